@@ -1,0 +1,73 @@
+#pragma once
+// In-memory INI file: the whole file is read when the object is made and is
+// written back only by UpdateFile(). Section and key names match without
+// regard to case; key order and unparsable lines are kept as they were.
+//
+// Several processes of the program share one settings file, so UpdateFile()
+// takes an exclusive lock, re-reads the file and applies only the changes
+// this object made before writing it atomically (temporary file + rename).
+#include <QDateTime>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <stdexcept>
+
+// Raised when the file exists but cannot be read (or is locked by a writer),
+// or when it cannot be written back.
+class EZMIniFileError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class TZMIniFile
+{
+public:
+    explicit TZMIniFile(const QString &fileName);
+    ~TZMIniFile();
+    TZMIniFile(const TZMIniFile &) = delete;
+    TZMIniFile &operator=(const TZMIniFile &) = delete;
+
+    QString FileName() const;
+
+    bool SectionExists(const QString &section) const;
+    bool ValueExists(const QString &section, const QString &key) const;
+    QStringList ReadSections() const;
+    QStringList ReadSection(const QString &section) const; // key names, in file order
+    QList<QPair<QString, QString>> ReadSectionValues(const QString &section) const;
+
+    QString ReadString(const QString &section, const QString &key, const QString &defaultValue) const;
+    int ReadInteger(const QString &section, const QString &key, int defaultValue) const;
+    qint64 ReadInt64(const QString &section, const QString &key, qint64 defaultValue) const;
+    bool ReadBool(const QString &section, const QString &key, bool defaultValue) const;
+    double ReadFloat(const QString &section, const QString &key, double defaultValue) const;
+    // Days since 30 December 1899 (local time); "." and "," both read as the decimal point.
+    QDateTime ReadDateTime(const QString &section, const QString &key, const QDateTime &defaultValue) const;
+
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void WriteInteger(const QString &section, const QString &key, int value);
+    void WriteInt64(const QString &section, const QString &key, qint64 value);
+    void WriteBool(const QString &section, const QString &key, bool value);
+    void WriteFloat(const QString &section, const QString &key, double value);
+    void WriteDateTime(const QString &section, const QString &key, const QDateTime &value);
+
+    void DeleteKey(const QString &section, const QString &key);
+    void EraseSection(const QString &section);
+
+    bool Modified() const; // changes not yet written by UpdateFile()
+    // Writes the changes; raises EZMIniFileError when the file cannot be written.
+    void UpdateFile();
+
+    // Day-number form of date-times used across the settings files.
+    static double DateTimeToDays(const QDateTime &value);
+    static QDateTime DaysToDateTime(double days);
+    // Parses a real number written with "." or "," as the decimal point.
+    static bool ParseFloat(const QString &text, double &value);
+
+private:
+    struct TData;
+    std::unique_ptr<TData> d;
+};
