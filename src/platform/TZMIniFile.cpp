@@ -1,0 +1,521 @@
+#include "platform/TZMIniFile.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QThread>
+#include <QTimeZone>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+// How long UpdateFile() waits for another writer before giving up.
+constexpr int WriteLockTimeoutMs = 5000;
+
+enum class TEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE };
+
+// One line of a section: a key and its value, or a line kept as it was
+// (comment, blank line, line without "="). Raw holds the line as read; a key
+// line whose value changed is written anew.
+struct TEntry
+{
+    bool IsKey = false;
+    QString Key;
+    QString Value;
+    QString Raw;
+};
+
+struct TSection
+{
+    QString Name;
+    QString Header; // the header line as read, kept on rewrite
+    QList<TEntry> Entries;
+};
+
+struct TDocument
+{
+    QStringList Preamble; // lines before the first section
+    QList<TSection> Sections;
+    TEncoding Encoding = TEncoding::Utf8;
+    QString LineBreak = QStringLiteral("\n");
+};
+
+enum class TOpKind { Set, DeleteKey, EraseSection };
+
+struct TOp
+{
+    TOpKind Kind;
+    QString Section;
+    QString Key;
+    QString Value;
+};
+
+bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Line breaks would split one value into several lines, and the extra lines
+// would be read back as keys or sections of their own.
+QString OneLine(QString text)
+{
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text;
+}
+
+QString CleanName(const QString &name) { return OneLine(name).trimmed(); }
+
+QString DecodeText(const QByteArray &bytes, TEncoding &encoding)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        encoding = TEncoding::Utf8Bom;
+        return QString::fromUtf8(bytes.mid(3));
+    }
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        const bool little = bytes.startsWith("\xFF\xFE");
+        encoding = little ? TEncoding::Utf16LE : TEncoding::Utf16BE;
+        QStringDecoder decoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        return decoder(bytes.mid(2));
+    }
+    encoding = TEncoding::Utf8;
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(bytes);
+    // Older files may be in a single-byte code page: read them byte for byte
+    // instead of turning their letters into replacement characters.
+    if (utf8.hasError())
+        text = QString::fromLatin1(bytes);
+    return text;
+}
+
+QByteArray EncodeText(const QString &text, TEncoding encoding)
+{
+    switch (encoding) {
+    case TEncoding::Utf8:
+        return text.toUtf8();
+    case TEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TEncoding::Utf16LE:
+    case TEncoding::Utf16BE: {
+        const bool little = encoding == TEncoding::Utf16LE;
+        QStringEncoder encoder(little ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        return QByteArray(little ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(encoder(text));
+    }
+    }
+    return text.toUtf8();
+}
+
+TDocument ParseDocument(const QByteArray &bytes)
+{
+    TDocument doc;
+    const QString text = DecodeText(bytes, doc.Encoding);
+    if (text.contains(QLatin1String("\r\n")))
+        doc.LineBreak = QStringLiteral("\r\n");
+    QStringList lines = text.split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast(); // the final line break ends the last line
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
+            doc.Sections.append({trimmed.mid(1, trimmed.size() - 2).trimmed(), line, {}});
+            continue;
+        }
+        if (doc.Sections.isEmpty()) {
+            doc.Preamble.append(line);
+            continue;
+        }
+        TEntry entry;
+        entry.Raw = line;
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
+        if (eq > 0 && !comment) {
+            entry.Key = line.left(eq).trimmed();
+            entry.Value = line.mid(eq + 1);
+            entry.IsKey = !entry.Key.isEmpty();
+        }
+        doc.Sections.last().Entries.append(entry);
+    }
+    return doc;
+}
+
+QString FormatDocument(const TDocument &doc)
+{
+    QStringList lines = doc.Preamble;
+    for (const TSection &section : doc.Sections) {
+        lines.append(section.Header);
+        for (const TEntry &entry : section.Entries)
+            lines.append(entry.IsKey && entry.Raw.isEmpty() ? entry.Key + QLatin1Char('=') + entry.Value : entry.Raw);
+    }
+    if (lines.isEmpty())
+        return {};
+    return lines.join(doc.LineBreak) + doc.LineBreak;
+}
+
+TEntry *FindEntry(TDocument &doc, const QString &section, const QString &key)
+{
+    for (TSection &s : doc.Sections)
+        if (SameName(s.Name, section))
+            for (TEntry &e : s.Entries)
+                if (e.IsKey && SameName(e.Key, key))
+                    return &e;
+    return nullptr;
+}
+
+void SetValue(TDocument &doc, const QString &section, const QString &key, const QString &value)
+{
+    if (TEntry *entry = FindEntry(doc, section, key)) {
+        if (entry->Value != value) {
+            entry->Value = value;
+            entry->Raw.clear(); // written anew from key and value
+        }
+        return;
+    }
+    TEntry entry{true, key, value, {}};
+    for (TSection &s : doc.Sections) {
+        if (!SameName(s.Name, section))
+            continue;
+        // New keys go after the last non-blank line, before the blank lines
+        // that separate this section from the next.
+        qsizetype at = s.Entries.size();
+        while (at > 0 && !s.Entries[at - 1].IsKey && s.Entries[at - 1].Raw.trimmed().isEmpty())
+            --at;
+        s.Entries.insert(at, entry);
+        return;
+    }
+    const bool needsGap = doc.Sections.isEmpty() ? !doc.Preamble.isEmpty() && !doc.Preamble.last().trimmed().isEmpty()
+                                                 : !doc.Sections.last().Entries.isEmpty()
+                                                       && (doc.Sections.last().Entries.last().IsKey
+                                                           || !doc.Sections.last().Entries.last().Raw.trimmed().isEmpty());
+    if (needsGap) {
+        if (doc.Sections.isEmpty())
+            doc.Preamble.append(QString());
+        else
+            doc.Sections.last().Entries.append(TEntry{});
+    }
+    doc.Sections.append({section, QLatin1Char('[') + section + QLatin1Char(']'), {entry}});
+}
+
+void Apply(TDocument &doc, const TOp &op)
+{
+    switch (op.Kind) {
+    case TOpKind::Set:
+        SetValue(doc, op.Section, op.Key, op.Value);
+        break;
+    case TOpKind::DeleteKey:
+        for (TSection &s : doc.Sections)
+            if (SameName(s.Name, op.Section))
+                s.Entries.removeIf([&](const TEntry &e) { return e.IsKey && SameName(e.Key, op.Key); });
+        break;
+    case TOpKind::EraseSection:
+        doc.Sections.removeIf([&](const TSection &s) { return SameName(s.Name, op.Section); });
+        break;
+    }
+}
+
+// A flock() on a file beside the settings file: the settings file itself is
+// replaced by rename on every write, so a lock on it would not be shared.
+class TLockFile
+{
+public:
+    explicit TLockFile(const QString &iniFileName, bool create)
+    {
+        const QByteArray path = QFile::encodeName(iniFileName + QStringLiteral(".lock"));
+        FHandle = ::open(path.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
+        if (FHandle < 0)
+            FHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    }
+    ~TLockFile()
+    {
+        if (FHandle >= 0)
+            ::close(FHandle); // also releases the lock
+    }
+    TLockFile(const TLockFile &) = delete;
+    TLockFile &operator=(const TLockFile &) = delete;
+
+    bool IsOpen() const { return FHandle >= 0; }
+    bool TryLock(int operation) { return ::flock(FHandle, operation | LOCK_NB) == 0; }
+
+private:
+    int FHandle = -1;
+};
+
+// Reads the file; a missing file is an empty document.
+TDocument LoadDocument(const QString &fileName)
+{
+    QFile file(fileName);
+    if (!file.exists())
+        return {};
+    if (!file.open(QIODevice::ReadOnly))
+        throw EZMIniFileError(("Cannot read " + QFile::encodeName(fileName)).toStdString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw EZMIniFileError(("Cannot read " + QFile::encodeName(fileName)).toStdString());
+    return ParseDocument(bytes);
+}
+
+QString NumberText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
+
+const QDateTime &DayZero()
+{
+    static const QDateTime zero(QDate(1899, 12, 30), QTime(0, 0));
+    return zero;
+}
+
+constexpr qint64 MsPerDay = 86400000;
+
+} // namespace
+
+struct TZMIniFile::TData
+{
+    QString FileName;
+    TDocument Document;
+    QList<TOp> Journal;
+
+    void Record(TOp op)
+    {
+        op.Section = CleanName(op.Section);
+        op.Key = CleanName(op.Key);
+        op.Value = OneLine(op.Value);
+        Apply(Document, op);
+        Journal.append(op);
+    }
+
+    const TEntry *Find(const QString &section, const QString &key) const
+    {
+        return FindEntry(const_cast<TDocument &>(Document), section.trimmed(), key.trimmed());
+    }
+};
+
+TZMIniFile::TZMIniFile(const QString &fileName) : d(std::make_unique<TData>())
+{
+    d->FileName = fileName;
+    const bool exists = QFileInfo::exists(fileName);
+    TLockFile lock(fileName, exists);
+    if (lock.IsOpen() && !lock.TryLock(LOCK_SH))
+        throw EZMIniFileError(("Locked by a writer: " + QFile::encodeName(fileName)).toStdString());
+    d->Document = LoadDocument(fileName);
+}
+
+TZMIniFile::~TZMIniFile() = default;
+
+QString TZMIniFile::FileName() const { return d->FileName; }
+
+bool TZMIniFile::SectionExists(const QString &section) const
+{
+    for (const TSection &s : d->Document.Sections)
+        if (SameName(s.Name, section.trimmed()))
+            return true;
+    return false;
+}
+
+bool TZMIniFile::ValueExists(const QString &section, const QString &key) const
+{
+    return d->Find(section, key) != nullptr;
+}
+
+QStringList TZMIniFile::ReadSections() const
+{
+    QStringList names;
+    for (const TSection &s : d->Document.Sections)
+        if (!names.contains(s.Name, Qt::CaseInsensitive))
+            names.append(s.Name);
+    return names;
+}
+
+QStringList TZMIniFile::ReadSection(const QString &section) const
+{
+    QStringList keys;
+    for (const auto &[key, value] : ReadSectionValues(section))
+        keys.append(key);
+    return keys;
+}
+
+QList<QPair<QString, QString>> TZMIniFile::ReadSectionValues(const QString &section) const
+{
+    QList<QPair<QString, QString>> values;
+    QStringList seen;
+    for (const TSection &s : d->Document.Sections) {
+        if (!SameName(s.Name, section.trimmed()))
+            continue;
+        for (const TEntry &e : s.Entries) {
+            if (!e.IsKey || seen.contains(e.Key, Qt::CaseInsensitive))
+                continue;
+            seen.append(e.Key);
+            values.append({e.Key, e.Value});
+        }
+    }
+    return values;
+}
+
+QString TZMIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
+{
+    const TEntry *entry = d->Find(section, key);
+    return entry ? entry->Value : defaultValue;
+}
+
+qint64 TZMIniFile::ReadInt64(const QString &section, const QString &key, qint64 defaultValue) const
+{
+    const TEntry *entry = d->Find(section, key);
+    if (!entry)
+        return defaultValue;
+    QString text = entry->Value.trimmed();
+    int base = 10;
+    if (text.startsWith(QLatin1Char('$'))) {
+        text.remove(0, 1);
+        base = 16;
+    } else if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        text.remove(0, 2);
+        base = 16;
+    }
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, base);
+    return ok ? value : defaultValue;
+}
+
+int TZMIniFile::ReadInteger(const QString &section, const QString &key, int defaultValue) const
+{
+    const qint64 value = ReadInt64(section, key, defaultValue);
+    // Colours are stored as the signed decimal of a 32-bit pattern; a hex
+    // pattern such as 0xFF000005 means the same 32 bits.
+    if (value > std::numeric_limits<qint32>::max() && value <= std::numeric_limits<quint32>::max())
+        return static_cast<int>(static_cast<quint32>(value));
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        return defaultValue;
+    return static_cast<int>(value);
+}
+
+bool TZMIniFile::ReadBool(const QString &section, const QString &key, bool defaultValue) const
+{
+    return ReadInt64(section, key, defaultValue ? 1 : 0) != 0;
+}
+
+double TZMIniFile::ReadFloat(const QString &section, const QString &key, double defaultValue) const
+{
+    const TEntry *entry = d->Find(section, key);
+    double value = 0;
+    return entry && ParseFloat(entry->Value, value) ? value : defaultValue;
+}
+
+QDateTime TZMIniFile::ReadDateTime(const QString &section, const QString &key, const QDateTime &defaultValue) const
+{
+    const TEntry *entry = d->Find(section, key);
+    double days = 0;
+    return entry && ParseFloat(entry->Value, days) ? DaysToDateTime(days) : defaultValue;
+}
+
+void TZMIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    d->Record({TOpKind::Set, section, key, value});
+}
+
+void TZMIniFile::WriteInteger(const QString &section, const QString &key, int value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TZMIniFile::WriteInt64(const QString &section, const QString &key, qint64 value)
+{
+    WriteString(section, key, QString::number(value));
+}
+
+void TZMIniFile::WriteBool(const QString &section, const QString &key, bool value)
+{
+    WriteString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TZMIniFile::WriteFloat(const QString &section, const QString &key, double value)
+{
+    WriteString(section, key, NumberText(value));
+}
+
+void TZMIniFile::WriteDateTime(const QString &section, const QString &key, const QDateTime &value)
+{
+    // Fifteen significant digits keep the milliseconds of any date of interest.
+    WriteString(section, key, QString::number(DateTimeToDays(value), 'g', 15));
+}
+
+void TZMIniFile::DeleteKey(const QString &section, const QString &key)
+{
+    d->Record({TOpKind::DeleteKey, section, key, {}});
+}
+
+void TZMIniFile::EraseSection(const QString &section)
+{
+    d->Record({TOpKind::EraseSection, section, {}, {}});
+}
+
+bool TZMIniFile::Modified() const { return !d->Journal.isEmpty(); }
+
+void TZMIniFile::UpdateFile()
+{
+    if (d->Journal.isEmpty())
+        return;
+    const QByteArray encodedName = QFile::encodeName(d->FileName);
+    TLockFile lock(d->FileName, true);
+    if (!lock.IsOpen())
+        throw EZMIniFileError(("Cannot lock " + encodedName).toStdString());
+    const QDeadlineTimer deadline(WriteLockTimeoutMs);
+    while (!lock.TryLock(LOCK_EX)) {
+        if (errno != EWOULDBLOCK || deadline.hasExpired())
+            throw EZMIniFileError(("Cannot lock " + encodedName).toStdString());
+        QThread::msleep(20);
+    }
+
+    // Another process may have written since this object read the file:
+    // start from what is on disk and replay only this object's changes.
+    TDocument merged = LoadDocument(d->FileName);
+    for (const TOp &op : d->Journal)
+        Apply(merged, op);
+
+    QSaveFile file(d->FileName);
+    const QByteArray bytes = EncodeText(FormatDocument(merged), merged.Encoding);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw EZMIniFileError(("Cannot write " + encodedName).toStdString());
+    d->Document = std::move(merged);
+    d->Journal.clear();
+}
+
+double TZMIniFile::DateTimeToDays(const QDateTime &value)
+{
+    const QDateTime local = value.toLocalTime();
+    const qint64 wholeDays = DayZero().date().daysTo(local.date());
+    const double fraction = local.time().msecsSinceStartOfDay() / double(MsPerDay);
+    // Before the day zero the fraction still counts forward from midnight.
+    return wholeDays >= 0 ? wholeDays + fraction : wholeDays - fraction;
+}
+
+QDateTime TZMIniFile::DaysToDateTime(double days)
+{
+    if (!std::isfinite(days) || std::fabs(days) > 3.0e6)
+        return {};
+    const double whole = std::trunc(days);
+    qint64 ms = std::llround(std::fabs(days - whole) * MsPerDay);
+    qint64 dayCount = static_cast<qint64>(whole);
+    if (ms >= MsPerDay) { // rounding reached the next midnight
+        ms -= MsPerDay;
+        ++dayCount;
+    }
+    return QDateTime(DayZero().date().addDays(dayCount), QTime::fromMSecsSinceStartOfDay(int(ms)));
+}
+
+bool TZMIniFile::ParseFloat(const QString &text, double &value)
+{
+    QString normal = text.trimmed();
+    normal.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool ok = false;
+    const double parsed = normal.toDouble(&ok);
+    if (ok)
+        value = parsed;
+    return ok;
+}

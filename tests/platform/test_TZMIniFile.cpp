@@ -1,0 +1,221 @@
+#include "platform/TZMIniFile.h"
+
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct TRewriteCase
+{
+    const char *Name;
+    QByteArray Before;
+    std::function<void(TZMIniFile &)> Change;
+    QByteArray After;
+};
+
+// Text as a UTF-16 little-endian file with its byte-order mark.
+QByteArray Utf16Le(const QString &text)
+{
+    QByteArray bytes("\xFF\xFE");
+    for (QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    return bytes;
+}
+
+void WriteKey(TZMIniFile &ini) { ini.WriteString(QStringLiteral("Main"), QStringLiteral("New"), QStringLiteral("v")); }
+
+const TRewriteCase RewriteCases[] = {
+    {"existing key, other case, keeps its spelling and the untouched lines",
+     "[Main]\n  Width  = 10\nKey=1\n",
+     [](TZMIniFile &ini) { ini.WriteInteger(QStringLiteral("MAIN"), QStringLiteral("key"), 2); },
+     "[Main]\n  Width  = 10\nKey=2\n"},
+    {"new key goes after the last key, before the blank gap",
+     "[Main]\nA=1\n\n[Other]\nB=2\n", WriteKey, "[Main]\nA=1\nNew=v\n\n[Other]\nB=2\n"},
+    {"new section is appended after a blank line", "[Other]\nB=2\n", WriteKey, "[Other]\nB=2\n\n[Main]\nNew=v\n"},
+    {"new file", "", WriteKey, "[Main]\nNew=v\n"},
+    {"malformed lines and comments are kept",
+     "stray line\n[Main]\nno equals sign\n; A=comment\n=no key\nA=1\n", WriteKey,
+     "stray line\n[Main]\nno equals sign\n; A=comment\n=no key\nA=1\nNew=v\n"},
+    {"values are raw", "[Main]\n",
+     [](TZMIniFile &ini) { ini.WriteString(QStringLiteral("Main"), QStringLiteral(" Path "), QStringLiteral(" a=b;\\n ")); },
+     "[Main]\nPath= a=b;\\n \n"},
+    {"line breaks cannot smuggle in keys", "",
+     [](TZMIniFile &ini) { ini.WriteString(QStringLiteral("Main"), QStringLiteral("A"), QStringLiteral("x\r\n[Evil]\nB=1")); },
+     "[Main]\nA=x  [Evil] B=1\n"},
+    {"delete key removes every copy, any case", "[Main]\nA=1\nB=2\na=3\n",
+     [](TZMIniFile &ini) { ini.DeleteKey(QStringLiteral("main"), QStringLiteral("A")); }, "[Main]\nB=2\n"},
+    {"erase section", "[Main]\nA=1\n[Other]\nB=2\n",
+     [](TZMIniFile &ini) { ini.EraseSection(QStringLiteral("MAIN")); }, "[Other]\nB=2\n"},
+    {"CRLF kept", "[Main]\r\nA=1\r\n", WriteKey, "[Main]\r\nA=1\r\nNew=v\r\n"},
+    {"UTF-8 mark kept", "\xEF\xBB\xBF[Main]\nA=\xC3\xA9\n", WriteKey, "\xEF\xBB\xBF[Main]\nA=\xC3\xA9\nNew=v\n"},
+    {"UTF-16 LE kept", Utf16Le(QStringLiteral("[M]\n")), WriteKey, Utf16Le(QStringLiteral("[M]\n[Main]\nNew=v\n"))},
+    {"single-byte code page survives", "[Main]\nA=caf\xE9\n", WriteKey, "[Main]\nA=caf\xC3\xA9\nNew=v\n"},
+};
+
+} // namespace
+
+TEST(IniFile, RewritesOnlyWhatChanged)
+{
+    for (const TRewriteCase &c : RewriteCases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = ZMTest::NewTempFolder() + QStringLiteral("a.ini");
+        if (!c.Before.isEmpty())
+            ASSERT_TRUE(ZMTest::WriteFile(path, c.Before));
+        TZMIniFile ini(path);
+        c.Change(ini);
+        EXPECT_TRUE(ini.Modified());
+        EXPECT_EQ(ZMTest::ReadFile(path), c.Before) << "written before UpdateFile";
+        ini.UpdateFile();
+        EXPECT_FALSE(ini.Modified());
+        EXPECT_EQ(ZMTest::ReadFile(path), c.After);
+    }
+}
+
+TEST(IniFile, ReadsTypedValues)
+{
+    const QString path = ZMTest::NewTempFolder() + QStringLiteral("a.ini");
+    // Written as UTF-16 LE with a mark, like files made by older versions.
+    const QByteArray bytes = Utf16Le(QStringLiteral(
+        "[Values]\r\nOne=1\r\nZero=0\r\nFive= 5 \r\nMinus=-1\r\nWord=yes\r\nHex=$1F\r\nColour=0xFF000005\r\n"
+        "Empty=\r\nDot=45000.75\r\nComma=45000,75\r\nNégatif=-1.25\r\nBig=99999999999\r\n"));
+    ASSERT_TRUE(ZMTest::WriteFile(path, bytes));
+
+    const TZMIniFile ini(path);
+    const QString s = QStringLiteral("values");
+    auto b = [&](const char *key, bool def) { return ini.ReadBool(s, QString::fromLatin1(key), def); };
+    EXPECT_TRUE(b("One", false));
+    EXPECT_FALSE(b("Zero", true));
+    EXPECT_TRUE(b("Five", false));
+    EXPECT_TRUE(b("Minus", false));
+    EXPECT_TRUE(b("Word", true)) << "not a number: the default";
+    EXPECT_FALSE(b("Word", false));
+    EXPECT_FALSE(b("Missing", false));
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("HEX"), 0), 31);
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("Colour"), 0), static_cast<int>(0xFF000005u));
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("Empty"), 7), 7);
+    EXPECT_EQ(ini.ReadInteger(s, QStringLiteral("Big"), 7), 7) << "out of range: the default";
+    EXPECT_EQ(ini.ReadInt64(s, QStringLiteral("Big"), 7), 99999999999LL);
+    EXPECT_EQ(ini.ReadString(s, QStringLiteral("Empty"), QStringLiteral("d")), QString());
+    EXPECT_EQ(ini.ReadString(s, QStringLiteral("Missing"), QStringLiteral("d")), QStringLiteral("d"));
+    EXPECT_DOUBLE_EQ(ini.ReadFloat(s, QStringLiteral("négatif"), 0), -1.25);
+
+    const QDateTime expected(QDate(2023, 3, 15), QTime(18, 0));
+    EXPECT_EQ(ini.ReadDateTime(s, QStringLiteral("Dot"), {}), expected);
+    EXPECT_EQ(ini.ReadDateTime(s, QStringLiteral("Comma"), {}), expected);
+    EXPECT_EQ(ini.ReadSection(s).size(), 12);
+    EXPECT_EQ(ini.ReadSection(s).first(), QStringLiteral("One"));
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("VALUES")));
+    EXPECT_TRUE(ini.ValueExists(s, QStringLiteral("empty")));
+}
+
+TEST(IniFile, DateTimesRoundTripWithADecimalPoint)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    const QString path = ZMTest::NewTempFolder() + QStringLiteral("a.ini");
+    const QDateTime moment(QDate(2024, 2, 29), QTime(23, 59, 59, 999));
+    const QDateTime early(QDate(1899, 12, 29), QTime(6, 0)); // before day zero
+    {
+        TZMIniFile ini(path);
+        ini.WriteDateTime(QStringLiteral("D"), QStringLiteral("Moment"), moment);
+        ini.WriteDateTime(QStringLiteral("D"), QStringLiteral("Early"), early);
+        ini.WriteFloat(QStringLiteral("D"), QStringLiteral("Real"), 0.1);
+        ini.UpdateFile();
+    }
+    QLocale::setDefault(previous);
+    const QByteArray content = ZMTest::ReadFile(path);
+    EXPECT_FALSE(content.contains(',')) << content.constData();
+    EXPECT_TRUE(content.contains("Early=-1.25\n")) << content.constData();
+    EXPECT_TRUE(content.contains("Real=0.1\n")) << content.constData();
+    const TZMIniFile ini(path);
+    EXPECT_EQ(ini.ReadDateTime(QStringLiteral("D"), QStringLiteral("Moment"), {}), moment);
+    EXPECT_EQ(ini.ReadDateTime(QStringLiteral("D"), QStringLiteral("Early"), {}), early);
+}
+
+TEST(IniFile, RefusesToReadWhileLockedOrUnreadable)
+{
+    const QString folder = ZMTest::NewTempFolder();
+    const QString path = folder + QStringLiteral("a.ini");
+    ASSERT_TRUE(ZMTest::WriteFile(path, "[A]\nB=1\n"));
+    {
+        const int lock = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0644);
+        ASSERT_GE(lock, 0);
+        ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+        EXPECT_THROW(TZMIniFile{path}, EZMIniFileError);
+        ::close(lock);
+    }
+    EXPECT_EQ(TZMIniFile(path).ReadInteger(QStringLiteral("A"), QStringLiteral("B"), 0), 1);
+
+    // A folder in place of the file cannot be read, whatever our rights are.
+    const QString notAFile = folder + QStringLiteral("dir.ini");
+    ASSERT_TRUE(QDir().mkpath(notAFile));
+    EXPECT_THROW(TZMIniFile{notAFile}, EZMIniFileError);
+    // A missing file reads as empty and is created by the first write.
+    TZMIniFile fresh(folder + QStringLiteral("missing.ini"));
+    EXPECT_TRUE(fresh.ReadSections().isEmpty());
+}
+
+TEST(IniFile, WritersKeepEachOthersChanges)
+{
+    const QString path = ZMTest::NewTempFolder() + QStringLiteral("shared.ini");
+    ASSERT_TRUE(ZMTest::WriteFile(path, "[S]\nGone=1\nKept=1\n"));
+    TZMIniFile first(path);
+    TZMIniFile second(path);
+    first.WriteString(QStringLiteral("S"), QStringLiteral("First"), QStringLiteral("1"));
+    first.DeleteKey(QStringLiteral("S"), QStringLiteral("Gone"));
+    second.WriteString(QStringLiteral("S"), QStringLiteral("Second"), QStringLiteral("2"));
+    first.UpdateFile();
+    second.UpdateFile();
+    EXPECT_EQ(ZMTest::ReadFile(path), QByteArray("[S]\nKept=1\nFirst=1\nSecond=2\n"));
+    EXPECT_TRUE(second.ValueExists(QStringLiteral("S"), QStringLiteral("First"))) << "sees the file as written";
+}
+
+TEST(IniFile, TwoProcessesWritingAtOnceLoseNoKey)
+{
+    const QString path = ZMTest::NewTempFolder() + QStringLiteral("shared.ini");
+    constexpr int KeysEach = 60;
+    auto writeKeys = [&](const QString &prefix) {
+        for (int i = 0; i < KeysEach; ++i) {
+            for (;;) { // the reader retries while the other process writes
+                try {
+                    TZMIniFile ini(path);
+                    ini.WriteInteger(QStringLiteral("S"), prefix + QString::number(i), i);
+                    ini.UpdateFile();
+                    break;
+                } catch (const EZMIniFileError &) {
+                    ::usleep(1000);
+                }
+            }
+        }
+    };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        writeKeys(QStringLiteral("Child"));
+        ::_exit(0);
+    }
+    writeKeys(QStringLiteral("Parent"));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const TZMIniFile ini(path);
+    EXPECT_EQ(ini.ReadSection(QStringLiteral("S")).size(), 2 * KeysEach);
+    for (int i = 0; i < KeysEach; ++i) {
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Child") + QString::number(i), -1), i);
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Parent") + QString::number(i), -1), i);
+    }
+}
