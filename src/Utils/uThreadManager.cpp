@@ -1,0 +1,403 @@
+#include "Utils/uThreadManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+// A delivery batch gives the event loop back after this long, so a flood of
+// results never makes the user interface stutter.
+constexpr qint64 DeliverySliceMs = 8;
+// A request that reports "not ready" is tried again after this pause, so the
+// worker never spins on it.
+constexpr unsigned long NotReadyPauseMs = 10;
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TCommonThreadRequest
+
+void TCommonThreadRequest::Assign(const TCommonThreadRequest &Source)
+{
+    ID = Source.ID;
+    Priority = Source.Priority;
+    Tag = Source.Tag;
+    Window = Source.Window;
+    Item = Source.Item;
+    Generation = Source.Generation;
+    RemainingRequests = Source.RemainingRequests;
+}
+
+void TCommonThreadRequest::Prioritize(QList<TCommonThreadRequest *> &) {}
+
+TCommonThreadRequest *TCommonThreadRequest::Clone() const
+{
+    TCommonThreadRequest *copy = NewInstance();
+    copy->Assign(*this);
+    copy->FSerial = FSerial;
+    copy->FControlSerial = FControlSerial;
+    return copy;
+}
+
+void TCommonThreadRequest::AddRef() { FRefCount.fetch_add(1); }
+
+void TCommonThreadRequest::Release()
+{
+    if (FRefCount.fetch_sub(1) <= 1) {
+        FRefCount.store(0);
+        delete this;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TCommonEventThread
+
+TCommonEventThread::TCommonEventThread(TCommonThreadManager *Manager) : FManager(Manager)
+{
+    setObjectName(QStringLiteral("ZMRequestWorker"));
+}
+
+TCommonEventThread::~TCommonEventThread()
+{
+    // The owner always terminates and joins first; this only guards mistakes.
+    if (isRunning()) {
+        Terminate();
+        wait();
+    }
+}
+
+void TCommonEventThread::Terminate()
+{
+    FTerminated.store(true);
+    QMutexLocker lock(&FManager->FQueueLock);
+    FManager->FWakeUp.wakeAll();
+}
+
+void TCommonEventThread::run()
+{
+    while (!FTerminated.load()) {
+        try {
+            RunOneTurn();
+        } catch (...) {
+            // A turn never ends the worker.
+        }
+    }
+    FFinished.store(true);
+}
+
+void TCommonEventThread::RunOneTurn()
+{
+    TCommonThreadRequest *copy = nullptr;
+    {
+        QMutexLocker lock(&FManager->FQueueLock);
+        auto &queue = FManager->FRequestList;
+        while (queue.isEmpty() && !FTerminated.load())
+            FManager->FWakeUp.wait(&FManager->FQueueLock);
+        if (FTerminated.load())
+            return;
+        // Priorities are sorted in only every tenth turn: in between the
+        // direction alone decides, which keeps the newest requests first.
+        if (FTurn % 10 == 0)
+            std::stable_sort(queue.begin(), queue.end(),
+                             [](const TCommonThreadRequest *a, const TCommonThreadRequest *b) {
+                                 return a->Priority < b->Priority;
+                             });
+        ++FTurn;
+        const TCommonThreadRequest *picked =
+            Direction == TCommonThreadDirection::etdFirstInLastOut ? queue.last() : queue.first();
+        copy = picked->Clone();
+    }
+    copy->Thread = this;
+
+    bool ready = false;
+    try {
+        ready = copy->HandleRequest();
+    } catch (...) {
+        // A request that raises would raise again: it is dropped, not retried.
+        FManager->DropQueued(copy->FSerial);
+        delete copy;
+        return;
+    }
+    if (!ready) {
+        delete copy;
+        msleep(NotReadyPauseMs);
+        return;
+    }
+    FManager->PostResult(copy);
+}
+
+// ---------------------------------------------------------------------------
+// TCommonThreadManager
+
+TCommonThreadManager::TCommonThreadManager(QObject *AOwner) : QObject(AOwner) {}
+
+TCommonThreadManager::~TCommonThreadManager()
+{
+    UnRegisterAll();
+    StopWorker();
+    QMutexLocker lock(&FQueueLock);
+    qDeleteAll(FRequestList);
+    FRequestList.clear();
+    qDeleteAll(FResults);
+    FResults.clear();
+}
+
+int TCommonThreadManager::FindControl(QObject *Window) const
+{
+    for (int i = 0; i < FControlList.size(); ++i)
+        if (FControlList[i].Window == Window)
+            return i;
+    return -1;
+}
+
+bool TCommonThreadManager::RegisterControl(QObject *Window, TResultHandler Handler)
+{
+    if (!Window || !Handler)
+        return false;
+    QMutexLocker lock(&FControlLock);
+    const int index = FindControl(Window);
+    if (index >= 0) {
+        FControlList[index].Handler = std::move(Handler);
+        return true;
+    }
+    TControlEntry entry;
+    entry.Window = Window;
+    entry.Guard = Window;
+    entry.Handler = std::move(Handler);
+    entry.Serial = ++FNextControlSerial;
+    entry.DestroyedLink = connect(Window, &QObject::destroyed, this,
+                                  [this, Window] { UnRegisterControl(Window); });
+    FControlList.append(std::move(entry));
+    return true;
+}
+
+void TCommonThreadManager::UnRegisterControl(QObject *Window)
+{
+    QMutexLocker lock(&FControlLock);
+    const int index = FindControl(Window);
+    if (index < 0)
+        return;
+    FlushAllMessageCache(Window, nullptr);
+    disconnect(FControlList[index].DestroyedLink);
+    FControlList.removeAt(index);
+}
+
+void TCommonThreadManager::UnRegisterAll()
+{
+    QMutexLocker lock(&FControlLock);
+    while (!FControlList.isEmpty())
+        UnRegisterControl(FControlList.last().Window);
+}
+
+bool TCommonThreadManager::IsRegistered(QObject *Window) const
+{
+    QMutexLocker lock(&FControlLock);
+    return FindControl(Window) >= 0;
+}
+
+bool TCommonThreadManager::AddRequest(TCommonThreadRequest *Request, bool DoSetEvent)
+{
+    if (!Request)
+        return false;
+    quint64 controlSerial = 0;
+    {
+        QMutexLocker lock(&FControlLock);
+        const int index = FindControl(Request->Window);
+        if (index < 0) {
+            qWarning("Request engine: a request for a control that is not registered was refused");
+            return false;
+        }
+        controlSerial = FControlList[index].Serial;
+    }
+    if (!FEnabled) {
+        delete Request;
+        return true;
+    }
+    Thread(); // the worker starts with the first request
+    QMutexLocker lock(&FQueueLock);
+    Request->FControlSerial = controlSerial;
+    Request->FSerial = ++FNextSerial;
+    Request->FRefCount.store(0);
+    FRequestList.append(Request);
+    if (DoSetEvent)
+        FWakeUp.wakeAll();
+    return true;
+}
+
+bool TCommonThreadManager::Matches(const TCommonThreadRequest *R, QObject *AWindow, quint32 AID,
+                                   const void *AItem)
+{
+    return (!AWindow || R->Window == AWindow) && (AID == 0 || R->ID == AID)
+           && (!AItem || R->Item == AItem);
+}
+
+void TCommonThreadManager::FlushMessageCache(QObject *AWindow, quint32 ARequestID, const void *AItem)
+{
+    QMutexLocker lock(&FQueueLock);
+    for (int i = FResults.size() - 1; i >= 0; --i)
+        if (Matches(FResults[i], AWindow, ARequestID, AItem))
+            delete FResults.takeAt(i);
+    for (int i = FRequestList.size() - 1; i >= 0; --i)
+        if (Matches(FRequestList[i], AWindow, ARequestID, AItem))
+            delete FRequestList.takeAt(i);
+}
+
+void TCommonThreadManager::FlushAllMessageCache(QObject *AWindow, const void *AItem)
+{
+    FlushMessageCache(AWindow, 0, AItem);
+}
+
+int TCommonThreadManager::RequestCount() const
+{
+    if (!FEnabled)
+        return 0;
+    QMutexLocker lock(&FQueueLock);
+    return FRequestList.size();
+}
+
+int TCommonThreadManager::PendingResultCount() const
+{
+    QMutexLocker lock(&FQueueLock);
+    return FResults.size();
+}
+
+TCommonEventThread *TCommonThreadManager::Thread()
+{
+    if (!FThread) {
+        FThread = CreateWorkerThread();
+        FThread->start();
+    }
+    return FThread;
+}
+
+TCommonEventThread *TCommonThreadManager::CreateWorkerThread()
+{
+    return new TCommonEventThread(this);
+}
+
+void TCommonThreadManager::SetEnabled(bool Value)
+{
+    if (FEnabled == Value)
+        return;
+    FEnabled = Value;
+    if (!Value) {
+        StopWorker();
+        QMutexLocker lock(&FQueueLock);
+        qDeleteAll(FRequestList);
+        FRequestList.clear();
+    }
+}
+
+void TCommonThreadManager::StopWorker()
+{
+    if (!FThread)
+        return;
+    FThread->Terminate();
+    FThread->wait(); // cooperative: the current request finishes, then the loop ends
+    delete FThread;
+    FThread = nullptr;
+}
+
+void TCommonThreadManager::DropQueued(quint64 Serial)
+{
+    QMutexLocker lock(&FQueueLock);
+    for (int i = 0; i < FRequestList.size(); ++i)
+        if (FRequestList[i]->FSerial == Serial) {
+            delete FRequestList.takeAt(i);
+            return;
+        }
+}
+
+void TCommonThreadManager::PostResult(TCommonThreadRequest *Copy)
+{
+    QMutexLocker lock(&FQueueLock);
+    int index = -1;
+    for (int i = 0; i < FRequestList.size(); ++i)
+        if (FRequestList[i]->FSerial == Copy->FSerial) {
+            index = i;
+            break;
+        }
+    if (index < 0) {
+        // Flushed (or unregistered) while it was being handled.
+        delete Copy;
+        return;
+    }
+    delete FRequestList.takeAt(index);
+    Copy->RemainingRequests = FRequestList.size();
+    FResults.append(Copy);
+    if (!FDeliveryPosted) {
+        FDeliveryPosted = true;
+        QMetaObject::invokeMethod(this, [this] { DeliverResults(); }, Qt::QueuedConnection);
+    }
+}
+
+void TCommonThreadManager::DeliverResults()
+{
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
+        TCommonThreadRequest *request = nullptr;
+        {
+            QMutexLocker lock(&FQueueLock);
+            if (FResults.isEmpty()) {
+                FDeliveryPosted = false;
+                return;
+            }
+            if (slice.elapsed() >= DeliverySliceMs) {
+                // Let the event loop breathe; the rest follows in the next call.
+                QMetaObject::invokeMethod(this, [this] { DeliverResults(); }, Qt::QueuedConnection);
+                return;
+            }
+            request = FResults.takeFirst();
+            request->Prioritize(FRequestList);
+        }
+        DispatchRequest(request);
+    }
+}
+
+void TCommonThreadManager::DispatchRequest(TCommonThreadRequest *Request)
+{
+    Request->FRefCount.store(1);
+    TResultHandler handler;
+    {
+        QMutexLocker lock(&FControlLock);
+        const int index = FindControl(Request->Window);
+        if (index >= 0 && FControlList[index].Serial == Request->FControlSerial
+            && FControlList[index].Guard)
+            handler = FControlList[index].Handler;
+    }
+    if (handler) {
+        try {
+            handler(Request);
+        } catch (const std::exception &e) {
+            qWarning("Request engine: a result handler raised: %s", e.what());
+        } catch (...) {
+            qWarning("Request engine: a result handler raised");
+        }
+    }
+    Request->Release();
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+TCommonThreadManager *GSharedThreadManager = nullptr;
+
+void FreeSharedThreadManager()
+{
+    delete GSharedThreadManager;
+    GSharedThreadManager = nullptr;
+}
+} // namespace
+
+TCommonThreadManager *SharedThreadManager()
+{
+    if (!GSharedThreadManager) {
+        GSharedThreadManager = new TCommonThreadManager();
+        GSharedThreadManager->SetEnabled(true);
+        qAddPostRoutine(FreeSharedThreadManager);
+    }
+    return GSharedThreadManager;
+}
