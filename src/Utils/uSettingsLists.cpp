@@ -1,0 +1,508 @@
+#include "Utils/uSettingsLists.h"
+
+#include "Utils/uSettingsTable.h"
+#include "platform/TZMIniFile.h"
+
+#include <QGuiApplication>
+#include <QRegularExpression>
+
+namespace ZMSettings {
+
+QStringList FilterHistory;
+QStringList ContentHistory;
+QList<TFileColor> FileColors;
+QList<TEditFile> EditFiles;
+QList<ZMXPlugins> PluginsZMX;
+std::optional<QStringList> ForcedViewModes;
+QList<TNonWinFSIniRecord> NonWinFSHandlers;
+
+QString LastSearchContent;
+bool LastSearchCaseSensitive = false;
+bool LastSearchWholeWord = false;
+bool LastSearchHexa = false;
+
+} // namespace ZMSettings
+
+using namespace ZMSettings;
+
+namespace {
+
+const QString SecFiles = QStringLiteral("Files");
+const QString SecEditors = QStringLiteral("Editors");
+const QString SecPluginsZMX = QStringLiteral("PluginsZMX");
+const QString SecQuickView = QStringLiteral("QuickView");
+const QString KeyFilterString = QStringLiteral("FilterString");
+const QString KeyContentStrings = QStringLiteral("ContentStrings");
+const QString KeyForcedCount = QStringLiteral("ForcedViewModeCnt");
+
+constexpr QChar HistorySeparator = u'%';
+constexpr QChar ExtensionSeparator = u',';
+constexpr int MaxEditorCommandLength = 260;
+constexpr int MaxPackerPathLength = 260;
+constexpr int MaxHandlerValueLength = 264;
+constexpr int MaxPlugins = 999;
+
+std::unique_ptr<TZMIniFile> GNonWinFSIni;
+
+bool IsListBlank(QChar c)
+{
+    return c.unicode() <= 32;
+}
+
+bool NeedsQuotes(const QString &item, QChar separator)
+{
+    if (item.isEmpty())
+        return false;
+    for (QChar c : item)
+        if (IsListBlank(c) || c == separator || c == QLatin1Char('"'))
+            return true;
+    return false;
+}
+
+QString TrimControl(const QString &text)
+{
+    qsizetype start = 0, end = text.size();
+    while (start < end && text.at(start).unicode() < 33)
+        ++start;
+    while (end > start && text.at(end - 1).unicode() < 33)
+        --end;
+    return text.mid(start, end - start);
+}
+
+void TruncateHistory(QStringList &history)
+{
+    while (history.size() > MaxHistoryItems)
+        history.removeLast();
+}
+
+QStringList ReadHistory(const TZMIniFile &ini, const QString &key)
+{
+    QStringList history = SplitListText(ini.ReadString(SecFiles, key, QString()), HistorySeparator);
+    TruncateHistory(history);
+    return history;
+}
+
+void AddToHistory(QStringList &history, const QString &text, QStringList *list)
+{
+    const QString item = TrimControl(text);
+    if (!item.isEmpty()) {
+        for (qsizetype i = history.size() - 1; i >= 0; --i)
+            if (history.at(i).compare(item, Qt::CaseInsensitive) == 0)
+                history.removeAt(i);
+        history.prepend(item);
+        TruncateHistory(history);
+    }
+    if (list)
+        *list = history;
+}
+
+void LoadFileColors(const TZMIniFile &ini)
+{
+    for (int n = 0;; ++n) {
+        const QString masks = ini.ReadString(SecFiles, QStringLiteral("FileColor%1").arg(n), QString());
+        if (masks.isEmpty())
+            break;
+        TFileColor color;
+        color.FileExtension = masks;
+        if (!ParseSettingColor(ini.ReadString(SecFiles, QStringLiteral("FileColorValue%1").arg(n), QString()),
+                               color.FileColor))
+            color.FileColor = 0;
+        FileColors.append(color);
+    }
+}
+
+// Deletes "<prefix>n" for n = 0, 1, ... up to the first empty or missing one.
+void DeleteNumberedKeys(TZMIniFile &ini, const QString &section, const QString &prefix)
+{
+    for (int n = 0;; ++n) {
+        const QString key = prefix + QString::number(n);
+        if (ini.ReadString(section, key, QString()).isEmpty())
+            break;
+        ini.DeleteKey(section, key);
+    }
+}
+
+void SaveFileColors(TZMIniFile &ini)
+{
+    DeleteNumberedKeys(ini, SecFiles, QStringLiteral("FileColor"));
+    for (int n = 0; n < FileColors.size(); ++n) {
+        ini.WriteString(SecFiles, QStringLiteral("FileColor%1").arg(n), FileColors.at(n).FileExtension);
+        ini.WriteString(SecFiles, QStringLiteral("FileColorValue%1").arg(n), QString::number(FileColors.at(n).FileColor));
+    }
+    DeleteNumberedKeys(ini, SecFiles, QStringLiteral("FoldColor"));
+}
+
+TEditFile DefaultEditor(const QString &command)
+{
+    return TEditFile{QStringLiteral("*.*"), command};
+}
+
+void LoadEditors(const TZMIniFile &ini)
+{
+    EditFiles = {DefaultEditor(ini.ReadString(SecEditors, QStringLiteral("Default"), DefaultEditorCommand()))};
+    for (int n = 1;; ++n) {
+        const QString line = ini.ReadString(SecEditors, QString::number(n), QString());
+        if (line.isEmpty())
+            break;
+        const qsizetype bar = line.indexOf(QLatin1Char('|'));
+        if (bar < 0)
+            continue;
+        EditFiles.append(TEditFile{line.left(bar), line.mid(bar + 1, MaxEditorCommandLength)});
+    }
+}
+
+void SaveEditors(TZMIniFile &ini)
+{
+    ini.EraseSection(SecEditors);
+    const QString defaultCommand = EditFiles.isEmpty() ? DefaultEditorCommand() : EditFiles.first().AppForEdition;
+    ini.WriteString(SecEditors, QStringLiteral("Default"), defaultCommand);
+    for (int n = 1; n < EditFiles.size(); ++n)
+        ini.WriteString(SecEditors, QString::number(n),
+                        EditFiles.at(n).ExtensionMask + QLatin1Char('|') + EditFiles.at(n).AppForEdition);
+}
+
+QString PluginKey(const char *prefix, int n)
+{
+    return QString::fromLatin1(prefix) + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
+
+void LoadPlugins(const TZMIniFile &ini)
+{
+    for (int n = 1; n <= MaxPlugins; ++n) {
+        const QString path = ini.ReadString(SecPluginsZMX, PluginKey("PIPlugin", n), QString());
+        if (path.isEmpty())
+            break;
+        PluginsZMX.append(ZMXPlugins{
+            path, SplitListText(ini.ReadString(SecPluginsZMX, PluginKey("PIAssoc", n), QString()), ExtensionSeparator)});
+    }
+}
+
+void SavePlugins(TZMIniFile &ini)
+{
+    ini.EraseSection(SecPluginsZMX);
+    for (int i = 0; i < PluginsZMX.size() && i < MaxPlugins; ++i) {
+        ini.WriteString(SecPluginsZMX, PluginKey("PIPlugin", i + 1), PluginsZMX.at(i).Name);
+        ini.WriteString(SecPluginsZMX, PluginKey("PIAssoc", i + 1), JoinListText(PluginsZMX.at(i).ExtLst, ExtensionSeparator));
+    }
+}
+
+int ReadForcedCount(const TZMIniFile &ini)
+{
+    int count = 0;
+    if (!ParseSettingInt(ini.ReadString(SecQuickView, KeyForcedCount, QString()), count))
+        count = 0;
+    return count;
+}
+
+QString ForcedKey(int n)
+{
+    return QStringLiteral("ForcedViewMode_%1").arg(n);
+}
+
+void LoadForcedViewModes(const TZMIniFile &ini)
+{
+    const int count = ReadForcedCount(ini);
+    if (count <= 0)
+        return;
+    ForcedViewModes = QStringList();
+    for (int n = 0; n < count; ++n) {
+        if (!ini.ValueExists(SecQuickView, ForcedKey(n)))
+            break;
+        ForcedViewModes->append(ini.ReadString(SecQuickView, ForcedKey(n), QString()));
+    }
+}
+
+void SaveForcedViewModes(TZMIniFile &ini)
+{
+    if (!ForcedViewModes)
+        return;
+    for (int n = ReadForcedCount(ini) - 1; n >= 0; --n)
+        ini.DeleteKey(SecQuickView, ForcedKey(n));
+    ini.WriteString(SecQuickView, KeyForcedCount, QString::number(ForcedViewModes->size()));
+    for (int n = 0; n < ForcedViewModes->size(); ++n)
+        ini.WriteString(SecQuickView, ForcedKey(n), ForcedViewModes->at(n));
+}
+
+// Glob to a regular expression: "*" any text (including "/"), "?" one
+// character, "[...]" a set ("[!...]" negated), everything else literal.
+QRegularExpression MaskExpression(const QString &mask)
+{
+    QString pattern;
+    for (qsizetype i = 0; i < mask.size(); ++i) {
+        const QChar c = mask.at(i);
+        if (c == QLatin1Char('*')) {
+            pattern += QStringLiteral(".*");
+        } else if (c == QLatin1Char('?')) {
+            pattern += QLatin1Char('.');
+        } else if (c == QLatin1Char('[')) {
+            const qsizetype close = mask.indexOf(QLatin1Char(']'), i + 2);
+            if (close < 0) {
+                pattern += QRegularExpression::escape(c);
+                continue;
+            }
+            QString set = mask.mid(i + 1, close - i - 1);
+            const bool negated = set.startsWith(QLatin1Char('!')) || set.startsWith(QLatin1Char('^'));
+            if (negated)
+                set.remove(0, 1);
+            set.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+            set.replace(QLatin1Char('['), QStringLiteral("\\["));
+            set.replace(QLatin1Char('^'), QStringLiteral("\\^"));
+            pattern += QLatin1Char('[') + (negated ? QStringLiteral("^") : QString()) + set + QLatin1Char(']');
+            i = close;
+        } else {
+            pattern += QRegularExpression::escape(c);
+        }
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+} // namespace
+
+QString DefaultEditorCommand()
+{
+    // The desktop's own choice of program for the file.
+    return QStringLiteral("xdg-open");
+}
+
+QString DefaultNonWinFSHandlerLine()
+{
+    return QStringLiteral("7z;arj;bz2;cab;cpgz;cpio;deb;dmg;elf;gz;hfs;iso;lzh;lzma;nrg;o;rar;rpm;tar;tbz;tbz2;tgz;tlz;"
+                          "tpz;taz;wim;xar;z;zip=192,ZELMAROSH.ZMX");
+}
+
+void FreeSettingsLists()
+{
+    FileColors.clear();
+    FilterHistory.clear();
+    ContentHistory.clear();
+    ForcedViewModes.reset();
+    PluginsZMX.clear();
+}
+
+void ResetSettingsLists()
+{
+    FreeSettingsLists();
+    EditFiles = {DefaultEditor(DefaultEditorCommand())};
+}
+
+void LoadSettingsLists(const TZMIniFile &ini)
+{
+    ResetSettingsLists();
+    FilterHistory = ReadHistory(ini, KeyFilterString);
+    ContentHistory = ReadHistory(ini, KeyContentStrings);
+    LoadFileColors(ini);
+    LoadEditors(ini);
+    LoadPlugins(ini);
+    LoadForcedViewModes(ini);
+}
+
+void SaveSettingsLists(TZMIniFile &ini)
+{
+    ini.WriteString(SecFiles, KeyFilterString, JoinListText(FilterHistory, HistorySeparator));
+    ini.WriteString(SecFiles, KeyContentStrings, JoinListText(ContentHistory, HistorySeparator));
+    SaveFileColors(ini);
+    SaveEditors(ini);
+    SavePlugins(ini);
+    SaveForcedViewModes(ini);
+}
+
+QString JoinListText(const QStringList &items, QChar separator)
+{
+    QStringList parts;
+    parts.reserve(items.size());
+    for (const QString &item : items) {
+        if (NeedsQuotes(item, separator)) {
+            QString quoted = item;
+            quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            parts.append(QLatin1Char('"') + quoted + QLatin1Char('"'));
+        } else {
+            parts.append(item);
+        }
+    }
+    return parts.join(separator);
+}
+
+QStringList SplitListText(const QString &text, QChar separator)
+{
+    QStringList items;
+    qsizetype pos = 0;
+    const qsizetype length = text.size();
+    while (pos < length) {
+        while (pos < length && IsListBlank(text.at(pos)))
+            ++pos;
+        if (pos >= length)
+            break;
+        QString item;
+        if (text.at(pos) == QLatin1Char('"')) {
+            ++pos;
+            while (pos < length) {
+                if (text.at(pos) == QLatin1Char('"')) {
+                    if (pos + 1 < length && text.at(pos + 1) == QLatin1Char('"')) {
+                        item += QLatin1Char('"');
+                        pos += 2;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+                item += text.at(pos++);
+            }
+            // Anything glued to the closing quote belongs to the same item.
+            while (pos < length && !IsListBlank(text.at(pos)) && text.at(pos) != separator)
+                item += text.at(pos++);
+        } else {
+            while (pos < length && !IsListBlank(text.at(pos)) && text.at(pos) != separator)
+                item += text.at(pos++);
+        }
+        items.append(item);
+        while (pos < length && IsListBlank(text.at(pos)))
+            ++pos;
+        if (pos < length && text.at(pos) == separator)
+            ++pos;
+    }
+    items.removeAll(QString());
+    return items;
+}
+
+void AddToFilterHistory(const QString &text, QStringList *list)
+{
+    AddToHistory(FilterHistory, text, list);
+}
+
+void AddToContentHistory(const QString &text, QStringList *list)
+{
+    AddToHistory(ContentHistory, text, list);
+}
+
+bool MatchesMask(const QString &name, const QString &mask)
+{
+    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+        return true;
+    return MaskExpression(mask).match(name).hasMatch();
+}
+
+bool MatchesMaskList(const QString &name, const QString &maskList)
+{
+    for (const QString &mask : maskList.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        if (MatchesMask(name, mask))
+            return true;
+    return false;
+}
+
+TProgramCommand ExpandEditorCommand(const QString &command, const QString &fileName)
+{
+    TProgramCommand result = SplitCommandLine(command);
+    if (HasPlaceholder(result.Arguments, 1))
+        result.Arguments = SubstitutePlaceholders(result.Arguments, {fileName});
+    else
+        result.Arguments.append(fileName);
+    return result;
+}
+
+TProgramCommand GetEditorForFile(const QString &fileName, bool shiftDown)
+{
+    const QString defaultCommand = EditFiles.isEmpty() ? DefaultEditorCommand() : EditFiles.first().AppForEdition;
+    if (!shiftDown) {
+        for (int i = 1; i < EditFiles.size(); ++i) {
+            for (const QString &mask : EditFiles.at(i).ExtensionMask.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                if (MatchesMask(fileName, mask))
+                    return ExpandEditorCommand(EditFiles.at(i).AppForEdition, fileName);
+        }
+    }
+    return ExpandEditorCommand(defaultCommand, fileName);
+}
+
+TProgramCommand GetEditorForFile(const QString &fileName)
+{
+    return GetEditorForFile(fileName, QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier));
+}
+
+int GetForcedViewMode(const QString &fileName)
+{
+    if (!ForcedViewModes)
+        return -1;
+    for (const QString &item : *ForcedViewModes) {
+        const qsizetype bar = item.indexOf(QLatin1Char('|'));
+        if (bar < 0)
+            continue;
+        int mode = 0;
+        if (!ParseSettingInt(item.mid(bar + 1), mode))
+            mode = 0;
+        for (const QString &mask : SplitListText(item.left(bar), QLatin1Char(';')))
+            if (MatchesMask(fileName, mask))
+                return mode;
+    }
+    return -1;
+}
+
+int NonWinFSPITypeOf(const QString &packerPath)
+{
+    if (packerPath.endsWith(QLatin1String(".wcx"), Qt::CaseInsensitive))
+        return piWCX;
+    if (packerPath.endsWith(QLatin1String(".zmx"), Qt::CaseInsensitive))
+        return piZMX;
+    return piUnknown;
+}
+
+TNonWinFSIniRecord ParseNonWinFSHandlerLine(const QString &key, const QString &value)
+{
+    TNonWinFSIniRecord record;
+    record.Extensions = key.trimmed().toLower();
+    const QString rest = value.left(MaxHandlerValueLength);
+    const qsizetype comma = rest.indexOf(QLatin1Char(','));
+    if (comma < 0)
+        return record;
+    // A capability that is not a number counts as none; the rest of the table still loads.
+    if (!ParseSettingInt(rest.left(comma), record.Capabilities))
+        record.Capabilities = 0;
+    record.PackerPath = rest.mid(comma + 1).trimmed().left(MaxPackerPathLength);
+    record.PIType = NonWinFSPITypeOf(record.PackerPath);
+    return record;
+}
+
+void LoadNonWinFSHandlers(const QString &iniFileName, const QString &section)
+{
+    if (GNonWinFSIni)
+        return;
+    GNonWinFSIni = std::make_unique<TZMIniFile>(iniFileName);
+    NonWinFSHandlers.clear();
+    QList<QPair<QString, QString>> lines = GNonWinFSIni->ReadSectionValues(section);
+    if (lines.isEmpty()) {
+        const QString line = DefaultNonWinFSHandlerLine();
+        const qsizetype equal = line.indexOf(QLatin1Char('='));
+        lines.append({line.left(equal), line.mid(equal + 1)});
+    }
+    for (const auto &[key, value] : lines)
+        NonWinFSHandlers.append(ParseNonWinFSHandlerLine(key, value));
+}
+
+bool SaveNonWinFSHandlers(const QString &section)
+{
+    if (!GNonWinFSIni)
+        return false;
+    try {
+        GNonWinFSIni->EraseSection(section);
+        for (const TNonWinFSIniRecord &record : NonWinFSHandlers)
+            GNonWinFSIni->WriteString(section, record.Extensions,
+                                      QString::number(record.Capabilities) + QLatin1Char(',') + record.PackerPath);
+        GNonWinFSIni->UpdateFile();
+        return true;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+void FreeNonWinFSHandlers()
+{
+    GNonWinFSIni.reset();
+    NonWinFSHandlers.clear();
+}
+
+QString EncodeLastSearchExpression()
+{
+    if (LastSearchContent.isEmpty())
+        return QStringLiteral("000");
+    auto flag = [](bool on) { return on ? QLatin1Char('1') : QLatin1Char('0'); };
+    return QString(flag(LastSearchCaseSensitive)) + flag(LastSearchWholeWord) + flag(LastSearchHexa) + LastSearchContent;
+}
