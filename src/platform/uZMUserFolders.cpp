@@ -1,0 +1,33 @@
+#include "platform/uZMUserFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// The base directory specification ignores relative values.
+QString XdgFolder(const char *variable, const QString &fallbackUnderHome)
+{
+    const QString value = qEnvironmentVariable(variable);
+    if (!value.isEmpty() && QDir::isAbsolutePath(value))
+        return WithSlash(QDir::cleanPath(value));
+    return WithSlash(QDir::homePath() + QLatin1Char('/') + fallbackUnderHome);
+}
+
+} // namespace
+
+QString ExecutableFolder()
+{
+    const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
+    return WithSlash(QFileInfo(exe).absolutePath());
+}
+
+QString XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")); }
+
+QString XdgDataHome() { return XdgFolder("XDG_DATA_HOME", QStringLiteral(".local/share")); }
