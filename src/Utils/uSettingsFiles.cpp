@@ -1,5 +1,6 @@
 #include "Utils/uSettingsFiles.h"
 
+#include "Utils/uSettings.h"
 #include "platform/uZMRemoval.h"
 #include "platform/uZMUserFolders.h"
 
@@ -210,6 +211,23 @@ void WriteRememberedChoice(const QString &key, int choice)
         ini->WriteInteger(RememberedChoicesSection, key, choice);
         FlushQuietly(*ini);
     }
+}
+
+void SaveAutoUpdateDates()
+{
+    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(SettingsFilePath);
+    if (!ini)
+        return;
+    const QString section = QStringLiteral("AutoUpdate");
+    ini->WriteDateTime(section, QStringLiteral("LastChecked"), ZMSettings::LastChecked);
+    ini->WriteDateTime(section, QStringLiteral("DontAskBefore"), ZMSettings::DontAskBefore);
+    FlushQuietly(*ini);
+}
+
+void ReadImmersiveSkinSetting()
+{
+    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(SettingsFilePath);
+    ZMSettings::ImmersiveSkin = ini ? ini->ReadBool(QStringLiteral("Colors"), QStringLiteral("ImmersiveSkin"), true) : true;
 }
 
 void SetSkinFileLoader(TSkinFileLoader loader) { SkinFileLoader() = std::move(loader); }

@@ -66,6 +66,13 @@ TFormPlacement LoadFormPlacement(const QString &section, TZMIniFile *ini, int sc
 int ReadRememberedChoice(const QString &key);
 void WriteRememberedChoice(const QString &key, int choice);
 
+// Writes [AutoUpdate] "LastChecked" and "DontAskBefore" from their settings
+// values and flushes the settings file.
+void SaveAutoUpdateDates();
+// Reads only [Colors] "ImmersiveSkin" (default true) into its setting, for a
+// process that does not load all settings.
+void ReadImmersiveSkinSetting();
+
 // Hands every skin file of ExeFolder/Skins/ and DataFolder/Skins/ to the
 // skin loader (the skin manager installs one).
 using TSkinFileLoader = std::function<void(const QString &skinFile)>;

@@ -1,5 +1,7 @@
 #include "Utils/uSettingsFiles.h"
 
+#include "Utils/uSettings.h"
+
 #include "zmTestEnv.h"
 
 #include <QDir>
@@ -170,6 +172,24 @@ TEST(SettingsFiles, RememberedChoices)
     WriteRememberedChoice(QStringLiteral("ZMAskDelete"), 6);
     EXPECT_EQ(ReadRememberedChoice(QStringLiteral("zmaskdelete")), 6);
     EXPECT_EQ(ZMTest::ReadFile(SettingsFilePath), QByteArray("[MsgBoxRemChoices]\nZMAskDelete=6\n"));
+}
+
+TEST(SettingsFiles, UpdateDatesAndImmersiveSkinAloneTouchTheirKeys)
+{
+    SettingsFilePath = ZMTest::NewTempFolder() + QStringLiteral("Zelmarosh.ini");
+    ASSERT_TRUE(ZMTest::WriteFile(SettingsFilePath, "[Colors]\nImmersiveSkin=0\n[AutoUpdate]\nFrequency=2\n"));
+    ZMSettings::LastChecked = QDateTime(QDate(2023, 3, 15), QTime(18, 0));
+    ZMSettings::DontAskBefore = QDateTime(QDate(2023, 3, 16), QTime(6, 0));
+    SaveAutoUpdateDates();
+    EXPECT_EQ(ZMTest::ReadFile(SettingsFilePath),
+              QByteArray("[Colors]\nImmersiveSkin=0\n[AutoUpdate]\nFrequency=2\nLastChecked=45000.75\nDontAskBefore=45001.25\n"));
+
+    ZMSettings::ImmersiveSkin = true;
+    ReadImmersiveSkinSetting();
+    EXPECT_FALSE(ZMSettings::ImmersiveSkin);
+    ASSERT_TRUE(ZMTest::WriteFile(SettingsFilePath, "[Colors]\n"));
+    ReadImmersiveSkinSetting();
+    EXPECT_TRUE(ZMSettings::ImmersiveSkin);
 }
 
 TEST(SettingsFiles, LoadSkinsHandsOverEveryFileOfBothFolders)
