@@ -16,3 +16,94 @@ TEST(LanguageTable, BuiltinTextsAndOverrides)
     table.ResetToBuiltin();
     EXPECT_EQ(ZMText("ZMTitle"), QStringLiteral("Zelmarosh"));
 }
+
+#include "Utils/uTaskDialog.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <zmTestEnv.h>
+
+namespace {
+QString WriteLng(const QString &folder, const QString &name, int id, const QString &texts)
+{
+    const QString path = folder + name;
+    ZMTest::WriteFile(path, QStringLiteral("; test language\n[Language]\nID=%1\nName=Lang%1\n[Texts]\n%2")
+                                .arg(id).arg(texts).toUtf8());
+    return path;
+}
+} // namespace
+
+TEST(LanguageTable, RegistersAndSelectsLanguageFiles)
+{
+    auto &table = TZMLanguageTable::Instance();
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("lang"));
+    WriteLng(folder, QStringLiteral("French.lng"), 1036, QStringLiteral("ZMTitle=Titre\nZMTaskBtnYes=&Oui\n"));
+    ZMTest::WriteFile(folder + QStringLiteral("NoHeader.lng"), "ZMTitle=Nothing\n");
+    ZMTest::WriteFile(folder + QStringLiteral("other.txt"), "[Language]\nID=1031\n");
+    EXPECT_EQ(table.RegisterLanguageFiles(folder), 1);
+
+    QSignalSpy changed(&table, &TZMLanguageTable::LanguageChanged);
+    EXPECT_TRUE(table.SelectLanguage(1036));
+    EXPECT_EQ(table.CurrentLanguageID(), 1036);
+    EXPECT_EQ(ZMText("ZMTitle"), QStringLiteral("Titre"));
+    EXPECT_EQ(ZMText("ZMTaskBtnNo"), QStringLiteral("&No")) << "keys missing from the file stay English";
+    EXPECT_FALSE(table.HasKey(QStringLiteral("ID"))) << "header keys are not texts";
+
+    // A language without a file leaves the built-in texts in force.
+    EXPECT_FALSE(table.SelectLanguage(1041));
+    EXPECT_EQ(table.CurrentLanguageID(), 0);
+    EXPECT_EQ(ZMText("ZMTitle"), QStringLiteral("Zelmarosh"));
+    EXPECT_EQ(changed.count(), 2);
+}
+
+TEST(LanguageTable, StartupPrefersInstallerChoiceAndDeletesItsFile)
+{
+    auto &table = TZMLanguageTable::Instance();
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("startup"));
+    WriteLng(folder, QStringLiteral("de.lng"), 1031, QStringLiteral("ZMTitle=Deutsch\n"));
+    WriteLng(folder, QStringLiteral("fr.lng"), 1036, QStringLiteral("ZMTitle=Francais\n"));
+    const QString installer = folder + QStringLiteral("Installer.ini");
+
+    struct Case { QByteArray installerIni; int configured; int expectedID; const char *expectedTitle; };
+    const Case cases[] = {
+        {"[General]\nLanguageName=German\n", 1036, 1031, "Deutsch"},
+        {"[General]\nLanguageName=Klingon\n", 1036, 1036, "Francais"},
+        {{}, 1036, 1036, "Francais"},
+        {{}, 1049, 0, "Zelmarosh"}, // no Russian file: English built-in texts
+    };
+    for (const Case &c : cases) {
+        if (!c.installerIni.isEmpty())
+            ZMTest::WriteFile(installer, c.installerIni);
+        EXPECT_EQ(SelectStartupLanguage(installer, folder, c.configured), c.expectedID);
+        EXPECT_EQ(ZMText("ZMTitle"), QString::fromUtf8(c.expectedTitle));
+        EXPECT_FALSE(QFile::exists(installer));
+    }
+    EXPECT_EQ(InstallerLanguageNameToID(QStringLiteral("french")), 0) << "names compare case-sensitively";
+    table.ResetToBuiltin();
+}
+
+TEST(LanguageTable, LanguageFileSwitchesTextsOfAnOpenDialog)
+{
+    auto &table = TZMLanguageTable::Instance();
+    table.ResetToBuiltin();
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("switch"));
+    const QString file = WriteLng(folder, QStringLiteral("nl.lng"), 1043, QStringLiteral("ZMTaskBtnYes=&Ja\nZMTaskBtnNo=&Nee\n"));
+
+    TTaskDialog desc;
+    desc.BodyText = QStringLiteral("Keep the file?");
+    TTaskDialogOptions options;
+    options.Buttons = CommonButton(cbYes) | CommonButton(cbNo);
+    TZMTaskDialogForm form(desc, options);
+    form.show();
+    auto *yes = form.findChild<QAbstractButton *>(QStringLiteral("btn6"));
+    ASSERT_NE(yes, nullptr);
+    EXPECT_EQ(yes->text(), QStringLiteral("&Yes"));
+
+    ASSERT_TRUE(table.LoadLanguageFile(file));
+    EXPECT_EQ(yes->text(), QStringLiteral("&Ja"));
+    EXPECT_EQ(form.findChild<QAbstractButton *>(QStringLiteral("btn7"))->text(), QStringLiteral("&Nee"));
+    table.ResetToBuiltin();
+    EXPECT_EQ(yes->text(), QStringLiteral("&Yes"));
+}
