@@ -1,0 +1,136 @@
+#include "frmLV/clsLVItemModel.h"
+
+#include "frmLV/frmLVSyncsManager.h"
+
+#include <QIcon>
+
+TLVItemModel::TLVItemModel(TfrmLVSyncsManager *frame)
+    : QAbstractTableModel(frame), FFrame(frame)
+{
+}
+
+int TLVItemModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(FCount);
+}
+
+int TLVItemModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : qMax<int>(1, FColumns.size());
+}
+
+QVariant TLVItemModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(FCount))
+        return {};
+    const int row = index.row();
+    const int col = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        return FFrame->QueryText(row, col);
+    case Qt::DecorationRole: {
+        if (col != 0)
+            return {};
+        const int image = FFrame->QueryImageIndex(row, 0, false, nullptr);
+        const QPixmap pm = FFrame->ImagePixmap(image, 16);
+        return pm.isNull() ? QVariant() : QVariant(QIcon(pm));
+    }
+    case Qt::TextAlignmentRole:
+        return col < FColumns.size() ? QVariant(int(FColumns[col].Alignment | Qt::AlignVCenter)) : QVariant();
+    case ZMRole::Selected:
+        return FFrame->QuerySelected(row);
+    case ZMRole::Bolded:
+        return FFrame->QueryBolded(row);
+    case ZMRole::Folder:
+        return FFrame->QueryFolder(row);
+    case ZMRole::UpDir:
+        return FFrame->QueryUpDir(row);
+    case ZMRole::Compressed:
+        return FFrame->QueryCompressed(row);
+    case ZMRole::CustomColor:
+        return FFrame->QueryCustomColor(row);
+    case ZMRole::ImageIndex:
+        return FFrame->QueryImageIndex(row, col, false, nullptr);
+    case ZMRole::OverlayIndex:
+        return FFrame->QueryImageIndex(row, col, true, nullptr);
+    case ZMRole::Ghosted: {
+        bool ghosted = false;
+        FFrame->QueryImageIndex(row, col, false, &ghosted);
+        return ghosted;
+    }
+    case ZMRole::LargeText:
+        return FFrame->QueryTooltip(row);
+    default:
+        return {};
+    }
+}
+
+QVariant TLVItemModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= FColumns.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return FColumns[section].Caption;
+    case Qt::TextAlignmentRole:
+        return int(FColumns[section].Alignment | Qt::AlignVCenter);
+    case Qt::DecorationRole:
+        if (section == FSortColumn && FSortImage >= 0) {
+            const QPixmap pm = FFrame->ImagePixmap(FSortImage, 16);
+            if (!pm.isNull())
+                return QIcon(pm);
+        }
+        return {};
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TLVItemModel::flags(const QModelIndex &index) const
+{
+    // Selection belongs to the pane's items; the views only keep a current row.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+}
+
+void TLVItemModel::SetItemsCount(quint32 count)
+{
+    beginResetModel();
+    FCount = count;
+    endResetModel();
+}
+
+void TLVItemModel::SetColumns(const QVector<TLVColumn> &columns)
+{
+    beginResetModel();
+    FColumns = columns;
+    FSortColumn = -1;
+    endResetModel();
+}
+
+void TLVItemModel::SetColumnWidth(int column, int width)
+{
+    if (column >= 0 && column < FColumns.size())
+        FColumns[column].Width = width;
+}
+
+void TLVItemModel::SetSortingHeaderIcon(int column, int imageIndex)
+{
+    FSortColumn = column;
+    FSortImage = imageIndex;
+    if (!FColumns.isEmpty())
+        emit headerDataChanged(Qt::Horizontal, 0, FColumns.size() - 1);
+}
+
+void TLVItemModel::ItemChanged(int index)
+{
+    if (index < 0 || index >= int(FCount))
+        return;
+    emit dataChanged(this->index(index, 0), this->index(index, columnCount() - 1));
+}
+
+void TLVItemModel::AllChanged()
+{
+    if (FCount > 0)
+        emit dataChanged(index(0, 0), index(int(FCount) - 1, columnCount() - 1));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The one Qt item model of a pane's list area. It holds no items: it knows the
+// item count and the column set, and answers every cell by asking the view
+// frame's query events with the item's index. Every view of the frame shares
+// it, so the pane's items and their selection marks exist once, in the pane.
+#include "frmLV/uLVViewTypes.h"
+
+#include <QAbstractTableModel>
+#include <QVector>
+
+class TfrmLVSyncsManager;
+
+class TLVItemModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    explicit TLVItemModel(TfrmLVSyncsManager *frame);
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // The only bulk operation: the views are reset to the new count.
+    quint32 ItemsCount() const { return FCount; }
+    void SetItemsCount(quint32 count);
+
+    void SetColumns(const QVector<TLVColumn> &columns);
+    const QVector<TLVColumn> &Columns() const { return FColumns; }
+    void SetColumnWidth(int column, int width);
+    void SetSortingHeaderIcon(int column, int imageIndex);
+
+    // Repaint requests: the views re-query the item's cells.
+    void ItemChanged(int index);
+    void AllChanged();
+
+private:
+    TfrmLVSyncsManager *FFrame;
+    quint32 FCount = 0;
+    QVector<TLVColumn> FColumns;
+    int FSortColumn = -1;
+    int FSortImage = -1;
+};

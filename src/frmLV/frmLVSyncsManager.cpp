@@ -1,0 +1,776 @@
+#include "frmLV/frmLVSyncsManager.h"
+
+#include "frmLV/clsLVItemModel.h"
+#include "frmLV/frmLVVTVSync.h"
+#include "Utils/uSettings.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QStyleOptionButton>
+#include <QVBoxLayout>
+
+// The rubber band: a half-transparent highlight rectangle over the view. It lets
+// the mouse through, so the view keeps receiving the moves and the release.
+class TLVSelRect : public QWidget
+{
+public:
+    TLVSelRect() : QWidget(nullptr)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        QColor c = palette().color(QPalette::Highlight);
+        c.setAlpha(128);
+        p.fillRect(rect(), c);
+    }
+};
+
+TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    FListViewHoverTime = ZMSettings::HotTrackTimeMS > 0 ? ZMSettings::HotTrackTimeMS : 400;
+    const QPalette pal = palette();
+    FColorWindowBackground = pal.color(QPalette::Base);
+    FColorTexte = pal.color(QPalette::Text);
+    FColorSelection = pal.color(QPalette::Highlight);
+    FColorBackgrSelection = pal.color(QPalette::Base);
+    FColorCurrTexte = pal.color(QPalette::Text);
+    FColorCurrBckGrTexte = QColor(0xD6, 0xAD, 0xAD);
+    FColorOdd = pal.color(QPalette::AlternateBase);
+    FColorCompressed = QColor(Qt::blue);
+
+    FModel = new TLVItemModel(this);
+    FVTVSync = std::make_unique<TfrmLVVTVSync>(this, FModel);
+    FSyncBase = FVTVSync.get();
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FVTVSync->Tree());
+
+    SelRectForm = new TLVSelRect;
+
+    FLabelEdit = new QLineEdit(this);
+    FLabelEdit->hide();
+    QAction *tick = FLabelEdit->addAction(style()->standardIcon(QStyle::SP_DialogApplyButton), QLineEdit::TrailingPosition);
+    connect(tick, &QAction::triggered, this, &TfrmLVSyncsManager::EditorAccept);
+    FLabelEdit->installEventFilter(this);
+
+    FHoverTimer.setSingleShot(true);
+    connect(&FHoverTimer, &QTimer::timeout, this, &TfrmLVSyncsManager::HoverTimerFired);
+    FVTVSync->ApplyViewMode(vmReport);
+}
+
+TfrmLVSyncsManager::~TfrmLVSyncsManager()
+{
+    FHoverTimer.stop();
+    if (SelRectForm && !SelRectForm->parent())
+        delete SelRectForm;
+    FModel->SetItemsCount(0);
+    // The views go first: while they die they may still report focus moves.
+    FLabelEdit->removeEventFilter(this);
+    delete FVTVSync->Tree();
+}
+
+// ---------------------------------------------------------------- views
+
+QAbstractItemView *TfrmLVSyncsManager::CurrentListView() const { return FSyncBase->Control(); }
+QHeaderView *TfrmLVSyncsManager::ReportHeader() const { return FVTVSync->Tree()->header(); }
+
+int TfrmLVSyncsManager::HeaderHeight() const
+{
+    if (FSyncBase == FVTVSync.get() && FViewMode == vmReport && ReportHeader()->isVisible())
+        return ReportHeader()->height();
+    return 0;
+}
+
+void TfrmLVSyncsManager::SetViewMode(TLVViewMode mode)
+{
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
+    FLongPressed = false;
+    const int focused = FSyncBase->FocusedItemIndex();
+    FViewMode = mode;
+    // The list and icon views plug in here; until then the details view shows every mode.
+    TfrmLVSyncBase *target = FVTVSync.get();
+    EditStop();
+    HideSelRect();
+    target->ApplyViewMode(mode == vmReportLarge || mode == vmThumbs ? vmReportLarge : vmReport);
+    FSyncBase = target;
+    target->Control()->show();
+    target->Control()->raise();
+    if (hadFocus && target->Control()->focusPolicy() != Qt::NoFocus)
+        target->Control()->setFocus();
+    if (focused >= 0) {
+        target->SetFocusedItemIndex(focused);
+        target->MakeVisible(focused, false);
+    }
+}
+
+bool TfrmLVSyncsManager::InRange(int index) const { return index >= 0 && index < int(ItemsCount()); }
+quint32 TfrmLVSyncsManager::ItemsCount() const { return FModel->ItemsCount(); }
+
+void TfrmLVSyncsManager::SetItemsCount(quint32 count)
+{
+    HideSelRect();
+    FHotItem = -1;
+    FHotTrackToSelect = -1;
+    FModel->SetItemsCount(count);
+    FPreviousIndexFocused = -1;
+}
+
+int TfrmLVSyncsManager::FocusedItemIndex() const { return FSyncBase->FocusedItemIndex(); }
+void TfrmLVSyncsManager::SetFocusedItemIndex(int index) { FSyncBase->SetFocusedItemIndex(index); }
+QPoint TfrmLVSyncsManager::OffsetXY() const { return FSyncBase->OffsetXY(); }
+void TfrmLVSyncsManager::SetOffsetXY(const QPoint &offset) { FSyncBase->SetOffsetXY(offset); }
+void TfrmLVSyncsManager::SetVertOffset(int y) { FSyncBase->SetVertOffset(y); }
+
+void TfrmLVSyncsManager::RepaintItem(int index)
+{
+    if (InRange(index))
+        FSyncBase->RepaintItem(index);
+}
+
+void TfrmLVSyncsManager::RepaintAll() { FSyncBase->RepaintAll(); }
+
+void TfrmLVSyncsManager::MakeVisible(int index, bool partial)
+{
+    if (InRange(index))
+        FSyncBase->MakeVisible(index, partial);
+}
+
+QRect TfrmLVSyncsManager::GetDisplayRect(int index) const
+{
+    return InRange(index) ? FSyncBase->GetDisplayRect(index) : QRect();
+}
+
+QRect TfrmLVSyncsManager::GetLabelRect(int index) const
+{
+    return InRange(index) ? FSyncBase->GetLabelRect(index) : QRect();
+}
+
+int TfrmLVSyncsManager::GetItemAt(int x, int y) const { return FSyncBase->GetItemAt(x, y); }
+void TfrmLVSyncsManager::BeginUpdate() { FSyncBase->BeginUpdate(); }
+void TfrmLVSyncsManager::EndUpdate() { FSyncBase->EndUpdate(); }
+QPoint TfrmLVSyncsManager::ClientToScreen(const QPoint &p) const { return FSyncBase->ClientToScreen(p); }
+QPoint TfrmLVSyncsManager::ScreenToClient(const QPoint &p) const { return FSyncBase->ScreenToClient(p); }
+
+void TfrmLVSyncsManager::SetColumns(const QVector<TLVColumn> &columns) { FModel->SetColumns(columns); }
+QVector<TLVColumn> TfrmLVSyncsManager::Columns() const { return FModel->Columns(); }
+
+void TfrmLVSyncsManager::SetSortingHeaderIcon(int columnIndex, int imageIndex)
+{
+    FModel->SetSortingHeaderIcon(columnIndex, imageIndex);
+}
+
+void TfrmLVSyncsManager::SetListCursor(const QCursor &cursor) { CurrentListView()->viewport()->setCursor(cursor); }
+
+void TfrmLVSyncsManager::SetShowGridLineInReport(bool show)
+{
+    FShowGridLines = show;
+    FVTVSync->RepaintAll();
+}
+
+void TfrmLVSyncsManager::SetColorWindowBackground(const QColor &c)
+{
+    FColorWindowBackground = c;
+    QPalette pal = FVTVSync->Tree()->palette();
+    pal.setColor(QPalette::Base, c);
+    FVTVSync->Tree()->setPalette(pal);
+}
+
+void TfrmLVSyncsManager::SetColorTexte(const QColor &c)
+{
+    FColorTexte = c;
+    QPalette pal = FVTVSync->Tree()->palette();
+    pal.setColor(QPalette::Text, c);
+    FVTVSync->Tree()->setPalette(pal);
+}
+
+// ---------------------------------------------------------------- queries
+
+bool TfrmLVSyncsManager::QuerySelected(int index) const
+{
+    bool v = false;
+    if (InRange(index) && OnQuerySelectedState)
+        OnQuerySelectedState(index, v);
+    return v;
+}
+
+bool TfrmLVSyncsManager::QueryBolded(int index) const
+{
+    bool v = false;
+    if (InRange(index) && OnQueryBoldedState)
+        OnQueryBoldedState(index, v);
+    return v;
+}
+
+bool TfrmLVSyncsManager::QueryFolder(int index) const
+{
+    bool v = false;
+    if (InRange(index) && OnQueryFolderState)
+        OnQueryFolderState(index, v);
+    return v;
+}
+
+bool TfrmLVSyncsManager::QueryUpDir(int index) const
+{
+    bool v = false;
+    if (InRange(index) && OnQueryIsUpDirDotDot)
+        OnQueryIsUpDirDotDot(index, v);
+    return v;
+}
+
+bool TfrmLVSyncsManager::QueryCompressed(int index) const
+{
+    bool v = false;
+    if (InRange(index) && OnQueryIsNTFSCompressed)
+        OnQueryIsNTFSCompressed(index, v);
+    return v;
+}
+
+QColor TfrmLVSyncsManager::QueryCustomColor(int index) const
+{
+    QColor c;
+    if (InRange(index) && OnLVQueryCustomColor)
+        OnLVQueryCustomColor(index, c);
+    return c;
+}
+
+QString TfrmLVSyncsManager::QueryText(int index, int column) const
+{
+    QString text;
+    if (InRange(index) && OnLVQueryGetText)
+        OnLVQueryGetText(index, column, text);
+    return text;
+}
+
+QString TfrmLVSyncsManager::QueryTooltip(int index) const
+{
+    QString text;
+    if (InRange(index) && OnLVQueryGetTooltip)
+        OnLVQueryGetTooltip(index, text);
+    return text;
+}
+
+int TfrmLVSyncsManager::QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const
+{
+    int image = -1;
+    bool g = false;
+    if (InRange(index) && OnLVQueryImageIndex)
+        OnLVQueryImageIndex(index, column, overlay, g, image);
+    if (ghosted)
+        *ghosted = g;
+    return image;
+}
+
+void TfrmLVSyncsManager::QueryInitItem(int index) const
+{
+    if (InRange(index) && OnLVQueryInitItem)
+        OnLVQueryInitItem(index);
+}
+
+// ---------------------------------------------------------------- drawing rules
+
+bool TfrmLVSyncsManager::CustomColors() const { return ZMSettings::UserColor || ZMSettings::ImmersiveSkin; }
+
+int TfrmLVSyncsManager::ThumbnailSize() const { return qMax(16, ZMSettings::Size); }
+
+int TfrmLVSyncsManager::ScaledPx(int px) const
+{
+    const qreal dpi = screen() ? screen()->logicalDotsPerInch() : 96.0;
+    return int(px * dpi / 96.0);
+}
+
+static QFont ToggledBold(QFont f)
+{
+    f.setBold(!f.bold()); // a bold style becomes plain, any other bold alone
+    return f;
+}
+
+TfrmLVSyncsManager::TItemLook TfrmLVSyncsManager::ItemLook(int index, bool oddRow, const QFont &baseFont) const
+{
+    TItemLook look;
+    const bool custom = CustomColors();
+    const bool selected = QuerySelected(index);
+    const bool focused = index == FocusedItemIndex();
+    const QPalette &pal = CurrentListView()->palette();
+
+    look.Background = FColorWindowBackground;
+    if (custom) {
+        if (oddRow && ZMSettings::OddLine && FViewMode == vmReport)
+            look.Background = FColorOdd;
+        if (selected)
+            look.Background = FColorBackgrSelection;
+        if (focused)
+            look.Background = FColorCurrBckGrTexte;
+    } else if (selected || focused) {
+        look.Background = pal.color(QPalette::Highlight);
+    }
+
+    look.Font = baseFont;
+    if (QueryBolded(index))
+        look.Font = ToggledBold(look.Font);
+    if (custom && ZMSettings::SelectedBold && selected)
+        look.Font = ToggledBold(look.Font);
+    if (ZMSettings::UnderlineFolders && QueryFolder(index))
+        look.Font.setUnderline(true);
+
+    if (OnLVQueryCustomColor) {
+        look.Text = QueryCustomColor(index);
+        if (!look.Text.isValid())
+            look.Text = QueryCompressed(index) ? FColorCompressed : FColorTexte;
+    } else {
+        look.Text = pal.color(QPalette::WindowText);
+    }
+    if (custom) {
+        if (selected)
+            look.Text = FColorSelection;
+        else if (focused)
+            look.Text = FColorCurrTexte;
+    } else if (selected || focused) {
+        look.Text = pal.color(QPalette::HighlightedText);
+    }
+    return look;
+}
+
+QPixmap TfrmLVSyncsManager::ImagePixmap(int imageIndex, int size) const
+{
+    Q_UNUSED(imageIndex);
+    Q_UNUSED(size);
+    return {};
+}
+
+void TfrmLVSyncsManager::DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const
+{
+    const QPixmap pm = ImagePixmap(imageIndex, r.width());
+    if (pm.isNull())
+        return;
+    p->save();
+    if (ghosted)
+        p->setOpacity(0.5);
+    p->drawPixmap(r, pm);
+    p->setOpacity(1.0);
+    if (overlayIndex >= 0) {
+        const QPixmap ov = ImagePixmap(overlayIndex, r.width() / 2);
+        if (!ov.isNull())
+            p->drawPixmap(QRect(r.left(), r.top() + r.height() / 2, r.width() / 2, r.height() / 2), ov);
+    }
+    p->restore();
+}
+
+QRect TfrmLVSyncsManager::CheckBoxRect(const QRect &displayRect) const
+{
+    const int size = ScaledPx(16);
+    return {displayRect.left() + ScaledPx(1), displayRect.top() + (displayRect.height() - size) / 2, size, size};
+}
+
+void TfrmLVSyncsManager::DrawCheckBox(QPainter *p, const QRect &displayRect, int index) const
+{
+    if (!ZMSettings::ShowCheckBoxes || QueryUpDir(index))
+        return;
+    const bool selected = QuerySelected(index);
+    if (!selected && (index != FHotItem || RubberBandShown()))
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(CurrentListView());
+    opt.rect = CheckBoxRect(displayRect);
+    opt.state = QStyle::State_Enabled | (selected ? QStyle::State_On : QStyle::State_Off);
+    CurrentListView()->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, CurrentListView());
+}
+
+bool TfrmLVSyncsManager::RubberBandShown() const { return SelRectForm && !SelRectForm->isHidden(); }
+
+// ---------------------------------------------------------------- input
+
+int TfrmLVSyncsManager::CheckBoxHit(const QPoint &pos) const
+{
+    if (RubberBandShown())
+        return -1;
+    const int item = GetItemAt(pos.x(), pos.y());
+    if (item < 0)
+        return -1;
+    return CheckBoxRect(GetDisplayRect(item)).contains(pos) ? item : -1;
+}
+
+bool TfrmLVSyncsManager::CheckBoxClick(const QPoint &pos, Qt::KeyboardModifiers mods)
+{
+    if (RubberBandShown() || (mods & (Qt::ControlModifier | Qt::ShiftModifier)) || !ZMSettings::ShowCheckBoxes)
+        return false;
+    const int hit = CheckBoxHit(pos);
+    if (hit < 0 || !OnLVItemCheckClicked || QueryUpDir(FocusedItemIndex()))
+        return false;
+    OnLVItemCheckClicked(hit);
+    return true;
+}
+
+bool TfrmLVSyncsManager::ViewClick(const QPoint &pos, Qt::KeyboardModifiers mods)
+{
+    if (CheckBoxClick(pos, mods))
+        return true;
+    if (!ZMSettings::HotTrackAndSingleClick)
+        return false;
+    if (OnLVItemDblClick)
+        OnLVItemDblClick(GetItemAt(pos.x(), pos.y()));
+    return true;
+}
+
+bool TfrmLVSyncsManager::ViewDblClick(const QPoint &pos, Qt::KeyboardModifiers mods)
+{
+    if (CheckBoxClick(pos, mods))
+        return true;
+    if (OnLVItemDblClick)
+        OnLVItemDblClick(GetItemAt(pos.x(), pos.y()));
+    return true;
+}
+
+bool TfrmLVSyncsManager::ViewContextPopup(const QPoint &pos, Qt::KeyboardModifiers mods)
+{
+    if (!(mods & (Qt::ControlModifier | Qt::ShiftModifier)) && ZMSettings::ShowCheckBoxes && FCheckBoxPopupMenu
+        && !QueryUpDir(FocusedItemIndex())) {
+        const int hit = CheckBoxHit(pos);
+        if (hit >= 0) {
+            if (hit == FHotItem)
+                FCheckBoxPopupMenu->popup(ClientToScreen(pos));
+            return true;
+        }
+    }
+    if (OnLVContextPopup)
+        OnLVContextPopup(GetItemAt(pos.x(), pos.y()), pos);
+    return true;
+}
+
+bool TfrmLVSyncsManager::ViewMouseDown(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    const bool handled = RubberBand(e->buttons(), pos);
+    if (OnLVQueryMouseDown)
+        OnLVQueryMouseDown(e->button(), e->modifiers(), pos.x(), pos.y());
+    return handled;
+}
+
+bool TfrmLVSyncsManager::ViewMouseMove(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    QWidget *viewport = CurrentListView()->viewport();
+    viewport->unsetCursor();
+    if (RubberBand(e->buttons(), pos))
+        return true;
+    if (ZMSettings::HotTrackAndSingleClick || ZMSettings::ShowCheckBoxes) {
+        const int item = GetItemAt(pos.x(), pos.y());
+        const int old = FHotItem;
+        FHotItem = item;
+        if (ZMSettings::HotTrackAndSingleClick && item >= 0) {
+            viewport->setCursor(Qt::PointingHandCursor);
+            FHotTrackToSelect = item;
+            FHoverTimer.start(FListViewHoverTime);
+        }
+        if (old != item) {
+            RepaintItem(old);
+            RepaintItem(item);
+        }
+    }
+    if (OnLVQueryMouseMove)
+        OnLVQueryMouseMove(e->modifiers(), pos.x(), pos.y());
+    return false;
+}
+
+bool TfrmLVSyncsManager::ViewMouseUp(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    if (FLongPressed) {
+        FLongPressed = false;
+        if (e->button() == Qt::LeftButton && GetItemAt(pos.x(), pos.y()) >= 0 && OnLVQueryItemLongPress)
+            OnLVQueryItemLongPress(FocusedItemIndex());
+    }
+    const bool handled = RubberBand(e->buttons(), pos);
+    if (OnLVQueryMouseUp)
+        OnLVQueryMouseUp(e->button(), e->modifiers(), pos.x(), pos.y());
+    return handled;
+}
+
+void TfrmLVSyncsManager::HoverTimerFired()
+{
+    const QPoint pos = CurrentListView()->viewport()->mapFromGlobal(QCursor::pos());
+    const int item = GetItemAt(pos.x(), pos.y());
+    if (item < 0 || item != FHotTrackToSelect || !QApplication::activeWindow())
+        return;
+    if (CurrentListView()->focusPolicy() != Qt::NoFocus)
+        CurrentListView()->setFocus();
+    SetFocusedItemIndex(item);
+    RepaintItem(item);
+}
+
+bool TfrmLVSyncsManager::ViewKeyDown(QKeyEvent *e)
+{
+    if (!OnLVQueryKeyDown)
+        return false;
+    int key = e->key();
+    OnLVQueryKeyDown(key, e->modifiers());
+    return key == 0;
+}
+
+bool TfrmLVSyncsManager::ViewCharInput(const QString &text) { return TypeAhead(text); }
+
+bool TfrmLVSyncsManager::TypeAhead(const QString &)
+{
+    return false;
+}
+
+void TfrmLVSyncsManager::ViewFocusIn()
+{
+    if (ItemsCount() > 0 && FocusedItemIndex() < 0)
+        SetFocusedItemIndex(0);
+    RepaintItem(FocusedItemIndex());
+    if (OnLVEnter)
+        OnLVEnter(CurrentListView());
+}
+
+void TfrmLVSyncsManager::ViewFocusOut()
+{
+    if (OnLVExit)
+        OnLVExit(CurrentListView());
+    RepaintItem(FocusedItemIndex());
+}
+
+void TfrmLVSyncsManager::ViewFocusChanged(int oldIndex, int newIndex)
+{
+    FPreviousIndexFocused = oldIndex;
+    RepaintItem(oldIndex);
+    RepaintItem(newIndex);
+    if (OnLVFocusChanged)
+        OnLVFocusChanged(CurrentListView(), oldIndex, newIndex);
+}
+
+void TfrmLVSyncsManager::ViewHeaderClicked(int column, Qt::MouseButton button, Qt::KeyboardModifiers mods,
+                                           const QPoint &pos)
+{
+    if (OnLVQueryHeaderClick)
+        OnLVQueryHeaderClick(column, button, mods, pos.x(), pos.y());
+}
+
+void TfrmLVSyncsManager::ViewColumnResized(int column, int newWidth)
+{
+    FModel->SetColumnWidth(column, newWidth);
+    if (column == 0 && FIsEditing && FViewMode == vmReport)
+        FLabelEdit->resize(newWidth - 2 * ScaledPx(4) - ScaledPx(16), FLabelEdit->height());
+}
+
+void TfrmLVSyncsManager::ViewInfotip(int index)
+{
+    if (OnLVQueryDisplayInfotip)
+        OnLVQueryDisplayInfotip(index);
+}
+
+void TfrmLVSyncsManager::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    if (CurrentListView()->focusPolicy() != Qt::NoFocus)
+        CurrentListView()->setFocus();
+}
+
+// ---------------------------------------------------------------- rubber band
+
+bool TfrmLVSyncsManager::RubberBand(Qt::MouseButtons buttons, const QPoint &pt)
+{
+    if (!ZMSettings::ShowRectangleMarquee || !OnLVItemSelChngdByList)
+        return false;
+    const bool left = buttons & Qt::LeftButton;
+    QWidget *viewport = CurrentListView()->viewport();
+    if (left && !RubberBandShown()) {
+        if (GetItemAt(pt.x(), pt.y()) >= 0) {
+            HideSelRect();
+            return false;
+        }
+        SelRectForm->setParent(viewport);
+        FSelRectOriginPt = pt;
+        SelRectForm->setGeometry(QRect(pt, QSize(0, 0)));
+        SelRectForm->show();
+        FItemsUnderSelRect.clear();
+        FSelectionSnapShot.clear();
+        if (OnQuerySelectionSnapShot)
+            OnQuerySelectionSnapShot(FSelectionSnapShot);
+        return true;
+    }
+    if (left && RubberBandShown()) {
+        const int threshold = QApplication::startDragDistance();
+        if (qAbs(pt.x() - FSelRectOriginPt.x()) > threshold && qAbs(pt.y() - FSelRectOriginPt.y()) > threshold) {
+            const QRect client = viewport->rect();
+            const QPoint clamped(qBound(client.left(), pt.x(), client.right()),
+                                 qBound(client.top(), pt.y(), client.bottom()));
+            const QRect band = QRect(FSelRectOriginPt, clamped).normalized();
+            SelRectForm->setGeometry(band);
+            UpdateSelRect(band);
+        }
+        return true;
+    }
+    HideSelRect();
+    return false;
+}
+
+void TfrmLVSyncsManager::UpdateSelRect(const QRect &band)
+{
+    QVector<int> inside;
+    const int first = qMax(0, GetItemAt(0, band.top()) >= 0 ? GetItemAt(0, band.top()) : 0);
+    for (int i = first; i < int(ItemsCount()); ++i) {
+        const QRect r = GetDisplayRect(i);
+        if (r.isEmpty() || r.top() > band.bottom())
+            break;
+        if (r.intersects(band))
+            inside << i;
+    }
+    auto restore = [this](int i) {
+        bool sel = i < FSelectionSnapShot.size() && FSelectionSnapShot[i];
+        OnLVItemSelChngdByList(i, sel);
+        RepaintItem(i);
+    };
+    for (int i : std::as_const(FItemsUnderSelRect))
+        if (!inside.contains(i))
+            restore(i);
+    for (int i : std::as_const(inside)) {
+        bool sel = true;
+        OnLVItemSelChngdByList(i, sel);
+        RepaintItem(i);
+    }
+    FItemsUnderSelRect = inside;
+}
+
+void TfrmLVSyncsManager::HideSelRect()
+{
+    if (SelRectForm)
+        SelRectForm->hide();
+    FItemsUnderSelRect.clear();
+}
+
+// ---------------------------------------------------------------- rename editor
+
+void TfrmLVSyncsManager::EditBegin(int itemIndex, const QString &labelValue)
+{
+    if (!InRange(itemIndex))
+        return;
+    FEditLabelOnItemIndex = itemIndex;
+    QRect r = FSyncBase->GetLabelRect(itemIndex);
+    if ((FViewMode == vmIcon || FViewMode == vmThumbs) && r.width() < ScaledPx(180))
+        r = QRect(r.center().x() - ScaledPx(90), r.top(), ScaledPx(180), r.height());
+    if (r.width() > width())
+        r.setWidth(width());
+    r.translate(CurrentListView()->mapTo(this, QPoint(0, 0)));
+    if (r.left() < 0)
+        r.moveLeft(0);
+    if (r.right() > width() - 1)
+        r.moveRight(width() - 1);
+    FLabelEdit->setGeometry(r);
+    FLabelEdit->setAlignment(FViewMode == vmIcon || FViewMode == vmThumbs ? Qt::AlignCenter : Qt::AlignLeft);
+    FLabelEdit->setFont(CurrentListView()->font());
+    FEditCycle = 0;
+    FLabelEdit->setText(labelValue);
+    FIsEditing = true;
+    FLabelEdit->show();
+    FLabelEdit->raise();
+    FLabelEdit->setFocus();
+    EditLabelCycleSelection(itemIndex);
+}
+
+void TfrmLVSyncsManager::EditStop()
+{
+    if (!FIsEditing && FLabelEdit->isHidden())
+        return;
+    FIsEditing = false; // first: hiding the focused editor reports a focus loss
+    FLabelEdit->hide();
+    FLabelEdit->clear();
+}
+
+void TfrmLVSyncsManager::EditLabelCycleSelection(int itemIndex)
+{
+    if (!FIsEditing)
+        return;
+    const QString text = FLabelEdit->text();
+    if (QueryFolder(itemIndex)) {
+        FLabelEdit->selectAll();
+        FEditCycle = 0;
+        return;
+    }
+    FEditCycle = (FEditCycle + 1) % 3;
+    const qsizetype sep = qMax(text.lastIndexOf(u':'), qMax(text.lastIndexOf(u'\\'), text.lastIndexOf(u'/')));
+    const qsizetype dot = text.lastIndexOf(u'.');
+    const int nameLen = int(dot > sep ? dot : text.size());
+    if (nameLen == 0) {
+        FLabelEdit->selectAll();
+        FEditCycle = 0;
+        return;
+    }
+    switch (FEditCycle) {
+    case 0:
+        FLabelEdit->selectAll();
+        break;
+    case 1:
+        FLabelEdit->setSelection(0, nameLen);
+        break;
+    default:
+        FLabelEdit->setSelection(qMin<int>(nameLen + 1, text.size()), qMax<int>(0, text.size() - nameLen - 1));
+        break;
+    }
+}
+
+void TfrmLVSyncsManager::EditorAccept()
+{
+    if (!FIsEditing)
+        return;
+    QString value = FLabelEdit->text();
+    if (OnQueryEdited)
+        OnQueryEdited(FEditLabelOnItemIndex, value);
+}
+
+void TfrmLVSyncsManager::EditorAbort()
+{
+    if (!FIsEditing)
+        return;
+    EditStop();
+    if (OnEditionAborted)
+        OnEditionAborted(this);
+}
+
+bool TfrmLVSyncsManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != FLabelEdit)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        auto *ke = static_cast<QKeyEvent *>(event);
+        if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
+            EditorAccept();
+            return true;
+        }
+        if (ke->key() == Qt::Key_F2) {
+            EditLabelCycleSelection(FEditLabelOnItemIndex);
+            return true;
+        }
+        if (ke->key() == Qt::Key_Escape)
+            return true; // acted on at release
+        break;
+    }
+    case QEvent::KeyRelease:
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+            EditorAbort();
+            return true;
+        }
+        break;
+    case QEvent::FocusOut:
+        EditorAbort();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,244 @@
+#pragma once
+// The list area of a pane: one frame that shows the pane's items in one of its
+// views. Views hold no items: they share one item model (TLVItemModel) that asks
+// the pane through the query events below, by item index. The frame implements,
+// once for every view, the colours, check boxes, hot tracking, rubber-band
+// selection, long press, type-ahead search and the in-place rename editor.
+#include "frmLV/uLVViewTypes.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QRect>
+#include <QTimer>
+#include <QVector>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QAbstractItemView;
+class QHeaderView;
+class QLineEdit;
+#include <QMenu>
+class QMouseEvent;
+class QKeyEvent;
+class QPainter;
+class TLVItemModel;
+class TfrmLVVTVSync;
+class TLVSelRect;
+
+// Adapter over one control: hides the differences of the views from the frame.
+// Coordinates are client coordinates of the control (its viewport).
+class TfrmLVSyncBase
+{
+public:
+    virtual ~TfrmLVSyncBase() = default;
+    virtual QAbstractItemView *Control() const = 0;
+    virtual int FocusedItemIndex() const = 0;
+    virtual void SetFocusedItemIndex(int index) = 0;
+    virtual QPoint OffsetXY() const = 0;
+    virtual void SetOffsetXY(const QPoint &offset) = 0;
+    virtual void ApplyViewMode(TLVViewMode mode) = 0;
+    virtual void RepaintItem(int index) = 0;
+    virtual void RepaintAll() = 0;
+    virtual QRect GetDisplayRect(int index) const = 0;
+    virtual int GetItemAt(int x, int y) const = 0;
+    virtual void MakeVisible(int index, bool partial) = 0;
+    virtual void SetVertOffset(int y) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    virtual QPoint ClientToScreen(const QPoint &p) const = 0;
+    virtual QPoint ScreenToClient(const QPoint &p) const = 0;
+    // Rectangle for the rename editor, in the control's widget coordinates.
+    virtual QRect GetLabelRect(int index) const = 0;
+};
+
+class TfrmLVSyncsManager : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TfrmLVSyncsManager(QWidget *parent = nullptr);
+    ~TfrmLVSyncsManager() override;
+
+    // ---- query events (asked by index; an unassigned one leaves the default) ----
+    std::function<void(int, bool &)> OnQuerySelectedState;
+    std::function<void(int, bool &)> OnQueryBoldedState;
+    std::function<void(int, bool &)> OnQueryFolderState;
+    std::function<void(int, bool &)> OnQueryIsUpDirDotDot;
+    std::function<void(int, bool &)> OnQueryIsNTFSCompressed;
+    std::function<void(int, QColor &)> OnLVQueryCustomColor; // invalid colour = none
+    std::function<void(int, int, QString &)> OnLVQueryGetText;
+    std::function<void(int, QString &)> OnLVQueryGetTooltip;
+    std::function<void(int)> OnLVQueryDisplayInfotip;
+    // (index, column, overlay, ghosted, image index)
+    std::function<void(int, int, bool, bool &, int &)> OnLVQueryImageIndex;
+    std::function<void(int, const QRect &, QPainter *)> OnLVQueryThumbnail;
+    std::function<void(int)> OnLVQueryInitItem;
+    std::function<void(int, QPainter *, const QRect &, int)> OnQueryAfterNodePaint;
+    // ---- notifications ----
+    std::function<void(QWidget *, int, int)> OnLVFocusChanged;
+    std::function<void(int, const QPoint &)> OnLVContextPopup;
+    std::function<void(int)> OnLVItemDblClick;
+    std::function<void(int)> OnLVItemCheckClicked;
+    std::function<void(int, bool &)> OnLVItemSelChngdByList;
+    std::function<void(QVector<bool> &)> OnQuerySelectionSnapShot;
+    std::function<void(int, QString &)> OnQueryEdited;
+    std::function<void(QObject *)> OnEditionAborted;
+    std::function<void(QObject *)> OnLVEnter;
+    std::function<void(QObject *)> OnLVExit;
+    std::function<void(int, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryHeaderClick;
+    std::function<void(int &, Qt::KeyboardModifiers)> OnLVQueryKeyDown;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseDown;
+    std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseUp;
+    std::function<void(Qt::KeyboardModifiers, int, int)> OnLVQueryMouseMove;
+    std::function<void(int)> OnLVQueryItemLongPress;
+
+    // ---- views ----
+    TLVViewMode ViewMode() const { return FViewMode; }
+    void SetViewMode(TLVViewMode mode);
+    bool IsViewModeWithThumbs() const { return FViewMode == vmReportLarge || FViewMode == vmThumbs; }
+    QAbstractItemView *CurrentListView() const;
+    QHeaderView *ReportHeader() const;
+    int HeaderHeight() const;
+    TLVItemModel *ItemModel() const { return FModel; }
+    TfrmLVSyncBase *SyncBase() const { return FSyncBase; }
+
+    quint32 ItemsCount() const;
+    void SetItemsCount(quint32 count);
+    int FocusedItemIndex() const;
+    void SetFocusedItemIndex(int index);
+    QPoint OffsetXY() const;
+    void SetOffsetXY(const QPoint &offset);
+    void SetVertOffset(int y);
+    void RepaintItem(int index);
+    void RepaintAll();
+    void MakeVisible(int index, bool partial);
+    QRect GetDisplayRect(int index) const;
+    QRect GetLabelRect(int index) const;
+    int GetItemAt(int x, int y) const;
+    void BeginUpdate();
+    void EndUpdate();
+    QPoint ClientToScreen(const QPoint &p) const;
+    QPoint ScreenToClient(const QPoint &p) const;
+
+    // Column set of the details view (the column model puts its set here).
+    void SetColumns(const QVector<TLVColumn> &columns);
+    QVector<TLVColumn> Columns() const;
+    void SetSortingHeaderIcon(int columnIndex, int imageIndex);
+
+    // ---- rename editor ----
+    void EditBegin(int itemIndex, const QString &labelValue);
+    void EditStop();
+    void EditLabelCycleSelection(int itemIndex);
+    bool IsEditing() const { return FIsEditing; }
+    QLineEdit *LabelEditor() const { return FLabelEdit; }
+
+    // ---- look ----
+    void SetListCursor(const QCursor &cursor);
+    void SetShowGridLineInReport(bool show);
+    bool ShowGridLines() const { return FShowGridLines; }
+    void SetListModeIndentation(int value) { FListModeIndentation = qMax(1, value); }
+    int ListModeIndentation() const { return FListModeIndentation; }
+    QMenu *CheckBoxPopupMenu() const { return FCheckBoxPopupMenu; }
+    void SetCheckBoxPopupMenu(QMenu *menu) { FCheckBoxPopupMenu = menu; }
+    void SetColorWindowBackground(const QColor &c);
+    void SetColorTexte(const QColor &c);
+    void SetColorSelection(const QColor &c) { FColorSelection = c; }
+    void SetColorBackgrSelection(const QColor &c) { FColorBackgrSelection = c; }
+    void SetColorCurrTexte(const QColor &c) { FColorCurrTexte = c; }
+    void SetColorCurrBckGrTexte(const QColor &c) { FColorCurrBckGrTexte = c; }
+    void SetColorOdd(const QColor &c) { FColorOdd = c; }
+    void SetColorCompressed(const QColor &c) { FColorCompressed = c; }
+
+    // ---- drawing rules shared by every view ----
+    struct TItemLook
+    {
+        QColor Background; // invalid: leave the control's background
+        QColor Text;
+        QFont Font;
+    };
+    TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont) const;
+    // Draws an image of the shared image lists; ghosted images are blended.
+    void DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const;
+    QPixmap ImagePixmap(int imageIndex, int size) const;
+    void DrawCheckBox(QPainter *p, const QRect &displayRect, int index) const;
+    QRect CheckBoxRect(const QRect &displayRect) const;
+    bool CustomColors() const;
+    int ThumbnailSize() const;
+    int ScaledPx(int px) const;
+    bool RubberBandShown() const;
+    int HotItem() const { return FHotItem; }
+
+    // ---- query helpers (false/-1/empty for indexes out of range) ----
+    bool QuerySelected(int index) const;
+    bool QueryBolded(int index) const;
+    bool QueryFolder(int index) const;
+    bool QueryUpDir(int index) const;
+    bool QueryCompressed(int index) const;
+    QColor QueryCustomColor(int index) const;
+    QString QueryText(int index, int column) const;
+    QString QueryTooltip(int index) const;
+    int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const;
+    void QueryInitItem(int index) const;
+
+    // ---- input from the views (true = consumed) ----
+    bool ViewMouseDown(QMouseEvent *e);
+    bool ViewMouseMove(QMouseEvent *e);
+    bool ViewMouseUp(QMouseEvent *e);
+    bool ViewClick(const QPoint &pos, Qt::KeyboardModifiers mods);
+    bool ViewDblClick(const QPoint &pos, Qt::KeyboardModifiers mods);
+    bool ViewContextPopup(const QPoint &pos, Qt::KeyboardModifiers mods);
+    bool ViewKeyDown(QKeyEvent *e);
+    bool ViewCharInput(const QString &text);
+    void ViewFocusIn();
+    void ViewFocusOut();
+    void ViewFocusChanged(int oldIndex, int newIndex);
+    void ViewHeaderClicked(int column, Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint &pos);
+    void ViewColumnResized(int column, int newWidth);
+    void ViewInfotip(int index);
+    void SetPreviousIndexFocused(int index) { FPreviousIndexFocused = index; }
+    int PreviousIndexFocused() const { return FPreviousIndexFocused; }
+
+    // Hover time of hot tracking (the system's, or the setting) in ms.
+    void SetListViewHoverTime(int ms) { FListViewHoverTime = ms; }
+
+protected:
+    void focusInEvent(QFocusEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    bool RubberBand(Qt::MouseButtons buttons, const QPoint &pt);
+    void UpdateSelRect(const QRect &band);
+    void HideSelRect();
+    int CheckBoxHit(const QPoint &pos) const;
+    bool CheckBoxClick(const QPoint &pos, Qt::KeyboardModifiers mods);
+    void HoverTimerFired();
+    bool TypeAhead(const QString &text);
+    void EditorAccept();
+    void EditorAbort();
+    bool InRange(int index) const;
+
+    TLVItemModel *FModel = nullptr;
+    std::unique_ptr<TfrmLVVTVSync> FVTVSync;
+    TfrmLVSyncBase *FSyncBase = nullptr;
+    TLVViewMode FViewMode = vmReport;
+    int FListViewHoverTime = 400;
+    bool FLongPressed = false;
+    bool FShowGridLines = false;
+    int FEditLabelOnItemIndex = -1;
+    int FPreviousIndexFocused = -1;
+    bool FIsEditing = false;
+    int FEditCycle = 0;
+    int FHotTrackToSelect = -1;
+    int FHotItem = -1;
+    QPointer<QMenu> FCheckBoxPopupMenu;
+    QPoint FSelRectOriginPt;
+    TLVSelRect *SelRectForm = nullptr;
+    QVector<bool> FSelectionSnapShot;
+    QVector<int> FItemsUnderSelRect;
+    QColor FColorWindowBackground, FColorTexte, FColorSelection, FColorBackgrSelection,
+        FColorCurrTexte, FColorCurrBckGrTexte, FColorOdd, FColorCompressed;
+    int FListModeIndentation = 2;
+    QLineEdit *FLabelEdit = nullptr;
+    QTimer FHoverTimer;
+    QPoint FPressPos;
+};

@@ -1,0 +1,437 @@
+#include "frmLV/frmLVVTVSync.h"
+
+#include "frmLV/clsLVItemModel.h"
+#include "Utils/uSettings.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+
+// ---------------------------------------------------------------- tree
+
+TZMDetailsTree::TZMDetailsTree(TfrmLVSyncsManager *frame, QWidget *parent)
+    : QTreeView(parent), FFrame(frame)
+{
+    setUniformRowHeights(true); // one row height: long lists scroll without measuring rows
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setExpandsOnDoubleClick(false);
+    setIndentation(0);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setAllColumnsShowFocus(true);
+    setMouseTracking(true);
+    setDragEnabled(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
+    setFrameShape(QFrame::NoFrame);
+    header()->setSectionsMovable(true);
+    header()->setStretchLastSection(false);
+    header()->setHighlightSections(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+void TZMDetailsTree::mousePressEvent(QMouseEvent *e)
+{
+    FPressPos = e->position().toPoint();
+    FPressButton = e->button();
+    if (FFrame->ViewMouseDown(e))
+        return;
+    QTreeView::mousePressEvent(e);
+}
+
+void TZMDetailsTree::mouseMoveEvent(QMouseEvent *e)
+{
+    if (FFrame->ViewMouseMove(e))
+        return;
+    QTreeView::mouseMoveEvent(e);
+}
+
+void TZMDetailsTree::mouseReleaseEvent(QMouseEvent *e)
+{
+    const QPoint pos = e->position().toPoint();
+    const bool click = e->button() == FPressButton && e->button() == Qt::LeftButton
+                       && (pos - FPressPos).manhattanLength() < QApplication::startDragDistance();
+    FPressButton = Qt::NoButton;
+    const bool consumed = FFrame->ViewMouseUp(e);
+    if (!consumed)
+        QTreeView::mouseReleaseEvent(e);
+    if (click)
+        FFrame->ViewClick(pos, e->modifiers());
+}
+
+void TZMDetailsTree::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    FPressPos = e->position().toPoint();
+    FPressButton = e->button();
+    if (e->button() == Qt::LeftButton)
+        FFrame->ViewDblClick(e->position().toPoint(), e->modifiers());
+    e->accept();
+}
+
+void TZMDetailsTree::contextMenuEvent(QContextMenuEvent *e)
+{
+    FFrame->ViewContextPopup(e->pos(), e->modifiers());
+    e->accept();
+}
+
+void TZMDetailsTree::keyPressEvent(QKeyEvent *e)
+{
+    if (FFrame->ViewKeyDown(e))
+        return;
+    const QString text = e->text();
+    const bool printable = !text.isEmpty() && text.at(0).isPrint()
+                           && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    if (printable && FFrame->ViewCharInput(text))
+        return;
+    QTreeView::keyPressEvent(e);
+}
+
+void TZMDetailsTree::focusInEvent(QFocusEvent *e)
+{
+    QTreeView::focusInEvent(e);
+    FFrame->ViewFocusIn();
+}
+
+void TZMDetailsTree::focusOutEvent(QFocusEvent *e)
+{
+    QTreeView::focusOutEvent(e);
+    FFrame->ViewFocusOut();
+}
+
+void TZMDetailsTree::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTreeView::currentChanged(current, previous);
+    if (current.row() == previous.row())
+        return;
+    FFrame->ViewFocusChanged(previous.isValid() ? previous.row() : -1, current.isValid() ? current.row() : -1);
+}
+
+void TZMDetailsTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    QTreeView::drawRow(painter, option, index);
+    const int row = index.row();
+    QRect rowRect = option.rect;
+    rowRect.setRight(header()->length() - header()->offset() - 1);
+    painter->save();
+    if (FFrame->ShowGridLines() && FFrame->ViewMode() == vmReport) {
+        painter->setPen(palette().color(QPalette::Midlight));
+        painter->drawLine(rowRect.bottomLeft(), rowRect.bottomRight());
+        for (int s = 0; s < header()->count(); ++s) {
+            const int logical = header()->logicalIndex(s);
+            if (header()->isSectionHidden(logical))
+                continue;
+            const int x = header()->sectionViewportPosition(logical) + header()->sectionSize(logical) - 1;
+            painter->drawLine(x, rowRect.top(), x, rowRect.bottom());
+        }
+    }
+    if (row == currentIndex().row() && hasFocus()) {
+        QStyleOptionFocusRect fr;
+        fr.initFrom(this);
+        fr.rect = rowRect.adjusted(0, 0, 0, -1);
+        fr.backgroundColor = palette().color(QPalette::Base);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, painter, this);
+    }
+    painter->restore();
+    FFrame->DrawCheckBox(painter, rowRect, row);
+}
+
+bool TZMDetailsTree::viewportEvent(QEvent *e)
+{
+    if (e->type() == QEvent::ToolTip) {
+        // Only the pane's own info tip is shown, never the view's.
+        auto *he = static_cast<QHelpEvent *>(e);
+        const QModelIndex idx = indexAt(he->pos());
+        if (idx.isValid())
+            FFrame->ViewInfotip(idx.row());
+        return true;
+    }
+    return QTreeView::viewportEvent(e);
+}
+
+// ---------------------------------------------------------------- delegate
+
+TLVDetailsDelegate::TLVDetailsDelegate(TfrmLVSyncsManager *frame)
+    : QStyledItemDelegate(frame), FFrame(frame)
+{
+}
+
+int TLVDetailsDelegate::CheckIndent() const
+{
+    return ZMSettings::ShowCheckBoxes ? FFrame->ScaledPx(18) : FFrame->ScaledPx(2);
+}
+
+QSize TLVDetailsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    Q_UNUSED(option);
+    FFrame->QueryInitItem(index.row());
+    if (FFrame->ViewMode() == vmReportLarge)
+        return {FFrame->width(), FFrame->ThumbnailSize()};
+    const QString text = FFrame->QueryText(index.row(), index.column());
+    return {QFontMetrics(option.font).horizontalAdvance(text) + FFrame->ScaledPx(8), FRowHeight};
+}
+
+void TLVDetailsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const int row = index.row();
+    const int col = index.column();
+    FFrame->QueryInitItem(row);
+    const auto look = FFrame->ItemLook(row, row % 2 == 1, option.font);
+    p->save();
+    if (look.Background.isValid())
+        p->fillRect(option.rect, look.Background);
+    p->setFont(look.Font);
+    p->setPen(look.Text);
+    if (FFrame->ViewMode() == vmReportLarge) {
+        if (col == 0)
+            PaintLargeCell(p, option, row, look);
+    } else {
+        PaintReportCell(p, option, row, col, look);
+    }
+    p->restore();
+    if (FFrame->OnQueryAfterNodePaint)
+        FFrame->OnQueryAfterNodePaint(row, p, option.rect, col);
+}
+
+void TLVDetailsDelegate::PaintReportCell(QPainter *p, const QStyleOptionViewItem &option, int row, int col,
+                                         const TfrmLVSyncsManager::TItemLook &look) const
+{
+    const int margin = FFrame->ScaledPx(4);
+    QRect textRect = option.rect.adjusted(margin, 0, -margin, -1);
+    if (col == 0) {
+        bool ghosted = false;
+        const int image = FFrame->QueryImageIndex(row, 0, false, &ghosted);
+        const int overlay = FFrame->QueryImageIndex(row, 0, true, nullptr);
+        const int iconSize = FFrame->ScaledPx(16);
+        const int x = option.rect.left() + CheckIndent();
+        const QRect iconRect(x, option.rect.top() + (option.rect.height() - iconSize) / 2, iconSize, iconSize);
+        FFrame->DrawImage(p, iconRect, image, overlay, ghosted);
+        textRect.setLeft(iconRect.right() + 1 + margin);
+    }
+    const QString text = FFrame->QueryText(row, col);
+    if (text.isEmpty() || textRect.width() <= 0)
+        return;
+    Qt::Alignment align = Qt::AlignLeft;
+    if (const auto &cols = FFrame->ItemModel()->Columns(); col < cols.size())
+        align = cols[col].Alignment & Qt::AlignHorizontal_Mask;
+    const QString shown = QFontMetrics(look.Font).elidedText(text, Qt::ElideRight, textRect.width());
+    p->drawText(textRect, int(align | Qt::AlignVCenter | Qt::TextSingleLine), shown);
+}
+
+void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem &option, int row,
+                                        const TfrmLVSyncsManager::TItemLook &look) const
+{
+    const int T = FFrame->ThumbnailSize();
+    const QRect square(option.rect.left() + CheckIndent(), option.rect.top(), T, T);
+    if (FFrame->OnLVQueryThumbnail)
+        FFrame->OnLVQueryThumbnail(row, square, p);
+    bool ghosted = false;
+    const int image = FFrame->QueryImageIndex(row, 0, false, &ghosted);
+    const int overlay = FFrame->QueryImageIndex(row, 0, true, nullptr);
+    const int iconSize = FFrame->ScaledPx(16);
+    const QRect iconRect(square.right() - FFrame->ScaledPx(3) - iconSize + 1, square.top() + FFrame->ScaledPx(3),
+                         iconSize, iconSize);
+    FFrame->DrawImage(p, iconRect, image, overlay, ghosted);
+
+    QString text = FFrame->QueryTooltip(row);
+    if (text.isEmpty()) {
+        const auto &cols = FFrame->ItemModel()->Columns();
+        for (int c = 0; c < cols.size(); ++c) {
+            const QString cell = FFrame->QueryText(row, c);
+            if (cell.isEmpty())
+                continue;
+            if (!text.isEmpty())
+                text += QStringLiteral("\n");
+            text += cols[c].Caption + QStringLiteral(": ") + cell;
+        }
+    }
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    const int margin = FFrame->ScaledPx(4);
+    const QRect textRect = option.rect.adjusted(square.right() + 1 - option.rect.left() + margin, margin, -margin, -margin);
+    const QFontMetrics fm(look.Font);
+    QStringList lines;
+    const int maxLines = qMax(1, textRect.height() / fm.lineSpacing());
+    for (const QString &line : text.split(u'\n')) {
+        if (lines.size() == maxLines)
+            break;
+        lines << fm.elidedText(line, Qt::ElideRight, textRect.width());
+    }
+    p->drawText(textRect, int(Qt::AlignLeft | Qt::AlignTop), lines.join(u'\n'));
+}
+
+// ---------------------------------------------------------------- adapter
+
+TfrmLVVTVSync::TfrmLVVTVSync(TfrmLVSyncsManager *frame, TLVItemModel *model)
+    : FFrame(frame), FModel(model)
+{
+    FTree = new TZMDetailsTree(frame, frame);
+    FDelegate = new TLVDetailsDelegate(frame);
+    FTree->setItemDelegate(FDelegate);
+    FTree->setModel(model);
+    FDelegate->SetRowHeight(ReportRowHeight());
+    QObject::connect(FTree->header(), &QHeaderView::sectionResized, frame,
+                     [frame](int logical, int, int newSize) { frame->ViewColumnResized(logical, newSize); });
+    QObject::connect(FTree->header(), &QHeaderView::sectionClicked, frame, [this](int logical) {
+        const QPoint pos = FTree->header()->mapFromGlobal(QCursor::pos());
+        FFrame->ViewHeaderClicked(logical, Qt::LeftButton, QApplication::keyboardModifiers(), pos);
+    });
+    QObject::connect(model, &QAbstractItemModel::modelReset, frame, [this] { ApplyColumns(); });
+}
+
+TfrmLVVTVSync::~TfrmLVVTVSync() = default;
+
+QAbstractItemView *TfrmLVVTVSync::Control() const { return FTree; }
+
+int TfrmLVVTVSync::FocusedItemIndex() const
+{
+    const QModelIndex cur = FTree->currentIndex();
+    return cur.isValid() ? cur.row() : -1;
+}
+
+void TfrmLVVTVSync::SetFocusedItemIndex(int index)
+{
+    if (index < 0 || index >= FModel->rowCount())
+        return;
+    FTree->selectionModel()->setCurrentIndex(FModel->index(index, 0), QItemSelectionModel::NoUpdate);
+}
+
+QPoint TfrmLVVTVSync::OffsetXY() const
+{
+    return {FTree->horizontalScrollBar()->value(), FTree->verticalScrollBar()->value()};
+}
+
+void TfrmLVVTVSync::SetOffsetXY(const QPoint &offset)
+{
+    FTree->horizontalScrollBar()->setValue(offset.x());
+    FTree->verticalScrollBar()->setValue(offset.y());
+}
+
+void TfrmLVVTVSync::SetVertOffset(int y) { FTree->verticalScrollBar()->setValue(y); }
+
+int TfrmLVVTVSync::ReportRowHeight() const
+{
+    const QFontMetrics fm(FTree->font());
+    return qMax(fm.boundingRect(QStringLiteral("\u00C9{_j")).height() + FFrame->ScaledPx(4),
+                FFrame->ScaledPx(16) + FFrame->ScaledPx(2));
+}
+
+int TfrmLVVTVSync::TotalColumnWidth() const
+{
+    return FTree->header()->length() - FTree->header()->offset();
+}
+
+void TfrmLVVTVSync::ApplyColumns()
+{
+    QHeaderView *h = FTree->header();
+    const auto &cols = FModel->Columns();
+    const QSignalBlocker block(h); // widths set here are not user resizes
+    for (int c = 0; c < cols.size(); ++c) {
+        if (FMode == vmReportLarge) {
+            h->setSectionHidden(c, c != 0);
+            continue;
+        }
+        h->setSectionHidden(c, !cols[c].Visible);
+        h->setSectionResizeMode(c, cols[c].Resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
+        h->resizeSection(c, cols[c].Width);
+    }
+    if (FMode == vmReportLarge)
+        h->resizeSection(0, FTree->viewport()->width());
+}
+
+void TfrmLVVTVSync::ApplyViewMode(TLVViewMode mode)
+{
+    if (mode != vmReport && mode != vmReportLarge)
+        return;
+    FMode = mode;
+    QHeaderView *h = FTree->header();
+    if (mode == vmReportLarge) {
+        FDelegate->SetRowHeight(FFrame->ThumbnailSize());
+        FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        h->setVisible(false);
+    } else {
+        FDelegate->SetRowHeight(ReportRowHeight());
+        FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        h->setVisible(true);
+        h->setFixedHeight(qMax(h->sizeHint().height(), ReportRowHeight()));
+    }
+    ApplyColumns();
+    // Rows are measured again at the new height.
+    FTree->doItemsLayout();
+}
+
+void TfrmLVVTVSync::RepaintItem(int index)
+{
+    const QRect r = GetDisplayRect(index);
+    if (!r.isEmpty())
+        FTree->viewport()->update(r.adjusted(0, 0, FTree->viewport()->width(), 0));
+}
+
+void TfrmLVVTVSync::RepaintAll() { FTree->viewport()->update(); }
+
+QRect TfrmLVVTVSync::GetDisplayRect(int index) const
+{
+    if (index < 0 || index >= FModel->rowCount())
+        return {};
+    QRect r = FTree->visualRect(FModel->index(index, 0));
+    if (r.isEmpty())
+        return {};
+    r.setLeft(-FTree->header()->offset());
+    r.setRight(TotalColumnWidth() - 1);
+    return r;
+}
+
+int TfrmLVVTVSync::GetItemAt(int x, int y) const
+{
+    if (x >= TotalColumnWidth() || y < 0)
+        return -1;
+    const QModelIndex idx = FTree->indexAt(QPoint(x, y));
+    return idx.isValid() ? idx.row() : -1;
+}
+
+void TfrmLVVTVSync::MakeVisible(int index, bool)
+{
+    if (index < 0 || index >= FModel->rowCount())
+        return;
+    const int hval = FTree->horizontalScrollBar()->value();
+    FTree->scrollTo(FModel->index(index, 0), QAbstractItemView::EnsureVisible);
+    FTree->horizontalScrollBar()->setValue(hval); // never scroll sideways for this
+}
+
+void TfrmLVVTVSync::BeginUpdate()
+{
+    if (FUpdateCount++ == 0)
+        FTree->setUpdatesEnabled(false);
+}
+
+void TfrmLVVTVSync::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        FTree->setUpdatesEnabled(true);
+}
+
+QPoint TfrmLVVTVSync::ClientToScreen(const QPoint &p) const { return FTree->viewport()->mapToGlobal(p); }
+QPoint TfrmLVVTVSync::ScreenToClient(const QPoint &p) const { return FTree->viewport()->mapFromGlobal(p); }
+
+QRect TfrmLVVTVSync::GetLabelRect(int index) const
+{
+    if (index < 0 || index >= FModel->rowCount())
+        return {};
+    QRect r = FTree->visualRect(FModel->index(index, 0));
+    const int margin = FFrame->ScaledPx(4);
+    if (FMode == vmReportLarge) {
+        r.setHeight(ReportRowHeight());
+        r.setLeft(r.left() + FDelegate->CheckIndent() + FFrame->ThumbnailSize() + margin);
+    } else {
+        r.setLeft(r.left() + FDelegate->CheckIndent() + FFrame->ScaledPx(16) + margin);
+    }
+    r.setWidth(qMax(r.width(), FFrame->ScaledPx(300)));
+    r.translate(FTree->viewport()->pos()); // viewport -> tree (below the header)
+    if (r.right() > FTree->width() - 1)
+        r.setRight(FTree->width() - 1);
+    return r;
+}
