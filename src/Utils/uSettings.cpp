@@ -434,6 +434,9 @@ QVariant SettingDefaultValue(const TSettingDef &def)
 {
     switch (def.DefaultRule) {
     case TSettingDefault::Fixed:
+        // Pixel defaults are given at 96 DPI and held at the screen's.
+        if (def.Kind == TSettingKind::Pixels)
+            return ScaleFrom96(def.Default.toInt(), CurrentSettingsScreen().DPI);
         return def.Default;
     case TSettingDefault::Now:
         return QDateTime::currentDateTime();
