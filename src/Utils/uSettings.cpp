@@ -1,14 +1,13 @@
 #include "Utils/uSettings.h"
 
+#include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uSettingsTable.h"
 #include "platform/TZMIniFile.h"
 
-#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
-#include <QThread>
 
 #include <cmath>
 #include <limits>
@@ -134,7 +133,6 @@ const QString SecFileOp = QStringLiteral("FileOp");
 
 const QList<int> DefaultColumnWidths{270, 26, 90, 120, 120, 120, 120, 50};
 constexpr int RootPathPieceLength = 1024;
-constexpr int SaveOpenTimeoutMS = 5000;
 
 QString PaneSection(int pane)
 {
@@ -407,21 +405,6 @@ bool RowApplies(const TSettingDef &def)
     return !def.OnlyWithCustomFont || !GUIFontUseSystem;
 }
 
-std::unique_ptr<TZMIniFile> OpenForSave(const QString &fileName)
-{
-    QElapsedTimer timer;
-    timer.start();
-    for (;;) {
-        try {
-            return std::make_unique<TZMIniFile>(fileName);
-        } catch (const std::exception &) {
-            if (timer.elapsed() > SaveOpenTimeoutMS)
-                return nullptr;
-            QThread::msleep(100);
-        }
-    }
-}
-
 } // namespace
 
 const QList<TSettingDef> &SettingsTable()
@@ -436,7 +419,7 @@ QVariant SettingDefaultValue(const TSettingDef &def)
     case TSettingDefault::Fixed:
         // Pixel defaults are given at 96 DPI and held at the screen's.
         if (def.Kind == TSettingKind::Pixels)
-            return ScaleFrom96(def.Default.toInt(), CurrentSettingsScreen().DPI);
+            return ScaleFrom96Dpi(def.Default.toInt(), CurrentSettingsScreen().DPI);
         return def.Default;
     case TSettingDefault::Now:
         return QDateTime::currentDateTime();
@@ -534,7 +517,7 @@ void ReadSetting(const TZMIniFile &ini, const TSettingDef &def)
         break;
     case TSettingKind::Pixels:
         if (ParseSettingInt(text, number))
-            value = ScaleFrom96(number, CurrentSettingsScreen().DPI);
+            value = ScaleFrom96Dpi(number, CurrentSettingsScreen().DPI);
         break;
     case TSettingKind::Color:
         if (ParseSettingColor(text, number))
@@ -571,7 +554,7 @@ void WriteSetting(TZMIniFile &ini, const TSettingDef &def)
         break;
     case TSettingKind::Pixels:
         ini.WriteString(def.Section, def.Key,
-                        QString::number(ScaleTo96(*static_cast<int *>(def.Value), CurrentSettingsScreen().DPI)));
+                        QString::number(ScaleTo96Dpi(*static_cast<int *>(def.Value), CurrentSettingsScreen().DPI)));
         break;
     case TSettingKind::Text:
         ini.WriteString(def.Section, def.Key, *static_cast<QString *>(def.Value));
@@ -628,7 +611,7 @@ bool SaveSettings(const QString &fileName)
 {
     GSettingsFileOfRecord = fileName;
     try {
-        const std::unique_ptr<TZMIniFile> ini = OpenForSave(fileName);
+        const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs);
         if (!ini)
             return false;
         ini->EraseSection(SecRootPaths);
@@ -649,18 +632,6 @@ bool SaveSettings(const QString &fileName)
     } catch (const std::exception &) {
         return false;
     }
-}
-
-int ScaleFrom96(int value, int dpi)
-{
-    return static_cast<int>(std::lround(static_cast<double>(value) * dpi / 96.0));
-}
-
-int ScaleTo96(int value, int dpi)
-{
-    if (dpi <= 0)
-        return value;
-    return static_cast<int>(std::lround(static_cast<double>(value) * 96.0 / dpi));
 }
 
 TSettingsScreen CurrentSettingsScreen()

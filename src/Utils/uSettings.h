@@ -156,6 +156,3 @@ struct TSettingsScreen
 TSettingsScreen CurrentSettingsScreen();
 // Tests fix the screen; std::nullopt returns to the real one.
 void OverrideSettingsScreen(const std::optional<TSettingsScreen> &screen);
-// MulDiv-style conversions between 96 DPI and the given DPI (rounded to nearest).
-int ScaleFrom96(int value, int dpi);
-int ScaleTo96(int value, int dpi);

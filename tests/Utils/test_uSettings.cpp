@@ -2,6 +2,7 @@
 // row is checked for its default, for being read, for a broken value and for
 // surviving a save and load.
 #include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uSettingsTable.h"
 #include "platform/TZMIniFile.h"
@@ -78,7 +79,7 @@ QHash<QString, TSample> FullSamples()
             s = {QString::number(SystemColorWord(15) - i), SystemColorWord(15) - i};
             break;
         case TSettingKind::Pixels:
-            s = {QString::number(90 + 2 * i), ScaleFrom96(90 + 2 * i, TestScreen.DPI)};
+            s = {QString::number(90 + 2 * i), ScaleFrom96Dpi(90 + 2 * i, TestScreen.DPI)};
             break;
         case TSettingKind::Text:
             s = {QStringLiteral("text of %1 é").arg(def.Key), QStringLiteral("text of %1 é").arg(def.Key)};
@@ -360,15 +361,6 @@ TEST_F(SettingsTest, SaveThatCannotWriteReportsWithoutRaising)
     bool saved = true;
     EXPECT_NO_THROW(saved = SaveSettings(notAFolder + QStringLiteral("/Zelmarosh.ini")));
     EXPECT_FALSE(saved);
-}
-
-TEST(SettingsScale, MulDivRounding)
-{
-    EXPECT_EQ(ScaleTo96(1500, 144), 1000);
-    EXPECT_EQ(ScaleFrom96(1000, 96), 1000);
-    EXPECT_EQ(ScaleFrom96(136, 120), 170);
-    EXPECT_EQ(ScaleFrom96(3, 144), 5); // 4.5 rounds away from zero
-    EXPECT_EQ(ScaleFrom96(-3, 144), -5);
 }
 
 // The defaults as the documented file holds them, written out by hand so that
