@@ -1,5 +1,7 @@
 #include "Utils/uDarkStyle.h"
 
+#include "Utils/uSettings.h"
+
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -74,8 +76,11 @@ QColor SystemColor(int kind)
 // fall back to the system colours, the others to none.
 QColor UserColorOf(int kind)
 {
+    using namespace ZMSettings;
+    const TColor userColors[] = {ColorTexte, ColorBackground, ColorSelection, ColorBackgrSelection,
+                                 ColorCurrTexte, ColorCurrBckGrTexte, ColorCompressed, ColorOdd};
     if (kind <= skOddLines)
-        return TZMSkinManager::Instance().UserColors.value(kind, SystemColor(kind));
+        return ColorWordToQColor(userColors[kind]);
     if (kind == skButtonFace || kind == skButtonBorder)
         return SystemColor(kind);
     return {};
@@ -120,9 +125,9 @@ QColor GetSkinColor(int kind, bool forceSkin)
     if (kind < 0 || kind >= ZMSkinColorKindCount)
         return {};
     const TZMSkinManager &sm = TZMSkinManager::Instance();
-    if (forceSkin || (SkinGivesColors(sm.CurrentSkinName()) && sm.ImmersiveSkin))
+    if (forceSkin || (SkinGivesColors(sm.CurrentSkinName()) && ZMSettings::ImmersiveSkin))
         return SkinColor(kind);
-    if (sm.UserColor)
+    if (ZMSettings::UserColor)
         return UserColorOf(kind);
     return SystemColor(kind);
 }

@@ -1,5 +1,8 @@
 #include "Utils/uSkins.h"
 
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QStyle>
@@ -220,4 +223,11 @@ void TZMSkinManager::SetCurrentSkin(const QString &name)
         qApp->setStyleSheet(CurrentSkin().StyleSheet());
     }
     emit SkinChanged();
+}
+
+void InitSkins()
+{
+    SetSkinFileLoader([](const QString &skinFile) { TZMSkinManager::Instance().AddSkinFromFile(skinFile); });
+    LoadSkins();
+    TZMSkinManager::Instance().SetCurrentSkin(ZMSettings::LastTheme);
 }

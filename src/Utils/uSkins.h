@@ -70,11 +70,6 @@ public:
     QString CurrentSkinName() const { return FCurrent; }
     const TZMSkin &CurrentSkin() const { return Skin(FCurrent); }
 
-    // Settings values the colour lookup follows.
-    bool ImmersiveSkin = true;
-    bool UserColor = true;
-    // The user's list colours by element kind ([Colors] "ColorTexte", ...).
-    QHash<int, QColor> UserColors;
     // The plain system colours (the Fusion style's own palette).
     QPalette SystemPalette() const { return FSystemPalette; }
 
@@ -89,6 +84,10 @@ private:
     QString FCurrent = QStringLiteral("Default");
     QPalette FSystemPalette;
 };
+
+// Start-up: registers the skin files of the Skins/ folders (LoadSkins) and
+// selects the skin of the settings ([General] "LastTheme").
+void InitSkins();
 
 // Colour text of a skin file: "#rrggbb" or a name Qt knows; invalid otherwise.
 QColor ParseSkinColor(const QString &text);

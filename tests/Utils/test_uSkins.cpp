@@ -1,4 +1,6 @@
 #include "Utils/uDarkStyle.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -12,11 +14,10 @@ struct SkinGuard
 {
     ~SkinGuard()
     {
-        auto &sm = TZMSkinManager::Instance();
-        sm.ImmersiveSkin = true;
-        sm.UserColor = true;
-        sm.UserColors.clear();
-        sm.SetCurrentSkin(QStringLiteral("Default"));
+        ZMSettings::ImmersiveSkin = true;
+        ZMSettings::UserColor = true;
+        ZMSettings::ColorBackground = clWindow;
+        TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Default"));
     }
 };
 } // namespace
@@ -26,7 +27,7 @@ TEST(Skins, ColourLookupFollowsSkinImmersiveAndUserChoices)
     SkinGuard guard;
     auto &sm = TZMSkinManager::Instance();
     const QColor user(0x12, 0x34, 0x56);
-    sm.UserColors.insert(skBackground, user);
+    ZMSettings::ColorBackground = RGBColorWord(0x12, 0x34, 0x56);
     const QColor sysBase = sm.SystemPalette().color(QPalette::Base);
 
     sm.SetCurrentSkin(QStringLiteral("Dark"));
@@ -35,15 +36,15 @@ TEST(Skins, ColourLookupFollowsSkinImmersiveAndUserChoices)
     EXPECT_TRUE(IsDarkSkin());
     EXPECT_EQ(QApplication::palette().color(QPalette::Window), QColor(0x27, 0x27, 0x28));
 
-    sm.ImmersiveSkin = false;
+    ZMSettings::ImmersiveSkin = false;
     EXPECT_EQ(GetSkinColor(skBackground), user);
     EXPECT_EQ(GetSkinColor(skBackground, true), QColor(0x35, 0x35, 0x36)) << "forced skin";
     EXPECT_FALSE(GetSkinColor(skHotText).isValid()) << "no user colour for hot text";
-    sm.UserColor = false;
+    ZMSettings::UserColor = false;
     EXPECT_EQ(GetSkinColor(skBackground), sysBase);
     EXPECT_EQ(GetSkinColor(skCompressed), QColor(0, 0, 0xFF));
 
-    sm.ImmersiveSkin = true;
+    ZMSettings::ImmersiveSkin = true;
     sm.SetCurrentSkin(QStringLiteral("Default"));
     EXPECT_EQ(GetSkinColor(skBackground), sysBase) << "the Default skin gives no colours";
     sm.SetCurrentSkin(QStringLiteral("no such skin"));
@@ -114,4 +115,15 @@ TEST(Skins, ScaledPxTable)
     EXPECT_EQ(ScaledPx(99), 100);
     InitScaledPx(before);
     EXPECT_FALSE(CaptionGlyphs().Close.isNull());
+}
+
+TEST(Skins, StartupRegistersSkinFilesAndSelectsTheLastTheme)
+{
+    SkinGuard guard;
+    InitSettingsPaths();
+    ZMTest::WriteFile(DataFolder + QStringLiteral("Skins/Sand.skn"), "[Skin]\nName=Sand\n[Colors]\nBackground=#eeddaa\n");
+    ZMSettings::LastTheme = QStringLiteral("Sand");
+    InitSkins();
+    EXPECT_EQ(TZMSkinManager::Instance().CurrentSkinName(), QStringLiteral("Sand"));
+    EXPECT_EQ(GetSkinColor(skBackground), QColor(0xEE, 0xDD, 0xAA));
 }
