@@ -1,0 +1,514 @@
+#include "Utils/libFileUtils.h"
+
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uXdgApps.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QHash>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QMutex>
+#include <QPointer>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QStringListModel>
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+// A name that cannot exist: stands for "a file without extension" in type queries.
+const QString kNoExtensionPlaceholder = QStringLiteral("ZM%any:file");
+
+QString WithTrailingSlash(const QString &path)
+{
+    return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Types and associations
+
+QString GetFileTypeDescription(const QString &extension, quint32 attributes)
+{
+    const QMimeDatabase db;
+    if (attributes & ZM_FILE_ATTRIBUTE_DIRECTORY)
+        return db.mimeTypeForName(QStringLiteral("inode/directory")).comment();
+    QString ext = extension.startsWith(u'.') ? extension : u'.' + extension;
+    const bool placeholder = ext == QLatin1String(".");
+    const QMimeType type = placeholder ? db.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                                       : db.mimeTypeForFile(kNoExtensionPlaceholder + ext, QMimeDatabase::MatchExtension);
+    const QString name = type.comment();
+    if (name.isEmpty())
+        return QString();
+    return placeholder ? name : u'[' + ext.toLower() + QStringLiteral("] ") + name;
+}
+
+void GetAssociatedExecutable(const QString &fileName, TAssociatedExececutable &record)
+{
+    for (QString *text : {&record.FriendlyAppName, &record.FriendlyDocName, &record.ExecutablePath, &record.Prog_ID,
+                          &record.App_ID, &record.App_IconRef, &record.App_Publisher})
+        text->clear();
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName);
+    const auto app = ZMXdgApps::DefaultApplication(type.name());
+    if (!app)
+        return; // nothing registered: like the system's "open with" chooser, no program
+    record.ExecutablePath = ZMXdgApps::ExecProgram(*app);
+    if (record.GetFriendlyAppName)
+        record.FriendlyAppName = app->Name;
+    if (record.GetFriendlyDocName)
+        record.FriendlyDocName = type.comment().isEmpty() ? QStringLiteral("*") : type.comment();
+    if (record.GetProg_ID)
+        record.Prog_ID = type.name();
+    if (record.GetApp_ID)
+        record.App_ID = app->Id;
+    if (record.GetApp_IconRef)
+        record.App_IconRef = app->Icon;
+}
+
+QString GetFileDescription(const QString &fileName)
+{
+    // Linux programs carry no version block: the name is all there is.
+    return QFileInfo(fileName.trimmed()).fileName().trimmed();
+}
+
+// ---------------------------------------------------------------------------
+// Paths and names
+
+QString GetLongPathOf(const QString &path)
+{
+    const QString trimmed = path.trimmed();
+    return QFileInfo::exists(trimmed) ? trimmed : path;
+}
+
+QString GetShortPathOf(const QString &path) { return GetLongPathOf(path); }
+
+QString ResolveDotSegments(const QString &path)
+{
+    const QChar sep = path.contains(u'/') ? u'/' : u'\\';
+    if (!path.contains(QString(u'.') + sep) && !path.contains(sep + QString(u'.')))
+        return path;
+    if (path.trimmed().isEmpty())
+        return QString();
+    QStringList kept;
+    for (const QString &segment : path.split(sep)) {
+        if (segment == QLatin1String("."))
+            continue;
+        if (segment == QLatin1String("..") && !kept.isEmpty() && kept.last() != QLatin1String("..")) {
+            // ".." at the root of an absolute path stays at the root.
+            if (!(kept.size() == 1 && kept.first().isEmpty()))
+                kept.removeLast();
+            continue;
+        }
+        kept << segment;
+    }
+    if (kept.size() == 1 && kept.first().isEmpty())
+        return path.startsWith(sep) ? QString(sep) : QString();
+    return kept.join(sep);
+}
+
+QString ReplaceInvalidPathChars(const QString &text, QChar replacement)
+{
+    // "/" separates the parts of a path here, so it stays like the other separator.
+    static const QString invalid = QStringLiteral("\"*<>?|");
+    QString out = text;
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        if (invalid.contains(out[i]) || (out[i] == u':' && i != 1))
+            out[i] = replacement;
+    }
+    return out;
+}
+
+QString MakeValidFileName(const QString &text)
+{
+    static const QString invalid = QStringLiteral("\"*<>?|/\\:");
+    QString out = text;
+    for (QChar &c : out) {
+        if (c.unicode() < 32 || invalid.contains(c))
+            c = u'_';
+    }
+    return out;
+}
+
+bool IsAbsolutePath(const QString &path) { return path.startsWith(u'/'); }
+
+QString ApplyNameMask(const QString &sourcePath, const QString &maskPath)
+{
+    const QString sourceName = sourcePath.section(u'/', -1);
+    const qsizetype dot = sourceName.lastIndexOf(u'.');
+    const QString base = dot >= 0 ? sourceName.left(dot) : sourceName;
+    const QString ext = dot >= 0 ? sourceName.mid(dot) : QString();
+    const qsizetype slash = maskPath.lastIndexOf(u'/');
+    const QString maskName = maskPath.mid(slash + 1);
+    const QString maskFolder = slash >= 0 ? maskPath.left(slash + 1) : QString();
+
+    // One pass, so that "*" and "?" coming from the source name stay literal.
+    QString name;
+    bool extensionPlaced = false;
+    qsizetype nextChar = 0;
+    for (qsizetype i = 0; i < maskName.size(); ++i) {
+        const QChar c = maskName[i];
+        if (!extensionPlaced && c == u'.' && i + 1 < maskName.size() && maskName[i + 1] == u'*') {
+            name += ext;
+            extensionPlaced = true;
+            ++i;
+        } else if (c == u'*') {
+            name += base;
+        } else if (c == u'?') {
+            if (nextChar < base.size())
+                name += base[nextChar++];
+        } else {
+            name += c;
+        }
+    }
+    return maskFolder + name;
+}
+
+QString ExpandEnvVars(const QString &text)
+{
+    if (!text.contains(u'%') && !text.contains(u'$'))
+        return text.trimmed();
+    // %NAME%, ${NAME} and $NAME; unknown names stay as written.
+    static const QRegularExpression pattern(QStringLiteral(R"(%([^%\s]+)%|\$\{([A-Za-z_][A-Za-z0-9_]*)\}|\$([A-Za-z_][A-Za-z0-9_]*))"));
+    QString out;
+    qsizetype last = 0;
+    auto it = pattern.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        QString name = m.captured(1);
+        if (name.isEmpty()) name = m.captured(2);
+        if (name.isEmpty()) name = m.captured(3);
+        out += text.mid(last, m.capturedStart() - last);
+        const QByteArray key = name.toLocal8Bit();
+        out += qEnvironmentVariableIsSet(key.constData()) ? qEnvironmentVariable(key.constData()) : m.captured(0);
+        last = m.capturedEnd();
+    }
+    out += text.mid(last);
+    return out.trimmed();
+}
+
+QString GetNetworkDriveTarget(const QString &mountPoint) { return ZMPosix::NetworkMountSource(mountPoint); }
+
+// ---------------------------------------------------------------------------
+// Temporary files
+
+QString GetTempFolder() { return WithTrailingSlash(QDir::tempPath()); }
+
+namespace {
+
+QMutex gTempFolderLock;
+QString gProgramTempFolder; // without trailing slash once it exists
+bool gRemoveTempFolderAtExit = false;
+
+void RemoveProgramTempFolderIfEmpty()
+{
+    QMutexLocker lock(&gTempFolderLock);
+    if (gRemoveTempFolderAtExit && !gProgramTempFolder.isEmpty())
+        QDir().rmdir(gProgramTempFolder); // only succeeds when empty
+    gProgramTempFolder.clear();
+}
+
+} // namespace
+
+QString GetProgramTempFolder()
+{
+    QMutexLocker lock(&gTempFolderLock);
+    if (gProgramTempFolder.isEmpty()) {
+        // A private 0700 folder of our own: the runtime folder when there is
+        // one, else a fresh mkdtemp folder in the shared temporary folder.
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        if (runtime.startsWith(u'/') && QFileInfo(runtime).isDir()
+            && ZMPosix::EnsurePrivateFolder(WithTrailingSlash(runtime) + QStringLiteral("ZMTmp"))) {
+            gProgramTempFolder = WithTrailingSlash(runtime) + QStringLiteral("ZMTmp");
+        } else {
+            gProgramTempFolder = ZMPosix::MakeUniqueFolder(GetTempFolder(), QStringLiteral("ZMTmp-"));
+            if (!gProgramTempFolder.isEmpty() && !gRemoveTempFolderAtExit) {
+                gRemoveTempFolderAtExit = true;
+                qAddPostRoutine(RemoveProgramTempFolderIfEmpty);
+            }
+        }
+    }
+    return WithTrailingSlash(gProgramTempFolder);
+}
+
+QString CreateUniqueTempFolder()
+{
+    const QString base = GetProgramTempFolder();
+    if (base.isEmpty())
+        return QString();
+    constexpr int kMaxCandidates = 100000;
+    for (int n = 0; n < kMaxCandidates; ++n) {
+        const QString candidate = base + QStringLiteral("Tmp") + QString::number(n);
+        if (ZMPosix::MakeFolderExclusive(candidate))
+            return candidate;
+        if (ZMPosix::LastError() != EEXIST)
+            break; // not writable at all: no point trying further numbers
+    }
+    return QString();
+}
+
+QString GetUniqueTempFileName(const QString &folder, const QString &prefix)
+{
+    const QString stem = WithTrailingSlash(folder) + prefix.left(3);
+    quint32 number = QRandomGenerator::global()->bounded(0x10000u);
+    for (int tries = 0; !folder.isEmpty() && tries < 0x10000; ++tries, number = (number + 1) & 0xFFFF) {
+        const QString candidate = stem + QString::number(number, 16).toUpper() + QStringLiteral(".tmp");
+        if (ZMPosix::CreateFileExclusive(candidate))
+            return candidate;
+        if (ZMPosix::LastError() != EEXIST)
+            break;
+    }
+    return prefix + QString::number(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now().time_since_epoch()).count());
+}
+
+// ---------------------------------------------------------------------------
+// Texts
+
+namespace {
+
+struct TLanguageTexts
+{
+    QMutex Lock;
+    bool Loaded = false;
+    QString Units[6];
+    QString OpTitles[5]; // by shell operation code 1..4
+};
+
+TLanguageTexts &LanguageTexts()
+{
+    static TLanguageTexts texts;
+    return texts;
+}
+
+void EnsureLanguageTexts()
+{
+    TLanguageTexts &t = LanguageTexts();
+    {
+        QMutexLocker lock(&t.Lock);
+        if (t.Loaded)
+            return;
+    }
+    UpdateFileUtilsLanguageTexts();
+    static const bool connected = [] {
+        QObject::connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged,
+                         &TZMLanguageTable::Instance(), &UpdateFileUtilsLanguageTexts);
+        return true;
+    }();
+    Q_UNUSED(connected);
+}
+
+QString FormatSizeNumber(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    QString text = locale.toString(value, 'f', 1);
+    const QString zeroDecimal = locale.decimalPoint() + locale.zeroDigit();
+    if (text.endsWith(zeroDecimal))
+        text.chop(zeroDecimal.size());
+    return text;
+}
+
+} // namespace
+
+void UpdateFileUtilsLanguageTexts()
+{
+    static const char *const unitKeys[6] = {"ZMUnitByte", "ZMUnitKB", "ZMUnitMB", "ZMUnitGB", "ZMUnitTB", "ZMUnitPB"};
+    static const char *const opKeys[5] = {nullptr, "ZMOpsTrdMove", "ZMOpsTrdCopy", "ZMOpsTrdDelete", "ZMOpsTrdRename"};
+    QString units[6], titles[5];
+    for (int i = 0; i < 6; ++i)
+        units[i] = ZMText(unitKeys[i]);
+    for (int i = 1; i < 5; ++i)
+        titles[i] = ZMText(opKeys[i]);
+    TLanguageTexts &t = LanguageTexts();
+    QMutexLocker lock(&t.Lock);
+    std::copy(std::begin(units), std::end(units), t.Units);
+    std::copy(std::begin(titles), std::end(titles), t.OpTitles);
+    t.Loaded = true;
+}
+
+QString SizeUnitText(int unit)
+{
+    EnsureLanguageTexts();
+    TLanguageTexts &t = LanguageTexts();
+    QMutexLocker lock(&t.Lock);
+    return unit >= 0 && unit < 6 ? t.Units[unit] : QString();
+}
+
+QString ShellOperationTitle(int operation)
+{
+    EnsureLanguageTexts();
+    TLanguageTexts &t = LanguageTexts();
+    QMutexLocker lock(&t.Lock);
+    return operation >= 1 && operation <= 4 ? t.OpTitles[operation] : QString();
+}
+
+QString FormatFileSize(int format, qint64 size)
+{
+    const int unit = format & 0x7F;
+    if (unit <= 4) {
+        double value = double(size);
+        for (int i = 0; i < unit; ++i)
+            value /= 1024.0;
+        return FormatSizeNumber(value) + u' ' + SizeUnitText(unit);
+    }
+    double value = double(size);
+    int dynamicUnit = 0;
+    while (value > 1024.0 && dynamicUnit < 5) {
+        value /= 1024.0;
+        ++dynamicUnit;
+    }
+    return FormatSizeNumber(value) + u' ' + SizeUnitText(dynamicUnit);
+}
+
+QString EllipsizeText(const QFontMetrics *metrics, const QString &text, int width, int mode)
+{
+    if (!metrics || text.isEmpty() || width <= 0)
+        return QString();
+    // Mode 0 keeps both ends of a path; the others cut at the end.
+    return metrics->elidedText(text, mode == 0 ? Qt::ElideMiddle : Qt::ElideRight, width);
+}
+
+QString GetSystemErrorText(int errorCode) { return ZMPosix::ErrorText(errorCode); }
+
+bool UserIsAdministrator() { return ZMPosix::IsSuperUser(); }
+
+// ---------------------------------------------------------------------------
+// Folder picker
+
+bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent)
+{
+    const QString start = path.trimmed();
+    QString startFolder = QFileInfo(start).isDir() ? start : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(startFolder).isDir())
+        startFolder = QDir::homePath();
+    QFileDialog dialog(parent, title, startFolder);
+    dialog.setObjectName(QStringLiteral("ZMBrowseForFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks);
+    if (multiSelect) {
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>(QStringLiteral("listView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    QStringList chosen = dialog.selectedFiles();
+    if (!multiSelect)
+        chosen = chosen.mid(0, 1);
+    path = chosen.join(u'|').remove(u'"');
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Path completion in edit boxes
+
+namespace {
+
+struct TACRecord
+{
+    QPointer<QLineEdit> EditBoxHandle;
+    QString WorkingDir;             // relative input is completed against it
+    QCompleter *AutoCompletion = nullptr;
+    QStringListModel *Strings = nullptr;
+    bool FoldersOnly = false;
+    QString ListedFolder;           // folder whose entries Strings holds
+};
+
+QHash<QLineEdit *, TACRecord> &CompletionRecords()
+{
+    static QHash<QLineEdit *, TACRecord> records;
+    return records;
+}
+
+void RefreshCompletions(TACRecord &record, const QString &text)
+{
+    const qsizetype slash = text.lastIndexOf(u'/');
+    const QString typedFolder = text.left(slash + 1);
+    QString folder;
+    if (typedFolder.startsWith(u'/'))
+        folder = typedFolder;
+    else if (typedFolder.startsWith(QLatin1String("~/")))
+        folder = QDir::homePath() + typedFolder.mid(1);
+    else if (!record.WorkingDir.isEmpty())
+        folder = WithTrailingSlash(record.WorkingDir) + typedFolder;
+    const bool wantHidden = text.mid(slash + 1).startsWith(u'.');
+    const QString key = folder + (wantHidden ? u'.' : u' ') + typedFolder;
+    if (key == record.ListedFolder)
+        return;
+    record.ListedFolder = key;
+    QStringList items;
+    if (!folder.isEmpty()) {
+        QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
+        if (!record.FoldersOnly)
+            filters |= QDir::Files;
+        if (wantHidden)
+            filters |= QDir::Hidden;
+        const QFileInfoList entries = QDir(folder).entryInfoList(filters, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &entry : entries)
+            items << typedFolder + entry.fileName() + (entry.isDir() ? QStringLiteral("/") : QString());
+    }
+    record.Strings->setStringList(items);
+}
+
+} // namespace
+
+void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder)
+{
+    if (!edit)
+        return;
+    auto &records = CompletionRecords();
+    const QString folder = QFileInfo(workingFolder).isDir() ? workingFolder : QString();
+    if (auto it = records.find(edit); it != records.end()) {
+        it->WorkingDir = folder;
+        it->ListedFolder.clear();
+        return;
+    }
+    TACRecord record;
+    record.EditBoxHandle = edit;
+    record.WorkingDir = folder;
+    record.FoldersOnly = foldersOnly;
+    record.Strings = new QStringListModel;
+    record.AutoCompletion = new QCompleter(record.Strings, edit);
+    record.Strings->setParent(record.AutoCompletion); // goes with the completer
+    record.AutoCompletion->setCaseSensitivity(Qt::CaseSensitive);
+    record.AutoCompletion->setCompletionMode(QCompleter::PopupCompletion);
+    records.insert(edit, record);
+    // The list must be filled before the completer filters it, so this
+    // connection comes before setCompleter's own.
+    QObject::connect(edit, &QLineEdit::textEdited, record.AutoCompletion, [edit](const QString &text) {
+        auto it = CompletionRecords().find(edit);
+        if (it != CompletionRecords().end())
+            RefreshCompletions(*it, text);
+    });
+    QObject::connect(edit, &QObject::destroyed, [edit] { CompletionRecords().remove(edit); });
+    edit->setCompleter(record.AutoCompletion);
+    RefreshCompletions(records[edit], edit->text());
+}
+
+void RemoveEditAutoComplete(QLineEdit *edit)
+{
+    auto &records = CompletionRecords();
+    auto it = records.find(edit);
+    if (it == records.end())
+        return;
+    const TACRecord record = *it;
+    records.erase(it);
+    QPointer<QCompleter> completer = record.AutoCompletion;
+    if (record.EditBoxHandle)
+        record.EditBoxHandle->setCompleter(nullptr); // deletes a completer the edit owns
+    delete completer.data();
+}

@@ -1,0 +1,72 @@
+#pragma once
+// File names, types and text routines: type descriptions and associated
+// programs, path repairs, renaming by mask, environment variables, temporary
+// folders and files, size texts, eliding, folder pickers and path completion
+// in edit boxes.
+#include <QString>
+#include <QStringList>
+
+class QFontMetrics;
+class QLineEdit;
+class QWidget;
+
+// Attribute bits of find data that these routines look at.
+constexpr quint32 ZM_FILE_ATTRIBUTE_DIRECTORY = 0x10;
+constexpr quint32 ZM_FILE_ATTRIBUTE_NORMAL = 0x80;
+
+// The program associated with a file. The caller sets the Get... flags to say
+// which texts it wants; ExecutablePath is always filled when there is one.
+struct TAssociatedExececutable
+{
+    QString FriendlyAppName; // the application's name
+    QString FriendlyDocName; // the document type's name ("*" when unknown)
+    QString ExecutablePath;  // absolute path of the program
+    QString Prog_ID;         // the document's MIME type
+    QString App_ID;          // the application's desktop-file id
+    QString App_IconRef;     // the application's icon name or file
+    QString App_Publisher;   // not recorded by desktop entries: stays empty
+    bool GetFriendlyAppName = false;
+    bool GetFriendlyDocName = false;
+    bool GetProg_ID = false;
+    bool GetApp_ID = false;
+    bool GetApp_IconRef = false;
+    bool GetApp_Publisher = false;
+};
+
+// Types and associations.
+QString GetFileTypeDescription(const QString &extension, quint32 attributes);
+void GetAssociatedExecutable(const QString &fileName, TAssociatedExececutable &record);
+QString GetFileDescription(const QString &fileName);
+
+// Paths and names.
+QString GetLongPathOf(const QString &path);
+QString GetShortPathOf(const QString &path); // no 8.3 names here: the path itself
+QString ResolveDotSegments(const QString &path);
+QString ReplaceInvalidPathChars(const QString &text, QChar replacement);
+QString MakeValidFileName(const QString &text);
+bool IsAbsolutePath(const QString &path);
+QString ApplyNameMask(const QString &sourcePath, const QString &maskPath);
+QString ExpandEnvVars(const QString &text);
+QString GetNetworkDriveTarget(const QString &mountPoint);
+
+// Temporary files.
+QString GetTempFolder();
+QString GetProgramTempFolder();
+QString CreateUniqueTempFolder();
+QString GetUniqueTempFileName(const QString &folder, const QString &prefix);
+
+// Texts and dialogs.
+QString FormatFileSize(int format, qint64 size);
+// Reloads the size units and shell operation titles from the language table;
+// runs by itself at first use and whenever the language changes.
+void UpdateFileUtilsLanguageTexts();
+QString SizeUnitText(int unit); // 0 bytes ... 5 petabytes
+// Progress title of a shell file operation: 1 move, 2 copy, 3 delete, 4 rename.
+QString ShellOperationTitle(int operation);
+
+QString EllipsizeText(const QFontMetrics *metrics, const QString &text, int width, int mode);
+QString GetSystemErrorText(int errorCode);
+bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent = nullptr);
+void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder);
+void RemoveEditAutoComplete(QLineEdit *edit);
+bool UserIsAdministrator();

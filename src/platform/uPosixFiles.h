@@ -1,0 +1,51 @@
+#pragma once
+// Thin POSIX layer for the file helpers: entry status without following
+// links, volume space, private temporary folders and exclusive file creation,
+// error texts and mount sources.
+#include <QString>
+
+#include <optional>
+
+namespace ZMPosix {
+
+struct TZMEntryStat
+{
+    bool IsFolder = false;    // a folder, or a symbolic link to one
+    bool IsSymLink = false;   // the entry itself is a symbolic link
+    qint64 Size = 0;          // bytes of the entry (of the link itself for a link)
+    qint64 AllocatedBytes = 0; // blocks on the device, in bytes
+    quint64 HardLinks = 0;    // link count of the entry
+};
+
+// Status of the entry named by the path, not following a final symbolic link
+// (a link to a folder still reports IsFolder). None when it does not exist.
+std::optional<TZMEntryStat> EntryStat(const QString &path);
+
+struct TZMVolumeSpace
+{
+    qint64 Total = 0;
+    qint64 AvailableToUser = 0;
+};
+std::optional<TZMVolumeSpace> VolumeSpace(const QString &path);
+
+// Creates a 0700 folder, or accepts an existing one when it is a real folder
+// (not a link) owned by us with no access for others. False otherwise.
+bool EnsurePrivateFolder(const QString &path);
+// mkdtemp in the given folder with the given name prefix; empty on failure.
+QString MakeUniqueFolder(const QString &parent, const QString &prefix);
+// Creates a new folder (mode 0700); false when it exists or cannot be made.
+bool MakeFolderExclusive(const QString &path);
+// Creates a new empty file (O_EXCL, mode 0600); false when it exists or fails.
+bool CreateFileExclusive(const QString &path);
+
+// errno code of the last failing call in this thread, and the text of a code.
+int LastError();
+QString ErrorText(int code);
+
+bool IsSuperUser();
+
+// Source of the file system mounted exactly at the folder when it is a network
+// file system (nfs, cifs, smb3, sshfs, ...); empty otherwise.
+QString NetworkMountSource(const QString &mountPoint);
+
+} // namespace ZMPosix

@@ -1,0 +1,415 @@
+#include "platform/uXdgApps.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QSet>
+#include <QStandardPaths>
+
+namespace {
+
+using TKeyGroup = QHash<QString, QString>;
+
+// Groups of a key file ("[Group]" then "key=value" lines), keys in raw form.
+QHash<QString, TKeyGroup> ReadKeyFile(const QString &filePath)
+{
+    QHash<QString, TKeyGroup> groups;
+    QFile file(filePath);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return groups;
+    QString group;
+    while (!file.atEnd()) {
+        const QString line = QString::fromUtf8(file.readLine()).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            group = line.mid(1, line.size() - 2);
+            groups[group];
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq <= 0 || group.isEmpty())
+            continue;
+        TKeyGroup &values = groups[group];
+        const QString key = line.left(eq).trimmed();
+        if (!values.contains(key)) // the first occurrence wins
+            values.insert(key, line.mid(eq + 1).trimmed());
+    }
+    return groups;
+}
+
+// Escapes of string values: \s \n \t \r \\ (and "\;" kept for lists).
+QString UnescapeValue(const QString &raw)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+        if (raw[i] != u'\\' || i + 1 >= raw.size()) {
+            out += raw[i];
+            continue;
+        }
+        const QChar n = raw[++i];
+        if (n == u's') out += u' ';
+        else if (n == u'n') out += u'\n';
+        else if (n == u't') out += u'\t';
+        else if (n == u'r') out += u'\r';
+        else if (n == u';') out += QStringLiteral("\\;");
+        else out += n;
+    }
+    return out;
+}
+
+QStringList SplitList(const QString &value)
+{
+    QStringList items;
+    for (const QString &item : value.split(u';', Qt::SkipEmptyParts)) {
+        const QString trimmed = item.trimmed();
+        if (!trimmed.isEmpty())
+            items << trimmed;
+    }
+    return items;
+}
+
+QString LocalisedValue(const TKeyGroup &group, const QString &key)
+{
+    const QString locale = QLocale().name(); // "lang_COUNTRY"
+    const QString lang = locale.section(u'_', 0, 0);
+    for (const QString &candidate : {key + u'[' + locale + u']', key + u'[' + lang + u']', key}) {
+        auto it = group.constFind(candidate);
+        if (it != group.constEnd())
+            return UnescapeValue(it.value());
+    }
+    return QString();
+}
+
+bool IsTrue(const QString &value) { return value == QLatin1String("true"); }
+
+QStringList XdgDirs(const char *envName, const QString &fallback)
+{
+    QStringList dirs;
+    for (const QString &dir : qEnvironmentVariable(envName, fallback).split(u':', Qt::SkipEmptyParts))
+        if (dir.startsWith(u'/'))
+            dirs << QDir::cleanPath(dir) + u'/';
+    return dirs;
+}
+
+QString XdgHome(const char *envName, const QString &homeRelative)
+{
+    const QString value = qEnvironmentVariable(envName);
+    if (value.startsWith(u'/'))
+        return QDir::cleanPath(value) + u'/';
+    return QDir::homePath() + u'/' + homeRelative;
+}
+
+bool IsInstalled(const std::optional<TZMDesktopEntry> &entry)
+{
+    return entry && !entry->Hidden && entry->Type == QLatin1String("Application") && !entry->Exec.isEmpty();
+}
+
+// Every installed application entry, in folder precedence order (a higher
+// folder hides an entry of the same id below it).
+QList<TZMDesktopEntry> AllApplications()
+{
+    QList<TZMDesktopEntry> entries;
+    QSet<QString> seen;
+    for (const QString &folder : ZMXdgApps::ApplicationFolders()) {
+        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+        QStringList files;
+        while (it.hasNext())
+            files << it.next();
+        files.sort();
+        for (const QString &file : files) {
+            const QString id = file.mid(folder.size()).replace(u'/', u'-');
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            auto entry = ZMXdgApps::ReadDesktopEntry(file, id);
+            if (IsInstalled(entry))
+                entries << *entry;
+        }
+    }
+    return entries;
+}
+
+struct TAssociations
+{
+    QStringList Defaults; // in precedence order
+    QStringList Added;
+    QSet<QString> Removed;
+};
+
+TAssociations AssociationsOf(const QString &mimeType)
+{
+    TAssociations result;
+    for (const QString &listFile : ZMXdgApps::MimeAppsListFiles()) {
+        const auto groups = ReadKeyFile(listFile);
+        result.Defaults += SplitList(groups.value(QStringLiteral("Default Applications")).value(mimeType));
+        for (const QString &id : SplitList(groups.value(QStringLiteral("Added Associations")).value(mimeType)))
+            if (!result.Removed.contains(id))
+                result.Added << id;
+        for (const QString &id : SplitList(groups.value(QStringLiteral("Removed Associations")).value(mimeType)))
+            result.Removed.insert(id);
+    }
+    return result;
+}
+
+// The type itself, then its parents (nearest first).
+QStringList TypeAndAncestors(const QString &mimeType)
+{
+    QStringList types{mimeType};
+    const QMimeType type = QMimeDatabase().mimeTypeForName(mimeType);
+    if (type.isValid()) {
+        if (type.name() != mimeType)
+            types << type.name(); // an alias
+        types += type.allAncestors();
+    }
+    types.removeDuplicates();
+    return types;
+}
+
+QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firstOnly)
+{
+    QList<TZMDesktopEntry> found;
+    QSet<QString> ids;
+    auto add = [&](const TZMDesktopEntry &entry) {
+        if (!ids.contains(entry.Id)) {
+            ids.insert(entry.Id);
+            found << entry;
+        }
+    };
+    const TAssociations assoc = AssociationsOf(mimeType);
+    for (const QString &id : assoc.Defaults) {
+        auto entry = ZMXdgApps::FindDesktopEntry(id);
+        if (IsInstalled(entry)) {
+            add(*entry);
+            break;
+        }
+    }
+    if (firstOnly && !found.isEmpty())
+        return found;
+    for (const QString &id : assoc.Added) {
+        auto entry = ZMXdgApps::FindDesktopEntry(id);
+        if (IsInstalled(entry)) {
+            add(*entry);
+            if (firstOnly)
+                return found;
+        }
+    }
+    for (const TZMDesktopEntry &entry : AllApplications()) {
+        if (entry.MimeTypes.contains(mimeType) && !assoc.Removed.contains(entry.Id)) {
+            add(entry);
+            if (firstOnly)
+                return found;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+namespace ZMXdgApps {
+
+QStringList ApplicationFolders()
+{
+    QStringList folders{XdgHome("XDG_DATA_HOME", QStringLiteral(".local/share/")) + QStringLiteral("applications/")};
+    for (const QString &dir : XdgDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
+        folders << dir + QStringLiteral("applications/");
+    folders.removeDuplicates();
+    return folders;
+}
+
+QStringList MimeAppsListFiles()
+{
+    QStringList desktops;
+    for (const QString &name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts))
+        desktops << name.toLower();
+    QStringList configDirs{XdgHome("XDG_CONFIG_HOME", QStringLiteral(".config/"))};
+    configDirs += XdgDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
+    QStringList dataDirs;
+    for (const QString &folder : ApplicationFolders())
+        dataDirs << folder;
+    QStringList files;
+    for (const QStringList *dirs : {&configDirs, &dataDirs}) {
+        for (const QString &dir : *dirs) {
+            for (const QString &desktop : desktops)
+                files << dir + desktop + QStringLiteral("-mimeapps.list");
+            files << dir + QStringLiteral("mimeapps.list");
+        }
+    }
+    files.removeDuplicates();
+    return files;
+}
+
+std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id)
+{
+    const auto groups = ReadKeyFile(filePath);
+    auto it = groups.constFind(QStringLiteral("Desktop Entry"));
+    if (it == groups.constEnd())
+        return std::nullopt;
+    const TKeyGroup &g = it.value();
+    TZMDesktopEntry entry;
+    entry.Id = id.isEmpty() ? QFileInfo(filePath).fileName() : id;
+    entry.FilePath = filePath;
+    entry.Type = g.value(QStringLiteral("Type"));
+    entry.Name = LocalisedValue(g, QStringLiteral("Name"));
+    entry.GenericName = LocalisedValue(g, QStringLiteral("GenericName"));
+    entry.Comment = LocalisedValue(g, QStringLiteral("Comment"));
+    entry.Icon = LocalisedValue(g, QStringLiteral("Icon"));
+    entry.Exec = UnescapeValue(g.value(QStringLiteral("Exec")));
+    entry.TryExec = UnescapeValue(g.value(QStringLiteral("TryExec")));
+    entry.WorkingFolder = UnescapeValue(g.value(QStringLiteral("Path")));
+    entry.MimeTypes = SplitList(g.value(QStringLiteral("MimeType")));
+    entry.Terminal = IsTrue(g.value(QStringLiteral("Terminal")));
+    entry.NoDisplay = IsTrue(g.value(QStringLiteral("NoDisplay")));
+    entry.Hidden = IsTrue(g.value(QStringLiteral("Hidden")));
+    return entry;
+}
+
+std::optional<TZMDesktopEntry> FindDesktopEntry(const QString &id)
+{
+    if (id.isEmpty() || id.contains(QLatin1String("..")) || id.startsWith(u'/'))
+        return std::nullopt;
+    for (const QString &folder : ApplicationFolders()) {
+        // "vendor-app.desktop" may be "vendor/app.desktop": try each dash as a folder.
+        QString relative = id;
+        for (qsizetype pos = -1;;) {
+            if (QFileInfo::exists(folder + relative)) {
+                auto entry = ReadDesktopEntry(folder + relative, id);
+                if (entry && !entry->Hidden)
+                    return entry;
+                return std::nullopt; // hidden here hides it below too
+            }
+            pos = relative.indexOf(u'-', pos + 1);
+            if (pos < 0)
+                break;
+            relative[pos] = u'/';
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TZMDesktopEntry> DefaultApplication(const QString &mimeType)
+{
+    for (const QString &type : TypeAndAncestors(mimeType)) {
+        const auto found = ApplicationsForOneType(type, true);
+        if (!found.isEmpty())
+            return found.first();
+    }
+    return std::nullopt;
+}
+
+QList<TZMDesktopEntry> ApplicationsFor(const QString &mimeType)
+{
+    QList<TZMDesktopEntry> all;
+    QSet<QString> ids;
+    for (const QString &type : TypeAndAncestors(mimeType)) {
+        for (const TZMDesktopEntry &entry : ApplicationsForOneType(type, false)) {
+            if (!ids.contains(entry.Id)) {
+                ids.insert(entry.Id);
+                all << entry;
+            }
+        }
+    }
+    return all;
+}
+
+QStringList SplitExec(const QString &exec)
+{
+    QStringList args;
+    QString current;
+    bool inQuotes = false, hasArg = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec[i];
+        if (inQuotes) {
+            if (c == u'"') {
+                inQuotes = false;
+            } else if (c == u'\\' && i + 1 < exec.size()
+                       && QStringView(u"\"`$\\").contains(exec[i + 1])) {
+                current += exec[++i];
+            } else {
+                current += c;
+            }
+        } else if (c == u'"') {
+            inQuotes = hasArg = true;
+        } else if (c == u' ' || c == u'\t') {
+            if (hasArg)
+                args << current;
+            current.clear();
+            hasArg = false;
+        } else {
+            current += c;
+            hasArg = true;
+        }
+    }
+    if (inQuotes)
+        return {};
+    if (hasArg)
+        args << current;
+    return args;
+}
+
+QStringList ExecArguments(const TZMDesktopEntry &entry, const QStringList &files)
+{
+    const QStringList raw = SplitExec(entry.Exec);
+    if (raw.isEmpty())
+        return {};
+    QStringList args;
+    bool usedFiles = false;
+    for (const QString &arg : raw) {
+        // A code standing alone may expand to several arguments or none.
+        if (arg == QLatin1String("%F") || arg == QLatin1String("%U")) {
+            args += files;
+            usedFiles = true;
+            continue;
+        }
+        if (arg == QLatin1String("%i")) {
+            if (!entry.Icon.isEmpty())
+                args << QStringLiteral("--icon") << entry.Icon;
+            continue;
+        }
+        QString out;
+        bool dropArg = false;
+        for (qsizetype i = 0; i < arg.size(); ++i) {
+            if (arg[i] != u'%' || i + 1 >= arg.size()) {
+                out += arg[i];
+                continue;
+            }
+            const QChar code = arg[++i];
+            if (code == u'%') {
+                out += u'%';
+            } else if (code == u'f' || code == u'u') {
+                usedFiles = true;
+                if (files.isEmpty())
+                    dropArg = arg.size() == 2;
+                else
+                    out += files.first();
+            } else if (code == u'c') {
+                out += entry.Name;
+            } else if (code == u'k') {
+                out += entry.FilePath;
+            } // other codes are deprecated or not for embedding: removed
+        }
+        if (!dropArg && !(out.isEmpty() && arg.size() == 2 && arg[0] == u'%'))
+            args << out;
+    }
+    if (!usedFiles)
+        args += files;
+    return args;
+}
+
+QString ExecProgram(const TZMDesktopEntry &entry)
+{
+    const QStringList args = SplitExec(entry.Exec);
+    if (args.isEmpty())
+        return QString();
+    const QString program = args.first();
+    if (program.startsWith(u'/'))
+        return QFileInfo(program).isExecutable() ? program : QString();
+    return QStandardPaths::findExecutable(program);
+}
+
+} // namespace ZMXdgApps

@@ -1,0 +1,62 @@
+#pragma once
+// Applications and file associations of the desktop: .desktop entries of the
+// XDG data folders and the mimeapps.list files that choose among them.
+// Reading only; starting a program is left to the caller (an argument list,
+// never a shell).
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+struct TZMDesktopEntry
+{
+    QString Id;       // desktop-file id, e.g. "org.example.Editor.desktop"
+    QString FilePath; // the .desktop file it was read from
+    QString Type;     // "Application", "Link", ...
+    QString Name;     // localised when the file has a translation
+    QString GenericName;
+    QString Comment;
+    QString Icon;
+    QString Exec; // raw command line with field codes
+    QString TryExec;
+    QString WorkingFolder; // "Path" key
+    QStringList MimeTypes;
+    bool Terminal = false;
+    bool NoDisplay = false;
+    bool Hidden = false;
+};
+
+namespace ZMXdgApps {
+
+// "applications/" folders in precedence order ($XDG_DATA_HOME first).
+QStringList ApplicationFolders();
+// mimeapps.list files in precedence order (desktop-specific ones first).
+QStringList MimeAppsListFiles();
+
+// Reads one .desktop file; none when it has no [Desktop Entry] group.
+std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id = QString());
+// Finds an installed entry by desktop-file id ("a-b.desktop" may live in "a/b.desktop").
+// Hidden entries count as not installed.
+std::optional<TZMDesktopEntry> FindDesktopEntry(const QString &id);
+
+// The default application of a MIME type: [Default Applications] of the
+// mimeapps.list files, then the associations added or declared for the type;
+// a type without any falls back to its parent types.
+std::optional<TZMDesktopEntry> DefaultApplication(const QString &mimeType);
+// Every installed application that can open the type, the default first.
+QList<TZMDesktopEntry> ApplicationsFor(const QString &mimeType);
+
+// Splits an Exec line into arguments (desktop-entry quoting rules); empty on
+// a malformed line.
+QStringList SplitExec(const QString &exec);
+// The argument list that opens the given files or URLs with the entry: field
+// codes expanded one argument at a time (%f/%u: first file, %F/%U: all of
+// them, %i icon, %c name, %k file path). Files are appended when the line has
+// no file code. Empty when the Exec line is malformed.
+QStringList ExecArguments(const TZMDesktopEntry &entry, const QStringList &files);
+// The program of the entry as an absolute path (looked up in PATH); empty when
+// it cannot be found.
+QString ExecProgram(const TZMDesktopEntry &entry);
+
+} // namespace ZMXdgApps

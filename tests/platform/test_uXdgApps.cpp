@@ -1,0 +1,142 @@
+#include "platform/uXdgApps.h"
+#include "Utils/libFileUtils.h"
+
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QMimeDatabase>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A private set of applications and association lists, nothing of the system's.
+class XdgAppsFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FData = ZMTest::NewTempFolder(QStringLiteral("data"));
+        FSystem = ZMTest::NewTempFolder(QStringLiteral("sysdata"));
+        FConfig = ZMTest::NewTempFolder(QStringLiteral("config"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(FData));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(FSystem));
+        // The MIME database is found through the same folders.
+        QFile::link(QStringLiteral("/usr/share/mime"), FSystem + QStringLiteral("mime"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(FConfig));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(ZMTest::NewTempFolder(QStringLiteral("etc"))));
+        qunsetenv("XDG_CURRENT_DESKTOP");
+        App(FSystem, "vendor/viewer.desktop", "Viewer", "true --view %U", "text/plain;image/png;");
+        App(FSystem, "editor.desktop", "Editor", "true %f", "text/plain;");
+        App(FData, "mine.desktop", "My Editor", "\"true\" --new-window %F", "text/markdown;");
+    }
+
+    static void App(const QString &root, const char *relative, const char *name, const char *exec, const char *types,
+                    const char *extra = "")
+    {
+        ZMTest::WriteFile(root + QStringLiteral("applications/") + QString::fromLatin1(relative),
+                          QByteArray("[Desktop Entry]\nType=Application\nName=") + name + "\nName[de]=" + name
+                              + " DE\nIcon=zm-" + name + "\nExec=" + exec + "\nMimeType=" + types + "\n" + extra
+                              + "[Desktop Action x]\nName=Other\n");
+    }
+
+    void MimeApps(const QByteArray &body) { ZMTest::WriteFile(FConfig + QStringLiteral("mimeapps.list"), body); }
+
+    QString FData, FSystem, FConfig;
+};
+
+QString DefaultId(const char *type)
+{
+    const auto app = ZMXdgApps::DefaultApplication(QString::fromLatin1(type));
+    return app ? app->Id : QStringLiteral("<none>");
+}
+
+} // namespace
+
+TEST_F(XdgAppsFixture, DefaultApplicationByPrecedence)
+{
+    // Declared only: the first in folder order ("vendor-viewer.desktop" lives in a sub-folder).
+    EXPECT_EQ(DefaultId("image/png"), QStringLiteral("vendor-viewer.desktop"));
+    EXPECT_EQ(DefaultId("application/x-zm-unknown"), QStringLiteral("<none>"));
+
+    MimeApps("[Default Applications]\ntext/plain=missing.desktop;editor.desktop;\n"
+             "[Added Associations]\nimage/png=mine.desktop;\n"
+             "[Removed Associations]\ntext/markdown=mine.desktop;\n");
+    EXPECT_EQ(DefaultId("text/plain"), QStringLiteral("editor.desktop")); // skips the missing one
+    EXPECT_EQ(DefaultId("image/png"), QStringLiteral("mine.desktop"));    // added beats declared
+    // Removed from markdown: falls back to the parent type text/plain.
+    EXPECT_EQ(DefaultId("text/markdown"), QStringLiteral("editor.desktop"));
+    EXPECT_EQ(DefaultId("text/x-csrc"), QStringLiteral("editor.desktop"));
+
+    // A hidden entry in the user's folder hides the system one.
+    App(FData, "editor.desktop", "Editor", "true", "text/plain;", "Hidden=true\n");
+    EXPECT_EQ(DefaultId("text/plain"), QStringLiteral("vendor-viewer.desktop"));
+
+    const auto all = ZMXdgApps::ApplicationsFor(QStringLiteral("image/png"));
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].Id, QStringLiteral("mine.desktop"));
+}
+
+TEST_F(XdgAppsFixture, DesktopSpecificListComesFirst)
+{
+    MimeApps("[Default Applications]\ntext/plain=editor.desktop\n");
+    ZMTest::WriteFile(FConfig + QStringLiteral("zmdesk-mimeapps.list"),
+                      "[Default Applications]\ntext/plain=vendor-viewer.desktop\n");
+    EXPECT_EQ(DefaultId("text/plain"), QStringLiteral("editor.desktop"));
+    qputenv("XDG_CURRENT_DESKTOP", "ZMDesk:Other");
+    EXPECT_EQ(DefaultId("text/plain"), QStringLiteral("vendor-viewer.desktop"));
+}
+
+TEST_F(XdgAppsFixture, ExecLineToArguments)
+{
+    struct TCase { QString Exec; QStringList Files; QStringList Expected; };
+    const TCase cases[] = {
+        {"prog %f", {"/a b.txt", "/c"}, {"prog", "/a b.txt"}},
+        {"prog %F --x", {"/a", "/b"}, {"prog", "/a", "/b", "--x"}},
+        {"prog %U", {}, {"prog"}},
+        {"prog --file=%f", {"/a"}, {"prog", "--file=/a"}},
+        {"prog", {"/a;rm -rf ~"}, {"prog", "/a;rm -rf ~"}},          // appended as one argument
+        {"\"/opt/my prog/run\" \"a \\\"q\\\"\" 100%%", {}, {"/opt/my prog/run", "a \"q\"", "100%"}},
+        {"prog %c %k %d", {}, {"prog", "Name", "/x.desktop"}},
+        {"prog \"unterminated", {"/a"}, {}},
+    };
+    TZMDesktopEntry entry;
+    entry.Name = QStringLiteral("Name");
+    entry.FilePath = QStringLiteral("/x.desktop");
+    for (const auto &c : cases) {
+        entry.Exec = c.Exec;
+        EXPECT_EQ(ZMXdgApps::ExecArguments(entry, c.Files), c.Expected) << c.Exec.toStdString();
+    }
+}
+
+TEST_F(XdgAppsFixture, AssociatedExecutableOfAFile)
+{
+    MimeApps("[Default Applications]\ntext/plain=mine.desktop\n");
+    App(FData, "mine.desktop", "My Editor", "true %F", "text/plain;");
+    TAssociatedExececutable record;
+    record.GetFriendlyAppName = record.GetFriendlyDocName = record.GetApp_ID = true;
+    record.Prog_ID = QStringLiteral("stale");
+    GetAssociatedExecutable(QStringLiteral("/x/readme.txt"), record);
+    EXPECT_EQ(record.ExecutablePath, QStandardPaths::findExecutable(QStringLiteral("true")));
+    EXPECT_EQ(record.FriendlyAppName, QStringLiteral("My Editor"));
+    EXPECT_FALSE(record.FriendlyDocName.isEmpty());
+    EXPECT_EQ(record.App_ID, QStringLiteral("mine.desktop"));
+    EXPECT_TRUE(record.Prog_ID.isEmpty()); // not asked for: cleared
+
+    GetAssociatedExecutable(QStringLiteral("/x/file.zm-no-such-type-xyz"), record);
+    EXPECT_TRUE(record.ExecutablePath.isEmpty());
+    EXPECT_TRUE(record.FriendlyAppName.isEmpty());
+}
+
+TEST_F(XdgAppsFixture, LocalisedNameAndMalformedFiles)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    auto entry = ZMXdgApps::FindDesktopEntry(QStringLiteral("editor.desktop"));
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->Name, QStringLiteral("Editor DE"));
+    QLocale::setDefault(QLocale::c());
+    ZMTest::WriteFile(FData + QStringLiteral("applications/broken.desktop"), "no group\nExec=x\n");
+    EXPECT_FALSE(ZMXdgApps::FindDesktopEntry(QStringLiteral("broken.desktop")).has_value());
+    EXPECT_FALSE(ZMXdgApps::FindDesktopEntry(QStringLiteral("../applications/editor.desktop")).has_value());
+}
