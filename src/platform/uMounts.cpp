@@ -1,0 +1,195 @@
+#include "platform/uMounts.h"
+
+#include <QFile>
+#include <QMutex>
+#include <QSet>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray DecodeOctalEscapes(const QByteArray &field)
+{
+    QByteArray out;
+    out.reserve(field.size());
+    for (int i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = false;
+            const int value = digits.toInt(&ok, 8);
+            if (ok && digits.size() == 3) {
+                out.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        out.append(field[i]);
+    }
+    return out;
+}
+
+QString WithSlash(const QString &path) { return path.endsWith('/') ? path : path + '/'; }
+
+struct TLiveTable
+{
+    QMutex Lock;
+    int Fd = -1;
+    bool Loaded = false;
+    QList<TMountEntry> Mounts;
+    std::optional<QList<TMountEntry>> Override;
+};
+
+TLiveTable &Live()
+{
+    static TLiveTable table;
+    return table;
+}
+
+QByteArray ReadAll(int fd)
+{
+    QByteArray text;
+    char buf[16384];
+    lseek(fd, 0, SEEK_SET);
+    for (;;) {
+        const ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        text.append(buf, n);
+    }
+    return text;
+}
+
+// The kernel flags the open mountinfo file with POLLPRI after every change.
+bool TableChanged(int fd)
+{
+    pollfd p{fd, POLLPRI, 0};
+    return poll(&p, 1, 0) > 0 && (p.revents & (POLLPRI | POLLERR));
+}
+
+const QSet<QByteArray> &PseudoFsTypes()
+{
+    static const QSet<QByteArray> types{
+        "proc", "sysfs", "devtmpfs", "devpts", "cgroup", "cgroup2", "securityfs", "pstore",
+        "debugfs", "tracefs", "configfs", "fusectl", "mqueue", "hugetlbfs", "bpf", "binfmt_misc",
+        "autofs", "efivarfs", "rpc_pipefs", "nsfs", "selinuxfs", "ramfs"};
+    return types;
+}
+
+bool IsSystemMountPoint(const QString &mp)
+{
+    static const char *const hidden[] = {"/proc/", "/sys/", "/dev/", "/run/", "/snap/", "/boot/efi/"};
+    if (mp.startsWith(QLatin1String("/run/media/")))
+        return false;
+    for (const char *prefix : hidden)
+        if (mp.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+QList<TMountEntry> ParseMountInfo(const QByteArray &text)
+{
+    QList<TMountEntry> result;
+    for (const QByteArray &line : text.split('\n')) {
+        // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
+        const QList<QByteArray> fields = line.split(' ');
+        const int dash = int(fields.indexOf("-"));
+        if (fields.size() < 6 || dash < 6 || dash + 2 >= fields.size())
+            continue;
+        const QList<QByteArray> devParts = fields[2].split(':');
+        TMountEntry entry;
+        entry.MountPoint = WithSlash(QFile::decodeName(DecodeOctalEscapes(fields[4])));
+        if (!entry.MountPoint.startsWith('/'))
+            continue;
+        if (devParts.size() == 2)
+            entry.Device = makedev(devParts[0].toUInt(), devParts[1].toUInt());
+        entry.ReadOnly = fields[5].split(',').contains("ro");
+        entry.FsType = DecodeOctalEscapes(fields[dash + 1]);
+        entry.Source = QFile::decodeName(DecodeOctalEscapes(fields[dash + 2]));
+        result.append(entry);
+    }
+    return result;
+}
+
+QList<TMountEntry> CurrentMounts()
+{
+    TLiveTable &t = Live();
+    QMutexLocker lock(&t.Lock);
+    if (t.Override)
+        return *t.Override;
+    if (t.Fd < 0)
+        t.Fd = open("/proc/self/mountinfo", O_RDONLY | O_CLOEXEC);
+    if (t.Fd >= 0 && (!t.Loaded || TableChanged(t.Fd))) {
+        t.Mounts = ParseMountInfo(ReadAll(t.Fd));
+        t.Loaded = true;
+    }
+    return t.Mounts;
+}
+
+void SetMountTableOverride(const std::optional<QList<TMountEntry>> &mounts)
+{
+    TLiveTable &t = Live();
+    QMutexLocker lock(&t.Lock);
+    t.Override = mounts;
+}
+
+QList<TMountEntry> VisibleMounts()
+{
+    QList<TMountEntry> result;
+    for (const TMountEntry &m : CurrentMounts()) {
+        if (PseudoFsTypes().contains(m.FsType) || IsSystemMountPoint(m.MountPoint))
+            continue;
+        // A later mount on the same point hides the earlier one.
+        result.removeIf([&](const TMountEntry &e) { return e.MountPoint == m.MountPoint; });
+        result.append(m);
+    }
+    const auto root = std::find_if(result.begin(), result.end(),
+                                   [](const TMountEntry &e) { return e.MountPoint == QLatin1String("/"); });
+    if (root == result.end()) {
+        TMountEntry fallback;
+        fallback.MountPoint = QStringLiteral("/");
+        result.prepend(fallback);
+    } else {
+        std::rotate(result.begin(), root, root + 1);
+    }
+    return result;
+}
+
+bool IsNetworkFsType(const QByteArray &fsType)
+{
+    static const QSet<QByteArray> types{
+        "nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs", "9p", "ceph", "glusterfs",
+        "lustre", "davfs", "fuse.sshfs", "fuse.glusterfs", "fuse.s3fs", "fuse.davfs2",
+        "fuse.rclone", "fuse.cephfs"};
+    return types.contains(fsType);
+}
+
+bool IsRemovableMountPoint(const QString &mountPoint)
+{
+    return mountPoint.startsWith(QLatin1String("/media/")) || mountPoint.startsWith(QLatin1String("/run/media/"));
+}
+
+std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const QString &path)
+{
+    const QString probe = WithSlash(path);
+    std::optional<TMountEntry> best;
+    for (const TMountEntry &m : mounts)
+        if (probe.startsWith(m.MountPoint) && (!best || m.MountPoint.size() >= best->MountPoint.size()))
+            best = m;
+    return best;
+}
+
+bool VolumeSpace(const QString &path, quint64 &total, quint64 &free)
+{
+    struct statvfs s{};
+    if (statvfs(QFile::encodeName(path).constData(), &s) != 0)
+        return false;
+    total = quint64(s.f_blocks) * s.f_frsize;
+    free = quint64(s.f_bavail) * s.f_frsize;
+    return true;
+}

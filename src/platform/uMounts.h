@@ -1,0 +1,38 @@
+#pragma once
+// The mount table, read from /proc/self/mountinfo and re-read only when the
+// kernel reports a change. Tests replace it with a fixed table.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <sys/types.h>
+
+struct TMountEntry
+{
+    QString MountPoint;   // absolute, with a trailing "/"
+    QString Source;       // device or remote name
+    QByteArray FsType;    // "ext4", "nfs4", "fuse.sshfs"...
+    dev_t Device = 0;
+    bool ReadOnly = false;
+};
+
+// Parses the mountinfo format (octal escapes such as "\040" decoded); lines
+// that do not parse are skipped.
+QList<TMountEntry> ParseMountInfo(const QByteArray &text);
+
+// The current table: every mount, in mount order.
+QList<TMountEntry> CurrentMounts();
+// Mounts a user would browse: pseudo file systems and the kernel's and the
+// runtime's own mounts left out, shadowed mounts dropped, "/" always first.
+QList<TMountEntry> VisibleMounts();
+// Replaces the table with a fixed one (tests); std::nullopt returns to the live table.
+void SetMountTableOverride(const std::optional<QList<TMountEntry>> &mounts);
+
+bool IsNetworkFsType(const QByteArray &fsType);
+bool IsRemovableMountPoint(const QString &mountPoint);
+// The mount holding the path (longest matching prefix), or none.
+std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const QString &path);
+
+// Total and free bytes of the volume holding the path; false when unknown.
+bool VolumeSpace(const QString &path, quint64 &total, quint64 &free);

@@ -1,0 +1,283 @@
+#include "platform/uTrash.h"
+
+#include "platform/uMounts.h"
+#include "platform/uXdgDirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray KInfoSuffix = ".trashinfo";
+
+QByteArray Native(const QString &path) { return QFile::encodeName(path); }
+
+bool Fail(int *error, int code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+
+bool IsRealDir(const QString &path, struct stat *out = nullptr)
+{
+    struct stat st{};
+    const bool ok = lstat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (out)
+        *out = st;
+    return ok;
+}
+
+bool MakePrivateDir(const QString &path)
+{
+    if (IsRealDir(path))
+        return true;
+    return mkdir(Native(path).constData(), 0700) == 0 || (errno == EEXIST && IsRealDir(path));
+}
+
+bool PrepareTrashDir(const QString &trashDir)
+{
+    return MakePrivateDir(trashDir) && MakePrivateDir(trashDir + "files") && MakePrivateDir(trashDir + "info");
+}
+
+// The volume's top folder of a per-volume trash folder; empty for the home trash.
+QString TopDirOf(const QString &trashDir)
+{
+    const QString uid = QString::number(getuid());
+    if (trashDir.endsWith("/.Trash-" + uid + "/"))
+        return trashDir.left(trashDir.size() - QString(".Trash-" + uid + "/").size());
+    if (trashDir.endsWith("/.Trash/" + uid + "/"))
+        return trashDir.left(trashDir.size() - QString(".Trash/" + uid + "/").size());
+    return {};
+}
+
+bool HasDotSegments(const QString &path)
+{
+    const QStringList parts = path.split('/');
+    return parts.contains(".") || parts.contains("..");
+}
+
+// The per-volume trash to use for a top folder, created when needed.
+QString VolumeTrashFor(const QString &topDir)
+{
+    const QString uid = QString::number(getuid());
+    struct stat shared{};
+    // $topdir/.Trash only counts when an administrator made it: a real folder with the sticky bit.
+    if (IsRealDir(topDir + ".Trash", &shared) && (shared.st_mode & S_ISVTX)) {
+        const QString dir = topDir + ".Trash/" + uid + "/";
+        if (PrepareTrashDir(dir))
+            return dir;
+    }
+    const QString dir = topDir + ".Trash-" + uid + "/";
+    struct stat st{};
+    if (PrepareTrashDir(dir) && IsRealDir(dir, &st) && st.st_uid == getuid())
+        return dir;
+    return {};
+}
+
+QByteArray SplitName(const QByteArray &name, QByteArray &ext)
+{
+    const int dot = int(name.lastIndexOf('.'));
+    if (dot <= 0) {
+        ext.clear();
+        return name;
+    }
+    ext = name.mid(dot);
+    return name.left(dot);
+}
+
+// Claims a free name by creating its info file exclusively; returns its fd.
+int ClaimName(const QString &trashDir, const QByteArray &baseName, QByteArray &chosen)
+{
+    QByteArray ext;
+    const QByteArray stem = SplitName(baseName, ext);
+    for (int n = 1; n < 100000; ++n) {
+        chosen = n == 1 ? baseName : stem + '.' + QByteArray::number(n) + ext;
+        struct stat st{};
+        if (lstat((Native(trashDir) + "files/" + chosen).constData(), &st) == 0)
+            continue;
+        const QByteArray info = Native(trashDir) + "info/" + chosen + KInfoSuffix;
+        const int fd = open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = write(fd, data.constData() + done, size_t(data.size() - done));
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool RenameNoReplace(const QByteArray &from, const QByteArray &to)
+{
+    return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
+}
+
+} // namespace
+
+QString TTrashItem::FilesPath() const { return TrashDir + "files/" + QFile::decodeName(Name); }
+QString TTrashItem::InfoPath() const { return TrashDir + "info/" + QFile::decodeName(Name + KInfoSuffix); }
+
+QString HomeTrashDir() { return XdgDataHome() + "Trash/"; }
+
+QStringList VolumeTrashDirs(const QString &mountPoint)
+{
+    const QString uid = QString::number(getuid());
+    return {mountPoint + ".Trash/" + uid + "/", mountPoint + ".Trash-" + uid + "/"};
+}
+
+QStringList ExistingTrashDirs()
+{
+    QStringList dirs;
+    if (IsRealDir(HomeTrashDir()))
+        dirs << HomeTrashDir();
+    for (const TMountEntry &m : VisibleMounts()) {
+        if (IsNetworkFsType(m.FsType)) // a dead server must not stall the listing
+            continue;
+        for (const QString &dir : VolumeTrashDirs(m.MountPoint))
+            if (!dirs.contains(dir) && IsRealDir(dir + "info"))
+                dirs << dir;
+    }
+    return dirs;
+}
+
+bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &item)
+{
+    if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
+        return false;
+    QFile file(trashDir + "info/" + QFile::decodeName(name + KInfoSuffix));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    if (lines.isEmpty() || lines.first().trimmed() != "[Trash Info]")
+        return false;
+    QByteArray path, date;
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("Path=") && path.isEmpty())
+            path = line.mid(5).trimmed();
+        else if (line.startsWith("DeletionDate=") && date.isEmpty())
+            date = line.mid(13).trimmed();
+    }
+    QString original = QFile::decodeName(QByteArray::fromPercentEncoding(path));
+    if (original.isEmpty() || HasDotSegments(original))
+        return false;
+    const QString topDir = TopDirOf(trashDir);
+    if (!original.startsWith('/')) {
+        if (topDir.isEmpty())
+            return false;
+        original = topDir + original;
+    }
+    if (!topDir.isEmpty() && !original.startsWith(topDir))
+        return false; // a volume's trash restores only onto that volume
+    item.TrashDir = trashDir;
+    item.Name = name;
+    item.OriginalPath = QDir::cleanPath(original);
+    item.DeletionDate = QDateTime::fromString(QString::fromLatin1(date), Qt::ISODate);
+    return true;
+}
+
+QList<TTrashItem> ListTrash(const QString &trashDir)
+{
+    QList<TTrashItem> items;
+    DIR *dir = opendir(Native(trashDir + "info").constData());
+    if (!dir)
+        return items;
+    while (const dirent *e = readdir(dir)) {
+        const QByteArray file(e->d_name);
+        if (!file.endsWith(KInfoSuffix) || file.size() == KInfoSuffix.size())
+            continue;
+        TTrashItem item;
+        struct stat st{};
+        if (ReadTrashInfo(trashDir, file.chopped(KInfoSuffix.size()), item)
+            && lstat(Native(item.FilesPath()).constData(), &st) == 0)
+            items.append(item);
+    }
+    closedir(dir);
+    return items;
+}
+
+QList<TTrashItem> ListAllTrash()
+{
+    QList<TTrashItem> items;
+    for (const QString &dir : ExistingTrashDirs())
+        items += ListTrash(dir);
+    return items;
+}
+
+bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
+{
+    const QString clean = QDir::cleanPath(path);
+    struct stat st{};
+    if (!clean.startsWith('/') || clean == "/" || lstat(Native(clean).constData(), &st) != 0)
+        return Fail(error, clean.startsWith('/') && clean != "/" ? errno : EINVAL);
+
+    QString trashDir;
+    QString infoPath = clean;
+    struct stat home{};
+    if (PrepareTrashDir(HomeTrashDir()) && stat(Native(HomeTrashDir()).constData(), &home) == 0
+        && home.st_dev == st.st_dev) {
+        trashDir = HomeTrashDir();
+    } else {
+        const QString parent = QFileInfo(clean).absolutePath();
+        const QString real = QFileInfo(parent).canonicalFilePath();
+        const auto mount = MountOfPath(CurrentMounts(), real.isEmpty() ? parent : real);
+        if (!mount)
+            return Fail(error, EXDEV);
+        trashDir = VolumeTrashFor(mount->MountPoint);
+        const QString inVolume = (real.isEmpty() ? parent : real) + "/" + QFileInfo(clean).fileName();
+        infoPath = QDir::cleanPath(inVolume).mid(mount->MountPoint.size());
+    }
+    if (trashDir.isEmpty())
+        return Fail(error, EACCES);
+
+    QByteArray chosen;
+    const int fd = ClaimName(trashDir, QFile::encodeName(QFileInfo(clean).fileName()), chosen);
+    if (fd < 0)
+        return Fail(error, errno);
+    const QByteArray info = "[Trash Info]\nPath=" + QFile::encodeName(infoPath).toPercentEncoding("/")
+                            + "\nDeletionDate="
+                            + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + "\n";
+    const bool written = WriteAll(fd, info);
+    close(fd);
+    const QByteArray infoFile = Native(trashDir) + "info/" + chosen + KInfoSuffix;
+    if (!written || !RenameNoReplace(Native(clean), Native(trashDir) + "files/" + chosen)) {
+        const int code = written ? errno : EIO;
+        unlink(infoFile.constData());
+        return Fail(error, code);
+    }
+    if (item && !ReadTrashInfo(trashDir, chosen, *item))
+        return Fail(error, EIO);
+    return true;
+}
+
+bool RestoreFromTrash(const TTrashItem &given, int *error)
+{
+    TTrashItem item;
+    if (!ReadTrashInfo(given.TrashDir, given.Name, item))
+        return Fail(error, ENOENT);
+    const QString parent = QFileInfo(item.OriginalPath).absolutePath();
+    if (!QDir().mkpath(parent))
+        return Fail(error, EACCES);
+    if (!RenameNoReplace(Native(item.FilesPath()), Native(item.OriginalPath)))
+        return Fail(error, errno);
+    unlink(Native(item.InfoPath()).constData());
+    return true;
+}

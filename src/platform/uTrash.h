@@ -1,0 +1,39 @@
+#pragma once
+// The freedesktop Trash: the home trash ($XDG_DATA_HOME/Trash/) and the
+// per-volume trashes ($topdir/.Trash/$uid/ and $topdir/.Trash-$uid/), each with
+// files/ and info/. Errors come back as errno values.
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+struct TTrashItem
+{
+    QString TrashDir;      // with a trailing "/"
+    QByteArray Name;       // raw name under files/ (and of info/<Name>.trashinfo)
+    QString OriginalPath;  // where it was, absolute
+    QDateTime DeletionDate; // local time, as the info file writes it
+
+    QString FilesPath() const;
+    QString InfoPath() const;
+};
+
+QString HomeTrashDir();
+// The two per-volume trash folders of a mount point, existing or not.
+QStringList VolumeTrashDirs(const QString &mountPoint);
+// Trash folders that exist now: the home trash and those of the local mounts.
+QStringList ExistingTrashDirs();
+
+// Reads info/<name>.trashinfo; false when missing or malformed, or when its
+// path leaves the volume of a per-volume trash.
+bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &item);
+// Items of one trash folder whose info and files entries both exist.
+QList<TTrashItem> ListTrash(const QString &trashDir);
+QList<TTrashItem> ListAllTrash();
+
+// Moves a file or folder into the trash of its volume.
+bool MoveToTrash(const QString &path, TTrashItem *item = nullptr, int *error = nullptr);
+// Puts an item back at its original path, recreating missing parent folders;
+// never replaces an existing item there (EEXIST).
+bool RestoreFromTrash(const TTrashItem &item, int *error = nullptr);

@@ -1,0 +1,98 @@
+#include "platform/uXdgDirs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+
+namespace {
+
+QString WithSlash(const QString &path) { return path.endsWith('/') ? path : path + '/'; }
+
+QString EnvFolder(const char *name, const QString &fallback)
+{
+    const QString value = qEnvironmentVariable(name);
+    // The base-directory convention ignores relative values.
+    return WithSlash(value.startsWith('/') ? value : fallback);
+}
+
+struct TUserDirsOverride
+{
+    QMutex Lock;
+    std::optional<QHash<QString, QString>> Dirs;
+};
+
+TUserDirsOverride &Override()
+{
+    static TUserDirsOverride o;
+    return o;
+}
+
+const QHash<QString, QString> &Defaults()
+{
+    static const QHash<QString, QString> names{
+        {"DESKTOP", "Desktop"},   {"DOWNLOAD", "Downloads"}, {"TEMPLATES", "Templates"},
+        {"PUBLICSHARE", "Public"}, {"DOCUMENTS", "Documents"}, {"MUSIC", "Music"},
+        {"PICTURES", "Pictures"}, {"VIDEOS", "Videos"}};
+    return names;
+}
+
+} // namespace
+
+QString HomeFolder()
+{
+    const QString home = qEnvironmentVariable("HOME");
+    return WithSlash(home.startsWith('/') ? home : QDir::homePath());
+}
+
+QString XdgConfigHome() { return EnvFolder("XDG_CONFIG_HOME", HomeFolder() + ".config"); }
+QString XdgDataHome() { return EnvFolder("XDG_DATA_HOME", HomeFolder() + ".local/share"); }
+QString XdgCacheHome() { return EnvFolder("XDG_CACHE_HOME", HomeFolder() + ".cache"); }
+
+QStringList XdgUserDirKeys()
+{
+    return {"DESKTOP", "DOWNLOAD", "TEMPLATES", "PUBLICSHARE", "DOCUMENTS", "MUSIC", "PICTURES", "VIDEOS"};
+}
+
+QHash<QString, QString> ParseUserDirs(const QString &text, const QString &home)
+{
+    static const QRegularExpression line(QStringLiteral("^\\s*XDG_([A-Z]+)_DIR\\s*=\\s*\"(.*)\"\\s*$"));
+    QHash<QString, QString> dirs;
+    for (const QString &raw : text.split('\n')) {
+        const QRegularExpressionMatch m = line.match(raw);
+        if (!m.hasMatch())
+            continue;
+        QString value = m.captured(2);
+        value.replace(QLatin1String("\\\""), QLatin1String("\""));
+        if (value.startsWith(QLatin1String("$HOME")))
+            value = home + value.mid(5);
+        else if (!value.startsWith('/'))
+            continue;
+        dirs.insert(m.captured(1), WithSlash(QDir::cleanPath(value)));
+    }
+    return dirs;
+}
+
+void SetXdgUserDirsOverride(const std::optional<QHash<QString, QString>> &dirs)
+{
+    QMutexLocker lock(&Override().Lock);
+    Override().Dirs = dirs;
+}
+
+QString XdgUserDir(const QString &key)
+{
+    if (!Defaults().contains(key))
+        return {};
+    {
+        QMutexLocker lock(&Override().Lock);
+        if (Override().Dirs)
+            return Override().Dirs->value(key);
+    }
+    QFile file(XdgConfigHome() + QStringLiteral("user-dirs.dirs"));
+    if (file.open(QIODevice::ReadOnly)) {
+        const QHash<QString, QString> dirs = ParseUserDirs(QString::fromUtf8(file.readAll()), HomeFolder().chopped(1));
+        if (dirs.contains(key))
+            return dirs.value(key);
+    }
+    return HomeFolder() + Defaults().value(key) + '/';
+}
