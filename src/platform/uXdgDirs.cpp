@@ -45,8 +45,6 @@ QString HomeFolder()
     return WithSlash(home.startsWith('/') ? home : QDir::homePath());
 }
 
-QString XdgConfigHome() { return EnvFolder("XDG_CONFIG_HOME", HomeFolder() + ".config"); }
-QString XdgDataHome() { return EnvFolder("XDG_DATA_HOME", HomeFolder() + ".local/share"); }
 QString XdgCacheHome() { return EnvFolder("XDG_CACHE_HOME", HomeFolder() + ".cache"); }
 
 QStringList XdgUserDirKeys()

@@ -2,6 +2,8 @@
 // The user's folders after the XDG base-directory and user-dirs conventions.
 // Every folder path is absolute and ends with "/". Tests may replace the
 // user dirs with a fixed set.
+#include "platform/uZMUserFolders.h" // XdgConfigHome(), XdgDataHome()
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -9,8 +11,6 @@
 #include <optional>
 
 QString HomeFolder();
-QString XdgConfigHome(); // $XDG_CONFIG_HOME, else ~/.config/
-QString XdgDataHome();   // $XDG_DATA_HOME, else ~/.local/share/
 QString XdgCacheHome();  // $XDG_CACHE_HOME, else ~/.cache/
 
 // Keys of user-dirs.dirs without "XDG_" and "_DIR": DESKTOP, DOWNLOAD, TEMPLATES,
