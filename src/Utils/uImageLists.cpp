@@ -1,0 +1,185 @@
+#include "Utils/uImageLists.h"
+
+#include "platform/IconRegistry.h"
+
+#include <QImageReader>
+#include <QPainter>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+
+TZMImageList::TZMImageList(bool aSystem, TImgListStyle imgStyle)
+    : FSystemImgList(aSystem), FWidth(NominalSize(imgStyle)), FHeight(FWidth),
+      FImagelistStyle(imgStyle)
+{
+}
+
+int TZMImageList::NominalSize(TImgListStyle Style)
+{
+    switch (Style) {
+    case TImgListStyle::ilsSmall: return 16;
+    case TImgListStyle::ilsLarge: return 32;
+    case TImgListStyle::ilsExtraLarge: return 48;
+    case TImgListStyle::ilsJumbo: return 256;
+    }
+    return 16;
+}
+
+int TZMImageList::GetSystemIconIndex(const QString &Path)
+{
+    return IconRegistry::Instance().IndexForPath(Path);
+}
+
+int TZMImageList::Count() const
+{
+    return FSystemImgList ? IconRegistry::Instance().Count() : int(FPictures.size());
+}
+
+QPixmap TZMImageList::Pixmap(int Index) const
+{
+    if (FSystemImgList)
+        return IconRegistry::Instance().Pixmap(Index, FWidth);
+    return Index >= 0 && Index < FPictures.size() ? FPictures[Index] : QPixmap();
+}
+
+bool TZMImageList::ExtractIcon(int Index, QIcon &Glyph) const
+{
+    const QPixmap pixmap = Pixmap(Index);
+    if (pixmap.isNull())
+        return false;
+    Glyph = QIcon(pixmap);
+    return true;
+}
+
+bool TZMImageList::ExtractIcon(const QString &Path, QIcon &Glyph) const
+{
+    return ExtractIcon(GetSystemIconIndex(Path), Glyph);
+}
+
+void TZMImageList::Clear()
+{
+    if (FSystemImgList)
+        return;
+    FPictures.clear();
+    FOriginals.clear();
+}
+
+void TZMImageList::SetSize(int Width, int Height)
+{
+    if (FSystemImgList || Width <= 0 || Height <= 0)
+        return;
+    FWidth = Width;
+    FHeight = Height;
+    for (int i = 0; i < FOriginals.size(); ++i)
+        FPictures[i] = Fitted(FOriginals[i]);
+}
+
+QPixmap TZMImageList::Fitted(const QPixmap &Glyph) const
+{
+    QPixmap canvas(FWidth, FHeight);
+    canvas.fill(Qt::transparent);
+    QPixmap glyph = Glyph;
+    if (glyph.width() > FWidth || glyph.height() > FHeight)
+        glyph = glyph.scaled(FWidth, FHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QPainter painter(&canvas);
+    painter.drawPixmap((FWidth - glyph.width()) / 2, (FHeight - glyph.height()) / 2, glyph);
+    return canvas;
+}
+
+int TZMImageList::InsertGlyphInImgl(const QPixmap &Glyph)
+{
+    if (FSystemImgList || Glyph.isNull())
+        return -1;
+    FOriginals.append(Glyph);
+    FPictures.append(Fitted(Glyph));
+    return int(FPictures.size()) - 1;
+}
+
+int TZMImageList::InsertGlyphInImgl(const QIcon &Glyph)
+{
+    if (Glyph.isNull())
+        return -1;
+    return InsertGlyphInImgl(Glyph.pixmap(QSize(FWidth, FHeight)));
+}
+
+int TZMImageList::InsertGlyphInImgl(const QString &aFileIconShortPath)
+{
+    const QIcon icon(aFileIconShortPath);
+    if (icon.availableSizes().isEmpty() && QImageReader(aFileIconShortPath).size().isEmpty())
+        return -1;
+    return InsertGlyphInImgl(icon);
+}
+
+namespace {
+// The picture of an icon file closest to a wanted size (an ICO holds one
+// icon in several sizes); null when the file cannot be read.
+QImage ReadIconPicture(const QString &FromFile, int WantedSize)
+{
+    QImageReader reader(FromFile);
+    QImage best;
+    const int frames = std::max(1, reader.imageCount());
+    for (int i = 0; i < frames; ++i) {
+        if (i > 0 && !reader.jumpToImage(i))
+            break;
+        const QImage frame = reader.read();
+        if (frame.isNull())
+            continue;
+        const auto distance = [WantedSize](const QImage &image) {
+            return std::abs(std::max(image.width(), image.height()) - WantedSize);
+        };
+        if (best.isNull() || distance(frame) < distance(best))
+            best = frame;
+    }
+    return best;
+}
+} // namespace
+
+int TZMImageList::ExtractIconFromFile(const QString &FromFile, int Index, TZMImageList &imgList) const
+{
+    if (FImagelistStyle == TImgListStyle::ilsExtraLarge || FImagelistStyle == TImgListStyle::ilsJumbo)
+        return -1;
+    if (Index != 0) // an icon or image file holds one icon
+        return -1;
+    const int wanted = FImagelistStyle == TImgListStyle::ilsSmall ? 16 : 32;
+    const QImage picture = ReadIconPicture(FromFile, wanted);
+    if (picture.isNull())
+        return -1;
+    return imgList.InsertGlyphInImgl(QPixmap::fromImage(picture));
+}
+
+bool TZMImageList::ExtractAllIconsFromFile(const QString &FromFile, TZMImageList &imgList) const
+{
+    if (FImagelistStyle == TImgListStyle::ilsExtraLarge || FImagelistStyle == TImgListStyle::ilsJumbo)
+        return false;
+    imgList.Clear();
+    return ExtractIconFromFile(FromFile, 0, imgList) >= 0;
+}
+
+int TZMImageList::CopyFromSysToImgList(int index, TZMImageList &imgList) const
+{
+    if (!FSystemImgList)
+        return -1;
+    const QPixmap pixmap = Pixmap(index);
+    return pixmap.isNull() ? -1 : imgList.InsertGlyphInImgl(pixmap);
+}
+
+int TZMImageList::CopyFromSysToImgList(const QString &FilePathName, TZMImageList &imgList) const
+{
+    return CopyFromSysToImgList(GetSystemIconIndex(FilePathName), imgList);
+}
+
+TZMImageList *GetSystemImageList(TImgListStyle Style)
+{
+    static const std::array<std::unique_ptr<TZMImageList>, 4> lists{
+        std::make_unique<TZMImageList>(true, TImgListStyle::ilsSmall),
+        std::make_unique<TZMImageList>(true, TImgListStyle::ilsLarge),
+        std::make_unique<TZMImageList>(true, TImgListStyle::ilsExtraLarge),
+        std::make_unique<TZMImageList>(true, TImgListStyle::ilsJumbo)};
+    return lists[size_t(Style)].get();
+}
+
+TZMImageList *GetSystemImageListSmall() { return GetSystemImageList(TImgListStyle::ilsSmall); }
+TZMImageList *GetSystemImageListLarge() { return GetSystemImageList(TImgListStyle::ilsLarge); }
+TZMImageList *GetSystemImageListExtraLarge() { return GetSystemImageList(TImgListStyle::ilsExtraLarge); }
+TZMImageList *GetSystemImageListJumbo() { return GetSystemImageList(TImgListStyle::ilsJumbo); }

@@ -1,0 +1,264 @@
+#include "Utils/uThumbnails.h"
+
+#include "platform/FreedesktopThumbnails.h"
+#include "platform/IconRegistry.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QMutex>
+#include <QPainter>
+#include <QScreen>
+
+#include <algorithm>
+#include <cmath>
+
+std::atomic<int> ThumbExtractOrder{0};
+
+namespace {
+std::atomic<QRgb> GThumbBackground{qRgb(255, 255, 255)};
+
+int RoundHalfEven(double Value) { return int(std::nearbyint(Value)); }
+} // namespace
+
+void SetThumbnailBackground(const QColor &Color) { GThumbBackground.store(Color.rgb()); }
+QColor ThumbnailBackground() { return QColor::fromRgb(GThumbBackground.load()); }
+
+// ---------------------------------------------------------------------------
+// TThumbRequestFormats
+
+void TThumbRequestFormats::Clear()
+{
+    Bitmap = QImage();
+    IconIndex = -1;
+}
+
+QPixmap TThumbRequestFormats::MakePixmap() const
+{
+    if (!Bitmap.isNull())
+        return QPixmap::fromImage(Bitmap);
+    if (IconIndex < 0)
+        return QPixmap();
+    const int wanted = std::max(Width, Height);
+    TImgListStyle style = TImgListStyle::ilsJumbo;
+    for (const auto s : {TImgListStyle::ilsSmall, TImgListStyle::ilsLarge,
+                         TImgListStyle::ilsExtraLarge})
+        if (TZMImageList::NominalSize(s) >= wanted) {
+            style = s;
+            break;
+        }
+    return GetSystemIconBitmapScaled(IconIndex, Width, Height, style);
+}
+
+void TThumbRequestFormats::DrawWithTransparency(QPainter &aCanvas, int Left, int Top, int Width,
+                                                int Height, bool Ghosted) const
+{
+    const QPixmap pixmap = MakePixmap();
+    if (pixmap.isNull())
+        return;
+    aCanvas.save();
+    aCanvas.setOpacity(Ghosted ? 127.0 / 255.0 : 1.0);
+    aCanvas.setRenderHint(QPainter::SmoothPixmapTransform);
+    aCanvas.drawPixmap(QRect(Left, Top, Width, Height), pixmap);
+    aCanvas.restore();
+}
+
+QIcon TThumbRequestFormats::ConvertBmpToIcon() const
+{
+    const QPixmap pixmap = MakePixmap();
+    return pixmap.isNull() ? QIcon() : QIcon(pixmap);
+}
+
+// ---------------------------------------------------------------------------
+// Fitting
+
+QSize ThumbnailFitSize(const QSize &Source, const QSize &Box)
+{
+    const double w = Source.width(), h = Source.height();
+    if (w <= 0 || h <= 0 || Box.width() <= 0 || Box.height() <= 0)
+        return Source;
+    double s = 1;
+    if (Box.width() < w)
+        s = w / Box.width();
+    if (h / s > Box.height())
+        s = h / Box.height();
+    return QSize(std::max(1, RoundHalfEven(w / s)), std::max(1, RoundHalfEven(h / s)));
+}
+
+QRect FitRectKeepingAspect(const QRect &Source, const QRect &Target)
+{
+    if (Source.width() <= 0 || Source.height() <= 0 || Target.width() <= 0
+        || Target.height() <= 0)
+        return Target;
+    double scale = 1;
+    if (Source.width() > Target.width() || Source.height() > Target.height()) {
+        const double sourceAspect = double(Source.width()) / Source.height();
+        const double targetAspect = double(Target.width()) / Target.height();
+        scale = sourceAspect > targetAspect ? double(Target.width()) / Source.width()
+                                            : double(Target.height()) / Source.height();
+    }
+    const int w = RoundHalfEven(Source.width() * scale);
+    const int h = RoundHalfEven(Source.height() * scale);
+    return QRect(Target.left() + (Target.width() - w) / 2, Target.top() + (Target.height() - h) / 2,
+                 w, h);
+}
+
+// ---------------------------------------------------------------------------
+// Our decoders
+
+QStringList PictureExtensionList()
+{
+    static const QStringList list = [] {
+        QStringList exts;
+        for (const QByteArray &format : QImageReader::supportedImageFormats())
+            exts.append(QString::fromLatin1(format).toLower());
+        exts.append(QStringLiteral("jpe"));
+        exts.removeDuplicates();
+        exts.sort();
+        return exts;
+    }();
+    return list;
+}
+
+bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequestFormats &Request)
+{
+    const QFileInfo info(Path);
+    if (!info.isFile())
+        return false;
+    const QString ext = info.suffix().toLower();
+    if (ext == QLatin1String("ico") || !PictureExtensionList().contains(ext))
+        return false;
+
+    QImageReader reader(Path);
+    reader.setAutoTransform(true);
+    QSize source = reader.size();
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    QImage image;
+    if (source.isValid()) {
+        const QSize shown = turned ? source.transposed() : source;
+        const QSize fit = ThumbnailFitSize(shown, QSize(Request.Width, Request.Height));
+        if (reader.supportsOption(QImageIOHandler::ScaledSize))
+            reader.setScaledSize(turned ? fit.transposed() : fit);
+        image = reader.read();
+        source = shown;
+    } else {
+        image = reader.read();
+        source = image.size();
+    }
+    if (image.isNull())
+        return false;
+    const QSize fit = ThumbnailFitSize(source, QSize(Request.Width, Request.Height));
+    if (image.size() != fit)
+        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // Thumbnails of our decoders are opaque, on the window colour.
+    QImage result(fit, QImage::Format_RGB32);
+    result.fill(ThumbnailBackground());
+    {
+        QPainter painter(&result);
+        painter.drawImage(0, 0, image);
+    }
+    SizeText = QStringLiteral("%1 x %2").arg(source.width()).arg(source.height());
+    Request.Bitmap = result;
+    Request.IconIndex = -1;
+    Request.Width = fit.width();
+    Request.Height = fit.height();
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Desktop route and the pipeline
+
+bool GetShellThumbnailOfFile(const QString &Path, TThumbRequestFormats &Request)
+{
+    const QImage cached = FreedesktopThumbnails::Lookup(Path, std::max(Request.Width, Request.Height));
+    if (!cached.isNull()) {
+        const QSize fit = ThumbnailFitSize(cached.size(), QSize(Request.Width, Request.Height));
+        QImage image = cached.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (image.size() != fit)
+            image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        Request.Bitmap = image;
+        Request.IconIndex = -1;
+        Request.Width = fit.width();
+        Request.Height = fit.height();
+        return true;
+    }
+    if (Request.AllowIcon) {
+        Request.Bitmap = QImage();
+        Request.IconIndex = IconRegistry::Instance().IndexForPath(Path);
+        return true;
+    }
+    return false;
+}
+
+bool GetItemThumbnail(const QString &Path, TThumbRequestFormats &Request)
+{
+    Request.Clear();
+    const bool allowIcon = Request.AllowIcon;
+    Request.AllowIcon = false;
+    QString sizeText;
+    bool found = false;
+    switch (ThumbExtractOrder.load()) {
+    case 0:
+        found = GetShellThumbnailOfFile(Path, Request)
+                || GetImageFileThumbnail(Path, sizeText, Request);
+        break;
+    case 1:
+        found = GetImageFileThumbnail(Path, sizeText, Request)
+                || GetShellThumbnailOfFile(Path, Request);
+        break;
+    case 2:
+        found = GetImageFileThumbnail(Path, sizeText, Request);
+        break;
+    default:
+        break;
+    }
+    if (!found && allowIcon) {
+        Request.AllowIcon = true;
+        found = GetShellThumbnailOfFile(Path, Request);
+    }
+    return found;
+}
+
+// ---------------------------------------------------------------------------
+// User-interface thread helpers
+
+QPixmap GetSystemIconBitmapScaled(int Index, int Width, int Height, TImgListStyle Style)
+{
+    const TZMImageList *list = GetSystemImageList(Style);
+    const QPixmap icon = list->Pixmap(Index);
+    if (icon.isNull() || Width <= 0 || Height <= 0)
+        return QPixmap();
+    const int listSize = list->Width();
+    const bool asDrawn = Width >= listSize && Height >= listSize;
+    const QSize size = asDrawn ? QSize(listSize, listSize) : QSize(Width, Height);
+    QPixmap canvas(size);
+    canvas.fill(Qt::white);
+    QPainter painter(&canvas);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(QPoint(0, 0), size), icon);
+    return canvas;
+}
+
+QIcon GetSystemIconScaled(int Index, int Width, int Height, TImgListStyle Style)
+{
+    const TZMImageList *list = GetSystemImageList(Style);
+    const QPixmap icon = list->Pixmap(Index);
+    if (icon.isNull() || Width <= 0 || Height <= 0)
+        return QIcon();
+    if (Width >= list->Width() && Height >= list->Height())
+        return QIcon(icon);
+    return QIcon(icon.scaled(Width, Height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+}
+
+QRect GetDesktopWorkArea()
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        return screen->availableGeometry();
+    return QRect();
+}
+
+QIcon ShieldIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("security-high"));
+}

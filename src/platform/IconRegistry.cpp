@@ -1,0 +1,214 @@
+#include "platform/IconRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QMimeType>
+#include <QThread>
+
+static void InitIconResources() { Q_INIT_RESOURCE(zmicons); }
+
+namespace {
+
+bool OnUiThread()
+{
+    return !QCoreApplication::instance()
+           || QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+QString StandardThemeName(TFallbackIcon Kind)
+{
+    switch (Kind) {
+    case TFallbackIcon::Folder: return QStringLiteral("folder");
+    case TFallbackIcon::Text: return QStringLiteral("text-x-generic");
+    case TFallbackIcon::Image: return QStringLiteral("image-x-generic");
+    case TFallbackIcon::Archive: return QStringLiteral("package-x-generic");
+    case TFallbackIcon::Link: return QStringLiteral("emblem-symbolic-link");
+    case TFallbackIcon::Up: return QStringLiteral("go-up");
+    case TFallbackIcon::File: break;
+    }
+    return QStringLiteral("application-x-generic");
+}
+
+} // namespace
+
+IconRegistry &IconRegistry::Instance()
+{
+    static IconRegistry registry;
+    return registry;
+}
+
+IconRegistry::IconRegistry()
+{
+    InitIconResources();
+    // Icons and pixmaps must go while the GUI still exists, not at static
+    // destruction.
+    if (QCoreApplication::instance())
+        qAddPostRoutine([] { Instance().ClearPixmapCache(); });
+}
+
+QString IconRegistry::FallbackResource(TFallbackIcon Kind)
+{
+    switch (Kind) {
+    case TFallbackIcon::Folder: return QStringLiteral(":/zmicons/folder.svg");
+    case TFallbackIcon::Text: return QStringLiteral(":/zmicons/text.svg");
+    case TFallbackIcon::Image: return QStringLiteral(":/zmicons/image.svg");
+    case TFallbackIcon::Archive: return QStringLiteral(":/zmicons/archive.svg");
+    case TFallbackIcon::Link: return QStringLiteral(":/zmicons/link.svg");
+    case TFallbackIcon::Up: return QStringLiteral(":/zmicons/up.svg");
+    case TFallbackIcon::File: break;
+    }
+    return QStringLiteral(":/zmicons/file.svg");
+}
+
+TFallbackIcon IconRegistry::FallbackForMimeType(const QMimeType &Type)
+{
+    const QString name = Type.name();
+    if (name == QLatin1String("inode/directory"))
+        return TFallbackIcon::Folder;
+    if (name == QLatin1String("inode/symlink"))
+        return TFallbackIcon::Link;
+    if (name.startsWith(QLatin1String("image/")))
+        return TFallbackIcon::Image;
+    if (Type.genericIconName() == QLatin1String("package-x-generic"))
+        return TFallbackIcon::Archive;
+    if (name.startsWith(QLatin1String("text/")) || Type.inherits(QStringLiteral("text/plain")))
+        return TFallbackIcon::Text;
+    return TFallbackIcon::File;
+}
+
+int IconRegistry::IndexOf(const QStringList &ThemeNames, TFallbackIcon Fallback)
+{
+    QString key = ThemeNames.join(QLatin1Char('|'));
+    key += QLatin1Char('#') + QString::number(int(Fallback));
+    QMutexLocker lock(&FLock);
+    const auto found = FIndexByKey.constFind(key);
+    if (found != FIndexByKey.constEnd())
+        return found.value();
+    FEntries.append({ThemeNames, Fallback});
+    const int index = int(FEntries.size()) - 1;
+    FIndexByKey.insert(key, index);
+    return index;
+}
+
+int IconRegistry::StandardIndex(TFallbackIcon Kind)
+{
+    return IndexOf({StandardThemeName(Kind)}, Kind);
+}
+
+int IconRegistry::IndexForMimeType(const QMimeType &Type)
+{
+    if (!Type.isValid())
+        return StandardIndex(TFallbackIcon::File);
+    QStringList names{Type.iconName()};
+    const QString generic = Type.genericIconName();
+    if (!generic.isEmpty() && !names.contains(generic))
+        names.append(generic);
+    return IndexOf(names, FallbackForMimeType(Type));
+}
+
+int IconRegistry::IndexForFileName(const QString &FileName, bool IsFolder, bool Open)
+{
+    if (IsFolder)
+        return Open ? IndexOf({QStringLiteral("folder-open"), QStringLiteral("folder")},
+                              TFallbackIcon::Folder)
+                    : StandardIndex(TFallbackIcon::Folder);
+    static const QMimeDatabase db; // thread-safe
+    return IndexForMimeType(db.mimeTypeForFile(FileName, QMimeDatabase::MatchExtension));
+}
+
+int IconRegistry::IndexForPath(const QString &Path, bool Open)
+{
+    QString path = Path;
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    const QFileInfo info(path);
+    if (info.isSymLink() && !info.exists())
+        return StandardIndex(TFallbackIcon::Link); // a link whose target is gone
+    if (!info.exists())
+        return IndexForFileName(info.fileName(), Path.endsWith(QLatin1Char('/')), Open);
+    if (info.isDir()) {
+        if (info.absoluteFilePath() == QDir::homePath())
+            return IndexOf({QStringLiteral("user-home"), QStringLiteral("folder")},
+                           TFallbackIcon::Folder);
+        return IndexForFileName(QString(), true, Open);
+    }
+    static const QMimeDatabase db;
+    return IndexForMimeType(db.mimeTypeForFile(info));
+}
+
+int IconRegistry::Count() const
+{
+    QMutexLocker lock(&FLock);
+    return int(FEntries.size());
+}
+
+QStringList IconRegistry::ThemeNames(int Index) const
+{
+    QMutexLocker lock(&FLock);
+    return Index >= 0 && Index < FEntries.size() ? FEntries[Index].Names : QStringList();
+}
+
+TFallbackIcon IconRegistry::Fallback(int Index) const
+{
+    QMutexLocker lock(&FLock);
+    return Index >= 0 && Index < FEntries.size() ? FEntries[Index].Fallback : TFallbackIcon::File;
+}
+
+QIcon IconRegistry::Icon(int Index)
+{
+    Q_ASSERT(OnUiThread());
+    if (Index < 0 || Index >= Count())
+        return QIcon();
+    const auto found = FIcons.constFind(Index);
+    if (found != FIcons.constEnd())
+        return found.value();
+    QIcon icon;
+    for (const QString &name : ThemeNames(Index))
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
+            icon = QIcon::fromTheme(name);
+            break;
+        }
+    const bool fallback = icon.isNull();
+    if (fallback)
+        icon = QIcon(FallbackResource(Fallback(Index)));
+    FIcons.insert(Index, icon);
+    FFallbackUsed.insert(Index, fallback);
+    return icon;
+}
+
+bool IconRegistry::UsesFallback(int Index)
+{
+    Icon(Index);
+    return FFallbackUsed.value(Index, false);
+}
+
+QPixmap IconRegistry::Pixmap(int Index, int Size)
+{
+    Q_ASSERT(OnUiThread());
+    if (Size <= 0)
+        return QPixmap();
+    const quint64 key = (quint64(quint32(Index)) << 32) | quint32(Size);
+    const auto found = FPixmaps.constFind(key);
+    if (found != FPixmaps.constEnd())
+        return found.value();
+    const QIcon icon = Icon(Index);
+    if (icon.isNull())
+        return QPixmap();
+    QPixmap pixmap = icon.pixmap(QSize(Size, Size));
+    // A theme that ships only small raster sizes: grow it to the asked size so
+    // every icon of a list has the list's size.
+    if (!pixmap.isNull() && pixmap.width() < Size && pixmap.height() < Size)
+        pixmap = pixmap.scaled(Size, Size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    FPixmaps.insert(key, pixmap);
+    return pixmap;
+}
+
+void IconRegistry::ClearPixmapCache()
+{
+    Q_ASSERT(OnUiThread());
+    FIcons.clear();
+    FFallbackUsed.clear();
+    FPixmaps.clear();
+}
