@@ -1,0 +1,172 @@
+#include "platform/uOSServices.h"
+
+#include "lang/uLang.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDBusReply>
+#include <QDBusUnixFileDescriptor>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+
+TOSVersionKind CurrentOSVersionKind = osvWin11;
+bool IsWindowsNT = true;
+bool RunningUnderWow64 = false;
+// Files the file system compresses are shown in their own colour.
+bool ExplorerShowsCompressedColor = true;
+
+namespace {
+
+// Held while the system is kept awake.
+struct TSleepInhibitor
+{
+    bool Active = false;
+    uint ScreenSaverCookie = 0;
+    bool HasScreenSaverCookie = false;
+    QDBusUnixFileDescriptor LogindLock; // released by closing it
+};
+
+TSleepInhibitor &SleepInhibitor()
+{
+    static TSleepInhibitor inhibitor;
+    return inhibitor;
+}
+
+constexpr int DBusTimeoutMs = 2000;
+
+} // namespace
+
+TOSVersionKind GetOSVersionKind()
+{
+    CurrentOSVersionKind = osvWin11;
+    return CurrentOSVersionKind;
+}
+
+QString OSVersionKindName(TOSVersionKind kind)
+{
+    static const char *const names[] = {
+        "?", "Windows 3.1", "Windows 95 OSR 1", "Windows 95 OSR 2", "Windows 98 OSR 1", "Windows 98 OSR 2",
+        "Windows Me", "Windows 9x", "Windows NT 3.5", "Windows NT 4", "Windows 2000", "Windows XP",
+        "Windows Server 2003", "Windows Server 2003 R2", "Windows Vista", "Windows Server 2008",
+        "Windows Server 2008 R2", "Windows Seven", "Windows Server 2012", "Windows 8", "Windows Server 2012 R2",
+        "Windows 8.1", "Windows 10", "Windows 11", "Windows NT"};
+    return kind <= osvWinNT ? QString::fromLatin1(names[kind]) : QStringLiteral("?");
+}
+
+QString GetOSVersionName()
+{
+    const QString name = QSysInfo::prettyProductName(); // reads os-release
+    return name.isEmpty() || name.startsWith(QLatin1String("Unknown")) ? QStringLiteral("Linux") : name;
+}
+
+bool IsRunningUnderWow64() { return false; }
+
+quintptr DisableWow64Redirection() { return 0; }
+
+void RevertWow64Redirection(quintptr) {}
+
+QString GetCurrentUserSid() { return QStringLiteral("S-1-22-1-%1").arg(::getuid()); }
+
+bool PreventSystemSleep()
+{
+    TSleepInhibitor &inhibitor = SleepInhibitor();
+    if (inhibitor.Active)
+        return true;
+    const QString app = QStringLiteral("Zelmarosh");
+    const QString reason = ZMText("ZMKeepAwakeReason");
+
+    QDBusConnection session = QDBusConnection::sessionBus();
+    if (session.isConnected()) {
+        QDBusInterface screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                   QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                   QStringLiteral("org.freedesktop.ScreenSaver"), session);
+        screenSaver.setTimeout(DBusTimeoutMs);
+        const QDBusReply<uint> cookie = screenSaver.call(QStringLiteral("Inhibit"), app, reason);
+        if (cookie.isValid()) {
+            inhibitor.ScreenSaverCookie = cookie.value();
+            inhibitor.HasScreenSaverCookie = true;
+        }
+    }
+    QDBusConnection system = QDBusConnection::systemBus();
+    if (system.isConnected()) {
+        QDBusInterface logind(QStringLiteral("org.freedesktop.login1"), QStringLiteral("/org/freedesktop/login1"),
+                              QStringLiteral("org.freedesktop.login1.Manager"), system);
+        logind.setTimeout(DBusTimeoutMs);
+        const QDBusReply<QDBusUnixFileDescriptor> lock =
+            logind.call(QStringLiteral("Inhibit"), QStringLiteral("idle:sleep"), app, reason, QStringLiteral("block"));
+        if (lock.isValid())
+            inhibitor.LogindLock = lock.value();
+    }
+    inhibitor.Active = inhibitor.HasScreenSaverCookie || inhibitor.LogindLock.isValid();
+    return inhibitor.Active;
+}
+
+void AllowSystemSleep()
+{
+    TSleepInhibitor &inhibitor = SleepInhibitor();
+    if (inhibitor.HasScreenSaverCookie) {
+        QDBusInterface screenSaver(QStringLiteral("org.freedesktop.ScreenSaver"),
+                                   QStringLiteral("/org/freedesktop/ScreenSaver"),
+                                   QStringLiteral("org.freedesktop.ScreenSaver"), QDBusConnection::sessionBus());
+        screenSaver.setTimeout(DBusTimeoutMs);
+        screenSaver.call(QStringLiteral("UnInhibit"), inhibitor.ScreenSaverCookie);
+    }
+    inhibitor = TSleepInhibitor(); // closes the logind lock
+}
+
+QString GetProcessImagePath(pid_t pid)
+{
+    if (pid <= 0)
+        return {};
+    const QByteArray link = "/proc/" + QByteArray::number(pid) + "/exe";
+    QByteArray target(4096, Qt::Uninitialized);
+    const ssize_t size = ::readlink(link.constData(), target.data(), target.size());
+    if (size < 0) {
+        if (errno == ENOENT || errno == EACCES || errno == EPERM || errno == ESRCH)
+            return {};
+        throw std::system_error(errno, std::generic_category(), "readlink " + link.toStdString());
+    }
+    target.truncate(size);
+    return QFile::decodeName(target);
+}
+
+QString GetProcessUserName(pid_t pid)
+{
+    struct stat info;
+    const QByteArray folder = "/proc/" + QByteArray::number(pid);
+    if (pid <= 0 || ::stat(folder.constData(), &info) != 0)
+        return {};
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    QByteArray buffer(16384, Qt::Uninitialized);
+    if (::getpwuid_r(info.st_uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return QSysInfo::machineHostName() + QLatin1Char('\\') + QString::fromLocal8Bit(found->pw_name);
+}
+
+bool TerminateProcessById(pid_t pid)
+{
+    if (pid <= 0)
+        return false;
+    const int handle = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (handle < 0)
+        return false;
+    // A pidfd names this very process, even if the id is reused meanwhile.
+    const int rc = static_cast<int>(::syscall(SYS_pidfd_send_signal, handle, SIGKILL, nullptr, 0));
+    const int error = errno;
+    ::close(handle);
+    if (rc == 0)
+        return true;
+    if (error == EPERM || error == ESRCH)
+        return false;
+    throw std::system_error(error, std::generic_category(), "pidfd_send_signal");
+}

@@ -1,0 +1,57 @@
+#include "platform/uWindowServices.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <unistd.h>
+
+void FlashWindowCaption(QWidget *window, int count)
+{
+    if (window && count > 0)
+        QApplication::alert(window->window(), count * 100);
+}
+
+QWidget *GetTopLevelParentWindow(QWidget *window)
+{
+    if (!window || !window->parentWidget())
+        return nullptr;
+    QWidget *outer = window;
+    while (outer->parentWidget())
+        outer = outer->parentWidget();
+    return outer;
+}
+
+QWidget *FindProcessMainWindow(pid_t pid)
+{
+    if (pid != ::getpid())
+        return nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        const Qt::WindowType type = widget->windowType();
+        const bool ownedOrTransient = widget->parentWidget() || type == Qt::Popup || type == Qt::ToolTip
+                                      || type == Qt::SplashScreen || type == Qt::Desktop;
+        if (widget->isVisible() && !ownedOrTransient)
+            return widget;
+    }
+    return nullptr;
+}
+
+bool BringWindowToFront(QWidget *window)
+{
+    if (!window)
+        return false;
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // let the activation arrive
+    return window->isActiveWindow();
+}
+
+bool ActivateProcessMainWindow(pid_t pid)
+{
+    QWidget *window = FindProcessMainWindow(pid);
+    // Qt asks the window manager for the focus itself; a second attempt
+    // covers a window manager that refused while the window was being mapped.
+    return window && (BringWindowToFront(window) || BringWindowToFront(window));
+}

@@ -1,0 +1,21 @@
+#pragma once
+// Window services: the outermost parent of a window, drawing attention to a
+// window, and finding and raising a process's main window. Only this
+// process's own windows can be found: the display server does not let one
+// client pick another client's windows (and Wayland has no such notion).
+#include <sys/types.h>
+
+class QWidget;
+
+// Draws the user's attention to the window count times (the window manager's
+// urgency hint, 100 ms per step).
+void FlashWindowCaption(QWidget *window, int count);
+// The outermost ancestor; nullptr for a window without a parent.
+QWidget *GetTopLevelParentWindow(QWidget *window);
+// The first visible top-level window without an owner of the process;
+// nullptr when it has none (or is not this process).
+QWidget *FindProcessMainWindow(pid_t pid);
+// Shows the window (restored when minimised) and activates it; true when it
+// became the active window.
+bool BringWindowToFront(QWidget *window);
+bool ActivateProcessMainWindow(pid_t pid);

@@ -1,0 +1,100 @@
+#include "platform/clsCEVersionInfo.h"
+#include "platform/uOSServices.h"
+#include "platform/uWindowServices.h"
+
+#include "zmBuildInfo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <pwd.h>
+#include <unistd.h>
+
+TEST(OSServices, LinuxClassifiesAsTheNewestKindWithoutWow64)
+{
+    EXPECT_EQ(GetOSVersionKind(), osvWin11);
+    EXPECT_EQ(CurrentOSVersionKind, osvWin11);
+    EXPECT_TRUE(IsWindowsNT);
+    EXPECT_EQ(OSVersionKindName(osvUnknown), QStringLiteral("?"));
+    EXPECT_EQ(OSVersionKindName(osvWinServer2008R2), QStringLiteral("Windows Server 2008 R2"));
+    EXPECT_EQ(OSVersionKindName(osvWinNT), QStringLiteral("Windows NT"));
+    EXPECT_EQ(OSVersionKindName(static_cast<TOSVersionKind>(200)), QStringLiteral("?"));
+    EXPECT_FALSE(GetOSVersionName().isEmpty());
+    EXPECT_FALSE(IsRunningUnderWow64());
+    EXPECT_EQ(DisableWow64Redirection(), 0u);
+    EXPECT_NO_THROW(RevertWow64Redirection(0));
+    EXPECT_EQ(GetCurrentUserSid(), QStringLiteral("S-1-22-1-%1").arg(::getuid()));
+}
+
+TEST(OSServices, InspectsAndEndsAProcess)
+{
+    const QString sleepProgram = QStandardPaths::findExecutable(QStringLiteral("sleep"));
+    ASSERT_FALSE(sleepProgram.isEmpty());
+    QProcess child;
+    child.start(sleepProgram, {QStringLiteral("30")});
+    ASSERT_TRUE(child.waitForStarted());
+    const pid_t pid = static_cast<pid_t>(child.processId());
+
+    EXPECT_EQ(GetProcessImagePath(pid), QFileInfo(sleepProgram).canonicalFilePath());
+    const QString owner = QString::fromLocal8Bit(::getpwuid(::getuid())->pw_name);
+    EXPECT_TRUE(GetProcessUserName(pid).endsWith(QLatin1Char('\\') + owner)) << GetProcessUserName(pid).toStdString();
+    EXPECT_TRUE(TerminateProcessById(pid));
+    ASSERT_TRUE(child.waitForFinished(5000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    // Reaped: the id names no process any more.
+    EXPECT_FALSE(TerminateProcessById(pid));
+    EXPECT_TRUE(GetProcessImagePath(pid).isEmpty());
+    EXPECT_TRUE(GetProcessUserName(pid).isEmpty());
+    if (::geteuid() != 0) // a process of another user cannot be looked into or ended
+        EXPECT_FALSE(TerminateProcessById(1));
+}
+
+TEST(WindowServices, FindsParentsAndTheMainWindowOfThisProcess)
+{
+    QWidget top;
+    QWidget *middle = new QWidget(&top);
+    QWidget *inner = new QWidget(middle);
+    EXPECT_EQ(GetTopLevelParentWindow(&top), nullptr);
+    EXPECT_EQ(GetTopLevelParentWindow(inner), &top);
+
+    EXPECT_EQ(FindProcessMainWindow(::getpid()), nullptr) << "hidden windows do not count";
+    EXPECT_FALSE(ActivateProcessMainWindow(::getpid()));
+    top.show();
+    EXPECT_EQ(FindProcessMainWindow(::getpid()), &top);
+    EXPECT_EQ(FindProcessMainWindow(::getppid()), nullptr);
+    top.showMinimized();
+    EXPECT_TRUE(ActivateProcessMainWindow(::getpid()));
+    EXPECT_FALSE(top.isMinimized());
+}
+
+TEST(VersionInfo, OwnExecutableFromTheBuildOthersEmpty)
+{
+    const TCEVersionInfo own(QCoreApplication::applicationFilePath());
+    EXPECT_EQ(own.ProductName, QStringLiteral("Zelmarosh"));
+    EXPECT_EQ(own.ProductVersion, QStringLiteral(ZM_VERSION_TEXT));
+    EXPECT_EQ(own.MajorVersion, QString::number(ZM_VERSION_MAJOR));
+    EXPECT_EQ(own.Build, QString::number(ZM_VERSION_BUILD));
+
+    const TCEVersionInfo other(QStandardPaths::findExecutable(QStringLiteral("sh")));
+    EXPECT_TRUE(other.ProductName.isEmpty());
+    EXPECT_TRUE(other.FileVersion.isEmpty());
+    EXPECT_TRUE(other.MajorVersion.isEmpty());
+
+    struct TCase { const char *Text, *Major, *Minor, *Release, *Build; };
+    const TCase cases[] = {{"25.12.5.0", "25", "12", "5", "0"}, {"1, 2, 3, 4", "1", " 2", " 3", " 4"},
+                           {"7.1", "7", "1", "", ""}, {"7.1.2", "7", "1", "2", ""},
+                           {"1.2.3.4.5", "1", "2", "3", "4.5"}, {"3", "", "", "", ""}};
+    for (const TCase &c : cases) {
+        TCEVersionInfo info(QString{});
+        info.FileVersion = QString::fromLatin1(c.Text);
+        info.SplitFileVersion();
+        EXPECT_EQ(info.MajorVersion + '|' + info.MinorVersion + '|' + info.Release + '|' + info.Build,
+                  QStringLiteral("%1|%2|%3|%4").arg(c.Major, c.Minor, c.Release, c.Build)) << c.Text;
+    }
+}
