@@ -381,7 +381,8 @@ void CorrectAutoUpdate()
         Frequency = 0;
     if (!LastChecked.isValid() || LastChecked > now)
         LastChecked = sixtyDaysAgo;
-    if (!DontAskBefore.isValid() || std::abs(LastChecked.daysTo(DontAskBefore)) > 31)
+    constexpr qint64 msPerDay = 24 * 3600 * 1000;
+    if (!DontAskBefore.isValid() || std::abs(LastChecked.msecsTo(DontAskBefore)) / msPerDay > 31)
         DontAskBefore = sixtyDaysAgo;
 }
 

@@ -336,6 +336,15 @@ TEST_F(SettingsTest, UpdateDatesAndFrequencyAreCorrected)
     EXPECT_EQ(Frequency, 0);
     EXPECT_LE(std::abs(LastChecked.secsTo(now.addDays(-3))), 1);
     EXPECT_LE(std::abs(DontAskBefore.secsTo(now.addDays(20))), 1);
+
+    // Whole days count: 31 days and 20 hours (room for a DST shift) is still within reach, 32 days is not.
+    const QDateTime checked = now.addDays(-40);
+    for (const auto &[dontAsk, kept] : {std::pair{checked.addDays(31).addSecs(20 * 3600), true},
+                                        std::pair{checked.addDays(-32), false}}) {
+        WriteIni(QStringLiteral("[AutoUpdate]\nLastChecked=%1\nDontAskBefore=%2\n").arg(days(checked), days(dontAsk)));
+        LoadSettings(FileName);
+        EXPECT_LE(std::abs(DontAskBefore.secsTo(kept ? dontAsk : now.addDays(-60))), 1) << kept;
+    }
 }
 
 TEST_F(SettingsTest, OneChangedFlagIsStoredUnderItsOwnKey)
