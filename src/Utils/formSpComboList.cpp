@@ -1,0 +1,131 @@
+#include "Utils/formSpComboList.h"
+
+#include "Utils/uDarkStyle.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+class TSpComboListDelegate : public QStyledItemDelegate
+{
+public:
+    explicit TSpComboListDelegate(TMyFormSpComboList *form)
+        : QStyledItemDelegate(form)
+        , FForm(form)
+    {
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        // The style draws the background (hover and selection), then the icon and text.
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        const QString text = opt.text;
+        opt.text.clear();
+        opt.icon = QIcon();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+
+        QRect textRect = option.rect;
+        if (!FForm->FImages.isEmpty()) {
+            const QSize size = FForm->FImageSize;
+            const int imageIndex = FForm->ImagesIndex.value(index.row(), -1);
+            if (imageIndex >= 0 && imageIndex < FForm->FImages.size()) {
+                const QRect iconRect(option.rect.left() + 4, option.rect.top() + (option.rect.height() - size.height()) / 2,
+                                     size.width(), size.height());
+                FForm->FImages[imageIndex].paint(painter, iconRect);
+            }
+            textRect.setLeft(option.rect.left() + size.width() + 8);
+        }
+        painter->save();
+        painter->setPen(option.palette.color(option.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(textRect, Qt::AlignVCenter | Qt::TextSingleLine | int(QGuiApplication::layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft),
+                          text);
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setHeight(FForm->ItemHeight());
+        return size;
+    }
+
+private:
+    TMyFormSpComboList *FForm;
+};
+
+TMyFormSpComboList::TMyFormSpComboList(QWidget *owner)
+    : QWidget(owner, Qt::Popup | Qt::FramelessWindowHint)
+    , FListBox(new QListWidget(this))
+{
+    setObjectName(QStringLiteral("MyFormSpComboList"));
+    setMinimumSize(200, 100);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FListBox);
+    FListBox->setObjectName(QStringLiteral("SpTBXListBox"));
+    FListBox->setMouseTracking(true);
+    FListBox->setFrameShape(QFrame::Box);
+    FListBox->setUniformItemSizes(true);
+    FListBox->setItemDelegate(new TSpComboListDelegate(this));
+    connect(FListBox, &QListWidget::itemClicked, this, [this] {
+        FItemIndex = FListBox->currentRow();
+        emit OnSelectItem(this);
+    });
+}
+
+void TMyFormSpComboList::showEvent(QShowEvent *event)
+{
+    ApplySkinToControlTree(this);
+    QWidget::showEvent(event);
+}
+
+void TMyFormSpComboList::AddItem(const QString &itemToAdd, int imageIndex, const QVariant &object)
+{
+    auto *item = new QListWidgetItem(itemToAdd, FListBox);
+    item->setData(Qt::UserRole, object);
+    const int row = FListBox->count() - 1;
+    if (ImagesIndex.size() <= row)
+        ImagesIndex.resize(row + 1);
+    ImagesIndex[row] = imageIndex;
+}
+
+void TMyFormSpComboList::Clear() { FListBox->clear(); }
+
+QStringList TMyFormSpComboList::Items() const
+{
+    QStringList items;
+    for (int i = 0; i < FListBox->count(); ++i)
+        items << FListBox->item(i)->text();
+    return items;
+}
+
+int TMyFormSpComboList::ItemCount() const { return FListBox->count(); }
+
+void TMyFormSpComboList::SetItemIndex(int index)
+{
+    FItemIndex = index;
+    FListBox->setCurrentRow(index);
+}
+
+void TMyFormSpComboList::SetImages(const QList<QIcon> &images, const QSize &imageSize)
+{
+    FImages = images;
+    FImageSize = imageSize;
+    FListBox->doItemsLayout();
+}
+
+int TMyFormSpComboList::ItemHeight() const
+{
+    const int textHeight = FListBox->fontMetrics().boundingRect(QStringLiteral("\u00C9{_j")).height() + 4;
+    if (FImages.isEmpty())
+        return textHeight;
+    return qMax(textHeight, ScaledPx(FImageSize.height() + 1));
+}
+
+bool DirectoryExistsFollowLinks(const QString &path) { return QFileInfo(path).isDir(); }

@@ -1,0 +1,101 @@
+#pragma once
+// A collapsible panel: a bold header bar on top; a click on the bar or on its
+// glyph button rolls the panel up to the bar or unrolls it to its remembered
+// height, in visible steps driven by a timer, and can make its parent grow or
+// shrink by the same amount.
+#include <QColor>
+#include <QFrame>
+#include <QIcon>
+#include <QList>
+#include <QTimer>
+
+class QToolButton;
+
+enum TRollpanelState { rsExpanded, rsCollapsed };
+
+// The header bar: knows whether the mouse is over it and underlines its
+// caption then.
+class TMLPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TMLPanel(QWidget *parent = nullptr);
+    bool MouseIsHovering = false;
+    QString Caption;
+    QColor HeaderColor;
+    QColor TextColor; // invalid: the skin's text colour
+
+signals:
+    void OnMouseHitStatusChanged(QObject *sender);
+    void Clicked();
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class TRollPanel : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TRollPanel(QWidget *parent = nullptr);
+
+    TRollpanelState RollState() const { return FRollState; }
+    void SetRollState(TRollpanelState state);
+    int ExpandedHeigth() const { return FExpandedHeigth; }
+    void SetExpandedHeigth(int height) { FExpandedHeigth = height; }
+    QString HeaderCaption() const { return FHeaderCaption; }
+    void SetHeaderCaption(const QString &caption);
+    int HeaderHeight() const;
+    void SetHeaderHeight(int height);
+    QColor HeaderColor() const { return FHeaderColor; }
+    void SetHeaderColor(const QColor &color);
+    QColor HeaderTextColor() const { return FHeaderTextColor; }
+    void SetHeaderTextColor(const QColor &color) { FHeaderTextColor = color; HeaderHovered(); }
+    QColor HoverTextColor() const { return FHoverTextColor; }
+    void SetHoverTextColor(const QColor &color) { FHoverTextColor = color; }
+    bool ApplyHeightVariationToParent() const { return FApplyHeightVariationToParent; }
+    void SetApplyHeightVariationToParent(bool apply) { FApplyHeightVariationToParent = apply; }
+    void SetImageList(const QList<QIcon> &images);
+    int CollapsedImage() const { return FCollapsedImage; }
+    void SetCollapsedImage(int index);
+    int ExpandedImage() const { return FExpandedImage; }
+    void SetExpandedImage(int index);
+    bool IsRolling() const { return FRollTimer.isActive(); }
+
+    bool RollAnimation = true;
+    TMLPanel *PanelHeader;
+    QToolButton *PanelButton;
+
+signals:
+    // Raised after each roll, once the heights have reached their targets.
+    void OnHeaderClick(QObject *sender);
+
+public slots:
+    void HeaderClicked();
+
+protected:
+    void changeEvent(QEvent *event) override;
+
+private:
+    void HeaderHovered();
+    void UpdateButtonGlyph();
+    void StartRoll();
+    void RollStep();
+    void FinishRoll();
+    static void SetHeightOf(QWidget *widget, int height);
+
+    QList<QIcon> FImageList;
+    int FCollapsedImage = -1, FExpandedImage = -1;
+    bool FApplyHeightVariationToParent = false;
+    QColor FHeaderColor;
+    TRollpanelState FRollState = rsExpanded;
+    int FExpandedHeigth = 0;
+    QString FHeaderCaption;
+    QColor FHeaderTextColor, FHoverTextColor;
+    QTimer FRollTimer;
+    int FPanelTarget = 0, FParentTarget = 0;
+    bool FClickPending = false;
+};

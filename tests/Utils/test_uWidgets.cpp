@@ -1,0 +1,174 @@
+#include "Utils/formSpComboList.h"
+#include "Utils/uDarkStyle.h"
+#include "Utils/uRollPanel.h"
+#include "Utils/uZMHintWindow.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+struct DpiGuard
+{
+    int before = ScreenDpi();
+    ~DpiGuard() { InitScaledPx(before); }
+};
+
+// Records every height the widget takes.
+class HeightRecorder : public QObject
+{
+public:
+    explicit HeightRecorder(QWidget *w) { w->installEventFilter(this); }
+    QList<int> Heights;
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        if (e->type() == QEvent::Resize)
+            Heights << static_cast<QWidget *>(o)->height();
+        return false;
+    }
+};
+} // namespace
+
+TEST(SpComboList, EntryHeightIconsAndSelection)
+{
+    DpiGuard guard;
+    InitScaledPx(144);
+    TMyFormSpComboList list;
+    QPixmap red(16, 16);
+    red.fill(Qt::red);
+    list.SetImages({QIcon(red)}, QSize(16, 16));
+    EXPECT_GE(list.ItemHeight(), 27) << "16 + 2 pixels at 144 DPI";
+    list.AddItem(QStringLiteral("with icon"), 0);
+    list.AddItem(QStringLiteral("without icon"), -1);
+    EXPECT_EQ(list.ItemCount(), 2);
+
+    list.resize(240, 120);
+    list.show();
+    QListWidget *box = list.ListBox();
+    const QRect second = box->visualItemRect(box->item(1));
+    EXPECT_GE(second.height(), 27);
+
+    // The icon is drawn at x = 4 for the first entry only; both texts start at the same column.
+    const QImage shot = box->viewport()->grab().toImage();
+    const QRect first = box->visualItemRect(box->item(0));
+    EXPECT_EQ(shot.pixelColor(first.left() + 4 + 8, first.center().y()), QColor(Qt::red));
+    EXPECT_NE(shot.pixelColor(second.left() + 4 + 8, second.center().y()), QColor(Qt::red));
+
+    QSignalSpy selected(&list, &TMyFormSpComboList::OnSelectItem);
+    QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, second.center());
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(list.ItemIndex(), 1);
+}
+
+TEST(HintWindow, MeasuresHeaderPictureAndExplicitLines)
+{
+    TZMHintWindow hint;
+    const QFontMetrics fm(hint.font());
+    const QRect one = hint.CalcHintRect(500, QStringLiteral("name"));
+    EXPECT_EQ(hint.HeaderHeight, 0);
+    const QRect two = hint.CalcHintRect(500, QStringLiteral("name\nsize"));
+    EXPECT_GE(two.height(), one.height() + fm.lineSpacing() - 1) << "an explicit break makes a second line";
+    const QRect longLine = hint.CalcHintRect(100, QString(200, u'x'));
+    EXPECT_EQ(longLine.width(), 100 + 20) << "clipped to MaxWidth, not wrapped";
+    EXPECT_LT(longLine.height(), 2 * fm.lineSpacing());
+
+    hint.Header = QStringLiteral("3 items selected");
+    const QRect withHeader = hint.CalcHintRect(500, QStringLiteral("name"));
+    EXPECT_GT(hint.HeaderHeight, 0);
+    EXPECT_EQ(withHeader.height(), one.height() + hint.HeaderHeight);
+
+    hint.Header.clear();
+    hint.ActivateHint(QRect(QPoint(40, 50), one.size()), QStringLiteral("name"));
+    QImage thumb(64, 96, QImage::Format_ARGB32);
+    thumb.fill(Qt::transparent);
+    hint.UpdateBitmap(thumb);
+    EXPECT_TRUE(hint.PictureVisible());
+    EXPECT_GE(hint.height(), 96 + 10);
+    EXPECT_GE(hint.width(), one.width() + 64 + 5);
+    EXPECT_EQ(hint.pos(), QPoint(40, 50));
+
+    hint.UpdateBitmap(QImage());
+    EXPECT_FALSE(hint.PictureVisible());
+    EXPECT_EQ(hint.size(), one.size()) << "removing the picture shrinks the window";
+    EXPECT_EQ(hint.pos(), QPoint(40, 50));
+
+    hint.Tag = 7;
+    hint.Hide();
+    EXPECT_EQ(hint.Tag, -1);
+    EXPECT_FALSE(hint.isVisible());
+}
+
+TEST(HintWindow, PaintsHeaderRuleOnlyWithHeader)
+{
+    TZMHintWindow hint;
+    const QColor ink = GetSkinColor(skFocusedText);
+    auto ruleRowHasInk = [&](int row) {
+        const QImage img = hint.grab().toImage();
+        int inked = 0;
+        for (int x = 0; x < img.width() - 6; ++x)
+            inked += img.pixelColor(x, row) == ink;
+        return inked > img.width() / 2;
+    };
+    hint.Header = QStringLiteral("Header");
+    hint.ActivateHint(hint.CalcHintRect(500, QStringLiteral("body text")), QStringLiteral("body text"));
+    EXPECT_TRUE(ruleRowHasInk(hint.HeaderHeight));
+    hint.Header.clear();
+    const int formerRule = hint.HeaderHeight;
+    hint.ActivateHint(hint.CalcHintRect(500, QStringLiteral("body text")), QStringLiteral("body text"));
+    EXPECT_FALSE(ruleRowHasInk(formerRule));
+}
+
+TEST(RollPanel, CollapsesInStepsWithItsParentAndExpandsBack)
+{
+    DpiGuard guard;
+    InitScaledPx(96);
+    QWidget parent;
+    parent.resize(300, 500);
+    auto *panel = new TRollPanel(&parent);
+    panel->setGeometry(0, 0, 300, 236);
+    panel->SetApplyHeightVariationToParent(true);
+    parent.show();
+    ASSERT_EQ(panel->HeaderHeight(), 22);
+
+    HeightRecorder panelHeights(panel), parentHeights(&parent);
+    QSignalSpy rolled(panel, &TRollPanel::OnHeaderClick);
+    QTest::mouseClick(panel->PanelHeader, Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_TRUE(panel->IsRolling()) << "the roll runs on a timer, no nested loop";
+    ASSERT_TRUE(rolled.wait(3000));
+    EXPECT_EQ(panelHeights.Heights, (QList<int>{136, 36, 26}));
+    EXPECT_EQ(parentHeights.Heights, (QList<int>{400, 300, 290}));
+    EXPECT_EQ(panel->RollState(), rsCollapsed);
+    EXPECT_EQ(panel->ExpandedHeigth(), 236);
+
+    // The glyph button does the same as the bar; without animation the heights jump.
+    panel->RollAnimation = false;
+    panelHeights.Heights.clear();
+    panel->PanelButton->click();
+    EXPECT_EQ(rolled.count(), 2);
+    EXPECT_EQ(panelHeights.Heights, (QList<int>{236}));
+    EXPECT_EQ(parent.height(), 500);
+    EXPECT_EQ(panel->RollState(), rsExpanded);
+}
+
+TEST(RollPanel, GlyphAndImageIndexes)
+{
+    TRollPanel panel;
+    panel.SetExpandedImage(0);
+    EXPECT_EQ(panel.ExpandedImage(), -1) << "no image list";
+    EXPECT_EQ(panel.PanelButton->text(), QString(CaptionGlyphs().Minimize));
+    QPixmap pix(16, 16);
+    pix.fill(Qt::blue);
+    panel.SetImageList({QIcon(pix)});
+    panel.SetExpandedImage(0);
+    panel.SetCollapsedImage(3);
+    EXPECT_EQ(panel.ExpandedImage(), 0);
+    EXPECT_EQ(panel.CollapsedImage(), -1);
+    EXPECT_TRUE(panel.PanelButton->text().isEmpty());
+    panel.RollAnimation = false;
+    panel.SetRollState(rsCollapsed);
+    EXPECT_EQ(panel.PanelButton->text(), QString(CaptionGlyphs().Restore));
+}
