@@ -1,5 +1,6 @@
 #include "Utils/uImageLists.h"
 
+#include "Utils/uPIDL.h"
 #include "platform/IconRegistry.h"
 
 #include <QImageReader>
@@ -8,6 +9,7 @@
 #include <array>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 TZMImageList::TZMImageList(bool aSystem, TImgListStyle imgStyle)
     : FSystemImgList(aSystem), FWidth(NominalSize(imgStyle)), FHeight(FWidth),
@@ -169,14 +171,31 @@ int TZMImageList::CopyFromSysToImgList(const QString &FilePathName, TZMImageList
     return CopyFromSysToImgList(GetSystemIconIndex(FilePathName), imgList);
 }
 
-TZMImageList *GetSystemImageList(TImgListStyle Style)
+namespace {
+const std::array<std::unique_ptr<TZMImageList>, 4> &SharedLists()
 {
     static const std::array<std::unique_ptr<TZMImageList>, 4> lists{
         std::make_unique<TZMImageList>(true, TImgListStyle::ilsSmall),
         std::make_unique<TZMImageList>(true, TImgListStyle::ilsLarge),
         std::make_unique<TZMImageList>(true, TImgListStyle::ilsExtraLarge),
         std::make_unique<TZMImageList>(true, TImgListStyle::ilsJumbo)};
-    return lists[size_t(Style)].get();
+    return lists;
+}
+} // namespace
+
+void InitSystemImageLists()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        SetIconIndexProvider([](const QString &key) { return IconRegistry::Instance().IndexForIconKey(key); });
+        SharedLists();
+    });
+}
+
+TZMImageList *GetSystemImageList(TImgListStyle Style)
+{
+    InitSystemImageLists();
+    return SharedLists()[size_t(Style)].get();
 }
 
 TZMImageList *GetSystemImageListSmall() { return GetSystemImageList(TImgListStyle::ilsSmall); }

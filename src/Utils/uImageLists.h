@@ -72,6 +72,11 @@ private:
     QList<QPixmap> FOriginals; // as inserted, to redraw after SetSize
 };
 
+// Start-up of the shared lists: makes the four and installs the registry as
+// the icon-index provider of the item-ID list routines. Runs once; every
+// accessor below calls it.
+void InitSystemImageLists();
+
 // The four shared lists, made on first use and never freed by callers.
 TZMImageList *GetSystemImageListSmall();
 TZMImageList *GetSystemImageListLarge();

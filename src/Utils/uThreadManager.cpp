@@ -98,12 +98,15 @@ void TCommonEventThread::RunOneTurn()
         if (FTerminated.load())
             return;
         // Priorities are sorted in only every tenth turn: in between the
-        // direction alone decides, which keeps the newest requests first.
-        if (FTurn % 10 == 0)
+        // direction alone decides, which keeps the newest requests first. A
+        // queue that only lost requests since the last sort is still sorted.
+        if (FTurn % 10 == 0 && FManager->FQueueUnsorted) {
+            FManager->FQueueUnsorted = false;
             std::stable_sort(queue.begin(), queue.end(),
                              [](const TCommonThreadRequest *a, const TCommonThreadRequest *b) {
                                  return a->Priority < b->Priority;
                              });
+        }
         ++FTurn;
         const TCommonThreadRequest *picked =
             Direction == TCommonThreadDirection::etdFirstInLastOut ? queue.last() : queue.first();
@@ -221,6 +224,7 @@ bool TCommonThreadManager::AddRequest(TCommonThreadRequest *Request, bool DoSetE
     Request->FSerial = ++FNextSerial;
     Request->FRefCount.store(0);
     FRequestList.append(Request);
+    FQueueUnsorted = true;
     if (DoSetEvent)
         FWakeUp.wakeAll();
     return true;

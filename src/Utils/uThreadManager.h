@@ -181,6 +181,7 @@ private:
     QList<TCommonThreadRequest *> FRequestList;
     QList<TCommonThreadRequest *> FResults;
     bool FDeliveryPosted = false;
+    bool FQueueUnsorted = false; // requests were added since the last sort
     quint64 FNextSerial = 0;
 
     TCommonEventThread *FThread = nullptr;

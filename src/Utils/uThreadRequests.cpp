@@ -1,5 +1,7 @@
 #include "Utils/uThreadRequests.h"
 
+#include "Utils/uImageLists.h"
+#include "Utils/uPIDL.h"
 #include "platform/IconRegistry.h"
 
 #include <atomic>
@@ -22,9 +24,28 @@ void TShellIconThreadRequest::Assign(const TCommonThreadRequest &Source)
     }
 }
 
+namespace {
+// The file-system path of a request: its Path, else its list's parsing name;
+// empty for virtual items.
+QString FileSystemPathOf(const TPIDLThreadRequest &Request)
+{
+    const QString path = Request.Path.isEmpty() && !Request.PIDL.IsNone() ? PIDLToPath(Request.PIDL)
+                                                                          : Request.Path;
+    return path.startsWith(QLatin1Char('/')) ? path : QString();
+}
+} // namespace
+
+TShellIconThreadRequest::TShellIconThreadRequest()
+{
+    ID = ZMRequestIcon;
+    InitSystemImageLists(); // the index provider must be there before the worker asks
+}
+
 bool TShellIconThreadRequest::HandleRequest()
 {
-    ImageIndex = IconRegistry::Instance().IndexForPath(Path, Open);
+    const QString path = FileSystemPathOf(*this);
+    ImageIndex = !path.isEmpty() ? IconRegistry::Instance().IndexForPath(path, Open)
+                                 : GetSystemIconIndexOfPIDL(PIDL); // virtual folders
     return true;
 }
 
@@ -37,7 +58,11 @@ void TThumbnailThreadRequest::Assign(const TCommonThreadRequest &Source)
 
 bool TThumbnailThreadRequest::HandleRequest()
 {
-    GetItemThumbnail(Path, Thumb);
+    const QString path = FileSystemPathOf(*this);
+    if (path.isEmpty())
+        Thumb.Clear(); // virtual items have no thumbnail
+    else
+        GetItemThumbnail(path, Thumb);
     return true;
 }
 
@@ -50,6 +75,7 @@ void SetOnlineStatusReader(TOnlineStatusReader Reader) { GOnlineStatusReader.sto
 bool TOnlineStatusThreadRequest::HandleRequest()
 {
     const TOnlineStatusReader reader = GOnlineStatusReader.load();
-    FOnlineStorageStatus = reader && !Path.isEmpty() ? reader(Path) : 0;
+    const QString path = FileSystemPathOf(*this);
+    FOnlineStorageStatus = reader && !path.isEmpty() ? reader(path) : 0;
     return true;
 }

@@ -21,14 +21,15 @@ public:
     void Assign(const TCommonThreadRequest &Source) override;
 
     ItemIdList PIDL; // the item's absolute list, for the receiver's check
-    QString Path;    // the item's file-system path (parsing name)
+    QString Path;    // the item's file-system path; when empty, the list's
+                     // parsing name is used
 };
 
 // The shared icon index of an item.
 class TShellIconThreadRequest : public TPIDLThreadRequest
 {
 public:
-    TShellIconThreadRequest() { ID = ZMRequestIcon; }
+    TShellIconThreadRequest();
     TCommonThreadRequest *NewInstance() const override { return new TShellIconThreadRequest; }
     void Assign(const TCommonThreadRequest &Source) override;
     bool HandleRequest() override;

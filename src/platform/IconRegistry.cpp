@@ -108,6 +108,36 @@ int IconRegistry::IndexForMimeType(const QMimeType &Type)
     return IndexOf(names, FallbackForMimeType(Type));
 }
 
+int IconRegistry::IndexForIconKey(const QString &Key)
+{
+    if (Key.isEmpty() || Key == QLatin1String("unknown"))
+        return StandardIndex(TFallbackIcon::File);
+    if (Key == QLatin1String("folder"))
+        return StandardIndex(TFallbackIcon::Folder);
+    // A MIME type's icon name is its name with "-" for "/".
+    static const QMimeDatabase db;
+    const int dash = int(Key.indexOf(QLatin1Char('-')));
+    if (dash > 0) {
+        const QMimeType type = db.mimeTypeForName(Key.left(dash) + QLatin1Char('/') + Key.mid(dash + 1));
+        if (type.isValid() && type.iconName() == Key)
+            return IndexForMimeType(type);
+    }
+    static const QStringList folderLike{QStringLiteral("folder"), QStringLiteral("user-"),
+                                        QStringLiteral("computer"), QStringLiteral("network"),
+                                        QStringLiteral("drive")};
+    for (const QString &prefix : folderLike)
+        if (Key.startsWith(prefix))
+            return IndexOf({Key, QStringLiteral("folder")}, TFallbackIcon::Folder);
+    TFallbackIcon fallback = TFallbackIcon::File;
+    if (Key.startsWith(QLatin1String("text-")))
+        fallback = TFallbackIcon::Text;
+    else if (Key.startsWith(QLatin1String("image-")))
+        fallback = TFallbackIcon::Image;
+    else if (Key.startsWith(QLatin1String("package-")))
+        fallback = TFallbackIcon::Archive;
+    return IndexOf({Key}, fallback);
+}
+
 int IconRegistry::IndexForFileName(const QString &FileName, bool IsFolder, bool Open)
 {
     if (IsFolder)

@@ -38,6 +38,9 @@ public:
     // open folders, broken links). A path that does not exist gets the icon of
     // its name's type.
     int IndexForPath(const QString &Path, bool Open = false);
+    // The icon named by an icon key of the shell folders: a MIME icon name
+    // ("text-plain"), a folder icon ("folder", "user-home") or any theme name.
+    int IndexForIconKey(const QString &Key);
     // The icon of a type from the name alone (no file access).
     int IndexForFileName(const QString &FileName, bool IsFolder = false, bool Open = false);
 

@@ -2,6 +2,7 @@
 // desktop's thumbnail cache, the pipeline order) and both fetched through the
 // request engine for a folder of mixed files.
 #include "Utils/uImageLists.h"
+#include "Utils/uPIDL.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
 #include "platform/FreedesktopThumbnails.h"
@@ -283,6 +284,37 @@ TEST(IconRegistryTest, IndexesAreStableAndFollowTheType)
         EXPECT_EQ(reg.Fallback(reg.IndexForPath(c.Path, c.Open)), c.Kind) << c.Path.toStdString();
     EXPECT_NE(reg.IndexForPath(dir + "sub", true), reg.IndexForPath(dir + "sub"));
     EXPECT_EQ(reg.ThemeNames(reg.IndexForPath(dir + "sub", true)).first(), "folder-open");
+}
+
+TEST(IconRegistryTest, ShellFolderIconKeysMeetTheSameIndexes)
+{
+    InitSystemImageLists();
+    const QString dir = ZMTest::NewTempFolder("keys");
+    ASSERT_TRUE(ZMTest::WriteFile(dir + "notes.txt", "a"));
+    ASSERT_TRUE(ZMTest::WriteFile(dir + "pack.zip", "PK"));
+    ASSERT_TRUE(QDir().mkdir(dir + "sub"));
+    IconRegistry &reg = IconRegistry::Instance();
+    for (const char *name : {"notes.txt", "pack.zip", "sub"}) {
+        const ItemIdList pidl = PathToPIDL(dir + name);
+        ASSERT_FALSE(pidl.IsNone()) << name;
+        EXPECT_EQ(GetSystemIconIndexOfPIDL(pidl), reg.IndexForPath(dir + name)) << name;
+
+        // A request that carries only the list gets the same index.
+        TShellIconThreadRequest request;
+        request.PIDL = pidl;
+        ASSERT_TRUE(request.HandleRequest());
+        EXPECT_EQ(request.ImageIndex, reg.IndexForPath(dir + name)) << name;
+    }
+    EXPECT_EQ(reg.IndexForIconKey("user-home"), reg.IndexForPath(QDir::homePath()));
+    EXPECT_EQ(reg.Fallback(reg.IndexForIconKey("computer")), TFallbackIcon::Folder);
+    EXPECT_EQ(reg.IndexForIconKey("unknown"), reg.StandardIndex(TFallbackIcon::File));
+
+    // Virtual items go through their folder's icon key.
+    TShellIconThreadRequest home;
+    home.PIDL = ItemIdList::RootItem(TItemRoot::Home);
+    ASSERT_TRUE(home.HandleRequest());
+    EXPECT_EQ(home.ImageIndex, GetSystemIconIndexOfPIDL(home.PIDL));
+    EXPECT_GE(home.ImageIndex, 0);
 }
 
 TEST(IconRegistryTest, ConcurrentLookUpsAgreeOnIndexes)
