@@ -1,5 +1,6 @@
 #include "Utils/uPIDL.h"
 
+#include "Utils/libFileUtils.h"
 #include "Utils/uKnownFolders.h"
 #include "lang/uLang.h"
 #include "platform/uMounts.h"
@@ -65,6 +66,14 @@ QString LocalTimeText(quint64 fileTime)
 {
     const QDateTime local = FileTimeToLocalDateTime(fileTime);
     return local.isValid() ? QLocale().toString(local, QLocale::ShortFormat) : QString();
+}
+
+// Fills the first "%s" of a language text.
+QString Fill(const char *key, const QString &value)
+{
+    QString text = ZMText(key);
+    const int at = int(text.indexOf(QLatin1String("%s")));
+    return at < 0 ? text + ' ' + value : text.replace(at, 2, value);
 }
 
 struct TCsidlPlace
@@ -249,8 +258,10 @@ QString GetShellItemTypeName(const ItemIdList &absolute, const FindData &data, b
         const QString name = data.cFileName.isEmpty() ? folder->GetDisplayNameOf(child, SHGDN_INFOLDER) : data.cFileName;
         typeName = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
     }
+    const QString suffix = QFileInfo(data.cFileName).suffix().toLower();
+    if (typeName.isEmpty())
+        return GetFileTypeDescription(suffix, data.dwFileAttributes);
     if (withExtensionPrefix && !isFolder) {
-        const QString suffix = QFileInfo(data.cFileName).suffix().toLower();
         return suffix.isEmpty() ? typeName : "[" + suffix + "]  " + typeName;
     }
     return ' ' + typeName;
@@ -263,15 +274,15 @@ QString GetShellItemInfoTip(const ShellFolderPtr &folder, const ItemIdList &chil
         return firstLine;
     const ItemIdList absolute = folder->AbsoluteList().Appended(child);
     QStringList lines;
-    lines << ZMText("ZMShellTipType").arg(GetShellItemTypeName(absolute, data, false).trimmed());
+    lines << Fill("ZMShellTipType", GetShellItemTypeName(absolute, data, false).trimmed());
     if (!FindDataIsFolder(data))
-        lines << ZMText("ZMShellTipSize").arg(QLocale().formattedDataSize(qint64(data.nFileSize)));
+        lines << Fill("ZMShellTipSize", QLocale().formattedDataSize(qint64(data.nFileSize)));
     if (data.ftLastWriteTime)
-        lines << ZMText("ZMShellTipModified").arg(FindDataModifiedText(data));
+        lines << Fill("ZMShellTipModified", FindDataModifiedText(data));
     TTrashItem trashed;
     if (child.Kind(0) == TItemKind::TrashEntry && ReadTrashInfo(child.TrashDir(0), child.EntryName(0), trashed)) {
-        lines << ZMText("ZMShellTipOriginalPath").arg(QFileInfo(trashed.OriginalPath).path());
-        lines << ZMText("ZMShellTipDeleted").arg(QLocale().toString(trashed.DeletionDate, QLocale::ShortFormat));
+        lines << Fill("ZMShellTipOriginalPath", QFileInfo(trashed.OriginalPath).path());
+        lines << Fill("ZMShellTipDeleted", QLocale().toString(trashed.DeletionDate, QLocale::ShortFormat));
     }
     const QString tip = lines.join("\r\n");
     if (!firstLine.isEmpty() && tip.left(firstLine.size()).compare(firstLine, Qt::CaseInsensitive) != 0)
