@@ -1,0 +1,196 @@
+#include "Utils/libShellExecute.h"
+
+#include "Utils/uCommandLine.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uZMCommons.h"
+#include "lang/uLang.h"
+#include "platform/uXdgApps.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+int DefaultRunner(const TLaunchPlan &plan);
+TLaunchRunner Runner = &DefaultRunner;
+
+int DefaultRunner(const TLaunchPlan &plan)
+{
+    QProcess process;
+    process.setProgram(plan.Program);
+    process.setArguments(plan.Arguments);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (process.startDetached())
+        return seOk;
+    const QFileInfo program(plan.Program);
+    return !program.exists() ? seFileNotFound : !program.isExecutable() ? seAccessDenied : seFileNotFound;
+}
+
+bool IsUrl(const QString &text)
+{
+    const qsizetype colon = text.indexOf(u':');
+    if (colon < 2 || text.startsWith(u'/'))
+        return false;
+    const QUrl url(text);
+    return url.isValid() && !url.scheme().isEmpty() && url.scheme().size() == colon;
+}
+
+TLaunchPlan Plan(const QString &program, const QStringList &arguments)
+{
+    return TLaunchPlan{program, arguments, seOk};
+}
+
+TLaunchPlan Failure(int code) { return TLaunchPlan{QString(), QStringList(), code}; }
+
+TLaunchPlan XdgOpen(const QString &target)
+{
+    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    return xdgOpen.isEmpty() ? Failure(seNoAssociation) : Plan(xdgOpen, {target});
+}
+
+// An application's desktop entry started with files (none to just start it).
+TLaunchPlan PlanDesktopEntry(const TZMDesktopEntry &entry, const QStringList &files)
+{
+    if (entry.Type.compare(u"Link", Qt::CaseInsensitive) == 0)
+        return Failure(seNoAssociation);
+    const QString program = ZMXdgApps::ExecProgram(entry);
+    const QStringList args = ZMXdgApps::ExecArguments(entry, files);
+    if (program.isEmpty() || args.isEmpty())
+        return Failure(seAssocIncomplete);
+    return Plan(program, args.mid(1));
+}
+
+bool IsProgram(const QFileInfo &info)
+{
+    return info.isFile() && info.isExecutable() && !info.fileName().endsWith(QLatin1String(".desktop"));
+}
+
+TLaunchPlan PlanDocument(const QString &file)
+{
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+    if (const auto entry = ZMXdgApps::DefaultApplication(type.name())) {
+        TLaunchPlan plan = PlanDesktopEntry(*entry, {file});
+        if (plan.Error == seOk)
+            return plan;
+    }
+    return XdgOpen(file);
+}
+
+TLaunchPlan Elevated(const TLaunchPlan &plan)
+{
+    if (plan.Error != seOk)
+        return plan;
+    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty())
+        return Failure(seAccessDenied);
+    return Plan(pkexec, QStringList{plan.Program} + plan.Arguments);
+}
+
+} // namespace
+
+void SetLaunchRunner(TLaunchRunner runner) { Runner = runner ? runner : &DefaultRunner; }
+
+TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, const QString &verb)
+{
+    const QStringList arguments = parameters.trimmed().isEmpty() ? QStringList() : SplitArguments(parameters);
+    const bool runAs = verb.compare(u"runas", Qt::CaseInsensitive) == 0;
+    if (file.isEmpty())
+        return Failure(seFileNotFound);
+    if (IsUrl(file))
+        return XdgOpen(file);
+
+    TLaunchPlan plan;
+    if (!file.contains(u'/')) {
+        // A bare program name is looked up in PATH, never in the current folder.
+        const QString program = QStandardPaths::findExecutable(file);
+        plan = program.isEmpty() ? Failure(seFileNotFound) : Plan(program, arguments);
+        return runAs ? Elevated(plan) : plan;
+    }
+    const QFileInfo info(file);
+    if (!info.exists())
+        return Failure(QFileInfo(info.absolutePath()).isDir() ? seFileNotFound : sePathNotFound);
+    if (IsProgram(info))
+        plan = Plan(info.absoluteFilePath(), arguments);
+    else if (info.isFile() && info.fileName().endsWith(QLatin1String(".desktop"))) {
+        const auto entry = ZMXdgApps::ReadDesktopEntry(info.absoluteFilePath());
+        plan = entry ? PlanDesktopEntry(*entry, arguments) : Failure(seAssocIncomplete);
+    } else if (!info.isReadable())
+        return Failure(seAccessDenied);
+    else if (info.isDir())
+        plan = XdgOpen(info.absoluteFilePath());
+    else
+        plan = PlanDocument(info.absoluteFilePath());
+    return runAs ? Elevated(plan) : plan;
+}
+
+int StartLaunchPlan(const TLaunchPlan &plan)
+{
+    if (plan.Error != seOk)
+        return plan.Error;
+    return Runner(plan);
+}
+
+bool ShellExecuteFile(QWidget *window, const QString &file, const QString &parameters, int showCmd, const QString &verb)
+{
+    Q_UNUSED(showCmd); // window placement is the started program's own affair here
+    const int code = StartLaunchPlan(PlanShellExecute(file, parameters, verb));
+    ReportShellExecuteError(window, code);
+    return code == seOk;
+}
+
+bool ShellExecutePIDL(QWidget *window, const ItemIdList &item, const QString &verb, int showCmd)
+{
+    const QString path = PIDLToPath(item);
+    if (path.startsWith(u'/'))
+        return ShellExecuteFile(window, path, QString(), showCmd, verb);
+    // Virtual folders have no program of their own to open them.
+    ReportShellExecuteError(window, seNoAssociation);
+    return false;
+}
+
+QString ShellExecuteErrorText(int code)
+{
+    switch (code) {
+    case seFileNotFound: return ZMText("ZMExecErrFileNotFound");
+    case sePathNotFound: return ZMText("ZMExecErrPathNotFound");
+    case seAccessDenied: return ZMText("ZMExecErrAccessDenied");
+    case seOutOfMemory: return ZMText("ZMExecErrOutOfMemory");
+    case seSharingViolation: return ZMText("ZMExecErrSharingViolation");
+    case seAssocIncomplete: return ZMText("ZMExecErrAssocIncomplete");
+    case seDdeTimeout: return ZMText("ZMExecErrDdeTimeout");
+    case seDdeFail: return ZMText("ZMExecErrDdeFail");
+    case seDdeBusy: return ZMText("ZMExecErrDdeBusy");
+    case seNoAssociation: return ZMText("ZMExecErrNoAssociation");
+    case seDllNotFound: return ZMText("ZMExecErrDllNotFound");
+    }
+    return QString();
+}
+
+void ReportShellExecuteError(QWidget *window, int code)
+{
+    const QString message = ShellExecuteErrorText(code);
+    if (!message.isEmpty())
+        ShowShellExecuteError(window, message);
+}
+
+void ShowShellExecuteError(QWidget *window, const QString &message)
+{
+    Q_UNUSED(window); // the task dialog parents itself on the active window
+    TaskMessageDlg(message, ZMText("ZMExecErrError"), CommonButton(cbOK), tiError);
+}
+
+bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile)
+{
+    const QFileInfo info(targetFile);
+    TLaunchPlan plan = Failure(seNoAssociation);
+    if (info.isFile() && info.fileName().endsWith(QLatin1String(".desktop"))) {
+        if (const auto entry = ZMXdgApps::ReadDesktopEntry(info.absoluteFilePath()))
+            plan = PlanDesktopEntry(*entry, files);
+    } else if (IsProgram(info)) {
+        plan = Plan(info.absoluteFilePath(), files);
+    }
+    return plan.Error == seOk && StartLaunchPlan(plan) == seOk;
+}

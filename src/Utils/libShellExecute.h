@@ -1,0 +1,63 @@
+#pragma once
+// Opening files and starting programs. Never through a shell: a program gets
+// an argument list; a document opens with its default application (the
+// desktop entry mimeapps.list chooses, its Exec line expanded one argument at
+// a time), else with xdg-open; the verb "runas" starts the program through
+// pkexec. Failures are shown to the user as readable messages.
+#include <QString>
+#include <QStringList>
+
+class ItemIdList;
+class QWidget;
+
+// Failure codes, with the values the messages are kept under.
+enum TShellExecuteError {
+    seOk = 0,
+    seFileNotFound = 2,
+    sePathNotFound = 3,
+    seAccessDenied = 5,
+    seOutOfMemory = 8,
+    seSharingViolation = 26,
+    seAssocIncomplete = 27,
+    seDdeTimeout = 28,
+    seDdeFail = 29,
+    seDdeBusy = 30,
+    seNoAssociation = 31,
+    seDllNotFound = 32,
+};
+
+// What starting a file does, without doing it: the program and its arguments.
+struct TLaunchPlan
+{
+    QString Program;
+    QStringList Arguments;
+    int Error = seOk; // set when there is nothing to start
+};
+
+// The plan for a file (or URL) with parameters (split into arguments by the
+// stored command-line rules) and a verb ("" or "open", "runas").
+TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, const QString &verb = QString());
+// Starts the plan detached; seOk, or the failure code.
+int StartLaunchPlan(const TLaunchPlan &plan);
+
+// Opens or starts the file; failures are reported to the user. True when
+// something was started.
+bool ShellExecuteFile(QWidget *window, const QString &file, const QString &parameters, int showCmd = 1,
+                      const QString &verb = QString());
+// Opens a shell item: a file-system item through ShellExecuteFile; a virtual
+// item with xdg-open of its address when it has one.
+bool ShellExecutePIDL(QWidget *window, const ItemIdList &item, const QString &verb = QString(), int showCmd = 1);
+
+// The message of a failure code; empty for codes that show nothing.
+QString ShellExecuteErrorText(int code);
+void ReportShellExecuteError(QWidget *window, int code);
+void ShowShellExecuteError(QWidget *window, const QString &message);
+
+// Drops files onto a file the way the desktop does: onto an application's
+// desktop entry or onto a program, which then starts with the files. False,
+// starting nothing, for any other target.
+bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile);
+
+// Tests replace how plans are started (the default starts them detached).
+using TLaunchRunner = int (*)(const TLaunchPlan &plan);
+void SetLaunchRunner(TLaunchRunner runner);

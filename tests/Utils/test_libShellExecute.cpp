@@ -1,0 +1,158 @@
+#include "Utils/libShellExecute.h"
+#include "Utils/uOpenWithImageViewer.h"
+#include "Utils/uSettingsFiles.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <zmTestEnv.h>
+
+namespace {
+// A fake application: a script that writes each argument it receives on a line.
+QString MakeRecorder(const QString &folder, const QString &outFile)
+{
+    const QString script = folder + QStringLiteral("recorder.sh");
+    ZMTest::WriteFile(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.part\"\nmv \"%1.part\" \"%1\"\n")
+                                  .arg(outFile).toUtf8());
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+QStringList WaitForLines(const QString &file)
+{
+    if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 5000))
+        return {QStringLiteral("<nothing received>")};
+    return QString::fromUtf8(ZMTest::ReadFile(file)).split(u'\n', Qt::SkipEmptyParts);
+}
+
+TLaunchPlan LastPlan;
+int RecordPlan(const TLaunchPlan &plan)
+{
+    LastPlan = plan;
+    return seOk;
+}
+} // namespace
+
+TEST(ShellExecute, DefaultDesktopApplicationGetsAnAwkwardNameAsOneArgument)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("exec"));
+    const QString out = folder + QStringLiteral("received.txt");
+    const QString recorder = MakeRecorder(folder, out);
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    ZMTest::WriteFile(dataHome + QStringLiteral("/applications/zmtest-recorder.desktop"),
+                      QStringLiteral("[Desktop Entry]\nType=Application\nName=Recorder\nExec=\"%1\" --open %f\nMimeType=text/plain;\n")
+                          .arg(recorder).toUtf8());
+    ZMTest::WriteFile(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"),
+                      "[Default Applications]\ntext/plain=zmtest-recorder.desktop\n");
+
+    const QString document = folder + QStringLiteral("it's \"quoted\" $HOME `x` ; a b.txt");
+    ZMTest::WriteFile(document, "hello\n");
+    EXPECT_TRUE(ShellExecuteFile(nullptr, document, QString()));
+    EXPECT_EQ(WaitForLines(out), (QStringList{QStringLiteral("--open"), document}));
+}
+
+TEST(ShellExecute, ProgramsGetSplitParametersAndRunAsGoesThroughPkexec)
+{
+    SetLaunchRunner(&RecordPlan);
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("prog"));
+    const QString program = MakeRecorder(folder, folder + QStringLiteral("unused"));
+
+    LastPlan = {};
+    EXPECT_TRUE(ShellExecuteFile(nullptr, program, QStringLiteral("-x \"two words\" $(id)")));
+    EXPECT_EQ(LastPlan.Program, program);
+    EXPECT_EQ(LastPlan.Arguments, (QStringList{"-x", "two words", "$(id)"}));
+
+    const TLaunchPlan elevated = PlanShellExecute(program, QStringLiteral("-y"), QStringLiteral("runas"));
+    if (elevated.Error == seOk) {
+        EXPECT_TRUE(elevated.Program.endsWith(QLatin1String("/pkexec")));
+        EXPECT_EQ(elevated.Arguments, (QStringList{program, "-y"}));
+    } else {
+        EXPECT_EQ(elevated.Error, seAccessDenied) << "without pkexec nothing runs unelevated";
+    }
+
+    const TLaunchPlan url = PlanShellExecute(QStringLiteral("https://example.org/a b"), QString());
+    if (url.Error == seOk)
+        EXPECT_EQ(url.Arguments, QStringList{QStringLiteral("https://example.org/a b")});
+    SetLaunchRunner(nullptr);
+}
+
+TEST(ShellExecute, FailuresAreReportedReadably)
+{
+    struct Case { QString file; int code; };
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("fail"));
+    const Case cases[] = {
+        {folder + QStringLiteral("missing.txt"), seFileNotFound},
+        {folder + QStringLiteral("no/such/dir/file.txt"), sePathNotFound},
+        {QStringLiteral("zm-no-such-program-anywhere"), seFileNotFound},
+        {QString(), seFileNotFound},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PlanShellExecute(c.file, QString()).Error, c.code) << c.file.toStdString();
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        QWidget *form = QApplication::activeModalWidget();
+        ASSERT_NE(form, nullptr);
+        shown = form->findChild<QLabel *>(QStringLiteral("lblInstruction"))->text() + u'|' +
+                form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
+        form->findChild<QAbstractButton *>(QStringLiteral("btn1"))->click();
+    });
+    EXPECT_FALSE(ShellExecuteFile(nullptr, folder + QStringLiteral("missing.txt"), QString()));
+    EXPECT_EQ(shown, QStringLiteral("Error|File not found"));
+    EXPECT_TRUE(ShellExecuteErrorText(42).isEmpty()) << "other values show nothing";
+    EXPECT_EQ(ShellExecuteErrorText(seNoAssociation), QStringLiteral("File association not available"));
+}
+
+TEST(ShellExecute, DropOntoApplicationsOnly)
+{
+    SetLaunchRunner(&RecordPlan);
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("drop"));
+    const QString program = MakeRecorder(folder, folder + QStringLiteral("unused"));
+    const QString entry = folder + QStringLiteral("app.desktop");
+    ZMTest::WriteFile(entry, QStringLiteral("[Desktop Entry]\nType=Application\nName=A\nExec=%1 %F\n").arg(program).toUtf8());
+    ZMTest::WriteFile(folder + QStringLiteral("plain.txt"), "x");
+    const QStringList files{folder + QStringLiteral("a b.txt"), folder + QStringLiteral("c.txt")};
+
+    LastPlan = {};
+    EXPECT_TRUE(DropOnFileViaDropHandler(files, entry));
+    EXPECT_EQ(LastPlan.Arguments, files);
+    LastPlan = {};
+    EXPECT_FALSE(DropOnFileViaDropHandler(files, folder + QStringLiteral("plain.txt")));
+    EXPECT_TRUE(LastPlan.Program.isEmpty()) << "nothing started";
+    SetLaunchRunner(nullptr);
+}
+
+TEST(ShellExecute, ImageViewerIsASetting)
+{
+    SetLaunchRunner(&RecordPlan);
+    InitSettingsPaths();
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("viewer"));
+    const QString viewer = MakeRecorder(folder, folder + QStringLiteral("unused"));
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteString(QStringLiteral("QuickView"), QStringLiteral("ImageViewerPath"), viewer);
+        ini.UpdateFile();
+    }
+    InitOpenWithImageViewer();
+    EXPECT_TRUE(ImageViewerPresent);
+    LastPlan = {};
+    EXPECT_TRUE(OpenWithImageViewer(folder + QStringLiteral("photo 1.png")));
+    EXPECT_EQ(LastPlan.Program, viewer);
+    EXPECT_EQ(LastPlan.Arguments, QStringList{folder + QStringLiteral("photo 1.png")});
+    EXPECT_FALSE(OpenWithImageViewer(folder + QStringLiteral("notes.txt"))) << "only images go to the viewer";
+
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteString(QStringLiteral("QuickView"), QStringLiteral("ImageViewerPath"), folder + QStringLiteral("absent"));
+        ini.UpdateFile();
+    }
+    InitOpenWithImageViewer();
+    EXPECT_FALSE(ImageViewerPresent);
+    EXPECT_FALSE(OpenWithImageViewer(folder + QStringLiteral("photo 1.png")));
+    SetLaunchRunner(nullptr);
+}
