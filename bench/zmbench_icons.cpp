@@ -39,7 +39,7 @@ double Median(std::vector<double> v)
 
 struct TRound
 {
-    double UiBusyMs, TotalMs, LongestStallMs;
+    double UiBusyMs, QueueingMs, TotalMs, LongestStallMs;
 };
 
 TRound RunRound(const QStringList &Paths)
@@ -85,6 +85,7 @@ TRound RunRound(const QStringList &Paths)
         r->Priority = 1;
         engine->AddRequest(r);
     }
+    const double queueing = ThreadCpuMs() - cpu0;
     probeClock.start();
     probe.start(2);
     while (received < Paths.size())
@@ -96,7 +97,7 @@ TRound RunRound(const QStringList &Paths)
     const bool complete = std::none_of(icons.begin(), icons.end(), [](int i) { return i < 0; });
     if (!complete)
         std::fprintf(stderr, "some icons missing\n");
-    return {cpu, total, longestStall / 1e6};
+    return {cpu, queueing, total, longestStall / 1e6};
 }
 
 } // namespace
@@ -124,17 +125,19 @@ int main(int argc, char **argv)
         paths << path;
     }
 
-    std::vector<double> busy, total, stall;
+    std::vector<double> busy, queueing, total, stall;
     for (int r = 0; r < rounds; ++r) {
         const TRound t = RunRound(paths);
-        std::printf("round %d: UI busy %.1f ms, total %.1f ms, longest UI stall %.1f ms\n", r + 1,
-                    t.UiBusyMs, t.TotalMs, t.LongestStallMs);
+        std::printf("round %d: UI busy %.1f ms (queueing %.1f ms), total %.1f ms, "
+                    "longest UI stall %.1f ms\n",
+                    r + 1, t.UiBusyMs, t.QueueingMs, t.TotalMs, t.LongestStallMs);
         busy.push_back(t.UiBusyMs);
+        queueing.push_back(t.QueueingMs);
         total.push_back(t.TotalMs);
         stall.push_back(t.LongestStallMs);
     }
-    std::printf("median of %d rounds for %d files: UI busy %.1f ms, total %.1f ms, "
-                "longest UI stall %.1f ms\n",
-                rounds, files, Median(busy), Median(total), Median(stall));
+    std::printf("median of %d rounds for %d files: UI busy %.1f ms (queueing %.1f ms), "
+                "total %.1f ms, longest UI stall %.1f ms\n",
+                rounds, files, Median(busy), Median(queueing), Median(total), Median(stall));
     return 0;
 }

@@ -11,6 +11,9 @@ namespace {
 // A delivery batch gives the event loop back after this long, so a flood of
 // results never makes the user interface stutter.
 constexpr qint64 DeliverySliceMs = 8;
+// Results are handed over in batches gathered for this long: waking the user
+// interface once per result would cost more than the work itself.
+constexpr int DeliveryBatchMs = 5;
 // A request that reports "not ready" is tried again after this pause, so the
 // worker never spins on it.
 constexpr unsigned long NotReadyPauseMs = 10;
@@ -134,7 +137,12 @@ void TCommonEventThread::RunOneTurn()
 // ---------------------------------------------------------------------------
 // TCommonThreadManager
 
-TCommonThreadManager::TCommonThreadManager(QObject *AOwner) : QObject(AOwner) {}
+TCommonThreadManager::TCommonThreadManager(QObject *AOwner) : QObject(AOwner)
+{
+    FDeliveryTimer.setSingleShot(true);
+    FDeliveryTimer.setInterval(DeliveryBatchMs);
+    connect(&FDeliveryTimer, &QTimer::timeout, this, &TCommonThreadManager::DeliverResults);
+}
 
 TCommonThreadManager::~TCommonThreadManager()
 {
@@ -162,13 +170,13 @@ bool TCommonThreadManager::RegisterControl(QObject *Window, TResultHandler Handl
     QMutexLocker lock(&FControlLock);
     const int index = FindControl(Window);
     if (index >= 0) {
-        FControlList[index].Handler = std::move(Handler);
+        FControlList[index].Handler = std::make_shared<TResultHandler>(std::move(Handler));
         return true;
     }
     TControlEntry entry;
     entry.Window = Window;
     entry.Guard = Window;
-    entry.Handler = std::move(Handler);
+    entry.Handler = std::make_shared<TResultHandler>(std::move(Handler));
     entry.Serial = ++FNextControlSerial;
     entry.DestroyedLink = connect(Window, &QObject::destroyed, this,
                                   [this, Window] { UnRegisterControl(Window); });
@@ -333,7 +341,7 @@ void TCommonThreadManager::PostResult(TCommonThreadRequest *Copy)
     FResults.append(Copy);
     if (!FDeliveryPosted) {
         FDeliveryPosted = true;
-        QMetaObject::invokeMethod(this, [this] { DeliverResults(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { FDeliveryTimer.start(); }, Qt::QueuedConnection);
     }
 }
 
@@ -364,7 +372,7 @@ void TCommonThreadManager::DeliverResults()
 void TCommonThreadManager::DispatchRequest(TCommonThreadRequest *Request)
 {
     Request->FRefCount.store(1);
-    TResultHandler handler;
+    std::shared_ptr<TResultHandler> handler;
     {
         QMutexLocker lock(&FControlLock);
         const int index = FindControl(Request->Window);
@@ -374,7 +382,7 @@ void TCommonThreadManager::DispatchRequest(TCommonThreadRequest *Request)
     }
     if (handler) {
         try {
-            handler(Request);
+            (*handler)(Request);
         } catch (const std::exception &e) {
             qWarning("Request engine: a result handler raised: %s", e.what());
         } catch (...) {

@@ -17,11 +17,13 @@
 #include <QPointer>
 #include <QRecursiveMutex>
 #include <QThread>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class TCommonThreadManager;
 class TCommonEventThread;
@@ -156,7 +158,7 @@ private:
     {
         QObject *Window = nullptr;
         QPointer<QObject> Guard;
-        TResultHandler Handler;
+        std::shared_ptr<TResultHandler> Handler; // shared: delivery copies no closure
         quint64 Serial = 0;
         QMetaObject::Connection DestroyedLink;
     };
@@ -180,7 +182,8 @@ private:
     QWaitCondition FWakeUp;
     QList<TCommonThreadRequest *> FRequestList;
     QList<TCommonThreadRequest *> FResults;
-    bool FDeliveryPosted = false;
+    bool FDeliveryPosted = false;  // a delivery is scheduled or running
+    QTimer FDeliveryTimer;         // gathers results into batches
     bool FQueueUnsorted = false; // requests were added since the last sort
     quint64 FNextSerial = 0;
 
