@@ -3,6 +3,8 @@
 // programs, path repairs, renaming by mask, environment variables, temporary
 // folders and files, size texts, eliding, folder pickers and path completion
 // in edit boxes.
+#include "platform/FindData.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -11,8 +13,8 @@ class QLineEdit;
 class QWidget;
 
 // Attribute bits of find data that these routines look at.
-constexpr quint32 ZM_FILE_ATTRIBUTE_DIRECTORY = 0x10;
-constexpr quint32 ZM_FILE_ATTRIBUTE_NORMAL = 0x80;
+constexpr quint32 ZM_FILE_ATTRIBUTE_DIRECTORY = FILE_ATTRIBUTE_DIRECTORY;
+constexpr quint32 ZM_FILE_ATTRIBUTE_NORMAL = FILE_ATTRIBUTE_NORMAL;
 
 // The program associated with a file. The caller sets the Get... flags to say
 // which texts it wants; ExecutablePath is always filled when there is one.

@@ -3,6 +3,7 @@
 
 #include "lang/uLang.h"
 #include "platform/uMounts.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uXdgDirs.h"
 
@@ -353,9 +354,10 @@ private:
         d = FindData();
         d.cFileName = VolumeLabel(m);
         d.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (m.ReadOnly ? quint32(FILE_ATTRIBUTE_READONLY) : 0U);
-        quint64 total = 0, free = 0;
-        if (askSpace && VolumeSpace(m.MountPoint, total, free))
-            d.nFileSize = total;
+        if (!askSpace)
+            return;
+        if (const auto space = ZMPosix::VolumeSpace(m.MountPoint))
+            d.nFileSize = quint64(space->Total);
     }
 
     TItemRoot FRoot;

@@ -6,7 +6,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -182,14 +181,4 @@ std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const Q
         if (probe.startsWith(m.MountPoint) && (!best || m.MountPoint.size() >= best->MountPoint.size()))
             best = m;
     return best;
-}
-
-bool VolumeSpace(const QString &path, quint64 &total, quint64 &free)
-{
-    struct statvfs s{};
-    if (statvfs(QFile::encodeName(path).constData(), &s) != 0)
-        return false;
-    total = quint64(s.f_blocks) * s.f_frsize;
-    free = quint64(s.f_bavail) * s.f_frsize;
-    return true;
 }

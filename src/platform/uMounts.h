@@ -33,6 +33,3 @@ bool IsNetworkFsType(const QByteArray &fsType);
 bool IsRemovableMountPoint(const QString &mountPoint);
 // The mount holding the path (longest matching prefix), or none.
 std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const QString &path);
-
-// Total and free bytes of the volume holding the path; false when unknown.
-bool VolumeSpace(const QString &path, quint64 &total, quint64 &free);

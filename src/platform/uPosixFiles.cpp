@@ -1,5 +1,7 @@
 #include "platform/uPosixFiles.h"
 
+#include "platform/uMounts.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringList>
@@ -21,29 +23,6 @@ QString StripTrailingSlash(const QString &path)
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
     return p;
-}
-
-// "\040"-style escapes of /proc/self/mountinfo fields.
-QString UnescapeMountField(const QByteArray &field)
-{
-    QByteArray out;
-    for (int i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            out += char(field.mid(i + 1, 3).toInt(nullptr, 8));
-            i += 3;
-        } else {
-            out += field[i];
-        }
-    }
-    return QFile::decodeName(out);
-}
-
-bool IsNetworkFsType(const QByteArray &type)
-{
-    static const QList<QByteArray> kinds{"nfs", "nfs4", "cifs", "smb3", "smbfs", "ncpfs", "afs",
-                                         "9p", "ceph", "glusterfs", "davfs", "fuse.sshfs",
-                                         "fuse.rclone", "fuse.davfs2"};
-    return kinds.contains(type);
 }
 
 } // namespace
@@ -122,21 +101,13 @@ bool IsSuperUser() { return ::geteuid() == 0; }
 
 QString NetworkMountSource(const QString &mountPoint)
 {
-    QFile file(QStringLiteral("/proc/self/mountinfo"));
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    const QString wanted = StripTrailingSlash(QDir::cleanPath(mountPoint));
+    const QString wanted = QDir::cleanPath(mountPoint);
+    const QString withSlash = wanted.endsWith(u'/') ? wanted : wanted + u'/';
     QString source;
-    // Later lines mount over earlier ones at the same point: the last one counts.
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
-            continue;
-        if (UnescapeMountField(fields[4]) != wanted)
-            continue;
-        source = IsNetworkFsType(fields[dash + 1]) ? UnescapeMountField(fields[dash + 2]) : QString();
-    }
+    // Later mounts on the same point hide earlier ones: the last one counts.
+    for (const TMountEntry &m : CurrentMounts())
+        if (m.MountPoint == withSlash)
+            source = IsNetworkFsType(m.FsType) ? m.Source : QString();
     return source;
 }
 
