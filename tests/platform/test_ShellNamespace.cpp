@@ -277,3 +277,17 @@ TEST(XdgDirs, UserDirsFileAndDefaults)
     EXPECT_EQ(XdgUserDir("DOWNLOAD"), "/fixed/");
     SetXdgUserDirsOverride(std::nullopt);
 }
+
+TEST_F(ShellNamespace, CompareSortsFoldersFirstThenByName)
+{
+    const QString dir = FRoot + "vol/docs/";
+    ZMTest::WriteFile(dir + "B.txt", "");
+    ZMTest::WriteFile(dir + "a.txt", "");
+    QDir().mkpath(dir + "z");
+    const ShellFolderPtr folder = BindToAbsolute(AbsoluteListOfPath(dir));
+    const ItemIdList a = ItemIdList::EntryItem("a.txt"), b = ItemIdList::EntryItem("B.txt"), z = ItemIdList::EntryItem("z");
+    EXPECT_LT(folder->CompareIDs(z, a), 0);
+    EXPECT_GT(folder->CompareIDs(b, z), 0);
+    EXPECT_LT(folder->CompareIDs(a, b), 0);
+    EXPECT_EQ(folder->CompareIDs(b, b), 0);
+}
