@@ -1,0 +1,239 @@
+#include "Utils/libShellLink.h"
+
+#include "Utils/uPIDL.h"
+#include "platform/ShellFolder.h"
+#include "platform/uXdgApps.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QUrl>
+
+namespace {
+
+const QString DesktopSuffix = QStringLiteral(".desktop");
+const QString ParsingNameKey = QStringLiteral("X-Zelmarosh-ParsingName");
+
+// Addresses other desktop programs know for our virtual folders.
+QString StandardUrlOf(const QString &parsingName)
+{
+    if (parsingName == VirtualParsingName(ShellGuids::Trash))
+        return QStringLiteral("trash:///");
+    if (parsingName == VirtualParsingName(ShellGuids::Computer))
+        return QStringLiteral("computer:///");
+    if (parsingName == VirtualParsingName(ShellGuids::Network))
+        return QStringLiteral("network:///");
+    return parsingName;
+}
+
+QString ParsingNameOfUrl(const QString &url)
+{
+    if (url.startsWith(u'/') || url.startsWith(QLatin1String("::")))
+        return url;
+    const QUrl parsed(url);
+    if (parsed.isLocalFile())
+        return parsed.toLocalFile();
+    if (parsed.scheme() == u"trash")
+        return VirtualParsingName(ShellGuids::Trash);
+    if (parsed.scheme() == u"computer")
+        return VirtualParsingName(ShellGuids::Computer);
+    if (parsed.scheme() == u"network")
+        return VirtualParsingName(ShellGuids::Network);
+    return QString();
+}
+
+QString EscapeDesktopValue(QString value)
+{
+    return value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
+}
+
+// The keys of the [Desktop Entry] group (escapes \s \n \t \r \\ undone).
+QHash<QString, QString> ReadDesktopGroup(const QString &fileName)
+{
+    QHash<QString, QString> keys;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+        return keys;
+    bool inGroup = false;
+    for (const QString &raw : QString::fromUtf8(file.readAll()).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u'[')) {
+            inGroup = line == u"[Desktop Entry]";
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        if (!inGroup || eq <= 0 || line.startsWith(u'#'))
+            continue;
+        QString value;
+        const QString rawValue = line.mid(eq + 1).trimmed();
+        for (qsizetype i = 0; i < rawValue.size(); ++i) {
+            if (rawValue[i] == u'\\' && i + 1 < rawValue.size()) {
+                const QChar c = rawValue[++i];
+                value += c == u's' ? QChar(u' ') : c == u'n' ? QChar(u'\n') : c == u't' ? QChar(u'\t') : c == u'r' ? QChar(u'\r') : c;
+            } else {
+                value += rawValue[i];
+            }
+        }
+        keys.insert(line.left(eq).trimmed(), value);
+    }
+    return keys;
+}
+
+bool IsDesktopFile(const QFileInfo &info)
+{
+    return !info.isSymLink() && info.isFile() && info.fileName().endsWith(DesktopSuffix);
+}
+
+bool ParsingNameExists(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    return name.startsWith(u'/') ? QFileInfo::exists(name) : !PathToPIDL(name).IsNone();
+}
+
+bool Fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+QString QuotedArgument(const QString &arg)
+{
+    if (!arg.isEmpty() && !arg.contains(u' ') && !arg.contains(u'"'))
+        return arg;
+    return u'"' + QString(arg).replace(u'"', QStringLiteral("\\\"")) + u'"';
+}
+
+} // namespace
+
+bool CreateShortcut(const QString &target, const QString &description, const QString &linkFile, QString *createdFile,
+                    QString *error)
+{
+    if (createdFile)
+        createdFile->clear();
+    if (target.isEmpty() || linkFile.isEmpty())
+        return Fail(error, QStringLiteral("no target or no shortcut name"));
+    if (target.startsWith(u'/')) {
+        QString path = target;
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        const QFileInfo existing(linkFile);
+        if (existing.exists() || existing.isSymLink())
+            return Fail(error, QStringLiteral("%1 already exists").arg(linkFile));
+        QFile link(path);
+        if (!link.link(linkFile)) // symlink(2): never replaces an existing file
+            return Fail(error, link.errorString());
+        if (createdFile)
+            *createdFile = linkFile;
+        return true;
+    }
+
+    const QString fileName = linkFile.endsWith(DesktopSuffix) ? linkFile : linkFile + DesktopSuffix;
+    QString name = QFileInfo(fileName).fileName();
+    name.chop(DesktopSuffix.size());
+    QString text = QStringLiteral("[Desktop Entry]\nType=Link\nName=%1\nURL=%2\n%3=%4\n")
+                       .arg(EscapeDesktopValue(name), EscapeDesktopValue(StandardUrlOf(target)), ParsingNameKey,
+                            EscapeDesktopValue(target));
+    if (!description.isEmpty())
+        text += QStringLiteral("Comment=%1\n").arg(EscapeDesktopValue(description));
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        return Fail(error, file.errorString());
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const QString reason = file.errorString();
+        file.close();
+        file.remove();
+        return Fail(error, reason);
+    }
+    file.close();
+    if (createdFile)
+        *createdFile = fileName;
+    return true;
+}
+
+bool CreateShortcutToPIDL(const ItemIdList &target, const QString &description, const QString &linkFile,
+                          QString *createdFile, QString *error)
+{
+    const QString name = target.IsNone() ? QString() : PIDLToPath(target);
+    if (name.isEmpty())
+        return Fail(error, QStringLiteral("the target has no parsing name"));
+    return CreateShortcut(name, description, linkFile, createdFile, error);
+}
+
+bool IsShellLink(const QString &linkFile)
+{
+    const QFileInfo info(linkFile);
+    if (info.isSymLink())
+        return true;
+    return IsDesktopFile(info) &&
+           ReadDesktopGroup(linkFile).value(QStringLiteral("Type")).compare(u"Link", Qt::CaseInsensitive) == 0;
+}
+
+bool GetShellLinkInfo(const QString &linkFile, TShellLinkInfo &info)
+{
+    info = TShellLinkInfo();
+    const QFileInfo file(linkFile);
+    QString parsingName;
+    if (file.isSymLink()) {
+        parsingName = file.symLinkTarget();
+        info.PathName = parsingName;
+    } else if (IsDesktopFile(file)) {
+        const QHash<QString, QString> keys = ReadDesktopGroup(linkFile);
+        const QString type = keys.value(QStringLiteral("Type"));
+        info.Description = keys.value(QStringLiteral("Comment"));
+        info.IconLocation = keys.value(QStringLiteral("Icon"));
+        if (type.compare(u"Link", Qt::CaseInsensitive) == 0) {
+            parsingName = keys.value(ParsingNameKey);
+            if (parsingName.isEmpty())
+                parsingName = ParsingNameOfUrl(keys.value(QStringLiteral("URL")));
+            if (parsingName.startsWith(u'/'))
+                info.PathName = parsingName;
+        } else if (type.compare(u"Application", Qt::CaseInsensitive) == 0) {
+            const auto entry = ZMXdgApps::ReadDesktopEntry(linkFile);
+            const QStringList args = entry ? ZMXdgApps::ExecArguments(*entry, {}) : QStringList();
+            parsingName = entry ? ZMXdgApps::ExecProgram(*entry) : QString();
+            info.PathName = parsingName;
+            QStringList quoted;
+            for (const QString &arg : args.mid(1))
+                quoted << QuotedArgument(arg);
+            info.Arguments = quoted.join(u' ');
+            info.WorkingDirectory = keys.value(QStringLiteral("Path"));
+        } else {
+            return false;
+        }
+    } else {
+        return false;
+    }
+    if (!ParsingNameExists(parsingName))
+        return false;
+    info.PIDL = PathToPIDL(parsingName);
+    return true;
+}
+
+QString GetShellLinkTargetParsingName(const QString &linkFile)
+{
+    TShellLinkInfo info;
+    if (!GetShellLinkInfo(linkFile, info))
+        return QString();
+    return info.PathName.isEmpty() ? PIDLToPath(info.PIDL) : info.PathName;
+}
+
+QString GetShellLinkTarget(const QString &linkFile)
+{
+    TShellLinkInfo info;
+    return GetShellLinkInfo(linkFile, info) ? info.PathName : QString();
+}
+
+ItemIdList GetShellLinkTargetPIDL(const QString &linkFile)
+{
+    TShellLinkInfo info;
+    return GetShellLinkInfo(linkFile, info) ? info.PIDL : ItemIdList();
+}
+
+ItemIdList GetShellLinkTargetPIDLOfItem(const ItemIdList &linkItem)
+{
+    const QString path = linkItem.IsNone() ? QString() : PIDLToPath(linkItem);
+    return path.startsWith(u'/') ? GetShellLinkTargetPIDL(path) : ItemIdList();
+}
