@@ -1,0 +1,53 @@
+#pragma once
+// File-name masks as users type them: several masks separated by ";", each
+// made of literal characters, "*" (any run), "?" (any one character) and
+// bracketed sets ("[abc]", "[a-z]", "[!0-9]" or "[^0-9]"). Letter case is ignored and
+// blanks around each mask are dropped; "*.*" matches every name, with or
+// without a dot. An empty mask matches nothing.
+//
+// The same parser serves the checks of typed masks (IsValid) and the
+// matching, so a mask accepted by a dialog matches exactly as it reads.
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+class TZMMask
+{
+public:
+    TZMMask() = default;
+    explicit TZMMask(const QString &maskList);
+
+    // The mask list this object was compiled from.
+    const QString &Text() const { return FText; }
+    // False when a mask of the list is malformed (an unclosed or empty set);
+    // a malformed mask matches nothing, the others still do.
+    bool IsValid() const { return FValid; }
+    bool Matches(const QString &name) const;
+
+    static bool IsValidMask(const QString &maskList);
+    // One-shot match; compile a TZMMask to test many names.
+    static bool MatchesMask(const QString &name, const QString &maskList);
+
+private:
+    struct TToken
+    {
+        enum TKind : unsigned char { tkChar, tkAnyOne, tkAnyRun, tkSet };
+        TKind Kind = tkChar;
+        bool Negated = false;
+        QChar Char;                       // folded, for tkChar
+        QVector<QPair<QChar, QChar>> Ranges; // for tkSet, bounds as typed
+    };
+    struct TPattern
+    {
+        QVector<TToken> Tokens;
+        bool MatchesAll = false;
+    };
+
+    static bool Compile(const QString &mask, TPattern &pattern);
+    static bool SetMatches(const TToken &token, QChar c);
+    static bool MatchPattern(const TPattern &pattern, const QString &foldedName, const QString &name);
+
+    QString FText;
+    QVector<TPattern> FPatterns;
+    bool FValid = true;
+};

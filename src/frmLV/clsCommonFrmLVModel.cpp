@@ -1,0 +1,617 @@
+#include "frmLV/clsCommonFrmLVModel.h"
+
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsLists.h"
+#include "Utils/uZMMask.h"
+#include "frmLV/uDroppedData.h"
+
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+int Sign(int value)
+{
+    return (value > 0) - (value < 0);
+}
+
+template <typename T>
+int ThreeWay(T a, T b)
+{
+    return (a > b) - (a < b);
+}
+
+int CompareKeys(const std::optional<QCollatorSortKey> &a, const std::optional<QCollatorSortKey> &b)
+{
+    return Sign(a->compare(*b));
+}
+
+// The compiled mask of the last rule text asked for; rules change rarely
+// while every listed item is tested.
+const TZMMask &MaskFor(const QString &text)
+{
+    static thread_local TZMMask cached;
+    if (cached.Text() != text || (text.isEmpty() && cached.Text().isNull() != text.isNull()))
+        cached = TZMMask(text);
+    return cached;
+}
+
+// Trims the characters up to the space (code 32 and below) at both ends.
+QString TrimControls(const QString &text)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).unicode() <= 32)
+        ++begin;
+    while (end > begin && text.at(end - 1).unicode() <= 32)
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+} // namespace
+
+TColor GetFileColorForName(const QString &fileName)
+{
+    for (const TFileColor &rule : std::as_const(ZMSettings::FileColors)) {
+        const QString masks = TrimControls(rule.FileExtension);
+        if (!masks.isEmpty() && TZMMask(masks).Matches(fileName))
+            return rule.FileColor;
+    }
+    return clNone;
+}
+
+TCommonFrmLVModel::TCommonFrmLVModel()
+{
+    Filter = QStringLiteral("*.*");
+    FDraggingOverListDropEffect = -1;
+    FDraggingOverListShiftState = {};
+    const QLocale locale;
+    FLogicalCollator = QCollator(locale);
+    FLogicalCollator.setNumericMode(true);
+    FLogicalCollator.setCaseSensitivity(Qt::CaseInsensitive);
+    FLocaleCollator = QCollator(locale);
+    FLocaleCollator.setCaseSensitivity(Qt::CaseSensitive);
+}
+
+TCommonFrmLVModel::~TCommonFrmLVModel()
+{
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+        FAlternativeView->Clear();
+    FreeItems();
+}
+
+// ---------------------------------------------------------------- set-up
+
+void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+{
+    FCanCalcDirSize = true;
+    LVSync = viewSync;
+    FThreadCallbackDestinator = callbackDestinator;
+    FilterAttrs.bFilterOnFN = false;
+    FilterAttrs.bFilterOnModDate = false;
+    FilterAttrs.bFilterOnCreatDate = false;
+    FilterAttrs.bFilterOnLastAccDate = false;
+    FilterAttrs.bFilterOnAttr = false;
+    FSortOrderAsc = true;
+    FSortWithLogicalOrder = true;
+    PathIsVirtualFolder = true;
+    FIsWindowsFS = true;
+    BoldedListItem = nullptr;
+}
+
+void TCommonFrmLVModel::CloseFS()
+{
+}
+
+bool TCommonFrmLVModel::IsComputerFolder() const
+{
+    static const ItemIdList computer = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
+    return FullPIDL == computer;
+}
+
+// ---------------------------------------------------------------- item access
+
+PFSItem TCommonFrmLVModel::GetFSItem(int index)
+{
+    if (index < 0 || index >= Count())
+        return nullptr;
+    return FItems.at(index);
+}
+
+PFSItem TCommonFrmLVModel::GetFSItem(const ItemIdList &list)
+{
+    if (list.IsNone())
+        return nullptr;
+    for (PFSItem item : std::as_const(FItems)) {
+        if (item->FullID == list)
+            return item;
+    }
+    return nullptr;
+}
+
+PFSItem TCommonFrmLVModel::GetFSItemFocused()
+{
+    if (!LVSync || LVSync->FocusedItemIndex() < 0)
+        return nullptr;
+    return GetFSItem(LVSync->FocusedItemIndex());
+}
+
+int TCommonFrmLVModel::DragOverWichItem()
+{
+    return BoldedListItem ? BoldedListItem->IndexInList : -1;
+}
+
+// ---------------------------------------------------------------- sorting
+
+void TCommonFrmLVModel::SetSortOrderAsc(bool value)
+{
+    FSortOrderAsc = value;
+}
+
+void TCommonFrmLVModel::SetbSortFolders(bool value)
+{
+    FbSortFolders = value;
+}
+
+void TCommonFrmLVModel::SetSortColumnIndex(int value)
+{
+    FSortColumnIndex = value;
+}
+
+void TCommonFrmLVModel::SetAlternativeView(TLVAlterView *view)
+{
+    FAlternativeView = view;
+}
+
+void TCommonFrmLVModel::SetHeaderIcon(int column, bool ascending)
+{
+    if (LVSync)
+        LVSync->SetSortingHeaderIcon(column, ascending ? FImageSortAscIdx : FImageSortDescIdx);
+}
+
+const QCollator &TCommonFrmLVModel::SortCollator() const
+{
+    return FSortWithLogicalOrder ? FLogicalCollator : FLocaleCollator;
+}
+
+int TCommonFrmLVModel::CompareSortTexts(const QString &a, const QString &b) const
+{
+    return Sign(SortCollator().compare(a, b));
+}
+
+TCommonFrmLVModel::TKeyKind TCommonFrmLVModel::SortKeyKind()
+{
+    if (ColumnsAreShell())
+        return TKeyKind::Shell;
+    if (ColumnIsDate(FSortColumnIndex))
+        return TKeyKind::Date;
+    if (ColumnIsSize(FSortColumnIndex))
+        return TKeyKind::Size;
+    return TKeyKind::Text;
+}
+
+void TCommonFrmLVModel::PrepareSortKeys(TSortEntry &entry, TKeyKind kind, bool needDisplay)
+{
+    PFSItem item = entry.Item;
+    const QCollator &collator = SortCollator();
+    switch (kind) {
+    case TKeyKind::Shell: break;
+    case TKeyKind::Date: entry.Date = GetSortDate(item, FSortColumnIndex); break;
+    case TKeyKind::Size: entry.Size = GetSortSize(item, FSortColumnIndex); break;
+    case TKeyKind::Text: entry.Text = collator.sortKey(GetSortText(item, FSortColumnIndex)); break;
+    }
+    QString nameText;
+    if (FSortColumnIndex != 0) {
+        nameText = GetSortText(item, 0);
+        entry.Name = collator.sortKey(nameText);
+    }
+    if (needDisplay && item->IsFolder) {
+        if (FSortColumnIndex != 0 && nameText == item->DisplayName)
+            entry.Display = entry.Name;
+        else
+            entry.Display = collator.sortKey(item->DisplayName);
+    }
+}
+
+// The order of the panes: ".." first; outside virtual folders, items without
+// attributes next; folders before files; folders in name order unless they
+// sort by column (always by column in the Computer folder); then the column's
+// key in the chosen direction, equal keys by ascending name.
+int TCommonFrmLVModel::CompareEntries(const TSortEntry &a, const TSortEntry &b, TKeyKind kind, bool computerFolder)
+{
+    const PFSItem itemA = a.Item;
+    const PFSItem itemB = b.Item;
+    if (!itemA || !itemB || itemA == itemB)
+        return 0;
+    if (itemA->IsUpDir)
+        return -1;
+    if (itemB->IsUpDir)
+        return 1;
+    if (!PathIsVirtualFolder) {
+        const bool bareA = itemA->FileData.dwFileAttributes == 0;
+        const bool bareB = itemB->FileData.dwFileAttributes == 0;
+        if (bareA != bareB)
+            return bareA ? -1 : 1;
+    }
+    if (itemA->IsFolder != itemB->IsFolder)
+        return itemA->IsFolder ? -1 : 1;
+    if (!FbSortFolders && !computerFolder && itemA->IsFolder)
+        return CompareKeys(a.Display, b.Display);
+    int r = 0;
+    switch (kind) {
+    case TKeyKind::Shell: r = -Sign(ComparePIDLs(FSortColumnIndex, itemA->ID(), itemB->ID())); break;
+    case TKeyKind::Date: r = -ThreeWay(a.Date, b.Date); break;
+    case TKeyKind::Size: r = -ThreeWay(a.Size, b.Size); break;
+    case TKeyKind::Text: r = -CompareKeys(a.Text, b.Text); break;
+    }
+    if (FSortOrderAsc)
+        r = -r;
+    if (FSortColumnIndex != 0 && r == 0)
+        return CompareKeys(a.Name, b.Name);
+    return r;
+}
+
+int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
+{
+    if (!a || !b || a == b)
+        return 0;
+    if (FSortColumnIndex != 0)
+        InitFSItems(0, Count() - 1);
+    const TKeyKind kind = SortKeyKind();
+    const bool computerFolder = IsComputerFolder();
+    const bool needDisplay = !FbSortFolders && !computerFolder;
+    TSortEntry entryA, entryB;
+    entryA.Item = a;
+    entryB.Item = b;
+    PrepareSortKeys(entryA, kind, needDisplay);
+    PrepareSortKeys(entryB, kind, needDisplay);
+    return CompareEntries(entryA, entryB, kind, computerFolder);
+}
+
+// Keys are computed once per item (collation keys compare as bytes), then a
+// stable merge sort keeps equal items in their order.
+void TCommonFrmLVModel::SortItems()
+{
+    if (FSortColumnIndex != 0 && Count() > 0)
+        InitFSItems(0, Count() - 1);
+    const TKeyKind kind = SortKeyKind();
+    const bool computerFolder = IsComputerFolder();
+    const bool needDisplay = !FbSortFolders && !computerFolder;
+    std::vector<TSortEntry> entries(FItems.size());
+    for (qsizetype i = 0; i < FItems.size(); ++i) {
+        entries[i].Item = FItems.at(i);
+        PrepareSortKeys(entries[i], kind, needDisplay);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const TSortEntry &a, const TSortEntry &b) {
+        return CompareEntries(a, b, kind, computerFolder) < 0;
+    });
+    for (qsizetype i = 0; i < FItems.size(); ++i) {
+        FItems[i] = entries[i].Item;
+        FItems[i]->IndexInList = int(i);
+    }
+    if (FAlternativeView)
+        FillAlternativeView();
+}
+
+// ---------------------------------------------------------------- filter
+
+bool TCommonFrmLVModel::ItemPassesFilter(const FindData &data, const TFilterAttributes &filter)
+{
+    if (filter.bFilterOnFN && Filter.compare(filter.CurFilterFN, Qt::CaseInsensitive) != 0)
+        Filter = filter.CurFilterFN;
+    return FilterAttributesPass(data, filter, MaskFor(filter.CurFilterFN));
+}
+
+// ---------------------------------------------------------------- selection
+
+void TCommonFrmLVModel::SelectAll(bool withFolders)
+{
+    for (PFSItem item : std::as_const(FItems)) {
+        if (item->IsFileSystem || PathIsVirtualFolder)
+            item->Selected = withFolders || !item->IsFolder;
+    }
+    if (!FItems.isEmpty() && FItems.first()->IsUpDir)
+        FItems.first()->Selected = false;
+}
+
+void TCommonFrmLVModel::DeselectAll()
+{
+    for (PFSItem item : std::as_const(FItems))
+        item->Selected = false;
+}
+
+void TCommonFrmLVModel::InvertSelection()
+{
+    for (PFSItem item : std::as_const(FItems))
+        item->Selected = !item->Selected;
+    if (!FItems.isEmpty() && FItems.first()->IsUpDir)
+        FItems.first()->Selected = false;
+}
+
+bool TCommonFrmLVModel::PassesSelectionRule(PFSItem item, const TZMMask &mask) const
+{
+    if (item->IsUpDir || (item->FileData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return false;
+    return FilterAttributesPass(item->FileData, SelectionAttrs, mask);
+}
+
+void TCommonFrmLVModel::SelectByFilter()
+{
+    ItemPassesFilter(FindData(), SelectionAttrs); // keeps Filter in step with the rule
+    const TZMMask mask(SelectionAttrs.CurFilterFN);
+    for (PFSItem item : std::as_const(FItems)) {
+        if (item->FileData.dwFileAttributes != 0 && PassesSelectionRule(item, mask))
+            item->Selected = true;
+    }
+}
+
+void TCommonFrmLVModel::DeselectByFilter()
+{
+    ItemPassesFilter(FindData(), SelectionAttrs);
+    const TZMMask mask(SelectionAttrs.CurFilterFN);
+    for (PFSItem item : std::as_const(FItems)) {
+        if (PassesSelectionRule(item, mask))
+            item->Selected = false;
+    }
+}
+
+TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
+{
+    TSelectionStats stats;
+    const bool altShowsThis = FAlternativeView && FAlternativeView->CurrentSource() == this;
+    for (qsizetype i = 0; i < FItems.size(); ++i) {
+        const PFSItem item = FItems.at(i);
+        if (altShowsThis)
+            FAlternativeView->SetSelectedItem(int(i), item->Selected);
+        if (!item->Selected)
+            continue;
+        ++stats.NbShellItems;
+        if (!item->IsFileSystem) {
+            ++stats.NbVirtuals;
+        } else if (item->IsFolder) {
+            ++stats.NbFolders;
+            if (item->LVSize >= 0)
+                stats.SizeFolders += item->LVSize;
+        } else {
+            ++stats.NbFiles;
+            if (item->LVSize >= 0)
+                stats.SizeFiles += item->LVSize;
+        }
+    }
+    NbrOfSelectedItems = stats.NbShellItems;
+    return stats;
+}
+
+// ---------------------------------------------------------------- focus
+
+bool TCommonFrmLVModel::SetFocusedItem(int index, bool scrollToIt)
+{
+    if (FItems.isEmpty() || !LVSync || index < 0 || index > LVSync->ItemsCount() - 1)
+        return false;
+    if (index != 0 && FItems.first()->IsUpDir)
+        FItems.first()->Focused = false;
+    if (FocusedIndex >= 0 && FocusedIndex < Count())
+        FItems.at(FocusedIndex)->Focused = false;
+    if (index > Count() - 1)
+        return false;
+    FItems.at(index)->Focused = true;
+    FocusedIndex = index;
+    LVSync->SetFocusedItemIndex(index);
+    if (scrollToIt && LVSync->FocusedItemIndex() >= 0)
+        LVSync->MakeVisible(LVSync->FocusedItemIndex(), false);
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+        FAlternativeView->SetFocusedItem(index);
+    return true;
+}
+
+// Focuses item 0 first, then the first item (not "..") that matches; when
+// none matches item 0 keeps the focus and the answer is false.
+void TCommonFrmLVModel::FocusFirstThen(const std::function<bool(PFSItem)> &matches, bool &found)
+{
+    found = false;
+    if (!FItems.isEmpty())
+        SetFocusedItem(0, true);
+    for (qsizetype i = 0; i < FItems.size(); ++i) {
+        const PFSItem item = FItems.at(i);
+        if (!item->IsUpDir && matches(item)) {
+            found = SetFocusedItem(int(i), true);
+            return;
+        }
+    }
+}
+
+bool TCommonFrmLVModel::SetFocusedByPidl(const ItemIdList &list)
+{
+    bool found = false;
+    FocusFirstThen([&](PFSItem item) { return !list.IsNone() && item->FullID == list; }, found);
+    return found;
+}
+
+bool TCommonFrmLVModel::SetFocusedByFileName(const QString &name)
+{
+    bool found = false;
+    FocusFirstThen([&](PFSItem item) { return item->FileData.cFileName == name; }, found);
+    return found;
+}
+
+bool TCommonFrmLVModel::SetFocusedByCaption(const QString &caption)
+{
+    bool found = false;
+    FocusFirstThen([&](PFSItem item) { return item->DisplayName == caption; }, found);
+    return found;
+}
+
+bool TCommonFrmLVModel::SetFocusedByFullPath(const QString &path)
+{
+    bool found = false;
+    FocusFirstThen([&](PFSItem item) { return item->FullPath == path; }, found);
+    return found;
+}
+
+int TCommonFrmLVModel::FindLVIndexByCaption(const QString &caption)
+{
+    for (qsizetype i = 0; i < FItems.size(); ++i) {
+        if (FItems.at(i)->DisplayName == caption)
+            return int(i);
+    }
+    return LVSync ? LVSync->FocusedItemIndex() : -1;
+}
+
+int TCommonFrmLVModel::FindLVIndexByFileName(const QString &name)
+{
+    for (qsizetype i = 0; i < FItems.size(); ++i) {
+        if (FItems.at(i)->FileData.cFileName == name)
+            return int(i);
+    }
+    return LVSync ? LVSync->FocusedItemIndex() : -1;
+}
+
+// ---------------------------------------------------------------- display
+
+TColor TCommonFrmLVModel::GetItemTextColor(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (index == 0 || !item)
+        return clNone;
+    if (item->TextColor == clNone && ZMSettings::CustomizeColors)
+        item->TextColor = GetFileColorForName(item->FileData.cFileName);
+    return item->TextColor;
+}
+
+void TCommonFrmLVModel::CreateRightIcone(int /*index*/)
+{
+}
+
+void TCommonFrmLVModel::ListviewGetImageIndex(int index, int column, bool overlay, bool &ghosted, int &imageIndex)
+{
+    if (column != 0)
+        return;
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return;
+    if (item->ImageIndex == -1)
+        CreateRightIcone(index);
+    imageIndex = overlay ? item->OverlayIndex : item->ImageIndex;
+    ghosted = item->IsGhosted;
+}
+
+// ---------------------------------------------------------------- alternative view
+
+void TCommonFrmLVModel::FillAlternativeView()
+{
+    if (!FAlternativeView)
+        return;
+    FAlternativeView->SetCurrentSource(this);
+    FAlternativeView->BeginUpdate();
+    struct TEndUpdate
+    {
+        TLVAlterView *View;
+        ~TEndUpdate() { View->EndUpdate(); }
+    } endUpdate{FAlternativeView};
+    FAlternativeView->Clear();
+    for (PFSItem item : std::as_const(FItems))
+        FAlternativeView->AddItem(item);
+}
+
+void TCommonFrmLVModel::UpdateAlternativeView()
+{
+    FillAlternativeView();
+}
+
+void TCommonFrmLVModel::ThumbGenerated(PFSItem item)
+{
+    if (!item)
+        return;
+    if (LVSync)
+        LVSync->RepaintItem(item->IndexInList);
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+        FAlternativeView->ThumbGenerated(item);
+}
+
+void TCommonFrmLVModel::IconGenerated(PFSItem item)
+{
+    if (!item)
+        return;
+    if (LVSync)
+        LVSync->RepaintItem(item->IndexInList);
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+        FAlternativeView->IconGenerated(item);
+}
+
+void TCommonFrmLVModel::ClearItems()
+{
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+        FAlternativeView->Clear();
+    FreeItems();
+}
+
+// ---------------------------------------------------------------- drag over
+
+void TCommonFrmLVModel::ClearDropHighlight()
+{
+    if (!BoldedListItem)
+        return;
+    const PFSItem item = std::exchange(BoldedListItem, nullptr);
+    item->Bolded = false;
+    item->LastDropEffect = -1;
+    item->LastShiftState = {};
+    if (LVSync)
+        LVSync->RepaintItem(item->IndexInList);
+}
+
+void TCommonFrmLVModel::DoDragOver(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect)
+{
+    const int index = LVSync ? LVSync->GetItemAt(point) : -1;
+    const PFSItem item = GetFSItem(index);
+    if (!item) {
+        if (!BoldedListItem && FDraggingOverListDropEffect != -1 && FDraggingOverListShiftState == shift) {
+            effect = FDraggingOverListDropEffect;
+            return;
+        }
+        ClearDropHighlight();
+        GetDropEffectOnPath(data, shift, point, effect);
+        FDraggingOverListDropEffect = effect;
+        FDraggingOverListShiftState = shift;
+        effect |= DROPEFFECT_SCROLL;
+        return;
+    }
+    if (item == BoldedListItem && item->LastShiftState == shift && item->Bolded) {
+        effect = item->LastDropEffect;
+        return;
+    }
+    if (BoldedListItem && BoldedListItem != item) {
+        const PFSItem previous = std::exchange(BoldedListItem, nullptr);
+        previous->Bolded = false;
+        if (LVSync)
+            LVSync->RepaintItem(previous->IndexInList);
+    }
+    BoldedListItem = item;
+    GetDropEffectOnItem(data, index, shift, point, effect);
+    item->Bolded = effect != 0;
+    item->LastDropEffect = effect;
+    item->LastShiftState = shift;
+    if (LVSync)
+        LVSync->RepaintItem(item->IndexInList);
+    effect |= DROPEFFECT_SCROLL;
+}
+
+void TCommonFrmLVModel::DoDragLeave()
+{
+    ClearDropHighlight();
+    FDraggingOverListDropEffect = -1;
+    FDraggingOverListShiftState = {};
+}
+
+// ---------------------------------------------------------------- drops without item IDs
+
+QStringList TCommonFrmLVModel::DoDropDataNoPIDL(const TDroppedData &data, const ItemIdList &target, QString *errorText)
+{
+    return StoreDroppedData(data, PathOfAbsoluteList(target), errorText);
+}
+
+// ---------------------------------------------------------------- up-folder pictures
+
+void TCommonFrmLVModel::SetUpDirIcons(const QString &upIcon16, const QString &upIcon256)
+{
+    SetUpDirPictures(upIcon16, upIcon256);
+}

@@ -1,0 +1,106 @@
+#pragma once
+// The part of the list-model contract that is the same for every location
+// kind: item access, sorting, the filter test, selection, focus, selection
+// statistics, text colours, the first column's icon, drag-over feedback,
+// storing dropped data without item IDs and keeping the alternative view in
+// step with the list.
+#include "frmLV/clsBaseFrmLVModel.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+
+#include <optional>
+#include <vector>
+
+class TZMMask;
+
+// The colour of the first file-colour rule ([Files] "FileColor"n) whose
+// masks match the name; clNone when none does.
+TColor GetFileColorForName(const QString &fileName);
+
+class TCommonFrmLVModel : public TBaseFrmLVModel
+{
+public:
+    TCommonFrmLVModel();
+    ~TCommonFrmLVModel() override;
+
+    void SetAlternativeView(TLVAlterView *view) override;
+    void ClearItems() override;
+    void UpdateAlternativeView() override;
+    int CompareItems(PFSItem a, PFSItem b) override;
+    void SetSortOrderAsc(bool value) override;
+    void SetbSortFolders(bool value) override;
+    void SetSortColumnIndex(int value) override;
+    // A stable sort: items that compare equal keep their order.
+    void SortItems() override;
+    bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter) override;
+    void ThumbGenerated(PFSItem item) override;
+    void IconGenerated(PFSItem item) override;
+    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
+    void CloseFS() override;
+    PFSItem GetFSItemFocused() override;
+    PFSItem GetFSItem(int index) override;
+    PFSItem GetFSItem(const ItemIdList &list) override;
+    TColor GetItemTextColor(int index) override;
+    TSelectionStats ReturnSelectionStats() override;
+    bool SetFocusedItem(int index, bool scrollToIt) override;
+    bool SetFocusedByPidl(const ItemIdList &list) override;
+    bool SetFocusedByFileName(const QString &name) override;
+    bool SetFocusedByCaption(const QString &caption) override;
+    bool SetFocusedByFullPath(const QString &path) override;
+    int FindLVIndexByCaption(const QString &caption) override;
+    int FindLVIndexByFileName(const QString &name) override;
+    void DeselectAll() override;
+    void SelectAll(bool withFolders) override;
+    void InvertSelection() override;
+    void DeselectByFilter() override;
+    void SelectByFilter() override;
+    void ListviewGetImageIndex(int index, int column, bool overlay, bool &ghosted, int &imageIndex) override;
+    void CreateRightIcone(int index) override;
+    QStringList DoDropDataNoPIDL(const TDroppedData &data, const ItemIdList &target, QString *errorText) override;
+    int DragOverWichItem() override;
+    void DoDragOver(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect) override;
+    void DoDragLeave() override;
+    void SetUpDirIcons(const QString &upIcon16, const QString &upIcon256) override;
+
+    void SetHeaderIcon(int column, bool ascending);
+    void FillAlternativeView();
+    void ClearDropHighlight();
+
+    // The three-way text comparison of the sort: logical (digit runs as
+    // numbers, letter case ignored) or the locale's case-sensitive order.
+    int CompareSortTexts(const QString &a, const QString &b) const;
+
+    QString sTempInternetFiles;
+    QString sFontsDir;
+    QString sHistory;
+    QString DesktopPath;
+    // Run after a file operation of this model ends.
+    std::function<void()> ActToPerformAfterOperation;
+
+protected:
+    // The location is the Computer folder (drives sort by column there).
+    virtual bool IsComputerFolder() const;
+
+private:
+    struct TSortEntry
+    {
+        PFSItem Item = nullptr;
+        quint64 Date = 0;
+        qint64 Size = 0;
+        std::optional<QCollatorSortKey> Text;    // the sort column's text key
+        std::optional<QCollatorSortKey> Name;    // the first column's text key
+        std::optional<QCollatorSortKey> Display; // DisplayName, for folders kept in name order
+    };
+    enum class TKeyKind { Shell, Date, Size, Text };
+
+    void PrepareSortKeys(TSortEntry &entry, TKeyKind kind, bool needDisplay);
+    int CompareEntries(const TSortEntry &a, const TSortEntry &b, TKeyKind kind, bool computerFolder);
+    TKeyKind SortKeyKind();
+    const QCollator &SortCollator() const;
+    void FocusFirstThen(const std::function<bool(PFSItem)> &matches, bool &found);
+    bool PassesSelectionRule(PFSItem item, const TZMMask &mask) const;
+
+    QCollator FLogicalCollator;
+    QCollator FLocaleCollator;
+};

@@ -1,0 +1,171 @@
+#include "frmLV/uDroppedData.h"
+
+#include "Utils/libFileUtils.h"
+
+#include <QFileInfo>
+#include <QIODevice>
+#include <QMimeData>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <functional>
+
+namespace {
+
+constexpr int MaxLinkNameLength = 128;
+constexpr int MaxUniqueTries = 10000;
+constexpr qint64 CopyBufferSize = 1024 * 1024;
+
+QString WithSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// "name.ext", then "name (2).ext", "name (3).ext" ...
+QString CandidateName(const QString &name, int attempt)
+{
+    if (attempt == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const bool hasExtension = dot > 0;
+    const QString stem = hasExtension ? name.left(dot) : name;
+    const QString extension = hasExtension ? name.mid(dot) : QString();
+    return QStringLiteral("%1 (%2)%3").arg(stem).arg(attempt).arg(extension);
+}
+
+// Writes through a temporary file in the folder, then moves it to the first
+// free candidate name (the move never replaces a file). Returns the path.
+QString WriteNewFile(const QString &folder, const QString &name,
+                     const std::function<bool(QIODevice &, QString &)> &write, QString *errorText)
+{
+    QTemporaryFile temporary(folder + QStringLiteral(".zm-drop-XXXXXX"));
+    QString error;
+    if (!temporary.open()) {
+        error = temporary.errorString();
+    } else if (!write(temporary, error) || !temporary.flush()) {
+        if (error.isEmpty())
+            error = temporary.errorString();
+    } else {
+        for (int attempt = 1; attempt <= MaxUniqueTries; ++attempt) {
+            const QString target = folder + CandidateName(name, attempt);
+            if (QFileInfo::exists(target))
+                continue;
+            if (temporary.rename(target)) {
+                temporary.setAutoRemove(false);
+                return target;
+            }
+            if (!QFileInfo::exists(target)) { // not a name clash: give up
+                error = temporary.errorString();
+                break;
+            }
+        }
+        if (error.isEmpty())
+            error = temporary.errorString();
+    }
+    if (errorText)
+        *errorText = error;
+    return QString();
+}
+
+QString StoreLink(const TDroppedData &data, const QString &folder, QString *errorText)
+{
+    const QString url = StripControlCharacters(data.Url).trimmed();
+    if (url.isEmpty())
+        return QString();
+    QString name = StripControlCharacters(data.Title).trimmed();
+    if (name.isEmpty())
+        name = url.left(MaxLinkNameLength);
+    name = MakeValidFileName(name) + QStringLiteral(".url");
+    const QByteArray content = "[InternetShortcut]\r\nURL=" + url.toUtf8() + "\r\n";
+    return WriteNewFile(folder, name,
+                        [&](QIODevice &file, QString &) { return file.write(content) == content.size(); },
+                        errorText);
+}
+
+QString StoreStream(const TDroppedStream &stream, const QString &folder, QString *errorText)
+{
+    QString name = SafeBaseName(stream.Name);
+    if (name.isEmpty())
+        name = QStringLiteral("ZM_dropped");
+    return WriteNewFile(folder, name, [&](QIODevice &file, QString &error) {
+        if (!stream.Device)
+            return true;
+        QByteArray buffer;
+        while (true) {
+            buffer = stream.Device->read(CopyBufferSize);
+            if (buffer.isEmpty())
+                break;
+            if (file.write(buffer) != buffer.size())
+                return false;
+        }
+        if (!stream.Device->atEnd()) {
+            error = stream.Device->errorString();
+            return false;
+        }
+        return true;
+    }, errorText);
+}
+
+} // namespace
+
+QString StripControlCharacters(const QString &text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            result.append(c);
+    }
+    return result;
+}
+
+QString SafeBaseName(const QString &name)
+{
+    if (name.contains(QChar(0)))
+        return QString();
+    QString base = name;
+    const qsizetype cut = std::max(base.lastIndexOf(QLatin1Char('/')), base.lastIndexOf(QLatin1Char('\\')));
+    if (cut >= 0)
+        base = base.mid(cut + 1);
+    base = StripControlCharacters(base).trimmed();
+    if (base == QLatin1String(".") || base == QLatin1String(".."))
+        return QString();
+    return base;
+}
+
+TDroppedData DroppedLinkFromMime(const QMimeData *mime)
+{
+    TDroppedData data;
+    if (!mime)
+        return data;
+    const QString mozFormat = QStringLiteral("text/x-moz-url");
+    if (mime->hasFormat(mozFormat)) {
+        const QByteArray raw = mime->data(mozFormat);
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(raw.constData()), raw.size() / 2);
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        data.Url = lines.value(0).trimmed();
+        data.Title = lines.value(1).trimmed();
+        if (!data.Url.isEmpty())
+            return data;
+    }
+    for (const QUrl &url : mime->urls()) {
+        if (!url.isLocalFile() && url.isValid()) {
+            data.Url = url.toString();
+            break;
+        }
+    }
+    return data;
+}
+
+QStringList StoreDroppedData(const TDroppedData &data, const QString &folder, QString *errorText)
+{
+    QStringList created;
+    if (folder.isEmpty())
+        return created;
+    const QString target = WithSlash(folder);
+    const QString path = data.Streams.isEmpty() ? StoreLink(data, target, errorText)
+                                                : StoreStream(data.Streams.first(), target, errorText);
+    if (!path.isEmpty())
+        created.append(path);
+    return created;
+}

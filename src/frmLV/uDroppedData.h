@@ -1,0 +1,40 @@
+#pragma once
+// Dropped data that carries no item IDs: a web link (stored as a ".url"
+// file) or file contents (stored under the stream's name). Every file is
+// written under a temporary name and then moved to a name that does not exist
+// yet, so an existing file is never replaced and nobody sees a half-written
+// file.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QIODevice;
+class QMimeData;
+
+struct TDroppedStream
+{
+    QString Name;                // as the source gave it; only its base name is used
+    QIODevice *Device = nullptr; // open for reading; not owned
+};
+
+struct TDroppedData
+{
+    QString Url;
+    QString Title;
+    QList<TDroppedStream> Streams;
+};
+
+// A link (and its title) offered by a drag: "text/x-moz-url" first, else the
+// first URL of the list that is not a local file. Streams are left empty.
+TDroppedData DroppedLinkFromMime(const QMimeData *mime);
+
+// Stores the data in folder (a path with or without trailing "/"): the first
+// stream when there is one, else the link. Returns the files created; a
+// failure stops there and leaves its text in errorText.
+QStringList StoreDroppedData(const TDroppedData &data, const QString &folder, QString *errorText);
+
+// The text without control characters (a URL must stay on one line).
+QString StripControlCharacters(const QString &text);
+// The last component of a name given by outside data; empty when nothing
+// usable is left (".", "..", a NUL character).
+QString SafeBaseName(const QString &name);

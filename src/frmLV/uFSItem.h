@@ -1,0 +1,123 @@
+#pragma once
+// TFSItem: the record of one entry shown in a file pane (a file, a folder, a
+// virtual shell object, an archive or FTP entry, a search hit, or the
+// up-folder entry ".."). Every list model is a list of pointers to such
+// records; the views never hold items of their own.
+//
+// Ownership: a model owns the records it creates and frees them when it
+// clears its list, except records with SelfManaged set, which belong to the
+// archive or FTP handler that produced them.
+#include "Utils/uColorWord.h"
+#include "platform/FindData.h"
+#include "platform/ItemIdList.h"
+#include "platform/ShellFolder.h"
+
+#include <QString>
+#include <QStringList>
+#include <Qt>
+
+#include <memory>
+
+class TThumbRequestFormats;
+
+// Cloud storage state of an item, in this order (stored as a byte; 255 =
+// not yet asked).
+enum TOnlineStorageStatusIcons : quint8 {
+    ossiNothing,
+    ossiAvailOnline,
+    ossiAvailOnDevice,
+    ossiAvailOnDeviceAlways,
+    ossiSyncPendingUpload,
+    ossiSyncPeindingDownload,
+    ossiSyncing,
+    ossiError,
+    ossiWarning,
+    ossiExcluded,
+    ossiSynPending,
+};
+constexpr quint8 OnlineStatusNotAsked = 255;
+
+enum TThumbExtractionStatus : quint8 { tesNothing, tesExtracting, tesExtractedIfAny };
+
+// Sentinel values of TFSItem::LVSize; a size of 0 or more is a byte count.
+constexpr qint64 LVSizeNotComputed = -10;
+constexpr qint64 LVSizeFolder = -1;
+constexpr qint64 LVSizeNone = -2;
+
+// "No custom colour" (also "not computed yet").
+constexpr TColor clNone = 0x1FFFFFFF;
+
+// Key and button state of a drag, as a drop effect was computed with it.
+struct TZMShiftState
+{
+    Qt::KeyboardModifiers Keys;
+    Qt::MouseButtons Buttons;
+    bool operator==(const TZMShiftState &other) const = default;
+    bool IsEmpty() const { return !Keys && !Buttons; }
+};
+
+// Added to a drop effect while the list may scroll under the cursor.
+constexpr int DROPEFFECT_SCROLL = int(0x80000000u);
+
+struct TFSItem
+{
+    bool IsUpDir = false;
+    // Parent folder of the item, through which the shell is asked about it.
+    ShellFolderPtr ShellFolder;
+    // Absolute item-ID list; none for archive and FTP entries.
+    ItemIdList FullID;
+    FindData FileData;
+    bool Empty = true;      // display fields not yet computed
+    bool Selected = false;
+    bool Focused = false;
+    bool Bolded = false;    // current drop target while dragging over the list
+    bool GotTypeName = false;
+    bool IsFolder = false;
+    bool IsShared = false;
+    bool IsLink = false;
+    bool IsFileSystem = false;
+    bool IsGhosted = false;
+    bool IsNTFSCompressed = false;
+    int LastDropEffect = -1;
+    TZMShiftState LastShiftState;
+    QString DisplayName;
+    QString FullPath;       // for-parsing name: a path, or "::{...}" for virtual objects
+    QString TypeName;
+    QString sInfoTip;
+    int ImageIndex = -1;
+    int OpenImageIndex = -1;
+    int ClosedImageIndex = -1;
+    int IndexInList = 0;
+    int OverlayIndex = 0;
+    bool IconIsExtracting = false;
+    quint8 OnlineStorageStatus = OnlineStatusNotAsked;
+    bool OnlineStatusIsExtracting = false;
+    TThumbExtractionStatus ThumbExtractionStatus = tesNothing;
+    TColor TextColor = clNone;
+    QString LVModifDate;
+    QString LVCreatDate;
+    QString LVAccessDate;
+    QString LVAttrs;
+    qint64 LVSize = LVSizeNotComputed;
+    QStringList VirtColDetails;
+    // The item's thumbnail request and result; shared so that a queued
+    // request never outlives what it points to.
+    std::shared_ptr<TThumbRequestFormats> ThumbRqstFrmt;
+    bool ThumbIsForViewOnly = false;
+    bool sInfoTipOnlyForToolTip = false;
+    // Archive entries.
+    QString HostOS;
+    QString Method;
+    qint64 PackSize = 0;
+    qint64 UnpSize = 0;
+    qint64 UnpVer = 0;
+    qint64 FileCRC = 0;
+    quint64 FileTime = 0; // UTC file time
+    bool DirSizeComputed = false;
+    bool SelfManaged = false;
+
+    // The item's ID relative to ShellFolder: the last element of FullID.
+    ItemIdList ID() const { return FullID.Last(); }
+};
+
+using PFSItem = TFSItem *;

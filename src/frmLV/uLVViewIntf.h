@@ -1,0 +1,38 @@
+#pragma once
+// What a list model may ask of the pane's views, without knowing them: the
+// view frame (item count, focus, scrolling, repaint, sort arrow, hit test)
+// and the alternative (cover-flow) view. The widgets implement these.
+#include "frmLV/uFSItem.h"
+
+#include <QPoint>
+
+class TBaseFrmLVModel;
+
+class TLVViewSync
+{
+public:
+    virtual ~TLVViewSync() = default;
+    virtual int ItemsCount() const = 0;
+    virtual int FocusedItemIndex() const = 0; // -1 when no item is focused
+    virtual void SetFocusedItemIndex(int index) = 0;
+    virtual void MakeVisible(int index, bool partialOK) = 0;
+    virtual void RepaintItem(int index) = 0;
+    virtual void SetSortingHeaderIcon(int column, int imageIndex) = 0;
+    virtual int GetItemAt(const QPoint &point) const = 0; // -1 over the empty area
+};
+
+class TLVAlterView
+{
+public:
+    virtual ~TLVAlterView() = default;
+    virtual TBaseFrmLVModel *CurrentSource() const = 0;
+    virtual void SetCurrentSource(TBaseFrmLVModel *model) = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
+    virtual void Clear() = 0;
+    virtual void AddItem(PFSItem item) = 0;
+    virtual void ThumbGenerated(PFSItem item) = 0;
+    virtual void IconGenerated(PFSItem item) = 0;
+    virtual void SetFocusedItem(int index) = 0;
+    virtual void SetSelectedItem(int index, bool selected) = 0;
+};
