@@ -22,11 +22,6 @@ int ThreeWay(T a, T b)
     return (a > b) - (a < b);
 }
 
-int CompareKeys(const std::optional<QCollatorSortKey> &a, const std::optional<QCollatorSortKey> &b)
-{
-    return Sign(a->compare(*b));
-}
-
 // The compiled mask of the last rule text asked for; rules change rarely
 // while every listed item is tested.
 const TZMMask &MaskFor(const QString &text)
@@ -65,7 +60,11 @@ TCommonFrmLVModel::TCommonFrmLVModel()
     Filter = QStringLiteral("*.*");
     FDraggingOverListDropEffect = -1;
     FDraggingOverListShiftState = {};
-    const QLocale locale;
+    // The "C" locale compares code points only (no digit runs, no case
+    // folding): collate with the language-neutral English rules instead.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
     FLogicalCollator = QCollator(locale);
     FLogicalCollator.setNumericMode(true);
     FLogicalCollator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -190,27 +189,30 @@ TCommonFrmLVModel::TKeyKind TCommonFrmLVModel::SortKeyKind()
     return TKeyKind::Text;
 }
 
-void TCommonFrmLVModel::PrepareSortKeys(TSortEntry &entry, TKeyKind kind, bool needDisplay)
+void TCommonFrmLVModel::PrepareSortKey(TSortEntry &entry, TKeyKind kind)
 {
-    PFSItem item = entry.Item;
-    const QCollator &collator = SortCollator();
     switch (kind) {
     case TKeyKind::Shell: break;
-    case TKeyKind::Date: entry.Date = GetSortDate(item, FSortColumnIndex); break;
-    case TKeyKind::Size: entry.Size = GetSortSize(item, FSortColumnIndex); break;
-    case TKeyKind::Text: entry.Text = collator.sortKey(GetSortText(item, FSortColumnIndex)); break;
+    case TKeyKind::Date: entry.Date = GetSortDate(entry.Item, FSortColumnIndex); break;
+    case TKeyKind::Size: entry.Size = GetSortSize(entry.Item, FSortColumnIndex); break;
+    case TKeyKind::Text: entry.Text = SortCollator().sortKey(GetSortText(entry.Item, FSortColumnIndex)); break;
     }
-    QString nameText;
-    if (FSortColumnIndex != 0) {
-        nameText = GetSortText(item, 0);
-        entry.Name = collator.sortKey(nameText);
-    }
-    if (needDisplay && item->IsFolder) {
-        if (FSortColumnIndex != 0 && nameText == item->DisplayName)
-            entry.Display = entry.Name;
-        else
-            entry.Display = collator.sortKey(item->DisplayName);
-    }
+}
+
+const QCollatorSortKey &TCommonFrmLVModel::NameKey(const TSortEntry &entry)
+{
+    if (FSortColumnIndex == 0 && entry.Text)
+        return *entry.Text;
+    if (!entry.Name)
+        entry.Name = SortCollator().sortKey(GetSortText(entry.Item, 0));
+    return *entry.Name;
+}
+
+const QCollatorSortKey &TCommonFrmLVModel::DisplayKey(const TSortEntry &entry)
+{
+    if (!entry.Display)
+        entry.Display = SortCollator().sortKey(entry.Item->DisplayName);
+    return *entry.Display;
 }
 
 // The order of the panes: ".." first; outside virtual folders, items without
@@ -236,18 +238,18 @@ int TCommonFrmLVModel::CompareEntries(const TSortEntry &a, const TSortEntry &b, 
     if (itemA->IsFolder != itemB->IsFolder)
         return itemA->IsFolder ? -1 : 1;
     if (!FbSortFolders && !computerFolder && itemA->IsFolder)
-        return CompareKeys(a.Display, b.Display);
+        return Sign(DisplayKey(a).compare(DisplayKey(b)));
     int r = 0;
     switch (kind) {
     case TKeyKind::Shell: r = -Sign(ComparePIDLs(FSortColumnIndex, itemA->ID(), itemB->ID())); break;
     case TKeyKind::Date: r = -ThreeWay(a.Date, b.Date); break;
     case TKeyKind::Size: r = -ThreeWay(a.Size, b.Size); break;
-    case TKeyKind::Text: r = -CompareKeys(a.Text, b.Text); break;
+    case TKeyKind::Text: r = -Sign(a.Text->compare(*b.Text)); break;
     }
     if (FSortOrderAsc)
         r = -r;
     if (FSortColumnIndex != 0 && r == 0)
-        return CompareKeys(a.Name, b.Name);
+        return Sign(NameKey(a).compare(NameKey(b)));
     return r;
 }
 
@@ -258,35 +260,35 @@ int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
     if (FSortColumnIndex != 0)
         InitFSItems(0, Count() - 1);
     const TKeyKind kind = SortKeyKind();
-    const bool computerFolder = IsComputerFolder();
-    const bool needDisplay = !FbSortFolders && !computerFolder;
     TSortEntry entryA, entryB;
     entryA.Item = a;
     entryB.Item = b;
-    PrepareSortKeys(entryA, kind, needDisplay);
-    PrepareSortKeys(entryB, kind, needDisplay);
-    return CompareEntries(entryA, entryB, kind, computerFolder);
+    PrepareSortKey(entryA, kind);
+    PrepareSortKey(entryB, kind);
+    return CompareEntries(entryA, entryB, kind, IsComputerFolder());
 }
 
-// Keys are computed once per item (collation keys compare as bytes), then a
-// stable merge sort keeps equal items in their order.
+// Keys are computed once per item (collation keys compare as bytes); the
+// entries stay in place and a stable merge sort orders pointers to them, so
+// items that compare equal keep their order.
 void TCommonFrmLVModel::SortItems()
 {
     if (FSortColumnIndex != 0 && Count() > 0)
         InitFSItems(0, Count() - 1);
     const TKeyKind kind = SortKeyKind();
     const bool computerFolder = IsComputerFolder();
-    const bool needDisplay = !FbSortFolders && !computerFolder;
     std::vector<TSortEntry> entries(FItems.size());
+    std::vector<const TSortEntry *> order(FItems.size());
     for (qsizetype i = 0; i < FItems.size(); ++i) {
         entries[i].Item = FItems.at(i);
-        PrepareSortKeys(entries[i], kind, needDisplay);
+        PrepareSortKey(entries[i], kind);
+        order[i] = &entries[i];
     }
-    std::stable_sort(entries.begin(), entries.end(), [&](const TSortEntry &a, const TSortEntry &b) {
-        return CompareEntries(a, b, kind, computerFolder) < 0;
+    std::stable_sort(order.begin(), order.end(), [&](const TSortEntry *a, const TSortEntry *b) {
+        return CompareEntries(*a, *b, kind, computerFolder) < 0;
     });
     for (qsizetype i = 0; i < FItems.size(); ++i) {
-        FItems[i] = entries[i].Item;
+        FItems[i] = order[i]->Item;
         FItems[i]->IndexInList = int(i);
     }
     if (FAlternativeView)
@@ -611,7 +613,6 @@ QStringList TCommonFrmLVModel::DoDropDataNoPIDL(const TDroppedData &data, const 
 
 // ---------------------------------------------------------------- up-folder pictures
 
-void TCommonFrmLVModel::SetUpDirIcons(const QString &upIcon16, const QString &upIcon256)
+void TCommonFrmLVModel::SetUpDirIcons(const QString & /*upIcon16*/, const QString & /*upIcon256*/)
 {
-    SetUpDirPictures(upIcon16, upIcon256);
 }

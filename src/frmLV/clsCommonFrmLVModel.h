@@ -83,18 +83,22 @@ protected:
     virtual bool IsComputerFolder() const;
 
 private:
+    // One item with its sort keys; the name keys are made only when a
+    // comparison needs them (ties, folders kept in name order).
     struct TSortEntry
     {
         PFSItem Item = nullptr;
         quint64 Date = 0;
         qint64 Size = 0;
-        std::optional<QCollatorSortKey> Text;    // the sort column's text key
-        std::optional<QCollatorSortKey> Name;    // the first column's text key
-        std::optional<QCollatorSortKey> Display; // DisplayName, for folders kept in name order
+        std::optional<QCollatorSortKey> Text;            // the sort column's text key
+        mutable std::optional<QCollatorSortKey> Name;    // the first column's text key
+        mutable std::optional<QCollatorSortKey> Display; // DisplayName
     };
     enum class TKeyKind { Shell, Date, Size, Text };
 
-    void PrepareSortKeys(TSortEntry &entry, TKeyKind kind, bool needDisplay);
+    void PrepareSortKey(TSortEntry &entry, TKeyKind kind);
+    const QCollatorSortKey &NameKey(const TSortEntry &entry);
+    const QCollatorSortKey &DisplayKey(const TSortEntry &entry);
     int CompareEntries(const TSortEntry &a, const TSortEntry &b, TKeyKind kind, bool computerFolder);
     TKeyKind SortKeyKind();
     const QCollator &SortCollator() const;

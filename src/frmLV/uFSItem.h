@@ -121,3 +121,9 @@ struct TFSItem
 };
 
 using PFSItem = TFSItem *;
+
+// Makes an archive or FTP handler's entry ready for a pane's list: a plain
+// file without attributes gets the normal attribute (so that name filters
+// apply to it), the find data takes the full 64-bit unpacked size and the
+// handler's name text, and the entry has no item-ID list.
+void PrepareHandlerEntryForListing(TFSItem &item, const QString &nameText);

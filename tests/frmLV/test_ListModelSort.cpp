@@ -1,0 +1,135 @@
+// Sorting of the common list model: ".." first, folders first, natural
+// order, every column in both directions, the fallback to names, stability.
+#include "zmFakeModel.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ZMFakeModel;
+
+constexpr quint32 Dir = FILE_ATTRIBUTE_DIRECTORY;
+constexpr quint32 File = FILE_ATTRIBUTE_NORMAL;
+
+// A listing with ".." (last in list order, to prove it moves), two folders
+// and files whose names, sizes, types and dates all order differently.
+void FillMixedFolder(TFakeListModel &model)
+{
+    model.Add(QStringLiteral("file10.txt"), File, 300, 200)->TypeName = QStringLiteral("Text");
+    model.Add(QStringLiteral("Zeta"), Dir, 0, 500);
+    model.Add(QStringLiteral("file2.txt"), File, 100, 300)->TypeName = QStringLiteral("Text");
+    model.Add(QStringLiteral("alpha.png"), File, 200, 100)->TypeName = QStringLiteral("Image");
+    model.Add(QStringLiteral("beta"), Dir, 0, 400);
+    model.AddUpDir();
+}
+
+struct TSortCase
+{
+    const char *Label;
+    int Column;
+    bool Ascending;
+    bool SortFolders;
+    QStringList Expected;
+};
+
+class ListModelSort : public testing::TestWithParam<TSortCase>
+{
+};
+
+TEST_P(ListModelSort, OrdersByColumn)
+{
+    const TSortCase &c = GetParam();
+    TFakePane pane;
+    FillMixedFolder(pane.Model);
+    pane.Sync();
+    pane.Model.SetSortColumnIndex(c.Column);
+    pane.Model.SetSortOrderAsc(c.Ascending);
+    pane.Model.SetbSortFolders(c.SortFolders);
+    pane.Model.SortItems();
+    EXPECT_EQ(pane.Model.Names(), c.Expected);
+    for (int i = 0; i < pane.Model.Count(); ++i)
+        EXPECT_EQ(pane.Model.Item(i)->IndexInList, i);
+}
+
+const QString Up = QStringLiteral("..");
+const QString Beta = QStringLiteral("beta"), Zeta = QStringLiteral("Zeta");
+const QString F2 = QStringLiteral("file2.txt"), F10 = QStringLiteral("file10.txt"), Alpha = QStringLiteral("alpha.png");
+
+INSTANTIATE_TEST_SUITE_P(
+    Columns, ListModelSort,
+    testing::Values(
+        // Natural order: file2 before file10; folders by name, case ignored.
+        TSortCase{"NameAsc", fcName, true, false, {Up, Beta, Zeta, Alpha, F2, F10}},
+        TSortCase{"NameDesc", fcName, false, false, {Up, Beta, Zeta, F10, F2, Alpha}},
+        // Folders stay in ascending name order whatever the column and direction.
+        TSortCase{"SizeDesc", fcSize, false, false, {Up, Beta, Zeta, F10, Alpha, F2}},
+        TSortCase{"SizeAsc", fcSize, true, false, {Up, Beta, Zeta, F2, Alpha, F10}},
+        TSortCase{"DateAsc", fcModified, true, false, {Up, Beta, Zeta, Alpha, F10, F2}},
+        TSortCase{"DateDesc", fcModified, false, false, {Up, Beta, Zeta, F2, F10, Alpha}},
+        // Equal types fall back to ascending names, whatever the direction.
+        TSortCase{"TypeAsc", fcType, true, false, {Up, Beta, Zeta, Alpha, F2, F10}},
+        TSortCase{"TypeDesc", fcType, false, false, {Up, Beta, Zeta, F2, F10, Alpha}},
+        // With folders sorted like files, they follow the column too.
+        TSortCase{"FoldersByDateDesc", fcModified, false, true, {Up, Zeta, Beta, F2, F10, Alpha}}),
+    [](const testing::TestParamInfo<TSortCase> &info) { return std::string(info.param.Label); });
+
+TEST(ListModelSortRules, ComputerFolderSortsDrivesByColumn)
+{
+    TFakePane pane;
+    pane.Model.ComputerFolder = true;
+    pane.Model.Add(QStringLiteral("small"), Dir)->FileData.ftLastWriteTime = 1;
+    pane.Model.Add(QStringLiteral("big"), Dir)->FileData.ftLastWriteTime = 2;
+    pane.Sync();
+    pane.Model.SetSortColumnIndex(fcModified);
+    pane.Model.SetSortOrderAsc(false);
+    pane.Model.SortItems();
+    EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("big"), QStringLiteral("small")}));
+}
+
+TEST(ListModelSortRules, ItemsWithoutAttributesLeadOutsideVirtualFolders)
+{
+    TFakePane pane;
+    pane.Model.Add(QStringLiteral("a.txt"), File);
+    pane.Model.Add(QStringLiteral("z-virtual"), 0);
+    pane.Sync();
+    pane.Model.SortItems();
+    EXPECT_EQ(pane.Model.Names().first(), QStringLiteral("z-virtual"));
+    pane.Model.PathIsVirtualFolder = true;
+    pane.Model.SortItems();
+    EXPECT_EQ(pane.Model.Names().first(), QStringLiteral("a.txt"));
+}
+
+TEST(ListModelSortRules, StableAndCaseSensitiveOrders)
+{
+    TFakePane pane;
+    // Logical order ignores case: "B" and "b" are equal and keep their order.
+    PFSItem upper = pane.Model.Add(QStringLiteral("B"), File);
+    PFSItem lower = pane.Model.Add(QStringLiteral("b"), File);
+    pane.Model.Add(QStringLiteral("a"), File);
+    pane.Sync();
+    pane.Model.SortItems();
+    EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b")}));
+    EXPECT_EQ(pane.Model.CompareItems(upper, lower), 0);
+
+    // The locale order is case-sensitive: lower case first, "x10" before "x9".
+    pane.Model.SetSortWithLogicalOrder(false);
+    EXPECT_NE(pane.Model.CompareItems(upper, lower), 0);
+    EXPECT_LT(pane.Model.CompareSortTexts(QStringLiteral("x10"), QStringLiteral("x9")), 0);
+    pane.Model.SetSortWithLogicalOrder(true);
+    EXPECT_GT(pane.Model.CompareSortTexts(QStringLiteral("x10"), QStringLiteral("x9")), 0);
+}
+
+TEST(ListModelSortRules, SortOnOtherColumnsInitialisesDisplayFieldsOnce)
+{
+    TFakePane pane;
+    pane.Model.Add(QStringLiteral("big"), File, 50);
+    pane.Model.Add(QStringLiteral("small"), File, 5);
+    pane.Sync();
+    pane.Model.SetSortColumnIndex(fcSize);
+    pane.Model.SortItems();
+    EXPECT_EQ(pane.Model.InitCalls, 1);
+    EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("small"), QStringLiteral("big")}));
+    EXPECT_EQ(pane.Model.Item(0)->LVSize, 5);
+}
+
+} // namespace

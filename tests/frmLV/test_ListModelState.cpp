@@ -1,0 +1,294 @@
+// The common list model's filter test, selection, focus, statistics,
+// ownership of records and drag-over feedback.
+#include "zmFakeModel.h"
+
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsLists.h"
+#include "Utils/uZMMask.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ZMFakeModel;
+
+constexpr quint32 Dir = FILE_ATTRIBUTE_DIRECTORY;
+constexpr quint32 File = FILE_ATTRIBUTE_NORMAL;
+
+FindData Data(const QString &name, quint32 attributes, quint64 modified = 0)
+{
+    FindData data;
+    data.cFileName = name;
+    data.dwFileAttributes = attributes;
+    data.ftLastWriteTime = modified;
+    data.ftCreationTime = modified;
+    data.ftLastAccessTime = modified;
+    return data;
+}
+
+TEST(ListModelFilter, RulesForOneItem)
+{
+    struct TCase
+    {
+        const char *Label;
+        FindData Item;
+        TFilterAttributes Rule;
+        bool Passes;
+    };
+    TFilterAttributes txt;
+    txt.bFilterOnFN = true;
+    txt.CurFilterFN = QStringLiteral("*.txt; *.MD");
+    TFilterAttributes txtWithFolders = txt;
+    txtWithFolders.bFilterOnFNIncFolder = true;
+    TFilterAttributes modified;
+    modified.bFilterOnModDate = true;
+    modified.CurFilterModDateFrom = 100;
+    modified.CurFilterModDateTo = 200;
+    TFilterAttributes created = {};
+    created.bFilterOnCreatDate = true;
+    created.CurFilterCreatDateFrom = 150;
+    created.CurFilterCreatDateTo = 150;
+    TFilterAttributes accessed = {};
+    accessed.bFilterOnLastAccDate = true;
+    accessed.CurFilterLastAccDateFrom = 300;
+    accessed.CurFilterLastAccDateTo = 400;
+    TFilterAttributes hiddenSystem;
+    hiddenSystem.bFilterOnAttr = true;
+    hiddenSystem.CurFilterAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NORMAL;
+
+    const TCase cases[] = {
+        {"MaskMatches", Data("Notes.TXT", File), txt, true},
+        {"SecondMaskMatches", Data("readme.md", File), txt, true},
+        {"MaskFails", Data("photo.png", File), txt, false},
+        {"FolderPassesAtOnce", Data("src", Dir), txt, true},
+        {"VirtualItemPassesAtOnce", Data("printer", 0), txt, true},
+        {"FolderTestedWhenIncluded", Data("src", Dir), txtWithFolders, false},
+        {"FromBoundIncluded", Data("a", File, 100), modified, true},
+        {"ToBoundIncluded", Data("a", File, 200), modified, true},
+        {"BeforeRange", Data("a", File, 99), modified, false},
+        {"AfterRange", Data("a", File, 201), modified, false},
+        {"CreationExact", Data("a", File, 150), created, true},
+        {"AccessOutside", Data("a", File, 150), accessed, false},
+        // Only the five rule bits count; "normal" in the rule is ignored.
+        {"HiddenAndSystem", Data("a", File | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM), hiddenSystem, true},
+        {"HiddenOnly", Data("a", File | FILE_ATTRIBUTE_HIDDEN), hiddenSystem, false},
+    };
+    TFakePane pane;
+    for (const TCase &c : cases)
+        EXPECT_EQ(pane.Model.ItemPassesFilter(c.Item, c.Rule), c.Passes) << c.Label;
+    EXPECT_EQ(pane.Model.Filter, txt.CurFilterFN); // the model remembers the mask applied
+}
+
+TEST(ListModelFilter, HandlerEntryWithoutAttributesIsFilteredByName)
+{
+    TFSItem entry;
+    entry.UnpSize = 5'000'000'000; // beyond 32 bits
+    PrepareHandlerEntryForListing(entry, QStringLiteral("inside.bin"));
+    EXPECT_EQ(entry.FileData.dwFileAttributes, quint32(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_EQ(entry.FileData.nFileSize, quint64(5'000'000'000));
+    TFilterAttributes txt;
+    txt.bFilterOnFN = true;
+    txt.CurFilterFN = QStringLiteral("*.txt");
+    EXPECT_FALSE(FilterAttributesPass(entry.FileData, txt, TZMMask(txt.CurFilterFN)));
+}
+
+// ".." + folder "docs" + files a.txt, b.png + a virtual item.
+struct TSelectionPane : TFakePane
+{
+    PFSItem Up, Docs, A, B, Virtual;
+    TSelectionPane()
+    {
+        Up = Model.AddUpDir();
+        Docs = Model.Add(QStringLiteral("docs"), Dir);
+        A = Model.Add(QStringLiteral("a.txt"), File, 10);
+        B = Model.Add(QStringLiteral("b.png"), File, 20);
+        Virtual = Model.Add(QStringLiteral("printer"), 0);
+        Model.InitFSItems(0, Model.Count() - 1);
+        Sync();
+    }
+    QList<bool> Selection() const
+    {
+        return {Up->Selected, Docs->Selected, A->Selected, B->Selected, Virtual->Selected};
+    }
+};
+
+TEST(ListModelSelection, SelectAllInvertAndDeselect)
+{
+    TSelectionPane pane;
+    pane.Docs->Selected = true;
+    pane.Model.SelectAll(false); // folders are deselected; the virtual item is not in the file system
+    EXPECT_EQ(pane.Selection(), (QList<bool>{false, false, true, true, false}));
+    pane.Model.SelectAll(true);
+    EXPECT_EQ(pane.Selection(), (QList<bool>{false, true, true, true, false}));
+    pane.Model.PathIsVirtualFolder = true;
+    pane.Model.SelectAll(true);
+    EXPECT_EQ(pane.Selection(), (QList<bool>{false, true, true, true, true}));
+    pane.Model.InvertSelection();
+    EXPECT_EQ(pane.Selection(), (QList<bool>{false, false, false, false, false}));
+    pane.Model.InvertSelection();
+    pane.Model.DeselectAll();
+    EXPECT_EQ(pane.Selection(), (QList<bool>{false, false, false, false, false}));
+}
+
+TEST(ListModelSelection, SelectAndDeselectByRule)
+{
+    TSelectionPane pane;
+    pane.Model.SelectionAttrs.bFilterOnFN = true;
+    pane.Model.SelectionAttrs.CurFilterFN = QStringLiteral("*.txt;printer;docs");
+    pane.Model.SelectByFilter(); // files only; never folders or items without attributes
+    EXPECT_EQ(pane.Selection(), (QList<bool>{false, false, true, false, false}));
+
+    pane.Model.SelectAll(true);
+    pane.Model.PathIsVirtualFolder = true;
+    pane.Model.SelectAll(true);
+    pane.Model.DeselectByFilter(); // items without attributes pass the rule and are deselected
+    EXPECT_EQ(pane.Selection(), (QList<bool>{false, true, false, true, false}));
+}
+
+TEST(ListModelSelection, StatisticsCountFilesFoldersAndVirtuals)
+{
+    TSelectionPane pane;
+    pane.Model.PathIsVirtualFolder = true;
+    pane.Model.SelectAll(true);
+    pane.Docs->LVSize = 1000; // a computed folder size
+    const TSelectionStats stats = pane.Model.ReturnSelectionStats();
+    EXPECT_EQ(stats.NbShellItems, 4);
+    EXPECT_EQ(stats.NbFolders, 1);
+    EXPECT_EQ(stats.NbFiles, 2);
+    EXPECT_EQ(stats.NbVirtuals, 1);
+    EXPECT_EQ(stats.SizeFiles, 30);
+    EXPECT_EQ(stats.SizeFolders, 1000);
+    EXPECT_EQ(pane.Model.NbrOfSelectedItems, 4);
+
+    pane.Docs->LVSize = LVSizeFolder; // not computed: counted, adds nothing
+    pane.A->LVSize = LVSizeNotComputed;
+    const TSelectionStats partial = pane.Model.ReturnSelectionStats();
+    EXPECT_EQ(partial.NbFolders, 1);
+    EXPECT_EQ(partial.SizeFolders, 0);
+    EXPECT_EQ(partial.SizeFiles, 20);
+}
+
+TEST(ListModelFocus, MovesFocusAndScrolls)
+{
+    TSelectionPane pane;
+    EXPECT_TRUE(pane.Model.SetFocusedItem(0, false));
+    EXPECT_TRUE(pane.Up->Focused);
+    EXPECT_TRUE(pane.Model.SetFocusedItem(2, true));
+    EXPECT_FALSE(pane.Up->Focused);
+    EXPECT_TRUE(pane.A->Focused);
+    EXPECT_EQ(pane.View.Focused, 2);
+    EXPECT_EQ(pane.View.MadeVisible.last(), 2);
+    EXPECT_EQ(pane.Model.GetFSItemFocused(), pane.A);
+    EXPECT_TRUE(pane.Model.SetFocusedItem(3, false));
+    EXPECT_FALSE(pane.A->Focused);
+    EXPECT_TRUE(pane.B->Focused);
+    // Beyond the view's rows, or negative: refused, focus unchanged.
+    EXPECT_FALSE(pane.Model.SetFocusedItem(5, false));
+    EXPECT_FALSE(pane.Model.SetFocusedItem(-1, false));
+    EXPECT_TRUE(pane.B->Focused);
+}
+
+TEST(ListModelFocus, FocusByNameCaptionAndPath)
+{
+    TSelectionPane pane;
+    EXPECT_TRUE(pane.Model.SetFocusedByFileName(QStringLiteral("b.png")));
+    EXPECT_EQ(pane.View.Focused, 3);
+    EXPECT_TRUE(pane.Model.SetFocusedByFullPath(QStringLiteral("/fake/a.txt")));
+    EXPECT_EQ(pane.View.Focused, 2);
+    EXPECT_TRUE(pane.Model.SetFocusedByCaption(QStringLiteral("docs")));
+    EXPECT_EQ(pane.View.Focused, 1);
+    // Not listed (names compare case-sensitively): false, and item 0 keeps the focus.
+    EXPECT_FALSE(pane.Model.SetFocusedByFileName(QStringLiteral("B.PNG")));
+    EXPECT_EQ(pane.View.Focused, 0);
+    EXPECT_TRUE(pane.Up->Focused);
+    EXPECT_FALSE(pane.Docs->Focused);
+    EXPECT_EQ(pane.Model.FindLVIndexByFileName(QStringLiteral("a.txt")), 2);
+    EXPECT_EQ(pane.Model.FindLVIndexByCaption(QStringLiteral("nothing")), pane.View.Focused);
+    EXPECT_EQ(pane.Model.GetFSItem(99), nullptr);
+    EXPECT_EQ(pane.Model.GetFSItem(-1), nullptr);
+}
+
+TEST(ListModelItems, ClearingFreesOnlyOwnedRecords)
+{
+    int sentinel = 0;
+    auto tracker = [&](PFSItem item) {
+        item->ThumbRqstFrmt = std::shared_ptr<TThumbRequestFormats>(
+            reinterpret_cast<TThumbRequestFormats *>(&sentinel), [](TThumbRequestFormats *) {});
+        return std::weak_ptr<TThumbRequestFormats>(item->ThumbRqstFrmt);
+    };
+    TFSItem handlerEntry; // owned by an archive handler
+    handlerEntry.SelfManaged = true;
+    handlerEntry.DisplayName = QStringLiteral("entry");
+    auto handlerAlive = tracker(&handlerEntry);
+
+    TFakePane pane;
+    auto ownedAlive = tracker(pane.Model.Add(QStringLiteral("owned"), File));
+    pane.Model.Items().append(&handlerEntry);
+    pane.Model.ClearItems();
+    EXPECT_EQ(pane.Model.Count(), 0);
+    EXPECT_TRUE(ownedAlive.expired());
+    EXPECT_FALSE(handlerAlive.expired());
+    EXPECT_EQ(handlerEntry.DisplayName, QStringLiteral("entry"));
+}
+
+TEST(ListModelItems, TextColoursFromRules)
+{
+    const bool oldCustomize = ZMSettings::CustomizeColors;
+    ZMSettings::FileColors = {{QStringLiteral("  "), 0x0000FF}, {QStringLiteral(" *.TXT "), 0x00FF00}};
+    ZMSettings::CustomizeColors = true;
+    TSelectionPane pane;
+    EXPECT_EQ(pane.Model.GetItemTextColor(0), clNone);
+    EXPECT_EQ(pane.Model.GetItemTextColor(2), 0x00FF00);
+    EXPECT_EQ(pane.Model.GetItemTextColor(3), clNone);
+    ZMSettings::CustomizeColors = false;
+    EXPECT_EQ(pane.Model.GetItemTextColor(3), clNone);
+    EXPECT_EQ(pane.Model.GetItemTextColor(2), 0x00FF00); // computed once, kept
+    ZMSettings::FileColors.clear();
+    ZMSettings::CustomizeColors = oldCustomize;
+}
+
+TEST(ListModelDrag, HighlightAndCachedEffects)
+{
+    TSelectionPane pane;
+    const TZMShiftState copy{Qt::ControlModifier, Qt::LeftButton};
+    int effect = 0;
+    // Over the empty area: asked once, then answered from the cache.
+    pane.View.HitIndex = -1;
+    pane.Model.NextEffect = DROPEFFECT_MOVE;
+    pane.Model.DoDragOver(nullptr, copy, QPoint(5, 5), effect);
+    EXPECT_EQ(effect, int(DROPEFFECT_MOVE) | DROPEFFECT_SCROLL);
+    pane.Model.DoDragOver(nullptr, copy, QPoint(6, 5), effect);
+    EXPECT_EQ(effect, int(DROPEFFECT_MOVE));
+    EXPECT_EQ(pane.Model.DropAsks, 1);
+
+    // Over an item: it is highlighted, and the answer is cached per item.
+    pane.View.HitIndex = 1;
+    pane.Model.NextEffect = DROPEFFECT_COPY;
+    pane.Model.DoDragOver(nullptr, copy, QPoint(5, 20), effect);
+    EXPECT_TRUE(pane.Docs->Bolded);
+    EXPECT_EQ(pane.Model.DragOverWichItem(), 1);
+    pane.Model.DoDragOver(nullptr, copy, QPoint(6, 20), effect);
+    EXPECT_EQ(effect, int(DROPEFFECT_COPY));
+    EXPECT_EQ(pane.Model.DropAsks, 2);
+
+    // Another item takes the highlight; leaving clears everything.
+    pane.View.HitIndex = 2;
+    pane.Model.DoDragOver(nullptr, copy, QPoint(5, 40), effect);
+    EXPECT_FALSE(pane.Docs->Bolded);
+    EXPECT_TRUE(pane.A->Bolded);
+    pane.Model.DoDragLeave();
+    EXPECT_FALSE(pane.A->Bolded);
+    EXPECT_EQ(pane.A->LastDropEffect, -1);
+    EXPECT_EQ(pane.Model.DragOverWichItem(), -1);
+    pane.View.HitIndex = -1;
+    pane.Model.DoDragOver(nullptr, copy, QPoint(5, 5), effect);
+    EXPECT_EQ(pane.Model.DropAsks, 4); // the empty-area cache was dropped too
+}
+
+TEST(ListModelItems, UnimplementedOperationRaises)
+{
+    TFakePane pane;
+    EXPECT_THROW(pane.Model.ReReadSource(), EZMAbstractError);
+}
+
+} // namespace

@@ -1,0 +1,136 @@
+#pragma once
+// A list model over hand-made items and a view that records what the model
+// asks of it: enough to drive the common model without any widget.
+#include "frmLV/clsCommonFrmLVModel.h"
+
+#include <QList>
+
+namespace ZMFakeModel {
+
+// Columns of the fake model: the eight default columns.
+enum TFakeColumn { fcName, fcOnline, fcSize, fcType, fcModified, fcAccessed, fcCreated, fcAttrs };
+
+class TFakeViewSync : public TLVViewSync
+{
+public:
+    int Count = 0;
+    int Focused = -1;
+    QList<int> Repainted;
+    QList<int> MadeVisible;
+    QPoint LastHitPoint;
+    int HitIndex = -1;
+
+    int ItemsCount() const override { return Count; }
+    int FocusedItemIndex() const override { return Focused; }
+    void SetFocusedItemIndex(int index) override { Focused = index; }
+    void MakeVisible(int index, bool) override { MadeVisible.append(index); }
+    void RepaintItem(int index) override { Repainted.append(index); }
+    void SetSortingHeaderIcon(int, int) override {}
+    int GetItemAt(const QPoint &point) const override
+    {
+        const_cast<TFakeViewSync *>(this)->LastHitPoint = point;
+        return HitIndex;
+    }
+};
+
+class TFakeListModel : public TCommonFrmLVModel
+{
+public:
+    int InitCalls = 0;
+    int DropAsks = 0;
+    int NextEffect = 1;
+    bool ComputerFolder = false;
+
+    QString GetSortText(PFSItem item, int column) override
+    {
+        switch (column) {
+        case fcType: return item->TypeName;
+        case fcAttrs: return item->LVAttrs;
+        default: return item->DisplayName;
+        }
+    }
+    quint64 GetSortDate(PFSItem item, int column) override
+    {
+        switch (column) {
+        case fcAccessed: return item->FileData.ftLastAccessTime;
+        case fcCreated: return item->FileData.ftCreationTime;
+        default: return item->FileData.ftLastWriteTime;
+        }
+    }
+    qint64 GetSortSize(PFSItem item, int) override { return item->LVSize; }
+    bool ColumnIsDate(int column) override { return column >= fcModified && column <= fcCreated; }
+    bool ColumnIsSize(int column) override { return column == fcSize; }
+    bool ColumnsAreShell() override { return false; }
+    void InitFSItems(int startIndex, int endIndex) override
+    {
+        ++InitCalls;
+        for (int i = std::max(0, startIndex); i <= endIndex && i < Count(); ++i) {
+            PFSItem item = Item(i);
+            if (!item->Empty)
+                continue;
+            const quint32 attributes = item->FileData.dwFileAttributes;
+            item->LVSize = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? LVSizeFolder
+                           : attributes == 0                       ? LVSizeNone
+                                                                   : qint64(item->FileData.nFileSize);
+            item->Empty = false;
+        }
+    }
+    void GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect) override
+    {
+        ++DropAsks;
+        effect = NextEffect;
+    }
+    void GetDropEffectOnItem(const QMimeData *, int, const TZMShiftState &, const QPoint &, int &effect) override
+    {
+        ++DropAsks;
+        effect = NextEffect;
+    }
+
+    // Appends an item; returns it for further set-up.
+    PFSItem Add(const QString &name, quint32 attributes, qint64 size = 0, quint64 modified = 0)
+    {
+        auto *item = new TFSItem;
+        item->DisplayName = name;
+        item->FullPath = QStringLiteral("/fake/") + name;
+        item->FileData.cFileName = name;
+        item->FileData.dwFileAttributes = attributes;
+        item->FileData.nFileSize = quint64(size);
+        item->FileData.ftLastWriteTime = modified;
+        item->IsFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        item->IsFileSystem = attributes != 0;
+        item->IndexInList = Count();
+        Items().append(item);
+        return item;
+    }
+    PFSItem AddUpDir()
+    {
+        PFSItem item = Add(QStringLiteral(".."), FILE_ATTRIBUTE_DIRECTORY);
+        item->IsUpDir = true;
+        return item;
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (PFSItem item : Items())
+            names.append(item->DisplayName);
+        return names;
+    }
+
+protected:
+    bool IsComputerFolder() const override { return ComputerFolder; }
+};
+
+// A model bound to a fake view, as a pane would set it up.
+struct TFakePane
+{
+    TFakeViewSync View;
+    TFakeListModel Model;
+    TFakePane()
+    {
+        Model.InitFS(&View, nullptr);
+        Model.PathIsVirtualFolder = false;
+    }
+    void Sync() { View.Count = Model.Count(); }
+};
+
+} // namespace ZMFakeModel
