@@ -1,6 +1,7 @@
 #include "Utils/uSettingsLists.h"
 
 #include "Utils/uSettingsTable.h"
+#include "Utils/uZMMask.h"
 #include "platform/TZMIniFile.h"
 
 #include <QGuiApplication>
@@ -223,40 +224,6 @@ void SaveForcedViewModes(TZMIniFile &ini)
         ini.WriteString(SecQuickView, ForcedKey(n), ForcedViewModes->at(n));
 }
 
-// Glob to a regular expression: "*" any text (including "/"), "?" one
-// character, "[...]" a set ("[!...]" negated), everything else literal.
-QRegularExpression MaskExpression(const QString &mask)
-{
-    QString pattern;
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
-        if (c == QLatin1Char('*')) {
-            pattern += QStringLiteral(".*");
-        } else if (c == QLatin1Char('?')) {
-            pattern += QLatin1Char('.');
-        } else if (c == QLatin1Char('[')) {
-            const qsizetype close = mask.indexOf(QLatin1Char(']'), i + 2);
-            if (close < 0) {
-                pattern += QRegularExpression::escape(c);
-                continue;
-            }
-            QString set = mask.mid(i + 1, close - i - 1);
-            const bool negated = set.startsWith(QLatin1Char('!')) || set.startsWith(QLatin1Char('^'));
-            if (negated)
-                set.remove(0, 1);
-            set.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-            set.replace(QLatin1Char('['), QStringLiteral("\\["));
-            set.replace(QLatin1Char('^'), QStringLiteral("\\^"));
-            pattern += QLatin1Char('[') + (negated ? QStringLiteral("^") : QString()) + set + QLatin1Char(']');
-            i = close;
-        } else {
-            pattern += QRegularExpression::escape(c);
-        }
-    }
-    return QRegularExpression(QRegularExpression::anchoredPattern(pattern),
-                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
-}
-
 } // namespace
 
 QString DefaultEditorCommand()
@@ -377,17 +344,12 @@ void AddToContentHistory(const QString &text, QStringList *list)
 
 bool MatchesMask(const QString &name, const QString &mask)
 {
-    if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
-        return true;
-    return MaskExpression(mask).match(name).hasMatch();
+    return TZMMask(mask, TZMMask::bkKeep).Matches(name);
 }
 
 bool MatchesMaskList(const QString &name, const QString &maskList)
 {
-    for (const QString &mask : maskList.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        if (MatchesMask(name, mask))
-            return true;
-    return false;
+    return TZMMask(maskList, TZMMask::bkKeep).Matches(name);
 }
 
 TProgramCommand ExpandEditorCommand(const QString &command, const QString &fileName)

@@ -94,7 +94,8 @@ void AddToFilterHistory(const QString &text, QStringList *list = nullptr);
 void AddToContentHistory(const QString &text, QStringList *list = nullptr);
 
 // Masks with "*", "?" and "[set]" matched against a whole name, ignoring
-// case; "*" also crosses "/", and "*.*" matches every name.
+// case; "*" also crosses "/", and "*.*" matches every name. Blanks around a
+// mask are part of it. Both go through TZMMask (Utils/uZMMask.h).
 bool MatchesMask(const QString &name, const QString &mask);
 // Any of the masks of a ";"-separated list.
 bool MatchesMaskList(const QString &name, const QString &maskList);

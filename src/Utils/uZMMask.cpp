@@ -14,12 +14,12 @@ QString FoldText(const QString &text)
 
 } // namespace
 
-TZMMask::TZMMask(const QString &maskList)
+TZMMask::TZMMask(const QString &maskList, TBlanks blanks)
     : FText(maskList)
 {
     const QStringList masks = maskList.split(QLatin1Char(';'));
     for (const QString &raw : masks) {
-        const QString mask = raw.trimmed();
+        const QString mask = blanks == bkTrim ? raw.trimmed() : raw;
         if (mask.isEmpty())
             continue;
         TPattern pattern;

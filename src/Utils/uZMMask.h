@@ -14,8 +14,12 @@
 class TZMMask
 {
 public:
+    // Blanks around each mask: dropped (what users type after a ";"), or
+    // kept as part of the mask (lists whose format says so).
+    enum TBlanks { bkTrim, bkKeep };
+
     TZMMask() = default;
-    explicit TZMMask(const QString &maskList);
+    explicit TZMMask(const QString &maskList, TBlanks blanks = bkTrim);
 
     // The mask list this object was compiled from.
     const QString &Text() const { return FText; }
