@@ -1,10 +1,13 @@
 #include "frmLV/clsCommonFrmLVModel.h"
 
+#include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "Utils/uThumbnails.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uZMMask.h"
 #include "frmLV/uDroppedData.h"
 
+#include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
@@ -93,6 +96,10 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     FilterAttrs.bFilterOnAttr = false;
     FSortOrderAsc = true;
     FSortWithLogicalOrder = true;
+    DesktopPath = PIDLToPath(PIDLDesktopDirectory);
+    sTempInternetFiles = GetSpecialFolderPath(CSIDL_INTERNET_CACHE);
+    sFontsDir = GetSpecialFolderPath(CSIDL_FONTS);
+    sHistory = GetSpecialFolderPath(CSIDL_HISTORY);
     PathIsVirtualFolder = true;
     FIsWindowsFS = true;
     BoldedListItem = nullptr;
@@ -104,8 +111,7 @@ void TCommonFrmLVModel::CloseFS()
 
 bool TCommonFrmLVModel::IsComputerFolder() const
 {
-    static const ItemIdList computer = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
-    return FullPIDL == computer;
+    return !FullPIDL.IsNone() && FullPIDL == PIDLMyComputer;
 }
 
 // ---------------------------------------------------------------- item access
@@ -191,6 +197,9 @@ TCommonFrmLVModel::TKeyKind TCommonFrmLVModel::SortKeyKind()
 
 void TCommonFrmLVModel::PrepareSortKey(TSortEntry &entry, TKeyKind kind)
 {
+    entry.UpDir = entry.Item->IsUpDir;
+    entry.Bare = entry.Item->FileData.dwFileAttributes == 0;
+    entry.Folder = entry.Item->IsFolder;
     switch (kind) {
     case TKeyKind::Shell: break;
     case TKeyKind::Date: entry.Date = GetSortDate(entry.Item, FSortColumnIndex); break;
@@ -225,19 +234,15 @@ int TCommonFrmLVModel::CompareEntries(const TSortEntry &a, const TSortEntry &b, 
     const PFSItem itemB = b.Item;
     if (!itemA || !itemB || itemA == itemB)
         return 0;
-    if (itemA->IsUpDir)
+    if (a.UpDir)
         return -1;
-    if (itemB->IsUpDir)
+    if (b.UpDir)
         return 1;
-    if (!PathIsVirtualFolder) {
-        const bool bareA = itemA->FileData.dwFileAttributes == 0;
-        const bool bareB = itemB->FileData.dwFileAttributes == 0;
-        if (bareA != bareB)
-            return bareA ? -1 : 1;
-    }
-    if (itemA->IsFolder != itemB->IsFolder)
-        return itemA->IsFolder ? -1 : 1;
-    if (!FbSortFolders && !computerFolder && itemA->IsFolder)
+    if (!PathIsVirtualFolder && a.Bare != b.Bare)
+        return a.Bare ? -1 : 1;
+    if (a.Folder != b.Folder)
+        return a.Folder ? -1 : 1;
+    if (!FbSortFolders && !computerFolder && a.Folder)
         return Sign(DisplayKey(a).compare(DisplayKey(b)));
     int r = 0;
     switch (kind) {
@@ -613,6 +618,43 @@ QStringList TCommonFrmLVModel::DoDropDataNoPIDL(const TDroppedData &data, const 
 
 // ---------------------------------------------------------------- up-folder pictures
 
-void TCommonFrmLVModel::SetUpDirIcons(const QString & /*upIcon16*/, const QString & /*upIcon256*/)
+namespace {
+int GUpDirIconIndex = -1;
+bool GUpDirIconDone = false;
+std::unique_ptr<TThumbRequestFormats> GUpDirThumbnail;
+} // namespace
+
+int UpDirIconIndex()
 {
+    return GUpDirIconIndex;
+}
+
+const TThumbRequestFormats *UpDirThumbnail()
+{
+    return GUpDirThumbnail.get();
+}
+
+void FreeUpDirThumbnail()
+{
+    GUpDirThumbnail.reset();
+}
+
+void TCommonFrmLVModel::SetUpDirIcons(const QString &upIcon16, const QString &upIcon256)
+{
+    if (!GUpDirIconDone) {
+        GUpDirIconIndex = -1;
+        if (!upIcon16.isEmpty() && QFileInfo::exists(upIcon16)) {
+            GUpDirIconIndex = GetSystemIconIndexOfPath(upIcon16);
+            GUpDirIconDone = true;
+        }
+    }
+    if (upIcon256.isEmpty() || !QFileInfo::exists(upIcon256))
+        return;
+    if (!GUpDirThumbnail)
+        GUpDirThumbnail = std::make_unique<TThumbRequestFormats>();
+    GUpDirThumbnail->Clear();
+    GUpDirThumbnail->AllowIcon = true;
+    GUpDirThumbnail->Width = ZMSettings::Size;
+    GUpDirThumbnail->Height = ZMSettings::Size;
+    GetShellThumbnailOfFile(upIcon256, *GUpDirThumbnail);
 }

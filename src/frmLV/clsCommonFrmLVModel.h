@@ -14,6 +14,13 @@
 
 class TZMMask;
 
+// The up-folder pictures shared by all models (SetUpDirIcons): the small
+// icon index (-1 when none) and the large picture (null until loaded; freed
+// at shutdown).
+int UpDirIconIndex();
+const TThumbRequestFormats *UpDirThumbnail();
+void FreeUpDirThumbnail();
+
 // The colour of the first file-colour rule ([Files] "FileColor"n) whose
 // masks match the name; clNone when none does.
 TColor GetFileColorForName(const QString &fileName);
@@ -88,6 +95,9 @@ private:
     struct TSortEntry
     {
         PFSItem Item = nullptr;
+        bool UpDir = false;  // copies of the item's flags, so that
+        bool Bare = false;   // comparisons stay within the entries
+        bool Folder = false;
         quint64 Date = 0;
         qint64 Size = 0;
         std::optional<QCollatorSortKey> Text;            // the sort column's text key

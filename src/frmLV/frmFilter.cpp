@@ -1,5 +1,8 @@
 #include "frmLV/frmFilter.h"
 
+#include "Utils/uPIDL.h"
+#include "Utils/uTaskDialog.h"
+#include "Utils/uZMCommons.h"
 #include "Utils/uZMMask.h"
 #include "lang/uLang.h"
 
@@ -11,28 +14,16 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
 namespace {
 
-QDateTime LocalFromFileTime(quint64 fileTime)
-{
-    const QDateTime utc = FileTimeToUtcDateTime(fileTime);
-    return utc.isValid() ? utc.toLocalTime() : QDateTime();
-}
-
-quint64 FileTimeFromLocal(const QDateTime &local)
-{
-    return local.isValid() ? DateTimeToFileTime(local.toUTC()) : 0;
-}
-
 // An empty time shows as day 0 (30 December 1899), as the design has it.
 void ShowBound(QDateEdit *date, QTimeEdit *time, quint64 fileTime)
 {
-    const QDateTime local = LocalFromFileTime(fileTime);
+    const QDateTime local = FileTimeToLocalDateTime(fileTime);
     date->setDate(local.isValid() ? local.date() : QDate(1899, 12, 30));
     time->setTime(local.isValid() ? local.time() : QTime(0, 0));
 }
@@ -255,12 +246,12 @@ TFilterAttributes TfrmFilterSettings::FilterAttributesFromControls() const
 {
     TFilterAttributes rule;
     rule.CurFilterFN = TntEdFilterName->currentText().trimmed();
-    rule.CurFilterModDateFrom = FileTimeFromLocal(LocalBound(fmModDate, false));
-    rule.CurFilterModDateTo = FileTimeFromLocal(LocalBound(fmModDate, true));
-    rule.CurFilterCreatDateFrom = FileTimeFromLocal(LocalBound(fmCreatDate, false));
-    rule.CurFilterCreatDateTo = FileTimeFromLocal(LocalBound(fmCreatDate, true));
-    rule.CurFilterLastAccDateFrom = FileTimeFromLocal(LocalBound(fmLastAccDate, false));
-    rule.CurFilterLastAccDateTo = FileTimeFromLocal(LocalBound(fmLastAccDate, true));
+    rule.CurFilterModDateFrom = LocalDateTimeToFileTime(LocalBound(fmModDate, false));
+    rule.CurFilterModDateTo = LocalDateTimeToFileTime(LocalBound(fmModDate, true));
+    rule.CurFilterCreatDateFrom = LocalDateTimeToFileTime(LocalBound(fmCreatDate, false));
+    rule.CurFilterCreatDateTo = LocalDateTimeToFileTime(LocalBound(fmCreatDate, true));
+    rule.CurFilterLastAccDateFrom = LocalDateTimeToFileTime(LocalBound(fmLastAccDate, false));
+    rule.CurFilterLastAccDateTo = LocalDateTimeToFileTime(LocalBound(fmLastAccDate, true));
     quint32 bits = 0;
     if (TntChkReadOnly->isChecked())
         bits |= TFilterAttrBits::ReadOnly;
@@ -293,10 +284,7 @@ void TfrmFilterSettings::btnOKClick()
 
 void TfrmFilterSettings::ReportInvalidMask()
 {
-    QMessageBox box(QMessageBox::Critical, ZMText("ZMMaskInvalidTitle"), ZMText("ZMMaskInvalidCaption"),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("msgMaskInvalid"));
-    box.exec();
+    TaskMessageDlg(ZMText("ZMMaskInvalidCaption"), ZMText("ZMMaskInvalidTitle"), CommonButton(cbOK), tiError);
 }
 
 void TfrmFilterSettings::btnClearClick()

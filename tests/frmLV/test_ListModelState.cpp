@@ -4,7 +4,11 @@
 
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsLists.h"
+#include "Utils/uThumbnails.h"
 #include "Utils/uZMMask.h"
+#include "zmTestEnv.h"
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -289,6 +293,27 @@ TEST(ListModelItems, UnimplementedOperationRaises)
 {
     TFakePane pane;
     EXPECT_THROW(pane.Model.ReReadSource(), EZMAbstractError);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ListModelItems, UpFolderPictures)
+{
+    TFakePane pane;
+    pane.Model.SetUpDirIcons(QStringLiteral("/nonexistent/up16.png"), QStringLiteral("/nonexistent/up256.png"));
+    EXPECT_EQ(UpDirIconIndex(), -1);
+    EXPECT_EQ(UpDirThumbnail(), nullptr);
+
+    const QString picture = ZMTest::NewTempFolder() + QStringLiteral("up256.png");
+    QImage image(64, 64, QImage::Format_ARGB32);
+    image.fill(Qt::green);
+    ASSERT_TRUE(image.save(picture));
+    pane.Model.SetUpDirIcons(QString(), picture);
+    ASSERT_NE(UpDirThumbnail(), nullptr);
+    EXPECT_TRUE(UpDirThumbnail()->HasBitmap());
+    FreeUpDirThumbnail();
 }
 
 } // namespace
