@@ -53,6 +53,7 @@ bool ShowRectangleMarquee = true;
 bool ThumbnailInInfotip = true;
 bool AutoShowInfotip = true;
 bool ShowListToolbar = true;
+QString CloudSyncRoots;
 
 bool CentralToolBarVisible = true;
 int FormatSize = 0;
@@ -223,6 +224,7 @@ QList<TSettingDef> BuildSettingsTable()
     t.Add(SecFiles, "ThumbnailInInfotip", K::Bool, &ThumbnailInInfotip, true);
     t.Add(SecFiles, "AutoShowInfotip", K::Bool, &AutoShowInfotip, true);
     t.Add(SecFiles, "ShowListToolbar", K::Bool, &ShowListToolbar, true);
+    t.Add(SecFiles, "CloudSyncRoots", K::Text, &CloudSyncRoots, QString());
 
     t.Add(SecGeneral, "CentralToolBarVisible", K::Bool, &CentralToolBarVisible, true);
     t.Add(SecGeneral, "FormatSize", K::Int, &FormatSize, 0);

@@ -63,6 +63,7 @@ extern bool ShowRectangleMarquee;    // true
 extern bool ThumbnailInInfotip;      // true
 extern bool AutoShowInfotip;         // true
 extern bool ShowListToolbar;         // true
+extern QString CloudSyncRoots;       // cloud sync-root folders separated by "|"; empty
 
 // [General]
 extern bool CentralToolBarVisible;   // true

@@ -87,6 +87,99 @@ bool CreateFileExclusive(const QString &path)
     return true;
 }
 
+namespace {
+
+bool Fail(int *error)
+{
+    if (error)
+        *error = errno;
+    return false;
+}
+
+bool CopyContent(int in, int out, qint64 size)
+{
+    qint64 left = size;
+    while (left > 0) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(left), 0);
+        if (n < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            break; // not supported between these files: plain copy below
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        left -= n;
+    }
+    if (left <= 0)
+        return true;
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n == 0;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = ::write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+} // namespace
+
+bool CopyEntryNoFollow(const QString &source, const QString &target, int *error)
+{
+    const QByteArray from = Native(source), to = Native(target);
+    struct stat st {};
+    if (::lstat(from.constData(), &st) != 0)
+        return Fail(error);
+    if (S_ISLNK(st.st_mode)) {
+        QByteArray link(st.st_size > 0 ? st.st_size + 1 : 4096, '\0');
+        const ssize_t n = ::readlink(from.constData(), link.data(), size_t(link.size()));
+        if (n < 0)
+            return Fail(error);
+        link.truncate(n);
+        return ::symlink(link.constData(), to.constData()) == 0 || Fail(error);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EINVAL; // devices, sockets and pipes are not copied
+        return Fail(error);
+    }
+    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (in < 0)
+        return Fail(error);
+    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
+    if (out < 0) {
+        const int saved = errno;
+        ::close(in);
+        errno = saved;
+        return Fail(error);
+    }
+    bool ok = CopyContent(in, out, st.st_size);
+    const struct timespec times[2] = {st.st_atim, st.st_mtim};
+    ok = ok && ::futimens(out, times) == 0;
+    const int saved = errno;
+    ok = (::close(out) == 0) && ok;
+    ::close(in);
+    if (!ok) {
+        errno = saved ? saved : EIO;
+        ::unlink(to.constData());
+        return Fail(error);
+    }
+    return true;
+}
+
+bool RenameEntry(const QString &from, const QString &to, bool noReplace, int *error)
+{
+    const int rc = ::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(),
+                               noReplace ? RENAME_NOREPLACE : 0);
+    return rc == 0 || Fail(error);
+}
+
 int LastError() { return errno; }
 
 QString ErrorText(int code)

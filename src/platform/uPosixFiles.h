@@ -38,6 +38,12 @@ bool MakeFolderExclusive(const QString &path);
 // Creates a new empty file (O_EXCL, mode 0600); false when it exists or fails.
 bool CreateFileExclusive(const QString &path);
 
+// Copies one entry without following it: a file's content, mode and times,
+// or a symbolic link as a link. The target must not exist. errno in *error.
+bool CopyEntryNoFollow(const QString &source, const QString &target, int *error = nullptr);
+// rename(2); with noReplace an existing target makes it fail (EEXIST).
+bool RenameEntry(const QString &from, const QString &to, bool noReplace, int *error = nullptr);
+
 // errno code of the last failing call in this thread, and the text of a code.
 int LastError();
 QString ErrorText(int code);

@@ -1,5 +1,7 @@
 #include "platform/uXdgApps.h"
 
+#include "platform/uZMUserFolders.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -95,14 +97,6 @@ QStringList XdgDirs(const char *envName, const QString &fallback)
         if (dir.startsWith(u'/'))
             dirs << QDir::cleanPath(dir) + u'/';
     return dirs;
-}
-
-QString XdgHome(const char *envName, const QString &homeRelative)
-{
-    const QString value = qEnvironmentVariable(envName);
-    if (value.startsWith(u'/'))
-        return QDir::cleanPath(value) + u'/';
-    return QDir::homePath() + u'/' + homeRelative;
 }
 
 bool IsInstalled(const std::optional<TZMDesktopEntry> &entry)
@@ -215,7 +209,7 @@ namespace ZMXdgApps {
 
 QStringList ApplicationFolders()
 {
-    QStringList folders{XdgHome("XDG_DATA_HOME", QStringLiteral(".local/share/")) + QStringLiteral("applications/")};
+    QStringList folders{XdgDataHome() + QStringLiteral("applications/")};
     for (const QString &dir : XdgDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
         folders << dir + QStringLiteral("applications/");
     folders.removeDuplicates();
@@ -227,7 +221,7 @@ QStringList MimeAppsListFiles()
     QStringList desktops;
     for (const QString &name : qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts))
         desktops << name.toLower();
-    QStringList configDirs{XdgHome("XDG_CONFIG_HOME", QStringLiteral(".config/"))};
+    QStringList configDirs{XdgConfigHome()};
     configDirs += XdgDirs("XDG_CONFIG_DIRS", QStringLiteral("/etc/xdg"));
     QStringList dataDirs;
     for (const QString &folder : ApplicationFolders())

@@ -425,6 +425,7 @@ ShowRectangleMarquee=1
 ThumbnailInInfotip=1
 AutoShowInfotip=1
 ShowListToolbar=1
+CloudSyncRoots=
 FilterString=
 ContentStrings=
 [General]

@@ -1,0 +1,523 @@
+#include "Utils/libFileQueries.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uOnlineStorage.h"
+#include "Utils/uSettingsLists.h"
+#include "Utils/uZMCommons.h"
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uTrash.h"
+#include "platform/uZMRemoval.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QThread>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+QString WithSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+QString WithoutSlash(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p;
+}
+
+QString NameOf(const QString &path) { return WithoutSlash(path).section(u'/', -1); }
+
+void SortWithoutCase(QStringList &list)
+{
+    std::sort(list.begin(), list.end(), [](const QString &a, const QString &b) {
+        const int c = QString::compare(a, b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Existence, sizes and volumes
+
+int EnsureFolderExists(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isDir())
+        return 1;
+    if (info.exists() || info.isSymLink())
+        return 2;
+    return QDir().mkpath(path) ? 0 : 3;
+}
+
+qint64 GetFileSizeByName(const QString &path, bool zeroForFolders)
+{
+    const auto st = ZMPosix::EntryStat(path);
+    if (!st || st->IsFolder)
+        return zeroForFolders ? 0 : -1;
+    return st->Size;
+}
+
+std::optional<qint64> GetCompressedSize(const QString &path)
+{
+    const auto st = ZMPosix::EntryStat(path);
+    if (!st || st->IsFolder)
+        return std::nullopt;
+    return st->AllocatedBytes;
+}
+
+bool IsDriveReady(const QString &mountPoint)
+{
+    return !mountPoint.isEmpty() && ZMPosix::VolumeSpace(WithSlash(mountPoint)).has_value();
+}
+
+qint64 GetFreeDiskBytes(const QString &path)
+{
+    const auto space = path.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(path);
+    return space ? space->AvailableToUser : -1;
+}
+
+bool GetDriveSpace(const QString &path, qint64 &total, qint64 &free)
+{
+    const auto space = path.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(WithSlash(path));
+    if (!space)
+        return false;
+    total = space->Total;
+    free = space->AvailableToUser;
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Links and special files
+
+bool IsReparsePoint(const QString &path)
+{
+    const auto st = ZMPosix::EntryStat(path);
+    return st && st->IsSymLink;
+}
+
+quint32 GetReparseTag(const QString &path) { return IsReparsePoint(path) ? IO_REPARSE_TAG_SYMLINK : 0; }
+
+bool IsSymbolicLink(const QString &path) { return GetReparseTag(path) == IO_REPARSE_TAG_SYMLINK; }
+
+bool IsJunctionPoint(const QString &path) { return GetReparseTag(path) == IO_REPARSE_TAG_MOUNT_POINT; }
+
+bool HasMultipleHardLinks(const QString &path)
+{
+    // A folder's link count counts its sub-folders, not extra names.
+    const auto st = ZMPosix::EntryStat(path);
+    return st && !st->IsFolder && !st->IsSymLink && st->HardLinks > 1;
+}
+
+bool IsShortNameCreationEnabled(const QString &) { return false; }
+
+bool IsCloudOnlyFile(const QString &path)
+{
+    switch (OnlineStorageState(path)) {
+    case ossiNothing:
+    case ossiAvailOnDevice:
+    case ossiAvailOnDeviceAlways:
+    case ossiSyncPendingUpload:
+    case ossiExcluded:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool FileIsUnderSyncRoot(const QString &path) { return IsUnderSyncRoot(path); }
+
+// ---------------------------------------------------------------------------
+// Listing
+
+namespace {
+
+bool MaskAccepts(const QString &name, const QString &mask) { return mask.isEmpty() || MatchesMask(name, mask); }
+
+struct TFolderListing
+{
+    QStringList Folders;
+    QStringList Files;
+    QStringList LinkedFolders; // symbolic links to folders (never descended)
+    bool Stopped = false;
+};
+
+// One folder's entries. folderMask applies to folders, fileMask to files.
+TFolderListing ListOneFolder(const QString &folder, const QString &folderMask, const QString &fileMask,
+                             bool includeFolders, const TListProgressCallback &callback, bool includeHidden,
+                             bool fullPaths, bool includeFiles)
+{
+    TFolderListing result;
+    const QString base = WithSlash(folder);
+    QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        it.next();
+        const QString name = it.fileName();
+        if (!includeHidden && name.startsWith(u'.'))
+            continue;
+        const auto st = ZMPosix::EntryStat(base + name);
+        if (!st)
+            continue;
+        const QString text = fullPaths ? base + name : name;
+        if (st->IsFolder) {
+            if (!includeFolders || !MaskAccepts(name, folderMask))
+                continue;
+            (st->IsSymLink ? result.LinkedFolders : result.Folders) << text;
+        } else {
+            if (!includeFiles || !MaskAccepts(name, fileMask))
+                continue;
+            result.Files << text;
+        }
+        if (callback) {
+            callback(folder, int(result.Folders.size() + result.LinkedFolders.size()), int(result.Files.size()),
+                     result.Stopped);
+            if (result.Stopped)
+                break;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+QStringList ListFolderEntries(const QString &folder, const QString &mask, bool includeFolders,
+                              const TListProgressCallback &callback, bool includeHidden, bool fullPaths,
+                              bool includeFiles)
+{
+    TFolderListing listing =
+        ListOneFolder(folder, mask, mask, includeFolders, callback, includeHidden, fullPaths, includeFiles);
+    listing.Folders += listing.LinkedFolders;
+    SortWithoutCase(listing.Folders);
+    SortWithoutCase(listing.Files);
+    return listing.Folders + listing.Files;
+}
+
+QStringList ListFilesRecursive(const QString &root, const QString &mask, bool includeFolders,
+                               const TListProgressCallback &callback, bool includeHidden, bool includeFiles)
+{
+    QStringList result;
+    QStringList queue{WithSlash(root)};
+    for (qsizetype next = 0; next < queue.size(); ++next) {
+        const QString folder = queue[next];
+        bool stop = false;
+        if (callback) {
+            callback(folder, 0, 0, stop);
+            if (stop)
+                break;
+        }
+        // Folders are always listed (to descend them); the mask filters files only.
+        const TFolderListing listing =
+            ListOneFolder(folder, QString(), mask, true, callback, includeHidden, true, includeFiles);
+        result += listing.Files;
+        if (includeFolders)
+            result += listing.Folders + listing.LinkedFolders;
+        for (const QString &sub : listing.Folders)
+            queue << WithSlash(sub);
+        if (listing.Stopped)
+            break;
+    }
+    SortWithoutCase(result);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Content comparison
+
+bool FilesHaveSameContent(const QString &file1, const QString &file2)
+{
+    QFile a(file1), b(file2);
+    if (!a.open(QIODevice::ReadOnly))
+        throw EZMFileError(QStringLiteral("%1: %2").arg(file1, a.errorString()).toStdString());
+    if (!b.open(QIODevice::ReadOnly))
+        throw EZMFileError(QStringLiteral("%1: %2").arg(file2, b.errorString()).toStdString());
+    if (a.size() != b.size())
+        return false;
+    constexpr qint64 kBlock = 1 << 20;
+    const std::unique_ptr<char[]> bufferA(new char[kBlock]), bufferB(new char[kBlock]);
+    for (;;) {
+        const qint64 readA = a.read(bufferA.get(), kBlock);
+        const qint64 readB = b.read(bufferB.get(), kBlock);
+        if (readA < 0 || readB < 0 || readA != readB)
+            return false; // a read error never passes for equal content
+        if (readA == 0)
+            return a.atEnd() && b.atEnd();
+        if (std::memcmp(bufferA.get(), bufferB.get(), size_t(readA)) != 0)
+            return false;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Shell file operation
+
+namespace {
+
+TShellOperationQuestion &QuestionHook()
+{
+    static TShellOperationQuestion hook;
+    return hook;
+}
+
+int Ask(const QString &text, unsigned flags)
+{
+    if (QuestionHook())
+        return QuestionHook()(text, flags);
+    if (QThread::currentThread() != QCoreApplication::instance()->thread())
+        return 2; // no dialog off the user-interface thread: treat as cancelled
+    return TaskMessageBox(text, flags);
+}
+
+enum class TStep { Done, Skipped, Failed, Cancelled };
+
+bool IsRealFolder(const std::optional<ZMPosix::TZMEntryStat> &st) { return st && st->IsFolder && !st->IsSymLink; }
+
+class TShellOperation
+{
+public:
+    TShellOperation(int operation, quint32 flags) : FOperation(operation), FFlags(flags) {}
+    bool Run(const QStringList &sources, const QStringList &destinations);
+
+private:
+    TStep DoItem(const QString &source, QString target);
+    TStep Place(const QString &source, QString target, bool move);
+    TStep PlaceFile(const QString &source, const QString &target, bool move);
+    TStep PlaceChildren(const QString &source, const QString &target, bool move);
+    TStep Collide(const QString &source, QString &target);
+    TStep Delete(const QString &path);
+    TStep Error(const QString &path, int code);
+    bool Progress(const QString &path);
+    QString TargetFor(const QStringList &sources, const QStringList &destinations, int index) const;
+
+    int FOperation;
+    quint32 FFlags;
+    std::unique_ptr<QProgressDialog> FProgress;
+    int FDone = 0;
+};
+
+QString UniqueName(const QString &target)
+{
+    const QString folder = target.left(target.lastIndexOf(u'/') + 1);
+    const QString name = NameOf(target);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString ext = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = QStringLiteral("%1%2 (%3)%4").arg(folder, base).arg(n).arg(ext);
+        if (!ZMPosix::EntryStat(candidate))
+            return candidate;
+    }
+}
+
+bool SamePath(const QString &a, const QString &b) { return QDir::cleanPath(a) == QDir::cleanPath(b); }
+
+bool IsInside(const QString &inner, const QString &outer)
+{
+    return WithSlash(QDir::cleanPath(inner)).startsWith(WithSlash(QDir::cleanPath(outer)));
+}
+
+QString TShellOperation::TargetFor(const QStringList &sources, const QStringList &destinations, int index) const
+{
+    if (FFlags & FOF_MULTIDESTFILES || FOperation == FO_RENAME)
+        return destinations.value(index);
+    const QString dest = destinations.value(0);
+    if (dest.isEmpty())
+        return QString();
+    if (IsRealFolder(ZMPosix::EntryStat(dest)) || sources.size() > 1 || dest.endsWith(u'/'))
+        return WithSlash(dest) + NameOf(sources[index]);
+    return dest; // one item to a new name
+}
+
+bool TShellOperation::Progress(const QString &path)
+{
+    if (!FProgress)
+        return true;
+    FProgress->setLabelText(path);
+    FProgress->setValue(FDone);
+    QCoreApplication::processEvents();
+    return !FProgress->wasCanceled();
+}
+
+TStep TShellOperation::Error(const QString &path, int code)
+{
+    if (!(FFlags & FOF_NOERRORUI))
+        Ask(QStringLiteral("%1\r\n%2").arg(path, GetSystemErrorText(code)), MB_OK | MB_ICONERROR);
+    return TStep::Failed;
+}
+
+TStep TShellOperation::Delete(const QString &path)
+{
+    if (FFlags & FOF_ALLOWUNDO) {
+        int error = 0;
+        return MoveToTrash(path, nullptr, &error) ? TStep::Done : Error(path, error);
+    }
+    const auto st = ZMPosix::EntryStat(path);
+    if (!st)
+        return Error(path, ENOENT);
+    const bool removed = IsRealFolder(st) ? RemoveTreeNoFollow(path) : RemoveFileNoFollow(path);
+    return removed ? TStep::Done : Error(path, ZMPosix::LastError());
+}
+
+// An existing target: Done to replace it (or with a new free name in target),
+// Skipped to keep it.
+TStep TShellOperation::Collide(const QString &source, QString &target)
+{
+    if (FFlags & FOF_RENAMEONCOLLISION || SamePath(source, target)) {
+        target = UniqueName(target);
+        return TStep::Done;
+    }
+    if (FFlags & FOF_NOCONFIRMATION)
+        return TStep::Done;
+    switch (Ask(ZMText("ZMShellOpConfirmReplace").arg(target), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case 6: return TStep::Done;
+    case 7: return TStep::Skipped;
+    default: return TStep::Cancelled;
+    }
+}
+
+// One file or link to a target that is free or is a file to replace: the
+// copy is written under a temporary name first, so a failure never leaves a
+// half-written target.
+TStep TShellOperation::PlaceFile(const QString &source, const QString &target, bool move)
+{
+    int error = 0;
+    if (move) {
+        if (ZMPosix::RenameEntry(source, target, false, &error))
+            return TStep::Done;
+        if (error != EXDEV)
+            return Error(source, error);
+    }
+    const QString temporary = target + QStringLiteral(".zmpart~");
+    RemoveFileNoFollow(temporary);
+    if (!ZMPosix::CopyEntryNoFollow(source, temporary, &error))
+        return Error(source, error);
+    if (!ZMPosix::RenameEntry(temporary, target, false, &error)) {
+        RemoveFileNoFollow(temporary);
+        return Error(target, error);
+    }
+    if (move && !RemoveFileNoFollow(source))
+        return Error(source, ZMPosix::LastError());
+    return TStep::Done;
+}
+
+TStep TShellOperation::PlaceChildren(const QString &source, const QString &target, bool move)
+{
+    TStep worst = TStep::Done;
+    QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    QStringList children;
+    while (it.hasNext())
+        children << it.next();
+    for (const QString &child : children) {
+        const TStep step = Place(child, WithSlash(target) + NameOf(child), move);
+        if (step == TStep::Cancelled)
+            return step;
+        if (step != TStep::Done)
+            worst = TStep::Failed == step ? step : worst == TStep::Done ? step : worst;
+    }
+    if (move && worst == TStep::Done && !QDir().rmdir(source))
+        return Error(source, ZMPosix::LastError());
+    return worst;
+}
+
+TStep TShellOperation::Place(const QString &source, QString target, bool move)
+{
+    if (!Progress(source))
+        return TStep::Cancelled;
+    ++FDone;
+    const auto sourceStat = ZMPosix::EntryStat(source);
+    if (!sourceStat)
+        return Error(source, ENOENT);
+    const auto targetStat = ZMPosix::EntryStat(target);
+    if (targetStat) {
+        if (IsRealFolder(sourceStat) && IsRealFolder(targetStat) && !SamePath(source, target))
+            return PlaceChildren(source, target, move); // folders merge
+        if (IsRealFolder(sourceStat) != IsRealFolder(targetStat) && !SamePath(source, target))
+            return Error(target, EEXIST); // never replaces a folder by a file or the reverse
+        const TStep answer = Collide(source, target);
+        if (answer != TStep::Done)
+            return answer;
+    }
+    if (!IsRealFolder(sourceStat))
+        return PlaceFile(source, target, move);
+    int error = 0;
+    if (move) {
+        if (ZMPosix::RenameEntry(source, target, true, &error))
+            return TStep::Done;
+        if (error != EXDEV)
+            return Error(source, error);
+    }
+    if (!QDir().mkdir(target))
+        return Error(target, ZMPosix::LastError());
+    return PlaceChildren(source, target, move);
+}
+
+TStep TShellOperation::DoItem(const QString &source, QString target)
+{
+    if (FOperation == FO_DELETE) {
+        if (!Progress(source))
+            return TStep::Cancelled;
+        ++FDone;
+        return Delete(source);
+    }
+    if (target.isEmpty())
+        return Error(source, EINVAL);
+    target = WithoutSlash(target);
+    const bool move = FOperation != FO_COPY;
+    if (move && SamePath(source, target))
+        return TStep::Done; // already there
+    if (IsRealFolder(ZMPosix::EntryStat(source)) && IsInside(target, source) && !SamePath(source, target))
+        return Error(target, EINVAL); // a folder into itself
+    if (FOperation == FO_RENAME && ZMPosix::EntryStat(target)) {
+        const TStep answer = Collide(source, target);
+        if (answer != TStep::Done)
+            return answer;
+        int error = 0;
+        return ZMPosix::RenameEntry(source, target, false, &error) ? TStep::Done : Error(source, error);
+    }
+    return Place(source, target, move);
+}
+
+bool TShellOperation::Run(const QStringList &sources, const QStringList &destinations)
+{
+    if (sources.isEmpty() || FOperation < FO_MOVE || FOperation > FO_RENAME)
+        return false;
+    if (FOperation == FO_DELETE && !(FFlags & FOF_NOCONFIRMATION)) {
+        const QString text = ZMText(FFlags & FOF_ALLOWUNDO ? "ZMShellOpConfirmRecycle" : "ZMShellOpConfirmDelete")
+                                 .arg(sources.mid(0, 10).join(QStringLiteral("\r\n"))
+                                      + (sources.size() > 10 ? QStringLiteral("\r\n...") : QString()));
+        if (Ask(text, MB_YESNO | MB_ICONQUESTION) != 6)
+            return false;
+    }
+    if (!(FFlags & FOF_SILENT) && qobject_cast<QApplication *>(QCoreApplication::instance())
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        FProgress = std::make_unique<QProgressDialog>();
+        FProgress->setWindowTitle(ShellOperationTitle(FOperation));
+        FProgress->setMinimumDuration(500);
+        FProgress->setRange(0, 0);
+    }
+    bool ok = true;
+    for (int i = 0; i < sources.size(); ++i) {
+        const TStep step = DoItem(WithoutSlash(sources[i]), TargetFor(sources, destinations, i));
+        if (step == TStep::Cancelled)
+            return false;
+        ok = ok && step != TStep::Failed;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool ShellFileOperation(const QStringList &sources, const QStringList &destinations, int operation, quint32 flags)
+{
+    TShellOperation op(operation, flags);
+    return op.Run(sources, destinations);
+}
+
+void SetShellOperationQuestion(const TShellOperationQuestion &question) { QuestionHook() = question; }
