@@ -1,6 +1,9 @@
 #include "Utils/libFileUtils.h"
 
+#include "Utils/uPIDL.h"
 #include "lang/uLang.h"
+#include "platform/IconRegistry.h"
+#include "platform/clsCEVersionInfo.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uXdgApps.h"
 
@@ -56,6 +59,15 @@ QString GetFileTypeDescription(const QString &extension, quint32 attributes)
     return placeholder ? name : u'[' + ext.toLower() + QStringLiteral("] ") + name;
 }
 
+int GetTypeSystemIconIndex(const QString &extension, bool openIcon, quint32 attributes)
+{
+    IconRegistry &icons = IconRegistry::Instance();
+    if (attributes & ZM_FILE_ATTRIBUTE_DIRECTORY)
+        return icons.IndexForFileName(QString(), true, openIcon);
+    const QString ext = extension.isEmpty() || extension.startsWith(u'.') ? extension : u'.' + extension;
+    return icons.IndexForFileName(kNoExtensionPlaceholder + ext);
+}
+
 void GetAssociatedExecutable(const QString &fileName, TAssociatedExececutable &record)
 {
     for (QString *text : {&record.FriendlyAppName, &record.FriendlyDocName, &record.ExecutablePath, &record.Prog_ID,
@@ -80,8 +92,8 @@ void GetAssociatedExecutable(const QString &fileName, TAssociatedExececutable &r
 
 QString GetFileDescription(const QString &fileName)
 {
-    // Linux programs carry no version block: the name is all there is.
-    return QFileInfo(fileName.trimmed()).fileName().trimmed();
+    const QString description = TCEVersionInfo(fileName).FileDescription.trimmed();
+    return description.isEmpty() ? QFileInfo(fileName.trimmed()).fileName().trimmed() : description;
 }
 
 // ---------------------------------------------------------------------------
@@ -410,6 +422,14 @@ bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWid
     if (!multiSelect)
         chosen = chosen.mid(0, 1);
     path = chosen.join(u'|').remove(u'"');
+    return true;
+}
+
+bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, bool multiSelect, QWidget *parent)
+{
+    if (!BrowseForFolder(title, path, multiSelect, parent))
+        return false;
+    pidl = PathToPIDL(path.section(u'|', 0, 0));
     return true;
 }
 

@@ -4,6 +4,7 @@
 // folders and files, size texts, eliding, folder pickers and path completion
 // in edit boxes.
 #include "platform/FindData.h"
+#include "platform/ItemIdList.h"
 
 #include <QString>
 #include <QStringList>
@@ -37,6 +38,9 @@ struct TAssociatedExececutable
 
 // Types and associations.
 QString GetFileTypeDescription(const QString &extension, quint32 attributes);
+// Index in the shared icon registry of the type icon of an extension (or of a
+// folder with the directory attribute); the file is never read.
+int GetTypeSystemIconIndex(const QString &extension, bool openIcon, quint32 attributes);
 void GetAssociatedExecutable(const QString &fileName, TAssociatedExececutable &record);
 QString GetFileDescription(const QString &fileName);
 
@@ -69,6 +73,9 @@ QString ShellOperationTitle(int operation);
 QString EllipsizeText(const QFontMetrics *metrics, const QString &text, int width, int mode);
 QString GetSystemErrorText(int errorCode);
 bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent = nullptr);
+// Also gives the item-ID list of the (first) chosen folder; none when cancelled.
+bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, bool multiSelect,
+                         QWidget *parent = nullptr);
 void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder);
 void RemoveEditAutoComplete(QLineEdit *edit);
 bool UserIsAdministrator();

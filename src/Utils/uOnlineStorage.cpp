@@ -1,6 +1,7 @@
 #include "Utils/uOnlineStorage.h"
 
 #include "Utils/uSettings.h"
+#include "Utils/uThreadRequests.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
@@ -140,8 +141,13 @@ void TListOnlineStorageRoots::OnChange()
     emit SyncRootsChanged();
 }
 
+namespace {
+quint8 ReadOnlineStorageState(const QString &path) { return OnlineStorageState(path); }
+} // namespace
+
 void StartSyncRootsWatch(const QString &settingsFile)
 {
+    SetOnlineStatusReader(&ReadOnlineStorageState); // background cloud-state requests
     StopSyncRootsWatch();
     LoadSyncRoots();
     gWatch = new TListOnlineStorageRoots(settingsFile);

@@ -64,7 +64,8 @@ private:
     QFileSystemWatcher *FWatcher;
 };
 
-// Loads the list and starts watching the settings file (user-interface thread).
+// Start-up of the module (user-interface thread): loads the list, lets the
+// request engine's cloud-state requests read states, and watches the file.
 void StartSyncRootsWatch(const QString &settingsFile);
 void StopSyncRootsWatch();
 TListOnlineStorageRoots *SyncRootsWatch();

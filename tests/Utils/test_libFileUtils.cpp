@@ -1,5 +1,7 @@
 #include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
 #include "lang/uLang.h"
+#include "platform/IconRegistry.h"
 
 #include "zmTestEnv.h"
 
@@ -48,6 +50,19 @@ TEST(FileUtilsTypes, TypeDescriptionFromSharedMimeInfo)
     EXPECT_EQ(GetFileTypeDescription(QStringLiteral("."), 0), generic);
     EXPECT_EQ(GetFileTypeDescription(QStringLiteral("txt"), ZM_FILE_ATTRIBUTE_DIRECTORY),
               db.mimeTypeForName(QStringLiteral("inode/directory")).comment());
+}
+
+TEST(FileUtilsTypes, TypeIconIndexAndDescription)
+{
+    IconRegistry &icons = IconRegistry::Instance();
+    const int text = GetTypeSystemIconIndex(QStringLiteral("txt"), false, ZM_FILE_ATTRIBUTE_NORMAL);
+    EXPECT_GE(text, 0);
+    EXPECT_EQ(GetTypeSystemIconIndex(QStringLiteral(".txt"), false, ZM_FILE_ATTRIBUTE_NORMAL), text);
+    EXPECT_EQ(text, icons.IndexForFileName(QStringLiteral("x.txt")));
+    EXPECT_NE(GetTypeSystemIconIndex(QStringLiteral("png"), false, ZM_FILE_ATTRIBUTE_NORMAL), text);
+    EXPECT_EQ(GetTypeSystemIconIndex(QString(), false, ZM_FILE_ATTRIBUTE_DIRECTORY),
+              icons.IndexForFileName(QString(), true, false));
+    EXPECT_EQ(GetFileDescription(QStringLiteral(" /usr/bin/true ")), QStringLiteral("true"));
 }
 
 TEST(FileUtilsPaths, ResolveDotSegments)
@@ -246,6 +261,12 @@ TEST(FileUtilsDialogs, BrowseForFolderAcceptsAndCancels)
     answer(true);
     EXPECT_TRUE(BrowseForFolder(QStringLiteral("Pick one"), path, false));
     EXPECT_EQ(QDir::cleanPath(path), QDir::cleanPath(start));
+
+    ItemIdList pidl;
+    answer(true);
+    EXPECT_TRUE(BrowseForFolderPIDL(QStringLiteral("Pick one"), path, pidl, false));
+    EXPECT_FALSE(pidl.IsNone());
+    EXPECT_EQ(pidl, PathToPIDL(path));
 }
 
 TEST(FileUtilsDialogs, AutoCompletionUsesWorkingFolderWithoutChangingProcessFolder)

@@ -2,6 +2,7 @@
 
 #include "Utils/libFileQueries.h"
 #include "Utils/uSettings.h"
+#include "Utils/uThreadRequests.h"
 #include "platform/TZMIniFile.h"
 #include "zmTestEnv.h"
 
@@ -120,4 +121,20 @@ TEST(OnlineStorage, RootAddedToTheSettingsFileCountsWithoutRestart)
     EXPECT_TRUE(IsUnderSyncRoot(QStringLiteral("/third/a")));
     StopSyncRootsWatch();
     EXPECT_EQ(SyncRootsWatch(), nullptr);
+}
+
+TEST(OnlineStorage, BackgroundRequestReadsTheState)
+{
+    const QString cloud = ZMTest::NewTempFolder(QStringLiteral("Cloud"));
+    MakeSparse(cloud + QStringLiteral("placeholder.bin"), 4096);
+    ZMSettings::CloudSyncRoots = cloud;
+    StartSyncRootsWatch(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+    TOnlineStatusThreadRequest request;
+    request.Path = cloud + QStringLiteral("placeholder.bin");
+    ASSERT_TRUE(request.HandleRequest());
+    EXPECT_EQ(request.FOnlineStorageStatus, ossiAvailOnline);
+    request.Path = cloud;
+    ASSERT_TRUE(request.HandleRequest());
+    EXPECT_EQ(request.FOnlineStorageStatus, ossiAvailOnDevice);
+    StopSyncRootsWatch();
 }
