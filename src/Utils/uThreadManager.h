@@ -95,7 +95,8 @@ public:
     // The request being handled may poll this to give up early.
     bool StopRequested() const { return FTerminated.load(); }
 
-    TCommonThreadDirection Direction = TCommonThreadDirection::etdFirstInLastOut;
+    // Which end of the queue is served (between sorts); may be set any time.
+    std::atomic<TCommonThreadDirection> Direction{TCommonThreadDirection::etdFirstInLastOut};
 
 protected:
     void run() override;

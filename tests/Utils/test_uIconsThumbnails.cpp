@@ -24,6 +24,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -231,6 +232,23 @@ TEST_F(ThumbnailTest, PipelineFollowsTheConfiguredOrder)
             EXPECT_EQ(pixmap.size(), QSize(64, 64)); // the jumbo icon scaled down
         }
     }
+}
+
+TEST_F(ThumbnailTest, SpecialFilesAreNeverOpened)
+{
+    // Opening a named pipe would block the worker for good.
+    const QString fifo = FDir + "pipe.png";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    auto done = std::async(std::launch::async, [&] {
+        TThumbRequestFormats request;
+        request.Width = request.Height = 64;
+        const bool found = GetItemThumbnail(fifo, request);
+        return std::make_pair(found && request.IsIcon(), IconRegistry::Instance().IndexForPath(fifo));
+    });
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    const auto result = done.get();
+    EXPECT_TRUE(result.first);
+    EXPECT_GE(result.second, 0);
 }
 
 TEST_F(ThumbnailTest, GhostedDrawingBlendsAtHalfStrength)
