@@ -74,8 +74,8 @@ TCommonEventThread::~TCommonEventThread()
 void TCommonEventThread::Terminate()
 {
     FTerminated.store(true);
-    QMutexLocker lock(&FManager->FQueueLock);
-    FManager->FWakeUp.wakeAll();
+    std::unique_lock lock(FManager->FQueueLock);
+    FManager->FWakeUp.notify_all();
 }
 
 void TCommonEventThread::run()
@@ -94,10 +94,10 @@ void TCommonEventThread::RunOneTurn()
 {
     TCommonThreadRequest *copy = nullptr;
     {
-        QMutexLocker lock(&FManager->FQueueLock);
+        std::unique_lock lock(FManager->FQueueLock);
         auto &queue = FManager->FRequestList;
         while (queue.isEmpty() && !FTerminated.load())
-            FManager->FWakeUp.wait(&FManager->FQueueLock);
+            FManager->FWakeUp.wait(lock);
         if (FTerminated.load())
             return;
         // Priorities are sorted in only every tenth turn: in between the
@@ -148,7 +148,7 @@ TCommonThreadManager::~TCommonThreadManager()
 {
     UnRegisterAll();
     StopWorker();
-    QMutexLocker lock(&FQueueLock);
+    std::unique_lock lock(FQueueLock);
     qDeleteAll(FRequestList);
     FRequestList.clear();
     qDeleteAll(FResults);
@@ -167,7 +167,7 @@ bool TCommonThreadManager::RegisterControl(QObject *Window, TResultHandler Handl
 {
     if (!Window || !Handler)
         return false;
-    QMutexLocker lock(&FControlLock);
+    std::unique_lock lock(FControlLock);
     const int index = FindControl(Window);
     if (index >= 0) {
         FControlList[index].Handler = std::make_shared<TResultHandler>(std::move(Handler));
@@ -186,7 +186,7 @@ bool TCommonThreadManager::RegisterControl(QObject *Window, TResultHandler Handl
 
 void TCommonThreadManager::UnRegisterControl(QObject *Window)
 {
-    QMutexLocker lock(&FControlLock);
+    std::unique_lock lock(FControlLock);
     const int index = FindControl(Window);
     if (index < 0)
         return;
@@ -197,14 +197,14 @@ void TCommonThreadManager::UnRegisterControl(QObject *Window)
 
 void TCommonThreadManager::UnRegisterAll()
 {
-    QMutexLocker lock(&FControlLock);
+    std::unique_lock lock(FControlLock);
     while (!FControlList.isEmpty())
         UnRegisterControl(FControlList.last().Window);
 }
 
 bool TCommonThreadManager::IsRegistered(QObject *Window) const
 {
-    QMutexLocker lock(&FControlLock);
+    std::unique_lock lock(FControlLock);
     return FindControl(Window) >= 0;
 }
 
@@ -214,7 +214,7 @@ bool TCommonThreadManager::AddRequest(TCommonThreadRequest *Request, bool DoSetE
         return false;
     quint64 controlSerial = 0;
     {
-        QMutexLocker lock(&FControlLock);
+        std::unique_lock lock(FControlLock);
         const int index = FindControl(Request->Window);
         if (index < 0) {
             qWarning("Request engine: a request for a control that is not registered was refused");
@@ -227,14 +227,14 @@ bool TCommonThreadManager::AddRequest(TCommonThreadRequest *Request, bool DoSetE
         return true;
     }
     Thread(); // the worker starts with the first request
-    QMutexLocker lock(&FQueueLock);
+    std::unique_lock lock(FQueueLock);
     Request->FControlSerial = controlSerial;
     Request->FSerial = ++FNextSerial;
     Request->FRefCount.store(0);
     FRequestList.append(Request);
     FQueueUnsorted = true;
     if (DoSetEvent)
-        FWakeUp.wakeAll();
+        FWakeUp.notify_all();
     return true;
 }
 
@@ -247,7 +247,7 @@ bool TCommonThreadManager::Matches(const TCommonThreadRequest *R, QObject *AWind
 
 void TCommonThreadManager::FlushMessageCache(QObject *AWindow, quint32 ARequestID, const void *AItem)
 {
-    QMutexLocker lock(&FQueueLock);
+    std::unique_lock lock(FQueueLock);
     for (int i = FResults.size() - 1; i >= 0; --i)
         if (Matches(FResults[i], AWindow, ARequestID, AItem))
             delete FResults.takeAt(i);
@@ -265,13 +265,13 @@ int TCommonThreadManager::RequestCount() const
 {
     if (!FEnabled)
         return 0;
-    QMutexLocker lock(&FQueueLock);
+    std::unique_lock lock(FQueueLock);
     return FRequestList.size();
 }
 
 int TCommonThreadManager::PendingResultCount() const
 {
-    QMutexLocker lock(&FQueueLock);
+    std::unique_lock lock(FQueueLock);
     return FResults.size();
 }
 
@@ -296,7 +296,7 @@ void TCommonThreadManager::SetEnabled(bool Value)
     FEnabled = Value;
     if (!Value) {
         StopWorker();
-        QMutexLocker lock(&FQueueLock);
+        std::unique_lock lock(FQueueLock);
         qDeleteAll(FRequestList);
         FRequestList.clear();
     }
@@ -314,7 +314,7 @@ void TCommonThreadManager::StopWorker()
 
 void TCommonThreadManager::DropQueued(quint64 Serial)
 {
-    QMutexLocker lock(&FQueueLock);
+    std::unique_lock lock(FQueueLock);
     for (int i = 0; i < FRequestList.size(); ++i)
         if (FRequestList[i]->FSerial == Serial) {
             delete FRequestList.takeAt(i);
@@ -324,7 +324,7 @@ void TCommonThreadManager::DropQueued(quint64 Serial)
 
 void TCommonThreadManager::PostResult(TCommonThreadRequest *Copy)
 {
-    QMutexLocker lock(&FQueueLock);
+    std::unique_lock lock(FQueueLock);
     int index = -1;
     for (int i = 0; i < FRequestList.size(); ++i)
         if (FRequestList[i]->FSerial == Copy->FSerial) {
@@ -352,7 +352,7 @@ void TCommonThreadManager::DeliverResults()
     for (;;) {
         TCommonThreadRequest *request = nullptr;
         {
-            QMutexLocker lock(&FQueueLock);
+            std::unique_lock lock(FQueueLock);
             if (FResults.isEmpty()) {
                 FDeliveryPosted = false;
                 return;
@@ -374,7 +374,7 @@ void TCommonThreadManager::DispatchRequest(TCommonThreadRequest *Request)
     Request->FRefCount.store(1);
     std::shared_ptr<TResultHandler> handler;
     {
-        QMutexLocker lock(&FControlLock);
+        std::unique_lock lock(FControlLock);
         const int index = FindControl(Request->Window);
         if (index >= 0 && FControlList[index].Serial == Request->FControlSerial
             && FControlList[index].Guard)

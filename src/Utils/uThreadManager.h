@@ -12,15 +12,14 @@
 //   called with results meant for its predecessor.
 // - The worker is stopped cooperatively and joined; it is never killed.
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointer>
-#include <QRecursiveMutex>
 #include <QThread>
 #include <QTimer>
-#include <QWaitCondition>
 
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -174,13 +173,13 @@ private:
     void PostResult(TCommonThreadRequest *Copy);
     void DropQueued(quint64 Serial);
 
-    mutable QRecursiveMutex FControlLock;
+    mutable std::recursive_mutex FControlLock;
     QList<TControlEntry> FControlList;
     quint64 FNextControlSerial = 0;
 
     // The queue lock guards FRequestList, FResults and the worker's wake-up.
-    mutable QMutex FQueueLock;
-    QWaitCondition FWakeUp;
+    mutable std::mutex FQueueLock;
+    std::condition_variable FWakeUp;
     QList<TCommonThreadRequest *> FRequestList;
     QList<TCommonThreadRequest *> FResults;
     bool FDeliveryPosted = false;  // a delivery is scheduled or running
