@@ -1,4 +1,7 @@
+#include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uZMHintWindow.h"
+#include "lang/uLang.h"
 
 #include <QApplication>
 #include <QMainWindow>
@@ -10,6 +13,16 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zelmarosh"));
     // Every role of the program fixes its data paths before any window exists.
     InitSettingsPaths();
+    InstallZMHintWindow();
+
+    // The interface language: the installer's one-time choice, else the one
+    // the settings keep; the language files live in Lang/ beside the executable.
+    int configuredLanguage = ZMBuiltinLangID;
+    if (const auto ini = OpenIniWithRetry(SettingsFilePath))
+        configuredLanguage = ini->ReadInteger(QStringLiteral("General"), QStringLiteral("LanguageID"), ZMBuiltinLangID);
+    const int language = SelectStartupLanguage(IniFolder + QStringLiteral("Installer.ini"), ExeFolder + QStringLiteral("Lang/"),
+                                                configuredLanguage);
+    ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
     // The main window is not built yet: a bare top-level window stands in.
     QMainWindow window;

@@ -12,6 +12,7 @@
 
 namespace {
 constexpr int TextFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
+constexpr int BodyPadding = 2; // space above and below the body text
 
 QFont MainWindowFont()
 {
@@ -43,7 +44,7 @@ QRect TZMHintWindow::CalcHintRect(int maxWidth, const QString &hint, const QVari
     const QFontMetrics fm(font());
     const QRect text = fm.boundingRect(QRect(0, 0, maxWidth, maxWidth), TextFlags, hint);
     int width = qMin(text.width() + 6, maxWidth) + 20;
-    int height = text.height() + 2;
+    int height = text.height() + 2 + 2 * BodyPadding;
     if (PictureVisible()) {
         width += ABitmap->width() + 5;
         height = qMax(height, ABitmap->height() + 10);
@@ -53,7 +54,7 @@ QRect TZMHintWindow::CalcHintRect(int maxWidth, const QString &hint, const QVari
         bold.setBold(true);
         const QRect header = QFontMetrics(bold).boundingRect(QRect(0, 0, maxWidth, maxWidth), TextFlags, Header);
         width = qMax(width, header.width() + 20);
-        HeaderHeight = header.height() + 4;
+        HeaderHeight = header.height() + 6;
         height += HeaderHeight;
     }
     return QRect(0, 0, width, height);
@@ -84,7 +85,7 @@ void TZMHintWindow::paintEvent(QPaintEvent *event)
         bold.setBold(true);
         p.setFont(bold);
         p.drawLine(0, HeaderHeight, clip.right() - 5, HeaderHeight);
-        p.drawText(QRect(5, 0, clip.width() - 10, HeaderHeight), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Header);
+        p.drawText(QRect(5, 1, clip.width() - 10, HeaderHeight - 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Header);
         p.setFont(font());
     }
     QRect body = clip;
@@ -92,8 +93,11 @@ void TZMHintWindow::paintEvent(QPaintEvent *event)
         body.setLeft(body.left() + ABitmap->width() + 5);
     if (!Header.isEmpty())
         body.setTop(body.top() + HeaderHeight);
-    body.adjust(5, 0, -5, 0);
+    body.adjust(5, BodyPadding, -5, 0);
     p.drawText(body, TextFlags | int(layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : 0), WideCaption);
+    // A thin frame, as hint windows have.
+    p.setPen(palette().color(QPalette::Mid));
+    p.drawRect(clip.adjusted(0, 0, -1, -1));
 }
 
 void TZMHintWindow::UpdateBitmap(const QImage &thumb)
