@@ -73,6 +73,13 @@ QString OneLine(QString text)
 
 QString CleanName(const QString &name) { return OneLine(name).trimmed(); }
 
+bool DecodeUtf8(const QByteArray &bytes, QString &text)
+{
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    text = utf8(bytes);
+    return !utf8.hasError();
+}
+
 QString DecodeText(const QByteArray &bytes, TEncoding &encoding)
 {
     if (bytes.startsWith("\xEF\xBB\xBF")) {
@@ -87,13 +94,16 @@ QString DecodeText(const QByteArray &bytes, TEncoding &encoding)
         return decoder(bytes.mid(2));
     }
     encoding = TEncoding::Utf8;
-    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    QString text = utf8(bytes);
-    // Older files may be in a single-byte code page: read them byte for byte
-    // instead of turning their letters into replacement characters.
-    if (utf8.hasError())
-        text = QString::fromLatin1(bytes);
-    return text;
+    QString text;
+    if (DecodeUtf8(bytes, text))
+        return text;
+    // Older files may be in a single-byte code page, and a hand-edited file may
+    // mix both: a line that is not UTF-8 is read byte for byte, instead of
+    // turning its letters, or those of every other line, into wrong ones.
+    QStringList lines;
+    for (const QByteArray &line : bytes.split('\n'))
+        lines.append(DecodeUtf8(line, text) ? text : QString::fromLatin1(line));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QByteArray EncodeText(const QString &text, TEncoding encoding)
@@ -411,7 +421,10 @@ QDateTime TZMIniFile::ReadDateTime(const QString &section, const QString &key, c
 {
     const TEntry *entry = d->Find(section, key);
     double days = 0;
-    return entry && ParseFloat(entry->Value, days) ? DaysToDateTime(days) : defaultValue;
+    if (!entry || !ParseFloat(entry->Value, days))
+        return defaultValue;
+    const QDateTime moment = DaysToDateTime(days);
+    return moment.isValid() ? moment : defaultValue; // out of range, "nan", "inf"
 }
 
 void TZMIniFile::WriteString(const QString &section, const QString &key, const QString &value)

@@ -63,6 +63,8 @@ const TRewriteCase RewriteCases[] = {
     {"UTF-8 mark kept", "\xEF\xBB\xBF[Main]\nA=\xC3\xA9\n", WriteKey, "\xEF\xBB\xBF[Main]\nA=\xC3\xA9\nNew=v\n"},
     {"UTF-16 LE kept", Utf16Le(QStringLiteral("[M]\n")), WriteKey, Utf16Le(QStringLiteral("[M]\n[Main]\nNew=v\n"))},
     {"single-byte code page survives", "[Main]\nA=caf\xE9\n", WriteKey, "[Main]\nA=caf\xC3\xA9\nNew=v\n"},
+    {"a stray code-page byte spoils no other line", "[Main]\nA=\xC3\xA9\nB=caf\xE9\n", WriteKey,
+     "[Main]\nA=\xC3\xA9\nB=caf\xC3\xA9\nNew=v\n"},
 };
 
 } // namespace
@@ -143,6 +145,16 @@ TEST(IniFile, DateTimesRoundTripWithADecimalPoint)
     const TZMIniFile ini(path);
     EXPECT_EQ(ini.ReadDateTime(QStringLiteral("D"), QStringLiteral("Moment"), {}), moment);
     EXPECT_EQ(ini.ReadDateTime(QStringLiteral("D"), QStringLiteral("Early"), {}), early);
+}
+
+TEST(IniFile, DateTimesOutOfRangeReadAsTheDefault)
+{
+    const QString path = ZMTest::NewTempFolder() + QStringLiteral("a.ini");
+    ASSERT_TRUE(ZMTest::WriteFile(path, "[D]\nHuge=1e300\nNan=nan\nInf=-inf\nWord=soon\n"));
+    const TZMIniFile ini(path);
+    const QDateTime fallback(QDate(2020, 1, 1), QTime(8, 0));
+    for (const char *key : {"Huge", "Nan", "Inf", "Word", "Missing"})
+        EXPECT_EQ(ini.ReadDateTime(QStringLiteral("D"), QString::fromLatin1(key), fallback), fallback) << key;
 }
 
 TEST(IniFile, RefusesToReadWhileLockedOrUnreadable)
