@@ -23,11 +23,6 @@ const QUuid RoamingAppData = QUuid::fromString(QLatin1String("{92FC6E39-F023-415
 const QUuid LocalAppData = QUuid::fromString(QLatin1String("{EDFAA974-5E43-438B-9BA7-F34DB216EF3E}"));
 const QUuid InternetCache = QUuid::fromString(QLatin1String("{DDC57044-0F3C-4AFB-86AD-157EA219CBE8}"));
 const QUuid Fonts = QUuid::fromString(QLatin1String("{8653D303-12AC-44E8-80D4-A1BC92E3E05F}"));
-// The same identifiers as the virtual folders' parsing names.
-const QUuid ComputerFolder = QUuid::fromString(QLatin1String("{4B858955-E609-4EC4-A5FB-08B28071F298}"));
-const QUuid NetworkFolder = QUuid::fromString(QLatin1String("{BE0082DE-9C09-4FCD-B76B-34D5619FA9B9}"));
-const QUuid RecycleBinFolder = QUuid::fromString(QLatin1String("{53F0F25E-CD77-415C-A879-470DD40B180F}"));
-const QUuid HomeRoot = QUuid::fromString(QLatin1String("{4297BB97-841E-4CF2-BB4C-F6975E3FF9EF}"));
 } // namespace KnownFolderIds
 
 namespace {

@@ -3,6 +3,7 @@
 // data and cache, and the virtual roots of the shell namespace, each with an
 // identifier of our own. TZMKnownFoldersManager lists them for menus.
 #include "platform/ItemIdList.h"
+#include "platform/ShellFolder.h"
 
 #include <QList>
 #include <QString>
@@ -22,10 +23,11 @@ extern const QUuid RoamingAppData; // $XDG_CONFIG_HOME
 extern const QUuid LocalAppData;   // $XDG_DATA_HOME
 extern const QUuid InternetCache;  // $XDG_CACHE_HOME
 extern const QUuid Fonts;          // the user's fonts folder
-extern const QUuid ComputerFolder; // virtual roots
-extern const QUuid NetworkFolder;
-extern const QUuid RecycleBinFolder;
-extern const QUuid HomeRoot;
+// The virtual roots go by the identifiers of their parsing names.
+inline const QUuid &ComputerFolder = ShellGuids::Computer;
+inline const QUuid &NetworkFolder = ShellGuids::Network;
+inline const QUuid &RecycleBinFolder = ShellGuids::Trash;
+inline const QUuid &HomeRoot = ShellGuids::Home;
 } // namespace KnownFolderIds
 
 enum : quint8 { KF_CATEGORY_VIRTUAL = 1, KF_CATEGORY_FIXED = 2, KF_CATEGORY_COMMON = 3, KF_CATEGORY_PERUSER = 4 };

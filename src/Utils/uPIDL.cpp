@@ -4,10 +4,10 @@
 #include "Utils/uKnownFolders.h"
 #include "lang/uLang.h"
 #include "platform/uMounts.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uXdgDirs.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
@@ -16,7 +16,6 @@
 #include <QTimeZone>
 
 #include <mutex>
-#include <sys/stat.h>
 
 ShellFolderPtr ShellDesktopFolder;
 ItemIdList PIDLDesktop;
@@ -32,18 +31,25 @@ namespace {
 
 QString WithoutSlash(const QString &path) { return path.size() > 1 && path.endsWith('/') ? path.chopped(1) : path; }
 
-// stat() following links: 0 missing, 1 file, 2 folder.
+// Following links: 0 missing, 1 file, 2 folder.
 int ExistsAs(const QString &path)
 {
-    struct stat st{};
-    if (path.isEmpty() || stat(QFile::encodeName(path).constData(), &st) != 0)
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists())
         return 0;
-    return S_ISDIR(st.st_mode) ? 2 : 1;
+    return info.isDir() ? 2 : 1;
 }
 
 bool ChildHas(const ShellFolderPtr &folder, const ItemIdList &child, quint32 bit)
 {
     return folder && !child.IsNone() && (folder->GetAttributesOf(child, bit) & bit) == bit;
+}
+
+QString AbsoluteDisplayName(const ItemIdList &absolute, quint32 flags)
+{
+    ShellFolderPtr folder;
+    ItemIdList child;
+    return BindToParentFolder(absolute, folder, child) ? GetShellItemDisplayName(folder, child, flags) : QString();
 }
 
 bool AbsoluteHas(const ItemIdList &absolute, quint32 bit)
@@ -189,25 +195,11 @@ QString GetShellItemDisplayName(const ShellFolderPtr &folder, const ItemIdList &
     return (flags & SHGDN_FORPARSING) ? ExpandKnownFolderGuids(name) : name;
 }
 
-QString GetPIDLDisplayName(const ItemIdList &absolute)
-{
-    ShellFolderPtr folder;
-    ItemIdList child;
-    if (!BindToParentFolder(absolute, folder, child))
-        return {};
-    return GetShellItemDisplayName(folder, child, SHGDN_NORMAL);
-}
+QString GetPIDLDisplayName(const ItemIdList &absolute) { return AbsoluteDisplayName(absolute, SHGDN_NORMAL); }
 
 QString GetPathDisplayName(const QString &path) { return GetPIDLDisplayName(PathToPIDL(path)); }
 
-QString PIDLToPath(const ItemIdList &absolute)
-{
-    ShellFolderPtr folder;
-    ItemIdList child;
-    if (!BindToParentFolder(absolute, folder, child))
-        return {};
-    return GetShellItemDisplayName(folder, child, SHGDN_FORPARSING);
-}
+QString PIDLToPath(const ItemIdList &absolute) { return AbsoluteDisplayName(absolute, SHGDN_FORPARSING); }
 
 QString GetKnownFolderPath(const QUuid &folderId)
 {
@@ -323,8 +315,7 @@ bool PIDLIsReachable(const ItemIdList &absolute)
     const auto mount = MountOfPath(CurrentMounts(), name);
     if (mount && IsNetworkFsType(mount->FsType))
         return true; // never probe a server that may be gone
-    struct stat st{};
-    return lstat(QFile::encodeName(name).constData(), &st) == 0;
+    return ZMPosix::EntryStat(name).has_value(); // a dangling link is still there
 }
 
 bool PIDLIsVirtualFolder(const ItemIdList &absolute)
