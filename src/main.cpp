@@ -1,10 +1,12 @@
+#include "frmLV/frmFolderViewWindow.h"
+#include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uZMHintWindow.h"
 #include "lang/uLang.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QDir>
 #include <QTimer>
 
 int main(int argc, char *argv[])
@@ -24,9 +26,15 @@ int main(int argc, char *argv[])
                                                 configuredLanguage);
     ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
-    // The main window is not built yet: a bare top-level window stands in.
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zelmarosh"));
+    try {
+        LoadSettings(SettingsFilePath);
+    } catch (const std::exception &) {
+        // An unreadable settings file leaves every setting at its default.
+    }
+    InitSpecialFolderPIDLs();
+
+    // Until the main window is built, one folder view stands in: the home folder.
+    TfrmFolderViewWindow window(QDir::homePath());
     window.resize(1000, 700);
     window.show();
     // Used by tests that only check what start-up does.

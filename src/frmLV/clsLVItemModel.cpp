@@ -11,7 +11,7 @@ TLVItemModel::TLVItemModel(TfrmLVSyncsManager *frame)
 
 int TLVItemModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(FCount);
+    return parent.isValid() ? 0 : FCount;
 }
 
 int TLVItemModel::columnCount(const QModelIndex &parent) const
@@ -21,7 +21,7 @@ int TLVItemModel::columnCount(const QModelIndex &parent) const
 
 QVariant TLVItemModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= int(FCount))
+    if (!index.isValid() || index.row() >= FCount)
         return {};
     const int row = index.row();
     const int col = index.column();
@@ -93,11 +93,21 @@ Qt::ItemFlags TLVItemModel::flags(const QModelIndex &index) const
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
 }
 
-void TLVItemModel::SetItemsCount(quint32 count)
+void TLVItemModel::SetItemsCount(int count)
 {
-    beginResetModel();
-    FCount = count;
-    endResetModel();
+    count = qMax(0, count);
+    // Rows are removed and inserted rather than the model reset, so the views
+    // keep their column order and widths.
+    if (FCount > 0) {
+        beginRemoveRows({}, 0, FCount - 1);
+        FCount = 0;
+        endRemoveRows();
+    }
+    if (count > 0) {
+        beginInsertRows({}, 0, count - 1);
+        FCount = count;
+        endInsertRows();
+    }
 }
 
 void TLVItemModel::SetColumns(const QVector<TLVColumn> &columns)
@@ -114,6 +124,12 @@ void TLVItemModel::SetColumnWidth(int column, int width)
         FColumns[column].Width = width;
 }
 
+void TLVItemModel::SetColumnVisible(int column, bool visible)
+{
+    if (column >= 0 && column < FColumns.size())
+        FColumns[column].Visible = visible;
+}
+
 void TLVItemModel::SetSortingHeaderIcon(int column, int imageIndex)
 {
     FSortColumn = column;
@@ -124,7 +140,7 @@ void TLVItemModel::SetSortingHeaderIcon(int column, int imageIndex)
 
 void TLVItemModel::ItemChanged(int index)
 {
-    if (index < 0 || index >= int(FCount))
+    if (index < 0 || index >= FCount)
         return;
     emit dataChanged(this->index(index, 0), this->index(index, columnCount() - 1));
 }
@@ -132,5 +148,5 @@ void TLVItemModel::ItemChanged(int index)
 void TLVItemModel::AllChanged()
 {
     if (FCount > 0)
-        emit dataChanged(index(0, 0), index(int(FCount) - 1, columnCount() - 1));
+        emit dataChanged(index(0, 0), index(FCount - 1, columnCount() - 1));
 }

@@ -22,13 +22,14 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    // The only bulk operation: the views are reset to the new count.
-    quint32 ItemsCount() const { return FCount; }
-    void SetItemsCount(quint32 count);
+    // The only bulk operation: every row is asked again.
+    int ItemsCount() const { return FCount; }
+    void SetItemsCount(int count);
 
     void SetColumns(const QVector<TLVColumn> &columns);
     const QVector<TLVColumn> &Columns() const { return FColumns; }
     void SetColumnWidth(int column, int width);
+    void SetColumnVisible(int column, bool visible);
     void SetSortingHeaderIcon(int column, int imageIndex);
 
     // Repaint requests: the views re-query the item's cells.
@@ -37,7 +38,7 @@ public:
 
 private:
     TfrmLVSyncsManager *FFrame;
-    quint32 FCount = 0;
+    int FCount = 0;
     QVector<TLVColumn> FColumns;
     int FSortColumn = -1;
     int FSortImage = -1;

@@ -1,7 +1,10 @@
 #include "frmLV/frmLVSyncsManager.h"
 
 #include "frmLV/clsLVItemModel.h"
+#include "frmLV/clsLongPressTracker.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVVTVSync.h"
+#include "platform/IconRegistry.h"
 #include "Utils/uSettings.h"
 
 #include <QAction>
@@ -59,6 +62,9 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FVTVSync->Tree());
 
+    FZMColumnHeaders = std::make_unique<TZMColumnHeader>(FVTVSync->HeaderColumns());
+    FVTVSync->SetColumnModel(FZMColumnHeaders.get());
+    FIncrementalSearch = std::make_unique<TIncrementalSearch>(this, 1000);
     SelRectForm = new TLVSelRect;
 
     FLabelEdit = new QLineEdit(this);
@@ -78,6 +84,7 @@ TfrmLVSyncsManager::~TfrmLVSyncsManager()
     if (SelRectForm && !SelRectForm->parent())
         delete SelRectForm;
     FModel->SetItemsCount(0);
+    LongPressTacker.reset();
     // The views go first: while they die they may still report focus moves.
     FLabelEdit->removeEventFilter(this);
     delete FVTVSync->Tree();
@@ -99,6 +106,10 @@ void TfrmLVSyncsManager::SetViewMode(TLVViewMode mode)
 {
     QWidget *focus = QApplication::focusWidget();
     const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
+    if (!LongPressTacker) {
+        LongPressTacker = std::make_unique<TLongPressTracker>(this);
+        connect(LongPressTacker.get(), &TLongPressTracker::OnLongPress, this, [this] { FLongPressed = true; });
+    }
     FLongPressed = false;
     const int focused = FSyncBase->FocusedItemIndex();
     FViewMode = mode;
@@ -106,6 +117,8 @@ void TfrmLVSyncsManager::SetViewMode(TLVViewMode mode)
     TfrmLVSyncBase *target = FVTVSync.get();
     EditStop();
     HideSelRect();
+    if (!ZMSettings::GUIFontUseSystem && !ZMSettings::GUIFont.isEmpty())
+        target->Control()->setFont(QFont(ZMSettings::GUIFont, ZMSettings::GUIFontSize));
     target->ApplyViewMode(mode == vmReportLarge || mode == vmThumbs ? vmReportLarge : vmReport);
     FSyncBase = target;
     target->Control()->show();
@@ -118,12 +131,13 @@ void TfrmLVSyncsManager::SetViewMode(TLVViewMode mode)
     }
 }
 
-bool TfrmLVSyncsManager::InRange(int index) const { return index >= 0 && index < int(ItemsCount()); }
-quint32 TfrmLVSyncsManager::ItemsCount() const { return FModel->ItemsCount(); }
+bool TfrmLVSyncsManager::InRange(int index) const { return index >= 0 && index < ItemsCount(); }
+int TfrmLVSyncsManager::ItemsCount() const { return FModel->ItemsCount(); }
 
-void TfrmLVSyncsManager::SetItemsCount(quint32 count)
+void TfrmLVSyncsManager::SetItemsCount(int count)
 {
     HideSelRect();
+    FIncrementalSearch->Reset();
     FHotItem = -1;
     FHotTrackToSelect = -1;
     FModel->SetItemsCount(count);
@@ -171,7 +185,12 @@ QVector<TLVColumn> TfrmLVSyncsManager::Columns() const { return FModel->Columns(
 
 void TfrmLVSyncsManager::SetSortingHeaderIcon(int columnIndex, int imageIndex)
 {
-    FModel->SetSortingHeaderIcon(columnIndex, imageIndex);
+    QHeaderView *header = ReportHeader();
+    const bool arrow = imageIndex == SortAscendingImage || imageIndex == SortDescendingImage;
+    header->setSortIndicatorShown(arrow);
+    if (arrow)
+        header->setSortIndicator(columnIndex, imageIndex == SortAscendingImage ? Qt::AscendingOrder : Qt::DescendingOrder);
+    FModel->SetSortingHeaderIcon(columnIndex, arrow ? -1 : imageIndex);
 }
 
 void TfrmLVSyncsManager::SetListCursor(const QCursor &cursor) { CurrentListView()->viewport()->setCursor(cursor); }
@@ -299,7 +318,8 @@ static QFont ToggledBold(QFont f)
     return f;
 }
 
-TfrmLVSyncsManager::TItemLook TfrmLVSyncsManager::ItemLook(int index, bool oddRow, const QFont &baseFont) const
+TfrmLVSyncsManager::TItemLook TfrmLVSyncsManager::ItemLook(int index, bool oddRow, const QFont &baseFont,
+                                                            bool withUnderline) const
 {
     TItemLook look;
     const bool custom = CustomColors();
@@ -324,7 +344,7 @@ TfrmLVSyncsManager::TItemLook TfrmLVSyncsManager::ItemLook(int index, bool oddRo
         look.Font = ToggledBold(look.Font);
     if (custom && ZMSettings::SelectedBold && selected)
         look.Font = ToggledBold(look.Font);
-    if (ZMSettings::UnderlineFolders && QueryFolder(index))
+    if (withUnderline && ZMSettings::UnderlineFolders && QueryFolder(index))
         look.Font.setUnderline(true);
 
     if (OnLVQueryCustomColor) {
@@ -347,9 +367,17 @@ TfrmLVSyncsManager::TItemLook TfrmLVSyncsManager::ItemLook(int index, bool oddRo
 
 QPixmap TfrmLVSyncsManager::ImagePixmap(int imageIndex, int size) const
 {
-    Q_UNUSED(imageIndex);
-    Q_UNUSED(size);
-    return {};
+    return imageIndex < 0 ? QPixmap() : IconRegistry::Instance().Pixmap(imageIndex, size);
+}
+
+// Overlay n of the image lists: 0 shared, 1 link.
+static int OverlayImageIndex(int overlay)
+{
+    if (overlay == 1)
+        return IconRegistry::Instance().IndexOf({QStringLiteral("emblem-symbolic-link")}, TFallbackIcon::Link);
+    if (overlay == 0)
+        return IconRegistry::Instance().IndexOf({QStringLiteral("emblem-shared")}, TFallbackIcon::Link);
+    return -1;
 }
 
 void TfrmLVSyncsManager::DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const
@@ -363,7 +391,7 @@ void TfrmLVSyncsManager::DrawImage(QPainter *p, const QRect &r, int imageIndex, 
     p->drawPixmap(r, pm);
     p->setOpacity(1.0);
     if (overlayIndex >= 0) {
-        const QPixmap ov = ImagePixmap(overlayIndex, r.width() / 2);
+        const QPixmap ov = ImagePixmap(OverlayImageIndex(overlayIndex), r.width() / 2);
         if (!ov.isNull())
             p->drawPixmap(QRect(r.left(), r.top() + r.height() / 2, r.width() / 2, r.height() / 2), ov);
     }
@@ -523,8 +551,27 @@ bool TfrmLVSyncsManager::ViewKeyDown(QKeyEvent *e)
 
 bool TfrmLVSyncsManager::ViewCharInput(const QString &text) { return TypeAhead(text); }
 
-bool TfrmLVSyncsManager::TypeAhead(const QString &)
+bool TfrmLVSyncsManager::TypeAhead(const QString &text)
 {
+    if (!OnLVQueryGetText || ItemsCount() == 0 || text.isEmpty() || !TIncrementalSearch::IsPrintable(text.at(0)))
+        return false;
+    const QString search = FIncrementalSearch->UpdateBuffer(text);
+    if (search.isEmpty())
+        return false;
+    const int count = ItemsCount();
+    const int focused = FocusedItemIndex();
+    int start = search.size() == 1 ? focused + 1 : focused; // the same letter again moves on
+    if (start < 0)
+        start = 0;
+    for (int n = 0; n < count; ++n) {
+        const int i = (start + n) % count;
+        if (QueryText(i, 0).startsWith(search, Qt::CaseInsensitive)) {
+            SetFocusedItemIndex(i);
+            RepaintItem(focused);
+            MakeVisible(i, false);
+            return true;
+        }
+    }
     return false;
 }
 
@@ -563,6 +610,13 @@ void TfrmLVSyncsManager::ViewHeaderClicked(int column, Qt::MouseButton button, Q
 void TfrmLVSyncsManager::ViewColumnResized(int column, int newWidth)
 {
     FModel->SetColumnWidth(column, newWidth);
+    // A default column keeps its width for the next time the default set is shown.
+    if (FZMColumnHeaders->IsDefaultColumns && !FVTVSync->HeaderColumns()->InUpdate() && column >= 0
+        && column < FModel->Columns().size()) {
+        const int tag = FModel->Columns()[column].Tag;
+        if (tag >= 0 && tag < DefaultColumnCount)
+            FZMColumnHeaders->ColDefaultTitleSizes[tag] = newWidth;
+    }
     if (column == 0 && FIsEditing && FViewMode == vmReport)
         FLabelEdit->resize(newWidth - 2 * ScaledPx(4) - ScaledPx(16), FLabelEdit->height());
 }
@@ -623,7 +677,7 @@ void TfrmLVSyncsManager::UpdateSelRect(const QRect &band)
 {
     QVector<int> inside;
     const int first = qMax(0, GetItemAt(0, band.top()) >= 0 ? GetItemAt(0, band.top()) : 0);
-    for (int i = first; i < int(ItemsCount()); ++i) {
+    for (int i = first; i < ItemsCount(); ++i) {
         const QRect r = GetDisplayRect(i);
         if (r.isEmpty() || r.top() > band.bottom())
             break;

@@ -4,6 +4,7 @@
 // the pane through the query events below, by item index. The frame implements,
 // once for every view, the colours, check boxes, hot tracking, rubber-band
 // selection, long press, type-ahead search and the in-place rename editor.
+#include "frmLV/uLVViewIntf.h"
 #include "frmLV/uLVViewTypes.h"
 
 #include <QFont>
@@ -25,6 +26,9 @@ class QPainter;
 class TLVItemModel;
 class TfrmLVVTVSync;
 class TLVSelRect;
+class TZMColumnHeader;
+class TLongPressTracker;
+class TIncrementalSearch;
 
 // Adapter over one control: hides the differences of the views from the frame.
 // Coordinates are client coordinates of the control (its viewport).
@@ -52,7 +56,7 @@ public:
     virtual QRect GetLabelRect(int index) const = 0;
 };
 
-class TfrmLVSyncsManager : public QWidget
+class TfrmLVSyncsManager : public QWidget, public TLVViewSync
 {
     Q_OBJECT
 public:
@@ -101,29 +105,35 @@ public:
     int HeaderHeight() const;
     TLVItemModel *ItemModel() const { return FModel; }
     TfrmLVSyncBase *SyncBase() const { return FSyncBase; }
+    TZMColumnHeader *ZMColumnHeaders() const { return FZMColumnHeaders.get(); }
 
-    quint32 ItemsCount() const;
-    void SetItemsCount(quint32 count);
-    int FocusedItemIndex() const;
-    void SetFocusedItemIndex(int index);
+    int ItemsCount() const override;
+    void SetItemsCount(int count) override;
+    int FocusedItemIndex() const override;
+    void SetFocusedItemIndex(int index) override;
     QPoint OffsetXY() const;
     void SetOffsetXY(const QPoint &offset);
     void SetVertOffset(int y);
-    void RepaintItem(int index);
-    void RepaintAll();
-    void MakeVisible(int index, bool partial);
+    void RepaintItem(int index) override;
+    void RepaintAll() override;
+    void MakeVisible(int index, bool partial) override;
     QRect GetDisplayRect(int index) const;
     QRect GetLabelRect(int index) const;
     int GetItemAt(int x, int y) const;
-    void BeginUpdate();
-    void EndUpdate();
+    int GetItemAt(const QPoint &point) const override { return GetItemAt(point.x(), point.y()); }
+    void BeginUpdate() override;
+    void EndUpdate() override;
     QPoint ClientToScreen(const QPoint &p) const;
     QPoint ScreenToClient(const QPoint &p) const;
 
     // Column set of the details view (the column model puts its set here).
     void SetColumns(const QVector<TLVColumn> &columns);
     QVector<TLVColumn> Columns() const;
-    void SetSortingHeaderIcon(int columnIndex, int imageIndex);
+    // The image index SortAscendingImage or SortDescendingImage shows the
+    // header's own sort arrow; another index shows that image.
+    void SetSortingHeaderIcon(int columnIndex, int imageIndex) override;
+    static constexpr int SortAscendingImage = -1000;
+    static constexpr int SortDescendingImage = -1001;
 
     // ---- rename editor ----
     void EditBegin(int itemIndex, const QString &labelValue);
@@ -156,7 +166,8 @@ public:
         QColor Text;
         QFont Font;
     };
-    TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont) const;
+    // Folders are underlined in the name column only (withUnderline).
+    TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont, bool withUnderline = true) const;
     // Draws an image of the shared image lists; ghosted images are blended.
     void DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const;
     QPixmap ImagePixmap(int imageIndex, int size) const;
@@ -220,6 +231,9 @@ private:
     TLVItemModel *FModel = nullptr;
     std::unique_ptr<TfrmLVVTVSync> FVTVSync;
     TfrmLVSyncBase *FSyncBase = nullptr;
+    std::unique_ptr<TZMColumnHeader> FZMColumnHeaders;
+    std::unique_ptr<TLongPressTracker> LongPressTacker;
+    std::unique_ptr<TIncrementalSearch> FIncrementalSearch;
     TLVViewMode FViewMode = vmReport;
     int FListViewHoverTime = 400;
     bool FLongPressed = false;

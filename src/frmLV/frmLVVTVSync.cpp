@@ -4,6 +4,8 @@
 #include "Utils/uSettings.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QLocale>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -181,7 +183,7 @@ void TLVDetailsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
     const int row = index.row();
     const int col = index.column();
     FFrame->QueryInitItem(row);
-    const auto look = FFrame->ItemLook(row, row % 2 == 1, option.font);
+    const auto look = FFrame->ItemLook(row, row % 2 == 1, option.font, col == 0);
     p->save();
     if (look.Background.isValid())
         p->fillRect(option.rect, look.Background);
@@ -320,6 +322,19 @@ int TfrmLVVTVSync::ReportRowHeight() const
                 FFrame->ScaledPx(16) + FFrame->ScaledPx(2));
 }
 
+int TfrmLVVTVSync::MinimumColumnWidth(int column) const
+{
+    // Dates of the default set are never cut: the stored widths were measured
+    // in a smaller font than most desktops use.
+    if (!FColumnModel || !FColumnModel->IsDefaultColumns)
+        return 0;
+    const int tag = FModel->Columns().value(column).Tag;
+    if (tag < dcModified || tag > dcCreated)
+        return 0;
+    const QString sample = QLocale().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58)), QLocale::ShortFormat);
+    return FTree->fontMetrics().horizontalAdvance(sample) + FFrame->ScaledPx(12);
+}
+
 int TfrmLVVTVSync::TotalColumnWidth() const
 {
     return FTree->header()->length() - FTree->header()->offset();
@@ -331,13 +346,18 @@ void TfrmLVVTVSync::ApplyColumns()
     const auto &cols = FModel->Columns();
     const QSignalBlocker block(h); // widths set here are not user resizes
     for (int c = 0; c < cols.size(); ++c) {
+        const int pos = cols[c].Position;
+        if (pos >= 0 && pos < cols.size() && h->visualIndex(c) != pos)
+            h->moveSection(h->visualIndex(c), pos);
+    }
+    for (int c = 0; c < cols.size(); ++c) {
         if (FMode == vmReportLarge) {
             h->setSectionHidden(c, c != 0);
             continue;
         }
         h->setSectionHidden(c, !cols[c].Visible);
         h->setSectionResizeMode(c, cols[c].Resizable ? QHeaderView::Interactive : QHeaderView::Fixed);
-        h->resizeSection(c, cols[c].Width);
+        h->resizeSection(c, qMax(cols[c].Width, MinimumColumnWidth(c)));
     }
     if (FMode == vmReportLarge)
         h->resizeSection(0, FTree->viewport()->width());
@@ -349,6 +369,11 @@ void TfrmLVVTVSync::ApplyViewMode(TLVViewMode mode)
         return;
     FMode = mode;
     QHeaderView *h = FTree->header();
+    if (mode == vmReport && FColumnModel && FColumnModel->IsDefaultColumns) {
+        // Back in the plain details mode the default header is rebuilt from the titles.
+        FColumnModel->SetDefaultColumnsTitles();
+        FColumnModel->InsertDefaultColumnHeaders();
+    }
     if (mode == vmReportLarge) {
         FDelegate->SetRowHeight(FFrame->ThumbnailSize());
         FTree->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -435,3 +460,82 @@ QRect TfrmLVVTVSync::GetLabelRect(int index) const
         r.setRight(FTree->width() - 1);
     return r;
 }
+
+// ---------------------------------------------------------------- header columns
+
+int TLVHeaderColumns::ColumnCount() const { return FOwner->ItemModel()->Columns().size(); }
+
+int TLVHeaderColumns::ColumnPosition(int column) const
+{
+    return FOwner->Tree()->header()->visualIndex(column);
+}
+
+void TLVHeaderColumns::BeginUpdate()
+{
+    if (FUpdateCount++ == 0) {
+        FPending = FOwner->ItemModel()->Columns();
+        FPendingValid = true;
+    }
+}
+
+void TLVHeaderColumns::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Flush();
+}
+
+void TLVHeaderColumns::Flush()
+{
+    if (!FPendingValid)
+        return;
+    FPendingValid = false;
+    FOwner->ItemModel()->SetColumns(FPending);
+}
+
+void TLVHeaderColumns::ClearColumns()
+{
+    FPending.clear();
+    FPendingValid = true;
+    if (FUpdateCount == 0)
+        Flush();
+}
+
+void TLVHeaderColumns::AddColumn(const TColumnSpec &spec)
+{
+    if (!FPendingValid) {
+        FPending = FOwner->ItemModel()->Columns();
+        FPendingValid = true;
+    }
+    TLVColumn c;
+    c.Caption = spec.Caption;
+    c.Width = spec.Width;
+    c.Alignment = spec.Alignment;
+    c.Visible = !spec.Hidden;
+    c.Resizable = !spec.FixedWidth;
+    c.Tag = spec.Tag;
+    c.Position = spec.Position;
+    FPending.append(c);
+    if (FUpdateCount == 0)
+        Flush();
+}
+
+void TLVHeaderColumns::SetColumnHidden(int column, bool hidden)
+{
+    if (FPendingValid) {
+        if (column >= 0 && column < FPending.size())
+            FPending[column].Visible = !hidden;
+        return;
+    }
+    auto columns = FOwner->ItemModel()->Columns();
+    if (column < 0 || column >= columns.size())
+        return;
+    FOwner->ItemModel()->SetColumnVisible(column, !hidden);
+    FOwner->ApplyColumns();
+}
+
+int TLVHeaderColumns::TextWidth(const QString &text) const
+{
+    return FOwner->Tree()->fontMetrics().horizontalAdvance(text);
+}
+
+int TLVHeaderColumns::ScaledPx(int pixelsAt96Dpi) const { return FOwner->Frame()->ScaledPx(pixelsAt96Dpi); }

@@ -2,6 +2,7 @@
 // The details view: a tree view over the frame's shared item model, in its two
 // modes (vmReport: one row per item with the column set; vmReportLarge: one wide
 // column with the thumbnail and a multi-line description).
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
 
 #include <QStyledItemDelegate>
@@ -57,6 +58,33 @@ private:
     int FRowHeight = 20;
 };
 
+class TfrmLVVTVSync;
+
+// The header of the details view as the column model sees it: columns added
+// inside an update bracket reach the item model together.
+class TLVHeaderColumns : public TColumnHeaderView
+{
+public:
+    explicit TLVHeaderColumns(TfrmLVVTVSync *owner) : FOwner(owner) {}
+    int ColumnCount() const override;
+    int ColumnPosition(int column) const override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void ClearColumns() override;
+    void AddColumn(const TColumnSpec &spec) override;
+    void SetColumnHidden(int column, bool hidden) override;
+    int TextWidth(const QString &text) const override;
+    int ScaledPx(int pixelsAt96Dpi) const override;
+    bool InUpdate() const { return FUpdateCount > 0; }
+
+private:
+    void Flush();
+    TfrmLVVTVSync *FOwner;
+    int FUpdateCount = 0;
+    bool FPendingValid = false;
+    QVector<TLVColumn> FPending;
+};
+
 class TfrmLVVTVSync : public TfrmLVSyncBase
 {
 public:
@@ -83,10 +111,15 @@ public:
     QPoint ScreenToClient(const QPoint &p) const override;
     QRect GetLabelRect(int index) const override;
 
-    // Re-applies the model's column set to the header (widths, visibility).
+    // Re-applies the model's column set to the header (widths, visibility, order).
     void ApplyColumns();
+    TLVHeaderColumns *HeaderColumns() { return &FHeaderColumns; }
+    void SetColumnModel(TZMColumnHeader *columns) { FColumnModel = columns; }
+    TLVItemModel *ItemModel() const { return FModel; }
+    TfrmLVSyncsManager *Frame() const { return FFrame; }
     int ReportRowHeight() const;
     int TotalColumnWidth() const;
+    int MinimumColumnWidth(int column) const;
 
 private:
     TfrmLVSyncsManager *FFrame;
@@ -95,4 +128,6 @@ private:
     TLVDetailsDelegate *FDelegate;
     TLVViewMode FMode = vmReport;
     int FUpdateCount = 0;
+    TLVHeaderColumns FHeaderColumns{this};
+    TZMColumnHeader *FColumnModel = nullptr;
 };

@@ -8,6 +8,7 @@
 // clears its list, except records with SelfManaged set, which belong to the
 // archive or FTP handler that produced them.
 #include "Utils/uColorWord.h"
+#include "Utils/uOnlineStorage.h"
 #include "platform/FindData.h"
 #include "platform/ItemIdList.h"
 #include "platform/ShellFolder.h"
@@ -20,21 +21,8 @@
 
 class TThumbRequestFormats;
 
-// Cloud storage state of an item, in this order (stored as a byte; 255 =
-// not yet asked).
-enum TOnlineStorageStatusIcons : quint8 {
-    ossiNothing,
-    ossiAvailOnline,
-    ossiAvailOnDevice,
-    ossiAvailOnDeviceAlways,
-    ossiSyncPendingUpload,
-    ossiSyncPeindingDownload,
-    ossiSyncing,
-    ossiError,
-    ossiWarning,
-    ossiExcluded,
-    ossiSynPending,
-};
+// Cloud storage state of an item: a TOnlineStorageStatusIcons value stored as a
+// byte; 255 = not yet asked.
 constexpr quint8 OnlineStatusNotAsked = 255;
 
 enum TThumbExtractionStatus : quint8 { tesNothing, tesExtracting, tesExtractedIfAny };

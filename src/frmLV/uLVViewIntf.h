@@ -13,6 +13,12 @@ class TLVViewSync
 public:
     virtual ~TLVViewSync() = default;
     virtual int ItemsCount() const = 0;
+    // A new item count; every item is asked again (a longer list keeps the
+    // focus and scroll position, so results arriving in parts can be shown).
+    virtual void SetItemsCount(int count) = 0;
+    virtual void RepaintAll() = 0;
+    virtual void BeginUpdate() = 0;
+    virtual void EndUpdate() = 0;
     virtual int FocusedItemIndex() const = 0; // -1 when no item is focused
     virtual void SetFocusedItemIndex(int index) = 0;
     virtual void MakeVisible(int index, bool partialOK) = 0;

@@ -21,7 +21,8 @@ struct TLVColumn
     Qt::Alignment Alignment = Qt::AlignLeft;
     bool Visible = true;
     bool Resizable = true;
-    int Tag = 0; // the column model's list position (default column number)
+    int Tag = 0;       // the column model's list position (default column number)
+    int Position = -1; // display position; -1 keeps the list position
 };
 
 // Roles the shared item model answers besides the standard ones.

@@ -21,6 +21,10 @@ public:
     int HitIndex = -1;
 
     int ItemsCount() const override { return Count; }
+    void SetItemsCount(int count) override { Count = count; }
+    void RepaintAll() override {}
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
     int FocusedItemIndex() const override { return Focused; }
     void SetFocusedItemIndex(int index) override { Focused = index; }
     void MakeVisible(int index, bool) override { MadeVisible.append(index); }

@@ -1,0 +1,94 @@
+// Lists a folder into the details view and reports, on stdout:
+//   first rows painted (ms), complete listing (ms), items, memory per item (bytes).
+// Usage: zmbench_listing FOLDER [--make N]   (--make first fills FOLDER with N files)
+//        zmbench_listing FOLDER --quiet      (for timing the whole process)
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVModelBinding.h"
+#include "Utils/uPIDL.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTextStream>
+
+#include <cstdio>
+
+static qint64 ResidentBytes()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> parts = f.readAll().split(' ');
+    return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
+}
+
+static int MakeFiles(const QString &folder, int count)
+{
+    QDir().mkpath(folder);
+    const char *exts[] = {".txt", ".png", ".cpp", ".pdf", ".tar.gz", ".mp3", "", ".json"};
+    for (int i = 0; i < count; ++i) {
+        QFile f(QStringLiteral("%1/file%2%3").arg(folder).arg(i, 6, 10, QChar(u'0')).arg(QLatin1String(exts[i % 8])));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        f.write(QByteArray(i % 4096, 'x'));
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: zmbench_listing FOLDER [--make N | --quiet]\n");
+        return 2;
+    }
+    const QString folder = QDir(args[1]).absolutePath() + u'/';
+    if (args.size() > 3 && args[2] == QLatin1String("--make"))
+        return MakeFiles(folder, args[3].toInt());
+    const bool quiet = args.contains(QStringLiteral("--quiet"));
+
+    InitSpecialFolderPIDLs();
+    TfrmLVSyncsManager frame;
+    TIShellFolderList model;
+    TLVModelBinding binding(&frame, &model);
+    model.ColumnHeaders = frame.ZMColumnHeaders();
+    frame.resize(1000, 700);
+    frame.show();
+    QApplication::processEvents();
+
+    // The first cell painted marks the first rows on screen.
+    QElapsedTimer clock;
+    qint64 firstPaint = -1;
+    const auto getText = frame.OnLVQueryGetText;
+    frame.OnLVQueryGetText = [&](int i, int col, QString &text) {
+        if (firstPaint < 0 && frame.ItemsCount() > 1)
+            firstPaint = clock.nsecsElapsed();
+        getText(i, col, text);
+    };
+    const qint64 before = ResidentBytes();
+    clock.start();
+    if (!model.SetPath(folder, true))
+        return 1;
+    const int firstCount = model.Count();
+    frame.CurrentListView()->viewport()->repaint();
+    const qint64 painted = clock.nsecsElapsed();
+    // A big folder keeps arriving after SetPath; the listing is complete when it is sorted.
+    while (model.IsListingInProgress())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    const qint64 listed = clock.nsecsElapsed();
+    frame.CurrentListView()->viewport()->repaint();
+    const qint64 after = ResidentBytes();
+    if (!quiet) {
+        QTextStream out(stdout);
+        out << "items " << model.Count() << " (" << firstCount << " shown first)\n"
+            << "first rows painted ms " << painted / 1e6 << " (first cell asked at " << firstPaint / 1e6 << ")\n"
+            << "complete listing ms " << listed / 1e6 << "\n"
+            << "memory per item bytes " << (after - before) / qMax(1, model.Count()) << "\n";
+    }
+    binding.disconnect();
+    return 0;
+}

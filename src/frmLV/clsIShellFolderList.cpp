@@ -1,0 +1,1150 @@
+#include "frmLV/clsIShellFolderList.h"
+
+#include "frmLV/clsZMColumnHeader.h"
+#include "lang/uLang.h"
+#include "platform/IconRegistry.h"
+#include "platform/uMounts.h"
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uThreadManager.h"
+#include "Utils/uThumbnails.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <atomic>
+
+namespace {
+
+ItemIdList ComputerList()
+{
+    return ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
+}
+
+// Icons of these extensions (and of files without one) come from the file itself.
+bool ExtensionNeedsOwnIcon(const QString &upperExt)
+{
+    static const QStringList list{QString(), QStringLiteral(".EXE"), QStringLiteral(".ANI"), QStringLiteral(".ICO"),
+                                  QStringLiteral(".CUR"), QStringLiteral(".MSG")};
+    return list.contains(upperExt);
+}
+
+QString UpperExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.mid(dot).toUpper() : QString();
+}
+
+// Icon of a virtual item (a volume, the Trash...) from its theme icon name.
+int VirtualItemIconIndex(const ItemIdList &absolute)
+{
+    const QString key = GetShellItemIconKey(absolute);
+    return IconRegistry::Instance().IndexOf({key}, key.startsWith(QStringLiteral("folder")) || key.startsWith(QStringLiteral("drive"))
+                                                         || key.startsWith(QStringLiteral("user"))
+                                                     ? TFallbackIcon::Folder
+                                                     : TFallbackIcon::File);
+}
+
+// ---- background requests: they carry copies, never the item itself ----------
+
+class TShellIconThreadRequest : public TCommonThreadRequest
+{
+public:
+    TCommonThreadRequest *NewInstance() const override { return new TShellIconThreadRequest; }
+    void Assign(const TCommonThreadRequest &source) override
+    {
+        TCommonThreadRequest::Assign(source);
+        const auto &s = static_cast<const TShellIconThreadRequest &>(source);
+        PIDL = s.PIDL;
+        Path = s.Path;
+        ImageIndex = s.ImageIndex;
+    }
+    bool HandleRequest() override
+    {
+        ImageIndex = Path.isEmpty() ? VirtualItemIconIndex(PIDL) : IconRegistry::Instance().IndexForPath(Path);
+        return true;
+    }
+    ItemIdList PIDL;
+    QString Path; // file-system items; empty for virtual ones
+    int ImageIndex = -1;
+};
+
+class TThumbnailThreadRequest : public TCommonThreadRequest
+{
+public:
+    TCommonThreadRequest *NewInstance() const override { return new TThumbnailThreadRequest; }
+    void Assign(const TCommonThreadRequest &source) override
+    {
+        TCommonThreadRequest::Assign(source);
+        const auto &s = static_cast<const TThumbnailThreadRequest &>(source);
+        PIDL = s.PIDL;
+        Path = s.Path;
+        Format = s.Format;
+    }
+    bool HandleRequest() override
+    {
+        if (!Path.isEmpty())
+            GetItemThumbnail(Path, Format);
+        return true;
+    }
+    ItemIdList PIDL;
+    QString Path;
+    TThumbRequestFormats Format;
+};
+
+// Sum of the sizes of every file below a folder; symlinks are counted as
+// themselves and never followed. Stops early when cancelled.
+qint64 FolderSizeBelow(const QString &root, const std::atomic<bool> &cancel)
+{
+    qint64 total = 0;
+    QStringList work{root};
+    while (!work.isEmpty() && !cancel.load()) {
+        const QString folder = work.takeFirst();
+        ReadFolderEntries(folder, false, [&](const QByteArray &raw, const FindData &d) {
+            const bool link = d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+            if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link)
+                work << folder + QFile::decodeName(raw) + u'/';
+            else
+                total += qint64(d.nFileSize);
+            return !cancel.load();
+        });
+    }
+    return total;
+}
+
+// The record of a file-system entry, made from its find data alone (any thread).
+PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folder, const QString &fsPath,
+                           const QByteArray &raw, const FindData &data)
+{
+    auto *item = new TFSItem;
+    item->FullID = folder.Appended(ItemIdList::EntryItem(raw));
+    item->ShellFolder = parent;
+    item->FileData = data;
+    item->DisplayName = data.cFileName;
+    item->FullPath = fsPath + data.cFileName;
+    item->IsFileSystem = true;
+    item->IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    item->IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    return item;
+}
+
+} // namespace
+
+// A file-system folder being read on a worker. The worker makes the records
+// and hands them over in batches; the model adopts them on the UI thread.
+struct TIShellFolderList::TListingJob
+{
+    std::atomic<bool> Cancel{false};
+    std::atomic<bool> NotifyPending{false};
+    QMutex Lock;
+    QWaitCondition Changed;
+    QList<PFSItem> Ready; // guarded by Lock, like the two below
+    bool Done = false;
+    bool Ok = true;
+    std::unique_ptr<QThread> Thread;
+
+    ~TListingJob()
+    {
+        Cancel = true;
+        if (Thread)
+            Thread->wait();
+        qDeleteAll(Ready);
+    }
+};
+
+struct TIShellFolderList::TDirSizeRun
+{
+    struct TOne
+    {
+        std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
+        std::unique_ptr<QFutureWatcher<qint64>> Watcher = std::make_unique<QFutureWatcher<qint64>>();
+        PFSItem Item = nullptr;
+        ItemIdList ID;
+        quint64 Generation = 0;
+        int IndexHint = -1;
+    };
+    std::vector<std::unique_ptr<TOne>> Runs;
+
+    void CancelAll()
+    {
+        for (auto &r : Runs)
+            r->Cancel->store(true);
+    }
+};
+
+TIShellFolderList::TIShellFolderList()
+    : FNotifier(std::make_unique<QObject>()), FDirSizeRun(std::make_unique<TDirSizeRun>())
+{
+}
+
+TIShellFolderList::~TIShellFolderList()
+{
+    StopListing(); // before the notifier goes: the worker posts to it
+    FDirSizeRun->CancelAll();
+    for (auto &r : FDirSizeRun->Runs) {
+        r->Watcher->disconnect();
+        r->Watcher->waitForFinished();
+    }
+    if (FThreadCallbackDestinator)
+        SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
+}
+
+void TIShellFolderList::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+{
+    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
+    OnlineStorageFolder = false;
+}
+
+void TIShellFolderList::CloseFS()
+{
+    AbortCalcDirSize();
+    if (FThreadCallbackDestinator)
+        SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
+}
+
+void TIShellFolderList::ClearItems()
+{
+    StopListing();
+    ++FGeneration; // results still on their way belong to the records freed now
+    AbortCalcDirSize();
+    TCommonFrmLVModel::ClearItems();
+}
+
+bool TIShellFolderList::IsComputerFolder() const { return FullPIDL == ComputerList(); }
+
+void TIShellFolderList::ShowError(const QString &text)
+{
+    if (OnErrorMessage)
+        OnErrorMessage(text);
+}
+
+// ---------------------------------------------------------------- listing
+
+QString TIShellFolderList::ResolvePathText(const QString &text) const
+{
+    if (text.isEmpty() || text.startsWith(QStringLiteral("::")))
+        return text;
+    if (text == u'~' || text.startsWith(QStringLiteral("~/")))
+        return QDir::cleanPath(QDir::homePath() + text.mid(1));
+    if (text.startsWith(u'/'))
+        return QDir::cleanPath(text);
+    // Relative texts resolve against the folder shown, never the process's folder.
+    const QString base = FIShellFolder ? FIShellFolder->FileSystemPath() : QString();
+    return base.isEmpty() ? QString() : QDir::cleanPath(base + text);
+}
+
+bool TIShellFolderList::SetPath(const QString &path, bool silent)
+{
+    QString text = path;
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+        text.truncate(nul);
+    QString current = ResolvePathText(text);
+    bool reported = false;
+    for (int round = 0; round <= 20; ++round) {
+        ItemIdList list;
+        if (current.startsWith(QStringLiteral("::")))
+            list = PathToPIDL(current);
+        else if (!current.isEmpty())
+            list = AbsoluteListOfPath(current, true);
+        if (!list.IsNone() && SetPath(list, ItemIdList(), 0))
+            return round == 0;
+        if (!silent && !reported) {
+            ShowError(ZMText("ZMListPathNotShown").arg(text));
+            reported = true;
+        }
+        const QString parent = QFileInfo(current).path();
+        if (current.isEmpty() || !current.startsWith(u'/') || parent == current)
+            break;
+        current = parent;
+    }
+    SetPath(PIDLDesktop.IsNone() ? ItemIdList::Desktop() : PIDLDesktop, ItemIdList(), 0);
+    return false;
+}
+
+bool TIShellFolderList::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
+{
+    if (ShowFolderOrParent(list.IsNone() ? ComputerList() : list, preselected, selectPosition))
+        return true;
+    return false;
+}
+
+bool TIShellFolderList::ShowFolderOrParent(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
+{
+    BoldedListItem = nullptr;
+    FocusedIndex = 0;
+    ItemIdList work = list;
+    ItemIdList pre = preselected;
+    // A file: its folder is shown with the file focused.
+    if (PIDLIsFileItem(work)) {
+        if (pre.IsNone())
+            pre = work;
+        work = work.Parent();
+    }
+    const ShellFolderPtr folder = work.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(work);
+    if (!folder) {
+        if (LVSync)
+            LVSync->SetItemsCount(Count()); // the old list stays
+        return false;
+    }
+    TEnumResult result = EnumerateFolder(folder, work);
+    bool shown = true;
+    if (result == TEnumResult::Failed) {
+        // Unreadable: the nearest readable parent, else the folder shown before, else Computer.
+        shown = false;
+        pre = work;
+        selectPosition = 0;
+        QList<ItemIdList> candidates;
+        for (ItemIdList up = work; up.Count() > 0;) {
+            up = up.Parent();
+            candidates << up;
+        }
+        if (!FullPIDL.IsNone() && FullPIDL != work)
+            candidates << FullPIDL;
+        candidates << ComputerList();
+        for (const ItemIdList &candidate : std::as_const(candidates)) {
+            const ShellFolderPtr f = candidate.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(candidate);
+            if (f && (result = EnumerateFolder(f, candidate)) != TEnumResult::Failed) {
+                work = candidate;
+                break;
+            }
+        }
+        if (result == TEnumResult::Failed) {
+            if (LVSync)
+                LVSync->SetItemsCount(Count());
+            return false;
+        }
+    }
+    ShowListed(work, pre, selectPosition, result == TEnumResult::InProgress);
+    return shown;
+}
+
+void TIShellFolderList::ShowListed(const ItemIdList &work, const ItemIdList &pre, int selectPosition,
+                                   bool inProgress)
+{
+    const ItemIdList child = work.Last();
+    if (work.IsDesktop()) {
+        DisplayName = ZMText("ZMShellDesktop");
+        Path = VirtualParsingName(ShellGuids::Desktop);
+        Address = DisplayName;
+    } else {
+        DisplayName = FIParentFolder->GetDisplayNameOf(child, SHGDN_NORMAL);
+        Path = FIShellFolder->FileSystemPath();
+        if (Path.isEmpty())
+            Path = FIParentFolder->GetDisplayNameOf(child, SHGDN_FORPARSING);
+        Address = FIParentFolder->GetDisplayNameOf(child, SHGDN_FORADDRESSBAR);
+        if (Address.isEmpty())
+            Address = Path;
+        FItems.insert(0, MakeUpDirItem(work.Parent()));
+    }
+    OnlineStorageFolder = false;
+    for (int i = 0; i < Count(); ++i)
+        FItems[i]->IndexInList = i;
+    PathIsVirtualFolder = FIShellFolder->FileSystemPath().isEmpty();
+    if (work.IsDesktop())
+        ContainsAtLeast1Virtual = false;
+    SetupColumns();
+    if (Count() > 1)
+        SortList(SortColumnIndex());
+    if (LVSync) {
+        LVSync->SetItemsCount(Count());
+        if (Count() > 0)
+            SetFocusedItem(0, true);
+    }
+    SetFocusedItem(selectPosition, true);
+    if (!pre.IsNone() && !SetFocusedByPidl(pre) && inProgress)
+        FListingPreselected = pre; // not read yet: focused when the folder is complete
+    if (!inProgress)
+        UpdateAlternativeView();
+}
+
+TIShellFolderList::TEnumResult TIShellFolderList::EnumerateFolder(const ShellFolderPtr &folder,
+                                                                  const ItemIdList &list)
+{
+    StopListing();
+    if (FThreadCallbackDestinator) {
+        for (quint32 id : {quint32(RequestShellIcon), quint32(RequestThumbnail), quint32(RequestOnlineStatus)})
+            SharedThreadManager()->FlushMessageCache(FThreadCallbackDestinator, id, nullptr);
+    }
+    if (!folder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell) {
+        bool complete = false;
+        if (!StartListing(folder, list, complete))
+            return TEnumResult::Failed;
+        return complete ? TEnumResult::Complete : TEnumResult::InProgress;
+    }
+    // Virtual folders, or file-system folders asked through the shell.
+    std::vector<TShellChild> children;
+    quint32 flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+    if (bShowHiddenSystem)
+        flags |= SHCONTF_INCLUDEHIDDEN;
+    if (!folder->EnumObjects(flags, children))
+        return TEnumResult::Failed;
+    ResetListing(folder, list);
+    FItems.reserve(qsizetype(children.size()) + 1);
+    for (const TShellChild &c : children) {
+        if (!bShowHiddenSystem && (c.Data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+            continue;
+        if (ItemPassesFilter(c.Data, FilterAttrs))
+            AdoptItem(AddShellItem(folder, c.Id, c.Data, true));
+    }
+    return TEnumResult::Complete;
+}
+
+void TIShellFolderList::ResetListing(const ShellFolderPtr &folder, const ItemIdList &list)
+{
+    if (LVSync)
+        LVSync->SetItemsCount(0);
+    ClearItems();
+    NbrOfFolders = NbrOfFiles = TotFileSize = NbrOfSelectedItems = TotSelectedItemSize = 0;
+    ContainsAtLeast1Virtual = false;
+    OnlineStorageFolder = false;
+    FListingPreselected = ItemIdList();
+    FullPIDL = list;
+    FIShellFolder = folder;
+    FIParentFolder = list.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(list.Parent());
+    if (!FIParentFolder)
+        FIParentFolder = DesktopShellFolder();
+}
+
+bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdList &list, bool &complete)
+{
+    auto job = std::make_unique<TListingJob>();
+    TListingJob *j = job.get();
+    const QString path = folder->FileSystemPath();
+    const auto mount = MountOfPath(CurrentMounts(), path);
+    const bool readOnly = mount && mount->ReadOnly;
+    QObject *notifier = FNotifier.get();
+    auto notify = [this, j, notifier] {
+        if (!j->NotifyPending.exchange(true))
+            QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
+    };
+    j->Thread.reset(QThread::create([j, folder, list, path, readOnly, notify] {
+        QList<PFSItem> batch;
+        QElapsedTimer sinceFlush;
+        sinceFlush.start();
+        auto flush = [&] {
+            {
+                QMutexLocker lock(&j->Lock);
+                j->Ready += batch;
+            }
+            batch.clear();
+            j->Changed.wakeAll();
+            notify();
+            sinceFlush.restart();
+        };
+        const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &raw, const FindData &data) {
+            if (j->Cancel.load())
+                return false;
+            batch.append(MakeFileSystemItem(folder, list, path, raw, data));
+            if (batch.size() >= 4096 || (batch.size() >= 64 && sinceFlush.elapsed() >= 40))
+                flush();
+            return true;
+        });
+        {
+            QMutexLocker lock(&j->Lock);
+            j->Ready += batch;
+            j->Done = true;
+            j->Ok = ok;
+        }
+        batch.clear();
+        j->Changed.wakeAll();
+        notify();
+    }));
+    j->Thread->start();
+
+    // Small folders are complete by now; a big one shows what was read so far.
+    bool ok = true;
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QMutexLocker lock(&j->Lock);
+        while (!j->Done) {
+            const qint64 left = FirstRowsWaitMs - waited.elapsed();
+            if (left <= 0)
+                break;
+            j->Changed.wait(&j->Lock, QDeadlineTimer(left));
+        }
+        complete = j->Done;
+        ok = j->Ok;
+    }
+    if (complete && !ok)
+        return false; // unreadable: the job and its records go
+    ResetListing(folder, list);
+    FListing = std::move(job);
+    bool done = false;
+    TakeListedItems(&done);
+    if (done)
+        FListing.reset();
+    complete = done;
+    return true;
+}
+
+void TIShellFolderList::TakeListedItems(bool *done)
+{
+    QList<PFSItem> got;
+    {
+        QMutexLocker lock(&FListing->Lock);
+        got.swap(FListing->Ready);
+        *done = FListing->Done;
+    }
+    FItems.reserve(FItems.size() + got.size());
+    for (PFSItem item : std::as_const(got)) {
+        const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+        if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs))
+            delete item;
+        else
+            AdoptItem(item);
+    }
+}
+
+void TIShellFolderList::ListingProgress(TListingJob *job)
+{
+    if (!FListing || FListing.get() != job)
+        return; // a listing that was stopped meanwhile
+    job->NotifyPending = false;
+    bool done = false;
+    TakeListedItems(&done);
+    if (!done) {
+        if (LVSync)
+            LVSync->SetItemsCount(Count());
+        return;
+    }
+    FListing.reset();
+    const bool focusUntouched = !LVSync || LVSync->FocusedItemIndex() <= 0;
+    if (Count() > 1)
+        SortList(SortColumnIndex());
+    if (LVSync)
+        LVSync->SetItemsCount(Count());
+    if (!FListingPreselected.IsNone() && focusUntouched)
+        SetFocusedByPidl(FListingPreselected);
+    FListingPreselected = ItemIdList();
+    UpdateAlternativeView();
+    if (OnListingComplete)
+        OnListingComplete();
+}
+
+void TIShellFolderList::StopListing()
+{
+    FListing.reset(); // cancels and joins the worker, frees records not taken
+}
+
+void TIShellFolderList::AdoptItem(PFSItem item)
+{
+    if (item->FileData.dwFileAttributes == 0)
+        ContainsAtLeast1Virtual = true;
+    if (item->IsFolder)
+        ++NbrOfFolders;
+    else
+        ++NbrOfFiles;
+    if (!(item->FileData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && item->FileData.dwFileAttributes != 0)
+        TotFileSize += qint64(item->FileData.nFileSize);
+    item->IndexInList = Count();
+    FItems.append(item);
+}
+
+PFSItem TIShellFolderList::AddShellItem(const ShellFolderPtr &parent, const ItemIdList &child, const FindData &data,
+                                        bool nameFromShell)
+{
+    const QString fsPath = parent->FileSystemPath();
+    if (!nameFromShell && !data.cFileName.isEmpty())
+        return MakeFileSystemItem(parent, parent->AbsoluteList(), fsPath, QFile::encodeName(data.cFileName), data);
+    auto *item = new TFSItem;
+    item->FullID = parent->AbsoluteList().Appended(child);
+    item->ShellFolder = parent;
+    item->FileData = data;
+    item->DisplayName = parent->GetDisplayNameOf(child, SHGDN_INFOLDER);
+    if (item->DisplayName.isEmpty())
+        item->DisplayName = data.cFileName;
+    item->FullPath = parent->GetDisplayNameOf(child, SHGDN_FORPARSING);
+    if (item->DisplayName.isEmpty())
+        item->DisplayName = item->FullPath;
+    const quint32 attrs = parent->GetAttributesOf(child, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_SHARE | SFGAO_LINK);
+    item->IsFileSystem = attrs & SFGAO_FILESYSTEM;
+    item->IsFolder = item->IsFileSystem && data.dwFileAttributes != 0
+                         ? bool(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                         : bool(attrs & SFGAO_FOLDER);
+    item->IsShared = attrs & SFGAO_SHARE;
+    item->IsLink = attrs & SFGAO_LINK;
+    return item;
+}
+
+PFSItem TIShellFolderList::MakeUpDirItem(const ItemIdList &parentList)
+{
+    auto *item = new TFSItem;
+    item->IsUpDir = true;
+    item->FullID = parentList;
+    ShellFolderPtr grandParent;
+    ItemIdList last;
+    if (BindToParentFolder(parentList, grandParent, last))
+        item->ShellFolder = grandParent;
+    else
+        item->ShellFolder = DesktopShellFolder();
+    item->DisplayName = QStringLiteral("..");
+    item->TypeName = parentList.IsDesktop() ? ZMText("ZMShellDesktop") : GetPIDLDisplayName(parentList);
+    item->IsFolder = true;
+    item->IsFileSystem = !PathOfAbsoluteList(parentList).isEmpty();
+    item->ThumbExtractionStatus = tesExtractedIfAny;
+    item->ThumbIsForViewOnly = true;
+    item->LVSize = LVSizeNone;
+    item->sInfoTip = ZMText("ZMListParentFolder");
+    item->OverlayIndex = -1;
+    return item;
+}
+
+void TIShellFolderList::SetupColumns()
+{
+    if (!ColumnHeaders)
+        return;
+    const bool wasDefault = ColumnHeaders->IsDefaultColumns;
+    ColumnHeaders->SetIsOnlineStorageFolder(OnlineStorageFolder);
+    // No folder of ours announces columns of its own: the default set everywhere.
+    ColumnHeaders->InsertDefaultColumnHeaders();
+    if (wasDefault != ColumnHeaders->IsDefaultColumns && OnColumnsChanged)
+        OnColumnsChanged();
+}
+
+void TIShellFolderList::ReReadSource()
+{
+    const PFSItem focused = GetFSItem(FocusedIndex);
+    SetPath(FullPIDL, focused ? focused->FullID : ItemIdList(), 0);
+}
+
+void TIShellFolderList::Back()
+{
+    if (FullPIDL.IsNone() || FullPIDL.IsDesktop())
+        return;
+    SetPath(FullPIDL.Parent(), FullPIDL, 0);
+}
+
+void TIShellFolderList::SortList(int column)
+{
+    if (FItems.isEmpty())
+        return;
+    const PFSItem focused = GetFSItemFocused();
+    const ItemIdList keep = focused ? focused->FullID : ItemIdList();
+    SetSortColumnIndex(column);
+    SortItems();
+    SetHeaderIcon(column, SortOrderAsc());
+    for (int i = 0; i < Count(); ++i)
+        FItems[i]->IndexInList = i;
+    if (LVSync)
+        LVSync->RepaintAll();
+    if (!keep.IsNone())
+        SetFocusedByPidl(keep);
+}
+
+// ---------------------------------------------------------------- columns and texts
+
+bool TIShellFolderList::ColumnsAreShell() { return ColumnHeaders && !ColumnHeaders->IsDefaultColumns; }
+bool TIShellFolderList::ColumnIsDate(int column) { return !ColumnsAreShell() && column >= 4 && column <= 6; }
+bool TIShellFolderList::ColumnIsSize(int column) { return !ColumnsAreShell() && (column == 1 || column == 2); }
+
+int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &b)
+{
+    if (!FIShellFolder)
+        return 0;
+    const int r = FIShellFolder->CompareIDs(a, b);
+    return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+QString TIShellFolderList::GetSortText(PFSItem item, int column)
+{
+    if (ColumnsAreShell())
+        return column >= 1 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : item->DisplayName;
+    switch (column) {
+    case 0:
+        return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
+    case 3:
+        return item->TypeName;
+    case 7:
+        return item->LVAttrs;
+    default:
+        return {};
+    }
+}
+
+quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
+{
+    switch (column) {
+    case 4:
+        return item->FileData.ftLastWriteTime;
+    case 5:
+        return item->FileData.ftLastAccessTime;
+    case 6:
+        return item->FileData.ftCreationTime;
+    default:
+        return 0;
+    }
+}
+
+qint64 TIShellFolderList::GetSortSize(PFSItem item, int column)
+{
+    if (column == 1)
+        return item->OnlineStorageStatus;
+    if (item->LVSize == LVSizeNotComputed)
+        return qint64(item->FileData.nFileSize);
+    return item->LVSize;
+}
+
+QString TIShellFolderList::GetItemName(bool fullPath)
+{
+    const PFSItem item = GetFSItemFocused();
+    if (!item)
+        return {};
+    if (fullPath)
+        return item->FullPath;
+    return item->FileData.cFileName;
+}
+
+QString TIShellFolderList::GetItemName(int index, bool fullPath) { return GetItemName(GetFSItem(index), fullPath); }
+
+QString TIShellFolderList::GetItemName(PFSItem item, bool fullPath)
+{
+    if (!item)
+        return {};
+    return fullPath ? item->FullPath : item->FileData.cFileName;
+}
+
+void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
+{
+    const int last = qMin(endIndex, Count() - 1);
+    for (int i = qMax(0, startIndex); i <= last; ++i) {
+        TFSItem &item = *FItems[i];
+        if (!item.Empty)
+            continue;
+        item.Bolded = false;
+        if (item.IsUpDir) {
+            item.ImageIndex = IconRegistry::Instance().StandardIndex(TFallbackIcon::Up);
+            item.ThumbExtractionStatus = tesExtractedIfAny;
+            item.Empty = false;
+            continue;
+        }
+        if (item.IsFileSystem) {
+            item.OverlayIndex = item.IsLink ? 1 : (item.IsShared && ZMSettings::ForceSharedOverlay ? 0 : -1);
+        } else {
+            item.OverlayIndex = GetShellOverlayIndex(item.FullID, false);
+        }
+        item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+        item.IsNTFSCompressed = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED;
+        if (item.LVSize < 0)
+            item.LVSize = GetFindDataSize(item.FileData, false);
+        item.TypeName = GetShellItemTypeName(item.FullID, item.FileData, true).simplified();
+        item.GotTypeName = true;
+        item.LVModifDate = FindDataModifiedText(item.FileData);
+        item.LVAccessDate = FindDataAccessedText(item.FileData);
+        item.LVCreatDate = FindDataCreatedText(item.FileData);
+        item.LVAttrs = FindDataAttributesText(item.FileData);
+        item.Empty = false;
+    }
+}
+
+QString TIShellFolderList::ListviewGetText(int index, int column, int formatSizeSetting)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return {};
+    if (item->Empty)
+        InitFSItems(index, index);
+    if (ColumnsAreShell())
+        return column >= 0 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : QString();
+    switch (column) {
+    case 0:
+        return item->DisplayName;
+    case 2:
+        if (item->LVSize == LVSizeFolder)
+            return ZMText("ZMListDirType");
+        if (item->LVSize < 0)
+            return {};
+        return FormatFileSize(formatSizeSetting, item->LVSize);
+    case 3:
+        return item->IsUpDir ? ZMText("ZMListUpDirType") : item->TypeName;
+    case 4:
+        return item->LVModifDate;
+    case 5:
+        return item->LVAccessDate;
+    case 6:
+        return item->LVCreatDate;
+    case 7:
+        return item->LVAttrs;
+    default:
+        return {};
+    }
+}
+
+QString TIShellFolderList::GetHintText(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return {};
+    if (item->IsUpDir)
+        return ZMText("ZMListParentFolder") + QStringLiteral(" (") + item->TypeName + u')';
+    if (!item->sInfoTip.isEmpty()) {
+        if (item->sInfoTipOnlyForToolTip) {
+            item->sInfoTip.clear();
+            item->sInfoTipOnlyForToolTip = false;
+        }
+        return item->sInfoTip;
+    }
+    if (item->Empty)
+        InitFSItems(index, index);
+    const QString first = item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
+    QString hint = GetShellItemInfoTip(item->ShellFolder, item->ID(), first);
+    if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
+        hint = first + QStringLiteral("\r\n") + item->TypeName + QStringLiteral("\r\n") + FormatFileSize(5, item->LVSize);
+    item->sInfoTip = hint;
+    return hint;
+}
+
+// ---------------------------------------------------------------- icons and thumbnails
+
+void TIShellFolderList::QueueRequest(TCommonThreadRequest *request, PFSItem item, quint32 id, quint8 priority)
+{
+    request->ID = id;
+    request->Priority = priority;
+    request->Window = FThreadCallbackDestinator;
+    request->Item = item;
+    request->Generation = FGeneration;
+    request->Tag = item->IndexInList;
+    if (!SharedThreadManager()->AddRequest(request))
+        delete request;
+}
+
+void TIShellFolderList::CreateRightIcone(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item || item->ImageIndex >= 0 || item->IconIsExtracting)
+        return;
+    const QString &name = item->FileData.cFileName;
+    const QString ext = name.isEmpty() ? QFileInfo(item->FullPath).suffix() : UpperExtension(name);
+    IconRegistry &icons = IconRegistry::Instance();
+    item->ImageIndex = name.isEmpty() ? -1 : icons.IndexForFileName(name, item->IsFolder);
+    const bool own = ExtensionNeedsOwnIcon(ext) || item->IsFolder || !item->IsFileSystem || item->IsLink
+                     || PathIsVirtualFolder || item->ImageIndex < 0;
+    if (own && FThreadCallbackDestinator) {
+        item->OverlayIndex = item->IsLink ? 1 : -1;
+        item->ClosedImageIndex = item->ImageIndex;
+        item->OpenImageIndex = item->IsFolder ? icons.IndexForFileName(name, true, true) : -1;
+        item->IconIsExtracting = true;
+        auto *request = new TShellIconThreadRequest;
+        request->PIDL = item->FullID;
+        request->Path = item->IsFileSystem ? item->FullPath : QString();
+        QueueRequest(request, item, RequestShellIcon, 1);
+        return;
+    }
+    if (own && item->ImageIndex < 0)
+        item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath) : VirtualItemIconIndex(item->FullID);
+    item->OpenImageIndex = item->ClosedImageIndex = item->ImageIndex;
+}
+
+bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return false;
+    if (item->ThumbExtractionStatus != tesNothing)
+        return true;
+    item->ThumbIsForViewOnly = false;
+    if (item->IsUpDir || (item->IsFolder && !ZMSettings::ExtractForFolder) || !FThreadCallbackDestinator)
+        return false;
+    ThumbExtractOrder = ZMSettings::IExtractPrior;
+    item->ThumbExtractionStatus = tesExtracting;
+    auto *request = new TThumbnailThreadRequest;
+    request->PIDL = item->FullID;
+    request->Path = item->IsFileSystem ? item->FullPath : QString();
+    request->Format.Width = request->Format.Height = qMax(16, ZMSettings::Size);
+    request->Format.AllowIcon = allowIcons;
+    QueueRequest(request, item, RequestThumbnail, 50);
+    return true;
+}
+
+PFSItem TIShellFolderList::ItemOfResult(const TCommonThreadRequest *request) const
+{
+    // Pointers are compared, never followed, until the item is known to be listed.
+    if (request->Generation != FGeneration)
+        return nullptr;
+    const auto *wanted = static_cast<const TFSItem *>(request->Item);
+    const qint64 hint = request->Tag;
+    if (hint >= 0 && hint < Count() && FItems[hint] == wanted)
+        return FItems[hint];
+    for (PFSItem item : FItems)
+        if (item == wanted)
+            return item;
+    return nullptr;
+}
+
+void TIShellFolderList::WMCommonThreadCallback(TCommonThreadRequest *request)
+{
+    const PFSItem item = ItemOfResult(request);
+    if (!item)
+        return;
+    switch (request->ID) {
+    case RequestShellIcon: {
+        const auto *r = static_cast<const TShellIconThreadRequest *>(request);
+        if (item->FullID != r->PIDL)
+            return;
+        item->IconIsExtracting = false;
+        if (r->ImageIndex >= 0)
+            item->ImageIndex = r->ImageIndex;
+        if (item->OverlayIndex == -1 && item->IsLink)
+            item->OverlayIndex = 1;
+        item->ClosedImageIndex = item->ImageIndex;
+        IconGenerated(item);
+        break;
+    }
+    case RequestThumbnail: {
+        const auto *r = static_cast<const TThumbnailThreadRequest *>(request);
+        if (item->FullID != r->PIDL)
+            return;
+        item->ThumbExtractionStatus = tesExtractedIfAny;
+        auto format = std::make_shared<TThumbRequestFormats>(r->Format);
+        if (!format->Bitmap.isNull()) {
+            item->ThumbIsForViewOnly = false;
+        } else {
+            if (item->ImageIndex < 0)
+                CreateRightIcone(item->IndexInList);
+            format->IconIndex = item->ImageIndex;
+            item->ThumbIsForViewOnly = true;
+        }
+        item->ThumbRqstFrmt = format;
+        if (format->HasBitmap())
+            ThumbGenerated(item);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- opening and renaming
+
+void TIShellFolderList::ListViewDblClick()
+{
+    const PFSItem item = GetFSItemFocused();
+    if (!item)
+        return;
+    if (item->IsUpDir) {
+        Back();
+        return;
+    }
+    if (item->IsFolder) {
+        SetPath(item->FullID, ItemIdList(), 0);
+        return;
+    }
+    if (OnOpenFile && !item->FullPath.isEmpty())
+        OnOpenFile(item->FullPath);
+}
+
+void TIShellFolderList::ListViewKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Backspace)
+        Back();
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        ListViewDblClick();
+}
+
+bool TIShellFolderList::IsItemRenamable(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && !item->IsUpDir && item->ShellFolder && ShellItemCanRename(item->ShellFolder, item->ID());
+}
+
+QString TIShellFolderList::GetDisplaynameForRenaming(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return {};
+    return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
+}
+
+bool TIShellFolderList::RenameItem(int index, const QString &newName)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item || item->IsUpDir || !item->ShellFolder)
+        return false;
+    if (newName == GetDisplaynameForRenaming(index))
+        return true;
+    int error = 0;
+    const ItemIdList renamed = item->ShellFolder->SetNameOf(item->ID(), newName, &error);
+    if (renamed.IsNone()) {
+        if (OnRenameError)
+            OnRenameError(ZMText("ZMListRenameFailed").arg(newName, QString::fromLocal8Bit(strerror(error))));
+        return false;
+    }
+    item->FullID = item->FullID.Parent().Appended(renamed);
+    FindData data;
+    if (item->ShellFolder->GetFindDataOf(renamed, data))
+        item->FileData = data;
+    else
+        item->FileData.cFileName = newName;
+    item->DisplayName = item->ShellFolder->GetDisplayNameOf(renamed, SHGDN_INFOLDER);
+    item->FullPath = item->ShellFolder->GetDisplayNameOf(renamed, SHGDN_FORPARSING);
+    item->Empty = true; // the type may change with the extension
+    item->ImageIndex = -1;
+    item->sInfoTip.clear();
+    item->ThumbExtractionStatus = tesNothing;
+    item->ThumbRqstFrmt.reset();
+    if (LVSync)
+        LVSync->RepaintItem(item->IndexInList);
+    return true;
+}
+
+// ---------------------------------------------------------------- folder sizes
+
+bool TIShellFolderList::DirSize(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item || item->IsUpDir || !item->IsFolder || !item->IsFileSystem || item->IsLink)
+        return false;
+    CalcDirSizeContinue = true;
+    auto run = std::make_unique<TDirSizeRun::TOne>();
+    run->Item = item;
+    run->ID = item->FullID;
+    run->Generation = FGeneration;
+    run->IndexHint = index;
+    TDirSizeRun::TOne *one = run.get();
+    QObject::connect(one->Watcher.get(), &QFutureWatcher<qint64>::finished, one->Watcher.get(), [this, one] {
+        const bool aborted = one->Cancel->load();
+        const qint64 size = one->Watcher->result();
+        PFSItem target = nullptr;
+        if (!aborted && one->Generation == FGeneration) {
+            if (one->IndexHint < Count() && FItems[one->IndexHint] == one->Item)
+                target = one->Item;
+            else if (FItems.contains(one->Item))
+                target = one->Item;
+        }
+        if (target && target->FullID == one->ID) {
+            target->LVSize = size;
+            if (LVSync)
+                LVSync->RepaintItem(target->IndexInList);
+        }
+        auto &runs = FDirSizeRun->Runs;
+        auto it = std::find_if(runs.begin(), runs.end(), [one](const auto &r) { return r.get() == one; });
+        if (it != runs.end()) {
+            (*it)->Watcher.release()->deleteLater(); // we are inside its signal
+            runs.erase(it);
+        }
+    });
+    const QString root = item->FullPath.endsWith(u'/') ? item->FullPath : item->FullPath + u'/';
+    auto cancel = one->Cancel;
+    one->Watcher->setFuture(QtConcurrent::run([root, cancel] { return FolderSizeBelow(root, *cancel); }));
+    FDirSizeRun->Runs.push_back(std::move(run));
+    return true;
+}
+
+void TIShellFolderList::AbortCalcDirSize()
+{
+    CalcDirSizeContinue = false;
+    if (FDirSizeRun)
+        FDirSizeRun->CancelAll();
+}
+
+bool TIShellFolderList::IsCalcDirSizeRunning() const { return FDirSizeRun && !FDirSizeRun->Runs.empty(); }
+
+// ---------------------------------------------------------------- path queries
+
+static bool FirstExistingVariant(QString &text, bool mayRewrite, const std::function<QString(const QString &)> &make)
+{
+    const QStringList variants{text, QString(text).remove(QRegularExpression(QStringLiteral("^\\s+"))),
+                               QString(text).remove(QRegularExpression(QStringLiteral("\\s+$"))), text.trimmed()};
+    for (const QString &v : variants) {
+        if (!v.isEmpty() && QFileInfo(make(v)).isDir()) {
+            if (mayRewrite)
+                text = v;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TIShellFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
+{
+    const QString base = FIShellFolder ? FIShellFolder->FileSystemPath() : QString();
+    if (base.isEmpty() || path.startsWith(u'/'))
+        return false;
+    return FirstExistingVariant(path, mayRewrite, [&base](const QString &v) { return base + v + u'/'; });
+}
+
+bool TIShellFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
+{
+    return FirstExistingVariant(path, mayRewrite, [](const QString &v) {
+        return v.startsWith(u'/') ? v + u'/' : QString();
+    });
+}
+
+bool TIShellFolderList::IsPathStillAvailable() { return PIDLIsReachable(FullPIDL); }
+
+bool TIShellFolderList::HasSubFolder(const QString &path)
+{
+    if (!QFileInfo(path).isDir())
+        return false;
+    bool found = false;
+    ReadFolderEntries(path.endsWith(u'/') ? path : path + u'/', false, [&](const QByteArray &, const FindData &d) {
+        found = d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        return !found;
+    });
+    return found;
+}
+
+bool TIShellFolderList::EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden,
+                                      QList<ItemIdList> &lists)
+{
+    lists.clear();
+    if (!PIDLIsFolderItem(root))
+        return false;
+    const ShellFolderPtr folder = root.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(root);
+    if (!folder)
+        return false;
+    std::vector<TShellChild> children;
+    quint32 flags = SHCONTF_FOLDERS | (onlyFolder ? 0 : SHCONTF_NONFOLDERS);
+    if (showHidden)
+        flags |= SHCONTF_INCLUDEHIDDEN;
+    if (!folder->EnumObjects(flags, children))
+        return false;
+    for (const TShellChild &c : children) {
+        if (onlyFolder && !(c.Data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            continue;
+        lists << root.Appended(c.Id);
+    }
+    return true;
+}
+
+bool TIShellFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                      QStringList &paths)
+{
+    paths.clear();
+    if (!QFileInfo(rootPath).isDir())
+        return false;
+    const QString base = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
+    ReadFolderEntries(base, false, [&](const QByteArray &raw, const FindData &d) {
+        if (onlyFolder && !(d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            return true;
+        if (!showHidden && (d.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
+            return true;
+        paths << base + QFile::decodeName(raw);
+        return true;
+    });
+    if (sorted)
+        paths.sort(Qt::CaseInsensitive);
+    return true;
+}
+
+void TIShellFolderList::LanguageHasChanged()
+{
+    if (ColumnHeaders)
+        ColumnHeaders->SetDefaultColumnsTitles();
+    for (PFSItem item : std::as_const(FItems)) {
+        if (item->IsUpDir)
+            item->sInfoTip = ZMText("ZMListParentFolder");
+        else
+            item->sInfoTip.clear();
+        item->Empty = true;
+    }
+    SetupColumns();
+}

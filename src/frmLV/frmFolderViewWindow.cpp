@@ -1,0 +1,55 @@
+#include "frmLV/frmFolderViewWindow.h"
+
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVModelBinding.h"
+#include "lang/uLang.h"
+#include "Utils/uColorWord.h"
+#include "Utils/uSettings.h"
+
+#include <QDesktopServices>
+#include <QMessageBox>
+#include <QUrl>
+
+TfrmFolderViewWindow::TfrmFolderViewWindow(const QString &startPath, QWidget *parent)
+    : QMainWindow(parent), FModel(std::make_unique<TIShellFolderList>())
+{
+    FFrame = new TfrmLVSyncsManager(this);
+    setCentralWidget(FFrame);
+    FBinding = new TLVModelBinding(FFrame, FModel.get(), this);
+    FModel->ColumnHeaders = FFrame->ZMColumnHeaders();
+    FModel->SetImageSortAscIdx(TfrmLVSyncsManager::SortAscendingImage);
+    FModel->SetImageSortDescIdx(TfrmLVSyncsManager::SortDescendingImage);
+    FFrame->SetColorWindowBackground(ColorWordToQColor(ZMSettings::ColorBackground));
+    FFrame->SetColorTexte(ColorWordToQColor(ZMSettings::ColorTexte));
+    FFrame->SetColorSelection(ColorWordToQColor(ZMSettings::ColorSelection));
+    FFrame->SetColorBackgrSelection(ColorWordToQColor(ZMSettings::ColorBackgrSelection));
+    FFrame->SetColorCurrTexte(ColorWordToQColor(ZMSettings::ColorCurrTexte));
+    FFrame->SetColorCurrBckGrTexte(ColorWordToQColor(ZMSettings::ColorCurrBckGrTexte));
+    FFrame->SetColorOdd(ColorWordToQColor(ZMSettings::ColorOdd));
+    FFrame->SetColorCompressed(ColorWordToQColor(ZMSettings::ColorCompressed));
+    FFrame->SetShowGridLineInReport(ZMSettings::GridLine);
+    FModel->bShowHiddenSystem = ZMSettings::ShowHiddenSystem;
+    FModel->SetbSortFolders(ZMSettings::SortFolders);
+    FModel->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
+    FModel->OnOpenFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    FModel->OnErrorMessage = [this](const QString &text) { QMessageBox::warning(this, ZMText("ZMTitle"), text); };
+    FModel->OnRenameError = FModel->OnErrorMessage;
+    FModel->OnColumnsChanged = [this] { FFrame->SetViewMode(FFrame->ViewMode()); };
+    FModel->SetPath(startPath, true);
+    UpdateCaption();
+    connect(FBinding, &TLVModelBinding::LocationMayHaveChanged, this, &TfrmFolderViewWindow::UpdateCaption);
+}
+
+TfrmFolderViewWindow::~TfrmFolderViewWindow()
+{
+    delete FBinding;
+    FModel->CloseFS();
+}
+
+void TfrmFolderViewWindow::UpdateCaption()
+{
+    const QString caption = FModel->Address.isEmpty() ? ZMText("ZMTitle") : FModel->Address + QStringLiteral(" - ") + ZMText("ZMTitle");
+    if (windowTitle() != caption)
+        setWindowTitle(caption);
+}

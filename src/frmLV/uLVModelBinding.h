@@ -1,0 +1,34 @@
+#pragma once
+// Connects a view frame to a list model: every query of the frame is answered
+// from the model's items, the selection marks live in the items, and the
+// model's background results come back through the request engine. The pane
+// frame does this for its controller's model in use; the main window's first
+// folder view and the tests use this link directly.
+#include <QObject>
+
+class TfrmLVSyncsManager;
+class TBaseFrmLVModel;
+
+class TLVModelBinding : public QObject
+{
+    Q_OBJECT
+public:
+    // Initialises the model for the frame (InitFS) and answers the frame's
+    // queries from it. Neither is owned.
+    TLVModelBinding(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent = nullptr);
+    ~TLVModelBinding() override;
+
+    TfrmLVSyncsManager *Frame() const { return FFrame; }
+    TBaseFrmLVModel *Model() const { return FModel; }
+
+signals:
+    // An item was opened or the user went up: the location may be another.
+    void LocationMayHaveChanged();
+
+private:
+    void BindQueries();
+    void BindActions();
+
+    TfrmLVSyncsManager *FFrame;
+    TBaseFrmLVModel *FModel;
+};

@@ -1,0 +1,294 @@
+// The shell folder model listing a fixture tree into the details view.
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/clsLVItemModel.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVModelBinding.h"
+#include "lang/uLang.h"
+#include "platform/uTrash.h"
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uThumbnails.h"
+#include "zmTestEnv.h"
+
+#include <QAbstractItemView>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+class ShellFolderList : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSpecialFolderPIDLs();
+        ZMSettings::ShowCheckBoxes = true;
+        ZMSettings::ShowRectangleMarquee = true;
+        Root = ZMTest::NewTempFolder(QStringLiteral("list"));
+        QDir(Root).mkpath(QStringLiteral("alpha/inner"));
+        QDir(Root).mkpath(QStringLiteral("Beta"));
+        ZMTest::WriteFile(Root + QStringLiteral("alpha/one.bin"), QByteArray(100, 'x'));
+        ZMTest::WriteFile(Root + QStringLiteral("alpha/inner/two.bin"), QByteArray(50, 'y'));
+        ZMTest::WriteFile(Root + QStringLiteral("a.txt"), QByteArray(10, 'a'));
+        ZMTest::WriteFile(Root + QStringLiteral("b10.txt"), QByteArray(3000, 'b'));
+        ZMTest::WriteFile(Root + QStringLiteral("b9.txt"), QByteArray(200, 'b'));
+        ZMTest::WriteFile(Root + QStringLiteral(".hidden"), QByteArray("h"));
+        QImage img(64, 32, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        img.save(Root + QStringLiteral("image.png"));
+        QFile::link(Root + QStringLiteral("alpha"), Root + QStringLiteral("link-to-alpha"));
+
+        Frame.resize(700, 400);
+        Binding = std::make_unique<TLVModelBinding>(&Frame, &Model);
+        Model.ColumnHeaders = Frame.ZMColumnHeaders();
+        Frame.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame));
+    }
+
+    void TearDown() override
+    {
+        Binding.reset();
+        Model.CloseFS();
+    }
+
+    QStringList Names()
+    {
+        QStringList names;
+        for (int i = 0; i < Model.Count(); ++i)
+            names << Model.ListviewGetText(i, 0, 0);
+        return names;
+    }
+
+    int IndexOf(const QString &name) { return Names().indexOf(name); }
+
+    QString Root;
+    TfrmLVSyncsManager Frame;
+    TIShellFolderList Model;
+    std::unique_ptr<TLVModelBinding> Binding;
+};
+
+} // namespace
+
+TEST_F(ShellFolderList, ListsRowsInOrderWithColumns)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_EQ(Model.Path, Root);
+    // ".." first, then folders (a folder symlink is one), then files in logical order; no hidden file.
+    EXPECT_EQ(Names(), (QStringList{"..", "alpha", "Beta", "link-to-alpha", "a.txt", "b9.txt", "b10.txt", "image.png"}));
+    EXPECT_EQ(Frame.ItemsCount(), Model.Count());
+    EXPECT_EQ(Frame.ItemModel()->data(Frame.ItemModel()->index(4, 0), Qt::DisplayRole).toString(), QStringLiteral("a.txt"));
+    EXPECT_EQ(Model.NbrOfFolders, 3);
+    EXPECT_EQ(Model.NbrOfFiles, 4);
+
+    const int a = IndexOf("a.txt");
+    const int alpha = IndexOf("alpha");
+    EXPECT_EQ(Model.ListviewGetText(a, 2, 0), FormatFileSize(0, 10));
+    EXPECT_EQ(Model.ListviewGetText(alpha, 2, 0), ZMText("ZMListDirType"));
+    EXPECT_EQ(Model.ListviewGetText(0, 2, 0), QString());
+    EXPECT_EQ(Model.ListviewGetText(0, 3, 0), ZMText("ZMListUpDirType"));
+    EXPECT_FALSE(Model.ListviewGetText(a, 3, 0).isEmpty());
+    EXPECT_EQ(Model.ListviewGetText(a, 4, 0), FindDataModifiedText(Model.Item(a)->FileData));
+    EXPECT_FALSE(Model.ListviewGetText(a, 4, 0).isEmpty());
+    EXPECT_TRUE(Model.Item(IndexOf("link-to-alpha"))->IsLink);
+
+    // Icons: generic ones at once for plain files; every row gets one.
+    bool ghosted = true;
+    int image = -1;
+    Model.ListviewGetImageIndex(a, 0, false, ghosted, image);
+    EXPECT_GE(image, 0);
+    EXPECT_FALSE(ghosted);
+
+    // The header shows the default columns with their captions.
+    EXPECT_EQ(Frame.ItemModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColName"));
+    EXPECT_EQ(Frame.ItemModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColSize"));
+}
+
+TEST_F(ShellFolderList, HiddenFilesFollowTheSetting)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_EQ(IndexOf(".hidden"), -1);
+    Model.bShowHiddenSystem = true;
+    Model.ReReadSource();
+    const int hidden = IndexOf(".hidden");
+    ASSERT_GT(hidden, 0);
+    Model.InitFSItems(hidden, hidden);
+    EXPECT_TRUE(Model.Item(hidden)->IsGhosted);
+}
+
+TEST_F(ShellFolderList, SortsBySizeKeepingUpAndFoldersFirst)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    Model.SetSortOrderAsc(false);
+    Model.SortList(2);
+    EXPECT_EQ(Names(), (QStringList{"..", "alpha", "Beta", "link-to-alpha", "b10.txt", "b9.txt", "image.png", "a.txt"}));
+    EXPECT_EQ(Model.ListviewGetText(4, 0, 0), Frame.ItemModel()->data(Frame.ItemModel()->index(4, 0), Qt::DisplayRole));
+}
+
+TEST_F(ShellFolderList, FocusIsKeptAcrossAReRead)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    ASSERT_TRUE(Model.SetFocusedByFileName(QStringLiteral("b9.txt")));
+    ZMTest::WriteFile(Root + QStringLiteral("a0.txt"), "new"); // sorts before the focused item
+    Model.ReReadSource();
+    ASSERT_GE(IndexOf("a0.txt"), 0);
+    const PFSItem focused = Model.GetFSItemFocused();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->DisplayName, QStringLiteral("b9.txt"));
+    EXPECT_EQ(Frame.FocusedItemIndex(), IndexOf("b9.txt"));
+}
+
+TEST_F(ShellFolderList, PathTextsResolveAgainstTheFolderShown)
+{
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_TRUE(Model.SetPath(QStringLiteral("alpha"), false));
+    EXPECT_EQ(Model.Path, Root + QStringLiteral("alpha/"));
+    EXPECT_TRUE(Model.SetPath(QStringLiteral("inner/.."), false));
+    EXPECT_EQ(Model.Path, Root + QStringLiteral("alpha/"));
+    EXPECT_TRUE(Model.SetPath(QStringLiteral(".."), false));
+    EXPECT_EQ(Model.Path, Root);
+    // Going up focuses the folder we came from.
+    Model.SetPath(QStringLiteral("Beta"), false);
+    Model.Back();
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("Beta"));
+    // A text cut at a NUL; a file shows its folder with the file focused.
+    EXPECT_TRUE(Model.SetPath(Root + QStringLiteral("alpha") + QChar(0) + QStringLiteral("garbage"), false));
+    EXPECT_EQ(Model.Path, Root + QStringLiteral("alpha/"));
+    EXPECT_TRUE(Model.SetPath(Root + QStringLiteral("b9.txt"), false));
+    EXPECT_EQ(Model.Path, Root);
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("b9.txt"));
+    EXPECT_EQ(QDir::currentPath(), cwd); // the process's folder never changes
+}
+
+TEST_F(ShellFolderList, AMissingLocationAnswersFalseAndShowsTheNearestParent)
+{
+    QStringList errors;
+    Model.OnErrorMessage = [&](const QString &t) { errors << t; };
+    EXPECT_FALSE(Model.SetPath(Root + QStringLiteral("nope/deeper"), false));
+    EXPECT_EQ(Model.Path, Root);
+    EXPECT_EQ(errors.size(), 1);
+    errors.clear();
+    EXPECT_FALSE(Model.SetPath(Root + QStringLiteral("gone"), true));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
+TEST_F(ShellFolderList, ListsComputerTrashAndDesktop)
+{
+    ASSERT_TRUE(Model.SetPath(PIDLMyComputer, ItemIdList(), 0));
+    EXPECT_GE(Model.Count(), 2); // ".." and at least the root volume
+    EXPECT_TRUE(Model.PathIsVirtualFolder);
+
+    const QString victim = Root + QStringLiteral("trash-me.txt");
+    ZMTest::WriteFile(victim, "bye");
+    ASSERT_TRUE(MoveToTrash(victim));
+    ASSERT_TRUE(Model.SetPath(PIDLRecycleBin, ItemIdList(), 0));
+    EXPECT_GE(IndexOf("trash-me.txt"), 1);
+
+    ASSERT_TRUE(Model.SetPath(PIDLDesktop, ItemIdList(), 0));
+    EXPECT_GE(Model.Count(), 3);
+    EXPECT_FALSE(Model.Item(0)->IsUpDir); // the Desktop has no parent
+}
+
+TEST_F(ShellFolderList, RenameInPlace)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    const int a = IndexOf("a.txt");
+    Frame.SetFocusedItemIndex(a);
+    Frame.CurrentListView()->setFocus();
+    QTest::keyClick(Frame.CurrentListView(), Qt::Key_F2);
+    ASSERT_TRUE(Frame.IsEditing());
+    QLineEdit *ed = Frame.LabelEditor();
+    EXPECT_EQ(ed->selectedText(), QStringLiteral("a")); // the name without its extension
+    ed->setText(QStringLiteral("renamed.txt"));
+    QTest::keyClick(ed, Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("renamed.txt")));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("a.txt")));
+    EXPECT_EQ(Model.ListviewGetText(a, 0, 0), QStringLiteral("renamed.txt"));
+    EXPECT_EQ(Model.Item(a)->FullPath, Root + QStringLiteral("renamed.txt"));
+    QApplication::processEvents();
+    EXPECT_FALSE(Frame.IsEditing());
+
+    // A name that would leave the folder is refused and the file stays.
+    QStringList errors;
+    Model.OnRenameError = [&](const QString &t) { errors << t; };
+    EXPECT_FALSE(Model.RenameItem(a, QStringLiteral("../escaped.txt")));
+    EXPECT_EQ(errors.size(), 1);
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("renamed.txt")));
+    EXPECT_FALSE(Model.IsItemRenamable(0));
+}
+
+TEST_F(ShellFolderList, RubberBandSelectsItemsButNeverTheParentEntry)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    QWidget *vp = Frame.CurrentListView()->viewport();
+    const int rowH = Frame.GetDisplayRect(1).top() - Frame.GetDisplayRect(0).top();
+    auto send = [vp](QEvent::Type t, QPoint p, Qt::MouseButton b, Qt::MouseButtons bs) {
+        QMouseEvent e(t, QPointF(p), QPointF(vp->mapToGlobal(p)), b, bs, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    const int right = Frame.GetDisplayRect(0).right() + 20;
+    ASSERT_LT(right, vp->width());
+    send(QEvent::MouseButtonPress, QPoint(right, 2), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(40, 2 * rowH + rowH / 2), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(40, 2 * rowH + rowH / 2), Qt::LeftButton, Qt::NoButton);
+    EXPECT_FALSE(Model.Item(0)->Selected);
+    EXPECT_TRUE(Model.Item(1)->Selected);
+    EXPECT_TRUE(Model.Item(2)->Selected);
+    EXPECT_FALSE(Model.Item(3)->Selected);
+    EXPECT_EQ(Model.ReturnSelectionStats().NbShellItems, 2);
+}
+
+TEST_F(ShellFolderList, BackgroundResultsOfAnOlderListingAreDropped)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    const int img = IndexOf("image.png");
+    ASSERT_TRUE(Model.GenerateThumbnail(img, true));
+    Model.ReReadSource(); // the request belongs to records that are gone now
+    QTest::qWait(300);
+    for (int i = 1; i < Model.Count(); ++i) // ".." has its picture from the start
+        EXPECT_EQ(Model.Item(i)->ThumbExtractionStatus, tesNothing) << i;
+
+    // A result for the current listing is applied.
+    const int now = IndexOf("image.png");
+    ASSERT_TRUE(Model.GenerateThumbnail(now, true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Model.Item(now)->ThumbExtractionStatus == tesExtractedIfAny; }, 5000));
+    ASSERT_TRUE(Model.Item(now)->ThumbRqstFrmt);
+    EXPECT_FALSE(Model.Item(now)->ThumbRqstFrmt->Bitmap.isNull());
+    EXPECT_FALSE(Model.Item(now)->ThumbIsForViewOnly);
+}
+
+TEST_F(ShellFolderList, FolderSizeOnAWorkerWithoutFollowingLinks)
+{
+    // A link inside the folder to a big file elsewhere counts as the link only.
+    const QString elsewhere = ZMTest::NewTempFolder(QStringLiteral("big"));
+    ZMTest::WriteFile(elsewhere + QStringLiteral("big.bin"), QByteArray(1 << 20, 'z'));
+    QFile::link(elsewhere, Root + QStringLiteral("alpha/far"));
+    const qint64 linkSize = QFile::encodeName(elsewhere).size();
+
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    const int alpha = IndexOf("alpha");
+    ASSERT_TRUE(Model.DirSize(alpha));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsCalcDirSizeRunning(); }, 5000));
+    EXPECT_EQ(Model.Item(alpha)->LVSize, 150 + linkSize);
+    EXPECT_EQ(Model.ListviewGetText(alpha, 2, 0), FormatFileSize(0, 150 + linkSize));
+
+    // An aborted run, and a run whose folder was re-listed meanwhile, change nothing.
+    const int beta = IndexOf("Beta");
+    ASSERT_TRUE(Model.DirSize(beta));
+    Model.AbortCalcDirSize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsCalcDirSizeRunning(); }, 5000));
+    EXPECT_EQ(Model.Item(beta)->LVSize, LVSizeFolder);
+    ASSERT_TRUE(Model.DirSize(IndexOf("alpha")));
+    Model.ReReadSource();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsCalcDirSizeRunning(); }, 5000));
+    Model.InitFSItems(0, Model.Count() - 1);
+    EXPECT_EQ(Model.Item(IndexOf("alpha"))->LVSize, LVSizeFolder);
+}
