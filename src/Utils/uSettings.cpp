@@ -586,14 +586,9 @@ void ResetSettingsToDefaults()
     ResetSettingsLists();
 }
 
-void LoadSettings(const QString &fileName)
+namespace {
+void ReadAllSettings(const TZMIniFile &ini)
 {
-    GSettingsFileOfRecord = fileName;
-    const TZMIniFile ini(fileName);
-    const int keptLanguage = LanguageID;
-
-    ResetSettingsToDefaults();
-    LanguageID = keptLanguage;
     CheminLV1 = ReadRootPath(ini, 1);
     CheminLV2 = ReadRootPath(ini, 2);
     // GUIFontUseSystem decides whether the font rows are read, so it goes first.
@@ -605,9 +600,22 @@ void LoadSettings(const QString &fileName)
             ReadSetting(ini, def);
     ReadOldColumnWidths(ini, 1, ColumnsWidthLV1);
     ReadOldColumnWidths(ini, 2, ColumnsWidthLV2);
+    LoadSettingsLists(ini);
+}
+} // namespace
+
+void LoadSettings(const QString &fileName)
+{
+    GSettingsFileOfRecord = fileName;
+    const int keptLanguage = LanguageID;
+    ResetSettingsToDefaults();
+    LanguageID = keptLanguage;
+    // Another process of the program may be saving right now: wait for it as
+    // every other settings access does; a file that stays unreadable gives defaults.
+    if (const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs))
+        ReadAllSettings(*ini);
     FitWindowRectangle(CurrentSettingsScreen());
     CorrectAutoUpdate();
-    LoadSettingsLists(ini);
 }
 
 bool SaveSettings(const QString &fileName)

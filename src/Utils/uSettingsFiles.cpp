@@ -320,7 +320,7 @@ void DeleteObsoleteFiles()
     if (ExeFolder.isEmpty())
         return;
     for (const char *file : files)
-        RemoveFileNoFollow(ExeFolder + QString::fromUtf8(file));
+        RemoveFileBelowNoFollow(ExeFolder, QString::fromUtf8(file));
     for (const char *folder : folders)
-        RemoveTreeNoFollow(ExeFolder + QString::fromUtf8(folder));
+        RemoveTreeBelowNoFollow(ExeFolder, QString::fromUtf8(folder));
 }

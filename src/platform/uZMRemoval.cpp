@@ -1,6 +1,7 @@
 #include "platform/uZMRemoval.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <cerrno>
 #include <ftw.h>
@@ -19,7 +20,37 @@ int RemoveOne(const char *path, const struct stat *, int kind, struct FTW *)
     return 0; // go on with the rest of the tree
 }
 
+// Whether every folder between the base and the last component of the
+// relative path is a real folder (not a link).
+bool IntermediateFoldersAreReal(const QString &baseFolder, const QString &relativePath)
+{
+    const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString prefix = baseFolder.endsWith(QLatin1Char('/')) ? baseFolder : baseFolder + QLatin1Char('/');
+    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
+        if (parts[i] == QLatin1String("..") || parts[i] == QLatin1String("."))
+            return false;
+        prefix += parts[i];
+        struct stat info;
+        if (::lstat(QFile::encodeName(prefix).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        prefix += QLatin1Char('/');
+    }
+    return true;
+}
+
 } // namespace
+
+bool RemoveFileBelowNoFollow(const QString &baseFolder, const QString &relativePath)
+{
+    return IntermediateFoldersAreReal(baseFolder, relativePath)
+        && RemoveFileNoFollow(baseFolder + QLatin1Char('/') + relativePath);
+}
+
+bool RemoveTreeBelowNoFollow(const QString &baseFolder, const QString &relativePath)
+{
+    return IntermediateFoldersAreReal(baseFolder, relativePath)
+        && RemoveTreeNoFollow(baseFolder + QLatin1Char('/') + relativePath);
+}
 
 bool RemoveFileNoFollow(const QString &path)
 {

@@ -8,7 +8,14 @@
 #include "platform/TZMIniFile.h"
 #include "zmTestEnv.h"
 
+#include <QFile>
 #include <QHash>
+
+#include <chrono>
+#include <thread>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace ZMSettings;
@@ -172,6 +179,22 @@ TEST_F(SettingsTest, FullFileReadsEveryValue)
         if (def.DefaultRule == TSettingDefault::Fixed)
             EXPECT_NE(sample.Expected, SettingDefaultValue(def)) << def.Key.toStdString() << " sample equals default";
     }
+}
+
+TEST_F(SettingsTest, LoadWaitsForAnotherProcessSaving)
+{
+    WriteIni(QStringLiteral("[LeftPane]\nSortOnLV1=4\n"));
+    // The lock a saving process holds while it rewrites the file.
+    const int lock = ::open(QFile::encodeName(FileName + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    std::thread saver([lock] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ::close(lock);
+    });
+    LoadSettings(FileName);
+    saver.join();
+    EXPECT_EQ(SortOnLV1, 4);
 }
 
 TEST_F(SettingsTest, BrokenValuesFallBackToDefaults)
