@@ -96,18 +96,20 @@ Qt::ItemFlags TLVItemModel::flags(const QModelIndex &index) const
 void TLVItemModel::SetItemsCount(int count)
 {
     count = qMax(0, count);
-    // Rows are removed and inserted rather than the model reset, so the views
-    // keep their column order and widths.
-    if (FCount > 0) {
-        beginRemoveRows({}, 0, FCount - 1);
-        FCount = 0;
+    // Rows are added or removed at the end rather than the model reset: the
+    // views keep their columns, and a list that grows keeps focus and scroll.
+    const int kept = qMin(FCount, count);
+    if (count < FCount) {
+        beginRemoveRows({}, count, FCount - 1);
+        FCount = count;
         endRemoveRows();
-    }
-    if (count > 0) {
-        beginInsertRows({}, 0, count - 1);
+    } else if (count > FCount) {
+        beginInsertRows({}, FCount, count - 1);
         FCount = count;
         endInsertRows();
     }
+    if (kept > 0)
+        emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
 }
 
 void TLVItemModel::SetColumns(const QVector<TLVColumn> &columns)

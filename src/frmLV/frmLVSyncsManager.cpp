@@ -81,6 +81,7 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
 TfrmLVSyncsManager::~TfrmLVSyncsManager()
 {
     FHoverTimer.stop();
+    FClosing = true; // no event reaches the owner from here on
     if (SelRectForm && !SelRectForm->parent())
         delete SelRectForm;
     FModel->SetItemsCount(0);
@@ -586,6 +587,8 @@ void TfrmLVSyncsManager::ViewFocusIn()
 
 void TfrmLVSyncsManager::ViewFocusOut()
 {
+    if (FClosing)
+        return;
     if (OnLVExit)
         OnLVExit(CurrentListView());
     RepaintItem(FocusedItemIndex());
@@ -593,6 +596,8 @@ void TfrmLVSyncsManager::ViewFocusOut()
 
 void TfrmLVSyncsManager::ViewFocusChanged(int oldIndex, int newIndex)
 {
+    if (FClosing)
+        return;
     FPreviousIndexFocused = oldIndex;
     RepaintItem(oldIndex);
     RepaintItem(newIndex);

@@ -241,6 +241,7 @@ private:
     int FEditLabelOnItemIndex = -1;
     int FPreviousIndexFocused = -1;
     bool FIsEditing = false;
+    bool FClosing = false;
     int FEditCycle = 0;
     int FHotTrackToSelect = -1;
     int FHotItem = -1;

@@ -292,3 +292,32 @@ TEST_F(ShellFolderList, FolderSizeOnAWorkerWithoutFollowingLinks)
     Model.InitFSItems(0, Model.Count() - 1);
     EXPECT_EQ(Model.Item(IndexOf("alpha"))->LVSize, LVSizeFolder);
 }
+
+TEST_F(ShellFolderList, ABigFolderIsShownInPartsAndCompletedSorted)
+{
+    const QString big = ZMTest::NewTempFolder(QStringLiteral("many"));
+    for (int i = 0; i < 3000; ++i)
+        ZMTest::WriteFile(big + QStringLiteral("f%1.txt").arg(i), "");
+    QDir(big).mkdir(QStringLiteral("zfolder"));
+    Model.FirstRowsWaitMs = 0; // show whatever is there at once
+    int completions = 0;
+    Model.OnListingComplete = [&] { ++completions; };
+    ASSERT_TRUE(Model.SetPath(big + QStringLiteral("f2999.txt"), false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsListingInProgress(); }, 10000));
+    ASSERT_EQ(Model.Count(), 3002);
+    EXPECT_EQ(Frame.ItemsCount(), 3002);
+    EXPECT_EQ(Names().mid(0, 4), (QStringList{"..", "zfolder", "f0.txt", "f1.txt"}));
+    EXPECT_EQ(Names().last(), QStringLiteral("f2999.txt"));
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("f2999.txt")); // preselected when it arrived
+    EXPECT_LE(completions, 1);
+    for (int i = 0; i < Model.Count(); ++i)
+        ASSERT_EQ(Model.Item(i)->IndexInList, i);
+
+    // A listing left for another folder is stopped; nothing of it arrives later.
+    ASSERT_TRUE(Model.SetPath(big, false));
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    QTest::qWait(200);
+    EXPECT_FALSE(Model.IsListingInProgress());
+    EXPECT_EQ(Model.Path, Root);
+    EXPECT_EQ(Model.Count(), 8);
+}

@@ -262,3 +262,51 @@ TEST_F(ViewFrame, RenameEditorCyclesSelectionAndReportsTheName)
     EXPECT_TRUE(Frame.ReportHeader()->isVisible());
     EXPECT_FALSE(Frame.ReportHeader()->isSectionHidden(2));
 }
+
+TEST_F(ViewFrame, TypeAheadFindsItemsByTheirFirstLetters)
+{
+    Pane.Names = {QStringLiteral(".."), QStringLiteral("apple"), QStringLiteral("banana"), QStringLiteral("Avocado"),
+                  QStringLiteral("apricot")};
+    Pane.Selected = QVector<bool>(5, false);
+    Pane.Folder = QVector<bool>(5, false);
+    Frame.SetItemsCount(5);
+    Frame.SetFocusedItemIndex(0);
+    QWidget *view = Frame.CurrentListView();
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_A, Qt::NoModifier);
+    EXPECT_EQ(Frame.FocusedItemIndex(), 1);
+    // A second "a" after a pause moves on (the match ignores case).
+    QTest::qWait(1100);
+    QTest::keyClicks(view, QStringLiteral("a"));
+    EXPECT_EQ(Frame.FocusedItemIndex(), 3);
+    // "ap" typed quickly: the search starts at the focused item.
+    QTest::keyClicks(view, QStringLiteral("p"));
+    EXPECT_EQ(Frame.FocusedItemIndex(), 4);
+    QTest::qWait(1100);
+    QTest::keyClicks(view, QStringLiteral("ap")); // wraps to "apple", then stays on it
+    EXPECT_EQ(Frame.FocusedItemIndex(), 1);
+    // Writing the item count empties the buffer.
+    QTest::keyClicks(view, QStringLiteral("b"));
+    EXPECT_EQ(Frame.FocusedItemIndex(), 1); // "apb" matches nothing
+    Frame.SetItemsCount(5);
+    Frame.SetFocusedItemIndex(0);
+    QTest::keyClicks(view, QStringLiteral("b"));
+    EXPECT_EQ(Frame.FocusedItemIndex(), 2);
+}
+
+TEST_F(ViewFrame, AGrowingListKeepsFocusAndScrollPosition)
+{
+    Pane.Fill(Frame, 1000);
+    Frame.SetFocusedItemIndex(600);
+    Frame.MakeVisible(600, false);
+    const QPoint offset = Frame.OffsetXY();
+    ASSERT_GT(offset.y(), 0);
+    for (int i = 1000; i < 1500; ++i)
+        Pane.Names << QStringLiteral("more%1").arg(i);
+    Pane.Selected.resize(1500);
+    Pane.Folder.resize(1500);
+    Frame.SetItemsCount(1500);
+    EXPECT_EQ(Frame.FocusedItemIndex(), 600);
+    EXPECT_EQ(Frame.OffsetXY(), offset);
+    EXPECT_EQ(Frame.ItemModel()->rowCount(), 1500);
+}
