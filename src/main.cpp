@@ -1,4 +1,5 @@
 #include "frmLV/frmFolderViewWindow.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
@@ -32,6 +33,7 @@ int main(int argc, char *argv[])
         // An unreadable settings file leaves every setting at its default.
     }
     InitSpecialFolderPIDLs();
+    StartSyncRootsWatch(SettingsFilePath);
 
     // Until the main window is built, one folder view stands in: the home folder.
     TfrmFolderViewWindow window(QDir::homePath());

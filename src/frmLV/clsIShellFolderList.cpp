@@ -7,7 +7,9 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uThreadManager.h"
+#include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
 
 #include <QDir>
@@ -42,63 +44,6 @@ QString UpperExtension(const QString &name)
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot > 0 ? name.mid(dot).toUpper() : QString();
 }
-
-// Icon of a virtual item (a volume, the Trash...) from its theme icon name.
-int VirtualItemIconIndex(const ItemIdList &absolute)
-{
-    const QString key = GetShellItemIconKey(absolute);
-    return IconRegistry::Instance().IndexOf({key}, key.startsWith(QStringLiteral("folder")) || key.startsWith(QStringLiteral("drive"))
-                                                         || key.startsWith(QStringLiteral("user"))
-                                                     ? TFallbackIcon::Folder
-                                                     : TFallbackIcon::File);
-}
-
-// ---- background requests: they carry copies, never the item itself ----------
-
-class TShellIconThreadRequest : public TCommonThreadRequest
-{
-public:
-    TCommonThreadRequest *NewInstance() const override { return new TShellIconThreadRequest; }
-    void Assign(const TCommonThreadRequest &source) override
-    {
-        TCommonThreadRequest::Assign(source);
-        const auto &s = static_cast<const TShellIconThreadRequest &>(source);
-        PIDL = s.PIDL;
-        Path = s.Path;
-        ImageIndex = s.ImageIndex;
-    }
-    bool HandleRequest() override
-    {
-        ImageIndex = Path.isEmpty() ? VirtualItemIconIndex(PIDL) : IconRegistry::Instance().IndexForPath(Path);
-        return true;
-    }
-    ItemIdList PIDL;
-    QString Path; // file-system items; empty for virtual ones
-    int ImageIndex = -1;
-};
-
-class TThumbnailThreadRequest : public TCommonThreadRequest
-{
-public:
-    TCommonThreadRequest *NewInstance() const override { return new TThumbnailThreadRequest; }
-    void Assign(const TCommonThreadRequest &source) override
-    {
-        TCommonThreadRequest::Assign(source);
-        const auto &s = static_cast<const TThumbnailThreadRequest &>(source);
-        PIDL = s.PIDL;
-        Path = s.Path;
-        Format = s.Format;
-    }
-    bool HandleRequest() override
-    {
-        if (!Path.isEmpty())
-            GetItemThumbnail(Path, Format);
-        return true;
-    }
-    ItemIdList PIDL;
-    QString Path;
-    TThumbRequestFormats Format;
-};
 
 // Sum of the sizes of every file below a folder; symlinks are counted as
 // themselves and never followed. Stops early when cancelled.
@@ -344,7 +289,8 @@ void TIShellFolderList::ShowListed(const ItemIdList &work, const ItemIdList &pre
             Address = Path;
         FItems.insert(0, MakeUpDirItem(work.Parent()));
     }
-    OnlineStorageFolder = false;
+    const QString fsPath = FIShellFolder->FileSystemPath();
+    OnlineStorageFolder = !fsPath.isEmpty() && (IsUnderSyncRoot(fsPath) || IsSyncRootFolder(fsPath));
     for (int i = 0; i < Count(); ++i)
         FItems[i]->IndexInList = i;
     PathIsVirtualFolder = FIShellFolder->FileSystemPath().isEmpty();
@@ -819,8 +765,12 @@ void TIShellFolderList::QueueRequest(TCommonThreadRequest *request, PFSItem item
 void TIShellFolderList::CreateRightIcone(int index)
 {
     const PFSItem item = GetFSItem(index);
-    if (!item || item->ImageIndex >= 0 || item->IconIsExtracting)
+    if (!item)
         return;
+    if (item->ImageIndex >= 0 || item->IconIsExtracting) {
+        QueueOnlineStatus(item); // also for items that have their icon
+        return;
+    }
     const QString &name = item->FileData.cFileName;
     const QString ext = name.isEmpty() ? QFileInfo(item->FullPath).suffix() : UpperExtension(name);
     IconRegistry &icons = IconRegistry::Instance();
@@ -836,11 +786,24 @@ void TIShellFolderList::CreateRightIcone(int index)
         request->PIDL = item->FullID;
         request->Path = item->IsFileSystem ? item->FullPath : QString();
         QueueRequest(request, item, RequestShellIcon, 1);
-        return;
+    } else {
+        if (own && item->ImageIndex < 0)
+            item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath) : GetSystemIconIndexOfPIDL(item->FullID);
+        item->OpenImageIndex = item->ClosedImageIndex = item->ImageIndex;
     }
-    if (own && item->ImageIndex < 0)
-        item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath) : VirtualItemIconIndex(item->FullID);
-    item->OpenImageIndex = item->ClosedImageIndex = item->ImageIndex;
+    QueueOnlineStatus(item);
+}
+
+void TIShellFolderList::QueueOnlineStatus(PFSItem item)
+{
+    if (!OnlineStorageFolder || item->IsUpDir || item->OnlineStorageStatus != OnlineStatusNotAsked
+        || item->OnlineStatusIsExtracting || !FThreadCallbackDestinator)
+        return;
+    item->OnlineStatusIsExtracting = true;
+    auto *request = new TOnlineStatusThreadRequest;
+    request->PIDL = item->FullID;
+    request->Path = item->FullPath;
+    QueueRequest(request, item, RequestOnlineStatus, 25);
 }
 
 bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
@@ -858,8 +821,8 @@ bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
     auto *request = new TThumbnailThreadRequest;
     request->PIDL = item->FullID;
     request->Path = item->IsFileSystem ? item->FullPath : QString();
-    request->Format.Width = request->Format.Height = qMax(16, ZMSettings::Size);
-    request->Format.AllowIcon = allowIcons;
+    request->Thumb.Width = request->Thumb.Height = qMax(16, ZMSettings::Size);
+    request->Thumb.AllowIcon = allowIcons;
     QueueRequest(request, item, RequestThumbnail, 50);
     return true;
 }
@@ -898,12 +861,22 @@ void TIShellFolderList::WMCommonThreadCallback(TCommonThreadRequest *request)
         IconGenerated(item);
         break;
     }
+    case RequestOnlineStatus: {
+        const auto *r = static_cast<const TOnlineStatusThreadRequest *>(request);
+        if (item->FullID != r->PIDL)
+            return;
+        item->OnlineStatusIsExtracting = false;
+        item->OnlineStorageStatus = r->FOnlineStorageStatus;
+        if (LVSync)
+            LVSync->RepaintItem(item->IndexInList);
+        break;
+    }
     case RequestThumbnail: {
         const auto *r = static_cast<const TThumbnailThreadRequest *>(request);
         if (item->FullID != r->PIDL)
             return;
         item->ThumbExtractionStatus = tesExtractedIfAny;
-        auto format = std::make_shared<TThumbRequestFormats>(r->Format);
+        auto format = std::make_shared<TThumbRequestFormats>(r->Thumb);
         if (!format->Bitmap.isNull()) {
             item->ThumbIsForViewOnly = false;
         } else {

@@ -17,11 +17,13 @@
 
 class TZMColumnHeader;
 
+#include "Utils/uThreadRequests.h"
+
 // Request kinds of the background engine used by the shell models.
 enum : quint32 {
-    RequestShellIcon = 9990,
-    RequestThumbnail = 9991,
-    RequestOnlineStatus = 9992,
+    RequestShellIcon = ZMRequestIcon,
+    RequestThumbnail = ZMRequestThumbnail,
+    RequestOnlineStatus = ZMRequestOnlineStatus,
 };
 
 class TIShellFolderList : public TCommonFrmLVModel
@@ -128,6 +130,7 @@ private:
     PFSItem MakeUpDirItem(const ItemIdList &parentList);
     void SetupColumns();
     void QueueRequest(TCommonThreadRequest *request, PFSItem item, quint32 id, quint8 priority);
+    void QueueOnlineStatus(PFSItem item);
     PFSItem ItemOfResult(const TCommonThreadRequest *request) const;
     bool ShowFolderOrParent(const ItemIdList &list, const ItemIdList &preselected, int selectPosition);
     QString ResolvePathText(const QString &text) const;

@@ -6,6 +6,7 @@
 #include "lang/uLang.h"
 #include "platform/uTrash.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
@@ -13,6 +14,7 @@
 
 #include <QAbstractItemView>
 #include <QDir>
+#include <QHeaderView>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
@@ -320,4 +322,27 @@ TEST_F(ShellFolderList, ABigFolderIsShownInPartsAndCompletedSorted)
     EXPECT_FALSE(Model.IsListingInProgress());
     EXPECT_EQ(Model.Path, Root);
     EXPECT_EQ(Model.Count(), 8);
+}
+
+TEST_F(ShellFolderList, CloudFoldersShowTheStatusColumnAndAskEachItemsState)
+{
+    const QString settings = ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini");
+    ZMSettings::CloudSyncRoots = Root + QStringLiteral("alpha");
+    ZMTest::WriteFile(settings, "[Files]\nCloudSyncRoots=" + ZMSettings::CloudSyncRoots.toUtf8() + "\n");
+    StartSyncRootsWatch(settings);
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("alpha"), false));
+    EXPECT_TRUE(Model.OnlineStorageFolder);
+    EXPECT_FALSE(Frame.ReportHeader()->isSectionHidden(1));
+    const int one = IndexOf("one.bin");
+    ASSERT_GT(one, 0);
+    Model.CreateRightIcone(one);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Model.Item(one)->OnlineStorageStatus != OnlineStatusNotAsked; }, 5000));
+    EXPECT_EQ(Model.Item(one)->OnlineStorageStatus, quint8(ossiAvailOnDevice));
+    EXPECT_FALSE(Model.Item(one)->OnlineStatusIsExtracting);
+
+    // Outside the roots the column goes away again.
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_FALSE(Model.OnlineStorageFolder);
+    EXPECT_TRUE(Frame.ReportHeader()->isSectionHidden(1));
+    StopSyncRootsWatch();
 }
