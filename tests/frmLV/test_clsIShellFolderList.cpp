@@ -346,3 +346,17 @@ TEST_F(ShellFolderList, CloudFoldersShowTheStatusColumnAndAskEachItemsState)
     EXPECT_TRUE(Frame.ReportHeader()->isSectionHidden(1));
     StopSyncRootsWatch();
 }
+
+TEST_F(ShellFolderList, DoubleClickEntersAFolderAndBackspaceGoesUp)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    QWidget *vp = Frame.CurrentListView()->viewport();
+    const QRect alpha = Frame.GetDisplayRect(IndexOf("alpha"));
+    QTest::mouseDClick(vp, Qt::LeftButton, Qt::NoModifier, QPoint(100, alpha.center().y()));
+    EXPECT_EQ(Model.Path, Root + QStringLiteral("alpha/"));
+    EXPECT_EQ(Names(), (QStringList{"..", "inner", "one.bin"}));
+    Frame.CurrentListView()->setFocus();
+    QTest::keyClick(Frame.CurrentListView(), Qt::Key_Backspace);
+    EXPECT_EQ(Model.Path, Root);
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("alpha"));
+}

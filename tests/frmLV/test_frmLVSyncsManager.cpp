@@ -310,3 +310,17 @@ TEST_F(ViewFrame, AGrowingListKeepsFocusAndScrollPosition)
     EXPECT_EQ(Frame.OffsetXY(), offset);
     EXPECT_EQ(Frame.ItemModel()->rowCount(), 1500);
 }
+
+TEST_F(ViewFrame, HotTrackingFocusesTheItemUnderARestingPointer)
+{
+    ZMSettings::HotTrackAndSingleClick = true;
+    Frame.SetListViewHoverTime(30);
+    Frame.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Frame));
+    const QPoint over(100, Frame.GetDisplayRect(6).center().y());
+    QCursor::setPos(Viewport()->mapToGlobal(over));
+    SendMouse(Viewport(), QEvent::MouseMove, over, Qt::NoButton, Qt::NoButton);
+    EXPECT_EQ(Frame.HotItem(), 6);
+    EXPECT_EQ(Viewport()->cursor().shape(), Qt::PointingHandCursor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Frame.FocusedItemIndex() == 6; }, 2000));
+}
