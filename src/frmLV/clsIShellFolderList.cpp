@@ -299,6 +299,8 @@ void TIShellFolderList::ShowListed(const ItemIdList &work, const ItemIdList &pre
     SetupColumns();
     if (Count() > 1)
         SortList(SortColumnIndex());
+    else
+        SetHeaderIcon(SortColumnIndex(), SortOrderAsc());
     if (LVSync) {
         LVSync->SetItemsCount(Count());
         if (Count() > 0)

@@ -614,6 +614,8 @@ void TfrmLVSyncsManager::ViewHeaderClicked(int column, Qt::MouseButton button, Q
 
 void TfrmLVSyncsManager::ViewColumnResized(int column, int newWidth)
 {
+    if (IsViewModeWithThumbs())
+        return; // the one wide column follows the view's width
     FModel->SetColumnWidth(column, newWidth);
     // A default column keeps its width for the next time the default set is shown.
     if (FZMColumnHeaders->IsDefaultColumns && !FVTVSync->HeaderColumns()->InUpdate() && column >= 0

@@ -143,6 +143,15 @@ void TZMDetailsTree::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
     FFrame->DrawCheckBox(painter, rowRect, row);
 }
 
+void TZMDetailsTree::resizeEvent(QResizeEvent *e)
+{
+    QTreeView::resizeEvent(e);
+    if (FFrame->IsViewModeWithThumbs()) {
+        const QSignalBlocker block(header()); // not a width the user chose
+        header()->resizeSection(0, viewport()->width());
+    }
+}
+
 bool TZMDetailsTree::viewportEvent(QEvent *e)
 {
     if (e->type() == QEvent::ToolTip) {
@@ -172,7 +181,7 @@ QSize TLVDetailsDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 {
     Q_UNUSED(option);
     FFrame->QueryInitItem(index.row());
-    if (FFrame->ViewMode() == vmReportLarge)
+    if (FFrame->IsViewModeWithThumbs())
         return {FFrame->width(), FFrame->ThumbnailSize()};
     const QString text = FFrame->QueryText(index.row(), index.column());
     return {QFontMetrics(option.font).horizontalAdvance(text) + FFrame->ScaledPx(8), FRowHeight};
@@ -189,7 +198,7 @@ void TLVDetailsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         p->fillRect(option.rect, look.Background);
     p->setFont(look.Font);
     p->setPen(look.Text);
-    if (FFrame->ViewMode() == vmReportLarge) {
+    if (FFrame->IsViewModeWithThumbs()) {
         if (col == 0)
             PaintLargeCell(p, option, row, look);
     } else {

@@ -29,6 +29,7 @@ protected:
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     bool viewportEvent(QEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
 
 private:
     TfrmLVSyncsManager *FFrame;

@@ -324,3 +324,19 @@ TEST_F(ViewFrame, HotTrackingFocusesTheItemUnderARestingPointer)
     EXPECT_EQ(Viewport()->cursor().shape(), Qt::PointingHandCursor);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Frame.FocusedItemIndex() == 6; }, 2000));
 }
+
+TEST_F(ViewFrame, LargeDetailsRowsAreThumbnailHighAndTheReportComesBack)
+{
+    const int reportHeight = Frame.GetDisplayRect(0).height();
+    Frame.SetViewMode(vmReportLarge);
+    EXPECT_EQ(Frame.GetDisplayRect(0).height(), Frame.ThumbnailSize());
+    EXPECT_TRUE(Frame.ReportHeader()->isSectionHidden(1));
+    // The one column follows the view's width.
+    Frame.resize(900, 400);
+    QApplication::processEvents();
+    EXPECT_EQ(Frame.ReportHeader()->sectionSize(0), Frame.CurrentListView()->viewport()->width());
+    Frame.SetViewMode(vmReport);
+    EXPECT_EQ(Frame.GetDisplayRect(0).height(), reportHeight);
+    EXPECT_FALSE(Frame.ReportHeader()->isSectionHidden(1));
+    EXPECT_EQ(Frame.ReportHeader()->sectionSize(0), 200);
+}
