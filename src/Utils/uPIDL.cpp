@@ -254,7 +254,7 @@ QString GetShellItemTypeName(const ItemIdList &absolute, const FindData &data, b
     if (typeName.isEmpty())
         return GetFileTypeDescription(suffix, data.dwFileAttributes);
     if (withExtensionPrefix && !isFolder) {
-        return suffix.isEmpty() ? typeName : "[" + suffix + "]  " + typeName;
+        return suffix.isEmpty() ? typeName : "[." + suffix + "]  " + typeName; // as the type texts: "[.txt]"
     }
     return ' ' + typeName;
 }

@@ -211,7 +211,7 @@ TEST_F(PIDLRoutines, NamesAttributesAndLocationTests)
     ASSERT_TRUE(folder->GetFindDataOf(ItemIdList::EntryItem("sub"), data));
     EXPECT_EQ(GetShellItemTypeName(sub, data, true), " " + ZMText("ZMShellFileFolder"));
     ASSERT_TRUE(GetFindData(FRoot + "vol/docs/report.pdf", data));
-    EXPECT_TRUE(GetShellItemTypeName(file, data, true).startsWith("[pdf]  "));
+    EXPECT_TRUE(GetShellItemTypeName(file, data, true).startsWith("[.pdf]  "));
     EXPECT_TRUE(GetShellItemTypeName(file, data, false).startsWith(" "));
     const QString tip = GetShellItemInfoTip(folder, ItemIdList::EntryItem("report.pdf"), "report.pdf");
     EXPECT_TRUE(tip.startsWith("report.pdf\n")) << tip.toStdString();
