@@ -111,8 +111,7 @@ void TLVModelBinding::BindActions()
     FFrame->OnLVQueryKeyDown = [this, m, f](int &key, Qt::KeyboardModifiers mods) {
         if (key == Qt::Key_F2 && !f->IsEditing()) {
             const int i = f->FocusedItemIndex();
-            if (m->IsItemRenamable(i))
-                f->EditBegin(i, m->GetDisplaynameForRenaming(i));
+            BeginRename(i);
             key = 0;
         } else if (key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter) {
             m->ListViewKeyDown(key, mods);
@@ -120,7 +119,12 @@ void TLVModelBinding::BindActions()
             emit LocationMayHaveChanged();
         }
     };
-    FFrame->OnQueryEdited = [m, f](int i, QString &name) {
+    FFrame->OnQueryEdited = [this, m, f](int, QString &name) {
+        const int i = RenamedItemIndex();
+        if (i < 0) {
+            f->EditStop(); // the item left the list meanwhile
+            return;
+        }
         if (m->RenameItem(i, name))
             f->CurrentListView()->setFocus(); // the editor closes as it loses the focus
     };
@@ -131,4 +135,28 @@ void TLVModelBinding::BindActions()
             m->SetSortOrderAsc(!m->SortOrderAsc());
         m->SortList(column);
     };
+}
+
+void TLVModelBinding::BeginRename(int index)
+{
+    const PFSItem item = FModel->GetFSItem(index);
+    if (!item || !FModel->IsItemRenamable(index))
+        return;
+    FRenamedItem = item;
+    FRenamedID = item->FullID;
+    FRenamedName = FModel->GetDisplaynameForRenaming(index);
+    FFrame->EditBegin(index, FRenamedName);
+}
+
+int TLVModelBinding::RenamedItemIndex() const
+{
+    // Listed items are found again by their ID list (a re-read makes new
+    // records); entries without one by their record, whose address a new
+    // record may reuse: the name must match too.
+    const QList<PFSItem> &items = std::as_const(*FModel).Items();
+    const PFSItem item = FRenamedID.IsNone() ? FRenamedItem : FModel->GetFSItem(FRenamedID);
+    const int index = int(items.indexOf(item));
+    if (index < 0 || FModel->GetDisplaynameForRenaming(index) != FRenamedName)
+        return -1;
+    return index;
 }

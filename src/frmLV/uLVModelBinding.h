@@ -4,10 +4,14 @@
 // model's background results come back through the request engine. The pane
 // frame does this for its controller's model in use; the main window's first
 // folder view and the tests use this link directly.
+#include "platform/ItemIdList.h"
+
 #include <QObject>
+#include <QString>
 
 class TfrmLVSyncsManager;
 class TBaseFrmLVModel;
+struct TFSItem;
 
 class TLVModelBinding : public QObject
 {
@@ -28,7 +32,15 @@ signals:
 private:
     void BindQueries();
     void BindActions();
+    void BeginRename(int index);
+    // The row of the item being renamed now (it may have moved, or be gone: -1).
+    int RenamedItemIndex() const;
 
     TfrmLVSyncsManager *FFrame;
     TBaseFrmLVModel *FModel;
+    // The item being renamed, told by identity: a re-read may move its row
+    // or free it while the editor is open. The record is only compared.
+    TFSItem *FRenamedItem = nullptr;
+    ItemIdList FRenamedID;
+    QString FRenamedName;
 };

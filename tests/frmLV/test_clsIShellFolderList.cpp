@@ -227,6 +227,37 @@ TEST_F(ShellFolderList, RenameInPlace)
     EXPECT_FALSE(Model.IsItemRenamable(0));
 }
 
+TEST_F(ShellFolderList, RenameInPlaceAfterAReReadRenamesTheItemBeingEdited)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    Frame.SetFocusedItemIndex(IndexOf("b9.txt"));
+    Frame.CurrentListView()->setFocus();
+    QTest::keyClick(Frame.CurrentListView(), Qt::Key_F2);
+    ASSERT_TRUE(Frame.IsEditing());
+    ZMTest::WriteFile(Root + QStringLiteral("a0.txt"), "new"); // sorts before: the edited row moves down
+    Model.ReReadSource();
+    ASSERT_TRUE(Frame.IsEditing());
+    Frame.LabelEditor()->setText(QStringLiteral("renamed.txt"));
+    QTest::keyClick(Frame.LabelEditor(), Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("a0.txt")));
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("b9.txt")));
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("renamed.txt")));
+
+    // An edited item that is no longer listed: nothing is renamed.
+    Frame.SetFocusedItemIndex(IndexOf("a0.txt"));
+    Frame.CurrentListView()->setFocus();
+    QTest::keyClick(Frame.CurrentListView(), Qt::Key_F2);
+    ASSERT_TRUE(Frame.IsEditing());
+    ASSERT_TRUE(QFile::remove(Root + QStringLiteral("a0.txt")));
+    Model.ReReadSource();
+    if (Frame.IsEditing()) {
+        Frame.LabelEditor()->setText(QStringLiteral("other.txt"));
+        QTest::keyClick(Frame.LabelEditor(), Qt::Key_Return);
+    }
+    EXPECT_FALSE(QFile::exists(Root + QStringLiteral("other.txt")));
+    EXPECT_TRUE(QFile::exists(Root + QStringLiteral("b10.txt")));
+}
+
 TEST_F(ShellFolderList, RubberBandSelectsItemsButNeverTheParentEntry)
 {
     ASSERT_TRUE(Model.SetPath(Root, false));
