@@ -394,10 +394,15 @@ TStep TShellOperation::PlaceFile(const QString &source, const QString &target, b
         if (error != EXDEV)
             return Error(source, error);
     }
-    const QString temporary = target + QStringLiteral(".zmpart~");
-    RemoveFileNoFollow(temporary);
-    if (!ZMPosix::CopyEntryNoFollow(source, temporary, &error))
-        return Error(source, error);
+    // A free working name: an entry that already has one is someone's file.
+    QString temporary;
+    for (int n = 0;; ++n) {
+        temporary = target + (n == 0 ? QStringLiteral(".zmpart~") : QStringLiteral(".zmpart%1~").arg(n));
+        if (ZMPosix::CopyEntryNoFollow(source, temporary, &error))
+            break;
+        if (error != EEXIST || n >= 100)
+            return Error(source, error);
+    }
     if (!ZMPosix::RenameEntry(temporary, target, false, &error)) {
         RemoveFileNoFollow(temporary);
         return Error(target, error);

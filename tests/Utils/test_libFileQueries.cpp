@@ -298,6 +298,18 @@ TEST_F(ShellOperation, ReplacingAsksUnlessTold)
     EXPECT_FALSE(QFileInfo::exists(FDst + QStringLiteral("one.txt.zmpart~")));
 }
 
+TEST_F(ShellOperation, CopyNeverTouchesAFileNamedLikeItsWorkingCopy)
+{
+    // The copy is written under a temporary name beside the target: a user's
+    // file that happens to have that name stays as it was.
+    const QString bystander = FDst + QStringLiteral("one.txt.zmpart~");
+    ZMTest::WriteFile(bystander, "keep me");
+    ASSERT_TRUE(ShellFileOperation({FSrc + QStringLiteral("one.txt")}, {FDst}, FO_COPY, FOF_SILENT | FOF_NOCONFIRMATION));
+    EXPECT_EQ(ZMTest::ReadFile(FDst + QStringLiteral("one.txt")), "one");
+    EXPECT_EQ(ZMTest::ReadFile(bystander), "keep me");
+    EXPECT_EQ(QDir(FDst).entryList(QDir::Files | QDir::Hidden).size(), 2); // no working copy left behind
+}
+
 TEST_F(ShellOperation, MoveMergesFoldersAndKeepsWhatWasNotReplaced)
 {
     ZMTest::WriteFile(FDst + QStringLiteral("tree/inner/deep.txt"), "keep me");
