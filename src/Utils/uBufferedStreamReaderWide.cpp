@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include <stdexcept>
+#include <utility>
 
 TBufferedStreamReader::TBufferedStreamReader(QIODevice *stream, bool owned, int bufSize)
     : FStream(stream)
@@ -171,6 +172,16 @@ void TWideBufferedStreamReader::ReadLineBreak(int breakChar, int (TWideBufferedS
     }
 }
 
+// A line that ended with the data: after a line holding only its break one
+// empty line still follows; nothing read and no such line means the end.
+int TWideBufferedStreamReader::EndOfData(qsizetype length)
+{
+    const bool emptyLineDue = std::exchange(FLastLineWithEOL, false);
+    if (length > 0)
+        return int(length);
+    return emptyLineDue ? 0 : -1;
+}
+
 int TWideBufferedStreamReader::GetLine(QByteArray &line)
 {
     SkipMark();
@@ -208,15 +219,7 @@ int TWideBufferedStreamReader::GetLine(QByteArray &line)
             }
         }
     }
-    if (line.isEmpty()) {
-        if (FLastLineWithEOL) {
-            FLastLineWithEOL = false;
-            return 0;
-        }
-        return -1;
-    }
-    FLastLineWithEOL = false;
-    return int(line.size());
+    return EndOfData(line.size());
 }
 
 int TWideBufferedStreamReader::GetUtf16Line(QString &line)
@@ -245,15 +248,7 @@ int TWideBufferedStreamReader::GetUtf16Line(QString &line)
         UnreadUnit(line.back().unicode()); // keep the surrogate pair together
         line.chop(1);
     }
-    if (line.isEmpty()) {
-        if (FLastLineWithEOL) {
-            FLastLineWithEOL = false;
-            return 0;
-        }
-        return -1;
-    }
-    FLastLineWithEOL = false;
-    return int(line.size());
+    return EndOfData(line.size());
 }
 
 int TWideBufferedStreamReader::GetWideLine(QString &line)

@@ -74,6 +74,7 @@ private:
     int ReadUnit(); // one UTF-16 code unit in the file's byte order, -1 at the end
     void UnreadUnit(int unit);
     int GetUtf16Line(QString &line);
+    int EndOfData(qsizetype length);
 
     bool FLastLineWithEOL = false;
     TStreamCharSet FCharSet = csAnsi;
