@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 
 int DefaultRunner(const TLaunchPlan &plan);
@@ -185,12 +187,23 @@ void ShowShellExecuteError(QWidget *window, const QString &message)
 bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile)
 {
     const QFileInfo info(targetFile);
-    TLaunchPlan plan = Failure(seNoAssociation);
+    QList<TLaunchPlan> plans;
     if (info.isFile() && info.fileName().endsWith(QLatin1String(".desktop"))) {
-        if (const auto entry = ZMXdgApps::ReadDesktopEntry(info.absoluteFilePath()))
-            plan = PlanDesktopEntry(*entry, files);
+        if (const auto entry = ZMXdgApps::ReadDesktopEntry(info.absoluteFilePath())) {
+            // An application that takes one file at a time gets one start per file.
+            if (ZMXdgApps::ExecTakesOneFile(*entry))
+                for (const QString &file : files)
+                    plans << PlanDesktopEntry(*entry, {file});
+            else
+                plans << PlanDesktopEntry(*entry, files);
+        }
     } else if (IsProgram(info)) {
-        plan = Plan(info.absoluteFilePath(), files);
+        plans << Plan(info.absoluteFilePath(), files);
     }
-    return plan.Error == seOk && StartLaunchPlan(plan) == seOk;
+    if (plans.isEmpty() || std::any_of(plans.cbegin(), plans.cend(), [](const TLaunchPlan &p) { return p.Error != seOk; }))
+        return false;
+    bool allStarted = true;
+    for (const TLaunchPlan &plan : plans)
+        allStarted = StartLaunchPlan(plan) == seOk && allStarted;
+    return allStarted;
 }

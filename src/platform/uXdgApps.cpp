@@ -346,6 +346,17 @@ QStringList SplitExec(const QString &exec)
     return args;
 }
 
+bool ExecTakesOneFile(const TZMDesktopEntry &entry)
+{
+    bool single = false;
+    for (const QString &arg : SplitExec(entry.Exec)) {
+        if (arg == QLatin1String("%F") || arg == QLatin1String("%U"))
+            return false;
+        single = single || arg.contains(QLatin1String("%f")) || arg.contains(QLatin1String("%u"));
+    }
+    return single;
+}
+
 QStringList ExecArguments(const TZMDesktopEntry &entry, const QStringList &files)
 {
     const QStringList raw = SplitExec(entry.Exec);

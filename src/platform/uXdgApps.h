@@ -55,6 +55,9 @@ QStringList SplitExec(const QString &exec);
 // them, %i icon, %c name, %k file path). Files are appended when the line has
 // no file code. Empty when the Exec line is malformed.
 QStringList ExecArguments(const TZMDesktopEntry &entry, const QStringList &files);
+// Whether the Exec line takes one file at a time (%f or %u, no %F or %U): such
+// an application is started once per file.
+bool ExecTakesOneFile(const TZMDesktopEntry &entry);
 // The program of the entry as an absolute path (looked up in PATH); empty when
 // it cannot be found.
 QString ExecProgram(const TZMDesktopEntry &entry);

@@ -31,9 +31,11 @@ QStringList WaitForLines(const QString &file)
 }
 
 TLaunchPlan LastPlan;
+QList<QStringList> StartedArguments;
 int RecordPlan(const TLaunchPlan &plan)
 {
     LastPlan = plan;
+    StartedArguments << plan.Arguments;
     return seOk;
 }
 } // namespace
@@ -121,6 +123,12 @@ TEST(ShellExecute, DropOntoApplicationsOnly)
     LastPlan = {};
     EXPECT_TRUE(DropOnFileViaDropHandler(files, entry));
     EXPECT_EQ(LastPlan.Arguments, files);
+    // An application taking one file at a time is started once per file.
+    const QString single = folder + QStringLiteral("single.desktop");
+    ZMTest::WriteFile(single, QStringLiteral("[Desktop Entry]\nType=Application\nName=S\nExec=%1 --open %f\n").arg(program).toUtf8());
+    StartedArguments.clear();
+    EXPECT_TRUE(DropOnFileViaDropHandler(files, single));
+    EXPECT_EQ(StartedArguments, (QList<QStringList>{{QStringLiteral("--open"), files[0]}, {QStringLiteral("--open"), files[1]}}));
     LastPlan = {};
     EXPECT_FALSE(DropOnFileViaDropHandler(files, folder + QStringLiteral("plain.txt")));
     EXPECT_TRUE(LastPlan.Program.isEmpty()) << "nothing started";
