@@ -11,6 +11,8 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace ZMSettings {
 
@@ -545,30 +547,24 @@ void ReadSetting(const TZMIniFile &ini, const TSettingDef &def)
     SetSettingValue(def, value);
 }
 
-void WriteSetting(TZMIniFile &ini, const TSettingDef &def)
+QString SettingText(const TSettingDef &def)
 {
     switch (def.Kind) {
     case TSettingKind::Bool:
-        ini.WriteString(def.Section, def.Key, *static_cast<bool *>(def.Value) ? QStringLiteral("1") : QStringLiteral("0"));
-        break;
+        return *static_cast<bool *>(def.Value) ? QStringLiteral("1") : QStringLiteral("0");
     case TSettingKind::Int:
     case TSettingKind::Color:
-        ini.WriteString(def.Section, def.Key, QString::number(*static_cast<int *>(def.Value)));
-        break;
+        return QString::number(*static_cast<int *>(def.Value));
     case TSettingKind::Pixels:
-        ini.WriteString(def.Section, def.Key,
-                        QString::number(ScaleTo96Dpi(*static_cast<int *>(def.Value), CurrentSettingsScreen().DPI)));
-        break;
+        return QString::number(ScaleTo96Dpi(*static_cast<int *>(def.Value), CurrentSettingsScreen().DPI));
     case TSettingKind::Text:
-        ini.WriteString(def.Section, def.Key, *static_cast<QString *>(def.Value));
-        break;
+        return *static_cast<QString *>(def.Value);
     case TSettingKind::DateTime:
-        ini.WriteDateTime(def.Section, def.Key, *static_cast<QDateTime *>(def.Value));
-        break;
+        return TZMIniFile::DateTimeText(*static_cast<QDateTime *>(def.Value));
     case TSettingKind::ColumnWidths:
-        ini.WriteString(def.Section, def.Key, ColumnWidthsText(*static_cast<QList<int> *>(def.Value)));
-        break;
+        return ColumnWidthsText(*static_cast<QList<int> *>(def.Value));
     }
+    return {};
 }
 
 QString SettingsFileOfRecord()
@@ -587,6 +583,28 @@ void ResetSettingsToDefaults()
 }
 
 namespace {
+// Per row of the table, the text the file held for it as this process last
+// read or wrote it (for a key the file lacked: the text of the value loaded).
+// A save writes only rows whose text changed since, so a newer value another
+// process of the program saved meanwhile is not undone.
+QList<QString> GStoredTexts;
+std::optional<std::pair<QString, QString>> GStoredRootPaths;
+
+void RememberStoredTexts(const TZMIniFile *ini)
+{
+    GStoredTexts.clear();
+    for (const TSettingDef &def : SettingsTable()) {
+        const bool inFile = ini && ini->ValueExists(def.Section, def.Key);
+        GStoredTexts << (inFile ? ini->ReadString(def.Section, def.Key, QString()) : SettingText(def));
+    }
+    GStoredRootPaths = std::pair{CheminLV1, CheminLV2};
+}
+
+bool RootPathsChangedSinceStored(const TZMIniFile &ini)
+{
+    return !GStoredRootPaths || *GStoredRootPaths != std::pair{CheminLV1, CheminLV2} || !ini.SectionExists(SecRootPaths);
+}
+
 void ReadAllSettings(const TZMIniFile &ini)
 {
     CheminLV1 = ReadRootPath(ini, 1);
@@ -612,10 +630,12 @@ void LoadSettings(const QString &fileName)
     LanguageID = keptLanguage;
     // Another process of the program may be saving right now: wait for it as
     // every other settings access does; a file that stays unreadable gives defaults.
-    if (const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs))
+    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs);
+    if (ini)
         ReadAllSettings(*ini);
     FitWindowRectangle(CurrentSettingsScreen());
     CorrectAutoUpdate();
+    RememberStoredTexts(ini.get());
 }
 
 bool SaveSettings(const QString &fileName)
@@ -625,20 +645,33 @@ bool SaveSettings(const QString &fileName)
         const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName, IniRetryTimeoutMs);
         if (!ini)
             return false;
-        ini->EraseSection(SecRootPaths);
-        WriteRootPath(*ini, 1, CheminLV1);
-        WriteRootPath(*ini, 2, CheminLV2);
-        for (const TSettingDef &def : SettingsTable()) {
+        if (RootPathsChangedSinceStored(*ini)) {
+            ini->EraseSection(SecRootPaths);
+            WriteRootPath(*ini, 1, CheminLV1);
+            WriteRootPath(*ini, 2, CheminLV2);
+        }
+        const QList<TSettingDef> &table = SettingsTable();
+        QList<QString> storedTexts = GStoredTexts;
+        for (qsizetype row = 0; row < table.size(); ++row) {
+            const TSettingDef &def = table[row];
             if (!def.Save)
                 continue;
-            if (RowApplies(def))
-                WriteSetting(*ini, def);
-            else
+            if (!RowApplies(def)) {
                 ini->DeleteKey(def.Section, def.Key);
+                continue;
+            }
+            const QString text = SettingText(def);
+            if (row < storedTexts.size() && storedTexts[row] == text && ini->ValueExists(def.Section, def.Key))
+                continue; // unchanged here: keep what the file holds now
+            ini->WriteString(def.Section, def.Key, text);
+            if (row < storedTexts.size())
+                storedTexts[row] = text;
         }
         SaveSettingsLists(*ini);
         DeleteObsoleteKeys(*ini);
         ini->UpdateFile();
+        GStoredTexts = storedTexts;
+        GStoredRootPaths = std::pair{CheminLV1, CheminLV2};
         return true;
     } catch (const std::exception &) {
         return false;

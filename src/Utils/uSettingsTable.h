@@ -50,7 +50,8 @@ void SetSettingValue(const TSettingDef &def, const QVariant &value);
 
 // One row against an open INI object: a missing or malformed value gives the default.
 void ReadSetting(const TZMIniFile &ini, const TSettingDef &def);
-void WriteSetting(TZMIniFile &ini, const TSettingDef &def);
+// The text a row is stored as.
+QString SettingText(const TSettingDef &def);
 
 // Strict parsers used for every stored number: surrounding blanks allowed,
 // anything else makes them fail.

@@ -454,8 +454,13 @@ void TZMIniFile::WriteFloat(const QString &section, const QString &key, double v
 
 void TZMIniFile::WriteDateTime(const QString &section, const QString &key, const QDateTime &value)
 {
+    WriteString(section, key, DateTimeText(value));
+}
+
+QString TZMIniFile::DateTimeText(const QDateTime &value)
+{
     // Fifteen significant digits keep the milliseconds of any date of interest.
-    WriteString(section, key, QString::number(DateTimeToDays(value), 'g', 15));
+    return QString::number(DateTimeToDays(value), 'g', 15);
 }
 
 void TZMIniFile::DeleteKey(const QString &section, const QString &key)

@@ -64,6 +64,8 @@ public:
     // Day-number form of date-times used across the settings files.
     static double DateTimeToDays(const QDateTime &value);
     static QDateTime DaysToDateTime(double days);
+    // The text WriteDateTime stores for a date-time.
+    static QString DateTimeText(const QDateTime &value);
     // Parses a real number written with "." or "," as the decimal point.
     static bool ParseFloat(const QString &text, double &value);
 

@@ -386,6 +386,31 @@ TEST_F(SettingsTest, OneChangedFlagIsStoredUnderItsOwnKey)
     EXPECT_EQ(second, first);
 }
 
+// Two processes of the program share the file: a save writes what this
+// process changed since its load, so another process's newer values survive.
+TEST_F(SettingsTest, SaveKeepsWhatAnotherProcessSavedMeanwhile)
+{
+    WriteIni(QString());
+    LoadSettings(FileName);
+    ASSERT_TRUE(SaveSettings(FileName));
+    {
+        TZMIniFile other(FileName); // the other process changes two settings
+        other.WriteString(QStringLiteral("LeftPane"), QStringLiteral("SortOnLV1"), QStringLiteral("3"));
+        other.WriteString(QStringLiteral("RightPane"), QStringLiteral("SortOnLV2"), QStringLiteral("5"));
+        other.WriteString(QStringLiteral("RootPaths"), QStringLiteral("CheminLV1-1"), QStringLiteral("#4#0#1#0#0#0"));
+        other.UpdateFile();
+    }
+    StyleLV1 = 2;  // changed here only
+    SortOnLV2 = 1; // changed here too: this save is the last writer of that key
+    ASSERT_TRUE(SaveSettings(FileName));
+
+    LoadSettings(FileName);
+    EXPECT_EQ(StyleLV1, 2);
+    EXPECT_EQ(SortOnLV1, 3);
+    EXPECT_EQ(SortOnLV2, 1);
+    EXPECT_EQ(CheminLV1, QStringLiteral("#4#0#1#0#0#0"));
+}
+
 TEST_F(SettingsTest, SaveThatCannotWriteReportsWithoutRaising)
 {
     const QString notAFolder = ZMTest::NewTempFolder(QStringLiteral("blocked")) + QStringLiteral("file");
