@@ -140,8 +140,21 @@ QString HomeTrashDir() { return XdgDataHome() + "Trash/"; }
 
 QStringList VolumeTrashDirs(const QString &mountPoint)
 {
+    // Only trash folders the freedesktop rules let us trust: $topdir/.Trash
+    // made by an administrator (a real folder with the sticky bit) holding our
+    // own folder, or our own $topdir/.Trash-$uid; never one reached through a link.
     const QString uid = QString::number(getuid());
-    return {mountPoint + ".Trash/" + uid + "/", mountPoint + ".Trash-" + uid + "/"};
+    QStringList dirs;
+    struct stat shared{};
+    struct stat own{};
+    const QString sharedDir = mountPoint + ".Trash/" + uid + "/";
+    if (IsRealDir(mountPoint + ".Trash", &shared) && (shared.st_mode & S_ISVTX) && IsRealDir(sharedDir.chopped(1), &own)
+        && own.st_uid == getuid())
+        dirs << sharedDir;
+    const QString ownDir = mountPoint + ".Trash-" + uid + "/";
+    if (IsRealDir(ownDir.chopped(1), &own) && own.st_uid == getuid())
+        dirs << ownDir;
+    return dirs;
 }
 
 QStringList ExistingTrashDirs()

@@ -20,7 +20,7 @@ struct TTrashItem
 };
 
 QString HomeTrashDir();
-// The two per-volume trash folders of a mount point, existing or not.
+// The per-volume trash folders of a mount point that exist and may be trusted.
 QStringList VolumeTrashDirs(const QString &mountPoint);
 // Trash folders that exist now: the home trash and those of the local mounts.
 QStringList ExistingTrashDirs();

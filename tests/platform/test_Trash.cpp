@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <unistd.h>
 
 namespace {
@@ -104,6 +106,18 @@ TEST(Trash, VolumeTrashKeepsItsItemsOnItsVolume)
     ZMTest::WriteFile(trashDir + "info/orphan.trashinfo", "[Trash Info]\nPath=orphan\n");
 
     EXPECT_TRUE(ExistingTrashDirs().contains(trashDir));
+    // A shared $topdir/.Trash without the sticky bit, or reached through a
+    // link, is not a trash folder: anyone could have planted its entries.
+    const QString uid = QString::number(getuid());
+    ZMTest::WriteFile(top + ".Trash/" + uid + "/info/x.trashinfo", "[Trash Info]\nPath=x\n");
+    EXPECT_FALSE(ExistingTrashDirs().contains(top + ".Trash/" + uid + "/"));
+    ASSERT_EQ(::chmod(QFile::encodeName(top + ".Trash").constData(), 01777), 0);
+    EXPECT_TRUE(ExistingTrashDirs().contains(top + ".Trash/" + uid + "/"));
+    const QString elsewhere = ZMTest::NewTempFolder("planted");
+    ZMTest::WriteFile(elsewhere + "info/y.trashinfo", "[Trash Info]\nPath=y\n");
+    const QString linkTop = Canonical(ZMTest::NewTempFolder("vol2"));
+    ASSERT_TRUE(QFile::link(elsewhere.chopped(1), linkTop + ".Trash-" + uid));
+    EXPECT_TRUE(VolumeTrashDirs(linkTop).isEmpty());
     const QList<TTrashItem> items = ListTrash(trashDir);
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items[0].OriginalPath, top + "sub/ok x.txt");
