@@ -18,6 +18,25 @@ QString AppTitle()
     return name.isEmpty() ? ZMText("ZMTitle") : name;
 }
 
+// A task dialog captioned with the application's title.
+TTaskDialog AppDialog(const QString &mainInstruction, const QString &text)
+{
+    TTaskDialog dialog;
+    dialog.WindowCaption = AppTitle();
+    dialog.MainInstruction = mainInstruction;
+    dialog.BodyText = text;
+    return dialog;
+}
+
+// Buttons and main icon of a plain message.
+TTaskDialogOptions MessageOptions(TCommonButtons buttons, int iconKind)
+{
+    TTaskDialogOptions options;
+    options.Buttons = buttons;
+    options.MainIcon = iconKind;
+    return options;
+}
+
 } // namespace
 
 void PlayIconSound(int iconKind)
@@ -30,13 +49,9 @@ int TaskMessageWithCheckBox(const QString &text, TCommonButtons buttons, int ico
                             const QString &checkBoxText)
 {
     PlayIconSound(iconKind);
-    TTaskDialog dialog;
-    dialog.WindowCaption = AppTitle();
-    dialog.BodyText = text;
+    TTaskDialog dialog = AppDialog(QString(), text);
     dialog.VerificationText = checkBoxText;
-    TTaskDialogOptions options;
-    options.Buttons = buttons;
-    options.MainIcon = iconKind;
+    TTaskDialogOptions options = MessageOptions(buttons, iconKind);
     options.FooterIcon = tfiWarning;
     const int result = ShowTaskDialog(dialog, options);
     checked = dialog.VerificationChecked;
@@ -59,14 +74,8 @@ int MessageDlgRemembered(const QString &key, const QString &text, const QString 
 int TaskMessageDlg(const QString &text, const QString &mainInstruction, TCommonButtons buttons, int iconKind)
 {
     PlayIconSound(iconKind);
-    TTaskDialog dialog;
-    dialog.WindowCaption = AppTitle();
-    dialog.MainInstruction = mainInstruction;
-    dialog.BodyText = text;
-    TTaskDialogOptions options;
-    options.Buttons = buttons;
-    options.MainIcon = iconKind;
-    return ShowTaskDialog(dialog, options);
+    TTaskDialog dialog = AppDialog(mainInstruction, text);
+    return ShowTaskDialog(dialog, MessageOptions(buttons, iconKind));
 }
 
 TCommonButtons MessageBoxButtons(unsigned flags)
@@ -101,27 +110,17 @@ int TaskMessageBox(const QString &text, unsigned flags)
 
 void ShowTypedMessage(const QString &text, int kind)
 {
-    TTaskDialog dialog;
-    dialog.WindowCaption = AppTitle();
-    dialog.MainInstruction = AppTitle();
-    dialog.BodyText = text;
-    TTaskDialogOptions options;
-    options.Buttons = CommonButton(cbOK);
+    TTaskDialog dialog = AppDialog(AppTitle(), text);
+    TTaskDialogOptions options = MessageOptions(CommonButton(cbOK), kind == 1 ? tiError : tiInformation);
     options.DefaultButton = mrOk;
-    options.MainIcon = kind == 1 ? tiError : tiInformation;
     ShowTaskDialog(dialog, options);
 }
 
 bool TaskInputQuery(const QString &mainInstruction, const QString &text, QString &value, int style)
 {
-    TTaskDialog dialog;
-    dialog.WindowCaption = AppTitle();
-    dialog.MainInstruction = mainInstruction;
-    dialog.BodyText = text;
+    TTaskDialog dialog = AppDialog(mainInstruction, text);
     dialog.QueryText = value;
-    TTaskDialogOptions options;
-    options.Buttons = CommonButton(cbOK) | CommonButton(cbCancel);
-    options.MainIcon = tiQuestion;
+    TTaskDialogOptions options = MessageOptions(CommonButton(cbOK) | CommonButton(cbCancel), tiQuestion);
     options.Flags = tdfQuery | tdfQueryFieldFocused | (style == 1 ? tdfQueryMasked : 0);
     if (ShowTaskDialog(dialog, options) != mrOk)
         return false;
