@@ -27,11 +27,7 @@ int main(int argc, char *argv[])
                                                 configuredLanguage);
     ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
-    try {
-        LoadSettings(SettingsFilePath);
-    } catch (const std::exception &) {
-        // An unreadable settings file leaves every setting at its default.
-    }
+    LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
     InitSpecialFolderPIDLs();
     StartSyncRootsWatch(SettingsFilePath);
 

@@ -139,8 +139,8 @@ QString SettingsFileOfRecord();
 // Every value to its default (dates relative to now, the font from the
 // application). LoadSettings starts from here.
 void ResetSettingsToDefaults();
-// Reads the whole file; a missing file gives all defaults. Raises
-// EZMIniFileError when the file exists but cannot be read.
+// Reads the whole file, waiting up to 5 s for another process that is saving
+// it; a missing or unreadable file gives all defaults.
 void LoadSettings(const QString &fileName);
 // Writes every setting and removes keys of older versions. Never raises;
 // returns false when the file could not be opened or written (it then keeps
