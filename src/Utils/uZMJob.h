@@ -1,0 +1,168 @@
+#pragma once
+// Long work: one shape for every operation that takes time (copy, move,
+// delete, archive and FTP transfers, folder sizes, hashing, duplicate scans,
+// comparisons).
+//
+// - A TZMJob is the one object the worker and the user interface share. The
+//   worker reports totals and processed counts; the UI reads them as a
+//   snapshot when ProgressChanged arrives (at most every FProgressInterval).
+// - Cancel and pause are flags the worker checks: CheckPoint() returns false
+//   once the job is cancelled and blocks while it is paused. A thread is never
+//   killed or suspended from outside.
+// - A worker that needs a decision calls Ask(): the question leaves as the
+//   QuestionAsked signal (queued to the UI thread), the worker waits until
+//   Answer() is called, or until the job is cancelled (then the answer is
+//   dmmrCancel). The UI shows its question window without a nested event loop
+//   (QDialog::open, not exec) and calls Answer() when the user has chosen.
+//   Tests connect a fake that answers from a table.
+// - The job ends with one result (code and text), delivered once through
+//   Finished on the thread that owns the job object (normally the UI thread).
+// - A progress window is a separate object that listens to these signals; the
+//   job knows nothing of widgets.
+//
+// Start() runs the work on a thread of its own; RunInBackground() is the one
+// way to run a small one-off piece of work off the UI thread. Per-item
+// look-ups (icons, thumbnails, cloud states) go through the request engine
+// (uThreadManager.h) instead.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+class QThread;
+
+// How a job ended.
+enum class TZMJobCode {
+    Running,   // not finished yet
+    Done,      // everything asked was done
+    Skipped,   // finished, but the user left some items alone
+    Cancelled, // stopped by the user (or by a question answered Cancel)
+    Error,     // stopped or finished with failures; FText says what failed
+};
+
+struct TZMJobResult
+{
+    TZMJobCode Code = TZMJobCode::Running;
+    QString Text;
+
+    static TZMJobResult Done() { return {TZMJobCode::Done, {}}; }
+    static TZMJobResult Cancelled() { return {TZMJobCode::Cancelled, {}}; }
+    static TZMJobResult Error(const QString &text) { return {TZMJobCode::Error, text}; }
+    bool IsDone() const { return Code == TZMJobCode::Done; }
+};
+
+// A worker's question. The codes are those of the question protocol of the
+// file operations (TDlgType, TBtnTypes, TDlgMessModalResult); archive, FTP
+// and tool workers ask with the same codes.
+struct TZMQuestion
+{
+    int Type = 0;                 // TDlgType: the icon and sound
+    quint32 Buttons = 0;          // TBtnTypes: bit set of the buttons offered
+    QString Text;                 // already localised and formatted
+    QString FileToRenameIfNeeded; // offered for renaming when Rename is offered
+    QString Title;                // a log line; the window does not show it
+};
+
+struct TZMAnswer
+{
+    int Code = 0;          // TDlgMessModalResult
+    QString RenamedPath;   // the path the user chose after a Rename answer
+};
+
+// Answer code a cancelled job gives a waiting question (dmmrCancel).
+inline constexpr int ZMJobAnswerCancel = 2;
+
+// Counts shown by a progress window; a consistent copy taken under the lock.
+struct TZMJobProgress
+{
+    qint64 TotalBytes = 0;
+    qint64 DoneBytes = 0;
+    qint64 TotalItems = 0;
+    qint64 DoneItems = 0;
+    QString CurrentItem;
+    QString CurrentTarget;
+    qint64 ElapsedMs = 0; // running time, pauses excluded
+    bool Paused = false;
+};
+
+class TZMJob : public QObject
+{
+    Q_OBJECT
+public:
+    using TWork = std::function<TZMJobResult(TZMJob &job)>;
+
+    explicit TZMJob(QObject *parent = nullptr);
+    ~TZMJob() override;
+
+    // --- Any thread ---------------------------------------------------------
+    void Cancel();
+    void SetPaused(bool paused);
+    bool IsCancelled() const { return FCancelled.load(); }
+    bool IsPaused() const { return FPaused.load(); }
+    TZMJobProgress Progress() const;
+    TZMJobResult Result() const;
+    bool IsFinished() const { return FFinished.load(); }
+
+    // --- UI thread ----------------------------------------------------------
+    // Runs Work on a new thread; Finished arrives on this object's thread.
+    // Returns false if the job was started before.
+    bool Start(TWork work);
+    // Answers the question that is waiting (ignored when none is).
+    void Answer(const TZMAnswer &answer);
+    // Blocks until the worker thread has ended; for tests and shutdown only.
+    bool Wait(int timeoutMs = -1);
+    // Least time between two ProgressChanged signals.
+    void SetProgressInterval(int ms) { FProgressIntervalMs = ms; }
+
+    // --- Worker thread ------------------------------------------------------
+    void SetTotals(qint64 bytes, qint64 items);
+    void AddTotals(qint64 bytes, qint64 items);
+    void AddProcessed(qint64 bytes, qint64 items);
+    void SetCurrent(const QString &item, const QString &target = {});
+    // False once cancelled; while paused, waits here until resumed or cancelled.
+    bool CheckPoint();
+    // Asks the user and waits for the answer (ZMJobAnswerCancel when the job
+    // is cancelled meanwhile). Never call it on the job's own thread.
+    TZMAnswer Ask(const TZMQuestion &question);
+    // Ends the job by hand (for work not run through Start); once only.
+    void Finish(const TZMJobResult &result);
+
+signals:
+    void ProgressChanged();
+    void QuestionAsked(const TZMQuestion &question);
+    void PausedChanged(bool paused);
+    void Finished(const TZMJobResult &result);
+
+private:
+    void MaybeEmitProgress();
+
+    mutable std::mutex FLock;
+    std::condition_variable FWake;
+    std::atomic<bool> FCancelled{false};
+    std::atomic<bool> FPaused{false};
+    std::atomic<bool> FFinished{false};
+    TZMJobProgress FProgress;
+    TZMJobResult FResult;
+    bool FQuestionOpen = false;
+    bool FAnswerReady = false;
+    TZMAnswer FAnswer;
+    QElapsedTimer FClock;
+    qint64 FPausedMs = 0;
+    qint64 FPauseStartMs = -1;
+    std::atomic<qint64> FLastProgressMs{-1000000};
+    int FProgressIntervalMs = 100;
+    QThread *FThread = nullptr;
+};
+
+// Runs Work on Qt's thread pool and calls Done with its value on Context's
+// thread, unless Context was destroyed meanwhile.
+void RunInBackground(QObject *context, std::function<QVariant()> work,
+                     std::function<void(const QVariant &)> done);
+
+Q_DECLARE_METATYPE(TZMJobResult)
+Q_DECLARE_METATYPE(TZMQuestion)
