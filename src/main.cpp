@@ -10,6 +10,36 @@
 #include <QDir>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+// A tool role runs its one window in this process and returns the exit code.
+using TRoleMain = int (*)(const QStringList &args);
+
+struct TRole
+{
+    const char *Switch;
+    TRoleMain Run;
+};
+
+// The tool roles chosen by the first argument; each tool adds its line here.
+const TRole Roles[] = {
+    {nullptr, nullptr},
+};
+
+const TRole *FindRole(const QStringList &args)
+{
+    if (args.size() < 2)
+        return nullptr;
+    for (const TRole &role : Roles)
+        if (role.Switch && args.at(1).compare(QLatin1String(role.Switch), Qt::CaseInsensitive) == 0)
+            return &role;
+    return nullptr;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
@@ -30,6 +60,9 @@ int main(int argc, char *argv[])
     LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
     InitSpecialFolderPIDLs();
     StartSyncRootsWatch(SettingsFilePath);
+
+    if (const TRole *role = FindRole(QApplication::arguments()))
+        return role->Run(QApplication::arguments());
 
     // Until the main window is built, one folder view stands in: the home folder.
     TfrmFolderViewWindow window(QDir::homePath());
