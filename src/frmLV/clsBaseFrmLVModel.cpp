@@ -1,5 +1,7 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 
+#include "lang/uLang.h"
+
 #include <utility>
 
 // Every operation raises here; TCommonFrmLVModel and the concrete models
@@ -303,6 +305,12 @@ bool TBaseFrmLVModel::IsItemRenamable(int /*index*/)
 QString TBaseFrmLVModel::GetDisplaynameForRenaming(int /*index*/)
 {
     throw EZMAbstractError("GetDisplaynameForRenaming");
+}
+
+QString TBaseFrmLVModel::RenameRefusalText(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return ZMText("ZMListCannotRename").arg(item ? item->DisplayName : QString());
 }
 
 QString TBaseFrmLVModel::CreateShortcut(int /*senderTag*/, const QString &/*filePath*/, const QString &/*fileName*/)

@@ -149,6 +149,8 @@ public:
     virtual bool RenameItem(int index, const QString &newName);
     virtual bool IsItemRenamable(int index);
     virtual QString GetDisplaynameForRenaming(int index);
+    // Why an item cannot be renamed, for the user.
+    virtual QString RenameRefusalText(int index);
     virtual QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName);
     virtual int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback);
     virtual void ShowProperties(bool forParentFolder);

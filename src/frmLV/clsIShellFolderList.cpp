@@ -897,78 +897,7 @@ void TIShellFolderList::WMCommonThreadCallback(TCommonThreadRequest *request)
     }
 }
 
-// ---------------------------------------------------------------- opening and renaming
-
-void TIShellFolderList::ListViewDblClick()
-{
-    const PFSItem item = GetFSItemFocused();
-    if (!item)
-        return;
-    if (item->IsUpDir) {
-        Back();
-        return;
-    }
-    if (item->IsFolder) {
-        SetPath(item->FullID, ItemIdList(), 0);
-        return;
-    }
-    if (OnOpenFile && !item->FullPath.isEmpty())
-        OnOpenFile(item->FullPath);
-}
-
-void TIShellFolderList::ListViewKeyDown(int key, Qt::KeyboardModifiers)
-{
-    if (key == Qt::Key_Backspace)
-        Back();
-    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        ListViewDblClick();
-}
-
-bool TIShellFolderList::IsItemRenamable(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    return item && !item->IsUpDir && item->ShellFolder && ShellItemCanRename(item->ShellFolder, item->ID());
-}
-
-QString TIShellFolderList::GetDisplaynameForRenaming(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    if (!item)
-        return {};
-    return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
-}
-
-bool TIShellFolderList::RenameItem(int index, const QString &newName)
-{
-    const PFSItem item = GetFSItem(index);
-    if (!item || item->IsUpDir || !item->ShellFolder)
-        return false;
-    if (newName == GetDisplaynameForRenaming(index))
-        return true;
-    int error = 0;
-    const ItemIdList renamed = item->ShellFolder->SetNameOf(item->ID(), newName, &error);
-    if (renamed.IsNone()) {
-        if (OnRenameError)
-            OnRenameError(ZMText("ZMListRenameFailed").arg(newName, QString::fromLocal8Bit(strerror(error))));
-        return false;
-    }
-    item->FullID = item->FullID.Parent().Appended(renamed);
-    FindData data;
-    if (item->ShellFolder->GetFindDataOf(renamed, data))
-        item->FileData = data;
-    else
-        item->FileData.cFileName = newName;
-    item->DisplayName = item->ShellFolder->GetDisplayNameOf(renamed, SHGDN_INFOLDER);
-    item->FullPath = item->ShellFolder->GetDisplayNameOf(renamed, SHGDN_FORPARSING);
-    item->Empty = true; // the type may change with the extension
-    item->ImageIndex = -1;
-    item->sInfoTip.clear();
-    item->ThumbExtractionStatus = tesNothing;
-    item->ThumbRqstFrmt.reset();
-    if (LVSync)
-        LVSync->RepaintItem(item->IndexInList);
-    return true;
-}
+// Opening and renaming: clsShellFolderActions.cpp.
 
 // ---------------------------------------------------------------- folder sizes
 

@@ -10,6 +10,7 @@
 // Folder sizes are summed on a worker that never follows symlinks and can be
 // cancelled; a size is applied only when the folder is still listed.
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/uContextMenuRequest.h"
 
 #include <QFutureWatcher>
 #include <functional>
@@ -80,6 +81,48 @@ public:
                        QStringList &paths) override;
     bool HasSubFolder(const QString &path) override;
     void LanguageHasChanged() override;
+
+    // Actions on the items (clsShellFolderActions.cpp).
+    QString RenameRefusalText(int index) override;
+    bool CanCreateDir() override;
+    bool CreateNewDir(const QString &newDirPath, const QString &newDirName) override;
+    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
+    TItemCapabilities GetItemCapabilities(int index) override;
+    QMimeData *CutItemsToClipboard() override;
+    QMimeData *CopyItemsToClipboard() override;
+    void PasteItemFromClipboard(const QMimeData *data) override;
+    QMimeData *BeginDrag() override;
+    void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
+                             int &effect) override;
+    void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
+                             int &effect) override;
+    void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
+                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
+    bool DoDragSourceOnDrop(Qt::DropAction dragType) override;
+    void ShowProperties(bool forParentFolder) override;
+    int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
+
+    // The items an action works on: the selected ones (never "..") plus the
+    // focused one when it is not selected and is not "..".
+    QList<PFSItem> ActionItems();
+    // Copies or moves files into a folder of the file system (a drop or a
+    // paste); true when every item arrived. Sources are system paths.
+    bool TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect);
+
+    // How the last rename ended.
+    enum class TRenameOutcome { Renamed, Unchanged, Cancelled, Failed };
+    TRenameOutcome LastRenameOutcome = TRenameOutcome::Failed;
+    // How the last paste ended: true when every item arrived; whether it was a cut.
+    bool LastPasteOk = false;
+    bool LastPasteWasCut = false;
+    // Asks the user (message-box flags; answers 1 OK, 2 Cancel, 6 Yes, 7 No).
+    // Unset: every question is declined.
+    std::function<int(const QString &text, unsigned flags)> OnAskUser;
+    // Shows the properties of items (absolute lists); the pane opens its dialog.
+    std::function<void(const QList<ItemIdList> &items)> OnShowProperties;
+    // Shows the context menu of the items at a screen point; the answer is
+    // the menu's result code. Set by the pane (the menu is a widget).
+    std::function<int(const TZMContextMenuRequest &request)> OnContextMenu;
 
     // Stops a running folder-size computation; its result is dropped.
     void AbortCalcDirSize();

@@ -125,8 +125,13 @@ void TLVModelBinding::BindActions()
             f->EditStop(); // the item left the list meanwhile
             return;
         }
-        if (m->RenameItem(i, name))
+        const QString before = FRenamedName;
+        if (m->RenameItem(i, name)) {
             f->CurrentListView()->setFocus(); // the editor closes as it loses the focus
+        } else if (m->GetDisplaynameForRenaming(i) == before && RenameWasDeclined && RenameWasDeclined()) {
+            name = before; // the user kept the existing file: the old name stays
+            f->CurrentListView()->setFocus();
+        }
     };
     FFrame->OnLVQueryHeaderClick = [m](int column, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
         if (button != Qt::LeftButton)
@@ -140,8 +145,13 @@ void TLVModelBinding::BindActions()
 void TLVModelBinding::BeginRename(int index)
 {
     const PFSItem item = FModel->GetFSItem(index);
-    if (!item || !FModel->IsItemRenamable(index))
+    if (!item)
         return;
+    if (!FModel->IsItemRenamable(index)) {
+        if (OnErrorMessage)
+            OnErrorMessage(FModel->RenameRefusalText(index));
+        return;
+    }
     FRenamedItem = item;
     FRenamedID = item->FullID;
     FRenamedName = FModel->GetDisplaynameForRenaming(index);

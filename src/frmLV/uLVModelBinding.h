@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class TfrmLVSyncsManager;
 class TBaseFrmLVModel;
 struct TFSItem;
@@ -23,6 +25,10 @@ public:
     ~TLVModelBinding() override;
 
     TfrmLVSyncsManager *Frame() const { return FFrame; }
+    // Shows a failure to the user (F2 on an item that cannot be renamed).
+    std::function<void(const QString &)> OnErrorMessage;
+    // Whether the last failed rename was the user's choice (an overwrite declined).
+    std::function<bool()> RenameWasDeclined;
     TBaseFrmLVModel *Model() const { return FModel; }
 
 signals:

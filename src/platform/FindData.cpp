@@ -119,9 +119,11 @@ bool ModeWritableBy(quint32 mode, quint32 owner, quint32 group, quint32 euid, co
     return mode & S_IWOTH;
 }
 
-bool GetFindData(const QString &path, FindData &data)
+bool GetFindData(const QString &path, FindData &data) { return GetFindDataOfBytes(QFile::encodeName(path), data); }
+
+bool GetFindDataOfBytes(const QByteArray &path, FindData &data)
 {
-    QByteArray native = QFile::encodeName(path);
+    QByteArray native = path;
     while (native.size() > 1 && native.endsWith('/'))
         native.chop(1);
     struct statx sx{};

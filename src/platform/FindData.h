@@ -47,6 +47,8 @@ bool ModeWritableBy(quint32 mode, quint32 owner, quint32 group, quint32 euid, co
 
 // Find data of one path, not following a final symlink; false when it cannot be read.
 bool GetFindData(const QString &path, FindData &data);
+// The same for a path given as the system's bytes (names that are not UTF-8).
+bool GetFindDataOfBytes(const QByteArray &path, FindData &data);
 
 // Lists a folder (readdir + statx relative to the folder, no symlink followed)
 // and calls onEntry for every entry but "." and ".."; onEntry returns false to

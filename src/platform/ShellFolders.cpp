@@ -176,7 +176,7 @@ public:
     bool GetFindDataOf(const ItemIdList &child, FindData &data) override
     {
         const QString name = ChildName(child);
-        if (name.isEmpty() || !GetFindData(FPath + name, data))
+        if (name.isEmpty() || !GetFindDataOfBytes(ChildPathBytes(child), data))
             return false;
         const auto mount = MountOfPath(CurrentMounts(), FPath);
         if (mount && mount->ReadOnly)
@@ -193,7 +193,7 @@ public:
                 *error = EINVAL;
             return {};
         }
-        const QByteArray from = QFile::encodeName(FPath + name);
+        const QByteArray from = ChildPathBytes(child);
         const QByteArray to = QFile::encodeName(FPath) + raw;
         if (from != to && renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
             if (error)
@@ -215,6 +215,9 @@ protected:
         const QByteArray raw = child.EntryName(0);
         return IsSingle(child, TItemKind::Entry) && IsSafeEntryName(raw) ? Decode(raw) : QString();
     }
+
+    // The child's path with its name exactly as the item-ID list keeps it.
+    QByteArray ChildPathBytes(const ItemIdList &child) const { return QFile::encodeName(FPath) + child.EntryName(0); }
 
     ShellFolderPtr BindChild(const ItemIdList &child) override { return BindPath(child); }
 

@@ -213,15 +213,17 @@ TEST_F(ShellFolderList, RenameInPlace)
     QTest::keyClick(ed, Qt::Key_Return);
     EXPECT_TRUE(QFile::exists(Root + QStringLiteral("renamed.txt")));
     EXPECT_FALSE(QFile::exists(Root + QStringLiteral("a.txt")));
-    EXPECT_EQ(Model.ListviewGetText(a, 0, 0), QStringLiteral("renamed.txt"));
-    EXPECT_EQ(Model.Item(a)->FullPath, Root + QStringLiteral("renamed.txt"));
+    const int renamed = IndexOf("renamed.txt"); // it takes its place in the sort order
+    ASSERT_GT(renamed, a);
+    EXPECT_EQ(Model.Item(renamed)->FullPath, Root + QStringLiteral("renamed.txt"));
+    EXPECT_EQ(Model.GetFSItemFocused(), Model.Item(renamed));
     QApplication::processEvents();
     EXPECT_FALSE(Frame.IsEditing());
 
     // A name that would leave the folder is refused and the file stays.
     QStringList errors;
     Model.OnRenameError = [&](const QString &t) { errors << t; };
-    EXPECT_FALSE(Model.RenameItem(a, QStringLiteral("../escaped.txt")));
+    EXPECT_FALSE(Model.RenameItem(renamed, QStringLiteral("../escaped.txt")));
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(QFile::exists(Root + QStringLiteral("renamed.txt")));
     EXPECT_FALSE(Model.IsItemRenamable(0));

@@ -1,0 +1,535 @@
+// What a user does to the items of a shell folder: rename, open, new folders
+// and items, capabilities, clipboard, drag and drop, properties and the
+// context menu. Every action on a file-system item names it by the raw bytes
+// its item-ID list keeps, so names that are not UTF-8 work like any other.
+#include "frmLV/clsIShellFolderList.h"
+
+#include "frmLV/uDroppedData.h"
+#include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
+#include "platform/uEntryBytes.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "Utils/libFileQueries.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/libShellLink.h"
+#include "Utils/libShellNew.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uZMCommons.h"
+
+#include <QFileInfo>
+#include <QMimeData>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int AnswerYes = 6;
+
+// The item's path as the system knows it: its folder and the raw name of its ID.
+QByteArray ItemPathBytes(const TFSItem &item)
+{
+    const QString folder = item.ShellFolder ? item.ShellFolder->FileSystemPath() : QString();
+    const ItemIdList id = item.ID();
+    if (!folder.isEmpty() && id.Count() == 1 && id.Kind(0) == TItemKind::Entry)
+        return ZMPathToBytes(folder) + id.EntryName(0);
+    return ZMPathToBytes(item.FullPath);
+}
+
+bool IsValidNewName(const QString &name)
+{
+    return !name.isEmpty() && name != u'.' && name != QStringLiteral("..") && !name.contains(u'/')
+           && !name.contains(QChar(0));
+}
+
+QString WithSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+// The folder a link leads to (a symlink or a .desktop link); empty for any other item.
+QString LinkedFolder(const QString &path)
+{
+    if (!IsShellLink(path))
+        return {};
+    const QString target = GetShellLinkTarget(path);
+    return !target.isEmpty() && QFileInfo(target).isDir() ? target : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- opening
+
+void TIShellFolderList::ListViewDblClick()
+{
+    const PFSItem item = GetFSItemFocused();
+    if (!item)
+        return;
+    if (item->IsUpDir) {
+        Back();
+        return;
+    }
+    if (!item->IsFileSystem) {
+        if (item->IsFolder)
+            SetPath(item->FullID, ItemIdList(), 0);
+        else if (OnOpenFile && !item->FullPath.isEmpty())
+            OnOpenFile(item->FullPath);
+        return;
+    }
+    const QByteArray bytes = ItemPathBytes(*item);
+    const QString path = ZMPathFromBytes(bytes);
+    if (item->IsLink && !ZMEntryBytes::Identity(bytes + "/.").has_value() && !QFileInfo::exists(path)) {
+        ShowError(ZMText("ZMListBrokenLink").arg(item->DisplayName, QFileInfo(path).symLinkTarget()));
+        return;
+    }
+    if (item->IsLink || path.endsWith(QLatin1String(".desktop"))) {
+        const QString folder = LinkedFolder(path);
+        if (!folder.isEmpty()) {
+            // Browsed through the link, so ".." leads back here.
+            SetPath(item->IsLink ? path : folder, false);
+            return;
+        }
+    }
+    const bool isFolder = item->IsFolder || (item->IsLink && QFileInfo(path).isDir());
+    if (isFolder) {
+        int error = 0;
+        if (!ZMEntryBytes::FolderReadable(bytes, &error)) {
+            ShowError(ZMText("ZMListCannotOpenFolder").arg(item->DisplayName, ZMPosix::ErrorText(error)));
+            return;
+        }
+        SetPath(item->FullID, ItemIdList(), 0);
+        return;
+    }
+    if (OnOpenFile)
+        OnOpenFile(path);
+}
+
+void TIShellFolderList::ListViewKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Backspace)
+        Back();
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        ListViewDblClick();
+}
+
+// ---------------------------------------------------------------- renaming
+
+bool TIShellFolderList::IsItemRenamable(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && !item->IsUpDir && item->ShellFolder && ShellItemCanRename(item->ShellFolder, item->ID());
+}
+
+QString TIShellFolderList::RenameRefusalText(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item || item->IsUpDir)
+        return ZMText("ZMListCannotRename").arg(QStringLiteral(".."));
+    const QString folder = item->ShellFolder ? item->ShellFolder->FileSystemPath() : QString();
+    if (item->IsFileSystem && !folder.isEmpty() && !ZMEntryBytes::FolderWritable(ZMPathToBytes(folder)))
+        return ZMText("ZMListRenameReadOnlyFolder").arg(item->DisplayName, folder);
+    return ZMText("ZMListCannotRename").arg(item->DisplayName);
+}
+
+QString TIShellFolderList::GetDisplaynameForRenaming(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return {};
+    return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
+}
+
+bool TIShellFolderList::RenameItem(int index, const QString &newName)
+{
+    LastRenameOutcome = TRenameOutcome::Failed;
+    const PFSItem item = GetFSItem(index);
+    if (!item || item->IsUpDir || !item->ShellFolder)
+        return false;
+    auto fail = [&](const QString &reason) {
+        if (OnRenameError)
+            OnRenameError(ZMText("ZMListRenameFailed").arg(item->DisplayName, reason));
+        return false;
+    };
+    if (!IsValidNewName(newName))
+        return fail(ZMText("ZMListRenameBadName"));
+    const QString folder = item->ShellFolder->FileSystemPath();
+    ItemIdList newChild;
+    bool replaced = false;
+    if (item->IsFileSystem && !folder.isEmpty()) {
+        const QByteArray from = ItemPathBytes(*item);
+        const QByteArray to = ZMPathToBytes(folder) + ZMPathToBytes(newName);
+        if (from == to) {
+            LastRenameOutcome = TRenameOutcome::Unchanged;
+            return true;
+        }
+        const auto source = ZMEntryBytes::Identity(from);
+        if (!source)
+            return fail(ZMPosix::ErrorText(ENOENT));
+        const auto target = ZMEntryBytes::Identity(to);
+        // The same entry under another spelling (a volume that ignores case) is no collision.
+        if (target && !(*target == *source)) {
+            if (target->IsFolder || source->IsFolder)
+                return fail(ZMPosix::ErrorText(target->IsFolder ? EISDIR : EEXIST));
+            const QString question = ZMText("ZMOpsTrdErrCreateCollision").arg(newName);
+            if ((OnAskUser ? OnAskUser(question, MB_YESNO | MB_ICONWARNING) : 0) != AnswerYes) {
+                LastRenameOutcome = TRenameOutcome::Cancelled;
+                return false;
+            }
+            replaced = true;
+        }
+        int error = 0;
+        // Only a confirmed overwrite may replace: the target is never deleted first.
+        if (!ZMEntryBytes::Rename(from, to, !replaced, &error))
+            return fail(ZMPosix::ErrorText(error));
+        newChild = ItemIdList::EntryItem(ZMPathToBytes(newName));
+    } else {
+        int error = 0;
+        newChild = item->ShellFolder->SetNameOf(item->ID(), newName, &error);
+        if (newChild.IsNone())
+            return fail(ZMPosix::ErrorText(error));
+    }
+    LastRenameOutcome = TRenameOutcome::Renamed;
+    const ItemIdList newFull = item->FullID.Parent().Appended(newChild);
+    if (replaced) {
+        // The replaced entry had its own row: list again, the renamed item focused.
+        SetPath(FullPIDL, newFull, 0);
+        return true;
+    }
+    item->FullID = newFull;
+    FindData data;
+    if (item->ShellFolder->GetFindDataOf(newChild, data))
+        item->FileData = data;
+    else
+        item->FileData.cFileName = newName;
+    item->DisplayName = item->ShellFolder->GetDisplayNameOf(newChild, SHGDN_INFOLDER);
+    item->FullPath = item->ShellFolder->GetDisplayNameOf(newChild, SHGDN_FORPARSING);
+    item->Empty = true; // the type may change with the extension
+    item->ImageIndex = -1;
+    item->sInfoTip.clear();
+    item->ThumbExtractionStatus = tesNothing;
+    item->ThumbRqstFrmt.reset();
+    // The renamed item takes its place in the sort order and keeps the focus.
+    SetFocusedByPidl(newFull);
+    SortList(SortColumnIndex());
+    SetFocusedByPidl(newFull);
+    return true;
+}
+
+// ---------------------------------------------------------------- new folders and items
+
+bool TIShellFolderList::CanCreateDir() { return !PathIsVirtualFolder; }
+
+bool TIShellFolderList::CreateNewDir(const QString &newDirPath, const QString &newDirName)
+{
+    if (newDirName.isEmpty() || newDirName.contains(QChar(0)))
+        return false;
+    const bool absolute = newDirName.startsWith(u'/');
+    QString folder;
+    if (!absolute) {
+        folder = newDirPath.isEmpty() ? (PathIsVirtualFolder ? QString() : Path) : newDirPath;
+        if (folder.isEmpty()) {
+            ShowError(ZMText("ZMListCannotCreateHere"));
+            return false;
+        }
+        folder = WithSlash(folder);
+    }
+    const QString full = folder + newDirName;
+    if (QFileInfo(full).isDir()) {
+        ShowError(ZMText("ZMOpsTrdConfirmDirExists"));
+        return false;
+    }
+    if (EnsureFolderExists(full) != 0) {
+        ShowError(ZMText("ZMOpsTrdErrCreateDir").arg(full));
+        return false;
+    }
+    SetPath(FullPIDL, ItemIdList(), 0);
+    const ItemIdList created = AbsoluteListOfPath(full, true);
+    if (created.IsNone() || !SetFocusedByPidl(created))
+        SetFocusedByFileName(absolute ? QFileInfo(full).fileName() : newDirName.section(u'/', 0, 0));
+    return true;
+}
+
+QString TIShellFolderList::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
+{
+    if (senderTag == ZMNewFolder) {
+        CreateNewDir(filePath, fileName);
+        return {};
+    }
+    if (PathIsVirtualFolder && filePath.isEmpty()) {
+        ShowError(ZMText("ZMListCannotCreateHere"));
+        return {};
+    }
+    const QString folder = WithSlash(filePath.isEmpty() ? Path : filePath);
+    QString linkTarget;
+    if (senderTag == ZMNewShortcut) {
+        const PFSItem focused = GetFSItemFocused();
+        if (!focused || focused->IsUpDir)
+            return {};
+        linkTarget = focused->FullPath;
+    }
+    QString created;
+    QString error;
+    if (!CreateShellNewItem(nullptr, senderTag, folder, created, fileName, linkTarget, &error) || created.isEmpty()) {
+        if (!error.isEmpty())
+            ShowError(error);
+        return {};
+    }
+    SetPath(FullPIDL, ItemIdList(), 0);
+    const QString name = QFileInfo(created.endsWith(u'/') ? created.chopped(1) : created).fileName();
+    SetFocusedByFileName(name);
+    return created;
+}
+
+// ---------------------------------------------------------------- capabilities
+
+TItemCapabilities TIShellFolderList::GetItemCapabilities(int index)
+{
+    TItemCapabilities caps;
+    caps.ParentIsTarget = FullPIDL.IsDesktop()
+                          || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FullPIDL.Last()));
+    const PFSItem item = GetFSItem(index);
+    if (!item || Count() <= 1 || (item->IsUpDir && NbrOfSelectedItems == 0) || !item->ShellFolder)
+        return caps;
+    const quint32 a = item->ShellFolder->GetAttributesOf(item->ID(), SFGAO_CANMOVE | SFGAO_CANCOPY | SFGAO_CANDELETE
+                                                                          | SFGAO_CANRENAME);
+    caps.Movable = a & SFGAO_CANMOVE;
+    caps.Copiable = a & SFGAO_CANCOPY;
+    caps.Deletable = caps.Recyclable = a & SFGAO_CANDELETE;
+    caps.Renamable = a & SFGAO_CANRENAME;
+    return caps;
+}
+
+QList<PFSItem> TIShellFolderList::ActionItems()
+{
+    QList<PFSItem> items;
+    for (PFSItem item : std::as_const(FItems))
+        if (item->Selected && !item->IsUpDir)
+            items << item;
+    const PFSItem focused = GetFSItemFocused();
+    if (focused && !focused->IsUpDir && !focused->Selected)
+        items << focused;
+    return items;
+}
+
+// ---------------------------------------------------------------- clipboard
+
+static QMimeData *ItemsToMime(TIShellFolderList &model, bool cut, const std::function<void(const QString &)> &error)
+{
+    const QList<PFSItem> items = model.ActionItems();
+    if (items.isEmpty()) {
+        error(ZMText("ZMErrNoItemSelected"));
+        return nullptr;
+    }
+    QList<QByteArray> paths;
+    for (PFSItem item : items) {
+        const quint32 needed = cut ? SFGAO_CANMOVE : SFGAO_CANCOPY;
+        if (!item->IsFileSystem || !item->ShellFolder || !(item->ShellFolder->GetAttributesOf(item->ID(), needed) & needed)) {
+            error(ZMText(cut ? "ZMOpsTrdErrMoveItem" : "ZMOpsTrdErrCopyItem").arg(item->DisplayName));
+            return nullptr;
+        }
+        paths << ItemPathBytes(*item);
+    }
+    return MakeFileMimeData(paths, cut);
+}
+
+QMimeData *TIShellFolderList::CutItemsToClipboard()
+{
+    return ItemsToMime(*this, true, [this](const QString &text) { ShowError(text); });
+}
+
+QMimeData *TIShellFolderList::CopyItemsToClipboard()
+{
+    return ItemsToMime(*this, false, [this](const QString &text) { ShowError(text); });
+}
+
+void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
+{
+    LastPasteOk = false;
+    const TZMClipFiles files = ReadFileMimeData(data);
+    LastPasteWasCut = files.Cut;
+    if (files.Paths.isEmpty()) {
+        ShowError(ZMText("ZMListPasteNothing"));
+        return;
+    }
+    if (PathIsVirtualFolder || Path.isEmpty()) {
+        ShowError(ZMText("ZMListCannotPasteHere"));
+        return;
+    }
+    LastPasteOk = TransferInto(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
+    ReReadSource();
+}
+
+bool TIShellFolderList::TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect)
+{
+    const QString target = WithSlash(targetFolder);
+    QStringList paths;
+    for (const QByteArray &s : sources)
+        paths << ZMPathFromBytes(s);
+    if (dropEffect == DROPEFFECT_LINK) {
+        bool ok = true;
+        for (const QString &source : std::as_const(paths)) {
+            const QString name = QFileInfo(source.endsWith(u'/') ? source.chopped(1) : source).fileName();
+            QString error;
+            const QString link = FreeNewItemName(target, name, QString()); // a full path
+            if (!::CreateShortcut(source, QString(), link, nullptr, &error)) {
+                ShowError(error);
+                ok = false;
+            }
+        }
+        return ok;
+    }
+    if (dropEffect != DROPEFFECT_COPY && dropEffect != DROPEFFECT_MOVE)
+        return false;
+    // A file copied into its own folder gets a free name; other collisions are asked.
+    return ShellFileOperation(paths, {target}, dropEffect == DROPEFFECT_MOVE ? FO_MOVE : FO_COPY,
+                              FOF_SILENT | FOF_NOCONFIRMMKDIR);
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+QMimeData *TIShellFolderList::BeginDrag()
+{
+    QList<QByteArray> paths;
+    for (PFSItem item : ActionItems())
+        if (item->IsFileSystem)
+            paths << ItemPathBytes(*item);
+    return paths.isEmpty() ? nullptr : MakeFileMimeData(paths, false);
+}
+
+bool TIShellFolderList::DoDragSourceOnDrop(Qt::DropAction) { return true; }
+
+// The effect of dropping the data onto an absolute list with the keys held.
+static int DropEffectOnList(const QMimeData *data, const ItemIdList &target, Qt::KeyboardModifiers keys)
+{
+    const TZMClipFiles files = ReadFileMimeData(data);
+    if (files.Paths.isEmpty()) // a link or contents: stored as a file in the folder
+        return DroppedLinkFromMime(data).Url.isEmpty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+    const ItemIdList first = AbsoluteListOfPath(ZMPathFromBytes(files.Paths.first()), true);
+    return int(GetDropEffectOnShellItem(data, int(files.Paths.size()), keys, target, first));
+}
+
+void TIShellFolderList::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,
+                                            int &effect)
+{
+    effect = PathIsVirtualFolder && !FullPIDL.IsNone() ? DROPEFFECT_NONE : DropEffectOnList(data, FullPIDL, shift.Keys);
+}
+
+void TIShellFolderList::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,
+                                            const QPoint &point, int &effect)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item) {
+        GetDropEffectOnPath(data, shift, point, effect);
+        return;
+    }
+    const QString linked = item->IsFileSystem ? LinkedFolder(item->FullPath) : QString();
+    if (item->IsFolder || !linked.isEmpty()) {
+        const ItemIdList target = linked.isEmpty() ? item->FullID : AbsoluteListOfPath(linked, true);
+        effect = DropEffectOnList(data, target, shift.Keys);
+        return;
+    }
+    // A program or a launcher takes the files as arguments.
+    const bool files = !ReadFileMimeData(data).Paths.isEmpty();
+    const QFileInfo info(item->FullPath);
+    effect = files && item->IsFileSystem && (info.isExecutable() || info.suffix() == QLatin1String("desktop"))
+                 ? DROPEFFECT_COPY
+                 : DROPEFFECT_NONE;
+}
+
+void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
+                               bool, const TFileOpCallbacks &)
+{
+    const int index = LVSync ? LVSync->GetItemAt(point) : -1;
+    const PFSItem item = index >= 0 ? GetFSItem(index) : nullptr;
+    const TZMClipFiles files = ReadFileMimeData(data);
+    if (files.Paths.isEmpty()) {
+        const TDroppedData dropped = DroppedLinkFromMime(data);
+        QString error;
+        if (dropped.Url.isEmpty()) {
+            effect = DROPEFFECT_NONE;
+            return;
+        }
+        const ItemIdList target = item && item->IsFolder ? item->FullID : FullPIDL;
+        if (DoDropDataNoPIDL(dropped, target, &error).isEmpty() && !error.isEmpty())
+            ShowError(error);
+        ReReadSource();
+        return;
+    }
+    if (item)
+        GetDropEffectOnItem(data, index, shift, point, effect);
+    else
+        GetDropEffectOnPath(data, shift, point, effect);
+    if (effect == DROPEFFECT_NONE || effect == DROPEFFECT_SCROLL)
+        return;
+    QString folder;
+    if (!item) {
+        folder = Path;
+    } else if (item->IsFolder) {
+        folder = item->IsUpDir ? PathOfAbsoluteList(item->FullID) : ZMPathFromBytes(ItemPathBytes(*item));
+    } else if (item->IsFileSystem) {
+        folder = LinkedFolder(item->FullPath);
+        if (folder.isEmpty()) {
+            QStringList paths;
+            for (const QByteArray &p : files.Paths)
+                paths << ZMPathFromBytes(p);
+            if (!DropOnFileViaDropHandler(paths, ZMPathFromBytes(ItemPathBytes(*item))))
+                effect = DROPEFFECT_NONE;
+            return;
+        }
+    }
+    if (folder.isEmpty()) {
+        effect = DROPEFFECT_NONE;
+        return;
+    }
+    if (!TransferInto(files.Paths, folder, effect))
+        effect = DROPEFFECT_NONE;
+    ReReadSource();
+}
+
+// ---------------------------------------------------------------- properties and menu
+
+void TIShellFolderList::ShowProperties(bool forParentFolder)
+{
+    QList<ItemIdList> items;
+    if (forParentFolder) {
+        items << FullPIDL;
+    } else {
+        for (PFSItem item : ActionItems())
+            items << item->FullID;
+        if (items.isEmpty()) {
+            if (const PFSItem focused = GetFSItemFocused())
+                items << focused->FullID; // ".." shows the parent folder
+        }
+    }
+    if (!items.isEmpty() && OnShowProperties)
+        OnShowProperties(items);
+}
+
+int TIShellFolderList::ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *)
+{
+    if (!OnContextMenu)
+        return -1;
+    TZMContextMenuRequest request;
+    request.TopLeft = topLeft;
+    request.ForParentFolder = forParentFolder;
+    request.NoRenameInMenu = forParentFolder;
+    const PFSItem focused = GetFSItemFocused();
+    if (forParentFolder) {
+        request.Items << FullPIDL;
+    } else {
+        for (PFSItem item : ActionItems())
+            request.Items << item->FullID;
+        if (request.Items.isEmpty() && focused && focused->IsUpDir)
+            request.Items << focused->FullID;
+    }
+    if (request.Items.isEmpty())
+        return -1;
+    if (request.Items.size() == 1 && !forParentFolder)
+        request.StringsToAdd[0] = ZMText("ZMViewWithZM");
+    if ((focused && focused->IsFolder) || forParentFolder) {
+        request.StringsToAdd[1] = ZMText("ZMListAddToZMFav");
+        if (forParentFolder)
+            request.StringsToAdd[2] = ZMText("ZMListCreateItem");
+    } else if (focused && focused->IsFileSystem) {
+        request.StringsToAdd[2] = ZMText("ZMGetHashAndVT");
+    }
+    OnContextMenu(request);
+    return 0;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// Files on the clipboard and in drags, in the forms the desktop's file
+// managers read and write: text/uri-list, x-special/gnome-copied-files
+// ("copy" or "cut" and the URLs) and application/x-kde-cutselection. Paths
+// are the system's bytes, so names that are not UTF-8 travel unchanged.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QMimeData;
+
+inline constexpr char ZMMimeUriList[] = "text/uri-list";
+inline constexpr char ZMMimeGnomeCopiedFiles[] = "x-special/gnome-copied-files";
+inline constexpr char ZMMimeKdeCutSelection[] = "application/x-kde-cutselection";
+
+struct TZMClipFiles
+{
+    QList<QByteArray> Paths; // absolute system paths
+    bool Cut = false;
+};
+
+// "file://" URL of a system path, every byte outside the unreserved set encoded.
+QByteArray FileUrlOfPath(const QByteArray &path);
+// The system path of a local "file:" URL (host empty or "localhost"); empty otherwise.
+QByteArray PathOfFileUrl(const QByteArray &url);
+
+// New data offering the files (copied or cut); the caller owns it.
+QMimeData *MakeFileMimeData(const QList<QByteArray> &paths, bool cut);
+// The local files the data offers; URLs that are not local files are left out.
+TZMClipFiles ReadFileMimeData(const QMimeData *data);
