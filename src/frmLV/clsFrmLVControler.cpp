@@ -1,0 +1,499 @@
+#include "frmLV/clsFrmLVControler.h"
+
+#include "lang/uLang.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uZMCommons.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// The leading part of a text that names an existing file (an archive), and
+// what follows it; empty when no part does.
+QString FindArchivePrefix(const QString &text, QString *inner)
+{
+    QString candidate = QDir::cleanPath(text);
+    for (int guard = 0; guard < 256 && candidate.startsWith(u'/'); ++guard) {
+        if (QFileInfo(candidate).isFile()) {
+            *inner = text.mid(candidate.size());
+            while (inner->startsWith(u'/'))
+                inner->remove(0, 1);
+            return candidate;
+        }
+        const QString parent = QFileInfo(candidate).path();
+        if (parent == candidate)
+            break;
+        candidate = parent;
+    }
+    return {};
+}
+
+} // namespace
+
+TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator, TFrmLVModelMakers makers)
+    : FViews(views), FThreadCallbackDestinator(callbackDestinator), FMakers(std::move(makers)),
+      FShellModel(std::make_unique<TIShellFolderList>())
+{
+    InitModel(*FShellModel);
+    FModel = FShellModel.get();
+    if (FMakers.NewArchiveModel) {
+        FNonFSModel = FMakers.NewArchiveModel();
+        InitModel(*FNonFSModel);
+        FNonFSModel->FINeedToQuit = [this](TBaseFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+    }
+}
+
+TFrmLVControler::~TFrmLVControler()
+{
+    if (FNonFSModel)
+        FNonFSModel->CloseFS();
+    for (auto &ftp : FarrNonFSModelFTP)
+        ftp->CloseFS();
+    FarrNonFSModelFTP.clear();
+    if (FSearchModel)
+        FSearchModel->CloseFS();
+    FShellModel->CloseFS();
+}
+
+void TFrmLVControler::InitModel(TBaseFrmLVModel &model)
+{
+    model.InitFS(FViews, FThreadCallbackDestinator);
+}
+
+int TFrmLVControler::Tell(const QString &text, unsigned flags)
+{
+    return OnMessage ? OnMessage(text, flags) : 7;
+}
+
+template <typename F> void TFrmLVControler::ForEachListModel(F f)
+{
+    f(*FShellModel);
+    if (FNonFSModel)
+        f(*FNonFSModel);
+    for (auto &ftp : FarrNonFSModelFTP)
+        f(*ftp);
+}
+
+TNonFSFolderModel *TFrmLVControler::ModelInUseForNonWinFSFTP() const
+{
+    return FCurrentFTPIdx >= 0 && FCurrentFTPIdx < int(FarrNonFSModelFTP.size())
+               ? FarrNonFSModelFTP[size_t(FCurrentFTPIdx)].get()
+               : nullptr;
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TFrmLVControler::SetPath(const QString &text, bool)
+{
+    // "." segments go and ".." segments are resolved, but a lone ".." still means "up".
+    const QString clean = text.startsWith(u'/') ? QDir::cleanPath(text) : text; // locations such as ftp:// stay
+    if (FViews)
+        FViews->BeginUpdate();
+    UpdateModelForThisPath(clean, true);
+    if (FViews)
+        FViews->EndUpdate();
+}
+
+void TFrmLVControler::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
+{
+    if (FViews)
+        FViews->BeginUpdate();
+    UpdateModelForThisPath(list, true);
+    FModel->SetFocusedItem(selectPosition, false);
+    if (!preselected.IsNone())
+        FModel->SetFocusedByPidl(preselected);
+    if (FViews)
+        FViews->EndUpdate();
+}
+
+void TFrmLVControler::EnterOrDblClickPressed(int index)
+{
+    const PFSItem item = FModel->GetFSItem(index);
+    if (!item)
+        return;
+    if (item->IsUpDir) {
+        Back();
+        return;
+    }
+    if (FModel->GetFSItemFocused() != item)
+        FModel->SetFocusedItem(index, false);
+    if (FViews)
+        FViews->BeginUpdate();
+    UpdateModelForThisPath(index, FModel, true);
+    if (FViews)
+        FViews->EndUpdate();
+}
+
+void TFrmLVControler::KeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Backspace) {
+        Back();
+    } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        const PFSItem focused = FModel->GetFSItemFocused();
+        if (!focused)
+            return;
+        if (focused->IsUpDir)
+            Back();
+        else
+            EnterOrDblClickPressed(focused->IndexInList);
+    }
+}
+
+void TFrmLVControler::Back() { FModel->Back(); }
+
+void TFrmLVControler::ReReadSource()
+{
+    if (FNonFSModel && FModel == FNonFSModel.get() && !FNonFSModel->IsPathStillAvailable()) {
+        const QString archive = FNonFSModel->CurrentNonWinFSName();
+        UseModel(FShellModel.get());
+        FShellModel->SetPath(archive, true); // climbs to the nearest existing folder
+        return;
+    }
+    FModel->ReReadSource();
+}
+
+void TFrmLVControler::ForceInArchive()
+{
+    if (FModel == FShellModel.get())
+        FForceInArchive = true;
+}
+
+void TFrmLVControler::UpdateModelForThisPath(int itemIndex, TBaseFrmLVModel *model, bool goToPath)
+{
+    if (model != FShellModel.get()) {
+        model->ListViewDblClick(); // archive, FTP and search models open their own items
+        return;
+    }
+    const PFSItem item = FShellModel->GetFSItem(itemIndex);
+    if (item)
+        ItemIdListRoute(item->FullID, QString(), itemIndex, goToPath);
+}
+
+void TFrmLVControler::UpdateModelForThisPath(const ItemIdList &list, bool goToPath)
+{
+    ItemIdListRoute(list, QString(), -1, goToPath);
+}
+
+void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPath)
+{
+    QString text = textIn.isEmpty() ? QStringLiteral("/") : textIn;
+    if (text == QStringLiteral("..")) {
+        FModel->Back();
+        return;
+    }
+    const QString lower = text.toLower();
+    const bool ftp = lower.contains(QLatin1String("ftp://")) || lower.contains(QLatin1String("ftps://"));
+    if (!ftp) {
+        bool known = false;
+        try {
+            known = FModel->IsThisPathRelative(text, true) || FModel->IsThisPathAbsolute(text, true);
+        } catch (const EZMAbstractError &) {
+            known = false;
+        }
+        // An absolute folder belongs to the shell model, whatever model is in use.
+        if (known && goToPath && (FModel == FShellModel.get() || !text.startsWith(u'/'))) {
+            FModel->SetPath(text, false);
+            return;
+        }
+    }
+    if (ftp) {
+        if (lower.contains(QLatin1String("sftp://"))) {
+            Tell(ZMText("ZMListSFTPunsupp"), MB_OK | MB_ICONERROR);
+            FModel->ReReadSource();
+            return;
+        }
+        if (lower.contains(QLatin1String("ftps://")) && !(FMakers.TlsAvailable && FMakers.TlsAvailable())) {
+            Tell(ZMText("ZMListFTPSMissingSSLTLS"), MB_OK | MB_ICONERROR);
+            FModel->ReReadSource();
+            return;
+        }
+        const QString plain = LocationWithoutPassword(text).toLower();
+        for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
+            const QString name = FarrNonFSModelFTP[i]->CurrentNonWinFSName().toLower();
+            if (!name.isEmpty() && plain.startsWith(name)) {
+                FCurrentFTPIdx = int(i);
+                UseModel(FarrNonFSModelFTP[i].get());
+                FModel->ReReadSource();
+                return;
+            }
+        }
+        const auto settings = ParseFTPLocation(text.mid(lower.indexOf(QLatin1String("ftp"))));
+        if (!settings) {
+            Tell(ZMText("ZMListCannotBrowseCaption").arg(LocationWithoutPassword(text)), MB_OK | MB_ICONERROR);
+            FModel->ReReadSource();
+            return;
+        }
+        FTPLog.clear();
+        if (!ModelInUseForNonWinFSFTP() || FModel != ModelInUseForNonWinFSFTP())
+            FLastModelBeforeFTP = FModel;
+        if (!SetPathFTP(*settings))
+            FModel->ReReadSource();
+        return;
+    }
+    if (text.startsWith(QStringLiteral("::"))) {
+        const ItemIdList list = PathToPIDL(text);
+        if (!list.IsNone()) {
+            ItemIdListRoute(list, QString(), -1, goToPath);
+            return;
+        }
+    }
+    if (text.startsWith(u'~'))
+        text = QDir::homePath() + text.mid(1);
+    QString inner;
+    const QString archive = FindArchivePrefix(text, &inner);
+    const QString target = archive.isEmpty() ? text : archive;
+    if (target.startsWith(u'/') && QFileInfo::exists(target)) {
+        const ItemIdList list = AbsoluteListOfPath(QDir::cleanPath(target), true);
+        if (list.IsNone()) {
+            Tell(ZMText("ZMListCannotBrowseCaption").arg(text), MB_OK | MB_ICONERROR);
+            return;
+        }
+        ItemIdListRoute(list, inner, -1, goToPath);
+        return;
+    }
+    if (goToPath) {
+        UseModel(FShellModel.get());
+        FShellModel->SetPath(text, true);
+    }
+}
+
+void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath)
+{
+    const bool force = std::exchange(FForceInArchive, false);
+    const QString path = PathOfAbsoluteList(list);
+    const bool isFile = !path.isEmpty() && QFileInfo(path).isFile();
+    bool accepted = false;
+    if (isFile && FNonFSModel) {
+        try {
+            accepted = FNonFSModel->DoYouHandleThisNonFSAndKeepHandler(list, force);
+        } catch (const std::exception &) {
+            accepted = false;
+        }
+    }
+    if (accepted) {
+        FNonFSModel->FilterAttrs = FShellModel->FilterAttrs;
+        UseModel(FNonFSModel.get());
+        if (goToPath) {
+            FNonFSModel->SetPath(list, ItemIdList(), 0);
+            if (!innerPath.isEmpty())
+                FNonFSModel->SetPath(innerPath, true);
+        }
+        return;
+    }
+    if (force)
+        return; // opened as an archive or not at all
+    UseModel(FShellModel.get());
+    if (!goToPath)
+        return;
+    if (openIndex >= 0)
+        FShellModel->ListViewDblClick(); // runs files, follows links, enters folders
+    else
+        FShellModel->SetPath(list, list, 0); // a file: its folder with the file focused
+}
+
+// ---------------------------------------------------------------- FTP
+
+bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
+{
+    if (TNonFSFolderModel *current = ModelInUseForNonWinFSFTP(); current && FModel == current) {
+        const int answer = MessageDlgRemembered(QStringLiteral("List_ConfirmCloseFTP"), ZMText("ZMListConfirmCloseFTP"),
+                                                ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                                CommonButton(cbYes) | CommonButton(cbNo));
+        if (answer == mrYes) {
+            if (OnFTPConnectAction)
+                OnFTPConnectAction(nullptr, current->CurrentNonWinFSName(), FCurrentFTPIdx,
+                                   TFTPConnectionAction::ftpcaDisconnect);
+            RemoveFTPModel(FCurrentFTPIdx);
+            FCurrentFTPIdx = -1;
+        }
+    }
+    if (!FMakers.NewFTPModel) {
+        ReReadSource();
+        return false;
+    }
+    std::unique_ptr<TNonFSFolderModel> model = FMakers.NewFTPModel();
+    InitModel(*model);
+    model->FINeedToQuit = [this](TBaseFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+    model->SetAlternativeView(FAlternativeView);
+    bool ok = false;
+    try {
+        ok = model->SetPathFTP(settings, &FTPLog);
+    } catch (const std::exception &) {
+        ok = false;
+    }
+    if (!ok) {
+        model->CloseFS();
+        if (FModel == FLastModelBeforeFTP || !FLastModelBeforeFTP)
+            ReReadSource();
+        return false;
+    }
+    FarrNonFSModelFTP.push_back(std::move(model));
+    FCurrentFTPIdx = int(FarrNonFSModelFTP.size()) - 1;
+    UseModel(FarrNonFSModelFTP.back().get());
+    if (OnFTPConnectAction)
+        OnFTPConnectAction(nullptr, FarrNonFSModelFTP.back()->CurrentNonWinFSName(), FCurrentFTPIdx,
+                           TFTPConnectionAction::ftpcaConnect);
+    return true;
+}
+
+void TFrmLVControler::RemoveFTPModel(int index)
+{
+    if (index < 0 || index >= int(FarrNonFSModelFTP.size()))
+        return;
+    TNonFSFolderModel *gone = FarrNonFSModelFTP[size_t(index)].get();
+    if (FModel == gone)
+        UseModel(FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get());
+    gone->CloseFS();
+    FarrNonFSModelFTP.erase(FarrNonFSModelFTP.begin() + index);
+    if (FCurrentFTPIdx > index)
+        --FCurrentFTPIdx;
+}
+
+void TFrmLVControler::NonFSNeedToQuit(TBaseFrmLVModel *sender)
+{
+    for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
+        if (FarrNonFSModelFTP[i].get() != sender)
+            continue;
+        if (OnFTPConnectAction)
+            OnFTPConnectAction(nullptr, FarrNonFSModelFTP[i]->CurrentNonWinFSName(), int(i),
+                               TFTPConnectionAction::ftpcaDisconnect);
+        TBaseFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
+        RemoveFTPModel(int(i));
+        FCurrentFTPIdx = -1;
+        UseModel(back);
+        FModel->ReReadSource();
+        return;
+    }
+    if (FNonFSModel && sender == FNonFSModel.get()) {
+        const ItemIdList archive = AbsoluteListOfPath(FNonFSModel->CurrentNonWinFSName(), true);
+        UseModel(FShellModel.get());
+        if (archive.IsNone())
+            FShellModel->SetPath(FNonFSModel->CurrentNonWinFSName(), true);
+        else
+            FShellModel->SetPath(archive, archive, 0);
+        FNonFSModel->CloseFS();
+        return;
+    }
+    UseModel(FShellModel.get());
+    FShellModel->ReReadSource();
+}
+
+// ---------------------------------------------------------------- settings
+
+void TFrmLVControler::SetShowHiddenAndSystem(bool value)
+{
+    FShowHiddenAndSystem = value;
+    FModel->bShowHiddenSystem = value;
+}
+
+void TFrmLVControler::SetUseShellNameSpacesIfPossible(bool value)
+{
+    FUseShellNS = value;
+    FModel->EnumFileSystemTroughShell = value;
+}
+
+void TFrmLVControler::SetFolderMustBeSorted(bool value)
+{
+    FFolderMustBeSorted = value;
+    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetbSortFolders(value); });
+    if (FSearchModel)
+        FSearchModel->SetbSortFolders(true);
+}
+
+void TFrmLVControler::SetSortWithLogicalOrder(bool value)
+{
+    FSortWithLogicalOrder = value;
+    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortWithLogicalOrder(value); });
+    if (FSearchModel)
+        FSearchModel->SetSortWithLogicalOrder(true);
+}
+
+void TFrmLVControler::SetSortOrderAsc(bool value)
+{
+    FSortOrderAsc = value;
+    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortOrderAsc(value); });
+    if (FSearchModel)
+        FSearchModel->SetSortOrderAsc(value);
+}
+
+void TFrmLVControler::SetSortColumn(int value)
+{
+    FSortColumn = value;
+    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortColumnIndex(value); });
+    if (FSearchModel)
+        FSearchModel->SetSortColumnIndex(value);
+}
+
+void TFrmLVControler::SetImageSortAscIdx(int value)
+{
+    FImageSortAscIdx = value;
+    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetImageSortAscIdx(value); });
+}
+
+void TFrmLVControler::SetImageSortDescIdx(int value)
+{
+    FImageSortDescIdx = value;
+    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetImageSortDescIdx(value); });
+}
+
+void TFrmLVControler::SetAlternativeView(TLVAlterView *view)
+{
+    FAlternativeView = view;
+    ForEachListModel([view](TBaseFrmLVModel &m) { m.SetAlternativeView(view); });
+    if (view)
+        FModel->ReReadSource();
+}
+
+// ---------------------------------------------------------------- other operations
+
+bool TFrmLVControler::SetFocusedByParenthood(const ItemIdList &child)
+{
+    for (int i = 1; i < FModel->Count(); ++i) {
+        const PFSItem item = FModel->GetFSItem(i);
+        if (item && !item->FullID.IsNone() && child.StartsWith(item->FullID)) {
+            FModel->SetFocusedItem(i, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFrmLVControler::CreateNewDir(const QString &name)
+{
+    if (name.startsWith(u'/'))
+        return FShellModel->CreateNewDir(QString(), name);
+    return FModel->CreateNewDir(QString(), name);
+}
+
+int TFrmLVControler::GetFocusedItemIndex()
+{
+    const PFSItem item = FModel->GetFSItemFocused();
+    return item ? item->IndexInList : -1;
+}
+
+void TFrmLVControler::WMCommonThreadCallback(TCommonThreadRequest *request)
+{
+    // Only the shell and search models ask the request engine.
+    if (FModel == FShellModel.get() || (FSearchModel && FModel == FSearchModel.get()))
+        FModel->WMCommonThreadCallback(request);
+}
+
+void TFrmLVControler::SearchFrameShow()
+{
+    if (!FSearchModel) {
+        if (!FMakers.NewSearchModel)
+            return;
+        FSearchModel = FMakers.NewSearchModel();
+        InitModel(*FSearchModel);
+        FSearchModel->SetImageSortAscIdx(FImageSortAscIdx);
+        FSearchModel->SetImageSortDescIdx(FImageSortDescIdx);
+    }
+    UseModel(FSearchModel.get());
+}
+
+void TFrmLVControler::SearchFrameQuit()
+{
+    if (!FSearchModel || FModel != FSearchModel.get())
+        throw EZMControlerError(ZMText("ZMListErrFindOnNonSearch").toStdString());
+}

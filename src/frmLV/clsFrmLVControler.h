@@ -1,0 +1,213 @@
+#pragma once
+// The pane controller: sits between one pane and its list models. It owns a
+// model for the shell namespace, one for archives, one per open FTP
+// connection and, once asked, one for search results; it decides which model
+// shows a location, forwards the pane's queries and commands to the model in
+// use, applies the pane's settings to all its models and routes background
+// results to the model that asked. The pane never talks to a model directly.
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/uNonFSModelIntf.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+enum class TPointerType { ptModelObject, ptItemIDList, ptWideString };
+enum class TFTPConnectionAction { ftpcaConnect, ftpcaDisconnect };
+using TOnFTPConnectionStatusChange =
+    std::function<void(QObject *sender, const QString &ftpName, int index, TFTPConnectionAction action)>;
+
+// Raised by operations the model in use cannot do (the text is for the user).
+class EZMControlerError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// How the controller makes the models it does not build itself: the archive
+// and FTP models over the non-Windows handlers and the search model. A
+// missing maker means that kind of location is not offered.
+struct TFrmLVModelMakers
+{
+    std::function<std::unique_ptr<TNonFSFolderModel>()> NewArchiveModel;
+    std::function<std::unique_ptr<TNonFSFolderModel>()> NewFTPModel;
+    std::function<std::unique_ptr<TBaseFrmLVModel>()> NewSearchModel;
+    // Whether the TLS library that FTPS needs is there.
+    std::function<bool()> TlsAvailable;
+};
+
+class TFrmLVControler
+{
+public:
+    TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator, TFrmLVModelMakers makers = {});
+    ~TFrmLVControler();
+    TFrmLVControler(const TFrmLVControler &) = delete;
+    TFrmLVControler &operator=(const TFrmLVControler &) = delete;
+
+    // ---- the models
+    TBaseFrmLVModel *ModelInUse() const { return FModel; }
+    TIShellFolderList *ModelInUseForThisFS() const { return FShellModel.get(); }
+    TNonFSFolderModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
+    TNonFSFolderModel *ModelInUseForNonWinFSFTP() const;
+    TBaseFrmLVModel *SearchModel() const { return FSearchModel.get(); }
+    int FTPModelCount() const { return int(FarrNonFSModelFTP.size()); }
+
+    // ---- navigation
+    void SetPath(const QString &text, bool silent);
+    void SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition);
+    void EnterOrDblClickPressed(int index);
+    void KeyDown(int key, Qt::KeyboardModifiers shift);
+    void Back();
+    void ReReadSource();
+    void ForceInArchive();
+    // Chooses the model for a location and, with goToPath, shows it there.
+    void UpdateModelForThisPath(int itemIndex, TBaseFrmLVModel *model, bool goToPath);
+    void UpdateModelForThisPath(const ItemIdList &list, bool goToPath);
+    void UpdateModelForThisPath(const QString &text, bool goToPath);
+    bool SetPathFTP(const TFTPSettings &settings);
+    void RemoveFTPModel(int index);
+    void NonFSNeedToQuit(TBaseFrmLVModel *sender);
+
+    // ---- settings, applied to the models
+    bool ShowHiddenAndSystem() const { return FShowHiddenAndSystem; }
+    void SetShowHiddenAndSystem(bool value);
+    bool UseShellNameSpacesIfPossible() const { return FUseShellNS; }
+    void SetUseShellNameSpacesIfPossible(bool value);
+    bool FolderMustBeSorted() const { return FFolderMustBeSorted; }
+    void SetFolderMustBeSorted(bool value);
+    bool SortWithLogicalOrder() const { return FSortWithLogicalOrder; }
+    void SetSortWithLogicalOrder(bool value);
+    bool SortOrderAsc() const { return FSortOrderAsc; }
+    void SetSortOrderAsc(bool value);
+    int SortColumn() const { return FSortColumn; }
+    void SetSortColumn(int value);
+    void SetImageSortAscIdx(int value);
+    void SetImageSortDescIdx(int value);
+    void SetAlternativeView(TLVAlterView *view);
+    TFilterAttributes FilterAttrs() const { return FModel->FilterAttrs; }
+    void SetFilterAttrs(const TFilterAttributes &value) { FModel->FilterAttrs = value; }
+    TFilterAttributes SelectionAttrs() const { return FModel->SelectionAttrs; }
+    void SetSelectionAttrs(const TFilterAttributes &value) { FModel->SelectionAttrs = value; }
+
+    // ---- forwarded to the model in use
+    void DeselectAll() { FModel->DeselectAll(); }
+    void SelectAll(bool withFolders) { FModel->SelectAll(withFolders); }
+    void InvertSelection() { FModel->InvertSelection(); }
+    void SelectByFilter() { FModel->SelectByFilter(); }
+    void DeSelectByFilter() { FModel->DeselectByFilter(); }
+    TSelectionStats ReturnSelectionStats() { return FModel->ReturnSelectionStats(); }
+    bool ColumnIsDate(int column) { return FModel->ColumnIsDate(column); }
+    bool ColumnIsSize(int column) { return FModel->ColumnIsSize(column); }
+    void SortList(int column) { FModel->SortList(column); }
+    bool SetFocusedItem(int index) { return FModel->SetFocusedItem(index, false); }
+    bool SetFocusedByFileName(const QString &name) { return FModel->SetFocusedByFileName(name); }
+    bool SetFocusedByPIDL(const ItemIdList &list) { return FModel->SetFocusedByPidl(list); }
+    bool SetFocusedByDisplayName(const QString &name) { return FModel->SetFocusedByCaption(name); }
+    bool SetFocusedByFullPath(const QString &path) { return FModel->SetFocusedByFullPath(path); }
+    bool SetFocusedByParenthood(const ItemIdList &child);
+    bool RenameItem(int index, const QString &name) { return FModel->RenameItem(index, name); }
+    QString CreateShortCut(int tag, const QString &path, const QString &name)
+    {
+        return FModel->CreateShortcut(tag, path, name);
+    }
+    bool CanCreateDir() { return FModel->CanCreateDir(); }
+    bool CreateNewDir(const QString &name);
+    bool DirSize(int index) { return FModel->DirSize(index); }
+    void AbortCalcDirSize() { FModel->CalcDirSizeContinue = false; }
+    int ContextMenuPopUp(const QPoint &at, bool forParent, QObject *cb) { return FModel->ContextMenuPopup(at, forParent, cb); }
+    void ShowProperties(bool forParent) { FModel->ShowProperties(forParent); }
+    QMimeData *CutItemsToClipboard() { return FModel->CutItemsToClipboard(); }
+    QMimeData *CopyItemsToClipboard() { return FModel->CopyItemsToClipboard(); }
+    void PasteItemFromClipboard(const QMimeData *data) { FModel->PasteItemFromClipboard(data); }
+    QMimeData *BeginDrag() { return FModel->BeginDrag(); }
+    void GetDropEffectOnPath(const QMimeData *d, const TZMShiftState &s, const QPoint &p, int &e)
+    {
+        FModel->GetDropEffectOnPath(d, s, p, e);
+    }
+    void GetDropEffectOnItem(const QMimeData *d, int i, const TZMShiftState &s, const QPoint &p, int &e)
+    {
+        FModel->GetDropEffectOnItem(d, i, s, p, e);
+    }
+    void DoDrop(const QMimeData *d, const TZMShiftState &s, const QPoint &p, int &e, bool fromThisApp,
+                const TFileOpCallbacks &cb)
+    {
+        FModel->DoDrop(d, s, p, e, fromThisApp, cb);
+    }
+    QStringList DoDropDataNoPIDL(const TDroppedData &d, const ItemIdList &t, QString *err)
+    {
+        return FModel->DoDropDataNoPIDL(d, t, err);
+    }
+    void DoDragOver(const QMimeData *d, const TZMShiftState &s, const QPoint &p, int &e) { FModel->DoDragOver(d, s, p, e); }
+    void DoDragLeave() { FModel->DoDragLeave(); }
+    int DragOverWichItem() { return FModel->DragOverWichItem(); }
+    bool DoDragSourceOnDrop(Qt::DropAction type, bool /*dragFromThisApp*/) { return FModel->DoDragSourceOnDrop(type); }
+    TItemCapabilities GetItemCapabilities(int index) { return FModel->GetItemCapabilities(index); }
+    void InitNodes(int first, int last) { FModel->InitFSItems(first, last); }
+    QString GetNodeText(int i, int column, int sizeFormat) { return FModel->ListviewGetText(i, column, sizeFormat); }
+    void GetNodeImageIndex(int i, int column, bool overlay, bool &ghosted, int &image)
+    {
+        FModel->ListviewGetImageIndex(i, column, overlay, ghosted, image);
+    }
+    QString GetNodeHintText(int i) { return FModel->GetHintText(i); }
+    TColor ItemColor(int i) { return FModel->GetItemTextColor(i); }
+    bool ItemRenamable(int i) { return FModel->IsItemRenamable(i); }
+    QString ItemDisplayNameForRenaming(int i) { return FModel->GetDisplaynameForRenaming(i); }
+    QString ItemFileName(int i) { return FModel->GetItemName(i, false); }
+    bool GenerateThumbnails(int i, bool allowIcons) { return FModel->GenerateThumbnail(i, allowIcons); }
+    void LanguageHasChanged() { FModel->LanguageHasChanged(); }
+    void WMCommonThreadCallback(TCommonThreadRequest *request);
+
+    // ---- item accessors on the model in use
+    bool ItemExist(int i) { return FModel->GetFSItem(i) != nullptr; }
+    PFSItem GetItemFSItem(int i) { return FModel->GetFSItem(i); }
+    PFSItem GetFocusedFSItem() { return FModel->GetFSItemFocused(); }
+    int GetFocusedItemIndex();
+
+    // ---- the location shown
+    QString Path() const { return FModel->Path; }
+    QString Address() const { return FModel->Address; }
+    QString DisplayName() const { return FModel->DisplayName; }
+    ItemIdList FullPIDL() const { return FModel->FullPIDL; }
+    bool PathIsVirtualFolder() const { return FModel->PathIsVirtualFolder; }
+    qint64 Count() const { return FModel->Count(); }
+
+    // ---- search
+    void SearchFrameShow();
+    void SearchFrameQuit();
+
+    // Tells the user something (message-box flags) and asks (answers 6 Yes, 7 No).
+    std::function<int(const QString &text, unsigned flags)> OnMessage;
+    TOnFTPConnectionStatusChange OnFTPConnectAction;
+    QStringList FTPLog;
+
+private:
+    void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);
+    void UseModel(TBaseFrmLVModel *model) { FModel = model; }
+    int Tell(const QString &text, unsigned flags);
+    void InitModel(TBaseFrmLVModel &model);
+    template <typename F> void ForEachListModel(F f);
+
+    TLVViewSync *FViews;
+    QObject *FThreadCallbackDestinator;
+    TFrmLVModelMakers FMakers;
+    TBaseFrmLVModel *FModel = nullptr;
+    TBaseFrmLVModel *FLastModelBeforeFTP = nullptr;
+    std::unique_ptr<TIShellFolderList> FShellModel;
+    std::unique_ptr<TNonFSFolderModel> FNonFSModel;
+    std::vector<std::unique_ptr<TNonFSFolderModel>> FarrNonFSModelFTP;
+    std::unique_ptr<TBaseFrmLVModel> FSearchModel;
+    int FCurrentFTPIdx = -1;
+    bool FShowHiddenAndSystem = false;
+    bool FFolderMustBeSorted = true;
+    bool FSortOrderAsc = true;
+    bool FUseShellNS = false;
+    int FSortColumn = 0;
+    bool FForceInArchive = false;
+    bool FSortWithLogicalOrder = true;
+    int FImageSortAscIdx = -1;
+    int FImageSortDescIdx = -1;
+    TLVAlterView *FAlternativeView = nullptr;
+};

@@ -1,0 +1,86 @@
+#include "frmLV/uNonFSModelIntf.h"
+
+#include <QUrl>
+
+namespace {
+
+// Scheme length of an FTP location ("ftp://" or "ftps://"), or 0.
+int FtpSchemeLength(const QString &text, bool *tls)
+{
+    if (text.startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive)) {
+        *tls = true;
+        return 7;
+    }
+    *tls = false;
+    return text.startsWith(QLatin1String("ftp://"), Qt::CaseInsensitive) ? 6 : 0;
+}
+
+qsizetype AuthorityEnd(const QString &rest)
+{
+    const qsizetype slash = rest.indexOf(u'/');
+    return slash < 0 ? rest.size() : slash;
+}
+
+QString Decoded(const QString &part) { return QUrl::fromPercentEncoding(part.toUtf8()); }
+
+} // namespace
+
+std::optional<TFTPSettings> ParseFTPLocation(const QString &text)
+{
+    bool tls = false;
+    const int scheme = FtpSchemeLength(text, &tls);
+    if (scheme == 0)
+        return std::nullopt;
+    TFTPSettings s;
+    s.AutoTLS = tls;
+    const QString rest = text.mid(scheme);
+    qsizetype slash = AuthorityEnd(rest);
+    const qsizetype at = rest.left(slash).lastIndexOf(u'@');
+    const qsizetype hostStart = at >= 0 ? at + 1 : 0;
+    if (at >= 0) {
+        const QString user = rest.left(at);
+        const qsizetype colon = user.indexOf(u':');
+        s.UserName = Decoded(colon >= 0 ? user.left(colon) : user);
+        if (colon >= 0)
+            s.Password = Decoded(user.mid(colon + 1));
+    }
+    if (s.UserName.isEmpty())
+        s.UserName = QStringLiteral("anonymous");
+    QString host = rest.mid(hostStart, slash - hostStart);
+    // "host:port" or "[v6 address]:port".
+    const qsizetype close = host.startsWith(u'[') ? host.indexOf(u']') : -1;
+    const qsizetype portColon = host.indexOf(u':', close >= 0 ? close : 0);
+    if (portColon >= 0) {
+        const QString port = host.mid(portColon + 1);
+        bool ok = false;
+        const int value = port.toInt(&ok);
+        if (!ok || value <= 0 || value > 65535)
+            return std::nullopt;
+        s.TargetPort = QString::number(value);
+        host.truncate(portColon);
+    }
+    if (close >= 0)
+        host = host.mid(1, close - 1);
+    s.TargetHost = Decoded(host);
+    if (s.TargetHost.isEmpty())
+        return std::nullopt;
+    if (slash < rest.size() && slash + 1 < rest.size())
+        s.InitDir = Decoded(rest.mid(slash));
+    return s;
+}
+
+QString LocationWithoutPassword(const QString &text)
+{
+    bool tls = false;
+    const int scheme = FtpSchemeLength(text, &tls);
+    if (scheme == 0)
+        return text;
+    const QString rest = text.mid(scheme);
+    const qsizetype at = rest.left(AuthorityEnd(rest)).lastIndexOf(u'@');
+    if (at < 0)
+        return text;
+    const qsizetype colon = rest.left(at).indexOf(u':');
+    if (colon < 0)
+        return text;
+    return text.left(scheme) + rest.left(colon) + rest.mid(at);
+}

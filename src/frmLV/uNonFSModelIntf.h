@@ -1,0 +1,49 @@
+#pragma once
+// What the pane controller needs of the models that show archives and FTP
+// servers (the models over the non-Windows file-system handlers), and the
+// connection details an ftp:// or ftps:// location gives.
+#include "frmLV/clsCommonFrmLVModel.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+struct TFTPSettings
+{
+    QString TargetHost;
+    QString TargetPort = QStringLiteral("21");
+    QString UserName;
+    QString Password; // kept in memory for the connection only
+    QString InitDir;  // the start folder with its leading "/", or empty
+    int Timeout = 15000;
+    bool PassiveMode = true;
+    bool AutoTLS = false; // ftps://
+    bool FullSSL = false;
+};
+
+// The connection an ftp:// or ftps:// location names: the user part ends at
+// the last "@" of the authority, user and password are percent-decoded, a
+// port goes into TargetPort (21 by default). None for other texts or a
+// location without a host.
+std::optional<TFTPSettings> ParseFTPLocation(const QString &text);
+// The location text without the password it may carry, for history, tabs and
+// settings.
+QString LocationWithoutPassword(const QString &text);
+
+class TNonFSFolderModel : public TCommonFrmLVModel
+{
+public:
+    // Whether this model shows the file (an archive format it reads); when it
+    // does, it keeps the handler for the next SetPath. force: the user asked
+    // to open the file as an archive.
+    virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) = 0;
+    // The archive's path or the connection's location (never with a password).
+    virtual QString CurrentNonWinFSName() const = 0;
+    // Connects to an FTP server; false when that failed. Archive models refuse.
+    virtual bool SetPathFTP(const TFTPSettings &, QStringList *) { return false; }
+
+    // The model asks to be left (archive closed, connection lost).
+    std::function<void(TBaseFrmLVModel *sender)> FINeedToQuit;
+};

@@ -1,0 +1,294 @@
+// The pane controller: which model shows a location, FTP locations, models
+// asking to be left, settings applied to every model.
+#include "frmLV/clsFrmLVControler.h"
+#include "Utils/uPIDL.h"
+#include "zmFakeModel.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace {
+
+// An archive or FTP model over nothing: records what it is asked.
+class TFakeNonFSModel : public TNonFSFolderModel
+{
+public:
+    explicit TFakeNonFSModel(QString kind) : Kind(std::move(kind)) {}
+    QString Kind;
+    QString Source;       // archive path or connection name
+    QStringList Visited;  // inner paths shown
+    TFTPSettings Settings;
+    bool ConnectOk = true;
+    int ReReads = 0;
+
+    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) override
+    {
+        const QString path = PathOfAbsoluteList(file);
+        if (!path.endsWith(QLatin1String(".zip")) && !force)
+            return false;
+        Source = path;
+        return path.endsWith(QLatin1String(".zip"));
+    }
+    QString CurrentNonWinFSName() const override { return Source; }
+    bool SetPathFTP(const TFTPSettings &s, QStringList *log) override
+    {
+        Settings = s;
+        log->append(QStringLiteral("USER ") + s.UserName);
+        Source = QStringLiteral("ftp://%1@%2:%3/").arg(s.UserName, s.TargetHost, s.TargetPort);
+        return ConnectOk;
+    }
+    bool SetPath(const QString &path, bool) override
+    {
+        Visited << path;
+        return true;
+    }
+    bool SetPath(const ItemIdList &, const ItemIdList &, int) override
+    {
+        Visited << QStringLiteral("<root>");
+        return true;
+    }
+    void ReReadSource() override { ++ReReads; }
+    void Back() override { Visited << QStringLiteral("<back>"); }
+    bool IsThisPathRelative(QString &, bool) override { return false; }
+    bool IsThisPathAbsolute(QString &, bool) override { return false; }
+    bool IsPathStillAvailable() override { return QFile::exists(Source); }
+};
+
+class TFakeSearchModel : public TCommonFrmLVModel
+{
+};
+
+class FrmLVControler : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSpecialFolderPIDLs();
+        Root = ZMTest::NewTempFolder(QStringLiteral("ctl"));
+        QDir(Root).mkpath(QStringLiteral("sub"));
+        ZMTest::WriteFile(Root + "a.txt", "a");
+        ZMTest::WriteFile(Root + "pack.zip", "PK");
+        TFrmLVModelMakers makers;
+        makers.NewArchiveModel = [this] {
+            auto m = std::make_unique<TFakeNonFSModel>(QStringLiteral("archive"));
+            Archive = m.get();
+            return std::unique_ptr<TNonFSFolderModel>(std::move(m));
+        };
+        makers.NewFTPModel = [this] {
+            auto m = std::make_unique<TFakeNonFSModel>(QStringLiteral("ftp"));
+            m->ConnectOk = NextConnectOk;
+            LastFTP = m.get();
+            return std::unique_ptr<TNonFSFolderModel>(std::move(m));
+        };
+        makers.NewSearchModel = [] { return std::make_unique<TFakeSearchModel>(); };
+        makers.TlsAvailable = [this] { return Tls; };
+        Ctl = std::make_unique<TFrmLVControler>(&Views, nullptr, makers);
+        Ctl->OnMessage = [this](const QString &text, unsigned) {
+            Messages << text;
+            return 1;
+        };
+        Ctl->SetPath(Root, false);
+    }
+
+    QString Root;
+    ZMFakeModel::TFakeViewSync Views;
+    std::unique_ptr<TFrmLVControler> Ctl;
+    TFakeNonFSModel *Archive = nullptr;
+    TFakeNonFSModel *LastFTP = nullptr;
+    bool NextConnectOk = true;
+    bool Tls = false;
+    QStringList Messages;
+};
+
+TEST_F(FrmLVControler, EachLocationGoesToItsModel)
+{
+    enum TWho { Shell, Arch, Ftp };
+    struct Case
+    {
+        QString Text;
+        TWho Model;
+        QString ShellPath; // for the shell: Path afterwards, or the virtual folder's list
+        ItemIdList List;
+        QString Focused;
+        int MessagesAdded;
+    };
+    const ItemIdList computer = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
+    const ItemIdList trash = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash));
+    const Case cases[] = {
+        {Root + "sub", Shell, Root + "sub/", {}, {}, 0},
+        {Root + "a.txt", Shell, Root, {}, "a.txt", 0}, // a file: its folder, the file focused
+        {Root + "sub/./../sub", Shell, Root + "sub/", {}, {}, 0},
+        {"..", Shell, Root, {}, {}, 0},
+        {VirtualParsingName(ShellGuids::Computer), Shell, {}, computer, {}, 0},
+        {VirtualParsingName(ShellGuids::Trash), Shell, {}, trash, {}, 0},
+        {VirtualParsingName(ShellGuids::Desktop), Shell, {}, ItemIdList::Desktop(), {}, 0},
+        {Root + "pack.zip", Arch, {}, {}, {}, 0},
+        {Root + "pack.zip/inner/dir", Arch, {}, {}, {}, 0},
+        {"ftp://bob:s3cret@example.org:2121/pub", Ftp, {}, {}, {}, 0},
+        {"sftp://example.org/", Shell, {}, {}, {}, 1},
+        {"ftps://example.org/", Shell, {}, {}, {}, 1}, // no TLS library
+        {Root + "missing/deeper", Shell, Root, {}, {}, 0}, // the nearest existing folder
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        Ctl->SetPath(Root + "sub", false);
+        if (c.Text == "..")
+            Ctl->SetPath(Root + "sub", false);
+        Messages.clear();
+        Ctl->SetPath(c.Text, false);
+        EXPECT_EQ(Messages.size(), c.MessagesAdded);
+        switch (c.Model) {
+        case Shell:
+            EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
+            if (!c.ShellPath.isEmpty())
+                EXPECT_EQ(Ctl->Path(), c.ShellPath);
+            if (!c.List.IsNone())
+                EXPECT_EQ(Ctl->FullPIDL(), c.List);
+            if (!c.Focused.isEmpty())
+                EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, c.Focused);
+            break;
+        case Arch:
+            ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
+            EXPECT_EQ(Archive->Source, Root + "pack.zip");
+            EXPECT_EQ(Archive->Visited.last(), c.Text.endsWith("dir") ? QStringLiteral("inner/dir") : QStringLiteral("<root>"));
+            break;
+        case Ftp:
+            ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFSFTP());
+            EXPECT_EQ(LastFTP->Settings.UserName, QStringLiteral("bob"));
+            EXPECT_EQ(LastFTP->Settings.Password, QStringLiteral("s3cret"));
+            EXPECT_EQ(LastFTP->Settings.TargetHost, QStringLiteral("example.org"));
+            EXPECT_EQ(LastFTP->Settings.TargetPort, QStringLiteral("2121"));
+            EXPECT_EQ(LastFTP->Settings.InitDir, QStringLiteral("/pub"));
+            break;
+        }
+    }
+    // The connection is still open: typing its location switches back to it.
+    EXPECT_EQ(Ctl->FTPModelCount(), 1);
+    Ctl->SetPath("ftp://bob@example.org:2121/", false);
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFSFTP());
+    EXPECT_EQ(Ctl->FTPModelCount(), 1);
+    EXPECT_EQ(Ctl->FTPLog, QStringList{QStringLiteral("USER bob")});
+}
+
+TEST_F(FrmLVControler, FtpLocationsAreParsedAsUrls)
+{
+    struct Case
+    {
+        QString Text;
+        bool Ok;
+        QString User, Password, Host, Port, InitDir;
+        bool Tls;
+    };
+    const Case cases[] = {
+        {"ftp://u:p@host/start/dir", true, "u", "p", "host", "21", "/start/dir", false},
+        {"ftp://host", true, "anonymous", "", "host", "21", "", false},
+        {"ftps://host:990/", true, "anonymous", "", "host", "990", "", true},
+        {"ftp://me%40mail.org:p%3Ass@w%20rd@host:21/a%20b", true, "me@mail.org", "p:ss@w rd", "host", "21", "/a b", false},
+        {"ftp://user:pa@ss@host", true, "user", "pa@ss", "host", "21", "", false}, // the last "@" of the authority
+        {"ftp://host/dir@x", true, "anonymous", "", "host", "21", "/dir@x", false},
+        {"ftp://[::1]:2100/", true, "anonymous", "", "::1", "2100", "", false},
+        {"ftp://host:99999/", false, {}, {}, {}, {}, {}, false},
+        {"ftp://host:abc/", false, {}, {}, {}, {}, {}, false},
+        {"ftp://u:p@/", false, {}, {}, {}, {}, {}, false},
+        {"/not/ftp", false, {}, {}, {}, {}, {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Text.toStdString());
+        const auto s = ParseFTPLocation(c.Text);
+        ASSERT_EQ(s.has_value(), c.Ok);
+        if (!s)
+            continue;
+        EXPECT_EQ(s->UserName, c.User);
+        EXPECT_EQ(s->Password, c.Password);
+        EXPECT_EQ(s->TargetHost, c.Host);
+        EXPECT_EQ(s->TargetPort, c.Port);
+        EXPECT_EQ(s->InitDir, c.InitDir);
+        EXPECT_EQ(s->AutoTLS, c.Tls);
+    }
+    EXPECT_EQ(LocationWithoutPassword("ftp://u:secret@host/d"), QStringLiteral("ftp://u@host/d"));
+    EXPECT_EQ(LocationWithoutPassword("ftps://u:a@b@host/"), QStringLiteral("ftps://u@host/"));
+    EXPECT_EQ(LocationWithoutPassword("/home/u:secret@x"), QStringLiteral("/home/u:secret@x"));
+}
+
+TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
+{
+    Ctl->SetPath(Root + "pack.zip", false);
+    ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
+    Archive->FINeedToQuit(Archive);
+    ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
+    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("pack.zip"));
+
+    Ctl->SetPath(Root + "pack.zip", false);
+    ASSERT_TRUE(QFile::remove(Root + "pack.zip"));
+    Ctl->ReReadSource();
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
+    EXPECT_EQ(Ctl->Path(), Root);
+
+    // A connection that drops: back to the model in use before it.
+    Ctl->SetPath("ftp://host/", false);
+    ASSERT_EQ(Ctl->FTPModelCount(), 1);
+    QList<TFTPConnectionAction> actions;
+    Ctl->OnFTPConnectAction = [&](QObject *, const QString &, int, TFTPConnectionAction a) { actions << a; };
+    LastFTP->FINeedToQuit(LastFTP);
+    EXPECT_EQ(Ctl->FTPModelCount(), 0);
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
+    EXPECT_EQ(actions, QList<TFTPConnectionAction>{TFTPConnectionAction::ftpcaDisconnect});
+
+    // A connection that fails leaves the location as it was.
+    NextConnectOk = false;
+    Ctl->SetPath("ftp://down.example/", false);
+    EXPECT_EQ(Ctl->FTPModelCount(), 0);
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
+}
+
+TEST_F(FrmLVControler, ForcedArchiveAndSearch)
+{
+    // A file no handler reads, forced as an archive: nothing changes.
+    Ctl->ForceInArchive();
+    Ctl->SetPath(Root + "a.txt", false);
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
+    EXPECT_EQ(Ctl->Path(), Root);
+
+    EXPECT_THROW(Ctl->SearchFrameQuit(), EZMControlerError);
+    Ctl->SearchFrameShow();
+    ASSERT_NE(Ctl->SearchModel(), nullptr);
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->SearchModel());
+    EXPECT_NO_THROW(Ctl->SearchFrameQuit());
+}
+
+TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
+{
+    Ctl->SetSortColumn(3);
+    Ctl->SetSortOrderAsc(false);
+    Ctl->SetFolderMustBeSorted(false);
+    for (TBaseFrmLVModel *m : {static_cast<TBaseFrmLVModel *>(Ctl->ModelInUseForThisFS()),
+                               static_cast<TBaseFrmLVModel *>(Ctl->ModelInUseForNonWinFS())}) {
+        EXPECT_EQ(m->SortColumnIndex(), 3);
+        EXPECT_FALSE(m->SortOrderAsc());
+        EXPECT_FALSE(m->bSortFolders());
+    }
+    Ctl->SetShowHiddenAndSystem(true);
+    EXPECT_TRUE(Ctl->ModelInUseForThisFS()->bShowHiddenSystem);
+    EXPECT_FALSE(Ctl->ModelInUseForNonWinFS()->bShowHiddenSystem); // the model in use only
+
+    // Enter on an archive opens it in the archive model; on a folder enters it.
+    Ctl->SetSortColumn(0);
+    Ctl->SetSortOrderAsc(true);
+    Ctl->ReReadSource();
+    ASSERT_TRUE(Ctl->SetFocusedByFileName(QStringLiteral("pack.zip")));
+    Ctl->KeyDown(Qt::Key_Return, {});
+    EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
+    Archive->FINeedToQuit(Archive);
+    ASSERT_TRUE(Ctl->SetFocusedByFileName(QStringLiteral("sub")));
+    Ctl->KeyDown(Qt::Key_Return, {});
+    EXPECT_EQ(Ctl->Path(), Root + "sub/");
+    Ctl->KeyDown(Qt::Key_Backspace, {});
+    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_TRUE(Ctl->SetFocusedByParenthood(AbsoluteListOfPath(Root + "sub", true)));
+    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("sub"));
+}
+
+} // namespace
