@@ -6,6 +6,7 @@
 
 #include "frmLV/uDroppedData.h"
 #include "frmLV/uFileClipboard.h"
+#include "frmLV/uFileTransfer.h"
 #include "lang/uLang.h"
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
@@ -358,28 +359,11 @@ void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
 
 bool TIShellFolderList::TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect)
 {
-    const QString target = WithSlash(targetFolder);
-    QStringList paths;
-    for (const QByteArray &s : sources)
-        paths << ZMPathFromBytes(s);
-    if (dropEffect == DROPEFFECT_LINK) {
-        bool ok = true;
-        for (const QString &source : std::as_const(paths)) {
-            const QString name = QFileInfo(source.endsWith(u'/') ? source.chopped(1) : source).fileName();
-            QString error;
-            const QString link = FreeNewItemName(target, name, QString()); // a full path
-            if (!::CreateShortcut(source, QString(), link, nullptr, &error)) {
-                ShowError(error);
-                ok = false;
-            }
-        }
-        return ok;
-    }
-    if (dropEffect != DROPEFFECT_COPY && dropEffect != DROPEFFECT_MOVE)
-        return false;
-    // A file copied into its own folder gets a free name; other collisions are asked.
-    return ShellFileOperation(paths, {target}, dropEffect == DROPEFFECT_MOVE ? FO_MOVE : FO_COPY,
-                              FOF_SILENT | FOF_NOCONFIRMMKDIR);
+    QString error;
+    const bool ok = TransferFilesInto(sources, targetFolder, dropEffect, &error);
+    if (!error.isEmpty())
+        ShowError(error);
+    return ok;
 }
 
 // ---------------------------------------------------------------- drag and drop
@@ -408,7 +392,7 @@ static int DropEffectOnList(const QMimeData *data, const ItemIdList &target, Qt:
 void TIShellFolderList::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,
                                             int &effect)
 {
-    effect = PathIsVirtualFolder && !FullPIDL.IsNone() ? DROPEFFECT_NONE : DropEffectOnList(data, FullPIDL, shift.Keys);
+    effect = PathIsVirtualFolder && !FullPIDL.IsNone() ? int(DROPEFFECT_NONE) : DropEffectOnList(data, FullPIDL, shift.Keys);
 }
 
 void TIShellFolderList::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,

@@ -1,0 +1,271 @@
+#include "frmLV/clsShellContextMenu.h"
+
+#include "frmLV/frmItemProperties.h"
+#include "frmLV/uFileClipboard.h"
+#include "frmLV/uFileTransfer.h"
+#include "lang/uLang.h"
+#include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "platform/uXdgApps.h"
+#include "Utils/libFileQueries.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/libShellLink.h"
+#include "Utils/libShellNew.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uZMCommons.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QIcon>
+#include <QMenu>
+#include <QMimeData>
+#include <QMimeDatabase>
+
+namespace {
+
+QString WithoutSlash(const QString &path) { return path.size() > 1 && path.endsWith(u'/') ? path.chopped(1) : path; }
+
+} // namespace
+
+TShellContextMenu::TShellContextMenu(QObject *owner, QWidget *parentWindow)
+    : QObject(owner), FParentWindow(parentWindow)
+{
+}
+
+TShellContextMenu::~TShellContextMenu() = default;
+
+std::function<QAction *(QMenu *)> &TShellContextMenu::ChooseForTests()
+{
+    static std::function<QAction *(QMenu *)> hook;
+    return hook;
+}
+
+bool TShellContextMenu::Init(const ItemIdList &fullPidl) { return Init(QList<ItemIdList>{fullPidl}); }
+
+bool TShellContextMenu::Init(const QList<ItemIdList> &pidlList)
+{
+    ItemStringsToAdd = {};
+    FItems.clear();
+    FPaths.clear();
+    for (const ItemIdList &list : pidlList) {
+        ShellFolderPtr folder;
+        ItemIdList child;
+        if (list.IsNone() || (!list.IsDesktop() && !BindToParentFolder(list, folder, child)))
+            return false;
+        FItems << list;
+        FPaths << PIDLToPath(list);
+    }
+    return !FItems.isEmpty();
+}
+
+int TShellContextMenu::AddCommand(QMenu *menu, const QString &caption, const QString &verb)
+{
+    FVerbs << verb;
+    const int id = int(FVerbs.size());
+    QAction *action = menu->addAction(caption);
+    action->setData(id);
+    action->setObjectName(QStringLiteral("cmd_") + verb);
+    return id;
+}
+
+QString TShellContextMenu::VerbOf(int command) const
+{
+    return command >= 1 && command <= FVerbs.size() ? FVerbs[command - 1] : QString();
+}
+
+QString TShellContextMenu::FolderOfItems() const
+{
+    if (TargetIsOneFolder())
+        return FPaths.first();
+    return FPaths.isEmpty() ? QString() : QFileInfo(WithoutSlash(FPaths.first())).path();
+}
+
+bool TShellContextMenu::TargetIsOneFolder() const
+{
+    return FPaths.size() == 1 && FPaths.first().startsWith(u'/') && QFileInfo(FPaths.first()).isDir();
+}
+
+QMenu *TShellContextMenu::BuildMenu(bool noRename)
+{
+    FVerbs.clear();
+    auto *menu = new QMenu(FParentWindow);
+    menu->setObjectName(QStringLiteral("ZMShellContextMenu"));
+    int added = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (ItemStringsToAdd[i].isEmpty())
+            continue;
+        QAction *action = menu->addAction(ItemStringsToAdd[i]);
+        action->setData(ZMCtxtCmdProgram0 + i);
+        action->setObjectName(QStringLiteral("program%1").arg(i));
+        ++added;
+    }
+    if (added > 0)
+        menu->addSeparator();
+    if (FItems.isEmpty())
+        return menu;
+
+    bool allFiles = true;
+    for (const QString &p : std::as_const(FPaths))
+        allFiles = allFiles && p.startsWith(u'/');
+    QFont bold = menu->font();
+    bold.setBold(true);
+    AddCommand(menu, ZMText("ZMCtxtOpen"), QStringLiteral("open"));
+    menu->actions().last()->setFont(bold);
+    if (allFiles) {
+        static const QMimeDatabase db;
+        const QString type = db.mimeTypeForFile(FPaths.first()).name();
+        const QList<TZMDesktopEntry> apps = ZMXdgApps::ApplicationsFor(type);
+        if (!apps.isEmpty()) {
+            QMenu *openWith = menu->addMenu(ZMText("ZMCtxtOpenWith"));
+            openWith->menuAction()->setObjectName(QStringLiteral("menuOpenWith"));
+            for (const TZMDesktopEntry &app : apps) {
+                AddCommand(openWith, app.Name.isEmpty() ? app.Id : app.Name, QStringLiteral("openwith:") + app.Id);
+                if (!app.Icon.isEmpty())
+                    openWith->actions().last()->setIcon(QIcon::fromTheme(app.Icon));
+            }
+        }
+    }
+    menu->addSeparator();
+    if (allFiles) {
+        AddCommand(menu, ZMText("ZMCtxtCut"), QStringLiteral("cut"));
+        AddCommand(menu, ZMText("ZMCtxtCopy"), QStringLiteral("copy"));
+    }
+    if (TargetIsOneFolder()) {
+        const QMimeData *clip = QApplication::clipboard()->mimeData();
+        const int paste = AddCommand(menu, ZMText("ZMCtxtPaste"), QStringLiteral("paste"));
+        menu->actions().last()->setEnabled(!ReadFileMimeData(clip).Paths.isEmpty());
+        Q_UNUSED(paste);
+    }
+    menu->addSeparator();
+    if (allFiles)
+        AddCommand(menu, ZMText("ZMCtxtCreateShortcut"), QStringLiteral("link"));
+    if (TargetIsOneFolder()) {
+        QMenu *newMenu = menu->addMenu(ZMText("ZMCtxtNew"));
+        newMenu->menuAction()->setObjectName(QStringLiteral("menuNew"));
+        FillNewItemSubmenu(newMenu, [](int) {});
+        for (QAction *a : newMenu->actions()) {
+            if (a->isSeparator())
+                continue;
+            const int tag = a->data().toInt();
+            FVerbs << QStringLiteral("new:%1").arg(tag);
+            a->setData(int(FVerbs.size()));
+        }
+    }
+    menu->addSeparator();
+    AddCommand(menu, ZMText("ZMCtxtDelete"), QStringLiteral("delete"));
+    if (!noRename && FItems.size() == 1)
+        AddCommand(menu, ZMText("ZMCtxtRename"), QStringLiteral("rename"));
+    menu->addSeparator();
+    AddCommand(menu, ZMText("ZMCtxtProperties"), QStringLiteral("properties"));
+    return menu;
+}
+
+int TShellContextMenu::ResultOf(QAction *chosen)
+{
+    if (!chosen)
+        return ZMCtxtCmdNone;
+    const int id = chosen->data().toInt();
+    if (id >= ZMCtxtCmdProgram0 && id <= ZMCtxtCmdProgram2)
+        return id;
+    const QString verb = VerbOf(id);
+    if (verb.isEmpty())
+        return ZMCtxtCmdNone;
+    if (verb == QLatin1String("rename"))
+        return ZMCtxtCmdRename;
+    if (verb == QLatin1String("delete"))
+        return ZMCtxtCmdDelete;
+    ExecuteCommand(verb);
+    return id;
+}
+
+int TShellContextMenu::Popup(int x, int y, bool noRename)
+{
+    if (FItems.isEmpty())
+        return ZMCtxtCmdNone;
+    std::unique_ptr<QMenu> menu(BuildMenu(noRename));
+    QAction *chosen = ChooseForTests() ? ChooseForTests()(menu.get()) : menu->exec(QPoint(x, y));
+    return ResultOf(chosen);
+}
+
+bool TShellContextMenu::ExecuteCommand(const QString &verb)
+{
+    if (FItems.isEmpty())
+        return false;
+    QList<QByteArray> files;
+    for (const QString &p : std::as_const(FPaths))
+        if (p.startsWith(u'/'))
+            files << ZMPathToBytes(p);
+    if (verb == QLatin1String("open")) {
+        bool ok = true;
+        for (const ItemIdList &item : std::as_const(FItems))
+            ok = ShellExecutePIDL(FParentWindow, item) && ok;
+        return ok;
+    }
+    if (verb.startsWith(QLatin1String("openwith:"))) {
+        const auto entry = ZMXdgApps::FindDesktopEntry(verb.mid(9));
+        QStringList paths;
+        for (const QByteArray &f : std::as_const(files))
+            paths << ZMPathFromBytes(f);
+        if (entry && DropOnFileViaDropHandler(paths, entry->FilePath))
+            return true;
+        ShowShellExecuteError(FParentWindow, ZMText("ZMCtxtOpenWithFailed").arg(entry ? entry->Name : verb.mid(9)));
+        return false;
+    }
+    if (verb == QLatin1String("cut") || verb == QLatin1String("copy")) {
+        if (files.size() != FPaths.size())
+            return false;
+        QApplication::clipboard()->setMimeData(MakeFileMimeData(files, verb == QLatin1String("cut")));
+        return true;
+    }
+    if (verb == QLatin1String("paste")) {
+        const TZMClipFiles clip = ReadFileMimeData(QApplication::clipboard()->mimeData());
+        if (clip.Paths.isEmpty() || !TargetIsOneFolder())
+            return false;
+        const bool ok = TransferFilesInto(clip.Paths, FPaths.first(), clip.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
+        if (ok && clip.Cut)
+            QApplication::clipboard()->clear(); // the cut files are gone from where they were
+        return ok;
+    }
+    if (verb == QLatin1String("link")) {
+        bool ok = true;
+        for (const QString &p : std::as_const(FPaths)) {
+            const QString name = QFileInfo(WithoutSlash(p)).fileName();
+            const QString folder = QFileInfo(WithoutSlash(p)).path() + u'/';
+            const QString link = FreeNewItemName(folder, ZMText("ZMCtxtShortcutName").arg(name), QString());
+            ok = CreateShortcut(p, QString(), link) && ok;
+        }
+        return ok;
+    }
+    if (verb.startsWith(QLatin1String("new:"))) {
+        QString created;
+        return CreateShellNewItem(FParentWindow, verb.mid(4).toInt(), FolderOfItems(), created);
+    }
+    if (verb == QLatin1String("delete")) {
+        QStringList paths;
+        for (const QByteArray &f : std::as_const(files))
+            paths << ZMPathFromBytes(f);
+        return !paths.isEmpty() && ShellFileOperation(paths, {}, FO_DELETE, FOF_ALLOWUNDO);
+    }
+    if (verb == QLatin1String("properties")) {
+        ShowItemProperties(FParentWindow, FItems);
+        return true;
+    }
+    return false;
+}
+
+bool ExecuteContextMenuVerb(QObject *owner, QWidget *parentWindow, const QString &verb,
+                            const QList<ItemIdList> &pidlList)
+{
+    if (pidlList.isEmpty())
+        return false;
+    TShellContextMenu host(owner, parentWindow);
+    host.setParent(nullptr);
+    return host.Init(pidlList) && host.ExecuteCommand(verb);
+}
+
+bool ExecuteContextMenuVerbOnItem(QObject *owner, QWidget *parentWindow, const QString &verb,
+                                  const ItemIdList &fullPidl)
+{
+    return ExecuteContextMenuVerb(owner, parentWindow, verb, {fullPidl});
+}

@@ -1,0 +1,228 @@
+// The context menu of shell items, its manager and the properties dialog.
+#include "frmLV/clsContextMenuManager.h"
+#include "frmLV/clsShellContextMenu.h"
+#include "frmLV/frmItemProperties.h"
+#include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
+#include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/uPIDL.h"
+#include "zmTestEnv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<TLaunchPlan> GPlans;
+int RecordPlan(const TLaunchPlan &plan)
+{
+    GPlans << plan;
+    return seOk;
+}
+
+// The visible entries of a menu, separators as "-".
+QStringList Entries(QMenu *menu)
+{
+    QStringList names;
+    for (QAction *a : menu->actions())
+        names << (a->isSeparator() ? QStringLiteral("-") : a->objectName().isEmpty() ? a->text() : a->objectName());
+    return names;
+}
+
+QAction *Find(QMenu *menu, const QString &name)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->objectName() == name)
+            return a;
+        if (a->menu())
+            if (QAction *inner = Find(a->menu(), name))
+                return inner;
+    }
+    return nullptr;
+}
+
+class ShellContextMenu : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSpecialFolderPIDLs();
+        Root = ZMTest::NewTempFolder(QStringLiteral("menu"));
+        ZMTest::WriteFile(Root + "one.txt", "1");
+        ZMTest::WriteFile(Root + "two words.txt", "22");
+        QDir(Root).mkpath("folder/inner");
+        ZMTest::WriteFile(Root + "folder/x.bin", QByteArray(1000, 'x'));
+        ZMTest::WriteFile(Root + "folder/inner/y.bin", QByteArray(24, 'y'));
+        GPlans.clear();
+        SetLaunchRunner(&RecordPlan);
+    }
+    void TearDown() override
+    {
+        SetLaunchRunner(nullptr);
+        TShellContextMenu::ChooseForTests() = nullptr;
+    }
+    ItemIdList L(const QString &name) { return AbsoluteListOfPath(Root + name, true); }
+
+    QString Root;
+};
+
+TEST_F(ShellContextMenu, ProgramCommandsOnTopThenTheShellEntries)
+{
+    TShellContextMenu host(nullptr, nullptr);
+    ASSERT_TRUE(host.Init(L("one.txt")));
+    std::unique_ptr<QMenu> plain(host.BuildMenu(false));
+    const QStringList entries = Entries(plain.get());
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.first(), QStringLiteral("cmd_open")); // no separator before the shell's part
+    for (const char *verb : {"cmd_cut", "cmd_copy", "cmd_link", "cmd_delete", "cmd_rename", "cmd_properties"})
+        EXPECT_TRUE(entries.contains(verb)) << verb;
+    EXPECT_FALSE(entries.contains("cmd_paste")); // only on a folder
+
+    host.ItemStringsToAdd = {QStringLiteral("View"), QString(), QStringLiteral("Hashes")};
+    std::unique_ptr<QMenu> withProgram(host.BuildMenu(true));
+    EXPECT_EQ(Entries(withProgram.get()).mid(0, 4), (QStringList{"program0", "program2", "-", "cmd_open"}));
+    EXPECT_FALSE(Entries(withProgram.get()).contains("cmd_rename"));
+
+    // Init clears the captions.
+    ASSERT_TRUE(host.Init(L("one.txt")));
+    EXPECT_TRUE(host.ItemStringsToAdd[0].isEmpty());
+}
+
+TEST_F(ShellContextMenu, ResultsAndHandedBackCommands)
+{
+    TShellContextMenu host(nullptr, nullptr);
+    ASSERT_TRUE(host.Init({L("one.txt"), L("two words.txt")}));
+    host.ItemStringsToAdd[1] = QStringLiteral("Favourite");
+    struct Case
+    {
+        QString Action;
+        int Result;
+    };
+    const Case cases[] = {
+        {QString(), ZMCtxtCmdNone},                // cancelled
+        {"program1", ZMCtxtCmdProgram1},
+        {"cmd_delete", ZMCtxtCmdDelete},           // handed back, nothing deleted
+    };
+    for (const Case &c : cases) {
+        TShellContextMenu::ChooseForTests() = [&](QMenu *m) { return c.Action.isEmpty() ? nullptr : Find(m, c.Action); };
+        EXPECT_EQ(host.Popup(0, 0, false), c.Result) << c.Action.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(Root + "one.txt"));
+    EXPECT_TRUE(QFile::exists(Root + "two words.txt"));
+
+    ASSERT_TRUE(host.Init(L("one.txt")));
+    TShellContextMenu::ChooseForTests() = [](QMenu *m) { return Find(m, "cmd_rename"); };
+    EXPECT_EQ(host.Popup(0, 0, false), ZMCtxtCmdRename);
+    EXPECT_FALSE(ExecuteContextMenuVerb(nullptr, nullptr, QStringLiteral("open"), {}));
+}
+
+TEST_F(ShellContextMenu, OpenWithStartsTheChosenProgramWithTheSelectedFiles)
+{
+    const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications/";
+    ASSERT_TRUE(ZMTest::WriteFile(apps + "zm-fake-viewer.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=Fake Viewer\n"
+                                  "Exec=/bin/echo --view %F\nMimeType=text/plain;\n"));
+    TShellContextMenu host(nullptr, nullptr);
+    ASSERT_TRUE(host.Init({L("one.txt"), L("two words.txt")}));
+    std::unique_ptr<QMenu> menu(host.BuildMenu(false));
+    QAction *viewer = Find(menu.get(), "cmd_openwith:zm-fake-viewer.desktop");
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_EQ(viewer->text(), QStringLiteral("Fake Viewer"));
+    const int result = host.ResultOf(viewer);
+    EXPECT_EQ(host.VerbOf(result), QStringLiteral("openwith:zm-fake-viewer.desktop"));
+    ASSERT_EQ(GPlans.size(), 1);
+    EXPECT_EQ(GPlans[0].Program, QStringLiteral("/bin/echo"));
+    EXPECT_EQ(GPlans[0].Arguments, (QStringList{"--view", Root + "one.txt", Root + "two words.txt"}));
+    QFile::remove(apps + "zm-fake-viewer.desktop");
+}
+
+TEST_F(ShellContextMenu, CopyThenPasteIntoAFolderThroughItsMenu)
+{
+    ASSERT_TRUE(ExecuteContextMenuVerb(nullptr, nullptr, QStringLiteral("copy"), {L("one.txt"), L("two words.txt")}));
+    const TZMClipFiles clip = ReadFileMimeData(QApplication::clipboard()->mimeData());
+    EXPECT_FALSE(clip.Cut);
+    EXPECT_EQ(clip.Paths.size(), 2);
+
+    TShellContextMenu folder(nullptr, nullptr);
+    ASSERT_TRUE(folder.Init(L("folder")));
+    std::unique_ptr<QMenu> menu(folder.BuildMenu(false));
+    QAction *paste = Find(menu.get(), "cmd_paste");
+    ASSERT_NE(paste, nullptr);
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_NE(Find(menu.get(), "menuNew"), nullptr);
+    folder.ResultOf(paste);
+    EXPECT_EQ(ZMTest::ReadFile(Root + "folder/two words.txt"), QByteArray("22"));
+    EXPECT_TRUE(QFile::exists(Root + "one.txt")); // copied, not moved
+
+    // Create shortcut: a link beside the item.
+    ASSERT_TRUE(ExecuteContextMenuVerbOnItem(nullptr, nullptr, QStringLiteral("link"), L("one.txt")));
+    EXPECT_EQ(QFileInfo(Root + ZMText("ZMCtxtShortcutName").arg("one.txt")).symLinkTarget(), Root + "one.txt");
+}
+
+TEST_F(ShellContextMenu, TheManagerShowsInProcessAndReportsThroughItsCallback)
+{
+    TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, nullptr);
+    ASSERT_EQ(manager, GetShellCtxtMenuManager(qApp, nullptr)); // one manager
+    int calls = 0;
+    int seen = 0;
+    manager->Clear();
+    manager->OnShellCtxtMenuReturned = [&](TShellCtxtMenuManager *m) {
+        ++calls;
+        seen = m->LastResult();
+    };
+    manager->ShowMenu(10, 10); // no items: nothing at all
+    EXPECT_EQ(calls, 0);
+
+    TShellContextMenu::ChooseForTests() = [](QMenu *m) { return Find(m, "program0"); };
+    TZMContextMenuRequest request;
+    request.Items << L("one.txt");
+    request.StringsToAdd[0] = QStringLiteral("View");
+    manager->AddRequest(request);
+    manager->ShowMenu(20, 30);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, ZMCtxtCmdProgram0);
+    EXPECT_EQ(manager->TopLeft(), QPoint(20, 30));
+    EXPECT_TRUE(manager->PidlArray().isEmpty()); // cleared after the menu
+    EXPECT_EQ(manager->LastResult(), ZMCtxtCmdNone);
+}
+
+TEST_F(ShellContextMenu, PropertiesOfAFileAndOfAFolderWithTotalsFromAWorker)
+{
+    QFile::setPermissions(Root + "one.txt",
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    TfrmItemProperties file({L("one.txt")});
+    EXPECT_EQ(file.FieldText("lblPermissions"), QStringLiteral("rw-r--r-- (644)"));
+    EXPECT_TRUE(file.FieldText("lblSize").contains(QStringLiteral("(1 B)")));
+    EXPECT_EQ(file.FieldText("lblLocation"), Root.chopped(1));
+
+    ASSERT_TRUE(QFile::link(Root + "folder/x.bin", Root + "folder/inner/link"));
+    TfrmItemProperties folder({L("folder")});
+    if (folder.IsComputing()) {
+        QSignalSpy ready(&folder, &TfrmItemProperties::TotalsReady);
+        ASSERT_TRUE(ready.wait(5000));
+    }
+    const qint64 linkSize = QFileInfo(Root + "folder/inner/link").symLinkTarget().isEmpty()
+                                ? 0
+                                : qint64(QFile::encodeName(Root + "folder/x.bin").size());
+    EXPECT_TRUE(folder.FieldText("lblSize").contains(QStringLiteral("(%1 B)").arg(QLocale().toString(1024 + linkSize))))
+        << folder.FieldText("lblSize").toStdString();
+    EXPECT_EQ(folder.FieldText("lblContains"), ZMText("ZMPropContainsText").arg(3).arg(1));
+
+    TfrmItemProperties several({L("one.txt"), L("folder")});
+    if (several.IsComputing()) {
+        QSignalSpy ready(&several, &TfrmItemProperties::TotalsReady);
+        ASSERT_TRUE(ready.wait(5000));
+    }
+    EXPECT_EQ(several.FieldText("lblContains"), ZMText("ZMPropContainsText").arg(4).arg(2));
+}
+
+} // namespace
