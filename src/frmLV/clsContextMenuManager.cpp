@@ -59,6 +59,7 @@ void TShellCtxtMenuManager::ShowMenuAsApp(int x, int y)
 {
     FLastResult = ZMCtxtCmdNone;
     FTopLeft = QPoint(x, y);
+    CreatedPath.clear();
     if (FPidlArray.isEmpty())
         return;
     {
@@ -66,6 +67,7 @@ void TShellCtxtMenuManager::ShowMenuAsApp(int x, int y)
         if (host.Init(FPidlArray)) {
             host.ItemStringsToAdd = StringsToAdd;
             FLastResult = host.Popup(x, y, NoRenameInMenu);
+            CreatedPath = host.CreatedPath;
         }
     }
     if (OnShellCtxtMenuReturned)

@@ -43,6 +43,8 @@ public:
     QPoint TopLeft() const { return FTopLeft; }
     std::function<void(TShellCtxtMenuManager *sender)> OnShellCtxtMenuReturned;
     bool NoRenameInMenu = false;
+    // What a "New" command of the last menu created (empty when nothing was).
+    QString CreatedPath;
     std::array<QString, 3> StringsToAdd;
     QPointer<QWidget> ParentWindow;
 

@@ -150,6 +150,7 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
             const int tag = a->data().toInt();
             FVerbs << QStringLiteral("new:%1").arg(tag);
             a->setData(int(FVerbs.size()));
+            a->setObjectName(QStringLiteral("cmd_") + FVerbs.last());
         }
     }
     menu->addSeparator();
@@ -238,8 +239,8 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
         return ok;
     }
     if (verb.startsWith(QLatin1String("new:"))) {
-        QString created;
-        return CreateShellNewItem(FParentWindow, verb.mid(4).toInt(), FolderOfItems(), created);
+        CreatedPath.clear();
+        return CreateShellNewItem(FParentWindow, verb.mid(4).toInt(), FolderOfItems(), CreatedPath);
     }
     if (verb == QLatin1String("delete")) {
         QStringList paths;

@@ -46,6 +46,8 @@ public:
 
     std::array<QString, 3> ItemStringsToAdd;
     const QStringList &Paths() const { return FPaths; }
+    // What the last "new:" command created (empty when nothing was).
+    QString CreatedPath;
 
     // Tests choose from the menu in place of the user (nullptr: nothing).
     static std::function<QAction *(QMenu *)> &ChooseForTests();

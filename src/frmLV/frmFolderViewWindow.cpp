@@ -1,15 +1,22 @@
 #include "frmLV/frmFolderViewWindow.h"
 
+#include "frmLV/clsContextMenuManager.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
+#include "Utils/libFileQueries.h"
+#include "Utils/libShellExecute.h"
 #include "Utils/uColorWord.h"
 #include "Utils/uSettings.h"
+#include "Utils/uZMCommons.h"
 
-#include <QDesktopServices>
-#include <QMessageBox>
-#include <QUrl>
+#include <QApplication>
+#include <QClipboard>
+#include <QAbstractItemView>
+#include <QShortcut>
+#include <QTimer>
 
 TfrmFolderViewWindow::TfrmFolderViewWindow(const QString &startPath, QWidget *parent)
     : QMainWindow(parent), FModel(std::make_unique<TIShellFolderList>())
@@ -32,10 +39,7 @@ TfrmFolderViewWindow::TfrmFolderViewWindow(const QString &startPath, QWidget *pa
     FModel->bShowHiddenSystem = ZMSettings::ShowHiddenSystem;
     FModel->SetbSortFolders(ZMSettings::SortFolders);
     FModel->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
-    FModel->OnOpenFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    FModel->OnErrorMessage = [this](const QString &text) { QMessageBox::warning(this, ZMText("ZMTitle"), text); };
-    FModel->OnRenameError = FModel->OnErrorMessage;
-    FModel->OnColumnsChanged = [this] { FFrame->SetViewMode(FFrame->ViewMode()); };
+    BindUserActions();
     FModel->SetPath(startPath, true);
     UpdateCaption();
     connect(FBinding, &TLVModelBinding::LocationMayHaveChanged, this, &TfrmFolderViewWindow::UpdateCaption);
@@ -45,6 +49,98 @@ TfrmFolderViewWindow::~TfrmFolderViewWindow()
 {
     delete FBinding;
     FModel->CloseFS();
+}
+
+void TfrmFolderViewWindow::BindUserActions()
+{
+    TIShellFolderList *m = FModel.get();
+    m->OnOpenFile = [this](const QString &path) { ShellExecuteFile(this, path, QString()); };
+    m->OnErrorMessage = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONWARNING); };
+    m->OnRenameError = m->OnErrorMessage;
+    m->OnAskUser = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
+    m->OnColumnsChanged = [this] { FFrame->SetViewMode(FFrame->ViewMode()); };
+    m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
+    m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
+        TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
+        manager->Clear();
+        manager->OnShellCtxtMenuReturned = [this](TShellCtxtMenuManager *sender) {
+            MenuReturned(sender->LastResult(), sender->CreatedPath);
+        };
+        manager->AddRequest(request);
+        manager->ShowMenu(request.TopLeft.x(), request.TopLeft.y());
+        return manager->LastResult();
+    };
+    FBinding->OnErrorMessage = m->OnErrorMessage;
+    FBinding->RenameWasDeclined = [m] { return m->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled; };
+    FFrame->OnLVContextPopup = [this, m](int index, const QPoint &pos) {
+        const PFSItem item = m->GetFSItem(index);
+        if (item && !item->Selected) {
+            m->DeselectAll();
+            m->SetFocusedItem(index, false);
+        }
+        m->ContextMenuPopup(FFrame->ClientToScreen(pos), !item, nullptr);
+    };
+
+    auto shortcut = [this](const QKeySequence &keys, const std::function<void()> &action) {
+        auto *s = new QShortcut(keys, FFrame);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence::Copy, [m] {
+        if (QMimeData *data = m->CopyItemsToClipboard())
+            QApplication::clipboard()->setMimeData(data);
+    });
+    shortcut(QKeySequence::Cut, [m] {
+        if (QMimeData *data = m->CutItemsToClipboard())
+            QApplication::clipboard()->setMimeData(data);
+    });
+    shortcut(QKeySequence::Paste, [m] {
+        m->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+        if (m->LastPasteOk && m->LastPasteWasCut)
+            QApplication::clipboard()->clear(); // the cut files now live here
+    });
+    shortcut(QKeySequence::Delete, [this] { MenuReturned(ZMCtxtCmdDelete, QString()); });
+}
+
+void TfrmFolderViewWindow::MenuReturned(int result, const QString &createdPath)
+{
+    TIShellFolderList *m = FModel.get();
+    if (result == ZMCtxtCmdRename) {
+        if (const PFSItem focused = m->GetFSItemFocused())
+            BeginRenameLater(focused->IndexInList);
+        return;
+    }
+    if (result == ZMCtxtCmdDelete) {
+        QStringList paths;
+        for (PFSItem item : m->ActionItems())
+            if (item->IsFileSystem)
+                paths << item->FullPath;
+        if (!paths.isEmpty() && ShellFileOperation(paths, {}, FO_DELETE, FOF_ALLOWUNDO | FOF_SILENT))
+            m->ReReadSource();
+        return;
+    }
+    if (result <= 0 || result > ZMCtxtLastShellCmd)
+        return; // nothing chosen, or a program command this window does not offer
+    m->ReReadSource();
+    const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
+    if (!created.isEmpty() && m->SetFocusedByFullPath(created)) {
+        if (const PFSItem item = m->GetFSItemFocused())
+            BeginRenameLater(item->IndexInList); // a new item is named at once
+    }
+    UpdateCaption();
+}
+
+void TfrmFolderViewWindow::BeginRenameLater(int index)
+{
+    // Once the closed menu has given the focus back, or the editor would lose it at once.
+    const PFSItem item = FModel->GetFSItem(index);
+    const ItemIdList id = item ? item->FullID : ItemIdList();
+    QTimer::singleShot(0, this, [this, id] {
+        if (const PFSItem again = FModel->GetFSItem(id)) {
+            FFrame->CurrentListView()->setFocus();
+            FBinding->BeginRename(again->IndexInList);
+        }
+    });
 }
 
 void TfrmFolderViewWindow::UpdateCaption()

@@ -1,7 +1,8 @@
 #pragma once
 // The folder view the main window shows until the pane frame is built: the
 // user's home folder in the details view; a double-click enters a folder,
-// Backspace goes up, F2 renames in place.
+// Backspace goes up, F2 renames in place; the context menu, the clipboard
+// keys and Delete act on the items.
 #include <QMainWindow>
 #include <memory>
 
@@ -19,8 +20,13 @@ public:
     TfrmLVSyncsManager *Frame() const { return FFrame; }
     TIShellFolderList *Model() const { return FModel.get(); }
     void UpdateCaption();
+    // Acts on the result of a context menu (rename and delete are the pane's).
+    void MenuReturned(int result, const QString &createdPath);
 
 private:
+    void BindUserActions();
+    void BeginRenameLater(int index);
+
     TfrmLVSyncsManager *FFrame;
     std::unique_ptr<TIShellFolderList> FModel;
     TLVModelBinding *FBinding;

@@ -125,11 +125,11 @@ void TLVModelBinding::BindActions()
             f->EditStop(); // the item left the list meanwhile
             return;
         }
-        const QString before = FRenamedName;
-        if (m->RenameItem(i, name)) {
-            f->CurrentListView()->setFocus(); // the editor closes as it loses the focus
-        } else if (m->GetDisplaynameForRenaming(i) == before && RenameWasDeclined && RenameWasDeclined()) {
-            name = before; // the user kept the existing file: the old name stays
+        const bool renamed = m->RenameItem(i, name);
+        if (renamed || (RenameWasDeclined && RenameWasDeclined())) {
+            // Done (or the user kept the existing file): the editor closes, also
+            // when the window is not active and the focus cannot move.
+            f->EditStop();
             f->CurrentListView()->setFocus();
         }
     };

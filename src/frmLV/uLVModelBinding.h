@@ -31,6 +31,9 @@ public:
     std::function<bool()> RenameWasDeclined;
     TBaseFrmLVModel *Model() const { return FModel; }
 
+    // Opens the rename editor on an item (F2 does the same).
+    void BeginRename(int index);
+
 signals:
     // An item was opened or the user went up: the location may be another.
     void LocationMayHaveChanged();
@@ -38,7 +41,6 @@ signals:
 private:
     void BindQueries();
     void BindActions();
-    void BeginRename(int index);
     // The row of the item being renamed now (it may have moved, or be gone: -1).
     int RenamedItemIndex() const;
 

@@ -1,0 +1,154 @@
+// The folder view window tried as a new user would: right-click a file, see
+// the menu, rename through it, create a folder through New. Run under a real
+// X server with ZM_SCREENSHOT_DIR set, it saves what the screen showed.
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/frmFolderViewWindow.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "lang/uLang.h"
+#include "Utils/libShellNew.h"
+#include "Utils/uPIDL.h"
+#include "zmTestEnv.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+void Screenshot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (dir.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QApplication::processEvents();
+    const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
+    if (!shot.save(dir + u'/' + name + QStringLiteral(".png")))
+        qWarning("screenshot %s not saved (%dx%d)", qPrintable(name), shot.width(), shot.height());
+}
+
+QAction *FindAction(QMenu *menu, const QString &name)
+{
+    for (QAction *a : menu->actions()) {
+        if (a->objectName() == name)
+            return a;
+        if (a->menu())
+            if (QAction *inner = FindAction(a->menu(), name))
+                return inner;
+    }
+    return nullptr;
+}
+
+// Waits for the context menu, lets the test look at it, then chooses an entry
+// (with a submenu opened on the way when given).
+void ChooseWhenShown(const QString &submenu, const QString &action, const QString &shot, QStringList *seen)
+{
+    QTimer::singleShot(200, [=] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *a : menu->actions())
+            *seen << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        if (!submenu.isEmpty()) {
+            QAction *sub = FindAction(menu, submenu);
+            if (sub && sub->menu()) {
+                menu->setActiveAction(sub);
+                sub->menu()->popup(menu->actionGeometry(sub).topRight() + menu->pos());
+            }
+        }
+        QTimer::singleShot(200, [=] {
+            Screenshot(shot);
+            // Chosen with the keyboard, as a user may: the entry made active, then Return.
+            QAction *chosen = FindAction(menu, action);
+            QMenu *owner = menu;
+            for (QAction *a : menu->actions())
+                if (a->menu() && a->menu()->actions().contains(chosen))
+                    owner = a->menu();
+            if (chosen) {
+                owner->setActiveAction(chosen);
+                QTest::keyClick(owner, Qt::Key_Return);
+            }
+            if (menu->isVisible())
+                menu->close();
+        });
+    });
+}
+
+void WaitForEditor(TfrmFolderViewWindow &window)
+{
+    for (int i = 0; i < 100 && !window.Frame()->IsEditing(); ++i)
+        QTest::qWait(10);
+}
+
+// A right click as the window system delivers it: the press, then the menu request.
+void RightClick(QAbstractItemView *view, const QPoint &at)
+{
+    QTest::mousePress(view->viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(view->viewport(), &event);
+    QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
+}
+
+TEST(FolderViewWindowActions, RightClickRenameAndNewFolderAsANewUserWould)
+{
+    InitSpecialFolderPIDLs();
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("window"));
+    ZMTest::WriteFile(root + "holiday notes.txt", "notes");
+    ZMTest::WriteFile(root + "budget.ods", "x");
+    QDir(root).mkpath("photos");
+    TfrmFolderViewWindow window(root);
+    window.resize(800, 420);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TIShellFolderList *model = window.Model();
+    QAbstractItemView *view = window.Frame()->CurrentListView();
+    auto rowOf = [&](const QString &name) { return model->FindLVIndexByFileName(name); };
+
+    // Right-click the file: its menu, Rename chosen.
+    const int row = rowOf("holiday notes.txt");
+    ASSERT_GE(row, 0);
+    const QPoint at(60, window.Frame()->GetDisplayRect(row).center().y());
+    QStringList seen;
+    ChooseWhenShown(QString(), QStringLiteral("cmd_rename"), QStringLiteral("menu-on-file"), &seen);
+    RightClick(view, at);
+    for (const char *key : {"ZMCtxtOpen", "ZMCtxtCopy", "ZMCtxtRename", "ZMCtxtProperties"})
+        EXPECT_TRUE(seen.contains(ZMText(key))) << key << " in " << seen.join(u'|').toStdString();
+    EXPECT_EQ(seen.first(), ZMText("ZMViewWithZM")); // the program's command on top
+    WaitForEditor(window);
+    ASSERT_TRUE(window.Frame()->IsEditing());
+    QLineEdit *editor = window.Frame()->LabelEditor();
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("trip notes.txt"));
+    Screenshot(QStringLiteral("rename-editor"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(root + "trip notes.txt"));
+    EXPECT_FALSE(QFile::exists(root + "holiday notes.txt"));
+    EXPECT_EQ(model->GetFSItemFocused()->DisplayName, QStringLiteral("trip notes.txt"));
+
+    // Right-click the empty area: New > Folder makes a folder and opens its name for editing.
+    const QPoint empty(60, view->viewport()->height() - 10);
+    seen.clear();
+    ChooseWhenShown(QStringLiteral("menuNew"), QStringLiteral("cmd_new:%1").arg(ZMNewFolder),
+                    QStringLiteral("menu-new-folder"), &seen);
+    RightClick(view, empty);
+    EXPECT_TRUE(seen.contains(ZMText("ZMListCreateItem")));
+    const QString created = root + ZMText("ZMNewFolderName");
+    EXPECT_TRUE(QFileInfo(created).isDir());
+    WaitForEditor(window);
+    ASSERT_TRUE(window.Frame()->IsEditing());
+    QTest::qWait(50);
+    window.Frame()->LabelEditor()->selectAll();
+    QTest::keyClicks(window.Frame()->LabelEditor(), QStringLiteral("drafts")); // typed over the proposed name
+    Screenshot(QStringLiteral("new-folder-named"));
+    QTest::keyClick(window.Frame()->LabelEditor(), Qt::Key_Return);
+    EXPECT_TRUE(QFileInfo(root + "drafts").isDir());
+    EXPECT_GE(rowOf("drafts"), 0);
+    Screenshot(QStringLiteral("after"));
+}
+
+} // namespace
