@@ -84,10 +84,44 @@ const QLocale &StartupLocale()
     static const QLocale locale = QLocale::system();
     return locale;
 }
+
+// Whether upper-casing ASCII letters in the start-up locale gives ASCII
+// letters (not so where a small i has a dotted capital).
+bool AsciiCasingIsPlain()
+{
+    static const bool plain = StartupLocale().language() != QLocale::Turkish &&
+                              StartupLocale().language() != QLocale::Azerbaijani;
+    return plain;
+}
+
+// The common case without allocation: a line of ASCII characters.
+bool HashAsciiLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
+{
+    constexpr qsizetype Room = 1024;
+    if (line.size() > Room || (ignoreCase && !AsciiCasingIsPlain()))
+        return false;
+    char16_t units[Room];
+    qsizetype n = 0;
+    for (const QChar ch : line) {
+        char16_t u = ch.unicode();
+        if (u >= 0x80)
+            return false;
+        if (ignoreWhiteSpace && ((u >= 0x09 && u <= 0x0D) || u == 0x20))
+            continue;
+        if (ignoreCase && u >= 'a' && u <= 'z')
+            u = char16_t(u - 'a' + 'A');
+        units[n++] = u;
+    }
+    hash = Crc32OfWideChars(units, n);
+    return true;
+}
 } // namespace
 
 std::uint32_t HashLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace)
 {
+    std::uint32_t hash = 0;
+    if (HashAsciiLine(line, ignoreCase, ignoreWhiteSpace, hash))
+        return hash;
     QString text = line;
     if (ignoreWhiteSpace)
         text.removeIf(IsHashWhiteSpace);

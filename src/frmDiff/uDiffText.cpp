@@ -19,6 +19,7 @@ bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
     }
     try {
         TWideBufferedStreamReader reader(&device, false, ReadBufferSize);
+        file.Lines.reserve(qsizetype(device.size() / 32));
         QString line;
         int longest = -1;
         while (reader.GetWideLine(line) >= 0) {
