@@ -143,7 +143,7 @@ QTreeView *NewRowView(QWidget *parent, bool gutter)
     view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setStretchLastSection(!gutter ? false : true);
+    view->header()->setStretchLastSection(false);
     view->setFrameShape(QFrame::NoFrame);
     view->viewport()->setAcceptDrops(true);
     if (gutter) {
@@ -638,7 +638,7 @@ void TFrameDiffTxt::ScrollToBarRow(int row)
     if (!FCompared || FRows.empty())
         return;
     row = std::clamp(row, 0, int(FRows.size()) - 1);
-    FView[dsLeft]->scrollTo(FViewModel[dsLeft]->index(row), QAbstractItemView::PositionAtCenter);
+    CenterRow(FView[dsLeft], FViewModel[dsLeft]->index(row));
 }
 
 int TFrameDiffTxt::FocusedRow() const
@@ -662,7 +662,15 @@ void TFrameDiffTxt::FocusRow(TDiffSide side, int row, bool center)
     FChanging = false;
     MirrorSelection(side);
     if (center)
-        FView[side]->scrollTo(index, QAbstractItemView::PositionAtCenter);
+        CenterRow(FView[side], index);
+}
+
+// Scrolls a row to the middle of the view without moving sideways.
+void TFrameDiffTxt::CenterRow(QTreeView *view, const QModelIndex &index)
+{
+    const int horizontal = view->horizontalScrollBar()->value();
+    view->scrollTo(index, QAbstractItemView::PositionAtCenter);
+    view->horizontalScrollBar()->setValue(horizontal);
 }
 
 // The other view selects the same rows.
@@ -919,6 +927,9 @@ bool TFrameDiffTxt::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Resize:
         if (watched == pnlLists)
             ApplySplitterRatio();
+        for (QTreeView *gutter : FGutter)
+            if (watched == gutter->viewport())
+                gutter->header()->resizeSection(0, gutter->viewport()->width());
         for (TDiffSide side : {dsLeft, dsRight})
             if (watched == FGutterSplitter[side])
                 ApplyGutterWidth(side);

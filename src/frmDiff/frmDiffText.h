@@ -153,6 +153,7 @@ private:
     void FocusRow(TDiffSide side, int row, bool center);
     void MirrorFocus(TDiffSide side);
     void MirrorSelection(TDiffSide side);
+    static void CenterRow(QTreeView *view, const QModelIndex &index);
     int FindDiff(int from, int step, bool skipCurrentBlock) const;
     void CopyDiff(TDiffSide from, bool onlySelectedDiff);
     void StartWatch(TDiffSide side);

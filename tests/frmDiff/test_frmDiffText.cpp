@@ -367,3 +367,53 @@ TEST(FrameDiffTxt, ALongComparisonCanBeCancelled)
     EXPECT_TRUE(f.Messages.isEmpty());
 }
 } // namespace
+
+namespace {
+// Two versions of one of our own source files. With ZM_SCREENSHOT_DIR set,
+// the frame is saved there as a picture.
+TEST(FrameDiffTxt, PaintsTheMarkupOfARealPairOfSourceFiles)
+{
+    TFrameFixture f;
+    f.Frame.resize(1400, 720);
+    const QString folder = QDir(ZMTest::FixturesFolder()).filePath(QStringLiteral("frmDiff/"));
+    f.Frame.OpenFile1(folder + "filter_old.cpp.txt");
+    f.Frame.OpenFile2(folder + "filter_new.cpp.txt");
+    ASSERT_TRUE(f.Compare());
+    const QByteArray shots = qgetenv("ZM_SCREENSHOT_DIR");
+    QApplication::processEvents();
+    if (!shots.isEmpty())
+        EXPECT_TRUE(f.Frame.grab().save(QString::fromLocal8Bit(shots) + "/frmDiffText-first.png"));
+    const TDiffStats stats = f.Frame.Stats();
+    EXPECT_GT(stats.adds, 0);
+    EXPECT_GT(stats.deletes, 0);
+    EXPECT_GT(stats.modifies, 0);
+
+    // Bring a modified pair that differs inside the line into view.
+    int row = -1;
+    for (int i = 0; i < int(f.Frame.Rows().size()) && row < 0; ++i)
+        if (f.Frame.RowKind(i) == ckModify &&
+            f.Frame.Lines(dsRight).at(f.Frame.Rows()[std::size_t(i)].oldIndex2).contains("CurFilterModDateFrom"))
+            row = i;
+    ASSERT_GE(row, 0);
+    f.Frame.TextView(dsRight)->scrollTo(f.Frame.TextView(dsRight)->model()->index(row, 0),
+                                       QAbstractItemView::PositionAtCenter);
+    f.Frame.TextView(dsRight)->horizontalScrollBar()->setValue(0);
+    f.Frame.TextView(dsRight)->clearSelection();
+    f.Frame.TextView(dsLeft)->clearSelection();
+    QApplication::processEvents();
+
+    // "FileTimeFromLocal" against "LocalDateTimeToFileTime": the spans lie
+    // inside the row, in the deleted colour, over the modified colour.
+    const TLeftRightRecArray &spans = f.Frame.MarkUp(dsRight, row);
+    ASSERT_FALSE(spans.empty());
+    QTreeView *view = f.Frame.TextView(dsRight);
+    const QRect rect = view->visualRect(view->model()->index(row, 0));
+    const QImage picture = view->viewport()->grab().toImage();
+    const int y = rect.top() + 1;
+    EXPECT_EQ(QColor(picture.pixel(rect.left() + spans.front().Left, y)), f.Frame.ColorDeleted());
+    EXPECT_EQ(QColor(picture.pixel(rect.left() + 1, y)), f.Frame.ColorModified());
+
+    if (!shots.isEmpty())
+        EXPECT_TRUE(f.Frame.grab().save(QString::fromLocal8Bit(shots) + "/frmDiffText-markup.png"));
+}
+} // namespace
