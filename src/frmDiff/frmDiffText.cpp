@@ -1,8 +1,8 @@
 #include "frmDiff/frmDiffText.h"
 
-#include "Utils/libFileUtils.h"
+#include "UtilsUI/libFolderPickers.h"
 #include "Utils/uSettings.h"
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uZMCommons.h"
 #include "Utils/uZMJob.h"
 #include "lang/uLang.h"
 
@@ -36,7 +36,6 @@ constexpr int TextMargin = 4;      // left margin of a text cell
 constexpr int GutterExtraRows = 5; // lets a gutter scroll as far as its text view
 constexpr int OverviewBarWidth = 16;
 constexpr int ColumnSlackAt96Dpi = 100;
-constexpr int IDYES = 6;
 
 QString DefaultKey(const char *key) { return ZMText(key); }
 

@@ -2,7 +2,7 @@
 // navigation, copying differences, the file watch, drops and the overview.
 #include "frmDiff/frmDiffText.h"
 
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "zmTestEnv.h"
 
