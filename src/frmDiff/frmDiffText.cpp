@@ -37,8 +37,6 @@ constexpr int GutterExtraRows = 5; // lets a gutter scroll as far as its text vi
 constexpr int OverviewBarWidth = 16;
 constexpr int ColumnSlackAt96Dpi = 100;
 
-QString DefaultKey(const char *key) { return ZMText(key); }
-
 QString EolText(TEOLStyle style)
 {
     switch (style) {
@@ -227,7 +225,7 @@ void TFrameDiffTxt::BuildSide(TDiffSide side, QSplitter *lists)
     auto *pathRow = new QHBoxLayout(FPnlPath[side]);
     pathRow->setContentsMargins(2, 2, 2, 2);
     FEdPath[side] = new QLineEdit(FPnlPath[side]);
-    FEdPath[side]->setPlaceholderText(DefaultKey("ZMDiffNoFileLoaded"));
+    FEdPath[side]->setPlaceholderText(ZMText("ZMDiffNoFileLoaded"));
     FEdPath[side]->installEventFilter(this);
     FEdPath[side]->setAcceptDrops(true);
     FBtnBrowse[side] = new QToolButton(FPnlPath[side]);
@@ -276,7 +274,7 @@ void TFrameDiffTxt::BuildSide(TDiffSide side, QSplitter *lists)
     connect(FView[side]->selectionModel(), &QItemSelectionModel::currentChanged, this, [this, side] { MirrorFocus(side); });
     connect(FView[side]->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, side] { MirrorSelection(side); });
 
-    FLblNoFile[side] = new QPushButton(DefaultKey("ZMDiffNoFileLoaded"), FView[side]->viewport());
+    FLblNoFile[side] = new QPushButton(ZMText("ZMDiffNoFileLoaded"), FView[side]->viewport());
     FLblNoFile[side]->setFlat(true);
     FLblNoFile[side]->setCursor(Qt::PointingHandCursor);
     connect(FLblNoFile[side], &QPushButton::clicked, this, [this, side] { Browse(side); });
@@ -1019,8 +1017,8 @@ void TFrameDiffTxt::UpdateVTFont()
         FGutter[side]->setMinimumWidth(metrics.horizontalAdvance(QStringLiteral("000")) + 2 * TextMargin);
         FGutterWidth[side] = metrics.horizontalAdvance(QStringLiteral("000000")) + 2 * TextMargin;
         ApplyGutterWidth(side);
-        FViewModel[side]->layoutChanged();
-        FGutterModel[side]->layoutChanged();
+        emit FViewModel[side]->layoutChanged();
+        emit FGutterModel[side]->layoutChanged();
     }
     DropMarkUpCaches();
 }

@@ -417,3 +417,25 @@ TEST(FrameDiffTxt, PaintsTheMarkupOfARealPairOfSourceFiles)
         EXPECT_TRUE(f.Frame.grab().save(QString::fromLocal8Bit(shots) + "/frmDiffText-markup.png"));
 }
 } // namespace
+
+namespace {
+TEST(FrameDiffTxt, ATypedPathIsLoadedOnceItNamesAFile)
+{
+    TFrameFixture f;
+    const QString path = f.Write("typed.txt", {"typed"});
+    QLineEdit *edit = f.Frame.PathEdit(dsLeft);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral(" ") + path.left(path.size() - 1));
+    EXPECT_TRUE(f.Frame.File1().isEmpty()); // not a file yet
+    QTest::keyClicks(edit, QStringLiteral("t "));
+    EXPECT_EQ(f.Frame.File1(), path);
+    EXPECT_EQ(f.Frame.Lines(dsLeft), QStringList{"typed"});
+}
+
+TEST(FrameDiffTxt, TextOnColouredRowsContrastsWithTheRow)
+{
+    EXPECT_EQ(ContrastTextColor(QColor(0xFF, 0xBB, 0xBB)), QColor(Qt::black));
+    EXPECT_EQ(ContrastTextColor(QColor(128, 128, 128)), QColor(Qt::white)); // 384: still dark
+    EXPECT_EQ(ContrastTextColor(QColor(128, 128, 129)), QColor(Qt::black));
+}
+} // namespace
