@@ -2,7 +2,7 @@
 
 #include "lang/uLang.h"
 #include "Utils/uPIDL.h"
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include <QDir>
 #include <QFileInfo>

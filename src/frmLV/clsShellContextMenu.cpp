@@ -11,8 +11,9 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/libShellLink.h"
 #include "Utils/libShellNew.h"
+#include "UtilsUI/libShellNewMenus.h"
 #include "Utils/uPIDL.h"
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include <QApplication>
 #include <QClipboard>

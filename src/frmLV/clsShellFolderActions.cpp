@@ -16,7 +16,7 @@
 #include "Utils/libShellLink.h"
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include <QFileInfo>
 #include <QMimeData>

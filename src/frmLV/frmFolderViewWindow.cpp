@@ -10,7 +10,7 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/uColorWord.h"
 #include "Utils/uSettings.h"
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include <QApplication>
 #include <QClipboard>
