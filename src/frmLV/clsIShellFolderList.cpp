@@ -4,6 +4,7 @@
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
 #include "platform/uMounts.h"
+#include "Utils/libFileQueries.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -746,6 +747,12 @@ QString TIShellFolderList::GetHintText(int index)
     QString hint = GetShellItemInfoTip(item->ShellFolder, item->ID(), first);
     if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
         hint = first + QStringLiteral("\r\n") + item->TypeName + QStringLiteral("\r\n") + FormatFileSize(5, item->LVSize);
+    // A file the file system keeps compressed: what it takes on the disk.
+    if (item->IsFileSystem && !item->IsFolder && (item->FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED)) {
+        const auto onDisk = GetCompressedSize(item->FullPath);
+        if (onDisk && *onDisk < qint64(item->FileData.nFileSize))
+            hint += QStringLiteral("\r\n") + ZMText("ZMListHintCompressedSize").arg(FormatFileSize(5, *onDisk));
+    }
     item->sInfoTip = hint;
     return hint;
 }

@@ -4,6 +4,7 @@
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVDragDrop.h"
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
 #include "Utils/libFileQueries.h"
@@ -71,6 +72,11 @@ void TfrmFolderViewWindow::BindUserActions()
         return manager->LastResult();
     };
     FBinding->OnErrorMessage = m->OnErrorMessage;
+    auto *dragDrop = new TLVDragDrop(FFrame, m, this);
+    dragDrop->OnItemsChanged = [this] {
+        FModel->ReReadSource();
+        UpdateCaption();
+    };
     FBinding->RenameWasDeclined = [m] { return m->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled; };
     FFrame->OnLVContextPopup = [this, m](int index, const QPoint &pos) {
         const PFSItem item = m->GetFSItem(index);

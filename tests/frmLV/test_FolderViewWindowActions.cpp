@@ -4,6 +4,8 @@
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmFolderViewWindow.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uFileClipboard.h"
+#include "platform/uPathBytes.h"
 #include "lang/uLang.h"
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
@@ -12,6 +14,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
@@ -149,6 +154,40 @@ TEST(FolderViewWindowActions, RightClickRenameAndNewFolderAsANewUserWould)
     EXPECT_TRUE(QFileInfo(root + "drafts").isDir());
     EXPECT_GE(rowOf("drafts"), 0);
     Screenshot(QStringLiteral("after"));
+}
+
+TEST(FolderViewWindowActions, FilesDroppedOnTheViewArriveByTheKeysHeld)
+{
+    InitSpecialFolderPIDLs();
+    const QString source = ZMTest::NewTempFolder(QStringLiteral("from"));
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("into"));
+    ZMTest::WriteFile(source + "report #2.pdf", "pdf");
+    ZMTest::WriteFile(root + "existing.txt", "e");
+    TfrmFolderViewWindow window(root);
+    window.resize(700, 400);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QWidget *viewport = window.Frame()->CurrentListView()->viewport();
+    const QPoint empty(40, viewport->height() - 10);
+    std::unique_ptr<QMimeData> data(MakeFileMimeData({ZMPathToBytes(source + "report #2.pdf")}, false));
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+
+    QDragEnterEvent enter(empty, offered, data.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDropEvent drop(empty, offered, data.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    EXPECT_EQ(ZMTest::ReadFile(root + "report #2.pdf"), QByteArray("pdf"));
+    EXPECT_TRUE(QFile::exists(source + "report #2.pdf"));
+    EXPECT_GE(window.Model()->FindLVIndexByFileName(QStringLiteral("report #2.pdf")), 0);
+
+    // Over a plain file nothing can be dropped.
+    const QRect fileRow = window.Frame()->GetDisplayRect(window.Model()->FindLVIndexByFileName("existing.txt"));
+    QDragMoveEvent overFile(fileRow.center(), offered, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &overFile);
+    EXPECT_FALSE(overFile.isAccepted());
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "frmLV/uLVDragDrop.h"
+
+#include "frmLV/clsBaseFrmLVModel.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "platform/ShellFolder.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+
+Qt::DropAction DropActionOfEffect(int effect)
+{
+    switch (effect & ~DROPEFFECT_SCROLL) {
+    case DROPEFFECT_COPY: return Qt::CopyAction;
+    case DROPEFFECT_MOVE: return Qt::MoveAction;
+    case DROPEFFECT_LINK: return Qt::LinkAction;
+    default: return Qt::IgnoreAction;
+    }
+}
+
+int EffectOfDropAction(Qt::DropAction action)
+{
+    switch (action) {
+    case Qt::CopyAction: return DROPEFFECT_COPY;
+    case Qt::MoveAction: return DROPEFFECT_MOVE;
+    case Qt::LinkAction: return DROPEFFECT_LINK;
+    default: return DROPEFFECT_NONE;
+    }
+}
+
+TLVDragDrop::TLVDragDrop(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent)
+    : QObject(parent), FFrame(frame), FModel(model)
+{
+    for (QAbstractItemView *view : frame->findChildren<QAbstractItemView *>()) {
+        view->viewport()->setAcceptDrops(true);
+        view->viewport()->installEventFilter(this);
+    }
+}
+
+void TLVDragDrop::StartDrag(QWidget *viewport)
+{
+    QMimeData *data = FModel->BeginDrag();
+    if (!data)
+        return;
+    FDragging = true;
+    auto *drag = new QDrag(viewport);
+    drag->setMimeData(data);
+    const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
+    FDragging = false;
+    FModel->DoDragSourceOnDrop(done);
+    if (done == Qt::MoveAction && OnItemsChanged)
+        OnItemsChanged(); // the moved items left this folder
+}
+
+bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *viewport = qobject_cast<QWidget *>(watched);
+    if (!viewport)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        FPressPos = e->position().toPoint();
+        FPressOnItem = e->button() == Qt::LeftButton && FFrame->GetItemAt(FPressPos) >= 0;
+        return false;
+    }
+    case QEvent::MouseMove: {
+        auto *e = static_cast<QMouseEvent *>(event);
+        if (FPressOnItem && !FDragging && (e->buttons() & Qt::LeftButton) && !FFrame->IsEditing()
+            && (e->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
+            FPressOnItem = false;
+            StartDrag(viewport);
+            return true;
+        }
+        return false;
+    }
+    case QEvent::MouseButtonRelease:
+        FPressOnItem = false;
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *e = static_cast<QDragMoveEvent *>(event);
+        int effect = DROPEFFECT_NONE;
+        FModel->DoDragOver(e->mimeData(), {e->modifiers(), e->buttons()}, e->position().toPoint(), effect);
+        const Qt::DropAction action = DropActionOfEffect(effect);
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+        } else {
+            e->setDropAction(action);
+            e->accept();
+        }
+        return true;
+    }
+    case QEvent::DragLeave:
+        FModel->DoDragLeave();
+        return true;
+    case QEvent::Drop: {
+        auto *e = static_cast<QDropEvent *>(event);
+        FModel->DoDragLeave();
+        int effect = DROPEFFECT_NONE;
+        FModel->DoDrop(e->mimeData(), {e->modifiers(), e->buttons() | Qt::LeftButton}, e->position().toPoint(), effect,
+                       e->source() != nullptr, {});
+        const Qt::DropAction action = DropActionOfEffect(effect);
+        if (action == Qt::IgnoreAction) {
+            e->ignore();
+        } else {
+            e->setDropAction(action);
+            e->accept();
+        }
+        if (OnItemsChanged)
+            OnItemsChanged();
+        return true;
+    }
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Dragging items out of a pane's views and dropping files, links and contents
+// onto them. The model decides everything (what is dragged, the effect by
+// the keys held, what a drop does); this object only meets Qt's drag events.
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+class QAbstractItemView;
+class TfrmLVSyncsManager;
+class TBaseFrmLVModel;
+
+class TLVDragDrop : public QObject
+{
+    Q_OBJECT
+public:
+    // Watches every view of the frame. Neither is owned.
+    TLVDragDrop(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent = nullptr);
+
+    // After a drop or a drag that moved items: the pane refreshes.
+    std::function<void()> OnItemsChanged;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void StartDrag(QWidget *viewport);
+
+    TfrmLVSyncsManager *FFrame;
+    TBaseFrmLVModel *FModel;
+    QPoint FPressPos;
+    bool FPressOnItem = false;
+    bool FDragging = false;
+};
+
+// Qt's action for a drop effect and back.
+Qt::DropAction DropActionOfEffect(int effect);
+int EffectOfDropAction(Qt::DropAction action);
