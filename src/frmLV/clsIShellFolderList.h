@@ -109,6 +109,12 @@ public:
     // paste); true when every item arrived. Sources are system paths.
     bool TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect);
 
+    // Real files for the selection (or the focused item alone): file-system
+    // items as they are, items of virtual folders (the Trash) copied into
+    // destFolder. Sorted paths.
+    QStringList ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
+                                                       bool focusedFileOnly);
+
     // How the last rename ended.
     enum class TRenameOutcome { Renamed, Unchanged, Cancelled, Failed };
     TRenameOutcome LastRenameOutcome = TRenameOutcome::Failed;

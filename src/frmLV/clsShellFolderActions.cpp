@@ -366,6 +366,32 @@ bool TIShellFolderList::TransferInto(const QList<QByteArray> &sources, const QSt
     return ok;
 }
 
+QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
+                                                                      bool focusedFileOnly)
+{
+    QList<PFSItem> items;
+    if (!focusedFileOnly)
+        for (PFSItem item : std::as_const(FItems))
+            if (item->Selected && !item->IsUpDir && !(skipFolders && item->IsFolder))
+                items << item;
+    if (items.isEmpty())
+        if (const PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
+            items << focused;
+    QStringList answer;
+    QStringList virtuals;
+    for (PFSItem item : std::as_const(items)) {
+        if (item->IsFileSystem && item->FullPath.startsWith(u'/') && !PathIsVirtualFolder)
+            answer << item->FullPath;
+        else if (const QString backing = PathOfAbsoluteList(item->FullID); !backing.isEmpty())
+            virtuals << backing;
+    }
+    if (!virtuals.isEmpty()
+        && ShellFileOperation(virtuals, {WithSlash(destFolder)}, FO_COPY, FOF_SILENT | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI))
+        answer += ListFolderEntries(WithSlash(destFolder), QStringLiteral("*"), true, {}, true, true, true);
+    answer.sort();
+    return answer;
+}
+
 // ---------------------------------------------------------------- drag and drop
 
 QMimeData *TIShellFolderList::BeginDrag()

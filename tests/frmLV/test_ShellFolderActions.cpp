@@ -6,6 +6,7 @@
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
+#include "platform/uTrash.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -388,6 +389,25 @@ TEST_F(ShellFolderActions, CapabilitiesOfItemsAndOfTheParentEntry)
     const TItemCapabilities up = Model.GetItemCapabilities(0);
     EXPECT_FALSE(up.Renamable || up.Movable || up.Copiable || up.Deletable || up.Recyclable);
     EXPECT_TRUE(up.ParentIsTarget);
+}
+
+TEST_F(ShellFolderActions, ItemsOfTheTrashBecomeRealFilesForOtherTools)
+{
+    ZMTest::WriteFile(Root + "thrown.txt", "thrown away");
+    ASSERT_TRUE(MoveToTrash(Root + "thrown.txt"));
+    ASSERT_TRUE(Model.SetPath(ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash)), {}, 0));
+    ASSERT_TRUE(Model.PathIsVirtualFolder);
+    const int row = Model.FindLVIndexByCaption(QStringLiteral("thrown.txt"));
+    ASSERT_GE(row, 0) << Names().join(u',').toStdString();
+    Model.SetFocusedItem(row, false);
+    const QString dest = ZMTest::NewTempFolder(QStringLiteral("real"));
+    EXPECT_EQ(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true), QStringList{dest + "thrown.txt"});
+    EXPECT_EQ(ZMTest::ReadFile(dest + "thrown.txt"), QByteArray("thrown away"));
+
+    // File-system items are answered as they are.
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    Focus("b.txt");
+    EXPECT_EQ(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true), QStringList{Root + "b.txt"});
 }
 
 } // namespace
