@@ -168,15 +168,15 @@ void TVirusTotal::Abort()
     }
 }
 
-bool TVirusTotal::IsTrustedLink(const QUrl &url) const
+bool TVirusTotal::IsTrustedLink(const QUrl &apiHost, const QUrl &url)
 {
-    return url.isValid() && url.scheme() == QLatin1String("https") && url.host().compare(FHost.host(), Qt::CaseInsensitive) == 0
+    return url.isValid() && url.scheme() == QLatin1String("https") && url.host().compare(apiHost.host(), Qt::CaseInsensitive) == 0
            && url.userInfo().isEmpty() && (url.port() == -1 || url.port() == 443);
 }
 
-QUrl TVirusTotal::GuessedReportUrl(const QString &sha256) const
+QUrl TVirusTotal::GuessedReportUrl(const QUrl &apiHost, const QString &sha256)
 {
-    QUrl url = FHost;
+    QUrl url = apiHost;
     url.setScheme(QStringLiteral("https"));
     url.setPort(-1);
     url.setPath(QStringLiteral("/en/file/") + sha256.toLower() + QStringLiteral("/analysis/"));

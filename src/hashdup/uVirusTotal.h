@@ -69,9 +69,9 @@ public:
     static QByteArray MultipartBody(const QString &boundary, const QString &apiKey, const QString &fileName,
                                     const QByteArray &content);
     // Whether an address from an answer may be opened: https on the API's site.
-    bool IsTrustedLink(const QUrl &url) const;
+    static bool IsTrustedLink(const QUrl &apiHost, const QUrl &url);
     // The guessed report page of a file by its SHA-256.
-    QUrl GuessedReportUrl(const QString &sha256) const;
+    static QUrl GuessedReportUrl(const QUrl &apiHost, const QString &sha256);
 
 signals:
     void ReportDone(bool ok);

@@ -156,12 +156,13 @@ TEST(VirusTotal, UploadSizeLimitAndTrustedLinks)
     EXPECT_FALSE(client.SubmitFile(folder + "big"));
     EXPECT_TRUE(api.Requests.isEmpty());
 
-    TVirusTotal official(GoodKey);
-    EXPECT_TRUE(official.IsTrustedLink(QUrl("https://www.virustotal.com/gui/file/abc")));
-    EXPECT_FALSE(official.IsTrustedLink(QUrl("http://www.virustotal.com/gui/file/abc")));
-    EXPECT_FALSE(official.IsTrustedLink(QUrl("https://www.virustotal.com.evil.example/")));
-    EXPECT_FALSE(official.IsTrustedLink(QUrl("file:///etc/passwd")));
-    EXPECT_EQ(official.GuessedReportUrl("ABC").toString(), "https://www.virustotal.com/en/file/abc/analysis/");
+    const QUrl official = TVirusTotal::DefaultApiHost();
+    EXPECT_TRUE(TVirusTotal::IsTrustedLink(official, QUrl("https://www.virustotal.com/gui/file/abc")));
+    EXPECT_FALSE(TVirusTotal::IsTrustedLink(official, QUrl("http://www.virustotal.com/gui/file/abc")));
+    EXPECT_FALSE(TVirusTotal::IsTrustedLink(official, QUrl("https://www.virustotal.com.evil.example/")));
+    EXPECT_FALSE(TVirusTotal::IsTrustedLink(official, QUrl("https://user@www.virustotal.com/")));
+    EXPECT_FALSE(TVirusTotal::IsTrustedLink(official, QUrl("file:///etc/passwd")));
+    EXPECT_EQ(TVirusTotal::GuessedReportUrl(official, "ABC").toString(), "https://www.virustotal.com/en/file/abc/analysis/");
 }
 
 TEST(VirusTotalKey, WithoutASecretStoreTheKeyLivesForTheSession)
