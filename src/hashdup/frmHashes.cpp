@@ -41,6 +41,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <cstdio>
+
 namespace {
 
 constexpr int ColumnWidthName = 200, ColumnWidthHash = 200, ColumnWidthVT = 100;
@@ -64,6 +66,16 @@ QString WithBreaks(QString text) { return text.replace(QStringLiteral("\\r\\n"),
 
 void THashProgressDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
+    // A value row's cells after "Path" are empty: the value may run over them.
+    if (index.column() == THashResultsModel::colPath && index.parent().isValid() && option.widget) {
+        QStyleOptionViewItem wide = option;
+        wide.rect.setRight(option.widget->width());
+        painter->save();
+        painter->setClipRect(wide.rect);
+        QStyledItemDelegate::paint(painter, wide, index);
+        painter->restore();
+        return;
+    }
     if (index.column() != THashResultsModel::colPath || index.parent().isValid() || index.row() != Row || Percent < 0
         || Percent >= 100) {
         QStyledItemDelegate::paint(painter, option, index);
@@ -246,7 +258,7 @@ void TformHashes::BuildSettingsPage(QWidget *page)
         FAlgoBoxes[int(info.Algo)] = check;
     }
     for (int i = 0; i < groupOrder.size(); ++i)
-        grid->addWidget(groups[groupOrder[i]], i / 6, i % 6, Qt::AlignTop);
+        grid->addWidget(groups[groupOrder[i]], i / 7, i % 7, Qt::AlignTop);
     layout->addWidget(algorithms);
 
     auto *options = new QHBoxLayout;
@@ -998,9 +1010,21 @@ int RunHashToolRole(const QStringList &args)
         QTimer::singleShot(0, qApp, &QCoreApplication::quit);
     const QString grabTo = qEnvironmentVariable("ZM_HASH_GRAB");
     if (!grabTo.isEmpty()) {
-        QObject::connect(window, &TformHashes::RunFinished, window, [window, grabTo] {
+        const QString saveMd5To = qEnvironmentVariable("ZM_HASH_SAVE_MD5");
+        window->MessageBox = [](const QString &text, unsigned) {
+            std::fprintf(stderr, "%s\n", qPrintable(text));
+            return 1;
+        };
+        QObject::connect(window, &TformHashes::RunFinished, window, [window, grabTo, saveMd5To] {
+            if (!saveMd5To.isEmpty())
+                window->SaveChecksumFilesTo(saveMd5To, {QStringLiteral("MD5 (128)")});
             QTimer::singleShot(500, window, [window, grabTo] {
+                window->ResultsTree()->expand(window->Model()->index(0, 0));
                 window->grab().save(grabTo);
+                if (auto *pages = window->findChild<QTabWidget *>()) {
+                    pages->setCurrentIndex(0);
+                    window->grab().save(QFileInfo(grabTo).path() + QStringLiteral("/settings-") + QFileInfo(grabTo).fileName());
+                }
                 QCoreApplication::quit();
             });
         });

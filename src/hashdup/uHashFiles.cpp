@@ -32,8 +32,10 @@ QString ChecksumFileExtension(const QString &hashName)
     return extension.toLower();
 }
 
-QByteArray ChecksumFileContent(const QString &hashName, const THashInputList &inputs, int &leftOut)
+QByteArray ChecksumFileContent(const QString &hashName, const THashInputList &inputs, int &leftOut,
+                               const QString &checksumFolder)
 {
+    const QString base = checksumFolder.isEmpty() ? QString() : QDir::cleanPath(checksumFolder) + u'/';
     leftOut = 0;
     const bool sfv = hashName == QLatin1String("CRC (32)");
     QString text;
@@ -45,7 +47,8 @@ QByteArray ChecksumFileContent(const QString &hashName, const THashInputList &in
             ++leftOut;
             continue;
         }
-        const QString name = HashFileNamePart(input.FileToHash);
+        const QString path = QDir::cleanPath(input.FileToHash);
+        const QString name = !base.isEmpty() && path.startsWith(base) ? path.mid(base.size()) : HashFileNamePart(path);
         text += sfv ? name + u' ' + value : value + QStringLiteral(" *") + name;
         text += QStringLiteral("\r\n");
     }
@@ -104,7 +107,7 @@ TChecksumSaveReport SaveChecksumFiles(const QString &basePath, const QStringList
                 target = MakeUniqueChecksumFileName(target);
         }
         int leftOut = 0;
-        const QByteArray content = ChecksumFileContent(name, inputs, leftOut);
+        const QByteArray content = ChecksumFileContent(name, inputs, leftOut, QFileInfo(target).absolutePath());
         report.LeftOut = std::max(report.LeftOut, leftOut);
         (WriteWholeFile(target, content) ? report.Written : report.Failed).append(target);
     }

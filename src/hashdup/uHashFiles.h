@@ -18,8 +18,11 @@ inline constexpr const char *HashListFileName = "ZMHash.lst";
 // "(", ")" and spaces, lower-cased ("SHA-2 (256)" -> "sha-2256").
 QString ChecksumFileExtension(const QString &hashName);
 // The lines for one result name, CR LF ended, UTF-8; files without that value
-// are left out and counted in leftOut.
-QByteArray ChecksumFileContent(const QString &hashName, const THashInputList &inputs, int &leftOut);
+// are left out and counted in leftOut. A file below the checksum file's folder
+// is named by its path relative to it (so a recursive run can be verified),
+// any other by its name.
+QByteArray ChecksumFileContent(const QString &hashName, const THashInputList &inputs, int &leftOut,
+                               const QString &checksumFolder = {});
 // "ABCD.sfv" -> "ABCD (1).sfv", the first free name in the same folder.
 QString MakeUniqueChecksumFileName(const QString &path);
 

@@ -140,7 +140,7 @@ QVariant THashResultsModel::data(const QModelIndex &index, int role) const
     const int column = index.column();
     if (index.internalId() != TopLevel) {
         const THashResult &result = FInputs[int(index.internalId()) - 1].Hashes[index.row()];
-        if (role == Qt::DisplayRole)
+        if (role == Qt::DisplayRole || (role == Qt::ToolTipRole && column == colPath))
             return column == colName ? result.HashName : column == colPath ? result.HashValue : QString();
         return {};
     }

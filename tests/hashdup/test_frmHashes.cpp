@@ -2,6 +2,7 @@
 
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsFiles.h"
+#include "hashdup/frmVirusTotalKey.h"
 #include "hashdup/uHashResultsModel.h"
 #include "hashdup/uVirusTotal.h"
 #include "platform/TZMIniFile.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QProcess>
@@ -310,6 +312,29 @@ TEST(HashToolRole, RunsWithAPathAndAloneStartsTheMainWindow)
         EXPECT_EQ(QFile::exists(folder + "shot.png"), withPath);
         QFile::remove(folder + "shot.png");
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HashWindow, EscapeInTheKeyDialogKeepsThePreviousKey)
+{
+    auto window = NewWindow();
+    const QString previous = QString(64, u'c');
+    window->SetVTKey(previous);
+    window->VirusTotalBox()->click();
+    QPushButton *change = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->text() == "Change VirusTotal API Key")
+            change = button;
+    ASSERT_NE(change, nullptr);
+    change->click();
+    auto *dialog = window->findChild<TfrmVirusTotalKey *>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->edUserKey->setText(QString(64, u'd'));
+    dialog->reject();
+    EXPECT_EQ(window->VTKey(), previous);
 }
 
 } // namespace

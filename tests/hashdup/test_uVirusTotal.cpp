@@ -183,3 +183,26 @@ TEST(VirusTotalKey, WithoutASecretStoreTheKeyLivesForTheSession)
 }
 
 } // namespace
+
+#include "hashdup/frmVirusTotalKey.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+TEST(VirusTotalKeyDialog, DoneOnlyFor64HexCharactersTypedAsTheyAre)
+{
+    TfrmVirusTotalKey dialog{QString()};
+    EXPECT_FALSE(dialog.btnDone->isEnabled());
+    const QString upper = QString(63, u'A') + u'9';
+    dialog.edUserKey->setText(upper);
+    EXPECT_TRUE(dialog.btnDone->isEnabled());
+    EXPECT_EQ(dialog.Key(), upper);
+    dialog.edUserKey->setText(QString(63, u'A') + u'G');
+    EXPECT_FALSE(dialog.btnDone->isEnabled());
+    dialog.edUserKey->setText(QString(63, u'a'));
+    EXPECT_FALSE(dialog.btnDone->isEnabled());
+}
+
+} // namespace
