@@ -220,7 +220,7 @@ TEST_F(HashWindow, StartupListFile)
     EXPECT_EQ(third->InputList()->topLevelItem(0)->text(0), "zmhash.lst");
 }
 
-TEST_F(HashWindow, HeaderClickWhileRunningDoesNotSort)
+TEST_F(HashWindow, HeaderClickWhileRunningDoesNotSortAndClosingStopsTheWorker)
 {
     auto window = NewWindow();
     ZMTest::WriteFile(FFolder + "b.bin", QByteArray(2 << 20, 'b'));
@@ -236,7 +236,10 @@ TEST_F(HashWindow, HeaderClickWhileRunningDoesNotSort)
     window->SortResults(THashResultsModel::colName);
     window->SortResults(THashResultsModel::colName);
     EXPECT_EQ(window->Model()->index(0, 0).data().toString(), "a.bin");
-    ASSERT_TRUE(finished.wait(20000));
+    // Closing in the middle of a file: the worker stops at its next buffer, nothing arrives afterwards.
+    window.reset();
+    QTest::qWait(50);
+    EXPECT_TRUE(finished.isEmpty());
 }
 
 // VirusTotal through a loopback server standing in for the API host.
@@ -287,6 +290,8 @@ TEST_F(HashWindow, VirusTotalAnswersFillEveryFileWithThatMd5)
     EXPECT_EQ(window->VTSummaryLabel(0)->text(), "Files submitted: 2");
     EXPECT_EQ(window->VTSummaryLabel(1)->text(), "Reports returned: 2");
     EXPECT_EQ(window->VTSummaryLabel(3)->text(), "Unknown files: 0");
+    window->ResultsTree()->setCurrentIndex(model->index(1, 0));
+    EXPECT_EQ(window->VTFileResultLabel()->text(), "Detections: 2 / 60");
 
     TZMIniFile ini(SettingsFilePath);
     EXPECT_TRUE(ini.ReadString("HashTool", "VirusTotalAPIKey", "").isEmpty()) << "the key left the settings file";
