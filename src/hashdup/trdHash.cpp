@@ -1,6 +1,7 @@
 #include "hashdup/trdHash.h"
 
 #include "Utils/libFileQueries.h"
+#include "lang/uLang.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,7 +27,7 @@ THashFileOutcome HashFile(const QString &path, const THashChoice &choice, THashR
             const qint64 got = file.read(reinterpret_cast<char *>(buffer.data()), want);
             if (got <= 0) {
                 // Never a hash of the part that could be read.
-                error = got < 0 ? file.errorString() : QObject::tr("The file ended before its size was read.");
+                error = got < 0 ? file.errorString() : ZMText("ZMHashErrShortRead");
                 return THashFileOutcome::Failed;
             }
             set.Update(buffer.data(), size_t(got));
