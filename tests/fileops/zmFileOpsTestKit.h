@@ -1,0 +1,40 @@
+#pragma once
+// Helpers of the file-operation tests: trees on disk described as maps, and a
+// run of the engine whose questions are answered by a function of the test.
+#include "fileops/trdFileOperations.h"
+#include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
+
+#include <QDir>
+#include <QMap>
+#include <QSignalSpy>
+#include <QStringList>
+
+#include <functional>
+
+namespace ZMFileOpsTest {
+
+// Relative path -> "file:<content>", "link:<target>" or "dir".
+using TTree = QMap<QByteArray, QByteArray>;
+
+void MakeTree(const QString &root, const TTree &tree);
+TTree ReadTree(const QString &root);
+// Temporary copies our engine writes and never leaves behind.
+QStringList PartFiles(const QString &root);
+
+struct TRun
+{
+    TZMJobResult Result;
+    QList<TZMQuestion> Questions;
+    QList<TOperationItem> Items;
+    bool Finished = false;
+};
+
+using TAnswerer = std::function<TZMAnswer(const TZMQuestion &, TZMJob &)>;
+// Answers every question with one code.
+TAnswerer Always(int code);
+
+TRun RunOperation(TOperationKind kind, const QStringList &paths, const QString &dest, const TAnswerer &answer,
+                  const std::function<void(TtrdFileOperations &)> &setup = {});
+
+} // namespace ZMFileOpsTest
