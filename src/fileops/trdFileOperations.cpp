@@ -375,6 +375,7 @@ void TtrdFileOperations::ProcessItems()
         FJob->SetCurrent(item.SrcItem, OperationKind == okRecycle ? ZMText("ZMOpsTrdRecycleBin")
                                        : OperationKind == okKill  ? QString()
                                                                   : item.DstItem);
+        FJob->SetCurrentSize(item.Size);
         FItemBytes = 0;
         const TEntry e = Entry(item.SrcItem);
         if (e.IsDir()) {
@@ -643,6 +644,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             struct stat st{};
             fstat(fd, &st);
             FJob->SetCurrent(src, dst);
+            FJob->SetCurrentSize(st.st_size);
             const int folder = EnsureParentFolder(dst);
             if (folder == dmmrCancel)
                 return osErrorCancel;
