@@ -26,6 +26,16 @@ using namespace ZMFileOpsTest;
 
 namespace {
 
+// Screenshot hook: with ZM_SCREENSHOT_DIR set, the window is saved as PNG.
+void Shoot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QTest::qWait(150);
+    w->grab().save(dir + '/' + name + ".png");
+}
+
 template <class T>
 T *WaitForChild(QWidget *parent, int ms = 5000)
 {
@@ -134,11 +144,13 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     ASSERT_TRUE(question);
     EXPECT_TRUE(window->isVisible()) << "a question shows the window";
     EXPECT_TRUE(question->TextLabel()->text().contains(dst + "f"));
+    Shoot(question, "collision-question");
     question->Button(btYes)->click();
     ASSERT_TRUE(alerts.wait(5000));
     auto *alert = qobject_cast<TZMDesktopAlert *>(alerts[0][0].value<QWidget *>());
     ASSERT_TRUE(alert);
     EXPECT_TRUE(alert->Header().endsWith(QStringLiteral("Copy finished")));
+    Shoot(alert, "desktop-alert");
     EXPECT_EQ(alert->Message(), QStringLiteral("The operation completed successfully"));
     EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "new");
     alert->close();
@@ -151,7 +163,7 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
     MakeTree(src, {{"big", "file:" + QByteArray(48 << 20, 'x')}});
     ZMFs::SetFaults({{ZMFs::TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, {ZMFs::TFsOp::CopyRange, EXDEV, 0, -1, {}}});
-    ZMFs::SetSlowDown(20000); // 1 MiB blocks every 20 ms
+    ZMFs::SetSlowDown(100000); // 1 MiB blocks every 100 ms: about 5 s in all
     auto *op = new TtrdFileOperations;
     op->OperationKind = okCopy;
     op->ListPaths = {src + "big"};
@@ -161,10 +173,12 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 3000));
     QTest::qWait(1200);
+    ASSERT_TRUE(window);
     window->RefreshProgress(true);
     EXPECT_TRUE(window->LabelText("speed").contains(QRegularExpression("[1-9]"))) << window->LabelText("speed").toStdString();
     EXPECT_TRUE(window->LabelText("remaining").contains(':'));
     EXPECT_TRUE(window->LabelText("volToDo").contains("50,331,648"));
+    Shoot(window, "progress-window");
 
     window->PauseButton()->click();
     EXPECT_TRUE(job->IsPaused());
@@ -179,6 +193,7 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     auto *confirm = qobject_cast<TfrmConfirmDialog *>(window->OpenQuestion());
     ASSERT_TRUE(confirm);
     EXPECT_TRUE(job->IsPaused()) << "held while the user decides";
+    Shoot(confirm, "confirm-abort");
     confirm->Button(btYes)->click();
     ASSERT_TRUE(alerts.wait(5000));
     ZMFs::SetSlowDown(0);
@@ -230,6 +245,7 @@ TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
     EXPECT_FALSE(dialog->BringToFrontButton()->isEnabled());
     QSignalSpy finished(dialog, &QDialog::finished);
     dialog->TerminateButton()->click();
+    Shoot(dialog, "locked-file");
     TfrmConfirmDialog *confirm = WaitForChild<TfrmConfirmDialog>(dialog);
     ASSERT_TRUE(confirm);
     confirm->Button(btYes)->click();

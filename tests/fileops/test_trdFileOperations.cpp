@@ -370,67 +370,15 @@ TEST(FileOpsEngine, EmptyOrVirtualDestinationEndsWithoutTouchingAnything)
     }
 }
 
-// A short seeded run: a random failing call at a random moment, or a cancel
-// at a random progress step, during an overwriting copy or a cross-device
-// move. Invariants: old destinations whole or fully replaced, sources of a
-// move whole unless completely copied, no temporary file left.
+// A short seeded run of the randomized scenario (a separate program runs a
+// thousand seeds).
 TEST(FileOpsEngine, SeededFaultsNeverLoseData)
 {
-    FaultGuard guard;
     for (quint32 seed = 1; seed <= 12; ++seed) {
-        SCOPED_TRACE(seed);
-        QRandomGenerator rng(seed);
-        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
-        TTree tree{{"t", "dir"}, {"t/d", "dir"}};
-        for (int i = 0; i < 6; ++i)
-            tree["t/" + QByteArray(i % 2 ? "d/" : "") + "f" + QByteArray::number(i)] =
-                "file:" + QByteArray(int(rng.bounded(1, 3 << 20)), char('a' + i));
-        MakeTree(src, tree);
-        TTree old;
-        for (auto it = tree.cbegin(); it != tree.cend(); ++it)
-            old[it.key()] = it.value() == "dir" ? "dir" : "file:old-" + it.key();
-        MakeTree(dst, old);
-        const bool move = rng.bounded(2);
-        const TFsOp ops[] = {TFsOp::Open, TFsOp::Read, TFsOp::Write, TFsOp::Allocate, TFsOp::CopyRange,
-                             TFsOp::Rename, TFsOp::Unlink, TFsOp::SetMeta};
-        const int errs[] = {ENOSPC, EIO, EACCES};
-        QList<TFsFault> faults{{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}};
-        if (move)
-            faults << TFsFault{TFsOp::Rename, EXDEV, 0, -1, src};
-        if (rng.bounded(4) == 0)
-            faults << TFsFault{TFsOp::CopyRange, EXDEV, 0, -1, {}};
-        faults << TFsFault{ops[rng.bounded(8)], errs[rng.bounded(3)], int(rng.bounded(6)), 1, {}};
-        ZMFs::SetFaults(faults);
-        const int cancelAt = int(rng.bounded(40));
-        int progress = 0;
-        const int answers[] = {dmmrYes, dmmrYesToAll, dmmrIgnore, dmmrCancel, dmmrNo, dmmrRetry};
-        TtrdFileOperations op;
-        op.OperationKind = move ? okMove : okCopy;
-        op.ListPaths = {src + "t"};
-        op.DestPath = dst;
-        TZMJob &job = op.Job();
-        job.SetProgressInterval(0);
-        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &) {
-            job.Answer({answers[rng.bounded(6)], {}});
-        });
-        QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&] {
-            if (++progress == cancelAt)
-                job.Cancel();
-        });
-        QSignalSpy finished(&job, &TZMJob::Finished);
-        op.Start(false);
-        ASSERT_TRUE(finished.wait(15000));
-        ZMFs::ClearFaults();
-        const TTree after = ReadTree(dst), left = ReadTree(src);
-        for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
-            if (it.value() == "dir")
-                continue;
-            const QByteArray atDst = after.value(it.key());
-            EXPECT_TRUE(atDst == old[it.key()] || atDst == it.value()) << it.key().constData();
-            if (move)
-                EXPECT_TRUE(left.value(it.key()) == it.value() || atDst == it.value()) << it.key().constData();
-        }
-        EXPECT_TRUE(PartFiles(dst).isEmpty());
+        const TSeedOutcome outcome = RunSeededScenario(seed);
+        EXPECT_TRUE(outcome.Finished) << seed;
+        EXPECT_TRUE(outcome.Lost.isEmpty()) << seed << ": " << outcome.Lost.join(", ").toStdString();
+        EXPECT_TRUE(outcome.Leftovers.isEmpty()) << seed;
     }
 }
 

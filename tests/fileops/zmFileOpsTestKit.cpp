@@ -1,6 +1,8 @@
 #include "zmFileOpsTestKit.h"
 
 #include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <dirent.h>
@@ -123,6 +125,71 @@ TRun RunOperation(TOperationKind kind, const QStringList &paths, const QString &
     run.Result = job.Result();
     run.Items = op.WorkList();
     return run;
+}
+
+TSeedOutcome RunSeededScenario(quint32 seed)
+{
+    using ZMFs::TFsFault;
+    using ZMFs::TFsOp;
+    TSeedOutcome outcome;
+    QRandomGenerator rng(seed);
+    QTemporaryDir work;
+    const QString src = work.path() + "/src/", dst = work.path() + "/dst/";
+    TTree tree{{"t", "dir"}, {"t/d", "dir"}};
+    for (int i = 0; i < 6; ++i)
+        tree["t/" + QByteArray(i % 2 ? "d/" : "") + "f" + QByteArray::number(i)] =
+            "file:" + QByteArray(int(rng.bounded(1, 3 << 20)), char('a' + i));
+    MakeTree(src, tree);
+    TTree old;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        old[it.key()] = it.value() == "dir" ? "dir" : "file:old-" + it.key();
+    MakeTree(dst, old);
+
+    const bool move = rng.bounded(2);
+    const TFsOp ops[] = {TFsOp::Open, TFsOp::Read, TFsOp::Write, TFsOp::Allocate, TFsOp::CopyRange,
+                         TFsOp::Rename, TFsOp::Unlink, TFsOp::SetMeta};
+    const int errs[] = {ENOSPC, EIO, EACCES};
+    QList<TFsFault> faults{{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}};
+    if (move)
+        faults << TFsFault{TFsOp::Rename, EXDEV, 0, -1, src};
+    if (rng.bounded(4) == 0)
+        faults << TFsFault{TFsOp::CopyRange, EXDEV, 0, -1, {}};
+    faults << TFsFault{ops[rng.bounded(8)], errs[rng.bounded(3)], int(rng.bounded(6)), 1, {}};
+    ZMFs::SetFaults(faults);
+
+    const int cancelAt = int(rng.bounded(40));
+    int progress = 0;
+    const int answers[] = {dmmrYes, dmmrYesToAll, dmmrIgnore, dmmrCancel, dmmrNo, dmmrRetry};
+    TtrdFileOperations op;
+    op.OperationKind = move ? okMove : okCopy;
+    op.ListPaths = {src + "t"};
+    op.DestPath = dst;
+    TZMJob &job = op.Job();
+    job.SetProgressInterval(0);
+    QObject::connect(&job, &TZMJob::QuestionAsked, &job,
+                     [&](const TZMQuestion &) { job.Answer({answers[rng.bounded(6)], {}}); });
+    QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&] {
+        if (++progress == cancelAt)
+            job.Cancel();
+    });
+    QSignalSpy finished(&job, &TZMJob::Finished);
+    op.Start(false);
+    outcome.Finished = finished.wait(30000) || !finished.isEmpty();
+    job.Wait(30000);
+    ZMFs::ClearFaults();
+
+    const TTree after = ReadTree(dst), left = ReadTree(src);
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        if (it.value() == "dir")
+            continue;
+        const QByteArray atDst = after.value(it.key());
+        const bool dstWhole = atDst == old[it.key()] || atDst == it.value();
+        const bool sourceKept = !move || left.value(it.key()) == it.value() || atDst == it.value();
+        if (!dstWhole || !sourceKept)
+            outcome.Lost << QString::fromLatin1(it.key());
+    }
+    outcome.Leftovers = PartFiles(dst);
+    return outcome;
 }
 
 } // namespace ZMFileOpsTest

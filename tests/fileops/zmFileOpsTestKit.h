@@ -37,4 +37,16 @@ TAnswerer Always(int code);
 TRun RunOperation(TOperationKind kind, const QStringList &paths, const QString &dest, const TAnswerer &answer,
                   const std::function<void(TtrdFileOperations &)> &setup = {});
 
+// One randomized run: an overwriting copy or a cross-device move of a small
+// tree onto old files, a failing call (kind, error, moment) and a cancel at a
+// progress step picked by the seed, questions answered at random. Lost names
+// the files whose old destination or moved source lost data.
+struct TSeedOutcome
+{
+    bool Finished = false;
+    QStringList Lost;
+    QStringList Leftovers; // temporary copies left behind
+};
+TSeedOutcome RunSeededScenario(quint32 seed);
+
 } // namespace ZMFileOpsTest
