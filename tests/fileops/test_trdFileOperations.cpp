@@ -333,7 +333,7 @@ TEST(FileOpsEngine, NamesThatAreNotUtf8AreHandledLikeAnyOther)
     const QString inA = ZMPathFromBytes(ZMPathToBytes(root) + "a/" + KBadName);
     EXPECT_EQ(RunOperation(okCopy, {inA}, root + "b", Always(dmmrCancel)).Result.Code, TZMJobCode::Done);
     EXPECT_EQ(ReadTree(root + "b"), (TTree{{KBadName, "file:raw"}}));
-    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, {}}});
+    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, "/a/"}});
     EXPECT_EQ(RunOperation(okMove, {inA}, root, Always(dmmrCancel)).Result.Code, TZMJobCode::Done);
     ZMFs::ClearFaults();
     EXPECT_EQ(ReadTree(root + "a"), TTree{});
