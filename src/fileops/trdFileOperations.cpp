@@ -537,20 +537,23 @@ bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path)
     return true;
 }
 
-int TtrdFileOperations::CheckLockedFile(const QString &path)
+TtrdFileOperations::TLockOutcome TtrdFileOperations::CheckLockedFile(const QString &path)
 {
     bool wasLocked = false;
     for (;;) {
         if (ProcessesHoldingFile(path).isEmpty())
-            return wasLocked ? dmmrOK : dmmrNone;
+            return wasLocked ? TLockOutcome::TryAgain : TLockOutcome::NotLocked;
         wasLocked = true;
-        if (Policies.ActOnLockedFile != aqConfirmAll)
-            return dmmrIgnore;
-        const int answer = Ask(dtLockedFile, Btn(btCancel) | Btn(btRetry) | Btn(btIgnore), path);
-        if (answer == dmmrIgnoreAll)
-            Policies.ActOnLockedFile = aqConfirmOnce;
-        if (answer != dmmrRetry)
-            return answer;
+        int answer = dmmrIgnore;
+        if (Policies.ActOnLockedFile == aqConfirmAll)
+            answer = Ask(dtLockedFile, Btn(btCancel) | Btn(btRetry) | Btn(btIgnore), path);
+        switch (answer) {
+        case dmmrRetry: continue;
+        case dmmrOK: return TLockOutcome::TryAgain;
+        case dmmrIgnoreAll: Policies.ActOnLockedFile = aqConfirmOnce; [[fallthrough]];
+        case dmmrIgnore: NoteSkipped(path); return TLockOutcome::Skip;
+        default: return TLockOutcome::Cancel;
+        }
     }
 }
 
@@ -614,16 +617,12 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             int fd = se.IsFile() ? OpenRead(src) : -1;
             if (fd < 0 && se.IsFile() && IsLockError(errno)) {
                 for (;;) {
-                    const int answer = CheckLockedFile(src);
-                    if (answer == dmmrCancel)
+                    const TLockOutcome lock = CheckLockedFile(src);
+                    if (lock == TLockOutcome::Cancel)
                         return osErrorCancel;
-                    if (answer == dmmrIgnore || answer == dmmrIgnoreAll) {
-                        NoteSkipped(src);
+                    if (lock == TLockOutcome::Skip)
                         return SkipItem(se.St.st_size);
-                    }
-                    if (answer != dmmrOK)
-                        break;
-                    if ((fd = OpenRead(src)) >= 0)
+                    if (lock == TLockOutcome::NotLocked || (fd = OpenRead(src)) >= 0)
                         break;
                 }
             }
@@ -837,14 +836,12 @@ TOperationStatus TtrdFileOperations::MoveOneItem(const QString &src, QString dst
         if (quick)
             return osPending; // collisions and failures are handled item by item
         if (IsLockError(code)) {
-            const int answer = CheckLockedFile(src);
-            if (answer == dmmrCancel)
+            const TLockOutcome lock = CheckLockedFile(src);
+            if (lock == TLockOutcome::Cancel)
                 return osErrorCancel;
-            if (answer == dmmrIgnore || answer == dmmrIgnoreAll) {
-                NoteSkipped(src);
+            if (lock == TLockOutcome::Skip)
                 return SkipItem(size);
-            }
-            if (answer == dmmrOK)
+            if (lock == TLockOutcome::TryAgain)
                 continue;
         }
         if (code != EEXIST)
@@ -908,15 +905,13 @@ TOperationStatus TtrdFileOperations::RecycleOneItem(const QString &path, bool qu
         if (quick)
             return osPending;
         if (IsLockError(code)) {
-            const int answer = CheckLockedFile(path);
-            if (answer == dmmrCancel)
+            const TLockOutcome lock = CheckLockedFile(path);
+            if (lock == TLockOutcome::Cancel)
                 return osErrorCancel;
-            if (answer == dmmrOK)
+            if (lock == TLockOutcome::TryAgain)
                 continue;
-            if (answer == dmmrIgnore || answer == dmmrIgnoreAll) {
-                NoteSkipped(path);
+            if (lock == TLockOutcome::Skip)
                 return counted ? SkipItem(1) : osSkipped;
-            }
         }
         // Going on leaves the item where it is: it is skipped, not done.
         if (AskKey(dtError, ZMButtons::YesNoElevate, "ZMOpsTrdErrFileDelete", {path}) != dmmrYes)
@@ -964,14 +959,12 @@ TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool cou
         const int code = errno;
         if (!e.IsDir() && IsLockError(code) && !askedLock) {
             askedLock = true;
-            const int answer = CheckLockedFile(path);
-            if (answer == dmmrCancel)
+            const TLockOutcome lock = CheckLockedFile(path);
+            if (lock == TLockOutcome::Cancel)
                 return osErrorCancel;
-            if (answer == dmmrIgnore || answer == dmmrIgnoreAll) {
-                NoteSkipped(path);
+            if (lock == TLockOutcome::Skip)
                 return counting ? SkipItem(unit) : osSkipped;
-            }
-            if (answer == dmmrOK)
+            if (lock == TLockOutcome::TryAgain)
                 continue;
         }
         const int answer = AskCannotDelete(path, e.IsDir());

@@ -95,7 +95,10 @@ private:
     int EnsureParentFolder(QString &dst);
     // false = leave the item alone; Stopped() tells a cancel.
     bool ConfirmReadOnlySystemHidden(const QString &path);
-    int CheckLockedFile(const QString &path);
+    // After an access failed because the file is busy: which processes hold
+    // it, and what the user wants done (a skip is noted here).
+    enum class TLockOutcome { NotLocked, TryAgain, Skip, Cancel };
+    TLockOutcome CheckLockedFile(const QString &path);
     int AskCannotDelete(const QString &path, bool folder);
     TOperationStatus SkipItem(qint64 size);
     void ItemDone(qint64 size);

@@ -40,7 +40,7 @@ template <class T>
 T *WaitForChild(QWidget *parent, int ms = 5000)
 {
     T *found = nullptr;
-    QTest::qWaitFor([&] {
+    (void)QTest::qWaitFor([&] {
         const auto all = parent->findChildren<T *>();
         for (T *w : all)
             if (w->isVisible())
@@ -154,7 +154,7 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     EXPECT_EQ(alert->Message(), QStringLiteral("The operation completed successfully"));
     EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "new");
     alert->close();
-    QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    (void)QTest::qWaitFor([&] { return window.isNull(); }, 2000);
     EXPECT_TRUE(window.isNull());
 }
 
@@ -233,7 +233,7 @@ TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
     child.start(QStringLiteral("/bin/sh"), {"-c", "exec 3<\"$0\"; exec sleep 30", folder + "held.txt"});
     ASSERT_TRUE(child.waitForStarted());
     QList<TZMProcessHolding> holders;
-    QTest::qWaitFor([&] { return !(holders = ProcessesHoldingFile(folder + "held.txt")).isEmpty(); }, 3000);
+    (void)QTest::qWaitFor([&] { return !(holders = ProcessesHoldingFile(folder + "held.txt")).isEmpty(); }, 3000);
     ASSERT_EQ(holders.size(), 1);
     EXPECT_EQ(holders[0].ProcessId, int(child.processId()));
     EXPECT_EQ(holders[0].ProcessName, QStringLiteral("sleep"));
