@@ -71,6 +71,7 @@ TfrmConfirmDialog::TfrmConfirmDialog(QWidget *parent) : QDialog(parent)
     FText = new QLabel(this);
     FText->setTextFormat(Qt::PlainText); // "&" shows as itself
     FText->setWordWrap(true);
+    FText->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     FText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     textRow->addWidget(FIcon);
     textRow->addWidget(FText, 1);
