@@ -66,6 +66,11 @@ TEST(FileOpsEngine, CopyKeepsContentLinksNamesAndAttributes)
     EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
     EXPECT_TRUE(run.Questions.isEmpty());
     EXPECT_EQ(ReadTree(dst), ReadTree(src));
+    // Every entry counted once, every byte once.
+    EXPECT_EQ(run.Progress.DoneItems, run.Progress.TotalItems);
+    EXPECT_EQ(run.Progress.TotalItems, run.Items.size());
+    EXPECT_EQ(run.Progress.DoneBytes, run.Progress.TotalBytes);
+    EXPECT_EQ(run.Progress.TotalBytes, 5 + 19 + 300000);
 
     struct stat st{};
     const QByteArray copied = ZMPathToBytes(dst + "top/a.txt");
@@ -191,6 +196,22 @@ TEST(FileOpsEngine, SameDeviceMoveIsOneRenameAndNeverReplacesSilently)
     EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "old");
     EXPECT_EQ(ZMTest::ReadFile(src + "f"), "new") << "left alone: skipped, not lost";
     EXPECT_EQ(run.Result.Code, TZMJobCode::Skipped);
+}
+
+TEST(FileOpsEngine, AnItemLeftAloneIsSkippedEvenWhenItsNameExistsAtTheDestination)
+{
+    FaultGuard guard;
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{".hidden", "file:mine"}});
+    MakeTree(dst, {{".hidden", "file:theirs"}});
+    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, src}});
+    const TRun run = RunOperation(okMove, {src + ".hidden"}, dst, Always(dmmrNo));
+    ASSERT_EQ(run.Questions.size(), 1); // the hidden-item question, answered No
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Skipped);
+    ASSERT_EQ(run.Items.size(), 1);
+    EXPECT_EQ(run.Items[0].OperationStatus, osSkipped);
+    EXPECT_EQ(ZMTest::ReadFile(src + ".hidden"), "mine");
+    EXPECT_EQ(ZMTest::ReadFile(dst + ".hidden"), "theirs");
 }
 
 TEST(FileOpsEngine, MoveAcrossDevicesCompletesOrLeavesTheSourceWhole)

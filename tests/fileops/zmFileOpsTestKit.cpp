@@ -124,6 +124,7 @@ TRun RunOperation(TOperationKind kind, const QStringList &paths, const QString &
     job.Wait(15000);
     run.Result = job.Result();
     run.Items = op.WorkList();
+    run.Progress = job.Progress();
     return run;
 }
 

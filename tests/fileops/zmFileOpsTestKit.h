@@ -27,6 +27,7 @@ struct TRun
     TZMJobResult Result;
     QList<TZMQuestion> Questions;
     QList<TOperationItem> Items;
+    TZMJobProgress Progress; // the counters at the end
     bool Finished = false;
 };
 
