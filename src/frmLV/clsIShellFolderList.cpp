@@ -4,6 +4,7 @@
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
 #include "platform/uMounts.h"
+#include "platform/uPosixFiles.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -591,8 +592,11 @@ void TIShellFolderList::SortList(int column)
 // ---------------------------------------------------------------- columns and texts
 
 bool TIShellFolderList::ColumnsAreShell() { return ColumnHeaders && !ColumnHeaders->IsDefaultColumns; }
-bool TIShellFolderList::ColumnIsDate(int column) { return !ColumnsAreShell() && column >= 4 && column <= 6; }
-bool TIShellFolderList::ColumnIsSize(int column) { return !ColumnsAreShell() && (column == 1 || column == 2); }
+bool TIShellFolderList::ColumnIsDate(int column)
+{
+    return !ColumnsAreShell() && (column == dcModified || column == dcLastAccess || column == dcCreated);
+}
+bool TIShellFolderList::ColumnIsSize(int column) { return !ColumnsAreShell() && (column == dcOnlineStatus || column == dcSize); }
 
 int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &b)
 {
@@ -607,11 +611,11 @@ QString TIShellFolderList::GetSortText(PFSItem item, int column)
     if (ColumnsAreShell())
         return column >= 1 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : item->DisplayName;
     switch (column) {
-    case 0:
+    case dcName:
         return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
-    case 3:
+    case dcType:
         return item->TypeName;
-    case 7:
+    case dcAttributes:
         return item->LVAttrs;
     default:
         return {};
@@ -621,11 +625,11 @@ QString TIShellFolderList::GetSortText(PFSItem item, int column)
 quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
 {
     switch (column) {
-    case 4:
+    case dcModified:
         return item->FileData.ftLastWriteTime;
-    case 5:
+    case dcLastAccess:
         return item->FileData.ftLastAccessTime;
-    case 6:
+    case dcCreated:
         return item->FileData.ftCreationTime;
     default:
         return 0;
@@ -634,7 +638,7 @@ quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
 
 qint64 TIShellFolderList::GetSortSize(PFSItem item, int column)
 {
-    if (column == 1)
+    if (column == dcOnlineStatus)
         return item->OnlineStorageStatus;
     if (item->LVSize == LVSizeNotComputed)
         return qint64(item->FileData.nFileSize);
@@ -703,23 +707,23 @@ QString TIShellFolderList::ListviewGetText(int index, int column, int formatSize
     if (ColumnsAreShell())
         return column >= 0 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : QString();
     switch (column) {
-    case 0:
+    case dcName:
         return item->DisplayName;
-    case 2:
+    case dcSize:
         if (item->LVSize == LVSizeFolder)
             return ZMText("ZMListDirType");
         if (item->LVSize < 0)
             return {};
         return FormatFileSize(formatSizeSetting, item->LVSize);
-    case 3:
+    case dcType:
         return item->IsUpDir ? ZMText("ZMListUpDirType") : item->TypeName;
-    case 4:
+    case dcModified:
         return item->LVModifDate;
-    case 5:
+    case dcLastAccess:
         return item->LVAccessDate;
-    case 6:
+    case dcCreated:
         return item->LVCreatDate;
-    case 7:
+    case dcAttributes:
         return item->LVAttrs;
     default:
         return {};
@@ -949,7 +953,7 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
     const ItemIdList renamed = item->ShellFolder->SetNameOf(item->ID(), newName, &error);
     if (renamed.IsNone()) {
         if (OnRenameError)
-            OnRenameError(ZMText("ZMListRenameFailed").arg(newName, QString::fromLocal8Bit(strerror(error))));
+            OnRenameError(ZMText("ZMListRenameFailed").arg(newName, ZMPosix::ErrorText(error)));
         return false;
     }
     item->FullID = item->FullID.Parent().Appended(renamed);
