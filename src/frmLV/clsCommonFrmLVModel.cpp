@@ -90,6 +90,7 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     FCanCalcDirSize = true;
     LVSync = viewSync;
     FThreadCallbackDestinator = callbackDestinator;
+    FItemRequests.SetDestinator(callbackDestinator);
     FilterAttrs.bFilterOnFN = false;
     FilterAttrs.bFilterOnModDate = false;
     FilterAttrs.bFilterOnCreatDate = false;

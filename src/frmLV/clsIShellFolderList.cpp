@@ -4,6 +4,7 @@
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
 #include "platform/uMounts.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
@@ -12,6 +13,7 @@
 #include "Utils/uThreadManager.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
+#include "Utils/uZMJob.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +22,6 @@
 #include <QWaitCondition>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -111,7 +112,6 @@ struct TIShellFolderList::TDirSizeRun
     struct TOne
     {
         std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
-        std::unique_ptr<QFutureWatcher<qint64>> Watcher = std::make_unique<QFutureWatcher<qint64>>();
         PFSItem Item = nullptr;
         ItemIdList ID;
         quint64 Generation = 0;
@@ -134,11 +134,7 @@ TIShellFolderList::TIShellFolderList()
 TIShellFolderList::~TIShellFolderList()
 {
     StopListing(); // before the notifier goes: the worker posts to it
-    FDirSizeRun->CancelAll();
-    for (auto &r : FDirSizeRun->Runs) {
-        r->Watcher->disconnect();
-        r->Watcher->waitForFinished();
-    }
+    FDirSizeRun->CancelAll(); // their results go to the notifier, which goes with us
     if (FThreadCallbackDestinator)
         SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
 }
@@ -159,7 +155,7 @@ void TIShellFolderList::CloseFS()
 void TIShellFolderList::ClearItems()
 {
     StopListing();
-    ++FGeneration; // results still on their way belong to the records freed now
+    FItemRequests.NewGeneration(); // results still on their way belong to the records freed now
     AbortCalcDirSize();
     TCommonFrmLVModel::ClearItems();
 }
@@ -318,10 +314,7 @@ TIShellFolderList::TEnumResult TIShellFolderList::EnumerateFolder(const ShellFol
                                                                   const ItemIdList &list)
 {
     StopListing();
-    if (FThreadCallbackDestinator) {
-        for (quint32 id : {quint32(RequestShellIcon), quint32(RequestThumbnail), quint32(RequestOnlineStatus)})
-            SharedThreadManager()->FlushMessageCache(FThreadCallbackDestinator, id, nullptr);
-    }
+    FItemRequests.FlushPending();
     if (!folder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell) {
         bool complete = false;
         if (!StartListing(folder, list, complete))
@@ -756,18 +749,6 @@ QString TIShellFolderList::GetHintText(int index)
 
 // ---------------------------------------------------------------- icons and thumbnails
 
-void TIShellFolderList::QueueRequest(TCommonThreadRequest *request, PFSItem item, quint32 id, quint8 priority)
-{
-    request->ID = id;
-    request->Priority = priority;
-    request->Window = FThreadCallbackDestinator;
-    request->Item = item;
-    request->Generation = FGeneration;
-    request->Tag = item->IndexInList;
-    if (!SharedThreadManager()->AddRequest(request))
-        delete request;
-}
-
 void TIShellFolderList::CreateRightIcone(int index)
 {
     const PFSItem item = GetFSItem(index);
@@ -787,11 +768,7 @@ void TIShellFolderList::CreateRightIcone(int index)
         item->OverlayIndex = item->IsLink ? 1 : -1;
         item->ClosedImageIndex = item->ImageIndex;
         item->OpenImageIndex = item->IsFolder ? icons.IndexForFileName(name, true, true) : -1;
-        item->IconIsExtracting = true;
-        auto *request = new TShellIconThreadRequest;
-        request->PIDL = item->FullID;
-        request->Path = item->IsFileSystem ? item->FullPath : QString();
-        QueueRequest(request, item, RequestShellIcon, 1);
+        FItemRequests.QueueIcon(item);
     } else {
         if (own && item->ImageIndex < 0)
             item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath) : GetSystemIconIndexOfPIDL(item->FullID);
@@ -805,11 +782,7 @@ void TIShellFolderList::QueueOnlineStatus(PFSItem item)
     if (!OnlineStorageFolder || item->IsUpDir || item->OnlineStorageStatus != OnlineStatusNotAsked
         || item->OnlineStatusIsExtracting || !FThreadCallbackDestinator)
         return;
-    item->OnlineStatusIsExtracting = true;
-    auto *request = new TOnlineStatusThreadRequest;
-    request->PIDL = item->FullID;
-    request->Path = item->FullPath;
-    QueueRequest(request, item, RequestOnlineStatus, 25);
+    FItemRequests.QueueOnlineStatus(item);
 }
 
 bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
@@ -823,80 +796,31 @@ bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
     if (item->IsUpDir || (item->IsFolder && !ZMSettings::ExtractForFolder) || !FThreadCallbackDestinator)
         return false;
     ThumbExtractOrder = ZMSettings::IExtractPrior;
-    item->ThumbExtractionStatus = tesExtracting;
-    auto *request = new TThumbnailThreadRequest;
-    request->PIDL = item->FullID;
-    request->Path = item->IsFileSystem ? item->FullPath : QString();
-    request->Thumb.Width = request->Thumb.Height = qMax(16, ZMSettings::Size);
-    request->Thumb.AllowIcon = allowIcons;
-    QueueRequest(request, item, RequestThumbnail, 50);
+    FItemRequests.QueueThumbnail(item, qMax(16, ZMSettings::Size), allowIcons);
     return true;
-}
-
-PFSItem TIShellFolderList::ItemOfResult(const TCommonThreadRequest *request) const
-{
-    // Pointers are compared, never followed, until the item is known to be listed.
-    if (request->Generation != FGeneration)
-        return nullptr;
-    const auto *wanted = static_cast<const TFSItem *>(request->Item);
-    const qint64 hint = request->Tag;
-    if (hint >= 0 && hint < Count() && FItems[hint] == wanted)
-        return FItems[hint];
-    for (PFSItem item : FItems)
-        if (item == wanted)
-            return item;
-    return nullptr;
 }
 
 void TIShellFolderList::WMCommonThreadCallback(TCommonThreadRequest *request)
 {
-    const PFSItem item = ItemOfResult(request);
-    if (!item)
-        return;
-    switch (request->ID) {
-    case RequestShellIcon: {
-        const auto *r = static_cast<const TShellIconThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
-            return;
-        item->IconIsExtracting = false;
-        if (r->ImageIndex >= 0)
-            item->ImageIndex = r->ImageIndex;
-        if (item->OverlayIndex == -1 && item->IsLink)
-            item->OverlayIndex = 1;
-        item->ClosedImageIndex = item->ImageIndex;
+    PFSItem item = nullptr;
+    switch (FItemRequests.Apply(request, FItems, item)) {
+    case TLVItemRequests::TResult::Icon:
         IconGenerated(item);
         break;
-    }
-    case RequestOnlineStatus: {
-        const auto *r = static_cast<const TOnlineStatusThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
-            return;
-        item->OnlineStatusIsExtracting = false;
-        item->OnlineStorageStatus = r->FOnlineStorageStatus;
+    case TLVItemRequests::TResult::OnlineStatus:
         if (LVSync)
             LVSync->RepaintItem(item->IndexInList);
         break;
-    }
-    case RequestThumbnail: {
-        const auto *r = static_cast<const TThumbnailThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
-            return;
-        item->ThumbExtractionStatus = tesExtractedIfAny;
-        auto format = std::make_shared<TThumbRequestFormats>(r->Thumb);
-        if (!format->Bitmap.isNull()) {
-            item->ThumbIsForViewOnly = false;
-        } else {
+    case TLVItemRequests::TResult::Thumbnail:
+        if (item->ThumbIsForViewOnly) { // no picture: the icon stands in
             if (item->ImageIndex < 0)
                 CreateRightIcone(item->IndexInList);
-            format->IconIndex = item->ImageIndex;
-            item->ThumbIsForViewOnly = true;
+            item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
         }
-        item->ThumbRqstFrmt = format;
-        if (format->HasBitmap())
+        if (item->ThumbRqstFrmt->HasBitmap())
             ThumbGenerated(item);
         break;
-    }
-    default:
+    case TLVItemRequests::TResult::None:
         break;
     }
 }
@@ -985,34 +909,32 @@ bool TIShellFolderList::DirSize(int index)
     auto run = std::make_unique<TDirSizeRun::TOne>();
     run->Item = item;
     run->ID = item->FullID;
-    run->Generation = FGeneration;
+    run->Generation = FItemRequests.Generation();
     run->IndexHint = index;
     TDirSizeRun::TOne *one = run.get();
-    QObject::connect(one->Watcher.get(), &QFutureWatcher<qint64>::finished, one->Watcher.get(), [this, one] {
-        const bool aborted = one->Cancel->load();
-        const qint64 size = one->Watcher->result();
-        PFSItem target = nullptr;
-        if (!aborted && one->Generation == FGeneration) {
-            if (one->IndexHint < Count() && FItems[one->IndexHint] == one->Item)
-                target = one->Item;
-            else if (FItems.contains(one->Item))
-                target = one->Item;
-        }
-        if (target && target->FullID == one->ID) {
-            target->LVSize = size;
-            if (LVSync)
-                LVSync->RepaintItem(target->IndexInList);
-        }
-        auto &runs = FDirSizeRun->Runs;
-        auto it = std::find_if(runs.begin(), runs.end(), [one](const auto &r) { return r.get() == one; });
-        if (it != runs.end()) {
-            (*it)->Watcher.release()->deleteLater(); // we are inside its signal
-            runs.erase(it);
-        }
-    });
-    const QString root = item->FullPath.endsWith(u'/') ? item->FullPath : item->FullPath + u'/';
+    const QString root = IncludeTrailingSlash(item->FullPath);
     auto cancel = one->Cancel;
-    one->Watcher->setFuture(QtConcurrent::run([root, cancel] { return FolderSizeBelow(root, *cancel); }));
+    RunInBackground(
+        FNotifier.get(), [root, cancel] { return QVariant(FolderSizeBelow(root, *cancel)); },
+        [this, one](const QVariant &result) {
+            const bool aborted = one->Cancel->load();
+            PFSItem target = nullptr;
+            if (!aborted && one->Generation == FItemRequests.Generation()) {
+                if (one->IndexHint < Count() && FItems[one->IndexHint] == one->Item)
+                    target = one->Item;
+                else if (FItems.contains(one->Item))
+                    target = one->Item;
+            }
+            if (target && target->FullID == one->ID) {
+                target->LVSize = result.toLongLong();
+                if (LVSync)
+                    LVSync->RepaintItem(target->IndexInList);
+            }
+            auto &runs = FDirSizeRun->Runs;
+            auto it = std::find_if(runs.begin(), runs.end(), [one](const auto &r) { return r.get() == one; });
+            if (it != runs.end())
+                runs.erase(it);
+        });
     FDirSizeRun->Runs.push_back(std::move(run));
     return true;
 }
