@@ -89,20 +89,18 @@ PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folde
 // and hands them over in batches; the model adopts them on the UI thread.
 struct TIShellFolderList::TListingJob
 {
-    std::atomic<bool> Cancel{false};
+    TZMJob Job; // the worker; cancelled and joined when the listing goes
     std::atomic<bool> NotifyPending{false};
     QMutex Lock;
     QWaitCondition Changed;
     QList<PFSItem> Ready; // guarded by Lock, like the two below
     bool Done = false;
     bool Ok = true;
-    std::unique_ptr<QThread> Thread;
 
     ~TListingJob()
     {
-        Cancel = true;
-        if (Thread)
-            Thread->wait();
+        Job.Cancel();
+        Job.Wait();
         qDeleteAll(Ready);
     }
 };
@@ -367,7 +365,7 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
         if (!j->NotifyPending.exchange(true))
             QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
     };
-    j->Thread.reset(QThread::create([j, folder, list, path, readOnly, notify] {
+    j->Job.Start([j, folder, list, path, readOnly, notify](TZMJob &job) {
         QList<PFSItem> batch;
         QElapsedTimer sinceFlush;
         sinceFlush.start();
@@ -382,7 +380,7 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
             sinceFlush.restart();
         };
         const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &raw, const FindData &data) {
-            if (j->Cancel.load())
+            if (!job.CheckPoint())
                 return false;
             batch.append(MakeFileSystemItem(folder, list, path, raw, data));
             if (batch.size() >= 4096 || (batch.size() >= 64 && sinceFlush.elapsed() >= 40))
@@ -398,8 +396,8 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
         batch.clear();
         j->Changed.wakeAll();
         notify();
-    }));
-    j->Thread->start();
+        return ok ? TZMJobResult::Done() : TZMJobResult::Error(path);
+    });
 
     // Small folders are complete by now; a big one shows what was read so far.
     bool ok = true;
