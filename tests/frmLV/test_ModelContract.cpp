@@ -217,25 +217,8 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                  "HasSubFolder",
                  "LanguageHasChanged",
                 }},
-        {"TIShellFolderList", &shell,
-                {
-                 "CreateShortcut",
-                 "ContextMenuPopup",
-                 "ShowProperties",
-                 "CanCreateDir",
-                 "CreateNewDir",
-                 "GetItemCapabilities",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)",
-                 "GetDropEffectOnPath",
-                 "GetDropEffectOnItem",
-                 "CutItemsToClipboard",
-                 "CopyItemsToClipboard",
-                 "PasteItemFromClipboard",
-                 "BeginDrag",
-                 "DoDrop",
-                 "DoDragSourceOnDrop",
-                }},
+        // The shell model implements the whole contract.
+        {"TIShellFolderList", &shell, {}},
     };
     for (const auto &m : models)
         EXPECT_EQ(StillRaising(*m.Instance).join(u'\n').toStdString(), m.Raising.join(u'\n').toStdString())
