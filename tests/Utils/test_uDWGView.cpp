@@ -1,6 +1,7 @@
 // Drawing previews: version labels, the bitmap made of the preview entry, and
 // crafted files whose offsets, sizes and counts lie.
 #include "Utils/uDWGView.h"
+#include "Utils/uThumbnails.h"
 #include "zmTestEnv.h"
 
 #include <QBuffer>
@@ -237,4 +238,37 @@ TEST(DWGView, SmallColourTablesAndRunLengthPreviewsAreRead)
     ASSERT_EQ(two.Preview.size(), QSize(4, 2));
     EXPECT_EQ(qGray(two.Preview.pixel(0, 1)), 7);
     EXPECT_EQ(qGray(two.Preview.pixel(3, 0)), 9);
+}
+
+TEST(DWGView, PipelineShowsThePreviewOfDrawingsOnly)
+{
+    const int order = ThumbExtractOrder.load();
+    ThumbExtractOrder = 2;
+    TBitmapSpec spec;
+    spec.Width = 40;
+    spec.Height = 20;
+    spec.Pixels = EightBitPixels(40, 20);
+    const QByteArray drawing = Drawing("AC1024", {{2, BitmapEntry(spec)}});
+    const QString folder = ZMTest::NewTempFolder();
+    for (const char *name : {"a.dwg", "b.DXF", "c.dwf", "d.bin"})
+        ASSERT_TRUE(ZMTest::WriteFile(folder + name, drawing));
+    ASSERT_TRUE(ZMTest::WriteFile(folder + "none.dwg", Drawing("AC1024", {{1, "x"}})));
+
+    for (const char *name : {"a.dwg", "b.DXF", "c.dwf"}) {
+        SCOPED_TRACE(name);
+        TThumbRequestFormats request;
+        request.Width = request.Height = 10;
+        QString sizeText;
+        ASSERT_TRUE(GetImageFileThumbnail(folder + name, sizeText, request));
+        EXPECT_EQ(sizeText, "40 x 20");
+        EXPECT_EQ(request.Bitmap.size(), QSize(10, 5));
+    }
+    for (const char *name : {"none.dwg", "d.bin"}) {
+        SCOPED_TRACE(name);
+        TThumbRequestFormats request;
+        request.Width = request.Height = 10;
+        request.AllowIcon = false;
+        EXPECT_FALSE(GetItemThumbnail(folder + name, request));
+    }
+    ThumbExtractOrder = order;
 }

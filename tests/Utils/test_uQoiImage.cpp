@@ -2,6 +2,7 @@
 // trips of a table of pictures through the codec and through Qt's image I/O
 // by the format name, and drawing.
 #include "Utils/uQoiImage.h"
+#include "Utils/uThumbnails.h"
 #include "zmTestEnv.h"
 
 #include <QBuffer>
@@ -305,4 +306,18 @@ TEST(QoiImage, OpaqueStretchesTransparentBlendsUnstretchedAtTheCorner)
     EXPECT_EQ(blended.red(), 255);
     EXPECT_NEAR(blended.green(), 127, 2);
     EXPECT_EQ(canvas.pixel(5, 5), qRgb(255, 255, 255)); // not stretched
+}
+
+TEST(QoiImage, ThumbnailPipelineReadsQoiFiles)
+{
+    const QString path = ZMTest::NewTempFolder() + "photo.qoi";
+    TQoiImage qoi;
+    qoi.Assign(PhotoLike(400, 300, true));
+    ASSERT_TRUE(qoi.SaveToFile(path));
+    TThumbRequestFormats request;
+    request.Width = request.Height = 100;
+    QString sizeText;
+    ASSERT_TRUE(GetImageFileThumbnail(path, sizeText, request));
+    EXPECT_EQ(sizeText, "400 x 300");
+    EXPECT_EQ(request.Bitmap.size(), QSize(100, 75));
 }
