@@ -3,6 +3,7 @@
 #include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uDWGView.h"
 #include "platform/FreedesktopThumbnails.h"
+#include "platform/uDesktopThumbnailers.h"
 #include "platform/IconRegistry.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QMutex>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,12 @@ namespace {
 std::atomic<QRgb> GThumbBackground{qRgb(255, 255, 255)};
 
 int RoundHalfEven(double Value) { return int(std::nearbyint(Value)); }
+
+bool OnUserInterfaceThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 } // namespace
 
 void SetThumbnailBackground(const QColor &Color) { GThumbBackground.store(Color.rgb()); }
@@ -157,6 +165,18 @@ bool GetCADThumbnail(const QString &Path, QString &SizeText, TThumbRequestFormat
     SetOpaqueThumbnail(preview, preview.size(), SizeText, Request);
     return true;
 }
+
+
+bool IsDrawingExtension(const QString &Ext)
+{
+    return Ext == QLatin1String("dwg") || Ext == QLatin1String("dwf") || Ext == QLatin1String("dxf");
+}
+
+bool OurDecodersRead(const QString &Path)
+{
+    const QString ext = QFileInfo(Path).suffix().toLower();
+    return IsDrawingExtension(ext) || (ext != QLatin1String("ico") && PictureExtensionList().contains(ext));
+}
 } // namespace
 
 bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequestFormats &Request)
@@ -165,7 +185,7 @@ bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequest
     if (!info.isFile())
         return false;
     const QString ext = info.suffix().toLower();
-    if (ext == QLatin1String("dwg") || ext == QLatin1String("dwf") || ext == QLatin1String("dxf"))
+    if (IsDrawingExtension(ext))
         return GetCADThumbnail(Path, SizeText, Request);
     if (ext == QLatin1String("ico") || !PictureExtensionList().contains(ext))
         return false;
@@ -197,7 +217,13 @@ bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequest
 
 bool GetShellThumbnailOfFile(const QString &Path, TThumbRequestFormats &Request)
 {
-    const QImage cached = FreedesktopThumbnails::Lookup(Path, std::max(Request.Width, Request.Height));
+    const int wanted = std::max(Request.Width, Request.Height);
+    QImage cached = FreedesktopThumbnails::Lookup(Path, wanted);
+    // The desktop's thumbnailers are programs that may take seconds: they run
+    // only off the user-interface thread, and only for files our own decoders
+    // cannot read.
+    if (cached.isNull() && !OnUserInterfaceThread() && !OurDecodersRead(Path))
+        cached = DesktopThumbnailers::Generate(Path, wanted);
     if (!cached.isNull()) {
         const QSize fit = ThumbnailFitSize(cached.size(), QSize(Request.Width, Request.Height));
         QImage image = cached.convertToFormat(QImage::Format_ARGB32_Premultiplied);
