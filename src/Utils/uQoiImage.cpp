@@ -81,56 +81,65 @@ qint64 DecodePixels(const uchar *Data, size_t Size, quint32 *Pixels, qint64 Coun
                   bool &HasTransparency, bool &LostAlpha)
 {
     quint32 index[64] = {};
-    quint32 px = OpaqueBlack;
+    // The channels are kept apart: most chunks change them one by one.
+    uint8_t r = 0, g = 0, b = 0, a = 255;
     size_t p = HeaderSize;
     qint64 pos = 0;
     bool transparent = false;
     bool lost = false;
     while (pos < Count && p < Size) {
-        const uchar b1 = Data[p++];
-        if (b1 == OpRgb) {
-            if (Size - p < 3)
+        const uchar b1 = Data[p];
+        if (b1 < OpDiff) { // index
+            const quint32 px = index[b1];
+            r = uint8_t(Red(px));
+            g = uint8_t(Green(px));
+            b = uint8_t(Blue(px));
+            a = uint8_t(Alpha(px));
+            lost |= a < 255;
+            p += 1;
+        } else if (b1 < OpLuma) {
+            r += ((b1 >> 4) & 3) - 2;
+            g += ((b1 >> 2) & 3) - 2;
+            b += (b1 & 3) - 2;
+            p += 1;
+        } else if (b1 < OpRun) {
+            if (Size - p < 2)
                 break;
-            px = Pack(Data[p], Data[p + 1], Data[p + 2], Alpha(px));
-            p += 3;
-        } else if (b1 == OpRgba) {
+            const uchar b2 = Data[p + 1];
+            const int vg = (b1 & 0x3F) - 32;
+            r += vg - 8 + (b2 >> 4);
+            g += vg;
+            b += vg - 8 + (b2 & 0x0F);
+            p += 2;
+        } else if (b1 < OpRgb) { // run of the previous pixel
+            const quint32 px = Pack(r, g, b, a);
+            const qint64 n = std::min<qint64>((b1 & 0x3F) + 1, Count - pos);
+            std::fill_n(Pixels + pos, n, px);
+            pos += n;
+            index[Hash(px)] = px;
+            p += 1;
+            continue;
+        } else if (b1 == OpRgb) {
             if (Size - p < 4)
                 break;
-            px = Pack(Data[p], Data[p + 1], Data[p + 2], Data[p + 3]);
-            transparent |= Data[p + 3] < 255;
+            r = Data[p + 1];
+            g = Data[p + 2];
+            b = Data[p + 3];
             p += 4;
         } else {
-            switch (b1 & 0xC0) {
-            case OpIndex:
-                px = index[b1];
-                lost |= Alpha(px) < 255;
+            if (Size - p < 5)
                 break;
-            case OpDiff:
-                px = Pack(Red(px) + ((b1 >> 4) & 3) - 2, Green(px) + ((b1 >> 2) & 3) - 2,
-                          Blue(px) + (b1 & 3) - 2, Alpha(px));
-                break;
-            case OpLuma: {
-                if (p >= Size)
-                    goto done;
-                const uchar b2 = Data[p++];
-                const int vg = (b1 & 0x3F) - 32;
-                px = Pack(Red(px) + vg - 8 + (b2 >> 4), Green(px) + vg,
-                          Blue(px) + vg - 8 + (b2 & 0x0F), Alpha(px));
-                break;
-            }
-            default: { // run of the previous pixel
-                const qint64 n = std::min<qint64>((b1 & 0x3F) + 1, Count - pos);
-                std::fill_n(Pixels + pos, n, px);
-                pos += n;
-                index[Hash(px)] = px;
-                continue;
-            }
-            }
+            r = Data[p + 1];
+            g = Data[p + 2];
+            b = Data[p + 3];
+            a = Data[p + 4];
+            transparent |= a < 255;
+            p += 5;
         }
-        index[Hash(px)] = px;
+        const quint32 px = Pack(r, g, b, a);
+        index[(r * 3 + g * 5 + b * 7 + a * 11) & 63] = px;
         Pixels[pos++] = px;
     }
-done:
     HasTransparency = transparent;
     LostAlpha = lost && !transparent;
     return pos;

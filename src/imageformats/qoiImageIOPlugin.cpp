@@ -2,6 +2,7 @@
 // and everything built on them read and write .qoi files.
 #include "Utils/uQoiImage.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QImageIOHandler>
 #include <QImageIOPlugin>
@@ -33,9 +34,11 @@ public:
 
     bool read(QImage *Image) override
     {
-        const QByteArray data = device()->readAll();
-        const auto *bytes = reinterpret_cast<const uchar *>(data.constData());
-        const size_t size = size_t(data.size());
+        QByteArray data;
+        const uchar *bytes = nullptr;
+        size_t size = 0;
+        if (!View(data, bytes, size))
+            return false;
         Qoi::THeader header;
         if (!Qoi::ReadHeader(bytes, size, header) || !Qoi::SizeAllowed(header)
             || header.Width == 0 || header.Height == 0)
@@ -59,6 +62,26 @@ public:
             image.reinterpretAsFormat(QImage::Format_RGB32);
         }
         *Image = image;
+        return true;
+    }
+
+    // The bytes from the current position to the end: shared with an
+    // in-memory buffer, else read (files are not mapped: one shrinking while
+    // mapped would bring the program down). The device is left at its end.
+    bool View(QByteArray &Holder, const uchar *&Bytes, size_t &Size)
+    {
+        QIODevice *dev = device();
+        const qint64 start = dev->pos();
+        const qint64 length = dev->isSequential() ? -1 : dev->size() - start;
+        if (auto *buffer = qobject_cast<QBuffer *>(dev); buffer && length >= 0) {
+            Holder = buffer->data(); // shared, not copied
+            Bytes = reinterpret_cast<const uchar *>(Holder.constData()) + start;
+            Size = size_t(length);
+            return dev->seek(start + length);
+        }
+        Holder = dev->readAll();
+        Bytes = reinterpret_cast<const uchar *>(Holder.constData());
+        Size = size_t(Holder.size());
         return true;
     }
 
