@@ -223,10 +223,14 @@ QImage PrepareImage(const QImage &Source, bool &HasTransparency)
     HasTransparency = false;
     if (qint64(Source.width()) * Source.height() > MaxPixels)
         return QImage();
-    if (!Source.hasAlphaChannel())
-        return Source.convertToFormat(QImage::Format_RGB32);
-    QImage image = Source.convertToFormat(QImage::Format_ARGB32);
-    // 32-bit rows are contiguous.
+    QImage image = Source.convertToFormat(Source.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                   : QImage::Format_RGB32);
+    // The encoder reads the rows as one array: a picture over foreign memory
+    // with padded rows is copied into one of its own.
+    if (image.bytesPerLine() != qsizetype(image.width()) * 4)
+        image = image.copy();
+    if (image.format() == QImage::Format_RGB32)
+        return image;
     auto *pixels = reinterpret_cast<quint32 *>(image.bits());
     const qint64 count = qint64(image.width()) * image.height();
     bool partial = false, clear = false, opaque = false;

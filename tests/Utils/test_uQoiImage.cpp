@@ -321,3 +321,20 @@ TEST(QoiImage, ThumbnailPipelineReadsQoiFiles)
     EXPECT_EQ(sizeText, "400 x 300");
     EXPECT_EQ(request.Bitmap.size(), QSize(100, 75));
 }
+
+TEST(QoiImage, PicturesWithPaddedRowsAreWrittenRowByRow)
+{
+    // 3 x 2 pixels over rows of 5 pixels: the padding must not reach the file.
+    std::vector<quint32> memory(10, 0xFF00FF00u);
+    for (int i : {0, 1, 2, 5, 6, 7})
+        memory[size_t(i)] = 0xFF000000u | quint32(i);
+    const QImage padded(reinterpret_cast<const uchar *>(memory.data()), 3, 2, 20,
+                        QImage::Format_RGB32);
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "qoi").write(padded));
+    const QImage back = ReadThroughQt(buffer.data());
+    ASSERT_EQ(back.size(), QSize(3, 2));
+    EXPECT_EQ(back.pixel(0, 1), 0xFF000005u);
+    EXPECT_EQ(back.pixel(2, 1), 0xFF000007u);
+}

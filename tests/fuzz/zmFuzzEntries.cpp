@@ -18,7 +18,8 @@ int Qoi(const uint8_t *Data, size_t Size)
 {
     const auto *bytes = reinterpret_cast<const uchar *>(Data);
     ::Qoi::THeader header;
-    if (::Qoi::ReadHeader(bytes, Size, header) && header.Width * header.Height > MaxFuzzPixels)
+    if (::Qoi::ReadHeader(bytes, Size, header) && ::Qoi::SizeAllowed(header)
+        && header.Width * header.Height > MaxFuzzPixels)
         return 0;
     const TQoiImageRec rec =
         TQoiImage::Decode(QByteArray::fromRawData(reinterpret_cast<const char *>(Data),
