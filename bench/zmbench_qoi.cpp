@@ -3,6 +3,8 @@
 //                               in memory; prints medians and ratios
 //   zmbench_qoi --write FOLDER  writes photo.qoi and photo.png there
 //   zmbench_qoi --decode FILE   decodes one file once (for farm-bench)
+#include "Utils/uQoiImage.h"
+
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
@@ -103,6 +105,16 @@ int main(int argc, char **argv)
     const double pngEncode = MedianMs(runs, [&] { Encode(photo, "png"); });
     const double qoiDecode = MedianMs(runs, [&] { Decode(qoi, "qoi"); });
     const double pngDecode = MedianMs(runs, [&] { Decode(png, "png"); });
+    std::vector<quint32> pixels(size_t(photo.width()) * photo.height());
+    const double codecDecode = MedianMs(runs, [&] {
+        bool transparent = false, lost = false;
+        Qoi::DecodePixels(reinterpret_cast<const uchar *>(qoi.constData()), size_t(qoi.size()),
+                          pixels.data(), qint64(pixels.size()), transparent, lost);
+    });
+    const double allocate = MedianMs(runs, [&] {
+        QImage image(photo.size(), QImage::Format_ARGB32);
+        image.fill(0);
+    });
     std::printf("4000x3000, median of %d runs\n", runs);
     std::printf("size    QOI %8.1f MB   PNG %8.1f MB   PNG/QOI %.2f\n", qoi.size() / 1e6,
                 png.size() / 1e6, double(png.size()) / qoi.size());
@@ -110,5 +122,7 @@ int main(int argc, char **argv)
                 pngEncode / qoiEncode);
     std::printf("decode  QOI %8.1f ms   PNG %8.1f ms   PNG/QOI %.2fx\n", qoiDecode, pngDecode,
                 pngDecode / qoiDecode);
+    std::printf("QOI chunk decoding alone (no I/O, buffer reused) %.1f ms\n", codecDecode);
+    std::printf("a new 4000x3000 picture, allocated and filled    %.1f ms\n", allocate);
     return 0;
 }
