@@ -23,7 +23,7 @@ QByteArray Le16(quint16 Value)
     return QByteArray(b, 2);
 }
 
-struct TBitmapSpec
+struct TBitmapLayout
 {
     qint32 Width = 4;
     qint32 Height = 4;
@@ -36,7 +36,7 @@ struct TBitmapSpec
 };
 
 // An info header, a grey-ramp colour table and the pixels.
-QByteArray BitmapEntry(const TBitmapSpec &S)
+QByteArray BitmapEntry(const TBitmapLayout &S)
 {
     QByteArray e = Le32(S.HeaderSize) + Le32(quint32(S.Width)) + Le32(quint32(S.Height)) + Le16(1)
                    + Le16(S.Bits) + Le32(S.Compression) + Le32(quint32(S.Pixels.size()))
@@ -91,9 +91,9 @@ TDWGPreview ReadBytes(const QByteArray &Data)
 
 TEST(DWGView, EightBitPreviewWithoutUsedCountGetsTheFullColourTable)
 {
-    TBitmapSpec spec;
-    spec.Pixels = EightBitPixels(4, 4);
-    const QByteArray entry = BitmapEntry(spec);
+    TBitmapLayout layout;
+    layout.Pixels = EightBitPixels(4, 4);
+    const QByteArray entry = BitmapEntry(layout);
     QByteArray data = Drawing("AC1015", {{1, "other"}, {2, entry}});
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -125,10 +125,10 @@ TEST(DWGView, VersionLabelsAndTheFileSetterFeedTheReceivers)
     for (const auto &[signature, label] : labels)
         EXPECT_EQ(DWG::VersionLabel(QLatin1String(signature)), QLatin1String(label)) << signature;
 
-    TBitmapSpec spec;
-    spec.Pixels = EightBitPixels(4, 4);
+    TBitmapLayout layout;
+    layout.Pixels = EightBitPixels(4, 4);
     const QString folder = ZMTest::NewTempFolder();
-    ASSERT_TRUE(ZMTest::WriteFile(folder + "a.dwg", Drawing("AC1032", {{2, BitmapEntry(spec)}})));
+    ASSERT_TRUE(ZMTest::WriteFile(folder + "a.dwg", Drawing("AC1032", {{2, BitmapEntry(layout)}})));
     ASSERT_TRUE(ZMTest::WriteFile(folder + "none.dwg", Drawing("AC1009", {{1, "abc"}, {3, "de"}})));
 
     TDWGView view;
@@ -153,11 +153,11 @@ TEST(DWGView, VersionLabelsAndTheFileSetterFeedTheReceivers)
 
 TEST(DWGView, OnlyTheFirstBitmapEntryIsUsed)
 {
-    TBitmapSpec small;
+    TBitmapLayout small;
     small.Width = 2;
     small.Height = 2;
     small.Pixels = EightBitPixels(2, 2);
-    TBitmapSpec large;
+    TBitmapLayout large;
     large.Pixels = EightBitPixels(4, 4);
     const TDWGPreview preview =
         ReadBytes(Drawing("AC1018", {{3, "x"}, {2, BitmapEntry(small)}, {2, BitmapEntry(large)}}));
@@ -166,7 +166,7 @@ TEST(DWGView, OnlyTheFirstBitmapEntryIsUsed)
 
 TEST(DWGView, TruncatedAndLyingFilesGiveNoPreview)
 {
-    TBitmapSpec good;
+    TBitmapLayout good;
     good.Pixels = EightBitPixels(4, 4);
     const QByteArray sound = Drawing("AC1015", {{2, BitmapEntry(good)}});
     ASSERT_FALSE(ReadBytes(sound).Preview.isNull());
@@ -179,7 +179,7 @@ TEST(DWGView, TruncatedAndLyingFilesGiveNoPreview)
         return d;
     };
     auto withBitmap = [](auto Change) {
-        TBitmapSpec s;
+        TBitmapLayout s;
         s.Pixels = EightBitPixels(4, 4);
         Change(s);
         return Drawing("AC1015", {{2, BitmapEntry(s)}});
@@ -195,18 +195,18 @@ TEST(DWGView, TruncatedAndLyingFilesGiveNoPreview)
         {"entry size beyond the end", patched(entryAt + 5, 0xFFFFFFFF)},
         {"entry smaller than its header", patched(entryAt + 5, 20)},
         {"entry smaller than its colour table", patched(entryAt + 5, 40 + 100)},
-        {"header size not 40", withBitmap([](TBitmapSpec &s) { s.HeaderSize = 12; })},
-        {"more colours than 8 bits allow", withBitmap([](TBitmapSpec &s) { s.Used = 0x10000000; })},
-        {"bit count 7", withBitmap([](TBitmapSpec &s) { s.Bits = 7; })},
-        {"zero width", withBitmap([](TBitmapSpec &s) { s.Width = 0; })},
-        {"pixels short of the rows", withBitmap([](TBitmapSpec &s) { s.Height = 400000; })},
+        {"header size not 40", withBitmap([](TBitmapLayout &s) { s.HeaderSize = 12; })},
+        {"more colours than 8 bits allow", withBitmap([](TBitmapLayout &s) { s.Used = 0x10000000; })},
+        {"bit count 7", withBitmap([](TBitmapLayout &s) { s.Bits = 7; })},
+        {"zero width", withBitmap([](TBitmapLayout &s) { s.Width = 0; })},
+        {"pixels short of the rows", withBitmap([](TBitmapLayout &s) { s.Height = 400000; })},
         {"huge run-length picture",
-         withBitmap([](TBitmapSpec &s) {
+         withBitmap([](TBitmapLayout &s) {
              s.Compression = 1;
              s.Width = 30000;
              s.Height = 30000;
          })},
-        {"unknown compression", withBitmap([](TBitmapSpec &s) { s.Compression = 4; })},
+        {"unknown compression", withBitmap([](TBitmapLayout &s) { s.Compression = 4; })},
     };
     for (const auto &[name, data] : cases) {
         SCOPED_TRACE(name);
@@ -218,7 +218,7 @@ TEST(DWGView, TruncatedAndLyingFilesGiveNoPreview)
 
 TEST(DWGView, SmallColourTablesAndRunLengthPreviewsAreRead)
 {
-    TBitmapSpec mono;
+    TBitmapLayout mono;
     mono.Width = 8;
     mono.Height = 1;
     mono.Bits = 1;
@@ -230,7 +230,7 @@ TEST(DWGView, SmallColourTablesAndRunLengthPreviewsAreRead)
     EXPECT_EQ(qGray(one.Preview.pixel(0, 0)), 1); // colour 1 of the ramp
     EXPECT_EQ(qGray(one.Preview.pixel(7, 0)), 0);
 
-    TBitmapSpec rle;
+    TBitmapLayout rle;
     rle.Compression = 1;
     rle.Height = 2;
     rle.Pixels = QByteArray("\x04\x07\x00\x00\x04\x09\x00\x01", 8);
@@ -244,11 +244,11 @@ TEST(DWGView, PipelineShowsThePreviewOfDrawingsOnly)
 {
     const int order = ThumbExtractOrder.load();
     ThumbExtractOrder = 2;
-    TBitmapSpec spec;
-    spec.Width = 40;
-    spec.Height = 20;
-    spec.Pixels = EightBitPixels(40, 20);
-    const QByteArray drawing = Drawing("AC1024", {{2, BitmapEntry(spec)}});
+    TBitmapLayout layout;
+    layout.Width = 40;
+    layout.Height = 20;
+    layout.Pixels = EightBitPixels(40, 20);
+    const QByteArray drawing = Drawing("AC1024", {{2, BitmapEntry(layout)}});
     const QString folder = ZMTest::NewTempFolder();
     for (const char *name : {"a.dwg", "b.DXF", "c.dwf", "d.bin"})
         ASSERT_TRUE(ZMTest::WriteFile(folder + name, drawing));
