@@ -1,4 +1,5 @@
 #include "frmLV/frmFolderViewWindow.h"
+#include "hashdup/frmDupFinder.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -25,6 +26,7 @@ struct TRole
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
+    {"-ZMDupFinder", DupFinderRoleMain},
     {nullptr, nullptr},
 };
 
