@@ -114,7 +114,7 @@ TformDupFinder::TformDupFinder(const QString &folderArgument, QWidget *parent) :
     // The folder of the command line when it exists, else the user's documents.
     const QFileInfo argument(folderArgument);
     btnedFolderList->setText(!folderArgument.isEmpty() && argument.isDir()
-                                 ? argument.absoluteFilePath()
+                                 ? QDir::cleanPath(argument.absoluteFilePath())
                                  : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     ApplyLanguage();
     ResetScanUI();
@@ -453,7 +453,7 @@ void TformDupFinder::ApplyLanguage()
 
 void TformDupFinder::LoadSettings()
 {
-    auto ini = OpenIniWithRetry(SettingsFilePath);
+    auto ini = SettingsFilePath.isEmpty() ? nullptr : OpenIniWithRetry(SettingsFilePath);
     auto readBool = [&](const char *key) {
         return ini ? ini->ReadBool(KSection, QString::fromLatin1(key), true) : true;
     };
@@ -467,7 +467,7 @@ void TformDupFinder::LoadSettings()
         box->addItems(ZMSettings::FilterHistory);
         box->setCurrentText(QString());
     }
-    const TFormPlacement placement = LoadFormPlacement(KSection, ini.get());
+    const TFormPlacement placement = ini ? LoadFormPlacement(KSection, ini.get()) : TFormPlacement();
     const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
     const int width = placement.Width > 0 ? placement.Width : desktop.width() * 3 / 4;
     const int height = placement.Height > 0 ? placement.Height : desktop.height() * 3 / 4;
@@ -480,7 +480,7 @@ void TformDupFinder::LoadSettings()
 
 void TformDupFinder::SaveSettings()
 {
-    auto ini = OpenIniWithRetry(SettingsFilePath);
+    auto ini = SettingsFilePath.isEmpty() ? nullptr : OpenIniWithRetry(SettingsFilePath);
     if (!ini)
         return;
     SaveFormPlacement(KSection, this, ini.get());
