@@ -4,15 +4,18 @@
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uZMMask.h"
 #include "platform/FindData.h"
+#include "platform/uFileContent.h"
 #include "platform/uPosixFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTimeZone>
 
 #include <openssl/evp.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 namespace {
@@ -23,10 +26,29 @@ constexpr int KCommitEvery = 4000;
 constexpr quint32 KModeTypeMask = 0170000;
 constexpr quint32 KModeRegular = 0100000;
 
+// Date text of a file time in local time. The scan writes three per file:
+// the zone's offset is looked up once per quarter of an hour of UTC time
+// (zones change offset only on such boundaries), not once per date.
 QString DateText(quint64 fileTime)
 {
+    static thread_local QHash<qint64, int> offsets;
+    static thread_local QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime utc = FileTimeToUtcDateTime(fileTime);
-    return DupDateTimeToStr(utc.isValid() ? utc : QDateTime::fromSecsSinceEpoch(0));
+    const qint64 seconds = utc.isValid() ? utc.toSecsSinceEpoch() : 0;
+    const qint64 quarter = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
+    auto found = offsets.constFind(quarter);
+    if (found == offsets.cend()) {
+        if (offsets.size() > 100000)
+            offsets.clear();
+        found = offsets.insert(quarter, zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(quarter * 900, Qt::UTC)));
+    }
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds + *found, Qt::UTC);
+    const QDate date = local.date();
+    const QTime time = local.time();
+    char text[15];
+    std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", date.year(), date.month(), date.day(), time.hour(),
+                  time.minute(), time.second());
+    return QString::fromLatin1(text, 14);
 }
 
 QString JoinPath(const QString &folder, const QString &name)
@@ -82,37 +104,31 @@ struct TMd5
 QString DupFileMD5(const QString &path, bool &wholeFile, qint64 expectedSize,
                    const std::function<void(qint64, qint64)> &onBlock)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return {};
-    const qint64 size = file.size();
-    if (expectedSize >= 0 && size != expectedSize)
-        return {}; // changed since the scan: its hash would stand for other content
+    static thread_local QByteArray buffer(int(KHashBlock), Qt::Uninitialized);
     TMd5 md5;
-    if (!wholeFile && size > KFirstBlock) {
-        QByteArray block(KFirstBlock, Qt::Uninitialized);
-        if (file.read(block.data(), KFirstBlock) != KFirstBlock)
-            return {};
-        md5.Update(block.constData(), KFirstBlock);
-        if (onBlock)
-            onBlock(KFirstBlock, size);
-        return md5.Hex();
-    }
-    QByteArray block(int(std::min(KHashBlock, std::max<qint64>(size, 1))), Qt::Uninitialized);
-    qint64 done = 0;
-    for (;;) {
-        const qint64 got = file.read(block.data(), block.size());
-        if (got < 0)
-            return {}; // a file not read to its end gets no hash
-        if (got == 0)
-            break;
-        md5.Update(block.constData(), got);
-        done += got;
-        if (onBlock)
-            onBlock(done, size);
-    }
+    qint64 size = -1, done = 0;
+    bool changed = false;
+    const bool firstOnly = !wholeFile && (expectedSize < 0 || expectedSize > KFirstBlock);
+    const bool read = ZMPosix::ReadFileBlocks(
+        path, buffer.data(), KHashBlock, firstOnly ? KFirstBlock : -1,
+        [&](const char *data, qint64 got) {
+            if (expectedSize >= 0 && size != expectedSize) {
+                changed = true; // changed since the scan: its hash would stand for other content
+                return false;
+            }
+            md5.Update(data, got);
+            done += got;
+            if (onBlock)
+                onBlock(done, size);
+            return true;
+        },
+        &size);
+    if (!read || changed || (expectedSize >= 0 && size != expectedSize))
+        return {};
+    if (firstOnly && size > KFirstBlock)
+        return done == KFirstBlock ? md5.Hex() : QString();
     if (done != size)
-        return {}; // changed while read
+        return {}; // not read to its end
     wholeFile = true;
     return md5.Hex();
 }
@@ -170,6 +186,10 @@ TDuplicateFinder::TDuplicateFinder(const QString &dbPath, QObject *parent) : QOb
     if (dbPath != QLatin1String(":memory:") && QFile::exists(dbPath))
         DeleteDupDatabaseFile(dbPath);
     FDB = std::make_unique<TSQLiteDatabase>(dbPath);
+    // A scratch database, deleted with the finder and never rolled back:
+    // no journal and no waiting for the disk.
+    FDB->ExecSQL(QStringLiteral("PRAGMA journal_mode = OFF"));
+    FDB->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
 }
 
 TDuplicateFinder::~TDuplicateFinder()
@@ -207,6 +227,7 @@ void TDuplicateFinder::CreateTables()
         FDB->ExecSQL(QString::fromLatin1(statement));
     FTablesCreated = true;
     FDirAreScanned = false;
+    FNameColumnUsed = FContentColumnsUsed = false;
 }
 
 void TDuplicateFinder::DropTables()
@@ -494,13 +515,17 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
 
 bool TDuplicateFinder::AnalyzeDuplicates(TZMJob &job, bool byContent)
 {
-    if (!FAnalyzedDupFilesByNameAndSize)
+    // Columns of an analysis that never ran on these tables are still empty.
+    if (!FAnalyzedDupFilesByNameAndSize && FNameColumnUsed)
         FDB->ExecSQL(QStringLiteral("UPDATE files SET NameAndSizeAreUnique = NULL;"));
-    if (!FAnalyzedDupFilesByContent)
+    if (!FAnalyzedDupFilesByContent && FContentColumnsUsed)
         FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = NULL, hashFull = NULL, FileSizeIsUnique = NULL, "
                                     "Hash1kbIsUnique = NULL, HashFullIsUnique = NULL;"));
-    if (byContent)
+    if (byContent) {
+        FContentColumnsUsed = true;
         return AnalyzeContent(job);
+    }
+    FNameColumnUsed = true;
     const bool done = MarkDuplicates(
         job, fcsFindDupByNameAndSize,
         QStringLiteral("SELECT id FROM files f JOIN (SELECT filename, filesize FROM files GROUP BY filename, filesize "
@@ -619,9 +644,11 @@ bool TDuplicateFinder::ComputeHashFull(TZMJob &job)
 
 QString TDuplicateFinder::HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile)
 {
+    // Progress per block only for files of several blocks.
     SetCurrent(job, path, quint64(size), 0);
     const QString value = DupFileMD5(path, wholeFile, size, [&](qint64 done, qint64 total) {
-        SetCurrent(job, path, quint64(total), quint64(done));
+        if (total > KHashBlock)
+            SetCurrent(job, path, quint64(total), quint64(done));
     });
     if (value.isEmpty())
         UpdateInfo([](TDupScanInfo &info) { ++info.UnreadableFiles; });

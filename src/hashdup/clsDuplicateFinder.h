@@ -174,5 +174,7 @@ private:
     bool FIgnoreOnlineOnlyFiles = true;
     QString FMaskToInclude, FMaskToExclude;
     int RecurseCounter = 0;
+    bool FNameColumnUsed = false;     // an analysis wrote these columns
+    bool FContentColumnsUsed = false; // since the tables were created
     bool FEndTold = false; // TaskEnded was sent for the current worker
 };
