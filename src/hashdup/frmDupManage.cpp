@@ -1,6 +1,6 @@
 #include "hashdup/frmDupManage.h"
 
-#include "Utils/libFileUtils.h"
+#include "UtilsUI/libFolderPickers.h"
 #include "lang/uLang.h"
 
 #include <QCheckBox>

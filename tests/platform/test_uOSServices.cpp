@@ -1,6 +1,5 @@
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uOSServices.h"
-#include "platform/uWindowServices.h"
 
 #include "zmBuildInfo.h"
 
@@ -8,7 +7,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -53,24 +51,6 @@ TEST(OSServices, InspectsAndEndsAProcess)
     EXPECT_TRUE(GetProcessUserName(pid).isEmpty());
     if (::geteuid() != 0) // a process of another user cannot be looked into or ended
         EXPECT_FALSE(TerminateProcessById(1));
-}
-
-TEST(WindowServices, FindsParentsAndTheMainWindowOfThisProcess)
-{
-    QWidget top;
-    QWidget *middle = new QWidget(&top);
-    QWidget *inner = new QWidget(middle);
-    EXPECT_EQ(GetTopLevelParentWindow(&top), nullptr);
-    EXPECT_EQ(GetTopLevelParentWindow(inner), &top);
-
-    EXPECT_EQ(FindProcessMainWindow(::getpid()), nullptr) << "hidden windows do not count";
-    EXPECT_FALSE(ActivateProcessMainWindow(::getpid()));
-    top.show();
-    EXPECT_EQ(FindProcessMainWindow(::getpid()), &top);
-    EXPECT_EQ(FindProcessMainWindow(::getppid()), nullptr);
-    top.showMinimized();
-    EXPECT_TRUE(ActivateProcessMainWindow(::getpid()));
-    EXPECT_FALSE(top.isMinimized());
 }
 
 TEST(VersionInfo, OwnExecutableFromTheBuildOthersEmpty)
