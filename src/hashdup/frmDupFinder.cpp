@@ -1040,10 +1040,41 @@ void TformDupFinder::btnManageDupsClick()
             return dialog.exec() == QDialog::Accepted;
         };
     }
-    if (RunManageDialog(paths, kept, mustBeEmpty) && Ask(ZMText("ZMDupRefreshConfirm"), MB_YESNO | MB_ICONQUESTION) == 6) {
+    if (!RunManageDialog(paths, kept, mustBeEmpty))
+        return;
+    if (Ask(ZMText("ZMDupRefreshConfirm"), MB_YESNO | MB_ICONQUESTION) == 6) {
         StopAndReset();
         btnScanClick();
+        return;
     }
+    RemoveVanishedRows();
+}
+
+void TformDupFinder::RemoveVanishedRows()
+{
+    // Without a new scan the tree still lists what was moved or deleted:
+    // those rows go, so what is shown and counted is what exists.
+    FSyncingChecks = true;
+    for (int g = VTV->topLevelItemCount() - 1; g >= 0; --g) {
+        QTreeWidgetItem *groupRow = VTV->topLevelItem(g);
+        for (int i = groupRow->childCount() - 1; i >= 0; --i) {
+            TDuplicateItem *item = ItemOfRow(groupRow->child(i));
+            const QFileInfo info(item->FullPath);
+            if (info.exists() || info.isSymLink())
+                continue;
+            item->Selected = false;
+            delete groupRow->takeChild(i);
+        }
+        if (groupRow->childCount() == 0)
+            delete VTV->takeTopLevelItem(g);
+    }
+    FSyncingChecks = false;
+    FSelectedItems = 0;
+    for (QTreeWidgetItemIterator it(VTV); *it; ++it)
+        if (ItemOfRow(*it) && ItemOfRow(*it)->Selected)
+            ++FSelectedItems;
+    FillThumbnailStrip(GroupOfRow(VTV->currentItem()));
+    UpdateSelectionStats();
 }
 
 // --- Thumbnail strip and item menu ---------------------------------------------------
@@ -1074,6 +1105,9 @@ void TformDupFinder::FillThumbnailStrip(TDuplicateGroup *group)
         return;
     for (int i = 0; i < group->Count(); ++i) {
         TDuplicateItem *item = group->Item(i);
+        const QFileInfo info(item->FullPath);
+        if (!info.exists() && !info.isSymLink())
+            continue; // moved or deleted since the list was made
         auto *cell = new QListWidgetItem(item->FileName, SmartView);
         cell->setData(KRoleItem, quintptr(item));
         cell->setToolTip(item->FileName + QLatin1Char('\n') + item->FullPath);

@@ -79,6 +79,7 @@ private:
     void LoadDuplicatesToTree(TDuplicateGroups *dups);
     void UpdateSelectionStats();
     void ApplySelectionToTree();
+    void RemoveVanishedRows();
     void OnTreeItemChanged(QTreeWidgetItem *row, int column);
     void OnCurrentRowChanged();
     void FillThumbnailStrip(TDuplicateGroup *group);

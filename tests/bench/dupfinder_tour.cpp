@@ -102,16 +102,25 @@ int main(int argc, char **argv)
                     click("btnAutoSelApply");
                     after(800, [&] {
                         grab(&window, "auto-selected");
-                        // The manage dialog: delete to the Trash.
+                        // The manage dialog: delete to the Trash, then the report.
                         QTimer::singleShot(600, [&] {
                             auto *dialog = window.findChild<TfrmDupOps *>();
                             dialog->findChild<QRadioButton *>(QStringLiteral("chkDel"))->setChecked(true);
                             grab(dialog, "manage-dialog");
+                            QObject::connect(dialog, &TfrmDupOps::OperationFinished, dialog, [&, dialog] {
+                                for (const QString &problem : dialog->Report().Problems)
+                                    std::printf("left alone: %s\n", qPrintable(problem));
+                                std::printf("done: %d\n", dialog->Report().Done);
+                                if (dialog->isVisible())
+                                    dialog->BtnOKClick();
+                            });
                             dialog->BtnOKClick();
                         });
                         click("btnManageDups");
-                        after(800, [&] {
+                        // Back from the dialog: the refresh question was answered No.
+                        after(500, [&] {
                             grab(&window, "after-recycle");
+                            std::fflush(stdout);
                             app.quit();
                         });
                     });

@@ -113,6 +113,16 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
         EXPECT_FALSE(managed.contains(keptFor.at(i)));
     }
 
+    // Files gone through the dialog leave the tree when no new scan is wanted.
+    FWindow->RunManageDialog = [&](const QStringList &paths, const QVector<QString> &, bool) {
+        return QFile::remove(paths.first());
+    };
+    FAsked = {{}, {7}};
+    Child<QPushButton>("btnManageDups")->click();
+    EXPECT_EQ(FAsked.Texts.size(), 1); // the offer to scan again, declined
+    EXPECT_EQ(FWindow->SelectedItems(), 2u);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 4);
+
     Child<QPushButton>("btnDeselectAll")->click();
     EXPECT_EQ(FWindow->SelectedItems(), 0u);
     EXPECT_TRUE(Child<QWidget>("gbManage")->isHidden());
