@@ -16,6 +16,7 @@
 #include <openssl/evp.h>
 
 #include <cstdio>
+#include <exception>
 #include <stdexcept>
 
 namespace {
@@ -468,7 +469,8 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
         "INSERT INTO files (fullPath, fileName, fileSize, lastModified, lastAccessed, Created, IsInCloudStorage) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)");
     QStringList subDirs;
-    const bool listed = ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &data) {
+    std::exception_ptr failure; // raised after the listing, which then has closed its folder
+    auto onEntry = [&](const FindData &data) {
         if (!job.CheckPoint())
             return false;
         const QString fullPath = JoinPath(folder, data.cFileName);
@@ -501,7 +503,17 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
             FDB->BeginTransaction();
         }
         return true;
+    };
+    const bool listed = ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &data) {
+        try {
+            return onEntry(data);
+        } catch (...) {
+            failure = std::current_exception();
+            return false;
+        }
     });
+    if (failure)
+        std::rethrow_exception(failure);
     if (!listed)
         return false;
     for (const QString &sub : std::as_const(subDirs)) {
