@@ -11,6 +11,7 @@ PACKAGES=(
   shared-mime-info hicolor-icon-theme adwaita-icon-theme xdg-utils
   xvfb xauth
   libsqlite3-0 libsqlite3-dev libssl-dev
+  libglib2.0-bin
 )
 
 missing=()

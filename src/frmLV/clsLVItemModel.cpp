@@ -1,6 +1,7 @@
 #include "frmLV/clsLVItemModel.h"
 
 #include "frmLV/frmLVSyncsManager.h"
+#include "platform/uPathBytes.h"
 
 #include <QIcon>
 
@@ -26,7 +27,8 @@ QVariant TLVItemModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const int col = index.column();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: // undecodable bytes of a name show as the replacement character
+        return ZMPathForDisplay(FFrame->QueryText(row, col));
     case Qt::EditRole:
         return FFrame->QueryText(row, col);
     case Qt::DecorationRole: {
@@ -60,7 +62,7 @@ QVariant TLVItemModel::data(const QModelIndex &index, int role) const
         return ghosted;
     }
     case ZMRole::LargeText:
-        return FFrame->QueryTooltip(row);
+        return ZMPathForDisplay(FFrame->QueryTooltip(row));
     default:
         return {};
     }

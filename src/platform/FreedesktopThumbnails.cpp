@@ -1,5 +1,7 @@
 #include "platform/FreedesktopThumbnails.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -33,7 +35,7 @@ bool IsUnescapedInPath(uchar c)
 qint64 FileMTime(const QString &Path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+    if (::stat(ZMPathToBytes(Path).constData(), &st) != 0)
         return -1;
     return qint64(st.st_mtim.tv_sec);
 }
@@ -69,7 +71,7 @@ QString CacheFolder()
 
 QString FileUri(const QString &Path)
 {
-    const QByteArray bytes = QFile::encodeName(QDir::cleanPath(Path));
+    const QByteArray bytes = ZMPathToBytes(QDir::cleanPath(Path));
     QByteArray out("file://");
     static const char hex[] = "0123456789ABCDEF";
     for (const char ch : bytes) {

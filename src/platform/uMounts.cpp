@@ -1,5 +1,7 @@
 #include "platform/uMounts.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QSet>
@@ -102,14 +104,14 @@ QList<TMountEntry> ParseMountInfo(const QByteArray &text)
             continue;
         const QList<QByteArray> devParts = fields[2].split(':');
         TMountEntry entry;
-        entry.MountPoint = WithSlash(QFile::decodeName(DecodeOctalEscapes(fields[4])));
+        entry.MountPoint = WithSlash(ZMPathFromBytes(DecodeOctalEscapes(fields[4])));
         if (!entry.MountPoint.startsWith('/'))
             continue;
         if (devParts.size() == 2)
             entry.Device = makedev(devParts[0].toUInt(), devParts[1].toUInt());
         entry.ReadOnly = fields[5].split(',').contains("ro");
         entry.FsType = DecodeOctalEscapes(fields[dash + 1]);
-        entry.Source = QFile::decodeName(DecodeOctalEscapes(fields[dash + 2]));
+        entry.Source = ZMPathFromBytes(DecodeOctalEscapes(fields[dash + 2]));
         result.append(entry);
     }
     return result;

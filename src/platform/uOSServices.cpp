@@ -1,6 +1,7 @@
 #include "platform/uOSServices.h"
 
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -136,7 +137,7 @@ QString GetProcessImagePath(pid_t pid)
         throw std::system_error(errno, std::generic_category(), "readlink " + link.toStdString());
     }
     target.truncate(size);
-    return QFile::decodeName(target);
+    return ZMPathFromBytes(target);
 }
 
 QString GetProcessUserName(pid_t pid)

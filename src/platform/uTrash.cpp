@@ -1,10 +1,11 @@
 #include "platform/uTrash.h"
 
 #include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uXdgDirs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -17,7 +18,7 @@ namespace {
 
 const QByteArray KInfoSuffix = ".trashinfo";
 
-QByteArray Native(const QString &path) { return QFile::encodeName(path); }
+QByteArray Native(const QString &path) { return ZMPathToBytes(path); }
 
 bool Fail(int *error, int code)
 {
@@ -126,6 +127,30 @@ bool WriteAll(int fd, const QByteArray &data)
     return true;
 }
 
+// The first bytes of a regular file, never following a link or blocking on a pipe.
+QByteArray ReadHead(const QByteArray &path, qsizetype limit)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray data;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        data.resize(limit);
+        qsizetype done = 0;
+        for (ssize_t n; done < limit && (n = read(fd, data.data() + done, size_t(limit - done))) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            done += n;
+        }
+        data.truncate(done);
+    }
+    close(fd);
+    return data;
+}
+
 bool RenameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
@@ -133,8 +158,8 @@ bool RenameNoReplace(const QByteArray &from, const QByteArray &to)
 
 } // namespace
 
-QString TTrashItem::FilesPath() const { return TrashDir + "files/" + QFile::decodeName(Name); }
-QString TTrashItem::InfoPath() const { return TrashDir + "info/" + QFile::decodeName(Name + KInfoSuffix); }
+QString TTrashItem::FilesPath() const { return TrashDir + "files/" + ZMPathFromBytes(Name); }
+QString TTrashItem::InfoPath() const { return TrashDir + "info/" + ZMPathFromBytes(Name + KInfoSuffix); }
 
 QString HomeTrashDir() { return XdgDataHome() + "Trash/"; }
 
@@ -176,10 +201,7 @@ bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &
 {
     if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
         return false;
-    QFile file(trashDir + "info/" + QFile::decodeName(name + KInfoSuffix));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    const QList<QByteArray> lines = ReadHead(Native(trashDir) + "info/" + name + KInfoSuffix, 64 * 1024).split('\n');
     if (lines.isEmpty() || lines.first().trimmed() != "[Trash Info]")
         return false;
     QByteArray path, date;
@@ -189,7 +211,7 @@ bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &
         else if (line.startsWith("DeletionDate=") && date.isEmpty())
             date = line.mid(13).trimmed();
     }
-    QString original = QFile::decodeName(QByteArray::fromPercentEncoding(path));
+    QString original = ZMPathFromBytes(QByteArray::fromPercentEncoding(path));
     if (original.isEmpty() || HasDotSegments(original))
         return false;
     const QString topDir = TopDirOf(trashDir);
@@ -250,7 +272,7 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
         trashDir = HomeTrashDir();
     } else {
         const QString parent = QFileInfo(clean).absolutePath();
-        const QString real = QFileInfo(parent).canonicalFilePath();
+        const QString real = ZMPosix::CanonicalPath(parent);
         const auto mount = MountOfPath(CurrentMounts(), real.isEmpty() ? parent : real);
         if (!mount)
             return Fail(error, EXDEV);
@@ -262,10 +284,10 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
         return Fail(error, EACCES);
 
     QByteArray chosen;
-    const int fd = ClaimName(trashDir, QFile::encodeName(QFileInfo(clean).fileName()), chosen);
+    const int fd = ClaimName(trashDir, ZMPathToBytes(QFileInfo(clean).fileName()), chosen);
     if (fd < 0)
         return Fail(error, errno);
-    const QByteArray info = "[Trash Info]\nPath=" + QFile::encodeName(infoPath).toPercentEncoding("/")
+    const QByteArray info = "[Trash Info]\nPath=" + ZMPathToBytes(infoPath).toPercentEncoding("/")
                             + "\nDeletionDate="
                             + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + "\n";
     const bool written = WriteAll(fd, info);
@@ -287,7 +309,7 @@ bool RestoreFromTrash(const TTrashItem &given, int *error)
     if (!ReadTrashInfo(given.TrashDir, given.Name, item))
         return Fail(error, ENOENT);
     const QString parent = QFileInfo(item.OriginalPath).absolutePath();
-    if (!QDir().mkpath(parent))
+    if (!ZMPosix::MakePath(parent))
         return Fail(error, EACCES);
     if (!RenameNoReplace(Native(item.FilesPath()), Native(item.OriginalPath)))
         return Fail(error, errno);
