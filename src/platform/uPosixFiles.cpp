@@ -206,6 +206,10 @@ bool IsFolder(const QString &path)
     return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool CanRead(const QString &path) { return !path.isEmpty() && ::access(Native(path).constData(), R_OK) == 0; }
+
+bool CanExecute(const QString &path) { return !path.isEmpty() && ::access(Native(path).constData(), X_OK) == 0; }
+
 QString CanonicalPath(const QString &path)
 {
     char *real = path.isEmpty() ? nullptr : ::realpath(Native(path).constData(), nullptr);
