@@ -35,7 +35,7 @@ TEST(ZMMask, MatchesNames)
         // By character, not by UTF-16 unit: these lie outside the basic plane.
         {"?.txt", "\xF0\x9F\x98\x80.txt", true},
         {"??.txt", "\xF0\x9F\x98\x80.txt", false},
-        {"a?b", "a\xF0\x90\x8D\x88b", true},
+        {"a?b", "a\xF0\x90\x8D\x88" "b", true},
         {"[\xF0\x9F\x98\x80-\xF0\x9F\x98\x82].txt", "\xF0\x9F\x98\x81.txt", true},
         {"[\xF0\x9F\x98\x80-\xF0\x9F\x98\x82].txt", "\xF0\x9F\x98\x83.txt", false},
         {"[!\xF0\x9F\x98\x80]x", "\xF0\x9F\x98\x81x", true},
