@@ -65,12 +65,12 @@ TLaunchPlan PlanDesktopEntry(const TZMDesktopEntry &entry, const QStringList &fi
 
 bool IsDesktopEntryFile(const QString &path)
 {
-    return path.endsWith(QLatin1String(".desktop")) && ZMPosix::Exists(path) && !ZMPosix::IsFolder(path);
+    return path.endsWith(QLatin1String(".desktop")) && ZMPosix::IsRegularFile(path);
 }
 
 bool IsProgram(const QString &path)
 {
-    return ZMPosix::Exists(path) && !ZMPosix::IsFolder(path) && ZMPosix::CanExecute(path)
+    return ZMPosix::IsRegularFile(path) && ZMPosix::CanExecute(path)
            && !path.endsWith(QLatin1String(".desktop"));
 }
 

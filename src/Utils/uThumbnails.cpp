@@ -2,7 +2,9 @@
 
 #include "platform/FreedesktopThumbnails.h"
 #include "platform/IconRegistry.h"
+#include "platform/uPosixFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -122,14 +124,16 @@ QStringList PictureExtensionList()
 
 bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequestFormats &Request)
 {
-    const QFileInfo info(Path);
-    if (!info.isFile())
+    if (!ZMPosix::IsRegularFile(Path)) // a pipe or a device is never opened
         return false;
-    const QString ext = info.suffix().toLower();
+    const QString ext = QFileInfo(Path).suffix().toLower();
     if (ext == QLatin1String("ico") || !PictureExtensionList().contains(ext))
         return false;
 
-    QImageReader reader(Path);
+    QFile file; // opened on the path's own bytes: the name need not be UTF-8
+    if (!ZMPosix::OpenFile(file, Path, QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file, ext.toLatin1());
     reader.setAutoTransform(true);
     QSize source = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;

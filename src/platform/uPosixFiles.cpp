@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,6 +18,11 @@
 namespace {
 
 QByteArray Native(const QString &path) { return ZMPathToBytes(path); }
+
+bool StatFollowing(const QString &path, struct stat &st)
+{
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0;
+}
 
 QString StripTrailingSlash(const QString &path)
 {
@@ -197,18 +203,45 @@ bool CopyEntryNoFollow(const QString &source, const QString &target, int *error)
 bool Exists(const QString &path)
 {
     struct stat st {};
-    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0;
+    return StatFollowing(path, st);
 }
 
 bool IsFolder(const QString &path)
 {
     struct stat st {};
-    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return StatFollowing(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const QString &path)
+{
+    struct stat st {};
+    return StatFollowing(path, st) && S_ISREG(st.st_mode);
 }
 
 bool CanRead(const QString &path) { return !path.isEmpty() && ::access(Native(path).constData(), R_OK) == 0; }
 
 bool CanExecute(const QString &path) { return !path.isEmpty() && ::access(Native(path).constData(), X_OK) == 0; }
+
+bool MakeSymLink(const QString &target, const QString &link, int *error)
+{
+    return ::symlink(Native(target).constData(), Native(link).constData()) == 0 || Fail(error);
+}
+
+QString SymLinkTarget(const QString &link)
+{
+    const QByteArray native = Native(StripTrailingSlash(link));
+    struct stat st {};
+    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    QByteArray target(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, '\0');
+    const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
+    if (n <= 0)
+        return {};
+    target.truncate(n);
+    if (!target.startsWith('/'))
+        target = native.left(native.lastIndexOf('/') + 1) + target;
+    return QDir::cleanPath(ZMPathFromBytes(target));
+}
 
 QString CanonicalPath(const QString &path)
 {

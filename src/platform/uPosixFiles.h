@@ -42,9 +42,15 @@ bool CreateFileExclusive(const QString &path);
 // Whether the path names something, and whether it is a folder, following links.
 bool Exists(const QString &path);
 bool IsFolder(const QString &path);
+bool IsRegularFile(const QString &path);
 // access(2) for reading and for executing (search, for a folder).
 bool CanRead(const QString &path);
 bool CanExecute(const QString &path);
+// symlink(2), never replacing anything; errno in *error.
+bool MakeSymLink(const QString &target, const QString &link, int *error = nullptr);
+// The absolute, cleaned path a symbolic link points to (relative targets taken
+// from the link's folder); empty when the path is no link.
+QString SymLinkTarget(const QString &link);
 // The real path (realpath(3)), links resolved; empty when it cannot be resolved.
 QString CanonicalPath(const QString &path);
 // mkdir(2) with the usual mode (0777 less the umask); errno in *error.
