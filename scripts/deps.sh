@@ -4,13 +4,14 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build ccache pkg-config git
+  build-essential cmake ninja-build ccache pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
   libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme xdg-utils
   xvfb xauth
   libsqlite3-0 libsqlite3-dev libssl-dev
+  zlib1g-dev
   libglib2.0-bin
 )
 

@@ -3,7 +3,8 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
-#include "Utils/uZMHintWindow.h"
+#include "UtilsUI/uZMCommons.h"
+#include "UtilsUI/uZMHintWindow.h"
 #include "lang/uLang.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ int main(int argc, char *argv[])
     // Every role of the program fixes its data paths before any window exists.
     InitSettingsPaths();
     InstallZMHintWindow();
+    InstallTaskDialogQuestions();
 
     // The interface language: the installer's one-time choice, else the one
     // the settings keep; the language files live in Lang/ beside the executable.

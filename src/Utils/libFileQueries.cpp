@@ -3,7 +3,8 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uSettingsLists.h"
-#include "Utils/uZMCommons.h"
+#include "Utils/uUserQuestions.h"
+#include "Utils/uZMJob.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/uPathBytes.h"
@@ -11,10 +12,9 @@
 #include "platform/uTrash.h"
 #include "platform/uZMRemoval.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProgressDialog>
 #include <QThread>
 
 #include <algorithm>
@@ -260,24 +260,59 @@ TShellOperationQuestion &QuestionHook()
     return hook;
 }
 
-int Ask(const QString &text, unsigned flags)
+// A question of the operation: its text and message-box flags, answered 6 Yes,
+// 7 No, 2 Cancel (1 OK).
+using TAsker = std::function<int(const QString &text, unsigned flags)>;
+
+// On the calling thread: the test hook, else the user-interface layer's
+// message boxes (nothing is shown off the user-interface thread: Cancel).
+int AskOnCallingThread(const QString &text, unsigned flags)
 {
     if (QuestionHook())
         return QuestionHook()(text, flags);
-    if (QThread::currentThread() != QCoreApplication::instance()->thread())
-        return 2; // no dialog off the user-interface thread: treat as cancelled
-    return TaskMessageBox(text, flags);
+    return AskUser(text, QString(), flags, IDCANCEL);
+}
+
+// The codes of the file-operation question protocol a job asks with.
+enum : int { dtError = 1, dtConfirmation = 3 };
+enum : quint32 { btYes = 1, btNo = 2, btOK = 4, btCancel = 8 };
+enum : int { dmmrOK = 1, dmmrCancel = 2, dmmrYes = 5, dmmrNo = 6 };
+
+// From a worker: the question goes through the job and the answer comes back
+// in message-box terms.
+int AskThroughJob(TZMJob &job, const QString &text, unsigned flags)
+{
+    TZMQuestion question;
+    question.Text = text;
+    question.Type = (flags & 0xF0) == MB_ICONERROR ? dtError : dtConfirmation;
+    switch (flags & 0x0F) {
+    case MB_YESNOCANCEL: question.Buttons = btYes | btNo | btCancel; break;
+    case MB_YESNO: question.Buttons = btYes | btNo; break;
+    default: question.Buttons = btOK; break;
+    }
+    switch (job.Ask(question).Code) {
+    case dmmrYes: return IDYES;
+    case dmmrNo: return IDNO;
+    case dmmrOK: return IDOK;
+    default: return IDCANCEL;
+    }
 }
 
 enum class TStep { Done, Skipped, Failed, Cancelled };
 
 bool IsRealFolder(const std::optional<ZMPosix::TZMEntryStat> &st) { return st && st->IsFolder && !st->IsSymLink; }
 
+// One shell-style operation, run by the thread that calls Run. It reports
+// to its job (counts, current item) and stops at the job's check points;
+// questions go to the asker.
 class TShellOperation
 {
 public:
-    TShellOperation(int operation, quint32 flags) : FOperation(operation), FFlags(flags) {}
-    bool Run(const QStringList &sources, const QStringList &destinations);
+    TShellOperation(int operation, quint32 flags, TZMJob &job, TAsker ask)
+        : FOperation(operation), FFlags(flags), FJob(job), FAsk(std::move(ask))
+    {
+    }
+    TZMJobResult Run(const QStringList &sources, const QStringList &destinations);
 
 private:
     TStep DoItem(const QString &source, QString target);
@@ -287,13 +322,14 @@ private:
     TStep Collide(const QString &source, QString &target);
     TStep Delete(const QString &path);
     TStep Error(const QString &path, int code);
-    bool Progress(const QString &path);
+    bool Progress(const QString &path, const QString &target = QString());
     QString TargetFor(const QStringList &sources, const QStringList &destinations, int index) const;
 
     int FOperation;
     quint32 FFlags;
-    std::unique_ptr<QProgressDialog> FProgress;
-    int FDone = 0;
+    TZMJob &FJob;
+    TAsker FAsk;
+    QStringList FErrors;
 };
 
 QString UniqueName(const QString &target)
@@ -329,20 +365,23 @@ QString TShellOperation::TargetFor(const QStringList &sources, const QStringList
     return dest; // one item to a new name
 }
 
-bool TShellOperation::Progress(const QString &path)
+// The next item: counted, shown, and the place where a pause holds and a
+// cancel stops the operation.
+bool TShellOperation::Progress(const QString &path, const QString &target)
 {
-    if (!FProgress)
-        return true;
-    FProgress->setLabelText(ZMPathForDisplay(path));
-    FProgress->setValue(FDone);
-    QCoreApplication::processEvents();
-    return !FProgress->wasCanceled();
+    if (!FJob.CheckPoint())
+        return false;
+    FJob.SetCurrent(path, target);
+    FJob.AddProcessed(0, 1);
+    return true;
 }
 
 TStep TShellOperation::Error(const QString &path, int code)
 {
+    const QString text = QStringLiteral("%1\r\n%2").arg(ZMPathForDisplay(path), GetSystemErrorText(code));
+    FErrors << text;
     if (!(FFlags & FOF_NOERRORUI))
-        Ask(QStringLiteral("%1\r\n%2").arg(ZMPathForDisplay(path), GetSystemErrorText(code)), MB_OK | MB_ICONERROR);
+        FAsk(text, MB_OK | MB_ICONERROR);
     return TStep::Failed;
 }
 
@@ -369,9 +408,9 @@ TStep TShellOperation::Collide(const QString &source, QString &target)
     }
     if (FFlags & FOF_NOCONFIRMATION)
         return TStep::Done;
-    switch (Ask(ZMText("ZMShellOpConfirmReplace").arg(target), MB_YESNOCANCEL | MB_ICONQUESTION)) {
-    case 6: return TStep::Done;
-    case 7: return TStep::Skipped;
+    switch (FAsk(ZMText("ZMShellOpConfirmReplace").arg(target), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return TStep::Done;
+    case IDNO: return TStep::Skipped;
     default: return TStep::Cancelled;
     }
 }
@@ -414,6 +453,7 @@ TStep TShellOperation::PlaceChildren(const QString &source, const QString &targe
         children << WithSlash(source) + d.cFileName;
         return true;
     });
+    FJob.AddTotals(0, children.size());
     for (const QString &child : children) {
         const TStep step = Place(child, WithSlash(target) + NameOf(child), move);
         if (step == TStep::Cancelled)
@@ -428,9 +468,8 @@ TStep TShellOperation::PlaceChildren(const QString &source, const QString &targe
 
 TStep TShellOperation::Place(const QString &source, QString target, bool move)
 {
-    if (!Progress(source))
+    if (!Progress(source, target))
         return TStep::Cancelled;
-    ++FDone;
     const auto sourceStat = ZMPosix::EntryStat(source);
     if (!sourceStat)
         return Error(source, ENOENT);
@@ -463,7 +502,6 @@ TStep TShellOperation::DoItem(const QString &source, QString target)
     if (FOperation == FO_DELETE) {
         if (!Progress(source))
             return TStep::Cancelled;
-        ++FDone;
         return Delete(source);
     }
     if (target.isEmpty())
@@ -484,40 +522,50 @@ TStep TShellOperation::DoItem(const QString &source, QString target)
     return Place(source, target, move);
 }
 
-bool TShellOperation::Run(const QStringList &sources, const QStringList &destinations)
+TZMJobResult TShellOperation::Run(const QStringList &sources, const QStringList &destinations)
 {
     if (sources.isEmpty() || FOperation < FO_MOVE || FOperation > FO_RENAME)
-        return false;
+        return TZMJobResult::Error(GetSystemErrorText(EINVAL));
     if (FOperation == FO_DELETE && !(FFlags & FOF_NOCONFIRMATION)) {
         const QString text = ZMText(FFlags & FOF_ALLOWUNDO ? "ZMShellOpConfirmRecycle" : "ZMShellOpConfirmDelete")
                                  .arg(sources.mid(0, 10).join(QStringLiteral("\r\n"))
                                       + (sources.size() > 10 ? QStringLiteral("\r\n...") : QString()));
-        if (Ask(text, MB_YESNO | MB_ICONQUESTION) != 6)
-            return false;
+        if (FAsk(text, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return TZMJobResult::Cancelled();
     }
-    if (!(FFlags & FOF_SILENT) && qobject_cast<QApplication *>(QCoreApplication::instance())
-        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        FProgress = std::make_unique<QProgressDialog>();
-        FProgress->setWindowTitle(ShellOperationTitle(FOperation));
-        FProgress->setMinimumDuration(500);
-        FProgress->setRange(0, 0);
-    }
-    bool ok = true;
+    FJob.SetTotals(0, sources.size());
+    bool skipped = false;
     for (int i = 0; i < sources.size(); ++i) {
         const TStep step = DoItem(WithoutSlash(sources[i]), TargetFor(sources, destinations, i));
         if (step == TStep::Cancelled)
-            return false;
-        ok = ok && step != TStep::Failed;
+            return TZMJobResult::Cancelled();
+        skipped = skipped || step == TStep::Skipped;
     }
-    return ok;
+    if (!FErrors.isEmpty())
+        return TZMJobResult::Error(FErrors.join(QStringLiteral("\r\n")));
+    return skipped ? TZMJobResult{TZMJobCode::Skipped, {}} : TZMJobResult::Done();
 }
 
 } // namespace
 
 bool ShellFileOperation(const QStringList &sources, const QStringList &destinations, int operation, quint32 flags)
 {
-    TShellOperation op(operation, flags);
-    return op.Run(sources, destinations);
+    TZMJob job; // never started: the work runs here, the job only keeps the counts
+    TShellOperation op(operation, flags, job, AskOnCallingThread);
+    const TZMJobCode code = op.Run(sources, destinations).Code;
+    return code == TZMJobCode::Done || code == TZMJobCode::Skipped;
+}
+
+TZMJob *StartShellFileOperation(const QStringList &sources, const QStringList &destinations, int operation,
+                                quint32 flags, QObject *parent)
+{
+    auto *job = new TZMJob(parent);
+    job->Start([sources, destinations, operation, flags](TZMJob &self) {
+        TShellOperation op(operation, flags, self,
+                           [&self](const QString &text, unsigned boxFlags) { return AskThroughJob(self, text, boxFlags); });
+        return op.Run(sources, destinations);
+    });
+    return job;
 }
 
 void SetShellOperationQuestion(const TShellOperationQuestion &question) { QuestionHook() = question; }

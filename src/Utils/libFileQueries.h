@@ -9,6 +9,9 @@
 #include <optional>
 #include <stdexcept>
 
+class QObject;
+class TZMJob;
+
 // The kind of an operation between two panes.
 enum TOperationBetweenFrames : quint8 {
     opNone,
@@ -96,10 +99,24 @@ constexpr quint32 FOF_NOERRORUI = 0x400;
 // destination folder, or to the destination name for a single item that does
 // not name an existing folder; with FOF_MULTIDESTFILES each item has its own
 // target. Without FOF_NOCONFIRMATION the user confirms a delete and each
-// replacement. True when every item was done and nothing was cancelled.
+// replacement; unless FOF_NOERRORUI each failure is shown.
+//
+// StartShellFileOperation runs it as a job on a thread of its own: the job
+// counts the items, holds at its check points while paused, stops when
+// cancelled, and asks through TZMJob::Ask with the codes of the file-operation
+// question protocol (a replacement: confirmation, Yes/No/Cancel; a delete:
+// Yes/No; a failure: error, OK). Its result is Done, Skipped (the user kept
+// some targets), Cancelled, or Error with the failures' texts. The caller owns
+// the job (or gives it a parent); any progress window listens to it.
+TZMJob *StartShellFileOperation(const QStringList &sources, const QStringList &destinations, int operation,
+                                quint32 flags, QObject *parent = nullptr);
+// The same on the calling thread, without progress: true when every item was
+// done and nothing was cancelled. Questions go to the hook below, else to the
+// user-interface layer's message boxes (uUserQuestions.h).
 bool ShellFileOperation(const QStringList &sources, const QStringList &destinations, int operation, quint32 flags);
 
-// How the operation asks the user: the text and message-box flags, answering
-// 6 Yes, 7 No, 2 Cancel. Tests install their own; nullptr restores the dialog.
+// How ShellFileOperation asks the user: the text and message-box flags,
+// answering 6 Yes, 7 No, 2 Cancel. Tests install their own; nullptr restores
+// the message boxes.
 using TShellOperationQuestion = std::function<int(const QString &text, unsigned flags)>;
 void SetShellOperationQuestion(const TShellOperationQuestion &question);

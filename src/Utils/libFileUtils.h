@@ -1,8 +1,8 @@
 #pragma once
 // File names, types and text routines: type descriptions and associated
 // programs, path repairs, renaming by mask, environment variables, temporary
-// folders and files, size texts, eliding, folder pickers and path completion
-// in edit boxes.
+// folders and files, size texts and eliding. The folder pickers and path
+// completion in edit boxes are in UtilsUI/libFolderPickers.h.
 #include "platform/FindData.h"
 #include "platform/ItemIdList.h"
 
@@ -10,8 +10,6 @@
 #include <QStringList>
 
 class QFontMetrics;
-class QLineEdit;
-class QWidget;
 
 // Attribute bits of find data that these routines look at.
 constexpr quint32 ZM_FILE_ATTRIBUTE_DIRECTORY = FILE_ATTRIBUTE_DIRECTORY;
@@ -72,10 +70,4 @@ QString ShellOperationTitle(int operation);
 
 QString EllipsizeText(const QFontMetrics *metrics, const QString &text, int width, int mode);
 QString GetSystemErrorText(int errorCode);
-bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent = nullptr);
-// Also gives the item-ID list of the (first) chosen folder; none when cancelled.
-bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, bool multiSelect,
-                         QWidget *parent = nullptr);
-void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder);
-void RemoveEditAutoComplete(QLineEdit *edit);
 bool UserIsAdministrator();

@@ -2,7 +2,7 @@
 
 #include "Utils/uCommandLine.h"
 #include "Utils/uPIDL.h"
-#include "Utils/uZMCommons.h"
+#include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
 #include "platform/uOSServices.h"
 #include "platform/uPosixFiles.h"
@@ -186,7 +186,7 @@ void ReportShellExecuteError(QWidget *window, int code)
 void ShowShellExecuteError(QWidget *window, const QString &message)
 {
     Q_UNUSED(window); // the task dialog parents itself on the active window
-    TaskMessageDlg(message, ZMText("ZMExecErrError"), CommonButton(cbOK), tiError);
+    AskUser(message, ZMText("ZMExecErrError"), MB_OK | MB_ICONERROR, IDOK);
 }
 
 bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile)

@@ -9,8 +9,6 @@
 
 #include <functional>
 
-class QComboBox;
-class QMenu;
 class QWidget;
 
 enum TCreationMode { cmUnknown, cmNullFile, cmFileName, cmCommand, cmData, cmDataString };
@@ -38,11 +36,6 @@ const QList<TFileNew> &ShellNewTypes();
 // The types of one templates folder, sorted by name (hidden files, folders
 // and unreadable files left out).
 QList<TFileNew> ReadTemplateTypes(const QString &templatesFolder);
-
-// Fills a combo box (item data = the choice) or a submenu (action data = the
-// tag); the menu's actions call onChoice with their tag.
-void FillNewItemCombo(QComboBox *combo);
-void FillNewItemSubmenu(QMenu *menu, const std::function<void(int choice)> &onChoice);
 
 // "base.ext", then "base (2).ext", "base (3).ext", ...: the first name no entry
 // of the folder has.

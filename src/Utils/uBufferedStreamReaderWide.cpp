@@ -44,6 +44,20 @@ int TBufferedStreamReader::ReadByte()
     return static_cast<unsigned char>(FBuffer[FPointer++]);
 }
 
+qsizetype TBufferedStreamReader::ReadUntilLineBreak(QByteArray &line, qsizetype max)
+{
+    if (!FGivenBack.empty())
+        return 0;
+    const char *data = FBuffer.constData() + FPointer;
+    const qsizetype available = std::min<qsizetype>(FBuffer.size() - FPointer, max);
+    qsizetype n = 0;
+    while (n < available && data[n] != '\r' && data[n] != '\n')
+        ++n;
+    line.append(data, n);
+    FPointer += int(n);
+    return n;
+}
+
 void TBufferedStreamReader::UnreadByte(int byte)
 {
     if (byte >= 0)
@@ -190,6 +204,8 @@ int TWideBufferedStreamReader::GetLine(QByteArray &line)
     bool sawBreak = false;
     int c = -1;
     while (line.size() < limit) {
+        if (ReadUntilLineBreak(line, limit - line.size()) > 0)
+            continue;
         c = ReadByte();
         if (c < 0)
             break;

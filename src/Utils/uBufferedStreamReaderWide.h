@@ -30,6 +30,11 @@ public:
     void Seek(qint64 position);
 
 protected:
+    // Appends the buffered bytes before the next CR or LF (at most max) and
+    // returns how many; none while bytes given back wait or the buffer is
+    // spent, where ReadByte() takes over.
+    qsizetype ReadUntilLineBreak(QByteArray &line, qsizetype max);
+
     QIODevice *FStream;
 
 private:

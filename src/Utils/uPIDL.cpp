@@ -1,7 +1,7 @@
 #include "Utils/uPIDL.h"
 
 #include "Utils/libFileUtils.h"
-#include "Utils/uKnownFolders.h"
+#include "Utils/uKnownFolderPlaces.h"
 #include "lang/uLang.h"
 #include "platform/uMounts.h"
 #include "platform/uPosixFiles.h"

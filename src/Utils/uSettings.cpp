@@ -482,25 +482,6 @@ void SetSettingValue(const TSettingDef &def, const QVariant &value)
     }
 }
 
-bool ParseSettingInt(const QString &text, int &value)
-{
-    bool ok = false;
-    const int parsed = text.trimmed().toInt(&ok, 10);
-    if (ok)
-        value = parsed;
-    return ok;
-}
-
-bool ParseSettingColor(const QString &text, qint32 &value)
-{
-    bool ok = false;
-    const qint64 parsed = text.trimmed().toLongLong(&ok, 10);
-    if (!ok || parsed < std::numeric_limits<qint32>::min() || parsed > std::numeric_limits<quint32>::max())
-        return false;
-    value = static_cast<qint32>(static_cast<quint32>(parsed));
-    return true;
-}
-
 void ReadSetting(const TZMIniFile &ini, const TSettingDef &def)
 {
     const QVariant fallback = SettingDefaultValue(def);
@@ -699,4 +680,25 @@ TSettingsScreen CurrentSettingsScreen()
 void OverrideSettingsScreen(const std::optional<TSettingsScreen> &screen)
 {
     GScreenOverride = screen;
+}
+
+void SaveAutoUpdateDates()
+{
+    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(SettingsFilePath);
+    if (!ini)
+        return;
+    const QString section = QStringLiteral("AutoUpdate");
+    ini->WriteDateTime(section, QStringLiteral("LastChecked"), ZMSettings::LastChecked);
+    ini->WriteDateTime(section, QStringLiteral("DontAskBefore"), ZMSettings::DontAskBefore);
+    try {
+        ini->UpdateFile();
+    } catch (const EZMIniFileError &) {
+        // The settings file stays as it was; nothing is reported.
+    }
+}
+
+void ReadImmersiveSkinSetting()
+{
+    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(SettingsFilePath);
+    ZMSettings::ImmersiveSkin = ini ? ini->ReadBool(QStringLiteral("Colors"), QStringLiteral("ImmersiveSkin"), true) : true;
 }

@@ -157,3 +157,10 @@ struct TSettingsScreen
 TSettingsScreen CurrentSettingsScreen();
 // Tests fix the screen; std::nullopt returns to the real one.
 void OverrideSettingsScreen(const std::optional<TSettingsScreen> &screen);
+
+// Writes [AutoUpdate] "LastChecked" and "DontAskBefore" from their settings
+// values and flushes the settings file.
+void SaveAutoUpdateDates();
+// Reads only [Colors] "ImmersiveSkin" (default true) into its setting, for a
+// process that does not load all settings.
+void ReadImmersiveSkinSetting();

@@ -1,6 +1,5 @@
 #include "Utils/uSettingsFiles.h"
 
-#include "Utils/uSettings.h"
 #include "platform/uZMRemoval.h"
 #include "platform/uZMUserFolders.h"
 
@@ -15,7 +14,6 @@
 #include <QScreen>
 #include <QStringConverter>
 #include <QThread>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +63,8 @@ void FlushQuietly(TZMIniFile &ini)
     }
 }
 
-int ScreenDpiOf(const QWidget *window)
+int PrimaryScreenDpi()
 {
-    if (window)
-        return window->logicalDpiY();
     const QScreen *screen = QGuiApplication::primaryScreen();
     return screen ? qRound(screen->logicalDotsPerInchY()) : 96;
 }
@@ -165,10 +161,8 @@ int ScaleFrom96Dpi(int stored, int screenDpi)
     return screenDpi > 0 ? static_cast<int>(std::lround(double(stored) * screenDpi / 96)) : stored;
 }
 
-void SaveFormPlacement(const QString &section, QWidget *window, TZMIniFile *ini, int screenDpi)
+void WriteFormPlacement(const QString &section, const TFormPlacement &placement, TZMIniFile *ini, int screenDpi)
 {
-    if (!window || !window->testAttribute(Qt::WA_WState_Created))
-        return;
     std::unique_ptr<TZMIniFile> own;
     if (!ini) {
         own = OpenIniWithRetry(SettingsFilePath);
@@ -176,13 +170,12 @@ void SaveFormPlacement(const QString &section, QWidget *window, TZMIniFile *ini,
             return;
         ini = own.get();
     }
-    const int dpi = screenDpi > 0 ? screenDpi : ScreenDpiOf(window);
-    const QRect normal = window->normalGeometry();
-    ini->WriteBool(section, QStringLiteral("WinMaximized"), window->isMaximized());
-    ini->WriteInteger(section, QStringLiteral("WinTop"), ScaleTo96Dpi(normal.top(), dpi));
-    ini->WriteInteger(section, QStringLiteral("WinLeft"), ScaleTo96Dpi(normal.left(), dpi));
-    ini->WriteInteger(section, QStringLiteral("WinWidth"), ScaleTo96Dpi(normal.width(), dpi));
-    ini->WriteInteger(section, QStringLiteral("WinHeight"), ScaleTo96Dpi(normal.height(), dpi));
+    const int dpi = screenDpi > 0 ? screenDpi : PrimaryScreenDpi();
+    ini->WriteBool(section, QStringLiteral("WinMaximized"), placement.Maximized);
+    ini->WriteInteger(section, QStringLiteral("WinTop"), ScaleTo96Dpi(placement.Top, dpi));
+    ini->WriteInteger(section, QStringLiteral("WinLeft"), ScaleTo96Dpi(placement.Left, dpi));
+    ini->WriteInteger(section, QStringLiteral("WinWidth"), ScaleTo96Dpi(placement.Width, dpi));
+    ini->WriteInteger(section, QStringLiteral("WinHeight"), ScaleTo96Dpi(placement.Height, dpi));
     if (own)
         FlushQuietly(*own);
 }
@@ -196,7 +189,7 @@ TFormPlacement LoadFormPlacement(const QString &section, TZMIniFile *ini, int sc
             return {};
         ini = own.get();
     }
-    const int dpi = screenDpi > 0 ? screenDpi : ScreenDpiOf(nullptr);
+    const int dpi = screenDpi > 0 ? screenDpi : PrimaryScreenDpi();
     auto read = [&](const char *key) { return ScaleFrom96Dpi(ini->ReadInteger(section, QLatin1String(key), 0), dpi); };
     TFormPlacement placement;
     placement.Maximized = ini->ReadBool(section, QStringLiteral("WinMaximized"), false);
@@ -223,23 +216,6 @@ void WriteRememberedChoice(const QString &key, int choice)
         ini->WriteInteger(RememberedChoicesSection, key, choice);
         FlushQuietly(*ini);
     }
-}
-
-void SaveAutoUpdateDates()
-{
-    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(SettingsFilePath);
-    if (!ini)
-        return;
-    const QString section = QStringLiteral("AutoUpdate");
-    ini->WriteDateTime(section, QStringLiteral("LastChecked"), ZMSettings::LastChecked);
-    ini->WriteDateTime(section, QStringLiteral("DontAskBefore"), ZMSettings::DontAskBefore);
-    FlushQuietly(*ini);
-}
-
-void ReadImmersiveSkinSetting()
-{
-    const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(SettingsFilePath);
-    ZMSettings::ImmersiveSkin = ini ? ini->ReadBool(QStringLiteral("Colors"), QStringLiteral("ImmersiveSkin"), true) : true;
 }
 
 void SetSkinFileLoader(TSkinFileLoader loader) { SkinFileLoader() = std::move(loader); }

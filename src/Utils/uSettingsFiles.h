@@ -14,7 +14,6 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
 
 // Fixed by InitSettingsPaths; folder paths end with "/".
 extern QString ExeFolder;
@@ -59,20 +58,16 @@ struct TFormPlacement
 // A window's normal placement under a section of its own ("WinMaximized",
 // "WinTop", "WinLeft", "WinWidth", "WinHeight"). Without an INI object the
 // settings file is opened (and, on save, flushed). screenDpi 0 = the DPI of the
-// window's screen (on load, of the primary screen).
-void SaveFormPlacement(const QString &section, QWidget *window, TZMIniFile *ini, int screenDpi = 0);
+// window's screen (on load, of the primary screen). Saving a window itself
+// is SaveFormPlacement (UtilsUI/uFormPlacement.h); this writes a placement
+// given at screenDpi (0 = the primary screen's).
+void WriteFormPlacement(const QString &section, const TFormPlacement &placement, TZMIniFile *ini, int screenDpi = 0);
 TFormPlacement LoadFormPlacement(const QString &section, TZMIniFile *ini, int screenDpi = 0);
 
 // Answers the message boxes remember, in [MsgBoxRemChoices]; -1 when never answered.
 int ReadRememberedChoice(const QString &key);
 void WriteRememberedChoice(const QString &key, int choice);
 
-// Writes [AutoUpdate] "LastChecked" and "DontAskBefore" from their settings
-// values and flushes the settings file.
-void SaveAutoUpdateDates();
-// Reads only [Colors] "ImmersiveSkin" (default true) into its setting, for a
-// process that does not load all settings.
-void ReadImmersiveSkinSetting();
 
 // Hands every skin file of ExeFolder/Skins/ and DataFolder/Skins/ to the
 // skin loader (the skin manager installs one).

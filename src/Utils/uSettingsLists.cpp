@@ -1,6 +1,6 @@
 #include "Utils/uSettingsLists.h"
 
-#include "Utils/uSettingsTable.h"
+#include "Utils/uSettingParsers.h"
 #include "Utils/uZMMask.h"
 #include "platform/TZMIniFile.h"
 

@@ -1,6 +1,8 @@
 #pragma once
 // The table behind LoadSettings and SaveSettings: one row per key with its
 // section, kind, default and the value it fills. Tests walk the same table.
+#include "Utils/uSettingParsers.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -53,7 +55,3 @@ void ReadSetting(const TZMIniFile &ini, const TSettingDef &def);
 // The text a row is stored as.
 QString SettingText(const TSettingDef &def);
 
-// Strict parsers used for every stored number: surrounding blanks allowed,
-// anything else makes them fail.
-bool ParseSettingInt(const QString &text, int &value);
-bool ParseSettingColor(const QString &text, qint32 &value);

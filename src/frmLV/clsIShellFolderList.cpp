@@ -951,7 +951,7 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
     const ItemIdList renamed = item->ShellFolder->SetNameOf(item->ID(), newName, &error);
     if (renamed.IsNone()) {
         if (OnRenameError)
-            OnRenameError(ZMText("ZMListRenameFailed").arg(newName, QString::fromLocal8Bit(strerror(error))));
+            OnRenameError(ZMText("ZMListRenameFailed").arg(ZMPathForDisplay(newName), QString::fromLocal8Bit(strerror(error))));
         return false;
     }
     item->FullID = item->FullID.Parent().Appended(renamed);

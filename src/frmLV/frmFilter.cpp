@@ -1,8 +1,8 @@
 #include "frmLV/frmFilter.h"
 
 #include "Utils/uPIDL.h"
-#include "Utils/uTaskDialog.h"
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
 #include "Utils/uZMMask.h"
 #include "lang/uLang.h"
 

@@ -1,4 +1,5 @@
 #include "Utils/libFileUtils.h"
+#include "UtilsUI/libFolderPickers.h"
 #include "Utils/uPIDL.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"

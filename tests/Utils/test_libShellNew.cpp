@@ -1,4 +1,5 @@
 #include "Utils/libShellNew.h"
+#include "UtilsUI/libShellNewMenus.h"
 
 #include "Utils/libShellLink.h"
 #include "platform/ShellFolder.h"

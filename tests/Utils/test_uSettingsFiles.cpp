@@ -1,6 +1,7 @@
 #include "Utils/uSettingsFiles.h"
 
 #include "Utils/uSettings.h"
+#include "UtilsUI/uFormPlacement.h"
 
 #include "zmTestEnv.h"
 

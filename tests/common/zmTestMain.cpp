@@ -2,6 +2,8 @@
 // starts a QApplication (offscreen under ctest) so widget tests can run.
 #include "zmTestEnv.h"
 
+#include "UtilsUI/uZMCommons.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    InstallTaskDialogQuestions();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -17,7 +17,7 @@ TEST(LanguageTable, BuiltinTextsAndOverrides)
     EXPECT_EQ(ZMText("ZMTitle"), QStringLiteral("Zelmarosh"));
 }
 
-#include "Utils/uTaskDialog.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -2,7 +2,6 @@
 #include "platform/uOSServices.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
-#include "platform/uWindowServices.h"
 
 #include "zmBuildInfo.h"
 #include "zmTestEnv.h"
@@ -13,7 +12,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
-#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -78,24 +76,6 @@ TEST(OSServices, DetachedProgramGetsTheBytesOfItsArguments)
     EXPECT_EQ(error, ENOENT);
     ::unlink(source.constData());
     ::unlink(target.constData());
-}
-
-TEST(WindowServices, FindsParentsAndTheMainWindowOfThisProcess)
-{
-    QWidget top;
-    QWidget *middle = new QWidget(&top);
-    QWidget *inner = new QWidget(middle);
-    EXPECT_EQ(GetTopLevelParentWindow(&top), nullptr);
-    EXPECT_EQ(GetTopLevelParentWindow(inner), &top);
-
-    EXPECT_EQ(FindProcessMainWindow(::getpid()), nullptr) << "hidden windows do not count";
-    EXPECT_FALSE(ActivateProcessMainWindow(::getpid()));
-    top.show();
-    EXPECT_EQ(FindProcessMainWindow(::getpid()), &top);
-    EXPECT_EQ(FindProcessMainWindow(::getppid()), nullptr);
-    top.showMinimized();
-    EXPECT_TRUE(ActivateProcessMainWindow(::getpid()));
-    EXPECT_FALSE(top.isMinimized());
 }
 
 TEST(VersionInfo, OwnExecutableFromTheBuildOthersEmpty)

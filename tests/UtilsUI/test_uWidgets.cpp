@@ -1,7 +1,7 @@
-#include "Utils/formSpComboList.h"
-#include "Utils/uDarkStyle.h"
-#include "Utils/uRollPanel.h"
-#include "Utils/uZMHintWindow.h"
+#include "UtilsUI/formSpComboList.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uRollPanel.h"
+#include "UtilsUI/uZMHintWindow.h"
 
 #include <QApplication>
 #include <QLabel>

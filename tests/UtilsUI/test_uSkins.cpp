@@ -1,4 +1,4 @@
-#include "Utils/uDarkStyle.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 

@@ -1,6 +1,6 @@
-#include "Utils/formSpComboList.h"
+#include "UtilsUI/formSpComboList.h"
 
-#include "Utils/uDarkStyle.h"
+#include "UtilsUI/uDarkStyle.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Utils/uZMCommons.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include "Utils/uSettingsFiles.h"
 

@@ -1,6 +1,6 @@
-#include "Utils/uRollPanel.h"
+#include "UtilsUI/uRollPanel.h"
 
-#include "Utils/uDarkStyle.h"
+#include "UtilsUI/uDarkStyle.h"
 
 #include <QEnterEvent>
 #include <QHBoxLayout>

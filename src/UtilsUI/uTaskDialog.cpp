@@ -1,6 +1,6 @@
-#include "Utils/uTaskDialog.h"
+#include "UtilsUI/uTaskDialog.h"
 
-#include "Utils/uDarkStyle.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "lang/uLang.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
-#include "Utils/uZMHintWindow.h"
+#include "UtilsUI/uZMHintWindow.h"
 
-#include "Utils/uDarkStyle.h"
+#include "UtilsUI/uDarkStyle.h"
 
 #include <QApplication>
 #include <QHelpEvent>

@@ -1,4 +1,4 @@
-#include "platform/uWindowServices.h"
+#include "UtilsUI/uWindowServices.h"
 
 #include <QApplication>
 #include <QWidget>

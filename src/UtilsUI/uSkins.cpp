@@ -1,4 +1,4 @@
-#include "Utils/uSkins.h"
+#include "UtilsUI/uSkins.h"
 
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"

@@ -1,4 +1,4 @@
-#include "Utils/uTaskDialog.h"
+#include "UtilsUI/uTaskDialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // Colours by element kind, theming of a window and its children, pixel sizes
 // scaled to the screen, and the glyphs of small caption-style buttons.
-#include "Utils/uSkins.h"
+#include "UtilsUI/uSkins.h"
 
 #include <QChar>
 #include <QColor>

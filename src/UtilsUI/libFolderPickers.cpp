@@ -1,0 +1,151 @@
+#include "UtilsUI/libFolderPickers.h"
+
+#include "Utils/uPIDL.h"
+#include "platform/uPaths.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHash>
+#include <QLineEdit>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QStringListModel>
+
+// ---------------------------------------------------------------------------
+// Folder picker
+
+bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent)
+{
+    const QString start = path.trimmed();
+    QString startFolder = QFileInfo(start).isDir() ? start : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!QFileInfo(startFolder).isDir())
+        startFolder = QDir::homePath();
+    QFileDialog dialog(parent, title, startFolder);
+    dialog.setObjectName(QStringLiteral("ZMBrowseForFolder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOptions(QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog | QFileDialog::DontResolveSymlinks);
+    if (multiSelect) {
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>(QStringLiteral("listView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+        for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>(QStringLiteral("treeView")))
+            view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    QStringList chosen = dialog.selectedFiles();
+    if (!multiSelect)
+        chosen = chosen.mid(0, 1);
+    path = chosen.join(u'|').remove(u'"');
+    return true;
+}
+
+bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, bool multiSelect, QWidget *parent)
+{
+    if (!BrowseForFolder(title, path, multiSelect, parent))
+        return false;
+    pidl = PathToPIDL(path.section(u'|', 0, 0));
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Path completion in edit boxes
+
+namespace {
+
+struct TACRecord
+{
+    QPointer<QLineEdit> EditBoxHandle;
+    QString WorkingDir;             // relative input is completed against it
+    QCompleter *AutoCompletion = nullptr;
+    QStringListModel *Strings = nullptr;
+    bool FoldersOnly = false;
+    QString ListedFolder;           // folder whose entries Strings holds
+};
+
+QHash<QLineEdit *, TACRecord> &CompletionRecords()
+{
+    static QHash<QLineEdit *, TACRecord> records;
+    return records;
+}
+
+void RefreshCompletions(TACRecord &record, const QString &text)
+{
+    const qsizetype slash = text.lastIndexOf(u'/');
+    const QString typedFolder = text.left(slash + 1);
+    QString folder;
+    if (typedFolder.startsWith(u'/'))
+        folder = typedFolder;
+    else if (typedFolder.startsWith(QLatin1String("~/")))
+        folder = QDir::homePath() + typedFolder.mid(1);
+    else if (!record.WorkingDir.isEmpty())
+        folder = IncludeTrailingSlash(record.WorkingDir) + typedFolder;
+    const bool wantHidden = text.mid(slash + 1).startsWith(u'.');
+    const QString key = folder + (wantHidden ? u'.' : u' ') + typedFolder;
+    if (key == record.ListedFolder)
+        return;
+    record.ListedFolder = key;
+    QStringList items;
+    if (!folder.isEmpty()) {
+        QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
+        if (!record.FoldersOnly)
+            filters |= QDir::Files;
+        if (wantHidden)
+            filters |= QDir::Hidden;
+        const QFileInfoList entries = QDir(folder).entryInfoList(filters, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo &entry : entries)
+            items << typedFolder + entry.fileName() + (entry.isDir() ? QStringLiteral("/") : QString());
+    }
+    record.Strings->setStringList(items);
+}
+
+} // namespace
+
+void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder)
+{
+    if (!edit)
+        return;
+    auto &records = CompletionRecords();
+    const QString folder = QFileInfo(workingFolder).isDir() ? workingFolder : QString();
+    if (auto it = records.find(edit); it != records.end()) {
+        it->WorkingDir = folder;
+        it->ListedFolder.clear();
+        return;
+    }
+    TACRecord record;
+    record.EditBoxHandle = edit;
+    record.WorkingDir = folder;
+    record.FoldersOnly = foldersOnly;
+    record.Strings = new QStringListModel;
+    record.AutoCompletion = new QCompleter(record.Strings, edit);
+    record.Strings->setParent(record.AutoCompletion); // goes with the completer
+    record.AutoCompletion->setCaseSensitivity(Qt::CaseSensitive);
+    record.AutoCompletion->setCompletionMode(QCompleter::PopupCompletion);
+    records.insert(edit, record);
+    // The list must be filled before the completer filters it, so this
+    // connection comes before setCompleter's own.
+    QObject::connect(edit, &QLineEdit::textEdited, record.AutoCompletion, [edit](const QString &text) {
+        auto it = CompletionRecords().find(edit);
+        if (it != CompletionRecords().end())
+            RefreshCompletions(*it, text);
+    });
+    QObject::connect(edit, &QObject::destroyed, [edit] { CompletionRecords().remove(edit); });
+    edit->setCompleter(record.AutoCompletion);
+    RefreshCompletions(records[edit], edit->text());
+}
+
+void RemoveEditAutoComplete(QLineEdit *edit)
+{
+    auto &records = CompletionRecords();
+    auto it = records.find(edit);
+    if (it == records.end())
+        return;
+    const TACRecord record = *it;
+    records.erase(it);
+    QPointer<QCompleter> completer = record.AutoCompletion;
+    if (record.EditBoxHandle)
+        record.EditBoxHandle->setCompleter(nullptr); // deletes a completer the edit owns
+    delete completer.data();
+}

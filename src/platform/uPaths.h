@@ -1,0 +1,20 @@
+#pragma once
+// The trailing "/" of folder paths, the same everywhere. An empty path names
+// nothing and stays empty (it never turns into the root); the root "/" keeps
+// its slash.
+#include <QString>
+
+// "a/b" -> "a/b/", "a/b/" unchanged, "" -> "".
+inline QString IncludeTrailingSlash(const QString &path)
+{
+    return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
+}
+
+// "a/b/" and "a/b//" -> "a/b", "/" and "//" -> "/", "" -> "".
+inline QString ExcludeTrailingSlash(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path[end - 1] == u'/')
+        --end;
+    return end == path.size() ? path : path.left(end);
+}

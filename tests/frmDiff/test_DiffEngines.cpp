@@ -1,0 +1,342 @@
+// The two difference engines: records of small sequences against the rules
+// (positions, pairing of deletions and additions, counters), a property run
+// on random sequences, cancellation and the re-entrance guard; the line hash.
+#include "frmDiff/Diff.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <sstream>
+
+namespace {
+using TValues = std::vector<std::uint32_t>;
+
+char KindLetter(TChangeKind kind)
+{
+    switch (kind) {
+    case ckNone: return 'N';
+    case ckAdd: return 'A';
+    case ckDelete: return 'D';
+    case ckModify: return 'M';
+    }
+    return '?';
+}
+
+// "D0,-1 N1,0": kind and both positions of every record.
+std::string Describe(const TCompareList &records)
+{
+    std::ostringstream out;
+    for (const TCompareRec &rec : records)
+        out << (out.tellp() > 0 ? " " : "") << KindLetter(rec.Kind) << rec.oldIndex1 << ',' << rec.oldIndex2;
+    return out.str();
+}
+
+// Everything a result of aligning a with b must satisfy, whatever the engine:
+// both sides are consumed in order, every record carries the elements at its
+// positions, matches are equal, modifications differ, the counters count the
+// records, and the elements of every row but deletions spell b. A row with
+// one element keeps for the other side the last position consumed when it
+// was appended (rows paired after it do not move it).
+template <typename TSeq, typename TElement>
+void ExpectValidAlignment(const TCompareList &records, const TDiffStats &stats, const TSeq &a, const TSeq &b,
+                          int base, TElement element)
+{
+    int next1 = base, next2 = base;
+    TDiffStats counted;
+    TValues rebuilt;
+    for (const TCompareRec &rec : records) {
+        if (rec.Kind != ckAdd) {
+            ASSERT_EQ(rec.oldIndex1, next1++) << Describe(records);
+            ASSERT_EQ(rec.int1, element(a, rec.oldIndex1 - base));
+        } else {
+            ASSERT_LE(rec.oldIndex1, next1 - 1);
+            ASSERT_GE(rec.oldIndex1, base - 1);
+            ASSERT_EQ(rec.int1, 0u);
+        }
+        if (rec.Kind != ckDelete) {
+            ASSERT_EQ(rec.oldIndex2, next2++) << Describe(records);
+            ASSERT_EQ(rec.int2, element(b, rec.oldIndex2 - base));
+            rebuilt.push_back(rec.int2);
+        } else {
+            ASSERT_LE(rec.oldIndex2, next2 - 1);
+            ASSERT_GE(rec.oldIndex2, base - 1);
+            ASSERT_EQ(rec.int2, 0u);
+        }
+        if (rec.Kind == ckNone)
+            ASSERT_EQ(rec.int1, rec.int2);
+        if (rec.Kind == ckModify)
+            ASSERT_NE(rec.int1, rec.int2);
+        ++(rec.Kind == ckNone ? counted.matches : rec.Kind == ckAdd ? counted.adds
+                                                  : rec.Kind == ckDelete ? counted.deletes : counted.modifies);
+    }
+    EXPECT_EQ(next1 - base, int(a.size()));
+    EXPECT_EQ(next2 - base, int(b.size()));
+    EXPECT_EQ(counted.matches, stats.matches);
+    EXPECT_EQ(counted.adds, stats.adds);
+    EXPECT_EQ(counted.deletes, stats.deletes);
+    EXPECT_EQ(counted.modifies, stats.modifies);
+    ASSERT_EQ(rebuilt.size(), b.size());
+    for (std::size_t i = 0; i < b.size(); ++i)
+        ASSERT_EQ(rebuilt[i], element(b, int(i)));
+}
+
+void ExpectValidValues(TDiff &diff, const TValues &a, const TValues &b)
+{
+    ExpectValidAlignment(diff.CompareList(), diff.DiffStats(), a, b, 0,
+                         [](const TValues &s, int i) { return s[std::size_t(i)]; });
+}
+
+struct TEngineCase
+{
+    friend void PrintTo(const TEngineCase &c, std::ostream *os) { *os << c.Name; }
+    const char *Name;
+    TValues List1, List2;
+    const char *Records; // kinds and positions
+    bool SameForND;      // the second engine meets the same order of changes
+};
+
+// 'x', 'y', 'z' and letters stand for line hashes.
+const TEngineCase EngineCases[] = {
+    {"both empty", {}, {}, "", true},
+    {"first empty", {}, {7, 8, 9}, "A-1,0 A-1,1 A-1,2", true},
+    {"second empty", {7, 8, 9}, {}, "D0,-1 D1,-1 D2,-1", true},
+    {"all equal", {1, 2, 3}, {1, 2, 3}, "N0,0 N1,1 N2,2", true},
+    {"all different", {'a', 'b'}, {'c', 'd'}, "M0,0 M1,1", true},
+    {"one against two", {'a'}, {'b', 'c'}, "M0,0 A0,1", false},
+    {"three against one", {'a', 'b', 'c'}, {'d'}, "M0,0 D1,0 D2,0", false},
+    {"change at the start", {9, 2, 3, 4}, {8, 2, 3, 4}, "M0,0 N1,1 N2,2 N3,3", true},
+    {"change in the middle", {1, 2, 3, 4, 5}, {1, 2, 7, 4, 5}, "N0,0 N1,1 M2,2 N3,3 N4,4", true},
+    {"addition at the end", {1, 2, 3}, {1, 2, 3, 4}, "N0,0 N1,1 N2,2 A2,3", true},
+    {"deletion at the end", {1, 2, 3}, {1, 2}, "N0,0 N1,1 D2,1", true},
+    {"repeated lines", {1, 1, 1}, {1, 1}, "N0,0 N1,1 D2,1", false},
+    {"deletions around an addition", {'x', 'a', 'b', 'c', 'y'}, {'a', 'b', 'z', 'c'},
+     "D0,-1 N1,0 N2,1 A2,2 N3,3 D4,3", true},
+    {"run of deletions then additions", {1, 'a', 'b', 'c', 2}, {1, 'x', 2}, "N0,0 M1,1 D2,1 D3,1 N4,2", false},
+};
+
+class DiffEngineTable : public ::testing::TestWithParam<TEngineCase>
+{
+};
+
+TEST_P(DiffEngineTable, RecordsFollowTheRules)
+{
+    const TEngineCase &c = GetParam();
+    for (TDiffAlgorithm algorithm : {algNP, algND}) {
+        if (algorithm == algND && !c.SameForND)
+            continue;
+        SCOPED_TRACE(algorithm == algNP ? "NP" : "ND");
+        TDiff diff;
+        ASSERT_TRUE(diff.Execute(c.List1, c.List2, algorithm));
+        EXPECT_FALSE(diff.Cancelled());
+        EXPECT_EQ(Describe(diff.CompareList()), c.Records);
+        ExpectValidValues(diff, c.List1, c.List2);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiffEngineTable, ::testing::ValuesIn(EngineCases),
+                         [](const auto &info) {
+                             std::string name = info.param.Name;
+                             for (char &ch : name)
+                                 if (!isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+TEST(DiffEngine, SearchPairingIsTurnedIntoAMatchByThePostPass)
+{
+    // The search pairs the 0 at position 4 with the 0 at position 5 as a
+    // modification; the post-pass makes it a match.
+    TDiff diff;
+    const TValues a{1, 1, 2, 2, 0, 0, 1, 1, 1}, b{0, 0, 2, 1, 2, 0, 2};
+    ASSERT_TRUE(diff.Execute(a, b));
+    EXPECT_EQ(diff.Count(), 10);
+    const TDiffStats stats = diff.DiffStats();
+    EXPECT_EQ(stats.matches, 3);
+    EXPECT_EQ(stats.adds, 1);
+    EXPECT_EQ(stats.deletes, 3);
+    EXPECT_EQ(stats.modifies, 3);
+    bool pairedZeros = false;
+    for (const TCompareRec &rec : diff.CompareList())
+        pairedZeros |= rec.Kind == ckNone && rec.oldIndex1 == 4 && rec.oldIndex2 == 5;
+    EXPECT_TRUE(pairedZeros) << Describe(diff.CompareList());
+    ExpectValidValues(diff, a, b);
+}
+
+TEST(DiffEngine, CharacterRunsUseOneBasedPositionsAndOptionallyFoldCase)
+{
+    TDiff diff;
+    ASSERT_TRUE(diff.Execute(QStringLiteral("abc"), QStringLiteral("abd")));
+    EXPECT_EQ(Describe(diff.CompareList()), "N1,1 N2,2 M3,3");
+    EXPECT_EQ(diff.Compares(2).chr1(), QChar('c'));
+    EXPECT_EQ(diff.Compares(2).chr2(), QChar('d'));
+    EXPECT_EQ(diff.DiffStats().matches, 2);
+    EXPECT_EQ(diff.DiffStats().modifies, 1);
+
+    ASSERT_TRUE(diff.Execute(QStringLiteral("ab"), QStringLiteral("xaby")));
+    EXPECT_EQ(Describe(diff.CompareList()), "A0,1 N1,2 N2,3 A2,4");
+
+    ASSERT_TRUE(diff.Execute(QStringLiteral("Hello"), QStringLiteral("hELLo"), algNP, true));
+    EXPECT_EQ(diff.DiffStats().matches, 5);
+    EXPECT_EQ(diff.Compares(0).chr1(), QChar('H')); // the records keep the real characters
+    EXPECT_EQ(diff.Compares(0).chr2(), QChar('h'));
+    ASSERT_TRUE(diff.Execute(QStringLiteral("Hello"), QStringLiteral("hELLo"), algNP, false));
+    EXPECT_EQ(diff.DiffStats().matches, 1);
+
+    EXPECT_THROW(diff.Compares(diff.Count()), std::out_of_range);
+}
+
+// Random sequences over small alphabets (many repeated elements, the hard
+// case for tie-breaks) and long near-identical ones.
+TEST(DiffEngine, RecordsTurnRandomFirstSequencesIntoTheSecond)
+{
+    std::mt19937 random(20261213);
+    TDiff diff;
+    for (int round = 0; round < 3000; ++round) {
+        const int alphabet = 2 + round % 5;
+        auto randomList = [&](int maxLen) {
+            TValues list(std::size_t(random() % std::uint32_t(maxLen + 1)));
+            for (auto &v : list)
+                v = 1 + random() % std::uint32_t(alphabet);
+            return list;
+        };
+        const TValues a = randomList(round % 3 == 0 ? 8 : 40), b = randomList(round % 3 == 0 ? 8 : 40);
+        for (TDiffAlgorithm algorithm : {algNP, algND}) {
+            ASSERT_TRUE(diff.Execute(a, b, algorithm));
+            ASSERT_NO_FATAL_FAILURE(ExpectValidValues(diff, a, b)) << "round " << round << " alg " << int(algorithm);
+        }
+    }
+    for (int round = 0; round < 20; ++round) {
+        TValues a(3000);
+        for (auto &v : a)
+            v = random();
+        TValues b = a;
+        for (int edit = 0; edit < 30; ++edit) {
+            const std::size_t at = random() % b.size();
+            switch (random() % 3) {
+            case 0: b[at] = random(); break;
+            case 1: b.erase(b.begin() + std::ptrdiff_t(at)); break;
+            default: b.insert(b.begin() + std::ptrdiff_t(at), random()); break;
+            }
+        }
+        for (TDiffAlgorithm algorithm : {algNP, algND}) {
+            ASSERT_TRUE(diff.Execute(a, b, algorithm));
+            ASSERT_NO_FATAL_FAILURE(ExpectValidValues(diff, a, b));
+            // 30 edits touch at most 60 rows.
+            const TDiffStats s = diff.DiffStats();
+            EXPECT_LE(s.adds + s.deletes + s.modifies, 60);
+        }
+    }
+}
+
+TEST(DiffEngine, CharacterRunsOfRandomStringsAreValid)
+{
+    std::mt19937 random(7);
+    TDiff diff;
+    for (int round = 0; round < 500; ++round) {
+        auto randomText = [&] {
+            QString s;
+            const int len = int(random() % 30);
+            for (int i = 0; i < len; ++i)
+                s += QChar(u"abcAB \t"[random() % 7]);
+            return s;
+        };
+        const QString a = randomText(), b = randomText();
+        for (TDiffAlgorithm algorithm : {algNP, algND}) {
+            ASSERT_TRUE(diff.Execute(a, b, algorithm));
+            ASSERT_NO_FATAL_FAILURE(ExpectValidAlignment(diff.CompareList(), diff.DiffStats(), a, b, 1,
+                                                         [](const QString &s, int i) { return std::uint32_t(s.at(i).unicode()); }));
+        }
+    }
+}
+
+// Two lists without a common element need more than a thousand stages of
+// the search, so the check point is reached.
+TValues Distinct(std::uint32_t from, int count)
+{
+    TValues list(static_cast<std::size_t>(count));
+    for (auto &v : list)
+        v = from++;
+    return list;
+}
+
+TEST(DiffEngine, ACheckPointAnsweringFalseCancelsTheRun)
+{
+    const TValues a = Distinct(0, 3000), b = Distinct(10000, 3000);
+    for (TDiffAlgorithm algorithm : {algNP, algND}) {
+        TDiff diff;
+        ASSERT_TRUE(diff.Execute(TValues{1}, TValues{1}, algorithm));
+        int checks = 0;
+        diff.SetCheckPoint([&] {
+            ++checks;
+            return false;
+        });
+        EXPECT_TRUE(diff.Execute(a, b, algorithm)); // the component reports the run, not its outcome
+        EXPECT_TRUE(diff.Cancelled());
+        EXPECT_EQ(diff.Count(), 0);
+        EXPECT_EQ(checks, 1);
+        EXPECT_EQ(diff.DiffStats().modifies, 0);
+
+        diff.SetCheckPoint({});
+        ASSERT_TRUE(diff.Execute(a, b, algorithm));
+        EXPECT_FALSE(diff.Cancelled());
+        EXPECT_EQ(diff.DiffStats().modifies, 3000);
+    }
+    TNPDiff engine; // the engine itself answers false for a cancelled run
+    engine.SetCheckPoint([] { return false; });
+    EXPECT_FALSE(engine.Execute(a, b));
+    EXPECT_TRUE(engine.Cancelled());
+}
+
+TEST(DiffEngine, ASecondRunWhileOneIsInProgressIsRefused)
+{
+    TDiff diff;
+    const TValues a = Distinct(0, 3000), b = Distinct(10000, 3000);
+    int inner = -1;
+    diff.SetCheckPoint([&] {
+        if (inner < 0)
+            inner = diff.Execute(TValues{1}, TValues{2}) ? 1 : 0;
+        return true;
+    });
+    ASSERT_TRUE(diff.Execute(a, b));
+    EXPECT_EQ(inner, 0);
+    EXPECT_EQ(diff.Count(), 3000); // the outer run's result is intact
+}
+
+TEST(LineHash, IsTheCrcOfTheLittleEndianCodeUnits)
+{
+    // Published CRC-32 values of the UTF-16LE bytes.
+    const struct
+    {
+        QString Text;
+        std::uint32_t Crc;
+    } cases[] = {
+        {QStringLiteral("123456789"), 0xa290e877u},
+        {QStringLiteral("ab"), 0xf515465fu},
+        {QStringLiteral("AB"), 0xc0a3cdc3u},
+        {QString::fromUtf8("ÀB"), 0x95461c9du},
+        {QString(), 0u},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Crc32OfWideChars(reinterpret_cast<const char16_t *>(c.Text.constData()), c.Text.size()), c.Crc)
+            << c.Text.toStdString();
+        EXPECT_EQ(HashLine(c.Text, false, false), c.Crc);
+    }
+}
+
+TEST(LineHash, IgnoresCaseAndWhiteSpaceOnRequest)
+{
+    EXPECT_EQ(HashLine(QStringLiteral("A b"), true, true), HashLine(QStringLiteral("ab"), true, true));
+    EXPECT_EQ(HashLine(QStringLiteral("ab"), true, true), 0xc0a3cdc3u); // hashed upper-cased
+    EXPECT_EQ(HashLine(QString(), true, true), 0u);
+    EXPECT_EQ(HashLine(QStringLiteral(" \t\r\n"), true, true), 0u);
+    // Other separators: no-break space, next line, ideographic space, line
+    // and paragraph separators; a zero-width space is no white space.
+    EXPECT_EQ(HashLine(QString::fromUtf8("a\u00A0\u0085b\u3000\u2028\u2029"), false, true),
+              HashLine(QStringLiteral("ab"), false, false));
+    EXPECT_NE(HashLine(QString::fromUtf8("a\u200Bb"), false, true), HashLine(QStringLiteral("ab"), false, false));
+    // Each option alone.
+    EXPECT_NE(HashLine(QStringLiteral("A b"), true, false), HashLine(QStringLiteral("ab"), true, false));
+    EXPECT_NE(HashLine(QStringLiteral("A b"), false, true), HashLine(QStringLiteral("ab"), false, true));
+    EXPECT_EQ(HashLine(QString::fromUtf8("àb"), true, false), HashLine(QString::fromUtf8("ÀB"), false, false));
+}
+} // namespace
