@@ -49,7 +49,9 @@ QImage ReadValid(const QString &ThumbPath, const QString &Path, qint64 MTime)
     // its own "key: value" form; the decoded image keeps them intact.
     const QImage image = reader.read();
     const QString uri = image.text(QStringLiteral("Thumb::URI"));
-    if (uri.isEmpty() || QUrl(uri).toLocalFile() != Path)
+    // Decoded to bytes ourselves: QUrl would read the escapes as UTF-8.
+    if (!uri.startsWith(QLatin1String("file://"))
+        || ZMPathFromBytes(QByteArray::fromPercentEncoding(uri.mid(7).toLatin1())) != Path)
         return QImage();
     bool ok = false;
     const qint64 stored = image.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
