@@ -83,6 +83,25 @@ QString MakeUniqueFolder(const QString &parent, const QString &prefix)
     return ZMPathFromBytes(pattern);
 }
 
+QString CreateTempFile(QFile &file, const QString &folder, const QString &prefix, int *error)
+{
+    QByteArray pattern = Native(StripTrailingSlash(folder) + u'/' + prefix) + "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return {};
+    }
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(pattern.constData());
+        if (error)
+            *error = EIO;
+        return {};
+    }
+    return ZMPathFromBytes(pattern);
+}
+
 bool MakeFolderExclusive(const QString &path) { return ::mkdir(Native(path).constData(), 0700) == 0; }
 
 bool CreateFileExclusive(const QString &path)

@@ -36,6 +36,9 @@ bool EnsurePrivateFolder(const QString &path);
 QString MakeUniqueFolder(const QString &parent, const QString &prefix);
 // Creates a new folder (mode 0700); false when it exists or cannot be made.
 bool MakeFolderExclusive(const QString &path);
+// Creates and opens a new file of a free name "<prefix>XXXXXX" in the folder
+// (mkostemp, mode 0600); its path, or empty with errno in *error.
+QString CreateTempFile(QFile &file, const QString &folder, const QString &prefix, int *error = nullptr);
 // Creates a new empty file (O_EXCL, mode 0600); false when it exists or fails.
 bool CreateFileExclusive(const QString &path);
 
