@@ -1,4 +1,5 @@
 #include "platform/uMounts.h"
+#include "platform/uPaths.h"
 
 #include "platform/uPathBytes.h"
 
@@ -32,8 +33,6 @@ QByteArray DecodeOctalEscapes(const QByteArray &field)
     }
     return out;
 }
-
-QString WithSlash(const QString &path) { return path.endsWith('/') ? path : path + '/'; }
 
 struct TLiveTable
 {
@@ -104,7 +103,7 @@ QList<TMountEntry> ParseMountInfo(const QByteArray &text)
             continue;
         const QList<QByteArray> devParts = fields[2].split(':');
         TMountEntry entry;
-        entry.MountPoint = WithSlash(ZMPathFromBytes(DecodeOctalEscapes(fields[4])));
+        entry.MountPoint = IncludeTrailingSlash(ZMPathFromBytes(DecodeOctalEscapes(fields[4])));
         if (!entry.MountPoint.startsWith('/'))
             continue;
         if (devParts.size() == 2)
@@ -177,7 +176,7 @@ bool IsRemovableMountPoint(const QString &mountPoint)
 
 std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const QString &path)
 {
-    const QString probe = WithSlash(path);
+    const QString probe = IncludeTrailingSlash(path);
     std::optional<TMountEntry> best;
     for (const TMountEntry &m : mounts)
         if (probe.startsWith(m.MountPoint) && (!best || m.MountPoint.size() >= best->MountPoint.size()))
