@@ -1,9 +1,11 @@
 #include "frmLV/frmFolderViewWindow.h"
 #include "hashdup/frmHashes.h"
+#include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "lang/uLang.h"
@@ -63,6 +65,7 @@ int main(int argc, char *argv[])
     ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
     LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
+    LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
     InitSpecialFolderPIDLs();
     StartSyncRootsWatch(SettingsFilePath);
 
