@@ -1,4 +1,5 @@
 #include "frmLV/frmFolderViewWindow.h"
+#include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
 #include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uOnlineStorage.h"
@@ -31,6 +32,7 @@ struct TRole
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
     {"-ZMHash", RunHashToolRole, true},
+    {"-ZMDupFinder", DupFinderRoleMain, true},
 };
 
 const TRole *FindRole(const QStringList &args)
