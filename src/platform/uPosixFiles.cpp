@@ -48,6 +48,15 @@ std::optional<TZMEntryStat> EntryStat(const QString &path)
     return result;
 }
 
+std::optional<TZMFileId> FileIdentity(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = Native(StripTrailingSlash(path));
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return TZMFileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
 std::optional<TZMVolumeSpace> VolumeSpace(const QString &path)
 {
     struct statvfs vfs {};
