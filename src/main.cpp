@@ -1,4 +1,5 @@
 #include "frmLV/frmFolderViewWindow.h"
+#include "frmDiff/uFormDiffs.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -26,7 +27,7 @@ struct TRole
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
-    {nullptr, nullptr},
+    {"-ZMDiff", RunDiffToolRole},
 };
 
 const TRole *FindRole(const QStringList &args)
