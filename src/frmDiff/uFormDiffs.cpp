@@ -485,8 +485,12 @@ int RunDiffToolRole(const QStringList &args)
                 window.close();
             });
         });
-        if (args.size() <= 3)
-            QTimer::singleShot(500, &window, &QWidget::close);
+        // Paths that give no comparison: the window closes by itself.
+        QTimer::singleShot(1000, &window, [&window] {
+            if (!window.FrameDiffDir1->Comparing() && !window.FrameDiffTxt1->Comparing()
+                && !window.windowTitle().contains(QStringLiteral(" <> ")))
+                window.close();
+        });
     }
     window.show();
     const int exitCode = QApplication::exec();
