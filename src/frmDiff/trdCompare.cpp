@@ -6,6 +6,7 @@
 #include "platform/uPosixFiles.h"
 
 #include <QCollator>
+#include <QtConcurrent/QtConcurrentMap>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -72,6 +73,7 @@ private:
             item->IsLink = isLink;
             item->ParentItem = parent;
             item->ModDate = data.ftLastWriteTime;
+            item->HardLinks = isFolder || isLink ? 1 : data.nNumberOfLinks;
             if (isLink && !FOptions.IgnoreReparse) {
                 // Links are followed here: the target's time and size count.
                 const QFileInfo target(item->AbsolutePath);
@@ -189,8 +191,7 @@ private:
         if (FOptions.IgnoreContent || left->IsFolder || right->IsFolder || left->Size != right->Size)
             return false;
         if ((FOptions.IgnoreReparse && (left->IsLink || right->IsLink))
-            || (FOptions.IgnoreHardLinks
-                && (HasMultipleHardLinks(left->AbsolutePath) || HasMultipleHardLinks(right->AbsolutePath)))
+            || (FOptions.IgnoreHardLinks && (left->HardLinks > 1 || right->HardLinks > 1))
             || (FOptions.IgnoreOnlineOnly && (IsCloudOnlyFile(left->AbsolutePath) || IsCloudOnlyFile(right->AbsolutePath)))) {
             pair.CommentID |= cidContentSkipped;
             return false;
@@ -202,37 +203,52 @@ private:
 };
 
 // Pairs each left item with its right item: the exact key first, then a key
-// that differs in letter case only. Returns the right partner per left item.
+// that differs in letter case only. Both lists are sorted by KeyLess, so the
+// keys equal without regard to case form one run on each side, walked side by
+// side. Returns the right partner per left item.
 std::vector<TFolderItem *> PairItems(const std::vector<std::unique_ptr<TFolderItem>> &left,
                                      const std::vector<std::unique_ptr<TFolderItem>> &right)
 {
-    std::unordered_map<QString, std::vector<TFolderItem *>> exact, folded;
-    for (const auto &item : right) {
-        exact[item->RelativePathForCompare].push_back(item.get());
-        folded[item->RelativePathForCompare.toCaseFolded()].push_back(item.get());
-    }
     std::vector<TFolderItem *> partner(left.size(), nullptr);
-    std::set<const TFolderItem *> taken;
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        const auto it = exact.find(left[i]->RelativePathForCompare);
-        if (it != exact.end() && !it->second.empty()) {
-            partner[i] = it->second.front();
-            taken.insert(partner[i]);
-        }
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (partner[i])
+    const auto folded = [](const TFolderItem *a, const TFolderItem *b) {
+        return a->RelativePathForCompare.compare(b->RelativePathForCompare, Qt::CaseInsensitive);
+    };
+    std::size_t l = 0, r = 0;
+    while (l < left.size() && r < right.size()) {
+        const int c = folded(left[l].get(), right[r].get());
+        if (c < 0) {
+            ++l;
             continue;
-        const auto it = folded.find(left[i]->RelativePathForCompare.toCaseFolded());
-        if (it == folded.end())
-            continue;
-        for (TFolderItem *candidate : it->second) {
-            if (!taken.count(candidate)) {
-                partner[i] = candidate;
-                taken.insert(candidate);
-                break;
-            }
         }
+        if (c > 0) {
+            ++r;
+            continue;
+        }
+        std::size_t lEnd = l + 1, rEnd = r + 1;
+        while (lEnd < left.size() && folded(left[lEnd].get(), left[l].get()) == 0)
+            ++lEnd;
+        while (rEnd < right.size() && folded(right[rEnd].get(), right[r].get()) == 0)
+            ++rEnd;
+        std::vector<bool> taken(rEnd - r, false);
+        for (std::size_t i = l; i < lEnd; ++i)
+            for (std::size_t k = r; k < rEnd; ++k)
+                if (!taken[k - r] && left[i]->RelativePathForCompare == right[k]->RelativePathForCompare) {
+                    partner[i] = right[k].get();
+                    taken[k - r] = true;
+                    break;
+                }
+        for (std::size_t i = l; i < lEnd; ++i) {
+            if (partner[i])
+                continue;
+            for (std::size_t k = r; k < rEnd; ++k)
+                if (!taken[k - r]) {
+                    partner[i] = right[k].get();
+                    taken[k - r] = true;
+                    break;
+                }
+        }
+        l = lEnd;
+        r = rEnd;
     }
     return partner;
 }
@@ -281,22 +297,10 @@ TRootsCheck CheckCompareRoots(const QString &root1, const QString &root2)
 
 TContentCompare CompareFileContents(const QString &file1, const QString &file2)
 {
-    QFile a(file1), b(file2);
-    if (!a.open(QIODevice::ReadOnly | QIODevice::Unbuffered) || !b.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return ccError;
-    constexpr qint64 Block = 256 * 1024;
-    thread_local std::vector<char> bufferA(Block), bufferB(Block);
-    for (;;) {
-        const qint64 readA = a.read(bufferA.data(), Block);
-        const qint64 readB = b.read(bufferB.data(), Block);
-        if (readA < 0 || readB < 0)
-            return ccError; // never taken for equal content
-        if (readA != readB)
-            return ccDifferent;
-        if (readA == 0)
-            return ccSame;
-        if (std::memcmp(bufferA.data(), bufferB.data(), std::size_t(readA)) != 0)
-            return ccDifferent;
+    switch (ZMPosix::CompareFileBytes(file1, file2)) {
+    case 1: return ccSame;
+    case 0: return ccDifferent;
+    default: return ccError; // never taken for equal content
     }
 }
 
@@ -338,24 +342,28 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
         auto pair = std::make_unique<TFolderDiffItem>();
         pair->FolderItem1 = result->Items1[i].get();
         pair->FolderItem2 = partner[i];
-        job.SetCurrent(pair->FolderItem1->RelativePath);
-        comparer.Compare(*pair);
+        pair->FolderItem1->InternalHit = true;
+        if (partner[i])
+            partner[i]->InternalHit = true;
         pairs.push_back(std::move(pair));
-        job.AddProcessed(0, 1);
-        if (aborted())
-            return result;
     }
     for (const auto &item : result->Items2) {
         if (!item->InternalHit) {
             auto pair = std::make_unique<TFolderDiffItem>();
             pair->FolderItem2 = item.get();
-            comparer.Compare(*pair);
             pairs.push_back(std::move(pair));
         }
-        job.AddProcessed(0, 1);
-        if (aborted())
-            return result;
     }
+    // Pairs are independent of each other: their contents are compared on
+    // several threads, which keeps more than one read in flight.
+    QtConcurrent::blockingMap(pairs, [&](std::unique_ptr<TFolderDiffItem> &pair) {
+        if (!job.CheckPoint())
+            return;
+        comparer.Compare(*pair);
+        job.AddProcessed(0, (pair->FolderItem1 ? 1 : 0) + (pair->FolderItem2 ? 1 : 0));
+    });
+    if (aborted())
+        return result;
 
     // The tree: a pair's parent is the pair of its left item's folder, else
     // that of its right item's folder.
@@ -383,13 +391,22 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
         }
     }
 
+    // Folders first, then by name in the user's collation (one sort key per pair).
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(pairs.begin(), pairs.end(), [&](const auto &a, const auto &b) {
-        if (a->IsFolder != b->IsFolder)
-            return a->IsFolder;
-        return collator.compare(a->DisplayName, b->DisplayName) < 0;
+    std::vector<std::pair<QCollatorSortKey, std::unique_ptr<TFolderDiffItem>>> keyed;
+    keyed.reserve(pairs.size());
+    for (auto &pair : pairs) {
+        QCollatorSortKey key = collator.sortKey(pair->DisplayName);
+        keyed.emplace_back(std::move(key), std::move(pair));
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) {
+        if (a.second->IsFolder != b.second->IsFolder)
+            return a.second->IsFolder;
+        return a.first.compare(b.first) < 0;
     });
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        pairs[i] = std::move(keyed[i].second);
     for (const auto &pair : pairs) {
         if (!pair->ParentItem) {
             pair->Row = int(result->Roots.size());

@@ -31,6 +31,7 @@ struct TFolderItem
     bool IsFolder = false;
     bool IsSysOrHidden = false;
     bool IsLink = false;            // the entry is a symbolic link
+    quint32 HardLinks = 1;          // names of a file
     TFolderItem *ParentItem = nullptr;
     bool InternalHit = false;
     bool FolderCrawled = false;

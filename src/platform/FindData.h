@@ -34,6 +34,7 @@ struct FindData
     quint64 ftLastAccessTime = 0;
     quint64 ftLastWriteTime = 0;
     quint64 nFileSize = 0;        // a symlink's own size; 0 for folders
+    quint32 nNumberOfLinks = 1;   // names of the entry (hard links)
     QString cFileName;
 };
 

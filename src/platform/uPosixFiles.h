@@ -31,6 +31,10 @@ struct TZMFileId
 };
 std::optional<TZMFileId> FileIdentity(const QString &path);
 
+// Byte comparison of two files (links followed): 1 same bytes, 0 different,
+// -1 when either cannot be opened or a read fails.
+int CompareFileBytes(const QString &path1, const QString &path2);
+
 struct TZMVolumeSpace
 {
     qint64 Total = 0;
