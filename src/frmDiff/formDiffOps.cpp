@@ -1,6 +1,8 @@
 #include "frmDiff/formDiffOps.h"
 
 #include "UtilsUI/uZMCommons.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/trdFileOperations.h"
 #include "lang/uLang.h"
 
 #include <QCheckBox>
@@ -159,5 +161,21 @@ void TfrmDiffOps::reject()
         QDialog::reject();
 }
 
-// Until the file-operation engine is linked in, no group can run.
-TZMJob *RunSyncGroupWithFileOperations(const TSyncGroup &, QWidget *) { return nullptr; }
+TZMJob *RunSyncGroupWithFileOperations(const TSyncGroup &group, QWidget *)
+{
+    static const TOperationKind kinds[] = {okCopy, okMove, okRecycle, okKill};
+    auto *operation = new TtrdFileOperations;
+    operation->OperationKind = kinds[group.Kind];
+    // Each entry is a source and its own destination: a folder entry only
+    // creates its folder, what it holds comes as entries of its own.
+    operation->SrcAndDstPopulatedByCaller = true;
+    operation->ListPaths = group.Pairs;
+    operation->DestPath = group.Destination;
+    if (!group.Destination.isEmpty())
+        operation->SetCurDir(group.Destination);
+    if (!group.ConfirmOverwrites)
+        operation->Policies.ActOnExistingDestination = aqConfirmOnce;
+    operation->ProgressOnTop = true;
+    StartFileOperation(operation);
+    return &operation->Job();
+}

@@ -1135,13 +1135,6 @@ TFrameDiffDir::TSyncLists TFrameDiffDir::BuildCopyMoveLists() const
         default: break;
         }
     }
-    // Moves run deepest first, so a folder is moved after what it holds.
-    for (QStringList *list : {&lists.MoveLTR, &lists.MoveRTL}) {
-        QStringList reversed;
-        for (qsizetype i = list->size() - 2; i >= 0; i -= 2)
-            reversed << list->at(i) << list->at(i + 1);
-        *list = reversed;
-    }
     return lists;
 }
 
@@ -1152,11 +1145,12 @@ TFrameDiffDir::TSyncLists TFrameDiffDir::BuildDeletionLists() const
         return lists;
     for (const TFolderDiffItem *pair : FData->TreeOrder()) {
         const TOperationTodo mark = pair->OperationTodo;
-        // Inserting at the front puts a folder's contents before the folder.
+        // In tree order: the file operations delete the files as listed and
+        // remove the listed folders afterwards, deepest first.
         if ((mark == otDelLeft || mark == otDelBoth) && pair->FolderItem1)
-            lists.DelL = QStringList{pair->FolderItem1->AbsolutePath, QString()} + lists.DelL;
+            lists.DelL << pair->FolderItem1->AbsolutePath << QString();
         if ((mark == otDelRight || mark == otDelBoth) && pair->FolderItem2)
-            lists.DelR = QStringList{pair->FolderItem2->AbsolutePath, QString()} + lists.DelR;
+            lists.DelR << pair->FolderItem2->AbsolutePath << QString();
     }
     return lists;
 }

@@ -8,6 +8,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -214,13 +217,12 @@ TEST(FrameDiffDir, MarksBecomeSourceAndDestinationLists)
     f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otMoveLTR);
     const QStringList moves = f.Frame.BuildCopyMoveLists().MoveLTR;
     ASSERT_EQ(moves.size(), 8);
-    EXPECT_EQ(moves.last(), r + "onlyleft"); // the folder after what it holds
+    EXPECT_EQ(moves.at(1), r + "onlyleft"); // the folder is made first; the engine removes it last
 
     f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otDelLeft);
     const QStringList deletions = f.Frame.BuildDeletionLists().DelL;
-    EXPECT_EQ(deletions.indexOf(l + "onlyleft/deep/x.txt") < deletions.indexOf(l + "onlyleft/deep"), true);
-    EXPECT_EQ(deletions.indexOf(l + "onlyleft/deep") < deletions.indexOf(l + "onlyleft"), true);
-    EXPECT_EQ(deletions.at(1), QString());
+    EXPECT_EQ(deletions, QStringList({l + "onlyleft", QString(), l + "onlyleft/deep", QString(), l + "onlyleft/deep/x.txt",
+                                      QString(), l + "onlyleft/y.txt", QString()}));
 }
 
 TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
@@ -236,4 +238,52 @@ TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
     ASSERT_TRUE(f.Compare());
     EXPECT_TRUE(f.Messages.value(2).startsWith(ZMText("ZMDiffErrRightPath")));
     EXPECT_EQ(f.Frame.Comparison(), nullptr);
+}
+
+TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
+{
+    TFrameFixture f;
+    f.Write(QStringLiteral("L/move/m.txt"), "moved");
+    f.Write(QStringLiteral("R/gone.txt"), "to delete");
+    f.Frame.SetIgnoreContent(false);
+    ASSERT_TRUE(f.Compare());
+    // Copy a left-only folder to the right, the right version of a changed
+    // file to the left (overwriting without a question), move a folder.
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otCopyLTR);
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("changed/c.txt")), otCopyRTL);
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("move")), otMoveLTR);
+    QSignalSpy compared(&f.Frame, &TFrameDiffDir::OnCompared);
+    f.Frame.SynchronizeAction()->trigger();
+    TfrmDiffOps *dialog = f.Frame.SyncDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->chkCpLTR->isChecked());
+    EXPECT_EQ(dialog->chkCpLTR->text(), ZMText("ZMDiffSyncCopyNItemsL2R").arg(4));
+    EXPECT_FALSE(dialog->chkDelL->isEnabled());
+    dialog->chkConfirmOverwrites->setChecked(false);
+    dialog->BtnOK->click();
+    ASSERT_TRUE(compared.wait(20000));
+    EXPECT_TRUE(dialog == nullptr || dialog->Failures().isEmpty());
+
+    EXPECT_EQ(ZMTest::ReadFile(f.Right + QStringLiteral("/onlyleft/deep/x.txt")), "x");
+    EXPECT_EQ(ZMTest::ReadFile(f.Left + QStringLiteral("/onlyleft/y.txt")), "y");
+    EXPECT_EQ(ZMTest::ReadFile(f.Left + QStringLiteral("/changed/c.txt")), "cc");
+    EXPECT_EQ(ZMTest::ReadFile(f.Right + QStringLiteral("/move/m.txt")), "moved");
+    EXPECT_FALSE(QFileInfo::exists(f.Left + QStringLiteral("/move")));
+    // The comparison after the synchronisation sees the copied pairs as equal.
+    ASSERT_NE(f.Frame.Comparison(), nullptr);
+    EXPECT_FALSE(f.Pair(QStringLiteral("onlyleft/deep/x.txt"))->IsDifference());
+    EXPECT_FALSE(f.Pair(QStringLiteral("changed/c.txt"))->IsDifference());
+
+    // Deleting from the right, answered Yes, permanently.
+    f.Answer = 6;
+    f.Frame.FocusPair(f.Pair(QStringLiteral("gone.txt")));
+    f.Frame.Action(otDelRight)->trigger();
+    dialog = f.Frame.SyncDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->chkDelR->isChecked());
+    dialog->chkDel2Recycle->setChecked(false);
+    dialog->BtnOK->click();
+    ASSERT_TRUE(compared.wait(20000));
+    EXPECT_FALSE(QFileInfo::exists(f.Right + QStringLiteral("/gone.txt")));
+    EXPECT_EQ(ZMTest::ReadFile(f.Left + QStringLiteral("/same/s.txt")), "s");
 }
