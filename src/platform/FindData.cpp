@@ -75,6 +75,7 @@ void FillFindData(int dirFd, const char *name, const struct statx &sx, bool volu
         data.ftCreationTime = std::min(data.ftLastWriteTime, FromStatx(sx.stx_ctime));
     data.nFileSize = type == S_IFDIR ? 0 : sx.stx_size;
     data.nNumberOfLinks = sx.stx_nlink;
+    data.dwUnixMode = sx.stx_mode;
 }
 
 int StatxAt(int dirFd, const char *name, struct statx &sx)
