@@ -85,7 +85,7 @@ QIcon StatusIcon(int index)
         QColor Color;
     };
     TLook look{u"?", QColor(128, 128, 128)};
-    switch (index % 4 + (index >= 8 ? 100 * index : 0)) {
+    switch (index >= 8 ? 100 * index : index % 4) {
     case 0: look = {u"\u2260", QColor(230, 140, 0)}; break;  // modified
     case 1: look = {u"\u25C0", QColor(200, 40, 40)}; break;  // left only
     case 2: look = {u"\u25B6", QColor(40, 140, 40)}; break;  // right only
@@ -536,7 +536,7 @@ void TFrameDiffDir::BuildControls()
     FTree[1]->header()->resizeSection(colStatus, StatusColumnWidth);
     FTree[1]->header()->setSectionResizeMode(colStatus, QHeaderView::Fixed);
     for (int side = 0; side < 2; ++side) {
-        FTree[side]->header()->resizeSection(side == 0 ? colName1 : colName2, 300);
+        FTree[side]->header()->resizeSection(side == 0 ? colName1 : colName2, 220);
         FTree[side]->header()->resizeSection(side == 0 ? colSize1 : colSize2, 100);
     }
     connect(FTree[0]->selectionModel(), &QItemSelectionModel::currentChanged, this, &TFrameDiffDir::CurrentChanged);
@@ -766,8 +766,9 @@ void TFrameDiffDir::CompareThreadTerminated()
     std::unique_ptr<TDirComparison> result = FRun->TakeResult();
     FRun->deleteLater();
     FRun = nullptr;
-    if (FProgress->RestartWanted() && result && result->Aborted) {
-        // The content switch of the progress dialog: run again with it.
+    if (FProgress->RestartWanted()) {
+        // The content switch of the progress dialog: run again with it, even
+        // when the run ended before it saw the switch.
         const bool ignoreContent = FProgress->IgnoreContent();
         FOptions.IgnoreContent = ignoreContent;
         chkIgnoreContent->setChecked(ignoreContent);
@@ -788,6 +789,8 @@ void TFrameDiffDir::CompareThreadTerminated()
     UpdateActions();
     emit OnCompared();
 }
+
+QWidget *TFrameDiffDir::ProgressWindow() const { return FProgress; }
 
 void TFrameDiffDir::FillTree()
 {

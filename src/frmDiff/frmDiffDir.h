@@ -138,7 +138,8 @@ public:
     int ItemsLeftOnly() const { return FItemsLeftOnly; }
     QTreeView *Tree(int side) const { return FTree[side]; }
     QLineEdit *PathEdit(int side) const { return FEdPath[side]; }
-    TformComparisonProgress *ProgressDialog() const { return FProgress; }
+    QWidget *ProgressWindow() const;
+    TTrdCompare *CurrentRun() const { return FRun; }
     TDiffDirModel *Model() const { return FModel; }
 
     void SetMessageHandler(TMessageHandler handler) { FMessage = std::move(handler); }

@@ -252,8 +252,15 @@ TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
     f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otCopyLTR);
     f.Frame.MarkSubtree(*f.Pair(QStringLiteral("changed/c.txt")), otCopyRTL);
     f.Frame.MarkSubtree(*f.Pair(QStringLiteral("move")), otMoveLTR);
+    const QString shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        f.Frame.FocusPair(f.Pair(QStringLiteral("onlyleft")));
+        f.Frame.grab().save(shots + QStringLiteral("/frmDiffDir-marked.png"));
+    }
     QSignalSpy compared(&f.Frame, &TFrameDiffDir::OnCompared);
     f.Frame.SynchronizeAction()->trigger();
+    if (!shots.isEmpty())
+        f.Frame.SyncDialog()->grab().save(shots + QStringLiteral("/formDiffOps.png"));
     TfrmDiffOps *dialog = f.Frame.SyncDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->chkCpLTR->isChecked());
@@ -274,6 +281,8 @@ TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
     EXPECT_FALSE(f.Pair(QStringLiteral("onlyleft/deep/x.txt"))->IsDifference());
     EXPECT_FALSE(f.Pair(QStringLiteral("changed/c.txt"))->IsDifference());
 
+    if (!shots.isEmpty())
+        f.Frame.grab().save(shots + QStringLiteral("/frmDiffDir-synchronised.png"));
     // Deleting from the right, answered Yes, permanently.
     f.Answer = 6;
     f.Frame.FocusPair(f.Pair(QStringLiteral("gone.txt")));
@@ -286,4 +295,25 @@ TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
     ASSERT_TRUE(compared.wait(20000));
     EXPECT_FALSE(QFileInfo::exists(f.Right + QStringLiteral("/gone.txt")));
     EXPECT_EQ(ZMTest::ReadFile(f.Left + QStringLiteral("/same/s.txt")), "s");
+}
+
+TEST(FrameDiffDir, TheProgressSwitchRestartsTheRunWithTheContentCheck)
+{
+    TFrameFixture f;
+    f.Write(QStringLiteral("L/equal-size.txt"), "aaaa");
+    f.Write(QStringLiteral("R/equal-size.txt"), "bbbb");
+    QSignalSpy compared(&f.Frame, &TFrameDiffDir::OnCompared);
+    f.Frame.DoCompare();
+    ASSERT_NE(f.Frame.CurrentRun(), nullptr);
+    f.Frame.CurrentRun()->Job().SetPaused(true); // holds the worker at its next check point
+    auto *toggle = f.Frame.ProgressWindow()->findChild<QCheckBox *>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked()); // content ignored, as the options say
+    toggle->click();
+    ASSERT_TRUE(compared.wait(10000));
+    EXPECT_EQ(compared.count(), 1); // one result, after the restarted run
+    EXPECT_FALSE(f.Frame.Options().IgnoreContent);
+    ASSERT_NE(f.Frame.Comparison(), nullptr);
+    EXPECT_TRUE(f.Pair(QStringLiteral("equal-size.txt"))->CommentID & cidContent);
+    EXPECT_FALSE(f.Frame.ProgressWindow()->isVisible());
 }
