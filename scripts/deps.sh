@@ -11,7 +11,7 @@ PACKAGES=(
   shared-mime-info hicolor-icon-theme adwaita-icon-theme xdg-utils
   xvfb xauth
   libsqlite3-0 libsqlite3-dev libssl-dev
-  zlib1g-dev
+  libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
 )
 
 missing=()

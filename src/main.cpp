@@ -1,4 +1,5 @@
 #include "frmLV/frmFolderViewWindow.h"
+#include "hashdup/frmHashes.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -22,11 +23,12 @@ struct TRole
 {
     const char *Switch;
     TRoleMain Run;
+    bool NeedsArgument = false; // alone, the switch starts the main window
 };
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
-    {nullptr, nullptr},
+    {"-ZMHash", RunHashToolRole, true},
 };
 
 const TRole *FindRole(const QStringList &args)
@@ -34,7 +36,8 @@ const TRole *FindRole(const QStringList &args)
     if (args.size() < 2)
         return nullptr;
     for (const TRole &role : Roles)
-        if (role.Switch && args.at(1).compare(QLatin1String(role.Switch), Qt::CaseInsensitive) == 0)
+        if (role.Switch && args.at(1).compare(QLatin1String(role.Switch), Qt::CaseInsensitive) == 0
+            && (!role.NeedsArgument || args.size() >= 3))
             return &role;
     return nullptr;
 }

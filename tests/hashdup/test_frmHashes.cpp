@@ -1,0 +1,345 @@
+#include "hashdup/frmHashes.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uSettingsFiles.h"
+#include "hashdup/frmVirusTotalKey.h"
+#include "hashdup/uHashResultsModel.h"
+#include "hashdup/uVirusTotal.h"
+#include "platform/TZMIniFile.h"
+#include "zmTestEnv.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QSignalSpy>
+#include <QStringEncoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTreeView>
+#include <QTreeWidget>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Each window reads and writes a settings file of its own; messages are
+// recorded and answered from a script instead of shown.
+class HashWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FFolder = ZMTest::NewTempFolder();
+        SettingsFilePath = FFolder + "Zelmarosh.ini";
+    }
+    void TearDown() override { SettingsFilePath.clear(); }
+
+    std::unique_ptr<TformHashes> NewWindow()
+    {
+        auto window = std::make_unique<TformHashes>();
+        window->MessageBox = [this](const QString &text, unsigned) {
+            FMessages << text;
+            return FAnswers.isEmpty() ? 1 : FAnswers.takeFirst();
+        };
+        window->OpenUrl = [this](const QUrl &url) { FOpened << url; };
+        return window;
+    }
+
+    static void Choose(TformHashes &window, std::initializer_list<THashAlgo> algos)
+    {
+        for (int i = 0; i < HashAlgoCount; ++i)
+            window.AlgorithmBox(THashAlgo(i))->setChecked(false);
+        for (THashAlgo algo : algos)
+            window.AlgorithmBox(algo)->setChecked(true);
+    }
+
+    static bool Run(TformHashes &window)
+    {
+        QSignalSpy finished(&window, &TformHashes::RunFinished);
+        window.ComputeHashes();
+        return finished.wait(10000);
+    }
+
+    QString FFolder;
+    QStringList FMessages;
+    QList<int> FAnswers;
+    QList<QUrl> FOpened;
+};
+
+TEST_F(HashWindow, DefaultsWithoutSettingsAndChoicesKeptAfterARun)
+{
+    auto window = NewWindow();
+    for (const THashAlgoInfo &info : HashAlgoTable())
+        EXPECT_EQ(window->AlgorithmBox(info.Algo)->isChecked(), info.Default) << info.Name;
+    EXPECT_FALSE(window->AlgorithmBox(THashAlgo::CRC32)->isChecked());
+
+    ZMTest::WriteFile(FFolder + "in/a.txt", "abc");
+    window->AddFile(FFolder + "in/a.txt");
+    Choose(*window, {THashAlgo::CRC32});
+    ASSERT_TRUE(Run(*window));
+    auto again = NewWindow();
+    EXPECT_TRUE(again->AlgorithmBox(THashAlgo::CRC32)->isChecked());
+    EXPECT_FALSE(again->AlgorithmBox(THashAlgo::MD5)->isChecked());
+}
+
+TEST_F(HashWindow, ResultsTreeColumnsInTableOrderChildRowsInResultOrder)
+{
+    auto window = NewWindow();
+    ZMTest::WriteFile(FFolder + "in/b.txt", "abc");
+    ZMTest::WriteFile(FFolder + "in/sub/c.txt", "");
+    window->AddFolder(FFolder + "in");
+    window->RecursiveBox()->setChecked(true);
+    Choose(*window, {THashAlgo::Panama, THashAlgo::RipeMD128});
+    ASSERT_TRUE(Run(*window));
+    EXPECT_EQ(window->CurrentTab(), 1);
+
+    THashResultsModel *model = window->Model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->headerData(3, Qt::Horizontal).toString(), "Ripe MD (128)");
+    EXPECT_EQ(model->headerData(4, Qt::Horizontal).toString(), "Panama (256)");
+    const QModelIndex first = model->index(0, 0);
+    EXPECT_EQ(first.data().toString(), "b.txt");
+    EXPECT_EQ(model->index(0, 3).data().toString(), "C14A12199C66E4BA84636B0F69144C77");
+    EXPECT_EQ(model->index(0, 4).data().toString(), HashOfBytes(THashAlgo::Panama, "abc"));
+    ASSERT_EQ(model->rowCount(first), 2);
+    EXPECT_EQ(model->index(0, 0, first).data().toString(), "Panama (256)");
+    EXPECT_EQ(model->index(1, 1, first).data().toString(), "C14A12199C66E4BA84636B0F69144C77");
+    EXPECT_TRUE(window->ResultsTree()->isColumnHidden(THashResultsModel::colVirusTotal));
+
+    // Sorting by Path puts the sub-folder's file after the folder's own.
+    window->SortResults(THashResultsModel::colPath);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "b.txt");
+    window->SortResults(THashResultsModel::colPath);
+    EXPECT_EQ(model->index(0, 0).data().toString(), "c.txt");
+
+    // The copy menu offers every value of the selected file.
+    window->ResultsTree()->setCurrentIndex(model->index(0, 0));
+    std::unique_ptr<QMenu> menu(window->BuildCopyMenu());
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions()[1]->text(), "Copy Ripe MD (128) value");
+    EXPECT_EQ(menu->actions()[1]->toolTip(), HashOfBytes(THashAlgo::RipeMD128, ""));
+
+    window->CancelAndBackToSettings();
+    EXPECT_EQ(window->CurrentTab(), 0);
+    EXPECT_EQ(model->rowCount(), 0);
+}
+
+TEST_F(HashWindow, NoAlgorithmChosenStartsNothing)
+{
+    auto window = NewWindow();
+    ZMTest::WriteFile(FFolder + "a", "a");
+    window->AddFile(FFolder + "a");
+    Choose(*window, {});
+    window->ComputeHashes();
+    ASSERT_EQ(FMessages.size(), 1);
+    EXPECT_EQ(FMessages[0], "Please select at least one algorithm.");
+    EXPECT_EQ(window->CurrentTab(), 0);
+}
+
+TEST_F(HashWindow, ChecksumFileOfOneFileIsVerifiedByMd5sumAndCollisionNoRenames)
+{
+    auto window = NewWindow();
+    const QString file = FFolder + "setup.exe";
+    ZMTest::WriteFile(file, "installer bytes");
+    ZMTest::WriteFile(FFolder + "unreadable.bin", "x");
+    window->AddFile(file);
+    Choose(*window, {THashAlgo::MD5, THashAlgo::CRC32});
+    ASSERT_TRUE(Run(*window));
+
+    QString proposed;
+    window->AskSavePath = [&](const QString &name, bool, QChar &) {
+        proposed = name;
+        return FFolder + name;
+    };
+    window->SavePopup()->Fill({"CRC (32)", "MD5 (128)"});
+    window->SavePopup()->chklbHashesToSave->item(1)->setCheckState(Qt::Checked);
+    window->SavePopup()->btnConfirm->click();
+    EXPECT_EQ(proposed, "setup");
+    const QByteArray md5File = ZMTest::ReadFile(FFolder + "setup.md5");
+    EXPECT_EQ(md5File, HashOfBytes(THashAlgo::MD5, "installer bytes").toLatin1() + " *setup.exe\r\n");
+    EXPECT_EQ(FMessages.last(), "The operation completed successfully");
+
+    QProcess md5sum;
+    md5sum.setWorkingDirectory(FFolder);
+    md5sum.start("md5sum", {"-c", "setup.md5"});
+    ASSERT_TRUE(md5sum.waitForFinished(5000));
+    EXPECT_EQ(md5sum.exitCode(), 0) << md5sum.readAllStandardError().constData();
+
+    FAnswers = {7}; // No: keep the old file, write the new one under a unique name
+    window->SaveChecksumFilesTo(FFolder + "setup", {"MD5 (128)"});
+    EXPECT_TRUE(FMessages[FMessages.size() - 2].startsWith("The file \"setup.md5\" already exists."));
+    EXPECT_EQ(ZMTest::ReadFile(FFolder + "setup (1).md5"), md5File);
+}
+
+TEST_F(HashWindow, NothingCheckedInThePopupSaysSo)
+{
+    auto window = NewWindow();
+    ZMTest::WriteFile(FFolder + "a", "a");
+    window->AddFile(FFolder + "a");
+    ASSERT_TRUE(Run(*window));
+    window->SavePopup()->Fill({"MD5 (128)"});
+    window->SavePopup()->btnConfirm->click();
+    EXPECT_EQ(FMessages.last(), "Please select at least one item");
+}
+
+TEST_F(HashWindow, StartupListFile)
+{
+    ZMTest::WriteFile(FFolder + "x.txt", "x");
+    QStringEncoder utf16(QStringConverter::Utf16LE, QStringConverter::Flag::WriteBom);
+    const QByteArray list = utf16(FFolder + "x.txt\r\n" + FFolder + "\r\n" + FFolder + "gone.txt\r\n");
+
+    const QString ours = GetProgramTempFolder() + "ZMHash.lst";
+    ZMTest::WriteFile(ours, list);
+    auto window = NewWindow();
+    QSignalSpy issues(window.get(), &TformHashes::StartupListIssues);
+    window->OpenArgument(ours);
+    EXPECT_EQ(window->InputList()->topLevelItemCount(), 2);
+    EXPECT_FALSE(QFile::exists(ours));
+    ASSERT_EQ(issues.size(), 1);
+    EXPECT_EQ(issues[0][0].toStringList(), QStringList({FFolder + "gone.txt"}));
+
+    const QString elsewhere = FFolder + "ZMHash.lst";
+    ZMTest::WriteFile(elsewhere, list);
+    auto second = NewWindow();
+    second->OpenArgument(elsewhere);
+    EXPECT_EQ(second->InputList()->topLevelItemCount(), 2);
+    EXPECT_TRUE(QFile::exists(elsewhere)) << "a list from elsewhere is left in place";
+
+    const QString otherCase = FFolder + "zmhash.lst";
+    ZMTest::WriteFile(otherCase, list);
+    auto third = NewWindow();
+    third->OpenArgument(otherCase);
+    ASSERT_EQ(third->InputList()->topLevelItemCount(), 1);
+    EXPECT_EQ(third->InputList()->topLevelItem(0)->text(0), "zmhash.lst");
+}
+
+TEST_F(HashWindow, HeaderClickWhileRunningDoesNotSortAndClosingStopsTheWorker)
+{
+    auto window = NewWindow();
+    ZMTest::WriteFile(FFolder + "b.bin", QByteArray(2 << 20, 'b'));
+    ZMTest::WriteFile(FFolder + "a.bin", "a");
+    window->AddFile(FFolder + "b.bin");
+    window->AddFile(FFolder + "a.bin");
+    for (int i = 0; i < HashAlgoCount; ++i)
+        window->AlgorithmBox(THashAlgo(i))->setChecked(true);
+    QSignalSpy finished(window.get(), &TformHashes::RunFinished);
+    window->ComputeHashes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Model()->rowCount() == 2; }, 5000));
+    ASSERT_TRUE(window->Running());
+    window->SortResults(THashResultsModel::colName);
+    window->SortResults(THashResultsModel::colName);
+    EXPECT_EQ(window->Model()->index(0, 0).data().toString(), "a.bin");
+    // Closing in the middle of a file: the worker stops at its next buffer, nothing arrives afterwards.
+    window.reset();
+    QTest::qWait(50);
+    EXPECT_TRUE(finished.isEmpty());
+}
+
+// VirusTotal through a loopback server standing in for the API host.
+TEST_F(HashWindow, VirusTotalAnswersFillEveryFileWithThatMd5)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString md5 = HashOfBytes(THashAlgo::MD5, "same");
+    QByteArray asked;
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket *socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] {
+            asked += socket->readAll();
+            if (!asked.contains("resource="))
+                return;
+            const QByteArray body = "[{\"response_code\":1,\"resource\":\"" + md5.toLatin1()
+                                    + "\",\"total\":60,\"positives\":2,\"permalink\":\"https://www.virustotal.com/r\"},"
+                                      "{\"response_code\":1,\"resource\":\"" + md5.toLatin1() + "\",\"total\":60,\"positives\":2}]";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+            socket->disconnectFromHost();
+        });
+    });
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteString("HashTool", "VirusTotalHost", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        ini.WriteString("HashTool", "VirusTotalAPIKey", QString(64, u'b')); // kept in the clear by an older version
+        ini.UpdateFile();
+    }
+    auto window = NewWindow();
+    ZMTest::WriteFile(FFolder + "one.txt", "same");
+    ZMTest::WriteFile(FFolder + "two.txt", "same");
+    window->AddFile(FFolder + "one.txt");
+    window->AddFile(FFolder + "two.txt");
+    window->VirusTotalBox()->click();
+    EXPECT_TRUE(window->AlgorithmBox(THashAlgo::MD5)->isChecked());
+    EXPECT_FALSE(window->AlgorithmBox(THashAlgo::MD5)->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->VTKey() == QString(64, u'b'); }, 5000));
+
+    QSignalSpy vtDone(window.get(), &TformHashes::VirusTotalDone);
+    ASSERT_TRUE(Run(*window));
+    ASSERT_TRUE(vtDone.wait(5000));
+    ASSERT_TRUE(asked.startsWith("POST "));
+    const QUrlQuery form(QString::fromUtf8(asked.mid(asked.indexOf("\r\n\r\n") + 4)));
+    EXPECT_EQ(form.queryItemValue("resource", QUrl::FullyDecoded), md5 + u',' + md5);
+    THashResultsModel *model = window->Model();
+    for (int row = 0; row < 2; ++row)
+        EXPECT_EQ(model->index(row, THashResultsModel::colVirusTotal).data().toString(), "2/60") << row;
+    EXPECT_EQ(window->VTSummaryLabel(0)->text(), "Files submitted: 2");
+    EXPECT_EQ(window->VTSummaryLabel(1)->text(), "Reports returned: 2");
+    EXPECT_EQ(window->VTSummaryLabel(3)->text(), "Unknown files: 0");
+    window->ResultsTree()->setCurrentIndex(model->index(1, 0));
+    EXPECT_EQ(window->VTFileResultLabel()->text(), "Detections: 2 / 60");
+
+    TZMIniFile ini(SettingsFilePath);
+    EXPECT_TRUE(ini.ReadString("HashTool", "VirusTotalAPIKey", "").isEmpty()) << "the key left the settings file";
+}
+
+// The executable in its role: with a path it hashes it (the grab hook runs the
+// window and saves a picture); the switch alone starts the main window.
+TEST(HashToolRole, RunsWithAPathAndAloneStartsTheMainWindow)
+{
+    const QString folder = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(folder + "f.txt", "f");
+    for (const bool withPath : {true, false}) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("ZM_HASH_GRAB", folder + "shot.png");
+        if (!withPath)
+            env.insert("ZM_EXIT_AFTER_INIT", "1");
+        process.setProcessEnvironment(env);
+        process.start(ZMTest::ExecutablePath(), withPath ? QStringList{"-zmhash", folder + "f.txt"} : QStringList{"-ZMHash"});
+        ASSERT_TRUE(process.waitForFinished(15000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+        EXPECT_EQ(QFile::exists(folder + "shot.png"), withPath);
+        QFile::remove(folder + "shot.png");
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HashWindow, EscapeInTheKeyDialogKeepsThePreviousKey)
+{
+    auto window = NewWindow();
+    const QString previous = QString(64, u'c');
+    window->SetVTKey(previous);
+    window->VirusTotalBox()->click();
+    QPushButton *change = nullptr;
+    for (QPushButton *button : window->findChildren<QPushButton *>())
+        if (button->text() == "Change VirusTotal API Key")
+            change = button;
+    ASSERT_NE(change, nullptr);
+    change->click();
+    auto *dialog = window->findChild<TfrmVirusTotalKey *>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->edUserKey->setText(QString(64, u'd'));
+    dialog->reject();
+    EXPECT_EQ(window->VTKey(), previous);
+}
+
+} // namespace
