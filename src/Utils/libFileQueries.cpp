@@ -9,6 +9,7 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uZMRemoval.h"
+#include "platform/uPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -24,17 +25,7 @@
 
 namespace {
 
-QString WithSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
-
-QString WithoutSlash(const QString &path)
-{
-    QString p = path;
-    while (p.size() > 1 && p.endsWith(u'/'))
-        p.chop(1);
-    return p;
-}
-
-QString NameOf(const QString &path) { return WithoutSlash(path).section(u'/', -1); }
+QString NameOf(const QString &path) { return ExcludeTrailingSlash(path).section(u'/', -1); }
 
 void SortWithoutCase(QStringList &list)
 {
@@ -77,7 +68,7 @@ std::optional<qint64> GetCompressedSize(const QString &path)
 
 bool IsDriveReady(const QString &mountPoint)
 {
-    return !mountPoint.isEmpty() && ZMPosix::VolumeSpace(WithSlash(mountPoint)).has_value();
+    return !mountPoint.isEmpty() && ZMPosix::VolumeSpace(IncludeTrailingSlash(mountPoint)).has_value();
 }
 
 qint64 GetFreeDiskBytes(const QString &path)
@@ -88,7 +79,7 @@ qint64 GetFreeDiskBytes(const QString &path)
 
 bool GetDriveSpace(const QString &path, qint64 &total, qint64 &free)
 {
-    const auto space = path.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(WithSlash(path));
+    const auto space = path.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(IncludeTrailingSlash(path));
     if (!space)
         return false;
     total = space->Total;
@@ -157,7 +148,9 @@ TFolderListing ListOneFolder(const QString &folder, const QString &folderMask, c
                              bool fullPaths, bool includeFiles)
 {
     TFolderListing result;
-    const QString base = WithSlash(folder);
+    if (folder.isEmpty())
+        return result; // names no folder (never the current one)
+    const QString base = IncludeTrailingSlash(folder);
     QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (it.hasNext()) {
         it.next();
@@ -205,7 +198,7 @@ QStringList ListFilesRecursive(const QString &root, const QString &mask, bool in
                                const TListProgressCallback &callback, bool includeHidden, bool includeFiles)
 {
     QStringList result;
-    QStringList queue{WithSlash(root)};
+    QStringList queue{IncludeTrailingSlash(root)};
     for (qsizetype next = 0; next < queue.size(); ++next) {
         const QString folder = queue[next];
         bool stop = false;
@@ -221,7 +214,7 @@ QStringList ListFilesRecursive(const QString &root, const QString &mask, bool in
         if (includeFolders)
             result += listing.Folders + listing.LinkedFolders;
         for (const QString &sub : listing.Folders)
-            queue << WithSlash(sub);
+            queue << IncludeTrailingSlash(sub);
         if (listing.Stopped)
             break;
     }
@@ -356,7 +349,7 @@ bool SamePath(const QString &a, const QString &b) { return QDir::cleanPath(a) ==
 
 bool IsInside(const QString &inner, const QString &outer)
 {
-    return WithSlash(QDir::cleanPath(inner)).startsWith(WithSlash(QDir::cleanPath(outer)));
+    return IncludeTrailingSlash(QDir::cleanPath(inner)).startsWith(IncludeTrailingSlash(QDir::cleanPath(outer)));
 }
 
 QString TShellOperation::TargetFor(const QStringList &sources, const QStringList &destinations, int index) const
@@ -367,7 +360,7 @@ QString TShellOperation::TargetFor(const QStringList &sources, const QStringList
     if (dest.isEmpty())
         return QString();
     if (IsRealFolder(ZMPosix::EntryStat(dest)) || sources.size() > 1 || dest.endsWith(u'/'))
-        return WithSlash(dest) + NameOf(sources[index]);
+        return IncludeTrailingSlash(dest) + NameOf(sources[index]);
     return dest; // one item to a new name
 }
 
@@ -460,7 +453,7 @@ TStep TShellOperation::PlaceChildren(const QString &source, const QString &targe
         children << it.next();
     FJob.AddTotals(0, children.size());
     for (const QString &child : children) {
-        const TStep step = Place(child, WithSlash(target) + NameOf(child), move);
+        const TStep step = Place(child, IncludeTrailingSlash(target) + NameOf(child), move);
         if (step == TStep::Cancelled)
             return step;
         if (step != TStep::Done)
@@ -511,7 +504,7 @@ TStep TShellOperation::DoItem(const QString &source, QString target)
     }
     if (target.isEmpty())
         return Error(source, EINVAL);
-    target = WithoutSlash(target);
+    target = ExcludeTrailingSlash(target);
     const bool move = FOperation != FO_COPY;
     if (move && SamePath(source, target))
         return TStep::Done; // already there
@@ -541,7 +534,7 @@ TZMJobResult TShellOperation::Run(const QStringList &sources, const QStringList 
     FJob.SetTotals(0, sources.size());
     bool skipped = false;
     for (int i = 0; i < sources.size(); ++i) {
-        const TStep step = DoItem(WithoutSlash(sources[i]), TargetFor(sources, destinations, i));
+        const TStep step = DoItem(ExcludeTrailingSlash(sources[i]), TargetFor(sources, destinations, i));
         if (step == TStep::Cancelled)
             return TZMJobResult::Cancelled();
         skipped = skipped || step == TStep::Skipped;

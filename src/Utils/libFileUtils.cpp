@@ -5,6 +5,7 @@
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uXdgApps.h"
+#include "platform/uPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -26,11 +27,6 @@ namespace {
 
 // A name that cannot exist: stands for "a file without extension" in type queries.
 const QString kNoExtensionPlaceholder = QStringLiteral("ZM%any:file");
-
-QString WithTrailingSlash(const QString &path)
-{
-    return path.isEmpty() || path.endsWith(u'/') ? path : path + u'/';
-}
 
 } // namespace
 
@@ -209,7 +205,7 @@ QString GetNetworkDriveTarget(const QString &mountPoint) { return ZMPosix::Netwo
 // ---------------------------------------------------------------------------
 // Temporary files
 
-QString GetTempFolder() { return WithTrailingSlash(QDir::tempPath()); }
+QString GetTempFolder() { return IncludeTrailingSlash(QDir::tempPath()); }
 
 namespace {
 
@@ -235,8 +231,8 @@ QString GetProgramTempFolder()
         // one, else a fresh mkdtemp folder in the shared temporary folder.
         const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
         if (runtime.startsWith(u'/') && QFileInfo(runtime).isDir()
-            && ZMPosix::EnsurePrivateFolder(WithTrailingSlash(runtime) + QStringLiteral("ZMTmp"))) {
-            gProgramTempFolder = WithTrailingSlash(runtime) + QStringLiteral("ZMTmp");
+            && ZMPosix::EnsurePrivateFolder(IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp"))) {
+            gProgramTempFolder = IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp");
         } else {
             gProgramTempFolder = ZMPosix::MakeUniqueFolder(GetTempFolder(), QStringLiteral("ZMTmp-"));
             if (!gProgramTempFolder.isEmpty() && !gRemoveTempFolderAtExit) {
@@ -245,7 +241,7 @@ QString GetProgramTempFolder()
             }
         }
     }
-    return WithTrailingSlash(gProgramTempFolder);
+    return IncludeTrailingSlash(gProgramTempFolder);
 }
 
 QString CreateUniqueTempFolder()
@@ -266,7 +262,7 @@ QString CreateUniqueTempFolder()
 
 QString GetUniqueTempFileName(const QString &folder, const QString &prefix)
 {
-    const QString stem = WithTrailingSlash(folder) + prefix.left(3);
+    const QString stem = IncludeTrailingSlash(folder) + prefix.left(3);
     quint32 number = QRandomGenerator::global()->bounded(0x10000u);
     for (int tries = 0; !folder.isEmpty() && tries < 0x10000; ++tries, number = (number + 1) & 0xFFFF) {
         const QString candidate = stem + QString::number(number, 16).toUpper() + QStringLiteral(".tmp");

@@ -5,6 +5,7 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uPaths.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,8 +19,6 @@ QReadWriteLock gRootsLock;
 QStringList gRoots;
 bool gRootsLoaded = false;
 QPointer<TListOnlineStorageRoots> gWatch;
-
-QString WithSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
 void EnsureLoaded()
 {
@@ -39,7 +38,7 @@ QStringList ParseSyncRootsSetting(const QString &setting)
     for (const QString &part : setting.split(u'|', Qt::SkipEmptyParts)) {
         const QString folder = part.trimmed();
         if (folder.startsWith(u'/'))
-            roots << WithSlash(QDir::cleanPath(folder));
+            roots << IncludeTrailingSlash(QDir::cleanPath(folder));
     }
     roots.removeDuplicates();
     return roots;
@@ -63,7 +62,7 @@ QStringList SyncRoots()
 bool IsUnderSyncRoot(const QString &path)
 {
     EnsureLoaded();
-    const QString candidate = WithSlash(path);
+    const QString candidate = IncludeTrailingSlash(path);
     QReadLocker lock(&gRootsLock);
     for (const QString &root : gRoots)
         if (candidate.startsWith(root))
@@ -75,7 +74,7 @@ bool IsSyncRootFolder(const QString &folder)
 {
     EnsureLoaded();
     QReadLocker lock(&gRootsLock);
-    return gRoots.contains(WithSlash(folder));
+    return gRoots.contains(IncludeTrailingSlash(folder));
 }
 
 TOnlineStorageStatusIcons OnlineStorageState(const QString &path)

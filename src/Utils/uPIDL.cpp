@@ -7,6 +7,7 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uXdgDirs.h"
+#include "platform/uPaths.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -28,8 +29,6 @@ ItemIdList PIDLSystemFolder;
 ItemIdList PIDLLibraries;
 
 namespace {
-
-QString WithoutSlash(const QString &path) { return path.size() > 1 && path.endsWith('/') ? path.chopped(1) : path; }
 
 // Following links: 0 missing, 1 file, 2 folder.
 int ExistsAs(const QString &path)
@@ -206,7 +205,7 @@ QString GetKnownFolderPath(const QUuid &folderId)
     TKnownFolderPlace place;
     if (!LookupKnownFolder(folderId, place) || place.Path.isEmpty())
         return {};
-    return WithoutSlash(place.Path);
+    return ExcludeTrailingSlash(place.Path);
 }
 
 QString GetSpecialFolderPath(int csidl)
@@ -228,7 +227,7 @@ QString ExpandKnownFolderGuids(const QString &name)
         const QUuid id = QUuid::fromString(part);
         const QString path = id.isNull() ? QString() : GetKnownFolderPath(id);
         if (!path.isEmpty())
-            part = WithoutSlash(path);
+            part = ExcludeTrailingSlash(path);
     }
     return parts.join('/');
 }

@@ -1,5 +1,6 @@
 #include "frmLV/clsCommonFrmLVModel.h"
 
+#include "frmLV/clsZMColumnHeader.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
@@ -89,6 +90,7 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     FCanCalcDirSize = true;
     LVSync = viewSync;
     FThreadCallbackDestinator = callbackDestinator;
+    FItemRequests.SetDestinator(callbackDestinator);
     FilterAttrs.bFilterOnFN = false;
     FilterAttrs.bFilterOnModDate = false;
     FilterAttrs.bFilterOnCreatDate = false;
@@ -210,7 +212,7 @@ void TCommonFrmLVModel::PrepareSortKey(TSortEntry &entry, TKeyKind kind)
 
 const QCollatorSortKey &TCommonFrmLVModel::NameKey(const TSortEntry &entry)
 {
-    if (FSortColumnIndex == 0 && entry.Text)
+    if (FSortColumnIndex == dcName && entry.Text)
         return *entry.Text;
     if (!entry.Name)
         entry.Name = SortCollator().sortKey(GetSortText(entry.Item, 0));
@@ -253,7 +255,7 @@ int TCommonFrmLVModel::CompareEntries(const TSortEntry &a, const TSortEntry &b, 
     }
     if (FSortOrderAsc)
         r = -r;
-    if (FSortColumnIndex != 0 && r == 0)
+    if (FSortColumnIndex != dcName && r == 0)
         return Sign(NameKey(a).compare(NameKey(b)));
     return r;
 }
@@ -262,7 +264,7 @@ int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
 {
     if (!a || !b || a == b)
         return 0;
-    if (FSortColumnIndex != 0)
+    if (FSortColumnIndex != dcName)
         InitFSItems(0, Count() - 1);
     const TKeyKind kind = SortKeyKind();
     TSortEntry entryA, entryB;
@@ -278,7 +280,7 @@ int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
 // items that compare equal keep their order.
 void TCommonFrmLVModel::SortItems()
 {
-    if (FSortColumnIndex != 0 && Count() > 0)
+    if (FSortColumnIndex != dcName && Count() > 0)
         InitFSItems(0, Count() - 1);
     const TKeyKind kind = SortKeyKind();
     const bool computerFolder = IsComputerFolder();
@@ -491,7 +493,7 @@ void TCommonFrmLVModel::CreateRightIcone(int /*index*/)
 
 void TCommonFrmLVModel::ListviewGetImageIndex(int index, int column, bool overlay, bool &ghosted, int &imageIndex)
 {
-    if (column != 0)
+    if (column != dcName)
         return;
     const PFSItem item = GetFSItem(index);
     if (!item)

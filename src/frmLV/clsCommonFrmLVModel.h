@@ -5,6 +5,7 @@
 // storing dropped data without item IDs and keeping the alternative view in
 // step with the list.
 #include "frmLV/clsBaseFrmLVModel.h"
+#include "frmLV/clsLVItemRequests.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
@@ -86,6 +87,9 @@ public:
     std::function<void()> ActToPerformAfterOperation;
 
 protected:
+    // Icon, thumbnail and cloud-state look-ups of the items (delivered to the
+    // callback destinator of InitFS).
+    TLVItemRequests FItemRequests;
     // The location is the Computer folder (drives sort by column there).
     virtual bool IsComputerFolder() const;
 

@@ -5,6 +5,8 @@
 #include "platform/IconRegistry.h"
 #include "platform/uMounts.h"
 #include "Utils/libFileQueries.h"
+#include "platform/uPaths.h"
+#include "platform/uPosixFiles.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -12,6 +14,7 @@
 #include "Utils/uThreadManager.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
+#include "Utils/uZMJob.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -20,7 +23,6 @@
 #include <QWaitCondition>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
@@ -88,20 +90,18 @@ PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folde
 // and hands them over in batches; the model adopts them on the UI thread.
 struct TIShellFolderList::TListingJob
 {
-    std::atomic<bool> Cancel{false};
+    TZMJob Job; // the worker; cancelled and joined when the listing goes
     std::atomic<bool> NotifyPending{false};
     QMutex Lock;
     QWaitCondition Changed;
     QList<PFSItem> Ready; // guarded by Lock, like the two below
     bool Done = false;
     bool Ok = true;
-    std::unique_ptr<QThread> Thread;
 
     ~TListingJob()
     {
-        Cancel = true;
-        if (Thread)
-            Thread->wait();
+        Job.Cancel();
+        Job.Wait();
         qDeleteAll(Ready);
     }
 };
@@ -111,7 +111,6 @@ struct TIShellFolderList::TDirSizeRun
     struct TOne
     {
         std::shared_ptr<std::atomic<bool>> Cancel = std::make_shared<std::atomic<bool>>(false);
-        std::unique_ptr<QFutureWatcher<qint64>> Watcher = std::make_unique<QFutureWatcher<qint64>>();
         PFSItem Item = nullptr;
         ItemIdList ID;
         quint64 Generation = 0;
@@ -134,11 +133,7 @@ TIShellFolderList::TIShellFolderList()
 TIShellFolderList::~TIShellFolderList()
 {
     StopListing(); // before the notifier goes: the worker posts to it
-    FDirSizeRun->CancelAll();
-    for (auto &r : FDirSizeRun->Runs) {
-        r->Watcher->disconnect();
-        r->Watcher->waitForFinished();
-    }
+    FDirSizeRun->CancelAll(); // their results go to the notifier, which goes with us
     if (FThreadCallbackDestinator)
         SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
 }
@@ -159,7 +154,7 @@ void TIShellFolderList::CloseFS()
 void TIShellFolderList::ClearItems()
 {
     StopListing();
-    ++FGeneration; // results still on their way belong to the records freed now
+    FItemRequests.NewGeneration(); // results still on their way belong to the records freed now
     AbortCalcDirSize();
     TCommonFrmLVModel::ClearItems();
 }
@@ -318,10 +313,7 @@ TIShellFolderList::TEnumResult TIShellFolderList::EnumerateFolder(const ShellFol
                                                                   const ItemIdList &list)
 {
     StopListing();
-    if (FThreadCallbackDestinator) {
-        for (quint32 id : {quint32(RequestShellIcon), quint32(RequestThumbnail), quint32(RequestOnlineStatus)})
-            SharedThreadManager()->FlushMessageCache(FThreadCallbackDestinator, id, nullptr);
-    }
+    FItemRequests.FlushPending();
     if (!folder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell) {
         bool complete = false;
         if (!StartListing(folder, list, complete))
@@ -374,7 +366,7 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
         if (!j->NotifyPending.exchange(true))
             QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
     };
-    j->Thread.reset(QThread::create([j, folder, list, path, readOnly, notify] {
+    j->Job.Start([j, folder, list, path, readOnly, notify](TZMJob &job) {
         QList<PFSItem> batch;
         QElapsedTimer sinceFlush;
         sinceFlush.start();
@@ -389,7 +381,7 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
             sinceFlush.restart();
         };
         const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &raw, const FindData &data) {
-            if (j->Cancel.load())
+            if (!job.CheckPoint())
                 return false;
             batch.append(MakeFileSystemItem(folder, list, path, raw, data));
             if (batch.size() >= 4096 || (batch.size() >= 64 && sinceFlush.elapsed() >= 40))
@@ -405,8 +397,8 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
         batch.clear();
         j->Changed.wakeAll();
         notify();
-    }));
-    j->Thread->start();
+        return ok ? TZMJobResult::Done() : TZMJobResult::Error(path);
+    });
 
     // Small folders are complete by now; a big one shows what was read so far.
     bool ok = true;
@@ -592,8 +584,11 @@ void TIShellFolderList::SortList(int column)
 // ---------------------------------------------------------------- columns and texts
 
 bool TIShellFolderList::ColumnsAreShell() { return ColumnHeaders && !ColumnHeaders->IsDefaultColumns; }
-bool TIShellFolderList::ColumnIsDate(int column) { return !ColumnsAreShell() && column >= 4 && column <= 6; }
-bool TIShellFolderList::ColumnIsSize(int column) { return !ColumnsAreShell() && (column == 1 || column == 2); }
+bool TIShellFolderList::ColumnIsDate(int column)
+{
+    return !ColumnsAreShell() && (column == dcModified || column == dcLastAccess || column == dcCreated);
+}
+bool TIShellFolderList::ColumnIsSize(int column) { return !ColumnsAreShell() && (column == dcOnlineStatus || column == dcSize); }
 
 int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &b)
 {
@@ -608,11 +603,11 @@ QString TIShellFolderList::GetSortText(PFSItem item, int column)
     if (ColumnsAreShell())
         return column >= 1 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : item->DisplayName;
     switch (column) {
-    case 0:
+    case dcName:
         return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
-    case 3:
+    case dcType:
         return item->TypeName;
-    case 7:
+    case dcAttributes:
         return item->LVAttrs;
     default:
         return {};
@@ -622,11 +617,11 @@ QString TIShellFolderList::GetSortText(PFSItem item, int column)
 quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
 {
     switch (column) {
-    case 4:
+    case dcModified:
         return item->FileData.ftLastWriteTime;
-    case 5:
+    case dcLastAccess:
         return item->FileData.ftLastAccessTime;
-    case 6:
+    case dcCreated:
         return item->FileData.ftCreationTime;
     default:
         return 0;
@@ -635,7 +630,7 @@ quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
 
 qint64 TIShellFolderList::GetSortSize(PFSItem item, int column)
 {
-    if (column == 1)
+    if (column == dcOnlineStatus)
         return item->OnlineStorageStatus;
     if (item->LVSize == LVSizeNotComputed)
         return qint64(item->FileData.nFileSize);
@@ -704,23 +699,23 @@ QString TIShellFolderList::ListviewGetText(int index, int column, int formatSize
     if (ColumnsAreShell())
         return column >= 0 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : QString();
     switch (column) {
-    case 0:
+    case dcName:
         return item->DisplayName;
-    case 2:
+    case dcSize:
         if (item->LVSize == LVSizeFolder)
             return ZMText("ZMListDirType");
         if (item->LVSize < 0)
             return {};
         return FormatFileSize(formatSizeSetting, item->LVSize);
-    case 3:
+    case dcType:
         return item->IsUpDir ? ZMText("ZMListUpDirType") : item->TypeName;
-    case 4:
+    case dcModified:
         return item->LVModifDate;
-    case 5:
+    case dcLastAccess:
         return item->LVAccessDate;
-    case 6:
+    case dcCreated:
         return item->LVCreatDate;
-    case 7:
+    case dcAttributes:
         return item->LVAttrs;
     default:
         return {};
@@ -759,18 +754,6 @@ QString TIShellFolderList::GetHintText(int index)
 
 // ---------------------------------------------------------------- icons and thumbnails
 
-void TIShellFolderList::QueueRequest(TCommonThreadRequest *request, PFSItem item, quint32 id, quint8 priority)
-{
-    request->ID = id;
-    request->Priority = priority;
-    request->Window = FThreadCallbackDestinator;
-    request->Item = item;
-    request->Generation = FGeneration;
-    request->Tag = item->IndexInList;
-    if (!SharedThreadManager()->AddRequest(request))
-        delete request;
-}
-
 void TIShellFolderList::CreateRightIcone(int index)
 {
     const PFSItem item = GetFSItem(index);
@@ -790,11 +773,7 @@ void TIShellFolderList::CreateRightIcone(int index)
         item->OverlayIndex = item->IsLink ? 1 : -1;
         item->ClosedImageIndex = item->ImageIndex;
         item->OpenImageIndex = item->IsFolder ? icons.IndexForFileName(name, true, true) : -1;
-        item->IconIsExtracting = true;
-        auto *request = new TShellIconThreadRequest;
-        request->PIDL = item->FullID;
-        request->Path = item->IsFileSystem ? item->FullPath : QString();
-        QueueRequest(request, item, RequestShellIcon, 1);
+        FItemRequests.QueueIcon(item);
     } else {
         if (own && item->ImageIndex < 0)
             item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath) : GetSystemIconIndexOfPIDL(item->FullID);
@@ -808,11 +787,7 @@ void TIShellFolderList::QueueOnlineStatus(PFSItem item)
     if (!OnlineStorageFolder || item->IsUpDir || item->OnlineStorageStatus != OnlineStatusNotAsked
         || item->OnlineStatusIsExtracting || !FThreadCallbackDestinator)
         return;
-    item->OnlineStatusIsExtracting = true;
-    auto *request = new TOnlineStatusThreadRequest;
-    request->PIDL = item->FullID;
-    request->Path = item->FullPath;
-    QueueRequest(request, item, RequestOnlineStatus, 25);
+    FItemRequests.QueueOnlineStatus(item);
 }
 
 bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
@@ -826,80 +801,31 @@ bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
     if (item->IsUpDir || (item->IsFolder && !ZMSettings::ExtractForFolder) || !FThreadCallbackDestinator)
         return false;
     ThumbExtractOrder = ZMSettings::IExtractPrior;
-    item->ThumbExtractionStatus = tesExtracting;
-    auto *request = new TThumbnailThreadRequest;
-    request->PIDL = item->FullID;
-    request->Path = item->IsFileSystem ? item->FullPath : QString();
-    request->Thumb.Width = request->Thumb.Height = qMax(16, ZMSettings::Size);
-    request->Thumb.AllowIcon = allowIcons;
-    QueueRequest(request, item, RequestThumbnail, 50);
+    FItemRequests.QueueThumbnail(item, qMax(16, ZMSettings::Size), allowIcons);
     return true;
-}
-
-PFSItem TIShellFolderList::ItemOfResult(const TCommonThreadRequest *request) const
-{
-    // Pointers are compared, never followed, until the item is known to be listed.
-    if (request->Generation != FGeneration)
-        return nullptr;
-    const auto *wanted = static_cast<const TFSItem *>(request->Item);
-    const qint64 hint = request->Tag;
-    if (hint >= 0 && hint < Count() && FItems[hint] == wanted)
-        return FItems[hint];
-    for (PFSItem item : FItems)
-        if (item == wanted)
-            return item;
-    return nullptr;
 }
 
 void TIShellFolderList::WMCommonThreadCallback(TCommonThreadRequest *request)
 {
-    const PFSItem item = ItemOfResult(request);
-    if (!item)
-        return;
-    switch (request->ID) {
-    case RequestShellIcon: {
-        const auto *r = static_cast<const TShellIconThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
-            return;
-        item->IconIsExtracting = false;
-        if (r->ImageIndex >= 0)
-            item->ImageIndex = r->ImageIndex;
-        if (item->OverlayIndex == -1 && item->IsLink)
-            item->OverlayIndex = 1;
-        item->ClosedImageIndex = item->ImageIndex;
+    PFSItem item = nullptr;
+    switch (FItemRequests.Apply(request, FItems, item)) {
+    case TLVItemRequests::TResult::Icon:
         IconGenerated(item);
         break;
-    }
-    case RequestOnlineStatus: {
-        const auto *r = static_cast<const TOnlineStatusThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
-            return;
-        item->OnlineStatusIsExtracting = false;
-        item->OnlineStorageStatus = r->FOnlineStorageStatus;
+    case TLVItemRequests::TResult::OnlineStatus:
         if (LVSync)
             LVSync->RepaintItem(item->IndexInList);
         break;
-    }
-    case RequestThumbnail: {
-        const auto *r = static_cast<const TThumbnailThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
-            return;
-        item->ThumbExtractionStatus = tesExtractedIfAny;
-        auto format = std::make_shared<TThumbRequestFormats>(r->Thumb);
-        if (!format->Bitmap.isNull()) {
-            item->ThumbIsForViewOnly = false;
-        } else {
+    case TLVItemRequests::TResult::Thumbnail:
+        if (item->ThumbIsForViewOnly) { // no picture: the icon stands in
             if (item->ImageIndex < 0)
                 CreateRightIcone(item->IndexInList);
-            format->IconIndex = item->ImageIndex;
-            item->ThumbIsForViewOnly = true;
+            item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
         }
-        item->ThumbRqstFrmt = format;
-        if (format->HasBitmap())
+        if (item->ThumbRqstFrmt->HasBitmap())
             ThumbGenerated(item);
         break;
-    }
-    default:
+    case TLVItemRequests::TResult::None:
         break;
     }
 }
@@ -917,34 +843,32 @@ bool TIShellFolderList::DirSize(int index)
     auto run = std::make_unique<TDirSizeRun::TOne>();
     run->Item = item;
     run->ID = item->FullID;
-    run->Generation = FGeneration;
+    run->Generation = FItemRequests.Generation();
     run->IndexHint = index;
     TDirSizeRun::TOne *one = run.get();
-    QObject::connect(one->Watcher.get(), &QFutureWatcher<qint64>::finished, one->Watcher.get(), [this, one] {
-        const bool aborted = one->Cancel->load();
-        const qint64 size = one->Watcher->result();
-        PFSItem target = nullptr;
-        if (!aborted && one->Generation == FGeneration) {
-            if (one->IndexHint < Count() && FItems[one->IndexHint] == one->Item)
-                target = one->Item;
-            else if (FItems.contains(one->Item))
-                target = one->Item;
-        }
-        if (target && target->FullID == one->ID) {
-            target->LVSize = size;
-            if (LVSync)
-                LVSync->RepaintItem(target->IndexInList);
-        }
-        auto &runs = FDirSizeRun->Runs;
-        auto it = std::find_if(runs.begin(), runs.end(), [one](const auto &r) { return r.get() == one; });
-        if (it != runs.end()) {
-            (*it)->Watcher.release()->deleteLater(); // we are inside its signal
-            runs.erase(it);
-        }
-    });
-    const QString root = item->FullPath.endsWith(u'/') ? item->FullPath : item->FullPath + u'/';
+    const QString root = IncludeTrailingSlash(item->FullPath);
     auto cancel = one->Cancel;
-    one->Watcher->setFuture(QtConcurrent::run([root, cancel] { return FolderSizeBelow(root, *cancel); }));
+    RunInBackground(
+        FNotifier.get(), [root, cancel] { return QVariant(FolderSizeBelow(root, *cancel)); },
+        [this, one](const QVariant &result) {
+            const bool aborted = one->Cancel->load();
+            PFSItem target = nullptr;
+            if (!aborted && one->Generation == FItemRequests.Generation()) {
+                if (one->IndexHint < Count() && FItems[one->IndexHint] == one->Item)
+                    target = one->Item;
+                else if (FItems.contains(one->Item))
+                    target = one->Item;
+            }
+            if (target && target->FullID == one->ID) {
+                target->LVSize = result.toLongLong();
+                if (LVSync)
+                    LVSync->RepaintItem(target->IndexInList);
+            }
+            auto &runs = FDirSizeRun->Runs;
+            auto it = std::find_if(runs.begin(), runs.end(), [one](const auto &r) { return r.get() == one; });
+            if (it != runs.end())
+                runs.erase(it);
+        });
     FDirSizeRun->Runs.push_back(std::move(run));
     return true;
 }

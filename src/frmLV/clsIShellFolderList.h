@@ -12,7 +12,6 @@
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/uContextMenuRequest.h"
 
-#include <QFutureWatcher>
 #include <functional>
 #include <memory>
 
@@ -144,7 +143,7 @@ public:
     bool ContainsAtLeast1Virtual = false;
     bool OnlineStorageFolder = false;
     // Increases with every listing; background results of older listings are dropped.
-    quint64 ListingGeneration() const { return FGeneration; }
+    quint64 ListingGeneration() const { return FItemRequests.Generation(); }
 
     // A file-system folder is read on a worker. When it takes longer than
     // FirstRowsWaitMs, SetPath shows what was read so far and the rest follows
@@ -172,14 +171,11 @@ private:
                          bool nameFromShell);
     PFSItem MakeUpDirItem(const ItemIdList &parentList);
     void SetupColumns();
-    void QueueRequest(TCommonThreadRequest *request, PFSItem item, quint32 id, quint8 priority);
     void QueueOnlineStatus(PFSItem item);
-    PFSItem ItemOfResult(const TCommonThreadRequest *request) const;
     bool ShowFolderOrParent(const ItemIdList &list, const ItemIdList &preselected, int selectPosition);
     QString ResolvePathText(const QString &text) const;
     void ShowError(const QString &text);
 
-    quint64 FGeneration = 0;
     std::unique_ptr<TListingJob> FListing;
     ItemIdList FListingPreselected;
     std::unique_ptr<QObject> FNotifier; // lives on the UI thread; workers post to it

@@ -1,11 +1,11 @@
 #include "frmLV/clsLVItemModel.h"
 
-#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVItemQueries.h"
 
 #include <QIcon>
 
-TLVItemModel::TLVItemModel(TfrmLVSyncsManager *frame)
-    : QAbstractTableModel(frame), FFrame(frame)
+TLVItemModel::TLVItemModel(const TLVItemQueries *queries, QObject *parent)
+    : QAbstractTableModel(parent), FQueries(queries)
 {
 }
 
@@ -28,39 +28,39 @@ QVariant TLVItemModel::data(const QModelIndex &index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return FFrame->QueryText(row, col);
+        return FQueries->QueryText(row, col);
     case Qt::DecorationRole: {
         if (col != 0)
             return {};
-        const int image = FFrame->QueryImageIndex(row, 0, false, nullptr);
-        const QPixmap pm = FFrame->ImagePixmap(image, 16);
+        const int image = FQueries->QueryImageIndex(row, 0, false, nullptr);
+        const QPixmap pm = FQueries->ImagePixmap(image, 16);
         return pm.isNull() ? QVariant() : QVariant(QIcon(pm));
     }
     case Qt::TextAlignmentRole:
         return col < FColumns.size() ? QVariant(int(FColumns[col].Alignment | Qt::AlignVCenter)) : QVariant();
     case ZMRole::Selected:
-        return FFrame->QuerySelected(row);
+        return FQueries->QuerySelected(row);
     case ZMRole::Bolded:
-        return FFrame->QueryBolded(row);
+        return FQueries->QueryBolded(row);
     case ZMRole::Folder:
-        return FFrame->QueryFolder(row);
+        return FQueries->QueryFolder(row);
     case ZMRole::UpDir:
-        return FFrame->QueryUpDir(row);
+        return FQueries->QueryUpDir(row);
     case ZMRole::Compressed:
-        return FFrame->QueryCompressed(row);
+        return FQueries->QueryCompressed(row);
     case ZMRole::CustomColor:
-        return FFrame->QueryCustomColor(row);
+        return FQueries->QueryCustomColor(row);
     case ZMRole::ImageIndex:
-        return FFrame->QueryImageIndex(row, col, false, nullptr);
+        return FQueries->QueryImageIndex(row, col, false, nullptr);
     case ZMRole::OverlayIndex:
-        return FFrame->QueryImageIndex(row, col, true, nullptr);
+        return FQueries->QueryImageIndex(row, col, true, nullptr);
     case ZMRole::Ghosted: {
         bool ghosted = false;
-        FFrame->QueryImageIndex(row, col, false, &ghosted);
+        FQueries->QueryImageIndex(row, col, false, &ghosted);
         return ghosted;
     }
     case ZMRole::LargeText:
-        return FFrame->QueryTooltip(row);
+        return FQueries->QueryTooltip(row);
     default:
         return {};
     }
@@ -77,7 +77,7 @@ QVariant TLVItemModel::headerData(int section, Qt::Orientation orientation, int 
         return int(FColumns[section].Alignment | Qt::AlignVCenter);
     case Qt::DecorationRole:
         if (section == FSortColumn && FSortImage >= 0) {
-            const QPixmap pm = FFrame->ImagePixmap(FSortImage, 16);
+            const QPixmap pm = FQueries->ImagePixmap(FSortImage, 16);
             if (!pm.isNull())
                 return QIcon(pm);
         }

@@ -1,20 +1,21 @@
 #pragma once
 // The one Qt item model of a pane's list area. It holds no items: it knows the
-// item count and the column set, and answers every cell by asking the view
-// frame's query events with the item's index. Every view of the frame shares
+// item count and the column set, and answers every cell by asking its query
+// interface (the view frame) with the item's index. Every view of the frame shares
 // it, so the pane's items and their selection marks exist once, in the pane.
 #include "frmLV/uLVViewTypes.h"
 
 #include <QAbstractTableModel>
 #include <QVector>
 
-class TfrmLVSyncsManager;
+class TLVItemQueries;
 
 class TLVItemModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    explicit TLVItemModel(TfrmLVSyncsManager *frame);
+    // The queries are not owned; they outlive the model.
+    TLVItemModel(const TLVItemQueries *queries, QObject *parent);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -37,7 +38,7 @@ public:
     void AllChanged();
 
 private:
-    TfrmLVSyncsManager *FFrame;
+    const TLVItemQueries *FQueries;
     int FCount = 0;
     QVector<TLVColumn> FColumns;
     int FSortColumn = -1;

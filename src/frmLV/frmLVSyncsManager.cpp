@@ -55,7 +55,7 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     FColorOdd = pal.color(QPalette::AlternateBase);
     FColorCompressed = QColor(Qt::blue);
 
-    FModel = new TLVItemModel(this);
+    FModel = new TLVItemModel(this, this);
     FVTVSync = std::make_unique<TfrmLVVTVSync>(this, FModel);
     FSyncBase = FVTVSync.get();
     auto *layout = new QVBoxLayout(this);

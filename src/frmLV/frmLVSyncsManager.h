@@ -4,6 +4,7 @@
 // the pane through the query events below, by item index. The frame implements,
 // once for every view, the colours, check boxes, hot tracking, rubber-band
 // selection, long press, type-ahead search and the in-place rename editor.
+#include "frmLV/uLVItemQueries.h"
 #include "frmLV/uLVViewIntf.h"
 #include "frmLV/uLVViewTypes.h"
 
@@ -56,7 +57,7 @@ public:
     virtual QRect GetLabelRect(int index) const = 0;
 };
 
-class TfrmLVSyncsManager : public QWidget, public TLVViewSync
+class TfrmLVSyncsManager : public QWidget, public TLVViewSync, public TLVItemQueries
 {
     Q_OBJECT
 public:
@@ -170,7 +171,7 @@ public:
     TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont, bool withUnderline = true) const;
     // Draws an image of the shared image lists; ghosted images are blended.
     void DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const;
-    QPixmap ImagePixmap(int imageIndex, int size) const;
+    QPixmap ImagePixmap(int imageIndex, int size) const override;
     void DrawCheckBox(QPainter *p, const QRect &displayRect, int index) const;
     QRect CheckBoxRect(const QRect &displayRect) const;
     bool CustomColors() const;
@@ -180,15 +181,16 @@ public:
     int HotItem() const { return FHotItem; }
 
     // ---- query helpers (false/-1/empty for indexes out of range) ----
-    bool QuerySelected(int index) const;
-    bool QueryBolded(int index) const;
-    bool QueryFolder(int index) const;
-    bool QueryUpDir(int index) const;
-    bool QueryCompressed(int index) const;
-    QColor QueryCustomColor(int index) const;
-    QString QueryText(int index, int column) const;
-    QString QueryTooltip(int index) const;
-    int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const;
+    // The item model's queries (TLVItemQueries), answered by the events above.
+    bool QuerySelected(int index) const override;
+    bool QueryBolded(int index) const override;
+    bool QueryFolder(int index) const override;
+    bool QueryUpDir(int index) const override;
+    bool QueryCompressed(int index) const override;
+    QColor QueryCustomColor(int index) const override;
+    QString QueryText(int index, int column) const override;
+    QString QueryTooltip(int index) const override;
+    int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const override;
     void QueryInitItem(int index) const;
 
     // ---- input from the views (true = consumed) ----

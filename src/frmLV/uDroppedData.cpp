@@ -1,6 +1,7 @@
 #include "frmLV/uDroppedData.h"
 
 #include "Utils/libFileUtils.h"
+#include "platform/uPaths.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -15,11 +16,6 @@ namespace {
 constexpr int MaxLinkNameLength = 128;
 constexpr int MaxUniqueTries = 10000;
 constexpr qint64 CopyBufferSize = 1024 * 1024;
-
-QString WithSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
 
 // "name.ext", then "name (2).ext", "name (3).ext" ...
 QString CandidateName(const QString &name, int attempt)
@@ -162,7 +158,7 @@ QStringList StoreDroppedData(const TDroppedData &data, const QString &folder, QS
     QStringList created;
     if (folder.isEmpty())
         return created;
-    const QString target = WithSlash(folder);
+    const QString target = IncludeTrailingSlash(folder);
     const QString path = data.Streams.isEmpty() ? StoreLink(data, target, errorText)
                                                 : StoreStream(data.Streams.first(), target, errorText);
     if (!path.isEmpty())

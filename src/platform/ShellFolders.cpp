@@ -6,6 +6,7 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uXdgDirs.h"
+#include "platform/uPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,13 +32,11 @@ QString VirtualParsingName(const QUuid &guid)
 
 namespace {
 
-QString WithSlash(const QString &path) { return path.endsWith('/') ? path : path + '/'; }
-QString WithoutSlash(const QString &path) { return path.size() > 1 && path.endsWith('/') ? path.chopped(1) : path; }
 QString Decode(const QByteArray &raw) { return QFile::decodeName(raw); }
 
 bool IsCleanAbsolute(const QString &path)
 {
-    return path.startsWith('/') && WithSlash(QDir::cleanPath(path)) == WithSlash(path);
+    return path.startsWith('/') && IncludeTrailingSlash(QDir::cleanPath(path)) == IncludeTrailingSlash(path);
 }
 
 bool PathExists(const QString &path)
@@ -118,7 +117,7 @@ bool IsSingle(const ItemIdList &child, TItemKind kind) { return child.Count() ==
 class TFileSystemFolder : public ShellFolder
 {
 public:
-    TFileSystemFolder(ItemIdList absolute, QString path) : ShellFolder(std::move(absolute)), FPath(WithSlash(path)) {}
+    TFileSystemFolder(ItemIdList absolute, QString path) : ShellFolder(std::move(absolute)), FPath(IncludeTrailingSlash(path)) {}
 
     QString FileSystemPath() const override { return FPath; }
 
@@ -340,7 +339,7 @@ private:
             if (m.MountPoint == mp)
                 return m;
         TMountEntry gone;
-        gone.MountPoint = WithSlash(mp);
+        gone.MountPoint = IncludeTrailingSlash(mp);
         gone.FsType = child.VolumeFsType(0);
         return gone;
     }
@@ -441,7 +440,7 @@ private:
         if (ReadTrashInfo(dir, child.EntryName(0), item))
             return true;
         // No info file (or a broken one): still addressable by its place in files/.
-        item = TTrashItem{WithSlash(dir), child.EntryName(0), {}, {}};
+        item = TTrashItem{IncludeTrailingSlash(dir), child.EntryName(0), {}, {}};
         item.OriginalPath = '/' + Decode(item.Name);
         return PathExists(item.FilesPath());
     }
@@ -490,7 +489,7 @@ public:
     QString GetDisplayNameOf(const ItemIdList &child, quint32 flags) override
     {
         if (child.IsDesktop())
-            return (flags & SHGDN_FORPARSING) ? WithoutSlash(XdgUserDir("DESKTOP")) : ZMText("ZMShellDesktop");
+            return (flags & SHGDN_FORPARSING) ? ExcludeTrailingSlash(XdgUserDir("DESKTOP")) : ZMText("ZMShellDesktop");
         if (child.Count() > 1) { // an absolute list: ask its parent folder
             const ShellFolderPtr parent = BindToObject(child.Parent());
             return parent ? parent->GetDisplayNameOf(child.Last(), flags) : QString();
@@ -500,7 +499,7 @@ public:
             return {};
         if (flags & SHGDN_FORPARSING) {
             if (root == TItemRoot::Home && !(flags & SHGDN_INFOLDER))
-                return WithoutSlash(HomeFolder());
+                return ExcludeTrailingSlash(HomeFolder());
             return VirtualParsingName(GuidOf(root));
         }
         return ZMText(NameKey(root));
@@ -729,7 +728,7 @@ ItemIdList AbsoluteListOfPath(const QString &path, bool mustExist)
             return {};
         list = list.Appended(ItemIdList::RootItem(TItemRoot::Computer))
                    .Appended(ItemIdList::VolumeItem(mount->MountPoint, mount->FsType));
-        rest = WithSlash(clean).mid(mount->MountPoint.size());
+        rest = IncludeTrailingSlash(clean).mid(mount->MountPoint.size());
     }
     for (const QString &part : rest.split('/', Qt::SkipEmptyParts))
         list = list.Appended(ItemIdList::EntryItem(QFile::encodeName(part)));
@@ -759,7 +758,7 @@ QString PathOfAbsoluteList(const ItemIdList &absolute)
         const QByteArray raw = absolute.EntryName(1);
         if (absolute.Kind(1) != TItemKind::TrashEntry || !IsCleanAbsolute(dir) || !IsSafeEntryName(raw))
             return {};
-        base = WithSlash(dir) + "files/" + Decode(raw) + '/';
+        base = IncludeTrailingSlash(dir) + "files/" + Decode(raw) + '/';
         next = 2;
         break;
     }
@@ -774,5 +773,5 @@ QString PathOfAbsoluteList(const ItemIdList &absolute)
         path += Decode(raw) + '/';
     }
     const bool volumeRoot = next == n && absolute.RootOf(0) != TItemRoot::Trash && absolute.RootOf(0) != TItemRoot::Home;
-    return volumeRoot ? base : WithoutSlash(path); // volume roots keep their "/", like drive roots
+    return volumeRoot ? base : ExcludeTrailingSlash(path); // volume roots keep their "/", like drive roots
 }

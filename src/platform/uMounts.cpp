@@ -1,4 +1,5 @@
 #include "platform/uMounts.h"
+#include "platform/uPaths.h"
 
 #include <QFile>
 #include <QMutex>
@@ -30,8 +31,6 @@ QByteArray DecodeOctalEscapes(const QByteArray &field)
     }
     return out;
 }
-
-QString WithSlash(const QString &path) { return path.endsWith('/') ? path : path + '/'; }
 
 struct TLiveTable
 {
@@ -102,7 +101,7 @@ QList<TMountEntry> ParseMountInfo(const QByteArray &text)
             continue;
         const QList<QByteArray> devParts = fields[2].split(':');
         TMountEntry entry;
-        entry.MountPoint = WithSlash(QFile::decodeName(DecodeOctalEscapes(fields[4])));
+        entry.MountPoint = IncludeTrailingSlash(QFile::decodeName(DecodeOctalEscapes(fields[4])));
         if (!entry.MountPoint.startsWith('/'))
             continue;
         if (devParts.size() == 2)
@@ -175,7 +174,7 @@ bool IsRemovableMountPoint(const QString &mountPoint)
 
 std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const QString &path)
 {
-    const QString probe = WithSlash(path);
+    const QString probe = IncludeTrailingSlash(path);
     std::optional<TMountEntry> best;
     for (const TMountEntry &m : mounts)
         if (probe.startsWith(m.MountPoint) && (!best || m.MountPoint.size() >= best->MountPoint.size()))

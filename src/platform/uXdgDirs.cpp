@@ -1,4 +1,5 @@
 #include "platform/uXdgDirs.h"
+#include "platform/uPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,13 +8,11 @@
 
 namespace {
 
-QString WithSlash(const QString &path) { return path.endsWith('/') ? path : path + '/'; }
-
 QString EnvFolder(const char *name, const QString &fallback)
 {
     const QString value = qEnvironmentVariable(name);
     // The base-directory convention ignores relative values.
-    return WithSlash(value.startsWith('/') ? value : fallback);
+    return IncludeTrailingSlash(value.startsWith('/') ? value : fallback);
 }
 
 struct TUserDirsOverride
@@ -42,7 +41,7 @@ const QHash<QString, QString> &Defaults()
 QString HomeFolder()
 {
     const QString home = qEnvironmentVariable("HOME");
-    return WithSlash(home.startsWith('/') ? home : QDir::homePath());
+    return IncludeTrailingSlash(home.startsWith('/') ? home : QDir::homePath());
 }
 
 QString XdgCacheHome() { return EnvFolder("XDG_CACHE_HOME", HomeFolder() + ".cache"); }
@@ -66,7 +65,7 @@ QHash<QString, QString> ParseUserDirs(const QString &text, const QString &home)
             value = home + value.mid(5);
         else if (!value.startsWith('/'))
             continue;
-        dirs.insert(m.captured(1), WithSlash(QDir::cleanPath(value)));
+        dirs.insert(m.captured(1), IncludeTrailingSlash(QDir::cleanPath(value)));
     }
     return dirs;
 }

@@ -1,4 +1,5 @@
 #include "platform/uZMUserFolders.h"
+#include "platform/uPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,18 +7,13 @@
 
 namespace {
 
-QString WithSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // The base directory specification ignores relative values.
 QString XdgFolder(const char *variable, const QString &fallbackUnderHome)
 {
     const QString value = qEnvironmentVariable(variable);
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
-        return WithSlash(QDir::cleanPath(value));
-    return WithSlash(QDir::homePath() + QLatin1Char('/') + fallbackUnderHome);
+        return IncludeTrailingSlash(QDir::cleanPath(value));
+    return IncludeTrailingSlash(QDir::homePath() + QLatin1Char('/') + fallbackUnderHome);
 }
 
 } // namespace
@@ -25,7 +21,7 @@ QString XdgFolder(const char *variable, const QString &fallbackUnderHome)
 QString ExecutableFolder()
 {
     const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget();
-    return WithSlash(QFileInfo(exe).absolutePath());
+    return IncludeTrailingSlash(QFileInfo(exe).absolutePath());
 }
 
 QString XdgConfigHome() { return XdgFolder("XDG_CONFIG_HOME", QStringLiteral(".config")); }

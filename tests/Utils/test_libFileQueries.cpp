@@ -1,4 +1,5 @@
 #include "Utils/libFileQueries.h"
+#include "Utils/uZMJob.h"
 
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
@@ -6,7 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
+#include <QTest>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -372,4 +377,101 @@ TEST_F(ShellOperation, RenameAndPairwiseTargets)
     EXPECT_EQ(ZMTest::ReadFile(FDst + QStringLiteral("b.txt")), "3");
     EXPECT_FALSE(ShellFileOperation({FSrc + QStringLiteral("missing")}, {FDst}, FO_COPY, 0x14));
     EXPECT_FALSE(ShellFileOperation({}, {FDst}, FO_COPY, 0x14));
+}
+
+// --- the same operation as a job -----------------------------------------------
+
+namespace {
+
+TZMJobResult WaitForJob(TZMJob &job)
+{
+    QSignalSpy finished(&job, &TZMJob::Finished);
+    if (!job.IsFinished())
+        finished.wait(10000);
+    EXPECT_TRUE(job.Wait(10000));
+    return job.Result();
+}
+
+} // namespace
+
+TEST_F(ShellOperation, JobAsksAboutAnExistingTargetThroughTheJob)
+{
+    struct TCase
+    {
+        int Answer; // file-operation answer code
+        TZMJobCode Result;
+        QByteArray Target;
+        bool TreeCopied;
+    };
+    const TCase cases[] = {
+        {5, TZMJobCode::Done, "one", true},      // Yes: replaced
+        {6, TZMJobCode::Skipped, "old", true},   // No: kept, the rest goes on
+        {2, TZMJobCode::Cancelled, "old", false}, // Cancel: nothing after it
+    };
+    for (const TCase &c : cases) {
+        QDir(FDst).removeRecursively();
+        ZMTest::WriteFile(FDst + QStringLiteral("one.txt"), "old");
+        std::unique_ptr<TZMJob> job(StartShellFileOperation({FSrc + QStringLiteral("one.txt"), FSrc + QStringLiteral("tree")},
+                                                            {FDst}, FO_COPY, FOF_SILENT));
+        QList<TZMQuestion> questions;
+        QObject::connect(job.get(), &TZMJob::QuestionAsked, job.get(), [&](const TZMQuestion &q) {
+            questions << q;
+            job->Answer({c.Answer, {}});
+        });
+        EXPECT_EQ(WaitForJob(*job).Code, c.Result) << c.Answer;
+        ASSERT_EQ(questions.size(), 1) << c.Answer;
+        EXPECT_EQ(questions[0].Type, 3);     // a confirmation
+        EXPECT_EQ(questions[0].Buttons, 11u); // Yes, No, Cancel
+        EXPECT_TRUE(questions[0].Text.contains(FDst + QStringLiteral("one.txt")));
+        EXPECT_EQ(ZMTest::ReadFile(FDst + QStringLiteral("one.txt")), c.Target) << c.Answer;
+        EXPECT_EQ(QFileInfo::exists(FDst + QStringLiteral("tree/inner/deep.txt")), c.TreeCopied) << c.Answer;
+    }
+    EXPECT_TRUE(FAsked.isEmpty()) << "a job never asks through the calling thread's hook";
+}
+
+TEST_F(ShellOperation, JobPausedMidCopyHoldsAndCancelStopsIt)
+{
+    const QStringList names{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")};
+    QStringList sources;
+    for (const QString &name : names) {
+        ZMTest::WriteFile(FSrc + name, name.toUtf8());
+        sources << FSrc + name;
+    }
+    ZMTest::WriteFile(FDst + QStringLiteral("b"), "old");
+    TZMJob *job = StartShellFileOperation(sources, {FDst}, FO_COPY, FOF_SILENT);
+    std::unique_ptr<TZMJob> owner(job);
+    // The question about "b" is the moment to pause: the worker replaces "b"
+    // and then holds at the next item.
+    QObject::connect(job, &TZMJob::QuestionAsked, job, [job](const TZMQuestion &) {
+        job->SetPaused(true);
+        job->Answer({5, {}});
+    });
+    QSignalSpy asked(job, &TZMJob::QuestionAsked);
+    ASSERT_TRUE(asked.wait(10000));
+    for (int i = 0; i < 100 && ZMTest::ReadFile(FDst + QStringLiteral("b")) != "b"; ++i)
+        QTest::qWait(20);
+    QTest::qWait(100);
+    EXPECT_EQ(ZMTest::ReadFile(FDst + QStringLiteral("b")), "b");
+    EXPECT_FALSE(QFileInfo::exists(FDst + QStringLiteral("c"))) << "paused: the next item waits";
+    EXPECT_FALSE(job->IsFinished());
+    EXPECT_EQ(job->Progress().CurrentItem, FSrc + QStringLiteral("b"));
+
+    job->Cancel();
+    EXPECT_EQ(WaitForJob(*job).Code, TZMJobCode::Cancelled);
+    EXPECT_EQ(ZMTest::ReadFile(FDst + QStringLiteral("a")), "a");
+    EXPECT_FALSE(QFileInfo::exists(FDst + QStringLiteral("c")));
+    EXPECT_FALSE(QFileInfo::exists(FDst + QStringLiteral("d")));
+    const TZMJobProgress progress = job->Progress();
+    EXPECT_EQ(progress.TotalItems, 4);
+    EXPECT_EQ(progress.DoneItems, 2);
+}
+
+TEST_F(ShellOperation, JobFailuresEndAsAnErrorWithTheirTexts)
+{
+    std::unique_ptr<TZMJob> job(StartShellFileOperation({FSrc + QStringLiteral("missing"), FSrc + QStringLiteral("one.txt")},
+                                                        {FDst}, FO_COPY, FOF_SILENT | FOF_NOERRORUI));
+    const TZMJobResult result = WaitForJob(*job);
+    EXPECT_EQ(result.Code, TZMJobCode::Error);
+    EXPECT_TRUE(result.Text.contains(FSrc + QStringLiteral("missing")));
+    EXPECT_EQ(ZMTest::ReadFile(FDst + QStringLiteral("one.txt")), "one") << "the other items still go";
 }
