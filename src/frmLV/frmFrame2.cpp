@@ -914,6 +914,10 @@ void TFrame2::SetAppHintToSelectionState()
 {
     if (!FControler)
         return;
+    // Sizes are known once an item is initialised; the views do it lazily.
+    for (int i = 0; i < FControler->Count(); ++i)
+        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && it->LVSize == LVSizeNotComputed)
+            FControler->InitNodes(i, i);
     const TSelectionStats s = FControler->ReturnSelectionStats();
     const QLocale locale;
     const QString text = ZMText("ZMListStatsSelection")
@@ -1017,7 +1021,9 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
     }
     int over = -1;
     if (createNewTab) {
-        over = FTabFolder->IsValidIndex(FTabFolder->TabUnderPopup) ? FTabFolder->TabUnderPopup : index;
+        over = FTabFolder->IsValidIndex(FTabFolder->TabUnderPopup) ? FTabFolder->TabUnderPopup
+               : FTabFolder->IsValidIndex(index)                ? index
+                                                                : -1;
         FTabFolder->TabUnderPopup = -1;
     }
     const bool shell = FControler->ModelInUse() == FControler->ModelInUseForThisFS();

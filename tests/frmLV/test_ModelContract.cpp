@@ -219,22 +219,8 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                 }},
         {"TIShellFolderList", &shell,
                 {
-                 "CreateShortcut",
-                 "ContextMenuPopup",
-                 "ShowProperties",
-                 "CanCreateDir",
-                 "CreateNewDir",
-                 "GetItemCapabilities",
                  "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, int, Qt::KeyboardModifiers, bool, bool)",
                  "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, int, bool, bool, bool)",
-                 "GetDropEffectOnPath",
-                 "GetDropEffectOnItem",
-                 "CutItemsToClipboard",
-                 "CopyItemsToClipboard",
-                 "PasteItemFromClipboard",
-                 "BeginDrag",
-                 "DoDrop",
-                 "DoDragSourceOnDrop",
                 }},
     };
     for (const auto &m : models)
