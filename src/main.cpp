@@ -1,3 +1,4 @@
+#include "fileops/uFileOpLaunch.h"
 #include "frmLV/frmFrame2.h"
 #include "hashdup/frmHashes.h"
 #include "Utils/uOnlineStorage.h"
@@ -65,6 +66,7 @@ int main(int argc, char *argv[])
 
     LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
     InitSpecialFolderPIDLs();
+    InstallFileOpLauncher(); // the panes start file operations through the engine
     StartSyncRootsWatch(SettingsFilePath);
 
     if (const TRole *role = FindRole(QApplication::arguments()))
