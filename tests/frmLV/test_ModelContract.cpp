@@ -102,8 +102,8 @@ const QList<TContractOperation> &ContractOperations()
         ZM_OP(CreateNewDir),
         ZM_OP(DirSize),
         ZM_OP(GetItemCapabilities),
-        ZM_OVERLOAD(LaunchFileOperation, bool, (const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, int, Qt::KeyboardModifiers, bool, bool)),
-        ZM_OVERLOAD(LaunchFileOperation, bool, (const ItemIdList &, const TFileOpCallbacks &, int, bool, bool, bool)),
+        ZM_OVERLOAD(LaunchFileOperation, bool, (const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)),
+        ZM_OVERLOAD(LaunchFileOperation, bool, (const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)),
         ZM_OP(GetDropEffectOnPath),
         ZM_OP(GetDropEffectOnItem),
         ZM_OP(CutItemsToClipboard),
@@ -198,8 +198,8 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                  "CreateNewDir",
                  "DirSize",
                  "GetItemCapabilities",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, int, Qt::KeyboardModifiers, bool, bool)",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, int, bool, bool, bool)",
+                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)",
+                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)",
                  "GetDropEffectOnPath",
                  "GetDropEffectOnItem",
                  "CutItemsToClipboard",
@@ -217,11 +217,7 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                  "HasSubFolder",
                  "LanguageHasChanged",
                 }},
-        {"TIShellFolderList", &shell,
-                {
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, int, Qt::KeyboardModifiers, bool, bool)",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, int, bool, bool, bool)",
-                }},
+        {"TIShellFolderList", &shell, {}},
     };
     for (const auto &m : models)
         EXPECT_EQ(StillRaising(*m.Instance).join(u'\n').toStdString(), m.Raising.join(u'\n').toStdString())
