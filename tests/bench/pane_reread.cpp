@@ -15,7 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QTest>
+#include <QThread>
 
 #include <cstdio>
 
@@ -35,7 +35,15 @@ void Fill(const QString &folder, int count)
 
 bool WaitListed(TFrame2 &pane)
 {
-    return QTest::qWaitFor([&] { return !pane.Controler()->ModelInUseForThisFS()->IsListingInProgress(); }, 60000);
+    QElapsedTimer waited;
+    waited.start();
+    while (pane.Controler()->ModelInUseForThisFS()->IsListingInProgress()) {
+        if (waited.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    QCoreApplication::processEvents();
+    return true;
 }
 
 } // namespace
