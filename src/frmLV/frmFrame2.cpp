@@ -86,6 +86,7 @@ void TFrame2::BuildWidgets()
     FTabBar->setContextMenuPolicy(Qt::CustomContextMenu);
     FTabBar->installEventFilter(this);
     FNewTabButton = new QToolButton(FTabPanel);
+    FNewTabButton->setObjectName(QStringLiteral("SpTBXSpeedButton1"));
     FNewTabButton->setText(QStringLiteral("+"));
     FNewTabButton->setAutoRaise(true);
     FNewTabButton->setToolTip(ZMText("ZMTabNewTabHint"));

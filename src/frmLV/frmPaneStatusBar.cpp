@@ -83,9 +83,10 @@ TPaneStatusBars::TPaneStatusBars(QWidget *parent) : QWidget(parent)
     FLbl0 = makeLabel();
     FLbl1 = makeLabel();
     FLbl1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    FLbl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // the disk space is read whole
     bar1->addWidget(FGauge);
-    bar1->addWidget(FLbl0, 3);
-    bar1->addWidget(FLbl1, 2);
+    bar1->addWidget(FLbl0, 1);
+    bar1->addWidget(FLbl1, 0);
     QHBoxLayout *bar2 = makeBar();
     FLbl2 = makeLabel();
     bar2->addWidget(FLbl2, 1);

@@ -412,7 +412,9 @@ TEST_F(Frame2Test, TourAsANewUser)
     Screenshot(QStringLiteral("pane-3-typing"));
     QTest::keyClick(Pane->CrumbBar()->Editor(), Qt::Key_Return);
     EXPECT_EQ(Path(), Root + QStringLiteral("alpha/deep"));
-    QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_T, Qt::ControlModifier);
+    auto *newTab = Pane->findChild<QToolButton *>(QStringLiteral("SpTBXSpeedButton1"));
+    ASSERT_TRUE(newTab);
+    QTest::mouseClick(newTab, Qt::LeftButton);
     EXPECT_EQ(Pane->TabFolder()->Count(), 2);
     Pane->ChangePath(Root + QStringLiteral("beta"));
     Screenshot(QStringLiteral("pane-4-second-tab"));
