@@ -8,6 +8,7 @@
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
 #include "Utils/libFileQueries.h"
+#include "platform/uPathBytes.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uColorWord.h"
 #include "Utils/uSettings.h"
@@ -147,7 +148,8 @@ void TfrmFolderViewWindow::BeginRenameLater(int index)
 
 void TfrmFolderViewWindow::UpdateCaption()
 {
-    const QString caption = FModel->Address.isEmpty() ? ZMText("ZMTitle") : FModel->Address + QStringLiteral(" - ") + ZMText("ZMTitle");
+    const QString caption = FModel->Address.isEmpty() ? ZMText("ZMTitle")
+                                                      : ZMPathForDisplay(FModel->Address) + QStringLiteral(" - ") + ZMText("ZMTitle");
     if (windowTitle() != caption)
         setWindowTitle(caption);
 }

@@ -2,6 +2,7 @@
 
 #include "lang/uLang.h"
 #include "platform/FindData.h"
+#include "platform/uPathBytes.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uZMJob.h"
 
@@ -33,7 +34,7 @@ TTotals SumBelow(const QStringList &roots, const std::atomic<bool> &cancel)
             const bool link = d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
             if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link) {
                 ++t.Folders;
-                work << folder + QFile::decodeName(raw) + u'/';
+                work << folder + ZMPathFromBytes(raw) + u'/';
             } else {
                 ++t.Files;
                 t.Bytes += qint64(d.nFileSize);

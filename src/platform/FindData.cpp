@@ -1,5 +1,7 @@
 #include "platform/FindData.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -121,7 +123,7 @@ bool ModeWritableBy(quint32 mode, quint32 owner, quint32 group, quint32 euid, co
     return mode & S_IWOTH;
 }
 
-bool GetFindData(const QString &path, FindData &data) { return GetFindDataOfBytes(QFile::encodeName(path), data); }
+bool GetFindData(const QString &path, FindData &data) { return GetFindDataOfBytes(ZMPathToBytes(path), data); }
 
 bool GetFindDataOfBytes(const QByteArray &path, FindData &data)
 {
@@ -136,13 +138,13 @@ bool GetFindDataOfBytes(const QByteArray &path, FindData &data)
     FillFindData(AT_FDCWD, native.constData(), sx, false, data);
     if (name.startsWith('.')) // the full path given to FillFindData starts with "/"
         data.dwFileAttributes = (data.dwFileAttributes & ~quint32(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_HIDDEN;
-    data.cFileName = QFile::decodeName(name);
+    data.cFileName = ZMPathFromBytes(name);
     return true;
 }
 
 bool ReadFolderEntries(const QString &folder, bool volumeReadOnly, const TFolderEntryCallback &onEntry, int *error)
 {
-    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(ZMPathToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         if (error)
             *error = errno;
@@ -165,7 +167,7 @@ bool ReadFolderEntries(const QString &folder, bool volumeReadOnly, const TFolder
             continue; // removed meanwhile
         FillFindData(fd, name, sx, volumeReadOnly, data);
         const QByteArray rawName(name);
-        data.cFileName = QFile::decodeName(rawName);
+        data.cFileName = ZMPathFromBytes(rawName);
         if (!onEntry(rawName, data))
             break;
     }

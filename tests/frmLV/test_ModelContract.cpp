@@ -217,6 +217,7 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                  "HasSubFolder",
                  "LanguageHasChanged",
                 }},
+        // The shell model implements the whole contract.
         {"TIShellFolderList", &shell, {}},
     };
     for (const auto &m : models)
