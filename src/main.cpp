@@ -1,5 +1,6 @@
 #include "fileops/uFileOpLaunch.h"
 #include "frmLV/frmFrame2.h"
+#include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
 #include "Utils/clsZMXPluginManagment.h"
@@ -33,6 +34,7 @@ struct TRole
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
+    {"-ZMDiff", RunDiffToolRole},
     {"-ZMHash", RunHashToolRole, true},
     {"-ZMDupFinder", DupFinderRoleMain, true},
 };
