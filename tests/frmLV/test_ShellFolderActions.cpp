@@ -161,7 +161,20 @@ TEST_F(ShellFolderActions, ANameThatIsNotUtf8IsAFileThatCanBeRenamed)
         if (Model.Item(i)->DisplayName.startsWith(QStringLiteral("bad-")))
             index = i;
     ASSERT_GE(index, 0);
-    EXPECT_TRUE(Model.Item(index)->DisplayName.contains(QChar(0xFFFD))); // shown with the replacement character
+    EXPECT_TRUE(ZMPathForDisplay(Model.Item(index)->DisplayName).contains(QChar(0xFFFD))); // shown with the replacement character
+    // Copied and pasted under its own bytes.
+    Model.SetFocusedItem(index, false);
+    std::unique_ptr<QMimeData> copied(Model.CopyItemsToClipboard());
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(ReadFileMimeData(copied.get()).Paths, QList<QByteArray>{raw});
+    const QString other = ZMTest::NewTempFolder(QStringLiteral("rawcopy"));
+    TIShellFolderList target;
+    ASSERT_TRUE(target.SetPath(other, false));
+    target.PasteItemFromClipboard(copied.get());
+    EXPECT_TRUE(target.LastPasteOk);
+    struct stat copiedStat{};
+    EXPECT_EQ(::lstat((ZMPathToBytes(other) + QByteArray("bad-\xff\xfe-name.txt")).constData(), &copiedStat), 0);
+    target.CloseFS();
     Model.InitFSItems(index, index);
     EXPECT_FALSE(Model.Item(index)->IsFolder);
     EXPECT_NE(Model.Item(index)->TypeName.trimmed(), ZMText("ZMShellSystemFolder"));
