@@ -1,5 +1,5 @@
 #include "fileops/uFileOpLaunch.h"
-#include "frmLV/frmFolderViewWindow.h"
+#include "frmLV/frmFrame2.h"
 #include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
@@ -78,10 +79,25 @@ int main(int argc, char *argv[])
     if (const TRole *role = FindRole(QApplication::arguments()))
         return role->Run(QApplication::arguments());
 
-    // Until the main window is built, one folder view stands in: the home folder.
-    TfrmFolderViewWindow window(QDir::homePath());
+    // Until the main window is built, one pane stands in, opened on the home folder.
+    QMainWindow window;
+    auto *pane = new TFrame2(&window);
+    pane->setObjectName(QStringLiteral("Frame21"));
+    window.setCentralWidget(pane);
+    auto updateCaption = [&window, pane] {
+        const QString path = pane->ReturnPath();
+        window.setWindowTitle(path.isEmpty() ? ZMText("ZMTitle") : path + QStringLiteral(" - ") + ZMText("ZMTitle"));
+    };
+    QObject::connect(pane, &TFrame2::PropertyChanged, &window, [updateCaption](TPropertyChanged name, bool) {
+        if (name == pcPathChanged)
+            updateCaption();
+    });
+    pane->LVInit();
+    pane->ChangePath(QDir::homePath());
+    updateCaption();
     window.resize(1000, 700);
     window.show();
+    pane->setFocus();
     // Used by tests that only check what start-up does.
     if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
         QTimer::singleShot(0, &app, &QCoreApplication::quit);
