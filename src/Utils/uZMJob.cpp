@@ -156,6 +156,12 @@ void TZMJob::SetCurrent(const QString &item, const QString &target)
     MaybeEmitProgress();
 }
 
+void TZMJob::SetCurrentSize(qint64 bytes)
+{
+    std::lock_guard lock(FLock);
+    FProgress.CurrentSize = bytes;
+}
+
 bool TZMJob::CheckPoint()
 {
     std::unique_lock lock(FLock);

@@ -86,6 +86,7 @@ struct TZMJobProgress
     qint64 DoneItems = 0;
     QString CurrentItem;
     QString CurrentTarget;
+    qint64 CurrentSize = 0; // bytes of the current item, when it has a size
     qint64 ElapsedMs = 0; // running time, pauses excluded
     bool Paused = false;
 };
@@ -124,6 +125,7 @@ public:
     void AddTotals(qint64 bytes, qint64 items);
     void AddProcessed(qint64 bytes, qint64 items);
     void SetCurrent(const QString &item, const QString &target = {});
+    void SetCurrentSize(qint64 bytes);
     // False once cancelled; while paused, waits here until resumed or cancelled.
     bool CheckPoint();
     // Asks the user and waits for the answer (ZMJobAnswerCancel when the job

@@ -348,12 +348,12 @@ TItemCapabilities TBaseFrmLVModel::GetItemCapabilities(int /*index*/)
     throw EZMAbstractError("GetItemCapabilities");
 }
 
-bool TBaseFrmLVModel::LaunchFileOperation(const ItemIdList &/*target*/, const TFileOpCallbacks &/*callbacks*/, const QList<ItemIdList> &/*items*/, int /*operationType*/, Qt::KeyboardModifiers /*shift*/, bool /*backGround*/, bool /*silent*/)
+bool TBaseFrmLVModel::LaunchFileOperation(const ItemIdList &/*target*/, const TFileOpCallbacks &/*callbacks*/, const QList<ItemIdList> &/*items*/, TOperationBetweenFrames /*operationType*/, Qt::KeyboardModifiers /*shift*/, bool /*backGround*/, bool /*silent*/)
 {
     throw EZMAbstractError("LaunchFileOperation");
 }
 
-bool TBaseFrmLVModel::LaunchFileOperation(const ItemIdList &/*target*/, const TFileOpCallbacks &/*callbacks*/, int /*operationType*/, bool /*backGround*/, bool /*silent*/, bool /*srcIsParentFolder*/)
+bool TBaseFrmLVModel::LaunchFileOperation(const ItemIdList &/*target*/, const TFileOpCallbacks &/*callbacks*/, TOperationBetweenFrames /*operationType*/, bool /*backGround*/, bool /*silent*/, bool /*srcIsParentFolder*/)
 {
     throw EZMAbstractError("LaunchFileOperation");
 }

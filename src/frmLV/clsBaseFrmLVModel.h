@@ -7,6 +7,7 @@
 // search, archive and FTP models implement the rest. An operation a model
 // leaves unimplemented raises EZMAbstractError (the controller never forwards
 // such a call).
+#include "Utils/libFileQueries.h"
 #include "frmLV/uFSItem.h"
 #include "frmLV/uFilterAttributes.h"
 #include "frmLV/uLVViewIntf.h"
@@ -158,11 +159,11 @@ public:
     virtual bool CreateNewDir(const QString &newDirPath, const QString &newDirName);
     virtual bool DirSize(int index);
     virtual TItemCapabilities GetItemCapabilities(int index);
-    // operationType: a TOperationBetweenFrames value.
     virtual bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                     const QList<ItemIdList> &items, int operationType,
+                                     const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
                                      Qt::KeyboardModifiers shift, bool backGround, bool silent);
-    virtual bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks, int operationType,
+    virtual bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                     TOperationBetweenFrames operationType,
                                      bool backGround, bool silent, bool srcIsParentFolder);
     virtual void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
                                      int &effect);

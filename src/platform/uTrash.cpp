@@ -1,6 +1,7 @@
 #include "platform/uTrash.h"
 
 #include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
 #include "platform/uXdgDirs.h"
 
 #include <QDir>
@@ -17,7 +18,7 @@ namespace {
 
 const QByteArray KInfoSuffix = ".trashinfo";
 
-QByteArray Native(const QString &path) { return QFile::encodeName(path); }
+QByteArray Native(const QString &path) { return ZMPathToBytes(path); }
 
 bool Fail(int *error, int code)
 {
@@ -133,8 +134,8 @@ bool RenameNoReplace(const QByteArray &from, const QByteArray &to)
 
 } // namespace
 
-QString TTrashItem::FilesPath() const { return TrashDir + "files/" + QFile::decodeName(Name); }
-QString TTrashItem::InfoPath() const { return TrashDir + "info/" + QFile::decodeName(Name + KInfoSuffix); }
+QString TTrashItem::FilesPath() const { return TrashDir + "files/" + ZMPathFromBytes(Name); }
+QString TTrashItem::InfoPath() const { return TrashDir + "info/" + ZMPathFromBytes(Name + KInfoSuffix); }
 
 QString HomeTrashDir() { return XdgDataHome() + "Trash/"; }
 
@@ -176,7 +177,7 @@ bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &
 {
     if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
         return false;
-    QFile file(trashDir + "info/" + QFile::decodeName(name + KInfoSuffix));
+    QFile file(trashDir + "info/" + ZMPathFromBytes(name + KInfoSuffix));
     if (!file.open(QIODevice::ReadOnly))
         return false;
     const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
@@ -189,7 +190,7 @@ bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &
         else if (line.startsWith("DeletionDate=") && date.isEmpty())
             date = line.mid(13).trimmed();
     }
-    QString original = QFile::decodeName(QByteArray::fromPercentEncoding(path));
+    QString original = ZMPathFromBytes(QByteArray::fromPercentEncoding(path));
     if (original.isEmpty() || HasDotSegments(original))
         return false;
     const QString topDir = TopDirOf(trashDir);
@@ -262,10 +263,10 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
         return Fail(error, EACCES);
 
     QByteArray chosen;
-    const int fd = ClaimName(trashDir, QFile::encodeName(QFileInfo(clean).fileName()), chosen);
+    const int fd = ClaimName(trashDir, ZMPathToBytes(QFileInfo(clean).fileName()), chosen);
     if (fd < 0)
         return Fail(error, errno);
-    const QByteArray info = "[Trash Info]\nPath=" + QFile::encodeName(infoPath).toPercentEncoding("/")
+    const QByteArray info = "[Trash Info]\nPath=" + ZMPathToBytes(infoPath).toPercentEncoding("/")
                             + "\nDeletionDate="
                             + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + "\n";
     const bool written = WriteAll(fd, info);

@@ -1,0 +1,44 @@
+#pragma once
+// The "Locked file" dialog: the file, the first process that holds it, and
+// what can be done about it. Terminating goes through a pidfd; bringing the
+// process's window to the front and asking it to close need a window system
+// that lets one program drive another's windows, so those stay disabled.
+#include "platform/uProcessLocks.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+
+class TfrmFileInUseDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmFileInUseDialog(const QString &filePath, QWidget *parent = nullptr);
+
+    // Runs the query again; false when nothing holds the file any more.
+    bool Query();
+    bool ApplyToAll() const;
+    QList<TZMProcessHolding> Holders() const { return FHolders; }
+    QPushButton *TerminateButton() const { return FTerminate; }
+    QPushButton *BringToFrontButton() const { return FBringToFront; }
+    QPushButton *RequestCloseButton() const { return FRequestClose; }
+    // Answer code of the question protocol for a closing result.
+    int AnswerCode() const;
+
+private:
+    void ShowHolders();
+    void AskTerminate();
+    void ReCheck();
+
+    QString FFilePath;
+    QList<TZMProcessHolding> FHolders;
+    QLabel *FFileLine = nullptr;
+    QLabel *FNameLine = nullptr;
+    QLabel *FProcessLines = nullptr;
+    QPushButton *FBringToFront = nullptr;
+    QPushButton *FRequestClose = nullptr;
+    QPushButton *FTerminate = nullptr;
+    QCheckBox *FApplyToAll = nullptr;
+};

@@ -1,0 +1,344 @@
+#include "fileops/frmFileOperationsProgress.h"
+
+#include "Utils/libFileUtils.h"
+#include "fileops/FormLockingProcess.h"
+#include "fileops/frmConfirmationdlg.h"
+#include "fileops/trdFileOperations.h"
+#include "fileops/uDesktopAlert.h"
+#include "lang/uLang.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+int &WindowCount()
+{
+    static int count = 0;
+    return count;
+}
+
+QString Fill(const char *key, const QString &value)
+{
+    return ZMText(key).replace(QLatin1String("%s"), value);
+}
+
+QString Thousands(qint64 value) { return QLocale().toString(value); }
+
+const char *EndKey(TOperationKind kind)
+{
+    switch (kind) {
+    case okCopy: return "ZMOpsEndCopy";
+    case okMove: return "ZMOpsEndMove";
+    case okRecycle: return "ZMOpsEndRecycle";
+    case okKill: return "ZMOpsEndKill";
+    case okCreateShortcut: return "ZMOpsEndShortcut";
+    }
+    return "ZMOpsEnd";
+}
+
+} // namespace
+
+TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *parent)
+    : QWidget(parent, Qt::Window), FJob(job), FKind(kind)
+{
+    ++WindowCount();
+    setWindowTitle(ZMText("ZMOpsProgrCaption"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    auto *layout = new QVBoxLayout(this);
+
+    FSource = new QLabel(this);
+    FTarget = new QLabel(this);
+    for (QLabel *l : {FSource, FTarget}) {
+        QFont bold = l->font();
+        bold.setBold(true);
+        l->setFont(bold);
+        l->setTextFormat(Qt::PlainText);
+        l->setMinimumWidth(460);
+        layout->addWidget(l);
+    }
+    auto *status = new QGroupBox(ZMText("ZMOpsProgrStatus"), this);
+    auto *grid = new QGridLayout(status);
+    FItemsToDo = new QLabel(status);
+    FItemsDone = new QLabel(status);
+    FSpeed = new QLabel(status);
+    FRemaining = new QLabel(status);
+    FVolToDo = new QLabel(status);
+    FVolDone = new QLabel(status);
+    FCurSize = new QLabel(status);
+    const QList<QLabel *> left{FItemsToDo, FItemsDone, FSpeed, FRemaining};
+    const QList<QLabel *> right{FVolToDo, FVolDone, FCurSize};
+    for (int i = 0; i < left.size(); ++i)
+        grid->addWidget(left[i], i, 0);
+    for (int i = 0; i < right.size(); ++i)
+        grid->addWidget(right[i], i, 1);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
+    layout->addWidget(status);
+
+    FBarFile = new QProgressBar(this);
+    FBarAll = new QProgressBar(this);
+    QFont bold = FBarAll->font();
+    bold.setBold(true);
+    FBarAll->setFont(bold);
+    for (QProgressBar *bar : {FBarFile, FBarAll}) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        layout->addWidget(bar);
+    }
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    FPause = new QPushButton(ZMText("ZMOpsProgrPause"), this);
+    FResume = new QPushButton(ZMText("ZMOpsProgrResume"), this);
+    FCancel = new QPushButton(ZMText("ZMOpsProgrCancel"), this);
+    FResume->hide();
+    buttons->addWidget(FPause);
+    buttons->addWidget(FResume);
+    buttons->addWidget(FCancel);
+    layout->addLayout(buttons);
+    connect(FPause, &QPushButton::clicked, this, [this] {
+        if (FJob)
+            FJob->SetPaused(true);
+    });
+    connect(FResume, &QPushButton::clicked, this, [this] {
+        if (FJob)
+            FJob->SetPaused(false);
+    });
+    connect(FCancel, &QPushButton::clicked, this, &TfrmFileOpProgr::RequestCancel);
+
+    FTimer = new QTimer(this);
+    FTimer->start(1000);
+    connect(FTimer, &QTimer::timeout, this, &TfrmFileOpProgr::OnTimer);
+    if (job) {
+        connect(job, &TZMJob::ProgressChanged, this, [this] { RefreshProgress(); });
+        connect(job, &TZMJob::QuestionAsked, this, &TfrmFileOpProgr::OnQuestion);
+        connect(job, &TZMJob::PausedChanged, this, &TfrmFileOpProgr::SetPausedUi);
+        connect(job, &TZMJob::Finished, this, &TfrmFileOpProgr::OnFinished);
+    }
+    RefreshProgress(true);
+}
+
+TfrmFileOpProgr::~TfrmFileOpProgr()
+{
+    if (FCounted)
+        WindowCount() = qMax(0, WindowCount() - 1);
+}
+
+int TfrmFileOpProgr::ProgressWindowCount() { return WindowCount(); }
+
+qint64 TfrmFileOpProgr::CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone)
+{
+    if (timeElapsedMs <= 0)
+        return 0;
+    return volumeDone * 1000 / timeElapsedMs / 1024;
+}
+
+QString TfrmFileOpProgr::FormatRemaining(qint64 seconds)
+{
+    const qint64 days = seconds / 86400;
+    const QString hms = QStringLiteral("%1:%2:%3")
+                            .arg(seconds % 86400 / 3600, 2, 10, QLatin1Char('0'))
+                            .arg(seconds % 3600 / 60, 2, 10, QLatin1Char('0'))
+                            .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return days > 0 ? QStringLiteral("%1d %2").arg(days).arg(hms) : hms;
+}
+
+QString TfrmFileOpProgr::SizeText(qint64 bytes) const
+{
+    return FormatFileSize(5, bytes) + QStringLiteral(" (") + Thousands(bytes) + ' ' + ZMText("ZMUnitByte") + ')';
+}
+
+void TfrmFileOpProgr::RefreshProgress(bool force)
+{
+    if (!FJob)
+        return;
+    const TZMJobProgress p = FJob->Progress();
+    const bool bytes = FKind == okCopy || FKind == okMove;
+    const int overall = p.TotalBytes > 0 ? int(qBound(qint64(0), p.DoneBytes * 100 / p.TotalBytes, qint64(100))) : 0;
+    FBarAll->setValue(overall);
+    if (p.CurrentItem != FLastFile) {
+        FLastFile = p.CurrentItem;
+        FFileStartBytes = p.DoneBytes;
+    }
+    const qint64 fileDone = p.DoneBytes - FFileStartBytes;
+    FBarFile->setValue(p.CurrentSize > 0 ? int(qBound(qint64(0), fileDone * 100 / p.CurrentSize, qint64(100))) : 0);
+    if (!force && FLastTexts.isValid() && FLastTexts.elapsed() < 1000)
+        return;
+    FLastTexts.start();
+
+    const QFontMetrics fm(FSource->font());
+    FItemsToDo->setText(Fill("ZMOpsTrdDlgItemsToDo", Thousands(p.TotalItems)));
+    FItemsDone->setText(Fill("ZMOpsTrdDlgItemsDone", Thousands(p.DoneItems)));
+    FSource->setText(fm.elidedText(Fill("ZMOpsTrdDlgFrom", p.CurrentItem), Qt::ElideMiddle, FSource->width()));
+    FTarget->setText(FKind == okKill ? QString()
+                                     : fm.elidedText(Fill("ZMOpsTrdDlgTo", p.CurrentTarget), Qt::ElideMiddle,
+                                                     FTarget->width()));
+    const QString percent = QStringLiteral(" %1%").arg(overall);
+    if (p.DoneBytes == 0) {
+        setWindowTitle(ZMText("ZMOpsTrdDlgGather"));
+        FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QStringLiteral("0")));
+        FRemaining->setText(Fill("ZMOpsTrdDlgRemainTime", QStringLiteral("?")));
+        FVolToDo->setText(Fill("ZMOpsTrdDlgVolToDo", bytes ? SizeText(p.TotalBytes) : QStringLiteral("--")));
+        FVolDone->setText(Fill("ZMOpsTrdDlgVolDone", QStringLiteral("0")));
+        FCurSize->setText(Fill("ZMOpsTrdDlgCurSize", QStringLiteral("0")));
+    } else if (!bytes) {
+        setWindowTitle(TtrdFileOperations::OperationName(FKind) + percent);
+        for (auto [label, key] : {std::pair{FVolToDo, "ZMOpsTrdDlgVolToDo"}, {FVolDone, "ZMOpsTrdDlgVolDone"},
+                                  {FCurSize, "ZMOpsTrdDlgCurSize"}, {FSpeed, "ZMOpsTrdDlgAvgSpeed"},
+                                  {FRemaining, "ZMOpsTrdDlgRemainTime"}})
+            label->setText(Fill(key, QStringLiteral("--")));
+    } else {
+        setWindowTitle(TtrdFileOperations::OperationName(FKind) + percent
+                       + (p.Paused ? ' ' + ZMText("ZMOpsTrdDlgPaused") : QString()));
+        FVolToDo->setText(Fill("ZMOpsTrdDlgVolToDo", SizeText(p.TotalBytes)));
+        FVolDone->setText(Fill("ZMOpsTrdDlgVolDone", SizeText(p.DoneBytes)));
+        FCurSize->setText(Fill("ZMOpsTrdDlgCurSize", SizeText(p.CurrentSize)));
+        // Speed over the last second or more of running time (pauses excluded).
+        if (p.ElapsedMs - FLastSpeedMs >= 1000) {
+            const qint64 speed = CalcTransfertDebit(p.ElapsedMs - FLastSpeedMs, p.DoneBytes - FLastSpeedVolume);
+            FLastSpeedMs = p.ElapsedMs;
+            FLastSpeedVolume = p.DoneBytes;
+            FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QLocale().toString(double(speed), 'f', 1)));
+            if (speed > 0)
+                FRemaining->setText(Fill("ZMOpsTrdDlgRemainTime",
+                                         FormatRemaining((p.TotalBytes - p.DoneBytes) / (speed * 1024))));
+        }
+    }
+}
+
+void TfrmFileOpProgr::OnTimer()
+{
+    if (!FJob || FJob->IsFinished())
+        return;
+    if (!isVisible()) {
+        show();
+        FTimer->setInterval(500);
+    }
+    RefreshProgress();
+}
+
+void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
+{
+    if (!isVisible())
+        show();
+    if (question.Type == dtLockedFile) {
+        auto *dialog = new TfrmFileInUseDialog(question.Text, this);
+        connect(dialog, &QDialog::finished, this, [this, dialog] {
+            if (FJob)
+                FJob->Answer({dialog->AnswerCode(), {}});
+        });
+        FQuestion = dialog;
+        dialog->open();
+        return;
+    }
+    auto *dialog = new TfrmConfirmDialog(this);
+    dialog->SetLog(question.Title);
+    dialog->SetFileToRename(question.FileToRenameIfNeeded);
+    dialog->Design(TBtnTypes(question.Buttons), TDlgType(question.Type), question.Text);
+    // A window closed without a button is a Cancel.
+    connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
+        if (FJob)
+            FJob->Answer({code == 0 ? int(dmmrCancel) : code, code == dmmrRename ? dialog->RenamedPath() : QString()});
+    });
+    FQuestion = dialog;
+    dialog->open();
+}
+
+void TfrmFileOpProgr::SetPausedUi(bool paused)
+{
+    FPause->setVisible(!paused);
+    FResume->setVisible(paused);
+    RefreshProgress(true);
+}
+
+void TfrmFileOpProgr::RequestCancel()
+{
+    if (!FJob || FJob->IsCancelled() || FJob->IsFinished())
+        return;
+    const bool wasPaused = FJob->IsPaused();
+    FJob->SetPaused(true);
+    auto *confirm = new TfrmConfirmDialog(this);
+    confirm->Design(Btn(btYes) | Btn(btNo), dtConfirmation, ZMText("ZMOpsConfirmAbort"));
+    confirm->ApplyToAll()->parentWidget()->hide();
+    connect(confirm, &QDialog::finished, this, [this, wasPaused](int code) {
+        if (!FJob)
+            return;
+        if (code == dmmrYes || code == dmmrYesToAll)
+            FJob->Cancel();
+        FJob->SetPaused(wasPaused && !FJob->IsCancelled());
+    });
+    FQuestion = confirm;
+    confirm->open();
+}
+
+void TfrmFileOpProgr::closeEvent(QCloseEvent *event)
+{
+    // Closing a running operation's window asks to cancel it instead.
+    if (FJob && !FJob->IsFinished()) {
+        event->ignore();
+        RequestCancel();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TfrmFileOpProgr::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        RequestCancel();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QString TfrmFileOpProgr::LabelText(const char *name) const
+{
+    const QMap<QByteArray, QLabel *> labels{{"source", FSource},     {"target", FTarget},     {"itemsToDo", FItemsToDo},
+                                            {"itemsDone", FItemsDone}, {"speed", FSpeed},       {"remaining", FRemaining},
+                                            {"volToDo", FVolToDo},     {"volDone", FVolDone},   {"curSize", FCurSize}};
+    QLabel *l = labels.value(name);
+    return l ? l->text() : QString();
+}
+
+void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
+{
+    FTimer->stop();
+    RefreshProgress(true);
+    hide();
+    if (FQuestion)
+        FQuestion->close();
+    WindowCount() = qMax(0, WindowCount() - 1);
+    FCounted = false;
+    if (ShowDesktopAlert) {
+        auto *alert = new TZMDesktopAlert(nullptr);
+        alert->SetHeader(ZMText("ZMTitle") + QStringLiteral(" - ") + ZMText(EndKey(FKind)));
+        const bool ok = result.Code == TZMJobCode::Done;
+        alert->SetMessage(ok ? ZMText("ZMOpsEndSuccess")
+                             : result.Code == TZMJobCode::Skipped ? ZMText("ZMOpsEndSkipped")
+                                                                  : ZMText("ZMOpsEndError"));
+        alert->SetIcon(ZMQuestionIcon(ok || result.Code == TZMJobCode::Skipped ? dtInformation : dtError));
+        alert->SetDisplayDuration(5000);
+        alert->Execute();
+        emit AlertShown(alert);
+    }
+    deleteLater();
+}
+
+TfrmFileOpProgr *StartFileOperation(TtrdFileOperations *operation)
+{
+    auto *window = new TfrmFileOpProgr(&operation->Job(), operation->OperationKind);
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, operation->ProgressOnTop);
+    operation->Start(true);
+    return window;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The window of a long operation: what is being done and how far, speed and
+// remaining time, pause, resume and cancel. It listens to the operation's job:
+// it opens the worker's questions (without a nested event loop) and answers
+// the job, and at the end it announces the result with a desktop alert. It
+// shows itself only once the operation has run a second, or for a question.
+#include "Utils/uZMJob.h"
+#include "fileops/uFileOpTypes.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTimer;
+class TtrdFileOperations;
+
+class TfrmFileOpProgr : public QWidget
+{
+    Q_OBJECT
+public:
+    TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *parent = nullptr);
+    ~TfrmFileOpProgr() override;
+
+    bool ShowDesktopAlert = true;
+
+    // KB/s from a time and a volume; 0 when no time has passed.
+    static qint64 CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone);
+    // "hh:nn:ss", with the days in front for a day or more.
+    static QString FormatRemaining(qint64 seconds);
+    static int ProgressWindowCount();
+
+    // Texts and bars from the job's counters; force skips the once-a-second limit.
+    void RefreshProgress(bool force = false);
+    void RequestCancel();
+
+    // For tests and screenshots.
+    QString LabelText(const char *name) const;
+    QWidget *OpenQuestion() const { return FQuestion; }
+    QPushButton *PauseButton() const { return FPause; }
+    QPushButton *ResumeButton() const { return FResume; }
+    QPushButton *CancelButton() const { return FCancel; }
+
+signals:
+    void AlertShown(QWidget *alert);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void OnTimer();
+    void OnQuestion(const TZMQuestion &question);
+    void OnFinished(const TZMJobResult &result);
+    void SetPausedUi(bool paused);
+    QString SizeText(qint64 bytes) const;
+
+    QPointer<TZMJob> FJob;
+    TOperationKind FKind;
+    QLabel *FSource = nullptr;
+    QLabel *FTarget = nullptr;
+    QLabel *FItemsToDo = nullptr;
+    QLabel *FItemsDone = nullptr;
+    QLabel *FSpeed = nullptr;
+    QLabel *FRemaining = nullptr;
+    QLabel *FVolToDo = nullptr;
+    QLabel *FVolDone = nullptr;
+    QLabel *FCurSize = nullptr;
+    QProgressBar *FBarFile = nullptr;
+    QProgressBar *FBarAll = nullptr;
+    QPushButton *FPause = nullptr;
+    QPushButton *FResume = nullptr;
+    QPushButton *FCancel = nullptr;
+    QTimer *FTimer = nullptr;
+    QPointer<QWidget> FQuestion;
+    QElapsedTimer FLastTexts;
+    qint64 FLastSpeedMs = 0;
+    qint64 FLastSpeedVolume = 0;
+    QString FLastFile;
+    qint64 FFileStartBytes = 0;
+    bool FCounted = true;
+};
+
+// Starts the operation with its progress window; both delete themselves when
+// it ends. Returns the window.
+TfrmFileOpProgr *StartFileOperation(TtrdFileOperations *operation);

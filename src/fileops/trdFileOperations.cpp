@@ -1,0 +1,990 @@
+#include "fileops/trdFileOperations.h"
+
+#include "Utils/libShellLink.h"
+#include "lang/uLang.h"
+#include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uProcessLocks.h"
+#include "platform/uTrash.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <cerrno>
+#include <vector>
+
+using namespace ZMFs;
+
+namespace {
+
+constexpr size_t KCopyChunk = 16 * 1024 * 1024; // copy_file_range step: cancel and progress between
+constexpr size_t KBufferSize = 1024 * 1024;     // read/write fallback buffer
+
+QString FormatPercentS(QString text, const QStringList &args)
+{
+    for (const QString &arg : args) {
+        const int at = text.indexOf(QLatin1String("%s"));
+        if (at < 0)
+            break;
+        text.replace(at, 2, arg);
+    }
+    return text;
+}
+
+QString ParentOf(const QString &path)
+{
+    const int slash = path.lastIndexOf('/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+QString NameOf(const QString &path) { return path.mid(path.lastIndexOf('/') + 1); }
+
+QString Join(const QString &folder, const QString &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
+}
+
+bool IsInside(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder.endsWith('/') ? folder : folder + '/');
+}
+
+// Failures that mean another process holds the file.
+bool IsLockError(int code) { return code == EBUSY || code == ETXTBSY; }
+
+bool IsNoSpace(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
+
+// A name for the file being written, beside its destination and hidden.
+QString TemporaryName(const QString &dst)
+{
+    return Join(ParentOf(dst), QStringLiteral(".%1.zmpart-%2")
+                                   .arg(NameOf(dst).left(200))
+                                   .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+}
+
+struct TFd
+{
+    int Fd = -1;
+    explicit TFd(int fd = -1) : Fd(fd) {}
+    ~TFd() { Close(Fd); }
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+    int Release()
+    {
+        const int fd = Fd;
+        Fd = -1;
+        return fd;
+    }
+};
+
+} // namespace
+
+TtrdFileOperations::TtrdFileOperations(QObject *parent) : QObject(parent), FJob(new TZMJob(this)) {}
+
+TtrdFileOperations::~TtrdFileOperations() = default;
+
+void TtrdFileOperations::SetCurDir(const QString &folder)
+{
+    if (Entry(folder).Exists)
+        FCurDir = folder;
+}
+
+bool TtrdFileOperations::Start(bool autoDelete)
+{
+    if (autoDelete)
+        connect(FJob, &TZMJob::Finished, this, &QObject::deleteLater);
+    return FJob->Start([this](TZMJob &job) { return Run(job); });
+}
+
+QString TtrdFileOperations::OperationName(TOperationKind kind)
+{
+    static const char *const keys[] = {"ZMOpsTrdCopy", "ZMOpsTrdMove", "ZMOpsTrdDeleteToBin", "ZMOpsTrdKill",
+                                       "ZMOpsTrdShortcut"};
+    return ZMText(keys[qMin<int>(kind, 4)]);
+}
+
+// --- Questions --------------------------------------------------------------
+
+int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed)
+{
+    if (FJob->IsCancelled())
+        return dmmrCancel;
+    TZMQuestion q;
+    q.Type = type;
+    // Handing an item to an elevated instance is not offered on this route.
+    q.Buttons = buttons & ~Btn(btElevate);
+    q.Text = text;
+    if (renamed)
+        q.FileToRenameIfNeeded = *renamed;
+    const TZMAnswer answer = FJob->Ask(q);
+    if (answer.Code == dmmrRename) {
+        if (!renamed || answer.RenamedPath.isEmpty())
+            return dmmrCancel;
+        *renamed = Absolute(answer.RenamedPath);
+    }
+    return answer.Code;
+}
+
+int TtrdFileOperations::AskKey(TDlgType type, TBtnTypes buttons, const char *key, const QStringList &args,
+                               QString *renamed)
+{
+    return Ask(type, buttons, FormatPercentS(ZMText(key), args), renamed);
+}
+
+bool TtrdFileOperations::Stopped() const { return FStopped || FJob->IsCancelled(); }
+
+QString TtrdFileOperations::Absolute(const QString &path) const
+{
+    if (path.startsWith('/'))
+        return QDir::cleanPath(path);
+    return QDir::cleanPath(Join(FCurDir.isEmpty() ? QDir::currentPath() : FCurDir, path));
+}
+
+void TtrdFileOperations::NoteFailure(const QString &path)
+{
+    FFailures.append(path);
+    FSkippedPaths.append(path);
+}
+
+void TtrdFileOperations::NoteSkipped(const QString &path)
+{
+    FAnyUserSkip = true;
+    FSkippedPaths.append(path);
+}
+
+void TtrdFileOperations::ItemDone(qint64 size)
+{
+    FJob->AddProcessed(qMax<qint64>(0, size - FItemBytes), 1);
+    FItemBytes = 0;
+}
+
+TOperationStatus TtrdFileOperations::SkipItem(qint64 size)
+{
+    ItemDone(size);
+    return osSkipped;
+}
+
+// --- The whole operation ----------------------------------------------------
+
+TZMJobResult TtrdFileOperations::Run(TZMJob &job)
+{
+    FJob = &job;
+    FItems.clear();
+    FStopped = false;
+    job.SetTotals(0, 0);
+    for (const QString &p : ListPaths)
+        FPaths.append(Absolute(p));
+
+    if (OperationKind == okCopy || OperationKind == okMove || OperationKind == okCreateShortcut) {
+        if (!CheckDestination())
+            return Stopped() ? TZMJobResult::Cancelled() : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"));
+    }
+    if (OperationKind == okCreateShortcut) {
+        job.SetTotals(FPaths.size(), FPaths.size());
+        for (const QString &target : FPaths) {
+            if (!job.CheckPoint())
+                break;
+            CreateOneShortcut(target);
+        }
+        return MakeResult();
+    }
+    if (!SrcAndDstPopulatedByCaller && (OperationKind == okMove || OperationKind == okRecycle))
+        QuickPass();
+    if (!Stopped() && !FPaths.isEmpty()) {
+        Gather();
+        if (!Stopped() && CheckFreeSpace())
+            ProcessItems();
+    }
+    if (OperationKind == okMove || OperationKind == okRecycle || OperationKind == okKill)
+        RemoveQueuedFolders();
+    ApplyFolderAttributes();
+    return MakeResult();
+}
+
+TZMJobResult TtrdFileOperations::MakeResult() const
+{
+    if (Stopped())
+        return TZMJobResult::Cancelled();
+    if (!FFailures.isEmpty()) {
+        QStringList shown = FFailures.mid(0, 5);
+        if (FFailures.size() > 5)
+            shown << QStringLiteral("...");
+        return TZMJobResult::Error(shown.join('\n'));
+    }
+    if (FAnyUserSkip)
+        return {TZMJobCode::Skipped, {}};
+    return TZMJobResult::Done();
+}
+
+bool TtrdFileOperations::CheckDestination()
+{
+    if (DestPath.trimmed().isEmpty()) {
+        AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathNotSet", {});
+        return false;
+    }
+    if (DestPath.startsWith(QLatin1String("::{"))) {
+        AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathVirtual", {});
+        return false;
+    }
+    FDest = Absolute(DestPath);
+    if (QFileInfo(FDest).isDir())
+        return true;
+    if (AskKey(dtConfirmation, ZMButtons::OkCancel, "ZMOpsTrdConfirmCreateDstDir", {FDest}) == dmmrCancel) {
+        Stop();
+        return false;
+    }
+    if (MakePath(FDest))
+        return true;
+    AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathCannotCreate", {});
+    return false;
+}
+
+void TtrdFileOperations::QuickPass()
+{
+    for (int i = FPaths.size() - 1; i >= 0; --i) {
+        if (!FJob->CheckPoint() || Stopped())
+            return;
+        const QString path = FPaths[i];
+        TOperationStatus status;
+        if (OperationKind == okMove) {
+            status = MoveOneItem(path, Join(FDest, NameOf(path)), true);
+            if (status == osDone || status == osSkipped)
+                FPaths.removeAt(i);
+        } else {
+            status = RecycleOneItem(path, true);
+            if (status == osDone)
+                FPaths.removeAt(i);
+        }
+    }
+}
+
+void TtrdFileOperations::AddEntry(const QString &src, const QString &dst, qint64 size, bool countsVolume)
+{
+    const bool bytes = OperationKind == okCopy || OperationKind == okMove;
+    FItems.append({src, dst, bytes ? size : 0, osPending});
+    FVolTotal += bytes ? size : (countsVolume ? 1 : 0);
+}
+
+void TtrdFileOperations::Gather()
+{
+    const bool copying = OperationKind == okCopy || OperationKind == okMove;
+    if (SrcAndDstPopulatedByCaller) {
+        for (int i = 1; i < FPaths.size(); i += 2) {
+            const TEntry e = Entry(FPaths[i - 1]);
+            AddEntry(FPaths[i - 1], FPaths[i], e.IsFile() ? e.St.st_size : 0, true);
+        }
+    } else {
+        for (const QString &path : std::as_const(FPaths)) {
+            if (Stopped())
+                break;
+            const QString dst = Join(FDest, NameOf(path));
+            const TEntry e = Entry(path);
+            if (!e.IsDir()) {
+                AddEntry(path, dst, e.IsFile() ? e.St.st_size : 0, true);
+                continue;
+            }
+            if (copying && IsInside(FDest, path)) {
+                if (AskKey(dtError, ZMButtons::OkCancel, "ZMOpsTrdErrIntoItself", {path}) == dmmrCancel)
+                    Stop();
+                NoteFailure(path);
+                continue;
+            }
+            if (!copying) {
+                QList<QByteArray> names;
+                if (ListNames(path, names) && !names.isEmpty()) {
+                    TActionOnQuestion &policy = Policies.ActOnDirNotEmpty;
+                    bool include = policy == aqConfirmOnce;
+                    if (policy == aqConfirmAll) {
+                        switch (AskKey(dtConfirmation, ZMButtons::YesNoCancelAll, "ZMOpsTrdDeleteNonEmptyDir", {path})) {
+                        case dmmrYes: include = true; break;
+                        case dmmrYesToAll: include = true; policy = aqConfirmOnce; break;
+                        case dmmrNoToAll: policy = aqSilent; break;
+                        case dmmrNo: break;
+                        default: Stop(); break;
+                        }
+                    }
+                    if (Stopped())
+                        break;
+                    if (!include) {
+                        NoteSkipped(path);
+                        continue;
+                    }
+                }
+            }
+            AddEntry(path, dst, 0, false);
+            GatherFolder(path, dst);
+        }
+    }
+    FJob->SetTotals(FVolTotal, FItems.size() + FQuickItems);
+}
+
+void TtrdFileOperations::CountQuickItem(qint64 volume)
+{
+    FVolTotal += volume;
+    ++FQuickItems;
+    FJob->SetTotals(FVolTotal, FQuickItems);
+}
+
+void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &dstFolder)
+{
+    QList<QByteArray> names;
+    ListNames(srcFolder, names);
+    for (const QByteArray &raw : names) {
+        if (Stopped())
+            return;
+        const QString name = ZMPathFromBytes(raw);
+        const QString src = Join(srcFolder, name);
+        const QString dst = Join(dstFolder, name);
+        const TEntry e = Entry(src);
+        if (e.IsDir()) {
+            AddEntry(src, dst, 0, false);
+            GatherFolder(src, dst);
+        } else {
+            AddEntry(src, dst, e.IsFile() ? e.St.st_size : 0, true);
+        }
+    }
+    FJob->SetTotals(FVolTotal, FItems.size() + FQuickItems);
+}
+
+bool TtrdFileOperations::CheckFreeSpace()
+{
+    if ((OperationKind != okCopy && OperationKind != okMove) || FItems.size() < 2)
+        return true;
+    const auto space = ZMPosix::VolumeSpace(FDest);
+    if (!space || space->AvailableToUser >= FVolTotal)
+        return true;
+    const QString text = ZMText("ZMOpsTrdErrDiskFullTitle") + QStringLiteral("\r\n\r\n") + ZMText("ZMOpsTrdErrDiskFullHint");
+    if (Ask(dtWarning, ZMButtons::OkCancel, text) == dmmrCancel) {
+        Stop();
+        return false;
+    }
+    return true;
+}
+
+void TtrdFileOperations::ProcessItems()
+{
+    const bool copying = OperationKind == okCopy || OperationKind == okMove;
+    for (int i = 0; i < FItems.size(); ++i) {
+        if (!FJob->CheckPoint() || Stopped())
+            break;
+        TOperationItem &item = FItems[i];
+        if (item.OperationStatus != osPending)
+            continue;
+        FJob->SetCurrent(item.SrcItem, OperationKind == okRecycle ? ZMText("ZMOpsTrdRecycleBin")
+                                       : OperationKind == okKill  ? QString()
+                                                                  : item.DstItem);
+        FJob->SetCurrentSize(item.Size);
+        FItemBytes = 0;
+        const TEntry e = Entry(item.SrcItem);
+        if (e.IsDir()) {
+            FJob->AddProcessed(0, 1);
+            if (copying) {
+                QString created;
+                const int answer = CreateDstFolder(item.DstItem, created);
+                if (answer == dmmrCancel) {
+                    Stop();
+                    break;
+                }
+                if (answer == dmmrIgnore) {
+                    item.OperationStatus = osSkipped;
+                    NoteFailure(item.SrcItem);
+                    continue;
+                }
+                if (created != item.DstItem)
+                    UpdateDstPathsAfterRename(i, item.DstItem, created);
+                FCreatedFolders.append({item.SrcItem, item.DstItem});
+                item.OperationStatus = osDone;
+            }
+            if (OperationKind != okCopy)
+                FDirsToDelete.append(item.SrcItem);
+            continue;
+        }
+        TOperationStatus status = osPending;
+        switch (OperationKind) {
+        case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem); break;
+        case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
+        case okKill: status = DeleteOneItem(item.SrcItem, true); break;
+        case okRecycle: status = RecycleOneItem(item.SrcItem, false); break;
+        default: break;
+        }
+        item.OperationStatus = status;
+        if (status == osErrorCancel) {
+            Stop();
+            break;
+        }
+        if (status == osSkipped && !FSkippedPaths.contains(item.SrcItem))
+            NoteSkipped(item.SrcItem);
+    }
+}
+
+void TtrdFileOperations::UpdateDstPathsAfterRename(int from, const QString &oldPath, const QString &newPath)
+{
+    const QString oldPrefix = oldPath + '/';
+    for (int j = from; j < FItems.size(); ++j) {
+        QString &dst = FItems[j].DstItem;
+        if (dst == oldPath)
+            dst = newPath;
+        else if (dst.startsWith(oldPrefix))
+            dst = newPath + '/' + dst.mid(oldPrefix.size());
+    }
+}
+
+void TtrdFileOperations::RemoveQueuedFolders()
+{
+    for (int i = FDirsToDelete.size() - 1; i >= 0; --i) {
+        if (Stopped())
+            return;
+        const QString folder = FDirsToDelete[i];
+        // Whatever the user left alone inside stays, and so does its folder.
+        const bool keepsSkipped = std::any_of(FSkippedPaths.cbegin(), FSkippedPaths.cend(),
+                                              [&](const QString &p) { return IsInside(p, folder); });
+        if (keepsSkipped)
+            continue;
+        TOperationStatus status;
+        if (OperationKind == okRecycle) {
+            QList<QByteArray> names;
+            if (!ListNames(folder, names) || !names.isEmpty())
+                continue; // something appeared meanwhile: never trash it unseen
+            status = RecycleOneItem(folder, false);
+        } else {
+            status = DeleteOneItem(folder, false);
+        }
+        if (status == osErrorCancel)
+            Stop();
+    }
+}
+
+void TtrdFileOperations::ApplyFolderAttributes()
+{
+    // Deepest first, after their content, so their times stay the source's.
+    for (int i = FCreatedFolders.size() - 1; i >= 0; --i) {
+        const TEntry e = Entry(FCreatedFolders[i].first);
+        if (e.Exists)
+            CopyMetaToPath(FCreatedFolders[i].first, e.St, FCreatedFolders[i].second);
+    }
+}
+
+// --- Folders ----------------------------------------------------------------
+
+int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
+{
+    QString target = path;
+    bool renamed = false;
+    for (;;) {
+        const TEntry e = Entry(target);
+        if (e.IsDir() || (!e.Exists && MakePath(target))) {
+            created = target;
+            return renamed ? dmmrRename : dmmrOK;
+        }
+        if (e.Exists) {
+            // A file of that name: the folder needs another name.
+            QString chosen = target;
+            const int answer = AskKey(dtError, ZMButtons::CancelRename, "ZMOpsTrdErrCreateDirCollision", {target}, &chosen);
+            if (answer == dmmrCancel)
+                return dmmrCancel;
+            if (answer != dmmrRename)
+                return dmmrIgnore;
+            target = chosen;
+            renamed = true;
+            continue;
+        }
+        const int answer = AskKey(dtError, ZMButtons::CancelElevate, "ZMOpsTrdErrCreateDir", {target});
+        return answer == dmmrCancel ? dmmrCancel : dmmrIgnore;
+    }
+}
+
+int TtrdFileOperations::EnsureParentFolder(QString &dst)
+{
+    const QString parent = ParentOf(dst);
+    if (QFileInfo(parent).isDir())
+        return dmmrOK;
+    QString created;
+    const int answer = CreateDstFolder(parent, created);
+    if (answer == dmmrRename)
+        dst = Join(created, NameOf(dst));
+    return answer;
+}
+
+// --- Attribute questions and locks -------------------------------------------
+
+bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path)
+{
+    struct TCheck
+    {
+        bool Applies;
+        TActionOnQuestion *Policy;
+        const char *Key;
+    };
+    const TCheck checks[] = {
+        {!IsWritable(path), &Policies.ActOnReadOnly, "ZMOpsTrdConfirmReadOnly"},
+        {NameOf(path).startsWith('.'), &Policies.ActOnSystemHidden, "ZMOpsTrdConfirmSystemHidden"},
+    };
+    for (const TCheck &c : checks) {
+        if (!c.Applies || *c.Policy == aqConfirmOnce)
+            continue;
+        if (*c.Policy == aqSilent)
+            return false;
+        switch (AskKey(dtConfirmation, ZMButtons::YesNoCancelAll, c.Key, {path})) {
+        case dmmrYes: break;
+        case dmmrYesToAll: *c.Policy = aqConfirmOnce; break;
+        case dmmrNoToAll: *c.Policy = aqSilent; return false;
+        case dmmrNo: return false;
+        default: Stop(); return false;
+        }
+    }
+    return true;
+}
+
+TtrdFileOperations::TLockOutcome TtrdFileOperations::CheckLockedFile(const QString &path)
+{
+    bool wasLocked = false;
+    for (;;) {
+        if (ProcessesHoldingFile(path).isEmpty())
+            return wasLocked ? TLockOutcome::TryAgain : TLockOutcome::NotLocked;
+        wasLocked = true;
+        int answer = dmmrIgnore;
+        if (Policies.ActOnLockedFile == aqConfirmAll)
+            answer = Ask(dtLockedFile, Btn(btCancel) | Btn(btRetry) | Btn(btIgnore), path);
+        switch (answer) {
+        case dmmrRetry: continue;
+        case dmmrOK: return TLockOutcome::TryAgain;
+        case dmmrIgnoreAll: Policies.ActOnLockedFile = aqConfirmOnce; [[fallthrough]];
+        case dmmrIgnore: NoteSkipped(path); return TLockOutcome::Skip;
+        default: return TLockOutcome::Cancel;
+        }
+    }
+}
+
+// --- One file ---------------------------------------------------------------
+
+bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat &srcSt, QString &dst,
+                                          bool &overwrite, TOperationStatus &status)
+{
+    for (;;) {
+        overwrite = false;
+        const TEntry de = Entry(dst);
+        if (!de.Exists)
+            return true;
+        if (de.St.st_dev == srcSt.st_dev && de.St.st_ino == srcSt.st_ino) {
+            const int answer = AskKey(dtError, ZMButtons::CancelIgnoreRename, "ZMOpsTrdErrSameFile", {dst}, &dst);
+            if (answer == dmmrRename)
+                continue;
+            status = answer == dmmrIgnore ? SkipItem(srcSt.st_size) : osErrorCancel;
+            if (answer == dmmrIgnore)
+                NoteFailure(src);
+            return false;
+        }
+        if (de.IsDir()) {
+            const int answer = AskKey(dtError, ZMButtons::IgnoreRename, "ZMOpsTrdErrCreateFileCollision", {dst}, &dst);
+            if (answer == dmmrRename)
+                continue;
+            NoteFailure(src);
+            status = SkipItem(srcSt.st_size);
+            return false;
+        }
+        TActionOnQuestion &policy = Policies.ActOnExistingDestination;
+        int answer = policy == aqSilent ? dmmrNo : policy == aqConfirmOnce ? dmmrYes : dmmrNone;
+        if (answer == dmmrNone)
+            answer = AskKey(dtConfirmation, ZMButtons::YesNoCancelAllRename, "ZMOpsTrdErrCreateCollision", {dst}, &dst);
+        switch (answer) {
+        case dmmrRename: continue; // the new name is asked about again when it exists
+        case dmmrYesToAll: policy = aqConfirmOnce; [[fallthrough]];
+        case dmmrYes: overwrite = true; return true;
+        case dmmrNoToAll: policy = aqSilent; [[fallthrough]];
+        case dmmrNo:
+            NoteSkipped(src);
+            status = SkipItem(srcSt.st_size);
+            return false;
+        default: status = osErrorCancel; return false;
+        }
+    }
+}
+
+TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst)
+{
+    const TEntry se = Entry(src);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool overwrite = false;
+        TOperationStatus status = osPending;
+        if (se.Exists && !ResolveCollision(src, se.St, dst, overwrite, status))
+            return status;
+
+        if (se.IsLink()) {
+            status = CopyLink(src, se.St, dst, overwrite);
+        } else {
+            int fd = se.IsFile() ? OpenRead(src) : -1;
+            if (fd < 0 && se.IsFile() && IsLockError(errno)) {
+                for (;;) {
+                    const TLockOutcome lock = CheckLockedFile(src);
+                    if (lock == TLockOutcome::Cancel)
+                        return osErrorCancel;
+                    if (lock == TLockOutcome::Skip)
+                        return SkipItem(se.St.st_size);
+                    if (lock == TLockOutcome::NotLocked || (fd = OpenRead(src)) >= 0)
+                        break;
+                }
+            }
+            if (fd < 0) {
+                // A missing source, a special file or one we may not read.
+                TActionOnQuestion &policy = Policies.ActOnCannotReadFile;
+                int answer = policy == aqConfirmAll
+                                 ? AskKey(dtError, ZMButtons::CancelIgnoreAllElevate, "ZMOpsTrdErrCantRead", {src})
+                                 : dmmrIgnore;
+                if (answer == dmmrIgnoreAll)
+                    policy = aqConfirmOnce;
+                if (answer != dmmrIgnore && answer != dmmrIgnoreAll)
+                    return osErrorCancel;
+                NoteFailure(src);
+                return SkipItem(se.Exists ? se.St.st_size : 0);
+            }
+            TFd source(fd);
+            struct stat st{};
+            fstat(fd, &st);
+            FJob->SetCurrent(src, dst);
+            FJob->SetCurrentSize(st.st_size);
+            const int folder = EnsureParentFolder(dst);
+            if (folder == dmmrCancel)
+                return osErrorCancel;
+            if (folder == dmmrIgnore) {
+                NoteFailure(src);
+                return SkipItem(st.st_size);
+            }
+            status = CopyData(fd, st, src, dst, overwrite);
+        }
+        if (status != osRetryItem)
+            return status;
+        // The destination name was taken while we copied: ask again.
+    }
+    NoteFailure(src);
+    return SkipItem(se.St.st_size);
+}
+
+TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcSt, const QString &src,
+                                              const QString &dst, bool overwrite)
+{
+    const QString temp = TemporaryName(dst);
+    TFd target(CreateExclusive(temp));
+    const qint64 size = srcSt.st_size;
+    bool tempExists = target.Fd >= 0;
+    auto discard = [&] {
+        Close(target.Release());
+        if (tempExists)
+            RemoveQuietly(temp);
+        tempExists = false;
+    };
+    // An error question; Yes skips the item, anything else stops.
+    auto fail = [&](const char *key, const QString &path, int code) -> TOperationStatus {
+        discard();
+        QStringList args(path);
+        if (qstrcmp(key, "ZMOpsTrdErrCreateFile") == 0)
+            args.append(ErrorText(code));
+        if (Stopped() || AskKey(dtError, ZMButtons::YesCancelElevate, key, args) != dmmrYes)
+            return osErrorCancel;
+        NoteFailure(src);
+        return SkipItem(size);
+    };
+    if (target.Fd < 0)
+        return fail("ZMOpsTrdErrCreateFile", dst, errno);
+
+    qint64 copied = 0;
+    if (Clone(srcFd, target.Fd, temp)) {
+        copied = size;
+        FJob->AddProcessed(size, 0);
+        FItemBytes = size;
+    } else {
+        if (!Allocate(target.Fd, size, temp)) {
+            const int code = errno;
+            if (!IsNoSpace(code))
+                return fail("ZMOpsTrdErrCreateFile", dst, code);
+            TActionOnQuestion &policy = Policies.ActOnNoDiskSpace;
+            int answer = policy == aqSilent ? dmmrIgnore : policy == aqConfirmOnce ? dmmrYes : dmmrNone;
+            if (answer == dmmrNone)
+                answer = AskKey(dtConfirmation, ZMButtons::YesCancelIgnoreAll, "ZMOpsTrdErrDiskFullBestEffort",
+                                {dst, ErrorText(code)});
+            switch (answer) {
+            case dmmrYesToAll: policy = aqConfirmOnce; break;
+            case dmmrYes: break;
+            case dmmrIgnoreAll: policy = aqSilent; [[fallthrough]];
+            case dmmrIgnore:
+                discard();
+                NoteFailure(src);
+                return SkipItem(size);
+            default: discard(); return osErrorCancel;
+            }
+        }
+        bool useRange = true;
+        std::vector<char> buffer;
+        for (;;) {
+            if (!FJob->CheckPoint()) {
+                discard();
+                return osErrorCancel;
+            }
+            ssize_t n = -1;
+            if (useRange) {
+                n = CopyRange(srcFd, target.Fd, KCopyChunk, temp);
+                if (n < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                                             || errno == EOPNOTSUPP || errno == EBADF)) {
+                    useRange = false; // this pair of file systems needs the plain loop
+                    continue;
+                }
+                if (n < 0)
+                    return fail("ZMOpsTrdErrFileWrite", dst, errno);
+            } else {
+                if (buffer.empty())
+                    buffer.resize(KBufferSize);
+                n = Read(srcFd, buffer.data(), buffer.size());
+                if (n < 0)
+                    return fail("ZMOpsTrdErrFileRead", src, errno);
+                if (n > 0 && !WriteAll(target.Fd, buffer.data(), size_t(n)))
+                    return fail("ZMOpsTrdErrFileWrite", dst, errno);
+            }
+            if (n == 0)
+                break;
+            copied += n;
+            FItemBytes += n;
+            FJob->AddProcessed(n, 0);
+        }
+    }
+    // posix_fallocate may have made the file longer than what was copied.
+    if (!Truncate(target.Fd, copied) || !CopyMetaToFd(srcSt, srcFd, target.Fd, temp))
+        return fail("ZMOpsTrdErrFileWrite", dst, errno);
+    // A replaced file must not turn empty after a crash: its data first.
+    if (overwrite && !Sync(target.Fd))
+        return fail("ZMOpsTrdErrFileWrite", dst, errno);
+    if (::close(target.Release()) != 0)
+        return fail("ZMOpsTrdErrFileWrite", dst, errno);
+    if (!FJob->CheckPoint()) {
+        discard();
+        return osErrorCancel;
+    }
+    if (!Rename(temp, dst, !overwrite)) {
+        const int code = errno;
+        if (code == EEXIST && !overwrite) {
+            discard();
+            FJob->AddProcessed(-FItemBytes, 0);
+            FItemBytes = 0;
+            return osRetryItem;
+        }
+        return fail("ZMOpsTrdErrFileWrite", dst, code);
+    }
+    ItemDone(size);
+    return osDone;
+}
+
+TOperationStatus TtrdFileOperations::CopyLink(const QString &src, const struct stat &srcSt, const QString &dst,
+                                              bool overwrite)
+{
+    QString target = dst;
+    const int folder = EnsureParentFolder(target);
+    if (folder == dmmrCancel)
+        return osErrorCancel;
+    const QByteArray linkTarget = ReadLink(src);
+    const QString temp = TemporaryName(target);
+    bool ok = folder != dmmrIgnore && !linkTarget.isEmpty() && SymLink(linkTarget, temp);
+    int code = errno;
+    if (ok) {
+        CopyMetaToPath(src, srcSt, temp);
+        ok = Rename(temp, target, !overwrite);
+        code = errno;
+        if (!ok)
+            RemoveQuietly(temp);
+        if (!ok && code == EEXIST && !overwrite)
+            return osRetryItem;
+    }
+    if (ok) {
+        ItemDone(0);
+        return osDone;
+    }
+    if (Stopped() || AskKey(dtError, ZMButtons::YesCancelElevate, "ZMOpsTrdErrCreateFile",
+                            {target, ErrorText(code)}) != dmmrYes)
+        return osErrorCancel;
+    NoteFailure(src);
+    return SkipItem(0);
+}
+
+// --- Move, recycle, delete ------------------------------------------------------
+
+TOperationStatus TtrdFileOperations::MoveOneItem(const QString &src, QString dst, bool quick)
+{
+    const TEntry se = Entry(src);
+    const qint64 size = se.IsFile() ? se.St.st_size : 0;
+    if (!se.Exists)
+        return quick ? osPending : SkipItem(0);
+    if (!quick) {
+        const bool go = ConfirmReadOnlySystemHidden(src);
+        if (Stopped())
+            return osErrorCancel;
+        if (!go) {
+            NoteSkipped(src);
+            return SkipItem(size);
+        }
+    }
+    if (se.IsDir() && IsInside(dst, src))
+        return osPending; // refused with its question while gathering
+    for (;;) {
+        if (Rename(src, dst, true)) {
+            if (quick)
+                CountQuickItem(size);
+            ItemDone(size);
+            return osDone;
+        }
+        const int code = errno;
+        if (code == EXDEV)
+            break;
+        if (quick)
+            return osPending; // collisions and failures are handled item by item
+        if (IsLockError(code)) {
+            const TLockOutcome lock = CheckLockedFile(src);
+            if (lock == TLockOutcome::Cancel)
+                return osErrorCancel;
+            if (lock == TLockOutcome::Skip)
+                return SkipItem(size);
+            if (lock == TLockOutcome::TryAgain)
+                continue;
+        }
+        if (code != EEXIST)
+            break; // let the copy route report the failure in its own words
+        bool overwrite = false;
+        TOperationStatus status = osPending;
+        const QString before = dst;
+        if (!ResolveCollision(src, se.St, dst, overwrite, status))
+            return status;
+        if (overwrite) {
+            if (Rename(src, dst, false)) {
+                ItemDone(size);
+                return osDone;
+            }
+            if (errno != EXDEV)
+                break;
+        }
+        if (dst != before && EnsureParentFolder(dst) == dmmrCancel)
+            return osErrorCancel;
+    }
+    if (quick || se.IsDir())
+        return osPending; // folders are created and queued by the main loop
+    const TOperationStatus copied = CopyOneFile(src, dst);
+    if (copied != osDone || Stopped())
+        return copied;
+    const TOperationStatus removed = DeleteOneItem(src, false);
+    if (removed == osSkipped)
+        NoteFailure(src);
+    return removed == osErrorCancel ? osErrorCancel : removed == osSkipped ? osSkipped : osDone;
+}
+
+TOperationStatus TtrdFileOperations::RecycleOneItem(const QString &path, bool quick)
+{
+    const TEntry e = Entry(path);
+    const bool counted = !e.IsDir() || quick;
+    if (!e.Exists)
+        return quick ? osPending : SkipItem(counted ? 1 : 0);
+    if (!quick) {
+        const bool go = ConfirmReadOnlySystemHidden(path);
+        if (Stopped())
+            return osErrorCancel;
+        if (!go) {
+            NoteSkipped(path);
+            return counted ? SkipItem(1) : osSkipped;
+        }
+    }
+    for (;;) {
+        int code = 0;
+        bool ok = false;
+        if (InjectedFailure(TFsOp::Trash, path))
+            code = errno;
+        else
+            ok = MoveToTrash(path, nullptr, &code);
+        if (ok) {
+            if (quick)
+                CountQuickItem(1);
+            if (counted)
+                ItemDone(1);
+            return osDone;
+        }
+        if (quick)
+            return osPending;
+        if (IsLockError(code)) {
+            const TLockOutcome lock = CheckLockedFile(path);
+            if (lock == TLockOutcome::Cancel)
+                return osErrorCancel;
+            if (lock == TLockOutcome::TryAgain)
+                continue;
+            if (lock == TLockOutcome::Skip)
+                return counted ? SkipItem(1) : osSkipped;
+        }
+        // Going on leaves the item where it is: it is skipped, not done.
+        if (AskKey(dtError, ZMButtons::YesNoElevate, "ZMOpsTrdErrFileDelete", {path}) != dmmrYes)
+            return osErrorCancel;
+        NoteFailure(path);
+        return counted ? SkipItem(1) : osSkipped;
+    }
+}
+
+int TtrdFileOperations::AskCannotDelete(const QString &path, bool folder)
+{
+    TActionOnQuestion &policy = Policies.ActOnCannotDelete;
+    if (policy != aqConfirmAll)
+        return dmmrIgnore;
+    const int answer = AskKey(dtError, ZMButtons::CancelRetryIgnoreAllElevate,
+                              folder ? "ZMOpsTrdErrFolderDelete" : "ZMOpsTrdErrFileDelete", {path});
+    if (answer == dmmrIgnoreAll)
+        policy = aqConfirmOnce;
+    return answer;
+}
+
+TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool counting)
+{
+    const TEntry e = Entry(path);
+    const qint64 unit = counting ? 1 : 0;
+    if (!e.Exists)
+        return counting ? SkipItem(unit) : osSkipped;
+    if (counting && !e.IsDir()) {
+        const bool go = ConfirmReadOnlySystemHidden(path);
+        if (Stopped())
+            return osErrorCancel;
+        if (!go) {
+            NoteSkipped(path);
+            return SkipItem(unit);
+        }
+    }
+    bool askedLock = false;
+    for (;;) {
+        const bool ok = e.IsDir() ? RemoveDir(path) : Unlink(path);
+        if (ok) {
+            if (counting)
+                ItemDone(unit);
+            return osDone;
+        }
+        const int code = errno;
+        if (!e.IsDir() && IsLockError(code) && !askedLock) {
+            askedLock = true;
+            const TLockOutcome lock = CheckLockedFile(path);
+            if (lock == TLockOutcome::Cancel)
+                return osErrorCancel;
+            if (lock == TLockOutcome::Skip)
+                return counting ? SkipItem(unit) : osSkipped;
+            if (lock == TLockOutcome::TryAgain)
+                continue;
+        }
+        const int answer = AskCannotDelete(path, e.IsDir());
+        if (answer == dmmrRetry)
+            continue;
+        if (answer == dmmrIgnore || answer == dmmrIgnoreAll) {
+            NoteFailure(path);
+            return counting ? SkipItem(unit) : osSkipped;
+        }
+        return osErrorCancel;
+    }
+}
+
+void TtrdFileOperations::CreateOneShortcut(const QString &target)
+{
+    FJob->SetCurrent(target, FDest);
+    QString error;
+    if (!CreateShortcut(target, {}, Join(FDest, NameOf(target)), nullptr, &error)) {
+        NoteFailure(target);
+        AskKey(dtError, ZMButtons::Ok, "ZMOpsTrdErrShortcut", {target});
+    }
+    ItemDone(1);
+}

@@ -1,0 +1,121 @@
+#pragma once
+// The file-operation worker: one copy, move, recycle, delete or shortcut
+// operation on a list of items, run as a TZMJob. The request is filled on the
+// UI thread, then Start() runs the engine on the job's thread; every decision
+// goes to the user through the job's questions (codes of uFileOpTypes.h), and
+// the answers the user asked to remember live in Policies for this operation
+// only.
+//
+// Data safety: a file is copied to a temporary name beside its destination and
+// renamed into place only when every byte and its attributes are written, so
+// an error or a cancel never touches an existing destination and leaves no
+// partial file; a move deletes its source only after a complete copy; links are
+// never followed and are recreated as links.
+#include "Utils/uZMJob.h"
+#include "fileops/uFileOpTypes.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+
+#include <sys/stat.h>
+
+class TtrdFileOperations : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TtrdFileOperations(QObject *parent = nullptr);
+    ~TtrdFileOperations() override;
+
+    // --- The request, set before Start() ------------------------------------
+    // Paths of the items; with SrcAndDstPopulatedByCaller, source/destination
+    // pairs (even index = source). For okCreateShortcut, the link targets.
+    QStringList ListPaths;
+    TOperationKind OperationKind = okCopy;
+    QString DestPath;  // may be relative to CurDir
+    QString Filter;    // carried with the request
+    bool SrcAndDstPopulatedByCaller = false;
+    bool ProgressOnTop = false;
+    TFileOpPolicies Policies;
+    // The folder a relative DestPath or source is resolved against; the
+    // process's own current folder is never changed.
+    void SetCurDir(const QString &folder);
+    QString CurDir() const { return FCurDir; }
+
+    TZMJob &Job() { return *FJob; }
+    // Runs the operation on the job's thread. With autoDelete the object
+    // deletes itself after the job's Finished signal.
+    bool Start(bool autoDelete = true);
+    // The engine's body; Start() runs it on the job's thread.
+    TZMJobResult Run(TZMJob &job);
+
+    // The work list with each entry's status, complete once the job ended.
+    QList<TOperationItem> WorkList() const { return FItems; }
+    static QString OperationName(TOperationKind kind);
+
+private:
+    struct TAsk;
+    int Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed = nullptr);
+    int AskKey(TDlgType type, TBtnTypes buttons, const char *key, const QStringList &args,
+               QString *renamed = nullptr);
+    bool Stopped() const;
+    void Stop() { FStopped = true; }
+    QString Absolute(const QString &path) const;
+    void NoteFailure(const QString &path);
+    void NoteSkipped(const QString &path);
+
+    // Whole-list steps.
+    bool CheckDestination();
+    void QuickPass();
+    void Gather();
+    void GatherFolder(const QString &srcFolder, const QString &dstFolder);
+    void CountQuickItem(qint64 volume);
+    void AddEntry(const QString &src, const QString &dst, qint64 size, bool countsVolume);
+    bool CheckFreeSpace();
+    void ProcessItems();
+    void RemoveQueuedFolders();
+    void ApplyFolderAttributes();
+    TZMJobResult MakeResult() const;
+
+    // One item each; the status of the entry.
+    TOperationStatus CopyOneFile(const QString &src, QString dst);
+    TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
+                              bool overwrite);
+    TOperationStatus CopyLink(const QString &src, const struct stat &srcSt, const QString &dst, bool overwrite);
+    TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
+    TOperationStatus RecycleOneItem(const QString &path, bool quick);
+    TOperationStatus DeleteOneItem(const QString &path, bool counting);
+    void CreateOneShortcut(const QString &target);
+
+    // Collision with an existing destination: true with overwrite set to go
+    // on (dst may have been renamed), false with the status to return.
+    bool ResolveCollision(const QString &src, const struct stat &srcSt, QString &dst, bool &overwrite,
+                          TOperationStatus &status);
+    int CreateDstFolder(const QString &path, QString &created);
+    int EnsureParentFolder(QString &dst);
+    // false = leave the item alone; Stopped() tells a cancel.
+    bool ConfirmReadOnlySystemHidden(const QString &path);
+    // After an access failed because the file is busy: which processes hold
+    // it, and what the user wants done (a skip is noted here).
+    enum class TLockOutcome { NotLocked, TryAgain, Skip, Cancel };
+    TLockOutcome CheckLockedFile(const QString &path);
+    int AskCannotDelete(const QString &path, bool folder);
+    TOperationStatus SkipItem(qint64 size);
+    void ItemDone(qint64 size);
+    void UpdateDstPathsAfterRename(int from, const QString &oldPath, const QString &newPath);
+
+    TZMJob *FJob = nullptr;
+    QString FCurDir;
+    QString FDest;                  // absolute destination folder
+    QList<TOperationItem> FItems;
+    QStringList FPaths;             // absolute request paths
+    QStringList FDirsToDelete;      // source folders, removed deepest first
+    QList<QPair<QString, QString>> FCreatedFolders; // (source, destination)
+    QStringList FSkippedPaths;      // sources left alone, kept inside their folders
+    QStringList FFailures;
+    bool FStopped = false;
+    bool FAnyUserSkip = false;
+    qint64 FItemBytes = 0;          // bytes of the current file already counted
+    qint64 FVolTotal = 0;
+    qint64 FQuickItems = 0;         // items the quick pass finished
+};

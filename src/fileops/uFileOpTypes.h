@@ -1,0 +1,85 @@
+#pragma once
+// The question protocol of the workers and the file operations' own types:
+// buttons, question kinds, answers, remembered policies, the work list.
+#include <QString>
+#include <QtGlobal>
+
+// The kind of a file operation; the ordinal is stored in command files.
+enum TOperationKind : quint8 {
+    okCopy = 0,
+    okMove = 1,
+    okRecycle = 2,
+    okKill = 3,           // delete permanently
+    okCreateShortcut = 4,
+};
+
+enum TOperationStatus : quint8 {
+    osPending = 0,
+    osErrorCancel = 1,   // failed, the operation stops
+    osElevate = 2,
+    osDone = 3,
+    osElevateDelSrc = 4,
+    osSkipped = 5,
+    osRetryItem = 6,
+};
+
+struct TOperationItem
+{
+    QString SrcItem;
+    QString DstItem;
+    qint64 Size = 0;
+    TOperationStatus OperationStatus = osPending;
+};
+
+// Buttons a question offers: a bit set, bit = 1 << ordinal.
+enum TBtnType : quint8 {
+    btYes, btNo, btOK, btCancel, btRetry, btIgnore, btNoToAll, btYesToAll,
+    btHelp, btRename, btIgnoreAll, btViewLog, btElevate,
+};
+using TBtnTypes = quint16;
+constexpr TBtnTypes Btn(TBtnType b) { return TBtnTypes(1u << unsigned(b)); }
+
+// The button sets the workers use.
+namespace ZMButtons {
+constexpr TBtnTypes Ok = 4;
+constexpr TBtnTypes OkCancel = 12;
+constexpr TBtnTypes YesNoCancelAll = 203;
+constexpr TBtnTypes CancelRename = 520;
+constexpr TBtnTypes IgnoreRename = 544;
+constexpr TBtnTypes CancelIgnoreRename = 552;
+constexpr TBtnTypes YesNoCancelAllRename = 715;
+constexpr TBtnTypes YesCancelIgnoreAll = 1193;
+constexpr TBtnTypes YesNoElevate = 4099;
+constexpr TBtnTypes CancelElevate = 4104;
+constexpr TBtnTypes YesCancelElevate = 4105;
+constexpr TBtnTypes CancelIgnoreAllElevate = 5160;
+constexpr TBtnTypes CancelRetryIgnoreAllElevate = 5176;
+} // namespace ZMButtons
+
+enum TDlgType : quint8 {
+    dtWarning = 0, dtError = 1, dtInformation = 2, dtConfirmation = 3, dtCustom = 4, dtLockedFile = 5,
+};
+
+enum TDlgMessModalResult : quint8 {
+    dmmrNone = 0, dmmrOK = 1, dmmrCancel = 2, dmmrRetry = 3, dmmrIgnore = 4, dmmrYes = 5, dmmrNo = 6,
+    dmmrNoToAll = 7, dmmrYesToAll = 8, dmmrHelp = 9, dmmrRename = 10, dmmrIgnoreAll = 11,
+    dmmrTryElevated = 12,
+};
+
+// A remembered answer: silent = the negative way without asking, confirm
+// once = the positive way without asking, confirm all = ask every time.
+enum TActionOnQuestion : quint8 { aqSilent = 0, aqConfirmOnce = 1, aqConfirmAll = 2 };
+
+// The remembered answers of one operation; they live as long as it does.
+struct TFileOpPolicies
+{
+    TActionOnQuestion ActOnLockedFile = aqConfirmAll;
+    TActionOnQuestion ActOnReadOnly = aqConfirmAll;
+    TActionOnQuestion ActOnSystemHidden = aqConfirmAll;
+    TActionOnQuestion ActOnExistingDestination = aqConfirmAll;
+    TActionOnQuestion ActOnNoDiskSpace = aqConfirmAll;
+    TActionOnQuestion ActOnCannotDelete = aqConfirmAll;
+    TActionOnQuestion ActOnDirNotEmpty = aqConfirmAll;
+    TActionOnQuestion ActOnCannotReadFile = aqConfirmAll;
+    TActionOnQuestion ActOnNukeOnDelete = aqConfirmAll;
+};

@@ -1,0 +1,257 @@
+// The windows of the file operations, offscreen: the confirmation dialog, the
+// progress window driving a real operation (questions, pause, cancel), the
+// desktop alert, and the locked-file query against a real child process.
+#include "zmFileOpsTestKit.h"
+#include "zmTestEnv.h"
+
+#include "fileops/FormLockingProcess.h"
+#include "fileops/frmConfirmationdlg.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/uDesktopAlert.h"
+#include "platform/uProcessLocks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace ZMFileOpsTest;
+
+namespace {
+
+// Screenshot hook: with ZM_SCREENSHOT_DIR set, the window is saved as PNG.
+void Shoot(QWidget *w, const char *name)
+{
+    const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (dir.isEmpty() || !w)
+        return;
+    QTest::qWait(150);
+    w->grab().save(dir + '/' + name + ".png");
+}
+
+template <class T>
+T *WaitForChild(QWidget *parent, int ms = 5000)
+{
+    T *found = nullptr;
+    (void)QTest::qWaitFor([&] {
+        const auto all = parent->findChildren<T *>();
+        for (T *w : all)
+            if (w->isVisible())
+                found = w;
+        return found != nullptr;
+    }, ms);
+    return found;
+}
+
+TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
+{
+    struct Case
+    {
+        TBtnTypes Buttons;
+        QList<TBtnType> Shown;
+        bool ApplyBox;
+    };
+    const Case cases[] = {
+        {ZMButtons::YesNoCancelAllRename, {btYes, btNo, btCancel, btRename}, true},
+        {ZMButtons::CancelRename, {btCancel, btRename}, false},
+        {ZMButtons::CancelRetryIgnoreAllElevate, {btCancel, btRetry, btIgnore, btElevate}, true},
+        {ZMButtons::Ok, {btOK}, false},
+    };
+    for (const Case &c : cases) {
+        auto *dialog = new TfrmConfirmDialog;
+        dialog->Design(c.Buttons, dtConfirmation, QStringLiteral("Tom & Jerry"));
+        dialog->open();
+        for (TBtnType t : {btYes, btNo, btOK, btCancel, btRetry, btIgnore, btRename, btElevate, btViewLog})
+            EXPECT_EQ(dialog->Button(t)->isVisible(), c.Shown.contains(t)) << int(t);
+        EXPECT_EQ(dialog->ApplyToAll()->isVisible(), c.ApplyBox);
+        EXPECT_EQ(dialog->TextLabel()->text(), QStringLiteral("Tom & Jerry"));
+        dialog->close();
+    }
+    for (auto [button, expected] : {std::pair{btYes, dmmrYesToAll}, {btNo, dmmrNoToAll}, {btIgnore, dmmrIgnoreAll},
+                                    {btCancel, dmmrCancel}}) {
+        auto *dialog = new TfrmConfirmDialog;
+        dialog->Design(ZMButtons::YesNoCancelAll | Btn(btIgnore), dtConfirmation, QStringLiteral("q"));
+        dialog->open();
+        QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
+        dialog->ApplyToAll()->setChecked(true);
+        dialog->Button(button)->click();
+        ASSERT_EQ(answered.size(), 1);
+        EXPECT_EQ(answered[0][0].value<TZMAnswer>().Code, int(expected));
+    }
+}
+
+TEST(ConfirmDialog, LongTextWrapsAndShortTextKeepsItsHeight)
+{
+    TfrmConfirmDialog *dialog = new TfrmConfirmDialog;
+    dialog->Design(ZMButtons::Ok, dtError, QString(40, 'w').append(' ').repeated(40));
+    dialog->open();
+    EXPECT_LE(dialog->TextLabel()->width(), 800);
+    EXPECT_GT(dialog->TextLabel()->height(), 100);
+    dialog->close();
+    dialog = new TfrmConfirmDialog;
+    dialog->Design(ZMButtons::Ok, dtError, QStringLiteral("word"));
+    dialog->open();
+    EXPECT_GE(dialog->TextLabel()->height(), 100);
+    dialog->close();
+}
+
+TEST(ConfirmDialog, RenameCancelledThenChosenAgainAnswersRenameWithThePath)
+{
+    const QString folder = ZMTest::NewTempFolder("ren");
+    auto *dialog = new TfrmConfirmDialog;
+    dialog->SetFileToRename(folder + "old.txt");
+    dialog->Design(ZMButtons::YesNoCancelAllRename, dtConfirmation, QStringLiteral("exists"));
+    dialog->open();
+    QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
+    dialog->Button(btRename)->click();
+    QFileDialog *save = WaitForChild<QFileDialog>(dialog);
+    ASSERT_TRUE(save);
+    save->reject();
+    // The second window: Rename goes back to the save dialog.
+    TfrmConfirmDialog *again = WaitForChild<TfrmConfirmDialog>(dialog);
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->Button(btIgnore)->isVisible());
+    again->Button(btRename)->click();
+    save = WaitForChild<QFileDialog>(dialog);
+    ASSERT_TRUE(save);
+    save->selectFile(folder + "new.txt");
+    static_cast<QDialog *>(save)->accept();
+    ASSERT_TRUE(answered.wait(2000) || answered.size() == 1);
+    const TZMAnswer answer = answered[0][0].value<TZMAnswer>();
+    EXPECT_EQ(answer.Code, int(dmmrRename));
+    EXPECT_EQ(answer.RenamedPath, folder + "new.txt");
+}
+
+TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"f", "file:new"}});
+    MakeTree(dst, {{"f", "file:old"}});
+    auto *op = new TtrdFileOperations;
+    op->OperationKind = okCopy;
+    op->ListPaths = {src + "f"};
+    op->DestPath = dst;
+    QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
+    QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
+    TfrmConfirmDialog *question = WaitForChild<TfrmConfirmDialog>(window);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(window->isVisible()) << "a question shows the window";
+    EXPECT_TRUE(question->TextLabel()->text().contains(dst + "f"));
+    Shoot(question, "collision-question");
+    question->Button(btYes)->click();
+    ASSERT_TRUE(alerts.wait(5000));
+    auto *alert = qobject_cast<TZMDesktopAlert *>(alerts[0][0].value<QWidget *>());
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->Header().endsWith(QStringLiteral("Copy finished")));
+    Shoot(alert, "desktop-alert");
+    EXPECT_EQ(alert->Message(), QStringLiteral("The operation completed successfully"));
+    EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "new");
+    alert->close();
+    (void)QTest::qWaitFor([&] { return window.isNull(); }, 2000);
+    EXPECT_TRUE(window.isNull());
+}
+
+TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"big", "file:" + QByteArray(48 << 20, 'x')}});
+    ZMFs::SetFaults({{ZMFs::TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, {ZMFs::TFsOp::CopyRange, EXDEV, 0, -1, {}}});
+    ZMFs::SetSlowDown(100000); // 1 MiB blocks every 100 ms: about 5 s in all
+    auto *op = new TtrdFileOperations;
+    op->OperationKind = okCopy;
+    op->ListPaths = {src + "big"};
+    op->DestPath = dst;
+    TZMJob *job = &op->Job();
+    QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
+    QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 3000));
+    QTest::qWait(1200);
+    ASSERT_TRUE(window);
+    window->RefreshProgress(true);
+    EXPECT_TRUE(window->LabelText("speed").contains(QRegularExpression("[1-9]"))) << window->LabelText("speed").toStdString();
+    EXPECT_TRUE(window->LabelText("remaining").contains(':'));
+    EXPECT_TRUE(window->LabelText("volToDo").contains("50,331,648"));
+    Shoot(window, "progress-window");
+
+    window->PauseButton()->click();
+    EXPECT_TRUE(job->IsPaused());
+    EXPECT_TRUE(window->ResumeButton()->isVisible());
+    const qint64 held = job->Progress().DoneBytes;
+    QTest::qWait(200);
+    EXPECT_LE(job->Progress().DoneBytes - held, 1 << 20) << "at most the block under way";
+    window->ResumeButton()->click();
+    EXPECT_FALSE(job->IsPaused());
+
+    window->CancelButton()->click();
+    auto *confirm = qobject_cast<TfrmConfirmDialog *>(window->OpenQuestion());
+    ASSERT_TRUE(confirm);
+    EXPECT_TRUE(job->IsPaused()) << "held while the user decides";
+    Shoot(confirm, "confirm-abort");
+    confirm->Button(btYes)->click();
+    ASSERT_TRUE(alerts.wait(5000));
+    ZMFs::SetSlowDown(0);
+    ZMFs::ClearFaults();
+    auto *alert = qobject_cast<TZMDesktopAlert *>(alerts[0][0].value<QWidget *>());
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->Message(), QStringLiteral("The operation has been aborted or has encountered a problem."));
+    EXPECT_EQ(ReadTree(dst), TTree{});
+    alert->close();
+}
+
+TEST(DesktopAlert, StacksUpwardsAndClosesAfterItsDuration)
+{
+    auto *first = new TZMDesktopAlert;
+    first->SetHeader(QStringLiteral("one"));
+    first->SetDisplayDuration(150);
+    first->Execute();
+    auto *second = new TZMDesktopAlert;
+    second->SetHeader(QStringLiteral("two"));
+    second->SetDisplayDuration(0);
+    second->Execute();
+    EXPECT_FALSE(second->isActiveWindow());
+    EXPECT_LT(second->geometry().bottom(), first->geometry().top());
+    QPointer<TZMDesktopAlert> gone(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 3000));
+    // The upper alert moves down into the free place, and stays until closed.
+    EXPECT_EQ(TZMDesktopAlert::Stack(), QList<TZMDesktopAlert *>{second});
+    EXPECT_EQ(second->geometry().bottom(), QApplication::primaryScreen()->availableGeometry().bottom() - 8);
+    second->close();
+}
+
+TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
+{
+    const QString folder = ZMTest::NewTempFolder("lock");
+    ASSERT_TRUE(ZMTest::WriteFile(folder + "held.txt", "x"));
+    QProcess child;
+    child.start(QStringLiteral("/bin/sh"), {"-c", "exec 3<\"$0\"; exec sleep 30", folder + "held.txt"});
+    ASSERT_TRUE(child.waitForStarted());
+    QList<TZMProcessHolding> holders;
+    (void)QTest::qWaitFor([&] { return !(holders = ProcessesHoldingFile(folder + "held.txt")).isEmpty(); }, 3000);
+    ASSERT_EQ(holders.size(), 1);
+    EXPECT_EQ(holders[0].ProcessId, int(child.processId()));
+    EXPECT_EQ(holders[0].ProcessName, QStringLiteral("sleep"));
+    EXPECT_FALSE(holders[0].ProcessUser.isEmpty());
+    EXPECT_TRUE(ProcessesHoldingFile(folder + "missing").isEmpty());
+
+    auto *dialog = new TfrmFileInUseDialog(folder + "held.txt");
+    dialog->open();
+    EXPECT_FALSE(dialog->BringToFrontButton()->isEnabled());
+    QSignalSpy finished(dialog, &QDialog::finished);
+    dialog->TerminateButton()->click();
+    Shoot(dialog, "locked-file");
+    TfrmConfirmDialog *confirm = WaitForChild<TfrmConfirmDialog>(dialog);
+    ASSERT_TRUE(confirm);
+    confirm->Button(btYes)->click();
+    ASSERT_TRUE(child.waitForFinished(3000));
+    ASSERT_TRUE(finished.wait(3000));
+    EXPECT_EQ(finished[0][0].toInt(), int(dmmrOK)) << "freed: the access is tried again";
+}
+
+} // namespace

@@ -1,0 +1,406 @@
+// The operation engine on real temporary trees: what each operation leaves on
+// disk, what each collision answer does, and that no injected failure or
+// cancel loses a byte of an existing destination or of a moved source.
+#include "zmFileOpsTestKit.h"
+#include "zmTestEnv.h"
+
+#include "platform/uTrash.h"
+
+#include <QDir>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace ZMFileOpsTest;
+using ZMFs::TFsFault;
+using ZMFs::TFsOp;
+
+namespace {
+
+const QByteArray KBadName = QByteArray("caf\xe9-latin1.txt"); // not valid UTF-8
+
+TTree SampleTree()
+{
+    return {
+        {"top", "dir"},
+        {"top/a.txt", "file:alpha"},
+        {"top/ ", "file:a name of one blank"},
+        {"top/sub", "dir"},
+        {"top/sub/b.bin", "file:" + QByteArray(300000, 'b')},
+        {"top/sub/empty", "file:"},
+        {"top/link", "link:../outside/target"},
+    };
+}
+
+TTree Under(const TTree &tree, const QByteArray &prefix)
+{
+    TTree out;
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it)
+        if (it.key().startsWith(prefix))
+            out[it.key()] = it.value();
+    return out;
+}
+
+struct FaultGuard
+{
+    ~FaultGuard() { ZMFs::ClearFaults(); }
+};
+
+TEST(FileOpsEngine, CopyKeepsContentLinksNamesAndAttributes)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, SampleTree());
+    const QByteArray a = ZMPathToBytes(src + "top/a.txt");
+    chmod(a.constData(), 0640);
+    ASSERT_EQ(setxattr(a.constData(), "user.note", "kept", 4, 0), 0);
+    const struct timespec times[2] = {{1000000, 5}, {1234567890, 123456789}};
+    utimensat(AT_FDCWD, a.constData(), times, 0);
+    utimensat(AT_FDCWD, ZMPathToBytes(src + "top/sub").constData(), times, 0);
+
+    const TRun run = RunOperation(okCopy, {src + "top"}, dst, Always(dmmrCancel));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_TRUE(run.Questions.isEmpty());
+    EXPECT_EQ(ReadTree(dst), ReadTree(src));
+    // Every entry counted once, every byte once.
+    EXPECT_EQ(run.Progress.DoneItems, run.Progress.TotalItems);
+    EXPECT_EQ(run.Progress.TotalItems, run.Items.size());
+    EXPECT_EQ(run.Progress.DoneBytes, run.Progress.TotalBytes);
+    EXPECT_EQ(run.Progress.TotalBytes, 5 + 19 + 300000);
+
+    struct stat st{};
+    const QByteArray copied = ZMPathToBytes(dst + "top/a.txt");
+    ASSERT_EQ(stat(copied.constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 123456789);
+    char value[8] = {};
+    EXPECT_EQ(getxattr(copied.constData(), "user.note", value, sizeof value), 4);
+    EXPECT_STREQ(value, "kept");
+    ASSERT_EQ(stat(ZMPathToBytes(dst + "top/sub").constData(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1234567890) << "folder times are set after their content";
+}
+
+TEST(FileOpsEngine, ReadWriteLoopServesWhereTheKernelCopyIsRefused)
+{
+    FaultGuard guard;
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, SampleTree());
+    ZMFs::SetFaults({{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, {TFsOp::CopyRange, EXDEV, 0, -1, {}}});
+    const TRun run = RunOperation(okCopy, {src + "top"}, dst, Always(dmmrCancel));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done);
+    EXPECT_EQ(ReadTree(dst), ReadTree(src));
+    EXPECT_GT(ZMFs::CallCount(TFsOp::Read), 0);
+}
+
+// One collision, each answer: what is left at the destination.
+TEST(FileOpsEngine, EachCollisionAnswerDoesWhatItSays)
+{
+    struct Case
+    {
+        const char *Name;
+        int Answer;
+        QByteArray ExpectedDst;  // content at dst/f.txt afterwards
+        TZMJobCode Code;
+        bool RenamedCopy;        // the source landed at dst/renamed.txt
+    };
+    const Case cases[] = {
+        {"yes", dmmrYes, "new", TZMJobCode::Done, false},
+        {"yes to all", dmmrYesToAll, "new", TZMJobCode::Done, false},
+        {"no", dmmrNo, "old", TZMJobCode::Skipped, false},
+        {"no to all", dmmrNoToAll, "old", TZMJobCode::Skipped, false},
+        {"cancel", dmmrCancel, "old", TZMJobCode::Cancelled, false},
+        {"rename", dmmrRename, "old", TZMJobCode::Done, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"f.txt", "file:new"}});
+        MakeTree(dst, {{"f.txt", "file:old"}});
+        const TRun run = RunOperation(okCopy, {src + "f.txt"}, dst, [&](const TZMQuestion &q, TZMJob &) {
+            return TZMAnswer{c.Answer, QString(q.FileToRenameIfNeeded).replace("f.txt", "renamed.txt")};
+        });
+        ASSERT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Questions[0].Buttons, ZMButtons::YesNoCancelAllRename);
+        EXPECT_EQ(run.Result.Code, c.Code);
+        EXPECT_EQ(ZMTest::ReadFile(dst + "f.txt"), c.ExpectedDst);
+        EXPECT_EQ(QFile::exists(dst + "renamed.txt"), c.RenamedCopy);
+        EXPECT_TRUE(PartFiles(dst).isEmpty());
+    }
+}
+
+TEST(FileOpsEngine, RememberedAnswersHoldForTheRestOfTheOperationOnly)
+{
+    for (const int answer : {int(dmmrYesToAll), int(dmmrNoToAll)}) {
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"d", "dir"}, {"d/1", "file:new"}, {"d/2", "file:new"}, {"d/3", "file:new"}});
+        MakeTree(dst, {{"d", "dir"}, {"d/1", "file:old"}, {"d/2", "file:old"}, {"d/3", "file:old"}});
+        TRun run = RunOperation(okCopy, {src + "d"}, dst, Always(answer));
+        EXPECT_EQ(run.Questions.size(), 1) << "one question, then the policy answers";
+        const QByteArray expected = answer == dmmrYesToAll ? "new" : "old";
+        for (const char *n : {"d/1", "d/2", "d/3"})
+            EXPECT_EQ(ZMTest::ReadFile(dst + n), expected);
+        // A new operation asks again.
+        run = RunOperation(okCopy, {src + "d/1"}, dst + "d", Always(dmmrNo));
+        EXPECT_EQ(run.Questions.size(), 1);
+    }
+}
+
+TEST(FileOpsEngine, ARenamedDestinationThatExistsIsAskedAboutAgain)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"f", "file:new"}});
+    MakeTree(dst, {{"f", "file:old"}, {"g", "file:other"}});
+    const TRun run = RunOperation(okCopy, {src + "f"}, dst, [&](const TZMQuestion &q, TZMJob &) {
+        return q.FileToRenameIfNeeded.endsWith("/f") ? TZMAnswer{dmmrRename, dst + "g"} : TZMAnswer{dmmrNo, {}};
+    });
+    EXPECT_EQ(run.Questions.size(), 2);
+    EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "old");
+    EXPECT_EQ(ZMTest::ReadFile(dst + "g"), "other");
+}
+
+TEST(FileOpsEngine, RefusesCopyingOntoItselfAndAFolderIntoItself)
+{
+    const QString src = ZMTest::NewTempFolder("src");
+    MakeTree(src, {{"f", "file:data"}, {"d", "dir"}, {"d/x", "file:x"}});
+    TRun run = RunOperation(okCopy, {src + "f"}, src, Always(dmmrIgnore));
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(run.Questions[0].Buttons, ZMButtons::CancelIgnoreRename);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    EXPECT_EQ(ZMTest::ReadFile(src + "f"), "data");
+
+    for (TOperationKind kind : {okCopy, okMove}) {
+        run = RunOperation(kind, {src + "d"}, src + "d/inner", Always(dmmrOK));
+        EXPECT_NE(run.Result.Code, TZMJobCode::Done);
+        EXPECT_EQ(ReadTree(src + "d"), (TTree{{"inner", "dir"}, {"x", "file:x"}}));
+    }
+}
+
+TEST(FileOpsEngine, SameDeviceMoveIsOneRenameAndNeverReplacesSilently)
+{
+    ZMFs::ClearFaults();
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, SampleTree());
+    MakeTree(dst, {{"f", "file:old"}});
+    MakeTree(src, {{"f", "file:new"}});
+    const TTree before = Under(ReadTree(src), "top");
+    const TRun run = RunOperation(okMove, {src + "top", src + "f"}, dst, Always(dmmrNo));
+    EXPECT_EQ(ZMFs::CallCount(TFsOp::CopyRange) + ZMFs::CallCount(TFsOp::Read), 0);
+    EXPECT_EQ(Under(ReadTree(dst), "top"), before);
+    EXPECT_FALSE(QFileInfo::exists(src + "top"));
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "old");
+    EXPECT_EQ(ZMTest::ReadFile(src + "f"), "new") << "left alone: skipped, not lost";
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Skipped);
+}
+
+TEST(FileOpsEngine, AnItemLeftAloneIsSkippedEvenWhenItsNameExistsAtTheDestination)
+{
+    FaultGuard guard;
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{".hidden", "file:mine"}});
+    MakeTree(dst, {{".hidden", "file:theirs"}});
+    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, src}});
+    const TRun run = RunOperation(okMove, {src + ".hidden"}, dst, Always(dmmrNo));
+    ASSERT_EQ(run.Questions.size(), 1); // the hidden-item question, answered No
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Skipped);
+    ASSERT_EQ(run.Items.size(), 1);
+    EXPECT_EQ(run.Items[0].OperationStatus, osSkipped);
+    EXPECT_EQ(ZMTest::ReadFile(src + ".hidden"), "mine");
+    EXPECT_EQ(ZMTest::ReadFile(dst + ".hidden"), "theirs");
+}
+
+TEST(FileOpsEngine, MoveAcrossDevicesCompletesOrLeavesTheSourceWhole)
+{
+    FaultGuard guard;
+    // Complete: every rename reports another device.
+    QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, SampleTree());
+    const TTree tree = Under(ReadTree(src), "top");
+    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, src}});
+    TRun run = RunOperation(okMove, {src + "top"}, dst, Always(dmmrYes));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_EQ(Under(ReadTree(dst), "top"), tree);
+    EXPECT_FALSE(QFileInfo::exists(src + "top"));
+
+    // A write failure half-way: what was not copied stays at the source.
+    src = ZMTest::NewTempFolder("src");
+    dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, SampleTree());
+    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, src}, {TFsOp::CopyRange, EIO, 0, 1, "b.bin"}});
+    run = RunOperation(okMove, {src + "top"}, dst, Always(dmmrYes));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    EXPECT_EQ(ZMTest::ReadFile(src + "top/sub/b.bin"), QByteArray(300000, 'b'));
+    EXPECT_FALSE(QFileInfo::exists(dst + "top/sub/b.bin"));
+    EXPECT_TRUE(QFileInfo::exists(dst + "top/a.txt"));
+    EXPECT_TRUE(PartFiles(dst).isEmpty());
+}
+
+// An existing destination under every failure the copy can meet, answered
+// each way: it keeps every byte, and no partial file is left.
+TEST(FileOpsEngine, NoInjectedFailureTouchesAnExistingDestination)
+{
+    FaultGuard guard;
+    const QList<TFsFault> faults = {
+        {TFsOp::Open, EACCES, 1, 1, {}},     // the temporary file
+        {TFsOp::Open, EACCES, 0, 1, {}},     // the source
+        {TFsOp::Allocate, ENOSPC, 0, 1, {}},
+        {TFsOp::Allocate, EIO, 0, 1, {}},
+        {TFsOp::CopyRange, ENOSPC, 0, 1, {}},
+        {TFsOp::CopyRange, EIO, 1, 1, {}},   // after a first block
+        {TFsOp::SetMeta, EIO, 0, 1, {}},
+        {TFsOp::Rename, EBUSY, 0, 1, {}},
+    };
+    for (const TFsFault &fault : faults) {
+        for (const int answer : {int(dmmrCancel), int(dmmrYes), int(dmmrIgnore)}) {
+            SCOPED_TRACE(QStringLiteral("op %1 errno %2 answer %3").arg(int(fault.Op)).arg(fault.Errno).arg(answer).toStdString());
+            const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+            MakeTree(src, {{"f", "file:" + QByteArray(4 << 20, 'n')}});
+            MakeTree(dst, {{"f", "file:old content"}});
+            ZMFs::SetFaults({{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, fault});
+            bool collisionAnswered = false;
+            const TRun run = RunOperation(okCopy, {src + "f"}, dst, [&](const TZMQuestion &, TZMJob &) {
+                if (!collisionAnswered) {
+                    collisionAnswered = true;
+                    return TZMAnswer{dmmrYes, {}}; // overwrite
+                }
+                return TZMAnswer{answer, {}};
+            });
+            ASSERT_TRUE(run.Finished);
+            if (run.Result.Code == TZMJobCode::Done) {
+                // "Try all the same" after a failed reservation: complete or nothing.
+                EXPECT_EQ(fault.Op, TFsOp::Allocate);
+                EXPECT_EQ(ZMTest::ReadFile(dst + "f"), QByteArray(4 << 20, 'n'));
+            } else {
+                EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "old content");
+            }
+            EXPECT_TRUE(PartFiles(dst).isEmpty());
+            ZMFs::ClearFaults();
+        }
+    }
+}
+
+TEST(FileOpsEngine, CancelDuringACopyLeavesTheOldDestinationAndNoPartialFile)
+{
+    FaultGuard guard;
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"big", "file:" + QByteArray(64 << 20, 'n')}});
+    MakeTree(dst, {{"big", "file:old"}});
+    ZMFs::SetFaults({{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}});
+    TtrdFileOperations op;
+    op.OperationKind = okCopy;
+    op.ListPaths = {src + "big"};
+    op.DestPath = dst;
+    TZMJob &job = op.Job();
+    job.SetProgressInterval(0);
+    QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &) { job.Answer({dmmrYes, {}}); });
+    QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&] {
+        if (job.Progress().DoneBytes > 0)
+            job.Cancel();
+    });
+    QSignalSpy finished(&job, &TZMJob::Finished);
+    op.Start(false);
+    ASSERT_TRUE(finished.wait(15000));
+    EXPECT_EQ(job.Result().Code, TZMJobCode::Cancelled);
+    EXPECT_EQ(ZMTest::ReadFile(dst + "big"), "old");
+    EXPECT_TRUE(PartFiles(dst).isEmpty());
+}
+
+TEST(FileOpsEngine, DeleteNeverFollowsLinksAndKeepsWhatTheUserLeftAlone)
+{
+    const QString root = ZMTest::NewTempFolder("del");
+    MakeTree(root, {{"outside", "dir"}, {"outside/keep", "file:precious"},
+                    {"doomed", "dir"}, {"doomed/a", "file:a"}, {"doomed/.hidden", "file:h"},
+                    {"doomed/sub", "dir"}, {"doomed/sub/b", "file:b"}, {"doomed/tolink", "link:../outside"}});
+    // Yes to the non-empty folder, No to the hidden file.
+    const TRun run = RunOperation(okKill, {root + "doomed"}, {}, [](const TZMQuestion &q, TZMJob &) {
+        return TZMAnswer{q.Text.contains(".hidden") ? dmmrNo : dmmrYes, {}};
+    });
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Skipped);
+    EXPECT_EQ(ReadTree(root), (TTree{{"outside", "dir"}, {"outside/keep", "file:precious"},
+                                     {"doomed", "dir"}, {"doomed/.hidden", "file:h"}}));
+}
+
+TEST(FileOpsEngine, RecycleGoesToTheTrashAndAFailureIsNotCountedDone)
+{
+    FaultGuard guard;
+    const QString root = ZMTest::NewTempFolder("rec");
+    MakeTree(root, {{"file one", "file:1"}, {"folder", "dir"}, {"folder/x", "file:x"}, {"stays", "file:s"}});
+    ZMFs::SetFaults({{TFsOp::Trash, EIO, 0, -1, "stays"}});
+    const TRun run = RunOperation(okRecycle, {root + "file one", root + "folder", root + "stays"}, {}, Always(dmmrYes));
+    // The failed item answered "go on" is an error and stays where it was.
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    EXPECT_EQ(ReadTree(root), (TTree{{"stays", "file:s"}}));
+    QList<QByteArray> trashed;
+    for (const TTrashItem &item : ListTrash(HomeTrashDir()))
+        if (item.OriginalPath.startsWith(root))
+            trashed << item.Name;
+    std::sort(trashed.begin(), trashed.end());
+    EXPECT_EQ(trashed, (QList<QByteArray>{"file one", "folder"}));
+}
+
+// Names are the raw bytes of the disk: one that is not valid UTF-8 is
+// copied, moved, recycled and deleted under its own name.
+TEST(FileOpsEngine, NamesThatAreNotUtf8AreHandledLikeAnyOther)
+{
+    if (ZMPathToBytes(ZMPathFromBytes("/x/" + KBadName)) != "/x/" + KBadName)
+        GTEST_SKIP() << "the path conversion does not keep such names yet";
+    const QString root = ZMTest::NewTempFolder("raw");
+    MakeTree(root, {{"a", "dir"}, {"a/" + KBadName, "file:raw"}, {"b", "dir"}});
+    const QString inA = ZMPathFromBytes(ZMPathToBytes(root) + "a/" + KBadName);
+    EXPECT_EQ(RunOperation(okCopy, {inA}, root + "b", Always(dmmrCancel)).Result.Code, TZMJobCode::Done);
+    EXPECT_EQ(ReadTree(root + "b"), (TTree{{KBadName, "file:raw"}}));
+    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, "/a/"}});
+    EXPECT_EQ(RunOperation(okMove, {inA}, root, Always(dmmrCancel)).Result.Code, TZMJobCode::Done);
+    ZMFs::ClearFaults();
+    EXPECT_EQ(ReadTree(root + "a"), TTree{});
+    const QString atRoot = ZMPathFromBytes(ZMPathToBytes(root) + KBadName);
+    EXPECT_EQ(RunOperation(okRecycle, {atRoot}, {}, Always(dmmrCancel)).Result.Code, TZMJobCode::Done);
+    const QString inB = ZMPathFromBytes(ZMPathToBytes(root) + "b/" + KBadName);
+    EXPECT_EQ(RunOperation(okKill, {inB}, {}, Always(dmmrCancel)).Result.Code, TZMJobCode::Done);
+    EXPECT_EQ(ReadTree(root), (TTree{{"a", "dir"}, {"b", "dir"}}));
+}
+
+TEST(FileOpsEngine, RelativeDestinationResolvesAgainstTheRequestsFolder)
+{
+    const QString root = ZMTest::NewTempFolder("rel");
+    MakeTree(root, {{"f", "file:1"}, {"out", "dir"}});
+    const QString cwd = QDir::currentPath();
+    const TRun run = RunOperation(okCopy, {"f"}, "out/new", Always(dmmrOK),
+                                  [&](TtrdFileOperations &op) { op.SetCurDir(root); });
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done);
+    ASSERT_EQ(run.Questions.size(), 1); // create the missing destination?
+    EXPECT_EQ(run.Questions[0].Buttons, ZMButtons::OkCancel);
+    EXPECT_EQ(ZMTest::ReadFile(root + "out/new/f"), "1");
+    EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+TEST(FileOpsEngine, EmptyOrVirtualDestinationEndsWithoutTouchingAnything)
+{
+    const QString root = ZMTest::NewTempFolder("nodst");
+    MakeTree(root, {{"f", "file:1"}});
+    for (const QString dest : {QStringLiteral("  "), QStringLiteral("::{20D04FE0}")}) {
+        const TRun run = RunOperation(okMove, {root + "f"}, dest, Always(dmmrOK));
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(ReadTree(root), (TTree{{"f", "file:1"}}));
+    }
+}
+
+// A short seeded run of the randomized scenario (a separate program runs a
+// thousand seeds).
+TEST(FileOpsEngine, SeededFaultsNeverLoseData)
+{
+    for (quint32 seed = 1; seed <= 12; ++seed) {
+        const TSeedOutcome outcome = RunSeededScenario(seed);
+        EXPECT_TRUE(outcome.Finished) << seed;
+        EXPECT_TRUE(outcome.Lost.isEmpty()) << seed << ": " << outcome.Lost.join(", ").toStdString();
+        EXPECT_TRUE(outcome.Leftovers.isEmpty()) << seed;
+    }
+}
+
+} // namespace
