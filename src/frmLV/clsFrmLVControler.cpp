@@ -281,8 +281,8 @@ void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &inn
         }
         return;
     }
-    if (force)
-        return; // opened as an archive or not at all
+    if (force && isFile)
+        return; // a file is opened as an archive or not at all
     UseModel(FShellModel.get());
     if (!goToPath)
         return;

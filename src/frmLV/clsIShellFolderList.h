@@ -101,12 +101,28 @@ public:
     void ShowProperties(bool forParentFolder) override;
     int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
 
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                             Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             TOperationBetweenFrames operationType, bool backGround, bool silent,
+                             bool srcIsParentFolder) override;
+
     // The items an action works on: the selected ones (never "..") plus the
     // focused one when it is not selected and is not "..".
     QList<PFSItem> ActionItems();
     // Copies or moves files into a folder of the file system (a drop or a
     // paste); true when every item arrived. Sources are system paths.
     bool TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect);
+    // The same through the file-operation engine when the program has one
+    // (the operation then runs on; true once it started).
+    bool TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect);
+
+    // Real files for the selection (or the focused item alone): file-system
+    // items as they are, items of virtual folders (the Trash) copied into
+    // destFolder. Sorted paths.
+    QStringList ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
+                                                       bool focusedFileOnly);
 
     // How the last rename ended.
     enum class TRenameOutcome { Renamed, Unchanged, Cancelled, Failed };

@@ -6,6 +6,7 @@
 
 #include "frmLV/uDroppedData.h"
 #include "frmLV/uFileClipboard.h"
+#include "frmLV/uFileOpLauncher.h"
 #include "frmLV/uFileTransfer.h"
 #include "lang/uLang.h"
 #include "platform/uEntryBytes.h"
@@ -20,6 +21,7 @@
 
 #include <QFileInfo>
 #include <QMimeData>
+#include <QPointer>
 
 #include <cerrno>
 
@@ -353,8 +355,124 @@ void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
         ShowError(ZMText("ZMListCannotPasteHere"));
         return;
     }
-    LastPasteOk = TransferInto(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
+    LastPasteOk = TransferOrLaunch(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
     ReReadSource();
+}
+
+bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                            const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                                            Qt::KeyboardModifiers, bool backGround, bool silent)
+{
+    // Every item must allow the operation before anything happens.
+    quint32 needed = 0;
+    const char *refusal = nullptr;
+    switch (operationType) {
+    case opCopy: needed = SFGAO_CANCOPY; refusal = "ZMOpsTrdErrCopyItem"; break;
+    case opMoveRename: needed = SFGAO_CANMOVE; refusal = "ZMOpsTrdErrMoveItem"; break;
+    case opRecycle:
+    case opKill: needed = SFGAO_CANDELETE; refusal = "ZMOpsTrdErrSuppressItem"; break;
+    default: break;
+    }
+    TZMFileOpRequest request;
+    request.Kind = operationType;
+    request.BackGround = backGround;
+    request.Silent = silent;
+    request.CurrentDirectory = PathIsVirtualFolder ? QString() : Path;
+    for (const ItemIdList &item : items) {
+        ShellFolderPtr folder;
+        ItemIdList child;
+        const bool bound = BindToParentFolder(item, folder, child);
+        const QString path = PathOfAbsoluteList(item);
+        if (!bound || path.isEmpty() || (needed && (folder->GetAttributesOf(child, needed) & needed) != needed)) {
+            if (!silent)
+                ShowError(ZMText(refusal ? refusal : "ZMOpsTrdErrUnk").arg(bound ? folder->GetDisplayNameOf(child, SHGDN_INFOLDER) : path));
+            return false;
+        }
+        request.Sources << path;
+    }
+    if (request.Sources.isEmpty())
+        return false;
+    const bool needsTarget = operationType == opCopy || operationType == opMoveRename || operationType == opLink;
+    request.Target = needsTarget ? PathOfAbsoluteList(target) : QString();
+    if (!request.Target.isEmpty())
+        request.Target = WithSlash(request.Target); // a folder path keeps its "/"
+    if (needsTarget && request.Target.isEmpty()) {
+        if (!silent)
+            ShowError(ZMText("ZMOpsTrdErrUnk"));
+        return false;
+    }
+    // The listing follows once the operation is over.
+    QPointer<QObject> notifier(FNotifier.get());
+    request.Callbacks = callbacks;
+    const auto destroyed = callbacks.OnDestroyed;
+    request.Callbacks.OnDestroyed = [this, notifier, destroyed](QObject *operation) {
+        if (destroyed)
+            destroyed(operation);
+        if (notifier)
+            QMetaObject::invokeMethod(notifier, [this] { ReReadSource(); }, Qt::QueuedConnection);
+    };
+    if (LaunchFileOpRequest(request))
+        return true;
+    if (HasFileOpLauncher())
+        return false;
+    // No operation engine in this process (tools, tests): done here and now.
+    if (needsTarget) {
+        QList<QByteArray> sources;
+        for (const QString &path : std::as_const(request.Sources))
+            sources << ZMPathToBytes(path);
+        const int effect = operationType == opCopy ? DROPEFFECT_COPY
+                           : operationType == opMoveRename ? DROPEFFECT_MOVE
+                                                           : DROPEFFECT_LINK;
+        return TransferInto(sources, request.Target, effect);
+    }
+    if (operationType == opRecycle || operationType == opKill) {
+        const bool ok = ShellFileOperation(request.Sources, {}, FO_DELETE,
+                                           (operationType == opRecycle ? FOF_ALLOWUNDO : 0)
+                                               | (silent ? FOF_NOCONFIRMATION | FOF_SILENT : FOF_SILENT));
+        ReReadSource();
+        return ok;
+    }
+    return false;
+}
+
+bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                            TOperationBetweenFrames operationType, bool backGround, bool silent,
+                                            bool srcIsParentFolder)
+{
+    QList<ItemIdList> items;
+    if (srcIsParentFolder) {
+        items << FullPIDL;
+    } else {
+        for (PFSItem item : std::as_const(FItems))
+            if (item->Selected && !item->IsUpDir)
+                items << item->FullID;
+        if (items.isEmpty()) {
+            const PFSItem focused = GetFSItemFocused();
+            if (!focused || focused->IsUpDir) {
+                ShowError(ZMText("ZMErrNoItemSelected"));
+                return false;
+            }
+            items << focused->FullID;
+        }
+    }
+    return LaunchFileOperation(target, callbacks, items, operationType, Qt::NoModifier, backGround, silent);
+}
+
+bool TIShellFolderList::TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect)
+{
+    if (!HasFileOpLauncher())
+        return TransferInto(sources, targetFolder, dropEffect);
+    QList<ItemIdList> items;
+    for (const QByteArray &source : sources) {
+        const ItemIdList item = AbsoluteListOfPath(ZMPathFromBytes(source), true);
+        if (!item.IsNone())
+            items << item;
+    }
+    const TOperationBetweenFrames kind = dropEffect == DROPEFFECT_COPY   ? opCopy
+                                         : dropEffect == DROPEFFECT_MOVE ? opMoveRename
+                                         : dropEffect == DROPEFFECT_LINK ? opLink
+                                                                         : opNone;
+    return LaunchFileOperation(AbsoluteListOfPath(targetFolder, true), {}, items, kind, Qt::NoModifier, true, false);
 }
 
 bool TIShellFolderList::TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect)
@@ -364,6 +482,32 @@ bool TIShellFolderList::TransferInto(const QList<QByteArray> &sources, const QSt
     if (!error.isEmpty())
         ShowError(error);
     return ok;
+}
+
+QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
+                                                                      bool focusedFileOnly)
+{
+    QList<PFSItem> items;
+    if (!focusedFileOnly)
+        for (PFSItem item : std::as_const(FItems))
+            if (item->Selected && !item->IsUpDir && !(skipFolders && item->IsFolder))
+                items << item;
+    if (items.isEmpty())
+        if (const PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
+            items << focused;
+    QStringList answer;
+    QStringList virtuals;
+    for (PFSItem item : std::as_const(items)) {
+        if (item->IsFileSystem && item->FullPath.startsWith(u'/') && !PathIsVirtualFolder)
+            answer << item->FullPath;
+        else if (const QString backing = PathOfAbsoluteList(item->FullID); !backing.isEmpty())
+            virtuals << backing;
+    }
+    if (!virtuals.isEmpty()
+        && ShellFileOperation(virtuals, {WithSlash(destFolder)}, FO_COPY, FOF_SILENT | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI))
+        answer += ListFolderEntries(WithSlash(destFolder), QStringLiteral("*"), true, {}, true, true, true);
+    answer.sort();
+    return answer;
 }
 
 // ---------------------------------------------------------------- drag and drop
@@ -462,7 +606,7 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
         effect = DROPEFFECT_NONE;
         return;
     }
-    if (!TransferInto(files.Paths, folder, effect))
+    if (!TransferOrLaunch(files.Paths, folder, effect))
         effect = DROPEFFECT_NONE;
     ReReadSource();
 }

@@ -117,12 +117,8 @@ void TfrmFolderViewWindow::MenuReturned(int result, const QString &createdPath)
         return;
     }
     if (result == ZMCtxtCmdDelete) {
-        QStringList paths;
-        for (PFSItem item : m->ActionItems())
-            if (item->IsFileSystem)
-                paths << item->FullPath;
-        if (!paths.isEmpty() && ShellFileOperation(paths, {}, FO_DELETE, FOF_ALLOWUNDO | FOF_SILENT))
-            m->ReReadSource();
+        // To the Trash, through the file-operation engine (the list follows when it is done).
+        m->LaunchFileOperation(ItemIdList(), {}, opRecycle, true, false, false);
         return;
     }
     if (result <= 0 || result > ZMCtxtLastShellCmd)

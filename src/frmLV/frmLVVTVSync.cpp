@@ -33,6 +33,7 @@ TZMDetailsTree::TZMDetailsTree(TfrmLVSyncsManager *frame, QWidget *parent)
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setFrameShape(QFrame::NoFrame);
     header()->setSectionsMovable(true);
+    header()->setSectionsClickable(true); // a click sorts by the column
     header()->setStretchLastSection(false);
     header()->setHighlightSections(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

@@ -219,22 +219,8 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                 }},
         {"TIShellFolderList", &shell,
                 {
-                 "CreateShortcut",
-                 "ContextMenuPopup",
-                 "ShowProperties",
-                 "CanCreateDir",
-                 "CreateNewDir",
-                 "GetItemCapabilities",
                  "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)",
                  "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)",
-                 "GetDropEffectOnPath",
-                 "GetDropEffectOnItem",
-                 "CutItemsToClipboard",
-                 "CopyItemsToClipboard",
-                 "PasteItemFromClipboard",
-                 "BeginDrag",
-                 "DoDrop",
-                 "DoDragSourceOnDrop",
                 }},
     };
     for (const auto &m : models)

@@ -3,9 +3,11 @@
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFileClipboard.h"
+#include "frmLV/uFileOpLauncher.h"
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
+#include "platform/uTrash.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -388,6 +390,60 @@ TEST_F(ShellFolderActions, CapabilitiesOfItemsAndOfTheParentEntry)
     const TItemCapabilities up = Model.GetItemCapabilities(0);
     EXPECT_FALSE(up.Renamable || up.Movable || up.Copiable || up.Deletable || up.Recyclable);
     EXPECT_TRUE(up.ParentIsTarget);
+}
+
+TEST_F(ShellFolderActions, ItemsOfTheTrashBecomeRealFilesForOtherTools)
+{
+    ZMTest::WriteFile(Root + "thrown.txt", "thrown away");
+    ASSERT_TRUE(MoveToTrash(Root + "thrown.txt"));
+    ASSERT_TRUE(Model.SetPath(ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash)), {}, 0));
+    ASSERT_TRUE(Model.PathIsVirtualFolder);
+    const int row = Model.FindLVIndexByCaption(QStringLiteral("thrown.txt"));
+    ASSERT_GE(row, 0) << Names().join(u',').toStdString();
+    Model.SetFocusedItem(row, false);
+    const QString dest = ZMTest::NewTempFolder(QStringLiteral("real"));
+    EXPECT_EQ(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true), QStringList{dest + "thrown.txt"});
+    EXPECT_EQ(ZMTest::ReadFile(dest + "thrown.txt"), QByteArray("thrown away"));
+
+    // File-system items are answered as they are.
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    Focus("b.txt");
+    EXPECT_EQ(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true), QStringList{Root + "b.txt"});
+}
+
+TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
+{
+    QList<TZMFileOpRequest> requests;
+    SetFileOpLauncher([&](const TZMFileOpRequest &r) {
+        requests << r;
+        return true;
+    });
+    const QString other = ZMTest::NewTempFolder(QStringLiteral("engine"));
+    TIShellFolderList target;
+    ASSERT_TRUE(target.SetPath(other, false));
+    Focus("a.txt");
+    std::unique_ptr<QMimeData> cut(Model.CutItemsToClipboard());
+    target.PasteItemFromClipboard(cut.get());
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].Kind, opMoveRename);
+    EXPECT_EQ(requests[0].Sources, QStringList{Root + "a.txt"});
+    EXPECT_EQ(requests[0].Target, other);
+    EXPECT_TRUE(QFile::exists(Root + "a.txt")); // the engine does the work, not the model
+
+    // Selection form: ".." focused and nothing selected is refused with a message.
+    Focus("..");
+    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, opCopy, true, false, false));
+    EXPECT_EQ(Errors.last(), ZMText("ZMErrNoItemSelected"));
+    // An item the folder does not let go is refused before anything starts.
+    Focus("b.txt");
+    EXPECT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, opRecycle, true, false, false));
+    EXPECT_EQ(requests.last().Kind, opRecycle);
+    EXPECT_EQ(requests.last().Sources, QStringList{Root + "b.txt"});
+    const ItemIdList computer = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
+    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, {computer}, opKill, {}, true, false));
+    EXPECT_EQ(requests.size(), 2);
+    SetFileOpLauncher(nullptr);
+    target.CloseFS();
 }
 
 } // namespace

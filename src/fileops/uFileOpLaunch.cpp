@@ -1,0 +1,42 @@
+#include "fileops/uFileOpLaunch.h"
+
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/trdFileOperations.h"
+
+bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out)
+{
+    switch (kind) {
+    case opCopy: out = okCopy; return true;
+    case opMoveRename: out = okMove; return true;
+    case opRecycle: out = okRecycle; return true;
+    case opKill: out = okKill; return true;
+    case opLink: out = okCreateShortcut; return true;
+    default: return false; // archives go to the archive models
+    }
+}
+
+bool LaunchFileOpDialog(const TZMFileOpRequest &request)
+{
+    TOperationKind kind;
+    if (!OperationKindOf(request.Kind, kind) || request.Sources.isEmpty())
+        return false;
+    auto *operation = new TtrdFileOperations;
+    operation->OperationKind = kind;
+    operation->ListPaths = request.Sources;
+    operation->DestPath = request.Target;
+    operation->SetCurDir(request.CurrentDirectory);
+    if (request.Callbacks.OnCreated)
+        request.Callbacks.OnCreated(operation);
+    if (request.Callbacks.OnDestroyed) {
+        const auto destroyed = request.Callbacks.OnDestroyed;
+        QObject::connect(operation, &QObject::destroyed, [destroyed](QObject *gone) { destroyed(gone); });
+    }
+    TfrmFileOpProgr *window = StartFileOperation(operation);
+    if (request.Silent && window)
+        window->ShowDesktopAlert = false;
+    if (request.Callbacks.OnLaunched)
+        request.Callbacks.OnLaunched(operation);
+    return true;
+}
+
+void InstallFileOpLauncher() { SetFileOpLauncher(&LaunchFileOpDialog); }

@@ -1,0 +1,252 @@
+#include "frmLV/clsFolderTabs.h"
+
+#include "platform/TZMIniFile.h"
+#include "Utils/uPIDL.h"
+
+#include <QFileInfo>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QTabBar>
+
+namespace {
+
+QString Doubled(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
+
+// The caption of a location without item-ID list: for ftp://server/dir the server part.
+QString CaptionOfPath(const QString &path)
+{
+    const qsizetype slash = path.indexOf(u'/', 8);
+    return slash < 0 ? path : path.left(slash);
+}
+
+constexpr int PIDLPieceLength = 1024;
+
+} // namespace
+
+TTabFolder::TTabFolder(QTabBar *tabControl, QObject *parent) : QObject(parent), FTabControl(tabControl)
+{
+    connect(FTabControl, &QTabBar::currentChanged, this, [this](int index) {
+        if (!FMuted && index >= 0)
+            emit ActiveTabChanged(index);
+    });
+}
+
+TTabFolder::~TTabFolder()
+{
+    FMuted = true;
+    while (FTabControl->count() > 0)
+        FTabControl->removeTab(FTabControl->count() - 1);
+}
+
+int TTabFolder::AddNewTab()
+{
+    TFolderItem item;
+    item.Tag = ++FHighestTab;
+    FItems.append(item);
+    FMuted = true;
+    FTabControl->addTab(QString());
+    FTabControl->setTabsClosable(FItems.size() > 1);
+    FMuted = false;
+    return Count() - 1;
+}
+
+void TTabFolder::DeleteTab(int index)
+{
+    if (index < 0 || index >= Count())
+        return;
+    const bool wasCurrent = index == FCurrentUsedByClient;
+    FItems.remove(index);
+    FMuted = true;
+    FTabControl->removeTab(index);
+    FTabControl->setTabsClosable(FItems.size() > 1);
+    FMuted = false;
+    if (wasCurrent || index < FCurrentUsedByClient)
+        FCurrentUsedByClient = -1;
+}
+
+void TTabFolder::UpdateTabItem(int index)
+{
+    const TFolderItem &item = FItems[index];
+    FMuted = true;
+    FTabControl->setTabText(index, item.DisplayName);
+    FTabControl->setTabToolTip(index, GetHint(index));
+    FTabControl->setTabIcon(index, item.Lock ? FTabControl->style()->standardIcon(QStyle::SP_DialogApplyButton) : QIcon());
+    FMuted = false;
+}
+
+void TTabFolder::SetTabInfos(int index, const ItemIdList &fullPIDL, const QString &path, const QString &focusedItem,
+                             const QString &displayName, int sortCol, int offsetY, bool ascending, int viewStyle,
+                             bool thumbs, bool createNewTab, bool createTabBackgrnd, int createTabOverIdx)
+{
+    // Navigating away from a locked tab opens a new tab for the new location.
+    if (!createNewTab && IsValidIndex(index) && FItems[index].Lock && !FItems[index].FullPIDL.IsNone()
+        && FItems[index].FullPIDL != fullPIDL) {
+        TFolderItem &locked = FItems[index];
+        locked.FocusedItem = focusedItem;
+        locked.OffsetY = offsetY;
+        locked.SortColIndex = sortCol;
+        locked.AscendingSort = ascending;
+        locked.ViewStyle = viewStyle;
+        locked.ShowThumb = thumbs;
+        createNewTab = true;
+        createTabBackgrnd = false;
+    }
+    if (createNewTab)
+        index = AddNewTab();
+    if (!IsValidIndex(index))
+        return;
+    TFolderItem &item = FItems[index];
+    if (createNewTab && IsValidIndex(createTabOverIdx)) {
+        const quint32 tag = item.Tag;
+        item = FItems[createTabOverIdx];
+        item.Lock = false;
+        item.Tag = tag;
+    } else {
+        const QString caption = item.Lock ? item.DisplayName : displayName;
+        item.FullPIDL = fullPIDL;
+        if (!fullPIDL.IsNone()) {
+            item.Path = path.isEmpty() ? PIDLToPath(fullPIDL) : path;
+            item.DisplayName = caption.isEmpty() ? Doubled(GetPIDLDisplayName(fullPIDL)) : caption;
+        } else {
+            item.Path = path;
+            item.DisplayName = caption.isEmpty() ? Doubled(CaptionOfPath(path)) : caption;
+        }
+        item.FocusedItem = focusedItem;
+        item.OffsetY = offsetY;
+        item.SortColIndex = sortCol;
+        item.AscendingSort = ascending;
+        item.ViewStyle = viewStyle & 0x7F;
+        item.ShowThumb = thumbs;
+    }
+    UpdateTabItem(index);
+    if (createNewTab && !createTabBackgrnd)
+        TabFolderChoose(index);
+}
+
+bool TTabFolder::GetTabInfos(int index, TFolderItem &out) const
+{
+    if (index < 0 || index >= Count())
+        return false;
+    out = FItems[index];
+    return true;
+}
+
+QString TTabFolder::GetHint(int index) const
+{
+    return index >= 0 && index < Count() ? FItems[index].DisplayName + QStringLiteral(" - ") + FItems[index].Path : QString();
+}
+
+void TTabFolder::TabFolderChoose(int index)
+{
+    if (FItems.isEmpty())
+        return;
+    if (index < 0 || index >= Count())
+        index = Count() - 1;
+    FMuted = true;
+    FTabControl->setCurrentIndex(index);
+    FMuted = false;
+    FCurrentUsedByClient = index;
+    FItems[index].Tag = ++FHighestTab;
+}
+
+void TTabFolder::TabFolderDelete(int index, int forceNextSelection)
+{
+    if (index < 0 || index >= Count())
+        return;
+    DeleteTab(index);
+    if (FItems.isEmpty())
+        return;
+    int next = forceNextSelection;
+    if (next >= 0) {
+        if (index <= next)
+            --next;
+    } else {
+        // The tab activated most recently (the first on equal stamps).
+        quint32 best = 0;
+        for (int i = 0; i < Count(); ++i)
+            if (FItems[i].Tag > best) {
+                best = FItems[i].Tag;
+                next = i;
+            }
+    }
+    TabFolderChoose(next);
+}
+
+void TTabFolder::ToggleLockPage(int index)
+{
+    if (!IsValidIndex(index))
+        return;
+    FItems[index].Lock = !FItems[index].Lock;
+    UpdateTabItem(index);
+}
+
+void TTabFolder::CloseAllUnlockedPageClick()
+{
+    for (int i = Count() - 1; i >= 0 && Count() > 1; --i)
+        if (!FItems[i].Lock)
+            TabFolderDelete(i, -1);
+}
+
+void TTabFolder::SaveToIni(TZMIniFile &ini, const QString &section) const
+{
+    ini.EraseSection(section);
+    ini.WriteBool(section, QStringLiteral("Visible"), Visible);
+    ini.WriteBool(section, QStringLiteral("TabAutoFit"), TabAutoFit);
+    ini.WriteInteger(section, QStringLiteral("Count"), Count());
+    for (int n = 0; n < Count(); ++n) {
+        const TFolderItem &item = FItems[n];
+        const QString k = QString::number(n);
+        // Archives shown as folders are reopened through their path.
+        const bool byPath = item.FullPIDL.IsNone() || QFileInfo(PIDLToPath(item.FullPIDL)).isFile();
+        if (byPath) {
+            ini.WriteString(section, QStringLiteral("Path") + k, item.Path);
+        } else {
+            const QString text = PIDLToString(item.FullPIDL);
+            for (int piece = 0; piece * PIDLPieceLength < text.size(); ++piece)
+                ini.WriteString(section, QStringLiteral("FullPIDL%1-%2").arg(n).arg(piece + 1),
+                                text.mid(piece * PIDLPieceLength, PIDLPieceLength));
+        }
+        ini.WriteInteger(section, QStringLiteral("SortColIndex") + k, item.SortColIndex);
+        ini.WriteBool(section, QStringLiteral("AscendingSort") + k, item.AscendingSort);
+        ini.WriteInteger(section, QStringLiteral("ViewStyle") + k, item.ViewStyle);
+        ini.WriteBool(section, QStringLiteral("Lock") + k, item.Lock);
+        ini.WriteBool(section, QStringLiteral("Active") + k, n == FCurrentUsedByClient);
+        ini.WriteBool(section, QStringLiteral("ShowThumb") + k, item.ShowThumb);
+        ini.WriteString(section, QStringLiteral("Alias") + k, item.DisplayName);
+    }
+}
+
+void TTabFolder::LoadFromIni(const TZMIniFile &ini, const QString &section)
+{
+    while (Count() > 0)
+        DeleteTab(Count() - 1);
+    Visible = ini.ReadBool(section, QStringLiteral("Visible"), true);
+    TabAutoFit = ini.ReadBool(section, QStringLiteral("TabAutoFit"), false);
+    const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
+    for (int n = 0; n < count && n <= 255; ++n) {
+        const QString k = QString::number(n);
+        QString pidlText;
+        for (int piece = 1;; ++piece) {
+            const QString part = ini.ReadString(section, QStringLiteral("FullPIDL%1-%2").arg(n).arg(piece), QString());
+            if (part.isEmpty())
+                break;
+            pidlText += part;
+        }
+        const QString path = ini.ReadString(section, QStringLiteral("Path") + k, QString());
+        if (pidlText.isEmpty() && path.isEmpty())
+            continue;
+        const ItemIdList pidl = pidlText.isEmpty() ? ItemIdList() : StringToPIDL(pidlText);
+        if (!pidlText.isEmpty() && pidl.IsNone())
+            continue; // a damaged list: the entry is left out
+        const int index = AddNewTab();
+        SetTabInfos(index, pidl, path, QString(), ini.ReadString(section, QStringLiteral("Alias") + k, QString()),
+                    ini.ReadInteger(section, QStringLiteral("SortColIndex") + k, 0), 0,
+                    ini.ReadBool(section, QStringLiteral("AscendingSort") + k, true),
+                    ini.ReadInteger(section, QStringLiteral("ViewStyle") + k, 3),
+                    ini.ReadBool(section, QStringLiteral("ShowThumb") + k, false), false, true, -1);
+        if (ini.ReadBool(section, QStringLiteral("Lock") + k, false))
+            ToggleLockPage(index);
+        if (ini.ReadBool(section, QStringLiteral("Active") + k, true))
+            TabFolderChoose(index);
+    }
+}

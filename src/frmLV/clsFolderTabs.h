@@ -1,0 +1,71 @@
+#pragma once
+// The folder tabs of a pane: one record per tab (location, focused item,
+// sort, view mode, lock), kept index for index in step with the tabs of a
+// tab bar, and their settings section ([TabFolder1] / [TabFolder2]).
+#include "platform/ItemIdList.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+class QTabBar;
+class TZMIniFile;
+
+struct TFolderItem
+{
+    ItemIdList FullPIDL; // none for a location without item-ID list (archive, FTP)
+    QString Path;
+    QString DisplayName; // "&" doubled, as tab captions need
+    QString FocusedItem;
+    int SortColIndex = 0;
+    int OffsetY = 0;
+    bool AscendingSort = true;
+    int ViewStyle = 0;
+    bool ShowThumb = false;
+    bool Lock = false;
+    quint32 Tag = 0; // stamp of the last activation
+};
+
+class TTabFolder : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TTabFolder(QTabBar *tabControl, QObject *parent = nullptr);
+    ~TTabFolder() override;
+
+    int Count() const { return int(FItems.size()); }
+    const TFolderItem &Item(int index) const { return FItems[index]; }
+    bool IsValidIndex(int index) const { return index >= 0 && index < Count() && index <= 255; }
+    int CurrentUsedByClient() const { return FCurrentUsedByClient; }
+    int TabUnderPopup = -1;
+    bool Visible = true;
+    bool TabAutoFit = false;
+
+    void SetTabInfos(int index, const ItemIdList &fullPIDL, const QString &path, const QString &focusedItem,
+                     const QString &displayName, int sortCol, int offsetY, bool ascending, int viewStyle, bool thumbs,
+                     bool createNewTab, bool createTabBackgrnd, int createTabOverIdx);
+    bool GetTabInfos(int index, TFolderItem &out) const;
+    QString GetHint(int index) const;
+    void TabFolderChoose(int index);
+    void TabFolderDelete(int index, int forceNextSelection);
+    void ToggleLockPage(int index);
+    void CloseAllUnlockedPageClick();
+
+    void LoadFromIni(const TZMIniFile &ini, const QString &section);
+    void SaveToIni(TZMIniFile &ini, const QString &section) const;
+
+signals:
+    // The user chose another tab on the bar.
+    void ActiveTabChanged(int index);
+
+private:
+    int AddNewTab();
+    void DeleteTab(int index);
+    void UpdateTabItem(int index);
+
+    QTabBar *FTabControl;
+    QVector<TFolderItem> FItems;
+    int FCurrentUsedByClient = -1;
+    quint32 FHighestTab = 0;
+    bool FMuted = false; // tab bar changes made here are not the user's
+};

@@ -1,0 +1,127 @@
+#include "frmLV/frmDropDownFolderList.h"
+
+#include "frmLV/clsBaseFrmLVModel.h"
+#include "Utils/uPIDL.h"
+
+#include <QApplication>
+#include <QCollator>
+#include <QStyle>
+
+#include <algorithm>
+
+namespace {
+
+bool HasSubFolders(const ItemIdList &pidl)
+{
+    ShellFolderPtr parent;
+    ItemIdList child;
+    return BindToParentFolder(pidl, parent, child) && ShellItemHasSubFolders(parent, child);
+}
+
+QString LastName(const QString &path)
+{
+    QString p = path;
+    p.replace(u'\\', u'/');
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    const qsizetype at = p.lastIndexOf(u'/');
+    return at < 0 ? p : p.mid(at + 1);
+}
+
+} // namespace
+
+TPopupComboVT::TPopupComboVT(TBaseFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model) {}
+
+QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl,
+                                  const QString &path)
+{
+    QString caption = text;
+    caption.replace(u'&', QStringLiteral("&&"));
+    auto *entry = new QAction(style()->standardIcon(QStyle::SP_DirIcon), caption, this);
+    if (bold) {
+        QFont f = entry->font();
+        f.setBold(true);
+        entry->setFont(f);
+    }
+    connect(entry, &QAction::triggered, this, [this, pidl, path] { emit Chosen(pidl, path); });
+    if (hasSubFolders) {
+        // The sub-list is filled when it opens; an empty one loses its arrow.
+        auto *sub = new TPopupComboVT(FModel, this);
+        sub->ShowHidden = ShowHidden;
+        sub->PIDLPathToHighlight = PIDLPathToHighlight;
+        sub->PathToHighlight = PathToHighlight;
+        connect(sub, &TPopupComboVT::Chosen, this, &TPopupComboVT::Chosen);
+        connect(sub, &QMenu::aboutToShow, sub, [sub, pidl, path] {
+            if (sub->isEmpty())
+                pidl.IsNone() ? sub->SetRootPath(path) : sub->SetRootPIDL(pidl);
+        });
+        // A menu entry with a sub-menu cannot be chosen itself: the sub-list
+        // carries the folder as its first entry.
+        QAction *self = sub->addAction(caption);
+        connect(self, &QAction::triggered, sub, [sub, pidl, path] { emit sub->Chosen(pidl, path); });
+        sub->addSeparator();
+        entry->setMenu(sub);
+    }
+    return entry;
+}
+
+bool TPopupComboVT::SetRootPIDL(const ItemIdList &root)
+{
+    QList<ItemIdList> lists;
+    if (!FModel || root.IsNone())
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FModel->EnumeratePIDL(root, true, ShowHidden, lists);
+    struct TRow
+    {
+        QString Name;
+        ItemIdList PIDL;
+    };
+    QVector<TRow> rows;
+    for (const ItemIdList &l : lists)
+        rows.append({GetPIDLDisplayName(l), l});
+    // The desktop and the computer folder keep the shell's order.
+    if (!root.IsDesktop() && root != ItemIdList::RootItem(TItemRoot::Computer)) {
+        QCollator collator;
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        std::sort(rows.begin(), rows.end(), [&](const TRow &a, const TRow &b) { return collator.compare(a.Name, b.Name) < 0; });
+    }
+    for (const TRow &r : rows) {
+        const bool bold = !PIDLPathToHighlight.IsNone() && PIDLPathToHighlight.StartsWith(r.PIDL);
+        addAction(MakeEntry(r.Name, HasSubFolders(r.PIDL), bold, r.PIDL, PIDLToPath(r.PIDL)));
+    }
+    QApplication::restoreOverrideCursor();
+    return !rows.isEmpty();
+}
+
+bool TPopupComboVT::SetRootPath(const QString &root)
+{
+    QStringList paths;
+    if (!FModel || root.isEmpty())
+        return false;
+    FModel->EnumeratePath(root, true, true, ShowHidden, paths);
+    for (const QString &p : paths) {
+        const bool bold = !PathToHighlight.isEmpty() && PathToHighlight.startsWith(p);
+        addAction(MakeEntry(LastName(p), FModel->HasSubFolder(p), bold, ItemIdList(), p));
+    }
+    return !paths.isEmpty();
+}
+
+void TPopupComboVT::InsertPIDLItem(const ItemIdList &item, int position)
+{
+    const QList<QAction *> existing = actions();
+    QAction *before = position >= 0 && position < existing.size() ? existing[position] : nullptr;
+    QAction *entry = item.IsNone() ? new QAction(this) : MakeEntry(GetPIDLDisplayName(item), false, false, item, PIDLToPath(item));
+    if (item.IsNone())
+        entry->setSeparator(true);
+    insertAction(before, entry);
+}
+
+QStringList TPopupComboVT::EntryTexts() const
+{
+    QStringList texts;
+    for (const QAction *a : actions())
+        if (!a->isSeparator())
+            texts << a->text().replace(QStringLiteral("&&"), QStringLiteral("&"));
+    return texts;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// The drop-down folder list of the breadcrumb bar: a menu of the sub-folders
+// of one folder, cascading like a menu (an entry with sub-folders opens a
+// further list beside it, filled when it opens). Shell folders are listed from
+// an item-ID list, folders inside archives or on FTP servers from a path by
+// the segment's list model. Entries on the way to the highlighted location
+// are bold. Choosing an entry closes the cascade and reports the choice.
+#include "platform/ItemIdList.h"
+
+#include <QMenu>
+
+class TBaseFrmLVModel;
+
+class TPopupComboVT : public QMenu
+{
+    Q_OBJECT
+public:
+    TPopupComboVT(TBaseFrmLVModel *model, QWidget *parent = nullptr);
+
+    bool ShowHidden = true;
+    ItemIdList PIDLPathToHighlight;
+    QString PathToHighlight;
+
+    // Fill the list; false (the list stays empty) when the folder has no sub-folder.
+    bool SetRootPIDL(const ItemIdList &root);
+    bool SetRootPath(const QString &root);
+    // Plain entries above the listed ones (the bar puts the desktop and a separator there).
+    void InsertPIDLItem(const ItemIdList &item, int position);
+    // The entries shown, in order (separators left out).
+    QStringList EntryTexts() const;
+
+signals:
+    // A choice anywhere in the cascade: the entry's item-ID list (none for a
+    // path entry) and its path.
+    void Chosen(const ItemIdList &pidl, const QString &path);
+
+private:
+    QAction *MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl, const QString &path);
+    TPopupComboVT *MakeSubList(QAction *entry);
+
+    TBaseFrmLVModel *FModel;
+};

@@ -1,0 +1,1169 @@
+#include "frmLV/frmFrame2.h"
+
+#include "frmLV/clsContextMenuManager.h"
+#include "frmLV/clsFolderTabs.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmItemProperties.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/uLVDragDrop.h"
+#include "lang/uLang.h"
+#include "platform/FindData.h"
+#include "platform/TZMIniFile.h"
+#include "platform/uDirectoryWatch.h"
+#include "Utils/libFileQueries.h"
+#include "Utils/libFileUtils.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/uColorWord.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uThreadManager.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
+#include "UtilsUI/uZMHintWindow.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QShortcut>
+#include <QTabBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DynamicSizeUnit = 5;
+
+class TOverrideCursor
+{
+public:
+    TOverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TOverrideCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+} // namespace
+
+TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
+{
+    BuildWidgets();
+    FFocusTimer.setSingleShot(true);
+    FFocusTimer.setInterval(500);
+    connect(&FFocusTimer, &QTimer::timeout, this, [this] { emit FocusLastFor500ms(FViews->FocusedItemIndex()); });
+    FListingTimer.setInterval(250);
+    connect(&FListingTimer, &QTimer::timeout, this, &TFrame2::ListingProgress);
+}
+
+TFrame2::~TFrame2() { LVClose(); }
+
+void TFrame2::BuildWidgets()
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    FTabPanel = new QWidget(this);
+    FTabPanel->setObjectName(QStringLiteral("SpTBXPnlTabFolder"));
+    auto *tabRow = new QHBoxLayout(FTabPanel);
+    tabRow->setContentsMargins(0, 0, 0, 0);
+    tabRow->setSpacing(0);
+    FTabBar = new QTabBar(FTabPanel);
+    FTabBar->setObjectName(QStringLiteral("TCFolderTabs"));
+    FTabBar->setDocumentMode(true);
+    FTabBar->setExpanding(false);
+    FTabBar->setElideMode(Qt::ElideRight);
+    FTabBar->setUsesScrollButtons(true);
+    FTabBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    FTabBar->installEventFilter(this);
+    FNewTabButton = new QToolButton(FTabPanel);
+    FNewTabButton->setText(QStringLiteral("+"));
+    FNewTabButton->setAutoRaise(true);
+    FNewTabButton->setToolTip(ZMText("ZMTabNewTabHint"));
+    tabRow->addWidget(FTabBar);
+    tabRow->addWidget(FNewTabButton);
+    tabRow->addStretch(1);
+    column->addWidget(FTabPanel);
+
+    FCrumbBar = new TZMCrumbBar(this);
+    column->addWidget(FCrumbBar);
+    FViews = new TfrmLVSyncsManager(this);
+    FViews->setObjectName(QStringLiteral("frmLVSyncsManager1"));
+    column->addWidget(FViews, 1);
+    FStatusBars = new TPaneStatusBars(this);
+    column->addWidget(FStatusBars);
+    FWatch = new TDirectoryWatch(this);
+    setFocusProxy(FViews);
+}
+
+void TFrame2::LVInit(const QString &settingsFile)
+{
+    if (FInitialised)
+        return;
+    FInitialised = true;
+    FSettingsFile = settingsFile.isEmpty() ? SettingsFilePath : settingsFile;
+    SharedThreadManager()->RegisterControl(this, [this](TCommonThreadRequest *request) {
+        if (FControler)
+            FControler->WMCommonThreadCallback(request);
+    });
+    FControler = std::make_unique<TFrmLVControler>(FViews, this);
+    FControler->SetImageSortAscIdx(TfrmLVSyncsManager::SortAscendingImage);
+    FControler->SetImageSortDescIdx(TfrmLVSyncsManager::SortDescendingImage);
+    FControler->SetShowHiddenAndSystem(FShowSystemAndHidden);
+    FControler->SetFolderMustBeSorted(ZMSettings::SortFolders);
+    FControler->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
+    FControler->OnMessage = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
+    FViews->SetColorWindowBackground(ColorWordToQColor(ZMSettings::ColorBackground));
+    FViews->SetColorTexte(ColorWordToQColor(ZMSettings::ColorTexte));
+    FViews->SetColorSelection(ColorWordToQColor(ZMSettings::ColorSelection));
+    FViews->SetColorBackgrSelection(ColorWordToQColor(ZMSettings::ColorBackgrSelection));
+    FViews->SetColorCurrTexte(ColorWordToQColor(ZMSettings::ColorCurrTexte));
+    FViews->SetColorCurrBckGrTexte(ColorWordToQColor(ZMSettings::ColorCurrBckGrTexte));
+    FViews->SetColorOdd(ColorWordToQColor(ZMSettings::ColorOdd));
+    FViews->SetColorCompressed(ColorWordToQColor(ZMSettings::ColorCompressed));
+    FViews->SetShowGridLineInReport(ZMSettings::GridLine);
+    BindModelCallbacks();
+    BindViewEvents();
+    BindShortcuts();
+    FViews->SetViewMode(vmReport);
+
+    FCrumbBar->ShellModel = FControler->ModelInUseForThisFS();
+    FCrumbBar->ShowHidden = FShowSystemAndHidden;
+    connect(FCrumbBar, &TZMCrumbBar::NewPath, this, [this](const QString &path, const ItemIdList &pidl) {
+        if (!pidl.IsNone()) {
+            const ItemIdList old = FControler->FullPIDL();
+            const bool ancestor = !old.IsNone() && old != pidl && old.StartsWith(pidl);
+            FControler->SetPath(pidl, ItemIdList(), 0);
+            if (ancestor)
+                FControler->SetFocusedByParenthood(old);
+        } else {
+            QString p = path;
+            if (p.size() > 1 && p.endsWith(u'/') && p.startsWith(u'/'))
+                p.chop(1);
+            FControler->SetPath(p, false);
+        }
+        FocusList();
+        FViews->MakeVisible(FViews->FocusedItemIndex(), false);
+        Notify(pcFrame2Focused, true);
+        UpdateAfterPathChange();
+    });
+    connect(FCrumbBar, &TZMCrumbBar::BeginEdit, this, [this] { Notify(pcFrame2Focused, false); });
+    connect(FCrumbBar, &TZMCrumbBar::EndEdit, this, [this] {
+        Notify(pcFrame2Focused, true);
+        FocusList();
+    });
+    connect(FStatusBars->Gauge(), &TDiskGauge::Clicked, this, &TFrame2::QueryMoreDiskInfos);
+    connect(FWatch, &TDirectoryWatch::Changed, this, &TFrame2::WatchChanged);
+
+    // Folder tabs from the settings section named after the pane.
+    FTabFolder = std::make_unique<TTabFolder>(FTabBar);
+    connect(FTabFolder.get(), &TTabFolder::ActiveTabChanged, this, &TFrame2::TabActivated);
+    connect(FTabBar, &QTabBar::tabCloseRequested, this, &TFrame2::CloseThisPage);
+    connect(FTabBar, &QWidget::customContextMenuRequested, this, &TFrame2::TabContextMenu);
+    connect(FNewTabButton, &QToolButton::clicked, this, [this] {
+        NewPageClick();
+        FocusList();
+    });
+    if (!FSettingsFile.isEmpty() && QFileInfo::exists(FSettingsFile)) {
+        try {
+            const TZMIniFile ini(FSettingsFile);
+            FTabFolder->LoadFromIni(ini, TabSection());
+        } catch (const std::exception &) {
+            FTabFolder = std::make_unique<TTabFolder>(FTabBar); // a damaged section: one tab on the location
+            connect(FTabFolder.get(), &TTabFolder::ActiveTabChanged, this, &TFrame2::TabActivated);
+        }
+    }
+    FTabPanel->setVisible(FTabFolder->Visible);
+    SetAppHintToSelectionState();
+}
+
+QString TFrame2::TabSection() const
+{
+    const QString name = objectName();
+    return QStringLiteral("TabFolder") + (name.isEmpty() ? QStringLiteral("1") : name.right(1));
+}
+
+void TFrame2::LVClose()
+{
+    if (!FInitialised || !FControler)
+        return;
+    HideInfoTip();
+    FListingTimer.stop();
+    SharedThreadManager()->UnRegisterControl(this);
+    if (FTabFolder) {
+        StoreStateInTab(FTabFolder->CurrentUsedByClient(), false, false);
+        if (!FSettingsFile.isEmpty()) {
+            try {
+                TZMIniFile ini(FSettingsFile);
+                FTabFolder->SaveToIni(ini, TabSection());
+                ini.UpdateFile();
+            } catch (const std::exception &) {
+                // Tabs that cannot be written are lost, never the rest of the settings.
+            }
+        }
+        FTabFolder.reset();
+    }
+    FWatch->SetActive(false);
+    FViews->SetItemsCount(0);
+    FControler.reset();
+}
+
+// ---------------------------------------------------------------- model and view bindings
+
+void TFrame2::BindModelCallbacks()
+{
+    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    m->ColumnHeaders = FViews->ZMColumnHeaders();
+    m->OnOpenFile = [this](const QString &path) { ShellExecuteFile(this, path, QString()); };
+    m->OnErrorMessage = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONWARNING); };
+    m->OnRenameError = m->OnErrorMessage;
+    m->OnAskUser = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
+    m->OnColumnsChanged = [this] { FViews->SetViewMode(FViews->ViewMode()); };
+    m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
+    m->OnListingComplete = [this] {
+        FListingTimer.stop();
+        FStatusBars->FolderStats()->setText(QString());
+        UpdateCrumbHint();
+    };
+    m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
+        TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
+        manager->Clear();
+        manager->OnShellCtxtMenuReturned = [this](TShellCtxtMenuManager *sender) {
+            MenuReturned(sender->LastResult(), sender->CreatedPath);
+        };
+        manager->AddRequest(request);
+        manager->ShowMenu(request.TopLeft.x(), request.TopLeft.y());
+        return manager->LastResult();
+    };
+    auto *dragDrop = new TLVDragDrop(FViews, m, this);
+    dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
+}
+
+void TFrame2::BindViewEvents()
+{
+    TFrmLVControler *c = FControler.get();
+    TfrmLVSyncsManager *v = FViews;
+    auto item = [c](int i) { return c->GetItemFSItem(i); };
+    v->OnLVQueryGetText = [this, c](int i, int col, QString &text) { text = c->GetNodeText(i, col, FormatSizeSetting); };
+    v->OnLVQueryImageIndex = [c](int i, int col, bool overlay, bool &ghosted, int &image) {
+        c->GetNodeImageIndex(i, col, overlay, ghosted, image);
+    };
+    v->OnLVQueryInitItem = [c](int i) { c->InitNodes(i, i); };
+    v->OnQuerySelectedState = [item](int i, bool &s) {
+        if (const PFSItem it = item(i))
+            s = it->Selected;
+    };
+    v->OnQueryBoldedState = [item](int i, bool &s) {
+        if (const PFSItem it = item(i))
+            s = it->Bolded;
+    };
+    v->OnQueryFolderState = [item](int i, bool &s) {
+        if (const PFSItem it = item(i))
+            s = it->IsFolder;
+    };
+    v->OnQueryIsUpDirDotDot = [item](int i, bool &s) {
+        if (const PFSItem it = item(i))
+            s = it->IsUpDir;
+    };
+    v->OnQueryIsNTFSCompressed = [item](int i, bool &s) {
+        if (const PFSItem it = item(i))
+            s = it->IsNTFSCompressed;
+    };
+    v->OnLVQueryCustomColor = [c](int i, QColor &color) {
+        const TColor value = c->ItemColor(i);
+        color = value == clNone ? QColor() : ColorWordToQColor(value);
+    };
+    v->OnLVQueryThumbnail = [c, item](int i, const QRect &r, QPainter *p) {
+        c->GenerateThumbnails(i, true);
+        if (const PFSItem it = item(i); it && it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap())
+            it->ThumbRqstFrmt->DrawWithTransparency(*p, r.left(), r.top(), r.width(), r.height(), it->IsGhosted);
+    };
+    v->OnLVQueryDisplayInfotip = [this](int i) {
+        if (ZMSettings::AutoShowInfotip)
+            DisplayItemInfoTip(i, true);
+    };
+    v->OnLVExit = [this](QObject *) { HideInfoTip(); };
+    v->OnLVEnter = [this](QObject *) {
+        FCrumbBar->SetActive(true);
+        if (!ReturnIsPathVirtual() && !FPath.isEmpty() && FPath.startsWith(u'/') && !QFileInfo(FPath).isDir()) {
+            FChangeInFolder = true;
+            RefreshListIfChangeInFolder();
+        }
+    };
+    v->OnLVItemCheckClicked = [v, item](int i) {
+        if (const PFSItem it = item(i); it && !it->IsUpDir) {
+            it->Selected = !it->Selected;
+            v->RepaintItem(i);
+        }
+    };
+    v->OnLVItemSelChngdByList = [this, item](int i, bool &selected) {
+        if (const PFSItem it = item(i); it && !it->IsUpDir && it->Selected != selected) {
+            it->Selected = selected;
+            FViews->RepaintItem(i);
+            SetAppHintToSelectionState();
+        }
+    };
+    v->OnQuerySelectionSnapShot = [c](QVector<bool> &snapshot) {
+        snapshot.resize(int(c->Count()));
+        for (int i = 0; i < c->Count(); ++i)
+            snapshot[i] = c->GetItemFSItem(i)->Selected;
+    };
+    v->OnLVFocusChanged = [this](QWidget *, int, int) {
+        if (FIsRefreshing)
+            return;
+        FFocusTimer.start();
+        emit QueryFocusedItemChanged();
+    };
+    v->OnLVItemDblClick = [this, c](int i) {
+        if (i < 0)
+            return;
+        c->SetFocusedItem(i);
+        ExecuteFocusedItem();
+    };
+    v->OnLVQueryItemLongPress = [this](int i) {
+        if (i >= 0)
+            RenameFocused();
+    };
+    v->OnLVQueryHeaderClick = [this](int column, Qt::MouseButton button, Qt::KeyboardModifiers, int, int) {
+        LVQueryHeaderClick(column, button);
+    };
+    v->OnLVQueryKeyDown = [this, v](int &key, Qt::KeyboardModifiers mods) {
+        if (v->IsEditing())
+            return;
+        if (key == Qt::Key_F2) {
+            RenameFocused();
+        } else if (key == Qt::Key_Backspace || ((mods & Qt::AltModifier) && key == Qt::Key_Up)) {
+            GoUpDir();
+        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            ExecuteFocusedItem();
+        } else if (key == Qt::Key_F5) {
+            tbToolRefreshClick(true);
+        } else if ((mods & Qt::AltModifier) && key == Qt::Key_Left) {
+            tbHistPrevClick();
+        } else if ((mods & Qt::AltModifier) && key == Qt::Key_Right) {
+            tbHistNextClick();
+        } else {
+            return;
+        }
+        key = 0;
+    };
+    v->OnQueryEdited = [this, c, v](int, QString &name) {
+        HideInfoTip();
+        // The renamed item, found again by its ID list (a re-read may have moved it).
+        const PFSItem it = FRenamedID.IsNone() ? c->GetFocusedFSItem() : c->ModelInUse()->GetFSItem(FRenamedID);
+        const int i = it ? int(c->ModelInUse()->Items().indexOf(it)) : -1;
+        if (i < 0) {
+            v->EditStop();
+            return;
+        }
+        if (name == c->ItemFileName(i)) {
+            v->EditStop();
+            FocusList();
+            return;
+        }
+        Notify(pcBeforeRename, true);
+        TIShellFolderList *shell = c->ModelInUseForThisFS();
+        if (c->RenameItem(i, name)) {
+            v->EditStop();
+            FocusList();
+            tbToolRefreshClick(true);
+            c->SetFocusedByFileName(name);
+            Notify(pcRenamedNode, true);
+        } else if (c->ModelInUse() == shell && shell->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled) {
+            v->EditStop();
+            FocusList();
+        }
+    };
+    v->OnEditionAborted = [this](QObject *) {
+        FocusList();
+        Notify(pcFrame2Focused, true);
+    };
+    v->OnLVContextPopup = [this, c](int index, const QPoint &pos) {
+        HideInfoTip();
+        const PFSItem it = c->GetItemFSItem(index);
+        if (it && !it->Selected) {
+            c->DeselectAll();
+            c->SetFocusedItem(index);
+        }
+        c->ContextMenuPopUp(FViews->ClientToScreen(pos), !it, nullptr);
+    };
+}
+
+void TFrame2::BindShortcuts()
+{
+    auto shortcut = [this](const QKeySequence &keys, const std::function<void()> &action) {
+        auto *s = new QShortcut(keys, FViews);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    TFrmLVControler *c = FControler.get();
+    shortcut(QKeySequence::Copy, [c] {
+        if (QMimeData *data = c->CopyItemsToClipboard())
+            QApplication::clipboard()->setMimeData(data);
+    });
+    shortcut(QKeySequence::Cut, [c] {
+        if (QMimeData *data = c->CutItemsToClipboard())
+            QApplication::clipboard()->setMimeData(data);
+    });
+    shortcut(QKeySequence::Paste, [this, c] {
+        c->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+        TIShellFolderList *shell = c->ModelInUseForThisFS();
+        if (c->ModelInUse() == shell && shell->LastPasteOk && shell->LastPasteWasCut)
+            QApplication::clipboard()->clear(); // the cut files now live here
+        FWatchCanRefresh = true;
+        tbToolRefreshClick(true);
+    });
+    shortcut(QKeySequence::Delete, [this] { MenuReturned(ZMCtxtCmdDelete, QString()); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { NewPageClick(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { CloseThisPage(FTabBar->currentIndex()); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { EditCrumb(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { TCFScrollLeftExecute(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { TCFScrollRightExecute(); });
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAll(true); });
+}
+
+void TFrame2::MenuReturned(int result, const QString &createdPath)
+{
+    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    if (FControler->ModelInUse() != m)
+        return;
+    if (result == ZMCtxtCmdRename) {
+        if (const PFSItem focused = m->GetFSItemFocused())
+            BeginRenameLater(focused->FullID);
+        return;
+    }
+    if (result == ZMCtxtCmdDelete) {
+        Notify(pcBeforeDelete, true);
+        QStringList paths;
+        for (PFSItem it : m->ActionItems())
+            if (it->IsFileSystem)
+                paths << it->FullPath;
+        if (!paths.isEmpty() && ShellFileOperation(paths, {}, FO_DELETE, FOF_ALLOWUNDO | FOF_SILENT))
+            tbToolRefreshClick(true);
+        return;
+    }
+    if (result <= 0 || result > ZMCtxtLastShellCmd)
+        return;
+    FWatchCanRefresh = true;
+    tbToolRefreshClick(true);
+    const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
+    if (!created.isEmpty() && m->SetFocusedByFullPath(created))
+        if (const PFSItem it = m->GetFSItemFocused())
+            BeginRenameLater(it->FullID); // a new item is named at once
+}
+
+void TFrame2::BeginRenameLater(const ItemIdList &id)
+{
+    // Once the closed menu has given the focus back, or the editor would lose it at once.
+    QTimer::singleShot(0, this, [this, id] {
+        if (!FControler)
+            return;
+        if (const PFSItem again = FControler->ModelInUse()->GetFSItem(id)) {
+            FControler->SetFocusedItem(again->IndexInList);
+            RenameFocused();
+        }
+    });
+}
+
+void TFrame2::Notify(TPropertyChanged name, bool value) { emit PropertyChanged(name, value); }
+
+void TFrame2::FocusList()
+{
+    if (QAbstractItemView *view = FViews->CurrentListView(); view && view->isEnabled())
+        view->setFocus();
+}
+
+void TFrame2::focusInEvent(QFocusEvent *e)
+{
+    QWidget::focusInEvent(e);
+    FocusList();
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TFrame2::ChangePath(const QString &pathToBrowse)
+{
+    FControler->ForceInArchive();
+    FControler->SetPath(pathToBrowse, true);
+    UpdateAfterPathChange();
+}
+
+void TFrame2::ChangePath(const ItemIdList &pidlToBrowse, const ItemIdList &preselectID)
+{
+    FControler->ForceInArchive();
+    if (PIDLIsFolder(pidlToBrowse) || !PIDLIsFileSystem(pidlToBrowse))
+        FControler->SetPath(pidlToBrowse, preselectID, 0);
+    else
+        FControler->SetPath(PIDLToPath(pidlToBrowse), true); // a file (an archive) opens through the archive handlers
+    UpdateAfterPathChange();
+}
+
+void TFrame2::ChangePath(quint8 idl)
+{
+    switch (idl) {
+    case 1:
+        FControler->SetPath(ItemIdList::Desktop(), ItemIdList(), 0);
+        break;
+    case 2:
+        FControler->SetPath(ItemIdList::RootItem(TItemRoot::Computer), ItemIdList(), 0);
+        break;
+    case 3:
+        FControler->SetPath(ItemIdList::RootItem(TItemRoot::Network), ItemIdList(), 0);
+        break;
+    default:
+        break;
+    }
+    UpdateAfterPathChange();
+}
+
+void TFrame2::GoUpDir()
+{
+    HideInfoTip();
+    TOverrideCursor busy;
+    FControler->Back();
+    UpdateAfterPathChange();
+}
+
+void TFrame2::tbToolRootClick()
+{
+    QString root = QStringLiteral("/");
+    const ItemIdList old = FControler->FullPIDL();
+    if (!FControler->ModelInUse()->IsWindowsFS() && PIDLIsReachable(old))
+        root = PIDLToPath(old) + u'/';
+    if (FControler->PathIsVirtualFolder() && FControler->ModelInUse()->IsWindowsFS())
+        FControler->SetPath(ItemIdList::Desktop(), ItemIdList(), 0);
+    else
+        FControler->SetPath(root, true);
+    UpdateAfterPathChange();
+    FControler->SetFocusedByParenthood(old);
+}
+
+void TFrame2::tbHistPrevClick()
+{
+    if (!FHistory.CanGoBackward())
+        return;
+    const ItemIdList current = FControler->FullPIDL();
+    const ItemIdList target = FHistory.GetPreviousID();
+    FPrevClicked = true;
+    if (!target.IsNone())
+        FControler->SetPath(target, current, 0);
+    else
+        FControler->SetPath(FHistory.CurrentPath(), true); // a location without item-ID list
+    UpdateAfterPathChange();
+    FPrevClicked = false;
+}
+
+void TFrame2::tbHistNextClick()
+{
+    if (!FHistory.CanGoForward())
+        return;
+    const ItemIdList target = FHistory.GetNextID();
+    FPrevClicked = true;
+    if (!target.IsNone())
+        FControler->SetPath(target, ItemIdList(), 0);
+    else
+        FControler->SetPath(FHistory.CurrentPath(), true);
+    UpdateAfterPathChange();
+    FPrevClicked = false;
+}
+
+void TFrame2::PrevClick(const QString &entry)
+{
+    const QString path = THistorique::PathOfEntry(entry);
+    if (!FHistory.ChosenPathTagIndex(entry))
+        return;
+    FControler->SetPath(path, true);
+    FPrevClicked = true;
+    UpdateAfterPathChange();
+    FPrevClicked = false;
+}
+
+void TFrame2::ExecuteFocusedItem()
+{
+    HideInfoTip();
+    TOverrideCursor busy;
+    FControler->EnterOrDblClickPressed(FControler->GetFocusedItemIndex());
+    UpdateAfterPathChange();
+}
+
+void TFrame2::EditCrumb() { FCrumbBar->SetEditing(true); }
+
+qint64 TFrame2::ReturnLastModificationDate(const QString &path)
+{
+    // Full resolution; a path with a trailing slash (a root) is never found.
+    if (path.isEmpty() || path.endsWith(u'/'))
+        return -1;
+    FindData data;
+    if (!GetFindData(path, data) || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return -1;
+    return qint64(data.ftLastWriteTime);
+}
+
+void TFrame2::UpdateAfterPathChange()
+{
+    if (!FControler)
+        return;
+    TFrmLVControler *c = FControler.get();
+    if (FViews->FocusedItemIndex() < 0 && c->Count() > 0) {
+        FIgnoreKeyboardPressWhenFocusChanges = true;
+        c->SetFocusedItem(0);
+        FIgnoreKeyboardPressWhenFocusChanges = false;
+    }
+    FCrumbBar->SetEditing(false);
+    HideInfoTip();
+    if (FViews->IsEditing())
+        FViews->EditStop();
+    c->AbortCalcDirSize();
+    if (c->Path() != FPath)
+        c->DeselectAll();
+
+    FCrumbBar->ShellModel = c->ModelInUseForThisFS();
+    FCrumbBar->ModelToUseToEnum = c->ModelInUse();
+    if (c->ModelInUse()->IsWindowsFS() && !c->FullPIDL().IsNone())
+        FCrumbBar->SetPIDL(c->FullPIDL());
+    else
+        FCrumbBar->SetPath(c->Path());
+    FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
+
+    FStatusBars->ShowDiskSpace(c->PathIsVirtualFolder() ? QString() : c->Path());
+    SetAppHintToSelectionState();
+    UpdateCrumbHint();
+    TIShellFolderList *shell = c->ModelInUseForThisFS();
+    if (c->ModelInUse() == shell && shell->IsListingInProgress())
+        FListingTimer.start();
+
+    if (!c->DisplayName().trimmed().isEmpty() && FTabFolder) {
+        if (FTabFolder->Count() == 0)
+            StoreStateInTab(0, true, false);
+        else
+            StoreStateInTab(FTabFolder->CurrentUsedByClient(), false, false);
+    }
+    if (!FPath.isEmpty())
+        Notify(pcPathChanged, true);
+
+    if (c->Path().compare(FPath, Qt::CaseInsensitive) != 0 || c->Path() != FPath) {
+        FPath = c->Path();
+        FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
+        if (!FPrevClicked) {
+            if (c->ModelInUse() == shell)
+                FHistory.AddPIDL(c->FullPIDL());
+            else
+                FHistory.AddPath(FPath);
+        }
+        Notify(pcBackWard, FHistory.CanGoBackward());
+        Notify(pcForward, FHistory.CanGoForward());
+        if (c->PathIsVirtualFolder()) {
+            FWatch->SetActive(false);
+        } else if (QFileInfo(FPath).isDir()) {
+            FWatch->SetDirectory(FPath);
+            FWatch->SetActive(true);
+        }
+        FWatchCanRefresh = true; // a new folder: its first outside change shows at once
+    }
+}
+
+// ---------------------------------------------------------------- refresh
+
+void TFrame2::tbToolRefreshClick(bool forceRefresh)
+{
+    if (FIsRefreshing || !FControler)
+        return;
+    FIsRefreshing = true;
+    HideInfoTip();
+    const qint64 date = ReturnLastModificationDate(FPath);
+    if (forceRefresh || FControler->PathIsVirtualFolder() || date != FCurrentLastModificationDate || date == -1)
+        FChangeInFolder = true;
+    FIsRefreshing = false;
+    RefreshListIfChangeInFolder();
+}
+
+void TFrame2::RefreshListIfChangeInFolder()
+{
+    if (!FControler || FIsRefreshing)
+        return;
+    FIsRefreshing = true;
+    TFrmLVControler *c = FControler.get();
+    const ItemIdList full = c->FullPIDL();
+    if (!full.IsNone() && !PIDLIsReachable(full)) {
+        // The folder vanished: its nearest reachable ancestor, with it preselected.
+        ItemIdList up = full;
+        while (!up.IsDesktop() && !PIDLIsReachable(up))
+            up = up.Parent();
+        c->SetPath(up, full, 0);
+        FIsRefreshing = false;
+        UpdateAfterPathChange();
+        FocusList();
+        return;
+    }
+    if (!FChangeInFolder) {
+        FIsRefreshing = false;
+        return;
+    }
+    const QPoint offset = FViews->OffsetXY();
+    int focusedIndex = 0;
+    QString focusedName;
+    bool byDisplayName = false;
+    if (const int fi = FViews->FocusedItemIndex(); fi >= 0 && c->ItemExist(fi)) {
+        focusedIndex = fi;
+        focusedName = c->ItemFileName(fi);
+        if (focusedName.isEmpty()) {
+            focusedName = c->GetItemFSItem(fi)->DisplayName;
+            byDisplayName = true;
+        }
+    }
+    const bool saved = SaveCurrentSelection();
+    FViews->BeginUpdate();
+    c->ReReadSource();
+    UpdateAfterPathChange();
+    bool found = false;
+    if (!focusedName.isEmpty())
+        found = byDisplayName ? c->SetFocusedByDisplayName(focusedName) : c->SetFocusedByFileName(focusedName);
+    if (!found && c->Count() > 0) {
+        FIgnoreKeyboardPressWhenFocusChanges = true;
+        c->SetFocusedItem(int(qMin<qint64>(focusedIndex, c->Count() - 1)));
+        FIgnoreKeyboardPressWhenFocusChanges = false;
+    }
+    if (saved)
+        RestoreSelection();
+    FViews->EndUpdate();
+    FViews->SetOffsetXY(offset);
+    FChangeInFolder = false;
+    FWatchCanRefresh = true; // the watch stays armed: the next outside change shows too
+    FWatch->Rearm();
+    FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
+    FIsRefreshing = false;
+}
+
+void TFrame2::WatchChanged()
+{
+    FChangeInFolder = true;
+    if (!FWatchCanRefresh)
+        return;
+    // Changes come in bursts: one re-read once the burst has settled.
+    FWatchCanRefresh = false;
+    QTimer::singleShot(100, this, [this] {
+        if (FChangeInFolder)
+            tbToolRefreshClick(false);
+        FWatchCanRefresh = true;
+    });
+}
+
+bool TFrame2::SaveCurrentSelection()
+{
+    QStringList list{u'%' + FPath};
+    for (int i = 0; i < FControler->Count(); ++i)
+        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && !it->IsUpDir)
+            list << FControler->ItemFileName(i);
+    const bool any = list.size() >= 2;
+    if (any) {
+        list.removeDuplicates();
+        list.sort(Qt::CaseSensitive);
+        FSavSelectionBeforeOperation = list;
+    }
+    FControler->DeselectAll();
+    FViews->RepaintAll();
+    return any;
+}
+
+void TFrame2::RestoreSelection()
+{
+    FControler->DeselectAll();
+    if (!FSavSelectionBeforeOperation.contains(u'%' + FPath))
+        return;
+    for (int i = 0; i < FControler->Count(); ++i)
+        if (const PFSItem it = FControler->GetItemFSItem(i); it && !it->IsUpDir)
+            it->Selected = FSavSelectionBeforeOperation.contains(FControler->ItemFileName(i));
+    FViews->RepaintAll();
+    SetAppHintToSelectionState();
+}
+
+// ---------------------------------------------------------------- queries
+
+QString TFrame2::ReturnPath() const { return FControler ? FControler->Path() : QString(); }
+bool TFrame2::ReturnIsPathVirtual() const { return FControler && FControler->PathIsVirtualFolder(); }
+ItemIdList TFrame2::FullPIDL() const { return FControler ? FControler->FullPIDL() : ItemIdList(); }
+
+PFSItem TFrame2::FocusedItem() const
+{
+    return FControler ? FControler->GetItemFSItem(FViews->FocusedItemIndex()) : nullptr;
+}
+
+QString TFrame2::QueryFocusedFilePath() const
+{
+    const int i = FViews->FocusedItemIndex();
+    return FControler && FControler->ItemExist(i) ? FControler->ModelInUse()->GetItemName(i, true) : QString();
+}
+
+QStringList TFrame2::QuerySelectedFilePathList(bool includeNonSelectedFocusedIfNoHit) const
+{
+    QStringList list;
+    for (int i = 0; i < FControler->Count(); ++i)
+        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && !it->IsUpDir)
+            list << FControler->ModelInUse()->GetItemName(i, true);
+    if (list.isEmpty() && includeNonSelectedFocusedIfNoHit)
+        if (const PFSItem it = FocusedItem(); it && !it->IsUpDir)
+            list << QueryFocusedFilePath();
+    return list;
+}
+
+// ---------------------------------------------------------------- commands
+
+TLVViewMode TFrame2::ViewMode() const { return FViews->ViewMode(); }
+
+void TFrame2::SetViewMode(TLVViewMode mode)
+{
+    FViews->SetViewMode(mode);
+    Notify(pcViewStyleWithThumb, mode == vmReportLarge || mode == vmThumbs);
+}
+
+void TFrame2::SetShowSystemAndHidden(bool value)
+{
+    if (value == FShowSystemAndHidden)
+        return;
+    FShowSystemAndHidden = value;
+    if (!FControler)
+        return;
+    FControler->SetShowHiddenAndSystem(value);
+    FCrumbBar->ShowHidden = value;
+    FControler->SetPath(FControler->FullPIDL(), ItemIdList(), 0);
+    UpdateAfterPathChange();
+}
+
+void TFrame2::SortList(int columnIndex, bool ascending, bool applyImmediately)
+{
+    FControler->SetSortOrderAsc(ascending);
+    FControler->SetSortColumn(columnIndex);
+    FSortOrderAsc = ascending;
+    FColumnToSort = columnIndex;
+    if (applyImmediately) {
+        FIgnoreKeyboardPressWhenFocusChanges = true;
+        FControler->SortList(columnIndex);
+        FIgnoreKeyboardPressWhenFocusChanges = false;
+        FViews->RepaintAll();
+    }
+}
+
+void TFrame2::SortListItems(int column)
+{
+    if (FViews->IsEditing())
+        FViews->EditStop();
+    bool ascending = true;
+    if (column == FControler->SortColumn())
+        ascending = !FControler->SortOrderAsc();
+    else
+        ascending = !FControler->ColumnIsDate(column); // dates start with the newest
+    SortList(column, ascending, true);
+}
+
+void TFrame2::LVQueryHeaderClick(int column, Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        return;
+    SortListItems(column);
+}
+
+void TFrame2::RenameFocused()
+{
+    HideInfoTip();
+    FocusList();
+    const int i = FViews->FocusedItemIndex();
+    const PFSItem it = FControler->GetItemFSItem(i);
+    if (!it || it->IsUpDir || !FControler->ItemRenamable(i)) {
+        QApplication::beep();
+        return;
+    }
+    FRenamedID = it->FullID;
+    FViews->EditBegin(i, FControler->ItemDisplayNameForRenaming(i));
+    Notify(pcFrame2Focused, false);
+}
+
+void TFrame2::SelectAll(bool withFolders)
+{
+    FControler->SelectAll(withFolders);
+    FViews->RepaintAll();
+    SetAppHintToSelectionState();
+}
+
+void TFrame2::DeselectAll()
+{
+    SaveCurrentSelection();
+    FControler->DeselectAll();
+    FViews->RepaintAll();
+    SetAppHintToSelectionState();
+}
+
+void TFrame2::Inverserlaselection()
+{
+    FControler->InvertSelection();
+    FViews->RepaintAll();
+    SetAppHintToSelectionState();
+}
+
+// ---------------------------------------------------------------- status bars and info tips
+
+void TFrame2::SetAppHintToSelectionState()
+{
+    if (!FControler)
+        return;
+    // Sizes are known once an item is initialised; the views do it lazily.
+    for (int i = 0; i < FControler->Count(); ++i)
+        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && it->LVSize == LVSizeNotComputed)
+            FControler->InitNodes(i, i);
+    const TSelectionStats s = FControler->ReturnSelectionStats();
+    const QLocale locale;
+    const QString text = ZMText("ZMListStatsSelection")
+                             .arg(QString::number(s.NbShellItems), QString::number(s.NbFiles), QString::number(s.NbFolders),
+                                  QString::number(s.NbVirtuals), FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders),
+                                  locale.toString(s.SizeFiles + s.SizeFolders));
+    FStatusBars->SelectionStats()->setText(text);
+    FStatusBars->SelectionStats()->setToolTip(text);
+    // Folder statistics follow the list.
+    TBaseFrmLVModel *m = FControler->ModelInUse();
+    qint64 count = FControler->Count();
+    if (count > 0 && FControler->GetItemFSItem(0)->IsUpDir)
+        --count;
+    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    const QString stats = m == shell && shell->IsListingInProgress()
+                              ? ZMText("ZMListStatsReading").arg(count)
+                              : ZMText("ZMListStats").arg(QString::number(count), QString::number(m->NbrOfFolders),
+                                                          QString::number(m->NbrOfFiles),
+                                                          FormatFileSize(DynamicSizeUnit, m->TotFileSize));
+    FStatusBars->FolderStats()->setText(stats);
+    FStatusBars->FolderStats()->setToolTip(stats + u'\n' + ZMText("ZMListStatsHint"));
+}
+
+void TFrame2::ListingProgress()
+{
+    TIShellFolderList *shell = FControler ? FControler->ModelInUseForThisFS() : nullptr;
+    if (!shell || !shell->IsListingInProgress())
+        FListingTimer.stop();
+    SetAppHintToSelectionState();
+}
+
+void TFrame2::UpdateCrumbHint()
+{
+    QString hint = ZMText("ZMListCurPath") + u'\n';
+    if (FControler->PathIsVirtualFolder() && FControler->ModelInUse()->IsWindowsFS())
+        hint += FControler->Address();
+    hint += u'[' + FControler->Path() + u']';
+    FCrumbBar->setToolTip(hint);
+    SetAppHintToSelectionState();
+}
+
+void TFrame2::HideInfoTip()
+{
+    if (FInfoTip)
+        FInfoTip->Hide();
+}
+
+void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
+{
+    if (!FControler)
+        return;
+    if (FInfoTip && FInfoTip->isVisible() && FInfoTip->Tag == itemIndex)
+        return;
+    const TSelectionStats s = FControler->ReturnSelectionStats();
+    QString text = FControler->GetNodeHintText(itemIndex);
+    if (text.isEmpty() && s.NbShellItems > 0)
+        text = ZMText("ZMListNoInfoTip");
+    if (text.isEmpty()) {
+        HideInfoTip();
+        return;
+    }
+    if (!FInfoTip) {
+        FInfoTip = new TZMHintWindow(this);
+        FInfoTip->FollowMouse = atCursorPos;
+    }
+    FInfoTip->Tag = itemIndex;
+    FInfoTip->Header = s.NbShellItems > 0 ? ZMText("ZMListStatsSelectionHint")
+                                                .arg(QString::number(s.NbShellItems), QString::number(s.NbFiles),
+                                                     QString::number(s.NbFolders), QString::number(s.NbVirtuals),
+                                                     FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders),
+                                                     QLocale().toString(s.SizeFiles + s.SizeFolders))
+                                          : QString();
+    QRect r = FInfoTip->CalcHintRect(500, text);
+    QPoint at;
+    const QRect item = FViews->GetDisplayRect(itemIndex);
+    if (!item.isValid())
+        at = FViews->mapToGlobal(QPoint(0, 0));
+    else if (atCursorPos)
+        at = QCursor::pos() + QPoint(15, 15);
+    else
+        at = FViews->ClientToScreen(item.bottomLeft());
+    r.moveTopLeft(at);
+    const QRect frame(FViews->mapToGlobal(QPoint(0, 0)), FViews->size());
+    if (r.right() > frame.right())
+        r.moveRight(frame.right());
+    if (r.width() > frame.width())
+        r.moveLeft(frame.left());
+    FInfoTip->ActivateHint(r, text);
+}
+
+// ---------------------------------------------------------------- folder tabs
+
+void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgrnd)
+{
+    if (index < 0 || !FTabFolder || !FControler)
+        return;
+    QString focused;
+    if (FControler->Count() > 0) {
+        const PFSItem it = FocusedItem() ? FocusedItem() : FControler->GetItemFSItem(0);
+        focused = it ? it->DisplayName : QString();
+    }
+    int over = -1;
+    if (createNewTab) {
+        over = FTabFolder->IsValidIndex(FTabFolder->TabUnderPopup) ? FTabFolder->TabUnderPopup
+               : FTabFolder->IsValidIndex(index)                ? index
+                                                                : -1;
+        FTabFolder->TabUnderPopup = -1;
+    }
+    const bool shell = FControler->ModelInUse() == FControler->ModelInUseForThisFS();
+    FTabFolder->SetTabInfos(index, shell ? FControler->FullPIDL() : ItemIdList(), FControler->Path(), focused, QString(),
+                            FControler->SortColumn(), 0, FControler->SortOrderAsc(), int(ViewMode()),
+                            FViews->IsViewModeWithThumbs(), createNewTab, createTabBackgrnd, over);
+}
+
+void TFrame2::RestoreStateFromTab(int index)
+{
+    TFolderItem tab;
+    if (index < 0 || !FTabFolder || !FTabFolder->GetTabInfos(index, tab))
+        return;
+    if (tab.ViewStyle != int(ViewMode()) && tab.ViewStyle >= vmReport && tab.ViewStyle <= vmThumbs)
+        SetViewMode(TLVViewMode(tab.ViewStyle));
+    // The navigation stores its state into this tab, also when it is locked.
+    const bool locked = tab.Lock;
+    if (locked)
+        FTabFolder->ToggleLockPage(index);
+    if (!tab.FullPIDL.IsNone() && !QFileInfo(PIDLToPath(tab.FullPIDL)).isFile())
+        FControler->SetPath(tab.FullPIDL, ItemIdList(), 0);
+    else
+        FControler->SetPath(tab.Path, true);
+    UpdateAfterPathChange();
+    if (locked)
+        FTabFolder->ToggleLockPage(index);
+    SortList(tab.SortColIndex, tab.AscendingSort, true);
+    if (!tab.FocusedItem.isEmpty())
+        FControler->SetFocusedByDisplayName(tab.FocusedItem);
+    FViews->SetVertOffset(tab.OffsetY);
+}
+
+void TFrame2::TabActivated(int index)
+{
+    TOverrideCursor busy;
+    StoreStateInTab(FTabFolder->CurrentUsedByClient(), false, false);
+    FTabFolder->TabFolderChoose(index);
+    RestoreStateFromTab(index);
+}
+
+void TFrame2::NewPageClick()
+{
+    if (FTabFolder && (FTabFolder->Visible || FTabFolder->Count() == 0))
+        StoreStateInTab(qMax(0, FTabFolder->CurrentUsedByClient()), true, false);
+}
+
+void TFrame2::NewPageBackGroundClick()
+{
+    if (FTabFolder && (FTabFolder->Visible || FTabFolder->Count() == 0))
+        StoreStateInTab(qMax(0, FTabFolder->CurrentUsedByClient()), true, true);
+}
+
+void TFrame2::CloseThisPage(int index)
+{
+    if (!FTabFolder || !FTabFolder->Visible || index < 0 || index >= FTabFolder->Count())
+        return;
+    if (FTabFolder->Count() == 1) {
+        TaskMessageBox(ZMText("ZMListTabFolderEmptyTitle") + QStringLiteral("\n\n") + ZMText("ZMListTabFolderEmptyCaption"),
+                       MB_OK | MB_ICONERROR);
+        return;
+    }
+    if (FTabFolder->Item(index).Lock) {
+        const int answer = MessageDlgRemembered(QStringLiteral("List_TabRemoveLocked"), ZMText("ZMListTabFolderRemoveLocked"),
+                                                ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                                CommonButton(cbYes) | CommonButton(cbNo));
+        if (answer != mrYes)
+            return;
+    }
+    const bool active = index == FTabFolder->CurrentUsedByClient();
+    const int next = active ? -1 : FTabFolder->CurrentUsedByClient();
+    FTabFolder->TabFolderDelete(index, next);
+    if (active)
+        RestoreStateFromTab(FTabFolder->CurrentUsedByClient());
+}
+
+void TFrame2::CloseAllUnlockedPageClick()
+{
+    if (!FTabFolder || !FTabFolder->Visible)
+        return;
+    FTabFolder->CloseAllUnlockedPageClick();
+    RestoreStateFromTab(FTabFolder->CurrentUsedByClient());
+}
+
+void TFrame2::ToggleLockPage(int index)
+{
+    if (FTabFolder && FTabFolder->Visible)
+        FTabFolder->ToggleLockPage(index);
+}
+
+void TFrame2::ShowHideTabFoldersClick()
+{
+    FTabPanel->setVisible(!FTabPanel->isVisible());
+    FTabFolder->Visible = FTabPanel->isVisible();
+}
+
+void TFrame2::TCFScrollLeftExecute()
+{
+    if (!FTabFolder || !FTabFolder->Visible || FTabFolder->Count() < 2)
+        return;
+    TabActivated((FTabFolder->CurrentUsedByClient() + 1) % FTabFolder->Count());
+}
+
+void TFrame2::TCFScrollRightExecute()
+{
+    if (!FTabFolder || !FTabFolder->Visible || FTabFolder->Count() < 2)
+        return;
+    TabActivated((FTabFolder->CurrentUsedByClient() - 1 + FTabFolder->Count()) % FTabFolder->Count());
+}
+
+void TFrame2::TabContextMenu(const QPoint &pos)
+{
+    const int under = FTabBar->tabAt(pos);
+    QMenu menu(this);
+    menu.addAction(ZMText("ZMTabNewPage"), this, &TFrame2::NewPageClick);
+    menu.addAction(ZMText("ZMTabNewPageBackground"), this, &TFrame2::NewPageBackGroundClick);
+    menu.addSeparator();
+    menu.addAction(ZMText("ZMTabToggleLock"), this, [this, under] { ToggleLockPage(under); })->setEnabled(under >= 0);
+    menu.addAction(ZMText("ZMTabClosePage"), this, [this, under] { CloseThisPage(under); })->setEnabled(under >= 0);
+    menu.addAction(ZMText("ZMTabCloseAllUnlocked"), this, &TFrame2::CloseAllUnlockedPageClick);
+    menu.addSeparator();
+    menu.addAction(ZMText("ZMTabShowHide"), this, &TFrame2::ShowHideTabFoldersClick);
+    FTabFolder->TabUnderPopup = under;
+    menu.exec(FTabBar->mapToGlobal(pos));
+    FTabFolder->TabUnderPopup = -1;
+    FocusList();
+}
+
+bool TFrame2::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FTabBar && FTabFolder) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            under < 0 ? NewPageClick() : CloseThisPage(under);
+            return true;
+        }
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton) {
+            const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+            under < 0 ? NewPageClick() : CloseThisPage(under);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,113 @@
+#include "frmLV/frmPaneStatusBar.h"
+
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+#include "Utils/libFileUtils.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+constexpr int DynamicSizeUnit = 5; // the size format that picks its unit
+
+QColor DiskGaugeColor(int percent)
+{
+    const int p = qBound(0, percent, 100);
+    return QColor(qMin(255, 2 * p), qMax(0, 200 - 2 * p), 0);
+}
+
+TDiskGauge::TDiskGauge(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pbDiskGauge"));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TDiskGauge::SetPosition(int value)
+{
+    FPosition = value;
+    update();
+}
+
+int TDiskGauge::Percent() const { return qBound(0, FPosition, 100); }
+
+QSize TDiskGauge::sizeHint() const { return {fontMetrics().horizontalAdvance(QStringLiteral("100%")) * 3, fontMetrics().height()}; }
+
+void TDiskGauge::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    const QRect frame = rect().adjusted(0, 1, -1, -2);
+    p.setPen(palette().color(QPalette::Mid));
+    p.setBrush(palette().color(QPalette::Base));
+    p.drawRect(frame);
+    const int percent = Percent();
+    const QRect filled(frame.left() + 1, frame.top() + 1, (frame.width() - 1) * percent / 100, frame.height() - 1);
+    p.fillRect(filled, DiskGaugeColor(percent));
+    p.setPen(palette().color(QPalette::Text));
+    p.drawText(frame, Qt::AlignCenter, QString::number(percent) + u'%');
+}
+
+void TDiskGauge::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit Clicked();
+}
+
+TPaneStatusBars::TPaneStatusBars(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("pnlStatusBars"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto makeBar = [this, column] {
+        auto *bar = new QFrame(this);
+        bar->setFrameShape(QFrame::StyledPanel);
+        auto *row = new QHBoxLayout(bar);
+        row->setContentsMargins(4, 1, 4, 1);
+        row->setSpacing(6);
+        column->addWidget(bar);
+        return row;
+    };
+    auto makeLabel = [this] {
+        auto *label = new QLabel(this);
+        label->setTextFormat(Qt::PlainText);
+        label->setMinimumWidth(20);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        return label;
+    };
+    QHBoxLayout *bar1 = makeBar();
+    FGauge = new TDiskGauge(this);
+    FLbl0 = makeLabel();
+    FLbl1 = makeLabel();
+    FLbl1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    bar1->addWidget(FGauge);
+    bar1->addWidget(FLbl0, 3);
+    bar1->addWidget(FLbl1, 2);
+    QHBoxLayout *bar2 = makeBar();
+    FLbl2 = makeLabel();
+    bar2->addWidget(FLbl2, 1);
+}
+
+void TPaneStatusBars::ShowDiskSpace(const QString &folder)
+{
+    const auto space = folder.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(folder);
+    if (!space) {
+        FLbl1->clear();
+        FLbl1->setToolTip(QString());
+        FGauge->hide();
+        return;
+    }
+    const QLocale locale;
+    const QString text = ZMText("ZMDiskFreeSpaceByteUnit")
+                             .arg(FormatFileSize(DynamicSizeUnit, space->AvailableToUser), locale.toString(space->AvailableToUser),
+                                  FormatFileSize(DynamicSizeUnit, space->Total), locale.toString(space->Total));
+    FLbl1->setText(text);
+    FLbl1->setToolTip(text + u'\n' + ZMText("ZMDiskFreeSpaceByteUnitHint"));
+    // A volume of unknown or zero size shows an empty gauge.
+    const qint64 total = space->Total;
+    FGauge->SetPosition(total > 0 ? int(qRound64(double(total - space->AvailableToUser) * 100.0 / double(total))) : 0);
+    FGauge->show();
+}

@@ -1,0 +1,419 @@
+// The pane frame on a fixture tree: navigation by the list, the breadcrumb,
+// typed paths, back, forward, up and tabs; refresh and the folder watch with
+// focus and selection kept; status bars; the header click that sorts.
+// Run under a real X server with ZM_SCREENSHOT_DIR set, the tour saves what
+// the screen showed.
+#include "frmLV/clsFolderTabs.h"
+#include "frmLV/clsNavHistory.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmDropDownFolderList.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmPaneStatusBar.h"
+#include "platform/TZMIniFile.h"
+#include "platform/uDirectoryWatch.h"
+#include "Utils/uPIDL.h"
+#include "zmTestEnv.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QMainWindow>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+static void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
+
+namespace {
+
+void Screenshot(const QString &name)
+{
+    const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (dir.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QTest::qWait(300);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(dir + u'/' + name + QStringLiteral(".png"));
+}
+
+// root/ alpha/ deep/, beta/, a.txt (10 bytes), b.txt (2000 bytes)
+QString MakeTree()
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("pane"));
+    QDir().mkpath(root + QStringLiteral("alpha/deep"));
+    QDir().mkpath(root + QStringLiteral("beta"));
+    ZMTest::WriteFile(root + QStringLiteral("a.txt"), QByteArray(10, 'a'));
+    ZMTest::WriteFile(root + QStringLiteral("b.txt"), QByteArray(2000, 'b'));
+    ZMTest::WriteFile(root + QStringLiteral("alpha/inside.txt"), "x");
+    return root;
+}
+
+QString NoSlash(QString p)
+{
+    if (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p;
+}
+
+class Frame2Test : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = MakeTree();
+        Settings = ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini");
+        Open();
+    }
+    void Open()
+    {
+        Window = std::make_unique<QMainWindow>();
+        Pane = new TFrame2(Window.get());
+        Pane->setObjectName(QStringLiteral("Frame22"));
+        Window->setCentralWidget(Pane);
+        Window->resize(900, 600);
+        Pane->LVInit(Settings);
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+    }
+    void Close()
+    {
+        Window.reset(); // LVClose saves the tabs
+        Pane = nullptr;
+    }
+    QString Path() const { return NoSlash(Pane->ReturnPath()); }
+    void Focus(const QString &name) { ASSERT_TRUE(Pane->Controler()->SetFocusedByFileName(name)) << name.toStdString(); }
+    QString FocusedName() const
+    {
+        const PFSItem it = Pane->FocusedItem();
+        return it ? it->FileData.cFileName : QString();
+    }
+
+    QString Root;
+    QString Settings;
+    std::unique_ptr<QMainWindow> Window;
+    TFrame2 *Pane = nullptr;
+};
+
+} // namespace
+
+TEST(NavHistory, BackForwardListAndRecentPaths)
+{
+    THistorique h;
+    EXPECT_FALSE(h.CanGoBackward());
+    EXPECT_FALSE(h.CanGoForward());
+    EXPECT_TRUE(h.GetPreviousPath().isEmpty());
+    for (const char *p : {"/a", "/b", "/c"})
+        h.AddPath(QString::fromLatin1(p));
+    EXPECT_EQ(h.GetPreviousItems(), (QStringList{"/b%1", "/a%0"}));
+    EXPECT_EQ(h.GetPreviousPath(), "/b");
+    EXPECT_EQ(h.GetPreviousPath(), "/a");
+    h.AddPath(QStringLiteral("/d")); // the forward part goes
+    EXPECT_EQ(h.Count(), 2);
+    EXPECT_FALSE(h.CanGoForward());
+    EXPECT_TRUE(h.GetPreviousID().IsNone()); // a path-only entry, yet the index moved
+    EXPECT_EQ(h.CurrentIndex(), 0);
+    // Recent paths: no case duplicates, the oldest drops beyond fifty.
+    h.AddPath(QStringLiteral("/A"));
+    EXPECT_EQ(h.PathHistory().filter(QRegularExpression(QStringLiteral("^/a$"), QRegularExpression::CaseInsensitiveOption)).size(), 1);
+    for (int i = 0; i < 60; ++i)
+        h.AddPath(QStringLiteral("/p%1").arg(i));
+    EXPECT_EQ(h.PathHistory().size(), 50);
+    EXPECT_EQ(h.PathHistory().first(), "/p59");
+    // Menu entries split at the last "%", range-checked.
+    EXPECT_EQ(THistorique::PathOfEntry(QStringLiteral("/x%y%3")), "/x%y");
+    EXPECT_FALSE(h.ChosenPathTagIndex(QStringLiteral("/x%999")));
+    EXPECT_FALSE(h.ChosenPathTagIndex(QStringLiteral("/x")));
+    EXPECT_TRUE(h.ChosenPathTagIndex(QStringLiteral("/x%5")));
+    EXPECT_EQ(h.CurrentIndex(), 5);
+}
+
+TEST(NavHistory, CapKeepsTheNewEntryCurrent)
+{
+    THistorique h;
+    for (int i = 0; i < 520; ++i)
+        h.AddPath(QStringLiteral("/p%1").arg(i % 7));
+    EXPECT_EQ(h.Count(), 500);
+    EXPECT_EQ(h.CurrentIndex(), 499);
+    EXPECT_EQ(h.GetPreviousPath(), QStringLiteral("/p%1").arg(518 % 7));
+}
+
+TEST_F(Frame2Test, BrowsesIntoAndBackWithListHistoryAndUp)
+{
+    QSignalSpy changed(Pane, &TFrame2::PropertyChanged);
+    Pane->ChangePath(Root);
+    EXPECT_EQ(Path(), NoSlash(Root));
+    Focus(QStringLiteral("alpha"));
+    QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Return);
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    Pane->GoUpDir();
+    EXPECT_EQ(Path(), NoSlash(Root));
+    EXPECT_EQ(FocusedName(), "alpha"); // the folder left is focused
+    Pane->tbHistPrevClick();
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    const int entries = Pane->History().Count();
+    Pane->tbHistNextClick();
+    EXPECT_EQ(Path(), NoSlash(Root));
+    EXPECT_EQ(Pane->History().Count(), entries); // history moves add no entry
+    QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Backspace);
+    EXPECT_EQ(Path(), NoSlash(Root));
+    // Back and forward availability is reported after every folder change.
+    bool sawBack = false;
+    for (const auto &args : changed)
+        if (args.at(0).value<TPropertyChanged>() == pcBackWard && args.at(1).toBool())
+            sawBack = true;
+    EXPECT_TRUE(sawBack);
+}
+
+TEST_F(Frame2Test, BreadcrumbSegmentsTypedPathsAndDropDown)
+{
+    Pane->ChangePath(Root + QStringLiteral("alpha/deep"));
+    TZMCrumbBar *bar = Pane->CrumbBar();
+    ASSERT_GE(bar->SegmentCount(), 3);
+    EXPECT_EQ(bar->SegmentCaption(bar->SegmentCount() - 1), "deep");
+    EXPECT_EQ(bar->SegmentCaption(bar->SegmentCount() - 2), "alpha");
+    // A click on an ancestor's caption goes there with the child focused.
+    bar->SegmentButton(bar->SegmentCount() - 3)->click();
+    EXPECT_EQ(Path(), NoSlash(Root));
+    EXPECT_EQ(FocusedName(), "alpha");
+    // The arrow lists the sub-folders, the one on the way bold.
+    const int rootSegment = bar->SegmentCount() - 1;
+    std::unique_ptr<TPopupComboVT> list(bar->DropDownFor(rootSegment));
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->EntryTexts(), (QStringList{"alpha", "beta"}));
+    emit list->Chosen(PathToPIDL(Root + QStringLiteral("beta")), QString());
+    EXPECT_EQ(Path(), Root + QStringLiteral("beta"));
+    // A folder without sub-folders has no list.
+    EXPECT_EQ(bar->DropDownFor(bar->SegmentCount() - 1), nullptr);
+    // Typed paths: with "~", with a variable, a missing one climbs to what exists.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() - 5, bar->height() / 2));
+    ASSERT_TRUE(bar->Editing());
+    bar->Editor()->setText(Root + QStringLiteral("alpha/"));
+    QTest::keyClick(bar->Editor(), Qt::Key_Return);
+    EXPECT_FALSE(bar->Editing());
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    qputenv("ZM_PANE_TEST_ROOT", NoSlash(Root).toUtf8());
+    bar->SetEditing(true);
+    bar->Editor()->setText(QStringLiteral("$ZM_PANE_TEST_ROOT/beta"));
+    bar->ConfirmEdit();
+    EXPECT_EQ(Path(), Root + QStringLiteral("beta"));
+    bar->SetEditing(true);
+    bar->Editor()->setText(Root + QStringLiteral("alpha/missing/more"));
+    bar->ConfirmEdit();
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    // Escape leaves edit mode without navigating.
+    bar->SetEditing(true);
+    bar->Editor()->setText(QStringLiteral("/"));
+    QTest::keyClick(bar->Editor(), Qt::Key_Escape);
+    EXPECT_FALSE(bar->Editing());
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+}
+
+TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
+{
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    ASSERT_EQ(Pane->TabFolder()->Count(), 1);
+    Pane->NewPageClick();
+    ASSERT_EQ(Pane->TabFolder()->Count(), 2);
+    EXPECT_EQ(Pane->TabFolder()->CurrentUsedByClient(), 1);
+    Pane->ChangePath(Root + QStringLiteral("beta"));
+    EXPECT_EQ(Pane->TabBar()->tabText(1), "beta");
+    EXPECT_EQ(Pane->TabBar()->tabText(0), "alpha");
+    Pane->SortList(2, false, true);
+    Pane->TabBar()->setCurrentIndex(0); // as a click on the tab
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    Pane->TabBar()->setCurrentIndex(1);
+    EXPECT_EQ(Path(), Root + QStringLiteral("beta"));
+    EXPECT_EQ(Pane->Controler()->SortColumn(), 2);
+    EXPECT_FALSE(Pane->Controler()->SortOrderAsc());
+    Pane->ToggleLockPage(0);
+    Close();
+
+    const TZMIniFile ini(Settings);
+    EXPECT_EQ(ini.ReadInteger(QStringLiteral("TabFolder2"), QStringLiteral("Count"), 0), 2);
+    EXPECT_TRUE(ini.ReadBool(QStringLiteral("TabFolder2"), QStringLiteral("Active1"), false));
+    EXPECT_FALSE(ini.SectionExists(QStringLiteral("TabFolder1")));
+
+    Open();
+    ASSERT_EQ(Pane->TabFolder()->Count(), 2);
+    EXPECT_EQ(Pane->TabFolder()->CurrentUsedByClient(), 1);
+    EXPECT_TRUE(Pane->TabFolder()->Item(0).Lock);
+    EXPECT_EQ(Pane->TabFolder()->Item(1).SortColIndex, 2);
+    Pane->RestoreStateFromTab(1);
+    EXPECT_EQ(Path(), Root + QStringLiteral("beta"));
+    // Navigating away from the locked tab opens a new one.
+    Pane->TabBar()->setCurrentIndex(0);
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    Pane->ChangePath(Root);
+    EXPECT_EQ(Pane->TabFolder()->Count(), 3);
+    EXPECT_EQ(NoSlash(Pane->TabFolder()->Item(0).Path), Root + QStringLiteral("alpha"));
+}
+
+TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
+{
+    QTabBar bar;
+    const QString file = ZMTest::NewTempFolder(QStringLiteral("tabs")) + QStringLiteral("t.ini");
+    ZMTest::WriteFile(file, "[TabFolder1]\nCount=3\nPath0=ftp://server/pub/x\nSortColIndex0=4\nActive0=0\n"
+                            "SortColIndex1=7\nPath2=/tmp\nLock2=1\nActive2=1\nAlias2=Tom && Jerry\n");
+    TTabFolder tabs(&bar);
+    {
+        const TZMIniFile ini(file);
+        tabs.LoadFromIni(ini, QStringLiteral("TabFolder1"));
+    }
+    ASSERT_EQ(tabs.Count(), 2); // the entry with neither list nor path is skipped
+    EXPECT_EQ(tabs.Item(0).DisplayName, "ftp://server");
+    EXPECT_EQ(tabs.Item(0).SortColIndex, 4);
+    EXPECT_TRUE(tabs.Item(1).Lock);
+    EXPECT_EQ(bar.tabText(1), "Tom && Jerry"); // shown with one literal "&"
+    EXPECT_EQ(tabs.CurrentUsedByClient(), 1);
+
+    // A long item-ID list goes in pieces of 1024 characters and comes back whole.
+    QString deep = ZMTest::NewTempFolder(QStringLiteral("deep"));
+    while (PIDLToString(PathToPIDL(deep)).size() < 2500) {
+        deep += QStringLiteral("segment_with_a_long_name/");
+        QDir().mkpath(deep);
+    }
+    const ItemIdList list = PathToPIDL(NoSlash(deep));
+    tabs.SetTabInfos(0, list, QString(), QString(), QString(), 0, 0, true, 0, false, true, true, -1);
+    {
+        TZMIniFile ini(file);
+        tabs.SaveToIni(ini, QStringLiteral("TabFolder1"));
+        ini.UpdateFile();
+        EXPECT_FALSE(ini.ReadString(QStringLiteral("TabFolder1"), QStringLiteral("FullPIDL2-3"), QString()).isEmpty());
+        EXPECT_EQ(ini.ReadString(QStringLiteral("TabFolder1"), QStringLiteral("FullPIDL2-1"), QString()).size(), 1024);
+    }
+    TTabFolder again(&bar);
+    again.LoadFromIni(TZMIniFile(file), QStringLiteral("TabFolder1"));
+    ASSERT_EQ(again.Count(), 3);
+    EXPECT_EQ(again.Item(2).FullPIDL, list);
+    // Deleting the active tab activates the one activated most recently before it.
+    again.TabFolderChoose(0);
+    again.TabFolderChoose(2);
+    again.TabFolderDelete(2, -1);
+    EXPECT_EQ(again.CurrentUsedByClient(), 0);
+    again.CloseAllUnlockedPageClick();
+    EXPECT_EQ(again.Count(), 1);
+}
+
+TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
+{
+    Pane->ChangePath(Root);
+    const QString stats = Pane->StatusBars()->FolderStats()->text();
+    EXPECT_TRUE(stats.startsWith(QStringLiteral("4 items (2 folders, 2 files"))) << stats.toStdString();
+    for (const char *name : {"a.txt", "b.txt", "beta"}) {
+        const int i = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QString::fromLatin1(name));
+        ASSERT_GE(i, 0);
+        Pane->Controler()->GetItemFSItem(i)->Selected = true;
+    }
+    Pane->SetAppHintToSelectionState();
+    const QString sel = Pane->StatusBars()->SelectionStats()->text();
+    EXPECT_TRUE(sel.startsWith(QStringLiteral("3 items selected (Files: 2, folders: 1"))) << sel.toStdString();
+    EXPECT_TRUE(sel.contains(QLocale().toString(2010))) << sel.toStdString();
+    // Disk space of a real folder; none for a virtual one.
+    EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
+    EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
+    Pane->ChangePath(2); // the computer folder
+    EXPECT_FALSE(Pane->StatusBars()->Gauge()->isVisible());
+    EXPECT_TRUE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
+}
+
+TEST(PaneStatusBars, GaugeColourAndBounds)
+{
+    EXPECT_EQ(DiskGaugeColor(25), QColor(50, 150, 0));
+    EXPECT_EQ(DiskGaugeColor(0), QColor(0, 200, 0));
+    EXPECT_EQ(DiskGaugeColor(100), QColor(200, 0, 0));
+    TDiskGauge gauge;
+    gauge.SetPosition(250);
+    EXPECT_EQ(gauge.Percent(), 100);
+    gauge.SetPosition(-3);
+    EXPECT_EQ(gauge.Percent(), 0);
+    TPaneStatusBars bars;
+    bars.ShowDiskSpace(QStringLiteral("/nonexistent/folder"));
+    EXPECT_TRUE(bars.DiskSpace()->text().isEmpty());
+}
+
+TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
+{
+    Pane->ChangePath(Root);
+    Focus(QStringLiteral("b.txt"));
+    const int a = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("a.txt"));
+    Pane->Controler()->GetItemFSItem(a)->Selected = true;
+    const int before = int(Pane->Controler()->Count());
+    // Another program creates, then renames and deletes entries: each shows without a refresh.
+    ZMTest::WriteFile(Root + QStringLiteral("0new.txt"), "n");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->Count() == before + 1; }, 5000));
+    EXPECT_EQ(FocusedName(), "b.txt");
+    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
+    ASSERT_TRUE(QFile::rename(Root + QStringLiteral("0new.txt"), Root + QStringLiteral("1renamed.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName("1renamed.txt") >= 0; }, 5000));
+    ASSERT_TRUE(QFile::remove(Root + QStringLiteral("1renamed.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->Count() == before; }, 5000));
+    EXPECT_EQ(FocusedName(), "b.txt");
+    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
+    // The focused file renamed from outside: the same position stays focused.
+    const int pos = Pane->Views()->FocusedItemIndex();
+    ASSERT_TRUE(QFile::rename(Root + QStringLiteral("b.txt"), Root + QStringLiteral("c.txt")));
+    Pane->tbToolRefreshClick(true);
+    EXPECT_EQ(Pane->Views()->FocusedItemIndex(), pos);
+    // A selection saved in one folder is not restored in another.
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    Pane->RestoreSelection();
+    EXPECT_EQ(Pane->Controler()->ReturnSelectionStats().NbShellItems, 0);
+}
+
+TEST_F(Frame2Test, HeaderClickSortsAndDatesStartDescending)
+{
+    Pane->ChangePath(Root);
+    QHeaderView *header = Pane->Views()->ReportHeader();
+    ASSERT_TRUE(header);
+    ASSERT_TRUE(header->sectionsClickable());
+    auto click = [&](int logical) {
+        const int x = header->sectionViewportPosition(logical) + header->sectionSize(logical) / 2;
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+    };
+    const int sizeColumn = 2;
+    click(sizeColumn);
+    EXPECT_EQ(Pane->Controler()->SortColumn(), sizeColumn);
+    EXPECT_TRUE(Pane->Controler()->SortOrderAsc());
+    const QString first = Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1);
+    click(sizeColumn);
+    EXPECT_FALSE(Pane->Controler()->SortOrderAsc());
+    EXPECT_NE(Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1), first);
+    click(4); // modification date
+    EXPECT_FALSE(Pane->Controler()->SortOrderAsc());
+}
+
+TEST_F(Frame2Test, TourAsANewUser)
+{
+    // Browse from home into a sub-folder and back with mouse and keys, type a
+    // path, open a second tab; screenshots when a real screen is there.
+    Pane->ChangePath(Root);
+    Screenshot(QStringLiteral("pane-1-folder"));
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    const int alpha = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("alpha"));
+    const QRect r = view->visualRect(view->model()->index(alpha, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    Screenshot(QStringLiteral("pane-2-subfolder"));
+    QTest::keyClick(view, Qt::Key_Backspace);
+    EXPECT_EQ(Path(), NoSlash(Root));
+    Pane->EditCrumb();
+    Pane->CrumbBar()->Editor()->setText(Root + QStringLiteral("alpha/deep"));
+    Screenshot(QStringLiteral("pane-3-typing"));
+    QTest::keyClick(Pane->CrumbBar()->Editor(), Qt::Key_Return);
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha/deep"));
+    QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_T, Qt::ControlModifier);
+    EXPECT_EQ(Pane->TabFolder()->Count(), 2);
+    Pane->ChangePath(Root + QStringLiteral("beta"));
+    Screenshot(QStringLiteral("pane-4-second-tab"));
+}
