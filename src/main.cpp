@@ -1,10 +1,13 @@
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
+#include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
+#include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
@@ -32,6 +35,7 @@ struct TRole
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
     {"-ZMHash", RunHashToolRole, true},
+    {"-ZMDupFinder", DupFinderRoleMain, true},
 };
 
 const TRole *FindRole(const QStringList &args)
@@ -67,6 +71,7 @@ int main(int argc, char *argv[])
         ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
         LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
+        LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
         StartSyncRootsWatch(SettingsFilePath);
         InitSkins();

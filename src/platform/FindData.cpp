@@ -13,7 +13,7 @@ namespace {
 constexpr qint64 KEpochDelta = 11644473600LL;
 constexpr quint64 KTicksPerSecond = 10000000ULL;
 
-constexpr unsigned KStatxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME
+constexpr unsigned KStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME
                                 | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 struct TIdentity
@@ -74,6 +74,8 @@ void FillFindData(int dirFd, const char *name, const struct statx &sx, bool volu
     else
         data.ftCreationTime = std::min(data.ftLastWriteTime, FromStatx(sx.stx_ctime));
     data.nFileSize = type == S_IFDIR ? 0 : sx.stx_size;
+    data.nNumberOfLinks = sx.stx_nlink;
+    data.dwUnixMode = sx.stx_mode;
 }
 
 int StatxAt(int dirFd, const char *name, struct statx &sx)
