@@ -32,6 +32,7 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
@@ -69,6 +70,27 @@ const struct
 
 const char *const ViewActionNames[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"};
 
+// A theme icon, or the style's own picture where the desktop has no icon theme.
+QIcon ThemeIcon(const char *name)
+{
+    static const QHash<QString, QStyle::StandardPixmap> fallbacks = {
+        {"go-previous", QStyle::SP_ArrowBack},        {"go-next", QStyle::SP_ArrowForward},
+        {"go-up", QStyle::SP_FileDialogToParent},     {"go-top", QStyle::SP_DriveHDIcon},
+        {"view-refresh", QStyle::SP_BrowserReload},   {"view-list-details", QStyle::SP_FileDialogDetailedView},
+        {"view-list-text", QStyle::SP_FileDialogInfoView}, {"view-list-icons", QStyle::SP_FileDialogContentsView},
+        {"view-list-compact", QStyle::SP_FileDialogListView}, {"view-preview", QStyle::SP_FileIcon},
+        {"tab-new", QStyle::SP_FileDialogNewFolder},  {"object-flip-horizontal", QStyle::SP_BrowserReload},
+        {"user-trash", QStyle::SP_TrashIcon},         {"edit-delete", QStyle::SP_DialogDiscardButton},
+        {"utilities-terminal", QStyle::SP_ComputerIcon}, {"window-new", QStyle::SP_TitleBarNormalButton},
+        {"application-exit", QStyle::SP_DialogCloseButton}, {"document-open", QStyle::SP_DialogOpenButton},
+    };
+    const QString key = QString::fromLatin1(name);
+    QIcon icon = QIcon::fromTheme(key);
+    if (icon.isNull() && fallbacks.contains(key))
+        icon = QApplication::style()->standardIcon(fallbacks.value(key));
+    return icon;
+}
+
 QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
 
 QString WithoutTrailingSlash(QString path)
@@ -104,7 +126,6 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         tabs->setDocumentMode(true);
         tabs->setTabPosition(QTabWidget::South);
     }
-    FPcLeft->setTabBarAutoHide(true);
     FFrame21 = CreatePane(FPcLeft, QStringLiteral("Frame21"));
     FFrame22 = CreatePane(FPcRight, QStringLiteral("Frame22"));
     FPcLeft->addTab(FFrame21, ZMText("MainTabExploration"));
@@ -200,7 +221,7 @@ QAction *TfrmMainGui::AddAction(const QString &name, const std::function<void()>
     auto *action = new QAction(ZMText(name), this);
     action->setObjectName(name);
     if (iconName)
-        action->setIcon(QIcon::fromTheme(QString::fromLatin1(iconName)));
+        action->setIcon(ThemeIcon(iconName));
     connect(action, &QAction::triggered, this, [run] { run(); });
     addAction(action);
     FActions.insert(name, action);
@@ -328,7 +349,8 @@ void TfrmMainGui::BuildActions()
     const char *const viewIcons[] = {"view-list-details", "view-list-text", "view-list-icons", "view-list-compact",
                                      "view-preview"};
     for (int mode = 0; mode < 5; ++mode)
-        Action(QString::fromLatin1(ViewActionNames[mode]))->setIcon(QIcon::fromTheme(QString::fromLatin1(viewIcons[mode])));
+        for (const QString suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
+            Action(QString::fromLatin1(ViewActionNames[mode]) + suffix)->setIcon(ThemeIcon(viewIcons[mode]));
 
     AddAction(QStringLiteral("ActOpenInOppositePaneL"), [this] { OpenInOppositePane(FFrame21); });
     AddAction(QStringLiteral("ActOpenInOppositePaneR"), [this] { OpenInOppositePane(FFrame22); });
@@ -416,6 +438,7 @@ void TfrmMainGui::BuildToolBars()
     FTbCenter->setOrientation(Qt::Vertical);
     FTbCenter->setIconSize(QSize(20, 20));
     FTbCenter->setMovable(false);
+    FTbCenter->setToolButtonStyle(Qt::ToolButtonTextOnly);
     for (const char *name : {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
                              "ActRename", "", "ActLeftIsRight", "actEqualizeBothPanels"})
         if (*name)
