@@ -217,11 +217,7 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                  "HasSubFolder",
                  "LanguageHasChanged",
                 }},
-        {"TIShellFolderList", &shell,
-                {
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)",
-                }},
+        {"TIShellFolderList", &shell, {}},
     };
     for (const auto &m : models)
         EXPECT_EQ(StillRaising(*m.Instance).join(u'\n').toStdString(), m.Raising.join(u'\n').toStdString())
