@@ -1,5 +1,6 @@
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
+#include "fileops/uFileOpLaunch.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
 #include "Utils/clsZMXPluginManagment.h"
@@ -73,6 +74,7 @@ int main(int argc, char *argv[])
         LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
+        InstallFileOpLauncher(); // the panes start file operations through the engine
         StartSyncRootsWatch(SettingsFilePath);
         InitSkins();
 

@@ -231,6 +231,8 @@ void TFrame2::BindModelCallbacks()
     m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
     m->OnListingComplete = [this] {
         FListingTimer.stop();
+        if (const auto restore = std::exchange(FPendingRestore, nullptr))
+            restore();
         FStatusBars->FolderStats()->setText(QString());
         UpdateCrumbHint();
     };
@@ -652,6 +654,7 @@ void TFrame2::UpdateAfterPathChange()
 
     if (c->Path().compare(FPath, Qt::CaseInsensitive) != 0 || c->Path() != FPath) {
         FPath = c->Path();
+        FPendingRestore = nullptr; // another folder: nothing of the last one comes back
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
         if (!FPrevClicked) {
             if (c->ModelInUse() == shell)
@@ -724,16 +727,26 @@ void TFrame2::RefreshListIfChangeInFolder()
     FViews->BeginUpdate();
     c->ReReadSource();
     UpdateAfterPathChange();
-    bool found = false;
-    if (!focusedName.isEmpty())
-        found = byDisplayName ? c->SetFocusedByDisplayName(focusedName) : c->SetFocusedByFileName(focusedName);
-    if (!found && c->Count() > 0) {
-        FIgnoreKeyboardPressWhenFocusChanges = true;
-        c->SetFocusedItem(int(qMin<qint64>(focusedIndex, c->Count() - 1)));
-        FIgnoreKeyboardPressWhenFocusChanges = false;
-    }
-    if (saved)
-        RestoreSelection();
+    // Focus, selection and scroll position come back once the folder is
+    // complete (a big folder arrives in parts).
+    auto restore = [this, c, focusedName, byDisplayName, focusedIndex, saved, offset] {
+        bool found = false;
+        if (!focusedName.isEmpty())
+            found = byDisplayName ? c->SetFocusedByDisplayName(focusedName) : c->SetFocusedByFileName(focusedName);
+        if (!found && c->Count() > 0) {
+            FIgnoreKeyboardPressWhenFocusChanges = true;
+            c->SetFocusedItem(int(qMin<qint64>(focusedIndex, c->Count() - 1)));
+            FIgnoreKeyboardPressWhenFocusChanges = false;
+        }
+        if (saved)
+            RestoreSelection();
+        FViews->SetOffsetXY(offset);
+    };
+    TIShellFolderList *shell = c->ModelInUseForThisFS();
+    if (c->ModelInUse() == shell && shell->IsListingInProgress())
+        FPendingRestore = restore;
+    else
+        restore();
     FViews->EndUpdate();
     FViews->SetOffsetXY(offset);
     FChangeInFolder = false;

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -181,6 +182,8 @@ private:
     int FColumnToSort = 0;
     bool FSortOrderAsc = true;
     QStringList FSavSelectionBeforeOperation;
+    // Focus, selection and scroll of a re-read, applied once the folder is complete.
+    std::function<void()> FPendingRestore;
     // The renamed item, found again by its ID list after a re-read.
     ItemIdList FRenamedID;
 };
