@@ -14,7 +14,7 @@ wait_mapped() { # pid, title pattern
     for _ in $(seq 1 3000); do
         for id in $(xwininfo -root -tree 2>/dev/null | grep -i "$pattern" | awk '{print $1}'); do
             if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
-                kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 0
+                kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 0
             fi
         done
         sleep 0.01
