@@ -1,5 +1,6 @@
+#include "app/frmMainGui.h"
+#include "app/uStartup.h"
 #include "fileops/uFileOpLaunch.h"
-#include "frmLV/frmFrame2.h"
 #include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
@@ -9,16 +10,17 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "lang/uLang.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QMainWindow>
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -54,56 +56,46 @@ const TRole *FindRole(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
-    QApplication app(argc, argv);
+    TZMApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelmarosh"));
-    // Every role of the program fixes its data paths before any window exists.
-    InitSettingsPaths();
-    InstallZMHintWindow();
-    InstallTaskDialogQuestions();
+    try {
+        // Every role of the program fixes its data paths before any window exists.
+        InitSettingsPaths();
+        InstallZMHintWindow();
+        InstallTaskDialogQuestions();
 
-    // The interface language: the installer's one-time choice, else the one
-    // the settings keep; the language files live in Lang/ beside the executable.
-    int configuredLanguage = ZMBuiltinLangID;
-    if (const auto ini = OpenIniWithRetry(SettingsFilePath))
-        configuredLanguage = ini->ReadInteger(QStringLiteral("General"), QStringLiteral("LanguageID"), ZMBuiltinLangID);
-    const int language = SelectStartupLanguage(IniFolder + QStringLiteral("Installer.ini"), ExeFolder + QStringLiteral("Lang/"),
-                                                configuredLanguage);
-    ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
+        // The interface language: the installer's one-time choice, else the one
+        // the settings keep; the language files live in Lang/ beside the executable.
+        int configuredLanguage = ZMBuiltinLangID;
+        if (const auto ini = OpenIniWithRetry(SettingsFilePath))
+            configuredLanguage = ini->ReadInteger(QStringLiteral("General"), QStringLiteral("LanguageID"), ZMBuiltinLangID);
+        const int language = SelectStartupLanguage(IniFolder + QStringLiteral("Installer.ini"), ExeFolder + QStringLiteral("Lang/"),
+                                                    configuredLanguage);
+        ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
-    LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
-    LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
-    InitSpecialFolderPIDLs();
-    InstallFileOpLauncher(); // the panes start file operations through the engine
-    StartSyncRootsWatch(SettingsFilePath);
+        LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
+        LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
+        InitSpecialFolderPIDLs();
+        InstallFileOpLauncher(); // the panes start file operations through the engine
+        StartSyncRootsWatch(SettingsFilePath);
+        InitSkins();
 
-    if (const TRole *role = FindRole(QApplication::arguments()))
-        return role->Run(QApplication::arguments());
+        const QStringList args = QApplication::arguments();
+        if (const TRole *role = FindRole(args))
+            return role->Run(args);
+        if (const char *missing = RequestedRole(args)) {
+            std::fprintf(stderr, "%s\n", qPrintable(ZMText("ZMRoleNotAvailable").arg(QString::fromLatin1(missing))));
+            return 2;
+        }
 
-    // Until the main window is built, one pane stands in, opened on the home folder.
-    QMainWindow window;
-    auto *pane = new TFrame2(&window);
-    pane->setObjectName(QStringLiteral("Frame21"));
-    window.setCentralWidget(pane);
-    auto updateCaption = [&window, pane] {
-        const QString path = pane->ReturnPath();
-        window.setWindowTitle(path.isEmpty() ? ZMText("ZMTitle") : path + QStringLiteral(" - ") + ZMText("ZMTitle"));
-    };
-    QObject::connect(pane, &TFrame2::PropertyChanged, &window, [updateCaption](TPropertyChanged name, bool) {
-        if (name == pcPathChanged)
-            updateCaption();
-    });
-    pane->LVInit();
-    pane->ChangePath(QDir::homePath());
-    updateCaption();
-    window.resize(1000, 700);
-    window.show();
-    pane->setFocus();
-    // Used by tests that only check what start-up does.
-    if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
-        QTimer::singleShot(0, &app, &QCoreApplication::quit);
-    const int exitCode = app.exec();
-
-    if (PortableMode)
-        DeleteObsoleteFiles();
-    return exitCode;
+        const int exitCode = RunMainWindowRole(args);
+        if (PortableMode)
+            DeleteObsoleteFiles();
+        return exitCode;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "Zelmarosh: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Zelmarosh: start-up failed\n");
+    }
+    return 1;
 }

@@ -1,0 +1,1039 @@
+#include "app/frmMainGui.h"
+
+#include "app/uStartup.h"
+
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "UtilsUI/uSkins.h"
+#include "UtilsUI/uZMHintWindow.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/trdFileOperations.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/clsBaseFrmLVModel.h"
+#include "lang/uLang.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QShortcut>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QStyle>
+#include <QSystemTrayIcon>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include <cstdio>
+
+namespace {
+
+TfrmMainGui *GInstance = nullptr;
+
+constexpr int EventLogMaxLines = 1000;
+
+// The keys of the standard commands (one key, one action).
+const struct
+{
+    const char *Action;
+    QKeyCombination Key;
+} StandardKeys[] = {
+    {"ActExitZM", Qt::ALT | Qt::Key_F4},
+    {"ActGoUpDir", QKeyCombination(Qt::Key_Backspace)},
+    {"ActCutItems", Qt::CTRL | Qt::Key_X},
+    {"ActCopyItems", Qt::CTRL | Qt::Key_C},
+    {"ActPasteItems", Qt::CTRL | Qt::Key_V},
+    {"ActRecycle", QKeyCombination(Qt::Key_Delete)},
+    {"ActCalcOneDirSize", QKeyCombination(Qt::Key_Space)},
+    {"ActOpenInOppositePaneL", Qt::CTRL | Qt::Key_Right},
+    {"ActOpenInOppositePaneR", Qt::CTRL | Qt::Key_Left},
+    {"ActRename", QKeyCombination(Qt::Key_F2)},
+    {"ActEscape", QKeyCombination(Qt::Key_Escape)},
+    {"ActSelAllItems", Qt::CTRL | Qt::Key_A},
+};
+
+const char *const ViewActionNames[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"};
+
+// A theme icon, or the style's own picture where the desktop has no icon theme.
+QIcon ThemeIcon(const char *name)
+{
+    static const QHash<QString, QStyle::StandardPixmap> fallbacks = {
+        {"go-previous", QStyle::SP_ArrowBack},        {"go-next", QStyle::SP_ArrowForward},
+        {"go-up", QStyle::SP_FileDialogToParent},     {"go-top", QStyle::SP_DriveHDIcon},
+        {"view-refresh", QStyle::SP_BrowserReload},   {"view-list-details", QStyle::SP_FileDialogDetailedView},
+        {"view-list-text", QStyle::SP_FileDialogInfoView}, {"view-list-icons", QStyle::SP_FileDialogContentsView},
+        {"view-list-compact", QStyle::SP_FileDialogListView}, {"view-preview", QStyle::SP_FileIcon},
+        {"tab-new", QStyle::SP_FileDialogNewFolder},  {"object-flip-horizontal", QStyle::SP_BrowserReload},
+        {"user-trash", QStyle::SP_TrashIcon},         {"edit-delete", QStyle::SP_DialogDiscardButton},
+        {"utilities-terminal", QStyle::SP_ComputerIcon}, {"window-new", QStyle::SP_TitleBarNormalButton},
+        {"application-exit", QStyle::SP_DialogCloseButton}, {"document-open", QStyle::SP_DialogOpenButton},
+    };
+    const QString key = QString::fromLatin1(name);
+    QIcon icon = QIcon::fromTheme(key);
+    if (icon.isNull() && fallbacks.contains(key))
+        icon = QApplication::style()->standardIcon(fallbacks.value(key));
+    return icon;
+}
+
+QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
+
+QString WithoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+TfrmMainGui *TfrmMainGui::Instance() { return GInstance; }
+
+TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
+    : QMainWindow(parent)
+{
+    GInstance = this;
+    setObjectName(QStringLiteral("frmMainGui"));
+    SetMainWindowServices(this);
+    UpdateTitle();
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("system-file-manager")));
+
+    // Left tab control, the centre bar, the right tab control with the event log.
+    FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setObjectName(QStringLiteral("SpTBXMainPanel"));
+    FSplitter->setChildrenCollapsible(false);
+    FSplitter->setHandleWidth(4);
+    FPcLeft = new QTabWidget(FSplitter);
+    FPcLeft->setObjectName(QStringLiteral("PCLeft"));
+    FPcRight = new QTabWidget(FSplitter);
+    FPcRight->setObjectName(QStringLiteral("PcRight"));
+    for (QTabWidget *tabs : {FPcLeft, FPcRight}) {
+        tabs->setDocumentMode(true);
+        tabs->setTabPosition(QTabWidget::South);
+    }
+    FFrame21 = CreatePane(FPcLeft, QStringLiteral("Frame21"));
+    FFrame22 = CreatePane(FPcRight, QStringLiteral("Frame22"));
+    FPcLeft->addTab(FFrame21, ZMText("MainTabExploration"));
+    FPcRight->addTab(FFrame22, ZMText("MainTabExploration"));
+    FEventLog = new QPlainTextEdit(FPcRight);
+    FEventLog->setObjectName(QStringLiteral("Memo1"));
+    FEventLog->setReadOnly(true);
+    FPcRight->addTab(FEventLog, ZMText("MainTabEventsLog"));
+    setCentralWidget(FSplitter);
+
+    FHint = new QLabel(this);
+    FHint->setObjectName(QStringLiteral("stbHint"));
+    statusBar()->setObjectName(QStringLiteral("SpTBXStatusBar1"));
+    statusBar()->addWidget(FHint, 1);
+
+    BuildActions();
+    BuildToolBars();
+    BuildTray();
+
+    connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
+        const QList<int> sizes = FSplitter->sizes();
+        if (sizes.size() >= 3 && sizes[0] + sizes[2] > 0)
+            FSplitterPercent = sizes[0] * 100 / (sizes[0] + sizes[2]);
+    });
+    connect(qApp, &QApplication::focusChanged, this, &TfrmMainGui::FocusChanged);
+
+    for (TFrame2 *pane : {FFrame21, FFrame22}) {
+        try {
+            pane->LVInit(SettingsFilePath);
+        } catch (const std::exception &e) {
+            LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
+        }
+        // The window's actions own these keys; the pane's own bindings would
+        // make them ambiguous.
+        for (QShortcut *shortcut : pane->findChildren<QShortcut *>())
+            for (const auto &standard : StandardKeys)
+                if (shortcut->key() == QKeySequence(standard.Key))
+                    shortcut->setEnabled(false);
+    }
+
+    try {
+        GetUserSettings();
+    } catch (const std::exception &e) {
+        LogEvent(ZMText("ZMUnexpectedError"), QString::fromUtf8(e.what()));
+    }
+    const QString toolbarState = [] {
+        if (const auto ini = OpenIniWithRetry(ToolBarsIniPath(), 0))
+            return ini->ReadString(QStringLiteral("MainWindow"), QStringLiteral("State"), QString());
+        return QString();
+    }();
+    if (!toolbarState.isEmpty())
+        restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
+    Action(QStringLiteral("ActShowMainTB"))->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
+    Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
+    FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
+
+    ApplyStartFolder(FFrame21, ZMSettings::AllWaysSameDirLV1, ZMSettings::AllWaysDirLV1, ZMSettings::CheminLV1, true);
+    ApplyStartFolder(FFrame22, ZMSettings::AllWaysSameDirLV2, ZMSettings::AllWaysDirLV2, ZMSettings::CheminLV2, false);
+    ProcessCommandLine(commandLine);
+
+    if (PortableMode)
+        CheckPortableFirstRun();
+    SetStandardShortcuts();
+    FFocused = FFrame21;
+}
+
+TfrmMainGui::~TfrmMainGui()
+{
+    SaveEverything();
+    // The widgets that go down with the window must not call back into it.
+    disconnect(qApp, nullptr, this, nullptr);
+    for (QObject *sender : std::initializer_list<QObject *>{FFrame21, FFrame22, FSplitter})
+        sender->disconnect(this);
+    SetMainWindowServices(nullptr);
+    if (GInstance == this)
+        GInstance = nullptr;
+}
+
+TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
+{
+    auto *pane = new TFrame2(tabs);
+    pane->setObjectName(name);
+    connect(pane, &TFrame2::PropertyChanged, this,
+            [this, pane](TPropertyChanged code, bool flag) { FramePropertyChanged(pane, code, flag); });
+    connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
+    return pane;
+}
+
+// ----------------------------------------------------------------- actions
+
+QAction *TfrmMainGui::AddAction(const QString &name, const std::function<void()> &run, const char *iconName)
+{
+    auto *action = new QAction(ZMText(name), this);
+    action->setObjectName(name);
+    if (iconName)
+        action->setIcon(ThemeIcon(iconName));
+    connect(action, &QAction::triggered, this, [run] { run(); });
+    addAction(action);
+    FActions.insert(name, action);
+    return action;
+}
+
+TFrame2 *TfrmMainGui::SideOf(const QString &actionName) const
+{
+    if (actionName.endsWith(u'L'))
+        return FFrame21;
+    if (actionName.endsWith(u'R'))
+        return FFrame22;
+    return nullptr;
+}
+
+// The focused-pane action and its fixed left and right variants. By side, the
+// unsuffixed action runs the variant of the focused pane and beeps without one.
+void TfrmMainGui::AddSideActions(const QString &baseName, const std::function<void(TFrame2 *)> &run,
+                                 const char *iconName, bool bySide)
+{
+    AddAction(baseName, [this, run, bySide, baseName] {
+        if (!FFocused) {
+            if (bySide)
+                QApplication::beep();
+            return;
+        }
+        if (bySide)
+            Action(baseName + (IsLeft(FFocused) ? u'L' : u'R'))->trigger();
+        else
+            run(FFocused);
+    }, iconName);
+    for (const QChar side : {u'L', u'R'}) {
+        QAction *variant = AddAction(baseName + side, [this, run, baseName, side] {
+            run(SideOf(baseName + side));
+        }, iconName);
+        variant->setText(ZMText(baseName));
+    }
+}
+
+void TfrmMainGui::BuildActions()
+{
+    AddAction(QStringLiteral("ActExitZM"), [this] {
+        Action(QStringLiteral("ActCloseToTray"))->setChecked(false);
+        close();
+    }, "application-exit");
+    AddSideActions(QStringLiteral("ActGotoRoot"), [](TFrame2 *p) { p->tbToolRootClick(); }, "go-top");
+    AddSideActions(QStringLiteral("ActGoUpDir"), [](TFrame2 *p) { p->GoUpDir(); }, "go-up");
+    AddSideActions(QStringLiteral("ActRefresh"), [](TFrame2 *p) { p->tbToolRefreshClick(true); }, "view-refresh");
+    AddSideActions(QStringLiteral("ActBackward"), [](TFrame2 *p) { p->tbHistPrevClick(); }, "go-previous");
+    AddSideActions(QStringLiteral("ActForward"), [](TFrame2 *p) { p->tbHistNextClick(); }, "go-next");
+    AddAction(QStringLiteral("ActRefreshBoth"), [this] { RefreshBoth(); });
+    AddAction(QStringLiteral("ActCutItems"), [this] {
+        if (FFocused)
+            if (QMimeData *data = FFocused->Controler()->CutItemsToClipboard())
+                QApplication::clipboard()->setMimeData(data);
+    }, "edit-cut");
+    AddAction(QStringLiteral("ActCopyItems"), [this] {
+        if (FFocused)
+            if (QMimeData *data = FFocused->Controler()->CopyItemsToClipboard())
+                QApplication::clipboard()->setMimeData(data);
+    }, "edit-copy");
+    AddAction(QStringLiteral("ActPasteItems"), [this] { Paste(); }, "edit-paste");
+    AddAction(QStringLiteral("ActRecycle"), [this] { RecycleOrKill(false); }, "user-trash");
+    AddAction(QStringLiteral("ActKill"), [this] { RecycleOrKill(true); }, "edit-delete");
+    AddAction(QStringLiteral("ActCopyToOtherList"), [this] {
+        OperationToPane(okCopy, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "edit-copy");
+    AddAction(QStringLiteral("ActMoveToOtherList"), [this] {
+        OperationToPane(okMove, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "go-jump");
+    AddAction(QStringLiteral("ActMakeShortcut"), [this] {
+        OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "insert-link");
+    AddAction(QStringLiteral("ActRename"), [this] {
+        if (FFocused && FFocused->FocusedItem())
+            FFocused->RenameFocused();
+    }, "edit-rename");
+    AddAction(QStringLiteral("ActCalcOneDirSize"), [this] { CalcFolderSize(false); });
+    AddAction(QStringLiteral("ActCalcDirsSizes"), [this] { CalcFolderSize(true); });
+    AddAction(QStringLiteral("ActSelAllItems"), [this] { if (FFocused) FFocused->SelectAll(true); }, "edit-select-all");
+    AddAction(QStringLiteral("ActSelOnlyFiles"), [this] { if (FFocused) FFocused->SelectAll(false); });
+    AddAction(QStringLiteral("ActDeselAll"), [this] { if (FFocused) FFocused->DeselectAll(); });
+    AddAction(QStringLiteral("ActInvertSel"), [this] { if (FFocused) FFocused->Inverserlaselection(); });
+    AddAction(QStringLiteral("ActRestoreSelection"), [this] { if (FFocused) FFocused->RestoreSelection(); });
+    AddAction(QStringLiteral("ActCopyFileName"), [this] { CopyItemTexts(0, false); });
+    AddAction(QStringLiteral("ActCopyFileDir"), [this] { CopyItemTexts(1, false); });
+    AddAction(QStringLiteral("ActCopyFilePath"), [this] { CopyItemTexts(2, false); });
+    AddAction(QStringLiteral("ActCopyFileNameList"), [this] { CopyItemTexts(0, true); });
+    AddAction(QStringLiteral("ActCopyFileDirList"), [this] { CopyItemTexts(1, true); });
+    AddAction(QStringLiteral("ActCopyFilePathList"), [this] { CopyItemTexts(2, true); });
+    AddAction(QStringLiteral("ActShowPropItem"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(false); },
+              "document-properties");
+    AddAction(QStringLiteral("ActPropDir"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
+    AddAction(QStringLiteral("ActExecuteShell"), [this] { if (FFocused) FFocused->ExecuteFocusedItem(); }, "document-open");
+    AddAction(QStringLiteral("ActEditPath"), [this] { if (FFocused) FFocused->EditCrumb(); });
+    AddAction(QStringLiteral("ActShowHideHiddenItems"), [this] {
+        ZMSettings::ShowHiddenSystem = Action(QStringLiteral("ActShowHideHiddenItems"))->isChecked();
+        for (TFrame2 *p : {FFrame21, FFrame22})
+            p->SetShowSystemAndHidden(ZMSettings::ShowHiddenSystem);
+    })->setCheckable(true);
+    AddAction(QStringLiteral("ActSortFolder"), [this] {
+        ZMSettings::SortFolders = Action(QStringLiteral("ActSortFolder"))->isChecked();
+        for (TFrame2 *p : {FFrame21, FFrame22})
+            p->Controler()->SetFolderMustBeSorted(ZMSettings::SortFolders);
+    })->setCheckable(true);
+    AddAction(QStringLiteral("ActSortWithLogicalOrder"), [this] {
+        ZMSettings::SortWithLogicalOrder = Action(QStringLiteral("ActSortWithLogicalOrder"))->isChecked();
+        for (TFrame2 *p : {FFrame21, FFrame22})
+            p->Controler()->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
+    })->setCheckable(true);
+
+    // Views: by side; each side's five views form one radio group.
+    for (int mode = 0; mode < 5; ++mode) {
+        const QString name = QString::fromLatin1(ViewActionNames[mode]);
+        AddSideActions(name, [this, mode](TFrame2 *p) { SetViewMode(p, mode); }, nullptr, true);
+    }
+    for (const QChar side : {u'L', u'R'}) {
+        auto *group = new QActionGroup(this);
+        for (const char *name : ViewActionNames) {
+            QAction *variant = Action(QString::fromLatin1(name) + side);
+            variant->setCheckable(true);
+            group->addAction(variant);
+        }
+    }
+    const char *const viewIcons[] = {"view-list-details", "view-list-text", "view-list-icons", "view-list-compact",
+                                     "view-preview"};
+    for (int mode = 0; mode < 5; ++mode)
+        for (const QString suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
+            Action(QString::fromLatin1(ViewActionNames[mode]) + suffix)->setIcon(ThemeIcon(viewIcons[mode]));
+
+    AddAction(QStringLiteral("ActOpenInOppositePaneL"), [this] { OpenInOppositePane(FFrame21); });
+    AddAction(QStringLiteral("ActOpenInOppositePaneR"), [this] { OpenInOppositePane(FFrame22); });
+    AddAction(QStringLiteral("ActLeftIsRight"), [this] {
+        TFrame2 *other = GetOppositePane();
+        if (!FFocused || !other) {
+            QApplication::beep();
+            return;
+        }
+        FFocused->ChangePath(other->FullPIDL(), ItemIdList());
+    });
+    AddAction(QStringLiteral("ActInvertLists"), [this] {
+        TFrame2 *other = GetOppositePane();
+        if (!FFocused || !other) {
+            QApplication::beep();
+            return;
+        }
+        const ItemIdList mine = FFocused->FullPIDL();
+        const ItemIdList theirs = other->FullPIDL();
+        FFocused->ChangePath(theirs, ItemIdList());
+        other->ChangePath(mine, ItemIdList());
+    }, "object-flip-horizontal");
+
+    // Folder tabs of the focused pane.
+    AddAction(QStringLiteral("actTCFNew"), [this] { if (FFocused) FFocused->NewPageClick(); }, "tab-new");
+    AddAction(QStringLiteral("actTCFNewBack"), [this] { if (FFocused) FFocused->NewPageBackGroundClick(); });
+    AddAction(QStringLiteral("actTCFDelete"), [this] {
+        if (FFocused)
+            FFocused->CloseThisPage(FFocused->TabBar()->currentIndex());
+    }, "tab-close");
+    AddAction(QStringLiteral("actTCFScrollLeft"), [this] { if (FFocused) FFocused->TCFScrollLeftExecute(); });
+    AddAction(QStringLiteral("actTCFScrollRight"), [this] { if (FFocused) FFocused->TCFScrollRightExecute(); });
+    AddAction(QStringLiteral("actTCFToggleLock"), [this] {
+        if (FFocused)
+            FFocused->ToggleLockPage(FFocused->TabBar()->currentIndex());
+    });
+    AddAction(QStringLiteral("actTCFAllUnlocked"), [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
+    AddSideActions(QStringLiteral("actShowHideFolderTab"), [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
+
+    // Pane arrangement.
+    AddAction(QStringLiteral("actEqualizeBothPanels"), [this] { ArrangePanes(50); });
+    AddAction(QStringLiteral("actMaximizeLeft"), [this] { ArrangePanes(100); });
+    AddAction(QStringLiteral("actMaximizeRight"), [this] { ArrangePanes(0); });
+    for (int percent = 20; percent <= 80; percent += 10)
+        AddAction(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent), [this, percent] { ArrangePanes(percent); });
+
+    AddAction(QStringLiteral("ActEscape"), [this] { RunEscapeCascade(); });
+    AddAction(QStringLiteral("ActCmdLine"), [this] { OpenTerminal(); }, "utilities-terminal");
+    AddAction(QStringLiteral("actNewInstance"), [] {
+        QProcess::startDetached(QApplication::applicationFilePath(), {QStringLiteral("-New")});
+    }, "window-new");
+    AddAction(QStringLiteral("ActSendToTray"), [this] {
+        ZMSettings::PutInSysTray = Action(QStringLiteral("ActSendToTray"))->isChecked();
+    })->setCheckable(true);
+    AddAction(QStringLiteral("ActCloseToTray"), [this] {
+        ZMSettings::PutInSysTrayOnClose = Action(QStringLiteral("ActCloseToTray"))->isChecked();
+    })->setCheckable(true);
+    AddAction(QStringLiteral("ActShowMainTB"), [this] {
+        FTbMain->setVisible(Action(QStringLiteral("ActShowMainTB"))->isChecked());
+    })->setCheckable(true);
+    AddAction(QStringLiteral("ActShowHideCentreBar"), [this] {
+        ZMSettings::CentralToolBarVisible = Action(QStringLiteral("ActShowHideCentreBar"))->isChecked();
+        FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
+    })->setCheckable(true);
+}
+
+void TfrmMainGui::BuildToolBars()
+{
+    FTbMain = addToolBar(ZMText("MainToolBarViewAndTools"));
+    FTbMain->setObjectName(QStringLiteral("TBXtbMain01"));
+    FTbMain->setIconSize(QSize(20, 20));
+    FTbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const char *name : {"ActBackward", "ActForward", "ActGoUpDir", "ActGotoRoot", "ActRefresh", "", "ActReport",
+                             "ActReportLarge", "ActIcons", "ActList", "ActThumbs", "", "actTCFNew", "ActInvertLists",
+                             "", "ActCmdLine", "actNewInstance"}) {
+        if (*name)
+            FTbMain->addAction(Action(QString::fromLatin1(name)));
+        else
+            FTbMain->addSeparator();
+    }
+
+    // "Main actions" stands between the two panes.
+    FTbCenter = new QToolBar(ZMText("MainToolBarMainActions"), FSplitter);
+    FTbCenter->setObjectName(QStringLiteral("TBXTbCenterActions"));
+    FTbCenter->setOrientation(Qt::Vertical);
+    FTbCenter->setIconSize(QSize(20, 20));
+    FTbCenter->setMovable(false);
+    FTbCenter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (const char *name : {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
+                             "ActRename", "", "ActLeftIsRight", "actEqualizeBothPanels"})
+        if (*name)
+            FTbCenter->addAction(Action(QString::fromLatin1(name)));
+        else
+            FTbCenter->addSeparator();
+    FSplitter->insertWidget(1, FTbCenter);
+    FSplitter->setStretchFactor(0, 1);
+    FSplitter->setStretchFactor(1, 0);
+    FSplitter->setStretchFactor(2, 1);
+}
+
+void TfrmMainGui::BuildTray()
+{
+    // Without a tray, "to the tray" means minimised.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    FTray = new QSystemTrayIcon(windowIcon(), this);
+    FTray->setObjectName(QStringLiteral("TrayIcon1"));
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("PopUpMainWindow"));
+    menu->addAction(ZMText("MainTrayOpen"), this, &TfrmMainGui::RestoreFromTray);
+    menu->addAction(ZMText("MainTrayExit"), this, [this] {
+        Action(QStringLiteral("ActCloseToTray"))->setChecked(false);
+        close();
+    });
+    FTray->setContextMenu(menu);
+    connect(FTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger)
+            RestoreFromTray();
+    });
+}
+
+// ----------------------------------------------------------------- settings
+
+void TfrmMainGui::GetUserSettings()
+{
+    using namespace ZMSettings;
+    const int styles[] = {StyleLV1 > 4 ? 0 : StyleLV1, StyleLV2};
+    const int sortOn[] = {SortOnLV1, SortOnLV2};
+    const bool sortAsc[] = {SortOrderLV1, SortOrderLV2};
+    for (int side = 0; side < 2; ++side) {
+        TFrame2 *pane = side == 0 ? FFrame21 : FFrame22;
+        pane->FormatSizeSetting = FormatSize;
+        pane->SetShowSystemAndHidden(ShowHiddenSystem);
+        SetViewMode(pane, std::clamp(styles[side], 0, 4));
+        // A stored sort column the list does not have becomes the first one.
+        pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
+    }
+    Action(QStringLiteral("ActShowHideHiddenItems"))->setChecked(ShowHiddenSystem);
+    Action(QStringLiteral("ActSortFolder"))->setChecked(SortFolders);
+    Action(QStringLiteral("ActSortWithLogicalOrder"))->setChecked(SortWithLogicalOrder);
+    Action(QStringLiteral("ActSendToTray"))->setChecked(PutInSysTray);
+    Action(QStringLiteral("ActCloseToTray"))->setChecked(PutInSysTrayOnClose);
+
+    // Placement at 96 DPI; a zero size is three quarters of the screen.
+    const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
+                                                          : QRect(0, 0, 1280, 800);
+    const int dpi = CurrentSettingsScreen().DPI;
+    const int width = WinWidth > 0 ? ScaleFrom96Dpi(WinWidth, dpi) : screen.width() * 3 / 4;
+    const int height = WinHeight > 0 ? ScaleFrom96Dpi(WinHeight, dpi) : screen.height() * 3 / 4;
+    const int left = WinWidth > 0 ? ScaleFrom96Dpi(WinLeft, dpi) : screen.x() + (screen.width() - width) / 2;
+    const int top = WinHeight > 0 ? ScaleFrom96Dpi(WinTop, dpi) : screen.y() + (screen.height() - height) / 2;
+    setGeometry(left, top, width, height);
+    if (WinMaximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+    FSplitterPercent = std::clamp(ZMSettings::SplitterPercent, 0, 100);
+    SetSplitterPercent(FSplitterPercent);
+}
+
+void TfrmMainGui::SetUserSettings()
+{
+    using namespace ZMSettings;
+    StyleLV1 = int(FFrame21->ViewMode());
+    StyleLV2 = int(FFrame22->ViewMode());
+    SortOnLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortColumn() : SortOnLV1;
+    SortOrderLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortOrderAsc() : SortOrderLV1;
+    SortOnLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortColumn() : SortOnLV2;
+    SortOrderLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortOrderAsc() : SortOrderLV2;
+    CentralToolBarVisible = Action(QStringLiteral("ActShowHideCentreBar"))->isChecked();
+    const int dpi = CurrentSettingsScreen().DPI;
+    const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
+    WinMaximized = isMaximized();
+    WinLeft = ScaleTo96Dpi(normal.x(), dpi);
+    WinTop = ScaleTo96Dpi(normal.y(), dpi);
+    WinWidth = ScaleTo96Dpi(normal.width(), dpi);
+    WinHeight = ScaleTo96Dpi(normal.height(), dpi);
+    ZMSettings::SplitterPercent = SplitterPercent();
+    LastTheme = TZMSkinManager::Instance().CurrentSkinName();
+}
+
+void TfrmMainGui::SaveEverything()
+{
+    if (FSaved)
+        return;
+    FSaved = true;
+    ZMSettings::CheminLV1 = PIDLToString(FFrame21->FullPIDL());
+    ZMSettings::CheminLV2 = PIDLToString(FFrame22->FullPIDL());
+    SetUserSettings();
+    // A settings folder that cannot be written keeps everything as it was.
+    if (QFileInfo(IniFolder).isDir() && QFileInfo(IniFolder).isWritable()) {
+        SaveSettings(SettingsFilePath);
+        WriteIniStringRetry(ToolBarsIniPath(), QStringLiteral("MainWindow"), QStringLiteral("State"),
+                            QString::fromLatin1(saveState().toBase64()));
+    }
+    // Each pane writes its folder tabs as it closes.
+    FFrame21->LVClose();
+    FFrame22->LVClose();
+}
+
+void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL,
+                                   bool left)
+{
+    if (rule == -1) {
+        ItemIdList list = StringToPIDL(storedPIDL);
+        if (storedPIDL.isEmpty() || list.IsNone()) {
+            pane->ChangePath(quint8(left ? 1 : 2)); // the Desktop, Computer
+            return;
+        }
+        // A folder that went away opens its nearest existing parent.
+        while (!list.IsNone() && !list.IsDesktop() && !PIDLIsReachable(list))
+            list = GetParentPIDL(list);
+        pane->ChangePath(list, ItemIdList());
+    } else if (rule == 0 || rule == 5) {
+        pane->ChangePath(fixedDir);
+    } else {
+        pane->ChangePath(quint8(rule));
+    }
+}
+
+void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine)
+{
+    for (int i = 1; i + 1 < commandLine.size(); ++i) {
+        const QString &argument = commandLine.at(i);
+        TFrame2 *pane = nullptr;
+        if (argument.compare(QLatin1String("-ZMLeft"), Qt::CaseInsensitive) == 0)
+            pane = FFrame21;
+        else if (argument.compare(QLatin1String("-ZMRight"), Qt::CaseInsensitive) == 0)
+            pane = FFrame22;
+        if (!pane)
+            continue;
+        // Relative paths are taken against the folder the program was started in.
+        pane->ChangePath(QDir::cleanPath(QDir::current().absoluteFilePath(commandLine.at(++i))));
+    }
+}
+
+int TfrmMainGui::SplitterPercent() const { return FSplitterPercent; }
+
+void TfrmMainGui::SetSplitterPercent(int percent)
+{
+    FSplitterPercent = std::clamp(percent, 0, 100);
+    QList<int> sizes = FSplitter->sizes();
+    if (sizes.size() < 3)
+        return;
+    int both = sizes[0] + sizes[2];
+    if (both <= 0)
+        both = std::max(0, width() - FTbCenter->sizeHint().width());
+    sizes[0] = qRound(both * FSplitterPercent / 100.0);
+    sizes[2] = both - sizes[0];
+    FSplitter->setSizes(sizes);
+}
+
+void TfrmMainGui::ArrangePanes(int percentLeft)
+{
+    SetSplitterPercent(percentLeft);
+    if (FFocused)
+        FFocused->setFocus();
+}
+
+// ----------------------------------------------------------------- focus
+
+TFrame2 *TfrmMainGui::PaneOf(QWidget *widget) const
+{
+    for (QWidget *w = widget; w; w = w->parentWidget())
+        if (w == FFrame21 || w == FFrame22)
+            return static_cast<TFrame2 *>(w);
+    return nullptr;
+}
+
+void TfrmMainGui::FocusChanged(QWidget *, QWidget *now)
+{
+    TFrame2 *pane = PaneOf(now);
+    if (pane == FEntered)
+        return;
+    if (FEntered)
+        PaneExit(FEntered);
+    if (pane)
+        PaneEnter(pane);
+}
+
+void TfrmMainGui::PaneEnter(TFrame2 *pane)
+{
+    FEntered = pane;
+    FFocused = pane;
+    UpdateItemCommandStates(pane);
+    UpdateTitle();
+}
+
+void TfrmMainGui::PaneExit(TFrame2 *pane)
+{
+    FEntered = nullptr;
+    FFocused = pane; // the pane that was left stays the focused one
+}
+
+TFrame2 *TfrmMainGui::GetOppositePane()
+{
+    if (!FFocused)
+        FFocused = FFrame21;
+    return IsLeft(FFocused) ? FFrame22 : FFrame21;
+}
+
+void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
+{
+    if (!pane || pane != FFocused || !pane->Controler())
+        return;
+    const PFSItem item = pane->FocusedItem();
+    const bool real = item && !item->IsUpDir;
+    for (const char *name : {"ActCutItems", "ActCopyItems", "ActRecycle", "ActKill", "ActRename",
+                             "ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut"})
+        Action(QString::fromLatin1(name))->setEnabled(real);
+}
+
+// ----------------------------------------------------------------- pane events
+
+void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag)
+{
+    const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
+    switch (code) {
+    case pcFrame2Focused:
+    case pcFileOperation:
+        // A pane's text field or an open operation dialog needs the keys.
+        if (flag == (code == pcFrame2Focused))
+            SetStandardShortcuts();
+        else
+            ClearStandardShortcuts();
+        break;
+    case pcBeginDrag:
+    case pcEndDrag:
+        break;
+    case pcPathChanged: {
+        const bool notDesktop = !pane->FullPIDL().IsDesktop();
+        Action(QStringLiteral("ActGotoRoot") + side)->setEnabled(notDesktop);
+        Action(QStringLiteral("ActGoUpDir") + side)->setEnabled(notDesktop);
+        UpdateItemCommandStates(pane);
+        if (pane == FFocused)
+            UpdateTitle();
+        break;
+    }
+    case pcQueryQuickView:
+        break;
+    case pcBackWard:
+        Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
+        break;
+    case pcForward:
+        Action(QStringLiteral("ActForward") + side)->setEnabled(flag);
+        break;
+    case pcViewStyleWithThumb: {
+        const int mode = int(pane->ViewMode());
+        if (mode >= 0 && mode < 5)
+            Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
+        break;
+    }
+    case pcRenamedNode: {
+        TFrame2 *other = pane == FFrame21 ? FFrame22 : FFrame21;
+        if (other->ReturnPath() == pane->ReturnPath()) {
+            other->tbToolRefreshClick(true);
+            pane->setFocus();
+        }
+        break;
+    }
+    case pcBeforeRename:
+    case pcBeforeDelete:
+        // No viewer process of this window shows the files yet.
+        break;
+    }
+}
+
+void TfrmMainGui::SetStandardShortcuts()
+{
+    FStandardKeysSet = true;
+    for (const auto &standard : StandardKeys)
+        if (QAction *action = Action(QString::fromLatin1(standard.Action)))
+            action->setShortcut(QKeySequence(standard.Key));
+}
+
+void TfrmMainGui::ClearStandardShortcuts()
+{
+    FStandardKeysSet = false;
+    for (const auto &standard : StandardKeys)
+        if (QAction *action = Action(QString::fromLatin1(standard.Action)))
+            action->setShortcut(QKeySequence());
+}
+
+// ----------------------------------------------------------------- commands
+
+void TfrmMainGui::RunEscapeCascade()
+{
+    if (!FFocused)
+        return;
+    // The program's hint window, unless it follows the mouse.
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *hint = qobject_cast<TZMHintWindow *>(top); hint && hint->isVisible() && !hint->FollowMouse) {
+            hint->hide();
+            return;
+        }
+    // A name being typed into the breadcrumb bar is given up.
+    if (FFocused->CrumbBar() && FFocused->CrumbBar()->Editing()) {
+        FFocused->CrumbBar()->SetEditing(false);
+        FFocused->setFocus();
+    }
+}
+
+void TfrmMainGui::RecycleOrKill(bool kill)
+{
+    if (!FFocused)
+        return;
+    FramePropertyChanged(FFocused, pcBeforeDelete, true);
+    const QStringList paths = FFocused->QuerySelectedFilePathList(true);
+    QStringList real;
+    for (const QString &path : paths)
+        if (!path.isEmpty() && QFileInfo(path).isAbsolute())
+            real << WithoutTrailingSlash(path);
+    if (real.isEmpty())
+        return;
+    auto *operation = new TtrdFileOperations;
+    operation->OperationKind = kill ? okKill : okRecycle;
+    operation->ListPaths = real;
+    QPointer<TFrame2> pane = FFocused;
+    connect(&operation->Job(), &TZMJob::Finished, this, [pane] {
+        if (pane)
+            pane->tbToolRefreshClick(true);
+    });
+    StartFileOperation(operation);
+}
+
+void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
+{
+    if (!FFocused)
+        return;
+    TFrame2 *target = toOwnFolder ? FFocused.data() : GetOppositePane();
+    const QString destination = target ? target->ReturnPath() : QString();
+    if (!target || destination.isEmpty() || !QFileInfo(destination).isDir()) {
+        QApplication::beep();
+        return;
+    }
+    QStringList sources;
+    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
+        if (!path.isEmpty() && QFileInfo(path).isAbsolute())
+            sources << WithoutTrailingSlash(path);
+    if (sources.isEmpty())
+        return;
+    auto *operation = new TtrdFileOperations;
+    operation->OperationKind = TOperationKind(kind);
+    operation->ListPaths = sources;
+    operation->DestPath = destination;
+    QPointer<TFrame2> source = FFocused, dest = target;
+    connect(&operation->Job(), &TZMJob::Finished, this, [source, dest] {
+        for (TFrame2 *p : {source.data(), dest.data()})
+            if (p)
+                p->tbToolRefreshClick(true);
+    });
+    StartFileOperation(operation);
+}
+
+void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
+{
+    if (side != FFocused || !FFrame21->isVisible() || !FFrame22->isVisible())
+        return;
+    const PFSItem item = side->FocusedItem();
+    if (!item)
+        return;
+    TFrame2 *other = side == FFrame21 ? FFrame22 : FFrame21;
+    if (item->IsFolder && !item->IsUpDir)
+        other->ChangePath(item->FullID, ItemIdList());
+    else
+        other->ChangePath(side->FullPIDL(), item->IsUpDir ? ItemIdList() : item->FullID);
+}
+
+void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
+{
+    pane->SetViewMode(TLVViewMode(mode));
+    const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
+    Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
+    (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = mode;
+}
+
+void TfrmMainGui::CopyItemTexts(int what, bool list)
+{
+    if (!FFocused)
+        return;
+    QStringList paths;
+    if (list)
+        paths = FFocused->QuerySelectedFilePathList(true);
+    else if (const PFSItem item = FFocused->FocusedItem())
+        paths << item->FullPath;
+    QStringList lines;
+    for (const QString &raw : paths) {
+        const QString path = WithoutTrailingSlash(raw);
+        const QFileInfo info(path);
+        lines << (what == 0 ? info.fileName() : what == 1 ? info.path() + u'/' : path);
+    }
+    if (!lines.isEmpty())
+        QApplication::clipboard()->setText(lines.join(u'\n'));
+}
+
+void TfrmMainGui::Paste()
+{
+    if (!FFocused)
+        return;
+    FFocused->Controler()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+    FFocused->tbToolRefreshClick(true);
+}
+
+void TfrmMainGui::CalcFolderSize(bool all)
+{
+    if (!FFocused || !FFocused->Controler())
+        return;
+    TBaseFrmLVModel *model = FFocused->Controler()->ModelInUse();
+    if (!model || !model->CanCalcDirSize())
+        return;
+    if (!all) {
+        FFocused->Controler()->DirSize(model->FocusedIndex);
+        return;
+    }
+    for (int i = 0; i < model->Count(); ++i)
+        if (const PFSItem item = FFocused->Controler()->GetItemFSItem(i); item && item->IsFolder && !item->IsUpDir)
+            FFocused->Controler()->DirSize(i);
+}
+
+void TfrmMainGui::OpenTerminal()
+{
+    // The nearest existing folder of the focused pane; no shell in between.
+    QString folder = FFocused ? FFocused->ReturnPath() : QString();
+    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
+        const QString parent = QFileInfo(WithoutTrailingSlash(folder)).path();
+        folder = parent == folder ? QString() : parent;
+    }
+    if (!QProcess::startDetached(QStringLiteral("x-terminal-emulator"), {}, folder))
+        LogEvent(ZMText("frmMainTerminalFailed"), QStringLiteral("x-terminal-emulator"));
+}
+
+void TfrmMainGui::RefreshBoth()
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    FFrame21->tbToolRefreshClick(false);
+    FFrame22->tbToolRefreshClick(false);
+    QApplication::restoreOverrideCursor();
+    if (FFocused)
+        FFocused->setFocus();
+}
+
+// ----------------------------------------------------------------- event log, title, tray
+
+void TfrmMainGui::LogEvent(const QString &message, const QString &className)
+{
+    if (FEventLog->document()->lineCount() + 4 > EventLogMaxLines)
+        FEventLog->clear();
+    FEventLog->appendPlainText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
+                               QStringLiteral(" - ") + ZMText("ZMUnexpectedError") + u'\n' + message + u'\n' +
+                               className + u'\n' + QString(40, u'-'));
+}
+
+void TfrmMainGui::UpdateTitle()
+{
+    QString title = ZMText("ZMTitle");
+    if (PortableMode)
+        title += QStringLiteral(" (") + ZMText("ZMPortable") + u')';
+    if (FFocused && !FFocused->ReturnPath().isEmpty())
+        title = FFocused->ReturnPath() + QStringLiteral(" - ") + title;
+    setWindowTitle(title);
+}
+
+void TfrmMainGui::HideToTray()
+{
+    if (FTray) {
+        hide();
+        FTray->show();
+    } else {
+        showMinimized();
+    }
+}
+
+void TfrmMainGui::RestoreFromTray()
+{
+    if (FTray)
+        FTray->hide();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void TfrmMainGui::closeEvent(QCloseEvent *event)
+{
+    if (Action(QStringLiteral("ActCloseToTray"))->isChecked() && !FSessionEnding && FTray) {
+        event->ignore();
+        HideToTray();
+        return;
+    }
+    SaveEverything();
+    event->accept();
+}
+
+void TfrmMainGui::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && FTray &&
+        Action(QStringLiteral("ActSendToTray"))->isChecked())
+        QTimer::singleShot(0, this, &TfrmMainGui::HideToTray);
+}
+
+void TfrmMainGui::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    SetSplitterPercent(FSplitterPercent);
+}
+
+bool TfrmMainGui::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        QString text = static_cast<QStatusTipEvent *>(event)->tip();
+        text.replace(u'\n', u' ');
+        FHint->setText(text);
+        return true;
+    }
+    if (event->type() == QEvent::WindowActivate && TfrmFileOpProgr::ProgressWindowCount() == 0)
+        for (TFrame2 *pane : {FFrame21, FFrame22})
+            if (pane->Controler())
+                pane->RefreshListIfChangeInFolder();
+    return QMainWindow::event(event);
+}
+
+// ----------------------------------------------------------------- services
+
+void TfrmMainGui::HandleAppCommand(int) {}
+
+bool TfrmMainGui::ExecuteDetailsViewCommand()
+{
+    if (!FFocused)
+        return false;
+    SetViewMode(FFocused, 0);
+    return true;
+}
+
+void TfrmMainGui::HandleDriveChange()
+{
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        if (pane->Controler())
+            pane->RefreshListIfChangeInFolder();
+}
+
+void TfrmMainGui::RefreshPanesAfterElevatedOperation()
+{
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        if (pane->Controler())
+            pane->RefreshListIfChangeInFolder();
+}
+
+// ----------------------------------------------------------------- the role
+
+int RunMainWindowRole(const QStringList &args)
+{
+    QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
+    const bool settingsWritable = SettingsCanBeWritten();
+    TfrmMainGui window(args);
+    if (!settingsWritable) {
+        // Said once; the program runs on what it could read, its defaults otherwise.
+        const QString notice = SettingsNotWritableNotice();
+        std::fprintf(stderr, "%s\n", qPrintable(notice));
+        window.HintLabel()->setText(notice);
+    }
+    window.show();
+    window.Frame21()->setFocus();
+
+    // Hooks for the tests and the start-up benchmark: leave once the window
+    // is shown (and, with the second, once both panes have listed and it has
+    // painted), or save a picture of it first.
+    if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    const QString grabFile = qEnvironmentVariable("ZM_GRAB_WINDOW");
+    if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_FIRST_PAINT") == 1 || !grabFile.isEmpty()) {
+        auto *poll = new QTimer(&window);
+        poll->setInterval(grabFile.isEmpty() ? 1 : 300);
+        QObject::connect(poll, &QTimer::timeout, &window, [&window, grabFile, poll] {
+            if (window.Frame21()->IsRefreshing() || window.Frame22()->IsRefreshing())
+                return;
+            poll->stop();
+            if (!grabFile.isEmpty())
+                window.grab().save(grabFile);
+            else
+                window.repaint(); // painted before we leave
+            QCoreApplication::quit();
+        });
+        QTimer::singleShot(grabFile.isEmpty() ? 0 : qEnvironmentVariableIntValue("ZM_GRAB_DELAY_MS"), poll,
+                           qOverload<>(&QTimer::start));
+    }
+    return QApplication::exec();
+}

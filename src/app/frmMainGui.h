@@ -1,0 +1,136 @@
+#pragma once
+// The main window: two file panes side by side in a splitter, the toolbars,
+// the status bar, the tray icon where the desktop has one, and the event log.
+// Every command is an action of one list; most act on the focused pane, some
+// exist fixed for the left and the right pane (names ending in "L" and "R").
+// The panes never call the window: it answers their signals.
+#include "Utils/uMainWindowServices.h"
+#include "frmLV/frmFrame2.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+
+class QAction;
+class QLabel;
+class QPlainTextEdit;
+class QSplitter;
+class QSystemTrayIcon;
+class QTabWidget;
+class QToolBar;
+
+class TfrmMainGui : public QMainWindow, public TMainWindowServices
+{
+    Q_OBJECT
+public:
+    // Builds the window, applies the settings and then the command line's
+    // "-ZMLeft" / "-ZMRight" paths.
+    explicit TfrmMainGui(const QStringList &commandLine, QWidget *parent = nullptr);
+    ~TfrmMainGui() override;
+
+    TFrame2 *Frame21() const { return FFrame21; }
+    TFrame2 *Frame22() const { return FFrame22; }
+    // The pane that last had the focus (it stays so when the focus leaves it).
+    TFrame2 *FrmLVFocused() const { return FFocused; }
+    // The other side's pane; the left pane counts as focused when none is.
+    TFrame2 *GetOppositePane();
+    QAction *Action(const QString &name) const { return FActions.value(name); }
+
+    void ProcessCommandLine(const QStringList &commandLine);
+    void FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag);
+    // The keys of the standard commands; cleared while a text field of a pane
+    // needs them.
+    void SetStandardShortcuts();
+    void ClearStandardShortcuts();
+    bool StandardShortcutsSet() const { return FStandardKeysSet; }
+
+    // One entry of the event log ("date - text", message, class, dashes); the
+    // log is emptied before it would pass 1000 lines.
+    void LogEvent(const QString &message, const QString &className);
+    QPlainTextEdit *EventLog() const { return FEventLog; }
+    QTabWidget *RightTabs() const { return FPcRight; }
+    QToolBar *MainToolBar() const { return FTbMain; }
+    QToolBar *CenterToolBar() const { return FTbCenter; }
+    QLabel *HintLabel() const { return FHint; }
+
+    // Left tab control's share of both panes' width, in percent.
+    int SplitterPercent() const;
+    void SetSplitterPercent(int percent);
+    // Captures the window and both panes into the settings and writes them,
+    // the toolbar layout and the panes' tabs (done once; also on destruction).
+    void SaveEverything();
+
+    // The window that owns every error box and progress window of the program.
+    static TfrmMainGui *Instance();
+
+    // TMainWindowServices
+    QWidget *MainWindowWidget() override { return this; }
+    void HandleAppCommand(int command) override;
+    bool ExecuteDetailsViewCommand() override;
+    void HandleDriveChange() override;
+    void RefreshPanesAfterElevatedOperation() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    TFrame2 *CreatePane(QTabWidget *tabs, const QString &name);
+    void BuildActions();
+    void BuildToolBars();
+    void BuildTray();
+    QAction *AddAction(const QString &name, const std::function<void()> &run, const char *iconName = nullptr);
+    void AddSideActions(const QString &baseName, const std::function<void(TFrame2 *)> &run,
+                        const char *iconName = nullptr, bool bySide = false);
+    void GetUserSettings();
+    void SetUserSettings();
+    void ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL, bool left);
+    void FocusChanged(QWidget *old, QWidget *now);
+    void PaneEnter(TFrame2 *pane);
+    void PaneExit(TFrame2 *pane);
+    TFrame2 *PaneOf(QWidget *widget) const;
+    TFrame2 *SideOf(const QString &actionName) const;
+    bool IsLeft(TFrame2 *pane) const { return pane == FFrame21; }
+    void UpdateItemCommandStates(TFrame2 *pane);
+    void UpdateTitle();
+    void HideToTray();
+    void RestoreFromTray();
+
+    // Commands
+    void RunEscapeCascade();
+    void RecycleOrKill(bool kill);
+    void OperationToPane(int kind, bool toOwnFolder);
+    void OpenInOppositePane(TFrame2 *side);
+    void SetViewMode(TFrame2 *pane, int mode);
+    void CopyItemTexts(int what, bool list);
+    void Paste();
+    void CalcFolderSize(bool all);
+    void ArrangePanes(int percentLeft);
+    void OpenTerminal();
+    void RefreshBoth();
+
+    TFrame2 *FFrame21 = nullptr;
+    TFrame2 *FFrame22 = nullptr;
+    QPointer<TFrame2> FFocused;
+    QPointer<TFrame2> FEntered;
+    QTabWidget *FPcLeft = nullptr;
+    QTabWidget *FPcRight = nullptr;
+    QSplitter *FSplitter = nullptr;
+    QToolBar *FTbMain = nullptr;
+    QToolBar *FTbCenter = nullptr;
+    QPlainTextEdit *FEventLog = nullptr;
+    QLabel *FHint = nullptr;
+    QSystemTrayIcon *FTray = nullptr;
+    QHash<QString, QAction *> FActions;
+    QHash<QString, QKeySequence> FStandardKeys;
+    bool FStandardKeysSet = false;
+    bool FSaved = false;
+    bool FSessionEnding = false;
+    int FSplitterPercent = 50;
+};
+
+// Start-up of the main-window role: builds the window, runs the event loop,
+// returns the exit code.
+int RunMainWindowRole(const QStringList &args);
