@@ -5,6 +5,7 @@
 #include "platform/FreedesktopThumbnails.h"
 #include "platform/uDesktopThumbnailers.h"
 #include "platform/IconRegistry.h"
+#include "platform/uPosixFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -181,16 +182,18 @@ bool OurDecodersRead(const QString &Path)
 
 bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequestFormats &Request)
 {
-    const QFileInfo info(Path);
-    if (!info.isFile())
+    if (!ZMPosix::IsRegularFile(Path)) // a pipe or a device is never opened
         return false;
-    const QString ext = info.suffix().toLower();
+    const QString ext = QFileInfo(Path).suffix().toLower();
     if (IsDrawingExtension(ext))
         return GetCADThumbnail(Path, SizeText, Request);
     if (ext == QLatin1String("ico") || !PictureExtensionList().contains(ext))
         return false;
 
-    QImageReader reader(Path);
+    QFile file; // opened on the path's own bytes: the name need not be UTF-8
+    if (!ZMPosix::OpenFile(file, Path, QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file, ext.toLatin1());
     reader.setAutoTransform(true);
     QSize source = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;

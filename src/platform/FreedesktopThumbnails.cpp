@@ -1,5 +1,7 @@
 #include "platform/FreedesktopThumbnails.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -41,7 +43,9 @@ QImage ReadValid(const QString &ThumbPath, const QString &Path, qint64 MTime)
     // its own "key: value" form; the decoded image keeps them intact.
     const QImage image = reader.read();
     const QString uri = image.text(QStringLiteral("Thumb::URI"));
-    if (uri.isEmpty() || QUrl(uri).toLocalFile() != Path)
+    // Decoded to bytes ourselves: QUrl would read the escapes as UTF-8.
+    if (!uri.startsWith(QLatin1String("file://"))
+        || ZMPathFromBytes(QByteArray::fromPercentEncoding(uri.mid(7).toLatin1())) != Path)
         return QImage();
     bool ok = false;
     const qint64 stored = image.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
@@ -90,7 +94,7 @@ bool WriteEntry(const QString &Folder, const QString &Path, qint64 MTime, QImage
 qint64 FileMTime(const QString &Path)
 {
     struct stat st {};
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
+    if (::stat(ZMPathToBytes(Path).constData(), &st) != 0)
         return -1;
     return qint64(st.st_mtim.tv_sec);
 }
@@ -145,7 +149,7 @@ QString CacheFolder()
 
 QString FileUri(const QString &Path)
 {
-    const QByteArray bytes = QFile::encodeName(QDir::cleanPath(Path));
+    const QByteArray bytes = ZMPathToBytes(QDir::cleanPath(Path));
     QByteArray out("file://");
     static const char hex[] = "0123456789ABCDEF";
     for (const char ch : bytes) {

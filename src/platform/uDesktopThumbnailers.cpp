@@ -1,6 +1,7 @@
 #include "platform/uDesktopThumbnailers.h"
 
 #include "platform/FreedesktopThumbnails.h"
+#include "platform/uPathBytes.h"
 #include "platform/uXdgApps.h"
 
 #include <QDateTime>
@@ -73,7 +74,7 @@ QString ResolveProgram(const QString &Program)
 bool IsRegularFile(const QString &Path)
 {
     struct stat st {};
-    return ::stat(QFile::encodeName(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(ZMPathToBytes(Path).constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 QString TempParent()

@@ -1,5 +1,7 @@
 #include "platform/uDynamicLibrary.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QFile>
 
 #include <dlfcn.h>
@@ -12,7 +14,7 @@ bool TDynamicLibrary::Load(const QString &Path)
         FErrorText = QStringLiteral("not an absolute path: %1").arg(Path);
         return false;
     }
-    FHandle = ::dlopen(QFile::encodeName(Path).constData(), RTLD_NOW | RTLD_LOCAL);
+    FHandle = ::dlopen(ZMPathToBytes(Path).constData(), RTLD_NOW | RTLD_LOCAL);
     if (!FHandle) {
         const char *error = ::dlerror();
         FErrorText = error ? QString::fromLocal8Bit(error) : QString();

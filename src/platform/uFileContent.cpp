@@ -1,6 +1,6 @@
 #include "platform/uFileContent.h"
 
-#include <QFile>
+#include "platform/uPathBytes.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,7 +17,7 @@ bool ReadFileBlocks(const QString &path, char *buffer, qint64 bufferSize, qint64
             *error = code;
         return false;
     };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(ZMPathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return fail(errno);
     struct stat st{};
