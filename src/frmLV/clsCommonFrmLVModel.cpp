@@ -379,6 +379,7 @@ void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
         [run] {
             const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
             run->Order = OrderEntries(run->Entries, run->Rules, collator, nullptr);
+            std::vector<TSortEntry>().swap(run->Entries); // freed here, not on the UI thread
             return QVariant();
         },
         [this, run, ticket, applied](const QVariant &) {
