@@ -1,4 +1,5 @@
 #include "frmLV/frmFolderViewWindow.h"
+#include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
 #include "Utils/clsZMXPluginManagment.h"
@@ -31,6 +32,7 @@ struct TRole
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
+    {"-ZMDiff", RunDiffToolRole},
     {"-ZMHash", RunHashToolRole, true},
     {"-ZMDupFinder", DupFinderRoleMain, true},
 };

@@ -1,19 +1,20 @@
 #pragma once
 // Moving, recycling or deleting the files the user selected in the duplicate
-// finder, as one job of the long-work shape. Nothing is lost on the way:
-// - a file removed as a duplicate of content is first compared byte for
-//   byte with the file its group keeps; one that differs is left alone;
-// - an empty file or folder is removed only while it is still empty;
-// - a move never replaces anything: an existing name at the destination
-//   makes the file take a free name ("name (2).ext");
-// - every failure is reported with its path and reason.
-#include "Utils/uZMJob.h"
+// finder through the file-operation engine. Before the engine gets a path,
+// on the job's thread:
+// - a file removed as a duplicate of content is compared byte for byte with
+//   the file its group keeps; one that differs is left alone (MD5 alone can
+//   be made to collide);
+// - an empty file or folder goes only while it is still empty.
+// A move hands the engine source/target pairs whose targets are free names
+// ("name (2).ext"), and the engine is told never to replace an existing
+// file, so a name taken meanwhile leaves the file where it was. Every item
+// not done is reported with its path and reason.
+#include "fileops/trdFileOperations.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
-
-enum class TDupOperationKind { Move, Recycle, Kill };
 
 struct TDupOperationItem
 {
@@ -25,15 +26,14 @@ struct TDupOperationItem
 struct TDupOperationReport
 {
     int Done = 0;
-    QStringList Problems; // "path: reason", in item order
-    QStringList Targets;  // where each moved item went, in item order
+    QStringList Problems; // "path: reason"
 };
 
-// Runs on the job's thread: checks each item, then moves, recycles or
-// deletes it. A cancelled job stops before the next item.
-TDupOperationReport RunDupOperation(TZMJob &job, TDupOperationKind kind, const QVector<TDupOperationItem> &items,
-                                    const QString &destFolder);
+// Fills the engine's request for the kind (okMove, okRecycle or okKill) and
+// the destination folder of a move; the items go to RunDupOperation.
+void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder);
 
-// A name in the folder that does not exist yet: the name itself, else
-// "base (n).ext" with the smallest n from 2.
-QString DupFreeTargetName(const QString &folder, const QString &name);
+// The work of the operation's job: checks the items, hands those that pass
+// to the engine and runs it, then notes every item left in place.
+TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const QVector<TDupOperationItem> &items,
+                             TDupOperationReport &report);

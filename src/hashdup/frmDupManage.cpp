@@ -1,6 +1,7 @@
 #include "hashdup/frmDupManage.h"
 
 #include "UtilsUI/libFolderPickers.h"
+#include "fileops/frmFileOperationsProgress.h"
 #include "lang/uLang.h"
 
 #include <QCheckBox>
@@ -9,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -41,9 +41,6 @@ TfrmDupOps::TfrmDupOps(QWidget *parent) : QDialog(parent)
     recycle->addSpacing(20);
     recycle->addWidget(chkDel2Recycle, 1);
     layout->addLayout(recycle);
-    pgbOps = new QProgressBar(this);
-    pgbOps->setVisible(false);
-    layout->addWidget(pgbOps);
     lblReport = new QLabel(this);
     lblReport->setObjectName(QStringLiteral("lblReport"));
     lblReport->setWordWrap(true);
@@ -63,12 +60,7 @@ TfrmDupOps::TfrmDupOps(QWidget *parent) : QDialog(parent)
     setMinimumWidth(480);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmDupOps::BtnOKClick);
-    connect(btnCancel, &QPushButton::clicked, this, [this] {
-        if (FJob && !FJob->IsFinished())
-            FJob->Cancel(); // stops before the next item; the dialog closes when the job ends
-        else
-            reject();
-    });
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmDupOps::reject);
     connect(btnBrowse, &QPushButton::clicked, this, [this] {
         QString folder = edDestFolder->text();
         if (BrowseForFolder(ZMText("ZMListFindAddSrcFolder"), folder, false, this))
@@ -95,40 +87,48 @@ void TfrmDupOps::BtnOKClick()
         accept();
         return;
     }
-    if (FJob)
+    if (FRunning)
         return;
     if (chkMv->isChecked() && chkMv->isEnabled())
-        RunFileOperation(TDupOperationKind::Move, MoveDest());
+        RunFileOperation(okMove, MoveDest());
     else if (chkDel->isChecked() && chkDel->isEnabled())
-        RunFileOperation(chkDel2Recycle->isChecked() ? TDupOperationKind::Recycle : TDupOperationKind::Kill, {});
+        RunFileOperation(chkDel2Recycle->isChecked() ? okRecycle : okKill, {});
 }
 
-void TfrmDupOps::RunFileOperation(TDupOperationKind kind, const QString &destination)
+void TfrmDupOps::reject()
+{
+    // The operation's own window cancels it; the dialog closes once it ended.
+    if (!FRunning)
+        QDialog::reject();
+}
+
+void TfrmDupOps::RunFileOperation(TOperationKind kind, const QString &destination)
 {
     FEveryOpsAreDone = false;
+    FRunning = true;
+    FReport = {};
     for (QWidget *control : {static_cast<QWidget *>(chkMv), static_cast<QWidget *>(chkDel),
                              static_cast<QWidget *>(edDestFolder), static_cast<QWidget *>(btnBrowse),
-                             static_cast<QWidget *>(chkDel2Recycle), static_cast<QWidget *>(btnOK)})
+                             static_cast<QWidget *>(chkDel2Recycle), static_cast<QWidget *>(btnOK),
+                             static_cast<QWidget *>(btnCancel)})
         control->setEnabled(false);
-    pgbOps->setVisible(true);
-    pgbOps->setRange(0, int(lstDups.size()));
-    FJob = std::make_unique<TZMJob>();
-    connect(FJob.get(), &TZMJob::ProgressChanged, this, [this] {
-        if (FJob)
-            pgbOps->setValue(int(FJob->Progress().DoneItems));
-    });
-    connect(FJob.get(), &TZMJob::Finished, this, &TfrmDupOps::OnJobFinished);
+    auto *operation = new TtrdFileOperations;
+    PrepareDupOperation(*operation, kind, destination);
+    // The progress window belongs to this dialog, so a modal dialog does not
+    // block it; it deletes itself when the operation ends.
+    auto *progress = new TfrmFileOpProgr(&operation->Job(), kind, this);
+    progress->setWindowFlag(Qt::WindowStaysOnTopHint, operation->ProgressOnTop);
+    connect(&operation->Job(), &TZMJob::Finished, this, &TfrmDupOps::OnJobFinished);
+    connect(&operation->Job(), &TZMJob::Finished, operation, &QObject::deleteLater);
     const QVector<TDupOperationItem> items = lstDups;
-    FJob->Start([this, kind, items, destination](TZMJob &job) {
-        FReport = RunDupOperation(job, kind, items, destination);
-        return FReport.Problems.isEmpty() ? TZMJobResult::Done() : TZMJobResult::Error(FReport.Problems.join('\n'));
-    });
+    operation->Job().Start(
+        [this, operation, items](TZMJob &job) { return RunDupOperation(*operation, job, items, FReport); });
 }
 
 void TfrmDupOps::OnJobFinished()
 {
     FEveryOpsAreDone = true;
-    pgbOps->setValue(pgbOps->maximum());
+    FRunning = false;
     emit OperationFinished();
     if (FReport.Problems.isEmpty()) {
         accept();

@@ -1,17 +1,15 @@
 #pragma once
 // The manage dialog: moves the selected duplicates to a folder, or deletes
-// them to the Trash or permanently, as one job, and reports every item it
-// left alone. It closes with Accepted once the job ended.
+// them to the Trash or permanently, as one run of the file-operation engine
+// (its progress window asks the questions), and reports every item left
+// alone. It closes with Accepted once the operation ended.
 #include "hashdup/clsDupFileOperations.h"
 
 #include <QDialog>
 
-#include <memory>
-
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QRadioButton;
 
@@ -33,12 +31,14 @@ public:
     bool EveryOpsAreDone() const { return FEveryOpsAreDone; }
 
     void BtnOKClick();
+    // Ignored while the operation runs: its own window cancels it.
+    void reject() override;
 
 signals:
     void OperationFinished();
 
 private:
-    void RunFileOperation(TDupOperationKind kind, const QString &destination);
+    void RunFileOperation(TOperationKind kind, const QString &destination);
     void OnJobFinished();
 
     QRadioButton *chkMv, *chkDel;
@@ -46,9 +46,8 @@ private:
     QLineEdit *edDestFolder;
     QPushButton *btnBrowse, *btnOK, *btnCancel;
     QCheckBox *chkDel2Recycle;
-    QProgressBar *pgbOps;
     QLabel *lblReport;
-    std::unique_ptr<TZMJob> FJob;
+    bool FRunning = false;
     TDupOperationReport FReport;
     bool FEveryOpsAreDone = false;
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -52,6 +53,63 @@ std::optional<TZMEntryStat> EntryStat(const QString &path)
     result.Size = st.st_size;
     result.AllocatedBytes = qint64(st.st_blocks) * 512;
     result.HardLinks = st.st_nlink;
+    return result;
+}
+
+std::optional<TZMFileId> FileIdentity(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = Native(StripTrailingSlash(path));
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return TZMFileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+int CompareFileBytes(const QString &path1, const QString &path2)
+{
+    const int fd1 = ::open(Native(path1).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd1 < 0)
+        return -1;
+    const int fd2 = ::open(Native(path2).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd2 < 0) {
+        ::close(fd1);
+        return -1;
+    }
+    constexpr std::size_t Block = 256 * 1024;
+    thread_local std::vector<char> buffer1(Block), buffer2(Block);
+    // Reads until the buffer is full or the file ends, so that two files are
+    // compared in equal steps whatever the reads return.
+    const auto fill = [](int fd, char *data) -> ssize_t {
+        std::size_t got = 0;
+        while (got < Block) {
+            const ssize_t n = ::read(fd, data + got, Block - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += std::size_t(n);
+        }
+        return ssize_t(got);
+    };
+    int result = 1;
+    for (;;) {
+        const ssize_t n1 = fill(fd1, buffer1.data());
+        const ssize_t n2 = fill(fd2, buffer2.data());
+        if (n1 < 0 || n2 < 0) {
+            result = -1;
+            break;
+        }
+        if (n1 != n2 || std::memcmp(buffer1.data(), buffer2.data(), std::size_t(n1)) != 0) {
+            result = 0;
+            break;
+        }
+        if (std::size_t(n1) < Block)
+            break;
+    }
+    ::close(fd1);
+    ::close(fd2);
     return result;
 }
 

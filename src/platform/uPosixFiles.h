@@ -22,6 +22,20 @@ struct TZMEntryStat
 // (a link to a folder still reports IsFolder). None when it does not exist.
 std::optional<TZMEntryStat> EntryStat(const QString &path);
 
+// Device and inode of the folder or file a path names, following links: two
+// paths name the same object exactly when these are equal.
+struct TZMFileId
+{
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool operator==(const TZMFileId &other) const = default;
+};
+std::optional<TZMFileId> FileIdentity(const QString &path);
+
+// Byte comparison of two files (links followed): 1 same bytes, 0 different,
+// -1 when either cannot be opened or a read fails.
+int CompareFileBytes(const QString &path1, const QString &path2);
+
 struct TZMVolumeSpace
 {
     qint64 Total = 0;

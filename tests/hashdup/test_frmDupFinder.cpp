@@ -1,6 +1,7 @@
 // The duplicate finder window under the offscreen platform, driven through
 // its buttons, and the manage dialog with the operations it runs: no
 // unselected file is ever lost.
+#include "fileops/frmConfirmationdlg.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmDupManage.h"
 #include "Utils/uSettingsFiles.h"
@@ -158,10 +159,22 @@ TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)
 
 // --- Operations and the manage dialog -------------------------------------------------
 
-TDupOperationReport RunOps(TDupOperationKind kind, const QVector<TDupOperationItem> &items, const QString &dest = {})
+// Runs the manage dialog on the items as the user would: the choice, OK, the
+// engine's run to its end; the dialog's report.
+enum class TManage { Move, Recycle, Kill };
+TDupOperationReport RunManaged(TManage how, const QVector<TDupOperationItem> &items, const QString &dest = {})
 {
-    TZMJob job;
-    return RunDupOperation(job, kind, items, dest);
+    TfrmDupOps dialog;
+    dialog.lstDups = items;
+    dialog.SetMoveDest(dest);
+    dialog.Prepare();
+    dialog.findChild<QRadioButton *>(how == TManage::Move ? QStringLiteral("chkMv") : QStringLiteral("chkDel"))->setChecked(true);
+    dialog.findChild<QCheckBox *>(QStringLiteral("chkDel2Recycle"))->setChecked(how == TManage::Recycle);
+    QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+    dialog.show();
+    dialog.BtnOKClick();
+    EXPECT_TRUE(finished.wait(10000));
+    return dialog.Report();
 }
 
 TEST(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
@@ -176,11 +189,11 @@ TEST(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
     ASSERT_TRUE(ZMTest::WriteFile(root + "refilled/f.txt", "no longer")); // ...but written since
 
     const QString kept = root + "keep/a.txt";
-    TDupOperationReport deleted = RunOps(TDupOperationKind::Kill, {{root + "x/a.txt", kept, false},
-                                                                {root + "forged/a.txt", kept, false},
-                                                                {root + "emptydir", {}, true},
-                                                                {root + "refilled/f.txt", {}, true},
-                                                                {root + "gone.txt", kept, false}});
+    TDupOperationReport deleted = RunManaged(TManage::Kill, {{root + "x/a.txt", kept, false},
+                                                             {root + "forged/a.txt", kept, false},
+                                                             {root + "emptydir", {}, true},
+                                                             {root + "refilled/f.txt", {}, true},
+                                                             {root + "gone.txt", kept, false}});
     EXPECT_EQ(deleted.Done, 2);
     EXPECT_FALSE(QFile::exists(root + "x/a.txt"));
     EXPECT_FALSE(QFileInfo::exists(root + "emptydir"));
@@ -191,23 +204,45 @@ TEST(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
     EXPECT_EQ(ZMTest::ReadFile(root + "forged/a.txt"), "same size!!!!!");
     EXPECT_EQ(ZMTest::ReadFile(root + "refilled/f.txt"), "no longer");
 
-    // A move never replaces: the second "a.txt" takes a free name.
-    TDupOperationReport moved = RunOps(TDupOperationKind::Move, {{root + "y/a.txt", kept, false},
-                                                              {root + "z/a.txt", kept, false}},
-                                    root + "dest");
+    // A move never replaces: both "a.txt" take free names beside the one there.
+    TDupOperationReport moved = RunManaged(TManage::Move, {{root + "y/a.txt", kept, false},
+                                                           {root + "z/a.txt", kept, false}},
+                                           root + "dest");
     EXPECT_EQ(moved.Done, 2);
-    EXPECT_TRUE(moved.Problems.isEmpty());
-    EXPECT_EQ(moved.Targets, (QStringList{root + "dest/a (2).txt", root + "dest/a (3).txt"}));
+    EXPECT_TRUE(moved.Problems.isEmpty()) << moved.Problems.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(root + "y/a.txt"));
+    EXPECT_FALSE(QFile::exists(root + "z/a.txt"));
     EXPECT_EQ(ZMTest::ReadFile(root + "dest/a.txt"), "already here");
     EXPECT_EQ(ZMTest::ReadFile(root + "dest/a (2).txt"), content);
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/a (3).txt"), content);
     EXPECT_EQ(ZMTest::ReadFile(kept), content);
+}
 
-    // A missing destination: every item reported, nothing touched.
-    ASSERT_TRUE(ZMTest::WriteFile(root + "w/a.txt", content));
-    TDupOperationReport nowhere = RunOps(TDupOperationKind::Move, {{root + "w/a.txt", kept, false}}, root + "nowhere");
-    EXPECT_EQ(nowhere.Done, 0);
-    EXPECT_EQ(nowhere.Problems.size(), 1);
-    EXPECT_TRUE(QFile::exists(root + "w/a.txt"));
+TEST(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("ask"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "keep.txt", "copy"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dup.txt", "copy"));
+    TfrmDupOps dialog;
+    dialog.lstDups = {{root + "dup.txt", root + "keep.txt", false}};
+    dialog.SetMoveDest(root + "missing");
+    dialog.Prepare();
+    QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+    dialog.show();
+    dialog.BtnOKClick();
+    // The engine asks whether to create the destination; the user cancels.
+    TfrmConfirmDialog *question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = dialog.findChild<TfrmConfirmDialog *>()) != nullptr, 10000);
+    EXPECT_TRUE(question->isVisible());
+    dialog.reject(); // ignored while the operation runs
+    EXPECT_TRUE(dialog.isVisible());
+    question->done(dmmrCancel);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(ZMTest::ReadFile(root + "dup.txt"), "copy");
+    EXPECT_FALSE(QFileInfo::exists(root + "missing"));
+    EXPECT_EQ(dialog.Report().Done, 0);
+    EXPECT_EQ(dialog.Report().Problems, QStringList{root + "dup.txt: it was left in place"});
+    EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("lblReport"))->isVisible());
 }
 
 TEST(DupOperations, ManageDialogRecyclesAndReports)
