@@ -1,9 +1,12 @@
-// Sorts a pane's list of 100,000 items by name (natural order) or by
-// modification date, the way a listing does. Usage:
-//   zmbench_sort name|date|none [count]
+// Sorts a pane's list of 100,000 items by name (natural order), modification
+// date, size or type, the way a listing does, with the shell folder model's
+// own sort keys. Usage:
+//   zmbench_sort name|date|size|type|none [count]
 // "none" builds the same list without sorting (the baseline for the cost of
-// building it). Prints the time spent in the sort itself.
-#include "frmLV/clsCommonFrmLVModel.h"
+// building it). Prints the time spent in the sort itself, then the time the
+// model takes to prepare every row for painting (what a sort once did first).
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/clsZMColumnHeader.h"
 
 #include <QElapsedTimer>
 #include <QRandomGenerator>
@@ -13,17 +16,7 @@
 
 namespace {
 
-class TBenchModel : public TCommonFrmLVModel
-{
-public:
-    QString GetSortText(PFSItem item, int) override { return item->DisplayName; }
-    quint64 GetSortDate(PFSItem item, int) override { return item->FileData.ftLastWriteTime; }
-    qint64 GetSortSize(PFSItem item, int) override { return item->LVSize; }
-    bool ColumnIsDate(int column) override { return column == 4; }
-    bool ColumnIsSize(int column) override { return column == 2; }
-    bool ColumnsAreShell() override { return false; }
-    void InitFSItems(int, int) override {}
-};
+using TBenchModel = TIShellFolderList;
 
 const char *const Words[] = {"report", "Photo", "invoice", "draft", "Backup", "notes", "scan", "Track"};
 const char *const Extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".mp3", ".tar.gz"};
@@ -42,9 +35,11 @@ void Fill(TBenchModel &model, int count)
         item->FileData.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
         item->FileData.ftLastWriteTime = 133'000'000'000'000'000ull + random.bounded(1'000'000'000u) * 10'000ull;
         item->IsFolder = folder;
+        item->FileData.nFileSize = folder ? 4096 : random.bounded(1 << 30);
         item->IsFileSystem = true;
-        item->Empty = false;
-        item->LVSize = folder ? LVSizeFolder : random.bounded(1 << 30);
+        // The listing worker gives each file its type text.
+        item->TypeName = folder ? QStringLiteral("Folder") : QStringLiteral("[%1]  Type").arg(QLatin1String(Extensions[random.bounded(6)]));
+        item->GotTypeName = true;
         model.Items().append(item);
     }
 }
@@ -60,11 +55,19 @@ int main(int argc, char **argv)
     Fill(model, count);
     if (std::strcmp(mode, "none") == 0)
         return model.Count() == count ? 0 : 1;
-    model.SetSortColumnIndex(std::strcmp(mode, "date") == 0 ? 4 : 0);
+    const int column = std::strcmp(mode, "date") == 0   ? dcModified
+                       : std::strcmp(mode, "size") == 0 ? dcSize
+                       : std::strcmp(mode, "type") == 0 ? dcType
+                                                        : dcName;
+    model.SetSortColumnIndex(column);
     QElapsedTimer timer;
     timer.start();
     model.SortItems();
     const qint64 elapsed = timer.nsecsElapsed();
-    std::printf("sorted %d items by %s in %.1f ms\n", model.Count(), mode, elapsed / 1e6);
+    timer.restart();
+    model.InitFSItems(0, model.Count() - 1);
+    const qint64 prepared = timer.nsecsElapsed();
+    std::printf("sorted %d items by %s in %.1f ms; every row prepared in %.1f ms\n", model.Count(), mode,
+                elapsed / 1e6, prepared / 1e6);
     return 0;
 }

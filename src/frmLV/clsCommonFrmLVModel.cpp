@@ -5,11 +5,13 @@
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsLists.h"
+#include "Utils/uZMJob.h"
 #include "Utils/uZMMask.h"
 #include "frmLV/uDroppedData.h"
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QVariant>
 
 #include <algorithm>
 
@@ -197,109 +199,207 @@ TCommonFrmLVModel::TKeyKind TCommonFrmLVModel::SortKeyKind()
     return TKeyKind::Text;
 }
 
-void TCommonFrmLVModel::PrepareSortKey(TSortEntry &entry, TKeyKind kind)
+TCommonFrmLVModel::TSortRules TCommonFrmLVModel::CurrentSortRules()
 {
-    entry.UpDir = entry.Item->IsUpDir;
-    entry.Bare = entry.Item->FileData.dwFileAttributes == 0;
-    entry.Folder = entry.Item->IsFolder;
+    TSortRules rules;
+    rules.Kind = SortKeyKind();
+    rules.Column = FSortColumnIndex;
+    rules.Ascending = FSortOrderAsc;
+    rules.SortFolders = FbSortFolders;
+    rules.ComputerFolder = IsComputerFolder();
+    rules.VirtualFolder = PathIsVirtualFolder;
+    rules.Logical = FSortWithLogicalOrder;
+    return rules;
+}
+
+// Dates and sizes come from the find data the listing gathered; nothing is
+// asked of the file system here.
+TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, TKeyKind kind)
+{
+    TSortEntry entry;
+    entry.Item = item;
+    entry.UpDir = item->IsUpDir;
+    entry.Bare = item->FileData.dwFileAttributes == 0;
+    entry.Folder = item->IsFolder;
+    entry.Name = GetSortText(item, 0);
+    entry.Display = item->DisplayName;
     switch (kind) {
     case TKeyKind::Shell: break;
-    case TKeyKind::Date: entry.Date = GetSortDate(entry.Item, FSortColumnIndex); break;
-    case TKeyKind::Size: entry.Size = GetSortSize(entry.Item, FSortColumnIndex); break;
-    case TKeyKind::Text: entry.Text = SortCollator().sortKey(GetSortText(entry.Item, FSortColumnIndex)); break;
+    case TKeyKind::Date: entry.Date = GetSortDate(item, FSortColumnIndex); break;
+    case TKeyKind::Size: entry.Size = GetSortSize(item, FSortColumnIndex); break;
+    case TKeyKind::Text: entry.Text = FSortColumnIndex == dcName ? entry.Name : GetSortText(item, FSortColumnIndex); break;
     }
+    return entry;
 }
 
-const QCollatorSortKey &TCommonFrmLVModel::NameKey(const TSortEntry &entry)
+namespace {
+
+const QCollatorSortKey &KeyOf(std::optional<QCollatorSortKey> &key, const QString &text, const QCollator &collator)
 {
-    if (FSortColumnIndex == dcName && entry.Text)
-        return *entry.Text;
-    if (!entry.Name)
-        entry.Name = SortCollator().sortKey(GetSortText(entry.Item, 0));
-    return *entry.Name;
+    if (!key)
+        key = collator.sortKey(text);
+    return *key;
 }
 
-const QCollatorSortKey &TCommonFrmLVModel::DisplayKey(const TSortEntry &entry)
+QCollator MakeSortCollator(const QCollator &like)
 {
-    if (!entry.Display)
-        entry.Display = SortCollator().sortKey(entry.Item->DisplayName);
-    return *entry.Display;
+    QCollator collator(like.locale());
+    collator.setNumericMode(like.numericMode());
+    collator.setCaseSensitivity(like.caseSensitivity());
+    return collator;
 }
+
+} // namespace
 
 // The order of the panes: ".." first; outside virtual folders, items without
 // attributes next; folders before files; folders in name order unless they
 // sort by column (always by column in the Computer folder); then the column's
 // key in the chosen direction, equal keys by ascending name.
-int TCommonFrmLVModel::CompareEntries(const TSortEntry &a, const TSortEntry &b, TKeyKind kind, bool computerFolder)
+int TCommonFrmLVModel::CompareEntries(const TSortEntry &a, const TSortEntry &b, const TSortRules &rules,
+                                      const QCollator &collator, TCommonFrmLVModel *model)
 {
-    const PFSItem itemA = a.Item;
-    const PFSItem itemB = b.Item;
-    if (!itemA || !itemB || itemA == itemB)
+    if (!a.Item || !b.Item || a.Item == b.Item)
         return 0;
     if (a.UpDir)
         return -1;
     if (b.UpDir)
         return 1;
-    if (!PathIsVirtualFolder && a.Bare != b.Bare)
+    if (!rules.VirtualFolder && a.Bare != b.Bare)
         return a.Bare ? -1 : 1;
     if (a.Folder != b.Folder)
         return a.Folder ? -1 : 1;
-    if (!FbSortFolders && !computerFolder && a.Folder)
-        return Sign(DisplayKey(a).compare(DisplayKey(b)));
+    if (!rules.SortFolders && !rules.ComputerFolder && a.Folder)
+        return Sign(KeyOf(a.DisplayKey, a.Display, collator).compare(KeyOf(b.DisplayKey, b.Display, collator)));
     int r = 0;
-    switch (kind) {
-    case TKeyKind::Shell: r = -Sign(ComparePIDLs(FSortColumnIndex, itemA->ID(), itemB->ID())); break;
+    switch (rules.Kind) {
+    case TKeyKind::Shell: r = model ? -Sign(model->ComparePIDLs(rules.Column, a.Item->ID(), b.Item->ID())) : 0; break;
     case TKeyKind::Date: r = -ThreeWay(a.Date, b.Date); break;
     case TKeyKind::Size: r = -ThreeWay(a.Size, b.Size); break;
-    case TKeyKind::Text: r = -Sign(a.Text->compare(*b.Text)); break;
+    case TKeyKind::Text: r = -Sign(a.TextKey->compare(*b.TextKey)); break;
     }
-    if (FSortOrderAsc)
+    if (rules.Ascending)
         r = -r;
-    if (FSortColumnIndex != dcName && r == 0)
-        return Sign(NameKey(a).compare(NameKey(b)));
+    if (rules.Column != dcName && r == 0)
+        return Sign(KeyOf(a.NameKey, a.Name, collator).compare(KeyOf(b.NameKey, b.Name, collator)));
     return r;
+}
+
+// Keys are computed once per entry (collation keys compare as bytes); the
+// entries stay in place and a stable merge sort orders pointers to them, so
+// items that compare equal keep their order.
+std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(std::vector<TSortEntry> &entries, const TSortRules &rules,
+                                                     const QCollator &collator, TCommonFrmLVModel *model)
+{
+    std::vector<const TSortEntry *> order(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (rules.Kind == TKeyKind::Text)
+            entries[i].TextKey = collator.sortKey(entries[i].Text);
+        order[i] = &entries[i];
+    }
+    std::stable_sort(order.begin(), order.end(), [&](const TSortEntry *a, const TSortEntry *b) {
+        return CompareEntries(*a, *b, rules, collator, model) < 0;
+    });
+    std::vector<PFSItem> items(order.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        items[i] = order[i]->Item;
+    return items;
+}
+
+void TCommonFrmLVModel::ApplyOrder(const std::vector<PFSItem> &order)
+{
+    for (size_t i = 0; i < order.size(); ++i) {
+        FItems[qsizetype(i)] = order[i];
+        order[i]->IndexInList = int(i);
+    }
+    if (FAlternativeView)
+        FillAlternativeView();
 }
 
 int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
 {
     if (!a || !b || a == b)
         return 0;
-    if (FSortColumnIndex != dcName)
-        InitFSItems(0, Count() - 1);
-    const TKeyKind kind = SortKeyKind();
-    TSortEntry entryA, entryB;
-    entryA.Item = a;
-    entryB.Item = b;
-    PrepareSortKey(entryA, kind);
-    PrepareSortKey(entryB, kind);
-    return CompareEntries(entryA, entryB, kind, IsComputerFolder());
+    const TSortRules rules = CurrentSortRules();
+    TSortEntry entryA = MakeSortEntry(a, rules.Kind);
+    TSortEntry entryB = MakeSortEntry(b, rules.Kind);
+    if (rules.Kind == TKeyKind::Text) {
+        entryA.TextKey = SortCollator().sortKey(entryA.Text);
+        entryB.TextKey = SortCollator().sortKey(entryB.Text);
+    }
+    return CompareEntries(entryA, entryB, rules, SortCollator(), this);
 }
 
-// Keys are computed once per item (collation keys compare as bytes); the
-// entries stay in place and a stable merge sort orders pointers to them, so
-// items that compare equal keep their order.
 void TCommonFrmLVModel::SortItems()
 {
-    if (FSortColumnIndex != dcName && Count() > 0)
-        InitFSItems(0, Count() - 1);
-    const TKeyKind kind = SortKeyKind();
-    const bool computerFolder = IsComputerFolder();
-    std::vector<TSortEntry> entries(FItems.size());
-    std::vector<const TSortEntry *> order(FItems.size());
-    for (qsizetype i = 0; i < FItems.size(); ++i) {
-        entries[i].Item = FItems.at(i);
-        PrepareSortKey(entries[i], kind);
-        order[i] = &entries[i];
+    ++FSortTicket; // a background sort still running is outdated now
+    FSortPending = false;
+    const TSortRules rules = CurrentSortRules();
+    std::vector<TSortEntry> entries;
+    entries.reserve(size_t(FItems.size()));
+    for (PFSItem item : std::as_const(FItems))
+        entries.push_back(MakeSortEntry(item, rules.Kind));
+    ApplyOrder(OrderEntries(entries, rules, SortCollator(), this));
+}
+
+// The entries and rules of one background sort, and its result.
+struct TCommonFrmLVModel::TSortRun
+{
+    std::vector<PFSItem> Items; // the list as it was when the sort began
+    std::vector<TSortEntry> Entries;
+    TSortRules Rules;
+    QCollator Like;
+    std::vector<PFSItem> Order;
+};
+
+void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
+{
+    const TSortRules rules = CurrentSortRules();
+    if (FItems.size() < BackgroundSortThreshold || rules.Kind == TKeyKind::Shell) {
+        const PFSItem focused = GetFSItemFocused();
+        SortItems();
+        if (focused)
+            SetFocusedItem(focused->IndexInList, true);
+        if (applied)
+            applied();
+        return;
     }
-    std::stable_sort(order.begin(), order.end(), [&](const TSortEntry *a, const TSortEntry *b) {
-        return CompareEntries(*a, *b, kind, computerFolder) < 0;
-    });
-    for (qsizetype i = 0; i < FItems.size(); ++i) {
-        FItems[i] = order[i]->Item;
-        FItems[i]->IndexInList = int(i);
-    }
-    if (FAlternativeView)
-        FillAlternativeView();
+    if (!FSortContext)
+        FSortContext = std::make_unique<QObject>();
+    const quint64 ticket = ++FSortTicket;
+    FSortPending = true;
+    auto run = std::make_shared<TSortRun>();
+    run->Items.assign(FItems.cbegin(), FItems.cend());
+    run->Rules = rules;
+    run->Like = SortCollator();
+    run->Entries.reserve(run->Items.size());
+    for (PFSItem item : run->Items)
+        run->Entries.push_back(MakeSortEntry(item, rules.Kind));
+    RunInBackground(
+        FSortContext.get(),
+        [run] {
+            const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
+            run->Order = OrderEntries(run->Entries, run->Rules, collator, nullptr);
+            std::vector<TSortEntry>().swap(run->Entries); // freed here, not on the UI thread
+            return QVariant();
+        },
+        [this, run, ticket, applied](const QVariant &) {
+            if (ticket != FSortTicket)
+                return; // a newer sort, or a cleared list, took over
+            FSortPending = false;
+            // The items the sort saw must still lead the list (a listing may
+            // have appended more; those keep their place after them).
+            const size_t n = run->Items.size();
+            if (size_t(FItems.size()) < n || !std::equal(run->Items.begin(), run->Items.end(), FItems.cbegin())) {
+                SortItemsKeepingFocus(applied);
+                return;
+            }
+            const PFSItem focused = GetFSItemFocused();
+            ApplyOrder(run->Order);
+            if (focused)
+                SetFocusedItem(focused->IndexInList, true);
+            if (applied)
+                applied();
+        });
 }
 
 // ---------------------------------------------------------------- filter
@@ -551,6 +651,8 @@ void TCommonFrmLVModel::ClearItems()
 {
     if (FAlternativeView && FAlternativeView->CurrentSource() == this)
         FAlternativeView->Clear();
+    ++FSortTicket; // a background sort of these items is void now
+    FSortPending = false;
     FreeItems();
 }
 

@@ -10,6 +10,10 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 
+#include <QObject>
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,6 +45,13 @@ public:
     void SetSortColumnIndex(int value) override;
     // A stable sort: items that compare equal keep their order.
     void SortItems() override;
+    // Sorts like SortItems, keeping the focused item focused. A list of
+    // BackgroundSortThreshold items or more is sorted by a background job and
+    // the new order is put in place in one step later; a newer sort, or a list
+    // replaced meanwhile, drops it. Applied runs once the order is in place.
+    void SortItemsKeepingFocus(std::function<void()> applied);
+    bool IsSortPending() const { return FSortPending; }
+    int BackgroundSortThreshold = 20000;
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter) override;
     void ThumbGenerated(PFSItem item) override;
     void IconGenerated(PFSItem item) override;
@@ -94,26 +105,47 @@ protected:
     virtual bool IsComputerFolder() const;
 
 private:
-    // One item with its sort keys; the name keys are made only when a
-    // comparison needs them (ties, folders kept in name order).
+    // One item with its sort keys; the texts are copies, so that a worker can
+    // key them while the items stay with the UI thread. The name keys are made
+    // only when a comparison needs them (ties, folders kept in name order).
     struct TSortEntry
     {
         PFSItem Item = nullptr;
-        bool UpDir = false;  // copies of the item's flags, so that
-        bool Bare = false;   // comparisons stay within the entries
+        bool UpDir = false;
+        bool Bare = false;
         bool Folder = false;
         quint64 Date = 0;
         qint64 Size = 0;
-        std::optional<QCollatorSortKey> Text;            // the sort column's text key
-        mutable std::optional<QCollatorSortKey> Name;    // the first column's text key
-        mutable std::optional<QCollatorSortKey> Display; // DisplayName
+        QString Text;    // the sort column's text
+        QString Name;    // the first column's text
+        QString Display; // DisplayName
+        std::optional<QCollatorSortKey> TextKey;
+        mutable std::optional<QCollatorSortKey> NameKey;
+        mutable std::optional<QCollatorSortKey> DisplayKey;
     };
     enum class TKeyKind { Shell, Date, Size, Text };
+    // What the order depends on besides the entries.
+    struct TSortRules
+    {
+        TKeyKind Kind = TKeyKind::Text;
+        int Column = 0;
+        bool Ascending = true;
+        bool SortFolders = false;
+        bool ComputerFolder = false;
+        bool VirtualFolder = true;
+        bool Logical = true;
+    };
+    struct TSortRun;
 
-    void PrepareSortKey(TSortEntry &entry, TKeyKind kind);
-    const QCollatorSortKey &NameKey(const TSortEntry &entry);
-    const QCollatorSortKey &DisplayKey(const TSortEntry &entry);
-    int CompareEntries(const TSortEntry &a, const TSortEntry &b, TKeyKind kind, bool computerFolder);
+    TSortRules CurrentSortRules();
+    TSortEntry MakeSortEntry(PFSItem item, TKeyKind kind);
+    // Orders the entries on any thread; Shell keys ask the model, so they
+    // are compared on the UI thread only (model is null elsewhere).
+    static std::vector<PFSItem> OrderEntries(std::vector<TSortEntry> &entries, const TSortRules &rules,
+                                             const QCollator &collator, TCommonFrmLVModel *model);
+    static int CompareEntries(const TSortEntry &a, const TSortEntry &b, const TSortRules &rules,
+                              const QCollator &collator, TCommonFrmLVModel *model);
+    void ApplyOrder(const std::vector<PFSItem> &order);
     TKeyKind SortKeyKind();
     const QCollator &SortCollator() const;
     void FocusFirstThen(const std::function<bool(PFSItem)> &matches, bool &found);
@@ -121,4 +153,7 @@ private:
 
     QCollator FLogicalCollator;
     QCollator FLocaleCollator;
+    quint64 FSortTicket = 0;    // the latest sort; older results are dropped
+    bool FSortPending = false;
+    std::unique_ptr<QObject> FSortContext; // background results arrive through it
 };

@@ -23,6 +23,10 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <QFileInfo>
+#include <QHash>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QTimeZone>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -69,9 +73,58 @@ qint64 FolderSizeBelow(const QString &root, const std::atomic<bool> &cancel)
     return total;
 }
 
+// Type texts of the files of one listing, by the name's tail from its first
+// dot (what the MIME globs match on); a listing worker owns one, so the MIME
+// database is asked once per kind of file, not once per file.
+class TTypeNameCache
+{
+public:
+    explicit TTypeNameCache(QString folderText) : FFolderText(std::move(folderText)) {}
+
+    QString TypeName(const QString &name, quint32 attributes, bool isFolder)
+    {
+        if (isFolder)
+            return FFolderText;
+        const qsizetype dot = name.indexOf(u'.');
+        if (dot <= 0)
+            return Compute(name, attributes);
+        const QStringView tail = QStringView(name).mid(dot);
+        const auto found = FByTail.constFind(tail.toString());
+        if (found != FByTail.constEnd())
+            return *found;
+        const QString text = Compute(name, attributes);
+        FByTail.insert(tail.toString(), text);
+        return text;
+    }
+
+private:
+    // The shell's type text of a plain file: "[.ext]  comment", simplified.
+    static QString Compute(const QString &name, quint32 attributes)
+    {
+        static const QMimeDatabase db;
+        const QString comment = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
+        const QString suffix = QFileInfo(name).suffix().toLower();
+        if (comment.isEmpty())
+            return GetFileTypeDescription(suffix, attributes).simplified();
+        return (suffix.isEmpty() ? comment : "[." + suffix + "]  " + comment).simplified();
+    }
+
+    QString FFolderText;
+    QHash<QString, QString> FByTail;
+};
+
+// A row's date: the local time of a file time, with the zone's rules read
+// once (converting through the C library re-reads them for every value).
+QString ListDateText(quint64 fileTime)
+{
+    static const QTimeZone zone = QTimeZone::systemTimeZone();
+    const QDateTime utc = FileTimeToUtcDateTime(fileTime);
+    return utc.isValid() ? QLocale().toString(utc.toTimeZone(zone), QLocale::ShortFormat) : QString();
+}
+
 // The record of a file-system entry, made from its find data alone (any thread).
 PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folder, const QString &fsPath,
-                           const QByteArray &raw, const FindData &data)
+                           const QByteArray &raw, const FindData &data, TTypeNameCache *types = nullptr)
 {
     auto *item = new TFSItem;
     item->FullID = folder.Appended(ItemIdList::EntryItem(raw));
@@ -82,6 +135,10 @@ PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folde
     item->IsFileSystem = true;
     item->IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     item->IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    if (types) {
+        item->TypeName = types->TypeName(data.cFileName, data.dwFileAttributes, item->IsFolder);
+        item->GotTypeName = true;
+    }
     return item;
 }
 
@@ -367,7 +424,9 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
         if (!j->NotifyPending.exchange(true))
             QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
     };
-    j->Job.Start([j, folder, list, path, readOnly, notify](TZMJob &job) {
+    const QString folderText = ZMText("ZMShellFileFolder");
+    j->Job.Start([j, folder, list, path, readOnly, notify, folderText](TZMJob &job) {
+        TTypeNameCache types(folderText);
         QList<PFSItem> batch;
         QElapsedTimer sinceFlush;
         sinceFlush.start();
@@ -384,7 +443,7 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
         const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &raw, const FindData &data) {
             if (!job.CheckPoint())
                 return false;
-            batch.append(MakeFileSystemItem(folder, list, path, raw, data));
+            batch.append(MakeFileSystemItem(folder, list, path, raw, data, &types));
             if (batch.size() >= 4096 || (batch.size() >= 64 && sinceFlush.elapsed() >= 40))
                 flush();
             return true;
@@ -460,13 +519,13 @@ void TIShellFolderList::ListingProgress(TListingJob *job)
     }
     FListing.reset();
     const bool focusUntouched = !LVSync || LVSync->FocusedItemIndex() <= 0;
-    if (Count() > 1)
-        SortList(SortColumnIndex());
     if (LVSync)
         LVSync->SetItemsCount(Count());
     if (!FListingPreselected.IsNone() && focusUntouched)
         SetFocusedByPidl(FListingPreselected);
     FListingPreselected = ItemIdList();
+    if (Count() > 1)
+        SortList(SortColumnIndex()); // keeps the focused item focused
     UpdateAlternativeView();
     if (OnListingComplete)
         OnListingComplete();
@@ -569,17 +628,12 @@ void TIShellFolderList::SortList(int column)
 {
     if (FItems.isEmpty())
         return;
-    const PFSItem focused = GetFSItemFocused();
-    const ItemIdList keep = focused ? focused->FullID : ItemIdList();
     SetSortColumnIndex(column);
-    SortItems();
     SetHeaderIcon(column, SortOrderAsc());
-    for (int i = 0; i < Count(); ++i)
-        FItems[i]->IndexInList = i;
-    if (LVSync)
-        LVSync->RepaintAll();
-    if (!keep.IsNone())
-        SetFocusedByPidl(keep);
+    SortItemsKeepingFocus([this] {
+        if (LVSync)
+            LVSync->RepaintAll();
+    });
 }
 
 // ---------------------------------------------------------------- columns and texts
@@ -607,12 +661,23 @@ QString TIShellFolderList::GetSortText(PFSItem item, int column)
     case dcName:
         return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
     case dcType:
+        EnsureTypeName(*item);
         return item->TypeName;
     case dcAttributes:
-        return item->LVAttrs;
+        return item->Empty ? FindDataAttributesText(item->FileData) : item->LVAttrs;
     default:
         return {};
     }
+}
+
+// Entries read by the listing worker have theirs; others (virtual objects,
+// entries added one by one) ask the shell once.
+void TIShellFolderList::EnsureTypeName(TFSItem &item)
+{
+    if (item.GotTypeName || item.IsUpDir)
+        return;
+    item.TypeName = GetShellItemTypeName(item.FullID, item.FileData, true).simplified();
+    item.GotTypeName = true;
 }
 
 quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
@@ -634,7 +699,7 @@ qint64 TIShellFolderList::GetSortSize(PFSItem item, int column)
     if (column == dcOnlineStatus)
         return item->OnlineStorageStatus;
     if (item->LVSize == LVSizeNotComputed)
-        return qint64(item->FileData.nFileSize);
+        return GetFindDataSize(item->FileData, false);
     return item->LVSize;
 }
 
@@ -680,11 +745,7 @@ void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
         item.IsNTFSCompressed = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED;
         if (item.LVSize < 0)
             item.LVSize = GetFindDataSize(item.FileData, false);
-        item.TypeName = GetShellItemTypeName(item.FullID, item.FileData, true).simplified();
-        item.GotTypeName = true;
-        item.LVModifDate = FindDataModifiedText(item.FileData);
-        item.LVAccessDate = FindDataAccessedText(item.FileData);
-        item.LVCreatDate = FindDataCreatedText(item.FileData);
+        EnsureTypeName(item);
         item.LVAttrs = FindDataAttributesText(item.FileData);
         item.Empty = false;
     }
@@ -711,11 +772,11 @@ QString TIShellFolderList::ListviewGetText(int index, int column, int formatSize
     case dcType:
         return item->IsUpDir ? ZMText("ZMListUpDirType") : item->TypeName;
     case dcModified:
-        return item->LVModifDate;
+        return ListDateText(item->FileData.ftLastWriteTime);
     case dcLastAccess:
-        return item->LVAccessDate;
+        return ListDateText(item->FileData.ftLastAccessTime);
     case dcCreated:
-        return item->LVCreatDate;
+        return ListDateText(item->FileData.ftCreationTime);
     case dcAttributes:
         return item->LVAttrs;
     default:

@@ -61,6 +61,7 @@ public:
     QString GetItemName(int index, bool fullPath) override;
     QString GetItemName(PFSItem item, bool fullPath) override;
     void InitFSItems(int startIndex, int endIndex) override;
+    void EnsureTypeName(TFSItem &item);
     QString ListviewGetText(int index, int column, int formatSizeSetting) override;
     void ListViewDblClick() override;
     void ListViewKeyDown(int key, Qt::KeyboardModifiers shift) override;

@@ -82,9 +82,7 @@ struct TFSItem
     bool OnlineStatusIsExtracting = false;
     TThumbExtractionStatus ThumbExtractionStatus = tesNothing;
     TColor TextColor = clNone;
-    QString LVModifDate;
-    QString LVCreatDate;
-    QString LVAccessDate;
+    // Dates are formatted from FileData when a row is painted; nothing is kept.
     QString LVAttrs;
     qint64 LVSize = LVSizeNotComputed;
     QStringList VirtColDetails;

@@ -119,7 +119,9 @@ TEST(ListModelSortRules, StableAndCaseSensitiveOrders)
     EXPECT_GT(pane.Model.CompareSortTexts(QStringLiteral("x10"), QStringLiteral("x9")), 0);
 }
 
-TEST(ListModelSortRules, SortOnOtherColumnsInitialisesDisplayFieldsOnce)
+// Display fields are made when rows are painted; a sort reads the listing's
+// own data and leaves them alone.
+TEST(ListModelSortRules, SortOnOtherColumnsLeavesDisplayFieldsUnmade)
 {
     TFakePane pane;
     pane.Model.Add(QStringLiteral("big"), File, 50);
@@ -127,9 +129,9 @@ TEST(ListModelSortRules, SortOnOtherColumnsInitialisesDisplayFieldsOnce)
     pane.Sync();
     pane.Model.SetSortColumnIndex(fcSize);
     pane.Model.SortItems();
-    EXPECT_EQ(pane.Model.InitCalls, 1);
+    EXPECT_EQ(pane.Model.InitCalls, 0);
     EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("small"), QStringLiteral("big")}));
-    EXPECT_EQ(pane.Model.Item(0)->LVSize, 5);
+    EXPECT_TRUE(pane.Model.Item(0)->Empty);
 }
 
 } // namespace

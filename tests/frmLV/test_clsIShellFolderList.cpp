@@ -1,6 +1,7 @@
 // The shell folder model listing a fixture tree into the details view.
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/clsLVItemModel.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
@@ -172,6 +173,34 @@ TEST_F(ShellFolderList, FocusIsKeptAcrossAReRead)
     ASSERT_NE(focused, nullptr);
     EXPECT_EQ(focused->DisplayName, QStringLiteral("b9.txt"));
     EXPECT_EQ(Frame.FocusedItemIndex(), IndexOf("b9.txt"));
+}
+
+// A big folder re-sorted while its listing still arrives: the sort runs in
+// the background, the last order wins, and the focused file stays focused.
+TEST_F(ShellFolderList, ReSortDuringAListingEndsOrderedWithFocusKept)
+{
+    const QString big = ZMTest::NewTempFolder(QStringLiteral("big"));
+    constexpr int files = 4000;
+    for (int i = 0; i < files; ++i) // sizes order differently from names
+        ZMTest::WriteFile(big + QStringLiteral("f%1.bin").arg(i), QByteArray((i * 7919) % files, 'x'));
+    Model.FirstRowsWaitMs = 0;
+    Model.BackgroundSortThreshold = 100;
+    Model.SetSortOrderAsc(false);
+    ASSERT_TRUE(Model.SetPath(big, false));
+    QTRY_VERIFY(Model.Count() > 1);
+    ASSERT_TRUE(Model.SetFocusedItem(Model.Count() - 1, true));
+    const QString focusedName = Model.GetFSItemFocused()->DisplayName;
+    Model.SortList(dcSize); // may start before the last entries arrive
+    QTRY_VERIFY_WITH_TIMEOUT(!Model.IsListingInProgress() && !Model.IsSortPending(), 10000);
+
+    ASSERT_EQ(Model.Count(), files + 1);
+    for (int i = 2; i < Model.Count(); ++i)
+        ASSERT_GE(Model.Item(i - 1)->FileData.nFileSize, Model.Item(i)->FileData.nFileSize) << i;
+    const PFSItem focused = Model.GetFSItemFocused();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->DisplayName, focusedName);
+    EXPECT_EQ(Frame.FocusedItemIndex(), focused->IndexInList);
+    EXPECT_EQ(Model.Item(focused->IndexInList), focused);
 }
 
 TEST_F(ShellFolderList, PathTextsResolveAgainstTheFolderShown)

@@ -61,7 +61,18 @@ public:
         default: return item->FileData.ftLastWriteTime;
         }
     }
-    qint64 GetSortSize(PFSItem item, int) override { return item->LVSize; }
+    // Like the real models, sort keys come from the find data when the row
+    // was never painted.
+    qint64 GetSortSize(PFSItem item, int) override
+    {
+        return item->LVSize == LVSizeNotComputed ? SizeOf(item->FileData) : item->LVSize;
+    }
+    static qint64 SizeOf(const FindData &data)
+    {
+        return (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? LVSizeFolder
+               : data.dwFileAttributes == 0                     ? LVSizeNone
+                                                                : qint64(data.nFileSize);
+    }
     bool ColumnIsDate(int column) override { return column >= fcModified && column <= fcCreated; }
     bool ColumnIsSize(int column) override { return column == fcSize; }
     bool ColumnsAreShell() override { return false; }
@@ -73,9 +84,7 @@ public:
             if (!item->Empty)
                 continue;
             const quint32 attributes = item->FileData.dwFileAttributes;
-            item->LVSize = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? LVSizeFolder
-                           : attributes == 0                       ? LVSizeNone
-                                                                   : qint64(item->FileData.nFileSize);
+            item->LVSize = SizeOf(item->FileData);
             item->Empty = false;
         }
     }

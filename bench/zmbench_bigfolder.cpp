@@ -1,0 +1,165 @@
+// A pane showing a very big folder: lists it, then sorts it by name, date,
+// size and type while a 2 ms probe timer runs on the UI thread, and reports
+// the longest stall of each step, the time of each step and the heap bytes
+// each listed item costs. Usage:
+//   zmbench_bigfolder make DIR COUNT   create COUNT files in DIR (once)
+//   zmbench_bigfolder kernel DIR       readdir + statx of every entry, nothing else
+//   zmbench_bigfolder pane DIR         the pane: listing and the four sorts
+// Run "kernel" and "pane" on the same folder in the same session to compare
+// the listing with the kernel's own cost.
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVModelBinding.h"
+#include "Utils/uPIDL.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+int MakeFiles(const char *dir, int count)
+{
+    QDir().mkpath(QString::fromLocal8Bit(dir));
+    const char *const words[] = {"report", "Photo", "invoice", "draft", "Backup", "notes", "scan", "Track"};
+    const char *const exts[] = {".txt", ".jpg", ".pdf", ".docx", ".mp3", ".tar.gz", ".cpp", ""};
+    char path[4096];
+    for (int i = 0; i < count; ++i) {
+        std::snprintf(path, sizeof path, "%s/%s %d%s", dir, words[i % 8], (i * 7919) % count, exts[(i / 8) % 8]);
+        const int fd = ::open(path, O_CREAT | O_WRONLY | O_TRUNC, 0644);
+        if (fd < 0)
+            return 1;
+        if (i % 3 == 0) // sizes and dates that order differently from names
+            (void)!::write(fd, path, size_t(i % 97));
+        const timespec times[2] = {{1700000000 + (i * 31337) % 86400000, 0}, {1700000000 + (i * 7717) % 86400000, 0}};
+        ::futimens(fd, times);
+        ::close(fd);
+    }
+    return 0;
+}
+
+// What the kernel alone costs for a listing: every name and its statx.
+int KernelListing(const char *dir)
+{
+    const int dirFd = ::open(dir, O_RDONLY | O_DIRECTORY);
+    DIR *d = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
+    if (!d)
+        return 1;
+    long entries = 0;
+    unsigned long long bytes = 0;
+    while (dirent *e = ::readdir(d)) {
+        struct statx sx;
+        if (::statx(dirFd, e->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
+            ++entries;
+            bytes += sx.stx_size;
+        }
+    }
+    ::closedir(d);
+    std::printf("kernel: %ld entries, %llu bytes\n", entries, bytes);
+    return 0;
+}
+
+// The longest gap between two ticks of a 2 ms timer on the UI thread.
+struct TStallProbe
+{
+    QTimer Timer;
+    QElapsedTimer Clock;
+    qint64 Last = 0;
+    qint64 Longest = 0;
+
+    TStallProbe()
+    {
+        Timer.setTimerType(Qt::PreciseTimer);
+        Timer.setInterval(2);
+        QObject::connect(&Timer, &QTimer::timeout, [this] { Tick(); });
+        Clock.start();
+        Timer.start();
+    }
+    void Tick()
+    {
+        const qint64 now = Clock.nsecsElapsed();
+        Longest = std::max(Longest, now - Last);
+        Last = now;
+    }
+    void Reset()
+    {
+        Last = Clock.nsecsElapsed();
+        Longest = 0;
+    }
+};
+
+void WaitUntil(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    // Let the rows that show be painted too.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+int Pane(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitSpecialFolderPIDLs();
+    TfrmLVSyncsManager frame;
+    frame.resize(900, 700);
+    TIShellFolderList model;
+    TLVModelBinding binding(&frame, &model);
+    model.ColumnHeaders = frame.ZMColumnHeaders();
+    frame.show();
+    TStallProbe probe;
+    WaitUntil([] { return true; });
+
+    const QString dir = QString::fromLocal8Bit(argv[2]);
+    const size_t heapBefore = mallinfo2().uordblks;
+    probe.Reset();
+    QElapsedTimer step;
+    step.start();
+    if (!model.SetPath(dir, false))
+        return 1;
+    WaitUntil([&] { return !model.IsListingInProgress() && !model.IsSortPending(); });
+    const qint64 listed = step.elapsed() - 200;
+    const double perItem = double(mallinfo2().uordblks - heapBefore) / std::max(1, model.Count());
+    std::printf("list: %d items in %lld ms, longest UI stall %.1f ms, %.0f heap bytes per item\n", model.Count(),
+                listed, probe.Longest / 1e6, perItem);
+
+    const struct { const char *Name; int Column; } steps[] = {
+        {"date", dcModified}, {"size", dcSize}, {"type", dcType}, {"name", dcName}};
+    for (const auto &s : steps) {
+        probe.Reset();
+        step.restart();
+        model.SortList(s.Column);
+        WaitUntil([&] { return !model.IsSortPending(); });
+        std::printf("sort by %s: %lld ms, longest UI stall %.1f ms\n", s.Name, step.elapsed() - 200,
+                    probe.Longest / 1e6);
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 4 && std::strcmp(argv[1], "make") == 0)
+        return MakeFiles(argv[2], std::atoi(argv[3]));
+    if (argc >= 3 && std::strcmp(argv[1], "kernel") == 0)
+        return KernelListing(argv[2]);
+    if (argc >= 3 && std::strcmp(argv[1], "pane") == 0)
+        return Pane(argc, argv);
+    std::fprintf(stderr, "usage: zmbench_bigfolder make DIR COUNT | kernel DIR | pane DIR\n");
+    return 2;
+}
