@@ -1,4 +1,6 @@
 #include "frmLV/frmFolderViewWindow.h"
+#include "fileops/frmFileOperations.h"
+#include "fileops/uElevatedReplay.h"
 #include "hashdup/frmHashes.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
@@ -29,6 +31,7 @@ struct TRole
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
     {"-ZMHash", RunHashToolRole, true},
+    {"-ZMOperation", RunOperationRole, true},
 };
 
 const TRole *FindRole(const QStringList &args)
@@ -52,6 +55,7 @@ int main(int argc, char *argv[])
     InitSettingsPaths();
     InstallZMHintWindow();
     InstallTaskDialogQuestions();
+    InstallFileOperationDialog();
 
     // The interface language: the installer's one-time choice, else the one
     // the settings keep; the language files live in Lang/ beside the executable.

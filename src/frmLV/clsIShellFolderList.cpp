@@ -14,6 +14,8 @@
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uZMJob.h"
+#include "UtilsUI/uZMCommons.h"
+#include <QGuiApplication>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1046,4 +1048,59 @@ void TIShellFolderList::LanguageHasChanged()
         item->Empty = true;
     }
     SetupColumns();
+}
+
+// --- File operations ---------------------------------------------------------
+
+namespace {
+TFileOpLauncher &Launcher()
+{
+    static TFileOpLauncher launcher;
+    return launcher;
+}
+} // namespace
+
+void SetFileOperationLauncher(TFileOpLauncher launcher) { Launcher() = std::move(launcher); }
+
+bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                            const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                                            Qt::KeyboardModifiers shift, bool backGround, bool silent)
+{
+    if (!Launcher() || items.isEmpty())
+        return false;
+    TFileOpLaunch request;
+    request.Target = target;
+    request.Callbacks = callbacks;
+    request.Items = items;
+    request.OperationType = operationType;
+    request.Shift = shift;
+    request.BackGround = backGround;
+    request.Silent = silent;
+    request.CurrentDirectory = PathIsVirtualFolder ? QString() : Path;
+    return Launcher()(request);
+}
+
+bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                            TOperationBetweenFrames operationType, bool backGround, bool silent,
+                                            bool srcIsParentFolder)
+{
+    QList<ItemIdList> items;
+    if (srcIsParentFolder) {
+        items.append(FullPIDL);
+    } else {
+        for (const PFSItem &item : std::as_const(Items()))
+            if (item->Selected && !item->IsUpDir)
+                items.append(item->FullID);
+        if (items.isEmpty() && FocusedIndex >= 0 && FocusedIndex < Count()) {
+            const PFSItem focused = Item(FocusedIndex);
+            if (focused->IsUpDir) {
+                if (!silent)
+                    ShowTypedMessage(ZMText("ZMErrNoItemSelected"), 0);
+                return false;
+            }
+            items.append(focused->FullID);
+        }
+    }
+    return LaunchFileOperation(target, callbacks, items, operationType, QGuiApplication::queryKeyboardModifiers(),
+                               backGround, silent);
 }

@@ -25,6 +25,22 @@ enum : quint32 {
     RequestOnlineStatus = ZMRequestOnlineStatus,
 };
 
+// An operation the model asks the layer above to confirm and run (the
+// operation dialog registers itself at start-up).
+struct TFileOpLaunch
+{
+    ItemIdList Target;
+    TFileOpCallbacks Callbacks;
+    QList<ItemIdList> Items;
+    TOperationBetweenFrames OperationType = opCopy;
+    Qt::KeyboardModifiers Shift;
+    bool BackGround = false;
+    bool Silent = false;
+    QString CurrentDirectory; // the folder the items come from
+};
+using TFileOpLauncher = std::function<bool(const TFileOpLaunch &request)>;
+void SetFileOperationLauncher(TFileOpLauncher launcher);
+
 class TIShellFolderList : public TCommonFrmLVModel
 {
 public:
@@ -70,6 +86,15 @@ public:
     bool IsItemRenamable(int index) override;
     QString GetDisplaynameForRenaming(int index) override;
     bool DirSize(int index) override;
+    // The operation dialog on the given items; false when no dialog is
+    // registered or there is nothing to work on.
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                             Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
+    // The same on the selection, else the focused item, or the folder itself.
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             TOperationBetweenFrames operationType, bool backGround, bool silent,
+                             bool srcIsParentFolder) override;
     bool IsThisPathRelative(QString &path, bool mayRewrite) override;
     bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
     bool IsPathStillAvailable() override;
