@@ -47,13 +47,19 @@ struct MessageCloser
 // Presses Ok and waits for the operation it started; false when none started.
 bool ConfirmAndWait(TformFileOp *dialog)
 {
-    QSignalSpy launched(dialog, &TformFileOp::OperationLaunched);
+    TtrdFileOperations *operation = nullptr;
+    std::unique_ptr<QSignalSpy> finished;
+    QObject::connect(dialog, &TformFileOp::OperationLaunched, dialog, [&](TtrdFileOperations *op) {
+        operation = op;
+        finished = std::make_unique<QSignalSpy>(&op->Job(), &TZMJob::Finished);
+        // Confirmations of the engine (creating the folder, deleting for good).
+        QObject::connect(&op->Job(), &TZMJob::QuestionAsked, &op->Job(),
+                         [op](const TZMQuestion &q) { op->Job().Answer({q.Buttons & Btn(btYes) ? dmmrYes : dmmrOK, {}}); });
+    });
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-    if (launched.isEmpty())
+    if (!operation)
         return false;
-    auto *operation = launched.first().first().value<TtrdFileOperations *>();
-    QSignalSpy finished(&operation->Job(), &TZMJob::Finished);
-    return finished.wait(15000);
+    return !finished->isEmpty() || finished->wait(15000);
 }
 
 TformFileOp *NewDialog(TOperationBetweenFrames type, const QString &from, const QStringList &names)
@@ -95,7 +101,7 @@ TEST(FormFileOp, EachKindConfirmedThroughTheDialogRunsOnTheFiles)
         EXPECT_EQ(dialog->WarningLine()->isVisible(), c.Type == opKill);
         EXPECT_EQ(dialog->Destination()->isEnabled(), c.Type != opRecycle && c.Type != opKill);
         if (c.Type == opKill)
-            EXPECT_TRUE(dialog->CancelButton()->hasFocus());
+            EXPECT_EQ(dialog->focusWidget(), dialog->CancelButton());
         ASSERT_TRUE(ConfirmAndWait(dialog)) << int(c.Type);
         EXPECT_EQ(ReadTree(src), c.Source) << int(c.Type);
         TTree expected;
@@ -118,7 +124,8 @@ TEST(FormFileOp, ChangingTheChoiceFollowsTheOperationAndRefusesWhatCannotBeDone)
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->show();
     // Blank destination: refused, the dialog keeps its content.
-    QSignalSpy launched(dialog.get(), &TformFileOp::OperationLaunched);
+    QList<TtrdFileOperations *> launched;
+    QObject::connect(dialog.get(), &TformFileOp::OperationLaunched, [&](TtrdFileOperations *op) { launched << op; });
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     EXPECT_EQ(closer.Closed, 1);
     EXPECT_TRUE(launched.isEmpty());
@@ -149,6 +156,8 @@ TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
 {
     const QString root = ZMTest::NewTempFolder("dlgrel");
     MakeTree(root, {{"a", "file:a"}});
+    if (SettingsFilePath.isEmpty())
+        SettingsFilePath = ZMTest::SandboxRoot() + "/Zelmarosh.ini";
     {
         TZMIniFile ini(SettingsFilePath);
         ini.EraseSection("RecentDest");
@@ -162,11 +171,6 @@ TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
     EXPECT_EQ(dialog->Destination()->count(), TformFileOp::MaxRecentDestinations);
     EXPECT_EQ(dialog->Destination()->currentIndex(), -1);
     dialog->Destination()->setEditText("new/deeper");
-    // The engine asks before creating the missing folder.
-    QObject::connect(dialog, &TformFileOp::OperationLaunched, [](TtrdFileOperations *op) {
-        QObject::connect(&op->Job(), &TZMJob::QuestionAsked, &op->Job(),
-                         [op](const TZMQuestion &) { op->Job().Answer({dmmrOK, {}}); });
-    });
     ASSERT_TRUE(ConfirmAndWait(dialog));
     EXPECT_EQ(ReadTree(root + "new/deeper"), (TTree{{"a", "file:a"}}));
     EXPECT_EQ(QDir::currentPath(), cwd);
