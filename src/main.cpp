@@ -1,11 +1,15 @@
 #include "frmLV/frmFolderViewWindow.h"
 #include "fileops/frmFileOperations.h"
 #include "fileops/uElevatedReplay.h"
+#include "frmDiff/uFormDiffs.h"
+#include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
+#include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "lang/uLang.h"
@@ -30,8 +34,10 @@ struct TRole
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
+    {"-ZMDiff", RunDiffToolRole},
     {"-ZMHash", RunHashToolRole, true},
     {"-ZMOperation", RunOperationRole, true},
+    {"-ZMDupFinder", DupFinderRoleMain, true},
 };
 
 const TRole *FindRole(const QStringList &args)
@@ -67,6 +73,7 @@ int main(int argc, char *argv[])
     ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
     LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
+    LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
     InitSpecialFolderPIDLs();
     StartSyncRootsWatch(SettingsFilePath);
 

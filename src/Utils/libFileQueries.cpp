@@ -6,6 +6,8 @@
 #include "Utils/uUserQuestions.h"
 #include "Utils/uZMJob.h"
 #include "lang/uLang.h"
+#include "platform/FindData.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uZMRemoval.h"
@@ -13,9 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -42,12 +42,12 @@ void SortWithoutCase(QStringList &list)
 
 int EnsureFolderExists(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isDir())
+    const auto st = ZMPosix::EntryStat(path);
+    if (st && st->IsFolder)
         return 1;
-    if (info.exists() || info.isSymLink())
+    if (st)
         return 2;
-    return QDir().mkpath(path) ? 0 : 3;
+    return ZMPosix::MakePath(path) ? 0 : 3;
 }
 
 qint64 GetFileSizeByName(const QString &path, bool zeroForFolders)
@@ -151,32 +151,25 @@ TFolderListing ListOneFolder(const QString &folder, const QString &folderMask, c
     if (folder.isEmpty())
         return result; // names no folder (never the current one)
     const QString base = IncludeTrailingSlash(folder);
-    QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        it.next();
-        const QString name = it.fileName();
+    ReadFolderEntries(base, false, [&](const QByteArray &, const FindData &d) {
+        const QString &name = d.cFileName;
         if (!includeHidden && name.startsWith(u'.'))
-            continue;
-        const auto st = ZMPosix::EntryStat(base + name);
-        if (!st)
-            continue;
+            return true;
         const QString text = fullPaths ? base + name : name;
-        if (st->IsFolder) {
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             if (!includeFolders || !MaskAccepts(name, folderMask))
-                continue;
-            (st->IsSymLink ? result.LinkedFolders : result.Folders) << text;
+                return true;
+            (d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? result.LinkedFolders : result.Folders) << text;
         } else {
             if (!includeFiles || !MaskAccepts(name, fileMask))
-                continue;
+                return true;
             result.Files << text;
         }
-        if (callback) {
+        if (callback)
             callback(folder, int(result.Folders.size() + result.LinkedFolders.size()), int(result.Files.size()),
                      result.Stopped);
-            if (result.Stopped)
-                break;
-        }
-    }
+        return !result.Stopped;
+    });
     return result;
 }
 
@@ -227,11 +220,12 @@ QStringList ListFilesRecursive(const QString &root, const QString &mask, bool in
 
 bool FilesHaveSameContent(const QString &file1, const QString &file2)
 {
-    QFile a(file1), b(file2);
-    if (!a.open(QIODevice::ReadOnly))
-        throw EZMFileError(QStringLiteral("%1: %2").arg(file1, a.errorString()).toStdString());
-    if (!b.open(QIODevice::ReadOnly))
-        throw EZMFileError(QStringLiteral("%1: %2").arg(file2, b.errorString()).toStdString());
+    QFile a, b;
+    int error = 0;
+    if (!ZMPosix::OpenFile(a, file1, QIODevice::ReadOnly, &error))
+        throw EZMFileError(QStringLiteral("%1: %2").arg(file1, ZMPosix::ErrorText(error)).toStdString());
+    if (!ZMPosix::OpenFile(b, file2, QIODevice::ReadOnly, &error))
+        throw EZMFileError(QStringLiteral("%1: %2").arg(file2, ZMPosix::ErrorText(error)).toStdString());
     if (a.size() != b.size())
         return false;
     constexpr qint64 kBlock = 1 << 20;
@@ -377,7 +371,7 @@ bool TShellOperation::Progress(const QString &path, const QString &target)
 
 TStep TShellOperation::Error(const QString &path, int code)
 {
-    const QString text = QStringLiteral("%1\r\n%2").arg(path, GetSystemErrorText(code));
+    const QString text = QStringLiteral("%1\r\n%2").arg(ZMPathForDisplay(path), GetSystemErrorText(code));
     FErrors << text;
     if (!(FFlags & FOF_NOERRORUI))
         FAsk(text, MB_OK | MB_ICONERROR);
@@ -447,10 +441,11 @@ TStep TShellOperation::PlaceFile(const QString &source, const QString &target, b
 TStep TShellOperation::PlaceChildren(const QString &source, const QString &target, bool move)
 {
     TStep worst = TStep::Done;
-    QDirIterator it(source, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     QStringList children;
-    while (it.hasNext())
-        children << it.next();
+    ReadFolderEntries(IncludeTrailingSlash(source), false, [&](const QByteArray &, const FindData &d) {
+        children << IncludeTrailingSlash(source) + d.cFileName;
+        return true;
+    });
     FJob.AddTotals(0, children.size());
     for (const QString &child : children) {
         const TStep step = Place(child, IncludeTrailingSlash(target) + NameOf(child), move);
@@ -459,7 +454,7 @@ TStep TShellOperation::PlaceChildren(const QString &source, const QString &targe
         if (step != TStep::Done)
             worst = TStep::Failed == step ? step : worst == TStep::Done ? step : worst;
     }
-    if (move && worst == TStep::Done && !QDir().rmdir(source))
+    if (move && worst == TStep::Done && !ZMPosix::RemoveEmptyFolder(source))
         return Error(source, ZMPosix::LastError());
     return worst;
 }
@@ -490,8 +485,8 @@ TStep TShellOperation::Place(const QString &source, QString target, bool move)
         if (error != EXDEV)
             return Error(source, error);
     }
-    if (!QDir().mkdir(target))
-        return Error(target, ZMPosix::LastError());
+    if (!ZMPosix::MakeFolder(target, &error))
+        return Error(target, error);
     return PlaceChildren(source, target, move);
 }
 

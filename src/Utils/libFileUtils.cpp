@@ -91,7 +91,7 @@ QString GetFileDescription(const QString &fileName)
 QString GetLongPathOf(const QString &path)
 {
     const QString trimmed = path.trimmed();
-    return QFileInfo::exists(trimmed) ? trimmed : path;
+    return ZMPosix::Exists(trimmed) ? trimmed : path;
 }
 
 QString GetShortPathOf(const QString &path) { return GetLongPathOf(path); }

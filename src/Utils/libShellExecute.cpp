@@ -4,15 +4,17 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
+#include "platform/uOSServices.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uXdgApps.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 
 namespace {
 
@@ -21,14 +23,10 @@ TLaunchRunner Runner = &DefaultRunner;
 
 int DefaultRunner(const TLaunchPlan &plan)
 {
-    QProcess process;
-    process.setProgram(plan.Program);
-    process.setArguments(plan.Arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    if (process.startDetached())
+    int error = 0;
+    if (StartDetachedProcess(plan.Program, plan.Arguments, &error))
         return seOk;
-    const QFileInfo program(plan.Program);
-    return !program.exists() ? seFileNotFound : !program.isExecutable() ? seAccessDenied : seFileNotFound;
+    return error == EACCES || error == EPERM ? seAccessDenied : seFileNotFound;
 }
 
 bool IsUrl(const QString &text)
@@ -65,9 +63,15 @@ TLaunchPlan PlanDesktopEntry(const TZMDesktopEntry &entry, const QStringList &fi
     return Plan(program, args.mid(1));
 }
 
-bool IsProgram(const QFileInfo &info)
+bool IsDesktopEntryFile(const QString &path)
 {
-    return info.isFile() && info.isExecutable() && !info.fileName().endsWith(QLatin1String(".desktop"));
+    return path.endsWith(QLatin1String(".desktop")) && ZMPosix::IsRegularFile(path);
+}
+
+bool IsProgram(const QString &path)
+{
+    return ZMPosix::IsRegularFile(path) && ZMPosix::CanExecute(path)
+           && !path.endsWith(QLatin1String(".desktop"));
 }
 
 TLaunchPlan PlanDocument(const QString &file)
@@ -111,20 +115,21 @@ TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, con
         plan = program.isEmpty() ? Failure(seFileNotFound) : Plan(program, arguments);
         return runAs ? Elevated(plan) : plan;
     }
-    const QFileInfo info(file);
-    if (!info.exists())
-        return Failure(QFileInfo(info.absolutePath()).isDir() ? seFileNotFound : sePathNotFound);
-    if (IsProgram(info))
-        plan = Plan(info.absoluteFilePath(), arguments);
-    else if (info.isFile() && info.fileName().endsWith(QLatin1String(".desktop"))) {
-        const auto entry = ZMXdgApps::ReadDesktopEntry(info.absoluteFilePath());
+    // Our own checks on the path's bytes: QFileInfo cannot reach a name that is not UTF-8.
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!ZMPosix::Exists(path))
+        return Failure(ZMPosix::IsFolder(QFileInfo(path).absolutePath()) ? seFileNotFound : sePathNotFound);
+    if (IsProgram(path))
+        plan = Plan(path, arguments);
+    else if (IsDesktopEntryFile(path)) {
+        const auto entry = ZMXdgApps::ReadDesktopEntry(path);
         plan = entry ? PlanDesktopEntry(*entry, arguments) : Failure(seAssocIncomplete);
-    } else if (!info.isReadable())
+    } else if (!ZMPosix::CanRead(path))
         return Failure(seAccessDenied);
-    else if (info.isDir())
-        plan = XdgOpen(info.absoluteFilePath());
+    else if (ZMPosix::IsFolder(path))
+        plan = XdgOpen(path);
     else
-        plan = PlanDocument(info.absoluteFilePath());
+        plan = PlanDocument(path);
     return runAs ? Elevated(plan) : plan;
 }
 
@@ -186,10 +191,10 @@ void ShowShellExecuteError(QWidget *window, const QString &message)
 
 bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile)
 {
-    const QFileInfo info(targetFile);
+    const QString target = QFileInfo(targetFile).absoluteFilePath();
     QList<TLaunchPlan> plans;
-    if (info.isFile() && info.fileName().endsWith(QLatin1String(".desktop"))) {
-        if (const auto entry = ZMXdgApps::ReadDesktopEntry(info.absoluteFilePath())) {
+    if (IsDesktopEntryFile(target)) {
+        if (const auto entry = ZMXdgApps::ReadDesktopEntry(target)) {
             // An application that takes one file at a time gets one start per file.
             if (ZMXdgApps::ExecTakesOneFile(*entry))
                 for (const QString &file : files)
@@ -197,8 +202,8 @@ bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFil
             else
                 plans << PlanDesktopEntry(*entry, files);
         }
-    } else if (IsProgram(info)) {
-        plans << Plan(info.absoluteFilePath(), files);
+    } else if (IsProgram(target)) {
+        plans << Plan(target, files);
     }
     if (plans.isEmpty() || std::any_of(plans.cbegin(), plans.cend(), [](const TLaunchPlan &p) { return p.Error != seOk; }))
         return false;

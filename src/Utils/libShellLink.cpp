@@ -2,6 +2,8 @@
 
 #include "Utils/uPIDL.h"
 #include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uXdgApps.h"
 
 #include <QFile>
@@ -88,7 +90,7 @@ bool ParsingNameExists(const QString &name)
 {
     if (name.isEmpty())
         return false;
-    return name.startsWith(u'/') ? QFileInfo::exists(name) : !PathToPIDL(name).IsNone();
+    return name.startsWith(u'/') ? ZMPosix::Exists(name) : !PathToPIDL(name).IsNone();
 }
 
 bool Fail(QString *error, const QString &text)
@@ -118,12 +120,11 @@ bool CreateShortcut(const QString &target, const QString &description, const QSt
         QString path = target;
         while (path.size() > 1 && path.endsWith(u'/'))
             path.chop(1);
-        const QFileInfo existing(linkFile);
-        if (existing.exists() || existing.isSymLink())
-            return Fail(error, QStringLiteral("%1 already exists").arg(linkFile));
-        QFile link(path);
-        if (!link.link(linkFile)) // symlink(2): never replaces an existing file
-            return Fail(error, link.errorString());
+        if (ZMPosix::EntryStat(linkFile))
+            return Fail(error, QStringLiteral("%1 already exists").arg(ZMPathForDisplay(linkFile)));
+        int code = 0;
+        if (!ZMPosix::MakeSymLink(path, linkFile, &code)) // never replaces an existing file
+            return Fail(error, ZMPosix::ErrorText(code));
         if (createdFile)
             *createdFile = linkFile;
         return true;
@@ -165,7 +166,7 @@ bool CreateShortcutToPIDL(const ItemIdList &target, const QString &description, 
 bool IsShellLink(const QString &linkFile)
 {
     const QFileInfo info(linkFile);
-    if (info.isSymLink())
+    if (!ZMPosix::SymLinkTarget(linkFile).isEmpty())
         return true;
     return IsDesktopFile(info) &&
            ReadDesktopGroup(linkFile).value(QStringLiteral("Type")).compare(u"Link", Qt::CaseInsensitive) == 0;
@@ -176,8 +177,8 @@ bool GetShellLinkInfo(const QString &linkFile, TShellLinkInfo &info)
     info = TShellLinkInfo();
     const QFileInfo file(linkFile);
     QString parsingName;
-    if (file.isSymLink()) {
-        parsingName = file.symLinkTarget();
+    if (const QString target = ZMPosix::SymLinkTarget(linkFile); !target.isEmpty()) {
+        parsingName = target;
         info.PathName = parsingName;
     } else if (IsDesktopFile(file)) {
         const QHash<QString, QString> keys = ReadDesktopGroup(linkFile);

@@ -4,7 +4,10 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uXdgDirs.h"
+#include "platform/uZMRemoval.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,11 +27,7 @@ bool &Scanned()
     return scanned;
 }
 
-bool EntryExists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
+bool EntryExists(const QString &path) { return ZMPosix::EntryStat(path).has_value(); }
 
 bool Failed(QWidget *window, QString *errorText, const QString &reason)
 {
@@ -46,17 +45,18 @@ bool CreateNewFile(const QString &folder, const QString &base, const QString &ex
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const QString path = FreeNewItemName(folder, base, extension);
-        QFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        QFile file; // opened on the path's own bytes: the folder's name need not be UTF-8
+        int error = 0;
+        if (!ZMPosix::OpenFile(file, path, QIODevice::WriteOnly | QIODevice::NewOnly, &error)) {
             if (EntryExists(path))
                 continue;
-            reason = file.errorString();
+            reason = ZMPosix::ErrorText(error);
             return false;
         }
         if (file.write(content) != content.size() || !file.flush()) {
             reason = file.errorString();
             file.close();
-            file.remove();
+            RemoveFileNoFollow(path);
             return false;
         }
         newPath = path;
@@ -159,8 +159,8 @@ bool CreateShellNewItem(QWidget *window, int choice, const QString &folder, QStr
         return Failed(window, errorText, reason);
     case ZMNewFolder: {
         const QString path = FreeNewItemName(folder, wantedName.isEmpty() ? ZMText("ZMNewFolderName") : wantedName, QString());
-        if (!QDir().mkdir(path))
-            return Failed(window, errorText, ZMText("ZMNewErrFolder").arg(path));
+        if (!ZMPosix::MakeFolder(path))
+            return Failed(window, errorText, ZMText("ZMNewErrFolder").arg(ZMPathForDisplay(path)));
         newPath = path;
         return true;
     }

@@ -33,10 +33,9 @@ namespace {
 // Following links: 0 missing, 1 file, 2 folder.
 int ExistsAs(const QString &path)
 {
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.exists())
+    if (!ZMPosix::Exists(path))
         return 0;
-    return info.isDir() ? 2 : 1;
+    return ZMPosix::IsFolder(path) ? 2 : 1;
 }
 
 bool ChildHas(const ShellFolderPtr &folder, const ItemIdList &child, quint32 bit)

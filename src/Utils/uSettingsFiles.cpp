@@ -121,16 +121,24 @@ std::unique_ptr<TZMIniFile> OpenIniWithRetry(const QString &fileName, int timeou
     for (;;) {
         try {
             return std::make_unique<TZMIniFile>(fileName);
-        } catch (const EZMIniFileError &) {
+        } catch (const EZMIniFileBusy &) {
             if (clock.elapsed() + RetryStepMs > timeoutMs)
                 return nullptr;
             QThread::msleep(RetryStepMs);
+        } catch (const EZMIniFileError &error) {
+            // Not a regular file, or no access: waiting would not change it.
+            qWarning("%s", error.what());
+            return nullptr;
         }
     }
 }
 
 void WriteIniStringRetry(const QString &fileName, const QString &section, const QString &key, const QString &value)
 {
+    if (!TZMIniFile::IsValidSectionName(section) || !TZMIniFile::IsValidKeyName(key)) {
+        qWarning("Setting name cannot be stored: [%s] %s", qUtf8Printable(section), qUtf8Printable(key));
+        return;
+    }
     const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(fileName);
     if (!ini)
         return;
@@ -200,6 +208,10 @@ int ReadRememberedChoice(const QString &key)
 
 void WriteRememberedChoice(const QString &key, int choice)
 {
+    if (!TZMIniFile::IsValidKeyName(key)) {
+        qWarning("Setting name cannot be stored: %s", qUtf8Printable(key));
+        return;
+    }
     if (const std::unique_ptr<TZMIniFile> ini = OpenSettingsOnce()) {
         ini->WriteInteger(RememberedChoicesSection, key, choice);
         FlushQuietly(*ini);

@@ -37,8 +37,9 @@ TSettingsPaths ComputeSettingsPaths(const QString &exeFolder, const QString &roa
 // The time-out every caller uses for the settings file.
 constexpr int IniRetryTimeoutMs = 5000;
 
-// Opens an INI file, trying again every 100 ms while it is locked or cannot
-// be read, until timeoutMs have passed; nullptr when every attempt failed.
+// Opens an INI file, trying again every 100 ms while another process holds
+// its lock, until timeoutMs have passed; nullptr when every attempt failed, and
+// at once (with a warning) when the path is no regular file or cannot be read.
 std::unique_ptr<TZMIniFile> OpenIniWithRetry(const QString &fileName, int timeoutMs = IniRetryTimeoutMs);
 // Write one value and flush at once; nothing is written (or reported) when the
 // file stays unavailable.

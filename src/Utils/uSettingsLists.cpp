@@ -443,6 +443,11 @@ bool SaveNonWinFSHandlers(const QString &section)
 {
     if (!GNonWinFSIni)
         return false;
+    // An entry the file cannot hold would vanish or change another one on the
+    // next read: refuse the whole table before anything is changed.
+    for (const TNonWinFSIniRecord &record : NonWinFSHandlers)
+        if (!TZMIniFile::IsValidKeyName(record.Extensions))
+            return false;
     try {
         GNonWinFSIni->EraseSection(section);
         for (const TNonWinFSIniRecord &record : NonWinFSHandlers)

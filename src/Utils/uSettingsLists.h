@@ -114,8 +114,9 @@ int GetForcedViewMode(const QString &fileName);
 // Reads the handler table once per process (later calls return at once) and
 // keeps the INI object for SaveNonWinFSHandlers.
 void LoadNonWinFSHandlers(const QString &iniFileName, const QString &section);
-// Rewrites the section from the table; false when nothing was loaded or the
-// file could not be written.
+// Rewrites the section from the table; false when nothing was loaded, an
+// entry's extensions cannot be stored as a key (nothing is changed then), or
+// the file could not be written.
 bool SaveNonWinFSHandlers(const QString &section);
 // Drops the table and its INI object (module shutdown; tests).
 void FreeNonWinFSHandlers();

@@ -1,14 +1,20 @@
 #include "Utils/uThumbnails.h"
 
+#include "Utils/clsZMXPluginManagment.h"
+#include "Utils/uDWGView.h"
 #include "platform/FreedesktopThumbnails.h"
+#include "platform/uDesktopThumbnailers.h"
 #include "platform/IconRegistry.h"
+#include "platform/uPosixFiles.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +25,12 @@ namespace {
 std::atomic<QRgb> GThumbBackground{qRgb(255, 255, 255)};
 
 int RoundHalfEven(double Value) { return int(std::nearbyint(Value)); }
+
+bool OnUserInterfaceThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
 } // namespace
 
 void SetThumbnailBackground(const QColor &Color) { GThumbBackground.store(Color.rgb()); }
@@ -120,16 +132,68 @@ QStringList PictureExtensionList()
     return list;
 }
 
+namespace {
+// Our decoders' result: the picture fitted into the request's box, opaque, on
+// the window colour.
+void SetOpaqueThumbnail(QImage Image, const QSize &Source, QString &SizeText,
+                        TThumbRequestFormats &Request)
+{
+    const QSize fit = ThumbnailFitSize(Source, QSize(Request.Width, Request.Height));
+    if (Image.size() != fit)
+        Image = Image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage result(fit, QImage::Format_RGB32);
+    result.fill(ThumbnailBackground());
+    {
+        QPainter painter(&result);
+        painter.drawImage(0, 0, Image);
+    }
+    SizeText = QStringLiteral("%1 x %2").arg(Source.width()).arg(Source.height());
+    Request.Bitmap = result;
+    Request.IconIndex = -1;
+    Request.Width = fit.width();
+    Request.Height = fit.height();
+}
+
+// Drawings: the preview bitmap in their header area; none without one.
+bool GetCADThumbnail(const QString &Path, QString &SizeText, TThumbRequestFormats &Request)
+{
+    QFile file(Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QImage preview = DWG::Read(file).Preview;
+    if (preview.isNull())
+        return false;
+    SetOpaqueThumbnail(preview, preview.size(), SizeText, Request);
+    return true;
+}
+
+
+bool IsDrawingExtension(const QString &Ext)
+{
+    return Ext == QLatin1String("dwg") || Ext == QLatin1String("dwf") || Ext == QLatin1String("dxf");
+}
+
+bool OurDecodersRead(const QString &Path)
+{
+    const QString ext = QFileInfo(Path).suffix().toLower();
+    return IsDrawingExtension(ext) || (ext != QLatin1String("ico") && PictureExtensionList().contains(ext));
+}
+} // namespace
+
 bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequestFormats &Request)
 {
-    const QFileInfo info(Path);
-    if (!info.isFile())
+    if (!ZMPosix::IsRegularFile(Path)) // a pipe or a device is never opened
         return false;
-    const QString ext = info.suffix().toLower();
+    const QString ext = QFileInfo(Path).suffix().toLower();
+    if (IsDrawingExtension(ext))
+        return GetCADThumbnail(Path, SizeText, Request);
     if (ext == QLatin1String("ico") || !PictureExtensionList().contains(ext))
         return false;
 
-    QImageReader reader(Path);
+    QFile file; // opened on the path's own bytes: the name need not be UTF-8
+    if (!ZMPosix::OpenFile(file, Path, QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file, ext.toLatin1());
     reader.setAutoTransform(true);
     QSize source = reader.size();
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
@@ -147,22 +211,7 @@ bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequest
     }
     if (image.isNull())
         return false;
-    const QSize fit = ThumbnailFitSize(source, QSize(Request.Width, Request.Height));
-    if (image.size() != fit)
-        image = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-
-    // Thumbnails of our decoders are opaque, on the window colour.
-    QImage result(fit, QImage::Format_RGB32);
-    result.fill(ThumbnailBackground());
-    {
-        QPainter painter(&result);
-        painter.drawImage(0, 0, image);
-    }
-    SizeText = QStringLiteral("%1 x %2").arg(source.width()).arg(source.height());
-    Request.Bitmap = result;
-    Request.IconIndex = -1;
-    Request.Width = fit.width();
-    Request.Height = fit.height();
+    SetOpaqueThumbnail(image, source, SizeText, Request);
     return true;
 }
 
@@ -171,7 +220,13 @@ bool GetImageFileThumbnail(const QString &Path, QString &SizeText, TThumbRequest
 
 bool GetShellThumbnailOfFile(const QString &Path, TThumbRequestFormats &Request)
 {
-    const QImage cached = FreedesktopThumbnails::Lookup(Path, std::max(Request.Width, Request.Height));
+    const int wanted = std::max(Request.Width, Request.Height);
+    QImage cached = FreedesktopThumbnails::Lookup(Path, wanted);
+    // The desktop's thumbnailers are programs that may take seconds: they run
+    // only off the user-interface thread, and only for files our own decoders
+    // cannot read.
+    if (cached.isNull() && !OnUserInterfaceThread() && !OurDecodersRead(Path))
+        cached = DesktopThumbnailers::Generate(Path, wanted);
     if (!cached.isNull()) {
         const QSize fit = ThumbnailFitSize(cached.size(), QSize(Request.Width, Request.Height));
         QImage image = cached.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -194,6 +249,17 @@ bool GetShellThumbnailOfFile(const QString &Path, TThumbRequestFormats &Request)
 bool GetItemThumbnail(const QString &Path, TThumbRequestFormats &Request)
 {
     Request.Clear();
+    // Plug-ins first; what goes wrong in this route only ends it.
+    try {
+        QImage drawn;
+        if (GetPluginThumbnail(Path, drawn, Request.Height, Request.Width)) {
+            Request.Bitmap = drawn.convertToFormat(QImage::Format_RGB32);
+            Request.Width = Request.Bitmap.width();
+            Request.Height = Request.Bitmap.height();
+            return true;
+        }
+    } catch (...) {
+    }
     const bool allowIcon = Request.AllowIcon;
     Request.AllowIcon = false;
     QString sizeText;

@@ -2,15 +2,26 @@
 
 namespace {
 
-QChar Fold(QChar c)
+// Masks match by character, not by UTF-16 unit: a character outside the basic
+// plane is one character. A lone surrogate (an undecodable byte of a file
+// name) stays one character of its own.
+QList<char32_t> CodePoints(const QString &text)
 {
-    return c.toCaseFolded();
+    QList<char32_t> out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            out.append(QChar::surrogateToUcs4(u, text.at(i + 1).unicode()));
+            ++i;
+        } else {
+            out.append(u);
+        }
+    }
+    return out;
 }
 
-QString FoldText(const QString &text)
-{
-    return text.toCaseFolded();
-}
+char32_t Fold(char32_t c) { return QChar::toCaseFolded(c); }
 
 } // namespace
 
@@ -36,34 +47,35 @@ bool TZMMask::Compile(const QString &mask, TPattern &pattern)
         pattern.MatchesAll = true;
         return true;
     }
-    for (qsizetype i = 0; i < mask.size(); ++i) {
-        const QChar c = mask.at(i);
+    const QList<char32_t> chars = CodePoints(mask);
+    for (qsizetype i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars.at(i);
         TToken token;
-        if (c == QLatin1Char('*')) {
+        if (c == U'*') {
             // Runs of stars are one star.
             if (!pattern.Tokens.isEmpty() && pattern.Tokens.last().Kind == TToken::tkAnyRun)
                 continue;
             token.Kind = TToken::tkAnyRun;
-        } else if (c == QLatin1Char('?')) {
+        } else if (c == U'?') {
             token.Kind = TToken::tkAnyOne;
-        } else if (c == QLatin1Char('[')) {
+        } else if (c == U'[') {
             token.Kind = TToken::tkSet;
             qsizetype j = i + 1;
-            if (j < mask.size() && (mask.at(j) == QLatin1Char('!') || mask.at(j) == QLatin1Char('^'))) {
+            if (j < chars.size() && (chars.at(j) == U'!' || chars.at(j) == U'^')) {
                 token.Negated = true;
                 ++j;
             }
             // A "]" right after the opening bracket is a member of the set.
             const qsizetype firstMember = j;
             bool closed = false;
-            for (; j < mask.size(); ++j) {
-                const QChar s = mask.at(j);
-                if (s == QLatin1Char(']') && j > firstMember) {
+            for (; j < chars.size(); ++j) {
+                const char32_t s = chars.at(j);
+                if (s == U']' && j > firstMember) {
                     closed = true;
                     break;
                 }
-                if (j + 2 < mask.size() && mask.at(j + 1) == QLatin1Char('-') && mask.at(j + 2) != QLatin1Char(']')) {
-                    QChar low = s, high = mask.at(j + 2);
+                if (j + 2 < chars.size() && chars.at(j + 1) == U'-' && chars.at(j + 2) != U']') {
+                    char32_t low = s, high = chars.at(j + 2);
                     if (high < low)
                         std::swap(low, high);
                     token.Ranges.append({low, high});
@@ -83,12 +95,12 @@ bool TZMMask::Compile(const QString &mask, TPattern &pattern)
     return true;
 }
 
-bool TZMMask::SetMatches(const TToken &token, QChar c)
+bool TZMMask::SetMatches(const TToken &token, char32_t c)
 {
-    const QChar variants[3] = {c, c.toLower(), c.toUpper()};
+    const char32_t variants[3] = {c, QChar::toLower(c), QChar::toUpper(c)};
     bool inSet = false;
     for (const auto &range : token.Ranges) {
-        for (QChar v : variants) {
+        for (char32_t v : variants) {
             if (range.first <= v && v <= range.second) {
                 inSet = true;
                 break;
@@ -102,7 +114,7 @@ bool TZMMask::SetMatches(const TToken &token, QChar c)
 
 // Greedy matching with one back-tracking point (the last star): linear in
 // practice, at worst the product of the two lengths.
-bool TZMMask::MatchPattern(const TPattern &pattern, const QString &foldedName, const QString &name)
+bool TZMMask::MatchPattern(const TPattern &pattern, const QList<char32_t> &foldedName, const QList<char32_t> &name)
 {
     if (pattern.MatchesAll)
         return true;
@@ -146,13 +158,12 @@ bool TZMMask::Matches(const QString &name) const
 {
     if (FPatterns.isEmpty())
         return false;
-    // Folding keeps the length for the characters of file names; when it
-    // does not (a few ligatures), compare the name as it is.
-    QString folded = FoldText(name);
-    if (folded.size() != name.size())
-        folded = name;
+    const QList<char32_t> chars = CodePoints(name);
+    QList<char32_t> folded = chars;
+    for (char32_t &c : folded)
+        c = Fold(c);
     for (const TPattern &pattern : FPatterns) {
-        if (MatchPattern(pattern, folded, name))
+        if (MatchPattern(pattern, folded, chars))
             return true;
     }
     return false;

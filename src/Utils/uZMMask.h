@@ -38,8 +38,8 @@ private:
         enum TKind : unsigned char { tkChar, tkAnyOne, tkAnyRun, tkSet };
         TKind Kind = tkChar;
         bool Negated = false;
-        QChar Char;                       // folded, for tkChar
-        QVector<QPair<QChar, QChar>> Ranges; // for tkSet, bounds as typed
+        char32_t Char = 0;                        // folded, for tkChar
+        QVector<QPair<char32_t, char32_t>> Ranges; // for tkSet, bounds as typed
     };
     struct TPattern
     {
@@ -48,8 +48,8 @@ private:
     };
 
     static bool Compile(const QString &mask, TPattern &pattern);
-    static bool SetMatches(const TToken &token, QChar c);
-    static bool MatchPattern(const TPattern &pattern, const QString &foldedName, const QString &name);
+    static bool SetMatches(const TToken &token, char32_t c);
+    static bool MatchPattern(const TPattern &pattern, const QList<char32_t> &foldedName, const QList<char32_t> &name);
 
     QString FText;
     QVector<TPattern> FPatterns;

@@ -1,5 +1,7 @@
 #include "frmDiff/frmDiffText.h"
 
+#include "frmDiff/uDiffReports.h"
+
 #include "UtilsUI/libFolderPickers.h"
 #include "Utils/uSettings.h"
 #include "UtilsUI/uZMCommons.h"
@@ -317,6 +319,7 @@ void TFrameDiffTxt::OpenFile(TDiffSide side, const QString &path)
     FLblEOL[side]->setText(EolText(file.EOLStyle));
     FLblCP[side]->setText(CharsetText(file.Charset, side));
     OpenStringList(side, file.Lines);
+    FFinalLineBreak[side] = file.FinalLineBreak;
     FEdPath[side]->setText(path);
     FEdPath[side]->setToolTip(path);
 }
@@ -325,6 +328,7 @@ void TFrameDiffTxt::OpenStringList(TDiffSide side, const QStringList &lines)
 {
     ClearView(side == dsLeft, side == dsRight);
     FSource[side] = lines;
+    FFinalLineBreak[side] = true;
     FHashes[side] = BuildHashList(lines);
     RefreshRowCounts();
     AutoFitColumns();
@@ -819,6 +823,21 @@ void TFrameDiffTxt::WatchedFileChanged(TDiffSide side, const QString &path)
     } else if (!FWatch[side]->directories().contains(folder)) {
         FWatch[side]->addPath(folder);
     }
+}
+
+bool TFrameDiffTxt::SaveDiffReport(const QString &path, QString &error) const
+{
+    const auto side = [this](TDiffSide s) {
+        TReportText text;
+        text.Path = FFile[s];
+        text.Lines = FSource[s];
+        text.FinalLineBreak = FFinalLineBreak[s];
+        const QFileInfo info(FFile[s]);
+        if (!FFile[s].isEmpty() && info.exists())
+            text.Modified = info.lastModified();
+        return text;
+    };
+    return WriteReportFile(path, BuildTextDiffReport(side(dsLeft), side(dsRight), FCompared), error);
 }
 
 void TFrameDiffTxt::OnActivateInternal()

@@ -84,6 +84,9 @@ public:
 
     // Offers to reload a loaded file that changed on disk.
     void OnActivateInternal();
+    // Writes the unified-diff report of the last comparison (only the two
+    // header lines before one); false with the reason in error.
+    bool SaveDiffReport(const QString &path, QString &error) const;
     // The text font of the left view, given to the gutters and the right view.
     void SetTextFont(const QFont &font);
     void UpdateVTFont();
@@ -176,6 +179,7 @@ private:
     std::array<QStringList, 2> FSource;
     std::array<std::vector<std::uint32_t>, 2> FHashes;
     std::array<QString, 2> FFile;
+    std::array<bool, 2> FFinalLineBreak{true, true};
     std::array<bool, 2> FFileHasChanged{false, false};
     std::array<int, 2> FLongestTextWidth{0, 0};
 

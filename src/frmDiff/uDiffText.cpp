@@ -7,6 +7,21 @@
 
 namespace {
 constexpr int ReadBufferSize = 61440;
+// Whether the last character of the text is a line break, in the code units
+// of its character set.
+bool EndsWithLineBreak(QFile &device, TStreamCharSet charset)
+{
+    const qint64 size = device.size();
+    if (size == 0)
+        return true;
+    const bool wide = charset == csUnicode || charset == csUnicodeSwapped;
+    if (!device.seek(size - (wide ? 2 : 1)))
+        return true;
+    const QByteArray tail = device.read(wide ? 2 : 1);
+    const char last = charset == csUnicode ? tail.at(0) : tail.at(tail.size() - 1);
+    const char other = wide ? (charset == csUnicode ? tail.at(1) : tail.at(0)) : 0;
+    return other == 0 && (last == '\n' || last == '\r');
+}
 } // namespace
 
 bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
@@ -31,6 +46,7 @@ bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
         }
         file.EOLStyle = reader.EOLStyle();
         file.Charset = reader.Charset();
+        file.FinalLineBreak = EndsWithLineBreak(device, file.Charset);
     } catch (const std::exception &e) {
         error = QString::fromLocal8Bit(e.what());
         file = TDiffTextFile{};

@@ -17,6 +17,7 @@ struct TDiffTextFile
     int LongestLine = -1; // index of the line with the most characters
     TEOLStyle EOLStyle = esUnknown;
     TStreamCharSet Charset = csAnsi;
+    bool FinalLineBreak = true; // the last line ends with a line break (or there is none)
 };
 
 // Reads a text file line by line through the wide-text reader (any byte-order

@@ -4,12 +4,13 @@
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
 #include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
-#include "Utils/uOnlineStorage.h"
 #include "Utils/uThreadManager.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
@@ -60,7 +61,7 @@ qint64 FolderSizeBelow(const QString &root, const std::atomic<bool> &cancel)
         ReadFolderEntries(folder, false, [&](const QByteArray &raw, const FindData &d) {
             const bool link = d.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
             if ((d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && !link)
-                work << folder + QFile::decodeName(raw) + u'/';
+                work << folder + ZMPathFromBytes(raw) + u'/';
             else
                 total += qint64(d.nFileSize);
             return !cancel.load();
@@ -496,7 +497,7 @@ PFSItem TIShellFolderList::AddShellItem(const ShellFolderPtr &parent, const Item
 {
     const QString fsPath = parent->FileSystemPath();
     if (!nameFromShell && !data.cFileName.isEmpty())
-        return MakeFileSystemItem(parent, parent->AbsoluteList(), fsPath, QFile::encodeName(data.cFileName), data);
+        return MakeFileSystemItem(parent, parent->AbsoluteList(), fsPath, ZMPathToBytes(data.cFileName), data);
     auto *item = new TFSItem;
     item->FullID = parent->AbsoluteList().Appended(child);
     item->ShellFolder = parent;
@@ -877,7 +878,7 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
     const ItemIdList renamed = item->ShellFolder->SetNameOf(item->ID(), newName, &error);
     if (renamed.IsNone()) {
         if (OnRenameError)
-            OnRenameError(ZMText("ZMListRenameFailed").arg(newName, ZMPosix::ErrorText(error)));
+            OnRenameError(ZMText("ZMListRenameFailed").arg(ZMPathForDisplay(newName), ZMPosix::ErrorText(error)));
         return false;
     }
     item->FullID = item->FullID.Parent().Appended(renamed);
@@ -955,7 +956,7 @@ static bool FirstExistingVariant(QString &text, bool mayRewrite, const std::func
     const QStringList variants{text, QString(text).remove(QRegularExpression(QStringLiteral("^\\s+"))),
                                QString(text).remove(QRegularExpression(QStringLiteral("\\s+$"))), text.trimmed()};
     for (const QString &v : variants) {
-        if (!v.isEmpty() && QFileInfo(make(v)).isDir()) {
+        if (!v.isEmpty() && ZMPosix::IsFolder(make(v))) {
             if (mayRewrite)
                 text = v;
             return true;
@@ -983,7 +984,7 @@ bool TIShellFolderList::IsPathStillAvailable() { return PIDLIsReachable(FullPIDL
 
 bool TIShellFolderList::HasSubFolder(const QString &path)
 {
-    if (!QFileInfo(path).isDir())
+    if (!ZMPosix::IsFolder(path))
         return false;
     bool found = false;
     ReadFolderEntries(path.endsWith(u'/') ? path : path + u'/', false, [&](const QByteArray &, const FindData &d) {
@@ -1020,7 +1021,7 @@ bool TIShellFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, 
                                       QStringList &paths)
 {
     paths.clear();
-    if (!QFileInfo(rootPath).isDir())
+    if (!ZMPosix::IsFolder(rootPath))
         return false;
     const QString base = rootPath.endsWith(u'/') ? rootPath : rootPath + u'/';
     ReadFolderEntries(base, false, [&](const QByteArray &raw, const FindData &d) {
@@ -1028,7 +1029,7 @@ bool TIShellFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, 
             return true;
         if (!showHidden && (d.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
             return true;
-        paths << base + QFile::decodeName(raw);
+        paths << base + ZMPathFromBytes(raw);
         return true;
     });
     if (sorted)

@@ -1,6 +1,7 @@
 #include "frmLV/clsLVItemModel.h"
 
 #include "frmLV/uLVItemQueries.h"
+#include "platform/uPathBytes.h"
 
 #include <QIcon>
 
@@ -26,7 +27,8 @@ QVariant TLVItemModel::data(const QModelIndex &index, int role) const
     const int row = index.row();
     const int col = index.column();
     switch (role) {
-    case Qt::DisplayRole:
+    case Qt::DisplayRole: // undecodable bytes of a name show as the replacement character
+        return ZMPathForDisplay(FQueries->QueryText(row, col));
     case Qt::EditRole:
         return FQueries->QueryText(row, col);
     case Qt::DecorationRole: {
@@ -60,7 +62,7 @@ QVariant TLVItemModel::data(const QModelIndex &index, int role) const
         return ghosted;
     }
     case ZMRole::LargeText:
-        return FQueries->QueryTooltip(row);
+        return ZMPathForDisplay(FQueries->QueryTooltip(row));
     default:
         return {};
     }

@@ -4,12 +4,12 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
+#include "Utils/libShellExecute.h"
 #include "Utils/uColorWord.h"
 #include "Utils/uSettings.h"
 
-#include <QDesktopServices>
 #include <QMessageBox>
-#include <QUrl>
 
 TfrmFolderViewWindow::TfrmFolderViewWindow(const QString &startPath, QWidget *parent)
     : QMainWindow(parent), FModel(std::make_unique<TIShellFolderList>())
@@ -32,7 +32,8 @@ TfrmFolderViewWindow::TfrmFolderViewWindow(const QString &startPath, QWidget *pa
     FModel->bShowHiddenSystem = ZMSettings::ShowHiddenSystem;
     FModel->SetbSortFolders(ZMSettings::SortFolders);
     FModel->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
-    FModel->OnOpenFile = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    // Through our own launcher: a file URL would re-encode a name that is not UTF-8.
+    FModel->OnOpenFile = [this](const QString &path) { ShellExecuteFile(this, path, QString()); };
     FModel->OnErrorMessage = [this](const QString &text) { QMessageBox::warning(this, ZMText("ZMTitle"), text); };
     FModel->OnRenameError = FModel->OnErrorMessage;
     FModel->OnColumnsChanged = [this] { FFrame->SetViewMode(FFrame->ViewMode()); };
@@ -49,7 +50,8 @@ TfrmFolderViewWindow::~TfrmFolderViewWindow()
 
 void TfrmFolderViewWindow::UpdateCaption()
 {
-    const QString caption = FModel->Address.isEmpty() ? ZMText("ZMTitle") : FModel->Address + QStringLiteral(" - ") + ZMText("ZMTitle");
+    const QString caption = FModel->Address.isEmpty() ? ZMText("ZMTitle")
+                                                      : ZMPathForDisplay(FModel->Address) + QStringLiteral(" - ") + ZMText("ZMTitle");
     if (windowTitle() != caption)
         setWindowTitle(caption);
 }

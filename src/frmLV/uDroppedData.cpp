@@ -2,13 +2,15 @@
 
 #include "Utils/libFileUtils.h"
 #include "platform/uPaths.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uZMRemoval.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QIODevice>
 #include <QMimeData>
-#include <QTemporaryFile>
 #include <QUrl>
 
+#include <cerrno>
 #include <functional>
 
 namespace {
@@ -34,30 +36,32 @@ QString CandidateName(const QString &name, int attempt)
 QString WriteNewFile(const QString &folder, const QString &name,
                      const std::function<bool(QIODevice &, QString &)> &write, QString *errorText)
 {
-    QTemporaryFile temporary(folder + QStringLiteral(".zm-drop-XXXXXX"));
+    // Made on the folder's own bytes: its name need not be UTF-8.
+    QFile temporary;
+    int code = 0;
+    const QString temporaryPath = ZMPosix::CreateTempFile(temporary, folder, QStringLiteral(".zm-drop-"), &code);
     QString error;
-    if (!temporary.open()) {
-        error = temporary.errorString();
+    if (temporaryPath.isEmpty()) {
+        error = ZMPosix::ErrorText(code);
     } else if (!write(temporary, error) || !temporary.flush()) {
         if (error.isEmpty())
             error = temporary.errorString();
     } else {
+        temporary.close();
         for (int attempt = 1; attempt <= MaxUniqueTries; ++attempt) {
             const QString target = folder + CandidateName(name, attempt);
-            if (QFileInfo::exists(target))
-                continue;
-            if (temporary.rename(target)) {
-                temporary.setAutoRemove(false);
+            if (ZMPosix::RenameEntry(temporaryPath, target, true, &code))
                 return target;
-            }
-            if (!QFileInfo::exists(target)) { // not a name clash: give up
-                error = temporary.errorString();
+            if (code != EEXIST) { // not a name clash: give up
+                error = ZMPosix::ErrorText(code);
                 break;
             }
         }
         if (error.isEmpty())
-            error = temporary.errorString();
+            error = ZMPosix::ErrorText(EEXIST);
     }
+    if (!temporaryPath.isEmpty())
+        RemoveFileNoFollow(temporaryPath);
     if (errorText)
         *errorText = error;
     return QString();

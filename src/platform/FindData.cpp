@@ -1,5 +1,7 @@
 #include "platform/FindData.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -13,7 +15,7 @@ namespace {
 constexpr qint64 KEpochDelta = 11644473600LL;
 constexpr quint64 KTicksPerSecond = 10000000ULL;
 
-constexpr unsigned KStatxMask = STATX_TYPE | STATX_MODE | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME
+constexpr unsigned KStatxMask = STATX_TYPE | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID | STATX_SIZE | STATX_ATIME
                                 | STATX_MTIME | STATX_CTIME | STATX_BTIME;
 
 struct TIdentity
@@ -74,6 +76,8 @@ void FillFindData(int dirFd, const char *name, const struct statx &sx, bool volu
     else
         data.ftCreationTime = std::min(data.ftLastWriteTime, FromStatx(sx.stx_ctime));
     data.nFileSize = type == S_IFDIR ? 0 : sx.stx_size;
+    data.nNumberOfLinks = sx.stx_nlink;
+    data.dwUnixMode = sx.stx_mode;
 }
 
 int StatxAt(int dirFd, const char *name, struct statx &sx)
@@ -121,7 +125,7 @@ bool ModeWritableBy(quint32 mode, quint32 owner, quint32 group, quint32 euid, co
 
 bool GetFindData(const QString &path, FindData &data)
 {
-    QByteArray native = QFile::encodeName(path);
+    QByteArray native = ZMPathToBytes(path);
     while (native.size() > 1 && native.endsWith('/'))
         native.chop(1);
     struct statx sx{};
@@ -132,13 +136,13 @@ bool GetFindData(const QString &path, FindData &data)
     FillFindData(AT_FDCWD, native.constData(), sx, false, data);
     if (name.startsWith('.')) // the full path given to FillFindData starts with "/"
         data.dwFileAttributes = (data.dwFileAttributes & ~quint32(FILE_ATTRIBUTE_NORMAL)) | FILE_ATTRIBUTE_HIDDEN;
-    data.cFileName = QFile::decodeName(name);
+    data.cFileName = ZMPathFromBytes(name);
     return true;
 }
 
 bool ReadFolderEntries(const QString &folder, bool volumeReadOnly, const TFolderEntryCallback &onEntry, int *error)
 {
-    const int fd = open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = open(ZMPathToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         if (error)
             *error = errno;
@@ -161,7 +165,7 @@ bool ReadFolderEntries(const QString &folder, bool volumeReadOnly, const TFolder
             continue; // removed meanwhile
         FillFindData(fd, name, sx, volumeReadOnly, data);
         const QByteArray rawName(name);
-        data.cFileName = QFile::decodeName(rawName);
+        data.cFileName = ZMPathFromBytes(rawName);
         if (!onEntry(rawName, data))
             break;
     }

@@ -34,6 +34,8 @@ struct FindData
     quint64 ftLastAccessTime = 0;
     quint64 ftLastWriteTime = 0;
     quint64 nFileSize = 0;        // a symlink's own size; 0 for folders
+    quint32 nNumberOfLinks = 0;   // hard links of the entry itself
+    quint32 dwUnixMode = 0;       // st_mode: the entry's type and permission bits
     QString cFileName;
 };
 

@@ -1,10 +1,16 @@
 #include "platform/FreedesktopThumbnails.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QTemporaryFile>
 #include <QUrl>
+
+#include "platform/uPosixFiles.h"
 
 #include <sys/stat.h>
 
@@ -28,16 +34,6 @@ bool IsUnescapedInPath(uchar c)
            || allowed.contains(char(c));
 }
 
-// Modification time in whole seconds as the cache stores it; -1 when the file
-// cannot be examined.
-qint64 FileMTime(const QString &Path)
-{
-    struct stat st {};
-    if (::stat(QFile::encodeName(Path).constData(), &st) != 0)
-        return -1;
-    return qint64(st.st_mtim.tv_sec);
-}
-
 QImage ReadValid(const QString &ThumbPath, const QString &Path, qint64 MTime)
 {
     QImageReader reader(ThumbPath, "png");
@@ -47,7 +43,9 @@ QImage ReadValid(const QString &ThumbPath, const QString &Path, qint64 MTime)
     // its own "key: value" form; the decoded image keeps them intact.
     const QImage image = reader.read();
     const QString uri = image.text(QStringLiteral("Thumb::URI"));
-    if (uri.isEmpty() || QUrl(uri).toLocalFile() != Path)
+    // Decoded to bytes ourselves: QUrl would read the escapes as UTF-8.
+    if (!uri.startsWith(QLatin1String("file://"))
+        || ZMPathFromBytes(QByteArray::fromPercentEncoding(uri.mid(7).toLatin1())) != Path)
         return QImage();
     bool ok = false;
     const qint64 stored = image.text(QStringLiteral("Thumb::MTime")).toLongLong(&ok);
@@ -55,7 +53,89 @@ QImage ReadValid(const QString &ThumbPath, const QString &Path, qint64 MTime)
         return QImage();
     return image;
 }
+// Creates the cache's folders down to Folder (below the cache root), each
+// private to the user.
+bool MakeCacheFolders(const QString &Folder)
+{
+    const QString root = CacheFolder();
+    if (!QDir().mkpath(QFileInfo(root.chopped(1)).absolutePath()))
+        return false;
+    QString path = root;
+    if (!ZMPosix::EnsurePrivateFolder(path.chopped(1)))
+        return false;
+    for (const QString &part : Folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += part + QLatin1Char('/');
+        if (!ZMPosix::EnsurePrivateFolder(path.chopped(1)))
+            return false;
+    }
+    return true;
+}
+
+// Writes a PNG with the cache's keys into the folder under the file's name.
+bool WriteEntry(const QString &Folder, const QString &Path, qint64 MTime, QImage Image)
+{
+    if (!MakeCacheFolders(Folder))
+        return false;
+    const QString uri = FileUri(Path);
+    Image.setText(QStringLiteral("Thumb::URI"), uri);
+    Image.setText(QStringLiteral("Thumb::MTime"), QString::number(MTime));
+    const QString target = CacheFolder() + Folder + QLatin1Char('/') + ThumbnailFileName(uri);
+    QTemporaryFile temp(target + QStringLiteral(".XXXXXX")); // 0600
+    if (!temp.open() || !QImageWriter(&temp, "png").write(Image) || !temp.flush())
+        return false;
+    temp.close();
+    if (!ZMPosix::RenameEntry(temp.fileName(), target, false))
+        return false;
+    temp.setAutoRemove(false);
+    return true;
+}
 } // namespace
+
+qint64 FileMTime(const QString &Path)
+{
+    struct stat st {};
+    if (::stat(ZMPathToBytes(Path).constData(), &st) != 0)
+        return -1;
+    return qint64(st.st_mtim.tv_sec);
+}
+
+QString SizeFolderFor(int WantedSize, int &Size)
+{
+    for (const TCacheSize &s : CacheSizes)
+        if (s.Size >= WantedSize) {
+            Size = s.Size;
+            return QLatin1String(s.Folder);
+        }
+    Size = CacheSizes.back().Size;
+    return QLatin1String(CacheSizes.back().Folder);
+}
+
+bool Store(const QString &Path, qint64 MTime, const QImage &Image, int WantedSize)
+{
+    if (Image.isNull())
+        return false;
+    int size = 0;
+    const QString folder = SizeFolderFor(WantedSize, size);
+    QImage image = Image;
+    if (image.width() > size || image.height() > size)
+        image = image.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return WriteEntry(folder, QDir::cleanPath(Path), MTime, image);
+}
+
+bool HasFailure(const QString &Path, qint64 MTime, const QString &Program)
+{
+    const QString path = QDir::cleanPath(Path);
+    const QString entry = CacheFolder() + QStringLiteral("fail/") + Program + QLatin1Char('/')
+                          + ThumbnailFileName(FileUri(path));
+    return QFileInfo::exists(entry) && !ReadValid(entry, path, MTime).isNull();
+}
+
+bool StoreFailure(const QString &Path, qint64 MTime, const QString &Program)
+{
+    QImage mark(1, 1, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    return WriteEntry(QStringLiteral("fail/") + Program, QDir::cleanPath(Path), MTime, mark);
+}
 
 QString CacheFolder()
 {
@@ -69,7 +149,7 @@ QString CacheFolder()
 
 QString FileUri(const QString &Path)
 {
-    const QByteArray bytes = QFile::encodeName(QDir::cleanPath(Path));
+    const QByteArray bytes = ZMPathToBytes(QDir::cleanPath(Path));
     QByteArray out("file://");
     static const char hex[] = "0123456789ABCDEF";
     for (const char ch : bytes) {

@@ -21,4 +21,20 @@ QString ThumbnailFileName(const QString &Uri);
 // one); a null image when there is none or it is stale.
 QImage Lookup(const QString &Path, int WantedSize);
 
+// Modification time in whole seconds as the cache stores it; -1 when the file
+// cannot be examined.
+qint64 FileMTime(const QString &Path);
+// The cache folder name ("normal", "large", ...) for a wanted size: the
+// smallest at least as large, else the largest; its pixel size in Size.
+QString SizeFolderFor(int WantedSize, int &Size);
+// Stores a thumbnail of Path made for its modification time MTime, as other
+// desktop programs do: scaled down to the folder's size when larger, with
+// Thumb::URI and Thumb::MTime, private to the user, written under a temporary
+// name and renamed into place.
+bool Store(const QString &Path, qint64 MTime, const QImage &Image, int WantedSize);
+// Failures of a program's thumbnailing, kept in fail/<Program>/ so that a
+// file is not tried again until it changes.
+bool HasFailure(const QString &Path, qint64 MTime, const QString &Program);
+bool StoreFailure(const QString &Path, qint64 MTime, const QString &Program);
+
 } // namespace FreedesktopThumbnails

@@ -1,5 +1,7 @@
 #include "platform/ItemIdList.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QtEndian>
 
 namespace {
@@ -62,7 +64,7 @@ ItemIdList ItemIdList::RootItem(TItemRoot root)
 ItemIdList ItemIdList::VolumeItem(const QString &mountPoint, const QByteArray &fsType)
 {
     QByteArray payload;
-    payload.append(char(TItemKind::Volume)).append(mountPoint.toUtf8()).append('\0').append(fsType);
+    payload.append(char(TItemKind::Volume)).append(ZMPathToBytes(mountPoint)).append('\0').append(fsType);
     return FromPayload(payload);
 }
 
@@ -80,7 +82,7 @@ ItemIdList ItemIdList::TrashEntryItem(const QString &trashDir, const QByteArray 
     if (rawName.isEmpty())
         return {};
     QByteArray payload;
-    payload.append(char(TItemKind::TrashEntry)).append(trashDir.toUtf8()).append('\0').append(rawName);
+    payload.append(char(TItemKind::TrashEntry)).append(ZMPathToBytes(trashDir)).append('\0').append(rawName);
     return FromPayload(payload);
 }
 
@@ -199,7 +201,7 @@ bool SplitPair(const QByteArray &payload, TItemKind kind, QByteArray &first, QBy
 QString ItemIdList::VolumeMountPoint(int index) const
 {
     QByteArray mount, fs;
-    return SplitPair(Payload(index), TItemKind::Volume, mount, fs) ? QString::fromUtf8(mount) : QString();
+    return SplitPair(Payload(index), TItemKind::Volume, mount, fs) ? ZMPathFromBytes(mount) : QString();
 }
 
 QByteArray ItemIdList::VolumeFsType(int index) const
@@ -222,7 +224,7 @@ QByteArray ItemIdList::EntryName(int index) const
 QString ItemIdList::TrashDir(int index) const
 {
     QByteArray dir, name;
-    return SplitPair(Payload(index), TItemKind::TrashEntry, dir, name) ? QString::fromUtf8(dir) : QString();
+    return SplitPair(Payload(index), TItemKind::TrashEntry, dir, name) ? ZMPathFromBytes(dir) : QString();
 }
 
 QString ItemIdList::ToText() const

@@ -3,6 +3,7 @@
 
 #include "lang/uLang.h"
 #include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uXdgDirs.h"
@@ -32,7 +33,7 @@ QString VirtualParsingName(const QUuid &guid)
 
 namespace {
 
-QString Decode(const QByteArray &raw) { return QFile::decodeName(raw); }
+QString Decode(const QByteArray &raw) { return ZMPathFromBytes(raw); }
 
 bool IsCleanAbsolute(const QString &path)
 {
@@ -42,13 +43,13 @@ bool IsCleanAbsolute(const QString &path)
 bool PathExists(const QString &path)
 {
     struct stat st{};
-    return lstat(QFile::encodeName(path).constData(), &st) == 0;
+    return lstat(ZMPathToBytes(path).constData(), &st) == 0;
 }
 
 dev_t DeviceOf(const QString &path)
 {
     struct stat st{};
-    return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
+    return stat(ZMPathToBytes(path).constData(), &st) == 0 ? st.st_dev : dev_t(-1);
 }
 
 bool HasSubFolder(const QString &folder)
@@ -100,7 +101,7 @@ quint32 FileSystemAttributes(const FindData &d, bool folderWritable, quint32 req
 
 bool FolderWritable(const QString &folder)
 {
-    return access(QFile::encodeName(folder).constData(), W_OK) == 0;
+    return access(ZMPathToBytes(folder).constData(), W_OK) == 0;
 }
 
 bool PassesFilter(const FindData &d, quint32 flags)
@@ -150,7 +151,7 @@ public:
             return {};
         ItemIdList result = ItemIdList::Desktop();
         for (const QString &part : clean.split('/'))
-            result = result.Appended(ItemIdList::EntryItem(QFile::encodeName(part)));
+            result = result.Appended(ItemIdList::EntryItem(ZMPathToBytes(part)));
         return result;
     }
 
@@ -186,14 +187,14 @@ public:
     ItemIdList SetNameOf(const ItemIdList &child, const QString &newName, int *error) override
     {
         const QString name = ChildName(child);
-        const QByteArray raw = QFile::encodeName(newName);
+        const QByteArray raw = ZMPathToBytes(newName);
         if (name.isEmpty() || !IsSafeEntryName(raw)) {
             if (error)
                 *error = EINVAL;
             return {};
         }
-        const QByteArray from = QFile::encodeName(FPath + name);
-        const QByteArray to = QFile::encodeName(FPath) + raw;
+        const QByteArray from = ZMPathToBytes(FPath + name);
+        const QByteArray to = ZMPathToBytes(FPath) + raw;
         if (from != to && renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) != 0) {
             if (error)
                 *error = errno;
@@ -717,7 +718,7 @@ ItemIdList AbsoluteListOfPath(const QString &path, bool mustExist)
         rest = clean.mid(trashDir.size() + 6);
         const int slash = int(rest.indexOf('/'));
         list = list.Appended(ItemIdList::RootItem(TItemRoot::Trash))
-                   .Appended(ItemIdList::TrashEntryItem(trashDir, QFile::encodeName(rest.left(slash))));
+                   .Appended(ItemIdList::TrashEntryItem(trashDir, ZMPathToBytes(rest.left(slash))));
         rest = slash < 0 ? QString() : rest.mid(slash + 1);
     } else {
         const auto mount = MountOfPath(VisibleMounts(), clean);
@@ -728,7 +729,7 @@ ItemIdList AbsoluteListOfPath(const QString &path, bool mustExist)
         rest = IncludeTrailingSlash(clean).mid(mount->MountPoint.size());
     }
     for (const QString &part : rest.split('/', Qt::SkipEmptyParts))
-        list = list.Appended(ItemIdList::EntryItem(QFile::encodeName(part)));
+        list = list.Appended(ItemIdList::EntryItem(ZMPathToBytes(part)));
     return list;
 }
 

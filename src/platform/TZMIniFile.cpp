@@ -1,10 +1,12 @@
 #include "platform/TZMIniFile.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QThread>
@@ -13,8 +15,10 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -26,28 +30,30 @@ enum class TEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE };
 
 // One line of a section: a key and its value, or a line kept as it was
 // (comment, blank line, line without "="). Raw holds the line as read; a key
-// line whose value changed is written anew.
+// line whose value changed is written anew. Each line keeps its own break, so
+// a file with mixed line ends is rewritten with the ends it had.
 struct TEntry
 {
     bool IsKey = false;
     QString Key;
     QString Value;
     QString Raw;
+    QString Break;
 };
 
 struct TSection
 {
     QString Name;
-    QString Header; // the header line as read, kept on rewrite
+    TEntry Header; // the header line as read, kept on rewrite
     QList<TEntry> Entries;
 };
 
 struct TDocument
 {
-    QStringList Preamble; // lines before the first section
+    QList<TEntry> Preamble; // lines before the first section
     QList<TSection> Sections;
     TEncoding Encoding = TEncoding::Utf8;
-    QString LineBreak = QStringLiteral("\n");
+    QString LineBreak = QStringLiteral("\n"); // for new lines: the break of the file's first line
 };
 
 enum class TOpKind { Set, DeleteKey, EraseSection };
@@ -63,7 +69,8 @@ struct TOp
 bool SameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
 // Line breaks would split one value into several lines, and the extra lines
-// would be read back as keys or sections of their own.
+// would be read back as keys or sections of their own. Names read from a file
+// go through the same cleaning, so a name holding a CR reads as it is written.
 QString OneLine(QString text)
 {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -128,30 +135,36 @@ TDocument ParseDocument(const QByteArray &bytes)
 {
     TDocument doc;
     const QString text = DecodeText(bytes, doc.Encoding);
-    if (text.contains(QLatin1String("\r\n")))
-        doc.LineBreak = QStringLiteral("\r\n");
     QStringList lines = text.split(QLatin1Char('\n'));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the final line break ends the last line
-    for (QString line : lines) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        const QString trimmed = line.trimmed();
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        TEntry entry;
+        entry.Raw = lines.at(i);
+        // A line without a break (the last one) gets the file's usual one on rewrite.
+        const bool hasBreak = i + 1 < lines.size() || text.endsWith(QLatin1Char('\n'));
+        if (hasBreak && entry.Raw.endsWith(QLatin1Char('\r'))) {
+            entry.Raw.chop(1);
+            entry.Break = QStringLiteral("\r\n");
+        } else if (hasBreak) {
+            entry.Break = QStringLiteral("\n");
+        }
+        if (i == 0 && !entry.Break.isEmpty())
+            doc.LineBreak = entry.Break;
+        const QString trimmed = entry.Raw.trimmed();
         if (trimmed.startsWith(QLatin1Char('[')) && trimmed.endsWith(QLatin1Char(']'))) {
-            doc.Sections.append({trimmed.mid(1, trimmed.size() - 2).trimmed(), line, {}});
+            doc.Sections.append({CleanName(trimmed.mid(1, trimmed.size() - 2)), entry, {}});
             continue;
         }
         if (doc.Sections.isEmpty()) {
-            doc.Preamble.append(line);
+            doc.Preamble.append(entry);
             continue;
         }
-        TEntry entry;
-        entry.Raw = line;
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        const qsizetype eq = entry.Raw.indexOf(QLatin1Char('='));
         const bool comment = trimmed.startsWith(QLatin1Char(';')) || trimmed.startsWith(QLatin1Char('#'));
         if (eq > 0 && !comment) {
-            entry.Key = line.left(eq).trimmed();
-            entry.Value = line.mid(eq + 1);
+            entry.Key = CleanName(entry.Raw.left(eq));
+            entry.Value = entry.Raw.mid(eq + 1);
             entry.IsKey = !entry.Key.isEmpty();
         }
         doc.Sections.last().Entries.append(entry);
@@ -161,15 +174,19 @@ TDocument ParseDocument(const QByteArray &bytes)
 
 QString FormatDocument(const TDocument &doc)
 {
-    QStringList lines = doc.Preamble;
+    QString text;
+    auto add = [&](const TEntry &entry) {
+        text += entry.IsKey && entry.Raw.isEmpty() ? entry.Key + QLatin1Char('=') + entry.Value : entry.Raw;
+        text += entry.Break.isEmpty() ? doc.LineBreak : entry.Break;
+    };
+    for (const TEntry &line : doc.Preamble)
+        add(line);
     for (const TSection &section : doc.Sections) {
-        lines.append(section.Header);
+        add(section.Header);
         for (const TEntry &entry : section.Entries)
-            lines.append(entry.IsKey && entry.Raw.isEmpty() ? entry.Key + QLatin1Char('=') + entry.Value : entry.Raw);
+            add(entry);
     }
-    if (lines.isEmpty())
-        return {};
-    return lines.join(doc.LineBreak) + doc.LineBreak;
+    return text;
 }
 
 TEntry *FindEntry(TDocument &doc, const QString &section, const QString &key)
@@ -191,7 +208,7 @@ void SetValue(TDocument &doc, const QString &section, const QString &key, const 
         }
         return;
     }
-    TEntry entry{true, key, value, {}};
+    TEntry entry{true, key, value, {}, {}};
     for (TSection &s : doc.Sections) {
         if (!SameName(s.Name, section))
             continue;
@@ -203,17 +220,19 @@ void SetValue(TDocument &doc, const QString &section, const QString &key, const 
         s.Entries.insert(at, entry);
         return;
     }
-    const bool needsGap = doc.Sections.isEmpty() ? !doc.Preamble.isEmpty() && !doc.Preamble.last().trimmed().isEmpty()
+    const bool needsGap = doc.Sections.isEmpty() ? !doc.Preamble.isEmpty() && !doc.Preamble.last().Raw.trimmed().isEmpty()
                                                  : !doc.Sections.last().Entries.isEmpty()
                                                        && (doc.Sections.last().Entries.last().IsKey
                                                            || !doc.Sections.last().Entries.last().Raw.trimmed().isEmpty());
     if (needsGap) {
         if (doc.Sections.isEmpty())
-            doc.Preamble.append(QString());
+            doc.Preamble.append(TEntry{});
         else
             doc.Sections.last().Entries.append(TEntry{});
     }
-    doc.Sections.append({section, QLatin1Char('[') + section + QLatin1Char(']'), {entry}});
+    TEntry header;
+    header.Raw = QLatin1Char('[') + section + QLatin1Char(']');
+    doc.Sections.append({section, header, {entry}});
 }
 
 void Apply(TDocument &doc, const TOp &op)
@@ -240,7 +259,7 @@ class TLockFile
 public:
     explicit TLockFile(const QString &iniFileName, bool create)
     {
-        const QByteArray path = QFile::encodeName(iniFileName + QStringLiteral(".lock"));
+        const QByteArray path = ZMPathToBytes(iniFileName + QStringLiteral(".lock"));
         FHandle = ::open(path.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
         if (FHandle < 0)
             FHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -260,18 +279,73 @@ private:
     int FHandle = -1;
 };
 
+[[noreturn]] void Throw(const char *what, const QString &fileName, int error)
+{
+    throw EZMIniFileError(QStringLiteral("%1 %2: %3")
+                              .arg(QLatin1String(what), ZMPathForDisplay(fileName),
+                                   QString::fromLocal8Bit(strerror(error)))
+                              .toStdString());
+}
+
+// Whether the file exists; a missing file, or a link whose target does not
+// exist yet, does not. Anything but a regular file at the path is an error,
+// found at once: a folder, a link loop, a pipe (which would block a read).
+bool CheckRegularFile(const QString &fileName)
+{
+    struct stat st{};
+    if (::stat(ZMPathToBytes(fileName).constData(), &st) != 0) {
+        if (errno == ENOENT)
+            return false;
+        Throw("Cannot read", fileName, errno);
+    }
+    if (!S_ISREG(st.st_mode))
+        Throw("Not a regular file:", fileName, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    return true;
+}
+
 // Reads the file; a missing file is an empty document.
 TDocument LoadDocument(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.exists())
+    if (!CheckRegularFile(fileName))
         return {};
-    if (!file.open(QIODevice::ReadOnly))
-        throw EZMIniFileError(("Cannot read " + QFile::encodeName(fileName)).toStdString());
+    // Non-blocking: a pipe put there after the check must not hang the read.
+    const int fd = ::open(ZMPathToBytes(fileName).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        Throw("Cannot read", fileName, errno);
+    }
+    QFile file;
+    struct stat st{};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        Throw("Not a regular file:", fileName, EINVAL);
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw EZMIniFileError(("Cannot read " + QFile::encodeName(fileName)).toStdString());
+        Throw("Cannot read", fileName, EIO);
     return ParseDocument(bytes);
+}
+
+// The file a write lands in: the final target when the path is a symbolic
+// link (even one whose target does not exist yet), so the link stays a link.
+QString WriteTarget(const QString &fileName)
+{
+    QByteArray path = ZMPathToBytes(fileName);
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st{};
+        if (::lstat(path.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return ZMPathFromBytes(path);
+        QByteArray target(4096, '\0');
+        const ssize_t n = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (n < 0)
+            Throw("Cannot write", fileName, errno);
+        target.truncate(n);
+        if (!target.startsWith('/'))
+            target = path.left(path.lastIndexOf('/') + 1) + target;
+        path = target;
+    }
+    Throw("Cannot write", fileName, ELOOP);
 }
 
 QString NumberText(double value) { return QString::number(value, 'g', QLocale::FloatingPointShortest); }
@@ -297,23 +371,28 @@ struct TZMIniFile::TData
         op.Section = CleanName(op.Section);
         op.Key = CleanName(op.Key);
         op.Value = OneLine(op.Value);
+        // A name the format cannot hold would be read back as something else.
+        if (op.Kind == TOpKind::Set && (!IsValidSectionName(op.Section) || !IsValidKeyName(op.Key)))
+            throw EZMIniFileError(QStringLiteral("Name cannot be stored in %1: [%2] %3")
+                                      .arg(ZMPathForDisplay(FileName), op.Section, op.Key)
+                                      .toStdString());
         Apply(Document, op);
         Journal.append(op);
     }
 
     const TEntry *Find(const QString &section, const QString &key) const
     {
-        return FindEntry(const_cast<TDocument &>(Document), section.trimmed(), key.trimmed());
+        return FindEntry(const_cast<TDocument &>(Document), CleanName(section), CleanName(key));
     }
 };
 
 TZMIniFile::TZMIniFile(const QString &fileName) : d(std::make_unique<TData>())
 {
     d->FileName = fileName;
-    const bool exists = QFileInfo::exists(fileName);
+    const bool exists = CheckRegularFile(fileName);
     TLockFile lock(fileName, exists);
     if (lock.IsOpen() && !lock.TryLock(LOCK_SH))
-        throw EZMIniFileError(("Locked by a writer: " + QFile::encodeName(fileName)).toStdString());
+        throw EZMIniFileBusy(("Locked by a writer: " + ZMPathForDisplay(fileName)).toStdString());
     d->Document = LoadDocument(fileName);
 }
 
@@ -324,7 +403,7 @@ QString TZMIniFile::FileName() const { return d->FileName; }
 bool TZMIniFile::SectionExists(const QString &section) const
 {
     for (const TSection &s : d->Document.Sections)
-        if (SameName(s.Name, section.trimmed()))
+        if (SameName(s.Name, CleanName(section)))
             return true;
     return false;
 }
@@ -354,15 +433,18 @@ QStringList TZMIniFile::ReadSection(const QString &section) const
 QList<QPair<QString, QString>> TZMIniFile::ReadSectionValues(const QString &section) const
 {
     QList<QPair<QString, QString>> values;
-    QStringList seen;
+    QSet<QString> seen; // folded keys: the first of equal keys counts
+    const QString name = CleanName(section);
     for (const TSection &s : d->Document.Sections) {
-        if (!SameName(s.Name, section.trimmed()))
+        if (!SameName(s.Name, name))
             continue;
         for (const TEntry &e : s.Entries) {
-            if (!e.IsKey || seen.contains(e.Key, Qt::CaseInsensitive))
+            if (!e.IsKey)
                 continue;
-            seen.append(e.Key);
-            values.append({e.Key, e.Value});
+            const qsizetype before = seen.size();
+            seen.insert(e.Key.toCaseFolded());
+            if (seen.size() != before)
+                values.append({e.Key, e.Value});
         }
     }
     return values;
@@ -473,20 +555,31 @@ void TZMIniFile::EraseSection(const QString &section)
     d->Record({TOpKind::EraseSection, section, {}, {}});
 }
 
+bool TZMIniFile::IsValidKeyName(const QString &key)
+{
+    const QString name = CleanName(key);
+    return !name.startsWith(QLatin1Char(';')) && !name.startsWith(QLatin1Char('#'))
+           && !name.startsWith(QLatin1Char('[')) && !name.contains(QLatin1Char('='));
+}
+
+bool TZMIniFile::IsValidSectionName(const QString &section) { return !CleanName(section).contains(QLatin1Char(']')); }
+
 bool TZMIniFile::Modified() const { return !d->Journal.isEmpty(); }
 
 void TZMIniFile::UpdateFile()
 {
     if (d->Journal.isEmpty())
         return;
-    const QByteArray encodedName = QFile::encodeName(d->FileName);
+    CheckRegularFile(d->FileName);
     TLockFile lock(d->FileName, true);
     if (!lock.IsOpen())
-        throw EZMIniFileError(("Cannot lock " + encodedName).toStdString());
+        Throw("Cannot lock", d->FileName, errno);
     const QDeadlineTimer deadline(WriteLockTimeoutMs);
     while (!lock.TryLock(LOCK_EX)) {
-        if (errno != EWOULDBLOCK || deadline.hasExpired())
-            throw EZMIniFileError(("Cannot lock " + encodedName).toStdString());
+        if (errno != EWOULDBLOCK)
+            Throw("Cannot lock", d->FileName, errno);
+        if (deadline.hasExpired())
+            throw EZMIniFileBusy(("Locked by a writer: " + ZMPathForDisplay(d->FileName)).toStdString());
         QThread::msleep(20);
     }
 
@@ -496,10 +589,10 @@ void TZMIniFile::UpdateFile()
     for (const TOp &op : d->Journal)
         Apply(merged, op);
 
-    QSaveFile file(d->FileName);
+    QSaveFile file(WriteTarget(d->FileName));
     const QByteArray bytes = EncodeText(FormatDocument(merged), merged.Encoding);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EZMIniFileError(("Cannot write " + encodedName).toStdString());
+        Throw("Cannot write", d->FileName, EIO);
     d->Document = std::move(merged);
     d->Journal.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // In-memory INI file: the whole file is read when the object is made and is
-// written back only by UpdateFile(). Section and key names match without
+// written back only by UpdateFile(). A missing file, or a symbolic link whose
+// target does not exist yet, reads as empty; writing creates the link's target. Section and key names match without
 // regard to case; key order and unparsable lines are kept as they were.
 //
 // Several processes of the program share one settings file, so UpdateFile()
@@ -15,12 +16,20 @@
 #include <memory>
 #include <stdexcept>
 
-// Raised when the file exists but cannot be read (or is locked by a writer),
-// or when it cannot be written back.
+// Raised when the file exists but cannot be read (a folder, a pipe, a link
+// loop or any other thing that is not a regular file; no access), is locked by
+// a writer, or cannot be written back.
 class EZMIniFileError : public std::runtime_error
 {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// Raised only when another process holds the file's lock: the one case worth waiting for.
+class EZMIniFileBusy : public EZMIniFileError
+{
+public:
+    using EZMIniFileError::EZMIniFileError;
 };
 
 class TZMIniFile
@@ -56,6 +65,12 @@ public:
 
     void DeleteKey(const QString &section, const QString &key);
     void EraseSection(const QString &section);
+
+    // Names the format can hold: a key does not start with ";", "#" or "["
+    // and holds no "="; a section name holds no "]". Writing any
+    // other name raises EZMIniFileError and changes nothing.
+    static bool IsValidKeyName(const QString &key);
+    static bool IsValidSectionName(const QString &section);
 
     bool Modified() const; // changes not yet written by UpdateFile()
     // Writes the changes; raises EZMIniFileError when the file cannot be written.

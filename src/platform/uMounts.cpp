@@ -1,6 +1,8 @@
 #include "platform/uMounts.h"
 #include "platform/uPaths.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QFile>
 #include <QMutex>
 #include <QSet>
@@ -101,14 +103,14 @@ QList<TMountEntry> ParseMountInfo(const QByteArray &text)
             continue;
         const QList<QByteArray> devParts = fields[2].split(':');
         TMountEntry entry;
-        entry.MountPoint = IncludeTrailingSlash(QFile::decodeName(DecodeOctalEscapes(fields[4])));
+        entry.MountPoint = IncludeTrailingSlash(ZMPathFromBytes(DecodeOctalEscapes(fields[4])));
         if (!entry.MountPoint.startsWith('/'))
             continue;
         if (devParts.size() == 2)
             entry.Device = makedev(devParts[0].toUInt(), devParts[1].toUInt());
         entry.ReadOnly = fields[5].split(',').contains("ro");
         entry.FsType = DecodeOctalEscapes(fields[dash + 1]);
-        entry.Source = QFile::decodeName(DecodeOctalEscapes(fields[dash + 2]));
+        entry.Source = ZMPathFromBytes(DecodeOctalEscapes(fields[dash + 2]));
         result.append(entry);
     }
     return result;

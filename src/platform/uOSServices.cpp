@@ -1,6 +1,7 @@
 #include "platform/uOSServices.h"
 
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
 
 #include <QDBusConnection>
 #include <QDBusInterface>
@@ -12,11 +13,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <system_error>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 TOSVersionKind CurrentOSVersionKind = osvWin11;
 bool IsWindowsNT = true;
@@ -136,7 +140,7 @@ QString GetProcessImagePath(pid_t pid)
         throw std::system_error(errno, std::generic_category(), "readlink " + link.toStdString());
     }
     target.truncate(size);
-    return QFile::decodeName(target);
+    return ZMPathFromBytes(target);
 }
 
 QString GetProcessUserName(pid_t pid)
@@ -169,4 +173,64 @@ bool TerminateProcessById(pid_t pid)
     if (error == EPERM || error == ESRCH)
         return false;
     throw std::system_error(error, std::generic_category(), "pidfd_send_signal");
+}
+
+bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error)
+{
+    // Everything is made before fork: between fork and exec only calls that
+    // are safe in a copy of a threaded process are made.
+    std::vector<QByteArray> bytes{ZMPathToBytes(program)};
+    for (const QString &argument : arguments)
+        bytes.push_back(ZMPathToBytes(argument));
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    auto fail = [error](int code) {
+        if (error)
+            *error = code;
+        return false;
+    };
+    if (program.isEmpty())
+        return fail(ENOENT);
+    // The grandchild reports a failed exec through this pipe; a successful
+    // exec closes it (close-on-exec) and the read sees the end.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return fail(errno);
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        const int code = errno;
+        ::close(report[0]);
+        ::close(report[1]);
+        return fail(code);
+    }
+    if (middle == 0) {
+        ::close(report[0]);
+        ::setsid();
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const int null = ::open("/dev/null", O_RDONLY);
+            if (null > 0) {
+                ::dup2(null, 0);
+                ::close(null);
+            }
+            ::execv(argv[0], argv.data());
+        }
+        if (child > 0)
+            ::_exit(0);
+        const int code = errno; // exec or the second fork failed
+        (void)!::write(report[1], &code, sizeof code);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int status = 0;
+    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
+    }
+    int code = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    return n == sizeof code ? fail(code) : true;
 }

@@ -4,6 +4,7 @@
 // do on Linux), the user's identifier, keeping the system awake, and the
 // image path, owner and ending of a process.
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <sys/types.h>
@@ -46,6 +47,11 @@ QString GetCurrentUserSid();
 // was taken.
 bool PreventSystemSleep();
 void AllowSystemSleep();
+
+// Starts a program detached from us (its own session, stdin from /dev/null),
+// giving it the arguments as the bytes of our paths: a file name that is not
+// UTF-8 reaches it unchanged. False with errno in *error when it cannot start.
+bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error = nullptr);
 
 // Full path of a process's executable; empty when the process does not exist
 // or is not ours to inspect. Raises std::system_error on other failures.

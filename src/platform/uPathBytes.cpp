@@ -1,13 +1,135 @@
 #include "platform/uPathBytes.h"
 
-#include <QFile>
+namespace {
+
+constexpr char16_t KRawByteBase = 0xDC00;
+
+bool IsRawByteUnit(char16_t unit) { return unit >= 0xDC80 && unit <= 0xDCFF; }
+
+// Length of the valid UTF-8 sequence starting at p (0 when not valid) and its code point.
+int ValidSequence(const uchar *p, const uchar *end, char32_t &cp)
+{
+    const uchar b0 = p[0];
+    int len;
+    char32_t min;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2, min = 0x80, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3, min = 0x800, cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4, min = 0x10000, cp = b0 & 0x07;
+    } else {
+        return 0;
+    }
+    if (end - p < len)
+        return 0;
+    for (int i = 1; i < len; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return len;
+}
+
+void AppendUtf8(QByteArray &out, char32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
 
 QByteArray ZMPathToBytes(const QString &path)
 {
-    return QFile::encodeName(path);
+    QByteArray out;
+    out.reserve(path.size() * 3 / 2 + 1);
+    const qsizetype n = path.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = path.at(i).unicode();
+        if (u < 0x80) {
+            out += char(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
+            AppendUtf8(out, QChar::surrogateToUcs4(u, path.at(i + 1).unicode()));
+            ++i;
+        } else if (IsRawByteUnit(u)) {
+            out += char(u - KRawByteBase);
+        } else if (QChar::isSurrogate(u)) {
+            AppendUtf8(out, 0xFFFD);
+        } else {
+            AppendUtf8(out, u);
+        }
+    }
+    return out;
 }
 
 QString ZMPathFromBytes(const QByteArray &bytes)
 {
-    return QFile::decodeName(bytes);
+    const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+    const uchar *end = p + bytes.size();
+    QString out;
+    out.reserve(bytes.size());
+    while (p < end) {
+        if (*p < 0x80) {
+            out += QChar(char16_t(*p++));
+            continue;
+        }
+        char32_t cp = 0;
+        const int len = ValidSequence(p, end, cp);
+        if (len == 0) {
+            out += QChar(char16_t(KRawByteBase + *p++));
+            continue;
+        }
+        if (QChar::requiresSurrogates(cp)) {
+            out += QChar(QChar::highSurrogate(cp));
+            out += QChar(QChar::lowSurrogate(cp));
+        } else {
+            out += QChar(char16_t(cp));
+        }
+        p += len;
+    }
+    return out;
+}
+
+namespace {
+
+// A low surrogate that is not the second half of a pair carries a raw byte.
+bool IsRawByteAt(const QString &path, qsizetype i)
+{
+    return IsRawByteUnit(path.at(i).unicode()) && (i == 0 || !path.at(i - 1).isHighSurrogate());
+}
+
+} // namespace
+
+bool ZMPathHasRawBytes(const QString &path)
+{
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (IsRawByteAt(path, i))
+            return true;
+    return false;
+}
+
+QString ZMPathForDisplay(const QString &path)
+{
+    if (!ZMPathHasRawBytes(path))
+        return path;
+    QString out = path;
+    for (qsizetype i = 0; i < path.size(); ++i)
+        if (IsRawByteAt(path, i))
+            out[i] = QChar(QChar::ReplacementCharacter);
+    return out;
 }

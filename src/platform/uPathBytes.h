@@ -3,8 +3,26 @@
 // system uses and back. Every place where a path meets the system (open,
 // stat, rename, readdir names, .trashinfo) goes through these two, so a name
 // read from the disk always names the same file again.
+//
+// Linux names are bytes, not text. Bytes that form valid UTF-8 become the
+// characters they encode; every other byte (0x80..0xFF outside a valid
+// sequence, including encoded surrogates and overlong forms) becomes the lone
+// low surrogate U+DC00 + byte, which valid UTF-8 can never produce. So
+// ZMPathToBytes(ZMPathFromBytes(b)) == b for every byte string b, and two
+// different names never meet in one string. Lone surrogates survive QString's
+// own operations (mid, split, compare, case folding, QDir::cleanPath), but
+// not toUtf8()/QFile::encodeName(): never hand such a path to QFile, QDir or
+// QFileInfo for a call that reaches the disk; call the system with the bytes
+// from ZMPathToBytes (or open the fd first and give it to QFile).
+// Any other lone surrogate, which no name read from the disk holds, is written
+// as U+FFFD.
 #include <QByteArray>
 #include <QString>
 
 QByteArray ZMPathToBytes(const QString &path);
 QString ZMPathFromBytes(const QByteArray &bytes);
+
+// True when the path holds bytes that are not valid UTF-8.
+bool ZMPathHasRawBytes(const QString &path);
+// The path as shown to people: each undecodable byte as U+FFFD.
+QString ZMPathForDisplay(const QString &path);

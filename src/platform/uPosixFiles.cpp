@@ -1,13 +1,16 @@
 #include "platform/uPosixFiles.h"
 
 #include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -15,7 +18,12 @@
 
 namespace {
 
-QByteArray Native(const QString &path) { return QFile::encodeName(path); }
+QByteArray Native(const QString &path) { return ZMPathToBytes(path); }
+
+bool StatFollowing(const QString &path, struct stat &st)
+{
+    return !path.isEmpty() && ::stat(Native(path).constData(), &st) == 0;
+}
 
 QString StripTrailingSlash(const QString &path)
 {
@@ -48,6 +56,63 @@ std::optional<TZMEntryStat> EntryStat(const QString &path)
     return result;
 }
 
+std::optional<TZMFileId> FileIdentity(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = Native(StripTrailingSlash(path));
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return TZMFileId{quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+int CompareFileBytes(const QString &path1, const QString &path2)
+{
+    const int fd1 = ::open(Native(path1).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd1 < 0)
+        return -1;
+    const int fd2 = ::open(Native(path2).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd2 < 0) {
+        ::close(fd1);
+        return -1;
+    }
+    constexpr std::size_t Block = 256 * 1024;
+    thread_local std::vector<char> buffer1(Block), buffer2(Block);
+    // Reads until the buffer is full or the file ends, so that two files are
+    // compared in equal steps whatever the reads return.
+    const auto fill = [](int fd, char *data) -> ssize_t {
+        std::size_t got = 0;
+        while (got < Block) {
+            const ssize_t n = ::read(fd, data + got, Block - got);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                return -1;
+            if (n == 0)
+                break;
+            got += std::size_t(n);
+        }
+        return ssize_t(got);
+    };
+    int result = 1;
+    for (;;) {
+        const ssize_t n1 = fill(fd1, buffer1.data());
+        const ssize_t n2 = fill(fd2, buffer2.data());
+        if (n1 < 0 || n2 < 0) {
+            result = -1;
+            break;
+        }
+        if (n1 != n2 || std::memcmp(buffer1.data(), buffer2.data(), std::size_t(n1)) != 0) {
+            result = 0;
+            break;
+        }
+        if (std::size_t(n1) < Block)
+            break;
+    }
+    ::close(fd1);
+    ::close(fd2);
+    return result;
+}
+
 std::optional<TZMVolumeSpace> VolumeSpace(const QString &path)
 {
     struct statvfs vfs {};
@@ -73,7 +138,26 @@ QString MakeUniqueFolder(const QString &parent, const QString &prefix)
     QByteArray pattern = Native(StripTrailingSlash(parent) + u'/' + prefix) + "XXXXXX";
     if (::mkdtemp(pattern.data()) == nullptr)
         return QString();
-    return QFile::decodeName(pattern);
+    return ZMPathFromBytes(pattern);
+}
+
+QString CreateTempFile(QFile &file, const QString &folder, const QString &prefix, int *error)
+{
+    QByteArray pattern = Native(StripTrailingSlash(folder) + u'/' + prefix) + "XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        if (error)
+            *error = errno;
+        return {};
+    }
+    if (!file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        ::unlink(pattern.constData());
+        if (error)
+            *error = EIO;
+        return {};
+    }
+    return ZMPathFromBytes(pattern);
 }
 
 bool MakeFolderExclusive(const QString &path) { return ::mkdir(Native(path).constData(), 0700) == 0; }
@@ -94,6 +178,26 @@ bool Fail(int *error)
     if (error)
         *error = errno;
     return false;
+}
+
+int OpenFlags(QIODevice::OpenMode mode)
+{
+    int flags = O_CLOEXEC;
+    if (mode & QIODevice::ReadOnly)
+        flags |= (mode & QIODevice::WriteOnly) ? O_RDWR : O_RDONLY;
+    else
+        flags |= O_WRONLY;
+    if (mode & QIODevice::WriteOnly) {
+        if (!(mode & QIODevice::ExistingOnly))
+            flags |= O_CREAT;
+        if (mode & QIODevice::NewOnly)
+            flags |= O_EXCL;
+        if ((mode & QIODevice::Truncate) || !(mode & (QIODevice::ReadOnly | QIODevice::Append)))
+            flags |= O_TRUNC;
+        if (mode & QIODevice::Append)
+            flags |= O_APPEND;
+    }
+    return flags;
 }
 
 bool CopyContent(int in, int out, qint64 size)
@@ -168,6 +272,89 @@ bool CopyEntryNoFollow(const QString &source, const QString &target, int *error)
     if (!ok) {
         errno = saved ? saved : EIO;
         ::unlink(to.constData());
+        return Fail(error);
+    }
+    return true;
+}
+
+bool Exists(const QString &path)
+{
+    struct stat st {};
+    return StatFollowing(path, st);
+}
+
+bool IsFolder(const QString &path)
+{
+    struct stat st {};
+    return StatFollowing(path, st) && S_ISDIR(st.st_mode);
+}
+
+bool IsRegularFile(const QString &path)
+{
+    struct stat st {};
+    return StatFollowing(path, st) && S_ISREG(st.st_mode);
+}
+
+bool CanRead(const QString &path) { return !path.isEmpty() && ::access(Native(path).constData(), R_OK) == 0; }
+
+bool CanExecute(const QString &path) { return !path.isEmpty() && ::access(Native(path).constData(), X_OK) == 0; }
+
+bool MakeSymLink(const QString &target, const QString &link, int *error)
+{
+    return ::symlink(Native(target).constData(), Native(link).constData()) == 0 || Fail(error);
+}
+
+QString SymLinkTarget(const QString &link)
+{
+    const QByteArray native = Native(StripTrailingSlash(link));
+    struct stat st {};
+    if (native.isEmpty() || ::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    QByteArray target(st.st_size > 0 ? st.st_size + 1 : PATH_MAX, '\0');
+    const ssize_t n = ::readlink(native.constData(), target.data(), size_t(target.size()));
+    if (n <= 0)
+        return {};
+    target.truncate(n);
+    if (!target.startsWith('/'))
+        target = native.left(native.lastIndexOf('/') + 1) + target;
+    return QDir::cleanPath(ZMPathFromBytes(target));
+}
+
+QString CanonicalPath(const QString &path)
+{
+    char *real = path.isEmpty() ? nullptr : ::realpath(Native(path).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString out = ZMPathFromBytes(QByteArray(real));
+    ::free(real);
+    return out;
+}
+
+bool MakeFolder(const QString &path, int *error)
+{
+    return ::mkdir(Native(StripTrailingSlash(path)).constData(), 0777) == 0 || Fail(error);
+}
+
+bool MakePath(const QString &path)
+{
+    const QByteArray native = Native(QDir::cleanPath(path));
+    for (qsizetype slash = native.indexOf('/', 1); slash > 0; slash = native.indexOf('/', slash + 1))
+        ::mkdir(native.left(slash).constData(), 0777); // existing parents are fine; the last check decides
+    ::mkdir(native.constData(), 0777);
+    struct stat st {};
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool RemoveEmptyFolder(const QString &path) { return ::rmdir(Native(StripTrailingSlash(path)).constData()) == 0; }
+
+bool OpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode, int *error)
+{
+    const int fd = ::open(Native(path).constData(), OpenFlags(mode), 0666);
+    if (fd < 0)
+        return Fail(error);
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        errno = EIO;
         return Fail(error);
     }
     return true;

@@ -2,6 +2,7 @@
 // Thin POSIX layer for the file helpers: entry status without following
 // links, volume space, private temporary folders and exclusive file creation,
 // error texts and mount sources.
+#include <QFile>
 #include <QString>
 
 #include <optional>
@@ -21,6 +22,20 @@ struct TZMEntryStat
 // (a link to a folder still reports IsFolder). None when it does not exist.
 std::optional<TZMEntryStat> EntryStat(const QString &path);
 
+// Device and inode of the folder or file a path names, following links: two
+// paths name the same object exactly when these are equal.
+struct TZMFileId
+{
+    quint64 Device = 0;
+    quint64 Inode = 0;
+    bool operator==(const TZMFileId &other) const = default;
+};
+std::optional<TZMFileId> FileIdentity(const QString &path);
+
+// Byte comparison of two files (links followed): 1 same bytes, 0 different,
+// -1 when either cannot be opened or a read fails.
+int CompareFileBytes(const QString &path1, const QString &path2);
+
 struct TZMVolumeSpace
 {
     qint64 Total = 0;
@@ -35,8 +50,35 @@ bool EnsurePrivateFolder(const QString &path);
 QString MakeUniqueFolder(const QString &parent, const QString &prefix);
 // Creates a new folder (mode 0700); false when it exists or cannot be made.
 bool MakeFolderExclusive(const QString &path);
+// Creates and opens a new file of a free name "<prefix>XXXXXX" in the folder
+// (mkostemp, mode 0600); its path, or empty with errno in *error.
+QString CreateTempFile(QFile &file, const QString &folder, const QString &prefix, int *error = nullptr);
 // Creates a new empty file (O_EXCL, mode 0600); false when it exists or fails.
 bool CreateFileExclusive(const QString &path);
+
+// Whether the path names something, and whether it is a folder, following links.
+bool Exists(const QString &path);
+bool IsFolder(const QString &path);
+bool IsRegularFile(const QString &path);
+// access(2) for reading and for executing (search, for a folder).
+bool CanRead(const QString &path);
+bool CanExecute(const QString &path);
+// symlink(2), never replacing anything; errno in *error.
+bool MakeSymLink(const QString &target, const QString &link, int *error = nullptr);
+// The absolute, cleaned path a symbolic link points to (relative targets taken
+// from the link's folder); empty when the path is no link.
+QString SymLinkTarget(const QString &link);
+// The real path (realpath(3)), links resolved; empty when it cannot be resolved.
+QString CanonicalPath(const QString &path);
+// mkdir(2) with the usual mode (0777 less the umask); errno in *error.
+bool MakeFolder(const QString &path, int *error = nullptr);
+// Creates a folder and its missing parents; true when it is a folder afterwards.
+bool MakePath(const QString &path);
+// rmdir(2): removes an empty folder.
+bool RemoveEmptyFolder(const QString &path);
+// Opens the file named by any path of ours (QFile alone cannot open names that
+// are not valid UTF-8); the QFile owns the descriptor. errno in *error.
+bool OpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode, int *error = nullptr);
 
 // Copies one entry without following it: a file's content, mode and times,
 // or a symbolic link as a link. The target must not exist. errno in *error.

@@ -2,10 +2,10 @@
 
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uXdgDirs.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -127,6 +127,30 @@ bool WriteAll(int fd, const QByteArray &data)
     return true;
 }
 
+// The first bytes of a regular file, never following a link or blocking on a pipe.
+QByteArray ReadHead(const QByteArray &path, qsizetype limit)
+{
+    const int fd = open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    QByteArray data;
+    struct stat st{};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        data.resize(limit);
+        qsizetype done = 0;
+        for (ssize_t n; done < limit && (n = read(fd, data.data() + done, size_t(limit - done))) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                break;
+            done += n;
+        }
+        data.truncate(done);
+    }
+    close(fd);
+    return data;
+}
+
 bool RenameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
@@ -177,10 +201,7 @@ bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &
 {
     if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
         return false;
-    QFile file(trashDir + "info/" + ZMPathFromBytes(name + KInfoSuffix));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    const QList<QByteArray> lines = ReadHead(Native(trashDir) + "info/" + name + KInfoSuffix, 64 * 1024).split('\n');
     if (lines.isEmpty() || lines.first().trimmed() != "[Trash Info]")
         return false;
     QByteArray path, date;
@@ -251,7 +272,7 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
         trashDir = HomeTrashDir();
     } else {
         const QString parent = QFileInfo(clean).absolutePath();
-        const QString real = QFileInfo(parent).canonicalFilePath();
+        const QString real = ZMPosix::CanonicalPath(parent);
         const auto mount = MountOfPath(CurrentMounts(), real.isEmpty() ? parent : real);
         if (!mount)
             return Fail(error, EXDEV);
@@ -288,7 +309,7 @@ bool RestoreFromTrash(const TTrashItem &given, int *error)
     if (!ReadTrashInfo(given.TrashDir, given.Name, item))
         return Fail(error, ENOENT);
     const QString parent = QFileInfo(item.OriginalPath).absolutePath();
-    if (!QDir().mkpath(parent))
+    if (!ZMPosix::MakePath(parent))
         return Fail(error, EACCES);
     if (!RenameNoReplace(Native(item.FilesPath()), Native(item.OriginalPath)))
         return Fail(error, errno);

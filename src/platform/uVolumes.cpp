@@ -1,6 +1,8 @@
 #include "platform/uVolumes.h"
 
 #include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 
 #include <QFile>
@@ -23,7 +25,7 @@ QList<TVolumeInfo> &VolumeCache()
 bool StatDevice(const QString &path, dev_t &device)
 {
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+    if (::stat(ZMPathToBytes(path).constData(), &info) != 0)
         return false;
     device = info.st_dev;
     return true;
@@ -44,7 +46,7 @@ bool HomeTrashDevice(dev_t &device)
 
 bool IsRealFolder(const QString &path, struct stat &info)
 {
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::lstat(ZMPathToBytes(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // Whether an item of the volume can go to a trash, after the rules the trash
@@ -64,14 +66,14 @@ bool VolumeHasTrash(const TMountEntry &mount, std::uint32_t flags)
     const QString own = mount.MountPoint + QStringLiteral(".Trash-%1").arg(::getuid());
     if (IsRealFolder(own, info))
         return info.st_uid == ::getuid();
-    return ::access(QFile::encodeName(mount.MountPoint).constData(), W_OK) == 0;
+    return ::access(ZMPathToBytes(mount.MountPoint).constData(), W_OK) == 0;
 }
 
 } // namespace
 
 int GetVolumeInfoIndex(const QString &path)
 {
-    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString real = ZMPosix::CanonicalPath(path);
     if (real.isEmpty())
         return -1;
     const std::optional<TMountEntry> mount = MountOfPath(CurrentMounts(), real);
@@ -85,7 +87,7 @@ int GetVolumeInfoIndex(const QString &path)
         return position;
 
     struct statvfs fs;
-    if (::statvfs(QFile::encodeName(mount->MountPoint).constData(), &fs) != 0)
+    if (::statvfs(ZMPathToBytes(mount->MountPoint).constData(), &fs) != 0)
         return -1;
     TVolumeInfo info;
     info.VolumeRoot = mount->MountPoint;

@@ -207,14 +207,16 @@ QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firs
 
 namespace ZMXdgApps {
 
-QStringList ApplicationFolders()
+QStringList DataFolders(const QString &sub)
 {
-    QStringList folders{XdgDataHome() + QStringLiteral("applications/")};
+    QStringList folders{XdgDataHome() + sub};
     for (const QString &dir : XdgDirs("XDG_DATA_DIRS", QStringLiteral("/usr/local/share:/usr/share")))
-        folders << dir + QStringLiteral("applications/");
+        folders << dir + sub;
     folders.removeDuplicates();
     return folders;
 }
+
+QStringList ApplicationFolders() { return DataFolders(QStringLiteral("applications/")); }
 
 QStringList MimeAppsListFiles()
 {
@@ -238,10 +240,11 @@ QStringList MimeAppsListFiles()
     return files;
 }
 
-std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id)
+std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id,
+                                                const QString &group)
 {
     const auto groups = ReadKeyFile(filePath);
-    auto it = groups.constFind(QStringLiteral("Desktop Entry"));
+    auto it = groups.constFind(group);
     if (it == groups.constEnd())
         return std::nullopt;
     const TKeyGroup &g = it.value();

@@ -29,13 +29,19 @@ struct TZMDesktopEntry
 
 namespace ZMXdgApps {
 
+// The sub-folder ("name/") of every XDG data folder, in precedence order
+// ($XDG_DATA_HOME first).
+QStringList DataFolders(const QString &sub);
 // "applications/" folders in precedence order ($XDG_DATA_HOME first).
 QStringList ApplicationFolders();
 // mimeapps.list files in precedence order (desktop-specific ones first).
 QStringList MimeAppsListFiles();
 
-// Reads one .desktop file; none when it has no [Desktop Entry] group.
-std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id = QString());
+// Reads one .desktop file; none when it has no [Desktop Entry] group. Other
+// files of the same key-file form name their own group (e.g. thumbnailers'
+// [Thumbnailer Entry]).
+std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id = QString(),
+                                                const QString &group = QStringLiteral("Desktop Entry"));
 // Finds an installed entry by desktop-file id ("a-b.desktop" may live in "a/b.desktop").
 // Hidden entries count as not installed.
 std::optional<TZMDesktopEntry> FindDesktopEntry(const QString &id);

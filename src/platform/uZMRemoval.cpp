@@ -1,5 +1,7 @@
 #include "platform/uZMRemoval.h"
 
+#include "platform/uPathBytes.h"
+
 #include <QFile>
 #include <QStringList>
 
@@ -31,7 +33,7 @@ bool IntermediateFoldersAreReal(const QString &baseFolder, const QString &relati
             return false;
         prefix += parts[i];
         struct stat info;
-        if (::lstat(QFile::encodeName(prefix).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+        if (::lstat(ZMPathToBytes(prefix).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
             return false;
         prefix += QLatin1Char('/');
     }
@@ -55,7 +57,7 @@ bool RemoveTreeBelowNoFollow(const QString &baseFolder, const QString &relativeP
 bool RemoveFileNoFollow(const QString &path)
 {
     struct stat info;
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = ZMPathToBytes(path);
     if (::lstat(name.constData(), &info) != 0 || S_ISDIR(info.st_mode))
         return false;
     return ::unlink(name.constData()) == 0;
@@ -66,7 +68,7 @@ bool RemoveTreeNoFollow(const QString &path)
     QString target = path;
     while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
         target.chop(1); // "link/" would name the folder the link points to
-    const QByteArray name = QFile::encodeName(target);
+    const QByteArray name = ZMPathToBytes(target);
     struct stat info;
     if (::lstat(name.constData(), &info) != 0)
         return errno == ENOENT;

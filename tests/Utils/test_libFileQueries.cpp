@@ -1,6 +1,8 @@
 #include "Utils/libFileQueries.h"
 #include "Utils/uZMJob.h"
 
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
 
@@ -12,7 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -260,6 +262,44 @@ protected:
     QStringList FAsked;
     int FAnswer = 6;
 };
+
+TEST_F(ShellOperation, NamesThatAreNotUtf8AreCopiedMovedAndTrashedUnderTheirOwnBytes)
+{
+    const QByteArray src = ZMPathToBytes(FSrc), dst = ZMPathToBytes(FDst);
+    ASSERT_EQ(::mkdir((src + "d\xe9j\xe0").constData(), 0755), 0);
+    auto write = [](const QByteArray &path, const QByteArray &content) {
+        QFile file;
+        return ZMPosix::OpenFile(file, ZMPathFromBytes(path), QIODevice::WriteOnly) && file.write(content) == content.size();
+    };
+    ASSERT_TRUE(write(src + "d\xe9j\xe0/f\xfc.txt", "inner"));
+    ASSERT_TRUE(write(src + "caf\xe9", "e-acute"));
+    ASSERT_TRUE(write(src + "caf\xe8", "e-grave"));
+    auto read = [](const QByteArray &path) {
+        QFile file;
+        return ZMPosix::OpenFile(file, ZMPathFromBytes(path), QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    };
+    const QStringList sources{ZMPathFromBytes(src + "d\xe9j\xe0"), ZMPathFromBytes(src + "caf\xe9")};
+    ASSERT_TRUE(ShellFileOperation(sources, {FDst}, FO_COPY, FOF_SILENT | FOF_NOCONFIRMATION));
+    EXPECT_EQ(read(dst + "d\xe9j\xe0/f\xfc.txt"), "inner");
+    EXPECT_EQ(read(dst + "caf\xe9"), "e-acute");
+    EXPECT_EQ(ListFolderEntries(FDst, QStringLiteral("caf?"), false, {}, false, false, true),
+              QStringList{ZMPathFromBytes("caf\xe9")});
+
+    ASSERT_TRUE(ShellFileOperation({ZMPathFromBytes(src + "caf\xe8")}, {FDst}, FO_MOVE, FOF_SILENT | FOF_NOCONFIRMATION));
+    EXPECT_EQ(read(dst + "caf\xe8"), "e-grave");
+    EXPECT_EQ(read(dst + "caf\xe9"), "e-acute"); // its one-byte neighbour untouched
+    EXPECT_FALSE(ZMPosix::Exists(ZMPathFromBytes(src + "caf\xe8")));
+    EXPECT_TRUE(FilesHaveSameContent(ZMPathFromBytes(src + "caf\xe9"), ZMPathFromBytes(dst + "caf\xe9")));
+
+    ASSERT_TRUE(ShellFileOperation({ZMPathFromBytes(dst + "d\xe9j\xe0")}, {}, FO_DELETE,
+                                   FOF_SILENT | FOF_NOCONFIRMATION | FOF_ALLOWUNDO));
+    EXPECT_FALSE(ZMPosix::Exists(ZMPathFromBytes(dst + "d\xe9j\xe0")));
+    bool trashed = false;
+    for (const TTrashItem &item : ListAllTrash())
+        trashed |= ZMPathToBytes(item.OriginalPath) == dst + "d\xe9j\xe0";
+    EXPECT_TRUE(trashed);
+    EXPECT_TRUE(FAsked.isEmpty()) << FAsked.join('|').toStdString();
+}
 
 TEST_F(ShellOperation, CopyKeepsSourcesAndLinksAsLinks)
 {

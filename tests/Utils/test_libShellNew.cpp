@@ -3,7 +3,10 @@
 
 #include "Utils/libShellLink.h"
 #include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uXdgDirs.h"
+#include "platform/uZMRemoval.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -82,6 +85,22 @@ TEST(ShellNew, CreatesUnderFreeNamesAndNeverOverwrites)
     QFile::link(folder + QStringLiteral("nowhere"), folder + QStringLiteral("Report.txt"));
     ASSERT_TRUE(CreateShellNewItem(nullptr, 1, folder, path, QStringLiteral("Report")));
     EXPECT_EQ(path, folder + QStringLiteral("Report (2).txt"));
+}
+
+TEST(ShellNew, CreatesInAFolderNamedInBytesThatAreNotUtf8)
+{
+    UseTemplates();
+    const QString folder = ZMPathFromBytes(ZMPathToBytes(ZMTest::NewTempFolder(QStringLiteral("target"))) + "d\xe9j\xe0/");
+    ASSERT_TRUE(ZMPosix::MakeFolder(folder));
+    QString file, sub, copy;
+    ASSERT_TRUE(CreateShellNewItem(nullptr, ZMNewSimpleFile, folder, file));
+    ASSERT_TRUE(CreateShellNewItem(nullptr, ZMNewFolder, folder, sub));
+    ASSERT_TRUE(CreateShellNewItem(nullptr, 1, folder, copy));
+    EXPECT_TRUE(ZMPosix::IsRegularFile(file));
+    EXPECT_TRUE(ZMPosix::IsFolder(sub));
+    EXPECT_EQ(ZMPosix::EntryStat(copy)->Size, 14);
+    EXPECT_TRUE(file.startsWith(folder) && sub.startsWith(folder) && copy.startsWith(folder));
+    EXPECT_TRUE(RemoveTreeNoFollow(folder)); // the sandbox's clean-up reads names as UTF-8
 }
 
 TEST(ShellNew, FailuresCreateNothingAndSaySo)

@@ -7,6 +7,8 @@
 #include "Utils/uThumbnails.h"
 #include "platform/FreedesktopThumbnails.h"
 #include "platform/IconRegistry.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "zmTestEnv.h"
 
 #include <QCoreApplication>
@@ -144,6 +146,32 @@ TEST_F(ThumbnailTest, BigPictureIsReducedAndItsSizeTextKept)
     ASSERT_TRUE(GetImageFileThumbnail(FDir + "big.png", sizeText, request));
     EXPECT_EQ(request.Bitmap.size(), QSize(256, 192));
     EXPECT_EQ(sizeText, "4000 x 3000");
+}
+
+TEST_F(ThumbnailTest, PicturesNamedInBytesThatAreNotUtf8)
+{
+    ASSERT_TRUE(WriteImage(FDir + "plain.png", {40, 30}, Qt::blue, "png"));
+    const QString raw = ZMPathFromBytes(ZMPathToBytes(FDir) + "caf\xe9.png");
+    ASSERT_TRUE(ZMPosix::RenameEntry(FDir + "plain.png", raw, true));
+    TThumbRequestFormats request;
+    request.Width = request.Height = 64;
+    QString sizeText;
+    ASSERT_TRUE(GetImageFileThumbnail(raw, sizeText, request));
+    EXPECT_EQ(sizeText, "40 x 30");
+    ASSERT_TRUE(ZMPosix::RenameEntry(raw, FDir + "plain.png", true)); // the sandbox's clean-up reads names as UTF-8
+
+    // A document whose thumbnail another program put in the desktop's cache.
+    const QString doc = FDir + "doc.pdf", rawDoc = ZMPathFromBytes(ZMPathToBytes(FDir) + "r\xe9sum\xe9.pdf");
+    ASSERT_TRUE(ZMTest::WriteFile(doc, "%PDF-1.4"));
+    const qint64 mtime = MTimeOf(doc);
+    ASSERT_TRUE(ZMPosix::RenameEntry(doc, rawDoc, true));
+    EXPECT_TRUE(FreedesktopThumbnails::FileUri(rawDoc).endsWith("/r%E9sum%E9.pdf"));
+    ASSERT_TRUE(CacheThumbnail(rawDoc, "normal", {128, 100}, Qt::magenta, mtime));
+    TThumbRequestFormats cached;
+    cached.AllowIcon = false;
+    cached.Width = cached.Height = 64;
+    EXPECT_TRUE(GetShellThumbnailOfFile(rawDoc, cached));
+    ASSERT_TRUE(ZMPosix::RenameEntry(rawDoc, doc, true));
 }
 
 TEST_F(ThumbnailTest, DecodersRefuseWhatTheyMustNotRead)

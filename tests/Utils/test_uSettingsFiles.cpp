@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <thread>
 #include <unistd.h>
@@ -133,6 +135,55 @@ TEST(SettingsFiles, OpenIniWithRetryWaitsForAWriter)
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("A"), QStringLiteral("B"), 0), 1);
     WriteIniStringRetry(path, QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("x"));
     EXPECT_EQ(ZMTest::ReadFile(path), QByteArray("[A]\nB=1\nC=x\n"));
+}
+
+TEST(SettingsFiles, ThingsThatAreNoRegularFileAnswerAtOnce)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("paths"));
+    struct TCase
+    {
+        const char *Name;
+        std::function<void(const QByteArray &path)> Make;
+        bool Saves;
+    };
+    const QByteArray base = QFile::encodeName(folder);
+    const TCase cases[] = {
+        {"regular file", [](const QByteArray &p) { ZMTest::WriteFile(QFile::decodeName(p), "[General]\nWinMaximized=0\n"); }, true},
+        {"dangling link", [&](const QByteArray &p) { ASSERT_EQ(::symlink((p + ".target").constData(), p.constData()), 0); }, true},
+        {"folder", [](const QByteArray &p) { ASSERT_EQ(::mkdir(p.constData(), 0755), 0); }, false},
+        {"link loop", [](const QByteArray &p) { ASSERT_EQ(::symlink(p.constData(), p.constData()), 0); }, false},
+        {"fifo", [](const QByteArray &p) { ASSERT_EQ(::mkfifo(p.constData(), 0644), 0); }, false},
+    };
+    LoadSettings(folder + QStringLiteral("warm-up.ini"));
+    int n = 0;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QByteArray path = base + QByteArray::number(++n) + ".ini";
+        c.Make(path);
+        const QString name = QFile::decodeName(path);
+        ZMSettings::WinMaximized = true;
+        QElapsedTimer clock;
+        clock.start();
+        LoadSettings(name);
+        EXPECT_LT(clock.elapsed(), 100);
+        EXPECT_EQ(ZMSettings::WinMaximized, c.Name != std::string("regular file")); // defaults unless read
+        ZMSettings::WinMaximized = false;
+        clock.restart();
+        EXPECT_EQ(SaveSettings(name), c.Saves);
+        EXPECT_LT(clock.elapsed(), 100);
+    }
+    // The save went through the link: the link stays, its target now holds the settings.
+    const QByteArray link = base + "2.ini";
+    struct stat st{};
+    ASSERT_EQ(::lstat(link.constData(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_TRUE(ZMTest::ReadFile(QFile::decodeName(link + ".target")).contains("WinMaximized=0"));
+    ZMSettings::WinMaximized = true;
+    LoadSettings(QFile::decodeName(link));
+    EXPECT_FALSE(ZMSettings::WinMaximized);
+    // The others are left as they were.
+    ASSERT_EQ(::lstat((base + "5.ini").constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST(SettingsFiles, FormPlacementIsStoredAt96Dpi)

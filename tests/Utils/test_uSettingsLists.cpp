@@ -215,6 +215,25 @@ TEST_F(SettingsListsTest, ArchiveHandlerTable)
     EXPECT_EQ(ini.ReadString(QStringLiteral("Other"), QStringLiteral("rar"), QString()), QStringLiteral("1,/opt/unrar.wcx"));
 }
 
+TEST_F(SettingsListsTest, HandlerExtensionsTheFileCannotHoldAreRefused)
+{
+    const QString handlers = ZMTest::NewTempFolder(QStringLiteral("nonwinfs")) + QStringLiteral("Zelmarosh.ini");
+    const QByteArray before = "[NonWinFS]\nzip=1,/opt/z.zmx\ntar=2,/opt/t.zmx\n";
+    for (const char *extensions : {";tar", "#tar", "[tar", "tar=zip"}) {
+        SCOPED_TRACE(extensions);
+        ASSERT_TRUE(ZMTest::WriteFile(handlers, before));
+        FreeNonWinFSHandlers();
+        LoadNonWinFSHandlers(handlers, QStringLiteral("NonWinFS"));
+        ASSERT_EQ(NonWinFSHandlers.size(), 2);
+        NonWinFSHandlers[1].Extensions = QString::fromLatin1(extensions);
+        EXPECT_FALSE(SaveNonWinFSHandlers(QStringLiteral("NonWinFS")));
+        EXPECT_EQ(ZMTest::ReadFile(handlers), before);
+        NonWinFSHandlers[1].Extensions = QStringLiteral("tar;tgz"); // mended, the next save goes through
+        EXPECT_TRUE(SaveNonWinFSHandlers(QStringLiteral("NonWinFS")));
+        EXPECT_EQ(ZMTest::ReadFile(handlers), QByteArray("[NonWinFS]\nzip=1,/opt/z.zmx\ntar;tgz=2,/opt/t.zmx\n"));
+    }
+}
+
 TEST_F(SettingsListsTest, BrokenHandlerLinesDoNotStopTheTable)
 {
     const QString handlers = ZMTest::NewTempFolder(QStringLiteral("nonwinfs")) + QStringLiteral("Zelmarosh.ini");

@@ -32,11 +32,28 @@ TEST(ZMMask, MatchesNames)
         {"*.txt;;", "a.png", false},
         {"", "a", false},
         {"Ärger.txt", "ärger.TXT", true},
+        // By character, not by UTF-16 unit: these lie outside the basic plane.
+        {"?.txt", "\xF0\x9F\x98\x80.txt", true},
+        {"??.txt", "\xF0\x9F\x98\x80.txt", false},
+        {"a?b", "a\xF0\x90\x8D\x88" "b", true},
+        {"[\xF0\x9F\x98\x80-\xF0\x9F\x98\x82].txt", "\xF0\x9F\x98\x81.txt", true},
+        {"[\xF0\x9F\x98\x80-\xF0\x9F\x98\x82].txt", "\xF0\x9F\x98\x83.txt", false},
+        {"[!\xF0\x9F\x98\x80]x", "\xF0\x9F\x98\x81x", true},
+        {"*\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80", true},
+        {"\xF0\x90\x90\x80*", "\xF0\x90\x90\xA8x", true}, // Deseret capital and small letter
     };
     for (const TCase &c : cases) {
         const QString mask = QString::fromUtf8(c.Mask), name = QString::fromUtf8(c.Name);
         EXPECT_EQ(TZMMask::MatchesMask(name, mask), c.Matches) << c.Mask << " / " << c.Name;
     }
+}
+
+TEST(ZMMask, AnUndecodableByteOfANameIsOneCharacter)
+{
+    const QString name = QStringLiteral("caf") + QChar(0xDCE9) + QStringLiteral(".txt");
+    EXPECT_TRUE(TZMMask::MatchesMask(name, QStringLiteral("caf?.txt")));
+    EXPECT_TRUE(TZMMask::MatchesMask(name, QStringLiteral("CAF*")));
+    EXPECT_FALSE(TZMMask::MatchesMask(name, QStringLiteral("caf??.txt")));
 }
 
 TEST(ZMMask, ValidityOfTypedMasks)

@@ -2,10 +2,14 @@
 // replaced and names from outside never leave the target folder.
 #include "frmLV/uDroppedData.h"
 
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uZMRemoval.h"
 #include "zmTestEnv.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -78,6 +82,24 @@ TEST(DroppedData, StreamNamesStayInsideTheFolder)
         EXPECT_EQ(ZMTest::ReadFile(created.first()), content);
     }
     EXPECT_EQ(SafeBaseName(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), QString());
+}
+
+TEST(DroppedData, StoredInAFolderNamedInBytesThatAreNotUtf8)
+{
+    const QByteArray folder = ZMPathToBytes(ZMTest::NewTempFolder()) + "t\xe9l\xe9/";
+    ASSERT_TRUE(ZMPosix::MakeFolder(ZMPathFromBytes(folder)));
+    TDroppedData data;
+    data.Url = QStringLiteral("https://example.org/");
+    data.Title = QStringLiteral("Home");
+    QString error;
+    const QStringList created = StoreDroppedData(data, ZMPathFromBytes(folder), &error);
+    ASSERT_EQ(created.size(), 1) << error.toStdString();
+    EXPECT_EQ(ZMPathToBytes(created.first()), folder + "Home.url");
+    QFile file;
+    ASSERT_TRUE(ZMPosix::OpenFile(file, created.first(), QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), "[InternetShortcut]\r\nURL=https://example.org/\r\n");
+    file.close();
+    EXPECT_TRUE(RemoveTreeNoFollow(ZMPathFromBytes(folder))); // the sandbox's clean-up reads names as UTF-8
 }
 
 TEST(DroppedData, FailureReportsItsReason)

@@ -4,6 +4,8 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uOnlineStorage.h"
@@ -111,6 +113,31 @@ TEST_F(ShellFolderList, ListsRowsInOrderWithColumns)
     // The header shows the default columns with their captions.
     EXPECT_EQ(Frame.ItemModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColName"));
     EXPECT_EQ(Frame.ItemModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColSize"));
+}
+
+TEST_F(ShellFolderList, NamesThatAreNotUtf8ShowTheReplacementCharacterAndKeepTheirBytes)
+{
+    const QByteArray root = ZMPathToBytes(Root);
+    for (const QByteArray &name : {QByteArray("caf\xe9.txt"), QByteArray("caf\xe8.txt")})
+        ASSERT_TRUE(ZMPosix::CreateFileExclusive(ZMPathFromBytes(root + name)));
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    const int e = IndexOf(ZMPathFromBytes("caf\xe9.txt"));
+    const int g = IndexOf(ZMPathFromBytes("caf\xe8.txt"));
+    ASSERT_GT(e, 0);
+    ASSERT_GT(g, 0);
+    TLVItemModel *view = Frame.ItemModel();
+    EXPECT_EQ(view->data(view->index(e, 0), Qt::DisplayRole).toString(), QStringLiteral("caf\uFFFD.txt"));
+    EXPECT_EQ(view->data(view->index(g, 0), Qt::DisplayRole).toString(), QStringLiteral("caf\uFFFD.txt"));
+    EXPECT_EQ(ZMPathToBytes(view->data(view->index(e, 0), Qt::EditRole).toString()), QByteArray("caf\xe9.txt"));
+    EXPECT_EQ(ZMPathToBytes(Model.Item(e)->FullPath), root + "caf\xe9.txt");
+    EXPECT_EQ(ZMPathToBytes(PIDLToPath(Model.Item(g)->FullID)), root + "caf\xe8.txt");
+
+    ASSERT_TRUE(Model.RenameItem(e, ZMPathFromBytes("na\xefve.txt")));
+    EXPECT_TRUE(ZMPosix::Exists(ZMPathFromBytes(root + "na\xefve.txt")));
+    EXPECT_TRUE(ZMPosix::Exists(ZMPathFromBytes(root + "caf\xe8.txt")));
+    EXPECT_FALSE(ZMPosix::Exists(ZMPathFromBytes(root + "caf\xe9.txt")));
+    for (const QByteArray &name : {QByteArray("na\xefve.txt"), QByteArray("caf\xe8.txt")})
+        ::unlink((root + name).constData()); // the sandbox's clean-up reads names as UTF-8
 }
 
 TEST_F(ShellFolderList, HiddenFilesFollowTheSetting)

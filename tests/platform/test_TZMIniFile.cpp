@@ -63,6 +63,19 @@ const TRewriteCase RewriteCases[] = {
     {"UTF-8 mark kept", "\xEF\xBB\xBF[Main]\nA=\xC3\xA9\n", WriteKey, "\xEF\xBB\xBF[Main]\nA=\xC3\xA9\nNew=v\n"},
     {"UTF-16 LE kept", Utf16Le(QStringLiteral("[M]\n")), WriteKey, Utf16Le(QStringLiteral("[M]\n[Main]\nNew=v\n"))},
     {"single-byte code page survives", "[Main]\nA=caf\xE9\n", WriteKey, "[Main]\nA=caf\xC3\xA9\nNew=v\n"},
+    {"mixed line ends: each untouched line keeps its own, new lines take the first line's",
+     "[Main]\r\nA=1\nB=2\r\n;note\n", WriteKey, "[Main]\r\nA=1\nB=2\r\n;note\nNew=v\r\n"},
+    {"a rewritten line keeps its own end", "[Main]\nA=1\r\nB=2\n",
+     [](TZMIniFile &ini) { ini.WriteInteger(QStringLiteral("Main"), QStringLiteral("A"), 5); }, "[Main]\nA=5\r\nB=2\n"},
+    {"a value ending in CR keeps it", "[Main]\nA=x\r\r\nB=1\n",
+     [](TZMIniFile &ini) { ini.WriteInteger(QStringLiteral("Main"), QStringLiteral("B"), 2); }, "[Main]\nA=x\r\r\nB=2\n"},
+    {"a section name holding a CR is written under the name it is read by", "[A\rB]\nK=1\n",
+     [](TZMIniFile &ini) {
+         EXPECT_EQ(ini.ReadInteger(QStringLiteral("A\rB"), QStringLiteral("K"), 0), 1);
+         ini.WriteInteger(QStringLiteral("A\rB"), QStringLiteral("K"), 2);
+     },
+     "[A\rB]\nK=2\n"},
+    {"a last line without a break", "[Main]\nA=1", WriteKey, "[Main]\nA=1\nNew=v\n"},
     {"a stray code-page byte spoils no other line", "[Main]\nA=\xC3\xA9\nB=caf\xE9\n", WriteKey,
      "[Main]\nA=\xC3\xA9\nB=caf\xC3\xA9\nNew=v\n"},
 };
@@ -178,6 +191,42 @@ TEST(IniFile, RefusesToReadWhileLockedOrUnreadable)
     // A missing file reads as empty and is created by the first write.
     TZMIniFile fresh(folder + QStringLiteral("missing.ini"));
     EXPECT_TRUE(fresh.ReadSections().isEmpty());
+}
+
+TEST(IniFile, NamesTheFormatCannotHoldAreRefused)
+{
+    struct TCase
+    {
+        const char *Section;
+        const char *Key;
+        bool Stored;
+    };
+    const TCase cases[] = {
+        {"S", ";zip", false}, {"S", "#zip", false}, {"S", "[zip", false}, {"S", "a=b", false},
+        {"S", " ;zip", false}, // leading blanks are dropped, then it is a comment
+        {"a]b", "k", false},   {"S", "zip;rar", true}, {"S", "a#b[c]", true}, {"[x", "k", true},
+        {"S", "", true},       // an empty key marks a section, as before
+    };
+    const QString path = ZMTest::NewTempFolder() + QStringLiteral("names.ini");
+    ASSERT_TRUE(ZMTest::WriteFile(path, "[S]\na=1\n"));
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(std::string(c.Section) + " / " + c.Key);
+        const QString section = QString::fromLatin1(c.Section), key = QString::fromLatin1(c.Key);
+        EXPECT_EQ(TZMIniFile::IsValidSectionName(section) && TZMIniFile::IsValidKeyName(key), c.Stored);
+        TZMIniFile ini(path);
+        if (!c.Stored) {
+            EXPECT_THROW(ini.WriteString(section, key, QStringLiteral("v")), EZMIniFileError);
+            EXPECT_FALSE(ini.Modified());
+            continue;
+        }
+        ini.WriteString(section, key, QStringLiteral("v"));
+        ini.UpdateFile();
+        if (!key.isEmpty())
+            EXPECT_EQ(TZMIniFile(path).ReadString(section, key, QString()), QStringLiteral("v"));
+    }
+    const TZMIniFile after(path);
+    EXPECT_EQ(after.ReadString(QStringLiteral("S"), QStringLiteral("a"), QString()), QStringLiteral("1"));
+    EXPECT_EQ(after.ReadSections(), (QStringList{QStringLiteral("S"), QStringLiteral("[x")}));
 }
 
 TEST(IniFile, WritersKeepEachOthersChanges)

@@ -1,12 +1,17 @@
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uOSServices.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
 #include "zmBuildInfo.h"
+#include "zmTestEnv.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +56,26 @@ TEST(OSServices, InspectsAndEndsAProcess)
     EXPECT_TRUE(GetProcessUserName(pid).isEmpty());
     if (::geteuid() != 0) // a process of another user cannot be looked into or ended
         EXPECT_FALSE(TerminateProcessById(1));
+}
+
+TEST(OSServices, DetachedProgramGetsTheBytesOfItsArguments)
+{
+    const QByteArray folder = ZMPathToBytes(ZMTest::NewTempFolder(QStringLiteral("spawn")));
+    const QByteArray source = folder + "caf\xe9.txt", target = folder + "copie \xe8";
+    ASSERT_TRUE(ZMPosix::CreateFileExclusive(ZMPathFromBytes(source)));
+    int error = 0;
+    ASSERT_TRUE(StartDetachedProcess(QStringLiteral("/bin/cp"), {ZMPathFromBytes(source), ZMPathFromBytes(target)}, &error))
+        << error;
+    QElapsedTimer clock;
+    clock.start();
+    while (!ZMPosix::Exists(ZMPathFromBytes(target)) && clock.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_TRUE(ZMPosix::Exists(ZMPathFromBytes(target)));
+
+    EXPECT_FALSE(StartDetachedProcess(QStringLiteral("/no/such/program"), {}, &error));
+    EXPECT_EQ(error, ENOENT);
+    ::unlink(source.constData());
+    ::unlink(target.constData());
 }
 
 TEST(VersionInfo, OwnExecutableFromTheBuildOthersEmpty)

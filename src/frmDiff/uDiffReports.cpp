@@ -1,0 +1,128 @@
+#include "frmDiff/uDiffReports.h"
+
+#include "frmDiff/uDiffText.h"
+
+#include <QSaveFile>
+
+namespace {
+
+const QString CRLF = QStringLiteral("\r\n");
+// Appended to a last line without line break so that it never matches a
+// line that has one; removed again when written.
+const QChar NoEolMark(0xFFFF);
+
+QStringList KeyedLines(const TReportText &text)
+{
+    QStringList lines = text.Lines;
+    if (!text.FinalLineBreak && !lines.isEmpty())
+        lines.last().append(NoEolMark);
+    return lines;
+}
+
+void AppendLine(QString &out, QChar sign, QString line)
+{
+    const bool noEol = line.endsWith(NoEolMark);
+    if (noEol)
+        line.chop(1);
+    out += sign + line + CRLF;
+    if (noEol)
+        out += QStringLiteral("\\ No newline at end of file") + CRLF;
+}
+
+QString HeaderLines(const QString &left, const QString &leftStamp, const QString &right, const QString &rightStamp)
+{
+    return QStringLiteral("--- ") + left + QLatin1Char(' ') + leftStamp + CRLF + QStringLiteral("+++ ") + right
+           + QLatin1Char(' ') + rightStamp + CRLF;
+}
+
+} // namespace
+
+QString ReportTimeStamp(const QDateTime &time)
+{
+    if (!time.isValid())
+        return QStringLiteral("1899-12-30 00:00:00.000 +0000");
+    const QDateTime local = time.toLocalTime();
+    const int offsetMinutes = local.offsetFromUtc() / 60;
+    const int magnitude = qAbs(offsetMinutes);
+    return local.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz")) + QLatin1Char(' ')
+           + QLatin1Char(offsetMinutes < 0 ? '-' : '+')
+           + QStringLiteral("%1%2").arg(magnitude / 60, 2, 10, QLatin1Char('0')).arg(magnitude % 60, 2, 10, QLatin1Char('0'));
+}
+
+QByteArray BuildTextDiffReport(const TReportText &left, const TReportText &right, bool compared)
+{
+    QString out = HeaderLines(left.Path, ReportTimeStamp(left.Modified), right.Path, ReportTimeStamp(right.Modified));
+    if (!compared)
+        return out.toUtf8();
+    const QStringList lines1 = KeyedLines(left), lines2 = KeyedLines(right);
+    const TTextComparison comparison = CompareTextLines(lines1, lines2, BuildHashList(lines1), BuildHashList(lines2));
+    const TCompareList &rows = comparison.Rows;
+
+    // Every maximal run of one change kind is one hunk; consumed1/2 count
+    // the lines of each side before the current row.
+    int consumed1 = 0, consumed2 = 0;
+    std::size_t i = 0;
+    while (i < rows.size()) {
+        const TChangeKind kind = rows[i].Kind;
+        if (kind == ckNone) {
+            ++consumed1;
+            ++consumed2;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < rows.size() && rows[end].Kind == kind)
+            ++end;
+        const int count = int(end - i);
+        const bool takesLeft = kind != ckAdd, takesRight = kind != ckDelete;
+        const int oldStart = takesLeft ? consumed1 + 1 : consumed1;
+        const int newStart = takesRight ? consumed2 + 1 : consumed2;
+        out += QStringLiteral("@@ -%1,%2 +%3,%4 @@").arg(oldStart).arg(takesLeft ? count : 0).arg(newStart).arg(takesRight ? count : 0)
+               + CRLF;
+        for (; i < end; ++i) {
+            if (takesLeft)
+                AppendLine(out, QLatin1Char('-'), lines1.at(consumed1++));
+            if (takesRight)
+                AppendLine(out, QLatin1Char('+'), lines2.at(consumed2++));
+        }
+    }
+    return out.toUtf8();
+}
+
+QByteArray BuildFolderDiffReport(const TDirComparison &comparison, const QDateTime &now)
+{
+    const QString stamp = ReportTimeStamp(now);
+    QString out = HeaderLines(comparison.Root1, stamp, comparison.Root2, stamp) + CRLF;
+    for (const auto &pair : comparison.Pairs) {
+        const TFolderItem *left = pair->FolderItem1;
+        const TFolderItem *right = pair->FolderItem2;
+        const QString plural = pair->IsFolder ? QStringLiteral("Folders ") : QStringLiteral("Files ");
+        const QString single = pair->IsFolder ? QStringLiteral("Folder ") : QStringLiteral("File ");
+        switch (pair->Existence) {
+        case esBoth: {
+            const QString verdict = pair->ContentError ? QStringLiteral("could not be read ")
+                                    : pair->Modified   ? QStringLiteral("are different ")
+                                                       : QStringLiteral("are identical ");
+            out += plural + verdict + left->AbsolutePath + QStringLiteral(" and ") + right->AbsolutePath;
+            break;
+        }
+        case esLeft: out += single + QStringLiteral("only in ") + left->AbsolutePath; break;
+        case esRight: out += single + QStringLiteral("only in ") + right->AbsolutePath; break;
+        case esUnk:
+            out += QStringLiteral("Left and/or right unreadable ./") + (left ? left->RelativePath : right->RelativePath);
+            break;
+        }
+        out += CRLF;
+    }
+    return out.toUtf8();
+}
+
+bool WriteReportFile(const QString &path, const QByteArray &report, QString &error)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(report) != report.size() || !file.commit()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Moving, recycling or deleting the files the user selected in the duplicate
+// finder through the file-operation engine. Before the engine gets a path,
+// on the job's thread:
+// - a file removed as a duplicate of content is compared byte for byte with
+//   the file its group keeps; one that differs is left alone (MD5 alone can
+//   be made to collide);
+// - an empty file or folder goes only while it is still empty.
+// A move hands the engine source/target pairs whose targets are free names
+// ("name (2).ext"), and the engine is told never to replace an existing
+// file, so a name taken meanwhile leaves the file where it was. Every item
+// not done is reported with its path and reason.
+#include "fileops/trdFileOperations.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+struct TDupOperationItem
+{
+    QString Path;
+    QString KeptPath;         // the group's kept file to compare with; empty: no comparison
+    bool MustBeEmpty = false; // empty files and folders of the empty lists
+};
+
+struct TDupOperationReport
+{
+    int Done = 0;
+    QStringList Problems; // "path: reason"
+};
+
+// Fills the engine's request for the kind (okMove, okRecycle or okKill) and
+// the destination folder of a move; the items go to RunDupOperation.
+void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder);
+
+// The work of the operation's job: checks the items, hands those that pass
+// to the engine and runs it, then notes every item left in place.
+TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const QVector<TDupOperationItem> &items,
+                             TDupOperationReport &report);

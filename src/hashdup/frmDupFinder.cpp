@@ -1,0 +1,1254 @@
+#include "hashdup/frmDupFinder.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
+#include "Utils/uZMJob.h"
+#include "UtilsUI/libFolderPickers.h"
+#include "UtilsUI/uFormPlacement.h"
+#include "UtilsUI/uZMCommons.h"
+#include "hashdup/frmDupFoldersCheck.h"
+#include "hashdup/frmDupManage.h"
+#include "lang/uLang.h"
+#include "platform/TZMIniFile.h"
+#include "platform/uSQLiteLibrary.h"
+#include "platform/uXdgApps.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString KSection = QStringLiteral("DuplicateFinder");
+constexpr int KColCheck = 6;
+constexpr int KColName = 0;
+constexpr int KRoleItem = Qt::UserRole + 1;  // TDuplicateItem* of an item row
+constexpr int KRoleGroup = Qt::UserRole + 2; // TDuplicateGroup* of every row
+
+qint64 Ticks()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer timer;
+        timer.start();
+        return timer;
+    }();
+    return clock.elapsed();
+}
+
+QString Count(quint64 value) { return QLocale().toString(qulonglong(value)); }
+
+int PercentOfUInt64(quint64 a, quint64 b) { return b == 0 ? 0 : int(qRound(double(a) / double(b) * 100.0)); }
+
+QString StageText(TFindDuplicateContentStage stage)
+{
+    static const char *const keys[] = {"ZMDupStageScan",       "ZMDupStageDupSize",      "ZMDupStageDupNameAndSize",
+                                       "ZMDupStageCalcHash1K", "ZMDupStageCalcHashFull", "ZMDupTaskFinished",
+                                       "ZMDupTaskFinished",    "ZMDupTaskError"};
+    return ZMText(keys[stage]);
+}
+
+QString DateCell(const QDateTime &date)
+{
+    return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+}
+
+// The folder list's entries: split at ";" (quotes honoured), blanks dropped.
+QStringList SplitFolderList(const QString &text)
+{
+    QStringList entries;
+    QString current;
+    bool quoted = false;
+    for (const QChar c : text) {
+        if (c == QLatin1Char('"'))
+            quoted = !quoted;
+        else if (c == QLatin1Char(';') && !quoted) {
+            entries << current.trimmed();
+            current.clear();
+        } else
+            current += c;
+    }
+    entries << current.trimmed();
+    entries.removeAll(QString());
+    return entries;
+}
+
+} // namespace
+
+TformDupFinder::TformDupFinder(const QString &folderArgument, QWidget *parent) : QWidget(parent)
+{
+    qRegisterMetaType<TDupScanInfo>();
+    Ask = [this](const QString &text, unsigned flags) {
+        Q_UNUSED(this);
+        return TaskMessageBox(text, flags);
+    };
+    BuildUi();
+    LoadSettings();
+    // The folder of the command line when it exists, else the user's documents.
+    const QFileInfo argument(folderArgument);
+    btnedFolderList->setText(!folderArgument.isEmpty() && argument.isDir()
+                                 ? QDir::cleanPath(argument.absoluteFilePath())
+                                 : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+    ApplyLanguage();
+    ResetScanUI();
+}
+
+TformDupFinder::~TformDupFinder()
+{
+    ClearResults();
+    FDuplicateManager.reset();
+    FDupFinder.reset();
+    DeleteDupDatabaseFile(FDBPath);
+    SaveSettings();
+}
+
+void TformDupFinder::BuildUi()
+{
+    setObjectName(QStringLiteral("formDupFinder"));
+    auto *layout = new QVBoxLayout(this);
+
+    // Folders, scan and pause.
+    auto *top = new QHBoxLayout;
+    lblFolders = new QLabel(this);
+    btnedFolderList = new QLineEdit(this);
+    btnedFolderList->setObjectName(QStringLiteral("btnedFolderList"));
+    btnBrowse = new QToolButton(this);
+    btnBrowse->setText(QStringLiteral("..."));
+    btnScan = new QPushButton(this);
+    btnScan->setObjectName(QStringLiteral("btnScan"));
+    btnPauseResume = new QPushButton(this);
+    btnPauseResume->setObjectName(QStringLiteral("btnPauseResume"));
+    top->addWidget(lblFolders);
+    top->addWidget(btnedFolderList, 1);
+    top->addWidget(btnBrowse);
+    top->addWidget(btnScan);
+    top->addWidget(btnPauseResume);
+    layout->addLayout(top);
+
+    // Scan options.
+    gbScanOptions = new QGroupBox(this);
+    auto *options = new QGridLayout(gbScanOptions);
+    lblInclude = new QLabel(gbScanOptions);
+    lblExclude = new QLabel(gbScanOptions);
+    cbFileMask = new QComboBox(gbScanOptions);
+    cbFileMaskExclude = new QComboBox(gbScanOptions);
+    for (QComboBox *box : {cbFileMask, cbFileMaskExclude}) {
+        box->setEditable(true);
+        box->setInsertPolicy(QComboBox::NoInsert);
+        box->setMinimumWidth(160);
+    }
+    cbFileMask->setObjectName(QStringLiteral("cbFileMask"));
+    cbFileMaskExclude->setObjectName(QStringLiteral("cbFileMaskExclude"));
+    chkInMemDB = new QCheckBox(gbScanOptions);
+    chkRecursive = new QCheckBox(gbScanOptions);
+    chkIgnoreReparse = new QCheckBox(gbScanOptions);
+    chkIgnoreHardLinks = new QCheckBox(gbScanOptions);
+    chkIgnoreOnlineOnly = new QCheckBox(gbScanOptions);
+    chkInMemDB->setObjectName(QStringLiteral("chkInMemDB"));
+    chkRecursive->setObjectName(QStringLiteral("chkRecursive"));
+    options->addWidget(lblInclude, 0, 0);
+    options->addWidget(cbFileMask, 0, 1);
+    options->addWidget(lblExclude, 1, 0);
+    options->addWidget(cbFileMaskExclude, 1, 1);
+    options->addWidget(chkRecursive, 0, 2);
+    options->addWidget(chkInMemDB, 1, 2);
+    options->addWidget(chkIgnoreReparse, 0, 3);
+    options->addWidget(chkIgnoreHardLinks, 1, 3);
+    options->addWidget(chkIgnoreOnlineOnly, 0, 4);
+    options->setColumnStretch(5, 1);
+    layout->addWidget(gbScanOptions);
+
+    // The four result lists.
+    auto *results = new QHBoxLayout;
+    auto makeResultButton = [&](const char *name, TFindDuplicateContentTaskType task) {
+        auto *button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setCheckable(true);
+        button->setAutoExclusive(true);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        connect(button, &QToolButton::clicked, this, [this, task] { ShowResults(task); });
+        results->addWidget(button);
+        return button;
+    };
+    btnShowNameSize = makeResultButton("btnShowNameSize", ttName);
+    btnShowContent = makeResultButton("btnShowContent", ttContent);
+    btnShowEmptyFolders = makeResultButton("btnShowEmptyFolders", ttEmptyFolders);
+    btnShowEmptyFiles = makeResultButton("btnShowEmptyFiles", ttEmptyFiles);
+    results->addStretch(1);
+    layout->addLayout(results);
+
+    // Tree, thumbnail strip and the auto-selection panel.
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    VTV = new QTreeWidget(splitter);
+    VTV->setObjectName(QStringLiteral("VTV"));
+    VTV->setColumnCount(7);
+    VTV->setUniformRowHeights(true);
+    VTV->setAlternatingRowColors(false);
+    VTV->setMouseTracking(true);
+    VTV->setContextMenuPolicy(Qt::CustomContextMenu);
+    VTV->header()->moveSection(KColCheck, 0);
+    const int widths[] = {250, 100, 150, 150, 150, 300, 44};
+    for (int c = 0; c < 7; ++c)
+        VTV->setColumnWidth(c, widths[c]);
+    VTV->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    SmartView = new QListWidget(splitter);
+    SmartView->setObjectName(QStringLiteral("SmartView"));
+    SmartView->setViewMode(QListView::IconMode);
+    SmartView->setFlow(QListView::TopToBottom);
+    SmartView->setWrapping(false);
+    SmartView->setIconSize(QSize(160, 160));
+    SmartView->setMovement(QListView::Static);
+    SmartView->setResizeMode(QListView::Adjust);
+    SmartView->setMinimumWidth(190);
+    SmartView->setContextMenuPolicy(Qt::CustomContextMenu);
+
+    auto *side = new QWidget(splitter);
+    auto *sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    gbAutoSelect = new QGroupBox(side);
+    gbAutoSelect->setObjectName(QStringLiteral("gbAutoSelect"));
+    auto *auto_ = new QVBoxLayout(gbAutoSelect);
+    btnAutoSelMode = new QToolButton(gbAutoSelect);
+    btnAutoSelMode->setObjectName(QStringLiteral("btnAutoSelMode"));
+    btnAutoSelMode->setPopupMode(QToolButton::InstantPopup);
+    btnAutoSelMode->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    FModeMenu = new QMenu(btnAutoSelMode);
+    btnAutoSelMode->setMenu(FModeMenu);
+    auto_->addWidget(btnAutoSelMode);
+    tcAutoSelParams = new QStackedWidget(gbAutoSelect);
+    tcAutoSelParams->addWidget(new QWidget(tcAutoSelParams)); // 0: no parameter
+    auto *datePage = new QWidget(tcAutoSelParams);
+    auto *dateLayout = new QVBoxLayout(datePage);
+    btnAutoSelDate = new QToolButton(datePage);
+    btnAutoSelDate->setObjectName(QStringLiteral("btnAutoSelDate"));
+    btnAutoSelDate->setPopupMode(QToolButton::InstantPopup);
+    FDateMenu = new QMenu(btnAutoSelDate);
+    btnAutoSelDate->setMenu(FDateMenu);
+    lblDateHint = new QLabel(datePage);
+    lblDateHint->setWordWrap(true);
+    dateLayout->addWidget(btnAutoSelDate);
+    dateLayout->addWidget(lblDateHint);
+    tcAutoSelParams->addWidget(datePage); // 1
+    auto *maskPage = new QWidget(tcAutoSelParams);
+    auto *maskLayout = new QVBoxLayout(maskPage);
+    cbAutoSelFileMask = new QComboBox(maskPage);
+    cbAutoSelFileMask->setObjectName(QStringLiteral("cbAutoSelFileMask"));
+    cbAutoSelFileMask->setEditable(true);
+    cbAutoSelFileMask->setInsertPolicy(QComboBox::NoInsert);
+    maskLayout->addWidget(cbAutoSelFileMask);
+    tcAutoSelParams->addWidget(maskPage); // 2
+    auto *folderPage = new QWidget(tcAutoSelParams);
+    auto *folderLayout = new QVBoxLayout(folderPage);
+    btnAutoSelFolders = new QToolButton(folderPage);
+    btnAutoSelFolders->setObjectName(QStringLiteral("btnAutoSelFolders"));
+    folderLayout->addWidget(btnAutoSelFolders);
+    tcAutoSelParams->addWidget(folderPage); // 3
+    auto_->addWidget(tcAutoSelParams);
+    btnAutoSelApply = new QPushButton(gbAutoSelect);
+    btnAutoSelApply->setObjectName(QStringLiteral("btnAutoSelApply"));
+    btnDeselectAll = new QPushButton(gbAutoSelect);
+    btnDeselectAll->setObjectName(QStringLiteral("btnDeselectAll"));
+    auto_->addWidget(btnAutoSelApply);
+    auto_->addWidget(btnDeselectAll);
+    gbManage = new QGroupBox(gbAutoSelect);
+    gbManage->setObjectName(QStringLiteral("gbManage"));
+    auto *manageLayout = new QVBoxLayout(gbManage);
+    btnManageDups = new QPushButton(gbManage);
+    btnManageDups->setObjectName(QStringLiteral("btnManageDups"));
+    manageLayout->addWidget(btnManageDups);
+    auto_->addWidget(gbManage);
+    auto_->addStretch(1);
+    sideLayout->addWidget(gbAutoSelect);
+    splitter->setStretchFactor(0, 1);
+    splitter->setSizes({820, 200, 240});
+    layout->addWidget(splitter, 1);
+
+    // Progress.
+    auto *progress = new QGridLayout;
+    pgbGeneral = new QProgressBar(this);
+    pgbIndividual = new QProgressBar(this);
+    pgbGeneral->setObjectName(QStringLiteral("pgbGeneral"));
+    lblItStage = new QLabel(this);
+    lblItFilepath = new QLabel(this);
+    lblItDupFound = new QLabel(this);
+    lblItFileFound = new QLabel(this);
+    lblItStage->setObjectName(QStringLiteral("lblItStage"));
+    lblItFilepath->setObjectName(QStringLiteral("lblItFilepath"));
+    lblItDupFound->setObjectName(QStringLiteral("lblItDupFound"));
+    lblItFileFound->setObjectName(QStringLiteral("lblItFileFound"));
+    lblItFilepath->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    progress->addWidget(pgbGeneral, 0, 0);
+    progress->addWidget(pgbIndividual, 1, 0);
+    progress->addWidget(lblItStage, 0, 1);
+    progress->addWidget(lblItFileFound, 0, 2);
+    progress->addWidget(lblItDupFound, 1, 2);
+    progress->addWidget(lblItFilepath, 2, 0, 1, 3);
+    progress->setColumnStretch(1, 1);
+    layout->addLayout(progress);
+
+    auto *bottom = new QHBoxLayout;
+    btnHelp = new QPushButton(this);
+    btnCancel = new QPushButton(this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    bottom->addWidget(btnHelp);
+    bottom->addStretch(1);
+    bottom->addWidget(btnCancel);
+    layout->addLayout(bottom);
+
+    // Commands.
+    connect(btnScan, &QPushButton::clicked, this, &TformDupFinder::btnScanClick);
+    connect(btnPauseResume, &QPushButton::clicked, this, &TformDupFinder::btnPauseResumeClick);
+    connect(btnBrowse, &QToolButton::clicked, this, &TformDupFinder::BrowseFolders);
+    connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(btnHelp, &QPushButton::clicked, this,
+            [] { QDesktopServices::openUrl(QUrl(ZMText("ZMWebSiteDocDupFinder"))); });
+    for (QCheckBox *box : {chkRecursive, chkIgnoreReparse, chkIgnoreHardLinks, chkIgnoreOnlineOnly})
+        connect(box, &QCheckBox::clicked, this, &TformDupFinder::CheckOptionsChanged);
+    for (QComboBox *box : {cbFileMask, cbFileMaskExclude})
+        connect(box->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+            StoreMasks();
+            CheckOptionsChanged();
+        });
+    connect(cbAutoSelFileMask->lineEdit(), &QLineEdit::returnPressed, this, &TformDupFinder::StoreMasks);
+    connect(btnAutoSelApply, &QPushButton::clicked, this, &TformDupFinder::btnAutoSelApplyClick);
+    connect(btnDeselectAll, &QPushButton::clicked, this, &TformDupFinder::btnDeselectAllClick);
+    connect(btnManageDups, &QPushButton::clicked, this, &TformDupFinder::btnManageDupsClick);
+    connect(VTV, &QTreeWidget::itemChanged, this, &TformDupFinder::OnTreeItemChanged);
+    connect(VTV, &QTreeWidget::currentItemChanged, this, &TformDupFinder::OnCurrentRowChanged);
+    connect(VTV, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *row, int column) {
+        if (column == KColCheck && row->isSelected() && !row->text(KColCheck).isEmpty()
+            && VTV->visualItemRect(row).contains(VTV->viewport()->mapFromGlobal(QCursor::pos())))
+            ShowItemMenu(row, QCursor::pos());
+    });
+    connect(VTV, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (QTreeWidgetItem *row = VTV->itemAt(pos))
+            ShowItemMenu(row, VTV->viewport()->mapToGlobal(pos));
+    });
+    connect(VTV, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *row) {
+        // The menu glyph shows on the hot row and the selected ones.
+        for (QTreeWidgetItemIterator it(VTV); *it; ++it)
+            (*it)->setText(KColCheck, (*it == row || (*it)->isSelected()) ? QStringLiteral("⋮") : QString());
+    });
+    connect(SmartView, &QListWidget::itemChanged, this, &TformDupFinder::OnStripItemChanged);
+    connect(SmartView, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *cell) {
+        if (!cell || FSyncingChecks)
+            return;
+        auto *item = reinterpret_cast<TDuplicateItem *>(cell->data(KRoleItem).value<quintptr>());
+        for (QTreeWidgetItemIterator it(VTV); *it; ++it)
+            if (ItemOfRow(*it) == item) {
+                VTV->setCurrentItem(*it);
+                break;
+            }
+    });
+    connect(SmartView, &QListWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (VTV->currentItem())
+            ShowItemMenu(VTV->currentItem(), SmartView->viewport()->mapToGlobal(pos));
+    });
+    connect(btnAutoSelFolders, &QToolButton::clicked, this, [this] {
+        if (!FFoldersCheck) {
+            FFoldersCheck = new TFormFoldersCheck(this);
+            connect(FFoldersCheck, &TFormFoldersCheck::CheckedCountChanged, this, [this](int count) {
+                btnAutoSelFolders->setText(ZMText("ZMDupAutoSelCount").arg(Count(quint64(count))));
+            });
+        }
+        if (FFoldersCheck->ItemsList().isEmpty()) {
+            const QStringList folders = ResultFolders();
+            if (folders.isEmpty()) {
+                QApplication::beep();
+                return;
+            }
+            FFoldersCheck->SetItemsList(folders);
+        }
+        FFoldersCheck->move(btnAutoSelFolders->mapToGlobal(QPoint(0, btnAutoSelFolders->height())));
+        FFoldersCheck->show();
+        FFoldersCheck->activateWindow();
+    });
+
+    // Mode and date menus.
+    struct TModeEntry { const char *Heading; int Mode; const char *Key; };
+    const TModeEntry modes[] = {
+        {"ZMDupByDate", asmKeepOldest, "ZMDupKeepOldest"},     {nullptr, asmKeepMostRecent, "ZMDupKeepMostRecent"},
+        {"ZMDupBySortOrder", asmKeepFirst, "ZMDupKeepFirst"},  {nullptr, asmKeepLast, "ZMDupKeepLast"},
+        {"ZMDupOtherModes", asmSelectByMask, "ZMDupSelectByMask"}, {nullptr, asmSelectByFolder, "ZMDupSelectByFolder"},
+    };
+    for (const TModeEntry &entry : modes) {
+        if (entry.Heading)
+            FModeMenu->addSection(ZMText(entry.Heading));
+        QAction *action = FModeMenu->addAction(ZMText(entry.Key));
+        action->setData(entry.Mode);
+        action->setObjectName(QStringLiteral("itAutoSel%1").arg(entry.Mode));
+        connect(action, &QAction::triggered, this, [this, mode = entry.Mode] { ChooseAutoSelectMode(mode); });
+    }
+    for (int date = 1; date <= 3; ++date) {
+        QAction *action = FDateMenu->addAction(QString());
+        action->setData(date);
+        connect(action, &QAction::triggered, this, [this, action, date] {
+            FDateToUse = date;
+            btnAutoSelDate->setText(action->text());
+        });
+    }
+    resize(1200, 760);
+}
+
+void TformDupFinder::ApplyLanguage()
+{
+    setWindowTitle(ZMText("ZMDupFinderTitle"));
+    lblFolders->setText(ZMText("ZMDupFoldersToScan"));
+    gbScanOptions->setTitle(ZMText("ZMDupScanOptions"));
+    lblInclude->setText(ZMText("ZMDupIncludeMask"));
+    lblExclude->setText(ZMText("ZMDupExcludeMask"));
+    cbFileMask->setToolTip(ZMText("ZMCommMaskHint"));
+    cbFileMaskExclude->setToolTip(ZMText("ZMCommMaskHint"));
+    cbAutoSelFileMask->setToolTip(ZMText("ZMCommMaskHint"));
+    chkInMemDB->setText(ZMText("ZMDupInMemDB"));
+    chkRecursive->setText(ZMText("ZMDupRecursive"));
+    chkIgnoreReparse->setText(ZMText("ZMDupIgnoreReparse"));
+    chkIgnoreHardLinks->setText(ZMText("ZMDupIgnoreHardLinks"));
+    chkIgnoreOnlineOnly->setText(ZMText("ZMDupIgnoreOnlineOnly"));
+    btnShowNameSize->setText(ZMText("ZMDupShowNameSize"));
+    btnShowContent->setText(ZMText("ZMDupShowContent"));
+    btnShowEmptyFolders->setText(ZMText("ZMDupShowEmptyFolders"));
+    btnShowEmptyFiles->setText(ZMText("ZMDupShowEmptyFiles"));
+    VTV->setHeaderLabels({ZMText("ZMListColName"), ZMText("ZMListColSize"), ZMText("ZMListColModifDT"),
+                          ZMText("ZMListColLastDT"), ZMText("ZMListColCreatDT"), ZMText("ZMCommFullpath"), QString()});
+    const char *dateKeys[] = {"ZMListColModifDT", "ZMListColLastDT", "ZMListColCreatDT"};
+    for (int i = 0; i < 3; ++i)
+        FDateMenu->actions().at(i)->setText(ZMText(dateKeys[i]));
+    lblDateHint->setText(ZMText("ZMDupDateHint"));
+    gbAutoSelect->setTitle(ZMText("ZMDupAutoSelectManage"));
+    btnAutoSelApply->setText(ZMText("ZMDupApplyAutoSel"));
+    btnDeselectAll->setText(ZMText("ZMDupDeselectAll"));
+    gbManage->setTitle(ZMText("ZMDupManageGroup"));
+    btnManageDups->setText(ZMText("ZMDupManage"));
+    btnCancel->setText(ZMText("ZMDupCancel"));
+    btnHelp->setText(ZMText("ZMDupHelp"));
+}
+
+void TformDupFinder::LoadSettings()
+{
+    auto ini = SettingsFilePath.isEmpty() ? nullptr : OpenIniWithRetry(SettingsFilePath);
+    auto readBool = [&](const char *key) {
+        return ini ? ini->ReadBool(KSection, QString::fromLatin1(key), true) : true;
+    };
+    chkInMemDB->setChecked(readBool("InMemDB"));
+    chkRecursive->setChecked(readBool("Recursive"));
+    chkIgnoreReparse->setChecked(readBool("IgnoreReparsePoints"));
+    chkIgnoreHardLinks->setChecked(readBool("IgnoreHardLinks"));
+    chkIgnoreOnlineOnly->setChecked(readBool("IgnoreOnlineOnlyFiles"));
+    FMaxViewedItems = ini ? ini->ReadInteger(KSection, QStringLiteral("MaxViewedItems"), 6) : 6;
+    for (QComboBox *box : {cbFileMask, cbFileMaskExclude, cbAutoSelFileMask}) {
+        box->addItems(ZMSettings::FilterHistory);
+        box->setCurrentText(QString());
+    }
+    const TFormPlacement placement = ini ? LoadFormPlacement(KSection, ini.get()) : TFormPlacement();
+    const QRect desktop = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 800);
+    const int width = placement.Width > 0 ? placement.Width : desktop.width() * 3 / 4;
+    const int height = placement.Height > 0 ? placement.Height : desktop.height() * 3 / 4;
+    const int left = desktop.contains(QPoint(placement.Left, placement.Top)) ? placement.Left : desktop.left();
+    const int top = desktop.contains(QPoint(placement.Left, placement.Top)) ? placement.Top : desktop.top();
+    setGeometry(left, top, width, height);
+    if (placement.Maximized)
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TformDupFinder::SaveSettings()
+{
+    auto ini = SettingsFilePath.isEmpty() ? nullptr : OpenIniWithRetry(SettingsFilePath);
+    if (!ini)
+        return;
+    SaveFormPlacement(KSection, this, ini.get());
+    ini->WriteBool(KSection, QStringLiteral("InMemDB"), chkInMemDB->isChecked());
+    ini->WriteBool(KSection, QStringLiteral("Recursive"), chkRecursive->isChecked());
+    ini->WriteBool(KSection, QStringLiteral("IgnoreReparsePoints"), chkIgnoreReparse->isChecked());
+    ini->WriteBool(KSection, QStringLiteral("IgnoreHardLinks"), chkIgnoreHardLinks->isChecked());
+    ini->WriteBool(KSection, QStringLiteral("IgnoreOnlineOnlyFiles"), chkIgnoreOnlineOnly->isChecked());
+    try {
+        ini->UpdateFile();
+    } catch (const std::exception &) {
+        // settings that cannot be written are simply not kept
+    }
+}
+
+// --- Scan state -----------------------------------------------------------------
+
+void TformDupFinder::ResetScanUI()
+{
+    DisableResultCategories();
+    ResetAutoSelectPanel();
+    ClearProgressLabels();
+    ClearResults();
+    FScanRunning = false;
+    btnScan->setText(ZMText("ZMDupScan"));
+    btnScan->setDefault(true);
+    btnPauseResume->setText(ZMText("ZMDupScanPause"));
+    btnPauseResume->setProperty("running", true);
+    btnPauseResume->setEnabled(false);
+}
+
+void TformDupFinder::ResetAutoSelectPanel()
+{
+    gbAutoSelect->setVisible(false);
+    FAutoSelMode = 0;
+    FDateToUse = 0;
+    btnAutoSelMode->setText(ZMText("ZMDupAutoSelMode"));
+    btnAutoSelMode->setIcon({});
+    btnAutoSelDate->setText(QString());
+    tcAutoSelParams->setCurrentIndex(0);
+    tcAutoSelParams->setVisible(false);
+    btnAutoSelApply->setEnabled(false);
+    btnAutoSelApply->setVisible(false);
+    if (FFoldersCheck)
+        FFoldersCheck->SetItemsList({});
+    btnAutoSelFolders->setText(ZMText("ZMDupAutoSelCount").arg(0));
+}
+
+void TformDupFinder::ClearProgressLabels()
+{
+    for (QLabel *label : {lblItStage, lblItFilepath, lblItDupFound, lblItFileFound})
+        label->clear();
+    for (QToolButton *button : {btnShowNameSize, btnShowContent, btnShowEmptyFolders, btnShowEmptyFiles}) {
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(true);
+    }
+}
+
+void TformDupFinder::DisableResultCategories() { EnableResultCategories(false); }
+
+void TformDupFinder::EnableResultCategories(bool enabled)
+{
+    for (QToolButton *button : {btnShowNameSize, btnShowContent, btnShowEmptyFolders, btnShowEmptyFiles})
+        button->setEnabled(enabled);
+}
+
+void TformDupFinder::ClearResults()
+{
+    ++FStripGeneration; // thumbnails still on their way are dropped when they arrive
+    FStripGroup = nullptr;
+    SmartView->clear();
+    const QSignalBlocker block(VTV);
+    VTV->clear();
+    FSelectedItems = 0;
+}
+
+void TformDupFinder::btnScanClick()
+{
+    if (FScanRunning) { // "Reset database"
+        ConfirmAbortScan();
+        VTV->setFocus();
+        return;
+    }
+    FScanRunning = true;
+    btnScan->setText(ZMText("ZMDupResetDB"));
+    btnScan->setDefault(false);
+    VTV->setFocus();
+    ClearProgressLabels();
+    FDupFinder.reset();
+    DeleteDupDatabaseFile(FDBPath);
+    FDBPath.clear();
+
+    QString loadError;
+    LoadSqliteLibrary(ExeFolder + QStringLiteral("Resources/SQLite3/libsqlite3.so"), &loadError);
+    if (!SqliteLibraryLoaded())
+        LoadSqliteLibrary({}, &loadError);
+    FInMemDB = chkInMemDB->isChecked();
+    try {
+        if (!FInMemDB) {
+            FDBPath = NewDupDatabasePath();
+            if (FDBPath.isEmpty())
+                throw std::runtime_error("The database folder cannot be created");
+        }
+        FDupFinder = std::make_unique<TDuplicateFinder>(FInMemDB ? QStringLiteral(":memory:") : FDBPath);
+    } catch (const std::exception &e) {
+        QString message = QString::fromUtf8(e.what());
+        if (!loadError.isEmpty())
+            message += QStringLiteral("\r\n") + loadError;
+        Ask(message, MB_OK | MB_ICONERROR);
+        StopAndReset();
+        return;
+    }
+    connect(FDupFinder.get(), &TDuplicateFinder::ProgressRec, this, &TformDupFinder::OnProgressRec);
+    connect(FDupFinder.get(), &TDuplicateFinder::TaskEnded, this, &TformDupFinder::OnTaskEnded);
+    ApplyScanOptions();
+    FDupFinder->SetMaskToInclude(cbFileMask->currentText().trimmed());
+    FDupFinder->SetMaskToExclude(cbFileMaskExclude->currentText().trimmed());
+    StoreMasks();
+
+    QStringList folders = SplitFolderList(btnedFolderList->text());
+    for (int i = int(folders.size()) - 1; i >= 0; --i) {
+        const QFileInfo info(folders.at(i));
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        if (Ask(ZMText("ZMDupBadFolder").arg(folders.at(i)), MB_OKCANCEL | MB_ICONWARNING) != 1) {
+            StopAndReset();
+            btnedFolderList->setFocus();
+            return;
+        }
+        folders.removeAt(i);
+    }
+    if (folders.isEmpty()) {
+        Ask(ZMText("ZMDupNoValidFolder"), MB_OK | MB_ICONERROR);
+        StopAndReset();
+        btnedFolderList->setFocus();
+        return;
+    }
+    FTimerLastUpdateUI = Ticks();
+    FLastProgressStage = fcsScanDirsUpdate;
+    FDupFinder->ScanDirectory(folders);
+    btnPauseResume->setEnabled(true);
+}
+
+void TformDupFinder::btnPauseResumeClick()
+{
+    if (!FDupFinder)
+        return;
+    const bool running = btnPauseResume->property("running").toBool();
+    btnPauseResume->setProperty("running", !running);
+    btnPauseResume->setText(ZMText(running ? "ZMDupScanResume" : "ZMDupScanPause"));
+    if (running)
+        FDupFinder->Pause();
+    else
+        FDupFinder->Resume();
+}
+
+bool TformDupFinder::ConfirmAbortScan()
+{
+    if (!FScanRunning)
+        return true;
+    if (FDupFinder)
+        FDupFinder->Pause();
+    if (Ask(ZMText("ZMDupConfirmAbort"), MB_YESNO | MB_ICONQUESTION) != 6) {
+        if (FDupFinder && btnPauseResume->property("running").toBool())
+            FDupFinder->Resume();
+        return false;
+    }
+    StopAndReset();
+    return true;
+}
+
+void TformDupFinder::StopAndReset()
+{
+    if (FDupFinder)
+        FDupFinder->Stop();
+    FDuplicateManager.reset();
+    ClearResults();
+    FDupFinder.reset();
+    DeleteDupDatabaseFile(FDBPath);
+    FDBPath.clear();
+    ResetScanUI();
+}
+
+void TformDupFinder::StoreMasks()
+{
+    auto remember = [](QComboBox *box) {
+        const QString text = box->currentText().trimmed();
+        if (!text.isEmpty())
+            AddToFilterHistory(text);
+        return text;
+    };
+    const QString include = remember(cbFileMask), exclude = remember(cbFileMaskExclude);
+    if (!include.isEmpty())
+        FMask = include;
+    if (!exclude.isEmpty())
+        FMaskExclude = exclude;
+    remember(cbAutoSelFileMask);
+    for (QComboBox *box : {cbFileMask, cbFileMaskExclude, cbAutoSelFileMask}) {
+        const QString text = box->currentText();
+        const QSignalBlocker block(box);
+        box->clear();
+        box->addItems(ZMSettings::FilterHistory);
+        box->setCurrentText(text);
+    }
+}
+
+void TformDupFinder::CheckOptionsChanged()
+{
+    if (!FDupFinder)
+        return;
+    const bool changed = chkInMemDB->isChecked() != FInMemDB || chkRecursive->isChecked() != FDupFinder->RecursiveScan()
+                         || chkIgnoreReparse->isChecked() != FDupFinder->IgnoreReparsePoints()
+                         || chkIgnoreHardLinks->isChecked() != FDupFinder->IgnoreHardLinks()
+                         || chkIgnoreOnlineOnly->isChecked() != FDupFinder->IgnoreOnlineOnlyFiles()
+                         || cbFileMask->currentText().trimmed() != FDupFinder->MaskToInclude()
+                         || cbFileMaskExclude->currentText().trimmed() != FDupFinder->MaskToExclude();
+    if (changed && Ask(ZMText("ZMDupResetConfirm"), MB_YESNO | MB_ICONQUESTION) == 6)
+        StopAndReset();
+}
+
+void TformDupFinder::ApplyScanOptions()
+{
+    if (!FDupFinder)
+        return;
+    FDupFinder->SetRecursiveScan(chkRecursive->isChecked());
+    FDupFinder->SetIgnoreReparsePoints(chkIgnoreReparse->isChecked());
+    FDupFinder->SetIgnoreHardLinks(chkIgnoreHardLinks->isChecked());
+    FDupFinder->SetIgnoreOnlineOnlyFiles(chkIgnoreOnlineOnly->isChecked());
+}
+
+void TformDupFinder::ShowResults(TFindDuplicateContentTaskType task)
+{
+    if (!FDupFinder)
+        return;
+    DisableResultCategories();
+    ResetAutoSelectPanel();
+    ApplyScanOptions();
+    ClearResults();
+    FCurrentTaskType = task;
+    try {
+        switch (task) {
+        case ttName: FDupFinder->ListDuplicatesByName(); break;
+        case ttContent: FDupFinder->ListDuplicatesByContent(); break;
+        case ttEmptyFolders: FDupFinder->ListEmptyFolders(); break;
+        case ttEmptyFiles: FDupFinder->ListEmptyFiles(); break;
+        case ttScanDir: break;
+        }
+    } catch (const std::exception &e) {
+        Ask(QString::fromUtf8(e.what()), MB_OK | MB_ICONERROR);
+        EnableResultCategories(FDupFinder->DirAreScanned());
+        return;
+    }
+    btnPauseResume->setEnabled(true);
+}
+
+// --- Progress -------------------------------------------------------------------
+
+void TformDupFinder::OnProgressRec()
+{
+    if (!FDupFinder)
+        return;
+    const TDupScanInfo info = FDupFinder->ScanInfo();
+    if (Ticks() - FTimerLastUpdateUI <= 999 && info.Stage == FLastProgressStage)
+        return;
+    ShowProgress(info);
+}
+
+void TformDupFinder::ShowProgress(const TDupScanInfo &info)
+{
+    FCurrentTaskType = info.Task;
+    FLastProgressStage = info.Stage;
+    pgbGeneral->setValue(PercentOfUInt64(info.ItemsProcessed, info.ItemsToProcess));
+    pgbIndividual->setValue(PercentOfUInt64(info.CurrentPathAnalyzedSize, info.CurrentPathSize));
+    lblItFilepath->setText(info.CurrentPathAnalyzed);
+    lblItStage->setText(StageText(info.Stage));
+    if (info.Stage == fcsTaskError)
+        lblItStage->setText(ZMText("ZMDupTaskError") + info.CurrentPathAnalyzed);
+    else
+        btnPauseResume->setEnabled(true);
+    QString found = ZMText("ZMDupScanFoundStats").arg(Count(info.TotalFilesFound));
+    if (info.UnreadableFiles)
+        found += QStringLiteral(" - ") + ZMText("ZMDupScanUnreadableStats").arg(Count(info.UnreadableFiles));
+    lblItFileFound->setText(found);
+    switch (info.Task) {
+    case ttScanDir: lblItDupFound->clear(); break;
+    case ttContent: lblItDupFound->setText(ZMText("ZMDupScanDupsFoundStats").arg(Count(info.FoundDupByContent))); break;
+    case ttName: lblItDupFound->setText(ZMText("ZMDupScanDupsFoundStats").arg(Count(info.FoundDupNameAndSize))); break;
+    case ttEmptyFiles: lblItDupFound->setText(ZMText("ZMDupScanEmptyFilesFoundStats").arg(Count(info.FoundEmptyFiles))); break;
+    case ttEmptyFolders: lblItDupFound->setText(ZMText("ZMDupScanEmptyFolderFoundStats").arg(Count(info.FoundEmptyFolders))); break;
+    }
+    FTimerLastUpdateUI = Ticks();
+}
+
+void TformDupFinder::OnTaskEnded(const TDupScanInfo &info)
+{
+    ShowProgress(info);
+    if (info.Stage == fcsTaskError) {
+        lblItFilepath->setText(info.ErrorMsg);
+        // After this handler returns, as the finder may still be on the stack.
+        QTimer::singleShot(0, this, [this, message = info.ErrorMsg] {
+            StopAndReset();
+            lblItStage->setText(ZMText("ZMDupTaskError"));
+            lblItFilepath->setText(message);
+        });
+        return;
+    }
+    if (!FDupFinder)
+        return;
+    const bool stopped = FDupFinder->Thread() && FDupFinder->Thread()->IsCancelled();
+    if (info.Task != ttScanDir && !stopped) {
+        TDuplicateGroups *result = FDupFinder->ResultList();
+        if (result->GetGroupCount() > 0)
+            LoadDuplicatesToTree(result);
+        else
+            Ask(ZMText("ZMDupScanNoDupsFound"), MB_OK | MB_ICONINFORMATION);
+    }
+    UpdateSelectionStats();
+    EnableResultCategories(FDupFinder->DirAreScanned());
+    btnPauseResume->setText(ZMText("ZMDupScanPause"));
+    btnPauseResume->setProperty("running", true);
+    btnPauseResume->setEnabled(false);
+}
+
+// --- Results tree ----------------------------------------------------------------
+
+TDuplicateItem *TformDupFinder::ItemOfRow(const QTreeWidgetItem *row) const
+{
+    return row ? reinterpret_cast<TDuplicateItem *>(row->data(KColName, KRoleItem).value<quintptr>()) : nullptr;
+}
+
+TDuplicateGroup *TformDupFinder::GroupOfRow(const QTreeWidgetItem *row) const
+{
+    return row ? reinterpret_cast<TDuplicateGroup *>(row->data(KColName, KRoleGroup).value<quintptr>()) : nullptr;
+}
+
+void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
+{
+    ResetAutoSelectPanel();
+    ClearResults();
+    {
+        const QSignalBlocker block(VTV);
+        VTV->setUpdatesEnabled(false);
+        const QColor odd = palette().color(QPalette::Base).lightness() <= 128
+                               ? palette().color(QPalette::Base).lighter(125)
+                               : palette().color(QPalette::Base).darker(110);
+        QList<QTreeWidgetItem *> top;
+        for (int g = 0; g < dups->GetGroupCount(); ++g) {
+            TDuplicateGroup *group = dups->GetGroup(g);
+            if (group->Count() == 0)
+                continue;
+            QString name = group->Name();
+            if (FCurrentTaskType == ttEmptyFiles)
+                name = ZMText("ZMDupScanGrpEmptyFiles");
+            else if (FCurrentTaskType == ttEmptyFolders)
+                name = ZMText("ZMDupScanGrpEmptyFolders");
+            auto *groupRow = new QTreeWidgetItem;
+            groupRow->setText(KColName, ZMText("ZMDupScanGrpNameAndCnt").arg(name, Count(quint64(group->Count()))));
+            groupRow->setData(KColName, KRoleGroup, quintptr(group));
+            groupRow->setFlags(groupRow->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsAutoTristate);
+            groupRow->setCheckState(KColCheck, Qt::Unchecked);
+            groupRow->setFirstColumnSpanned(false);
+            const bool oddGroup = top.size() % 2 == 1;
+            for (int i = 0; i < group->Count(); ++i) {
+                TDuplicateItem *item = group->Item(i);
+                auto *row = new QTreeWidgetItem(groupRow);
+                row->setText(KColName, item->FileName);
+                row->setText(1, FormatFileSize(5, item->FileSize));
+                row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+                row->setText(2, DateCell(item->LastModified));
+                row->setText(3, DateCell(item->LastAccessed));
+                row->setText(4, DateCell(item->Created));
+                row->setText(5, item->FullPath);
+                row->setData(KColName, KRoleItem, quintptr(item));
+                row->setData(KColName, KRoleGroup, quintptr(group));
+                row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+                row->setCheckState(KColCheck, item->Selected ? Qt::Checked : Qt::Unchecked);
+                QString hint = groupRow->text(KColName);
+                for (int c = 0; c <= 5; ++c)
+                    hint += QLatin1Char('\n') + VTV->headerItem()->text(c) + QStringLiteral(": ") + row->text(c);
+                row->setToolTip(KColName, hint);
+                if (oddGroup)
+                    for (int c = 0; c < 7; ++c)
+                        row->setBackground(c, odd);
+                if (item->Selected)
+                    ++FSelectedItems;
+            }
+            if (oddGroup)
+                for (int c = 0; c < 7; ++c)
+                    groupRow->setBackground(c, odd);
+            top << groupRow;
+        }
+        VTV->addTopLevelItems(top);
+        VTV->expandAll();
+        VTV->setUpdatesEnabled(true);
+    }
+    if (VTV->topLevelItemCount() > 0) {
+        gbAutoSelect->setVisible(true);
+        VTV->setCurrentItem(VTV->topLevelItem(0));
+        VTV->setFocus();
+    }
+}
+
+void TformDupFinder::OnTreeItemChanged(QTreeWidgetItem *row, int column)
+{
+    if (column != KColCheck || FSyncingChecks)
+        return;
+    TDuplicateItem *item = ItemOfRow(row);
+    if (!item)
+        return; // a group row: its items follow through the tree
+    const bool checked = row->checkState(KColCheck) == Qt::Checked;
+    if (checked != item->Selected) {
+        item->Selected = checked;
+        if (checked)
+            ++FSelectedItems;
+        else if (FSelectedItems > 0)
+            --FSelectedItems;
+    }
+    if (item->ParentGroup == FStripGroup)
+        for (int i = 0; i < SmartView->count(); ++i) {
+            QListWidgetItem *cell = SmartView->item(i);
+            if (reinterpret_cast<TDuplicateItem *>(cell->data(KRoleItem).value<quintptr>()) == item) {
+                const QSignalBlocker block(SmartView);
+                cell->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+            }
+        }
+    if (FLastProgressStage == fcsThreadTerminated)
+        UpdateSelectionStats();
+}
+
+void TformDupFinder::UpdateSelectionStats()
+{
+    if (!FDupFinder)
+        return;
+    if (VTV->topLevelItemCount() > 0)
+        lblItFilepath->setText(ZMText("ZMDupStats").arg(Count(quint64(VTV->topLevelItemCount())), Count(FSelectedItems)));
+    gbManage->setVisible(FSelectedItems != 0);
+}
+
+void TformDupFinder::ChooseAutoSelectMode(int mode)
+{
+    for (QAction *action : FModeMenu->actions())
+        if (action->data().toInt() == mode && !action->isSeparator())
+            btnAutoSelMode->setText(action->text());
+    FAutoSelMode = mode;
+    btnAutoSelApply->setEnabled(true);
+    btnAutoSelApply->setVisible(true);
+    const int page = mode == asmKeepOldest || mode == asmKeepMostRecent ? 1
+                     : mode == asmSelectByMask                           ? 2
+                     : mode == asmSelectByFolder                         ? 3
+                                                                         : 0;
+    tcAutoSelParams->setCurrentIndex(page);
+    tcAutoSelParams->setVisible(page != 0);
+    if (page == 1 && FDateToUse == 0)
+        FDateMenu->actions().at(0)->trigger();
+}
+
+void TformDupFinder::btnAutoSelApplyClick()
+{
+    if (FAutoSelMode < 1 || FAutoSelMode > 6 || !FDupFinder) {
+        QApplication::beep();
+        return;
+    }
+    FLastProgressStage = fcsScanDirsUpdate; // no statistics per change
+    FDuplicateManager = std::make_unique<TDuplicateManager>(FDupFinder->ResultList());
+    FDuplicateManager->SetMask(cbAutoSelFileMask->currentText().trimmed());
+    FDuplicateManager->SetFolders(FFoldersCheck ? FFoldersCheck->CheckedItemsList() : QStringList());
+    FDuplicateManager->SetDateToUse(FDateToUse >= 1 && FDateToUse <= 3 ? FDateToUse : 1);
+    FDuplicateManager->AutoSelect(FAutoSelMode);
+    ApplySelectionToTree();
+    FLastProgressStage = fcsThreadTerminated;
+    UpdateSelectionStats();
+}
+
+void TformDupFinder::ApplySelectionToTree()
+{
+    pgbGeneral->setValue(0);
+    FSyncingChecks = true;
+    VTV->setUpdatesEnabled(false);
+    FSelectedItems = 0;
+    for (int g = 0; g < VTV->topLevelItemCount(); ++g) {
+        QTreeWidgetItem *groupRow = VTV->topLevelItem(g);
+        for (int i = 0; i < groupRow->childCount(); ++i) {
+            QTreeWidgetItem *row = groupRow->child(i);
+            const bool selected = ItemOfRow(row)->Selected;
+            row->setCheckState(KColCheck, selected ? Qt::Checked : Qt::Unchecked);
+            FSelectedItems += selected ? 1 : 0;
+        }
+    }
+    VTV->setUpdatesEnabled(true);
+    FSyncingChecks = false;
+    FillThumbnailStrip(FStripGroup); // the cells show the new marks
+    pgbGeneral->setValue(100);
+}
+
+void TformDupFinder::btnDeselectAllClick()
+{
+    TDuplicateGroups *groups = FDupFinder ? FDupFinder->ResultList() : nullptr;
+    if (groups)
+        TDuplicateManager(groups).ClearSelection();
+    ApplySelectionToTree();
+    UpdateSelectionStats();
+}
+
+QStringList TformDupFinder::ResultFolders() const
+{
+    QStringList folders;
+    if (!FDupFinder)
+        return folders;
+    const TDuplicateGroups *groups = FDupFinder->ResultList();
+    for (int g = 0; g < groups->GetGroupCount(); ++g)
+        for (int i = 0; i < groups->GetGroup(g)->Count(); ++i)
+            folders << groups->GetGroup(g)->Item(i)->Folder();
+    folders.sort();
+    folders.removeDuplicates();
+    return folders;
+}
+
+void TformDupFinder::btnManageDupsClick()
+{
+    if (!FDupFinder)
+        return;
+    QStringList paths;
+    QVector<QString> kept;
+    const bool byContent = FCurrentTaskType == ttContent;
+    const bool mustBeEmpty = FCurrentTaskType == ttEmptyFiles || FCurrentTaskType == ttEmptyFolders;
+    for (int g = 0; g < VTV->topLevelItemCount(); ++g) {
+        TDuplicateGroup *group = GroupOfRow(VTV->topLevelItem(g));
+        // A content duplicate goes only next to a copy that stays: the
+        // group's first unselected item, or, when all are selected, its first.
+        const TDuplicateItem *keeper = nullptr;
+        for (int i = 0; group && i < group->Count() && !keeper; ++i)
+            if (!group->Item(i)->Selected)
+                keeper = group->Item(i);
+        const bool allSelected = !keeper;
+        for (int i = 0; group && i < group->Count(); ++i) {
+            const TDuplicateItem *item = group->Item(i);
+            if (!item->Selected || (byContent && allSelected && i == 0))
+                continue;
+            paths << item->FullPath;
+            kept << (byContent ? (keeper ? keeper->FullPath : group->Item(0)->FullPath) : QString());
+        }
+    }
+    if (paths.isEmpty()) {
+        QApplication::beep();
+        return;
+    }
+    if (!RunManageDialog) {
+        RunManageDialog = [this](const QStringList &items, const QVector<QString> &keptPaths, bool empty) {
+            TfrmDupOps dialog(this);
+            for (int i = 0; i < items.size(); ++i)
+                dialog.lstDups.append({items.at(i), keptPaths.at(i), empty});
+            dialog.SetMoveDest(SplitFolderList(btnedFolderList->text()).value(0));
+            dialog.Prepare();
+            return dialog.exec() == QDialog::Accepted;
+        };
+    }
+    if (!RunManageDialog(paths, kept, mustBeEmpty))
+        return;
+    if (Ask(ZMText("ZMDupRefreshConfirm"), MB_YESNO | MB_ICONQUESTION) == 6) {
+        StopAndReset();
+        btnScanClick();
+        return;
+    }
+    RemoveVanishedRows();
+}
+
+void TformDupFinder::RemoveVanishedRows()
+{
+    // Without a new scan the tree still lists what was moved or deleted:
+    // those rows go, so what is shown and counted is what exists.
+    FSyncingChecks = true;
+    for (int g = VTV->topLevelItemCount() - 1; g >= 0; --g) {
+        QTreeWidgetItem *groupRow = VTV->topLevelItem(g);
+        for (int i = groupRow->childCount() - 1; i >= 0; --i) {
+            TDuplicateItem *item = ItemOfRow(groupRow->child(i));
+            const QFileInfo info(item->FullPath);
+            if (info.exists() || info.isSymLink())
+                continue;
+            item->Selected = false;
+            delete groupRow->takeChild(i);
+        }
+        if (groupRow->childCount() == 0)
+            delete VTV->takeTopLevelItem(g);
+    }
+    FSyncingChecks = false;
+    FSelectedItems = 0;
+    for (QTreeWidgetItemIterator it(VTV); *it; ++it)
+        if (ItemOfRow(*it) && ItemOfRow(*it)->Selected)
+            ++FSelectedItems;
+    FillThumbnailStrip(GroupOfRow(VTV->currentItem()));
+    UpdateSelectionStats();
+}
+
+// --- Thumbnail strip and item menu ---------------------------------------------------
+
+void TformDupFinder::OnCurrentRowChanged()
+{
+    QTreeWidgetItem *row = VTV->currentItem();
+    TDuplicateGroup *group = GroupOfRow(row);
+    if (group != FStripGroup)
+        FillThumbnailStrip(group);
+    if (TDuplicateItem *item = ItemOfRow(row))
+        for (int i = 0; i < SmartView->count(); ++i)
+            if (reinterpret_cast<TDuplicateItem *>(SmartView->item(i)->data(KRoleItem).value<quintptr>()) == item) {
+                FSyncingChecks = true;
+                SmartView->setCurrentRow(i);
+                SmartView->scrollToItem(SmartView->item(i));
+                FSyncingChecks = false;
+            }
+}
+
+void TformDupFinder::FillThumbnailStrip(TDuplicateGroup *group)
+{
+    ++FStripGeneration;
+    FStripGroup = group;
+    const QSignalBlocker block(SmartView);
+    SmartView->clear();
+    if (!group)
+        return;
+    for (int i = 0; i < group->Count(); ++i) {
+        TDuplicateItem *item = group->Item(i);
+        const QFileInfo info(item->FullPath);
+        if (!info.exists() && !info.isSymLink())
+            continue; // moved or deleted since the list was made
+        auto *cell = new QListWidgetItem(item->FileName, SmartView);
+        cell->setData(KRoleItem, quintptr(item));
+        cell->setToolTip(item->FileName + QLatin1Char('\n') + item->FullPath);
+        cell->setFlags(cell->flags() | Qt::ItemIsUserCheckable);
+        cell->setCheckState(item->Selected ? Qt::Checked : Qt::Unchecked);
+        cell->setSizeHint(QSize(180, 190));
+        cell->setTextAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        if (item->ThumbExtractionStatus == tesExtractedIfAny) {
+            const QPixmap picture = item->ThumbRqstFrmt.MakePixmap();
+            if (!picture.isNull())
+                cell->setIcon(QIcon(picture));
+        } else {
+            RequestThumbnail(item, cell);
+        }
+    }
+}
+
+void TformDupFinder::RequestThumbnail(TDuplicateItem *item, QListWidgetItem *)
+{
+    if (item->ThumbExtractionStatus != tesNothing || !QFileInfo(item->FullPath).isFile())
+        return;
+    item->ThumbExtractionStatus = tesExtracting;
+    const int side = std::max(255, SmartView->iconSize().width());
+    const QString path = item->FullPath;
+    const quint64 generation = FStripGeneration;
+    TDuplicateGroup *group = item->ParentGroup;
+    RunInBackground(
+        this,
+        [path, side] {
+            TThumbRequestFormats request;
+            request.Width = request.Height = side;
+            request.AllowIcon = false;
+            GetItemThumbnail(path, request);
+            return QVariant::fromValue(request.Bitmap);
+        },
+        [this, item, generation, group](const QVariant &result) {
+            // Results of a group no longer shown are dropped: the items may be gone.
+            if (generation != FStripGeneration || group != FStripGroup)
+                return;
+            item->ThumbRqstFrmt.Bitmap = result.value<QImage>();
+            item->ThumbExtractionStatus = tesExtractedIfAny;
+            for (int i = 0; i < SmartView->count(); ++i) {
+                QListWidgetItem *cell = SmartView->item(i);
+                if (reinterpret_cast<TDuplicateItem *>(cell->data(KRoleItem).value<quintptr>()) == item
+                    && !item->ThumbRqstFrmt.Bitmap.isNull())
+                    cell->setIcon(QIcon(QPixmap::fromImage(item->ThumbRqstFrmt.Bitmap)));
+            }
+        });
+}
+
+void TformDupFinder::OnStripItemChanged(QListWidgetItem *cell)
+{
+    auto *item = reinterpret_cast<TDuplicateItem *>(cell->data(KRoleItem).value<quintptr>());
+    for (QTreeWidgetItemIterator it(VTV); *it; ++it)
+        if (ItemOfRow(*it) == item) {
+            (*it)->setCheckState(KColCheck, cell->checkState());
+            break;
+        }
+}
+
+void TformDupFinder::ShowItemMenu(QTreeWidgetItem *row, const QPoint &globalPos)
+{
+    QMenu menu(this);
+    QAction *view = menu.addAction(ZMText("ZMViewWithZM"));
+    connect(view, &QAction::triggered, this, [this, row] { ViewWithZM(row); });
+    QMenu *openWith = menu.addMenu(ZMText("ZMOpenWithMenu"));
+    TDuplicateItem *item = ItemOfRow(row);
+    openWith->setEnabled(item != nullptr);
+    if (item) {
+        const QString path = item->FullPath;
+        const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
+        for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(mime)) {
+            QAction *action = openWith->addAction(QIcon::fromTheme(entry.Icon), entry.Name);
+            connect(action, &QAction::triggered, this, [entry, path] {
+                const QStringList arguments = ZMXdgApps::ExecArguments(entry, {path});
+                if (!arguments.isEmpty())
+                    QProcess::startDetached(arguments.first(), arguments.mid(1), QFileInfo(path).absolutePath());
+            });
+        }
+        openWith->setEnabled(!openWith->isEmpty());
+    }
+    menu.exec(globalPos);
+}
+
+void TformDupFinder::ViewWithZM(QTreeWidgetItem *row)
+{
+    if (!ItemOfRow(row)) {
+        const int count = row->childCount();
+        const QString question = count > FMaxViewedItems
+                                     ? ZMText("ZMDupViewGroupRqstdLimited").arg(Count(quint64(count)), Count(quint64(FMaxViewedItems)))
+                                     : ZMText("ZMDupViewGroupRqstd").arg(Count(quint64(count)));
+        if (Ask(question, MB_OKCANCEL | MB_ICONWARNING) != 1)
+            return;
+    }
+    // The viewer role is not part of this build yet.
+    Ask(ZMText("ZMDupViewerUnavailable"), MB_OK | MB_ICONINFORMATION);
+}
+
+void TformDupFinder::BrowseFolders()
+{
+    const QString text = btnedFolderList->text().trimmed();
+    QString folder = SplitFolderList(text).value(0);
+    if (!BrowseForFolder(ZMText("ZMListFindAddSrcFolder"), folder, false, this))
+        return;
+    if (text.isEmpty()) {
+        btnedFolderList->setText(folder);
+    } else {
+        TTaskDialog dialog;
+        dialog.WindowCaption = ZMText("ZMTitle");
+        dialog.MainInstruction = ZMText("ZMListFindAddSrcFolderConfirmTitle");
+        dialog.BodyText = folder;
+        dialog.CustomButtons = ZMText("ZMListFindAddSrcFolderConfirmAddTitle") + QStringLiteral("\\n")
+                               + ZMText("ZMListFindAddSrcFolderConfirmAddCaption") + QLatin1Char('\n')
+                               + ZMText("ZMListFindAddSrcFolderConfirmReplaceTitle") + QStringLiteral("\\n")
+                               + ZMText("ZMListFindAddSrcFolderConfirmReplaceCaption") + QLatin1Char('\n')
+                               + ZMText("ZMListFindAddSrcFolderConfirmCancelTitle");
+        TTaskDialogOptions options;
+        options.Parent = this;
+        options.Flags = tdfUseCommandLinks;
+        const int answer = ShowTaskDialog(dialog, options);
+        if (answer == ZMFirstCustomButtonID)
+            btnedFolderList->setText(text + (text.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) + folder);
+        else if (answer == ZMFirstCustomButtonID + 1)
+            btnedFolderList->setText(folder);
+        else
+            return;
+    }
+    ConfirmAbortScan();
+}
+
+void TformDupFinder::closeEvent(QCloseEvent *event)
+{
+    if (ConfirmAbortScan())
+        event->accept();
+    else
+        event->ignore();
+}
+
+int DupFinderRoleMain(const QStringList &args)
+{
+    TformDupFinder window(args.value(2));
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,143 @@
+#include "hashdup/frmDupManage.h"
+
+#include "UtilsUI/libFolderPickers.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "lang/uLang.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TfrmDupOps::TfrmDupOps(QWidget *parent) : QDialog(parent)
+{
+    setWindowTitle(ZMText("ZMDupManageTitle"));
+    auto *layout = new QVBoxLayout(this);
+    chkMv = new QRadioButton(this);
+    chkMv->setObjectName(QStringLiteral("chkMv"));
+    layout->addWidget(chkMv);
+    auto *dest = new QHBoxLayout;
+    lblDstFolder = new QLabel(ZMText("ZMDialogOpenSelectDir"), this);
+    edDestFolder = new QLineEdit(this);
+    edDestFolder->setObjectName(QStringLiteral("edDestFolder"));
+    btnBrowse = new QPushButton(QStringLiteral("..."), this);
+    dest->addSpacing(20);
+    dest->addWidget(lblDstFolder);
+    dest->addWidget(edDestFolder, 1);
+    dest->addWidget(btnBrowse);
+    layout->addLayout(dest);
+    chkDel = new QRadioButton(this);
+    chkDel->setObjectName(QStringLiteral("chkDel"));
+    layout->addWidget(chkDel);
+    auto *recycle = new QHBoxLayout;
+    chkDel2Recycle = new QCheckBox(ZMText("ZMDiffSyncDeleteToRecycleBin"), this);
+    chkDel2Recycle->setObjectName(QStringLiteral("chkDel2Recycle"));
+    chkDel2Recycle->setChecked(true);
+    recycle->addSpacing(20);
+    recycle->addWidget(chkDel2Recycle, 1);
+    layout->addLayout(recycle);
+    lblReport = new QLabel(this);
+    lblReport->setObjectName(QStringLiteral("lblReport"));
+    lblReport->setWordWrap(true);
+    lblReport->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblReport->setVisible(false);
+    layout->addWidget(lblReport);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    btnOK = new QPushButton(ZMText("ZMDupOK"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(ZMText("ZMDupCancel"), this);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    layout->addLayout(buttons);
+    setMinimumWidth(480);
+
+    connect(btnOK, &QPushButton::clicked, this, &TfrmDupOps::BtnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmDupOps::reject);
+    connect(btnBrowse, &QPushButton::clicked, this, [this] {
+        QString folder = edDestFolder->text();
+        if (BrowseForFolder(ZMText("ZMListFindAddSrcFolder"), folder, false, this))
+            edDestFolder->setText(folder);
+    });
+}
+
+TfrmDupOps::~TfrmDupOps() = default;
+
+void TfrmDupOps::SetMoveDest(const QString &folder) { edDestFolder->setText(folder); }
+QString TfrmDupOps::MoveDest() const { return edDestFolder->text().trimmed(); }
+
+void TfrmDupOps::Prepare()
+{
+    const QString count = QLocale().toString(qlonglong(lstDups.size()));
+    chkMv->setText(ZMText("ZMDupCleanMoveNItems").arg(count));
+    chkDel->setText(ZMText("ZMDupCleanDelNItems").arg(count));
+    chkMv->setChecked(!lstDups.isEmpty());
+}
+
+void TfrmDupOps::BtnOKClick()
+{
+    if (FEveryOpsAreDone) { // the report was read: close
+        accept();
+        return;
+    }
+    if (FRunning)
+        return;
+    if (chkMv->isChecked() && chkMv->isEnabled())
+        RunFileOperation(okMove, MoveDest());
+    else if (chkDel->isChecked() && chkDel->isEnabled())
+        RunFileOperation(chkDel2Recycle->isChecked() ? okRecycle : okKill, {});
+}
+
+void TfrmDupOps::reject()
+{
+    // The operation's own window cancels it; the dialog closes once it ended.
+    if (!FRunning)
+        QDialog::reject();
+}
+
+void TfrmDupOps::RunFileOperation(TOperationKind kind, const QString &destination)
+{
+    FEveryOpsAreDone = false;
+    FRunning = true;
+    FReport = {};
+    for (QWidget *control : {static_cast<QWidget *>(chkMv), static_cast<QWidget *>(chkDel),
+                             static_cast<QWidget *>(edDestFolder), static_cast<QWidget *>(btnBrowse),
+                             static_cast<QWidget *>(chkDel2Recycle), static_cast<QWidget *>(btnOK),
+                             static_cast<QWidget *>(btnCancel)})
+        control->setEnabled(false);
+    auto *operation = new TtrdFileOperations;
+    PrepareDupOperation(*operation, kind, destination);
+    // The progress window belongs to this dialog, so a modal dialog does not
+    // block it; it deletes itself when the operation ends.
+    auto *progress = new TfrmFileOpProgr(&operation->Job(), kind, this);
+    progress->setWindowFlag(Qt::WindowStaysOnTopHint, operation->ProgressOnTop);
+    connect(&operation->Job(), &TZMJob::Finished, this, &TfrmDupOps::OnJobFinished);
+    connect(&operation->Job(), &TZMJob::Finished, operation, &QObject::deleteLater);
+    const QVector<TDupOperationItem> items = lstDups;
+    operation->Job().Start(
+        [this, operation, items](TZMJob &job) { return RunDupOperation(*operation, job, items, FReport); });
+}
+
+void TfrmDupOps::OnJobFinished()
+{
+    FEveryOpsAreDone = true;
+    FRunning = false;
+    emit OperationFinished();
+    if (FReport.Problems.isEmpty()) {
+        accept();
+        return;
+    }
+    // Every item left alone is shown; OK closes once read.
+    lblReport->setText(ZMText("ZMDupOpsReport").arg(FReport.Done) + QLatin1Char('\n')
+                       + FReport.Problems.join(QLatin1Char('\n')));
+    lblReport->setVisible(true);
+    btnOK->setEnabled(true);
+    btnCancel->setEnabled(false);
+}

@@ -1,0 +1,106 @@
+#include "hashdup/uDuplicateManager.h"
+
+#include "Utils/uZMMask.h"
+
+#include <algorithm>
+
+void TDuplicateManager::SetFolders(const QStringList &folders)
+{
+    FFolders = folders;
+    std::sort(FFolders.begin(), FFolders.end());
+}
+
+void TDuplicateManager::ClearSelection()
+{
+    for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
+        const TDuplicateGroup *group = FGroups->GetGroup(g);
+        for (int i = 0; i < group->Count(); ++i)
+            group->Item(i)->Selected = false;
+    }
+}
+
+QDateTime TDuplicateManager::DateOf(const TDuplicateItem &item) const
+{
+    switch (FDateToUse) {
+    case 2:
+        return item.LastAccessed;
+    case 3:
+        return item.Created;
+    default:
+        return item.LastModified;
+    }
+}
+
+void TDuplicateManager::KeepByDate(bool oldest)
+{
+    const bool validDate = FDateToUse >= 1 && FDateToUse <= 3;
+    for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
+        const TDuplicateGroup *group = FGroups->GetGroup(g);
+        if (group->Count() == 0)
+            continue;
+        int keeper = 0;
+        // Strict comparisons: among equal extreme dates the topmost item stays.
+        for (int i = 1; validDate && i < group->Count(); ++i) {
+            const QDateTime date = DateOf(*group->Item(i));
+            const QDateTime best = DateOf(*group->Item(keeper));
+            if (oldest ? date < best : date > best)
+                keeper = i;
+        }
+        for (int i = 0; i < group->Count(); ++i)
+            group->Item(i)->Selected = i != keeper;
+    }
+}
+
+void TDuplicateManager::KeepOnePerGroup()
+{
+    for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
+        const TDuplicateGroup *group = FGroups->GetGroup(g);
+        bool anyKept = false;
+        for (int i = 0; i < group->Count() && !anyKept; ++i)
+            anyKept = !group->Item(i)->Selected;
+        if (!anyKept && group->Count() > 0)
+            group->Item(0)->Selected = false;
+    }
+}
+
+void TDuplicateManager::AutoSelect(int mode)
+{
+    ClearSelection();
+    switch (mode) {
+    case asmKeepOldest:
+    case asmKeepMostRecent:
+        KeepByDate(mode == asmKeepOldest);
+        break;
+    case asmKeepFirst:
+    case asmKeepLast:
+        for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
+            const TDuplicateGroup *group = FGroups->GetGroup(g);
+            const int keeper = mode == asmKeepFirst ? 0 : group->Count() - 1;
+            for (int i = 0; i < group->Count(); ++i)
+                group->Item(i)->Selected = i != keeper;
+        }
+        break;
+    case asmSelectByMask: {
+        if (FMask.isEmpty())
+            break;
+        const TZMMask mask(FMask);
+        for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
+            const TDuplicateGroup *group = FGroups->GetGroup(g);
+            for (int i = 0; i < group->Count(); ++i)
+                group->Item(i)->Selected = mask.Matches(group->Item(i)->FileName);
+        }
+        break;
+    }
+    case asmSelectByFolder:
+        for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
+            const TDuplicateGroup *group = FGroups->GetGroup(g);
+            for (int i = 0; i < group->Count(); ++i)
+                group->Item(i)->Selected =
+                    std::binary_search(FFolders.cbegin(), FFolders.cend(), group->Item(i)->Folder());
+        }
+        break;
+    default:
+        return;
+    }
+    KeepOnePerGroup();
+}

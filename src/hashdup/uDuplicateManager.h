@@ -1,0 +1,45 @@
+#pragma once
+// Auto-selection over duplicate groups: which items of each group are marked
+// to go. Whatever the rule, at least one item of every group stays unmarked.
+#include "hashdup/uDuplicateGroupsList.h"
+
+#include <QStringList>
+
+enum TAutoSelectMode : int {
+    asmKeepOldest = 1,
+    asmKeepMostRecent = 2,
+    asmKeepFirst = 3,
+    asmKeepLast = 4,
+    asmSelectByMask = 5,
+    asmSelectByFolder = 6,
+};
+
+class TDuplicateManager
+{
+public:
+    explicit TDuplicateManager(TDuplicateGroups *groups) : FGroups(groups) {}
+
+    QString Mask() const { return FMask; }
+    void SetMask(const QString &mask) { FMask = mask; }
+    // Folders for selection by folder (without trailing "/", the root as "/").
+    const QStringList &Folders() const { return FFolders; }
+    void SetFolders(const QStringList &folders);
+    // 1 last modification, 2 last access, 3 creation.
+    int DateToUse() const { return FDateToUse; }
+    void SetDateToUse(int date) { FDateToUse = date; }
+
+    void ClearSelection();
+    // Clears the selection, then applies the rule of the mode; any other
+    // value leaves everything unselected.
+    void AutoSelect(int mode);
+
+private:
+    void KeepByDate(bool oldest);
+    QDateTime DateOf(const TDuplicateItem &item) const;
+    void KeepOnePerGroup();
+
+    TDuplicateGroups *FGroups;
+    QString FMask;
+    QStringList FFolders; // sorted
+    int FDateToUse = 1;
+};

@@ -1,0 +1,246 @@
+// The folder comparison run on a fixture pair of folders: pairing, verdicts,
+// the tree, unreadable content, link loops and the roots that are refused;
+// then the folder report.
+#include "frmDiff/trdCompare.h"
+#include "frmDiff/uDiffReports.h"
+
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+struct TVerdict
+{
+    TExistenceInSide Existence;
+    int CommentID;
+    bool Modified;
+    bool ContentError = false;
+    bool operator==(const TVerdict &) const = default;
+};
+
+std::ostream &operator<<(std::ostream &out, const TVerdict &v)
+{
+    return out << "{existence " << int(v.Existence) << ", comment " << v.CommentID << ", modified " << v.Modified
+               << ", error " << v.ContentError << "}";
+}
+
+// Key of a pair: "L|R" relative paths, "-" for a missing side.
+std::string PairKey(const TFolderDiffItem &pair)
+{
+    const auto side = [](const TFolderItem *item) { return item ? item->RelativePath : QStringLiteral("-"); };
+    return (side(pair.FolderItem1) + QLatin1Char('|') + side(pair.FolderItem2)).toStdString();
+}
+
+std::map<std::string, TVerdict> Verdicts(const TDirComparison &result)
+{
+    std::map<std::string, TVerdict> verdicts;
+    for (const auto &pair : result.Pairs)
+        verdicts[PairKey(*pair)] = {pair->Existence, pair->CommentID, pair->Modified, pair->ContentError};
+    return verdicts;
+}
+
+struct TTrees
+{
+    QString Root = ZMTest::NewTempFolder(QStringLiteral("dircmp"));
+    QString Left = Root + QStringLiteral("left/");
+    QString Right = Root + QStringLiteral("right/");
+
+    void Both(const QString &name, const QByteArray &left, const QByteArray &right)
+    {
+        ASSERT_TRUE(ZMTest::WriteFile(Left + name, left));
+        ASSERT_TRUE(ZMTest::WriteFile(Right + name, right));
+    }
+    std::unique_ptr<TDirComparison> Compare(const TDirCompareOptions &options)
+    {
+        TZMJob job;
+        return CompareFolders(Left, Right, options, job);
+    }
+};
+
+TDirCompareOptions ContentOptions()
+{
+    TDirCompareOptions options;
+    options.IgnoreContent = false;
+    options.IgnoreNameCase = false;
+    return options;
+}
+
+} // namespace
+
+TEST(DirCompare, PairsAndVerdictsOfAFixturePair)
+{
+    TTrees t;
+    t.Both(QStringLiteral("same.txt"), "same", "same");
+    t.Both(QStringLiteral("content.txt"), "aaaa", "bbbb");
+    t.Both(QStringLiteral("size.txt"), "a", "bb");
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("onlyleft.txt"), "x"));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Right + QStringLiteral("sub/onlyright.txt"), "x"));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("sub/both.txt"), "b"));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Right + QStringLiteral("sub/both.txt"), "b"));
+    // Case: "a.txt" and "A.txt" are two files; the exact name pairs first.
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("A.txt"), "1"));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("a.txt"), "1"));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Right + QStringLiteral("a.txt"), "1"));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("Readme.TXT"), "r"));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Right + QStringLiteral("readme.txt"), "r"));
+    // A file never pairs with a folder of the same name.
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("thing"), "f"));
+    ASSERT_TRUE(QDir().mkpath(t.Right + QStringLiteral("thing")));
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral(".hidden"), "h"));
+
+    const auto result = t.Compare(ContentOptions());
+    ASSERT_FALSE(result->Aborted);
+    const std::map<std::string, TVerdict> expected = {
+        {"same.txt|same.txt", {esBoth, cidLeftPresent, false}},
+        {"content.txt|content.txt", {esBoth, cidLeftPresent | cidContent, true}},
+        {"size.txt|size.txt", {esBoth, cidLeftPresent | cidSize, true}},
+        {"onlyleft.txt|-", {esLeft, cidLeftOnly, false}},
+        {"-|sub/onlyright.txt", {esRight, cidRightOnly, false}},
+        {"sub|sub", {esBoth, cidLeftPresent, false}},
+        {"sub/both.txt|sub/both.txt", {esBoth, cidLeftPresent, false}},
+        {"a.txt|a.txt", {esBoth, cidLeftPresent, false}},
+        {"A.txt|-", {esLeft, cidLeftOnly, false}},
+        {"Readme.TXT|readme.txt", {esBoth, cidLeftPresent | cidNameCase, true}},
+        {"thing|-", {esLeft, cidLeftOnly, false}},
+        {"-|thing", {esRight, cidRightOnly, false}},
+    };
+    EXPECT_EQ(Verdicts(*result), expected);
+
+    // The tree: folders first, then names; children under their folder pair.
+    ASSERT_FALSE(result->Roots.empty());
+    EXPECT_TRUE(result->Roots.front()->IsFolder);
+    QStringList order;
+    for (const TFolderDiffItem *pair : result->TreeOrder())
+        order << (pair->ParentItem ? pair->ParentItem->DisplayName + QLatin1Char('/') : QString()) + pair->DisplayName;
+    EXPECT_EQ(order.mid(0, 4), QStringList({QStringLiteral("sub"), QStringLiteral("sub/both.txt"),
+                                            QStringLiteral("sub/onlyright.txt"), QStringLiteral("thing")}));
+    EXPECT_EQ(result->Totals1.Files, 9);
+    EXPECT_EQ(result->Totals2.Folders, 2);
+
+    // Ignoring content, dates and case: equal-size different content is identical.
+    TDirCompareOptions lenient;
+    const auto relaxed = Verdicts(*t.Compare(lenient));
+    EXPECT_EQ(relaxed.at("content.txt|content.txt"), (TVerdict{esBoth, cidLeftPresent, false}));
+    EXPECT_EQ(relaxed.at("Readme.TXT|readme.txt"), (TVerdict{esBoth, cidLeftPresent, false}));
+
+    // Without recursion every folder has no status.
+    lenient.Recursive = false;
+    const auto flat = Verdicts(*t.Compare(lenient));
+    EXPECT_EQ(flat.at("sub|sub").Existence, esUnk);
+    EXPECT_EQ(flat.count("sub/both.txt|sub/both.txt"), 0u);
+}
+
+TEST(DirCompare, UnreadableContentIsAnErrorNeverIdentical)
+{
+    TTrees t;
+    ASSERT_TRUE(QDir().mkpath(t.Left) && QDir().mkpath(t.Right));
+    // Reading the start of a process's memory file fails with an I/O error.
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), t.Left + QStringLiteral("mem")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/proc/self/mem"), t.Right + QStringLiteral("mem")));
+    TDirCompareOptions options = ContentOptions();
+    options.IgnoreReparse = false;
+    const auto verdicts = Verdicts(*t.Compare(options));
+    const TVerdict &mem = verdicts.at("mem|mem");
+    EXPECT_TRUE(mem.ContentError);
+    EXPECT_TRUE(mem.Modified);
+    EXPECT_EQ(CompareFileContents(t.Left + QStringLiteral("none"), t.Left + QStringLiteral("mem")), ccError);
+    if (geteuid() != 0) {
+        t.Both(QStringLiteral("locked"), "12", "12");
+        QFile::setPermissions(t.Right + QStringLiteral("locked"), {});
+        EXPECT_TRUE(Verdicts(*t.Compare(options)).at("locked|locked").ContentError);
+    }
+}
+
+TEST(DirCompare, LinkLoopsEndAndLinksAreOnlyFollowedWhenAsked)
+{
+    TTrees t;
+    t.Both(QStringLiteral("d/f.txt"), "1", "1");
+    ASSERT_TRUE(QFile::link(t.Left + QStringLiteral("d"), t.Left + QStringLiteral("d/loop")));
+    ASSERT_TRUE(QFile::link(t.Right + QStringLiteral("d"), t.Right + QStringLiteral("d/loop")));
+
+    TDirCompareOptions options; // links are not descended into
+    auto verdicts = Verdicts(*t.Compare(options));
+    EXPECT_EQ(verdicts.at("d/loop|d/loop").Existence, esUnk);
+    EXPECT_EQ(verdicts.count("d/loop/f.txt|d/loop/f.txt"), 0u);
+
+    options.IgnoreReparse = false; // followed, but every folder is visited once
+    verdicts = Verdicts(*t.Compare(options));
+    EXPECT_EQ(verdicts.at("d/f.txt|d/f.txt").Existence, esBoth);
+    EXPECT_EQ(verdicts.count("d/loop/f.txt|d/loop/f.txt"), 0u);
+}
+
+TEST(DirCompare, RootsThatCannotBeCompared)
+{
+    TTrees t;
+    ASSERT_TRUE(QDir().mkpath(t.Left + QStringLiteral("inner")) && QDir().mkpath(t.Right));
+    ASSERT_TRUE(QFile::link(t.Left, t.Root + QStringLiteral("leftlink")));
+    const struct
+    {
+        QString A, B;
+        TRootsCheck Expected;
+    } cases[] = {
+        {t.Left, t.Right, rcOk},
+        {t.Left, t.Left + QStringLiteral("../left/"), rcSame},
+        {t.Root + QStringLiteral("leftlink"), t.Left, rcSame},
+        {t.Left, t.Left + QStringLiteral("inner"), rcNested},
+        {t.Left + QStringLiteral("inner"), t.Left, rcNested},
+        {t.Root + QStringLiteral("missing"), t.Right, rcLeftInvalid},
+        {t.Left, t.Root + QStringLiteral("missing"), rcRightInvalid},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CheckCompareRoots(c.A, c.B), c.Expected) << c.A.toStdString() << " / " << c.B.toStdString();
+    // "/left" is not inside "/left-2".
+    ASSERT_TRUE(QDir().mkpath(t.Root + QStringLiteral("left-2")));
+    EXPECT_EQ(CheckCompareRoots(t.Left, t.Root + QStringLiteral("left-2")), rcOk);
+}
+
+TEST(DirCompare, AbortedRunStopsAndRunsAsAJob)
+{
+    TTrees t;
+    for (int i = 0; i < 50; ++i)
+        t.Both(QStringLiteral("f%1").arg(i), "x", "x");
+    TZMJob cancelled;
+    cancelled.Cancel();
+    EXPECT_TRUE(CompareFolders(t.Left, t.Right, {}, cancelled)->Aborted);
+
+    TTrdCompare run(t.Left, t.Right, {});
+    QSignalSpy finished(&run.Job(), &TZMJob::Finished);
+    ASSERT_TRUE(run.Start());
+    ASSERT_TRUE(finished.wait(10000));
+    const auto result = run.TakeResult();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->Pairs.size(), 50u);
+    EXPECT_EQ(run.Job().Progress().DoneItems, 100);
+}
+
+TEST(DirCompare, FolderReportListsEveryPairWithItsVerdict)
+{
+    TTrees t;
+    t.Both(QStringLiteral("same.txt"), "s", "s");
+    t.Both(QStringLiteral("diff.txt"), "s", "ss");
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("l.txt"), "l"));
+    ASSERT_TRUE(QDir().mkpath(t.Right + QStringLiteral("rdir")));
+    const auto result = t.Compare({});
+    const QDateTime now = QDateTime::currentDateTime();
+    const QString report = QString::fromUtf8(BuildFolderDiffReport(*result, now));
+    const QString stamp = ReportTimeStamp(now);
+    const QString l = result->Root1 + QLatin1Char('/'), r = result->Root2 + QLatin1Char('/');
+    const QStringList expected = {
+        QStringLiteral("--- ") + result->Root1 + QLatin1Char(' ') + stamp,
+        QStringLiteral("+++ ") + result->Root2 + QLatin1Char(' ') + stamp,
+        QString(),
+        QStringLiteral("Folder only in ") + r + QStringLiteral("rdir"),
+        QStringLiteral("Files are different ") + l + QStringLiteral("diff.txt and ") + r + QStringLiteral("diff.txt"),
+        QStringLiteral("File only in ") + l + QStringLiteral("l.txt"),
+        QStringLiteral("Files are identical ") + l + QStringLiteral("same.txt and ") + r + QStringLiteral("same.txt"),
+        QString(),
+    };
+    EXPECT_EQ(report.split(QStringLiteral("\r\n")), expected);
+}

@@ -1,0 +1,319 @@
+// The folder comparison frame, hosted directly: mirrored rows, filters,
+// navigation, the status line, marks and the lists the sync dialog gets.
+#include "frmDiff/frmDiffDir.h"
+
+#include "lang/uLang.h"
+#include "zmTestEnv.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTreeView>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TFrameFixture
+{
+    TFrameDiffDir Frame;
+    QStringList Messages;
+    int Answer = 6;
+    int Beeps = 0;
+    QString Root = ZMTest::NewTempFolder(QStringLiteral("framedir"));
+    QString Left = Root + QStringLiteral("L");
+    QString Right = Root + QStringLiteral("R");
+
+    TFrameFixture()
+    {
+        Frame.SetMessageHandler([this](const QString &text, unsigned) {
+            Messages << text;
+            return Answer;
+        });
+        Frame.SetBeepHandler([this] { ++Beeps; });
+        // A left-only folder, an identical folder, a folder with a size
+        // difference, a right-only file and many identical files.
+        Write(QStringLiteral("L/onlyleft/deep/x.txt"), "x");
+        Write(QStringLiteral("L/onlyleft/y.txt"), "y");
+        Write(QStringLiteral("L/same/s.txt"), "s");
+        Write(QStringLiteral("R/same/s.txt"), "s");
+        Write(QStringLiteral("L/changed/c.txt"), "c");
+        Write(QStringLiteral("R/changed/c.txt"), "cc");
+        Write(QStringLiteral("R/onlyright.txt"), "r");
+        for (int i = 0; i < 60; ++i) {
+            Write(QStringLiteral("L/file%1.txt").arg(i, 2, 10, QLatin1Char('0')), "f");
+            Write(QStringLiteral("R/file%1.txt").arg(i, 2, 10, QLatin1Char('0')), "f");
+        }
+        Frame.resize(1000, 500);
+        Frame.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&Frame));
+        Frame.OpenFolder1(Left);
+        Frame.OpenFolder2(Right);
+    }
+    void Write(const QString &relative, const QByteArray &content)
+    {
+        ASSERT_TRUE(ZMTest::WriteFile(Root + relative, content));
+    }
+    bool Compare()
+    {
+        QSignalSpy compared(&Frame, &TFrameDiffDir::OnCompared);
+        Frame.DoCompare();
+        return compared.count() > 0 || compared.wait(10000);
+    }
+    TFolderDiffItem *Pair(const QString &relative) const
+    {
+        for (const auto &pair : Frame.Comparison()->Pairs) {
+            const TFolderItem *item = pair->FolderItem1 ? pair->FolderItem1 : pair->FolderItem2;
+            if (item->RelativePath == relative)
+                return pair.get();
+        }
+        return nullptr;
+    }
+    void Select(const QList<TFolderDiffItem *> &pairs)
+    {
+        Frame.FocusPair(pairs.first());
+        QItemSelectionModel *selection = Frame.Tree(0)->selectionModel();
+        for (TFolderDiffItem *pair : pairs) {
+            const QModelIndex index = Frame.Tree(0)->model()->index(pair->Row, 1, pair->ParentItem ? ParentIndex(pair) : QModelIndex());
+            selection->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+    }
+    QModelIndex ParentIndex(TFolderDiffItem *pair)
+    {
+        const QModelIndex grand = pair->ParentItem->ParentItem ? ParentIndex(pair->ParentItem) : QModelIndex();
+        return Frame.Tree(0)->model()->index(pair->ParentItem->Row, 0, grand);
+    }
+};
+
+} // namespace
+
+TEST(FrameDiffDir, BothTreesShowEveryPairOnTheSameRow)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Compare());
+    ASSERT_NE(f.Frame.Comparison(), nullptr);
+    EXPECT_EQ(f.Frame.ItemsLeftOnly(), 4); // the folder, its folder and two files
+    EXPECT_EQ(f.Frame.ItemsRightOnly(), 1);
+    EXPECT_EQ(f.Frame.ItemsModified(), 1);
+    EXPECT_TRUE(f.Frame.StatusTexts().at(0).contains(ZMText("ZMDiffLeftOnly") + QStringLiteral(" 4")));
+
+    // Scrolling one tree scrolls the other; every pair sits at one height.
+    f.Frame.Tree(1)->verticalScrollBar()->setValue(f.Frame.Tree(1)->verticalScrollBar()->maximum());
+    EXPECT_GT(f.Frame.Tree(0)->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(f.Frame.Tree(0)->verticalScrollBar()->value(), f.Frame.Tree(1)->verticalScrollBar()->value());
+    for (const auto &pair : f.Frame.Comparison()->Pairs) {
+        TFolderDiffItem *p = pair.get();
+        const QModelIndex parent = p->ParentItem ? f.ParentIndex(p) : QModelIndex();
+        const QModelIndex name1 = f.Frame.Tree(0)->model()->index(p->Row, 1, parent);
+        const QModelIndex name2 = f.Frame.Tree(1)->model()->index(p->Row, 4, parent);
+        EXPECT_EQ(f.Frame.Tree(0)->visualRect(name1).top(), f.Frame.Tree(1)->visualRect(name2).top());
+    }
+    // Collapsing a folder on one side collapses it on the other.
+    const QModelIndex onlyLeft = f.Frame.Tree(0)->model()->index(f.Pair(QStringLiteral("onlyleft"))->Row, 0);
+    f.Frame.Tree(0)->collapse(onlyLeft);
+    EXPECT_FALSE(f.Frame.Tree(1)->isExpanded(onlyLeft));
+}
+
+TEST(FrameDiffDir, NavigationAndStatusLine)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Compare());
+    f.Frame.FocusFirstDiff();
+    EXPECT_EQ(f.Frame.FocusedPair(), f.Pair(QStringLiteral("changed/c.txt")));
+    QStringList visited;
+    TFolderDiffItem *last = nullptr;
+    for (int i = 0; i < 10 && f.Beeps == 0; ++i) {
+        ASSERT_TRUE(f.Frame.FocusedPair()->IsDifference());
+        last = f.Frame.FocusedPair();
+        visited << last->DisplayName;
+        f.Frame.FocusNextDiff();
+    }
+    EXPECT_EQ(f.Beeps, 1);
+    EXPECT_EQ(visited, QStringList({"c.txt", "onlyleft", "deep", "x.txt", "y.txt", "onlyright.txt"}));
+    f.Frame.FocusLastDiff();
+    EXPECT_EQ(f.Frame.FocusedPair(), last);
+    f.Frame.FocusPrevDiff();
+    EXPECT_NE(f.Frame.FocusedPair(), last);
+
+    f.Frame.FocusPair(f.Pair(QStringLiteral("changed/c.txt")));
+    EXPECT_EQ(f.Frame.StatusLine(), QStringLiteral("- ") + ZMText("ZMDiffStatusDifferentSize") + QLatin1Char(' '));
+    f.Frame.FocusPair(f.Pair(QStringLiteral("onlyright.txt")));
+    EXPECT_EQ(f.Frame.StatusLine(), QStringLiteral("- ") + ZMText("ZMDiffStatusMissLeft") + QLatin1Char(' '));
+}
+
+TEST(FrameDiffDir, FiltersHideRowsAndKeepFoldersWithVisibleDifferences)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Compare());
+    f.Frame.SetShowSimilar(false);
+    EXPECT_FALSE(f.Frame.RowVisible(f.Pair(QStringLiteral("same"))));
+    EXPECT_FALSE(f.Frame.RowVisible(f.Pair(QStringLiteral("file00.txt"))));
+    EXPECT_TRUE(f.Frame.RowVisible(f.Pair(QStringLiteral("changed"))));
+    EXPECT_TRUE(f.Frame.Tree(1)->isRowHidden(f.Pair(QStringLiteral("same"))->Row, {}));
+    f.Frame.SetShowDiffOnBoth(false);
+    EXPECT_FALSE(f.Frame.RowVisible(f.Pair(QStringLiteral("changed/c.txt"))));
+    EXPECT_TRUE(f.Frame.RowVisible(f.Pair(QStringLiteral("onlyright.txt"))));
+    f.Frame.SetShowDiffOnRight(false);
+    EXPECT_FALSE(f.Frame.RowVisible(f.Pair(QStringLiteral("onlyright.txt"))));
+    f.Frame.SetShowSimilar(true);
+    f.Frame.SetShowDiffOnBoth(true);
+    EXPECT_TRUE(f.Frame.RowVisible(f.Pair(QStringLiteral("same"))));
+}
+
+TEST(FrameDiffDir, MarksFollowTheRulesAndActionStates)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Compare());
+    // A folder's mark reaches everything under it.
+    f.Select({f.Pair(QStringLiteral("onlyleft"))});
+    f.Frame.Action(otCopyLTR)->trigger();
+    EXPECT_EQ(f.Pair(QStringLiteral("onlyleft/deep/x.txt"))->OperationTodo, otCopyLTR);
+    // A right-only pair cannot be copied to the right.
+    f.Select({f.Pair(QStringLiteral("onlyright.txt"))});
+    f.Frame.UpdateActions();
+    EXPECT_FALSE(f.Frame.Action(otCopyLTR)->isEnabled());
+    EXPECT_TRUE(f.Frame.Action(otCopyRTL)->isEnabled());
+    f.Frame.MarkItems(otCopyLTR, true);
+    EXPECT_EQ(f.Pair(QStringLiteral("onlyright.txt"))->OperationTodo, otNone);
+    // Two selected rows: no file commands.
+    f.Select({f.Pair(QStringLiteral("file00.txt")), f.Pair(QStringLiteral("file01.txt"))});
+    f.Frame.UpdateActions();
+    EXPECT_FALSE(f.Frame.Action(otCompare)->isEnabled());
+    EXPECT_FALSE(f.Frame.Action(otEditLeft)->isEnabled());
+    // A deletion answered No leaves the rows unmarked.
+    f.Answer = 7;
+    f.Select({f.Pair(QStringLiteral("same"))});
+    f.Frame.Action(otDelLeft)->trigger();
+    EXPECT_EQ(f.Messages.last(), ZMText("ZMListConfirmDeletion"));
+    EXPECT_EQ(f.Pair(QStringLiteral("same/s.txt"))->OperationTodo, otNone);
+    // Compare asks the window with both paths.
+    QSignalSpy compare(&f.Frame, &TFrameDiffDir::OnFileCompareWanted);
+    f.Select({f.Pair(QStringLiteral("changed/c.txt"))});
+    f.Frame.Action(otCompare)->trigger();
+    ASSERT_EQ(compare.count(), 1);
+    EXPECT_EQ(compare.at(0).at(1).toString(), f.Right + QStringLiteral("/changed/c.txt"));
+}
+
+TEST(FrameDiffDir, MarksBecomeSourceAndDestinationLists)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Compare());
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otCopyLTR);
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("changed/c.txt")), otCopyRTL);
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("file00.txt")), otCopyLTR);
+    ASSERT_TRUE(QFile::remove(f.Left + QStringLiteral("/file00.txt"))); // gone since the comparison
+    const TFrameDiffDir::TSyncLists lists = f.Frame.BuildCopyMoveLists();
+    const QString l = f.Left + QLatin1Char('/'), r = f.Right + QLatin1Char('/');
+    EXPECT_EQ(lists.CopyLTR, QStringList({l + "onlyleft", r + "onlyleft", l + "onlyleft/deep", r + "onlyleft/deep",
+                                          l + "onlyleft/deep/x.txt", r + "onlyleft/deep/x.txt", l + "onlyleft/y.txt",
+                                          r + "onlyleft/y.txt"}));
+    EXPECT_EQ(lists.CopyRTL, QStringList({r + "changed/c.txt", l + "changed/c.txt"}));
+
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otMoveLTR);
+    const QStringList moves = f.Frame.BuildCopyMoveLists().MoveLTR;
+    ASSERT_EQ(moves.size(), 8);
+    EXPECT_EQ(moves.at(1), r + "onlyleft"); // the folder is made first; the engine removes it last
+
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otDelLeft);
+    const QStringList deletions = f.Frame.BuildDeletionLists().DelL;
+    EXPECT_EQ(deletions, QStringList({l + "onlyleft", QString(), l + "onlyleft/deep", QString(), l + "onlyleft/deep/x.txt",
+                                      QString(), l + "onlyleft/y.txt", QString()}));
+}
+
+TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
+{
+    TFrameFixture f;
+    f.Frame.OpenFolder2(f.Left + QStringLiteral("/same"));
+    ASSERT_TRUE(f.Compare());
+    EXPECT_EQ(f.Messages.value(0), ZMText("ZMDiffNestedPaths"));
+    f.Frame.OpenFolder2(f.Left + QStringLiteral("/"));
+    ASSERT_TRUE(f.Compare());
+    EXPECT_EQ(f.Messages.value(1), ZMText("ZMDiffSamePath"));
+    f.Frame.OpenFolder2(f.Root + QStringLiteral("missing"));
+    ASSERT_TRUE(f.Compare());
+    EXPECT_TRUE(f.Messages.value(2).startsWith(ZMText("ZMDiffErrRightPath")));
+    EXPECT_EQ(f.Frame.Comparison(), nullptr);
+}
+
+TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
+{
+    TFrameFixture f;
+    f.Write(QStringLiteral("L/move/m.txt"), "moved");
+    f.Write(QStringLiteral("R/gone.txt"), "to delete");
+    f.Frame.SetIgnoreContent(false);
+    ASSERT_TRUE(f.Compare());
+    // Copy a left-only folder to the right, the right version of a changed
+    // file to the left (overwriting without a question), move a folder.
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otCopyLTR);
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("changed/c.txt")), otCopyRTL);
+    f.Frame.MarkSubtree(*f.Pair(QStringLiteral("move")), otMoveLTR);
+    const QString shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    if (!shots.isEmpty()) {
+        f.Frame.FocusPair(f.Pair(QStringLiteral("onlyleft")));
+        f.Frame.grab().save(shots + QStringLiteral("/frmDiffDir-marked.png"));
+    }
+    QSignalSpy compared(&f.Frame, &TFrameDiffDir::OnCompared);
+    f.Frame.SynchronizeAction()->trigger();
+    if (!shots.isEmpty())
+        f.Frame.SyncDialog()->grab().save(shots + QStringLiteral("/formDiffOps.png"));
+    TfrmDiffOps *dialog = f.Frame.SyncDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->chkCpLTR->isChecked());
+    EXPECT_EQ(dialog->chkCpLTR->text(), ZMText("ZMDiffSyncCopyNItemsL2R").arg(4));
+    EXPECT_FALSE(dialog->chkDelL->isEnabled());
+    dialog->chkConfirmOverwrites->setChecked(false);
+    dialog->BtnOK->click();
+    ASSERT_TRUE(compared.wait(20000));
+    EXPECT_TRUE(dialog == nullptr || dialog->Failures().isEmpty());
+
+    EXPECT_EQ(ZMTest::ReadFile(f.Right + QStringLiteral("/onlyleft/deep/x.txt")), "x");
+    EXPECT_EQ(ZMTest::ReadFile(f.Left + QStringLiteral("/onlyleft/y.txt")), "y");
+    EXPECT_EQ(ZMTest::ReadFile(f.Left + QStringLiteral("/changed/c.txt")), "cc");
+    EXPECT_EQ(ZMTest::ReadFile(f.Right + QStringLiteral("/move/m.txt")), "moved");
+    EXPECT_FALSE(QFileInfo::exists(f.Left + QStringLiteral("/move")));
+    // The comparison after the synchronisation sees the copied pairs as equal.
+    ASSERT_NE(f.Frame.Comparison(), nullptr);
+    EXPECT_FALSE(f.Pair(QStringLiteral("onlyleft/deep/x.txt"))->IsDifference());
+    EXPECT_FALSE(f.Pair(QStringLiteral("changed/c.txt"))->IsDifference());
+
+    if (!shots.isEmpty())
+        f.Frame.grab().save(shots + QStringLiteral("/frmDiffDir-synchronised.png"));
+    // Deleting from the right, answered Yes, permanently.
+    f.Answer = 6;
+    f.Frame.FocusPair(f.Pair(QStringLiteral("gone.txt")));
+    f.Frame.Action(otDelRight)->trigger();
+    dialog = f.Frame.SyncDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->chkDelR->isChecked());
+    dialog->chkDel2Recycle->setChecked(false);
+    dialog->BtnOK->click();
+    ASSERT_TRUE(compared.wait(20000));
+    EXPECT_FALSE(QFileInfo::exists(f.Right + QStringLiteral("/gone.txt")));
+    EXPECT_EQ(ZMTest::ReadFile(f.Left + QStringLiteral("/same/s.txt")), "s");
+}
+
+TEST(FrameDiffDir, TheProgressSwitchRestartsTheRunWithTheContentCheck)
+{
+    TFrameFixture f;
+    f.Write(QStringLiteral("L/equal-size.txt"), "aaaa");
+    f.Write(QStringLiteral("R/equal-size.txt"), "bbbb");
+    QSignalSpy compared(&f.Frame, &TFrameDiffDir::OnCompared);
+    f.Frame.DoCompare();
+    ASSERT_NE(f.Frame.CurrentRun(), nullptr);
+    f.Frame.CurrentRun()->Job().SetPaused(true); // holds the worker at its next check point
+    auto *toggle = f.Frame.ProgressWindow()->findChild<QCheckBox *>();
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_TRUE(toggle->isChecked()); // content ignored, as the options say
+    toggle->click();
+    ASSERT_TRUE(compared.wait(10000));
+    EXPECT_EQ(compared.count(), 1); // one result, after the restarted run
+    EXPECT_FALSE(f.Frame.Options().IgnoreContent);
+    ASSERT_NE(f.Frame.Comparison(), nullptr);
+    EXPECT_TRUE(f.Pair(QStringLiteral("equal-size.txt"))->CommentID & cidContent);
+    EXPECT_FALSE(f.Frame.ProgressWindow()->isVisible());
+}

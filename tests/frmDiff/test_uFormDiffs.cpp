@@ -1,0 +1,103 @@
+// The comparison tool as the program runs it: the executable started in its
+// "-ZMDiff" role on two folders, two files, or a file and a folder; the
+// window reports what it compared and saves its settings when it closes.
+#include "Utils/uSettingsFiles.h"
+#include "platform/TZMIniFile.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TRun
+{
+    int ExitCode = -1;
+    QStringList Facts;    // window title, mode, status texts
+    QByteArray Messages;
+    QImage Picture;
+};
+
+TRun RunTool(const QStringList &arguments)
+{
+    const QString snapshot = ZMTest::NewTempFolder(QStringLiteral("snap")) + QStringLiteral("shot");
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("ZM_DIFF_SNAPSHOT"), snapshot);
+    process.setProcessEnvironment(env);
+    process.start(ZMTest::ExecutablePath(), QStringList{QStringLiteral("-ZMDiff")} + arguments);
+    TRun run;
+    if (!process.waitForFinished(20000)) {
+        process.kill();
+        process.waitForFinished();
+        return run;
+    }
+    run.ExitCode = process.exitCode();
+    run.Facts = QString::fromUtf8(ZMTest::ReadFile(snapshot + QStringLiteral(".txt"))).split(QLatin1Char('\n'));
+    run.Messages = ZMTest::ReadFile(snapshot + QStringLiteral(".messages"));
+    run.Picture.load(snapshot + QStringLiteral(".png"));
+    return run;
+}
+
+} // namespace
+
+TEST(FormDiffs, ComparesTwoFoldersTwoFilesAndNothingElse)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("tool"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("A/same.txt"), "s"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("B/same.txt"), "s"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("A/left.txt"), "l"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("B/sub/right.txt"), "r"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("one.txt"), "a\nb\nc\n"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("two.txt"), "a\nx\nc\nd\n"));
+
+    const TRun folders = RunTool({root + QStringLiteral("A"), root + QStringLiteral("B")});
+    EXPECT_EQ(folders.ExitCode, 0);
+    ASSERT_GE(folders.Facts.size(), 3);
+    EXPECT_EQ(folders.Facts.at(0), QStringLiteral("A <> B"));
+    EXPECT_EQ(folders.Facts.at(1), QStringLiteral("1")); // folder mode
+    EXPECT_TRUE(folders.Facts.at(2).contains(QStringLiteral("Left only: 1"))) << folders.Facts.at(2).toStdString();
+    EXPECT_TRUE(folders.Facts.at(2).contains(QStringLiteral("Right only: 2"))) << folders.Facts.at(2).toStdString();
+    EXPECT_FALSE(folders.Picture.isNull());
+
+    const TRun files = RunTool({root + QStringLiteral("one.txt"), root + QStringLiteral("two.txt")});
+    EXPECT_EQ(files.ExitCode, 0);
+    ASSERT_GE(files.Facts.size(), 2);
+    EXPECT_EQ(files.Facts.at(0), QStringLiteral("one.txt <> two.txt"));
+    EXPECT_EQ(files.Facts.at(1), QStringLiteral("0")); // file mode
+    EXPECT_TRUE(files.Messages.isEmpty()) << files.Messages.constData();
+
+    // A file and a folder: the window opens without comparing.
+    const TRun mixed = RunTool({root + QStringLiteral("one.txt"), root + QStringLiteral("A")});
+    EXPECT_EQ(mixed.ExitCode, 0);
+    EXPECT_EQ(mixed.Facts, QStringList({QString()}));
+}
+
+TEST(FormDiffs, FolderOptionsWrittenAtCloseAreReadAtTheNextStart)
+{
+    InitSettingsPaths();
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("toolsettings"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("A/a.txt"), "1"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("B/a.txt"), "1"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("B/sub/b.txt"), "1"));
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("FolderComparison"), QStringLiteral("Recursive"), false);
+        ini.WriteBool(QStringLiteral("FolderComparison"), QStringLiteral("ShowSimilar"), false);
+        ini.WriteInteger(QStringLiteral("Comparison"), QStringLiteral("WinWidth"), 0);
+        ini.UpdateFile();
+    }
+    const TRun run = RunTool({root + QStringLiteral("A"), root + QStringLiteral("B")});
+    ASSERT_GE(run.Facts.size(), 3);
+    // Without subfolders the folder on the right has no status and nothing below it is listed.
+    EXPECT_TRUE(run.Facts.at(2).contains(QStringLiteral("Right only: 0"))) << run.Facts.at(2).toStdString();
+    TZMIniFile after(SettingsFilePath);
+    EXPECT_FALSE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("Recursive"), true));
+    EXPECT_FALSE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("ShowSimilar"), true));
+    EXPECT_TRUE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("IgnoreContent"), false));
+    EXPECT_GT(after.ReadInteger(QStringLiteral("Comparison"), QStringLiteral("WinWidth"), 0), 0);
+}

@@ -1,0 +1,289 @@
+// The duplicate engine on a real fixture tree: the four lists, the analysis
+// stages, options, pause and stop, and the SQLite binding underneath.
+#include "hashdup/clsDuplicateFinder.h"
+#include "Utils/uSettingsFiles.h"
+#include "platform/uSQLiteLibrary.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+using TGroupSet = QSet<QStringList>; // each group: its sorted relative paths
+
+QByteArray RandomBytes(int size, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (char &c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+TGroupSet Groups(TDuplicateFinder &finder, const QString &root)
+{
+    TGroupSet result;
+    TDuplicateGroups *groups = finder.ResultList();
+    for (int g = 0; g < groups->GetGroupCount(); ++g) {
+        QStringList paths;
+        for (int i = 0; i < groups->GetGroup(g)->Count(); ++i)
+            paths << groups->GetGroup(g)->Item(i)->FullPath.mid(root.size());
+        paths.sort();
+        result.insert(paths);
+    }
+    return result;
+}
+
+class DupFinderTree : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadSqliteLibrary());
+        FRoot = ZMTest::NewTempFolder(QStringLiteral("dups"));
+        const QByteArray x = RandomBytes(2000, 1), y = RandomBytes(2000, 2), w = RandomBytes(5000, 3);
+        QByteArray late1 = RandomBytes(3000, 4), late2 = late1;
+        late2[2000] = char(late2[2000] ^ 0x5a); // differs only after the first kilobyte
+        const QByteArray k = RandomBytes(1024, 5), z = RandomBytes(4096, 6);
+        const QList<QPair<QString, QByteArray>> files = {
+            {"a/photo.jpg", x},            {"b/copy of photo.jpg", x},
+            {"c/photo.jpg", y},            {"d/late1.bin", late1},
+            {"d/late2.bin", late2},        {"e/Readme.TXT", RandomBytes(700, 7)},
+            {"f/readme.txt", RandomBytes(700, 8)},
+            {QString::fromUtf8("g/\xc3\x89lan.txt"), RandomBytes(300, 9)},
+            {QString::fromUtf8("g2/\xc3\xa9lan.txt"), RandomBytes(300, 10)},
+            {"empty1.txt", {}},            {"sub/empty1.txt", {}},
+            {"h/orig.dat", z},             {"h2/z.dat", z},
+            {QString::fromUtf8("q/it's \"quoted\" 50%.dat"), w},
+            {QString::fromUtf8("q/\xc3\xbcn\xc3\xafc\xc3\xb8" "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.dat"), w},
+            {"k/a1024.bin", k},            {"k/b1024.bin", k},
+            {"u/gone.bin", x},             {"u/shrunk.bin", x},
+        };
+        for (const auto &[name, content] : files)
+            ASSERT_TRUE(ZMTest::WriteFile(FRoot + name, content)) << name.toStdString();
+        ASSERT_EQ(::link(QFile::encodeName(FRoot + "h/orig.dat").constData(),
+                         QFile::encodeName(FRoot + "h/link.dat").constData()), 0);
+        ASSERT_TRUE(QDir().mkpath(FRoot + "emptydir"));
+        ASSERT_TRUE(QDir().mkpath(FRoot + "emptydir2/deeper"));
+    }
+
+    void Scan(TDuplicateFinder &finder)
+    {
+        finder.ScanDirectory({FRoot.chopped(1)});
+        ASSERT_TRUE(finder.WaitForTask(20000));
+        ASSERT_TRUE(finder.DirAreScanned());
+    }
+
+    void List(TDuplicateFinder &finder, void (TDuplicateFinder::*list)())
+    {
+        (finder.*list)();
+        ASSERT_TRUE(finder.WaitForTask(20000));
+        ASSERT_EQ(finder.Thread()->Result().Code, TZMJobCode::Done) << finder.Thread()->Result().Text.toStdString();
+    }
+
+    QString FRoot;
+};
+
+TEST_F(DupFinderTree, EachListGivesExactlyTheExpectedGroups)
+{
+    TDuplicateFinder finder(QStringLiteral(":memory:"));
+    Scan(finder);
+    EXPECT_EQ(finder.ScanInfo().TotalFilesFound, 18u); // 20 files less the two links of one file
+    // The file vanishes and the other shrinks after the scan: neither can be read to its end.
+    ASSERT_TRUE(QFile::remove(FRoot + "u/gone.bin"));
+    ASSERT_TRUE(QFile::resize(FRoot + "u/shrunk.bin", 1500));
+
+    List(finder, &TDuplicateFinder::ListDuplicatesByContent);
+    EXPECT_EQ(Groups(finder, FRoot),
+              (TGroupSet{{"a/photo.jpg", "b/copy of photo.jpg"},
+                         {"k/a1024.bin", "k/b1024.bin"},
+                         {QString::fromUtf8("q/it's \"quoted\" 50%.dat"),
+                          QString::fromUtf8("q/\xc3\xbcn\xc3\xafc\xc3\xb8" "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.dat")}}));
+    EXPECT_EQ(finder.ScanInfo().FoundDupByContent, 6u);
+    EXPECT_EQ(finder.ScanInfo().UnreadableFiles, 2u);
+    EXPECT_EQ(finder.ResultList()->GetGroup(0)->Item(0)->Hash.size(), 32);
+
+    List(finder, &TDuplicateFinder::ListDuplicatesByName);
+    EXPECT_EQ(Groups(finder, FRoot), (TGroupSet{{"a/photo.jpg", "c/photo.jpg"},
+                                                {"e/Readme.TXT", "f/readme.txt"},
+                                                {"empty1.txt", "sub/empty1.txt"}}));
+
+    List(finder, &TDuplicateFinder::ListEmptyFiles);
+    EXPECT_EQ(Groups(finder, FRoot), (TGroupSet{{"empty1.txt", "sub/empty1.txt"}}));
+    EXPECT_EQ(finder.ResultList()->GetGroup(0)->Name(), QStringLiteral("Empty files"));
+
+    List(finder, &TDuplicateFinder::ListEmptyFolders);
+    EXPECT_EQ(Groups(finder, FRoot), (TGroupSet{{"emptydir", "emptydir2/deeper"}}));
+    EXPECT_EQ(finder.ScanInfo().FoundEmptyFolders, 2u);
+}
+
+TEST_F(DupFinderTree, StagesReadOnlyWhatTheyMust)
+{
+    TDuplicateFinder finder(QStringLiteral(":memory:"));
+    Scan(finder);
+    List(finder, &TDuplicateFinder::ListDuplicatesByContent);
+    TSQLiteDatabase &db = finder.Database();
+    auto hashes = [&](const QString &relative) {
+        TSQLiteTable row = db.GetTable(QStringLiteral("SELECT hash1kb, hashFull FROM files WHERE fullPath = ?"),
+                                       {FRoot + relative});
+        EXPECT_EQ(row.Count(), 1) << relative.toStdString();
+        return row.Count() ? QStringList{row.FieldAsString(0), row.FieldAsString(1)} : QStringList{};
+    };
+    // Same size, different first kilobyte: never fully read.
+    EXPECT_FALSE(hashes("c/photo.jpg").at(0).isEmpty());
+    EXPECT_TRUE(hashes("c/photo.jpg").at(1).isEmpty());
+    // A 1,024-byte file gets its full hash from the first step.
+    EXPECT_EQ(hashes("k/a1024.bin").at(0), hashes("k/a1024.bin").at(1));
+    // Same first kilobyte and size: both read to the end, and found different.
+    EXPECT_NE(hashes("d/late1.bin").at(1), hashes("d/late2.bin").at(1));
+    EXPECT_FALSE(hashes("d/late1.bin").at(1).isEmpty());
+    // Unique sizes are never hashed; empty files take no part in content.
+    EXPECT_TRUE(hashes("h2/z.dat").at(0).isEmpty());
+    EXPECT_TRUE(hashes("empty1.txt").at(0).isEmpty());
+    // The one row the hard links leave is the copy; the folder still counts both links.
+    EXPECT_EQ(db.GetTable(QStringLiteral("SELECT id FROM files WHERE fullPath LIKE ?"), {FRoot + "h/%"}).Count(), 0);
+    TSQLiteTable h = db.GetTable(QStringLiteral("SELECT NumberOfFilesDirect FROM folders WHERE fullPath = ?"), {FRoot + "h"});
+    ASSERT_EQ(h.Count(), 1);
+    EXPECT_EQ(h.FieldAsInteger(0), 2);
+    EXPECT_EQ(finder.ScanInfo().Stage, fcsThreadTerminated);
+}
+
+TEST_F(DupFinderTree, MasksOptionsAndRecursion)
+{
+    TDuplicateFinder finder(QStringLiteral(":memory:"));
+    finder.SetMaskToInclude(QStringLiteral("*.jpg"));
+    Scan(finder);
+    EXPECT_EQ(finder.ScanInfo().TotalFilesFound, 3u);
+    // Folders whose files the mask left out still count them: not empty.
+    List(finder, &TDuplicateFinder::ListEmptyFolders);
+    EXPECT_EQ(Groups(finder, FRoot), (TGroupSet{{"emptydir", "emptydir2/deeper"}}));
+
+    // The same value keeps the scan; a new one drops it.
+    finder.SetRecursiveScan(true);
+    EXPECT_TRUE(finder.DirAreScanned());
+    finder.SetRecursiveScan(false);
+    EXPECT_FALSE(finder.DirAreScanned());
+    EXPECT_THROW(finder.ListDuplicatesByName(), std::runtime_error);
+
+    finder.SetMaskToInclude({});
+    finder.SetMaskToExclude(QStringLiteral("*.txt"));
+    Scan(finder);
+    TSQLiteTable folders = finder.Database().GetTable(QStringLiteral("SELECT NumberOfSubFoldersDirect FROM folders"));
+    ASSERT_EQ(folders.Count(), 1); // not recursive: one row, no sub-folders counted
+    EXPECT_EQ(folders.FieldAsInteger(0), 0);
+    EXPECT_EQ(finder.ScanInfo().TotalFilesFound, 0u); // only empty1.txt lies in the root, and it is excluded
+
+    // Hard links taken in when asked: both links of one file form a group with the copy.
+    finder.SetRecursiveScan(true);
+    finder.SetIgnoreHardLinks(false);
+    finder.SetMaskToExclude({});
+    Scan(finder);
+    List(finder, &TDuplicateFinder::ListDuplicatesByContent);
+    EXPECT_TRUE(Groups(finder, FRoot).contains(QStringList{"h/link.dat", "h/orig.dat", "h2/z.dat"}));
+}
+
+TEST_F(DupFinderTree, OneTaskAtATimeAndStopEndsAPausedTask)
+{
+    TDuplicateFinder finder(QStringLiteral(":memory:"));
+    EXPECT_THROW(finder.ListDuplicatesByContent(), std::runtime_error); // no scan yet
+    QSignalSpy ended(&finder, &TDuplicateFinder::TaskEnded);
+    finder.Pause(); // no worker yet: nothing happens
+    finder.ScanDirectory({FRoot.chopped(1)});
+    finder.Pause();
+    EXPECT_THROW(finder.ScanDirectory({FRoot}), std::runtime_error);
+    finder.Stop(); // returns although the worker was paused
+    EXPECT_TRUE(finder.Thread()->IsFinished());
+    ASSERT_TRUE(ended.wait(5000));
+    EXPECT_EQ(ended.first().first().value<TDupScanInfo>().Stage, fcsThreadTerminated);
+}
+
+TEST(DupDatabase, ValuesAreBoundAndDatesRoundTrip)
+{
+    ASSERT_TRUE(LoadSqliteLibrary());
+    TSQLiteDatabase db(QStringLiteral(":memory:"));
+    db.ExecSQL(QStringLiteral("CREATE TABLE t (name TEXT COLLATE NOCASE, n INTEGER)"));
+    const QStringList names = {QStringLiteral("O'Brien'); DROP TABLE t; --"), QStringLiteral("100% \"x\""),
+                               QString::fromUtf8("\xc3\x89t\xc3\xa9 \xe6\x97\xa5")};
+    for (const QString &name : names)
+        db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (?, ?)"), {name, Q_INT64_C(5000000000)});
+    for (const QString &name : names) {
+        TSQLiteTable row = db.GetTable(QStringLiteral("SELECT name, n FROM t WHERE name = ?"), {name});
+        ASSERT_EQ(row.Count(), 1) << name.toStdString();
+        EXPECT_EQ(row.FieldAsString(QStringLiteral("NAME")), name);
+        EXPECT_EQ(row.FieldAsInteger(1), Q_INT64_C(5000000000));
+    }
+    // NOCASE folds ASCII only.
+    EXPECT_EQ(db.GetTable(QStringLiteral("SELECT 1 FROM t WHERE name = ?"), {QStringLiteral("o'brien'); drop table t; --")}).Count(), 1);
+    EXPECT_EQ(db.GetTable(QStringLiteral("SELECT 1 FROM t WHERE name = ?"), {QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe6\x97\xa5")}).Count(), 0);
+    try {
+        db.ExecSQL(QStringLiteral("INSERT INTO missing VALUES (1)"));
+        FAIL() << "no error raised";
+    } catch (const ESQLiteException &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("SQL error or missing database")));
+    }
+
+    const QDateTime moment(QDate(2024, 2, 29), QTime(23, 5, 9, 750), Qt::LocalTime);
+    EXPECT_EQ(DupDateTimeToStr(moment), QStringLiteral("20240229230509"));
+    EXPECT_EQ(StrToDupDateTime(DupDateTimeToStr(moment)), moment.addMSecs(-750));
+    for (const char *bad : {"2024022923050", "202402292305091", "20241329230509", "2024ab29230509"})
+        EXPECT_THROW(StrToDupDateTime(QString::fromLatin1(bad)), std::invalid_argument) << bad;
+    EXPECT_EQ(SqliteResultCodeText(101), QStringLiteral("sqlite3_step() has finished executing"));
+    EXPECT_EQ(SqliteResultCodeText(77), QStringLiteral("Unknown SQLite Error Code \"77\""));
+}
+
+TEST(DupDatabase, FinderFilesAreTheirOwnAndStartEmpty)
+{
+    ASSERT_TRUE(LoadSqliteLibrary());
+    DataFolder = ZMTest::NewTempFolder(QStringLiteral("data"));
+    const QString first = NewDupDatabasePath(), second = NewDupDatabasePath();
+    ASSERT_TRUE(first.startsWith(DataFolder + QStringLiteral("DupFinderDB/")));
+    EXPECT_NE(first, second);
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("one"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "a.txt", "abc"));
+    {
+        TDuplicateFinder finder(first);
+        finder.ScanDirectory({root});
+        ASSERT_TRUE(finder.WaitForTask(10000));
+        EXPECT_EQ(finder.Database().GetTable(QStringLiteral("SELECT id FROM files")).Count(), 1);
+    }
+    // Tables are dropped with the finder; a file left over is deleted first.
+    ASSERT_TRUE(ZMTest::WriteFile(first, "not a database"));
+    TDuplicateFinder again(first);
+    again.ScanDirectory({root});
+    ASSERT_TRUE(again.WaitForTask(10000));
+    EXPECT_EQ(again.Database().GetTable(QStringLiteral("SELECT id FROM files")).Count(), 1);
+    DeleteDupDatabaseFile(second);
+    EXPECT_FALSE(QFile::exists(second));
+}
+
+TEST(DupDatabase, AMissingLibraryOrEntryGivesAClearError)
+{
+    // A library that cannot be loaded: no entry point, and no database.
+    QString error;
+    UnloadSqliteLibrary();
+    EXPECT_FALSE(LoadSqliteLibrary(QStringLiteral("/nonexistent/libsqlite3.so"), &error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(SqliteEntry(sqeOpen), nullptr);
+    EXPECT_THROW(TSQLiteDatabase(QStringLiteral(":memory:")), ESQLiteException);
+    // A library that lacks the entry points (the C library has none of them).
+    ASSERT_TRUE(LoadSqliteLibrary(QStringLiteral("libc.so.6")));
+    EXPECT_EQ(MissingSqliteEntries({sqeOpen, sqeStep}).size(), 2);
+    try {
+        TSQLiteDatabase db(QStringLiteral(":memory:"));
+        FAIL() << "opened without entry points";
+    } catch (const ESQLiteException &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("sqlite3_open")));
+    }
+    UnloadSqliteLibrary();
+    ASSERT_TRUE(LoadSqliteLibrary());
+    EXPECT_NE(SqliteEntry(sqeBindInt64), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,280 @@
+// The duplicate finder window under the offscreen platform, driven through
+// its buttons, and the manage dialog with the operations it runs: no
+// unselected file is ever lost.
+#include "fileops/frmConfirmationdlg.h"
+#include "hashdup/frmDupFinder.h"
+#include "hashdup/frmDupManage.h"
+#include "Utils/uSettingsFiles.h"
+#include "platform/uTrash.h"
+#include "zmTestEnv.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TAsked
+{
+    QStringList Texts;
+    QList<int> Answers; // taken in order; 1 (OK) when none is left
+};
+
+class DupFinderWindow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FRoot = ZMTest::NewTempFolder(QStringLiteral("win"));
+        SettingsFilePath = ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini");
+        for (const char *name : {"a/one.txt", "b/one.txt", "c/uno.txt"})
+            ASSERT_TRUE(ZMTest::WriteFile(FRoot + name, "same content, three copies"));
+        for (const char *name : {"a/two.bin", "b/two-copy.bin"})
+            ASSERT_TRUE(ZMTest::WriteFile(FRoot + name, QByteArray(3000, 'z')));
+        ASSERT_TRUE(ZMTest::WriteFile(FRoot + "c/unique.txt", "nothing like it"));
+        FWindow = std::make_unique<TformDupFinder>(FRoot);
+        FWindow->findChild<QCheckBox *>(QStringLiteral("chkInMemDB"))->setChecked(true);
+        FWindow->Ask = [this](const QString &text, unsigned) {
+            FAsked.Texts << text;
+            return FAsked.Answers.isEmpty() ? 1 : FAsked.Answers.takeFirst();
+        };
+        FWindow->show();
+    }
+
+    template <typename T> T *Child(const char *name) { return FWindow->findChild<T *>(QString::fromLatin1(name)); }
+
+    // Clicks a button and waits until the finder's task has ended.
+    void RunTask(QAbstractButton *button)
+    {
+        button->click();
+        ASSERT_NE(FWindow->Finder(), nullptr);
+        QSignalSpy ended(FWindow->Finder(), &TDuplicateFinder::TaskEnded);
+        if (FWindow->Finder()->IsTaskRunning() || ended.isEmpty())
+            ASSERT_TRUE(ended.wait(10000));
+        QCoreApplication::processEvents();
+    }
+
+    QString FRoot;
+    TAsked FAsked;
+    std::unique_ptr<TformDupFinder> FWindow;
+};
+
+TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
+{
+    auto *tree = Child<QTreeWidget>("VTV");
+    auto *content = Child<QToolButton>("btnShowContent");
+    EXPECT_EQ(Child<QLineEdit>("btnedFolderList")->text(), FRoot.chopped(1));
+    EXPECT_FALSE(content->isEnabled());
+    RunTask(Child<QPushButton>("btnScan"));
+    EXPECT_TRUE(content->isEnabled());
+    EXPECT_TRUE(Child<QLabel>("lblItFileFound")->text().startsWith(QStringLiteral("6 ")));
+
+    RunTask(content);
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
+    EXPECT_FALSE(Child<QWidget>("gbAutoSelect")->isHidden());
+
+    // "Keep first": every group keeps one, the others are checked in the tree.
+    FWindow->ChooseAutoSelectMode(asmKeepFirst);
+    Child<QPushButton>("btnAutoSelApply")->click();
+    EXPECT_EQ(FWindow->SelectedItems(), 3u);
+    EXPECT_EQ(Child<QLabel>("lblItFilepath")->text(), QStringLiteral("2 group(s) - 3 file(s) selected"));
+    for (int g = 0; g < 2; ++g) {
+        QTreeWidgetItem *group = tree->topLevelItem(g);
+        EXPECT_EQ(group->child(0)->checkState(6), Qt::Unchecked);
+        EXPECT_EQ(group->checkState(6), Qt::PartiallyChecked);
+    }
+    // A click on a check box counts like the auto-selection does.
+    tree->topLevelItem(0)->child(0)->setCheckState(6, Qt::Checked);
+    EXPECT_EQ(FWindow->SelectedItems(), 4u);
+    tree->topLevelItem(0)->child(0)->setCheckState(6, Qt::Unchecked);
+
+    // Manage gets the checked paths, each with the kept copy of its group.
+    QStringList managed;
+    QVector<QString> keptFor;
+    FWindow->RunManageDialog = [&](const QStringList &paths, const QVector<QString> &kept, bool) {
+        managed = paths;
+        keptFor = kept;
+        return false;
+    };
+    Child<QPushButton>("btnManageDups")->click();
+    ASSERT_EQ(managed.size(), 3);
+    EXPECT_TRUE(FAsked.Texts.isEmpty()); // the dialog said nothing changed: no rescan offered
+    for (int i = 0; i < managed.size(); ++i) {
+        EXPECT_FALSE(keptFor.at(i).isEmpty());
+        EXPECT_FALSE(managed.contains(keptFor.at(i)));
+    }
+
+    // Files gone through the dialog leave the tree when no new scan is wanted.
+    FWindow->RunManageDialog = [&](const QStringList &paths, const QVector<QString> &, bool) {
+        return QFile::remove(paths.first());
+    };
+    FAsked = {{}, {7}};
+    Child<QPushButton>("btnManageDups")->click();
+    EXPECT_EQ(FAsked.Texts.size(), 1); // the offer to scan again, declined
+    EXPECT_EQ(FWindow->SelectedItems(), 2u);
+    EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 4);
+
+    Child<QPushButton>("btnDeselectAll")->click();
+    EXPECT_EQ(FWindow->SelectedItems(), 0u);
+    EXPECT_TRUE(Child<QWidget>("gbManage")->isHidden());
+}
+
+TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)
+{
+    // Blank entries are dropped silently; a missing folder is asked about.
+    Child<QLineEdit>("btnedFolderList")->setText(QStringLiteral(" ;%1a;; %1b ;%1missing; ").arg(FRoot));
+    RunTask(Child<QPushButton>("btnScan"));
+    ASSERT_EQ(FAsked.Texts.size(), 1);
+    EXPECT_TRUE(FAsked.Texts.first().contains(FRoot + QStringLiteral("missing")));
+    EXPECT_EQ(FWindow->Finder()->ScanInfo().TotalFilesFound, 4u);
+
+    // Changing an option of a scanned finder asks whether to reset; No keeps it.
+    FAsked = {{}, {7}};
+    Child<QCheckBox>("chkRecursive")->click();
+    EXPECT_EQ(FAsked.Texts.size(), 1);
+    EXPECT_NE(FWindow->Finder(), nullptr);
+    // "Reset database" asks first; Yes drops the finder.
+    FAsked = {{}, {6}};
+    Child<QPushButton>("btnScan")->click();
+    EXPECT_EQ(FWindow->Finder(), nullptr);
+    EXPECT_EQ(Child<QPushButton>("btnScan")->text(), QStringLiteral("&Scan"));
+
+    // No folder at all: one error, nothing scanned.
+    FAsked = {};
+    Child<QLineEdit>("btnedFolderList")->setText(QStringLiteral(" ; "));
+    Child<QPushButton>("btnScan")->click();
+    EXPECT_EQ(FAsked.Texts, QStringList{QStringLiteral("There is no valid folder to scan!")});
+    EXPECT_EQ(FWindow->Finder(), nullptr);
+}
+
+// --- Operations and the manage dialog -------------------------------------------------
+
+// Runs the manage dialog on the items as the user would: the choice, OK, the
+// engine's run to its end; the dialog's report.
+enum class TManage { Move, Recycle, Kill };
+TDupOperationReport RunManaged(TManage how, const QVector<TDupOperationItem> &items, const QString &dest = {})
+{
+    TfrmDupOps dialog;
+    dialog.lstDups = items;
+    dialog.SetMoveDest(dest);
+    dialog.Prepare();
+    dialog.findChild<QRadioButton *>(how == TManage::Move ? QStringLiteral("chkMv") : QStringLiteral("chkDel"))->setChecked(true);
+    dialog.findChild<QCheckBox *>(QStringLiteral("chkDel2Recycle"))->setChecked(how == TManage::Recycle);
+    QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+    dialog.show();
+    dialog.BtnOKClick();
+    EXPECT_TRUE(finished.wait(10000));
+    return dialog.Report();
+}
+
+TEST(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("ops"));
+    const QByteArray content = "the same bytes";
+    for (const char *name : {"keep/a.txt", "x/a.txt", "y/a.txt", "z/a.txt", "forged/a.txt", "dest/a.txt"})
+        ASSERT_TRUE(ZMTest::WriteFile(root + name, name == QByteArray("forged/a.txt") ? QByteArray("same size!!!!!") : content));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dest/a.txt", "already here"));
+    ASSERT_TRUE(QDir().mkpath(root + "emptydir"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "refilled/f.txt", "")); // listed as empty...
+    ASSERT_TRUE(ZMTest::WriteFile(root + "refilled/f.txt", "no longer")); // ...but written since
+
+    const QString kept = root + "keep/a.txt";
+    TDupOperationReport deleted = RunManaged(TManage::Kill, {{root + "x/a.txt", kept, false},
+                                                             {root + "forged/a.txt", kept, false},
+                                                             {root + "emptydir", {}, true},
+                                                             {root + "refilled/f.txt", {}, true},
+                                                             {root + "gone.txt", kept, false}});
+    EXPECT_EQ(deleted.Done, 2);
+    EXPECT_FALSE(QFile::exists(root + "x/a.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root + "emptydir"));
+    ASSERT_EQ(deleted.Problems.size(), 3);
+    EXPECT_TRUE(deleted.Problems.at(0).startsWith(root + "forged/a.txt: its content differs"));
+    EXPECT_TRUE(deleted.Problems.at(1).startsWith(root + "refilled/f.txt: it is no longer empty"));
+    EXPECT_TRUE(deleted.Problems.at(2).startsWith(root + "gone.txt: it no longer exists"));
+    EXPECT_EQ(ZMTest::ReadFile(root + "forged/a.txt"), "same size!!!!!");
+    EXPECT_EQ(ZMTest::ReadFile(root + "refilled/f.txt"), "no longer");
+
+    // A move never replaces: both "a.txt" take free names beside the one there.
+    TDupOperationReport moved = RunManaged(TManage::Move, {{root + "y/a.txt", kept, false},
+                                                           {root + "z/a.txt", kept, false}},
+                                           root + "dest");
+    EXPECT_EQ(moved.Done, 2);
+    EXPECT_TRUE(moved.Problems.isEmpty()) << moved.Problems.join('\n').toStdString();
+    EXPECT_FALSE(QFile::exists(root + "y/a.txt"));
+    EXPECT_FALSE(QFile::exists(root + "z/a.txt"));
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/a.txt"), "already here");
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/a (2).txt"), content);
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/a (3).txt"), content);
+    EXPECT_EQ(ZMTest::ReadFile(kept), content);
+}
+
+TEST(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("ask"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "keep.txt", "copy"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dup.txt", "copy"));
+    TfrmDupOps dialog;
+    dialog.lstDups = {{root + "dup.txt", root + "keep.txt", false}};
+    dialog.SetMoveDest(root + "missing");
+    dialog.Prepare();
+    QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+    dialog.show();
+    dialog.BtnOKClick();
+    // The engine asks whether to create the destination; the user cancels.
+    TfrmConfirmDialog *question = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((question = dialog.findChild<TfrmConfirmDialog *>()) != nullptr, 10000);
+    EXPECT_TRUE(question->isVisible());
+    dialog.reject(); // ignored while the operation runs
+    EXPECT_TRUE(dialog.isVisible());
+    question->done(dmmrCancel);
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(ZMTest::ReadFile(root + "dup.txt"), "copy");
+    EXPECT_FALSE(QFileInfo::exists(root + "missing"));
+    EXPECT_EQ(dialog.Report().Done, 0);
+    EXPECT_EQ(dialog.Report().Problems, QStringList{root + "dup.txt: it was left in place"});
+    EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("lblReport"))->isVisible());
+}
+
+TEST(DupOperations, ManageDialogRecyclesAndReports)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("dlg"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "keep.txt", "copy"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dup.txt", "copy"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "other.txt", "c0py"));
+    TfrmDupOps dialog;
+    EXPECT_FALSE(dialog.findChild<QRadioButton *>(QStringLiteral("chkMv"))->isChecked()); // empty list
+    dialog.lstDups = {{root + "dup.txt", root + "keep.txt", false}, {root + "other.txt", root + "keep.txt", false}};
+    dialog.Prepare();
+    EXPECT_EQ(dialog.findChild<QRadioButton *>(QStringLiteral("chkDel"))->text(), QStringLiteral("Delete 2 file(s)"));
+    dialog.findChild<QRadioButton *>(QStringLiteral("chkDel"))->setChecked(true);
+    QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+    dialog.show();
+    dialog.BtnOKClick();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_FALSE(QFile::exists(root + "dup.txt"));
+    EXPECT_TRUE(QFile::exists(root + "other.txt"));
+    EXPECT_TRUE(QFile::exists(root + "keep.txt"));
+    bool inTrash = false;
+    for (const TTrashItem &item : ListTrash(HomeTrashDir()))
+        inTrash = inTrash || item.OriginalPath == root + "dup.txt";
+    EXPECT_TRUE(inTrash);
+    // The one left alone is shown; the dialog stays open until it was read.
+    auto *report = dialog.findChild<QLabel *>(QStringLiteral("lblReport"));
+    EXPECT_TRUE(report->isVisible());
+    EXPECT_TRUE(report->text().contains(root + "other.txt"));
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.BtnOKClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+}
+
+} // namespace
