@@ -225,8 +225,6 @@ TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
                  "CanCreateDir",
                  "CreateNewDir",
                  "GetItemCapabilities",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)",
                  "GetDropEffectOnPath",
                  "GetDropEffectOnItem",
                  "CutItemsToClipboard",
