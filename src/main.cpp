@@ -1,5 +1,7 @@
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
+#include "fileops/frmFileOperations.h"
+#include "fileops/uElevatedReplay.h"
 #include "fileops/uFileOpLaunch.h"
 #include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
@@ -38,6 +40,7 @@ struct TRole
 const TRole Roles[] = {
     {"-ZMDiff", RunDiffToolRole},
     {"-ZMHash", RunHashToolRole, true},
+    {"-ZMOperation", RunOperationRole, true},
     {"-ZMDupFinder", DupFinderRoleMain, true},
 };
 
@@ -63,6 +66,7 @@ int main(int argc, char *argv[])
         InitSettingsPaths();
         InstallZMHintWindow();
         InstallTaskDialogQuestions();
+        InstallFileOperationDialog();
 
         // The interface language: the installer's one-time choice, else the one
         // the settings keep; the language files live in Lang/ beside the executable.

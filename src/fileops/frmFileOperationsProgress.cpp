@@ -5,6 +5,7 @@
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/trdFileOperations.h"
 #include "fileops/uDesktopAlert.h"
+#include "fileops/uElevatedReplay.h"
 #include "lang/uLang.h"
 
 #include <QCheckBox>
@@ -320,6 +321,11 @@ void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
         FQuestion->close();
     WindowCount() = qMax(0, WindowCount() - 1);
     FCounted = false;
+    if (FOperation && FOperation->HandedToElevation()) {
+        ShowDesktopAlert = false;
+        RelaunchElevated(FOperation->OperationKind, FOperation->ElevationCommand(),
+                         FOperation->ElevationPendingCount());
+    }
     if (ShowDesktopAlert) {
         auto *alert = new TZMDesktopAlert(nullptr);
         alert->SetHeader(ZMText("ZMTitle") + QStringLiteral(" - ") + ZMText(EndKey(FKind)));
@@ -339,6 +345,7 @@ TfrmFileOpProgr *StartFileOperation(TtrdFileOperations *operation)
 {
     auto *window = new TfrmFileOpProgr(&operation->Job(), operation->OperationKind);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, operation->ProgressOnTop);
+    window->SetOperation(operation);
     operation->Start(true);
     return window;
 }

@@ -25,6 +25,9 @@ public:
     ~TfrmFileOpProgr() override;
 
     bool ShowDesktopAlert = true;
+    // The operation behind the job: when it hands its rest over to an
+    // elevated process, the end shows no alert and starts that process.
+    void SetOperation(TtrdFileOperations *operation) { FOperation = operation; }
 
     // KB/s from a time and a volume; 0 when no time has passed.
     static qint64 CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone);
@@ -58,6 +61,7 @@ private:
     QString SizeText(qint64 bytes) const;
 
     QPointer<TZMJob> FJob;
+    QPointer<TtrdFileOperations> FOperation;
     TOperationKind FKind;
     QLabel *FSource = nullptr;
     QLabel *FTarget = nullptr;

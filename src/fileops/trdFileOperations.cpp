@@ -1,8 +1,10 @@
 #include "fileops/trdFileOperations.h"
 
 #include "Utils/libShellLink.h"
+#include "fileops/uFileOpCommand.h"
 #include "lang/uLang.h"
 #include "platform/uFileSystem.h"
+#include "platform/uGioFileOps.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
@@ -113,12 +115,16 @@ int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &tex
         return dmmrCancel;
     TZMQuestion q;
     q.Type = type;
-    // Handing an item to an elevated instance is not offered on this route.
-    q.Buttons = buttons & ~Btn(btElevate);
+    q.Buttons = OfferElevation ? buttons : buttons & ~Btn(btElevate);
     q.Text = text;
     if (renamed)
         q.FileToRenameIfNeeded = *renamed;
     const TZMAnswer answer = FJob->Ask(q);
+    if (answer.Code == dmmrTryElevated && (q.Buttons & Btn(btElevate))) {
+        FElevate = true;
+        Stop();
+        return dmmrCancel;
+    }
     if (answer.Code == dmmrRename) {
         if (!renamed || answer.RenamedPath.isEmpty())
             return dmmrCancel;
@@ -174,6 +180,19 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
     FItems.clear();
     FStopped = false;
     job.SetTotals(0, 0);
+    if (UseCmdFile) {
+        if (!LoadCommand()) {
+            AskKey(dtError, ZMButtons::Ok, "ZMErrOperFailedRetry", {});
+            return TZMJobResult::Error(ZMText("ZMErrOperFailedRetry"));
+        }
+        ProcessItems();
+        if (OperationKind != okCopy)
+            RemoveQueuedFolders();
+        ApplyFolderAttributes();
+        return MakeResult();
+    }
+    if ((UseSystemForFileOperations || UseSystemClipboard) && OperationKind != okCreateShortcut)
+        return RunSystemRoute();
     for (const QString &p : ListPaths)
         FPaths.append(Absolute(p));
 
@@ -224,7 +243,7 @@ bool TtrdFileOperations::CheckDestination()
         AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathNotSet", {});
         return false;
     }
-    if (DestPath.startsWith(QLatin1String("::{"))) {
+    if (DestPath.startsWith(QLatin1String("::{")) || ZMGio::IsUri(DestPath)) {
         AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathVirtual", {});
         return false;
     }
@@ -370,8 +389,30 @@ void TtrdFileOperations::ProcessItems()
         if (!FJob->CheckPoint() || Stopped())
             break;
         TOperationItem &item = FItems[i];
-        if (item.OperationStatus != osPending)
+        if (item.OperationStatus == osErrorCancel) {
+            Stop();
+            break;
+        }
+        if (item.OperationStatus == osElevateDelSrc) {
+            // The copy was complete before the hand-over: only the source goes.
+            const TEntry e = Entry(item.SrcItem);
+            if (e.IsDir()) {
+                FDirsToDelete.append(item.SrcItem);
+                continue;
+            }
+            item.OperationStatus = DeleteOneItem(item.SrcItem, true);
+            if (item.OperationStatus == osErrorCancel) {
+                MarkElevatedItem(i);
+                Stop();
+                break;
+            }
             continue;
+        }
+        if (FReplay && item.OperationStatus == osDone && OperationKind != okCopy && Entry(item.SrcItem).IsDir())
+            FDirsToDelete.append(item.SrcItem); // a folder emptied by the first process
+        if (item.OperationStatus != osPending && item.OperationStatus != osElevate)
+            continue;
+        FMoveCopied = false;
         FJob->SetCurrent(item.SrcItem, OperationKind == okRecycle ? ZMText("ZMOpsTrdRecycleBin")
                                        : OperationKind == okKill  ? QString()
                                                                   : item.DstItem);
@@ -384,6 +425,7 @@ void TtrdFileOperations::ProcessItems()
                 QString created;
                 const int answer = CreateDstFolder(item.DstItem, created);
                 if (answer == dmmrCancel) {
+                    MarkElevatedItem(i);
                     Stop();
                     break;
                 }
@@ -411,6 +453,7 @@ void TtrdFileOperations::ProcessItems()
         }
         item.OperationStatus = status;
         if (status == osErrorCancel) {
+            MarkElevatedItem(i);
             Stop();
             break;
         }
@@ -867,6 +910,7 @@ TOperationStatus TtrdFileOperations::MoveOneItem(const QString &src, QString dst
     const TOperationStatus copied = CopyOneFile(src, dst);
     if (copied != osDone || Stopped())
         return copied;
+    FMoveCopied = true;
     const TOperationStatus removed = DeleteOneItem(src, false);
     if (removed == osSkipped)
         NoteFailure(src);
@@ -987,4 +1031,78 @@ void TtrdFileOperations::CreateOneShortcut(const QString &target)
         AskKey(dtError, ZMButtons::Ok, "ZMOpsTrdErrShortcut", {target});
     }
     ItemDone(1);
+}
+
+// --- Elevated replay ------------------------------------------------------------
+
+void TtrdFileOperations::MarkElevatedItem(int index)
+{
+    if (!FElevate)
+        return;
+    TOperationItem &item = FItems[index];
+    item.OperationStatus = OperationKind == okMove && FMoveCopied ? osElevateDelSrc : osPending;
+}
+
+QByteArray TtrdFileOperations::ElevationCommand() const { return WriteOperationCommand(OperationKind, FItems); }
+
+int TtrdFileOperations::ElevationPendingCount() const
+{
+    return int(std::count_if(FItems.cbegin(), FItems.cend(), [](const TOperationItem &item) {
+        return item.OperationStatus != osDone && item.OperationStatus != osSkipped;
+    }));
+}
+
+bool TtrdFileOperations::LoadCommand()
+{
+    TOperationCommand command;
+    if (!ReadOperationCommand(CmdData, command))
+        return false;
+    CmdData.clear();
+    FReplay = true;
+    OperationKind = command.Kind;
+    FItems = command.Items;
+    FVolTotal = command.VolTotal;
+    FJob->SetTotals(FVolTotal, FItems.size());
+    return true;
+}
+
+// --- The desktop's own service ----------------------------------------------------
+
+TZMJobResult TtrdFileOperations::RunSystemRoute()
+{
+    const bool transfer = OperationKind == okCopy || OperationKind == okMove;
+    QString dest = DestPath;
+    if (transfer && !ZMGio::IsUri(dest)) {
+        dest = Absolute(dest);
+        // The service names a missing destination folder into existence.
+        if (!QFileInfo(dest).isDir() && !MakePath(dest))
+            return TZMJobResult::Error(FormatPercentS(ZMText("ZMOpsTrdErrCreateDir"), {dest}));
+    }
+    if (transfer && !ZMGio::IsFolder(dest))
+        return TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate") + QStringLiteral("\n") + dest);
+    // Sources in the order of their folders, each taken by its own path.
+    QStringList sources;
+    for (const QString &p : ListPaths)
+        sources.append(ZMGio::IsUri(p) ? p : Absolute(p));
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const QString &a, const QString &b) { return ParentOf(a) < ParentOf(b); });
+    if (UseSystemClipboard && !transfer
+        && AskKey(dtConfirmation, ZMButtons::OkCancel, "ZMListConfirmVirtDelete", {QString::number(sources.size())})
+               != dmmrOK)
+        return TZMJobResult::Cancelled();
+    FJob->SetTotals(0, sources.size());
+    const ZMGio::TGioOp op = OperationKind == okCopy    ? ZMGio::TGioOp::Copy
+                             : OperationKind == okMove  ? ZMGio::TGioOp::Move
+                             : OperationKind == okKill && !UseSystemClipboard ? ZMGio::TGioOp::Delete
+                                                        : ZMGio::TGioOp::Trash;
+    for (const QString &source : std::as_const(sources)) {
+        if (!FJob->CheckPoint())
+            return TZMJobResult::Cancelled();
+        FJob->SetCurrent(source, transfer ? dest : QString());
+        QString error;
+        if (!ZMGio::Run(op, source, dest, &error, [this] { return !FJob->IsCancelled(); }))
+            return FJob->IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Error(error);
+        FJob->AddProcessed(0, 1);
+    }
+    return TZMJobResult::Done();
 }

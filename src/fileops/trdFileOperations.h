@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 class TtrdFileOperations : public QObject
 {
@@ -37,6 +38,19 @@ public:
     bool SrcAndDstPopulatedByCaller = false;
     bool ProgressOnTop = false;
     TFileOpPolicies Policies;
+    // Routes other than the own engine: the desktop's file-operation service
+    // for the whole list, or, for a destination outside the file system, the
+    // same service on the locations as URIs (confirmed once for deletions).
+    // Both handle each item whole and stop at the first failure; shortcuts
+    // always take the own engine.
+    bool UseSystemForFileOperations = false;
+    bool UseSystemClipboard = false;
+    // Replays a work list written by WriteOperationCommand (the elevated
+    // role): entries done or skipped are passed over.
+    bool UseCmdFile = false;
+    QByteArray CmdData;
+    // "Try Elevated" is offered unless this process has all rights already.
+    bool OfferElevation = geteuid() != 0;
     // The folder a relative DestPath or source is resolved against; the
     // process's own current folder is never changed.
     void SetCurDir(const QString &folder);
@@ -52,6 +66,13 @@ public:
     // The work list with each entry's status, complete once the job ended.
     QList<TOperationItem> WorkList() const { return FItems; }
     static QString OperationName(TOperationKind kind);
+
+    // The user answered "Try Elevated": the operation stopped and the rest of
+    // its work list waits for a process with higher rights.
+    bool HandedToElevation() const { return FElevate; }
+    QByteArray ElevationCommand() const;
+    // The entries still to do in the handed-over list.
+    int ElevationPendingCount() const;
 
 private:
     struct TAsk;
@@ -76,6 +97,9 @@ private:
     void RemoveQueuedFolders();
     void ApplyFolderAttributes();
     TZMJobResult MakeResult() const;
+    TZMJobResult RunSystemRoute();
+    bool LoadCommand();
+    void MarkElevatedItem(int index);
 
     // One item each; the status of the entry.
     TOperationStatus CopyOneFile(const QString &src, QString dst);
@@ -115,6 +139,9 @@ private:
     QStringList FFailures;
     bool FStopped = false;
     bool FAnyUserSkip = false;
+    bool FReplay = false;
+    bool FElevate = false;
+    bool FMoveCopied = false;       // the current move's copy is complete
     qint64 FItemBytes = 0;          // bytes of the current file already counted
     qint64 FVolTotal = 0;
     qint64 FQuickItems = 0;         // items the quick pass finished

@@ -2,6 +2,8 @@
 
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
+#include "frmLV/clsIShellFolderList.h"
+#include "platform/ShellFolder.h"
 
 bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out)
 {
@@ -15,11 +17,38 @@ bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out)
     }
 }
 
+namespace {
+
+// A command the user gave in the foreground is confirmed in the operation
+// dialog first; drops, pastes and silent requests start at once.
+bool ConfirmInDialog(const TZMFileOpRequest &request)
+{
+    if (request.Silent || request.BackGround)
+        return false;
+    TFileOpLaunch launch;
+    for (const QString &source : request.Sources) {
+        const ItemIdList item = AbsoluteListOfPath(source, true);
+        if (item.IsNone())
+            return false;
+        launch.Items << item;
+    }
+    if (!request.Target.isEmpty())
+        launch.Target = AbsoluteListOfPath(request.Target, true);
+    launch.Callbacks = request.Callbacks;
+    launch.OperationType = request.Kind;
+    launch.CurrentDirectory = request.CurrentDirectory;
+    return LaunchFileOperationDialog(launch);
+}
+
+} // namespace
+
 bool LaunchFileOpDialog(const TZMFileOpRequest &request)
 {
     TOperationKind kind;
     if (!OperationKindOf(request.Kind, kind) || request.Sources.isEmpty())
         return false;
+    if (ConfirmInDialog(request))
+        return true;
     auto *operation = new TtrdFileOperations;
     operation->OperationKind = kind;
     operation->ListPaths = request.Sources;

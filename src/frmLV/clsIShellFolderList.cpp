@@ -16,6 +16,8 @@
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uZMJob.h"
+#include "UtilsUI/uZMCommons.h"
+#include <QGuiApplication>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -1045,3 +1047,17 @@ void TIShellFolderList::LanguageHasChanged()
     }
     SetupColumns();
 }
+
+// --- File operations ---------------------------------------------------------
+
+namespace {
+TFileOpLauncher &Launcher()
+{
+    static TFileOpLauncher launcher;
+    return launcher;
+}
+} // namespace
+
+void SetFileOperationLauncher(TFileOpLauncher launcher) { Launcher() = std::move(launcher); }
+
+bool LaunchFileOperationDialog(const TFileOpLaunch &request) { return Launcher() && Launcher()(request); }

@@ -26,6 +26,24 @@ enum : quint32 {
     RequestOnlineStatus = ZMRequestOnlineStatus,
 };
 
+// An operation the model asks the layer above to confirm and run (the
+// operation dialog registers itself at start-up).
+struct TFileOpLaunch
+{
+    ItemIdList Target;
+    TFileOpCallbacks Callbacks;
+    QList<ItemIdList> Items;
+    TOperationBetweenFrames OperationType = opCopy;
+    Qt::KeyboardModifiers Shift;
+    bool BackGround = false;
+    bool Silent = false;
+    QString CurrentDirectory; // the folder the items come from
+};
+using TFileOpLauncher = std::function<bool(const TFileOpLaunch &request)>;
+void SetFileOperationLauncher(TFileOpLauncher launcher);
+// Opens the registered operation dialog; false when none is registered.
+bool LaunchFileOperationDialog(const TFileOpLaunch &request);
+
 class TIShellFolderList : public TCommonFrmLVModel
 {
 public:

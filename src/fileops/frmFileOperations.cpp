@@ -1,0 +1,488 @@
+#include "fileops/frmFileOperations.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "UtilsUI/libFolderPickers.h"
+#include "UtilsUI/uRollPanel.h"
+#include "UtilsUI/uZMCommons.h"
+#include "Utils/uMainWindowServices.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/trdFileOperations.h"
+#include "frmLV/clsIShellFolderList.h"
+#include "lang/uLang.h"
+#include "platform/ShellFolder.h"
+#include "platform/TZMIniFile.h"
+#include "platform/uGioFileOps.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const KFormSection = "FileOp";
+const char *const KRecentSection = "RecentDest";
+
+quint32 AllowedMask(TOperationBetweenFrames type)
+{
+    switch (type) {
+    case opMoveRename: return SFGAO_CANMOVE;
+    case opRecycle:
+    case opKill: return SFGAO_CANDELETE;
+    case opLink: return SFGAO_CANLINK;
+    default: return SFGAO_CANCOPY;
+    }
+}
+
+double DpiScale(const QWidget *w) { return w->logicalDpiX() / 96.0; }
+
+} // namespace
+
+TformFileOp::TformFileOp(QWidget *parent) : QDialog(parent)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(ZMText("ZMFileOpCaption"));
+    setAcceptDrops(true);
+    BuildUi();
+    LoadSettings();
+}
+
+TformFileOp::~TformFileOp()
+{
+    if (Callbacks.OnDestroyed)
+        Callbacks.OnDestroyed(this);
+}
+
+void TformFileOp::BuildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+
+    auto *ops = new QGroupBox(ZMText("ZMFileOpCommon"), this);
+    auto *opsGrid = new QGridLayout(ops);
+    FOperation = new QButtonGroup(this);
+    const char *const opKeys[] = {"ZMFileOpCopy", "ZMFileOpMove", "ZMFileOpDeletion", "ZMFileOpShortcut"};
+    for (int i = 0; i < 4; ++i) {
+        auto *b = new QRadioButton(ZMText(opKeys[i]), ops);
+        FOperation->addButton(b, i);
+        opsGrid->addWidget(b, i % 2, i / 2);
+    }
+    FOperation->button(0)->setChecked(true);
+    auto *del = new QGroupBox(ZMText("ZMFileOpDelete"), this);
+    auto *delLayout = new QVBoxLayout(del);
+    FDeleteMode = new QButtonGroup(this);
+    FDeleteMode->addButton(new QRadioButton(ZMText("ZMFileOpToBin"), del), 0);
+    FDeleteMode->addButton(new QRadioButton(ZMText("ZMFileOpDefinitely"), del), 1);
+    FDeleteMode->button(0)->setChecked(true);
+    delLayout->addWidget(FDeleteMode->button(0));
+    delLayout->addWidget(FDeleteMode->button(1));
+    auto *top = new QHBoxLayout;
+    top->addWidget(ops, 2);
+    top->addWidget(del, 1);
+    layout->addLayout(top);
+
+    auto *dest = new QGroupBox(ZMText("ZMFileOpDestination"), this);
+    auto *destLayout = new QHBoxLayout(dest);
+    FDest = new QComboBox(dest);
+    FDest->setEditable(true);
+    FDest->setInsertPolicy(QComboBox::NoInsert);
+    FDest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    auto *browse = new QToolButton(dest);
+    browse->setText(QStringLiteral("..."));
+    browse->setToolTip(ZMText("ZMFileOpBrowseHint"));
+    destLayout->addWidget(FDest);
+    destLayout->addWidget(browse);
+    layout->addWidget(dest);
+
+    FWarning = new QLabel(ZMText("ZMFileOpWarnDefinitely"), this);
+    FWarning->setWordWrap(true);
+    FWarning->setStyleSheet(QStringLiteral("QLabel { background: #FFF8DC; color: #C00000; font-weight: bold; padding: 4px; }"));
+    FWarning->setVisible(false);
+    layout->addWidget(FWarning);
+
+    FDetails = new TRollPanel(this);
+    FDetails->SetHeaderCaption(ZMText("ZMFileOpDetails"));
+    FDetails->SetHeaderColor(QColor(0xFF, 0xF8, 0xDC));
+    auto *detailsBox = new QGroupBox(ZMText("ZMFileOpDetailsGroup"), FDetails);
+    auto *detailsLayout = new QVBoxLayout(detailsBox);
+    auto *hintRow = new QHBoxLayout;
+    hintRow->addWidget(new QLabel(ZMText("ZMFileOpDropHint"), detailsBox), 1);
+    FRemove = new QPushButton(ZMText("ZMFileOpRemoveSelected"), detailsBox);
+    FRemove->setEnabled(false);
+    hintRow->addWidget(FRemove);
+    detailsLayout->addLayout(hintRow);
+    FList = new QTreeWidget(detailsBox);
+    FList->setColumnCount(2);
+    FList->setHeaderLabels({ZMText("ZMFileOpItemName"), ZMText("ZMFileOpItemPath")});
+    FList->setRootIsDecorated(false);
+    FList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FList->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FList->header()->resizeSection(0, 150);
+    FList->header()->resizeSection(1, 180);
+    FList->setAcceptDrops(false); // drops go to the dialog
+    detailsLayout->addWidget(FList);
+    if (auto *panelLayout = qobject_cast<QVBoxLayout *>(FDetails->layout()))
+        panelLayout->addWidget(detailsBox);
+    else {
+        auto *l = new QVBoxLayout;
+        l->addWidget(detailsBox);
+        FDetails->setLayout(l);
+    }
+    layout->addWidget(FDetails, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    auto *cancel = FCancel = new QPushButton(ZMText("ZMConfirmCancel"), this);
+    cancel->setToolTip(ZMText("ZMFileOpCancelHint"));
+    FOk = new QPushButton(ZMText("ZMConfirmOK"), this);
+    FOk->setToolTip(ZMText("ZMFileOpOkHint"));
+    FOk->setDefault(true);
+    buttons->addWidget(cancel);
+    buttons->addWidget(FOk);
+    layout->addLayout(buttons);
+
+    connect(FOperation, &QButtonGroup::idClicked, this, [this] { OnChoiceChanged(); });
+    connect(FDeleteMode, &QButtonGroup::idClicked, this, [this] { OnChoiceChanged(); });
+    connect(browse, &QToolButton::clicked, this, &TformFileOp::BrowseDestination);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { FRemove->setEnabled(!FList->selectedItems().isEmpty()); });
+    connect(FRemove, &QPushButton::clicked, this, [this] {
+        for (int i = FList->topLevelItemCount() - 1; i >= 0; --i)
+            if (FList->topLevelItem(i)->isSelected())
+                RemoveFO(i);
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(FOk, &QPushButton::clicked, this, [this] { Launch(); });
+    // The recent list opens with nothing chosen; choosing puts it in the edit.
+    connect(FDest, &QComboBox::activated, this, [this](int index) { FDest->setEditText(FDest->itemText(index)); });
+}
+
+QRadioButton *TformFileOp::OperationButton(int index) const
+{
+    return qobject_cast<QRadioButton *>(FOperation->button(index));
+}
+
+QRadioButton *TformFileOp::DeleteModeButton(int index) const
+{
+    return qobject_cast<QRadioButton *>(FDeleteMode->button(index));
+}
+
+void TformFileOp::LoadSettings()
+{
+    TZMIniFile ini(SettingsFilePath);
+    const int h = ini.ReadInteger(KFormSection, QStringLiteral("FormHeight"), 0);
+    const int w = ini.ReadInteger(KFormSection, QStringLiteral("FormWidth"), 0);
+    if (h > 0 && w > 0)
+        resize(qRound(w * DpiScale(this)), qRound(h * DpiScale(this)));
+    ShowDetails = ini.ReadBool(KFormSection, QStringLiteral("DetailsVisible"), true);
+    FRecent.clear();
+    for (int i = 1; i <= MaxRecentDestinations; ++i) {
+        const QString value = ini.ReadString(KRecentSection, QStringLiteral("Rec%1").arg(i), {});
+        if (!value.isEmpty())
+            FRecent.append(value);
+    }
+}
+
+void TformFileOp::SaveSettings()
+{
+    if (FSaved)
+        return;
+    FSaved = true;
+    TZMIniFile ini(SettingsFilePath);
+    ini.WriteInteger(KFormSection, QStringLiteral("FormHeight"), qRound(height() / DpiScale(this)));
+    ini.WriteInteger(KFormSection, QStringLiteral("FormWidth"), qRound(width() / DpiScale(this)));
+    ini.WriteBool(KFormSection, QStringLiteral("DetailsVisible"), FDetails->RollState() != rsCollapsed);
+    ini.EraseSection(KRecentSection);
+    for (int i = 0; i < qMin(int(FRecent.size()), int(MaxRecentDestinations)); ++i)
+        ini.WriteString(KRecentSection, QStringLiteral("Rec%1").arg(i + 1), FRecent[i]);
+    try {
+        ini.UpdateFile();
+    } catch (const std::exception &) {
+        // Read-only settings: the dialog still did its work.
+    }
+}
+
+void TformFileOp::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    if (Callbacks.OnCreated)
+        Callbacks.OnCreated(this);
+    FDest->clear();
+    FDest->addItems(FRecent);
+    FDest->setCurrentIndex(-1);
+    FDest->setEditText(QString());
+    SetEditAutoComplete(FDest->lineEdit(), true, CurrentDirectory);
+    FDetails->SetRollState(ShowDetails ? rsExpanded : rsCollapsed);
+    ApplyOperationType();
+    if (!PIDLTarget.IsNone()) {
+        if (PIDLTarget == PIDLRecycleBin) {
+            OperationButton(2)->setChecked(true);
+            DeleteModeButton(0)->setChecked(true);
+        } else {
+            const QString path = PIDLToPath(PIDLTarget);
+            FDest->setEditText(path.isEmpty() ? GetPIDLDisplayName(PIDLTarget) : path);
+        }
+    }
+    OnChoiceChanged();
+    if (OperationType == opKill)
+        FCancel->setFocus();
+    else if (OperationType != opRecycle && !PIDLTarget.IsNone())
+        FDest->setFocus();
+    else
+        FOk->setFocus();
+}
+
+void TformFileOp::ApplyOperationType()
+{
+    switch (OperationType) {
+    case opMoveRename: OperationButton(1)->setChecked(true); break;
+    case opRecycle:
+        OperationButton(2)->setChecked(true);
+        DeleteModeButton(0)->setChecked(true);
+        break;
+    case opKill:
+        OperationButton(2)->setChecked(true);
+        DeleteModeButton(1)->setChecked(true);
+        break;
+    case opLink: OperationButton(3)->setChecked(true); break;
+    default: OperationButton(0)->setChecked(true); break;
+    }
+}
+
+void TformFileOp::OnChoiceChanged()
+{
+    const bool deletion = FOperation->checkedId() == 2;
+    for (QAbstractButton *b : FDeleteMode->buttons())
+        b->setEnabled(deletion);
+    FDest->setEnabled(!deletion);
+    switch (FOperation->checkedId()) {
+    case 1: OperationType = opMoveRename; break;
+    case 2: OperationType = FDeleteMode->checkedId() == 1 ? opKill : opRecycle; break;
+    case 3: OperationType = opLink; break;
+    default: OperationType = opCopy; break;
+    }
+    UpdateItemsForOperation();
+}
+
+void TformFileOp::UpdateItemsForOperation()
+{
+    FWarning->setVisible(OperationType == opKill);
+    const quint32 mask = AllowedMask(OperationType);
+    for (int i = 0; i < FItems.size(); ++i) {
+        TFileOperated &fo = FItems[i];
+        fo.FOVirtual = OperationType != opLink && !fo.FOFilePath.isEmpty() && !QFileInfo::exists(fo.FOFilePath)
+                       && !QFileInfo(fo.FOFilePath).isSymLink();
+        ShellFolderPtr parent;
+        ItemIdList child;
+        fo.FOAllowed = BindToParentFolder(fo.FullPIDL, parent, child) && parent
+                       && (parent->GetAttributesOf(child, mask) & mask) != 0;
+        QTreeWidgetItem *row = FList->topLevelItem(i);
+        QFont font = row->font(0);
+        font.setStrikeOut(!fo.FOAllowed);
+        const QBrush brush = !fo.FOAllowed || fo.FOVirtual ? QBrush(Qt::red) : FList->palette().text();
+        for (int c = 0; c < 2; ++c) {
+            row->setFont(c, font);
+            row->setForeground(c, brush);
+        }
+    }
+}
+
+void TformFileOp::AddItem(const ItemIdList &fullPIDL)
+{
+    if (fullPIDL.IsNone())
+        return;
+    for (const TFileOperated &fo : std::as_const(FItems))
+        if (fo.FullPIDL == fullPIDL)
+            return;
+    TFileOperated fo;
+    fo.FullPIDL = fullPIDL;
+    fo.FODisplayName = GetPIDLDisplayName(fullPIDL);
+    fo.FOFilePath = PIDLToPath(fullPIDL);
+    if (fo.FOFilePath.isEmpty())
+        fo.FOFilePath = GetPIDLDisplayName(fullPIDL);
+    // Sorted by display name, ignoring case.
+    int at = 0;
+    while (at < FItems.size() && FItems[at].FODisplayName.compare(fo.FODisplayName, Qt::CaseInsensitive) <= 0)
+        ++at;
+    FItems.insert(at, fo);
+    FList->insertTopLevelItem(at, new QTreeWidgetItem(QStringList{fo.FODisplayName, fo.FOFilePath}));
+    UpdateItemsForOperation();
+}
+
+void TformFileOp::AddPath(const QString &path) { AddItem(PathToPIDL(path)); }
+
+void TformFileOp::RemoveFO(int index)
+{
+    if (index < 0 || index >= FItems.size())
+        return;
+    FItems.removeAt(index);
+    delete FList->takeTopLevelItem(index);
+}
+
+void TformFileOp::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void TformFileOp::dropEvent(QDropEvent *event)
+{
+    for (const QUrl &url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            AddPath(url.toLocalFile());
+    event->acceptProposedAction();
+}
+
+void TformFileOp::BrowseDestination()
+{
+    QString path = FDest->currentText().trimmed();
+    if (BrowseForFolder(ZMText("ZMDialogOpenSelectDir"), path, false, this))
+        FDest->setEditText(path);
+}
+
+void TformFileOp::RefuseWith(const QString &text)
+{
+    hide();
+    ShowTypedMessage(text, 1);
+    show();
+}
+
+TOperationKind TformFileOp::ChosenKind() const
+{
+    switch (OperationType) {
+    case opMoveRename: return okMove;
+    case opRecycle: return okRecycle;
+    case opKill: return okKill;
+    case opLink: return okCreateShortcut;
+    default: return okCopy;
+    }
+}
+
+TtrdFileOperations *TformFileOp::Launch()
+{
+    const bool deletion = OperationType == opRecycle || OperationType == opKill;
+    QString dest = FDest->currentText().trimmed();
+    const QString typed = dest;
+    if (!deletion) {
+        if (dest.isEmpty()) {
+            RefuseWith(ZMText("ZMErrDestPathNotSet"));
+            return nullptr;
+        }
+        const bool uri = ZMGio::IsUri(dest);
+        const bool virtualDest = dest.startsWith(QLatin1String("::{"));
+        if (!uri && !virtualDest) {
+            if (dest == QLatin1String(".") || dest == QLatin1String(".."))
+                dest = CurrentDirectory + '/' + dest;
+            dest = ResolveDotSegments(dest);
+            if (dest.isEmpty()) {
+                RefuseWith(ZMText("ZMOpsTrdErrCreateDir").replace(QLatin1String("%s"), typed));
+                return nullptr;
+            }
+            const bool relative = !dest.startsWith('/') && !dest.startsWith('~');
+            if (relative && CurrentDirectory.isEmpty()) {
+                RefuseWith(ZMText("ZMErrDestRelativeAndSrcAmbiguous"));
+                return nullptr;
+            }
+            if (dest.startsWith('~'))
+                dest = QDir::homePath() + dest.mid(1);
+            else if (relative)
+                dest = QDir::cleanPath(CurrentDirectory + '/' + dest);
+            if (!dest.endsWith('/'))
+                dest += '/';
+            // The nearest existing folder stands for a destination still to create.
+            QString existing = QDir::cleanPath(dest);
+            while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+                existing = QFileInfo(existing).path();
+            PIDLTarget = PathToPIDL(existing);
+        } else if (virtualDest) {
+            PIDLTarget = PathToPIDL(dest);
+        } else {
+            PIDLTarget = ItemIdList();
+        }
+    }
+    QList<const TFileOperated *> allowed;
+    for (const TFileOperated &fo : std::as_const(FItems))
+        if (fo.FOAllowed)
+            allowed.append(&fo);
+    if (allowed.isEmpty()) {
+        RefuseWith(ZMText("ZMErrNoFileToHandle"));
+        return nullptr;
+    }
+    auto *operation = new TtrdFileOperations;
+    operation->OperationKind = ChosenKind();
+    operation->UseSystemForFileOperations = ZMSettings::UseSystemForFileOperationsForVistaUp;
+    const bool targetIsFolder = deletion || (!PIDLTarget.IsNone() && !PIDLToPath(PIDLTarget).isEmpty());
+    const bool anyVirtual = std::any_of(allowed.cbegin(), allowed.cend(), [](auto *fo) { return fo->FOVirtual; });
+    if (!targetIsFolder || anyVirtual) {
+        operation->UseSystemClipboard = true;
+        operation->UseSystemForFileOperations = false;
+    }
+    for (const TFileOperated *fo : std::as_const(allowed))
+        operation->ListPaths.append(fo->FOFilePath);
+    if (operation->OperationKind != okCreateShortcut)
+        operation->ListPaths.sort();
+    operation->DestPath = deletion ? QString() : dest;
+    operation->SetCurDir(CurrentDirectory);
+    operation->ProgressOnTop = !DoOnBackGround;
+    if (Callbacks.OnLaunched)
+        Callbacks.OnLaunched(operation);
+    TfrmFileOpProgr *progress = StartFileOperation(operation);
+    Q_UNUSED(progress);
+    emit OperationLaunched(operation);
+    if (!deletion && OperationType != opNone) {
+        FRecent.removeAll(typed);
+        FRecent.prepend(typed);
+        while (FRecent.size() > MaxRecentDestinations)
+            FRecent.removeLast();
+    }
+    Finish();
+    return operation;
+}
+
+void TformFileOp::Finish()
+{
+    SaveSettings();
+    accept();
+}
+
+void TformFileOp::closeEvent(QCloseEvent *event)
+{
+    SaveSettings();
+    QDialog::closeEvent(event);
+}
+
+void InstallFileOperationDialog()
+{
+    SetFileOperationLauncher([](const TFileOpLaunch &request) {
+        auto *dialog = new TformFileOp(MainWindowWidget());
+        dialog->Callbacks = request.Callbacks;
+        dialog->CurrentDirectory = request.CurrentDirectory;
+        for (const ItemIdList &item : request.Items)
+            dialog->AddItem(item);
+        dialog->PIDLTarget = request.Target;
+        dialog->ShiftState = request.Shift;
+        dialog->OperationType = request.OperationType;
+        dialog->DoOnBackGround = request.BackGround;
+        dialog->setModal(!request.BackGround);
+        dialog->show();
+        return true;
+    });
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Running this program again with administrator rights through polkit's
+// pkexec. The work reaches the new process on its standard input only, so no
+// file another user could change is ever read by it. The display variables
+// the new process needs to show its windows are passed explicitly (pkexec
+// clears the environment).
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QObject;
+
+namespace ZMElevation {
+
+// How an elevated run ended.
+enum class TElevatedEnd {
+    Finished,    // the elevated process ran; ExitCode is its own
+    Declined,    // the user dismissed the prompt or was not authorised
+    Unavailable, // pkexec is not installed (or could not start)
+};
+
+// The pkexec program, empty when it is not installed.
+QString PkexecPath();
+
+// Starts program with args as root, writes input to its standard input and
+// calls done on context's thread when it has ended. False (done not called)
+// when pkexec is missing or cannot be started.
+bool StartElevated(const QString &program, const QStringList &args, const QByteArray &input, QObject *context,
+                   const std::function<void(TElevatedEnd end, int exitCode)> &done);
+
+} // namespace ZMElevation

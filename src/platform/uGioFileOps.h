@@ -1,0 +1,32 @@
+#pragma once
+// The desktop's own file-operation service (GIO): copy, move, trash and
+// delete whole items, on local paths and on the locations the desktop mounts
+// for us (sftp://, smb://, trash:///, ...). Each call handles one item
+// completely or reports why not; nothing is overwritten: an existing
+// destination file is an error. Folders are walked without following links.
+// Calls block; run them on a worker thread.
+#include <QString>
+
+#include <functional>
+
+namespace ZMGio {
+
+enum class TGioOp { Copy, Move, Trash, Delete };
+
+// Checked between files; returning false stops the call with a "cancelled" error.
+using TKeepGoing = std::function<bool()>;
+
+// "scheme://..." rather than a path.
+bool IsUri(const QString &location);
+// True when the location is a folder the POSIX layer reaches by its path.
+bool IsLocalFolder(const QString &location);
+// True when the location is a folder GIO can write into (local or mounted).
+bool IsFolder(const QString &location);
+
+// Source and destination folder are paths or URIs; the item keeps its name
+// in the destination folder (the folder is ignored for Trash and Delete).
+// False with a readable reason in error when the item was not handled.
+bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error,
+         const TKeepGoing &keepGoing = {});
+
+} // namespace ZMGio

@@ -1,0 +1,279 @@
+// The system route through GIO, the elevated replay's command and its replay,
+// and the hand-over when the user answers "Try Elevated".
+#include "zmFileOpsTestKit.h"
+#include "zmTestEnv.h"
+
+#include "fileops/uFileOpCommand.h"
+#include "platform/uFileSystem.h"
+#include "platform/uGioFileOps.h"
+
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace ZMFileOpsTest;
+using ZMFs::TFsFault;
+using ZMFs::TFsOp;
+
+namespace {
+
+struct FaultGuard
+{
+    explicit FaultGuard(const QList<TFsFault> &faults) { ZMFs::SetFaults(faults); }
+    ~FaultGuard() { ZMFs::ClearFaults(); }
+};
+
+TRun RunSystem(TOperationKind kind, const QStringList &paths, const QString &dest, bool dropRoute = false)
+{
+    return RunOperation(kind, paths, dest, Always(dmmrOK), [&](TtrdFileOperations &op) {
+        op.UseSystemForFileOperations = !dropRoute;
+        op.UseSystemClipboard = dropRoute;
+    });
+}
+
+TRun Replay(const QByteArray &command, const TAnswerer &answer = Always(dmmrCancel))
+{
+    return RunOperation(okCopy, {}, {}, answer, [&](TtrdFileOperations &op) {
+        op.UseCmdFile = true;
+        op.CmdData = command;
+    });
+}
+
+QByteArray Utf16Command(const QString &text)
+{
+    QByteArray data("\xFF\xFE", 2);
+    data.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    return data;
+}
+
+} // namespace
+
+TEST(FileOpCommand, RoundTripKeepsAwkwardNamesAndWritesFailedEntriesAsToDo)
+{
+    const QList<TOperationItem> items{
+        {"/a/pipe|name", "/b/pipe|name", 12, osDone},
+        {"/a/line\nbreak\r", "/b/line\nbreak\r", 0, osElevate},
+        {"/a/back\\slash\\p", "/b/back\\slash\\p", 7, osElevateDelSrc},
+        {QString::fromUtf8("/a/été ✓"), QString::fromUtf8("/b/été ✓"), 1LL << 40, osSkipped},
+        {"/a/failed", "/b/failed", 3, osErrorCancel},
+        {"/a/retry", "/b/retry", 3, osRetryItem},
+    };
+    const QByteArray data = WriteOperationCommand(okMove, items);
+    ASSERT_TRUE(data.startsWith("\xFF\xFE"));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(data.constData() + 2), (data.size() - 2) / 2);
+    EXPECT_EQ(text.count(QLatin1String("\r\n")), items.size() + 2); // kind, entries, count: each line ends CR LF
+    EXPECT_TRUE(text.startsWith(QLatin1String("1\r\n")));
+    EXPECT_TRUE(text.endsWith(QLatin1String("\r\n6\r\n")));
+
+    TOperationCommand back;
+    ASSERT_TRUE(ReadOperationCommand(data, back));
+    EXPECT_EQ(back.Kind, okMove);
+    ASSERT_EQ(back.Items.size(), items.size());
+    const TOperationStatus expected[] = {osDone, osPending, osElevateDelSrc, osSkipped, osPending, osPending};
+    for (int i = 0; i < items.size(); ++i) {
+        EXPECT_EQ(back.Items[i].SrcItem, items[i].SrcItem) << i;
+        EXPECT_EQ(back.Items[i].DstItem, items[i].DstItem) << i;
+        EXPECT_EQ(back.Items[i].Size, items[i].Size) << i;
+        EXPECT_EQ(back.Items[i].OperationStatus, expected[i]) << i;
+    }
+    EXPECT_EQ(back.VolTotal, 12 + 7 + (1LL << 40) + 3 + 3);
+}
+
+TEST(FileOpCommand, RefusesMalformedCommands)
+{
+    const struct
+    {
+        const char *Name;
+        QString Text;
+    } cases[] = {
+        {"count says 3, two entries", "0\r\n/a|/b|1|0\r\n/c|/d|1|0\r\n3\r\n"},
+        {"size -1", "0\r\n/a|/b|-1|0\r\n1\r\n"},
+        {"status 7", "0\r\n/a|/b|1|7\r\n1\r\n"},
+        {"kind 5", "5\r\n/a|/b|1|0\r\n1\r\n"},
+        {"empty source", "0\r\n|/b|1|0\r\n1\r\n"},
+        {"empty destination", "0\r\n/a||1|0\r\n1\r\n"},
+        {"size not a number", "0\r\n/a|/b|x|0\r\n1\r\n"},
+        {"cut short", "0\r\n/a|/b|1|0\r\n1"},
+        {"no entries", "0\r\n0\r\n"},
+        {"unknown escape", "0\r\n/a\\q|/b|1|0\r\n1\r\n"},
+        {"extra field", "0\r\n/a|/b|1|0|9\r\n1\r\n"},
+    };
+    for (const auto &c : cases) {
+        TOperationCommand command;
+        EXPECT_FALSE(ReadOperationCommand(Utf16Command(c.Text), command)) << c.Name;
+    }
+    TOperationCommand command;
+    EXPECT_TRUE(ReadOperationCommand(Utf16Command("3\r\n/a|/b|1|0\r\n1\r\n"), command));
+    EXPECT_FALSE(ReadOperationCommand("3\r\n/a|/b|1|0\r\n1\r\n", command)) << "not UTF-16 with its mark";
+}
+
+TEST(FileOpReplay, MovePassesOverDoneEntriesDeletesHandedSourcesAndFinishesTheRest)
+{
+    const QString root = ZMTest::NewTempFolder("replay");
+    const QString src = root + "src/", dst = root + "dst/";
+    // a was moved before the hand-over, b copied but its source stayed, c untouched.
+    MakeTree(src, {{"b.txt", "file:bb"}, {"c.txt", "file:ccc"}, {"sub", "dir"}, {"sub/d", "file:d"}});
+    MakeTree(dst, {{"a.txt", "file:a"}, {"b.txt", "file:bb"}});
+    const QList<TOperationItem> items{
+        {src + "a.txt", dst + "a.txt", 1, osDone},
+        {src + "b.txt", dst + "b.txt", 2, osElevateDelSrc},
+        {src + "c.txt", dst + "c.txt", 3, osPending},
+        {src + "sub", dst + "sub", 0, osPending},
+        {src + "sub/d", dst + "sub/d", 1, osPending},
+    };
+    const TRun run = Replay(WriteOperationCommand(okMove, items));
+    ASSERT_TRUE(run.Finished);
+    EXPECT_TRUE(run.Result.IsDone()) << run.Result.Text.toStdString();
+    EXPECT_TRUE(run.Questions.isEmpty());
+    EXPECT_EQ(ReadTree(src), TTree{});
+    EXPECT_EQ(ReadTree(dst), (TTree{{"a.txt", "file:a"}, {"b.txt", "file:bb"}, {"c.txt", "file:ccc"},
+                                    {"sub", "dir"}, {"sub/d", "file:d"}}));
+}
+
+TEST(FileOpReplay, MalformedCommandAsksOnceAndDoesNothing)
+{
+    const QString root = ZMTest::NewTempFolder("replaybad");
+    MakeTree(root, {{"keep", "file:k"}});
+    const TRun run = Replay(Utf16Command("3\r\n" + root + "keep|/x|1|0\r\n" + root + "keep|/x|1|0\r\n3\r\n"));
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(run.Questions[0].Type, dtError);
+    EXPECT_EQ(run.Questions[0].Buttons, ZMButtons::Ok);
+    EXPECT_EQ(ReadTree(root), (TTree{{"keep", "file:k"}}));
+}
+
+TEST(FileOpReplay, TryElevatedHandsTheRestOverAndTheReplayFinishesIt)
+{
+    const QString root = ZMTest::NewTempFolder("elevate");
+    const QString src = root + "src/", dst = root + "dst/";
+    MakeTree(src, {{"a.txt", "file:a"}, {"b.txt", "file:bb"}, {"c.txt", "file:ccc"}});
+    MakeTree(dst, {});
+    TRun first;
+    QByteArray command;
+    {
+        // b crosses devices (copy, then delete the source) and its source refuses to go.
+        FaultGuard faults({{TFsOp::Rename, EXDEV, 0, -1, "src/b.txt"}, {TFsOp::Unlink, EACCES, 0, -1, "src/b.txt"}});
+        TtrdFileOperations *kept = nullptr;
+        first = RunOperation(okMove, {src + "a.txt", src + "b.txt", src + "c.txt"}, dst,
+                             [](const TZMQuestion &q, TZMJob &) {
+                                 return TZMAnswer{q.Buttons & Btn(btElevate) ? dmmrTryElevated : dmmrCancel, {}};
+                             },
+                             [&](TtrdFileOperations &op) {
+                                 op.OfferElevation = true;
+                                 kept = &op;
+                                 QObject::connect(&op.Job(), &TZMJob::Finished, &op.Job(), [&] {
+                                     EXPECT_TRUE(kept->HandedToElevation());
+                                     command = kept->ElevationCommand();
+                                 });
+                             });
+    }
+    ASSERT_TRUE(first.Finished);
+    ASSERT_EQ(first.Questions.size(), 1);
+    EXPECT_TRUE(first.Questions[0].Buttons & Btn(btElevate));
+    EXPECT_EQ(first.Result.Code, TZMJobCode::Cancelled);
+    TOperationCommand parsed;
+    ASSERT_TRUE(ReadOperationCommand(command, parsed));
+    QMap<QString, TOperationStatus> statuses;
+    for (const TOperationItem &item : parsed.Items)
+        statuses[item.SrcItem.mid(src.size())] = item.OperationStatus;
+    EXPECT_EQ(statuses.value("b.txt"), osElevateDelSrc);
+    EXPECT_EQ(ReadTree(dst).value("b.txt"), "file:bb"); // the copy is complete
+
+    const TRun replay = Replay(command);
+    EXPECT_TRUE(replay.Result.IsDone()) << replay.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(src), TTree{});
+    EXPECT_EQ(ReadTree(dst), (TTree{{"a.txt", "file:a"}, {"b.txt", "file:bb"}, {"c.txt", "file:ccc"}}));
+}
+
+TEST(FileOpReplay, AProcessWithAllRightsOffersNoElevation)
+{
+    const QString root = ZMTest::NewTempFolder("noelev");
+    MakeTree(root, {{"a", "file:a"}});
+    FaultGuard faults({{TFsOp::Unlink, EACCES, 0, -1, "noelev"}});
+    const TRun run = RunOperation(okKill, {root + "a"}, {}, Always(dmmrCancel),
+                                  [](TtrdFileOperations &op) { op.OfferElevation = false; });
+    ASSERT_FALSE(run.Questions.isEmpty());
+    for (const TZMQuestion &q : run.Questions)
+        EXPECT_FALSE(q.Buttons & Btn(btElevate));
+}
+
+TEST(FileOpReplay, RoleReadsItsCommandOnStandardInput)
+{
+    const QString root = ZMTest::NewTempFolder("role");
+    MakeTree(root, {{"x|y\nz", "file:1"}, {"keep", "file:2"}});
+    const QByteArray command = WriteOperationCommand(okKill, {{root + "x|y\nz", "/x", 0, osPending}});
+    QProcess process;
+    process.setProcessEnvironment([] {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        return env;
+    }());
+    process.start(ZMTest::ExecutablePath(), {"-ZMOperation", "-"});
+    ASSERT_TRUE(process.waitForStarted(10000));
+    process.write(command);
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(20000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    EXPECT_EQ(ReadTree(root), (TTree{{"keep", "file:2"}}));
+}
+
+TEST(FileOpSystemRoute, CopiesMovesAndDeletesWholeTreesOnFileLocations)
+{
+    const QString root = ZMTest::NewTempFolder("gio");
+    const QString src = root + "src/", dst = root + "dst/new/"; // the destination is created
+    const TTree tree{{"t", "dir"}, {"t/f", "file:f"}, {"t/d", "dir"}, {"t/d/g", "file:gg"}, {"t/l", "link:f"},
+                     {"solo", "file:s"}};
+    MakeTree(src, tree);
+
+    TRun run = RunSystem(okCopy, {src + "t", src + "solo"}, dst);
+    ASSERT_TRUE(run.Result.IsDone()) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(dst), tree);
+    EXPECT_EQ(ReadTree(src), tree);
+
+    const QString moved = root + "moved/";
+    MakeTree(moved, {});
+    run = RunSystem(okMove, {src + "t"}, moved);
+    ASSERT_TRUE(run.Result.IsDone()) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(src), (TTree{{"solo", "file:s"}}));
+    EXPECT_EQ(ReadTree(moved).value("t/d/g"), "file:gg");
+
+    run = RunSystem(okKill, {moved + "t", src + "solo"}, {});
+    ASSERT_TRUE(run.Result.IsDone()) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(moved), TTree{});
+    EXPECT_EQ(ReadTree(src), TTree{});
+    EXPECT_TRUE(run.Questions.isEmpty());
+}
+
+TEST(FileOpSystemRoute, StopsAtTheFirstFailureAndNeverReplaces)
+{
+    const QString root = ZMTest::NewTempFolder("gioerr");
+    MakeTree(root + "src/", {{"a", "file:new"}, {"b", "file:b"}});
+    MakeTree(root + "dst/", {{"a", "file:old"}});
+    TRun run = RunSystem(okCopy, {root + "src/a", root + "src/b"}, root + "dst/");
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    EXPECT_TRUE(run.Result.Text.contains("dst/a")) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(root + "dst/"), (TTree{{"a", "file:old"}}));
+
+    // An item that cannot be handed over is a failure, not a success.
+    run = RunSystem(okKill, {root + "src/missing"}, {});
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+}
+
+TEST(FileOpSystemRoute, DropRouteConfirmsDeletionsAndTrashesThem)
+{
+    const QString root = ZMTest::NewTempFolder("giodrop");
+    MakeTree(root, {{"a", "file:a"}, {"b", "file:b"}});
+    TRun run = RunOperation(okKill, {root + "a"}, {}, Always(dmmrCancel),
+                            [](TtrdFileOperations &op) { op.UseSystemClipboard = true; });
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Cancelled);
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_TRUE(run.Questions[0].Text.contains("1"));
+    EXPECT_EQ(ReadTree(root).size(), 2);
+
+    run = RunSystem(okKill, {root + "a", root + "b"}, {}, true);
+    ASSERT_TRUE(run.Result.IsDone()) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(root), TTree{});
+    EXPECT_TRUE(ZMGio::IsUri("sftp://host/x"));
+    EXPECT_FALSE(ZMGio::IsUri("/tmp/x:y"));
+}

@@ -1,0 +1,183 @@
+// The operation dialog: each kind confirmed through it, its refusals, the
+// recent destinations and relative destinations.
+#include "zmFileOpsTestKit.h"
+#include "zmTestEnv.h"
+
+#include "Utils/uPIDL.h"
+#include "Utils/uSettingsFiles.h"
+#include "fileops/frmFileOperations.h"
+#include "fileops/trdFileOperations.h"
+#include "platform/TZMIniFile.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace ZMFileOpsTest;
+
+namespace {
+
+// Closes the message box a refusal shows, and counts it.
+struct MessageCloser
+{
+    int Closed = 0;
+    QTimer Timer;
+    MessageCloser()
+    {
+        Timer.setInterval(20);
+        QObject::connect(&Timer, &QTimer::timeout, [this] {
+            if (QWidget *modal = QApplication::activeModalWidget(); modal && !qobject_cast<TformFileOp *>(modal)) {
+                modal->close();
+                ++Closed;
+            }
+        });
+        Timer.start();
+    }
+};
+
+// Presses Ok and waits for the operation it started; false when none started.
+bool ConfirmAndWait(TformFileOp *dialog)
+{
+    TtrdFileOperations *operation = nullptr;
+    std::unique_ptr<QSignalSpy> finished;
+    QObject::connect(dialog, &TformFileOp::OperationLaunched, dialog, [&](TtrdFileOperations *op) {
+        operation = op;
+        finished = std::make_unique<QSignalSpy>(&op->Job(), &TZMJob::Finished);
+        // Confirmations of the engine (creating the folder, deleting for good).
+        QObject::connect(&op->Job(), &TZMJob::QuestionAsked, &op->Job(),
+                         [op](const TZMQuestion &q) { op->Job().Answer({q.Buttons & Btn(btYes) ? dmmrYes : dmmrOK, {}}); });
+    });
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    if (!operation)
+        return false;
+    return !finished->isEmpty() || finished->wait(15000);
+}
+
+TformFileOp *NewDialog(TOperationBetweenFrames type, const QString &from, const QStringList &names)
+{
+    auto *dialog = new TformFileOp;
+    dialog->OperationType = type;
+    dialog->CurrentDirectory = from;
+    for (const QString &name : names)
+        dialog->AddPath(from + name);
+    return dialog;
+}
+
+} // namespace
+
+TEST(FormFileOp, EachKindConfirmedThroughTheDialogRunsOnTheFiles)
+{
+    const struct
+    {
+        TOperationBetweenFrames Type;
+        TTree Source;
+        TTree Destination;
+    } cases[] = {
+        {opCopy, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}},
+        {opMoveRename, {}, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}},
+        {opRecycle, {}, {}},
+        {opKill, {}, {}},
+        {opLink, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}, {{"a", "link:SRC/a"}, {"d", "link:SRC/d"}}},
+    };
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder("dlg");
+        const QString src = root + "src", dst = root + "dst";
+        MakeTree(src, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}});
+        MakeTree(dst, {});
+        QPointer<TformFileOp> dialog = NewDialog(c.Type, src + "/", {"a", "d"});
+        dialog->PIDLTarget = ZMFs::Entry(dst).Exists ? PathToPIDL(dst) : ItemIdList();
+        dialog->show();
+        ASSERT_EQ(dialog->Items().size(), 2);
+        EXPECT_TRUE(dialog->Items()[0].FOAllowed) << int(c.Type);
+        EXPECT_EQ(dialog->WarningLine()->isVisible(), c.Type == opKill);
+        EXPECT_EQ(dialog->Destination()->isEnabled(), c.Type != opRecycle && c.Type != opKill);
+        if (c.Type == opKill)
+            EXPECT_EQ(dialog->focusWidget(), dialog->CancelButton());
+        ASSERT_TRUE(ConfirmAndWait(dialog)) << int(c.Type);
+        EXPECT_EQ(ReadTree(src), c.Source) << int(c.Type);
+        TTree expected;
+        for (auto it = c.Destination.cbegin(); it != c.Destination.cend(); ++it)
+            expected[it.key()] = QByteArray(it.value()).replace("SRC", src.toUtf8());
+        EXPECT_EQ(ReadTree(dst), expected) << int(c.Type);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dialog.isNull() || !dialog->isVisible());
+    }
+}
+
+TEST(FormFileOp, ChangingTheChoiceFollowsTheOperationAndRefusesWhatCannotBeDone)
+{
+    const QString root = ZMTest::NewTempFolder("dlgref");
+    MakeTree(root, {{"a", "file:a"}});
+    const QString cwd = QDir::currentPath();
+    MessageCloser closer;
+
+    std::unique_ptr<TformFileOp> dialog(NewDialog(opCopy, root, {"a"}));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->show();
+    // Blank destination: refused, the dialog keeps its content.
+    QList<TtrdFileOperations *> launched;
+    QObject::connect(dialog.get(), &TformFileOp::OperationLaunched, [&](TtrdFileOperations *op) { launched << op; });
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(closer.Closed, 1);
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(dialog->Items().size(), 1);
+
+    // Relative destination while the items come from no folder (a search).
+    dialog->CurrentDirectory.clear();
+    dialog->Destination()->setEditText("sub");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(closer.Closed, 2);
+    EXPECT_TRUE(launched.isEmpty());
+
+    // Deletion definitely shows the warning; no allowed item refuses Ok.
+    QTest::mouseClick(dialog->OperationButton(2), Qt::LeftButton);
+    QTest::mouseClick(dialog->DeleteModeButton(1), Qt::LeftButton);
+    EXPECT_EQ(dialog->OperationType, opKill);
+    EXPECT_TRUE(dialog->WarningLine()->isVisible());
+    dialog->RemoveFO(0);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_EQ(closer.Closed, 3);
+    EXPECT_TRUE(launched.isEmpty());
+    EXPECT_EQ(ReadTree(root), (TTree{{"a", "file:a"}}));
+    EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
+{
+    const QString root = ZMTest::NewTempFolder("dlgrel");
+    MakeTree(root, {{"a", "file:a"}});
+    if (SettingsFilePath.isEmpty())
+        SettingsFilePath = ZMTest::SandboxRoot() + "/Zelmarosh.ini";
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.EraseSection("RecentDest");
+        for (int i = 1; i <= TformFileOp::MaxRecentDestinations; ++i)
+            ini.WriteString("RecentDest", QString("Rec%1").arg(i), QString("/old/%1").arg(i));
+        ini.UpdateFile();
+    }
+    const QString cwd = QDir::currentPath();
+    QPointer<TformFileOp> dialog = NewDialog(opCopy, root, {"a"});
+    dialog->show();
+    EXPECT_EQ(dialog->Destination()->count(), TformFileOp::MaxRecentDestinations);
+    EXPECT_EQ(dialog->Destination()->currentIndex(), -1);
+    dialog->Destination()->setEditText("new/deeper");
+    ASSERT_TRUE(ConfirmAndWait(dialog));
+    EXPECT_EQ(ReadTree(root + "new/deeper"), (TTree{{"a", "file:a"}}));
+    EXPECT_EQ(QDir::currentPath(), cwd);
+
+    TZMIniFile ini(SettingsFilePath);
+    EXPECT_EQ(ini.ReadString("RecentDest", "Rec1", {}), "new/deeper");
+    EXPECT_EQ(ini.ReadString("RecentDest", "Rec2", {}), "/old/1");
+    EXPECT_EQ(ini.ReadString("RecentDest", "Rec50", {}), "/old/49");
+    EXPECT_FALSE(ini.ValueExists("RecentDest", "Rec51"));
+}
