@@ -43,15 +43,14 @@ bool BringWindowToFront(QWidget *window)
         window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
     window->raise();
+    // Activation is granted by the window manager later; waiting for it here
+    // would mean spinning the event loop, so only the request is reported.
     window->activateWindow();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // let the activation arrive
-    return window->isActiveWindow();
+    return window->isVisible();
 }
 
 bool ActivateProcessMainWindow(pid_t pid)
 {
     QWidget *window = FindProcessMainWindow(pid);
-    // Qt asks the window manager for the focus itself; a second attempt
-    // covers a window manager that refused while the window was being mapped.
-    return window && (BringWindowToFront(window) || BringWindowToFront(window));
+    return window && BringWindowToFront(window);
 }

@@ -15,7 +15,8 @@ QWidget *GetTopLevelParentWindow(QWidget *window);
 // The first visible top-level window without an owner of the process;
 // nullptr when it has none (or is not this process).
 QWidget *FindProcessMainWindow(pid_t pid);
-// Shows the window (restored when minimised) and activates it; true when it
-// became the active window.
+// Shows the window (restored when minimised), raises it and asks the window
+// manager to activate it; true when the window is shown. Whether it became
+// active arrives later as an activation event.
 bool BringWindowToFront(QWidget *window);
 bool ActivateProcessMainWindow(pid_t pid);
