@@ -796,7 +796,7 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
-    if (::close(target.Release()) != 0)
+    if (!Close(target.Release()))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     if (!FJob->CheckPoint()) {
         discard();

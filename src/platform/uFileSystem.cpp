@@ -100,10 +100,9 @@ int CreateExclusive(const QString &path)
     return open(B(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-void Close(int fd)
+bool Close(int fd)
 {
-    if (fd >= 0)
-        close(fd);
+    return fd < 0 || close(fd) == 0;
 }
 
 ssize_t Read(int fd, void *buffer, size_t size)

@@ -70,7 +70,8 @@ TEntry Entry(const QString &path);
 int OpenRead(const QString &path);                  // O_RDONLY | O_NOFOLLOW
 // A new file that must not exist (O_EXCL), mode 0600 until the copy is done.
 int CreateExclusive(const QString &path);
-void Close(int fd);
+// False when the kernel reports a late write error at close (errno set).
+bool Close(int fd);
 ssize_t Read(int fd, void *buffer, size_t size);
 // Writes all of size bytes unless a call fails; a write of 0 bytes is EIO.
 bool WriteAll(int fd, const void *buffer, size_t size);
