@@ -10,7 +10,7 @@
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
-#include "frmLV/uLVModelBinding.h"
+#include "frmLV/frmFrame2.h"
 #include "Utils/uPIDL.h"
 
 #include <QApplication>
@@ -115,12 +115,11 @@ int Pane(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     InitSpecialFolderPIDLs();
-    TfrmLVSyncsManager frame;
-    frame.resize(900, 700);
-    TIShellFolderList model;
-    TLVModelBinding binding(&frame, &model);
-    model.ColumnHeaders = frame.ZMColumnHeaders();
-    frame.show();
+    TFrame2 pane;
+    pane.resize(900, 700);
+    pane.LVInit(QStringLiteral("/dev/null/none.ini")); // no tabs kept
+    TIShellFolderList &model = *pane.Controler()->ModelInUseForThisFS();
+    pane.show();
     TStallProbe probe;
     WaitUntil([] { return true; });
 

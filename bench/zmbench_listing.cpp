@@ -4,7 +4,7 @@
 //        zmbench_listing FOLDER --quiet      (for timing the whole process)
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmLVSyncsManager.h"
-#include "frmLV/uLVModelBinding.h"
+#include "frmLV/frmFrame2.h"
 #include "Utils/uPIDL.h"
 
 #include <QAbstractItemView>
@@ -52,12 +52,12 @@ int main(int argc, char **argv)
     const bool quiet = args.contains(QStringLiteral("--quiet"));
 
     InitSpecialFolderPIDLs();
-    TfrmLVSyncsManager frame;
-    TIShellFolderList model;
-    TLVModelBinding binding(&frame, &model);
-    model.ColumnHeaders = frame.ZMColumnHeaders();
-    frame.resize(1000, 700);
-    frame.show();
+    TFrame2 pane;
+    pane.LVInit(QStringLiteral("/dev/null/none.ini")); // no tabs kept
+    TfrmLVSyncsManager &frame = *pane.Views();
+    TIShellFolderList &model = *pane.Controler()->ModelInUseForThisFS();
+    pane.resize(1000, 700);
+    pane.show();
     QApplication::processEvents();
 
     // The first cell painted marks the first rows on screen.
@@ -89,6 +89,6 @@ int main(int argc, char **argv)
             << "complete listing ms " << listed / 1e6 << "\n"
             << "memory per item bytes " << (after - before) / qMax(1, model.Count()) << "\n";
     }
-    binding.disconnect();
+    frame.OnLVQueryGetText = getText; // the counting hook refers to this frame's locals
     return 0;
 }

@@ -154,6 +154,7 @@ public:
     QString GetNodeHintText(int i) { return FModel->GetHintText(i); }
     TColor ItemColor(int i) { return FModel->GetItemTextColor(i); }
     bool ItemRenamable(int i) { return FModel->IsItemRenamable(i); }
+    QString ItemRenameRefusalText(int i) { return FModel->RenameRefusalText(i); }
     QString ItemDisplayNameForRenaming(int i) { return FModel->GetDisplaynameForRenaming(i); }
     QString ItemFileName(int i) { return FModel->GetItemName(i, false); }
     bool GenerateThumbnails(int i, bool allowIcons) { return FModel->GenerateThumbnail(i, allowIcons); }

@@ -9,6 +9,7 @@
 #include "frmLV/uLVDragDrop.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
+#include "platform/IconRegistry.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
 #include "Utils/libFileQueries.h"
@@ -35,6 +36,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScreen>
 #include <QShortcut>
 #include <QTabBar>
@@ -287,8 +289,21 @@ void TFrame2::BindViewEvents()
     };
     v->OnLVQueryThumbnail = [c, item](int i, const QRect &r, QPainter *p) {
         c->GenerateThumbnails(i, true);
-        if (const PFSItem it = item(i); it && it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap())
+        const PFSItem it = item(i);
+        if (!it)
+            return;
+        if (it->ThumbRqstFrmt && it->ThumbRqstFrmt->HasBitmap()) {
             it->ThumbRqstFrmt->DrawWithTransparency(*p, r.left(), r.top(), r.width(), r.height(), it->IsGhosted);
+            return;
+        }
+        // Until the thumbnail arrives the item's icon stands in.
+        bool ghosted = false;
+        int image = -1;
+        c->GetNodeImageIndex(i, 0, false, ghosted, image);
+        const int size = qMin(r.width(), r.height()) / 2;
+        const QPixmap pm = IconRegistry::Instance().Pixmap(image, size);
+        if (!pm.isNull())
+            p->drawPixmap(r.center() - QPoint(size / 2, size / 2), pm);
     };
     v->OnLVQueryDisplayInfotip = [this](int i) {
         if (ZMSettings::AutoShowInfotip)
@@ -891,8 +906,16 @@ void TFrame2::RenameFocused()
     FocusList();
     const int i = FViews->FocusedItemIndex();
     const PFSItem it = FControler->GetItemFSItem(i);
-    if (!it || it->IsUpDir || !FControler->ItemRenamable(i)) {
+    if (!it || it->IsUpDir) {
         QApplication::beep();
+        return;
+    }
+    if (!FControler->ItemRenamable(i)) {
+        // A read-only folder or a virtual item: say why rather than only beep.
+        if (FControler->OnMessage)
+            FControler->OnMessage(FControler->ItemRenameRefusalText(i), MB_OK | MB_ICONWARNING);
+        else
+            QApplication::beep();
         return;
     }
     FRenamedID = it->FullID;

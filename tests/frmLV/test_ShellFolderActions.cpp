@@ -4,7 +4,6 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFileClipboard.h"
 #include "frmLV/uFileOpLauncher.h"
-#include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uTrash.h"
@@ -12,6 +11,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "zmTestEnv.h"
+#include "zmTestPane.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -42,23 +42,24 @@ protected:
         ZMTest::WriteFile(Root + QStringLiteral("a.txt"), "a-content");
         ZMTest::WriteFile(Root + QStringLiteral("b.txt"), "b-content");
         ZMTest::WriteFile(Root + QStringLiteral("m.txt"), "m-content");
-        Frame.resize(700, 400);
-        Binding = std::make_unique<TLVModelBinding>(&Frame, &Model);
-        Binding->OnErrorMessage = [this](const QString &t) { Errors << t; };
+        Pane->resize(700, 400);
+        Pane->Controler()->OnMessage = [this](const QString &t, unsigned) {
+            Errors << t;
+            return 1;
+        };
         Model.OnErrorMessage = [this](const QString &t) { Errors << t; };
         Model.OnRenameError = Model.OnErrorMessage;
         Model.OnAskUser = [this](const QString &text, unsigned) {
             Questions << text;
             return Answer;
         };
-        Frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame));
+        Pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Pane.get()));
         ASSERT_TRUE(Model.SetPath(Root, false));
     }
 
     void TearDown() override
     {
-        Binding.reset();
         Model.CloseFS();
         for (const QString &f : std::as_const(Restore))
             QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -75,9 +76,10 @@ protected:
     void Focus(const QString &name) { ASSERT_TRUE(Model.SetFocusedItem(IndexOf(name), false)); }
 
     QString Root;
-    TfrmLVSyncsManager Frame;
-    TIShellFolderList Model;
-    std::unique_ptr<TLVModelBinding> Binding;
+    // The model under test, wired to its views by a real pane.
+    std::unique_ptr<TFrame2> Pane = ZMTest::NewTestPane();
+    TfrmLVSyncsManager &Frame = *Pane->Views();
+    TIShellFolderList &Model = *Pane->Controler()->ModelInUseForThisFS();
     QStringList Errors, Questions, Restore;
     int Answer = 7;
 };

@@ -3,7 +3,6 @@
 #include "frmLV/clsLVItemModel.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
-#include "frmLV/uLVModelBinding.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -14,6 +13,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
 #include "zmTestEnv.h"
+#include "zmTestPane.h"
 
 #include <QAbstractItemView>
 #include <QDir>
@@ -51,16 +51,14 @@ protected:
         img.save(Root + QStringLiteral("image.png"));
         QFile::link(Root + QStringLiteral("alpha"), Root + QStringLiteral("link-to-alpha"));
 
-        Frame.resize(700, 400);
-        Binding = std::make_unique<TLVModelBinding>(&Frame, &Model);
+        Pane->resize(700, 400);
         Model.ColumnHeaders = Frame.ZMColumnHeaders();
-        Frame.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Frame));
+        Pane->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Pane.get()));
     }
 
     void TearDown() override
     {
-        Binding.reset();
         Model.CloseFS();
     }
 
@@ -75,9 +73,10 @@ protected:
     int IndexOf(const QString &name) { return Names().indexOf(name); }
 
     QString Root;
-    TfrmLVSyncsManager Frame;
-    TIShellFolderList Model;
-    std::unique_ptr<TLVModelBinding> Binding;
+    // The model under test, wired to its views by a real pane.
+    std::unique_ptr<TFrame2> Pane = ZMTest::NewTestPane();
+    TfrmLVSyncsManager &Frame = *Pane->Views();
+    TIShellFolderList &Model = *Pane->Controler()->ModelInUseForThisFS();
 };
 
 } // namespace

@@ -1,8 +1,9 @@
-// The folder view window tried as a new user would: right-click a file, see
-// the menu, rename through it, create a folder through New. Run under a real
-// X server with ZM_SCREENSHOT_DIR set, it saves what the screen showed.
+// The pane tried as a new user would: right-click a file, see the menu,
+// rename through it, create a folder through New, drop files on the list.
+// Run under a real X server with ZM_SCREENSHOT_DIR set, it saves what the
+// screen showed.
 #include "frmLV/clsIShellFolderList.h"
-#include "frmLV/frmFolderViewWindow.h"
+#include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFileClipboard.h"
 #include "platform/uPathBytes.h"
@@ -10,6 +11,7 @@
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "zmTestEnv.h"
+#include "zmTestPane.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,6 +20,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
 #include <QTest>
@@ -84,11 +87,28 @@ void ChooseWhenShown(const QString &submenu, const QString &action, const QStrin
     });
 }
 
-void WaitForEditor(TfrmFolderViewWindow &window)
+void WaitForEditor(TfrmLVSyncsManager *views)
 {
-    for (int i = 0; i < 100 && !window.Frame()->IsEditing(); ++i)
+    for (int i = 0; i < 100 && !views->IsEditing(); ++i)
         QTest::qWait(10);
 }
+
+// A pane in a window, as the program shows it, on a folder.
+struct TPaneWindow
+{
+    explicit TPaneWindow(const QString &folder, QSize size)
+    {
+        Pane = ZMTest::NewTestPane().release();
+        Window.setCentralWidget(Pane);
+        Pane->ChangePath(folder);
+        Window.resize(size);
+        Window.show();
+    }
+    TfrmLVSyncsManager *Frame() const { return Pane->Views(); }
+    TIShellFolderList *Model() const { return Pane->Controler()->ModelInUseForThisFS(); }
+    QMainWindow Window;
+    TFrame2 *Pane;
+};
 
 // A right click as the window system delivers it: the press, then the menu request.
 void RightClick(QAbstractItemView *view, const QPoint &at)
@@ -99,17 +119,15 @@ void RightClick(QAbstractItemView *view, const QPoint &at)
     QTest::mouseRelease(view->viewport(), Qt::RightButton, {}, at);
 }
 
-TEST(FolderViewWindowActions, RightClickRenameAndNewFolderAsANewUserWould)
+TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
 {
     InitSpecialFolderPIDLs();
     const QString root = ZMTest::NewTempFolder(QStringLiteral("window"));
     ZMTest::WriteFile(root + "holiday notes.txt", "notes");
     ZMTest::WriteFile(root + "budget.ods", "x");
     QDir(root).mkpath("photos");
-    TfrmFolderViewWindow window(root);
-    window.resize(800, 420);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TPaneWindow window(root, QSize(800, 420));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
     TIShellFolderList *model = window.Model();
     QAbstractItemView *view = window.Frame()->CurrentListView();
     auto rowOf = [&](const QString &name) { return model->FindLVIndexByFileName(name); };
@@ -124,7 +142,7 @@ TEST(FolderViewWindowActions, RightClickRenameAndNewFolderAsANewUserWould)
     for (const char *key : {"ZMCtxtOpen", "ZMCtxtCopy", "ZMCtxtRename", "ZMCtxtProperties"})
         EXPECT_TRUE(seen.contains(ZMText(key))) << key << " in " << seen.join(u'|').toStdString();
     EXPECT_EQ(seen.first(), ZMText("ZMViewWithZM")); // the program's command on top
-    WaitForEditor(window);
+    WaitForEditor(window.Frame());
     ASSERT_TRUE(window.Frame()->IsEditing());
     QLineEdit *editor = window.Frame()->LabelEditor();
     editor->selectAll();
@@ -144,7 +162,7 @@ TEST(FolderViewWindowActions, RightClickRenameAndNewFolderAsANewUserWould)
     EXPECT_TRUE(seen.contains(ZMText("ZMListCreateItem")));
     const QString created = root + ZMText("ZMNewFolderName");
     EXPECT_TRUE(QFileInfo(created).isDir());
-    WaitForEditor(window);
+    WaitForEditor(window.Frame());
     ASSERT_TRUE(window.Frame()->IsEditing());
     QTest::qWait(50);
     window.Frame()->LabelEditor()->selectAll();
@@ -156,17 +174,15 @@ TEST(FolderViewWindowActions, RightClickRenameAndNewFolderAsANewUserWould)
     Screenshot(QStringLiteral("after"));
 }
 
-TEST(FolderViewWindowActions, FilesDroppedOnTheViewArriveByTheKeysHeld)
+TEST(Frame2Menus, FilesDroppedOnTheViewArriveByTheKeysHeld)
 {
     InitSpecialFolderPIDLs();
     const QString source = ZMTest::NewTempFolder(QStringLiteral("from"));
     const QString root = ZMTest::NewTempFolder(QStringLiteral("into"));
     ZMTest::WriteFile(source + "report #2.pdf", "pdf");
     ZMTest::WriteFile(root + "existing.txt", "e");
-    TfrmFolderViewWindow window(root);
-    window.resize(700, 400);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    TPaneWindow window(root, QSize(700, 400));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
     QWidget *viewport = window.Frame()->CurrentListView()->viewport();
     const QPoint empty(40, viewport->height() - 10);
     std::unique_ptr<QMimeData> data(MakeFileMimeData({ZMPathToBytes(source + "report #2.pdf")}, false));
