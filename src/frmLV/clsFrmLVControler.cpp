@@ -182,8 +182,16 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
         FModel->Back();
         return;
     }
+    // Only the scheme at the start makes an FTP location: a folder whose name
+    // holds "ftp://" is still a folder.
     const QString lower = text.toLower();
-    const bool ftp = lower.contains(QLatin1String("ftp://")) || lower.contains(QLatin1String("ftps://"));
+    if (lower.startsWith(QLatin1String("sftp://"))) {
+        Tell(ZMText("ZMListSFTPunsupp"), MB_OK | MB_ICONERROR);
+        FModel->ReReadSource();
+        return;
+    }
+    const bool ftps = lower.startsWith(QLatin1String("ftps://"));
+    const bool ftp = ftps || lower.startsWith(QLatin1String("ftp://"));
     if (!ftp) {
         bool known = false;
         try {
@@ -198,12 +206,7 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
         }
     }
     if (ftp) {
-        if (lower.contains(QLatin1String("sftp://"))) {
-            Tell(ZMText("ZMListSFTPunsupp"), MB_OK | MB_ICONERROR);
-            FModel->ReReadSource();
-            return;
-        }
-        if (lower.contains(QLatin1String("ftps://")) && !(FMakers.TlsAvailable && FMakers.TlsAvailable())) {
+        if (ftps && !(FMakers.TlsAvailable && FMakers.TlsAvailable())) {
             Tell(ZMText("ZMListFTPSMissingSSLTLS"), MB_OK | MB_ICONERROR);
             FModel->ReReadSource();
             return;
@@ -218,7 +221,7 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
                 return;
             }
         }
-        const auto settings = ParseFTPLocation(text.mid(lower.indexOf(QLatin1String("ftp"))));
+        const auto settings = ParseFTPLocation(text);
         if (!settings) {
             Tell(ZMText("ZMListCannotBrowseCaption").arg(LocationWithoutPassword(text)), MB_OK | MB_ICONERROR);
             FModel->ReReadSource();

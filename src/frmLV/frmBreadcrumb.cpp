@@ -80,6 +80,8 @@ TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
     FRootArrow->setArrowType(Qt::RightArrow);
     connect(FRootArrow, &QToolButton::clicked, this, [this] { ShowDropDown(-1, FRootArrow); });
     FSegmentHost = new QWidget(FCrumbPage);
+    // The bar may be narrower than its segments: ScrollToEnd hides the leading ones.
+    FSegmentHost->setMinimumWidth(1);
     FSegmentLayout = new QHBoxLayout(FSegmentHost);
     FSegmentLayout->setContentsMargins(0, 0, 0, 0);
     FSegmentLayout->setSpacing(0);

@@ -236,7 +236,6 @@ void TFrame2::BindModelCallbacks()
         FListingTimer.stop();
         if (const auto restore = std::exchange(FPendingRestore, nullptr))
             restore();
-        FStatusBars->FolderStats()->setText(QString());
         UpdateCrumbHint();
     };
     m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
@@ -957,11 +956,12 @@ void TFrame2::SetAppHintToSelectionState()
             FControler->InitNodes(i, i);
     const TSelectionStats s = FControler->ReturnSelectionStats();
     const QLocale locale;
+    const QString selectedSize = FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders);
     const QString text = ZMText("ZMListStatsSelection")
                              .arg(QString::number(s.NbShellItems), QString::number(s.NbFiles), QString::number(s.NbFolders),
-                                  QString::number(s.NbVirtuals), FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders),
-                                  locale.toString(s.SizeFiles + s.SizeFolders));
-    FStatusBars->SelectionStats()->setText(text);
+                                  QString::number(s.NbVirtuals), selectedSize, locale.toString(s.SizeFiles + s.SizeFolders));
+    FStatusBars->SelectionStats()->SetForms(
+        {text, ZMText("ZMListStatsSelectionShort").arg(QString::number(s.NbShellItems), selectedSize)});
     FStatusBars->SelectionStats()->setToolTip(text);
     // Folder statistics follow the list.
     TBaseFrmLVModel *m = FControler->ModelInUse();
@@ -969,12 +969,18 @@ void TFrame2::SetAppHintToSelectionState()
     if (count > 0 && FControler->GetItemFSItem(0)->IsUpDir)
         --count;
     TIShellFolderList *shell = FControler->ModelInUseForThisFS();
-    const QString stats = m == shell && shell->IsListingInProgress()
-                              ? ZMText("ZMListStatsReading").arg(count)
-                              : ZMText("ZMListStats").arg(QString::number(count), QString::number(m->NbrOfFolders),
-                                                          QString::number(m->NbrOfFiles),
-                                                          FormatFileSize(DynamicSizeUnit, m->TotFileSize));
-    FStatusBars->FolderStats()->setText(stats);
+    QStringList forms;
+    if (m == shell && shell->IsListingInProgress()) {
+        forms << ZMText("ZMListStatsReading").arg(count);
+    } else {
+        const QString size = FormatFileSize(DynamicSizeUnit, m->TotFileSize);
+        forms << ZMText("ZMListStats").arg(QString::number(count), QString::number(m->NbrOfFolders),
+                                           QString::number(m->NbrOfFiles), size)
+              << ZMText("ZMListStatsShort").arg(QString::number(count), size);
+    }
+    forms << ZMText("ZMListStatsCount").arg(count);
+    const QString stats = forms.first();
+    FStatusBars->FolderStats()->SetForms(forms);
     FStatusBars->FolderStats()->setToolTip(stats + u'\n' + ZMText("ZMListStatsHint"));
 }
 

@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyle>
 #include <QVBoxLayout>
 
 constexpr int DynamicSizeUnit = 5; // the size format that picks its unit
@@ -36,6 +37,11 @@ int TDiskGauge::Percent() const { return qBound(0, FPosition, 100); }
 
 QSize TDiskGauge::sizeHint() const { return {fontMetrics().horizontalAdvance(QStringLiteral("100%")) * 3, fontMetrics().height()}; }
 
+QSize TDiskGauge::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("100%")) + 8, fontMetrics().height()};
+}
+
 void TDiskGauge::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -56,6 +62,47 @@ void TDiskGauge::mouseReleaseEvent(QMouseEvent *e)
         emit Clicked();
 }
 
+TFitLabel::TFitLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+}
+
+void TFitLabel::SetForms(const QStringList &forms)
+{
+    FForms = forms;
+    setText(forms.isEmpty() ? QString() : forms.first());
+    updateGeometry();
+    update();
+}
+
+QString TFitLabel::ShownText() const
+{
+    if (FForms.isEmpty())
+        return text();
+    const int room = contentsRect().width();
+    const QFontMetrics fm = fontMetrics();
+    for (const QString &form : FForms)
+        if (fm.horizontalAdvance(form) <= room)
+            return form;
+    return fm.elidedText(FForms.last(), Qt::ElideRight, room);
+}
+
+QSize TFitLabel::minimumSizeHint() const
+{
+    const QSize full = QLabel::minimumSizeHint();
+    if (FForms.isEmpty())
+        return {qMin(full.width(), 20), full.height()};
+    const QMargins m = contentsMargins();
+    return {fontMetrics().horizontalAdvance(FForms.last()) + m.left() + m.right() + 2 * margin(), full.height()};
+}
+
+void TFitLabel::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    style()->drawItemText(&p, contentsRect(), int(alignment()), palette(), isEnabled(), ShownText(), foregroundRole());
+}
+
 TPaneStatusBars::TPaneStatusBars(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("pnlStatusBars"));
@@ -71,19 +118,12 @@ TPaneStatusBars::TPaneStatusBars(QWidget *parent) : QWidget(parent)
         column->addWidget(bar);
         return row;
     };
-    auto makeLabel = [this] {
-        auto *label = new QLabel(this);
-        label->setTextFormat(Qt::PlainText);
-        label->setMinimumWidth(20);
-        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        return label;
-    };
+    auto makeLabel = [this] { return new TFitLabel(this); };
     QHBoxLayout *bar1 = makeBar();
     FGauge = new TDiskGauge(this);
     FLbl0 = makeLabel();
     FLbl1 = makeLabel();
     FLbl1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    FLbl1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // the disk space is read whole
     bar1->addWidget(FGauge);
     bar1->addWidget(FLbl0, 1);
     bar1->addWidget(FLbl1, 0);
@@ -96,19 +136,20 @@ void TPaneStatusBars::ShowDiskSpace(const QString &folder)
 {
     const auto space = folder.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(folder);
     if (!space) {
-        FLbl1->clear();
+        FLbl1->SetForms({});
         FLbl1->setToolTip(QString());
         FGauge->hide();
         return;
     }
     const QLocale locale;
+    const QString free = FormatFileSize(DynamicSizeUnit, space->AvailableToUser);
+    const QString total = FormatFileSize(DynamicSizeUnit, space->Total);
     const QString text = ZMText("ZMDiskFreeSpaceByteUnit")
-                             .arg(FormatFileSize(DynamicSizeUnit, space->AvailableToUser), locale.toString(space->AvailableToUser),
-                                  FormatFileSize(DynamicSizeUnit, space->Total), locale.toString(space->Total));
-    FLbl1->setText(text);
+                             .arg(free, locale.toString(space->AvailableToUser), total, locale.toString(space->Total));
+    FLbl1->SetForms({text, ZMText("ZMDiskFreeSpaceShort").arg(free, total), ZMText("ZMDiskFreeShort").arg(free)});
     FLbl1->setToolTip(text + u'\n' + ZMText("ZMDiskFreeSpaceByteUnitHint"));
     // A volume of unknown or zero size shows an empty gauge.
-    const qint64 total = space->Total;
-    FGauge->SetPosition(total > 0 ? int(qRound64(double(total - space->AvailableToUser) * 100.0 / double(total))) : 0);
+    const qint64 size = space->Total;
+    FGauge->SetPosition(size > 0 ? int(qRound64(double(size - space->AvailableToUser) * 100.0 / double(size))) : 0);
     FGauge->show();
 }

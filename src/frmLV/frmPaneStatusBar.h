@@ -1,9 +1,8 @@
 #pragma once
 // The two status bars of a pane: the disk gauge, the folder statistics and
 // the disk space on the first, the selection statistics on the second.
-#include <QWidget>
-
-class QLabel;
+#include <QLabel>
+#include <QStringList>
 
 // Colour of the gauge for a used percentage: green when empty, red when full.
 QColor DiskGaugeColor(int percent);
@@ -18,6 +17,7 @@ public:
     // The percentage drawn (position clamped into 0..100).
     int Percent() const;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     void Clicked();
@@ -30,6 +30,27 @@ private:
     int FPosition = 0;
 };
 
+// A status text that stays readable in a narrow pane: it shows the longest of
+// its forms that fits its width; only the shortest form is ever cut. text()
+// and the tool tip keep the full form.
+class TFitLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TFitLabel(QWidget *parent = nullptr);
+    // Forms of one text, longest first; none clears the label.
+    void SetForms(const QStringList &forms);
+    // What the label shows at its present width.
+    QString ShownText() const;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    QStringList FForms;
+};
+
 class TPaneStatusBars : public QWidget
 {
     Q_OBJECT
@@ -37,9 +58,9 @@ public:
     explicit TPaneStatusBars(QWidget *parent = nullptr);
 
     TDiskGauge *Gauge() const { return FGauge; }
-    QLabel *FolderStats() const { return FLbl0; }
-    QLabel *DiskSpace() const { return FLbl1; }
-    QLabel *SelectionStats() const { return FLbl2; }
+    TFitLabel *FolderStats() const { return FLbl0; }
+    TFitLabel *DiskSpace() const { return FLbl1; }
+    TFitLabel *SelectionStats() const { return FLbl2; }
 
     // Free space of the volume of a folder; total 0 or unknown shows an empty
     // gauge. An empty folder (virtual locations) hides gauge and text.
@@ -47,5 +68,5 @@ public:
 
 private:
     TDiskGauge *FGauge;
-    QLabel *FLbl0, *FLbl1, *FLbl2;
+    TFitLabel *FLbl0, *FLbl1, *FLbl2;
 };

@@ -321,6 +321,24 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     // Disk space of a real folder; none for a virtual one.
     EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
+    // A narrow pane keeps the numbers readable: shorter forms, never a cut count.
+    Window->resize(260, 400);
+    QTest::qWait(50);
+    Screenshot(QStringLiteral("pane-narrow-status"));
+    EXPECT_LE(Pane->width(), 300); // nothing in the pane holds it wide
+    EXPECT_GE(Pane->StatusBars()->Gauge()->width(), Pane->StatusBars()->Gauge()->fontMetrics().horizontalAdvance("100%"));
+    EXPECT_EQ(Pane->CrumbBar()->SegmentButton(Pane->CrumbBar()->SegmentCount() - 1)->isVisible(), true);
+    for (TFitLabel *label : {Pane->StatusBars()->FolderStats(), Pane->StatusBars()->DiskSpace()}) {
+        const QString shown = label->ShownText();
+        SCOPED_TRACE(shown.toStdString());
+        EXPECT_LE(label->fontMetrics().horizontalAdvance(shown), label->contentsRect().width());
+        EXPECT_FALSE(shown.endsWith(QChar(0x2026)));
+        EXPECT_NE(shown, label->text()); // the full form does not fit here
+    }
+    EXPECT_TRUE(Pane->StatusBars()->FolderStats()->ShownText().startsWith(QStringLiteral("4 items")));
+    Window->resize(900, 600);
+    QTest::qWait(50);
+    EXPECT_EQ(Pane->StatusBars()->FolderStats()->ShownText(), stats);
     Pane->ChangePath(2); // the computer folder
     EXPECT_FALSE(Pane->StatusBars()->Gauge()->isVisible());
     EXPECT_TRUE(Pane->StatusBars()->DiskSpace()->text().isEmpty());

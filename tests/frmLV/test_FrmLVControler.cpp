@@ -68,6 +68,7 @@ protected:
         InitSpecialFolderPIDLs();
         Root = ZMTest::NewTempFolder(QStringLiteral("ctl"));
         QDir(Root).mkpath(QStringLiteral("sub"));
+        QDir(Root).mkpath(QStringLiteral("mirror ftp:/host"));
         ZMTest::WriteFile(Root + "a.txt", "a");
         ZMTest::WriteFile(Root + "pack.zip", "PK");
         TFrmLVModelMakers makers;
@@ -128,6 +129,7 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
         {Root + "pack.zip/inner/dir", Arch, {}, {}, {}, 0},
         {"ftp://bob:s3cret@example.org:2121/pub", Ftp, {}, {}, {}, 0},
         {"sftp://example.org/", Shell, {}, {}, {}, 1},
+        {Root + "mirror ftp://host", Shell, Root + "mirror ftp:/host/", {}, {}, 0}, // "ftp://" inside a folder path
         {"ftps://example.org/", Shell, {}, {}, {}, 1}, // no TLS library
         {Root + "missing/deeper", Shell, Root, {}, {}, 0}, // the nearest existing folder
     };
