@@ -91,6 +91,9 @@ void TFrmLVControler::SetPath(const QString &text, bool)
     if (FViews)
         FViews->BeginUpdate();
     UpdateModelForThisPath(clean, true);
+    // Forcing the archive handlers holds for this navigation only, also when
+    // it never reached a file (a folder, an FTP location).
+    FForceInArchive = false;
     if (FViews)
         FViews->EndUpdate();
 }

@@ -30,6 +30,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDir>
+#include <QFrame>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -46,13 +47,6 @@
 namespace {
 
 constexpr int DynamicSizeUnit = 5;
-
-class TOverrideCursor
-{
-public:
-    TOverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TOverrideCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -106,6 +100,20 @@ void TFrame2::BuildWidgets()
     column->addWidget(FStatusBars);
     FWatch = new TDirectoryWatch(this);
     setFocusProxy(FViews);
+    BuildMenus();
+
+    FDirSizeBanner = new QLabel(ZMText("ZMListCalcDirSizeBanner"), this);
+    FDirSizeBanner->setObjectName(QStringLiteral("PanelInfoSizeDir"));
+    FDirSizeBanner->setFrameShape(QFrame::Box);
+    FDirSizeBanner->setWordWrap(true);
+    FDirSizeBanner->setMargin(12);
+    FDirSizeBanner->setFixedWidth(360);
+    FDirSizeBanner->setAutoFillBackground(true);
+    FDirSizeBanner->setFocusPolicy(Qt::StrongFocus);
+    FDirSizeBanner->installEventFilter(this);
+    FDirSizeBanner->hide();
+    FDirSizeTimer.setInterval(100);
+    connect(&FDirSizeTimer, &QTimer::timeout, this, &TFrame2::DirSizeProgress);
 }
 
 void TFrame2::LVInit(const QString &settingsFile)
@@ -138,6 +146,7 @@ void TFrame2::LVInit(const QString &settingsFile)
     BindViewEvents();
     BindShortcuts();
     FViews->SetViewMode(vmReport);
+    BindHeaderMenu();
 
     FCrumbBar->ShellModel = FControler->ModelInUseForThisFS();
     FCrumbBar->ShowHidden = FShowSystemAndHidden;
@@ -159,6 +168,7 @@ void TFrame2::LVInit(const QString &settingsFile)
         Notify(pcFrame2Focused, true);
         UpdateAfterPathChange();
     });
+    connect(FCrumbBar, &TZMCrumbBar::CrumbContextPopup, this, &TFrame2::ZMCrumbContextPopup);
     connect(FCrumbBar, &TZMCrumbBar::BeginEdit, this, [this] { Notify(pcFrame2Focused, false); });
     connect(FCrumbBar, &TZMCrumbBar::EndEdit, this, [this] {
         Notify(pcFrame2Focused, true);
@@ -242,7 +252,7 @@ void TFrame2::BindModelCallbacks()
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();
         manager->OnShellCtxtMenuReturned = [this](TShellCtxtMenuManager *sender) {
-            MenuReturned(sender->LastResult(), sender->CreatedPath);
+            ShellCtxtMenuReturned(sender->LastResult(), sender->CreatedPath);
         };
         manager->AddRequest(request);
         manager->ShowMenu(request.TopLeft.x(), request.TopLeft.y());
@@ -411,7 +421,7 @@ void TFrame2::BindViewEvents()
             c->DeselectAll();
             c->SetFocusedItem(index);
         }
-        c->ContextMenuPopUp(FViews->ClientToScreen(pos), !it, nullptr);
+        ContextPopup(pos == QPoint(-1, -1), !it);
     };
 }
 
@@ -422,60 +432,16 @@ void TFrame2::BindShortcuts()
         s->setContext(Qt::WidgetWithChildrenShortcut);
         connect(s, &QShortcut::activated, this, action);
     };
-    TFrmLVControler *c = FControler.get();
-    shortcut(QKeySequence::Copy, [c] {
-        if (QMimeData *data = c->CopyItemsToClipboard())
-            QApplication::clipboard()->setMimeData(data);
-    });
-    shortcut(QKeySequence::Cut, [c] {
-        if (QMimeData *data = c->CutItemsToClipboard())
-            QApplication::clipboard()->setMimeData(data);
-    });
-    shortcut(QKeySequence::Paste, [this, c] {
-        c->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
-        TIShellFolderList *shell = c->ModelInUseForThisFS();
-        if (c->ModelInUse() == shell && shell->LastPasteOk && shell->LastPasteWasCut)
-            QApplication::clipboard()->clear(); // the cut files now live here
-        FWatchCanRefresh = true;
-        tbToolRefreshClick(true);
-    });
-    shortcut(QKeySequence::Delete, [this] { MenuReturned(ZMCtxtCmdDelete, QString()); });
+    shortcut(QKeySequence::Copy, [this] { tbClipCopyFileClick(); });
+    shortcut(QKeySequence::Cut, [this] { tbClipCutFileClick(); });
+    shortcut(QKeySequence::Paste, [this] { tbClipPasteFileClick(); });
+    shortcut(QKeySequence::Delete, [this] { ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString()); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_T), [this] { NewPageClick(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_W), [this] { CloseThisPage(FTabBar->currentIndex()); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { EditCrumb(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab), [this] { TCFScrollLeftExecute(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), [this] { TCFScrollRightExecute(); });
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_A), [this] { SelectAll(true); });
-}
-
-void TFrame2::MenuReturned(int result, const QString &createdPath)
-{
-    TIShellFolderList *m = FControler->ModelInUseForThisFS();
-    if (FControler->ModelInUse() != m)
-        return;
-    if (result == ZMCtxtCmdRename) {
-        if (const PFSItem focused = m->GetFSItemFocused())
-            BeginRenameLater(focused->FullID);
-        return;
-    }
-    if (result == ZMCtxtCmdDelete) {
-        Notify(pcBeforeDelete, true);
-        QStringList paths;
-        for (PFSItem it : m->ActionItems())
-            if (it->IsFileSystem)
-                paths << it->FullPath;
-        if (!paths.isEmpty() && ShellFileOperation(paths, {}, FO_DELETE, FOF_ALLOWUNDO | FOF_SILENT))
-            tbToolRefreshClick(true);
-        return;
-    }
-    if (result <= 0 || result > ZMCtxtLastShellCmd)
-        return;
-    FWatchCanRefresh = true;
-    tbToolRefreshClick(true);
-    const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
-    if (!created.isEmpty() && m->SetFocusedByFullPath(created))
-        if (const PFSItem it = m->GetFSItemFocused())
-            BeginRenameLater(it->FullID); // a new item is named at once
 }
 
 void TFrame2::BeginRenameLater(const ItemIdList &id)
@@ -639,6 +605,7 @@ void TFrame2::UpdateAfterPathChange()
     HideInfoTip();
     if (FViews->IsEditing())
         FViews->EditStop();
+    AbortDirSize();
     c->AbortCalcDirSize();
     if (c->Path() != FPath)
         c->DeselectAll();
@@ -1196,6 +1163,8 @@ void TFrame2::TabContextMenu(const QPoint &pos)
 
 bool TFrame2::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FDirSizeBanner && event->type() == QEvent::FocusOut)
+        QTimer::singleShot(0, this, &TFrame2::AbortDirSize);
     if (watched == FTabBar && FTabFolder) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());

@@ -9,6 +9,7 @@
 #include "frmLV/clsNavHistory.h"
 #include "frmLV/uLVViewTypes.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -18,7 +19,9 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
+class QMenu;
 class QTabBar;
 class QToolButton;
 class TDirectoryWatch;
@@ -42,6 +45,16 @@ enum TPropertyChanged : quint8 {
     pcRenamedNode = 9,
     pcBeforeRename = 10,
     pcBeforeDelete = 11
+};
+
+// The wait cursor for the length of a scope.
+class TOverrideCursor
+{
+public:
+    TOverrideCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~TOverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
+    TOverrideCursor(const TOverrideCursor &) = delete;
+    TOverrideCursor &operator=(const TOverrideCursor &) = delete;
 };
 
 class TFrame2 : public QWidget
@@ -110,6 +123,31 @@ public:
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
     void HideInfoTip();
     void EditCrumb();
+    bool SearchMode() const { return FSearchMode; }
+
+    // ---- context menus, clipboard, properties, folder sizes
+    // The item menu (or the folder's own with forParentFolder) at the cursor,
+    // or where the keyboard user is.
+    void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder);
+    // What the user chose in a shell context menu (its result code).
+    void ShellCtxtMenuReturned(int result, const QString &createdPath);
+    bool ContextMenuReturnsForParentFolder() const { return FContextMenuReturnsForParentFolder; }
+    // The breadcrumb's menu: a crumb's shell menu, or the folder's own elsewhere.
+    void ZMCrumbContextPopup(const QPoint &globalPos, int segment);
+    QMenu *PopupFolder() const { return FPopupFolder; }
+    QMenu *PopupCtxtNonFS() const { return FPopupCtxtNonFS; }
+    void ShowPopupFolder(const QPoint &globalPos);
+    void MenuSort(int column);
+    void tbClipCutFileClick();
+    void tbClipCopyFileClick();
+    void tbClipPasteFileClick();
+    void ShowDirProperties();
+    void proprietesFocusedClick();
+    // Recycle or delete of the selection, through the file-operation engine.
+    bool QueryFileOpOnSelection(TOperationBetweenFrames operation);
+    // Sizes of the focused folder or of all folders, in the details view.
+    void CalcDirSize(bool allFolders);
+    QLabel *DirSizeBanner() const { return FDirSizeBanner; }
 
     // ---- folder tabs
     void StoreStateInTab(int index, bool createNewTab, bool createTabBackgrnd);
@@ -132,6 +170,12 @@ signals:
     void QueryMoreDiskInfos();
     void FocusLastFor500ms(int focusIndex);
     void QueryFocusedItemChanged();
+    void QueryAddToFavorites(const ItemIdList &fullPidl, const QString &alias);
+    void QueryHashVT();
+    // A "New" choice (-2: the create-item dialog).
+    void QueryShellNew(int shellNewItemIndex);
+    void QuerySearch(const QStringList &folderPaths);
+    void SearchQueryOpenFolder(const ItemIdList &folderFullID, const ItemIdList &preselected);
 
 protected:
     void focusInEvent(QFocusEvent *e) override;
@@ -145,7 +189,17 @@ private:
     void Notify(TPropertyChanged name, bool value);
     void WatchChanged();
     void UpdateCrumbHint();
-    void MenuReturned(int result, const QString &createdPath);
+    void BuildMenus();
+    void BindHeaderMenu();
+    QAction *MenuEntry(QMenu *menu, const QString &name) const;
+    void PopupFolderPopup();
+    void PopupCtxtNonFSPopup();
+    void NonFSGoToParentClick();
+    void ShellNewChosen(int choice);
+    void BrowseOnIdle();
+    TFileOpCallbacks FileOpCallbacks();
+    void DirSizeProgress();
+    void AbortDirSize();
     void BeginRenameLater(const ItemIdList &id);
     void FocusList();
     void ListingProgress();
@@ -166,6 +220,16 @@ private:
     QPointer<TZMHintWindow> FInfoTip;
     QTimer FFocusTimer;
     QTimer FListingTimer;
+    QTimer FDirSizeTimer;
+    QMenu *FPopupFolder = nullptr;
+    QMenu *FPopupCtxtNonFS = nullptr;
+    QMenu *FNewMenu = nullptr;
+    QMenu *FSortMenu = nullptr;
+    QAction *FNewSeparator = nullptr;
+    QLabel *FDirSizeBanner = nullptr;
+    bool FContextMenuReturnsForParentFolder = false;
+    bool FSearchMode = false;
+    ItemIdList FPIDLToBrowseOnIdle;
     QString FSettingsFile;
 
     QString FPath;

@@ -4,7 +4,10 @@
 // screen showed.
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmFrame2.h"
+#include "frmLV/clsShellContextMenu.h"
+#include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uFileOpLauncher.h"
 #include "frmLV/uFileClipboard.h"
 #include "platform/uPathBytes.h"
 #include "lang/uLang.h"
@@ -18,6 +21,9 @@
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSignalSpy>
 #include <QMimeData>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -207,3 +213,237 @@ TEST(Frame2Menus, FilesDroppedOnTheViewArriveByTheKeysHeld)
 }
 
 } // namespace
+
+namespace {
+
+// root/ alpha/ (with inside.txt), a.txt, b.txt (2000 bytes), link -> alpha/inside.txt
+class Frame2MenuTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = ZMTest::NewTempFolder(QStringLiteral("menus"));
+        QDir(Root).mkpath(QStringLiteral("alpha"));
+        ZMTest::WriteFile(Root + "alpha/inside.txt", QByteArray(300, 'i'));
+        ZMTest::WriteFile(Root + "a.txt", "a");
+        ZMTest::WriteFile(Root + "b.txt", QByteArray(2000, 'b'));
+        QFile::link(Root + "alpha/inside.txt", Root + "link");
+        Window = std::make_unique<TPaneWindow>(Root, QSize(800, 420));
+        Pane = Window->Pane;
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window->Window));
+        QObject::connect(Pane, &TFrame2::PropertyChanged, Pane, [this](TPropertyChanged name, bool value) {
+            Notified << qMakePair(int(name), value);
+        });
+        SetFileOpLauncher([this](const TZMFileOpRequest &r) {
+            Launched << r;
+            return true;
+        });
+    }
+    void TearDown() override
+    {
+        SetFileOpLauncher(nullptr);
+        TShellContextMenu::ChooseForTests() = nullptr;
+    }
+    void Focus(const QString &name)
+    {
+        ASSERT_TRUE(Pane->Controler()->SetFocusedByFileName(name)) << name.toStdString();
+    }
+    QString Path() const { return Pane->ReturnPath(); }
+    bool WasNotified(TPropertyChanged name) const
+    {
+        return std::any_of(Notified.begin(), Notified.end(), [name](const auto &n) { return n.first == int(name); });
+    }
+
+    QString Root;
+    std::unique_ptr<TPaneWindow> Window;
+    TFrame2 *Pane = nullptr;
+    QList<QPair<int, bool>> Notified;
+    QList<TZMFileOpRequest> Launched;
+};
+
+} // namespace
+
+TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
+{
+    // The view entry: ".." goes up, a folder is entered, a file asks for the quick view.
+    Focus(QStringLiteral("a.txt"));
+    Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    EXPECT_TRUE(WasNotified(pcQueryQuickView));
+    EXPECT_EQ(Path(), Root);
+    Focus(QStringLiteral("alpha"));
+    Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    EXPECT_EQ(Path(), Root + "alpha/");
+    ASSERT_TRUE(Pane->Controler()->SetFocusedItem(0)); // ".."
+    Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    EXPECT_EQ(Path(), Root);
+
+    // Favourites: the focused item from its menu, the folder from the folder's menu.
+    QList<QPair<ItemIdList, QString>> favourites;
+    QObject::connect(Pane, &TFrame2::QueryAddToFavorites, Pane,
+                     [&](const ItemIdList &id, const QString &alias) { favourites << qMakePair(id, alias); });
+    Focus(QStringLiteral("alpha"));
+    TShellContextMenu::ChooseForTests() = [](QMenu *m) { return FindAction(m, QStringLiteral("program1")); };
+    Pane->ContextPopup(true, false);
+    TShellContextMenu::ChooseForTests() = [](QMenu *m) { return FindAction(m, QStringLiteral("program1")); };
+    Pane->ContextPopup(true, true);
+    ASSERT_EQ(favourites.size(), 2);
+    EXPECT_EQ(favourites[0].first, Pane->FocusedItem()->FullID);
+    EXPECT_EQ(favourites[0].second, QStringLiteral("alpha"));
+    EXPECT_EQ(favourites[1].first, Pane->FullPIDL());
+    EXPECT_TRUE(Pane->ContextMenuReturnsForParentFolder());
+
+    // The third entry: hashes on a file's menu, the create-item choice on the folder's.
+    QSignalSpy hashes(Pane, &TFrame2::QueryHashVT);
+    QSignalSpy shellNew(Pane, &TFrame2::QueryShellNew);
+    Focus(QStringLiteral("b.txt"));
+    TShellContextMenu::ChooseForTests() = [](QMenu *m) { return FindAction(m, QStringLiteral("program2")); };
+    Pane->ContextPopup(true, false);
+    EXPECT_EQ(hashes.count(), 1);
+    Pane->ContextPopup(true, true);
+    EXPECT_EQ(shellNew.count(), 0); // asked once the menu is gone
+    EXPECT_TRUE(shellNew.wait(1000));
+    EXPECT_EQ(shellNew.first().first().toInt(), -2);
+
+    // Find: the focused item's path; a shell command re-arms the watch.
+    QSignalSpy search(Pane, &TFrame2::QuerySearch);
+    Pane->ShellCtxtMenuReturned(ZMCtxtCmdFind, QString());
+    ASSERT_EQ(search.count(), 1);
+    EXPECT_EQ(search.first().first().toStringList(), QStringList{Root + "b.txt"});
+}
+
+TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
+{
+    Focus(QStringLiteral("b.txt"));
+    TShellContextMenu::ChooseForTests() = [](QMenu *m) { return FindAction(m, QStringLiteral("cmd_delete")); };
+    Pane->ContextPopup(true, false);
+    EXPECT_TRUE(WasNotified(pcBeforeDelete));
+    EXPECT_TRUE(Launched.isEmpty()); // started once the menu has returned
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Launched.isEmpty(); }, 1000));
+    EXPECT_EQ(Launched[0].Kind, opRecycle);
+    EXPECT_EQ(Launched[0].Sources, QStringList{Root + "b.txt"});
+    EXPECT_TRUE(QFile::exists(Root + "b.txt")); // the operation layer does it
+
+    // The operation's callbacks reach the owner; its selection is kept for afterwards.
+    Launched[0].Callbacks.OnCreated(nullptr);
+    Launched[0].Callbacks.OnDestroyed(nullptr);
+    EXPECT_TRUE(Notified.contains(qMakePair(int(pcFileOperation), true)));
+    EXPECT_TRUE(Notified.contains(qMakePair(int(pcFileOperation), false)));
+
+    QTest::keyPress(Window->Window.windowHandle(), Qt::Key_Shift, Qt::ShiftModifier);
+    Pane->ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString());
+    QTest::keyRelease(Window->Window.windowHandle(), Qt::Key_Shift, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Launched.size() == 2; }, 1000));
+    EXPECT_EQ(Launched[1].Kind, opKill);
+}
+
+TEST_F(Frame2MenuTest, OpenContainingBrowsesTheLinkTargetAfterTheMenu)
+{
+    Focus(QStringLiteral("link"));
+    Pane->ShellCtxtMenuReturned(ZMCtxtCmdOpenContaining, QString());
+    EXPECT_EQ(Path(), Root); // not inside the menu's call
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Path() == Root + "alpha/"; }, 1000));
+    EXPECT_EQ(Pane->FocusedItem()->DisplayName, QStringLiteral("inside.txt"));
+    // A plain file has no target: nothing happens.
+    Focus(QStringLiteral("inside.txt"));
+    Pane->ShellCtxtMenuReturned(ZMCtxtCmdOpenContaining, QString());
+    QTest::qWait(20);
+    EXPECT_EQ(Path(), Root + "alpha/");
+}
+
+TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
+{
+    QHeaderView *header = Pane->Views()->ReportHeader();
+    ASSERT_TRUE(header);
+    QMenu *menu = Pane->PopupFolder();
+    auto show = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5), header->mapToGlobal(QPoint(20, 5)));
+        QApplication::sendEvent(header->viewport(), &event);
+        EXPECT_TRUE(menu->isVisible());
+    };
+    show();
+    QMenu *sortBy = FindAction(menu, QStringLiteral("Trier1"))->menu();
+    QStringList captions;
+    for (QAction *a : sortBy->actions())
+        captions << a->text();
+    EXPECT_EQ(captions.first(), header->model()->headerData(0, Qt::Horizontal).toString());
+    EXPECT_TRUE(sortBy->actions().first()->isChecked()); // sorted by name now
+    const int sizeColumn = 2;
+    QAction *bySize = nullptr;
+    for (QAction *a : sortBy->actions())
+        if (a->data().toInt() == sizeColumn)
+            bySize = a;
+    ASSERT_TRUE(bySize);
+    bySize->trigger();
+    menu->close();
+    EXPECT_EQ(Pane->Controler()->SortColumn(), sizeColumn);
+    EXPECT_EQ(Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1), QStringLiteral("b.txt"));
+    EXPECT_TRUE(FindAction(menu, QStringLiteral("Nouveau2"))->isVisible());
+
+    // Display: each view; thumbnails are told to the owner.
+    const struct { const char *Entry; TLVViewMode Mode; bool Thumbs; } views[] = {
+        {"Icons", vmIcon, false}, {"Thumbs", vmThumbs, true}, {"List", vmList, false}, {"Details", vmReport, false}};
+    for (const auto &v : views) {
+        SCOPED_TRACE(v.Entry);
+        Notified.clear();
+        FindAction(menu, QString::fromLatin1(v.Entry))->trigger();
+        EXPECT_EQ(Pane->ViewMode(), v.Mode);
+        EXPECT_TRUE(Notified.contains(qMakePair(int(pcViewStyleWithThumb), v.Thumbs)));
+    }
+
+    // A virtual folder offers no "New".
+    Pane->ChangePath(2);
+    show();
+    EXPECT_FALSE(FindAction(menu, QStringLiteral("Nouveau2"))->isVisible());
+    menu->close();
+}
+
+TEST_F(Frame2MenuTest, BreadcrumbMenuIsTheCrumbsShellMenuWithoutProgramEntries)
+{
+    Pane->ChangePath(Root + "alpha");
+    TZMCrumbBar *bar = Pane->CrumbBar();
+    const int last = bar->SegmentCount() - 1;
+    ASSERT_GE(last, 1);
+    QStringList entries;
+    TShellContextMenu::ChooseForTests() = [&](QMenu *m) {
+        for (QAction *a : m->actions())
+            entries << a->objectName();
+        return nullptr;
+    };
+    Pane->ZMCrumbContextPopup(QPoint(10, 10), last - 1);
+    EXPECT_FALSE(entries.isEmpty());
+    EXPECT_FALSE(entries.filter(QStringLiteral("program")).size() > 0) << entries.join(u' ').toStdString();
+    EXPECT_TRUE(entries.contains(QStringLiteral("cmd_properties")));
+    // Elsewhere on the bar: the folder's own menu, with the create-item entry.
+    entries.clear();
+    QStringList captions;
+    TShellContextMenu::ChooseForTests() = [&](QMenu *m) {
+        for (QAction *a : m->actions())
+            captions << a->text();
+        return nullptr;
+    };
+    Pane->ZMCrumbContextPopup(QPoint(10, 10), -1);
+    EXPECT_TRUE(captions.contains(ZMText("ZMListCreateItem")));
+    EXPECT_TRUE(Pane->ContextMenuReturnsForParentFolder());
+    EXPECT_TRUE(Pane->WatchCanRefresh());
+}
+
+TEST_F(Frame2MenuTest, FolderSizeOfTheFocusedFolderAndSpaceOnAFile)
+{
+    Focus(QStringLiteral("alpha"));
+    const int alpha = Pane->Views()->FocusedItemIndex();
+    Pane->CalcDirSize(false);
+    EXPECT_TRUE(Pane->DirSizeBanner()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->DirSizeBanner()->isVisible(); }, 5000));
+    EXPECT_EQ(Pane->Controler()->GetItemFSItem(alpha)->LVSize, 300);
+    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(alpha)->Selected);
+    // On a file, or outside the details view, it only toggles the selection.
+    Focus(QStringLiteral("a.txt"));
+    Pane->CalcDirSize(false);
+    EXPECT_FALSE(Pane->DirSizeBanner()->isVisible());
+    EXPECT_TRUE(Pane->FocusedItem()->Selected);
+    Pane->SetViewMode(vmIcon);
+    Focus(QStringLiteral("alpha"));
+    Pane->CalcDirSize(false);
+    EXPECT_FALSE(Pane->DirSizeBanner()->isVisible());
+    EXPECT_FALSE(Pane->FocusedItem()->Selected);
+}

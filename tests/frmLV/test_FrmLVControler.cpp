@@ -1,6 +1,7 @@
 // The pane controller: which model shows a location, FTP locations, models
 // asking to be left, settings applied to every model.
 #include "frmLV/clsFrmLVControler.h"
+#include "platform/ShellFolder.h"
 #include "Utils/uPIDL.h"
 #include "zmFakeModel.h"
 #include "zmTestEnv.h"
@@ -253,6 +254,13 @@ TEST_F(FrmLVControler, ForcedArchiveAndSearch)
     Ctl->SetPath(Root + "a.txt", false);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
     EXPECT_EQ(Ctl->Path(), Root);
+    // Forcing holds for one navigation: after a folder, a file's list shows its folder.
+    Ctl->ForceInArchive();
+    Ctl->SetPath(Root + "sub", false);
+    const ItemIdList file = AbsoluteListOfPath(Root + "a.txt");
+    Ctl->SetPath(file, file, 0);
+    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("a.txt"));
 
     EXPECT_THROW(Ctl->SearchFrameQuit(), EZMControlerError);
     Ctl->SearchFrameShow();

@@ -1,0 +1,459 @@
+// The pane's menus: the item and folder context menus and what their results
+// do, the folder menu of the header, the menu of items that have no shell
+// menu, the breadcrumb's menu, the clipboard and properties commands, and
+// folder sizes.
+#include "frmLV/clsContextMenuManager.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
+#include "Utils/libShellLink.h"
+#include "Utils/libShellNew.h"
+#include "Utils/uPIDL.h"
+#include "UtilsUI/libShellNewMenus.h"
+#include "UtilsUI/uTaskDialog.h"
+
+#include <QAbstractItemModel>
+#include <QAbstractItemView>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCursor>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMetaMethod>
+#include <QMimeData>
+#include <QTimer>
+
+namespace {
+
+// Result codes of models that show no shell menu: items may be changed, or not.
+constexpr int CtxtNonFSChangeable = 0xFFFF;
+constexpr int CtxtNonFSReadOnly = 0xFFFD;
+constexpr int CtxtNonFSFirst = 0xFFFC;
+
+QAction *AddEntry(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *a = menu->addAction(caption);
+    a->setObjectName(QString::fromLatin1(name));
+    return a;
+}
+
+} // namespace
+
+void TFrame2::BuildMenus()
+{
+    // Folder menu: the report header's and that of the folder itself.
+    FPopupFolder = new QMenu(this);
+    FPopupFolder->setObjectName(QStringLiteral("PopupFolder"));
+    QMenu *display = FPopupFolder->addMenu(ZMText("ZMMenuDisplay"));
+    display->menuAction()->setObjectName(QStringLiteral("Affichage1"));
+    auto *modes = new QActionGroup(display);
+    const struct { const char *Name; const char *Caption; TLVViewMode Mode; } views[] = {
+        {"Details", "ActReport", vmReport}, {"DetailLarge", "ActReportLarge", vmReportLarge},
+        {"Icons", "ActIcons", vmIcon},      {"List", "ActList", vmList},
+        {"Thumbs", "ActThumbs", vmThumbs},
+    };
+    for (const auto &v : views) {
+        QAction *a = AddEntry(display, v.Name, ZMText(v.Caption));
+        a->setCheckable(true);
+        a->setData(int(v.Mode));
+        modes->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode = v.Mode] { SetViewMode(mode); });
+    }
+    connect(AddEntry(FPopupFolder, "PasteL1", ZMText("ZMCtxtPaste")), &QAction::triggered, this,
+            &TFrame2::tbClipPasteFileClick);
+    FNewSeparator = FPopupFolder->addSeparator();
+    FNewSeparator->setObjectName(QStringLiteral("Nouveau1"));
+    FNewMenu = FPopupFolder->addMenu(ZMText("ZMCtxtNew"));
+    FNewMenu->menuAction()->setObjectName(QStringLiteral("Nouveau2"));
+    FSortMenu = FPopupFolder->addMenu(ZMText("ZMMenuSortBy"));
+    FSortMenu->menuAction()->setObjectName(QStringLiteral("Trier1"));
+    FPopupFolder->addSeparator();
+    connect(AddEntry(FPopupFolder, "Rafraichir1", ZMText("ActRefresh")), &QAction::triggered, this,
+            [this] { tbToolRefreshClick(true); });
+    connect(AddEntry(FPopupFolder, "proprits1", ZMText("ZMCtxtProperties")), &QAction::triggered, this,
+            &TFrame2::ShowDirProperties);
+    connect(FPopupFolder, &QMenu::aboutToShow, this, &TFrame2::PopupFolderPopup);
+
+    // Items of locations without a shell menu (archives, FTP, search results).
+    FPopupCtxtNonFS = new QMenu(this);
+    FPopupCtxtNonFS->setObjectName(QStringLiteral("PopupCtxtNonFS"));
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSGoToParent", ZMText("ZMMenuGoToParent")), &QAction::triggered, this,
+            &TFrame2::NonFSGoToParentClick);
+    AddEntry(FPopupCtxtNonFS, "NonFSGet", ZMText("ZMCtxtCopy"));
+    FPopupCtxtNonFS->addSeparator();
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSRename", ZMText("ZMCtxtRename")), &QAction::triggered, this,
+            &TFrame2::RenameFocused);
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSDelete", ZMText("ZMCtxtDelete")), &QAction::triggered, this,
+            [this] { QueryFileOpOnSelection(QApplication::keyboardModifiers() & Qt::ShiftModifier ? opKill : opRecycle); });
+    FPopupCtxtNonFS->addSeparator();
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSCutToClipBoard", ZMText("ZMMenuCutToClipboard")), &QAction::triggered,
+            this, &TFrame2::tbClipCutFileClick);
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSCopyToClipBoard", ZMText("ZMMenuCopyToClipboard")), &QAction::triggered,
+            this, &TFrame2::tbClipCopyFileClick);
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSPasteFromClipBoard", ZMText("ZMMenuPasteFromClipboard")),
+            &QAction::triggered, this, &TFrame2::tbClipPasteFileClick);
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSCopyPathToClipBoard", ZMText("ZMMenuCopyAsPath")), &QAction::triggered,
+            this, [this] { QApplication::clipboard()->setText(QuerySelectedFilePathList(true).join(u'\n')); });
+    FPopupCtxtNonFS->addSeparator();
+    AddEntry(FPopupCtxtNonFS, "NonFSQuickView", ZMText("ZMMenuView"));
+    AddEntry(FPopupCtxtNonFS, "NonFSGetInfos", ZMText("ZMMenuInformations"));
+    connect(FPopupCtxtNonFS, &QMenu::aboutToShow, this, &TFrame2::PopupCtxtNonFSPopup);
+    // The main window binds the view and information entries; until it does they stay off.
+    for (const char *name : {"NonFSGet", "NonFSQuickView", "NonFSGetInfos"})
+        FPopupCtxtNonFS->findChild<QAction *>(QString::fromLatin1(name))->setEnabled(false);
+}
+
+void TFrame2::BindHeaderMenu()
+{
+    if (QHeaderView *header = FViews->ReportHeader()) {
+        header->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(header, &QWidget::customContextMenuRequested, this,
+                [this, header](const QPoint &pos) { ShowPopupFolder(header->mapToGlobal(pos)); });
+    }
+}
+
+void TFrame2::ShowPopupFolder(const QPoint &globalPos)
+{
+    HideInfoTip();
+    FContextMenuReturnsForParentFolder = true;
+    FPopupFolder->popup(globalPos);
+}
+
+QAction *TFrame2::MenuEntry(QMenu *menu, const QString &name) const { return menu->findChild<QAction *>(name); }
+
+void TFrame2::PopupFolderPopup()
+{
+    // The sort entries follow the visible columns in their display order.
+    FSortMenu->clear();
+    if (QHeaderView *header = FViews->ReportHeader(); header && header->model()) {
+        for (int visual = 0; visual < header->count(); ++visual) {
+            const int column = header->logicalIndex(visual);
+            if (header->isSectionHidden(column))
+                continue;
+            QAction *a = FSortMenu->addAction(header->model()->headerData(column, Qt::Horizontal).toString());
+            a->setCheckable(true);
+            a->setChecked(column == FControler->SortColumn());
+            a->setData(column);
+            connect(a, &QAction::triggered, this, [this, column] { MenuSort(column); });
+        }
+    }
+    // "New" where the folder is a real one.
+    const QString folder = FControler->Path();
+    const bool canCreate = !FSearchMode && !folder.isEmpty() && QFileInfo(folder).isDir()
+                           && FControler->ModelInUse() == FControler->ModelInUseForThisFS();
+    FNewMenu->clear();
+    if (canCreate)
+        FillNewItemSubmenu(FNewMenu, [this](int choice) { ShellNewChosen(choice); });
+    FNewMenu->menuAction()->setVisible(canCreate);
+    FNewSeparator->setVisible(canCreate);
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    MenuEntry(FPopupFolder, QStringLiteral("PasteL1"))
+        ->setEnabled(!FSearchMode && clip && !ReadFileMimeData(clip).Paths.isEmpty());
+    for (const char *name : {"Rafraichir1", "proprits1"})
+        MenuEntry(FPopupFolder, QString::fromLatin1(name))->setEnabled(!FSearchMode);
+    FPopupFolder->findChild<QMenu *>()->menuAction()->setEnabled(!FSearchMode);
+    for (QAction *a : FPopupFolder->findChild<QMenu *>()->actions())
+        a->setChecked(a->data().toInt() == int(ViewMode()));
+}
+
+void TFrame2::PopupCtxtNonFSPopup()
+{
+    const QMimeData *clip = QApplication::clipboard()->mimeData();
+    QAction *paste = MenuEntry(FPopupCtxtNonFS, QStringLiteral("NonFSPasteFromClipBoard"));
+    paste->setVisible(!FSearchMode && clip && !ReadFileMimeData(clip).Paths.isEmpty());
+    MenuEntry(FPopupCtxtNonFS, QStringLiteral("NonFSGoToParent"))->setVisible(FSearchMode);
+}
+
+void TFrame2::NonFSGoToParentClick()
+{
+    const PFSItem it = FocusedItem();
+    if (!FSearchMode || !it || it->FullID.IsNone())
+        return;
+    emit SearchQueryOpenFolder(it->FullID.Parent(), it->FullID);
+}
+
+void TFrame2::MenuSort(int column) { LVQueryHeaderClick(column, Qt::LeftButton); }
+
+void TFrame2::ShellNewChosen(int choice)
+{
+    // The owner may offer its own dialog; without one the item is made here and named at once.
+    if (isSignalConnected(QMetaMethod::fromSignal(&TFrame2::QueryShellNew))) {
+        emit QueryShellNew(choice);
+        return;
+    }
+    QString created;
+    if (!CreateShellNewItem(this, choice, FControler->Path(), created))
+        return;
+    tbToolRefreshClick(true);
+    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    const QString name = created.endsWith(u'/') ? created.chopped(1) : created;
+    if (m->SetFocusedByFullPath(name))
+        if (const PFSItem it = m->GetFSItemFocused())
+            BeginRenameLater(it->FullID);
+}
+
+// ---------------------------------------------------------------- context menus
+
+void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
+{
+    if (!FControler)
+        return;
+    HideInfoTip();
+    FContextMenuReturnsForParentFolder = forParentFolder;
+    QPoint at = QCursor::pos();
+    if (invokedThroughKeyboard && forParentFolder)
+        at = FViews->ClientToScreen(QPoint(1, 1));
+    else if (invokedThroughKeyboard)
+        at = FViews->ClientToScreen(FViews->GetDisplayRect(FViews->FocusedItemIndex()).bottomLeft());
+    int answer = CtxtNonFSReadOnly;
+    try {
+        answer = FControler->ContextMenuPopUp(at, forParentFolder, this);
+    } catch (const EZMAbstractError &) {
+        answer = CtxtNonFSReadOnly; // a model without a menu of its own: its items are read-only here
+    }
+    if (answer < CtxtNonFSFirst)
+        return; // a shell menu: its choice arrives through ShellCtxtMenuReturned
+    const bool changeable = answer == CtxtNonFSChangeable;
+    for (const char *name : {"NonFSRename", "NonFSDelete", "NonFSCutToClipBoard"})
+        MenuEntry(FPopupCtxtNonFS, QString::fromLatin1(name))->setEnabled(changeable);
+    FPopupCtxtNonFS->popup(at);
+}
+
+void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
+{
+    if (!FControler)
+        return;
+    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    const PFSItem focused = FocusedItem();
+    switch (result) {
+    case ZMCtxtCmdNone:
+        return;
+    case ZMCtxtCmdProgram0: // view
+        if (focused && focused->IsUpDir)
+            GoUpDir();
+        else if ((focused && focused->IsFolder) || !isSignalConnected(QMetaMethod::fromSignal(&TFrame2::PropertyChanged)))
+            ExecuteFocusedItem();
+        else
+            Notify(pcQueryQuickView, true);
+        return;
+    case ZMCtxtCmdProgram1: { // add to favourites
+        const ItemIdList pidl = FContextMenuReturnsForParentFolder ? FControler->FullPIDL()
+                                : focused                          ? focused->FullID
+                                                                   : ItemIdList();
+        if (!pidl.IsNone())
+            emit QueryAddToFavorites(pidl, FContextMenuReturnsForParentFolder ? GetPIDLDisplayName(pidl) : focused->DisplayName);
+        return;
+    }
+    case ZMCtxtCmdProgram2: // create an item, or hashes
+        if (GetShellCtxtMenuManager(qApp, this)->StringsToAdd[2] == ZMText("ZMListCreateItem"))
+            QTimer::singleShot(0, this, [this] { ShellNewChosen(-2); });
+        else
+            emit QueryHashVT();
+        return;
+    case ZMCtxtCmdRename:
+        if (const PFSItem it = FControler->ModelInUse() == m ? m->GetFSItemFocused() : focused)
+            BeginRenameLater(it->FullID);
+        return;
+    case ZMCtxtCmdFind:
+        if (focused)
+            emit QuerySearch({FControler->ModelInUse()->GetItemName(focused, true)});
+        return;
+    case ZMCtxtCmdDelete: {
+        Notify(pcBeforeDelete, true);
+        const TOperationBetweenFrames op = QApplication::keyboardModifiers() & Qt::ShiftModifier ? opKill : opRecycle;
+        QTimer::singleShot(0, this, [this, op] { QueryFileOpOnSelection(op); });
+        return;
+    }
+    case ZMCtxtCmdOpenContaining:
+        if (focused && focused->IsLink) {
+            const ItemIdList target = GetShellLinkTargetPIDLOfItem(focused->FullID);
+            if (!target.IsNone()) {
+                FPIDLToBrowseOnIdle = target;
+                QTimer::singleShot(0, this, &TFrame2::BrowseOnIdle);
+            }
+        }
+        return;
+    default:
+        break;
+    }
+    if (result <= 0 || result > ZMCtxtLastShellCmd)
+        return;
+    // A shell command ran: the folder may have changed.
+    FWatchCanRefresh = true;
+    if (FControler->ModelInUse() != m)
+        return;
+    tbToolRefreshClick(true);
+    const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
+    if (!created.isEmpty() && m->SetFocusedByFullPath(created))
+        if (const PFSItem it = m->GetFSItemFocused())
+            BeginRenameLater(it->FullID); // a new item is named at once
+}
+
+void TFrame2::BrowseOnIdle()
+{
+    const ItemIdList target = std::exchange(FPIDLToBrowseOnIdle, ItemIdList());
+    if (target.IsNone() || !FControler)
+        return;
+    FControler->SetPath(target, target, 0); // a file: its folder, with it focused
+    UpdateAfterPathChange();
+}
+
+void TFrame2::ZMCrumbContextPopup(const QPoint &globalPos, int segment)
+{
+    if (FCrumbBar->Editing())
+        return;
+    FContextMenuReturnsForParentFolder = true;
+    const ItemIdList crumb = segment >= 0 ? FCrumbBar->SegmentPIDL(segment) : ItemIdList();
+    if (!crumb.IsNone()) {
+        // The crumb's own shell menu, without the program's entries.
+        TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
+        manager->Clear();
+        manager->OnShellCtxtMenuReturned = [this](TShellCtxtMenuManager *sender) {
+            ShellCtxtMenuReturned(sender->LastResult(), sender->CreatedPath);
+        };
+        manager->AddFullPidl(crumb);
+        manager->ShowMenu(globalPos.x(), globalPos.y());
+    } else {
+        ContextPopup(globalPos == QPoint(-1, -1), true);
+    }
+    FWatchCanRefresh = true;
+}
+
+// ---------------------------------------------------------------- clipboard, properties, operations
+
+void TFrame2::tbClipCutFileClick()
+{
+    TOverrideCursor busy;
+    if (QMimeData *data = FControler->CutItemsToClipboard())
+        QApplication::clipboard()->setMimeData(data);
+}
+
+void TFrame2::tbClipCopyFileClick()
+{
+    TOverrideCursor busy;
+    if (QMimeData *data = FControler->CopyItemsToClipboard())
+        QApplication::clipboard()->setMimeData(data);
+}
+
+void TFrame2::tbClipPasteFileClick()
+{
+    FWatchCanRefresh = true; // also when the paste fails
+    {
+        TOverrideCursor busy;
+        FControler->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+    }
+    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    if (FControler->ModelInUse() == shell && shell->LastPasteOk && shell->LastPasteWasCut)
+        QApplication::clipboard()->clear(); // the cut files now live here
+    tbToolRefreshClick(true);
+}
+
+void TFrame2::ShowDirProperties() { FControler->ShowProperties(true); }
+void TFrame2::proprietesFocusedClick() { FControler->ShowProperties(false); }
+
+TFileOpCallbacks TFrame2::FileOpCallbacks()
+{
+    QPointer<TFrame2> self(this);
+    TFileOpCallbacks callbacks;
+    callbacks.OnCreated = [self](QObject *) {
+        if (self)
+            self->Notify(pcFileOperation, true);
+    };
+    callbacks.OnLaunched = [self](QObject *) {
+        if (self)
+            self->SaveCurrentSelection();
+    };
+    callbacks.OnDestroyed = [self](QObject *) {
+        if (!self)
+            return;
+        self->Notify(pcFileOperation, false);
+        self->FWatchCanRefresh = true;
+    };
+    return callbacks;
+}
+
+bool TFrame2::QueryFileOpOnSelection(TOperationBetweenFrames operation)
+{
+    HideInfoTip();
+    try {
+        return FControler->ModelInUse()->LaunchFileOperation(ItemIdList(), FileOpCallbacks(), operation, true, false, false);
+    } catch (const EZMAbstractError &) {
+        QApplication::beep(); // this location cannot do it
+        return false;
+    }
+}
+
+// ---------------------------------------------------------------- folder sizes
+
+void TFrame2::CalcDirSize(bool allFolders)
+{
+    if (FDirSizeBanner->isVisible())
+        return; // one computation at a time
+    const PFSItem focused = FocusedItem();
+    const int focusedIndex = FViews->FocusedItemIndex();
+    auto toggleFocused = [this, focused, focusedIndex] {
+        if (focused && !focused->IsUpDir) {
+            focused->Selected = !focused->Selected;
+            FViews->RepaintItem(focusedIndex);
+            SetAppHintToSelectionState();
+        }
+    };
+    if (ViewMode() != vmReport || (!allFolders && (!focused || !focused->IsFolder || focused->Selected))) {
+        toggleFocused();
+        return;
+    }
+    TBaseFrmLVModel *m = FControler->ModelInUse();
+    if (!m->CanCalcDirSize() || (!allFolders && (!focused || focused->IsUpDir)))
+        return;
+    FDirSizeBanner->adjustSize();
+    FDirSizeBanner->move(FViews->geometry().center() - FDirSizeBanner->rect().center());
+    FDirSizeBanner->show();
+    FDirSizeBanner->raise();
+    FDirSizeBanner->setFocus();
+    const int first = allFolders ? 0 : focusedIndex;
+    const int last = allFolders ? int(FControler->Count()) - 1 : focusedIndex;
+    for (int i = first; i <= last && FDirSizeBanner->isVisible(); ++i) {
+        const PFSItem it = FControler->GetItemFSItem(i);
+        if (it && it->IsFolder && it->IsFileSystem && !it->IsUpDir && !FControler->DirSize(i))
+            break;
+    }
+    if (!allFolders)
+        toggleFocused(); // a folder whose size is asked becomes selected
+    FDirSizeTimer.start();
+}
+
+void TFrame2::DirSizeProgress()
+{
+    // The sizes arrive from workers; the banner stays until the last one.
+    TIShellFolderList *shell = FControler ? FControler->ModelInUseForThisFS() : nullptr;
+    if (shell && FDirSizeBanner->isVisible() && shell->IsCalcDirSizeRunning())
+        return;
+    FDirSizeTimer.stop();
+    const bool done = FDirSizeBanner->isVisible();
+    FDirSizeBanner->hide();
+    if (!FControler)
+        return;
+    FViews->RepaintAll();
+    FocusList();
+    if (done && FControler->ColumnIsSize(FControler->SortColumn()))
+        SortList(FControler->SortColumn(), FControler->SortOrderAsc(), true);
+}
+
+void TFrame2::AbortDirSize()
+{
+    // The banner lost the focus: the computation stops.
+    if (!FDirSizeBanner->isVisible())
+        return;
+    FDirSizeBanner->hide();
+    if (FControler) {
+        FControler->AbortCalcDirSize();
+        if (TIShellFolderList *shell = FControler->ModelInUseForThisFS())
+            shell->AbortCalcDirSize();
+    }
+    DirSizeProgress();
+}
