@@ -20,6 +20,8 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uThreadManager.h"
+#include "Utils/uThreadRequests.h"
+#include "Utils/uThumbnails.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
@@ -31,6 +33,8 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFrame>
+#include <QHash>
+#include <QKeyEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -123,8 +127,10 @@ void TFrame2::LVInit(const QString &settingsFile)
     FInitialised = true;
     FSettingsFile = settingsFile.isEmpty() ? SettingsFilePath : settingsFile;
     SharedThreadManager()->RegisterControl(this, [this](TCommonThreadRequest *request) {
-        if (FControler)
-            FControler->WMCommonThreadCallback(request);
+        if (!FControler)
+            return;
+        FControler->WMCommonThreadCallback(request);
+        ThumbnailToInfoTip(request);
     });
     FControler = std::make_unique<TFrmLVControler>(FViews, this);
     FControler->SetImageSortAscIdx(TfrmLVSyncsManager::SortAscendingImage);
@@ -209,7 +215,7 @@ void TFrame2::LVClose()
 {
     if (!FInitialised || !FControler)
         return;
-    HideInfoTip();
+    delete FInfoTip.data(); // a top-level window of our own
     FListingTimer.stop();
     SharedThreadManager()->UnRegisterControl(this);
     if (FTabFolder) {
@@ -463,6 +469,44 @@ void TFrame2::FocusList()
 {
     if (QAbstractItemView *view = FViews->CurrentListView(); view && view->isEnabled())
         view->setFocus();
+}
+
+bool TFrame2::AppCommand(int command)
+{
+    switch (command) {
+    case 1: tbHistPrevClick(); return true;
+    case 2: tbHistNextClick(); return true;
+    case 3: tbToolRefreshClick(true); return true;
+    case 11: case 12: case 13: case 14: case 46: case 47:
+        emit AppCommandForMainWindow(command);
+        return false;
+    default:
+        return false;
+    }
+}
+
+void TFrame2::keyPressEvent(QKeyEvent *e)
+{
+    // The keyboard's browser and media keys arrive here when the list leaves them.
+    static const QHash<int, int> commands{{Qt::Key_Back, 1},           {Qt::Key_Forward, 2},
+                                          {Qt::Key_Refresh, 3},        {Qt::Key_MediaNext, 11},
+                                          {Qt::Key_MediaPrevious, 12}, {Qt::Key_MediaStop, 13},
+                                          {Qt::Key_MediaTogglePlayPause, 14}, {Qt::Key_MediaPlay, 46},
+                                          {Qt::Key_MediaPause, 47}};
+    const auto command = commands.constFind(e->key());
+    if (command != commands.cend() && AppCommand(*command))
+        e->accept();
+    else
+        QWidget::keyPressEvent(e);
+}
+
+void TFrame2::mouseReleaseEvent(QMouseEvent *e)
+{
+    const int command = e->button() == Qt::BackButton ? 1 : e->button() == Qt::ForwardButton ? 2 : 0;
+    if (command && AppCommand(command))
+        e->accept();
+    else
+        QWidget::mouseReleaseEvent(e);
 }
 
 void TFrame2::focusInEvent(QFocusEvent *e)
@@ -969,6 +1013,8 @@ void TFrame2::UpdateCrumbHint()
     SetAppHintToSelectionState();
 }
 
+TZMHintWindow *TFrame2::InfoTip() const { return FInfoTip.data(); }
+
 void TFrame2::HideInfoTip()
 {
     if (FInfoTip)
@@ -982,10 +1028,19 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
     if (FInfoTip && FInfoTip->isVisible() && FInfoTip->Tag == itemIndex)
         return;
     const TSelectionStats s = FControler->ReturnSelectionStats();
+    // The thumbnail joins the tip when the view does not show it already; one
+    // still to be made arrives later (ThumbnailToInfoTip).
+    QImage thumb;
+    const PFSItem item = FControler->GetItemFSItem(itemIndex);
+    if (ZMSettings::ThumbnailInInfotip && item && !FViews->IsViewModeWithThumbs()) {
+        if (!item->IsFolder && !(item->ThumbRqstFrmt && item->ThumbRqstFrmt->HasBitmap()))
+            FControler->GenerateThumbnails(itemIndex, false);
+        thumb = TipThumbnail(item);
+    }
     QString text = FControler->GetNodeHintText(itemIndex);
-    if (text.isEmpty() && s.NbShellItems > 0)
+    if (text.isEmpty() && thumb.isNull() && s.NbShellItems > 0)
         text = ZMText("ZMListNoInfoTip");
-    if (text.isEmpty()) {
+    if (text.isEmpty() && (thumb.isNull() || !item || item->IsFolder)) {
         HideInfoTip();
         return;
     }
@@ -1000,15 +1055,16 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
                                                      FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders),
                                                      QLocale().toString(s.SizeFiles + s.SizeFolders))
                                           : QString();
+    FInfoTip->UpdateBitmap(thumb);
     QRect r = FInfoTip->CalcHintRect(500, text);
     QPoint at;
-    const QRect item = FViews->GetDisplayRect(itemIndex);
-    if (!item.isValid())
+    const QRect itemRect = FViews->GetDisplayRect(itemIndex);
+    if (!itemRect.isValid())
         at = FViews->mapToGlobal(QPoint(0, 0));
     else if (atCursorPos)
         at = QCursor::pos() + QPoint(15, 15);
     else
-        at = FViews->ClientToScreen(item.bottomLeft());
+        at = FViews->ClientToScreen(itemRect.bottomLeft());
     r.moveTopLeft(at);
     const QRect frame(FViews->mapToGlobal(QPoint(0, 0)), FViews->size());
     if (r.right() > frame.right())
@@ -1016,6 +1072,25 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
     if (r.width() > frame.width())
         r.moveLeft(frame.left());
     FInfoTip->ActivateHint(r, text);
+}
+
+QImage TFrame2::TipThumbnail(const PFSItem &item) const
+{
+    if (!item || item->IsFolder || item->ThumbIsForViewOnly || !item->ThumbRqstFrmt)
+        return QImage();
+    return item->ThumbRqstFrmt->Bitmap;
+}
+
+void TFrame2::ThumbnailToInfoTip(const TCommonThreadRequest *request)
+{
+    if (!FInfoTip || !FInfoTip->isVisible() || request->ID != ZMRequestThumbnail || FViews->IsViewModeWithThumbs()
+        || !ZMSettings::ThumbnailInInfotip)
+        return;
+    const PFSItem item = FControler->GetItemFSItem(FInfoTip->Tag);
+    if (!item || request->Item != item)
+        return; // another item's thumbnail
+    if (const QImage thumb = TipThumbnail(item); !thumb.isNull())
+        FInfoTip->UpdateBitmap(thumb);
 }
 
 // ---------------------------------------------------------------- folder tabs

@@ -10,6 +10,7 @@
 #include "frmLV/uLVViewTypes.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 #include <QTimer>
@@ -24,6 +25,7 @@ class QLabel;
 class QMenu;
 class QTabBar;
 class QToolButton;
+class TCommonThreadRequest;
 class TDirectoryWatch;
 class TTabFolder;
 class TfrmLVSyncsManager;
@@ -122,8 +124,12 @@ public:
     void SetAppHintToSelectionState();
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
     void HideInfoTip();
+    TZMHintWindow *InfoTip() const;
     void EditCrumb();
     bool SearchMode() const { return FSearchMode; }
+    // Application commands (1 back, 2 forward, 3 refresh; media commands go to
+    // the main window): true when the pane handled it.
+    bool AppCommand(int command);
 
     // ---- context menus, clipboard, properties, folder sizes
     // The item menu (or the folder's own with forParentFolder) at the cursor,
@@ -176,9 +182,13 @@ signals:
     void QueryShellNew(int shellNewItemIndex);
     void QuerySearch(const QStringList &folderPaths);
     void SearchQueryOpenFolder(const ItemIdList &folderFullID, const ItemIdList &preselected);
+    // A media command for the main window's player.
+    void AppCommandForMainWindow(int command);
 
 protected:
     void focusInEvent(QFocusEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -189,6 +199,8 @@ private:
     void Notify(TPropertyChanged name, bool value);
     void WatchChanged();
     void UpdateCrumbHint();
+    QImage TipThumbnail(const PFSItem &item) const;
+    void ThumbnailToInfoTip(const TCommonThreadRequest *request);
     void BuildMenus();
     void BindHeaderMenu();
     QAction *MenuEntry(QMenu *menu, const QString &name) const;

@@ -13,6 +13,8 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
 #include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "UtilsUI/uZMHintWindow.h"
 #include "zmTestEnv.h"
 
 #include <QAbstractItemView>
@@ -166,6 +168,17 @@ TEST_F(Frame2Test, BrowsesIntoAndBackWithListHistoryAndUp)
     EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
     QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Backspace);
     EXPECT_EQ(Path(), NoSlash(Root));
+    // The keyboard's browser keys and the mouse's side buttons; media keys go to the main window.
+    QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Back);
+    EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
+    QTest::mouseClick(Pane->StatusBars(), Qt::ForwardButton);
+    EXPECT_EQ(Path(), NoSlash(Root));
+    QSignalSpy media(Pane, &TFrame2::AppCommandForMainWindow);
+    QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_MediaPlay);
+    ASSERT_EQ(media.count(), 1);
+    EXPECT_EQ(media.first().first().toInt(), 46);
+    EXPECT_FALSE(Pane->AppCommand(47));
+    EXPECT_TRUE(Pane->AppCommand(3));
     // Back and forward availability is reported after every folder change.
     bool sawBack = false;
     for (const auto &args : changed)
@@ -436,4 +449,48 @@ TEST_F(Frame2Test, TourAsANewUser)
     EXPECT_EQ(Pane->TabFolder()->Count(), 2);
     Pane->ChangePath(Root + QStringLiteral("beta"));
     Screenshot(QStringLiteral("pane-4-second-tab"));
+}
+
+TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
+{
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Root + QStringLiteral("picture.png")));
+    Pane->ChangePath(Root);
+    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("picture.png"));
+    const int text = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("a.txt"));
+    ASSERT_GE(image, 0);
+    auto tip = [&] { return Pane->InfoTip(); };
+    struct Case
+    {
+        const char *Name;
+        bool Setting;
+        TLVViewMode Mode;
+        int Index;
+        bool Picture;
+    };
+    const Case cases[] = {
+        {"details view", true, vmReport, image, true},
+        {"setting off", false, vmReport, image, false},
+        {"thumbnail view", true, vmThumbs, image, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZMSettings::ThumbnailInInfotip = c.Setting;
+        Pane->SetViewMode(c.Mode);
+        Pane->HideInfoTip();
+        Pane->DisplayItemInfoTip(c.Index, false);
+        ASSERT_TRUE(tip() && tip()->isVisible());
+        EXPECT_EQ(tip()->Tag, c.Index);
+        QTest::qWaitFor([&] { return tip()->PictureVisible(); }, c.Picture ? 3000 : 300);
+        EXPECT_EQ(tip()->PictureVisible(), c.Picture);
+    }
+    ZMSettings::ThumbnailInInfotip = true;
+    Pane->SetViewMode(vmReport);
+    // A plain text file has no picture; the tip shows its text alone.
+    Pane->HideInfoTip();
+    Pane->DisplayItemInfoTip(text, false);
+    ASSERT_TRUE(tip()->isVisible());
+    QTest::qWait(200);
+    EXPECT_FALSE(tip()->PictureVisible());
 }
