@@ -44,6 +44,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,6 +106,7 @@ void TFrame2::BuildWidgets()
     FWatch = new TDirectoryWatch(this);
     setFocusProxy(FViews);
     BuildMenus();
+    FStatusBars->ViewModeButton()->setMenu(FDisplayMenu);
 
     FDirSizeBanner = new QLabel(ZMText("ZMListCalcDirSizeBanner"), this);
     FDirSizeBanner->setObjectName(QStringLiteral("PanelInfoSizeDir"));
@@ -861,6 +863,10 @@ TLVViewMode TFrame2::ViewMode() const { return FViews->ViewMode(); }
 void TFrame2::SetViewMode(TLVViewMode mode)
 {
     FViews->SetViewMode(mode);
+    const QStyle::StandardPixmap icon = mode == vmList                       ? QStyle::SP_FileDialogListView
+                                        : mode == vmIcon || mode == vmThumbs ? QStyle::SP_FileDialogContentsView
+                                                                             : QStyle::SP_FileDialogDetailedView;
+    FStatusBars->ViewModeButton()->setIcon(style()->standardIcon(icon));
     Notify(pcViewStyleWithThumb, mode == vmReportLarge || mode == vmThumbs);
 }
 

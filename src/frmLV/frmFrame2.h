@@ -237,6 +237,7 @@ private:
     QMenu *FPopupCtxtNonFS = nullptr;
     QMenu *FNewMenu = nullptr;
     QMenu *FSortMenu = nullptr;
+    QMenu *FDisplayMenu = nullptr;
     QAction *FNewSeparator = nullptr;
     QLabel *FDirSizeBanner = nullptr;
     bool FContextMenuReturnsForParentFolder = false;

@@ -50,7 +50,12 @@ void TFrame2::BuildMenus()
     FPopupFolder = new QMenu(this);
     FPopupFolder->setObjectName(QStringLiteral("PopupFolder"));
     QMenu *display = FPopupFolder->addMenu(ZMText("ZMMenuDisplay"));
+    FDisplayMenu = display;
     display->menuAction()->setObjectName(QStringLiteral("Affichage1"));
+    connect(display, &QMenu::aboutToShow, this, [this, display] {
+        for (QAction *a : display->actions())
+            a->setChecked(a->data().toInt() == int(ViewMode()));
+    });
     auto *modes = new QActionGroup(display);
     const struct { const char *Name; const char *Caption; TLVViewMode Mode; } views[] = {
         {"Details", "ActReport", vmReport}, {"DetailLarge", "ActReportLarge", vmReportLarge},
@@ -156,9 +161,7 @@ void TFrame2::PopupFolderPopup()
         ->setEnabled(!FSearchMode && clip && !ReadFileMimeData(clip).Paths.isEmpty());
     for (const char *name : {"Rafraichir1", "proprits1"})
         MenuEntry(FPopupFolder, QString::fromLatin1(name))->setEnabled(!FSearchMode);
-    FPopupFolder->findChild<QMenu *>()->menuAction()->setEnabled(!FSearchMode);
-    for (QAction *a : FPopupFolder->findChild<QMenu *>()->actions())
-        a->setChecked(a->data().toInt() == int(ViewMode()));
+    FDisplayMenu->menuAction()->setEnabled(!FSearchMode);
 }
 
 void TFrame2::PopupCtxtNonFSPopup()

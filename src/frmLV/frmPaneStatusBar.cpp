@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 constexpr int DynamicSizeUnit = 5; // the size format that picks its unit
@@ -130,6 +131,14 @@ TPaneStatusBars::TPaneStatusBars(QWidget *parent) : QWidget(parent)
     QHBoxLayout *bar2 = makeBar();
     FLbl2 = makeLabel();
     bar2->addWidget(FLbl2, 1);
+    FViewMode = new QToolButton(this);
+    FViewMode->setObjectName(QStringLiteral("ViewModeSwitch"));
+    FViewMode->setAutoRaise(true);
+    FViewMode->setPopupMode(QToolButton::InstantPopup);
+    FViewMode->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    FViewMode->setToolTip(ZMText("ZMViewModeHint"));
+    FViewMode->setFixedHeight(FLbl2->sizeHint().height() + 2);
+    bar2->addWidget(FViewMode, 0);
 }
 
 void TPaneStatusBars::ShowDiskSpace(const QString &folder)

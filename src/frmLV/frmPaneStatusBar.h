@@ -7,6 +7,8 @@
 // Colour of the gauge for a used percentage: green when empty, red when full.
 QColor DiskGaugeColor(int percent);
 
+class QToolButton;
+
 class TDiskGauge : public QWidget
 {
     Q_OBJECT
@@ -61,6 +63,8 @@ public:
     TFitLabel *FolderStats() const { return FLbl0; }
     TFitLabel *DiskSpace() const { return FLbl1; }
     TFitLabel *SelectionStats() const { return FLbl2; }
+    // The view-mode switch at the end of the second bar; the pane gives it its menu.
+    QToolButton *ViewModeButton() const { return FViewMode; }
 
     // Free space of the volume of a folder; total 0 or unknown shows an empty
     // gauge. An empty folder (virtual locations) hides gauge and text.
@@ -69,4 +73,5 @@ public:
 private:
     TDiskGauge *FGauge;
     TFitLabel *FLbl0, *FLbl1, *FLbl2;
+    QToolButton *FViewMode;
 };

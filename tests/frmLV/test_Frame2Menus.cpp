@@ -7,6 +7,7 @@
 #include "frmLV/clsShellContextMenu.h"
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uFileOpLauncher.h"
 #include "frmLV/uFileClipboard.h"
 #include "platform/uPathBytes.h"
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -389,6 +391,13 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
         EXPECT_EQ(Pane->ViewMode(), v.Mode);
         EXPECT_TRUE(Notified.contains(qMakePair(int(pcViewStyleWithThumb), v.Thumbs)));
     }
+
+    // The status bar's switch offers the same choice.
+    QMenu *switchMenu = Pane->StatusBars()->ViewModeButton()->menu();
+    ASSERT_TRUE(switchMenu);
+    FindAction(switchMenu, QStringLiteral("List"))->trigger();
+    EXPECT_EQ(Pane->ViewMode(), vmList);
+    FindAction(switchMenu, QStringLiteral("Details"))->trigger();
 
     // A virtual folder offers no "New".
     Pane->ChangePath(2);
