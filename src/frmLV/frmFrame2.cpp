@@ -38,6 +38,8 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QSplitter>
 #include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
@@ -100,7 +102,20 @@ void TFrame2::BuildWidgets()
     column->addWidget(FCrumbBar);
     FViews = new TfrmLVSyncsManager(this);
     FViews->setObjectName(QStringLiteral("frmLVSyncsManager1"));
-    column->addWidget(FViews, 1);
+    // The FTP log sits above the list while an FTP location is shown.
+    auto *split = new QSplitter(Qt::Vertical, this);
+    split->setObjectName(QStringLiteral("SplitterFTP"));
+    split->setChildrenCollapsible(false);
+    FFTPLog = new QListWidget(split);
+    FFTPLog->setObjectName(QStringLiteral("spTBXlbFTPLog"));
+    FFTPLog->setUniformItemSizes(true);
+    FFTPLog->setFocusPolicy(Qt::NoFocus);
+    FFTPLog->hide();
+    split->addWidget(FFTPLog);
+    split->addWidget(FViews);
+    split->setStretchFactor(1, 1);
+    split->setSizes({90, 400});
+    column->addWidget(split, 1);
     FStatusBars = new TPaneStatusBars(this);
     column->addWidget(FStatusBars);
     FWatch = new TDirectoryWatch(this);
@@ -122,7 +137,7 @@ void TFrame2::BuildWidgets()
     connect(&FDirSizeTimer, &QTimer::timeout, this, &TFrame2::DirSizeProgress);
 }
 
-void TFrame2::LVInit(const QString &settingsFile)
+void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
 {
     if (FInitialised)
         return;
@@ -134,7 +149,7 @@ void TFrame2::LVInit(const QString &settingsFile)
         FControler->WMCommonThreadCallback(request);
         ThumbnailToInfoTip(request);
     });
-    FControler = std::make_unique<TFrmLVControler>(FViews, this);
+    FControler = std::make_unique<TFrmLVControler>(FViews, this, std::move(makers));
     FControler->SetImageSortAscIdx(TfrmLVSyncsManager::SortAscendingImage);
     FControler->SetImageSortDescIdx(TfrmLVSyncsManager::SortDescendingImage);
     FControler->SetShowHiddenAndSystem(FShowSystemAndHidden);
@@ -637,10 +652,39 @@ qint64 TFrame2::ReturnLastModificationDate(const QString &path)
     return qint64(data.ftLastWriteTime);
 }
 
+QColor FTPLogLineColor(const QString &line)
+{
+    if (!line.startsWith(u'<'))
+        return QColor();
+    const qsizetype colon = line.indexOf(QLatin1String(" : "));
+    const QChar code = colon >= 0 && colon + 3 < line.size() ? line.at(colon + 3) : QChar();
+    return code == u'4' || code == u'5' ? QColor(Qt::red) : QColor(Qt::darkGreen);
+}
+
+void TFrame2::UpdateFTPLog()
+{
+    TNonFSFolderModel *ftp = FControler->ModelInUseForNonWinFSFTP();
+    const bool shown = ftp && FControler->ModelInUse() == ftp;
+    FFTPLog->setVisible(shown);
+    if (!shown)
+        return;
+    QStringList &log = FControler->FTPLog;
+    if (log.size() > 200)
+        log.erase(log.begin(), log.end() - 200);
+    FFTPLog->clear();
+    for (const QString &line : std::as_const(log)) {
+        auto *item = new QListWidgetItem(line, FFTPLog);
+        if (const QColor color = FTPLogLineColor(line); color.isValid())
+            item->setForeground(color);
+    }
+    FFTPLog->setCurrentRow(FFTPLog->count() - 1);
+}
+
 void TFrame2::UpdateAfterPathChange()
 {
     if (!FControler)
         return;
+    UpdateFTPLog();
     TFrmLVControler *c = FControler.get();
     if (FViews->FocusedItemIndex() < 0 && c->Count() > 0) {
         FIgnoreKeyboardPressWhenFocusChanges = true;

@@ -22,6 +22,7 @@
 
 class QAction;
 class QLabel;
+class QListWidget;
 class QMenu;
 class QTabBar;
 class QToolButton;
@@ -59,6 +60,10 @@ public:
     TOverrideCursor &operator=(const TOverrideCursor &) = delete;
 };
 
+// Colour of a line of the FTP log: server replies green, error replies (4xx,
+// 5xx) red; commands and other lines have none (the normal text colour).
+QColor FTPLogLineColor(const QString &line);
+
 class TFrame2 : public QWidget
 {
     Q_OBJECT
@@ -68,7 +73,9 @@ public:
 
     // Second-stage initialisation, once the owner has set the object name
     // ("Frame21" / "Frame22": the tab section) and connected its signals.
-    void LVInit(const QString &settingsFile = QString());
+    // makers: how the controller makes archive, FTP and search models (the
+    // layers above provide them; without one that kind is not offered).
+    void LVInit(const QString &settingsFile = QString(), TFrmLVModelMakers makers = {});
     void LVClose();
 
     // ---- navigation
@@ -103,6 +110,7 @@ public:
     TTabFolder *TabFolder() const { return FTabFolder.get(); }
     QTabBar *TabBar() const { return FTabBar; }
     TPaneStatusBars *StatusBars() const { return FStatusBars; }
+    QListWidget *FTPLogList() const { return FFTPLog; }
     THistorique &History() { return FHistory; }
     bool IsRefreshing() const { return FIsRefreshing; }
     bool ChangeInFolder() const { return FChangeInFolder; }
@@ -211,6 +219,7 @@ private:
     void BrowseOnIdle();
     TFileOpCallbacks FileOpCallbacks();
     void DirSizeProgress();
+    void UpdateFTPLog();
     void AbortDirSize();
     void BeginRenameLater(const ItemIdList &id);
     void FocusList();
@@ -240,6 +249,7 @@ private:
     QMenu *FDisplayMenu = nullptr;
     QAction *FNewSeparator = nullptr;
     QLabel *FDirSizeBanner = nullptr;
+    QListWidget *FFTPLog = nullptr;
     bool FContextMenuReturnsForParentFolder = false;
     bool FSearchMode = false;
     ItemIdList FPIDLToBrowseOnIdle;

@@ -15,15 +15,18 @@
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "zmTestEnv.h"
+#include "zmFakeModel.h"
 #include "zmTestPane.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QMimeData>
 #include <QLineEdit>
@@ -104,9 +107,9 @@ void WaitForEditor(TfrmLVSyncsManager *views)
 // A pane in a window, as the program shows it, on a folder.
 struct TPaneWindow
 {
-    explicit TPaneWindow(const QString &folder, QSize size)
+    TPaneWindow(const QString &folder, QSize size, TFrmLVModelMakers makers = {})
     {
-        Pane = ZMTest::NewTestPane().release();
+        Pane = ZMTest::NewTestPane(std::move(makers)).release();
         Window.setCentralWidget(Pane);
         Pane->ChangePath(folder);
         Window.resize(size);
@@ -455,4 +458,63 @@ TEST_F(Frame2MenuTest, FolderSizeOfTheFocusedFolderAndSpaceOnAFile)
     Pane->CalcDirSize(false);
     EXPECT_FALSE(Pane->DirSizeBanner()->isVisible());
     EXPECT_FALSE(Pane->FocusedItem()->Selected);
+}
+
+TEST(Frame2FTPLog, RepliesAreColouredByTheirCode)
+{
+    const struct { const char *Line; QColor Color; } cases[] = {
+        {"< 12:00:01 : 230 Logged in", Qt::darkGreen},
+        {"< 12:00:02 : 550 No such file", Qt::red},
+        {"< 12:00:03 : 421 Timeout", Qt::red},
+        {"> 12:00:04 : RETR a.txt", QColor()},
+        {"<no separator", Qt::darkGreen},
+        {"", QColor()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FTPLogLineColor(QString::fromLatin1(c.Line)), c.Color) << c.Line;
+}
+
+TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("ftplog"));
+    ZMTest::WriteFile(root + "pack.zip", "PK");
+    ZMFakeModel::TFakeNonFSModel *ftp = nullptr;
+    TFrmLVModelMakers makers;
+    makers.NewFTPModel = [&] {
+        auto m = std::make_unique<ZMFakeModel::TFakeNonFSModel>(QStringLiteral("ftp"));
+        ftp = m.get();
+        return std::unique_ptr<TNonFSFolderModel>(std::move(m));
+    };
+    makers.NewArchiveModel = [] { return std::make_unique<ZMFakeModel::TFakeNonFSModel>(QStringLiteral("archive")); };
+    TPaneWindow window(root, QSize(700, 400), makers);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
+    QListWidget *log = window.Pane->FTPLogList();
+    EXPECT_FALSE(log->isVisible());
+    window.Pane->ChangePath(QStringLiteral("ftp://bob:secret@example.org/pub"));
+    ASSERT_TRUE(ftp);
+    ASSERT_EQ(window.Pane->Controler()->ModelInUse(), ftp);
+    EXPECT_TRUE(log->isVisible());
+    ASSERT_EQ(log->count(), 1);
+    EXPECT_EQ(log->item(0)->text(), QStringLiteral("USER bob"));
+    for (int i = 0; i < 250; ++i)
+        window.Pane->Controler()->FTPLog << QStringLiteral("< 10:00:00 : 200 line %1").arg(i);
+    window.Pane->UpdateAfterPathChange();
+    EXPECT_EQ(log->count(), 200);
+    EXPECT_EQ(log->currentRow(), 199); // the newest line
+    EXPECT_EQ(log->item(199)->foreground().color(), QColor(Qt::darkGreen));
+    window.Pane->ChangePath(root);
+    EXPECT_FALSE(log->isVisible());
+
+    // Items of a model without a shell menu get the pane's own menu; read-only ones no rename.
+    window.Pane->ChangePath(root + "pack.zip");
+    ASSERT_NE(window.Pane->Controler()->ModelInUse(), window.Pane->Controler()->ModelInUseForThisFS());
+    QApplication::clipboard()->clear();
+    window.Pane->ContextPopup(true, false);
+    QMenu *menu = window.Pane->PopupCtxtNonFS();
+    EXPECT_TRUE(menu->isVisible());
+    EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSRename"))->isEnabled());
+    EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSDelete"))->isEnabled());
+    EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSPasteFromClipBoard"))->isVisible());
+    EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSGoToParent"))->isVisible()); // search panes only
+    menu->close();
 }

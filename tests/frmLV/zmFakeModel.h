@@ -2,6 +2,10 @@
 // A list model over hand-made items and a view that records what the model
 // asks of it: enough to drive the common model without any widget.
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/uNonFSModelIntf.h"
+#include "platform/ShellFolder.h"
+
+#include <QFile>
 
 #include <QList>
 
@@ -144,6 +148,51 @@ struct TFakePane
         Model.PathIsVirtualFolder = false;
     }
     void Sync() { View.Count = Model.Count(); }
+};
+
+// An archive or FTP model over nothing: records what it is asked.
+class TFakeNonFSModel : public TNonFSFolderModel
+{
+public:
+    explicit TFakeNonFSModel(QString kind) : Kind(std::move(kind)) {}
+    QString Kind;
+    QString Source;       // archive path or connection name
+    QStringList Visited;  // inner paths shown
+    TFTPSettings Settings;
+    bool ConnectOk = true;
+    int ReReads = 0;
+
+    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) override
+    {
+        const QString path = PathOfAbsoluteList(file);
+        if (!path.endsWith(QLatin1String(".zip")) && !force)
+            return false;
+        Source = path;
+        return path.endsWith(QLatin1String(".zip"));
+    }
+    QString CurrentNonWinFSName() const override { return Source; }
+    bool SetPathFTP(const TFTPSettings &s, QStringList *log) override
+    {
+        Settings = s;
+        log->append(QStringLiteral("USER ") + s.UserName);
+        Source = QStringLiteral("ftp://%1@%2:%3/").arg(s.UserName, s.TargetHost, s.TargetPort);
+        return ConnectOk;
+    }
+    bool SetPath(const QString &path, bool) override
+    {
+        Visited << path;
+        return true;
+    }
+    bool SetPath(const ItemIdList &, const ItemIdList &, int) override
+    {
+        Visited << QStringLiteral("<root>");
+        return true;
+    }
+    void ReReadSource() override { ++ReReads; }
+    void Back() override { Visited << QStringLiteral("<back>"); }
+    bool IsThisPathRelative(QString &, bool) override { return false; }
+    bool IsThisPathAbsolute(QString &, bool) override { return false; }
+    bool IsPathStillAvailable() override { return QFile::exists(Source); }
 };
 
 } // namespace ZMFakeModel

@@ -9,12 +9,12 @@
 
 namespace ZMTest {
 
-inline std::unique_ptr<TFrame2> NewTestPane()
+inline std::unique_ptr<TFrame2> NewTestPane(TFrmLVModelMakers makers = {})
 {
     InitSpecialFolderPIDLs();
     auto pane = std::make_unique<TFrame2>();
     pane->setObjectName(QStringLiteral("Frame21"));
-    pane->LVInit(NewTempFolder(QStringLiteral("pane-ini")) + QStringLiteral("Zelmarosh.ini"));
+    pane->LVInit(NewTempFolder(QStringLiteral("pane-ini")) + QStringLiteral("Zelmarosh.ini"), std::move(makers));
     return pane;
 }
 
