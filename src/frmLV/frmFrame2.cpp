@@ -16,6 +16,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uColorWord.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
@@ -342,6 +343,9 @@ void TFrame2::BindViewEvents()
             DisplayItemInfoTip(i, true);
     };
     v->OnLVExit = [this](QObject *) { HideInfoTip(); };
+    v->OnQueryAfterNodePaint = [this](int i, QPainter *p, const QRect &cell, int column) {
+        PaintOnlineStatus(i, p, cell, column);
+    };
     v->OnLVEnter = [this](QObject *) {
         FCrumbBar->SetActive(true);
         if (!ReturnIsPathVirtual() && !FPath.isEmpty() && FPath.startsWith(u'/') && !QFileInfo(FPath).isDir()) {
@@ -650,6 +654,69 @@ qint64 TFrame2::ReturnLastModificationDate(const QString &path)
     if (!GetFindData(path, data) || !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return -1;
     return qint64(data.ftLastWriteTime);
+}
+
+int OnlineStatusIconIndex(quint8 status)
+{
+    switch (status & 0x7F) {
+    case ossiAvailOnline: return 1;
+    case ossiAvailOnDevice: return 0;
+    case ossiAvailOnDeviceAlways: return 3;
+    case ossiSyncPendingUpload:
+    case ossiSyncPeindingDownload:
+    case ossiSyncing:
+    case ossiSynPending: return 4;
+    case ossiError: return 2;
+    case ossiWarning: return 5;
+    default: return -1;
+    }
+}
+
+QColor OnlineStatusIconColor(int index)
+{
+    static const QColor colors[] = {QColor(0x2e, 0x9d, 0x3f), QColor(0x2a, 0x7f, 0xd4), QColor(0xd4, 0x2a, 0x2a),
+                                    QColor(0x1e, 0x7a, 0x2c), QColor(0x2a, 0x7f, 0xd4), QColor(0xe0, 0x9a, 0x10)};
+    return index >= 0 && index < int(std::size(colors)) ? colors[index] : QColor();
+}
+
+void DrawOnlineStatusIcon(QPainter &painter, const QRect &rect, int index)
+{
+    const QColor color = OnlineStatusIconColor(index);
+    if (!color.isValid())
+        return;
+    // On the device: a ring; online only and syncing: an open disc; pinned,
+    // error and warning: a full disc.
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect).adjusted(1, 1, -1, -1);
+    const bool full = index == 2 || index == 3 || index == 5;
+    painter.setPen(QPen(color, qMax(1.5, r.width() / 6)));
+    painter.setBrush(full ? QBrush(color) : index == 0 ? QBrush(Qt::NoBrush) : QBrush(color.lighter(170)));
+    painter.drawEllipse(r);
+    painter.restore();
+}
+
+void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column)
+{
+    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    if (FControler->ModelInUse() != shell || !shell->OnlineStorageFolder)
+        return;
+    const TLVViewMode mode = ViewMode();
+    if ((mode == vmReport && column != 1) || (mode == vmReportLarge && column != 0))
+        return;
+    const PFSItem item = FControler->GetItemFSItem(index);
+    if (item && item->OnlineStorageStatus == OnlineStatusNotAsked && !item->OnlineStatusIsExtracting) {
+        shell->CreateRightIcone(index); // the state is asked once the item shows; it repaints when known
+        return;
+    }
+    const int icon = item ? OnlineStatusIconIndex(item->OnlineStorageStatus) : -1;
+    if (icon < 0)
+        return;
+    const int size = logicalDpiX() * 12 / 96;
+    const int margin = logicalDpiX() * 2 / 96;
+    const QRect at = mode == vmReport ? QRect(cell.center() - QPoint(size / 2, size / 2), QSize(size, size))
+                                      : QRect(cell.topLeft() + QPoint(margin, margin), QSize(size, size));
+    DrawOnlineStatusIcon(*painter, at, icon);
 }
 
 QColor FTPLogLineColor(const QString &line)

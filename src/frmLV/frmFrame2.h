@@ -24,6 +24,7 @@ class QAction;
 class QLabel;
 class QListWidget;
 class QMenu;
+class QPainter;
 class QTabBar;
 class QToolButton;
 class TCommonThreadRequest;
@@ -63,6 +64,13 @@ public:
 // Colour of a line of the FTP log: server replies green, error replies (4xx,
 // 5xx) red; commands and other lines have none (the normal text colour).
 QColor FTPLogLineColor(const QString &line);
+
+// Cloud state of an item (its OnlineStorageStatus, top bit ignored) as the
+// index of its status icon; -1 for none.
+int OnlineStatusIconIndex(quint8 status);
+// Draws status icon index in rect (a coloured mark of our own per index).
+void DrawOnlineStatusIcon(QPainter &painter, const QRect &rect, int index);
+QColor OnlineStatusIconColor(int index);
 
 class TFrame2 : public QWidget
 {
@@ -220,6 +228,7 @@ private:
     TFileOpCallbacks FileOpCallbacks();
     void DirSizeProgress();
     void UpdateFTPLog();
+    void PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column);
     void AbortDirSize();
     void BeginRenameLater(const ItemIdList &id);
     void FocusList();

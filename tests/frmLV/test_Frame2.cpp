@@ -12,6 +12,7 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "UtilsUI/uZMHintWindow.h"
@@ -493,4 +494,54 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     ASSERT_TRUE(tip()->isVisible());
     QTest::qWait(200);
     EXPECT_FALSE(tip()->PictureVisible());
+}
+
+TEST(PaneCloudIcons, StatusToIcon)
+{
+    const struct { quint8 Status; int Icon; } cases[] = {
+        {ossiAvailOnline, 1}, {ossiAvailOnDevice, 0}, {ossiAvailOnDeviceAlways, 3}, {ossiSyncPendingUpload, 4},
+        {ossiSyncPeindingDownload, 4}, {ossiSyncing, 4}, {ossiSynPending, 4}, {ossiError, 2}, {ossiWarning, 5},
+        {ossiNothing, -1}, {ossiExcluded, -1}, {quint8(0x80 | ossiError), 2}, {OnlineStatusNotAsked, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(OnlineStatusIconIndex(c.Status), c.Icon) << int(c.Status);
+}
+
+TEST_F(Frame2Test, CloudIconsInASyncRootFolder)
+{
+    ZMTest::WriteFile(Root + QStringLiteral("here.txt"), "on the device");
+    QFile sparse(Root + QStringLiteral("online.bin"));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(8192)); // blocks online only
+    sparse.close();
+    const QString before = ZMSettings::CloudSyncRoots;
+    ZMSettings::CloudSyncRoots = NoSlash(Root);
+    StartSyncRootsWatch(Settings);
+    Pane->ChangePath(Root);
+    TBaseFrmLVModel *m = Pane->Controler()->ModelInUse();
+    const int online = m->FindLVIndexByFileName(QStringLiteral("online.bin"));
+    const int here = m->FindLVIndexByFileName(QStringLiteral("here.txt"));
+    ASSERT_GE(online, 0);
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    auto asked = [&](int i) { return Pane->Controler()->GetItemFSItem(i)->OnlineStorageStatus != OnlineStatusNotAsked; };
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        view->viewport()->update();
+        return asked(online) && asked(here);
+    }, 5000));
+    EXPECT_EQ(OnlineStatusIconIndex(Pane->Controler()->GetItemFSItem(online)->OnlineStorageStatus), 1);
+    EXPECT_EQ(OnlineStatusIconIndex(Pane->Controler()->GetItemFSItem(here)->OnlineStorageStatus), 0);
+    // Drawn in the details view's second column, centred.
+    const QImage shot = view->viewport()->grab().toImage();
+    auto centreOf = [&](int row) { return view->visualRect(view->model()->index(row, 1)).center(); };
+    auto near = [](const QColor &a, const QColor &b) { // antialiasing and rounding allowed
+        return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) < 40;
+    };
+    EXPECT_TRUE(near(shot.pixelColor(centreOf(online)), OnlineStatusIconColor(1).lighter(170)));
+    EXPECT_FALSE(near(shot.pixelColor(centreOf(here)), OnlineStatusIconColor(0))); // a ring: its middle is open
+    bool ring = false;
+    for (int dx = -8; dx <= 8 && !ring; ++dx)
+        ring = near(shot.pixelColor(centreOf(here) + QPoint(dx, 0)), OnlineStatusIconColor(0));
+    EXPECT_TRUE(ring);
+    StopSyncRootsWatch();
+    ZMSettings::CloudSyncRoots = before;
+    LoadSyncRoots();
 }
