@@ -6,6 +6,7 @@
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/uDragHoverOpen.h"
 #include "frmLV/uLVDragDrop.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
@@ -284,6 +285,38 @@ void TFrame2::BindModelCallbacks()
     };
     auto *dragDrop = new TLVDragDrop(FViews, m, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
+    WatchDragHover();
+}
+
+void TFrame2::WatchDragHover()
+{
+    // A drag resting on a folder of the list opens it; on a folder tab, activates it.
+    FDragHover = new TDragHoverOpener(this);
+    for (QAbstractItemView *view : FViews->findChildren<QAbstractItemView *>())
+        FDragHover->Watch(
+            view->viewport(),
+            [this](const QPoint &at) {
+                const int i = FViews->GetItemAt(at);
+                const PFSItem it = FControler ? FControler->GetItemFSItem(i) : nullptr;
+                return it && it->IsFolder && !it->IsUpDir ? i : -1;
+            },
+            [this](int i) {
+                if (!FControler || !FControler->ItemExist(i))
+                    return;
+                FControler->SetFocusedItem(i);
+                ExecuteFocusedItem();
+            });
+    FDragHover->Watch(
+        FTabBar,
+        [this](const QPoint &at) {
+            const int tab = FTabBar->tabAt(at);
+            return tab != FTabBar->currentIndex() ? tab : -1;
+        },
+        [this](int tab) {
+            if (tab < FTabBar->count())
+                FTabBar->setCurrentIndex(tab);
+        },
+        !FTabBar->acceptDrops());
 }
 
 void TFrame2::BindViewEvents()

@@ -29,6 +29,7 @@ class QTabBar;
 class QToolButton;
 class TCommonThreadRequest;
 class TDirectoryWatch;
+class TDragHoverOpener;
 class TTabFolder;
 class TfrmLVSyncsManager;
 class TPaneStatusBars;
@@ -119,6 +120,7 @@ public:
     QTabBar *TabBar() const { return FTabBar; }
     TPaneStatusBars *StatusBars() const { return FStatusBars; }
     QListWidget *FTPLogList() const { return FFTPLog; }
+    TDragHoverOpener *DragHoverOpener() const { return FDragHover; }
     THistorique &History() { return FHistory; }
     bool IsRefreshing() const { return FIsRefreshing; }
     bool ChangeInFolder() const { return FChangeInFolder; }
@@ -228,6 +230,7 @@ private:
     TFileOpCallbacks FileOpCallbacks();
     void DirSizeProgress();
     void UpdateFTPLog();
+    void WatchDragHover();
     void PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column);
     void AbortDirSize();
     void BeginRenameLater(const ItemIdList &id);
@@ -259,6 +262,7 @@ private:
     QAction *FNewSeparator = nullptr;
     QLabel *FDirSizeBanner = nullptr;
     QListWidget *FFTPLog = nullptr;
+    TDragHoverOpener *FDragHover = nullptr;
     bool FContextMenuReturnsForParentFolder = false;
     bool FSearchMode = false;
     ItemIdList FPIDLToBrowseOnIdle;

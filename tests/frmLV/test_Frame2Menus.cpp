@@ -17,6 +17,7 @@
 #include "zmTestEnv.h"
 #include "zmFakeModel.h"
 #include "zmTestPane.h"
+#include "frmLV/uDragHoverOpen.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -33,6 +34,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -517,4 +519,43 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSPasteFromClipBoard"))->isVisible());
     EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSGoToParent"))->isVisible()); // search panes only
     menu->close();
+}
+
+TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)
+{
+    Pane->DragHoverOpener()->DelayMs = 80;
+    QWidget *viewport = Pane->Views()->CurrentListView()->viewport();
+    std::unique_ptr<QMimeData> data(MakeFileMimeData({ZMPathToBytes(Root + "a.txt")}, false));
+    auto enter = [&](QWidget *widget, const QPoint &at) {
+        QDragEnterEvent event(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &event);
+        return event.isAccepted();
+    };
+    auto hover = [&](QWidget *widget, const QPoint &at) {
+        QDragMoveEvent move(at, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(widget, &move);
+        return move.isAccepted();
+    };
+    auto rowCentre = [&](const QString &name) {
+        return Pane->Views()->GetDisplayRect(Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name)).center();
+    };
+    // Passing over a folder, then leaving it for a file: nothing opens.
+    ASSERT_TRUE(enter(viewport, rowCentre("alpha")));
+    hover(viewport, rowCentre("alpha"));
+    hover(viewport, rowCentre("a.txt"));
+    QTest::qWait(200);
+    EXPECT_EQ(Path(), Root);
+    // Resting on it opens it.
+    hover(viewport, rowCentre("alpha"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Path() == Root + "alpha/"; }, 2000));
+
+    // On a folder tab: that tab becomes the active one.
+    Pane->NewPageClick();
+    ASSERT_EQ(Pane->TabBar()->count(), 2);
+    Pane->ChangePath(Root);
+    const int other = Pane->TabBar()->currentIndex() == 0 ? 1 : 0;
+    ASSERT_TRUE(enter(Pane->TabBar(), Pane->TabBar()->tabRect(other).center()));
+    EXPECT_FALSE(hover(Pane->TabBar(), Pane->TabBar()->tabRect(other).center())); // nothing is dropped on a tab
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->TabBar()->currentIndex() == other; }, 2000));
+    EXPECT_EQ(Path(), Root + "alpha/");
 }
