@@ -368,7 +368,8 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     for (const char *base : ViewActionBases)
         for (const QChar side : {u'L', u'R'})
             if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
-                connect(view, &QAction::toggled, this, [this](bool on) { if (on) BindRibbonToFocusedPane(); });
+                for (auto signal : {&QAction::toggled, &QAction::triggered})
+                    connect(view, signal, this, [this, view] { if (view->isChecked()) BindRibbonToFocusedPane(); });
     // The window names its focused pane once it is built.
     QTimer::singleShot(0, this, [this] { BindRibbonToFocusedPane(); });
 
@@ -839,7 +840,12 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
     const QScreen *screen = FWindow->screen() ? FWindow->screen() : QGuiApplication::primaryScreen();
     const int maxWidth = screen ? screen->geometry().width() / 3 : 400;
     const QFontMetrics metrics(menu->font());
-    const QString current = pane->ReturnPath();
+    const auto bare = [](QString path) {
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    };
+    const QString current = bare(pane->ReturnPath());
     QPointer<TFrame2> target = pane;
     for (const QString &entry : std::as_const(entries)) {
         const int mark = entry.lastIndexOf(u'%');
@@ -858,7 +864,7 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
         item->setData(tag);
         if (history) {
             item->setCheckable(true);
-            item->setChecked(path.compare(current, Qt::CaseInsensitive) == 0);
+            item->setChecked(bare(path).compare(current, Qt::CaseInsensitive) == 0);
             connect(item, &QAction::triggered, this, [target, path] { if (target) target->ChangePath(path); });
         } else {
             connect(item, &QAction::triggered, this, [target, entry] { if (target) target->PrevClick(entry); });

@@ -45,7 +45,8 @@ public:
                                    bool srcIsParentFolder) = 0;
     virtual bool UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie) = 0;
     // The same for given files; a pane showing an archive or FTP location
-    // adds them to its own location.
+    // hands them to its own model (into its location, or a new archive
+    // elsewhere).
     virtual bool DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
                                 bool partOfSerie) = 0;
     virtual bool UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
