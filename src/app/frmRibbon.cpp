@@ -68,12 +68,12 @@ const struct
     {"actTCFToggleLock", "changes-prevent"}, {"actTCFAllUnlocked", "changes-allow"},
     {"ActSelAllItems", "edit-select-all"},  {"ActSelOnlyFiles", "text-x-generic"},
     {"ActDeselAll", "edit-clear"},          {"ActInvertSel", "object-flip-vertical"},
-    {"ActRestoreSelection", "edit-undo"},   {"ActShowHideHiddenItems", "view-reveal"},
+    {"ActRestoreSelection", "edit-undo"},   {"ActShowHideHiddenItems", "system-search"},
     {"ActSortFolder", "folder"},            {"ActSortWithLogicalOrder", "view-sort-ascending"},
-    {"ActLeftIsRight", "view-dual"},        {"ActInvertLists", "object-flip-horizontal"},
-    {"ActShowHideCentreBar", "view-sidebar"}, {"ActCmdLine", "utilities-terminal"},
+    {"ActLeftIsRight", "format-justify-fill"},        {"ActInvertLists", "object-flip-horizontal"},
+    {"ActShowHideCentreBar", "format-justify-center"}, {"ActCmdLine", "utilities-terminal"},
     {"actNewInstance", "window-new"},       {"ActRefreshBoth", "view-refresh"},
-    {"ActSendToTray", "go-bottom"},         {"ActCloseToTray", "window-minimize"},
+    {"ActSendToTray", "go-bottom"},         {"ActCloseToTray", "window-close"},
     {"ActExitZM", "application-exit"},      {"ActBackward", "go-previous"},
     {"ActForward", "go-next"},              {"ActGoUpDir", "go-up"},
     {"ActGotoRoot", "go-top"},              {"ActRefresh", "view-refresh"},
@@ -394,7 +394,7 @@ QToolButton *TfrmRibbonMenus::MakeButton(QWidget *parent, const QString &actionN
     button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     button->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
     if (!large)
-        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     return button;
 }
 
@@ -554,7 +554,7 @@ void TfrmRibbonMenus::BuildRibbon()
     splitter->addSeparator();
     for (int percent = 20; percent <= 80; percent += 10)
         splitter->addAction(FWindow->Action(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent)));
-    AddMenuButton(view, QStringLiteral("MenuSplitter"), "view-dual", splitter);
+    AddMenuButton(view, QStringLiteral("MenuSplitter"), "preferences-system-windows", splitter);
     AddColumn(view, {"ActShowHideCentreBar"});
 
     QToolBar *tools = FRibbon->TabToolBar(5);

@@ -3,6 +3,7 @@
 #include "Utils/libFileUtils.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
@@ -72,8 +73,23 @@ bool TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
     if ((operation == opKill || operation == opRecycle) && InNonFSModel() && ConfirmDeletion
         && !ConfirmDeletion(ZMText("ZMListConfirmDeletion")))
         return false;
-    return FControler->ModelInUse()->LaunchFileOperation(target, {}, operation, backGround, partOfSerie,
-                                                         srcIsParentFolder);
+    // A command between folders is confirmed in the operation dialog, also
+    // when it is to run in the background (the engine's own launcher starts
+    // background requests, drops and pastes, without it).
+    TBaseFrmLVModel *model = FControler->ModelInUse();
+    if (!partOfSerie && !InNonFSModel()
+        && (operation == opCopy || operation == opMoveRename || operation == opLink)) {
+        TFileOpLaunch launch;
+        launch.Target = target;
+        launch.Items = SelectedItems(srcIsParentFolder);
+        launch.OperationType = operation;
+        launch.Shift = QGuiApplication::queryKeyboardModifiers();
+        launch.BackGround = backGround;
+        launch.CurrentDirectory = model->PathIsVirtualFolder ? QString() : model->Path;
+        if (!launch.Items.isEmpty() && LaunchFileOperationDialog(launch))
+            return true;
+    }
+    return model->LaunchFileOperation(target, {}, operation, backGround, partOfSerie, srcIsParentFolder);
 }
 
 bool TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items,

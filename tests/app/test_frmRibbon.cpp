@@ -11,7 +11,9 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
+#include "fileops/frmFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
 
@@ -22,6 +24,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
@@ -191,6 +194,45 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
         EXPECT_EQ(Slashed(side.Pane->ReturnPath()), expected);
         EXPECT_EQ(side.Other->ReturnPath(), otherPath);
     }
+}
+
+// "Copy to" and "Move to" from the ribbon open the operation dialog on the
+// focused pane's selection with the other pane's folder as target; confirmed,
+// the file lands there.
+TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
+{
+    ZMTest::WriteFile(Left + "move.txt", "move");
+    InstallFileOperationDialog();
+    Open();
+    TFrame2 *left = Window->Frame21();
+    left->tbToolRefreshClick(true);
+    QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->SetFocusedByFileName("move.txt"); }, 5000);
+    Focus(left);
+    const struct
+    {
+        const char *Button;
+        const char *File;
+        const char *Content;
+        bool SourceStays;
+    } steps[] = {{"ribActCopyToOtherList", "file.txt", "left", true},
+                 {"ribActMoveToOtherList", "move.txt", "move", false}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Button);
+        for (PFSItem item : left->Controler()->ModelInUse()->Items())
+            item->Selected = item->DisplayName == QLatin1String(step.File);
+        Button(step.Button)->click();
+        TformFileOp *dialog = nullptr;
+        QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(Slashed(PathOfAbsoluteList(dialog->PIDLTarget)), Right);
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Right + step.File); }, 8000));
+        EXPECT_EQ(ZMTest::ReadFile(Right + step.File), QByteArray(step.Content));
+        QTest::qWaitFor([&] { return QFile::exists(Left + step.File) == step.SourceStays; }, 5000);
+        EXPECT_EQ(QFile::exists(Left + step.File), step.SourceStays);
+        delete dialog;
+    }
+    SetFileOperationLauncher({});
 }
 
 TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
