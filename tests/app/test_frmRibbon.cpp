@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTest>
@@ -221,16 +222,17 @@ TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
         for (PFSItem item : left->Controler()->ModelInUse()->Items())
             item->Selected = item->DisplayName == QLatin1String(step.File);
         Button(step.Button)->click();
-        TformFileOp *dialog = nullptr;
+        QPointer<TformFileOp> dialog;
         QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000);
-        ASSERT_NE(dialog, nullptr);
+        ASSERT_FALSE(dialog.isNull());
         EXPECT_EQ(Slashed(PathOfAbsoluteList(dialog->PIDLTarget)), Right);
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Right + step.File); }, 8000));
         EXPECT_EQ(ZMTest::ReadFile(Right + step.File), QByteArray(step.Content));
         QTest::qWaitFor([&] { return QFile::exists(Left + step.File) == step.SourceStays; }, 5000);
         EXPECT_EQ(QFile::exists(Left + step.File), step.SourceStays);
-        delete dialog;
+        // The dialog closes itself once its operation started.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000));
     }
     SetFileOperationLauncher({});
 }
