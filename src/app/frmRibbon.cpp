@@ -347,14 +347,13 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     FRibbon->OnExpandedChanged = [](bool expanded) { ZMSettings::ShowRibbonExpanded = expanded; };
     connect(FRibbon->SwitchToMenusButton(), &QToolButton::clicked, this, [this] { itSwitchToMenuUIClick(); });
     FRibbon->SetExpanded(ZMSettings::ShowRibbonExpanded);
-    if (ZMSettings::ShowOldToolbars) {
-        FRibbon->hide();
-        FMenuBar->show();
-    } else {
-        FMenuBar->hide();
-        if (QToolBar *main = FWindow->MainToolBar())
-            main->hide();
-    }
+    ApplyInterfaceMode();
+    // An action run from the dropped-down toolbar closes the pop-up.
+    for (QAction *action : FWindow->actions())
+        connect(action, &QAction::triggered, this, [this] {
+            if (FRibbon->PopupForm()->isVisible())
+                FRibbon->PopupForm()->hide();
+        });
 
     // The focused pane, its view and its sheets decide the binding.
     // Queued: the window settles its focused pane first.
@@ -362,16 +361,22 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
         if (FWindow->FrmLVFocused() != FBoundPane)
             BindRibbonToFocusedPane();
     }, Qt::QueuedConnection);
-    for (QTabWidget *tabs : FWindow->findChildren<QTabWidget *>())
-        if (tabs->objectName() == QLatin1String("PCLeft") || tabs->objectName() == QLatin1String("PcRight"))
+    FSideTabs[0] = FWindow->findChild<QTabWidget *>(QStringLiteral("PCLeft"));
+    FSideTabs[1] = FWindow->findChild<QTabWidget *>(QStringLiteral("PcRight"));
+    for (QTabWidget *tabs : FSideTabs)
+        if (tabs)
             connect(tabs, &QTabWidget::currentChanged, this, [this] { BindRibbonToFocusedPane(); });
     for (const char *base : ViewActionBases)
         for (const QChar side : {u'L', u'R'})
             if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
                 for (auto signal : {&QAction::toggled, &QAction::triggered})
                     connect(view, signal, this, [this, view] { if (view->isChecked()) BindRibbonToFocusedPane(); });
-    // The window names its focused pane once it is built.
-    QTimer::singleShot(0, this, [this] { BindRibbonToFocusedPane(); });
+    // The window names its focused pane and restores its toolbars once it is
+    // built; the interface mode then has the last word.
+    QTimer::singleShot(0, this, [this] {
+        ApplyInterfaceMode();
+        BindRibbonToFocusedPane();
+    });
 
     // The first idle moment after the window is up builds the "New item" menu.
     QTimer::singleShot(0, this, [this] {
@@ -723,36 +728,36 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
         FViewModeButton->setDefaultAction(viewAction);
 
     // A side's sheet commands need its Exploration sheet in front.
-    for (const QChar each : {u'L', u'R'}) {
-        const QTabWidget *tabs = qobject_cast<QTabWidget *>(
-            (each == u'L' ? FWindow->Frame21() : FWindow->Frame22())->parentWidget()
-                ? (each == u'L' ? FWindow->Frame21() : FWindow->Frame22())->parentWidget()->parentWidget()
-                : nullptr);
-        const bool exploring = !tabs || tabs->currentIndex() == 0;
+    for (int index = 0; index < 2; ++index) {
+        const bool exploring = !FSideTabs[index] || FSideTabs[index]->currentIndex() == 0;
         for (const char *base : {"actShowHideFolderTab", "ActThumbs"})
-            if (QAction *action = FWindow->Action(QString::fromLatin1(base) + each))
+            if (QAction *action = FWindow->Action(QString::fromLatin1(base) + (index == 0 ? u'L' : u'R')))
                 action->setEnabled(exploring);
     }
 }
 
+void TfrmRibbonMenus::ApplyInterfaceMode()
+{
+    const bool classic = ZMSettings::ShowOldToolbars;
+    FRibbon->setVisible(!classic);
+    FMenuBar->setVisible(classic);
+    if (QToolBar *main = FWindow->MainToolBar())
+        main->setVisible(classic);
+    if (QAction *showMain = FWindow->Action(QStringLiteral("ActShowMainTB")))
+        showMain->setChecked(classic);
+}
+
 void TfrmRibbonMenus::itSwitchToMenuUIClick()
 {
-    FRibbon->hide();
-    FMenuBar->show();
-    if (QToolBar *main = FWindow->MainToolBar())
-        main->setVisible(!FWindow->Action(QStringLiteral("ActShowMainTB"))
-                         || FWindow->Action(QStringLiteral("ActShowMainTB"))->isChecked());
     ZMSettings::ShowOldToolbars = true;
+    ApplyInterfaceMode();
 }
 
 void TfrmRibbonMenus::itSwitchToRibbonUIClick()
 {
-    FMenuBar->hide();
-    if (QToolBar *main = FWindow->MainToolBar())
-        main->hide();
     ZMSettings::ShowOldToolbars = false;
     FRibbon->SetExpanded(ZMSettings::ShowRibbonExpanded);
-    FRibbon->show();
+    ApplyInterfaceMode();
 }
 
 // ------------------------------------------------------------ dynamic menus

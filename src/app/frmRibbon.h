@@ -11,12 +11,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
 class QTabBar;
+class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TFrame2;
@@ -143,6 +145,8 @@ private:
     TFrame2 *FocusedOrLeft() const;
     bool IsLeft(TFrame2 *pane) const;
     void PathCommandsAvailable(bool available);
+    // Ribbon, or classic menus with the main toolbar, as "ShowOldToolbars" says.
+    void ApplyInterfaceMode();
 
     TfrmMainGui *FWindow;
     TZMRibbon *FRibbon = nullptr;
@@ -166,6 +170,8 @@ private:
     };
     QList<TSideSlot> FSideSlots;
     QToolButton *FViewModeButton = nullptr;
+    // The left and right sheet controls (their first sheet shows the pane).
+    std::array<QPointer<QTabWidget>, 2> FSideTabs;
     QString FLastSkinFolder;
     bool FShellNewBuilt = false;
     QPointer<TFrame2> FBoundPane;

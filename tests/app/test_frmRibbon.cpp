@@ -195,6 +195,13 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
         EXPECT_EQ(Slashed(side.Pane->ReturnPath()), expected);
         EXPECT_EQ(side.Other->ReturnPath(), otherPath);
     }
+    // A side's sheet commands wait for its Exploration sheet.
+    Window->RightTabs()->setCurrentIndex(1); // the event log
+    for (const char *name : {"actShowHideFolderTabR", "ActThumbsR"})
+        EXPECT_FALSE(Window->Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(Window->Action("actShowHideFolderTabL")->isEnabled());
+    Window->RightTabs()->setCurrentIndex(0);
+    EXPECT_TRUE(Window->Action("actShowHideFolderTabR")->isEnabled());
 }
 
 // "Copy to" and "Move to" from the ribbon open the operation dialog on the
@@ -261,6 +268,14 @@ TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
     EXPECT_EQ(ribbon->PopupTag(), 5);
     EXPECT_EQ(ribbon->TabToolBar(5)->window(), ribbon->PopupForm());
     EXPECT_EQ(ribbon->TabToolBar(4)->window(), Window.get()) << "the View toolbar went back to its sheet";
+
+    // A command run from the pop-up closes it.
+    Window->Action(QStringLiteral("ActSortFolder"))->trigger();
+    QTest::qWait(10);
+    EXPECT_FALSE(ribbon->PopupForm()->isVisible());
+    EXPECT_EQ(ribbon->TabToolBar(5)->window(), Window.get());
+    ribbon->tabRibbonClick(5);
+    ASSERT_TRUE(ribbon->PopupForm()->isVisible());
 
     // Closed with the mouse elsewhere: nothing reopens, the toolbar is home.
     ribbon->PopupForm()->hide();
