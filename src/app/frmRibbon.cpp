@@ -78,6 +78,9 @@ const struct
     {"ActForward", "go-next"},              {"ActGoUpDir", "go-up"},
     {"ActGotoRoot", "go-top"},              {"ActRefresh", "view-refresh"},
     {"ActOpenInOppositePane", "go-last"},   {"actShowHideFolderTab", "folder-visiting"},
+    {"ActCopyFileName", "edit-copy"},       {"ActCopyFileDir", "edit-copy"},
+    {"ActCopyFilePath", "edit-copy"},       {"ActCopyFileNameList", "edit-copy"},
+    {"ActCopyFileDirList", "edit-copy"},    {"ActCopyFilePathList", "edit-copy"},
 };
 
 QIcon StyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
@@ -520,7 +523,12 @@ void TfrmRibbonMenus::BuildRibbon()
     AddButton(manage, QStringLiteral("ActCalcDirsSizes"), true);
     manage->addSeparator();
     AddColumn(manage, {"ActCopyFileName", "ActCopyFileDir", "ActCopyFilePath"});
-    AddColumn(manage, {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"});
+    // The same texts for every selected item, one a line.
+    auto *copyTexts = new QMenu(manage);
+    copyTexts->setObjectName(QStringLiteral("popCopyTexts"));
+    for (const char *name : {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"})
+        copyTexts->addAction(FWindow->Action(QString::fromLatin1(name)));
+    AddMenuButton(manage, QStringLiteral("MenuCopyTexts"), "edit-copy", copyTexts);
     manage->addSeparator();
     AddButton(manage, QStringLiteral("ActEditPath"), true);
     manage->addSeparator();
