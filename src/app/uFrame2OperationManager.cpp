@@ -155,7 +155,6 @@ bool TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QSt
 bool TControlerOperationPane::CanCreateDir() const { return FControler->CanCreateDir(); }
 bool TControlerOperationPane::IsItemRenamable(int index) const { return FControler->ItemRenamable(index); }
 qint64 TControlerOperationPane::NbrOfFiles() const { return FControler->ModelInUse()->NbrOfFiles; }
-bool TControlerOperationPane::ShowsHiddenItems() const { return FControler->ShowHiddenAndSystem(); }
 
 void TControlerOperationPane::RefreshListIfChangeInFolder()
 {
@@ -165,16 +164,10 @@ void TControlerOperationPane::RefreshListIfChangeInFolder()
         FControler->ReReadSource();
 }
 
-TFrame2OperationPane::TFrame2OperationPane(TFrame2 *pane) : TControlerOperationPane(pane->Controler()), FPane(pane)
+TFrame2OperationPane::TFrame2OperationPane(TFrame2 *pane) : TControlerOperationPane(pane->Controler())
 {
     OnRefresh = [pane] { pane->RefreshListIfChangeInFolder(); };
     ConfirmDeletion = [](const QString &text) { return TaskMessageBox(text, MB_YESNO | MB_ICONQUESTION) == mrYes; };
-}
-
-QString TFrame2OperationPane::LocationText() const
-{
-    const QString path = FPane->ReturnPath();
-    return path.isEmpty() ? TControlerOperationPane::LocationText() : path;
 }
 
 // ------------------------------------------------------------------ the user
@@ -216,10 +209,8 @@ public:
     bool Ok() const { return !FPath.isEmpty() && !FList.IsNone(); }
     const QString &Path() const { return FPath; }
     const ItemIdList &List() const { return FList; }
-    QStringList Entries(bool hidden) const
-    {
-        return ListFolderEntries(FPath, QStringLiteral("*"), true, {}, hidden, true, true);
-    }
+    // Everything the route put there, hidden names too: the folder is ours.
+    QStringList Entries() const { return ListFolderEntries(FPath, QStringLiteral("*"), true, {}, true, true, true); }
 
 private:
     QString FPath;
@@ -258,7 +249,7 @@ struct TRoute
     }
     bool ListOrFail(QStringList &entries, const char *key)
     {
-        entries = Temp->Entries(Source.ShowsHiddenItems());
+        entries = Temp->Entries();
         return !entries.isEmpty() || Fail(key);
     }
     // The target shows what a route changed: after success, or always.

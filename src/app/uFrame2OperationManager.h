@@ -55,7 +55,6 @@ public:
     virtual bool CanCreateDir() const = 0;
     virtual bool IsItemRenamable(int index) const = 0;
     virtual qint64 NbrOfFiles() const = 0;
-    virtual bool ShowsHiddenItems() const = 0;
     virtual void RefreshListIfChangeInFolder() = 0;
 };
 
@@ -84,7 +83,6 @@ public:
     bool CanCreateDir() const override;
     bool IsItemRenamable(int index) const override;
     qint64 NbrOfFiles() const override;
-    bool ShowsHiddenItems() const override;
     void RefreshListIfChangeInFolder() override;
 
     // How a deletion from an archive or server is confirmed (Yes = true).
@@ -101,15 +99,12 @@ private:
     TFrmLVControler *FControler;
 };
 
-// A real pane: its controller, plus the pane's own refresh and selection.
+// A real pane: its controller, the pane's own refresh and the deletion
+// question in a task dialog.
 class TFrame2OperationPane : public TControlerOperationPane
 {
 public:
     explicit TFrame2OperationPane(TFrame2 *pane);
-    QString LocationText() const override;
-
-private:
-    TFrame2 *FPane;
 };
 
 // How the routes talk to the user. Confirm answers true to go on (Yes or OK).

@@ -330,6 +330,13 @@ TEST_F(PaneToPane, ContentCrossesEveryRoute)
                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
               QFileDevice::Permissions());
     EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // A hidden name crosses too: the temporary folder is listed whole.
+    source->Archive->Handler.AddEntry(QStringLiteral(".profile"), false, 0, 0, "P");
+    source->Archive->List(QString());
+    source->Select(QStringLiteral(".profile"));
+    ASSERT_TRUE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opCopy, user.User()));
+    EXPECT_EQ(target->Archive->Handler.Content(QStringLiteral(".profile")), QByteArray("P"));
 }
 
 // A failing step stops the route: nothing after it runs, the user is told,
