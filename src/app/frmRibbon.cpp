@@ -340,6 +340,12 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     }
     BuildRibbon();
     BuildMainMenu();
+    // The main toolbar's back and forward buttons drop their history down too.
+    if (QToolBar *main = FWindow->MainToolBar())
+        for (const char *base : {"ActBackward", "ActForward"})
+            AddHistoryDropDown(
+                qobject_cast<QToolButton *>(main->widgetForAction(FWindow->Action(QString::fromLatin1(base)))),
+                QString::fromLatin1(base).mid(3));
 
     FRibbon->OnTabClickedExpanded = [this] {
         if (TFrame2 *pane = FWindow->FrmLVFocused())
@@ -464,6 +470,15 @@ QToolButton *TfrmRibbonMenus::AddMenuButton(QToolBar *bar, const QString &textKe
     return button;
 }
 
+void TfrmRibbonMenus::AddHistoryDropDown(QToolButton *button, const QString &kind)
+{
+    if (!button)
+        return;
+    button->setMenu(NewDynamicMenu(QStringLiteral("Menu") + kind, button,
+                                   [this, kind](QMenu *menu) { FillHistoryMenu(menu, FocusedOrLeft(), kind); }));
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
 QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
                                        const std::function<void(QMenu *)> &fill)
 {
@@ -504,14 +519,8 @@ void TfrmRibbonMenus::BuildRibbon()
     home->addSeparator();
     AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
     home->addSeparator();
-    for (const char *base : {"ActBackward", "ActForward"}) {
-        QToolButton *button = AddSideButton(home, QString::fromLatin1(base), true);
-        const QString kind = QString::fromLatin1(base).mid(3);
-        button->setMenu(NewDynamicMenu(QStringLiteral("Menu") + kind, button, [this, kind](QMenu *menu) {
-            FillHistoryMenu(menu, FocusedOrLeft(), kind);
-        }));
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-    }
+    for (const char *base : {"ActBackward", "ActForward"})
+        AddHistoryDropDown(AddSideButton(home, QString::fromLatin1(base), true), QString::fromLatin1(base).mid(3));
     AddColumn(home, {"ActGoUpDir*", "ActGotoRoot*", "ActRefresh*"});
     AddMenuButton(home, QStringLiteral("MenuHistory"), "document-open-recent",
                   NewDynamicMenu(QStringLiteral("MenuHistory"), home, [this](QMenu *menu) {

@@ -135,6 +135,8 @@ private:
     void BuildRibbon();
     void BuildMainMenu();
     void BuildHelpMenu(QMenu *menu);
+    // "Backward" or "Forward": the button drops the focused pane's entries down.
+    void AddHistoryDropDown(QToolButton *button, const QString &kind);
     QMenu *NewDynamicMenu(const QString &textKey, QWidget *parent, const std::function<void(QMenu *)> &fill);
     QToolButton *MakeButton(QWidget *parent, const QString &actionName, bool large);
     QToolButton *AddButton(QToolBar *bar, const QString &actionName, bool large);

@@ -63,6 +63,7 @@ protected:
     {
         Window = std::make_unique<TfrmMainGui>(QStringList{"zelmarosh", "-ZMLeft", Left, "-ZMRight", Right});
         Window->show();
+        Window->activateWindow();
         QApplication::setActiveWindow(Window.get());
         ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
         Menus = Window->findChild<TfrmRibbonMenus *>();
@@ -408,6 +409,12 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     back->trigger();
     QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right; }, 5000);
     EXPECT_EQ(Slashed(right->ReturnPath()), Right);
+    // The main toolbar's Forward drops the same entries down, now the way back.
+    auto *forward = qobject_cast<QToolButton *>(Window->MainToolBar()->widgetForAction(Window->Action("ActForward")));
+    ASSERT_TRUE(forward && forward->menu());
+    Show(forward->menu());
+    ASSERT_EQ(forward->menu()->actions().size(), 1);
+    EXPECT_EQ(Slashed(forward->menu()->actions().first()->toolTip()), Right + "inner/");
     Menus->FillHistoryMenu(&menu, right, QStringLiteral("History"));
     int checked = 0;
     for (QAction *entry : menu.actions())
