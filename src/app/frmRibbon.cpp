@@ -91,6 +91,15 @@ QIcon NamedIcon(const char *name, QStyle::StandardPixmap fallback)
     return icon.isNull() ? StyleIcon(fallback) : icon;
 }
 
+// The text of a key for an object, remembered so that a change of language
+// can give it again.
+constexpr char TextKey[] = "zmTextKey";
+QString Keyed(QObject *object, const QString &key)
+{
+    object->setProperty(TextKey, key);
+    return ZMText(key);
+}
+
 QAction *AddDynamic(QMenu *menu, const QString &text)
 {
     QAction *entry = menu->addAction(text);
@@ -132,7 +141,7 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     row->setSpacing(2);
     FFileButton = new QToolButton(this);
     FFileButton->setObjectName(QStringLiteral("itRibbonFile"));
-    FFileButton->setText(ZMText("RibbonFile"));
+    FFileButton->setText(Keyed(FFileButton, QStringLiteral("RibbonFile")));
     FFileButton->setPopupMode(QToolButton::InstantPopup);
     FFileButton->setAutoRaise(false);
     FFileButton->setStyleSheet(QStringLiteral("QToolButton{padding:2px 12px;font-weight:bold;}"
@@ -152,13 +161,13 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
 
     FSwitchToMenus = new QToolButton(this);
     FSwitchToMenus->setObjectName(QStringLiteral("itSwitchToMenuUI"));
-    FSwitchToMenus->setText(ZMText("RibbonSwitchToMenus"));
+    FSwitchToMenus->setText(Keyed(FSwitchToMenus, QStringLiteral("RibbonSwitchToMenus")));
     FSwitchToMenus->setToolTip(ZMText("RibbonSwitchToMenus"));
     FSwitchToMenus->setAutoRaise(true);
     row->addWidget(FSwitchToMenus);
     FHelpButton = new QToolButton(this);
     FHelpButton->setObjectName(QStringLiteral("itRibbonHelp"));
-    FHelpButton->setText(ZMText("MenuHelp"));
+    FHelpButton->setText(Keyed(FHelpButton, QStringLiteral("MenuHelp")));
     FHelpButton->setIcon(NamedIcon("help-browser", QStyle::SP_MessageBoxQuestion));
     FHelpButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     FHelpButton->setPopupMode(QToolButton::InstantPopup);
@@ -365,6 +374,8 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
         });
 
     // The focused pane, its view and its sheets decide the binding.
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] { ApplyTexts(); });
+
     // Queued: the window settles its focused pane first.
     connect(qApp, &QApplication::focusChanged, this, [this] {
         if (FWindow->FrmLVFocused() != FBoundPane)
@@ -459,7 +470,7 @@ QToolButton *TfrmRibbonMenus::AddMenuButton(QToolBar *bar, const QString &textKe
 {
     auto *button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("rib") + textKey);
-    button->setText(ZMText(textKey));
+    button->setText(Keyed(button, textKey));
     button->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
@@ -482,7 +493,8 @@ void TfrmRibbonMenus::AddHistoryDropDown(QToolButton *button, const QString &kin
 QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
                                        const std::function<void(QMenu *)> &fill)
 {
-    auto *menu = new QMenu(ZMText(textKey), parent);
+    auto *menu = new QMenu(parent);
+    menu->setTitle(Keyed(menu, textKey));
     menu->setObjectName(QStringLiteral("pop") + textKey);
     connect(menu, &QMenu::aboutToShow, this, [menu, fill] { fill(menu); });
     return menu;
@@ -611,7 +623,8 @@ void TfrmRibbonMenus::BuildHelpMenu(QMenu *menu)
                  {"MenuHelpDonate", "ZMWebSiteDonate"}, {"MenuHelpReport", "ZMWebSiteReport"},
                  {"MenuHelpWebSite", "ZMWebSite"}};
     for (const auto &page : pages) {
-        QAction *entry = AddDynamic(menu, ZMText(page.Caption));
+        QAction *entry = AddDynamic(menu, QString());
+        entry->setText(Keyed(entry, QString::fromLatin1(page.Caption)));
         const QString key = QString::fromLatin1(page.Address);
         connect(entry, &QAction::triggered, this, [key] { QDesktopServices::openUrl(QUrl(ZMText(key))); });
     }
@@ -622,7 +635,8 @@ void TfrmRibbonMenus::BuildMainMenu()
     const char *const titles[] = {"MenuFile", "MenuEdit", "MenuManage", "MenuTools", "MenuView", "MenuNavigate",
                                   "MenuThemes"};
     for (int tag = 0; tag < 7; ++tag) {
-        QMenu *menu = FMenuBar->addMenu(ZMText(titles[tag]));
+        QMenu *menu = FMenuBar->addMenu(QString());
+        menu->setTitle(Keyed(menu, QString::fromLatin1(titles[tag])));
         menu->setObjectName(QString::fromLatin1(titles[tag]));
         FMenus.insert(tag, menu);
         connect(menu, &QMenu::aboutToShow, this, [this, tag] { MainMenuClick(tag); });
@@ -637,7 +651,8 @@ void TfrmRibbonMenus::BuildMainMenu()
     };
 
     // File: the three dynamic submenus fill this menu and the File button's.
-    FNewItemMenu = new QMenu(ZMText("MenuNewItem"), FMenuBar);
+    FNewItemMenu = new QMenu(FMenuBar);
+    FNewItemMenu->setTitle(Keyed(FNewItemMenu, QStringLiteral("MenuNewItem")));
     FNewItemMenu->setObjectName(QStringLiteral("NewItem"));
     FNewItemMenu->setIcon(QIcon::fromTheme(QStringLiteral("document-new")));
     FCurrentPath = new QMenu(ZMText("MenuCurrentPath"), FMenuBar);
@@ -669,7 +684,8 @@ void TfrmRibbonMenus::BuildMainMenu()
     FMenus[3]->addMenu(NewDynamicMenu(QStringLiteral("MenuLanguages"), FMenus[3],
                                       [this](QMenu *menu) { FillLanguagesMenu(menu); }));
     FMenus[3]->addSeparator();
-    QAction *toRibbon = AddDynamic(FMenus[3], ZMText("MenuSwitchToRibbon"));
+    QAction *toRibbon = AddDynamic(FMenus[3], QString());
+    toRibbon->setText(Keyed(toRibbon, QStringLiteral("MenuSwitchToRibbon")));
     toRibbon->setObjectName(QStringLiteral("itSwitchToRibbonUI"));
     connect(toRibbon, &QAction::triggered, this, [this] { itSwitchToRibbonUIClick(); });
 
@@ -683,7 +699,8 @@ void TfrmRibbonMenus::BuildMainMenu()
                                  [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
     view->addSeparator();
     add(view, {"ActShowMainTB", "ActShowHideCentreBar"});
-    QMenu *splitter = view->addMenu(ZMText("MenuSplitter"));
+    QMenu *splitter = view->addMenu(QString());
+    splitter->setTitle(Keyed(splitter, QStringLiteral("MenuSplitter")));
     add(splitter, {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight", "", "act20_80", "act30_70",
                    "act40_60", "act50_50", "act60_40", "act70_30", "act80_20"});
 
@@ -696,12 +713,15 @@ void TfrmRibbonMenus::BuildMainMenu()
     navigate->addSeparator();
     add(navigate, {"ActEditPath", "ActLeftIsRight", "ActInvertLists"});
     AddSideItem(navigate, QStringLiteral("ActOpenInOppositePane"));
-    QMenu *tabs = navigate->addMenu(ZMText("MenuFolderTabs"));
+    QMenu *tabs = navigate->addMenu(QString());
+    tabs->setTitle(Keyed(tabs, QStringLiteral("MenuFolderTabs")));
     add(tabs, {"actTCFNew", "actTCFNewBack", "actTCFDelete", "", "actTCFScrollLeft", "actTCFScrollRight",
                "actTCFToggleLock", "actTCFAllUnlocked"});
 
     connect(FMenus[6], &QMenu::aboutToShow, this, [this] { FillSkinsMenu(FMenus[6]); });
-    BuildHelpMenu(FMenuBar->addMenu(ZMText("MenuHelp")));
+    QMenu *help = FMenuBar->addMenu(QString());
+    help->setTitle(Keyed(help, QStringLiteral("MenuHelp")));
+    BuildHelpMenu(help);
 }
 
 // ------------------------------------------------------------------ binding
@@ -751,6 +771,39 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
             if (QAction *action = FWindow->Action(QString::fromLatin1(base) + (index == 0 ? u'L' : u'R')))
                 action->setEnabled(exploring);
     }
+}
+
+void TfrmRibbonMenus::ApplyTexts()
+{
+    for (int index = 0; index < FRibbon->Tabs()->count(); ++index)
+        FRibbon->Tabs()->setTabText(index, ZMText(RibbonTabKeys[index]));
+    FRibbon->SwitchToMenusButton()->setToolTip(ZMText("RibbonSwitchToMenus"));
+    FRibbon->ToggleButton()->setToolTip(ZMText("RibbonToggleCollapse"));
+    const QList<QObject *> keyed = FWindow->findChildren<QObject *>(); // menus own their entries
+    for (QObject *object : keyed) {
+        const QString key = object->property(TextKey).toString();
+        if (key.isEmpty())
+            continue;
+        if (auto *menu = qobject_cast<QMenu *>(object))
+            menu->setTitle(ZMText(key));
+        else if (auto *button = qobject_cast<QToolButton *>(object))
+            button->setText(ZMText(key));
+        else if (auto *action = qobject_cast<QAction *>(object))
+            action->setText(ZMText(key));
+    }
+    // The window's commands: each is named by its key, a side's variant by
+    // the key of its family.
+    TZMLanguageTable &table = TZMLanguageTable::Instance();
+    for (QAction *action : FWindow->actions()) {
+        const QString name = action->objectName();
+        if (table.HasKey(name))
+            action->setText(ZMText(name));
+        else if ((name.endsWith(u'L') || name.endsWith(u'R')) && table.HasKey(name.chopped(1)))
+            action->setText(ZMText(name.chopped(1)));
+    }
+    // The menus whose title shows the pane follow on their next opening.
+    FCurrentPath->setTitle(ZMText("MenuCurrentPath"));
+    FCurrentItem->setTitle(ZMText("MenuCurrentItem"));
 }
 
 void TfrmRibbonMenus::ApplyInterfaceMode()

@@ -124,6 +124,9 @@ public:
     // "Load from disk": the skin file is read, added and copied into the data
     // folder's "Skins" folder. Returns the skin selected, empty when none.
     QString LoadSkinFromFile(const QString &fileName);
+    // Every text of the ribbon, the menus and the window's commands again,
+    // in the language now in force.
+    void ApplyTexts();
     // The first idle moment: the "New item" menu from the desktop's templates.
     void IdleSetUp();
 

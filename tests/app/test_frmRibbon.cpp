@@ -429,6 +429,41 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     EXPECT_TRUE(menu.actions().first()->isChecked());
 }
 
+// Choosing a language from its menu gives the ribbon, the menus and the
+// commands their texts in it, and choosing the built-in one gives them back.
+TEST_F(Ribbon, LanguageMenuRetranslates)
+{
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1036\nName=Testish\n[Texts]\nRibbonHome=Maison\n"
+                                           "MenuView=&Vue\nMenuSplitter=Partage\nActGoUpDir=Monter\n");
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    Open();
+    QMenu menu;
+    Menus->FillLanguagesMenu(&menu);
+    const auto choose = [&](int id) {
+        for (QAction *entry : menu.actions())
+            if (entry->data().toInt() == id) {
+                entry->trigger();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(choose(1036));
+    EXPECT_EQ(ZMSettings::LanguageID, 1036);
+    EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Maison"));
+    EXPECT_EQ(Menus->Menu(4)->title(), QStringLiteral("&Vue"));
+    EXPECT_EQ(Window->Action("ActGoUpDirR")->text(), QStringLiteral("Monter"));
+    QStringList titles;
+    for (const QMenu *sub : Menus->Menu(4)->findChildren<QMenu *>())
+        titles << sub->title();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Partage"))) << titles.join(u',').toStdString();
+
+    Menus->FillLanguagesMenu(&menu);
+    ASSERT_TRUE(choose(ZMBuiltinLangID));
+    EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Home"));
+    EXPECT_EQ(Window->Action("ActGoUpDirR")->text(), QStringLiteral("Go up"));
+}
+
 // Answers the next task dialog with the given button.
 void AnswerNextDialog(int result)
 {
