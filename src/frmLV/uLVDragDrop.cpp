@@ -12,6 +12,13 @@
 #include <QMimeData>
 #include <QMouseEvent>
 
+namespace {
+bool GDragDropFromThisApp = false;
+}
+
+void SetDragDropFromThisApp(bool value) { GDragDropFromThisApp = value; }
+bool DragDropFromThisApp() { return GDragDropFromThisApp; }
+
 Qt::DropAction DropActionOfEffect(int effect)
 {
     switch (effect & ~DROPEFFECT_SCROLL) {
@@ -47,10 +54,12 @@ void TLVDragDrop::StartDrag(QWidget *viewport)
     if (!data)
         return;
     FDragging = true;
+    SetDragDropFromThisApp(true);
     auto *drag = new QDrag(viewport);
     drag->setMimeData(data);
     const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
     FDragging = false;
+    SetDragDropFromThisApp(false);
     FModel->DoDragSourceOnDrop(done);
     if (done == Qt::MoveAction && OnItemsChanged)
         OnItemsChanged(); // the moved items left this folder
@@ -70,7 +79,7 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseMove: {
         auto *e = static_cast<QMouseEvent *>(event);
-        if (FPressOnItem && !FDragging && (e->buttons() & Qt::LeftButton) && !FFrame->IsEditing()
+        if (StartsDrags && FPressOnItem && !FDragging && (e->buttons() & Qt::LeftButton) && !FFrame->IsEditing()
             && (e->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
             FPressOnItem = false;
             StartDrag(viewport);
@@ -103,7 +112,7 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
         FModel->DoDragLeave();
         int effect = DROPEFFECT_NONE;
         FModel->DoDrop(e->mimeData(), {e->modifiers(), e->buttons() | Qt::LeftButton}, e->position().toPoint(), effect,
-                       e->source() != nullptr, {});
+                       DragDropFromThisApp() || e->source() != nullptr, {});
         const Qt::DropAction action = DropActionOfEffect(effect);
         if (action == Qt::IgnoreAction) {
             e->ignore();

@@ -20,6 +20,8 @@ public:
 
     // After a drop or a drag that moved items: the pane refreshes.
     std::function<void()> OnItemsChanged;
+    // Off where the owner starts the drags itself.
+    bool StartsDrags = true;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,6 +35,11 @@ private:
     bool FPressOnItem = false;
     bool FDragging = false;
 };
+
+// Set while a drag that started in this application runs; its drops then run
+// their operation in the background, drops from other programs in the foreground.
+void SetDragDropFromThisApp(bool value);
+bool DragDropFromThisApp();
 
 // Qt's action for a drop effect and back.
 Qt::DropAction DropActionOfEffect(int effect);
