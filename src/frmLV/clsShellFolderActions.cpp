@@ -580,8 +580,10 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
             return;
         }
         const ItemIdList target = item && item->IsFolder ? item->FullID : FullPIDL;
-        if (DoDropDataNoPIDL(dropped, target, &error).isEmpty() && !error.isEmpty())
+        const bool stored = !DoDropDataNoPIDL(dropped, target, &error).isEmpty();
+        if (!stored && !error.isEmpty())
             ShowError(error);
+        effect = stored ? DROPEFFECT_COPY : DROPEFFECT_NONE; // the source keeps its data
         ReReadSource();
         return;
     }
