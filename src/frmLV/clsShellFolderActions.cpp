@@ -5,6 +5,7 @@
 #include "frmLV/clsIShellFolderList.h"
 
 #include "frmLV/uDroppedData.h"
+#include "frmLV/uLVDragDrop.h"
 #include "frmLV/uFileClipboard.h"
 #include "frmLV/uFileOpLauncher.h"
 #include "frmLV/uFileTransfer.h"
@@ -517,10 +518,17 @@ QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QStr
 QMimeData *TIShellFolderList::BeginDrag()
 {
     QList<QByteArray> paths;
-    for (PFSItem item : ActionItems())
+    QList<ItemIdList> lists;
+    for (PFSItem item : ActionItems()) {
         if (item->IsFileSystem)
             paths << ItemPathBytes(*item);
-    return paths.isEmpty() ? nullptr : MakeFileMimeData(paths, false);
+        lists << item->FullID;
+    }
+    if (lists.isEmpty())
+        return nullptr;
+    QMimeData *data = paths.isEmpty() ? new QMimeData : MakeFileMimeData(paths, false);
+    AddItemIdListsToMime(data, lists);
+    return data;
 }
 
 bool TIShellFolderList::DoDragSourceOnDrop(Qt::DropAction) { return true; }

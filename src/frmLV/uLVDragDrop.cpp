@@ -5,6 +5,7 @@
 #include "platform/ShellFolder.h"
 
 #include <QAbstractItemView>
+#include <QDataStream>
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -18,6 +19,48 @@ bool GDragDropFromThisApp = false;
 
 void SetDragDropFromThisApp(bool value) { GDragDropFromThisApp = value; }
 bool DragDropFromThisApp() { return GDragDropFromThisApp; }
+
+void AddItemIdListsToMime(QMimeData *data, const QList<ItemIdList> &absolute)
+{
+    if (!data || absolute.isEmpty())
+        return;
+    // The deepest folder all items share.
+    ItemIdList parent = absolute.first().Parent();
+    for (const ItemIdList &item : absolute)
+        while (!parent.IsDesktop() && (!item.StartsWith(parent) || item == parent))
+            parent = parent.Parent();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint32(absolute.size()) << parent.Bytes();
+    for (const ItemIdList &item : absolute)
+        out << item.Mid(parent.Count()).Bytes();
+    data->setData(QString::fromLatin1(ZMMimeItemIdLists), bytes);
+}
+
+QList<ItemIdList> ItemIdListsFromMime(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(ZMMimeItemIdLists)))
+        return {};
+    const QByteArray bytes = data->data(QString::fromLatin1(ZMMimeItemIdLists));
+    QDataStream in(bytes);
+    quint32 count = 0;
+    QByteArray parentBytes;
+    in >> count >> parentBytes;
+    const ItemIdList parent = ItemIdList::FromBytes(parentBytes);
+    // Every entry takes at least its length and a terminator.
+    if (in.status() != QDataStream::Ok || parent.IsNone() || count == 0 || count > quint32(bytes.size() / 6))
+        return {};
+    QList<ItemIdList> items;
+    for (quint32 i = 0; i < count; ++i) {
+        QByteArray childBytes;
+        in >> childBytes;
+        const ItemIdList child = ItemIdList::FromBytes(childBytes);
+        if (in.status() != QDataStream::Ok || child.IsNone() || child.IsDesktop())
+            return {};
+        items << parent.Appended(child);
+    }
+    return items;
+}
 
 Qt::DropAction DropActionOfEffect(int effect)
 {

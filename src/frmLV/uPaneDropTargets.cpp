@@ -64,7 +64,9 @@ bool IsFolderItem(const ItemIdList &item)
 
 QList<ItemIdList> DraggedItems(const QMimeData *data)
 {
-    QList<ItemIdList> items;
+    QList<ItemIdList> items = ItemIdListsFromMime(data);
+    if (!items.isEmpty())
+        return items;
     for (const QByteArray &path : ReadFileMimeData(data).Paths) {
         const ItemIdList item = AbsoluteListOfPath(ZMPathFromBytes(path), true);
         if (!item.IsNone())

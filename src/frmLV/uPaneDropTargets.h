@@ -20,7 +20,7 @@ class QTimer;
 class QWidget;
 class TFrame2;
 
-// The dragged items as absolute ID lists (local files of the data).
+// The dragged items as absolute ID lists: our own format, else the local files.
 QList<ItemIdList> DraggedItems(const QMimeData *data);
 // Drop effect (1 copy, 2 move, 4 link) of dropping the data onto a folder.
 int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::KeyboardModifiers keys);

@@ -10,6 +10,7 @@
 #include "frmLV/uFileOpLauncher.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uPaneDropTargets.h"
+#include "platform/ShellFolder.h"
 #include "zmTestEnv.h"
 
 #include <QAbstractItemView>
@@ -320,4 +321,28 @@ TEST_F(PaneDropsTest, SideButtonOpensItsPanelAfterAHoverAndTakesNothing)
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_TRUE(QFileInfo::exists(Out + QStringLiteral("o1.txt")));
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(PaneDropsTest, ItemsInOurOwnFormatDropWithoutPaths)
+{
+    RecordOperations();
+    // Items of two folders share the root as their parent in the format.
+    const QList<ItemIdList> items{AbsoluteListOfPath(Out + QStringLiteral("o1.txt")),
+                                  AbsoluteListOfPath(Here + QStringLiteral("h.txt"))};
+    QMimeData onlyLists;
+    AddItemIdListsToMime(&onlyLists, items);
+    EXPECT_EQ(ItemIdListsFromMime(&onlyLists), items);
+    SendDrag(Pane->CrumbBar(), CrumbPoint(Root), &onlyLists, Qt::ControlModifier);
+    ASSERT_EQ(Launched.size(), 1);
+    EXPECT_EQ(Launched[0].Sources, (QStringList{Out + QStringLiteral("o1.txt"), Here + QStringLiteral("h.txt")}));
+    EXPECT_EQ(Launched[0].Target, Root);
+    // Damaged data yields no item at all.
+    const QByteArray good = onlyLists.data(QString::fromLatin1(ZMMimeItemIdLists));
+    QByteArray wrongCount = good;
+    wrongCount[3] = char(wrongCount[3] + 1);
+    for (const QByteArray &bad : {good.left(good.size() - 3), wrongCount, QByteArray("\xff\xff\xff\xff", 4)}) {
+        QMimeData damaged;
+        damaged.setData(QString::fromLatin1(ZMMimeItemIdLists), bad);
+        EXPECT_TRUE(ItemIdListsFromMime(&damaged).isEmpty());
+    }
 }

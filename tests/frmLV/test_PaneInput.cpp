@@ -6,6 +6,7 @@
 #include "frmLV/uFileClipboard.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uPaneInput.h"
+#include "platform/ShellFolder.h"
 #include "zmTestEnv.h"
 
 #include <QAbstractItemView>
@@ -215,6 +216,14 @@ TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
         for (const QByteArray &p : ReadFileMimeData(data).Paths)
             paths << QString::fromUtf8(p);
         EXPECT_TRUE(data->hasFormat(QString::fromLatin1(ZMMimeUriList)));
+        // Our own format carries the same items as ID lists.
+        QStringList listed;
+        for (const ItemIdList &item : ItemIdListsFromMime(data))
+            listed << PathOfAbsoluteList(item);
+        listed.sort();
+        QStringList sorted = paths;
+        sorted.sort();
+        EXPECT_EQ(listed, sorted);
         dragged << paths;
         fromThisAppDuring = DragDropFromThisApp();
         delete data;
