@@ -98,6 +98,7 @@ TEST_F(PaneInputTest, KeysExtendAndToggleTheSelection)
     EXPECT_EQ(Selected(), (QStringList{F(3), F(4), F(5)}));
     // A focus change nobody typed never extends it, even with Shift still down.
     QTest::keyPress(View(), Qt::Key_Shift, Qt::ShiftModifier);
+    QCoreApplication::processEvents(); // the key press is over, Shift stays down
     ASSERT_TRUE(Pane->Controler()->SetFocusedByFileName(F(9)));
     Pane->tbToolRefreshClick(true);
     EXPECT_EQ(Selected(), (QStringList{F(3), F(4), F(5)}));
