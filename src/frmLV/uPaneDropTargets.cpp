@@ -195,8 +195,21 @@ int TPaneDropTargets::CrumbEffect(const QMimeData *data, const QPoint &pos, Qt::
     return effect;
 }
 
+void TPaneDropTargets::HighlightCrumb(int segment)
+{
+    if (segment == FHighlightedCrumb)
+        return;
+    TZMCrumbBar *bar = FPane->CrumbBar();
+    if (QToolButton *old = bar->SegmentButton(FHighlightedCrumb))
+        old->setDown(false);
+    FHighlightedCrumb = segment;
+    if (QToolButton *now = bar->SegmentButton(segment))
+        now->setDown(true);
+}
+
 void TPaneDropTargets::CrumbDrop(QDropEvent *e)
 {
+    HighlightCrumb(-1);
     const QMimeData *data = e->mimeData();
     int segment = -1;
     const int effect = CrumbEffect(data, e->position().toPoint(), e->modifiers(), &segment);
@@ -325,12 +338,16 @@ bool TPaneDropTargets::eventFilter(QObject *watched, QEvent *event)
         int segment = -1;
         const int effect = crumbs ? CrumbEffect(e->mimeData(), e->position().toPoint(), e->modifiers(), &segment)
                                   : TabEffect(e->mimeData(), e->position().toPoint(), e->modifiers());
+        if (crumbs)
+            HighlightCrumb(segment);
         AnswerDrag(e, effect);
         if (type == QEvent::DragEnter)
             e->accept();
         return true;
     }
     case QEvent::DragLeave:
+        if (crumbs)
+            HighlightCrumb(-1);
         return true;
     case QEvent::Drop:
         if (crumbs)

@@ -62,6 +62,8 @@ private:
 
     int CrumbEffect(const QMimeData *data, const QPoint &pos, Qt::KeyboardModifiers keys, int *segment) const;
     void CrumbDrop(QDropEvent *e);
+    // The crumb a drag rests on shows pressed; -1 ends the highlight.
+    void HighlightCrumb(int segment);
     int TabUnder(const QPoint &stripPos) const;
     int TabEffect(const QMimeData *data, const QPoint &stripPos, Qt::KeyboardModifiers keys) const;
     void TabDrop(QDropEvent *e);
@@ -73,4 +75,5 @@ private:
     TFrame2 *FPane;
     QList<TSideButton> FSideButtons;
     bool FBusyCursor = false;
+    int FHighlightedCrumb = -1;
 };

@@ -192,8 +192,16 @@ TEST_F(PaneDropsTest, CrumbsDropIntoTheirFolderTheRestOfTheBarIntoTheFolderShown
     EXPECT_EQ(Launched[0].Kind, opCopy);
     EXPECT_EQ(Launched[0].Target, Here);
     EXPECT_FALSE(Launched[0].BackGround);
-    // A crumb of the folder the item comes from takes nothing.
+    EXPECT_FALSE(bar->SegmentButton(bar->SegmentCount() - 2)->isDown()) << "the highlight ends with the drop";
+    // A crumb of the folder the item comes from takes nothing; the crumb under
+    // the drag shows pressed until the drag leaves.
     Launched.clear();
+    QDragEnterEvent enter(CrumbPoint(Here), AllActions, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    EXPECT_TRUE(bar->SegmentButton(bar->SegmentCount() - 2)->isDown());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(bar, &leave);
+    EXPECT_FALSE(bar->SegmentButton(bar->SegmentCount() - 2)->isDown());
     answer = SendDrag(bar, CrumbPoint(Root), FilesData({Root + QStringLiteral("here")}).get(), Qt::NoModifier);
     EXPECT_FALSE(answer.OverAccepted);
     EXPECT_TRUE(Launched.isEmpty());
