@@ -233,7 +233,11 @@ TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
     child.start(QStringLiteral("/bin/sh"), {"-c", "exec 3<\"$0\"; exec sleep 30", folder + "held.txt"});
     ASSERT_TRUE(child.waitForStarted());
     QList<TZMProcessHolding> holders;
-    (void)QTest::qWaitFor([&] { return !(holders = ProcessesHoldingFile(folder + "held.txt")).isEmpty(); }, 3000);
+    // The shell opens the file before it becomes sleep: wait for the exec too.
+    (void)QTest::qWaitFor([&] {
+        holders = ProcessesHoldingFile(folder + "held.txt");
+        return !holders.isEmpty() && holders[0].ProcessName == QStringLiteral("sleep");
+    }, 3000);
     ASSERT_EQ(holders.size(), 1);
     EXPECT_EQ(holders[0].ProcessId, int(child.processId()));
     EXPECT_EQ(holders[0].ProcessName, QStringLiteral("sleep"));
