@@ -165,6 +165,8 @@ TEST_F(PaneInputTest, RightButtonPaintsTheSelectionWithoutAMenu)
         for (int i = first + 1; i <= last; ++i)
             MoveWith(Qt::RightButton, At(i));
         QTest::mouseRelease(Viewport(), Qt::RightButton, Qt::NoModifier, At(last));
+        if (const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR"); !dir.isEmpty() && !startSelected)
+            Window->grab().save(dir + QStringLiteral("/pane-right-drag.png"));
         if (startSelected)
             EXPECT_TRUE(Selected().isEmpty());
         else
