@@ -175,7 +175,7 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
             break;
         case Qt::Key_Space:
             FViews->MakeVisible(focused, false);
-            CalcDirSize();
+            CalcDirSize(false);
             break;
         case Qt::Key_Insert: {
             if (focused < 0 || focused >= count)
@@ -202,21 +202,26 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
     }
 }
 
-void TPaneInput::CalcDirSize()
+void TPaneInput::CalcDirSize(bool allFolders)
 {
     TFrmLVControler *c = FPane->Controler();
     const int focused = c->GetFocusedItemIndex();
     const PFSItem item = c->GetItemFSItem(focused);
-    if (!item)
-        return;
-    if (FPane->ViewMode() != vmReport || !item->IsFolder || item->Selected) {
-        ToggleItemSelection(focused);
+    if (!allFolders && (FPane->ViewMode() != vmReport || !item || !item->IsFolder || item->Selected)) {
+        if (item)
+            ToggleItemSelection(focused);
         return;
     }
     TBaseFrmLVModel *model = c->ModelInUse();
-    if (!model || !model->CanCalcDirSize() || item->IsUpDir)
+    if (!model || !model->CanCalcDirSize() || (!allFolders && item->IsUpDir))
         return;
-    // The size arrives in the background; the folder is selected at once.
+    // Sizes arrive in the background and repaint their row.
+    if (allFolders) {
+        for (int i = 0; i < c->Count(); ++i)
+            if (const PFSItem folder = c->GetItemFSItem(i); folder->IsFolder && !folder->IsUpDir)
+                c->DirSize(i);
+        return;
+    }
     c->DirSize(focused);
     ToggleItemSelection(focused);
 }

@@ -33,6 +33,10 @@ public:
     // Item or folder context menu: from the keyboard it opens under the focused
     // item (or at the list's corner for the folder), else at the cursor.
     void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder);
+    // Space: the focused folder's size, or every folder's; without a size to
+    // compute (a file, a view without the size column) the focused item is
+    // toggled instead, and a folder measured alone becomes selected.
+    void CalcDirSize(bool allFolders);
     // Moves the focus without reading the keyboard: never extends the selection.
     void FocusItemQuietly(int index);
 
@@ -56,7 +60,6 @@ private:
     bool ItemSelected(int index) const;
     void SetItemSelected(int index, bool selected);
     void ToggleItemSelection(int index);
-    void CalcDirSize();
     void PaintSelectionWithRightButton(int underMouse, int y);
     void BeginDrag();
     void WatchViews();

@@ -21,7 +21,7 @@
 
 namespace {
 
-// root/ sub/, f01.txt ... f12.txt
+// root/ sub/ (5 bytes), f01.txt ... f12.txt
 class PaneInputTest : public ::testing::Test
 {
 protected:
@@ -29,6 +29,7 @@ protected:
     {
         Root = ZMTest::NewTempFolder(QStringLiteral("keys"));
         QDir().mkpath(Root + QStringLiteral("sub"));
+        ZMTest::WriteFile(Root + QStringLiteral("sub/inner.bin"), "12345");
         for (int i = 1; i <= 12; ++i)
             ZMTest::WriteFile(Root + QStringLiteral("f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x");
         Window = std::make_unique<QMainWindow>();
@@ -130,7 +131,7 @@ TEST_F(PaneInputTest, InsertAndSpaceToggleTheFocusedItem)
     QTest::keyClick(View(), Qt::Key_Insert);
     EXPECT_FALSE(Pane->Controler()->GetItemFSItem(0)->Selected);
     EXPECT_EQ(Pane->Views()->FocusedItemIndex(), 1);
-    // Space on a file toggles it; on a folder it selects it.
+    // Space on a file toggles it; on a folder it computes its size and selects it.
     FocusName(F(2));
     QTest::keyClick(View(), Qt::Key_Space);
     EXPECT_TRUE(Selected().contains(F(2)));
@@ -139,6 +140,8 @@ TEST_F(PaneInputTest, InsertAndSpaceToggleTheFocusedItem)
     FocusName(QStringLiteral("sub"));
     QTest::keyClick(View(), Qt::Key_Space);
     EXPECT_TRUE(Selected().contains(QStringLiteral("sub")));
+    const PFSItem sub = Pane->Controler()->GetItemFSItem(Index(QStringLiteral("sub")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sub->LVSize == 5; }, 5000)) << "its size is computed";
 }
 
 TEST_F(PaneInputTest, ClicksWithShiftAndCtrlSelectFromTheFocus)
