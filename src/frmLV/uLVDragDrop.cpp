@@ -12,6 +12,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 
 namespace {
 bool GDragDropFromThisApp = false;
@@ -85,7 +86,15 @@ int EffectOfDropAction(Qt::DropAction action)
 TLVDragDrop::TLVDragDrop(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent)
     : QObject(parent), FFrame(frame), FModel(model)
 {
-    for (QAbstractItemView *view : frame->findChildren<QAbstractItemView *>()) {
+    WatchViews();
+    // A view made later (another view mode) is a target from the next idle moment.
+    frame->installEventFilter(this);
+}
+
+void TLVDragDrop::WatchViews()
+{
+    // Installing a filter again only moves it: no view is watched twice.
+    for (QAbstractItemView *view : FFrame->findChildren<QAbstractItemView *>()) {
         view->viewport()->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
     }
@@ -110,6 +119,11 @@ void TLVDragDrop::StartDrag(QWidget *viewport)
 
 bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FFrame) {
+        if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, &TLVDragDrop::WatchViews);
+        return false;
+    }
     auto *viewport = qobject_cast<QWidget *>(watched);
     if (!viewport)
         return false;

@@ -32,6 +32,7 @@ protected:
 
 private:
     void StartDrag(QWidget *viewport);
+    void WatchViews();
 
     TfrmLVSyncsManager *FFrame;
     TBaseFrmLVModel *FModel;

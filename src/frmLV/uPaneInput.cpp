@@ -53,6 +53,7 @@ TPaneInput::TPaneInput(TFrame2 *pane) : QObject(pane), FPane(pane), FViews(pane-
         return ExecQDrag(FViews->CurrentListView()->viewport(), data, allowed);
     };
     WatchViews();
+    FViews->installEventFilter(this);
 }
 
 void TPaneInput::WatchViews()
@@ -63,8 +64,14 @@ void TPaneInput::WatchViews()
     }
 }
 
-bool TPaneInput::eventFilter(QObject *, QEvent *event)
+bool TPaneInput::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FViews) {
+        // A view made for another view mode is watched from the next idle moment.
+        if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, &TPaneInput::WatchViews);
+        return false;
+    }
     switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:
@@ -194,10 +201,14 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
             acted = false;
         }
     }
+    // The keys of the table do nothing with Shift or Ctrl; other keys go on to
+    // the handlers bound before.
+    const bool tableKey = key == Qt::Key_Backspace || key == Qt::Key_Return || key == Qt::Key_Enter
+                          || key == Qt::Key_Space || key == Qt::Key_Insert;
     if (acted) {
         key = 0;
         FPane->SetAppHintToSelectionState();
-    } else if (FPreviousKeyDown) {
+    } else if (FPreviousKeyDown && !tableKey) {
         FPreviousKeyDown(key, shift);
     }
 }

@@ -19,6 +19,7 @@
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QListView>
 #include <QMainWindow>
 #include <QMimeData>
 #include <QTabBar>
@@ -353,4 +354,19 @@ TEST_F(PaneDropsTest, ItemsInOurOwnFormatDropWithoutPaths)
         damaged.setData(QString::fromLatin1(ZMMimeItemIdLists), bad);
         EXPECT_TRUE(ItemIdListsFromMime(&damaged).isEmpty());
     }
+}
+
+TEST_F(PaneDropsTest, ListTakesDropsAfterAViewModeChangeAndInANewView)
+{
+    RecordOperations();
+    const auto data = FilesData({Out + QStringLiteral("o1.txt")});
+    Pane->SetViewMode(vmThumbs);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SendDrag(Viewport(), EmptyListPoint(), data.get(), Qt::ControlModifier).DropAccepted);
+    // A view added to the list frame later is a target once the loop was idle.
+    auto *later = new QListView(Pane->Views());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(later->viewport()->acceptDrops());
+    EXPECT_TRUE(SendDrag(later->viewport(), QPoint(5, 5), data.get(), Qt::ControlModifier).DropAccepted);
+    EXPECT_EQ(Launched.size(), 2);
 }

@@ -104,6 +104,14 @@ TEST_F(PaneInputTest, KeysExtendAndToggleTheSelection)
     Pane->tbToolRefreshClick(true);
     EXPECT_EQ(Selected(), (QStringList{F(3), F(4), F(5)}));
     Release();
+    // With Shift or Ctrl the list keys do nothing.
+    const QString here = Pane->ReturnPath();
+    FocusName(QStringLiteral("sub"));
+    QTest::keyClick(View(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClick(View(), Qt::Key_Backspace, Qt::ControlModifier);
+    QTest::keyClick(View(), Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(Pane->ReturnPath(), here);
+    EXPECT_EQ(Selected(), (QStringList{F(3), F(4), F(5)}));
     // ".." is never selected by a range.
     FocusName(F(1));
     QTest::keyClick(View(), Qt::Key_Home, Qt::ShiftModifier);
