@@ -153,8 +153,9 @@ void TPaneInput::LVFocusChanged(int oldIndex, int newIndex)
 
 void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
 {
-    if (FViews->IsEditing())
+    if (FViews->IsEditing() || !FPane->Controler())
         return;
+    FPane->HideInfoTip();
     const int count = FViews->ItemsCount();
     int focused = FViews->FocusedItemIndex();
     auto markKeyboardMenu = [&] {
@@ -241,6 +242,8 @@ void TPaneInput::CalcDirSize(bool allFolders)
 
 void TPaneInput::LVQueryMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
 {
+    if (!FPane->Controler())
+        return;
     iIndexOnWichMouseWasPressed = -1;
     const int under = FViews->GetItemAt(x, y);
     if (button == Qt::LeftButton) {
@@ -259,6 +262,8 @@ void TPaneInput::LVQueryMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers,
 
 void TPaneInput::LVQueryMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y)
 {
+    if (!FPane->Controler())
+        return;
     const int under = FViews->GetItemAt(x, y);
     if (under < 0 || FViews->ItemsCount() == 0)
         return;
@@ -328,6 +333,8 @@ void TPaneInput::BeginDrag()
 
 void TPaneInput::LVContextPopup(int itemIndex, const QPoint &mousePos)
 {
+    if (!FPane->Controler())
+        return;
     if ((QApplication::keyboardModifiers() & Qt::ControlModifier) && !ContextInvokedThroughKeyboard) {
         // Ctrl+right click toggles the item, no menu.
         if (itemIndex >= 0) {
