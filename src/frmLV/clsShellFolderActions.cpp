@@ -538,7 +538,7 @@ static int DropEffectOnList(const QMimeData *data, const ItemIdList &target, Qt:
 {
     const TZMClipFiles files = ReadFileMimeData(data);
     if (files.Paths.isEmpty()) // a link or contents: stored as a file in the folder
-        return DroppedLinkFromMime(data).Url.isEmpty() && DroppedContentsFromMime(data).Data.Streams.isEmpty()
+        return DroppedLinkFromMime(data).Url.isEmpty() && !OffersDroppedContents(data)
                    ? DROPEFFECT_NONE
                    : DROPEFFECT_COPY;
     const ItemIdList first = AbsoluteListOfPath(ZMPathFromBytes(files.Paths.first()), true);

@@ -12,6 +12,7 @@
 #include <QMimeDatabase>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -174,6 +175,14 @@ bool IsContentsFormat(const QString &format)
 }
 
 } // namespace
+
+bool OffersDroppedContents(const QMimeData *mime)
+{
+    if (!mime || mime->hasUrls())
+        return false;
+    const QStringList formats = mime->formats();
+    return std::any_of(formats.cbegin(), formats.cend(), IsContentsFormat);
+}
 
 TDroppedContents DroppedContentsFromMime(const QMimeData *mime)
 {

@@ -41,6 +41,9 @@ struct TDroppedContents
     QList<std::shared_ptr<QIODevice>> Buffers;
 };
 TDroppedContents DroppedContentsFromMime(const QMimeData *mime);
+// Whether the data offers such contents, from its format names alone (asking a
+// program for the data itself is for the drop, not for every move of a drag).
+bool OffersDroppedContents(const QMimeData *mime);
 
 // Stores the data in folder (a path with or without trailing "/"): the first
 // stream when there is one, else the link. Returns the files created; a

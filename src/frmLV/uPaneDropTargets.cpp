@@ -50,7 +50,7 @@ void AnswerDrag(QDropEvent *e, int effect)
 // Data a folder can take without item IDs: a link or contents.
 bool HasDataWithoutItems(const QMimeData *data)
 {
-    return !DroppedLinkFromMime(data).Url.isEmpty() || DroppedContentsFromMime(data).Data.Streams.size() > 0;
+    return OffersDroppedContents(data) || !DroppedLinkFromMime(data).Url.isEmpty();
 }
 
 bool IsFolderItem(const ItemIdList &item)
