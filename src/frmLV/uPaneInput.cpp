@@ -14,13 +14,6 @@
 
 namespace {
 
-class TBusyCursor
-{
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 Qt::DropAction ExecQDrag(QWidget *source, QMimeData *data, Qt::DropActions allowed)
 {
     auto *drag = new QDrag(source);
