@@ -69,7 +69,7 @@ protected:
         Menus = Window->findChild<TfrmRibbonMenus *>();
         ASSERT_NE(Menus, nullptr);
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
-            QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000);
+            (void)QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000);
     }
     void Focus(TFrame2 *pane)
     {
@@ -192,7 +192,7 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
         const QString otherPath = side.Other->ReturnPath();
         const QString expected = Slashed(QFileInfo(side.Pane->ReturnPath() + "..").canonicalFilePath());
         Button("ribActGoUpDir")->click();
-        QTest::qWaitFor([&] { return Slashed(side.Pane->ReturnPath()) == expected; }, 5000);
+        (void)QTest::qWaitFor([&] { return Slashed(side.Pane->ReturnPath()) == expected; }, 5000);
         EXPECT_EQ(Slashed(side.Pane->ReturnPath()), expected);
         EXPECT_EQ(side.Other->ReturnPath(), otherPath);
     }
@@ -215,7 +215,7 @@ TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
     Open();
     TFrame2 *left = Window->Frame21();
     left->tbToolRefreshClick(true);
-    QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->SetFocusedByFileName("move.txt"); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->SetFocusedByFileName("move.txt"); }, 5000));
     Focus(left);
     const struct
     {
@@ -231,13 +231,13 @@ TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
             item->Selected = item->DisplayName == QLatin1String(step.File);
         Button(step.Button)->click();
         QPointer<TformFileOp> dialog;
-        QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000);
+        (void)QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000);
         ASSERT_FALSE(dialog.isNull());
         EXPECT_EQ(Slashed(PathOfAbsoluteList(dialog->PIDLTarget)), Right);
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Right + step.File); }, 8000));
         EXPECT_EQ(ZMTest::ReadFile(Right + step.File), QByteArray(step.Content));
-        QTest::qWaitFor([&] { return QFile::exists(Left + step.File) == step.SourceStays; }, 5000);
+        (void)QTest::qWaitFor([&] { return QFile::exists(Left + step.File) == step.SourceStays; }, 5000);
         EXPECT_EQ(QFile::exists(Left + step.File), step.SourceStays);
         // The dialog closes itself once its operation started.
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000));
@@ -351,7 +351,7 @@ TEST(RibbonMenuCaption, AmpersandsDoubledAndLongTextsCut)
 TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
 {
     Open();
-    QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 2000);
+    (void)QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 2000);
     EXPECT_TRUE(Menus->ShellNewBuilt());
     EXPECT_FALSE(Menus->NewItemMenu()->actions().isEmpty());
 
@@ -399,7 +399,7 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
 
     // Backward entries carry their history index and go back there.
     right->ChangePath(Right + "inner");
-    QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right + "inner/"; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right + "inner/"; }, 5000));
     Menus->FillHistoryMenu(&menu, right, QStringLiteral("Backward"));
     ASSERT_FALSE(menu.actions().isEmpty());
     QAction *back = menu.actions().first();
@@ -407,7 +407,7 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     EXPECT_EQ(back->text(), QDir(Right).dirName()) << "captioned with the folder's display name";
     EXPECT_EQ(back->data().toInt(), right->History().CurrentIndex() - 1);
     back->trigger();
-    QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right; }, 5000);
+    (void)QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right; }, 5000);
     EXPECT_EQ(Slashed(right->ReturnPath()), Right);
     // The main toolbar's Forward drops the same entries down, now the way back.
     auto *forward = qobject_cast<QToolButton *>(Window->MainToolBar()->widgetForAction(Window->Action("ActForward")));
