@@ -100,6 +100,18 @@ QString Keyed(QObject *object, const QString &key)
     return ZMText(key);
 }
 
+// A button shows one action: the one it showed before leaves it (a button
+// holding several offers the others in a drop-down).
+void Rebind(QToolButton *button, QAction *action)
+{
+    QAction *previous = button->defaultAction();
+    if (previous == action)
+        return;
+    if (previous)
+        button->removeAction(previous);
+    button->setDefaultAction(action);
+}
+
 QAction *AddDynamic(QMenu *menu, const QString &text)
 {
     QAction *entry = menu->addAction(text);
@@ -751,7 +763,7 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
     const QChar side = IsLeft(pane) ? u'L' : u'R';
     for (auto it = FSideButtons.cbegin(); it != FSideButtons.cend(); ++it)
         if (QAction *action = FWindow->Action(it.value() + side))
-            it.key()->setDefaultAction(action);
+            Rebind(it.key(), action);
     for (TSideSlot &slot : FSideSlots) {
         QAction *wanted = FWindow->Action(slot.Base + side);
         if (!slot.Menu || !wanted || wanted == slot.Current)
@@ -762,7 +774,7 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
     }
     const int mode = std::clamp(int(pane->ViewMode()), 0, 4);
     if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
-        FViewModeButton->setDefaultAction(viewAction);
+        Rebind(FViewModeButton, viewAction);
 
     // A side's sheet commands need its Exploration sheet in front.
     for (int index = 0; index < 2; ++index) {

@@ -170,6 +170,9 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
             QToolButton *button = Button((QByteArray("rib") + base).constData());
             ASSERT_NE(button, nullptr) << base;
             EXPECT_EQ(button->defaultAction(), Window->Action(QString::fromLatin1(base) + side.Suffix)) << base;
+            EXPECT_FALSE(button->actions().contains(
+                Window->Action(QString::fromLatin1(base) + (side.Suffix == u'L' ? u'R' : u'L'))))
+                << base << ": the other side's variant stays out of its drop-down";
         }
         // The view drop-down and the classic View menu hold this side's views only.
         QMenu *views = Button("ribViewMode")->menu();
