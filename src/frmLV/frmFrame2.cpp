@@ -8,6 +8,8 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uDragHoverOpen.h"
 #include "frmLV/uLVDragDrop.h"
+#include "frmLV/uPaneDropTargets.h"
+#include "frmLV/uPaneInput.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/IconRegistry.h"
@@ -170,6 +172,8 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     BindModelCallbacks();
     BindViewEvents();
     BindShortcuts();
+    new TPaneInput(this); // keys, mouse, selection and drags of the views
+    new TPaneDropTargets(this);
     FViews->SetViewMode(vmReport);
     BindHeaderMenu();
 
