@@ -296,31 +296,30 @@ void TFrame2::WatchDragHover()
 {
     // A drag resting on a folder of the list opens it; on a folder tab, activates it.
     FDragHover = new TDragHoverOpener(this);
-    for (QAbstractItemView *view : FViews->findChildren<QAbstractItemView *>())
-        FDragHover->Watch(
-            view->viewport(),
-            [this](const QPoint &at) {
-                const int i = FViews->GetItemAt(at);
-                const PFSItem it = FControler ? FControler->GetItemFSItem(i) : nullptr;
-                return it && it->IsFolder && !it->IsUpDir ? i : -1;
-            },
-            [this](int i) {
-                if (!FControler || !FControler->ItemExist(i))
-                    return;
-                FControler->SetFocusedItem(i);
-                ExecuteFocusedItem();
-            });
     FDragHover->Watch(
-        FTabBar,
-        [this](const QPoint &at) {
-            const int tab = FTabBar->tabAt(at);
+        FViews,
+        [this](const QPoint &global) {
+            QAbstractItemView *view = FViews->CurrentListView();
+            const int i = view ? FViews->GetItemAt(view->viewport()->mapFromGlobal(global)) : -1;
+            const PFSItem it = FControler ? FControler->GetItemFSItem(i) : nullptr;
+            return it && it->IsFolder && !it->IsUpDir ? i : -1;
+        },
+        [this](int i) {
+            if (!FControler || !FControler->ItemExist(i))
+                return;
+            FControler->SetFocusedItem(i);
+            ExecuteFocusedItem();
+        });
+    FDragHover->Watch(
+        FTabPanel,
+        [this](const QPoint &global) {
+            const int tab = FTabBar->tabAt(FTabBar->mapFromGlobal(global));
             return tab != FTabBar->currentIndex() ? tab : -1;
         },
         [this](int tab) {
             if (tab < FTabBar->count())
                 FTabBar->setCurrentIndex(tab);
-        },
-        !FTabBar->acceptDrops());
+        });
 }
 
 void TFrame2::BindViewEvents()
@@ -478,15 +477,7 @@ void TFrame2::BindViewEvents()
         FocusList();
         Notify(pcFrame2Focused, true);
     };
-    v->OnLVContextPopup = [this, c](int index, const QPoint &pos) {
-        HideInfoTip();
-        const PFSItem it = c->GetItemFSItem(index);
-        if (it && !it->Selected) {
-            c->DeselectAll();
-            c->SetFocusedItem(index);
-        }
-        ContextPopup(pos == QPoint(-1, -1), !it);
-    };
+    // The context-menu request of the views is TPaneInput's (keys and mouse).
 }
 
 void TFrame2::BindShortcuts()

@@ -1,5 +1,6 @@
 #include "frmLV/uDragHoverOpen.h"
 
+#include <QCoreApplication>
 #include <QDragMoveEvent>
 #include <QWidget>
 
@@ -8,18 +9,22 @@ TDragHoverOpener::TDragHoverOpener(QObject *parent) : QObject(parent)
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, [this] {
         const int target = std::exchange(FTarget, -1);
-        if (FWatchedIndex >= 0 && FWatchedIndex < int(FWatched.size()) && FWatched[FWatchedIndex].Widget && target >= 0)
+        if (FWatchedIndex >= 0 && FWatchedIndex < int(FWatched.size()) && FWatched[FWatchedIndex].Area && target >= 0)
             FWatched[FWatchedIndex].Open(target);
     });
 }
 
-void TDragHoverOpener::Watch(QWidget *widget, std::function<int(const QPoint &)> targetAt,
-                             std::function<void(int)> open, bool takesNoDrops)
+TDragHoverOpener::~TDragHoverOpener()
 {
-    FWatched.push_back({widget, std::move(targetAt), std::move(open), takesNoDrops});
-    if (takesNoDrops)
-        widget->setAcceptDrops(true);
-    widget->installEventFilter(this);
+    if (!FWatched.empty())
+        QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void TDragHoverOpener::Watch(QWidget *area, std::function<int(const QPoint &)> targetAt, std::function<void(int)> open)
+{
+    if (FWatched.empty())
+        QCoreApplication::instance()->installEventFilter(this);
+    FWatched.push_back({area, std::move(targetAt), std::move(open)});
 }
 
 void TDragHoverOpener::Stop()
@@ -30,36 +35,28 @@ void TDragHoverOpener::Stop()
 
 bool TDragHoverOpener::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        int index = -1;
-        for (int i = 0; i < int(FWatched.size()); ++i)
-            if (FWatched[i].Widget == watched)
-                index = i;
-        if (index < 0)
-            break;
-        auto *drag = static_cast<QDragMoveEvent *>(event);
-        // A widget without drops of its own takes the drag in so that its
-        // moves arrive; its moves stay refused, so nothing is dropped there.
-        if (event->type() == QEvent::DragEnter && FWatched[index].TakesNoDrops)
-            drag->accept();
-        const int target = FWatched[index].TargetAt(drag->position().toPoint());
-        if (target < 0) {
-            Stop();
-        } else if (target != FTarget || index != FWatchedIndex) {
-            FTarget = target; // a new target: its own full delay
-            FWatchedIndex = index;
-            FTimer.start(DelayMs);
-        }
-        break;
-    }
-    case QEvent::DragLeave:
-    case QEvent::Drop:
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop)
+        return false;
+    auto *widget = qobject_cast<QWidget *>(watched);
+    int index = -1;
+    for (int i = 0; widget && i < int(FWatched.size()); ++i)
+        if (QWidget *area = FWatched[i].Area; area && (area == widget || area->isAncestorOf(widget)))
+            index = i;
+    if (index < 0)
+        return false;
+    if (type == QEvent::DragLeave || type == QEvent::Drop) {
         Stop();
-        break;
-    default:
-        break;
+        return false;
+    }
+    const QPoint global = widget->mapToGlobal(static_cast<QDragMoveEvent *>(event)->position().toPoint());
+    const int target = FWatched[index].TargetAt(global);
+    if (target < 0) {
+        Stop();
+    } else if (target != FTarget || index != FWatchedIndex) {
+        FTarget = target; // a new target: its own full delay
+        FWatchedIndex = index;
+        FTimer.start(DelayMs);
     }
     return false; // the drop handlers decide what the drag may do
 }

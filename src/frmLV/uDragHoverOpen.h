@@ -1,8 +1,9 @@
 #pragma once
 // Opens what a drag rests on: a folder of the list or a folder tab, once the
 // mouse has stayed over the same target for a while during a drag. It only
-// watches the drag events of the widgets it is given; accepting and dropping
-// stay with their drop handlers.
+// watches the drag events that reach a part of the window (through the
+// application, ahead of any widget's own handling); accepting and dropping
+// stay with the drop handlers of those widgets.
 #include <QObject>
 #include <QPoint>
 #include <QPointer>
@@ -18,12 +19,11 @@ class TDragHoverOpener : public QObject
     Q_OBJECT
 public:
     explicit TDragHoverOpener(QObject *parent = nullptr);
+    ~TDragHoverOpener() override;
 
-    // targetAt: the target under a point of the widget (-1: none);
-    // open: what resting on a target does. takesNoDrops: the widget has no
-    // drop handling of its own (the drag is let in, never dropped).
-    void Watch(QWidget *widget, std::function<int(const QPoint &)> targetAt, std::function<void(int)> open,
-               bool takesNoDrops = false);
+    // Drags over area or any widget inside it: targetAt gives the target under
+    // a screen point (-1: none); open is what resting on a target does.
+    void Watch(QWidget *area, std::function<int(const QPoint &globalPos)> targetAt, std::function<void(int)> open);
     int DelayMs = 1000;
     // The target the timer runs for (-1: none).
     int PendingTarget() const { return FTarget; }
@@ -34,10 +34,9 @@ protected:
 private:
     struct TWatched
     {
-        QPointer<QWidget> Widget;
+        QPointer<QWidget> Area;
         std::function<int(const QPoint &)> TargetAt;
         std::function<void(int)> Open;
-        bool TakesNoDrops = false;
     };
     void Stop();
 

@@ -209,26 +209,7 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
 
 void TPaneInput::CalcDirSize(bool allFolders)
 {
-    TFrmLVControler *c = FPane->Controler();
-    const int focused = c->GetFocusedItemIndex();
-    const PFSItem item = c->GetItemFSItem(focused);
-    if (!allFolders && (FPane->ViewMode() != vmReport || !item || !item->IsFolder || item->Selected)) {
-        if (item)
-            ToggleItemSelection(focused);
-        return;
-    }
-    TBaseFrmLVModel *model = c->ModelInUse();
-    if (!model || !model->CanCalcDirSize() || (!allFolders && item->IsUpDir))
-        return;
-    // Sizes arrive in the background and repaint their row.
-    if (allFolders) {
-        for (int i = 0; i < c->Count(); ++i)
-            if (const PFSItem folder = c->GetItemFSItem(i); folder->IsFolder && !folder->IsUpDir)
-                c->DirSize(i);
-        return;
-    }
-    c->DirSize(focused);
-    ToggleItemSelection(focused);
+    FPane->CalcDirSize(allFolders); // the pane's routine, with its banner
 }
 
 // ---------------------------------------------------------------- mouse
@@ -358,13 +339,7 @@ void TPaneInput::LVContextPopup(int itemIndex, const QPoint &mousePos)
 
 void TPaneInput::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
 {
-    FPane->HideInfoTip();
-    QPoint at = QCursor::pos();
-    if (invokedThroughKeyboard) {
-        at = forParentFolder ? FViews->ClientToScreen(QPoint(1, 1))
-                             : FViews->ClientToScreen(FViews->GetDisplayRect(FViews->FocusedItemIndex()).bottomLeft());
-    }
-    FPane->Controler()->ContextMenuPopUp(at, forParentFolder, nullptr);
+    FPane->ContextPopup(invokedThroughKeyboard, forParentFolder); // also the menu of items without a shell menu
 }
 
 void TPaneInput::LVItemDblClick(int itemIndex)

@@ -554,8 +554,11 @@ TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)
     ASSERT_EQ(Pane->TabBar()->count(), 2);
     Pane->ChangePath(Root);
     const int other = Pane->TabBar()->currentIndex() == 0 ? 1 : 0;
-    ASSERT_TRUE(enter(Pane->TabBar(), Pane->TabBar()->tabRect(other).center()));
-    EXPECT_FALSE(hover(Pane->TabBar(), Pane->TabBar()->tabRect(other).center())); // nothing is dropped on a tab
+    // The strip around the tabs takes the drag; the tab under it is what counts.
+    QWidget *strip = Pane->TabBar()->parentWidget();
+    const QPoint overOther = Pane->TabBar()->mapTo(strip, Pane->TabBar()->tabRect(other).center());
+    enter(strip, overOther);
+    hover(strip, overOther);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->TabBar()->currentIndex() == other; }, 2000));
     EXPECT_EQ(Path(), Root + "alpha/");
 }
