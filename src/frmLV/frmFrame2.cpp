@@ -106,6 +106,13 @@ void TFrame2::BuildWidgets()
     column->addWidget(FCrumbBar);
     FViews = new TfrmLVSyncsManager(this);
     FViews->setObjectName(QStringLiteral("frmLVSyncsManager1"));
+    // The dock of an alternative view (the cover flow), above the list.
+    FAltDock = new QWidget(this);
+    FAltDock->setObjectName(QStringLiteral("dckpnlAltView"));
+    auto *dockLayout = new QVBoxLayout(FAltDock);
+    dockLayout->setContentsMargins(0, 0, 0, 0);
+    FAltDock->hide();
+    column->addWidget(FAltDock);
     // The FTP log sits above the list while an FTP location is shown.
     auto *split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("SplitterFTP"));
@@ -518,6 +525,51 @@ void TFrame2::FocusList()
 {
     if (QAbstractItemView *view = FViews->CurrentListView(); view && view->isEnabled())
         view->setFocus();
+}
+
+void TFrame2::ShowAlternativeView(QWidget *widget, TLVAlterView *view)
+{
+    if (!widget)
+        return;
+    HideAlternativeView();
+    FAltWidget = widget;
+    widget->setParent(FAltDock);
+    FAltDock->layout()->addWidget(widget);
+    widget->show();
+    FAltDock->show();
+    FitAlternativeDock();
+    if (FControler)
+        FControler->SetAlternativeView(view);
+}
+
+void TFrame2::HideAlternativeView()
+{
+    if (!FAltWidget)
+        return;
+    FAltDock->hide();
+    if (FControler)
+        FControler->SetAlternativeView(nullptr);
+    QWidget *old = FAltWidget;
+    FAltWidget = nullptr;
+    old->hide();
+    old->deleteLater(); // after the click that may have asked for it
+    FocusList();
+}
+
+void TFrame2::FitAlternativeDock()
+{
+    // A third of the pane at most, else one and a half thumbnails high.
+    const int thumbs = qRound(1.5 * ZMSettings::Size * logicalDpiY() / 96.0);
+    FAltDock->setFixedHeight(qMin(height() / 3, thumbs));
+}
+
+void TFrame2::resizeEvent(QResizeEvent *e)
+{
+    QWidget::resizeEvent(e);
+    if (FAltWidget)
+        FitAlternativeDock();
+    if (FDirSizeBanner && FDirSizeBanner->isVisible())
+        FDirSizeBanner->move(FViews->geometry().center() - FDirSizeBanner->rect().center());
 }
 
 bool TFrame2::AppCommand(int command)

@@ -145,6 +145,16 @@ public:
     TZMHintWindow *InfoTip() const;
     void EditCrumb();
     bool SearchMode() const { return FSearchMode; }
+
+    // ---- alternative view (the cover flow): docked above the list
+    // The pane shows the widget, and the controller feeds the view the items;
+    // the pane owns the widget from here. A shown one is hidden first.
+    void ShowAlternativeView(QWidget *widget, TLVAlterView *view);
+    // Hides it; the widget is freed once the current event is done (it may
+    // be the one asking to close).
+    void HideAlternativeView();
+    QWidget *AlternativeFrmLV() const { return FAltWidget; }
+    QWidget *AlternativeViewDock() const { return FAltDock; }
     // Application commands (1 back, 2 forward, 3 refresh; media commands go to
     // the main window): true when the pane handled it.
     bool AppCommand(int command);
@@ -206,6 +216,7 @@ signals:
 protected:
     void focusInEvent(QFocusEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -231,6 +242,7 @@ private:
     void DirSizeProgress();
     void UpdateFTPLog();
     void WatchDragHover();
+    void FitAlternativeDock();
     void PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column);
     void AbortDirSize();
     void BeginRenameLater(const ItemIdList &id);
@@ -263,6 +275,8 @@ private:
     QLabel *FDirSizeBanner = nullptr;
     QListWidget *FFTPLog = nullptr;
     TDragHoverOpener *FDragHover = nullptr;
+    QWidget *FAltDock = nullptr;
+    QPointer<QWidget> FAltWidget;
     bool FContextMenuReturnsForParentFolder = false;
     bool FSearchMode = false;
     ItemIdList FPIDLToBrowseOnIdle;

@@ -28,6 +28,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QMimeData>
 #include <QLineEdit>
@@ -561,4 +562,43 @@ TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)
     hover(strip, overOther);
     ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->TabBar()->currentIndex() == other; }, 2000));
     EXPECT_EQ(Path(), Root + "alpha/");
+}
+
+namespace {
+
+// An alternative view that only records what the controller feeds it.
+class TRecordingAltView : public TLVAlterView
+{
+public:
+    TBaseFrmLVModel *Source = nullptr;
+    TBaseFrmLVModel *CurrentSource() const override { return Source; }
+    void SetCurrentSource(TBaseFrmLVModel *model) override { Source = model; }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void Clear() override {}
+    void AddItem(PFSItem) override {}
+    void ThumbGenerated(PFSItem) override {}
+    void IconGenerated(PFSItem) override {}
+    void SetFocusedItem(int) override {}
+    void SetSelectedItem(int, bool) override {}
+};
+
+} // namespace
+
+TEST_F(Frame2MenuTest, AlternativeViewDocksAboveTheListAndGoesAfterTheEvent)
+{
+    TRecordingAltView feed;
+    QPointer<QWidget> flow = new QWidget;
+    Pane->ShowAlternativeView(flow, &feed);
+    QWidget *dock = Pane->AlternativeViewDock();
+    QTest::qWait(20); // laid out
+    EXPECT_TRUE(dock->isVisible());
+    EXPECT_EQ(flow->parentWidget(), dock);
+    EXPECT_LE(dock->height(), Pane->height() / 3);
+    EXPECT_LT(dock->geometry().bottom(), Pane->Views()->mapTo(Pane, QPoint(0, 0)).y() + 1);
+    Pane->HideAlternativeView();
+    EXPECT_FALSE(dock->isVisible());
+    EXPECT_EQ(Pane->AlternativeFrmLV(), nullptr);
+    EXPECT_TRUE(flow); // still there while the event that hid it runs
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isNull(); }, 1000));
 }
