@@ -53,8 +53,13 @@ void TDiskGauge::paintEvent(QPaintEvent *)
     const int percent = Percent();
     const QRect filled(frame.left() + 1, frame.top() + 1, (frame.width() - 1) * percent / 100, frame.height() - 1);
     p.fillRect(filled, DiskGaugeColor(percent));
+    // The caption stays readable on both parts: light over the fill, the text colour beside it.
+    const QString caption = QString::number(percent) + u'%';
     p.setPen(palette().color(QPalette::Text));
-    p.drawText(frame, Qt::AlignCenter, QString::number(percent) + u'%');
+    p.drawText(frame, Qt::AlignCenter, caption);
+    p.setClipRect(filled);
+    p.setPen(Qt::white);
+    p.drawText(frame, Qt::AlignCenter, caption);
 }
 
 void TDiskGauge::mouseReleaseEvent(QMouseEvent *e)

@@ -370,6 +370,10 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
     };
     show();
     QMenu *sortBy = FindAction(menu, QStringLiteral("Trier1"))->menu();
+    menu->setActiveAction(FindAction(menu, QStringLiteral("Trier1")));
+    sortBy->popup(menu->pos() + menu->actionGeometry(FindAction(menu, QStringLiteral("Trier1"))).topRight());
+    Screenshot(QStringLiteral("pane-folder-menu"));
+    sortBy->close();
     QStringList captions;
     for (QAction *a : sortBy->actions())
         captions << a->text();
