@@ -222,7 +222,8 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
         NewPageClick();
         FocusList();
     });
-    if (!FSettingsFile.isEmpty() && QFileInfo::exists(FSettingsFile)) {
+    // A search pane keeps its tabs to itself: the sections are the two file panes'.
+    if (!FSearchMode && !FSettingsFile.isEmpty() && QFileInfo::exists(FSettingsFile)) {
         try {
             const TZMIniFile ini(FSettingsFile);
             FTabFolder->LoadFromIni(ini, TabSection());
@@ -250,7 +251,7 @@ void TFrame2::LVClose()
     SharedThreadManager()->UnRegisterControl(this);
     if (FTabFolder) {
         StoreStateInTab(FTabFolder->CurrentUsedByClient(), false, false);
-        if (!FSettingsFile.isEmpty()) {
+        if (!FSearchMode && !FSettingsFile.isEmpty()) {
             try {
                 TZMIniFile ini(FSettingsFile);
                 FTabFolder->SaveToIni(ini, TabSection());

@@ -145,6 +145,8 @@ public:
     TZMHintWindow *InfoTip() const;
     void EditCrumb();
     bool SearchMode() const { return FSearchMode; }
+    // A pane made for a search tab; set before LVInit, it stays one.
+    void SetSearchMode() { FSearchMode = true; }
 
     // ---- alternative view (the cover flow): docked above the list
     // The pane shows the widget, and the controller feeds the view the items;

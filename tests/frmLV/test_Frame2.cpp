@@ -272,6 +272,23 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
     EXPECT_EQ(NoSlash(Pane->TabFolder()->Item(0).Path), Root + QStringLiteral("alpha"));
 }
 
+TEST_F(Frame2Test, SearchPaneNeitherLoadsNorSavesTheFilePanesTabs)
+{
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    Pane->NewPageClick();
+    Close(); // [TabFolder2] now holds two tabs
+    const QByteArray saved = ZMTest::ReadFile(Settings);
+    auto window = std::make_unique<QMainWindow>();
+    auto *search = new TFrame2(window.get());
+    search->setObjectName(QStringLiteral("Frame22"));
+    search->SetSearchMode();
+    search->LVInit(Settings);
+    EXPECT_EQ(search->TabFolder()->Count(), 0);
+    search->ChangePath(Root + QStringLiteral("beta"));
+    window.reset();
+    EXPECT_EQ(ZMTest::ReadFile(Settings), saved);
+}
+
 TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
 {
     QTabBar bar;
