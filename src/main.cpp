@@ -84,6 +84,10 @@ int main(int argc, char *argv[])
         StartSyncRootsWatch(SettingsFilePath);
         InitSkins();
 
+        // Test hook: every role leaves as soon as its event loop runs.
+        if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+
         const QStringList args = QApplication::arguments();
         if (const TRole *role = FindRole(args))
             return role->Run(args);

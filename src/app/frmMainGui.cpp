@@ -6,6 +6,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uSkins.h"
+#include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
@@ -999,25 +1000,40 @@ void TfrmMainGui::RefreshPanesAfterElevatedOperation()
 
 // ----------------------------------------------------------------- the role
 
+void ShowStartupNotice(QWidget *window, const QString &text)
+{
+    // A warning box over the window that does not hold up the start: the
+    // window is usable and the event loop runs while the box is up.
+    TTaskDialog dialog;
+    dialog.WindowCaption = ZMText("ZMTitle");
+    dialog.BodyText = text;
+    TTaskDialogOptions options;
+    options.Buttons = CommonButton(cbOK);
+    options.DefaultButton = mrOk;
+    options.MainIcon = tiWarning;
+    options.Parent = window;
+    auto *box = new TZMTaskDialogForm(dialog, options);
+    box->setObjectName(QStringLiteral("frmStartupNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
 int RunMainWindowRole(const QStringList &args)
 {
     QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
-    const bool settingsWritable = SettingsCanBeWritten();
+    const QString notWritable = SettingsNotWritableNotice();
     TfrmMainGui window(args);
-    if (!settingsWritable) {
-        // Said once; the program runs on what it could read, its defaults otherwise.
-        const QString notice = SettingsNotWritableNotice();
-        std::fprintf(stderr, "%s\n", qPrintable(notice));
-        window.HintLabel()->setText(notice);
-    }
     window.show();
     window.Frame21()->setFocus();
+    if (!notWritable.isEmpty()) {
+        // Said once; the program runs on what it could read, its defaults otherwise.
+        std::fprintf(stderr, "%s\n", qPrintable(notWritable));
+        window.HintLabel()->setText(notWritable);
+        ShowStartupNotice(&window, notWritable);
+    }
 
-    // Hooks for the tests and the start-up benchmark: leave once the window
-    // is shown (and, with the second, once both panes have listed and it has
-    // painted), or save a picture of it first.
-    if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // Hooks for the tests and the start-up benchmark: leave once both panes
+    // have listed and the window has painted, or save a picture of it first.
     const QString grabFile = qEnvironmentVariable("ZM_GRAB_WINDOW");
     if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_FIRST_PAINT") == 1 || !grabFile.isEmpty()) {
         auto *poll = new QTimer(&window);

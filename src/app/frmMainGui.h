@@ -131,6 +131,9 @@ private:
     int FSplitterPercent = 50;
 };
 
+// A warning said once at start-up, in a task-dialog box over the window.
+void ShowStartupNotice(QWidget *window, const QString &text);
+
 // Start-up of the main-window role: builds the window, runs the event loop,
 // returns the exit code.
 int RunMainWindowRole(const QStringList &args);

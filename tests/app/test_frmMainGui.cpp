@@ -4,6 +4,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
@@ -11,7 +12,10 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmBreadcrumb.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
+#include <QPointer>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -35,31 +39,34 @@ std::string PathOf(TFrame2 *pane, const QString &expected)
 }
 #define EXPECT_PANE_AT(pane, folder) EXPECT_EQ(PathOf(pane, folder), QString(folder).toStdString())
 
-// The executable in a role: its exit code and standard error, or "running"
-// when its window stayed up (it is then ended).
+// The executable in a role, quitting as soon as its event loop runs: its exit
+// code and standard error ("timed out" when it did not end by itself).
 struct TRoleRun
 {
-    bool StillRunning = false;
+    bool TimedOut = false;
     int ExitCode = -1;
     QString StdErr;
 };
 
-TRoleRun RunRole(const QStringList &args)
+TRoleRun RunRole(const QStringList &args, const QString &exe = ZMTest::ExecutablePath(),
+                 const QProcessEnvironment &extraEnv = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ZM_EXIT_AFTER_INIT", "1");
+    env.insert(extraEnv);
     process.setProcessEnvironment(env);
-    process.start(ZMTest::ExecutablePath(), args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(exe, args);
     TRoleRun run;
     if (!process.waitForFinished(15000)) {
-        run.StillRunning = true;
+        run.TimedOut = true;
         process.kill();
         process.waitForFinished(2000);
         return run;
     }
-    run.ExitCode = process.exitCode();
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.StdErr = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
@@ -70,36 +77,70 @@ TEST(MainRoles, EachRoleStartsItsWindowOrSaysItIsNotAvailable)
 {
     const QString file = ZMTest::NewTempFolder() + "a.txt";
     ZMTest::WriteFile(file, "a");
+    enum TOutcome { Runs, NotAvailable, OwnError };
     const struct
     {
         QStringList Args;
-        const char *Role; // nullptr: the main window
+        TOutcome Outcome;
     } cases[] = {
-        {{}, nullptr},
-        {{"-New"}, nullptr},
-        {{"-ZMOperation"}, nullptr},
-        {{"-ZMHash"}, nullptr},
-        {{"-ZMDupFinder"}, nullptr},
-        {{"-ZMViewer", file}, "-ZMViewer"},
-        {{"-ZMViewerIPC", "x"}, "-ZMViewerIPC"},
-        {{"-zmdiff", file, file}, "-ZMDiff"},
-        {{"-ZMOperation", file}, "-ZMOperation"},
-        {{"-ZMDupFinder", file}, "-ZMDupFinder"},
+        {{}, Runs},
+        {{"-New"}, Runs},
+        {{"-ZMOperation"}, Runs},
+        {{"-ZMHash"}, Runs},
+        {{"-ZMDupFinder"}, Runs},
+        {{"-ZMViewer", file}, NotAvailable},
+        {{"-zmviewerIPC", "x"}, NotAvailable},
+        {{"-zmdiff", file, file}, Runs},
+        {{"-ZMHash", file}, Runs},
+        {{"-ZMDupFinder", file}, Runs},
+        // The runner reads its command from standard input: nothing there is
+        // its own error, told in its box, not a missing role.
+        {{"-ZMOperation", "-"}, OwnError},
     };
     for (const auto &c : cases) {
         const TRoleRun run = RunRole(c.Args);
         const QString label = c.Args.join(' ');
-        if (!c.Role) {
-            EXPECT_FALSE(run.StillRunning) << qPrintable(label);
-            EXPECT_EQ(run.ExitCode, 0) << qPrintable(label) << qPrintable(run.StdErr);
+        ASSERT_FALSE(run.TimedOut) << qPrintable(label);
+        const bool saysNotAvailable = run.StdErr.contains("not available");
+        switch (c.Outcome) {
+        case Runs:
+            EXPECT_EQ(run.ExitCode, 0) << qPrintable(label) << ": " << qPrintable(run.StdErr);
+            break;
+        case NotAvailable:
+            EXPECT_NE(run.ExitCode, 0) << qPrintable(label);
+            EXPECT_TRUE(saysNotAvailable && run.StdErr.contains(c.Args[0], Qt::CaseInsensitive))
+                << qPrintable(label) << ": " << qPrintable(run.StdErr);
             continue;
+        case OwnError:
+            EXPECT_NE(run.ExitCode, 0) << qPrintable(label);
+            break;
         }
-        if (run.StillRunning || run.ExitCode == 0)
-            continue; // the role's own window ran
-        EXPECT_NE(run.ExitCode, 0) << qPrintable(label);
-        EXPECT_TRUE(run.StdErr.contains(QLatin1String(c.Role)) && run.StdErr.contains("not available"))
-            << qPrintable(label) << ": " << qPrintable(run.StdErr);
+        EXPECT_FALSE(saysNotAvailable) << qPrintable(label);
     }
+}
+
+// Settings that can be written nowhere: the per-user folder cannot be made
+// and the program's own folder cannot take an "Ini" folder. The program says
+// so once, runs, and leaves nothing beside the executable.
+TEST(MainRoles, SettingsThatCanBeWrittenNowhereAreToldOnceAndLeaveNoTrace)
+{
+    const QString root = ZMTest::NewTempFolder("install");
+    const QString bin = root + "bin/";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(ZMTest::ExecutablePath(), bin + "zelmarosh"));
+    ASSERT_TRUE(ZMTest::WriteFile(bin + "Ini", "a file where the settings folder would go"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "config", "not a folder"));
+    QProcessEnvironment env;
+    env.insert("XDG_CONFIG_HOME", root + "config/sub");
+    const QString left = ZMTest::NewTempFolder("left");
+
+    const TRoleRun run = RunRole({"-New", "-ZMLeft", left}, bin + "zelmarosh", env);
+    ASSERT_FALSE(run.TimedOut) << "the notice must not hold up the start";
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.StdErr);
+    EXPECT_EQ(run.StdErr.count("cannot be saved"), 1) << qPrintable(run.StdErr);
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Ini", "zelmarosh"}));
+    EXPECT_TRUE(QFileInfo(bin + "Ini").isFile());
 }
 
 TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
@@ -322,6 +363,23 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     EXPECT_EQ(window->Frame22()->TabFolder()->Count(), 2);
     EXPECT_EQ(window->SplitterPercent(), 30);
     EXPECT_EQ(window->normalGeometry().size(), QSize(900, 600));
+}
+
+TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)
+{
+    auto window = NewWindowOnBoth();
+    ShowStartupNotice(window.get(), "settings are kept nowhere");
+    auto *box = window->findChild<TZMTaskDialogForm *>("frmStartupNotice");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    auto *body = box->findChild<QLabel *>("lblBody");
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->text().contains("settings are kept nowhere"));
+    QPointer<TZMTaskDialogForm> watched = box;
+    ASSERT_TRUE(box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk)));
+    box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000)) << "OK closes and frees the box";
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
