@@ -42,6 +42,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -189,6 +190,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     if (PortableMode)
         CheckPortableFirstRun();
+    // Set once; the standard keys come and go, this one stays.
+    Action(QStringLiteral("ActForceInArchive"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
     SetStandardShortcuts();
     FFocused = FFrame21;
 }
@@ -317,6 +320,12 @@ void TfrmMainGui::BuildActions()
               "document-properties");
     AddAction(QStringLiteral("ActPropDir"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
     AddAction(QStringLiteral("ActExecuteShell"), [this] { if (FFocused) FFocused->ExecuteFocusedItem(); }, "document-open");
+    AddAction(QStringLiteral("ActForceInArchive"), [this] {
+        if (!FFocused || !FFocused->Controler())
+            return;
+        FFocused->Controler()->ForceInArchive(); // the next opening tries the file as an archive
+        FFocused->ExecuteFocusedItem();
+    });
     AddAction(QStringLiteral("ActEditPath"), [this] { if (FFocused) FFocused->EditCrumb(); });
     AddAction(QStringLiteral("ActShowHideHiddenItems"), [this] {
         ZMSettings::ShowHiddenSystem = Action(QStringLiteral("ActShowHideHiddenItems"))->isChecked();
@@ -350,7 +359,7 @@ void TfrmMainGui::BuildActions()
     const char *const viewIcons[] = {"view-list-details", "view-list-text", "view-list-icons", "view-list-compact",
                                      "view-preview"};
     for (int mode = 0; mode < 5; ++mode)
-        for (const QString suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
+        for (const QString &suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
             Action(QString::fromLatin1(ViewActionNames[mode]) + suffix)->setIcon(ThemeIcon(viewIcons[mode]));
 
     AddAction(QStringLiteral("ActOpenInOppositePaneL"), [this] { OpenInOppositePane(FFrame21); });
@@ -1039,14 +1048,20 @@ int RunMainWindowRole(const QStringList &args)
         auto *poll = new QTimer(&window);
         poll->setInterval(grabFile.isEmpty() ? 1 : 300);
         QObject::connect(poll, &QTimer::timeout, &window, [&window, grabFile, poll] {
-            if (window.Frame21()->IsRefreshing() || window.Frame22()->IsRefreshing())
+            const bool shown = window.windowHandle() && window.windowHandle()->isExposed();
+            if (!shown || window.Frame21()->IsRefreshing() || window.Frame22()->IsRefreshing())
                 return;
             poll->stop();
-            if (!grabFile.isEmpty())
+            if (!grabFile.isEmpty()) {
                 window.grab().save(grabFile);
-            else
-                window.repaint(); // painted before we leave
-            QCoreApplication::quit();
+                QCoreApplication::quit();
+                return;
+            }
+            // The benchmark times the start alone: painted on the screen, the
+            // process ends without the work of closing.
+            window.repaint();
+            std::fflush(nullptr);
+            std::_Exit(0);
         });
         QTimer::singleShot(grabFile.isEmpty() ? 0 : qEnvironmentVariableIntValue("ZM_GRAB_DELAY_MS"), poll,
                            qOverload<>(&QTimer::start));

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QShortcut>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -363,6 +364,39 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     EXPECT_EQ(window->Frame22()->TabFolder()->Count(), 2);
     EXPECT_EQ(window->SplitterPercent(), 30);
     EXPECT_EQ(window->normalGeometry().size(), QSize(900, 600));
+}
+
+// The window binds exactly the standard keys and Ctrl+Page Down; no control
+// under it holds a live binding of the same key (it would make it ambiguous).
+TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
+{
+    auto window = NewWindowOnBoth();
+    const QMap<QString, QKeySequence> expected = {
+        {"ActExitZM", QKeySequence("Alt+F4")},         {"ActGoUpDir", QKeySequence(Qt::Key_Backspace)},
+        {"ActCutItems", QKeySequence("Ctrl+X")},        {"ActCopyItems", QKeySequence("Ctrl+C")},
+        {"ActPasteItems", QKeySequence("Ctrl+V")},      {"ActRecycle", QKeySequence(Qt::Key_Delete)},
+        {"ActCalcOneDirSize", QKeySequence(Qt::Key_Space)}, {"ActOpenInOppositePaneL", QKeySequence("Ctrl+Right")},
+        {"ActOpenInOppositePaneR", QKeySequence("Ctrl+Left")}, {"ActRename", QKeySequence(Qt::Key_F2)},
+        {"ActEscape", QKeySequence(Qt::Key_Escape)},    {"ActSelAllItems", QKeySequence("Ctrl+A")},
+        {"ActForceInArchive", QKeySequence("Ctrl+PgDown")},
+    };
+    QMap<QString, QKeySequence> bound;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (!action->shortcut().isEmpty())
+            bound.insert(action->objectName(), action->shortcut());
+    EXPECT_EQ(bound, expected);
+    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
+        if (shortcut->isEnabled())
+            EXPECT_FALSE(std::find(expected.begin(), expected.end(), shortcut->key()) != expected.end())
+                << qPrintable(shortcut->key().toString()) << " also bound under " << qPrintable(shortcut->parent()->objectName());
+
+    // While a text field needs the keys they are all gone, but Ctrl+Page Down.
+    window->ClearStandardShortcuts();
+    bound.clear();
+    for (QAction *action : window->findChildren<QAction *>())
+        if (!action->shortcut().isEmpty())
+            bound.insert(action->objectName(), action->shortcut());
+    EXPECT_EQ(bound.keys(), QStringList{"ActForceInArchive"});
 }
 
 TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)
