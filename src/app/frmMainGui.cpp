@@ -4,7 +4,9 @@
 
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "Utils/libShellExecute.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMHintWindow.h"
@@ -320,6 +322,7 @@ void TfrmMainGui::BuildActions()
               "document-properties");
     AddAction(QStringLiteral("ActPropDir"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
     AddAction(QStringLiteral("ActExecuteShell"), [this] { if (FFocused) FFocused->ExecuteFocusedItem(); }, "document-open");
+    AddAction(QStringLiteral("ActEdit"), [this] { EditFocusedFile(); }, "document-edit");
     AddAction(QStringLiteral("ActForceInArchive"), [this] {
         if (!FFocused || !FFocused->Controler())
             return;
@@ -876,6 +879,28 @@ void TfrmMainGui::CalcFolderSize(bool all)
     for (int i = 0; i < model->Count(); ++i)
         if (const PFSItem item = FFocused->Controler()->GetItemFSItem(i); item && item->IsFolder && !item->IsUpDir)
             FFocused->Controler()->DirSize(i);
+}
+
+void TfrmMainGui::EditFocusedFile()
+{
+    const PFSItem item = FFocused ? FFocused->FocusedItem() : PFSItem();
+    if (!item || item->IsFolder || item->IsUpDir)
+        return;
+    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
+        if (QFileInfo(path).isAbsolute() && QFileInfo(path).isFile()) {
+            EditWithConfiguredEditor(path);
+            return;
+        }
+}
+
+void TfrmMainGui::EditWithConfiguredEditor(const QString &file)
+{
+    // Program and arguments, the file put in place of "%1" in one pass: no
+    // shell ever sees the name.
+    const TProgramCommand editor = GetEditorForFile(file);
+    const QString folder = FFocused ? WithoutTrailingSlash(FFocused->ReturnPath()) : QString();
+    if (editor.IsEmpty() || !QProcess::startDetached(editor.Program, editor.Arguments, folder))
+        ShowShellExecuteError(this, ZMText("ZMExecErrFileNotFound") + u'\n' + editor.Program);
 }
 
 void TfrmMainGui::OpenTerminal()

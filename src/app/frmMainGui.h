@@ -109,6 +109,8 @@ private:
     void CalcFolderSize(bool all);
     void ArrangePanes(int percentLeft);
     void OpenTerminal();
+    void EditFocusedFile();
+    void EditWithConfiguredEditor(const QString &file);
     void RefreshBoth();
 
     TFrame2 *FFrame21 = nullptr;

@@ -4,6 +4,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
@@ -397,6 +398,33 @@ TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
         if (!action->shortcut().isEmpty())
             bound.insert(action->objectName(), action->shortcut());
     EXPECT_EQ(bound.keys(), QStringList{"ActForceInArchive"});
+}
+
+// "Edit" starts the editor configured for the file's mask with an argument
+// list: a name holding "%2" and blanks reaches it whole, in the pane's folder.
+TEST_F(MainWindow, EditStartsTheConfiguredEditorWithTheNameIntact)
+{
+    const QString tools = ZMTest::NewTempFolder("editor");
+    const QString script = tools + "fake editor.sh";
+    const QString out = tools + "args.txt";
+    ASSERT_TRUE(ZMTest::WriteFile(script, "#!/bin/sh\npwd > '" + out.toUtf8() + ".tmp'\nprintf '%s\\n' \"$@\" >> '"
+                                              + out.toUtf8() + ".tmp'\nmv '" + out.toUtf8() + ".tmp' '" + out.toUtf8() + "'\n"));
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString name = "50%2 off $(x).txt";
+    ZMTest::WriteFile(FLeft + name, "x");
+    using ZMSettings::EditFiles;
+    const QList<TEditFile> saved = EditFiles;
+    EditFiles = {{"*.*", "never-started"}, {"*.txt", "\"" + script + "\" --line 3 \"%1\""}};
+
+    auto window = NewWindowOnBoth();
+    FocusPane(window->Frame21());
+    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName(name));
+    ASSERT_TRUE(Trigger(*window, "ActEdit"));
+    const bool ran = QTest::qWaitFor([&] { return QFile::exists(out); }, 5000);
+    EditFiles = saved;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(QString::fromUtf8(ZMTest::ReadFile(out)).split('\n'),
+              QStringList({FLeft.chopped(1), "--line", "3", FLeft + name, ""}));
 }
 
 TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)
