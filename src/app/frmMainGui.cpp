@@ -1062,7 +1062,6 @@ int RunMainWindowRole(const QStringList &args)
     if (!notWritable.isEmpty()) {
         // Said once; the program runs on what it could read, its defaults otherwise.
         std::fprintf(stderr, "%s\n", qPrintable(notWritable));
-        window.HintLabel()->setText(notWritable);
         ShowStartupNotice(&window, notWritable);
     }
 
