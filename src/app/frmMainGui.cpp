@@ -14,6 +14,7 @@
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
 
@@ -690,6 +691,8 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         break;
     case pcBeginDrag:
     case pcEndDrag:
+        // Drops of a drag from either pane run their operation in the background.
+        SetDragDropFromThisApp(code == pcBeginDrag);
         break;
     case pcPathChanged: {
         const bool notDesktop = !pane->FullPIDL().IsDesktop();

@@ -12,6 +12,7 @@
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/uLVDragDrop.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -293,6 +294,11 @@ TEST_F(MainWindow, PaneNotificationsAreAnswered)
     EXPECT_FALSE(window->StandardShortcutsSet());
     emit right->PropertyChanged(pcFileOperation, false);
     EXPECT_TRUE(window->StandardShortcutsSet());
+
+    emit right->PropertyChanged(pcBeginDrag, true);
+    EXPECT_TRUE(DragDropFromThisApp());
+    emit window->Frame21()->PropertyChanged(pcEndDrag, true);
+    EXPECT_FALSE(DragDropFromThisApp());
 
     emit right->PropertyChanged(pcBackWard, false);
     emit right->PropertyChanged(pcForward, true);
