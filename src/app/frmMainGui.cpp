@@ -668,11 +668,26 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
 {
     if (!pane || pane != FFocused || !pane->Controler())
         return;
-    const PFSItem item = pane->FocusedItem();
-    const bool real = item && !item->IsUpDir;
-    for (const char *name : {"ActCutItems", "ActCopyItems", "ActRecycle", "ActKill", "ActRename",
-                             "ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut"})
-        Action(QString::fromLatin1(name))->setEnabled(real);
+    // What the focused item allows, as its folder says.
+    TItemCapabilities caps;
+    const TBaseFrmLVModel *model = pane->Controler()->ModelInUse();
+    try {
+        caps = pane->Controler()->GetItemCapabilities(model ? model->FocusedIndex : -1);
+    } catch (const std::exception &) {
+        // A listing that cannot tell: every command on a real item stays offered.
+        const PFSItem item = pane->FocusedItem();
+        const bool real = item && !item->IsUpDir;
+        caps = {real, real, real, real, real, true};
+    }
+    const std::pair<const char *, bool> states[] = {
+        {"ActCutItems", caps.Movable},         {"ActMoveToOtherList", caps.Movable},
+        {"ActCopyItems", caps.Copiable},       {"ActCopyToOtherList", caps.Copiable},
+        {"ActRecycle", caps.Recyclable},       {"ActKill", caps.Deletable},
+        {"ActRename", caps.Renamable},         {"ActPasteItems", caps.ParentIsTarget},
+        {"ActMakeShortcut", caps.ParentIsTarget},
+    };
+    for (const auto &[name, enabled] : states)
+        Action(QString::fromLatin1(name))->setEnabled(enabled);
 }
 
 // ----------------------------------------------------------------- pane events

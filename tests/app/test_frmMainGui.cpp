@@ -13,6 +13,7 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/uLVDragDrop.h"
+#include "fileops/uDesktopAlert.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -248,6 +249,26 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
     EXPECT_PANE_AT(window->Frame21(), Folder(QFileInfo(FLeft + "..").canonicalFilePath()));
 }
 
+// The item commands follow what the focused item allows: nothing to cut,
+// copy, bin or rename on the ".." row, but its folder still takes a paste.
+TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    const char *const itemCommands[] = {"ActCutItems", "ActCopyItems", "ActRecycle", "ActKill", "ActRename",
+                                        "ActCopyToOtherList"};
+    for (const bool onFile : {false, true}) {
+        ASSERT_TRUE(onFile ? left->Controler()->SetFocusedByFileName("file.txt") : left->Controler()->SetFocusedItem(0));
+        ASSERT_EQ(left->FocusedItem()->IsUpDir, !onFile);
+        QApplication::processEvents();
+        for (const char *name : itemCommands)
+            EXPECT_EQ(window->Action(name)->isEnabled(), onFile) << name << (onFile ? " on a file" : " on ..");
+        EXPECT_TRUE(window->Action("ActPasteItems")->isEnabled());
+    }
+}
+
 TEST_F(MainWindow, CtrlRightOpensTheLeftFolderInTheRightPane)
 {
     auto window = NewWindowOnBoth();
@@ -276,6 +297,16 @@ TEST_F(MainWindow, DelSendsTheFocusedItemToTheTrash)
     const QString trashRoot = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "file.txt"); }, 8000));
     EXPECT_TRUE(!QDir(trashRoot).entryList({"file*.txt"}).isEmpty() || QFile::exists(trashed));
+    // The operation ends with its desktop alert; it is not left to show up
+    // in the middle of the next window's start.
+    const auto alert = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
+        alert()->close();
 }
 
 // Each pane notification and its answer.
