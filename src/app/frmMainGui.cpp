@@ -156,6 +156,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
             FSplitterPercent = sizes[0] * 100 / (sizes[0] + sizes[2]);
     });
     connect(qApp, &QApplication::focusChanged, this, &TfrmMainGui::FocusChanged);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { FSessionEnding = true; });
 
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
@@ -986,7 +987,8 @@ void TfrmMainGui::RestoreFromTray()
 
 void TfrmMainGui::closeEvent(QCloseEvent *event)
 {
-    if (Action(QStringLiteral("ActCloseToTray"))->isChecked() && !FSessionEnding && FTray) {
+    // "Close to tray" without a tray minimises; the end of the session closes.
+    if (Action(QStringLiteral("ActCloseToTray"))->isChecked() && !FSessionEnding) {
         event->ignore();
         HideToTray();
         return;

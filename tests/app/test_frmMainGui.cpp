@@ -25,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -479,6 +480,20 @@ TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)
     ASSERT_TRUE(box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk)));
     box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk))->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000)) << "OK closes and frees the box";
+}
+
+// "Close to tray" where the desktop has no tray: closing minimises and keeps
+// the window; "Exit" still ends it.
+TEST_F(MainWindow, CloseToTrayWithoutATrayMinimises)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    auto window = NewWindowOnBoth();
+    window->Action("ActCloseToTray")->setChecked(true);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 2000));
+    window->Action("ActExitZM")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Action("ActCloseToTray")->isChecked());
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
