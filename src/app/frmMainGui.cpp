@@ -13,7 +13,9 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
@@ -502,6 +504,7 @@ void TfrmMainGui::GetUserSettings()
         SetViewMode(pane, std::clamp(styles[side], 0, 4));
         // A stored sort column the list does not have becomes the first one.
         pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
+        ApplyColumnSettings(pane, side == 0 ? ColOrderLV1 : ColOrderLV2, side == 0 ? ColumnsWidthLV1 : ColumnsWidthLV2);
     }
     Action(QStringLiteral("ActShowHideHiddenItems"))->setChecked(ShowHiddenSystem);
     Action(QStringLiteral("ActSortFolder"))->setChecked(SortFolders);
@@ -533,6 +536,8 @@ void TfrmMainGui::SetUserSettings()
     SortOrderLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortOrderAsc() : SortOrderLV1;
     SortOnLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortColumn() : SortOnLV2;
     SortOrderLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortOrderAsc() : SortOrderLV2;
+    CaptureColumnSettings(FFrame21, ColOrderLV1, ColumnsWidthLV1);
+    CaptureColumnSettings(FFrame22, ColOrderLV2, ColumnsWidthLV2);
     CentralToolBarVisible = Action(QStringLiteral("ActShowHideCentreBar"))->isChecked();
     const int dpi = CurrentSettingsScreen().DPI;
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
@@ -543,6 +548,28 @@ void TfrmMainGui::SetUserSettings()
     WinHeight = ScaleTo96Dpi(normal.height(), dpi);
     ZMSettings::SplitterPercent = SplitterPercent();
     LastTheme = TZMSkinManager::Instance().CurrentSkinName();
+}
+
+// The default columns' order (one digit a display place) and widths, as the
+// details view next builds them; a shorter text or list leaves the rest.
+void TfrmMainGui::ApplyColumnSettings(TFrame2 *pane, const QString &order, const QList<int> &widths)
+{
+    TZMColumnHeader *headers = pane->Views() ? pane->Views()->ZMColumnHeaders() : nullptr;
+    if (!headers)
+        return;
+    headers->SetColumnsArrayFromString(order);
+    headers->SetColumnWidths(widths);
+    headers->IsDefaultColumns = false; // rebuilt from these, not read back from the view
+    headers->IsDefaultColumnChanged = true;
+}
+
+void TfrmMainGui::CaptureColumnSettings(TFrame2 *pane, QString &order, QList<int> &widths)
+{
+    TZMColumnHeader *headers = pane->Views() ? pane->Views()->ZMColumnHeaders() : nullptr;
+    if (!headers)
+        return;
+    order = headers->GetColumnsArrayAsString();
+    widths = QList<int>(headers->ColDefaultTitleSizes.begin(), headers->ColDefaultTitleSizes.end());
 }
 
 void TfrmMainGui::SaveEverything()

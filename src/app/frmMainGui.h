@@ -86,6 +86,8 @@ private:
                         const char *iconName = nullptr, bool bySide = false);
     void GetUserSettings();
     void SetUserSettings();
+    void ApplyColumnSettings(TFrame2 *pane, const QString &order, const QList<int> &widths);
+    void CaptureColumnSettings(TFrame2 *pane, QString &order, QList<int> &widths);
     void ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL, bool left);
     void FocusChanged(QWidget *old, QWidget *now);
     void PaneEnter(TFrame2 *pane);

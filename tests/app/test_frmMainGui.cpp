@@ -11,7 +11,9 @@
 #include "app/uStartup.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVDragDrop.h"
 #include "fileops/uDesktopAlert.h"
 
@@ -384,6 +386,9 @@ TEST_F(MainWindow, EscapeHidesTheInfoTipThenEndsPathEditing)
 
 TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
 {
+    // Stored column settings shorter than the eight columns: the rest keep theirs.
+    ZMSettings::ColOrderLV2 = "21";
+    ZMSettings::ColumnsWidthLV1 = {300, 26};
     {
         auto window = NewWindowOnBoth();
         FocusPane(window->Frame22());
@@ -403,6 +408,12 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     EXPECT_EQ(window->Frame22()->TabFolder()->Count(), 2);
     EXPECT_EQ(window->SplitterPercent(), 30);
     EXPECT_EQ(window->normalGeometry().size(), QSize(900, 600));
+    EXPECT_EQ(ZMSettings::ColOrderLV2, "21034567");
+    ASSERT_GE(ZMSettings::ColumnsWidthLV1.size(), 3);
+    EXPECT_EQ(ZMSettings::ColumnsWidthLV1[0], 300);
+    EXPECT_EQ(ZMSettings::ColumnsWidthLV1[2], 90) << "a width not stored keeps its default";
+    // The details view was built in that order, not just the setting kept.
+    EXPECT_EQ(window->Frame22()->Views()->ZMColumnHeaders()->GetColumnsArrayAsString(), "21034567");
 }
 
 // The window binds exactly the standard keys and Ctrl+Page Down; no control
