@@ -20,6 +20,7 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -232,7 +233,8 @@ QAction *TfrmMainGui::AddAction(const QString &name, const std::function<void()>
     action->setObjectName(name);
     if (iconName)
         action->setIcon(ThemeIcon(iconName));
-    connect(action, &QAction::triggered, this, [run] { run(); });
+    if (run)
+        connect(action, &QAction::triggered, this, [run] { run(); });
     addAction(action);
     FActions.insert(name, action);
     return action;
@@ -316,12 +318,13 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActDeselAll"), [this] { if (FFocused) FFocused->DeselectAll(); });
     AddAction(QStringLiteral("ActInvertSel"), [this] { if (FFocused) FFocused->Inverserlaselection(); });
     AddAction(QStringLiteral("ActRestoreSelection"), [this] { if (FFocused) FFocused->RestoreSelection(); });
-    AddAction(QStringLiteral("ActCopyFileName"), [this] { CopyItemTexts(0, false); });
-    AddAction(QStringLiteral("ActCopyFileDir"), [this] { CopyItemTexts(1, false); });
-    AddAction(QStringLiteral("ActCopyFilePath"), [this] { CopyItemTexts(2, false); });
-    AddAction(QStringLiteral("ActCopyFileNameList"), [this] { CopyItemTexts(0, true); });
-    AddAction(QStringLiteral("ActCopyFileDirList"), [this] { CopyItemTexts(1, true); });
-    AddAction(QStringLiteral("ActCopyFilePathList"), [this] { CopyItemTexts(2, true); });
+    // Names, folders or full paths of the focused item or of the list. Names
+    // here have no 8.3 form: the "(8.3)" commands copy the names as they are.
+    const char *const copyTexts[] = {"ActCopyFileName", "ActCopyFileDir", "ActCopyFilePath"};
+    for (int what = 0; what < 3; ++what)
+        for (const QString suffix : {"", "List", "83", "List83"})
+            AddAction(QString::fromLatin1(copyTexts[what]) + suffix,
+                      [this, what, list = suffix.startsWith(u'L')] { CopyItemTexts(what, list); });
     AddAction(QStringLiteral("ActShowPropItem"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(false); },
               "document-properties");
     AddAction(QStringLiteral("ActPropDir"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
@@ -349,6 +352,31 @@ void TfrmMainGui::BuildActions()
         for (TFrame2 *p : {FFrame21, FFrame22})
             p->Controler()->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
     })->setCheckable(true);
+
+    // Pane options the panes read as they draw and act: stored at once.
+    const std::pair<const char *, bool *> paneOptions[] = {
+        {"ActLVCheckBoxes", &ZMSettings::ShowCheckBoxes},
+        {"ActLVRectangleMarquee", &ZMSettings::ShowRectangleMarquee},
+        {"ActThumbInInfoTip", &ZMSettings::ThumbnailInInfotip},
+        {"ActLVAutoShowInfotip", &ZMSettings::AutoShowInfotip},
+    };
+    for (const auto &[name, setting] : paneOptions) {
+        QAction *action = AddAction(QString::fromLatin1(name), {});
+        action->setCheckable(true);
+        connect(action, &QAction::toggled, this, [this, setting = setting](bool on) {
+            *setting = on;
+            for (TFrame2 *p : {FFrame21, FFrame22})
+                for (QAbstractItemView *view : p->findChildren<QAbstractItemView *>())
+                    view->viewport()->update();
+        });
+    }
+    AddAction(QStringLiteral("ActShowTooltip"), [this] {
+        if (FFocused && FFocused->Controler() && FFocused->Controler()->ModelInUse())
+            FFocused->DisplayItemInfoTip(FFocused->Controler()->ModelInUse()->FocusedIndex, false);
+    });
+    // Placeholders the menus bind to.
+    AddAction(QStringLiteral("actDummy"), [] {});
+    AddAction(QStringLiteral("ActDummySort"), [] {});
 
     // Views: by side; each side's five views form one radio group.
     for (int mode = 0; mode < 5; ++mode) {
@@ -509,6 +537,10 @@ void TfrmMainGui::GetUserSettings()
     Action(QStringLiteral("ActShowHideHiddenItems"))->setChecked(ShowHiddenSystem);
     Action(QStringLiteral("ActSortFolder"))->setChecked(SortFolders);
     Action(QStringLiteral("ActSortWithLogicalOrder"))->setChecked(SortWithLogicalOrder);
+    Action(QStringLiteral("ActLVCheckBoxes"))->setChecked(ShowCheckBoxes);
+    Action(QStringLiteral("ActLVRectangleMarquee"))->setChecked(ShowRectangleMarquee);
+    Action(QStringLiteral("ActThumbInInfoTip"))->setChecked(ThumbnailInInfotip);
+    Action(QStringLiteral("ActLVAutoShowInfotip"))->setChecked(AutoShowInfotip);
     Action(QStringLiteral("ActSendToTray"))->setChecked(PutInSysTray);
     Action(QStringLiteral("ActCloseToTray"))->setChecked(PutInSysTrayOnClose);
 

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -270,6 +271,36 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
             EXPECT_EQ(window->Action(name)->isEnabled(), onFile) << name << (onFile ? " on a file" : " on ..");
         EXPECT_TRUE(window->Action("ActPasteItems")->isEnabled());
     }
+}
+
+// Check actions start from their settings and store every flip at once.
+TEST_F(MainWindow, OptionActionsStoreTheirSettings)
+{
+    ZMSettings::ShowCheckBoxes = false;
+    auto window = NewWindowOnBoth();
+    const std::pair<const char *, bool *> options[] = {
+        {"ActLVCheckBoxes", &ZMSettings::ShowCheckBoxes},
+        {"ActLVRectangleMarquee", &ZMSettings::ShowRectangleMarquee},
+        {"ActThumbInInfoTip", &ZMSettings::ThumbnailInInfotip},
+        {"ActLVAutoShowInfotip", &ZMSettings::AutoShowInfotip},
+        {"ActShowHideHiddenItems", &ZMSettings::ShowHiddenSystem},
+        {"ActSortFolder", &ZMSettings::SortFolders},
+    };
+    for (const auto &[name, setting] : options) {
+        QAction *action = window->Action(name);
+        ASSERT_TRUE(action) << name;
+        EXPECT_EQ(action->isChecked(), *setting) << name;
+        const bool before = *setting;
+        action->trigger();
+        EXPECT_EQ(*setting, !before) << name;
+        EXPECT_EQ(action->isChecked(), !before) << name;
+    }
+    // Names have no 8.3 form here: the "(8.3)" copy gives the name itself.
+    FocusPane(window->Frame21());
+    EXPECT_PANE_AT(window->Frame21(), FLeft);
+    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(Trigger(*window, "ActCopyFileName83"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "file.txt");
 }
 
 TEST_F(MainWindow, CtrlRightOpensTheLeftFolderInTheRightPane)
