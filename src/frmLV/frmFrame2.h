@@ -233,6 +233,8 @@ private:
     QImage TipThumbnail(const PFSItem &item) const;
     void ThumbnailToInfoTip(const TCommonThreadRequest *request);
     void BuildMenus();
+    QAction *AddEntry(QMenu *menu, const char *name, const char *captionKey);
+    void LanguageChanged();
     void BindHeaderMenu();
     QAction *MenuEntry(QMenu *menu, const QString &name) const;
     void PopupFolderPopup();
@@ -274,6 +276,8 @@ private:
     QMenu *FSortMenu = nullptr;
     QMenu *FDisplayMenu = nullptr;
     QAction *FNewSeparator = nullptr;
+    // Menu entries and their language keys, texted again when the language changes.
+    QList<QPair<QPointer<QAction>, const char *>> FMenuTexts;
     QLabel *FDirSizeBanner = nullptr;
     QListWidget *FFTPLog = nullptr;
     TDragHoverOpener *FDragHover = nullptr;

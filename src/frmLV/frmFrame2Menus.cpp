@@ -6,6 +6,7 @@
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
 #include "Utils/libShellLink.h"
@@ -27,6 +28,7 @@
 #include <QMetaMethod>
 #include <QMimeData>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -35,14 +37,30 @@ constexpr int CtxtNonFSChangeable = 0xFFFF;
 constexpr int CtxtNonFSReadOnly = 0xFFFD;
 constexpr int CtxtNonFSFirst = 0xFFFC;
 
-QAction *AddEntry(QMenu *menu, const char *name, const QString &caption)
+} // namespace
+
+QAction *TFrame2::AddEntry(QMenu *menu, const char *name, const char *captionKey)
 {
-    QAction *a = menu->addAction(caption);
+    QAction *a = menu->addAction(ZMText(captionKey));
     a->setObjectName(QString::fromLatin1(name));
+    FMenuTexts.append({a, captionKey});
     return a;
 }
 
-} // namespace
+void TFrame2::LanguageChanged()
+{
+    for (const auto &[action, key] : std::as_const(FMenuTexts))
+        if (action)
+            action->setText(ZMText(key));
+    FDirSizeBanner->setText(ZMText("ZMListCalcDirSizeBanner"));
+    FNewTabButton->setToolTip(ZMText("ZMTabNewTabHint"));
+    FStatusBars->ViewModeButton()->setToolTip(ZMText("ZMViewModeHint"));
+    if (!FControler)
+        return;
+    FControler->LanguageHasChanged();
+    FStatusBars->ShowDiskSpace(FControler->PathIsVirtualFolder() ? QString() : FControler->Path());
+    UpdateCrumbHint(); // and the selection and folder statistics
+}
 
 void TFrame2::BuildMenus()
 {
@@ -50,6 +68,7 @@ void TFrame2::BuildMenus()
     FPopupFolder = new QMenu(this);
     FPopupFolder->setObjectName(QStringLiteral("PopupFolder"));
     QMenu *display = FPopupFolder->addMenu(ZMText("ZMMenuDisplay"));
+    FMenuTexts.append({display->menuAction(), "ZMMenuDisplay"});
     FDisplayMenu = display;
     display->menuAction()->setObjectName(QStringLiteral("Affichage1"));
     connect(display, &QMenu::aboutToShow, this, [this, display] {
@@ -63,51 +82,54 @@ void TFrame2::BuildMenus()
         {"Thumbs", "ActThumbs", vmThumbs},
     };
     for (const auto &v : views) {
-        QAction *a = AddEntry(display, v.Name, ZMText(v.Caption));
+        QAction *a = AddEntry(display, v.Name, v.Caption);
         a->setCheckable(true);
         a->setData(int(v.Mode));
         modes->addAction(a);
         connect(a, &QAction::triggered, this, [this, mode = v.Mode] { SetViewMode(mode); });
     }
-    connect(AddEntry(FPopupFolder, "PasteL1", ZMText("ZMCtxtPaste")), &QAction::triggered, this,
+    connect(AddEntry(FPopupFolder, "PasteL1", "ZMCtxtPaste"), &QAction::triggered, this,
             &TFrame2::tbClipPasteFileClick);
     FNewSeparator = FPopupFolder->addSeparator();
     FNewSeparator->setObjectName(QStringLiteral("Nouveau1"));
     FNewMenu = FPopupFolder->addMenu(ZMText("ZMCtxtNew"));
+    FMenuTexts.append({FNewMenu->menuAction(), "ZMCtxtNew"});
     FNewMenu->menuAction()->setObjectName(QStringLiteral("Nouveau2"));
     FSortMenu = FPopupFolder->addMenu(ZMText("ZMMenuSortBy"));
+    FMenuTexts.append({FSortMenu->menuAction(), "ZMMenuSortBy"});
     FSortMenu->menuAction()->setObjectName(QStringLiteral("Trier1"));
     FPopupFolder->addSeparator();
-    connect(AddEntry(FPopupFolder, "Rafraichir1", ZMText("ActRefresh")), &QAction::triggered, this,
+    connect(AddEntry(FPopupFolder, "Rafraichir1", "ActRefresh"), &QAction::triggered, this,
             [this] { tbToolRefreshClick(true); });
-    connect(AddEntry(FPopupFolder, "proprits1", ZMText("ZMCtxtProperties")), &QAction::triggered, this,
+    connect(AddEntry(FPopupFolder, "proprits1", "ZMCtxtProperties"), &QAction::triggered, this,
             &TFrame2::ShowDirProperties);
     connect(FPopupFolder, &QMenu::aboutToShow, this, &TFrame2::PopupFolderPopup);
 
     // Items of locations without a shell menu (archives, FTP, search results).
     FPopupCtxtNonFS = new QMenu(this);
     FPopupCtxtNonFS->setObjectName(QStringLiteral("PopupCtxtNonFS"));
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSGoToParent", ZMText("ZMMenuGoToParent")), &QAction::triggered, this,
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSGoToParent", "ZMMenuGoToParent"), &QAction::triggered, this,
             &TFrame2::NonFSGoToParentClick);
-    AddEntry(FPopupCtxtNonFS, "NonFSGet", ZMText("ZMCtxtCopy"));
+    AddEntry(FPopupCtxtNonFS, "NonFSGet", "ZMCtxtCopy");
     FPopupCtxtNonFS->addSeparator();
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSRename", ZMText("ZMCtxtRename")), &QAction::triggered, this,
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSRename", "ZMCtxtRename"), &QAction::triggered, this,
             &TFrame2::RenameFocused);
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSDelete", ZMText("ZMCtxtDelete")), &QAction::triggered, this,
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSDelete", "ZMCtxtDelete"), &QAction::triggered, this,
             [this] { QueryFileOpOnSelection(QApplication::keyboardModifiers() & Qt::ShiftModifier ? opKill : opRecycle); });
     FPopupCtxtNonFS->addSeparator();
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSCutToClipBoard", ZMText("ZMMenuCutToClipboard")), &QAction::triggered,
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSCutToClipBoard", "ZMMenuCutToClipboard"), &QAction::triggered,
             this, &TFrame2::tbClipCutFileClick);
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSCopyToClipBoard", ZMText("ZMMenuCopyToClipboard")), &QAction::triggered,
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSCopyToClipBoard", "ZMMenuCopyToClipboard"), &QAction::triggered,
             this, &TFrame2::tbClipCopyFileClick);
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSPasteFromClipBoard", ZMText("ZMMenuPasteFromClipboard")),
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSPasteFromClipBoard", "ZMMenuPasteFromClipboard"),
             &QAction::triggered, this, &TFrame2::tbClipPasteFileClick);
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSCopyPathToClipBoard", ZMText("ZMMenuCopyAsPath")), &QAction::triggered,
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSCopyPathToClipBoard", "ZMMenuCopyAsPath"), &QAction::triggered,
             this, [this] { QApplication::clipboard()->setText(QuerySelectedFilePathList(true).join(u'\n')); });
     FPopupCtxtNonFS->addSeparator();
-    AddEntry(FPopupCtxtNonFS, "NonFSQuickView", ZMText("ZMMenuView"));
-    AddEntry(FPopupCtxtNonFS, "NonFSGetInfos", ZMText("ZMMenuInformations"));
+    AddEntry(FPopupCtxtNonFS, "NonFSQuickView", "ZMMenuView");
+    AddEntry(FPopupCtxtNonFS, "NonFSGetInfos", "ZMMenuInformations");
     connect(FPopupCtxtNonFS, &QMenu::aboutToShow, this, &TFrame2::PopupCtxtNonFSPopup);
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TFrame2::LanguageChanged);
     // The main window binds the view and information entries; until it does they stay off.
     for (const char *name : {"NonFSGet", "NonFSQuickView", "NonFSGetInfos"})
         FPopupCtxtNonFS->findChild<QAction *>(QString::fromLatin1(name))->setEnabled(false);

@@ -606,3 +606,16 @@ TEST_F(Frame2MenuTest, AlternativeViewDocksAboveTheListAndGoesAfterTheEvent)
     EXPECT_TRUE(flow); // still there while the event that hid it runs
     ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isNull(); }, 1000));
 }
+
+TEST_F(Frame2MenuTest, AnotherLanguageRetextsMenusAndStatusBars)
+{
+    TZMLanguageTable::Instance().SetLanguageTexts({{QStringLiteral("ZMMenuSortBy"), QStringLiteral("Trier par")},
+                                                   {QStringLiteral("ActIcons"), QStringLiteral("Icônes")},
+                                                   {QStringLiteral("ZMListStats"), QStringLiteral("%1 éléments (%2/%3) %4")}});
+    EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Trier1"))->text(), QStringLiteral("Trier par"));
+    EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Icons"))->text(), QStringLiteral("Icônes"));
+    EXPECT_TRUE(Pane->StatusBars()->FolderStats()->text().startsWith(QStringLiteral("4 éléments")))
+        << Pane->StatusBars()->FolderStats()->text().toStdString();
+    TZMLanguageTable::Instance().ResetToBuiltin();
+    EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Icons"))->text(), ZMText("ActIcons"));
+}
