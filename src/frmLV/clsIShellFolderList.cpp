@@ -497,8 +497,7 @@ void TIShellFolderList::TakeListedItems(bool *done)
         got.swap(FListing->Ready);
         *done = FListing->Done;
     }
-    FItems.reserve(FItems.size() + got.size());
-    for (PFSItem item : std::as_const(got)) {
+    for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches
         const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
         if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs))
             delete item;
