@@ -131,8 +131,9 @@ PFSItem TCommonFrmLVModel::GetFSItem(const ItemIdList &list)
 {
     if (list.IsNone())
         return nullptr;
+    const TFSItemMatcher matcher(list);
     for (PFSItem item : std::as_const(FItems)) {
-        if (item->FullID == list)
+        if (matcher.Matches(*item))
             return item;
     }
     return nullptr;
@@ -586,7 +587,8 @@ void TCommonFrmLVModel::FocusFirstThen(const std::function<bool(PFSItem)> &match
 bool TCommonFrmLVModel::SetFocusedByPidl(const ItemIdList &list)
 {
     bool found = false;
-    FocusFirstThen([&](PFSItem item) { return !list.IsNone() && item->FullID == list; }, found);
+    const TFSItemMatcher matcher(list);
+    FocusFirstThen([&](PFSItem item) { return matcher.Matches(*item); }, found);
     return found;
 }
 
@@ -607,7 +609,7 @@ bool TCommonFrmLVModel::SetFocusedByCaption(const QString &caption)
 bool TCommonFrmLVModel::SetFocusedByFullPath(const QString &path)
 {
     bool found = false;
-    FocusFirstThen([&](PFSItem item) { return item->FullPath == path; }, found);
+    FocusFirstThen([&](PFSItem item) { return item->FullPath() == path; }, found);
     return found;
 }
 

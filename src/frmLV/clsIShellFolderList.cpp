@@ -124,16 +124,15 @@ QString ListDateText(quint64 fileTime)
     return utc.isValid() ? QLocale().toString(utc.toTimeZone(zone), QLocale::ShortFormat) : QString();
 }
 
-// The record of a file-system entry, made from its find data alone (any thread).
-PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folder, const QString &fsPath,
-                           const QByteArray &raw, const FindData &data, TTypeNameCache *types = nullptr)
+// The record of a file-system entry, made from its find data alone (any
+// thread). Its ID and path are its parent's with its name added.
+PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, const FindData &data, TTypeNameCache *types = nullptr)
 {
     auto *item = new TFSItem;
-    item->FullID = folder.Appended(ItemIdList::EntryItem(raw));
-    item->ShellFolder = parent;
+    item->IDForm = TFSItemIDForm::FromName;
+    item->Parent = parent;
     item->FileData = data;
     item->DisplayName = data.cFileName;
-    item->FullPath = fsPath + data.cFileName;
     item->IsFileSystem = true;
     item->IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     item->IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
@@ -142,6 +141,11 @@ PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folde
         item->GotTypeName = true;
     }
     return item;
+}
+
+TFSItemParentPtr MakeItemParent(const ShellFolderPtr &folder, const ItemIdList &list)
+{
+    return std::make_shared<const TFSItemParent>(TFSItemParent{folder, list, folder ? folder->FileSystemPath() : QString()});
 }
 
 } // namespace
@@ -427,7 +431,8 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
             QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
     };
     const QString folderText = ZMText("ZMShellFileFolder");
-    j->Job.Start([j, folder, list, path, readOnly, notify, folderText](TZMJob &job) {
+    const TFSItemParentPtr parent = MakeItemParent(folder, list);
+    j->Job.Start([j, parent, path, readOnly, notify, folderText](TZMJob &job) {
         TTypeNameCache types(folderText);
         QList<PFSItem> batch;
         QElapsedTimer sinceFlush;
@@ -442,10 +447,10 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
             notify();
             sinceFlush.restart();
         };
-        const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &raw, const FindData &data) {
+        const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &, const FindData &data) {
             if (!job.CheckPoint())
                 return false;
-            batch.append(MakeFileSystemItem(folder, list, path, raw, data, &types));
+            batch.append(MakeFileSystemItem(parent, data, &types));
             if (batch.size() >= 4096 || (batch.size() >= 64 && sinceFlush.elapsed() >= 40))
                 flush();
             return true;
@@ -554,19 +559,21 @@ void TIShellFolderList::AdoptItem(PFSItem item)
 PFSItem TIShellFolderList::AddShellItem(const ShellFolderPtr &parent, const ItemIdList &child, const FindData &data,
                                         bool nameFromShell)
 {
-    const QString fsPath = parent->FileSystemPath();
+    if (!FLastItemParent || FLastItemParent->Folder != parent)
+        FLastItemParent = MakeItemParent(parent, parent->AbsoluteList());
     if (!nameFromShell && !data.cFileName.isEmpty())
-        return MakeFileSystemItem(parent, parent->AbsoluteList(), fsPath, ZMPathToBytes(data.cFileName), data);
+        return MakeFileSystemItem(FLastItemParent, data);
     auto *item = new TFSItem;
-    item->FullID = parent->AbsoluteList().Appended(child);
-    item->ShellFolder = parent;
+    item->IDForm = TFSItemIDForm::Relative;
+    item->Parent = FLastItemParent;
+    item->OwnID = child;
     item->FileData = data;
     item->DisplayName = parent->GetDisplayNameOf(child, SHGDN_INFOLDER);
     if (item->DisplayName.isEmpty())
         item->DisplayName = data.cFileName;
-    item->FullPath = parent->GetDisplayNameOf(child, SHGDN_FORPARSING);
+    item->SetFullPath(parent->GetDisplayNameOf(child, SHGDN_FORPARSING));
     if (item->DisplayName.isEmpty())
-        item->DisplayName = item->FullPath;
+        item->DisplayName = item->FullPath();
     const quint32 attrs = parent->GetAttributesOf(child, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_SHARE | SFGAO_LINK);
     item->IsFileSystem = attrs & SFGAO_FILESYSTEM;
     item->IsFolder = item->IsFileSystem && data.dwFileAttributes != 0
@@ -581,13 +588,12 @@ PFSItem TIShellFolderList::MakeUpDirItem(const ItemIdList &parentList)
 {
     auto *item = new TFSItem;
     item->IsUpDir = true;
-    item->FullID = parentList;
+    item->SetFullID(parentList);
     ShellFolderPtr grandParent;
     ItemIdList last;
-    if (BindToParentFolder(parentList, grandParent, last))
-        item->ShellFolder = grandParent;
-    else
-        item->ShellFolder = DesktopShellFolder();
+    if (!BindToParentFolder(parentList, grandParent, last))
+        grandParent = DesktopShellFolder();
+    item->Parent = std::make_shared<const TFSItemParent>(TFSItemParent{grandParent, parentList.Parent(), QString()});
     item->DisplayName = QStringLiteral("..");
     item->TypeName = parentList.IsDesktop() ? ZMText("ZMShellDesktop") : GetPIDLDisplayName(parentList);
     item->IsFolder = true;
@@ -615,7 +621,7 @@ void TIShellFolderList::SetupColumns()
 void TIShellFolderList::ReReadSource()
 {
     const PFSItem focused = GetFSItem(FocusedIndex);
-    SetPath(FullPIDL, focused ? focused->FullID : ItemIdList(), 0);
+    SetPath(FullPIDL, focused ? focused->FullID() : ItemIdList(), 0);
 }
 
 void TIShellFolderList::Back()
@@ -677,7 +683,7 @@ void TIShellFolderList::EnsureTypeName(TFSItem &item)
 {
     if (item.GotTypeName || item.IsUpDir)
         return;
-    item.TypeName = GetShellItemTypeName(item.FullID, item.FileData, true).simplified();
+    item.TypeName = GetShellItemTypeName(item.FullID(), item.FileData, true).simplified();
     item.GotTypeName = true;
 }
 
@@ -710,7 +716,7 @@ QString TIShellFolderList::GetItemName(bool fullPath)
     if (!item)
         return {};
     if (fullPath)
-        return item->FullPath;
+        return item->FullPath();
     return item->FileData.cFileName;
 }
 
@@ -720,7 +726,7 @@ QString TIShellFolderList::GetItemName(PFSItem item, bool fullPath)
 {
     if (!item)
         return {};
-    return fullPath ? item->FullPath : item->FileData.cFileName;
+    return fullPath ? item->FullPath() : item->FileData.cFileName;
 }
 
 void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
@@ -740,7 +746,7 @@ void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
         if (item.IsFileSystem) {
             item.OverlayIndex = item.IsLink ? 1 : (item.IsShared && ZMSettings::ForceSharedOverlay ? 0 : -1);
         } else {
-            item.OverlayIndex = GetShellOverlayIndex(item.FullID, false);
+            item.OverlayIndex = GetShellOverlayIndex(item.FullID(), false);
         }
         item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
         item.IsNTFSCompressed = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED;
@@ -802,12 +808,12 @@ QString TIShellFolderList::GetHintText(int index)
     if (item->Empty)
         InitFSItems(index, index);
     const QString first = item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
-    QString hint = GetShellItemInfoTip(item->ShellFolder, item->ID(), first);
+    QString hint = GetShellItemInfoTip(item->ShellFolder(), item->ID(), first);
     if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
         hint = first + QStringLiteral("\r\n") + item->TypeName + QStringLiteral("\r\n") + FormatFileSize(5, item->LVSize);
     // A file the file system keeps compressed: what it takes on the disk.
     if (item->IsFileSystem && !item->IsFolder && (item->FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED)) {
-        const auto onDisk = GetCompressedSize(item->FullPath);
+        const auto onDisk = GetCompressedSize(item->FullPath());
         if (onDisk && *onDisk < qint64(item->FileData.nFileSize))
             hint += QStringLiteral("\r\n") + ZMText("ZMListHintCompressedSize").arg(FormatFileSize(5, *onDisk));
     }
@@ -827,7 +833,7 @@ void TIShellFolderList::CreateRightIcone(int index)
         return;
     }
     const QString &name = item->FileData.cFileName;
-    const QString ext = name.isEmpty() ? QFileInfo(item->FullPath).suffix() : UpperExtension(name);
+    const QString ext = name.isEmpty() ? QFileInfo(item->FullPath()).suffix() : UpperExtension(name);
     IconRegistry &icons = IconRegistry::Instance();
     item->ImageIndex = name.isEmpty() ? -1 : icons.IndexForFileName(name, item->IsFolder);
     const bool own = ExtensionNeedsOwnIcon(ext) || item->IsFolder || !item->IsFileSystem || item->IsLink
@@ -839,7 +845,7 @@ void TIShellFolderList::CreateRightIcone(int index)
         FItemRequests.QueueIcon(item);
     } else {
         if (own && item->ImageIndex < 0)
-            item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath) : GetSystemIconIndexOfPIDL(item->FullID);
+            item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath()) : GetSystemIconIndexOfPIDL(item->FullID());
         item->OpenImageIndex = item->ClosedImageIndex = item->ImageIndex;
     }
     QueueOnlineStatus(item);
@@ -905,11 +911,11 @@ bool TIShellFolderList::DirSize(int index)
     CalcDirSizeContinue = true;
     auto run = std::make_unique<TDirSizeRun::TOne>();
     run->Item = item;
-    run->ID = item->FullID;
+    run->ID = item->FullID();
     run->Generation = FItemRequests.Generation();
     run->IndexHint = index;
     TDirSizeRun::TOne *one = run.get();
-    const QString root = IncludeTrailingSlash(item->FullPath);
+    const QString root = IncludeTrailingSlash(item->FullPath());
     auto cancel = one->Cancel;
     RunInBackground(
         FNotifier.get(), [root, cancel] { return QVariant(FolderSizeBelow(root, *cancel)); },
@@ -922,7 +928,7 @@ bool TIShellFolderList::DirSize(int index)
                 else if (FItems.contains(one->Item))
                     target = one->Item;
             }
-            if (target && target->FullID == one->ID) {
+            if (target && target->FullID() == one->ID) {
                 target->LVSize = result.toLongLong();
                 if (LVSync)
                     LVSync->RepaintItem(target->IndexInList);

@@ -212,6 +212,7 @@ private:
     void ShowError(const QString &text);
 
     std::unique_ptr<TListingJob> FListing;
+    TFSItemParentPtr FLastItemParent; // shared by the items AddShellItem makes in one folder
     ItemIdList FListingPreselected;
     std::unique_ptr<QObject> FNotifier; // lives on the UI thread; workers post to it
     struct TDirSizeRun;

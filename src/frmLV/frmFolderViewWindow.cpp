@@ -137,7 +137,7 @@ void TfrmFolderViewWindow::BeginRenameLater(int index)
 {
     // Once the closed menu has given the focus back, or the editor would lose it at once.
     const PFSItem item = FModel->GetFSItem(index);
-    const ItemIdList id = item ? item->FullID : ItemIdList();
+    const ItemIdList id = item ? item->FullID() : ItemIdList();
     QTimer::singleShot(0, this, [this, id] {
         if (const PFSItem again = FModel->GetFSItem(id)) {
             FFrame->CurrentListView()->setFocus();

@@ -441,7 +441,7 @@ void TFrame2::MenuReturned(int result, const QString &createdPath)
         return;
     if (result == ZMCtxtCmdRename) {
         if (const PFSItem focused = m->GetFSItemFocused())
-            BeginRenameLater(focused->FullID);
+            BeginRenameLater(focused->FullID());
         return;
     }
     if (result == ZMCtxtCmdDelete) {
@@ -449,7 +449,7 @@ void TFrame2::MenuReturned(int result, const QString &createdPath)
         QStringList paths;
         for (PFSItem it : m->ActionItems())
             if (it->IsFileSystem)
-                paths << it->FullPath;
+                paths << it->FullPath();
         if (!paths.isEmpty() && ShellFileOperation(paths, {}, FO_DELETE, FOF_ALLOWUNDO | FOF_SILENT))
             tbToolRefreshClick(true);
         return;
@@ -461,7 +461,7 @@ void TFrame2::MenuReturned(int result, const QString &createdPath)
     const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
     if (!created.isEmpty() && m->SetFocusedByFullPath(created))
         if (const PFSItem it = m->GetFSItemFocused())
-            BeginRenameLater(it->FullID); // a new item is named at once
+            BeginRenameLater(it->FullID()); // a new item is named at once
 }
 
 void TFrame2::BeginRenameLater(const ItemIdList &id)
@@ -895,7 +895,7 @@ void TFrame2::RenameFocused()
         QApplication::beep();
         return;
     }
-    FRenamedID = it->FullID;
+    FRenamedID = it->FullID();
     FViews->EditBegin(i, FControler->ItemDisplayNameForRenaming(i));
     Notify(pcFrame2Focused, false);
 }

@@ -153,7 +153,7 @@ void TLVModelBinding::BeginRename(int index)
         return;
     }
     FRenamedItem = item;
-    FRenamedID = item->FullID;
+    FRenamedID = item->FullID();
     FRenamedName = FModel->GetDisplaynameForRenaming(index);
     FFrame->EditBegin(index, FRenamedName);
 }

@@ -116,6 +116,35 @@ TEST_F(ShellFolderList, ListsRowsInOrderWithColumns)
     EXPECT_EQ(Frame.ItemModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColSize"));
 }
 
+// Items of one listing share their folder's list and path; each answers its
+// own from its name, and a look-up by list tells folders apart.
+TEST_F(ShellFolderList, ItemsTakeTheirFolderFromTheListingAndAreFoundByTheirLists)
+{
+    const QByteArray raw("caf\xe9.txt");
+    ASSERT_TRUE(ZMPosix::CreateFileExclusive(ZMPathFromBytes(ZMPathToBytes(Root) + raw)));
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    const ItemIdList folder = Model.FullPIDL;
+    const PFSItem a = Model.Item(IndexOf("a.txt"));
+    const PFSItem odd = Model.Item(IndexOf(ZMPathFromBytes(raw)));
+    ASSERT_TRUE(a && odd);
+    EXPECT_EQ(a->Parent.get(), odd->Parent.get());
+    EXPECT_EQ(a->FullID(), folder.Appended(ItemIdList::EntryItem("a.txt")));
+    EXPECT_EQ(odd->FullID(), folder.Appended(ItemIdList::EntryItem(raw)));
+    EXPECT_EQ(a->FullPath(), Root + QStringLiteral("a.txt"));
+    EXPECT_EQ(a->ShellFolder()->FileSystemPath(), Root);
+    EXPECT_EQ(Model.GetFSItem(odd->FullID()), odd);
+    EXPECT_EQ(Model.GetFSItem(a->FullID()), a);
+    // The same name in another folder is another item.
+    EXPECT_EQ(Model.GetFSItem(AbsoluteListOfPath(Root + QStringLiteral("alpha/a.txt"), false)), nullptr);
+    // ".." stands for the parent folder itself.
+    const PFSItem up = Model.Item(0);
+    ASSERT_TRUE(up->IsUpDir);
+    EXPECT_EQ(up->FullID(), folder.Parent());
+    EXPECT_EQ(up->ID(), folder.Parent().Last());
+    ASSERT_TRUE(Model.SetFocusedByPidl(odd->FullID()));
+    EXPECT_EQ(Model.GetFSItemFocused(), odd);
+}
+
 TEST_F(ShellFolderList, NamesThatAreNotUtf8ShowTheReplacementCharacterAndKeepTheirBytes)
 {
     const QByteArray root = ZMPathToBytes(Root);
@@ -130,8 +159,8 @@ TEST_F(ShellFolderList, NamesThatAreNotUtf8ShowTheReplacementCharacterAndKeepThe
     EXPECT_EQ(view->data(view->index(e, 0), Qt::DisplayRole).toString(), QStringLiteral("caf\uFFFD.txt"));
     EXPECT_EQ(view->data(view->index(g, 0), Qt::DisplayRole).toString(), QStringLiteral("caf\uFFFD.txt"));
     EXPECT_EQ(ZMPathToBytes(view->data(view->index(e, 0), Qt::EditRole).toString()), QByteArray("caf\xe9.txt"));
-    EXPECT_EQ(ZMPathToBytes(Model.Item(e)->FullPath), root + "caf\xe9.txt");
-    EXPECT_EQ(ZMPathToBytes(PIDLToPath(Model.Item(g)->FullID)), root + "caf\xe8.txt");
+    EXPECT_EQ(ZMPathToBytes(Model.Item(e)->FullPath()), root + "caf\xe9.txt");
+    EXPECT_EQ(ZMPathToBytes(PIDLToPath(Model.Item(g)->FullID())), root + "caf\xe8.txt");
 
     ASSERT_TRUE(Model.RenameItem(e, ZMPathFromBytes("na\xefve.txt")));
     EXPECT_TRUE(ZMPosix::Exists(ZMPathFromBytes(root + "na\xefve.txt")));
@@ -271,7 +300,7 @@ TEST_F(ShellFolderList, RenameInPlace)
     EXPECT_FALSE(QFile::exists(Root + QStringLiteral("a.txt")));
     const int renamed = IndexOf("renamed.txt"); // it takes its place in the sort order
     ASSERT_GT(renamed, a);
-    EXPECT_EQ(Model.Item(renamed)->FullPath, Root + QStringLiteral("renamed.txt"));
+    EXPECT_EQ(Model.Item(renamed)->FullPath(), Root + QStringLiteral("renamed.txt"));
     EXPECT_EQ(Model.GetFSItemFocused(), Model.Item(renamed));
     QApplication::processEvents();
     EXPECT_FALSE(Frame.IsEditing());

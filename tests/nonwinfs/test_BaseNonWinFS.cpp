@@ -19,7 +19,7 @@ public:
     {
         auto entry = std::make_unique<TFSItem>();
         entry->SelfManaged = true;
-        entry->FullPath = fullPath;
+        entry->SetFullPath(fullPath);
         entry->DisplayName = fullPath.section(FDelimiter, -1);
         entry->IsFolder = folder;
         entry->UnpSize = size;
@@ -39,7 +39,7 @@ public:
         FPath = path;
         FShown.clear();
         for (const auto &entry : FAll) {
-            const QString parent = entry->FullPath.section(FDelimiter, 0, -2);
+            const QString parent = entry->FullPath().section(FDelimiter, 0, -2);
             if (parent == RemoveEndPathDelim(FPath))
                 FShown.append(entry.get());
         }
@@ -96,7 +96,7 @@ private:
     bool Exists(const QString &name, bool folder) const
     {
         for (const auto &entry : FAll) {
-            if (entry->IsFolder == folder && entry->FullPath.compare(name, Qt::CaseInsensitive) == 0)
+            if (entry->IsFolder == folder && entry->FullPath().compare(name, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
