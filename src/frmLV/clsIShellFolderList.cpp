@@ -3,6 +3,7 @@
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
+#include "platform/uMimeGlobs.h"
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -88,6 +90,13 @@ public:
         if (isFolder)
             return FFolderText;
         const qsizetype dot = name.indexOf(u'.');
+        if (dot < 0 && !MayHaveGlobType(name)) {
+            // No glob of the database fits: every such file has the same type.
+            auto found = FUntyped.constFind(attributes);
+            if (found == FUntyped.constEnd())
+                found = FUntyped.insert(attributes, Compute(name, attributes));
+            return *found;
+        }
         if (dot <= 0)
             return Compute(name, attributes);
         const QStringView tail = QStringView(name).mid(dot);
@@ -100,6 +109,22 @@ public:
     }
 
 private:
+    // Whether a MIME glob without a dot ("makefile", "readme*", "*~") may fit
+    // a name that has none; the database is asked only then. Each worker
+    // compiles its own expression.
+    bool MayHaveGlobType(const QString &name)
+    {
+        if (!FDotlessGlobs) {
+            QStringList parts;
+            for (const QString &glob : MimeGlobsWithoutDot())
+                parts << QRegularExpression::wildcardToRegularExpression(glob, QRegularExpression::UnanchoredWildcardConversion);
+            // Without glob files nothing can be ruled out.
+            FDotlessGlobs.emplace(parts.isEmpty() ? QStringLiteral(".*") : "^(?:" + parts.join(u'|') + ")$",
+                                  QRegularExpression::CaseInsensitiveOption);
+        }
+        return FDotlessGlobs->match(name).hasMatch();
+    }
+
     // The shell's type text of a plain file: "[.ext]  comment", simplified.
     static QString Compute(const QString &name, quint32 attributes)
     {
@@ -113,6 +138,8 @@ private:
 
     QString FFolderText;
     QHash<QString, QString> FByTail;
+    QHash<quint32, QString> FUntyped; // names no glob fits, by attributes
+    std::optional<QRegularExpression> FDotlessGlobs;
 };
 
 // A row's date: the local time of a file time, with the zone's rules read

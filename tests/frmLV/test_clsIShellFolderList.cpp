@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -145,6 +146,23 @@ TEST_F(ShellFolderList, ItemsTakeTheirFolderFromTheListingAndAreFoundByTheirList
     EXPECT_EQ(Model.GetFSItemFocused(), odd);
 }
 
+// Names without a dot share one type text unless a glob of the MIME
+// database names them ("makefile", "*~").
+TEST_F(ShellFolderList, NamesWithoutADotTakeTheTypeTheirGlobGives)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("dotless"));
+    for (const char *name : {"Makefile", "notes", "other", "old~"})
+        ZMTest::WriteFile(folder + QString::fromLatin1(name), QByteArray("x"));
+    ASSERT_TRUE(Model.SetPath(folder, false));
+    const auto type = [this](const char *name) { return Model.ListviewGetText(IndexOf(name), dcType, 0); };
+    const QMimeDatabase db;
+    EXPECT_EQ(type("Makefile"), db.mimeTypeForName(QStringLiteral("text/x-makefile")).comment().simplified());
+    EXPECT_EQ(type("old~"), db.mimeTypeForName(QStringLiteral("application/x-trash")).comment().simplified());
+    EXPECT_EQ(type("notes"), db.mimeTypeForFile(QStringLiteral("notes"), QMimeDatabase::MatchExtension).comment().simplified());
+    EXPECT_EQ(type("other"), type("notes"));
+    EXPECT_NE(type("Makefile"), type("notes"));
+}
+
 TEST_F(ShellFolderList, NamesThatAreNotUtf8ShowTheReplacementCharacterAndKeepTheirBytes)
 {
     const QByteArray root = ZMPathToBytes(Root);
@@ -214,6 +232,7 @@ TEST_F(ShellFolderList, ReSortDuringAListingEndsOrderedWithFocusKept)
         ZMTest::WriteFile(big + QStringLiteral("f%1.bin").arg(i), QByteArray((i * 7919) % files, 'x'));
     Model.FirstRowsWaitMs = 0;
     Model.BackgroundSortThreshold = 100;
+    Model.SortGatherSlice = 64; // the entries are copied over many turns while more arrive
     Model.SetSortOrderAsc(false);
     ASSERT_TRUE(Model.SetPath(big, false));
     QTRY_VERIFY(Model.Count() > 1);
