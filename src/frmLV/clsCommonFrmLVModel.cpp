@@ -13,7 +13,11 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -256,10 +260,13 @@ class TCommonFrmLVModel::TEntryOrder
 public:
     TEntryOrder(const std::vector<TSortEntry> &entries, const TSortRules &rules, const QCollator &collator,
                 TCommonFrmLVModel *model)
-        : FEntries(entries), FRules(rules), FCollator(collator), FModel(model), FNameKeys(entries.size()),
-          FTextKeys(rules.Kind == TKeyKind::Text ? entries.size() : 0), FDisplayKeys(entries.size())
+        : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
+          FKeys(std::make_shared<TKeyStore>(entries.size(), rules.Kind == TKeyKind::Text))
     {
     }
+    // The same order for another thread: the keys are shared (each thread
+    // makes those of its own entries), the collator is the thread's own.
+    TEntryOrder(const TEntryOrder &other, const QCollator &collator) : TEntryOrder(other) { FCollator = &collator; }
 
     // The order of the panes: ".." first; outside virtual folders, items
     // without attributes next; folders before files; folders in name order
@@ -279,8 +286,9 @@ public:
             return a.Bare ? -1 : 1;
         if (a.Folder != b.Folder)
             return a.Folder ? -1 : 1;
+        TKeyStore &keys = *FKeys;
         if (!FRules.SortFolders && !FRules.ComputerFolder && a.Folder)
-            return Sign(Key(FDisplayKeys, i, a.Display).compare(Key(FDisplayKeys, j, b.Display)));
+            return Sign(Key(keys.Display, i, a.Display).compare(Key(keys.Display, j, b.Display)));
         int r = 0;
         switch (FRules.Kind) {
         case TKeyKind::Shell:
@@ -289,24 +297,44 @@ public:
         case TKeyKind::Date:
         case TKeyKind::Size: r = -ThreeWay(a.Number, b.Number); break;
         case TKeyKind::Text:
-            r = FRules.Column == dcName ? -Sign(Key(FNameKeys, i, a.Name).compare(Key(FNameKeys, j, b.Name)))
-                                        : -Sign(Key(FTextKeys, i, a.Text).compare(Key(FTextKeys, j, b.Text)));
+            r = FRules.Column == dcName ? -Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)))
+                                        : -Sign(Key(keys.Text, i, a.Text).compare(Key(keys.Text, j, b.Text)));
             break;
         }
         if (FRules.Ascending)
             r = -r;
         if (FRules.Column != dcName && r == 0)
-            return Sign(Key(FNameKeys, i, a.Name).compare(Key(FNameKeys, j, b.Name)));
+            return Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)));
         return r;
     }
 
-    // A stable merge sort of indexes: entries that compare equal keep their order.
+    // A stable merge sort of indexes: entries that compare equal keep their
+    // order. Off the UI thread a long list is cut into parts sorted side by
+    // side, then merged in order (which keeps it stable).
     std::vector<PFSItem> Sorted()
     {
         std::vector<quint32> order(FEntries.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = quint32(i);
-        std::stable_sort(order.begin(), order.end(), [this](quint32 a, quint32 b) { return Compare(a, b) < 0; });
+        const auto by = [](TEntryOrder &o) { return [&o](quint32 a, quint32 b) { return o.Compare(a, b) < 0; }; };
+        const size_t parts = FModel ? 1 : SortParts(order.size());
+        if (parts <= 1) {
+            std::stable_sort(order.begin(), order.end(), by(*this));
+        } else {
+            std::vector<size_t> bounds(parts + 1);
+            for (size_t k = 0; k <= parts; ++k)
+                bounds[k] = order.size() * k / parts;
+            std::vector<size_t> indexes(parts);
+            std::iota(indexes.begin(), indexes.end(), size_t(0));
+            QtConcurrent::blockingMap(indexes, [&](size_t k) {
+                const QCollator own = MakeSortCollator(*FCollator); // a collator serves one thread
+                TEntryOrder view(*this, own);
+                std::stable_sort(order.begin() + qsizetype(bounds[k]), order.begin() + qsizetype(bounds[k + 1]), by(view));
+            });
+            for (size_t k = 1; k < parts; ++k)
+                std::inplace_merge(order.begin(), order.begin() + qsizetype(bounds[k]),
+                                   order.begin() + qsizetype(bounds[k + 1]), by(*this));
+        }
         std::vector<PFSItem> items(order.size());
         for (size_t i = 0; i < order.size(); ++i)
             items[i] = FEntries[order[i]].Item;
@@ -315,18 +343,31 @@ public:
 
 private:
     using TKeys = std::vector<std::optional<QCollatorSortKey>>;
+    struct TKeyStore
+    {
+        TKeyStore(size_t count, bool text) : Name(count), Text(text ? count : 0), Display(count) {}
+        TKeys Name, Text, Display;
+    };
+
+    static size_t SortParts(size_t count)
+    {
+        if (count < 40000)
+            return 1;
+        return size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    }
+
     const QCollatorSortKey &Key(TKeys &keys, size_t index, const QString &text)
     {
         if (!keys[index])
-            keys[index] = FCollator.sortKey(text);
+            keys[index] = FCollator->sortKey(text);
         return *keys[index];
     }
 
     const std::vector<TSortEntry> &FEntries;
     const TSortRules &FRules;
-    const QCollator &FCollator;
+    const QCollator *FCollator;
     TCommonFrmLVModel *FModel;
-    TKeys FNameKeys, FTextKeys, FDisplayKeys;
+    std::shared_ptr<TKeyStore> FKeys;
 };
 
 std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
