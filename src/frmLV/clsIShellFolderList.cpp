@@ -99,13 +99,11 @@ public:
         }
         if (dot <= 0)
             return Compute(name, attributes);
-        const QStringView tail = QStringView(name).mid(dot);
-        const auto found = FByTail.constFind(tail.toString());
-        if (found != FByTail.constEnd())
-            return *found;
-        const QString text = Compute(name, attributes);
-        FByTail.insert(tail.toString(), text);
-        return text;
+        const QString tail = name.mid(dot);
+        auto found = FByTail.constFind(tail);
+        if (found == FByTail.constEnd())
+            found = FByTail.insert(tail, Compute(name, attributes));
+        return *found;
     }
 
 private:
@@ -475,10 +473,11 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
             sinceFlush.restart();
         };
         const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &, const FindData &data) {
-            if (!job.CheckPoint())
+            // Pause, cancel and the clock are looked at every 64 entries, not each one.
+            if (batch.size() % 64 == 0 && !job.CheckPoint())
                 return false;
             batch.append(MakeFileSystemItem(parent, data, &types));
-            if (batch.size() >= 4096 || (batch.size() >= 64 && sinceFlush.elapsed() >= 40))
+            if (batch.size() >= 4096 || (batch.size() % 64 == 0 && sinceFlush.elapsed() >= 40))
                 flush();
             return true;
         });
