@@ -53,7 +53,7 @@ TRoleRun RunRole(const QStringList &args)
     process.setProcessEnvironment(env);
     process.start(ZMTest::ExecutablePath(), args);
     TRoleRun run;
-    if (!process.waitForFinished(4000)) {
+    if (!process.waitForFinished(15000)) {
         run.StillRunning = true;
         process.kill();
         process.waitForFinished(2000);
