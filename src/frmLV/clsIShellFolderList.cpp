@@ -457,37 +457,51 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
     };
     const QString folderText = ZMText("ZMShellFileFolder");
     const TFSItemParentPtr parent = MakeItemParent(folder, list);
-    j->Job.Start([j, parent, path, readOnly, notify, folderText](TZMJob &job) {
-        TTypeNameCache types(folderText);
-        QList<PFSItem> batch;
-        QElapsedTimer sinceFlush;
-        sinceFlush.start();
-        auto flush = [&] {
+    // A big folder's statx are made in parts side by side; each part makes
+    // its own records and hands them over in batches of its own.
+    const int parts = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    j->Job.Start([j, parent, path, readOnly, notify, folderText, parts](TZMJob &job) {
+        struct TPart
+        {
+            TTypeNameCache Types;
+            QList<PFSItem> Batch;
+            QElapsedTimer SinceFlush;
+        };
+        std::vector<std::unique_ptr<TPart>> state;
+        for (int k = 0; k < parts; ++k) {
+            state.push_back(std::make_unique<TPart>(TPart{TTypeNameCache(folderText), {}, {}}));
+            state.back()->SinceFlush.start();
+        }
+        const auto flush = [&](TPart &part, bool last) {
             {
                 QMutexLocker lock(&j->Lock);
-                j->Ready += batch;
+                j->Ready += part.Batch;
             }
-            batch.clear();
-            j->Changed.wakeAll();
-            notify();
-            sinceFlush.restart();
+            part.Batch.clear();
+            part.SinceFlush.restart();
+            if (!last) {
+                j->Changed.wakeAll();
+                notify();
+            }
         };
-        const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &, const FindData &data) {
+        const bool ok = ReadFolderEntriesInParts(path, readOnly, parts,
+                                                 [&](int k, const QByteArray &, const FindData &data) {
+            TPart &part = *state[size_t(k)];
             // Pause, cancel and the clock are looked at every 64 entries, not each one.
-            if (batch.size() % 64 == 0 && !job.CheckPoint())
+            if (part.Batch.size() % 64 == 0 && !job.CheckPoint())
                 return false;
-            batch.append(MakeFileSystemItem(parent, data, &types));
-            if (batch.size() >= 4096 || (batch.size() % 64 == 0 && sinceFlush.elapsed() >= 40))
-                flush();
+            part.Batch.append(MakeFileSystemItem(parent, data, &part.Types));
+            if (part.Batch.size() >= 4096 || (part.Batch.size() % 64 == 0 && part.SinceFlush.elapsed() >= 40))
+                flush(part, false);
             return true;
         });
+        for (auto &part : state)
+            flush(*part, true);
         {
             QMutexLocker lock(&j->Lock);
-            j->Ready += batch;
             j->Done = true;
             j->Ok = ok;
         }
-        batch.clear();
         j->Changed.wakeAll();
         notify();
         return ok ? TZMJobResult::Done() : TZMJobResult::Error(path);
