@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -205,22 +206,28 @@ bool ReadFolderEntriesInParts(const QString &folder, bool volumeReadOnly, int pa
             close(fd);
         return false;
     }
-    std::vector<QByteArray> names;
+    // The names one after the other, each ended by its NUL, in one block.
+    std::string names;
+    std::vector<size_t> starts;
     while (const dirent *e = readdir(dir)) {
-        if (!IsDotOrDotDot(e->d_name))
-            names.emplace_back(e->d_name);
+        if (IsDotOrDotDot(e->d_name))
+            continue;
+        starts.push_back(names.size());
+        names.append(e->d_name).push_back('\0');
     }
     // A part is worth a thread from a few thousand entries on.
-    const size_t count = names.size();
+    const size_t count = starts.size();
     const size_t used = std::clamp<size_t>(count / 4096, 1, size_t(std::max(1, parts)));
     std::atomic<bool> stopped{false};
     const auto readPart = [&](size_t part) {
         FindData data;
         for (size_t i = count * part / used; i < count * (part + 1) / used && !stopped.load(); ++i) {
-            if (!ReadEntry(fd, names[i].constData(), volumeReadOnly, data))
+            const char *name = names.data() + starts[i];
+            if (!ReadEntry(fd, name, volumeReadOnly, data))
                 continue;
-            data.cFileName = ZMPathFromBytes(names[i]);
-            if (!onEntry(int(part), names[i], data))
+            const QByteArray rawName(name);
+            data.cFileName = ZMPathFromBytes(rawName);
+            if (!onEntry(int(part), rawName, data))
                 stopped = true;
         }
     };
