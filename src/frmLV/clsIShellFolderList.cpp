@@ -559,7 +559,9 @@ void TIShellFolderList::ListingProgress(TListingJob *job)
     bool done = false;
     TakeListedItems(&done);
     if (!done) {
-        if (LVSync)
+        // A new row count makes the views lay out every row again: while a
+        // big folder arrives they hear of it each time it grew by a quarter.
+        if (LVSync && (Count() - LVSync->ItemsCount()) * 4 >= LVSync->ItemsCount())
             LVSync->SetItemsCount(Count());
         return;
     }
