@@ -1,5 +1,7 @@
 #include "app/frmMainGui.h"
 
+#include "app/frmRibbon.h"
+#include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
 
 #include "Utils/uPIDL.h"
@@ -143,6 +145,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     BuildActions();
     BuildToolBars();
+    new TfrmRibbonMenus(this);
     BuildTray();
 
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
@@ -779,28 +782,15 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     if (!FFocused)
         return;
     TFrame2 *target = toOwnFolder ? FFocused.data() : GetOppositePane();
-    const QString destination = target ? target->ReturnPath() : QString();
-    if (!target || destination.isEmpty() || !QFileInfo(destination).isDir()) {
+    if (!target) {
         QApplication::beep();
         return;
     }
-    QStringList sources;
-    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
-        if (!path.isEmpty() && QFileInfo(path).isAbsolute())
-            sources << WithoutTrailingSlash(path);
-    if (sources.isEmpty())
-        return;
-    auto *operation = new TtrdFileOperations;
-    operation->OperationKind = TOperationKind(kind);
-    operation->ListPaths = sources;
-    operation->DestPath = destination;
-    QPointer<TFrame2> source = FFocused, dest = target;
-    connect(&operation->Job(), &TZMJob::Finished, this, [source, dest] {
-        for (TFrame2 *p : {source.data(), dest.data()})
-            if (p)
-                p->tbToolRefreshClick(true);
-    });
-    StartFileOperation(operation);
+    const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
+                                              : kind == okCreateShortcut ? opLink
+                                                                         : opCopy;
+    TFrame2OperationPane source(FFocused), dest(target);
+    DispatchPaneOperation(source, dest, false, operation, DialogOperationUser());
 }
 
 void TfrmMainGui::OpenInOppositePane(TFrame2 *side)

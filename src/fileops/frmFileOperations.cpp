@@ -96,6 +96,18 @@ void TformFileOp::BuildUi()
     top->addWidget(del, 1);
     layout->addLayout(top);
 
+    auto *filter = new QGroupBox(ZMText("ZMFileOpFilter"), this);
+    auto *filterLayout = new QHBoxLayout(filter);
+    FFilter = new QComboBox(filter);
+    FFilter->setEditable(true);
+    FFilter->setEditText(QStringLiteral("*.*"));
+    FFilter->setToolTip(ZMText("ZMCommMaskHint"));
+    filterLayout->addWidget(FFilter);
+    filter->setVisible(false);
+    layout->addWidget(filter);
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this,
+            [this] { FFilter->setToolTip(ZMText("ZMCommMaskHint")); });
+
     auto *dest = new QGroupBox(ZMText("ZMFileOpDestination"), this);
     auto *destLayout = new QHBoxLayout(dest);
     FDest = new QComboBox(dest);
@@ -440,6 +452,7 @@ TtrdFileOperations *TformFileOp::Launch()
     if (operation->OperationKind != okCreateShortcut)
         operation->ListPaths.sort();
     operation->DestPath = deletion ? QString() : dest;
+    operation->Filter = FFilter->currentText();
     operation->SetCurDir(CurrentDirectory);
     operation->ProgressOnTop = !DoOnBackGround;
     if (Callbacks.OnLaunched)

@@ -57,6 +57,8 @@ public:
 
     // --- Controls, for tests and the caller ---------------------------------
     QComboBox *Destination() const { return FDest; }
+    // The name mask handed to the operation; its group is hidden.
+    QComboBox *FilterBox() const { return FFilter; }
     QPushButton *OkButton() const { return FOk; }
     QPushButton *CancelButton() const { return FCancel; }
     QRadioButton *OperationButton(int index) const; // Copy, Move, Deletion, Shortcut
@@ -95,6 +97,7 @@ private:
     QButtonGroup *FOperation = nullptr;
     QButtonGroup *FDeleteMode = nullptr;
     QComboBox *FDest = nullptr;
+    QComboBox *FFilter = nullptr;
     QLabel *FWarning = nullptr;
     TRollPanel *FDetails = nullptr;
     QTreeWidget *FList = nullptr;

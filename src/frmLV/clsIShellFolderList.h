@@ -135,7 +135,8 @@ public:
     bool TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect);
     // The same through the file-operation engine when the program has one
     // (the operation then runs on; true once it started).
-    bool TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect);
+    bool TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
+                          bool backGround = true, const TFileOpCallbacks &callbacks = {});
 
     // Real files for the selection (or the focused item alone): file-system
     // items as they are, items of virtual folders (the Trash) copied into

@@ -5,6 +5,7 @@
 #include "frmLV/clsIShellFolderList.h"
 
 #include "frmLV/uDroppedData.h"
+#include "frmLV/uLVDragDrop.h"
 #include "frmLV/uFileClipboard.h"
 #include "frmLV/uFileOpLauncher.h"
 #include "frmLV/uFileTransfer.h"
@@ -465,7 +466,8 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
     return LaunchFileOperation(target, callbacks, items, operationType, Qt::NoModifier, backGround, silent);
 }
 
-bool TIShellFolderList::TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect)
+bool TIShellFolderList::TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
+                                         bool backGround, const TFileOpCallbacks &callbacks)
 {
     if (!HasFileOpLauncher())
         return TransferInto(sources, targetFolder, dropEffect);
@@ -479,7 +481,8 @@ bool TIShellFolderList::TransferOrLaunch(const QList<QByteArray> &sources, const
                                          : dropEffect == DROPEFFECT_MOVE ? opMoveRename
                                          : dropEffect == DROPEFFECT_LINK ? opLink
                                                                          : opNone;
-    return LaunchFileOperation(AbsoluteListOfPath(targetFolder, true), {}, items, kind, Qt::NoModifier, true, false);
+    return LaunchFileOperation(AbsoluteListOfPath(targetFolder, true), callbacks, items, kind, Qt::NoModifier, backGround,
+                               false);
 }
 
 bool TIShellFolderList::TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect)
@@ -522,10 +525,17 @@ QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QStr
 QMimeData *TIShellFolderList::BeginDrag()
 {
     QList<QByteArray> paths;
-    for (PFSItem item : ActionItems())
+    QList<ItemIdList> lists;
+    for (PFSItem item : ActionItems()) {
         if (item->IsFileSystem)
             paths << ItemPathBytes(*item);
-    return paths.isEmpty() ? nullptr : MakeFileMimeData(paths, false);
+        lists << item->FullID();
+    }
+    if (lists.isEmpty())
+        return nullptr;
+    QMimeData *data = paths.isEmpty() ? new QMimeData : MakeFileMimeData(paths, false);
+    AddItemIdListsToMime(data, lists);
+    return data;
 }
 
 bool TIShellFolderList::DoDragSourceOnDrop(Qt::DropAction) { return true; }
@@ -535,7 +545,9 @@ static int DropEffectOnList(const QMimeData *data, const ItemIdList &target, Qt:
 {
     const TZMClipFiles files = ReadFileMimeData(data);
     if (files.Paths.isEmpty()) // a link or contents: stored as a file in the folder
-        return DroppedLinkFromMime(data).Url.isEmpty() ? DROPEFFECT_NONE : DROPEFFECT_COPY;
+        return DroppedLinkFromMime(data).Url.isEmpty() && !OffersDroppedContents(data)
+                   ? DROPEFFECT_NONE
+                   : DROPEFFECT_COPY;
     const ItemIdList first = AbsoluteListOfPath(ZMPathFromBytes(files.Paths.first()), true);
     return int(GetDropEffectOnShellItem(data, int(files.Paths.size()), keys, target, first));
 }
@@ -569,21 +581,24 @@ void TIShellFolderList::GetDropEffectOnItem(const QMimeData *data, int index, co
 }
 
 void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                               bool, const TFileOpCallbacks &)
+                               bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
     const int index = LVSync ? LVSync->GetItemAt(point) : -1;
     const PFSItem item = index >= 0 ? GetFSItem(index) : nullptr;
     const TZMClipFiles files = ReadFileMimeData(data);
     if (files.Paths.isEmpty()) {
-        const TDroppedData dropped = DroppedLinkFromMime(data);
+        const TDroppedContents contents = DroppedContentsFromMime(data);
+        const TDroppedData dropped = contents.Data.Streams.isEmpty() ? DroppedLinkFromMime(data) : contents.Data;
         QString error;
-        if (dropped.Url.isEmpty()) {
+        if (dropped.Url.isEmpty() && dropped.Streams.isEmpty()) {
             effect = DROPEFFECT_NONE;
             return;
         }
         const ItemIdList target = item && item->IsFolder ? item->FullID() : FullPIDL;
-        if (DoDropDataNoPIDL(dropped, target, &error).isEmpty() && !error.isEmpty())
+        const bool stored = !DoDropDataNoPIDL(dropped, target, &error).isEmpty();
+        if (!stored && !error.isEmpty())
             ShowError(error);
+        effect = stored ? DROPEFFECT_COPY : DROPEFFECT_NONE; // the source keeps its data
         ReReadSource();
         return;
     }
@@ -613,7 +628,9 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
         effect = DROPEFFECT_NONE;
         return;
     }
-    if (!TransferOrLaunch(files.Paths, folder, effect))
+    // A drag of this application runs in the background, one from another
+    // program is confirmed in the foreground.
+    if (!TransferOrLaunch(files.Paths, folder, effect, dragDropFromThisApp, callbacks))
         effect = DROPEFFECT_NONE;
     ReReadSource();
 }

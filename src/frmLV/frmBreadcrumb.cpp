@@ -119,6 +119,11 @@ QString TZMCrumbBar::SegmentPath(int index) const
     return index >= 0 && index < FSegments.size() ? FSegments[index].Path : QString();
 }
 
+ItemIdList TZMCrumbBar::SegmentPIDL(int index) const
+{
+    return index >= 0 && index < FSegments.size() ? FSegments[index].PIDL : ItemIdList();
+}
+
 QToolButton *TZMCrumbBar::SegmentButton(int index) const
 {
     return index >= 0 && index < FSegments.size() ? FSegments[index].Caption : nullptr;

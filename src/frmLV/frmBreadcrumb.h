@@ -42,6 +42,7 @@ public:
     int SegmentCount() const { return int(FSegments.size()); }
     QString SegmentCaption(int index) const;
     QString SegmentPath(int index) const;
+    ItemIdList SegmentPIDL(int index) const;
     QToolButton *SegmentButton(int index) const;
     QToolButton *SegmentArrow(int index) const;
     QToolButton *FilterButton() const { return FFilterButton; }

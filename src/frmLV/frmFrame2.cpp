@@ -7,6 +7,8 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "frmLV/uLVDragDrop.h"
+#include "frmLV/uPaneDropTargets.h"
+#include "frmLV/uPaneInput.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/TZMIniFile.h"
@@ -135,6 +137,8 @@ void TFrame2::LVInit(const QString &settingsFile)
     BindModelCallbacks();
     BindViewEvents();
     BindShortcuts();
+    new TPaneInput(this); // keys, mouse, selection and drags of the views
+    new TPaneDropTargets(this);
     FViews->SetViewMode(vmReport);
 
     FCrumbBar->ShellModel = FControler->ModelInUseForThisFS();

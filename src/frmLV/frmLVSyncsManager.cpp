@@ -511,7 +511,7 @@ bool TfrmLVSyncsManager::ViewMouseMove(QMouseEvent *e)
         }
     }
     if (OnLVQueryMouseMove)
-        OnLVQueryMouseMove(e->modifiers(), pos.x(), pos.y());
+        OnLVQueryMouseMove(e->buttons(), e->modifiers(), pos.x(), pos.y());
     return false;
 }
 

@@ -94,7 +94,7 @@ public:
     std::function<void(int &, Qt::KeyboardModifiers)> OnLVQueryKeyDown;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseDown;
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseUp;
-    std::function<void(Qt::KeyboardModifiers, int, int)> OnLVQueryMouseMove;
+    std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseMove;
     std::function<void(int)> OnLVQueryItemLongPress;
 
     // ---- views ----

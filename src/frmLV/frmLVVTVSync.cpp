@@ -66,6 +66,8 @@ void TZMDetailsTree::mouseReleaseEvent(QMouseEvent *e)
         QTreeView::mouseReleaseEvent(e);
     if (click)
         FFrame->ViewClick(pos, e->modifiers());
+    if (e->button() == Qt::RightButton && std::exchange(FContextMenuAtRelease, false))
+        FFrame->ViewContextPopup(pos, e->modifiers());
 }
 
 void TZMDetailsTree::mouseDoubleClickEvent(QMouseEvent *e)
@@ -79,8 +81,13 @@ void TZMDetailsTree::mouseDoubleClickEvent(QMouseEvent *e)
 
 void TZMDetailsTree::contextMenuEvent(QContextMenuEvent *e)
 {
-    FFrame->ViewContextPopup(e->pos(), e->modifiers());
     e->accept();
+    if (e->reason() == QContextMenuEvent::Mouse && (QApplication::mouseButtons() & Qt::RightButton)) {
+        FContextMenuAtRelease = true;
+        return;
+    }
+    // (-1, -1): asked for from the keyboard.
+    FFrame->ViewContextPopup(e->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : e->pos(), e->modifiers());
 }
 
 void TZMDetailsTree::keyPressEvent(QKeyEvent *e)

@@ -35,6 +35,9 @@ private:
     TfrmLVSyncsManager *FFrame;
     QPoint FPressPos;
     Qt::MouseButton FPressButton = Qt::NoButton;
+    // A menu asked for by a right press opens at the release: a right-button
+    // drag paints a selection first.
+    bool FContextMenuAtRelease = false;
 };
 
 // Paints the cells of both details modes by the frame's drawing rules.

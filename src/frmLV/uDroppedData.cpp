@@ -5,11 +5,14 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uZMRemoval.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QIODevice>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QUrl>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 
@@ -155,6 +158,57 @@ TDroppedData DroppedLinkFromMime(const QMimeData *mime)
         }
     }
     return data;
+}
+
+namespace {
+
+// Formats that describe the drag rather than carry a file's contents.
+bool IsContentsFormat(const QString &format)
+{
+    static const QStringList skipped{QStringLiteral("text/"), QStringLiteral("application/x-qt-"),
+                                     QStringLiteral("application/x-moz-"), QStringLiteral("x-special/"),
+                                     QStringLiteral("application/x-kde-"), QStringLiteral("application/x-zelmarosh")};
+    for (const QString &prefix : skipped)
+        if (format.startsWith(prefix, Qt::CaseInsensitive))
+            return false;
+    return format.contains(u'/');
+}
+
+} // namespace
+
+bool OffersDroppedContents(const QMimeData *mime)
+{
+    if (!mime || mime->hasUrls())
+        return false;
+    const QStringList formats = mime->formats();
+    return std::any_of(formats.cbegin(), formats.cend(), IsContentsFormat);
+}
+
+TDroppedContents DroppedContentsFromMime(const QMimeData *mime)
+{
+    TDroppedContents contents;
+    if (!mime || mime->hasUrls())
+        return contents;
+    for (const QString &format : mime->formats()) {
+        if (!IsContentsFormat(format))
+            continue;
+        const QByteArray bytes = mime->data(format);
+        if (bytes.isEmpty())
+            continue;
+        QString name = QString::fromUtf8(mime->data(QStringLiteral("application/x-moz-file-promise-dest-filename")));
+        name = SafeBaseName(name);
+        if (name.isEmpty()) {
+            const QString suffix = QMimeDatabase().mimeTypeForName(format).preferredSuffix();
+            name = QStringLiteral("ZM_dropped") + (suffix.isEmpty() ? QString() : u'.' + suffix);
+        }
+        auto buffer = std::make_shared<QBuffer>();
+        buffer->setData(bytes);
+        buffer->open(QIODevice::ReadOnly);
+        contents.Buffers << buffer;
+        contents.Data.Streams << TDroppedStream{name, buffer.get()};
+        break;
+    }
+    return contents;
 }
 
 QStringList StoreDroppedData(const TDroppedData &data, const QString &folder, QString *errorText)

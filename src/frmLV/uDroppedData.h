@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QIODevice;
 class QMimeData;
 
@@ -27,6 +29,21 @@ struct TDroppedData
 // A link (and its title) offered by a drag: "text/x-moz-url" first, else the
 // first URL of the list that is not a local file. Streams are left empty.
 TDroppedData DroppedLinkFromMime(const QMimeData *mime);
+
+// File contents a program offers instead of files (an image from a web page, a
+// part of a document): the first format carrying data that is not text, a link
+// or a list of files, as one stream named after the name the program suggests
+// ("application/x-moz-file-promise-dest-filename") or after its type. The
+// buffers behind the streams live as long as the answer.
+struct TDroppedContents
+{
+    TDroppedData Data;
+    QList<std::shared_ptr<QIODevice>> Buffers;
+};
+TDroppedContents DroppedContentsFromMime(const QMimeData *mime);
+// Whether the data offers such contents, from its format names alone (asking a
+// program for the data itself is for the drop, not for every move of a drag).
+bool OffersDroppedContents(const QMimeData *mime);
 
 // Stores the data in folder (a path with or without trailing "/"): the first
 // stream when there is one, else the link. Returns the files created; a

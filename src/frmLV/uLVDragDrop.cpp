@@ -5,12 +5,63 @@
 #include "platform/ShellFolder.h"
 
 #include <QAbstractItemView>
+#include <QDataStream>
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+bool GDragDropFromThisApp = false;
+}
+
+void SetDragDropFromThisApp(bool value) { GDragDropFromThisApp = value; }
+bool DragDropFromThisApp() { return GDragDropFromThisApp; }
+
+void AddItemIdListsToMime(QMimeData *data, const QList<ItemIdList> &absolute)
+{
+    if (!data || absolute.isEmpty())
+        return;
+    // The deepest folder all items share.
+    ItemIdList parent = absolute.first().Parent();
+    for (const ItemIdList &item : absolute)
+        while (!parent.IsDesktop() && (!item.StartsWith(parent) || item == parent))
+            parent = parent.Parent();
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << quint32(absolute.size()) << parent.Bytes();
+    for (const ItemIdList &item : absolute)
+        out << item.Mid(parent.Count()).Bytes();
+    data->setData(QString::fromLatin1(ZMMimeItemIdLists), bytes);
+}
+
+QList<ItemIdList> ItemIdListsFromMime(const QMimeData *data)
+{
+    if (!data || !data->hasFormat(QString::fromLatin1(ZMMimeItemIdLists)))
+        return {};
+    const QByteArray bytes = data->data(QString::fromLatin1(ZMMimeItemIdLists));
+    QDataStream in(bytes);
+    quint32 count = 0;
+    QByteArray parentBytes;
+    in >> count >> parentBytes;
+    const ItemIdList parent = ItemIdList::FromBytes(parentBytes);
+    // Every entry takes at least its length and a terminator.
+    if (in.status() != QDataStream::Ok || parent.IsNone() || count == 0 || count > quint32(bytes.size() / 6))
+        return {};
+    QList<ItemIdList> items;
+    for (quint32 i = 0; i < count; ++i) {
+        QByteArray childBytes;
+        in >> childBytes;
+        const ItemIdList child = ItemIdList::FromBytes(childBytes);
+        if (in.status() != QDataStream::Ok || child.IsNone() || child.IsDesktop())
+            return {};
+        items << parent.Appended(child);
+    }
+    return items;
+}
 
 Qt::DropAction DropActionOfEffect(int effect)
 {
@@ -35,7 +86,15 @@ int EffectOfDropAction(Qt::DropAction action)
 TLVDragDrop::TLVDragDrop(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent)
     : QObject(parent), FFrame(frame), FModel(model)
 {
-    for (QAbstractItemView *view : frame->findChildren<QAbstractItemView *>()) {
+    WatchViews();
+    // A view made later (another view mode) is a target from the next idle moment.
+    frame->installEventFilter(this);
+}
+
+void TLVDragDrop::WatchViews()
+{
+    // Installing a filter again only moves it: no view is watched twice.
+    for (QAbstractItemView *view : FFrame->findChildren<QAbstractItemView *>()) {
         view->viewport()->setAcceptDrops(true);
         view->viewport()->installEventFilter(this);
     }
@@ -47,10 +106,12 @@ void TLVDragDrop::StartDrag(QWidget *viewport)
     if (!data)
         return;
     FDragging = true;
+    SetDragDropFromThisApp(true);
     auto *drag = new QDrag(viewport);
     drag->setMimeData(data);
     const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
     FDragging = false;
+    SetDragDropFromThisApp(false);
     FModel->DoDragSourceOnDrop(done);
     if (done == Qt::MoveAction && OnItemsChanged)
         OnItemsChanged(); // the moved items left this folder
@@ -58,6 +119,11 @@ void TLVDragDrop::StartDrag(QWidget *viewport)
 
 bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FFrame) {
+        if (event->type() == QEvent::ChildAdded)
+            QTimer::singleShot(0, this, &TLVDragDrop::WatchViews);
+        return false;
+    }
     auto *viewport = qobject_cast<QWidget *>(watched);
     if (!viewport)
         return false;
@@ -70,7 +136,7 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
     }
     case QEvent::MouseMove: {
         auto *e = static_cast<QMouseEvent *>(event);
-        if (FPressOnItem && !FDragging && (e->buttons() & Qt::LeftButton) && !FFrame->IsEditing()
+        if (StartsDrags && FPressOnItem && !FDragging && (e->buttons() & Qt::LeftButton) && !FFrame->IsEditing()
             && (e->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
             FPressOnItem = false;
             StartDrag(viewport);
@@ -103,7 +169,7 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
         FModel->DoDragLeave();
         int effect = DROPEFFECT_NONE;
         FModel->DoDrop(e->mimeData(), {e->modifiers(), e->buttons() | Qt::LeftButton}, e->position().toPoint(), effect,
-                       e->source() != nullptr, {});
+                       DragDropFromThisApp() || e->source() != nullptr, {});
         const Qt::DropAction action = DropActionOfEffect(effect);
         if (action == Qt::IgnoreAction) {
             e->ignore();

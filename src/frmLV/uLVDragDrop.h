@@ -2,12 +2,16 @@
 // Dragging items out of a pane's views and dropping files, links and contents
 // onto them. The model decides everything (what is dragged, the effect by
 // the keys held, what a drop does); this object only meets Qt's drag events.
+#include "platform/ItemIdList.h"
+
+#include <QList>
 #include <QObject>
 #include <QPoint>
 
 #include <functional>
 
 class QAbstractItemView;
+class QMimeData;
 class TfrmLVSyncsManager;
 class TBaseFrmLVModel;
 
@@ -20,12 +24,15 @@ public:
 
     // After a drop or a drag that moved items: the pane refreshes.
     std::function<void()> OnItemsChanged;
+    // Off where the owner starts the drags itself.
+    bool StartsDrags = true;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void StartDrag(QWidget *viewport);
+    void WatchViews();
 
     TfrmLVSyncsManager *FFrame;
     TBaseFrmLVModel *FModel;
@@ -33,6 +40,19 @@ private:
     bool FPressOnItem = false;
     bool FDragging = false;
 };
+
+// Set while a drag that started in this application runs; its drops then run
+// their operation in the background, drops from other programs in the foreground.
+void SetDragDropFromThisApp(bool value);
+bool DragDropFromThisApp();
+
+// Our own drag format: the dragged items as ID lists, the folder they share
+// first, then each item relative to it; virtual items that have no path travel
+// this way too.
+inline constexpr char ZMMimeItemIdLists[] = "application/x-zelmarosh-item-id-lists";
+void AddItemIdListsToMime(QMimeData *data, const QList<ItemIdList> &absolute);
+// The absolute lists of the format; empty when it is missing or damaged.
+QList<ItemIdList> ItemIdListsFromMime(const QMimeData *data);
 
 // Qt's action for a drop effect and back.
 Qt::DropAction DropActionOfEffect(int effect);

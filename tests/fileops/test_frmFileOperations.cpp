@@ -7,6 +7,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "fileops/frmFileOperations.h"
 #include "fileops/trdFileOperations.h"
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 
 #include <QApplication>
@@ -180,4 +181,28 @@ TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
     EXPECT_EQ(ini.ReadString("RecentDest", "Rec2", {}), "/old/1");
     EXPECT_EQ(ini.ReadString("RecentDest", "Rec50", {}), "/old/49");
     EXPECT_FALSE(ini.ValueExists("RecentDest", "Rec51"));
+}
+
+TEST(FormFileOp, HiddenFilterStartsAtAllNamesAndTravelsWithTheOperation)
+{
+    const QString root = ZMTest::NewTempFolder("dlgfilter");
+    MakeTree(root, {{"a", "file:a"}});
+    QPointer<TformFileOp> dialog = NewDialog(opCopy, root, {"a"});
+    dialog->show();
+    QComboBox *filter = dialog->FilterBox();
+    ASSERT_NE(filter, nullptr);
+    EXPECT_EQ(filter->currentText(), "*.*");
+    EXPECT_FALSE(filter->isVisibleTo(dialog));
+    EXPECT_EQ(filter->toolTip(), ZMText("ZMCommMaskHint"));
+    TZMLanguageTable::Instance().SetLanguageTexts({{"ZMCommMaskHint", "Masken"}});
+    EXPECT_EQ(filter->toolTip(), "Masken");
+    TZMLanguageTable::Instance().ResetToBuiltin();
+
+    filter->setEditText("*.txt");
+    QString carried;
+    QObject::connect(dialog, &TformFileOp::OperationLaunched, dialog,
+                     [&](TtrdFileOperations *op) { carried = op->Filter; });
+    dialog->Destination()->setEditText(root + "copy");
+    ASSERT_TRUE(ConfirmAndWait(dialog));
+    EXPECT_EQ(carried, "*.txt");
 }

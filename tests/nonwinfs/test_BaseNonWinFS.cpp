@@ -2,6 +2,7 @@
 // the way a pane's archive model drives a real one.
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "nonwinfs/clsBaseNonWinFS.h"
+#include "zmMemoryNonWinFS.h"
 
 #include <gtest/gtest.h>
 
@@ -9,101 +10,7 @@
 
 namespace {
 
-// An archive held in memory: a flat list of entries with full paths.
-class TMemoryNonWinFS : public TBaseNonWinFS
-{
-public:
-    explicit TMemoryNonWinFS(int caps) : TBaseNonWinFS(nwtARCZMX) { FNonFSCaps = caps; }
-
-    void AddEntry(const QString &fullPath, bool folder, qint64 size = 0, quint32 attributes = 0)
-    {
-        auto entry = std::make_unique<TFSItem>();
-        entry->SelfManaged = true;
-        entry->SetFullPath(fullPath);
-        entry->DisplayName = fullPath.section(FDelimiter, -1);
-        entry->IsFolder = folder;
-        entry->UnpSize = size;
-        entry->FileData.dwFileAttributes = attributes | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
-        FAll.push_back(std::move(entry));
-    }
-
-    void SetPath(const QString &value) override
-    {
-        QString path = value.startsWith(FDelimiter) ? value.mid(1) : value;
-        if (!path.isEmpty())
-            path = AddEndPathDelim(path);
-        while (!path.isEmpty() && !FolderExistsInArc(RemoveEndPathDelim(path)))
-            path = AddEndPathDelim(RemoveEndPathDelim(path).section(FDelimiter, 0, -2));
-        if (path == QString(FDelimiter))
-            path.clear();
-        FPath = path;
-        FShown.clear();
-        for (const auto &entry : FAll) {
-            const QString parent = entry->FullPath().section(FDelimiter, 0, -2);
-            if (parent == RemoveEndPathDelim(FPath))
-                FShown.append(entry.get());
-        }
-        FItemCount = int(FShown.size());
-    }
-    PArcZMItem GetPArcZMItem(int index) override { return FShown.value(index); }
-    QString GetItemText(PArcZMItem item, int) override { return item->DisplayName; }
-    bool FolderExistsInArc(const QString &name) override { return Exists(name, true); }
-    bool FileExistsInArc(const QString &name) override { return Exists(name, false); }
-    bool FolderIsSubfolderOfThisArc(const QString &path) override { return FolderExistsInArc(RemoveEndPathDelim(path)); }
-    bool FolderIsSubfolderOfThisPath(const QString &path) override
-    {
-        return FolderExistsInArc(FPath + RemoveEndPathDelim(path));
-    }
-    void OpenNonWinFS(const QString &path) override
-    {
-        if (path.isEmpty())
-            throw EZMNonWinFSError(QStringLiteral("cannot open"));
-        CurrentFileDealingWith = path;
-    }
-    void CloseNonWinFS() override {}
-
-    // The rest of the contract is not used by this test's pane.
-    void PrepareExtraction(TTrdNonFS *, bool, const QStringList *, const QString &, const QString &, const QString &) override {}
-    void ThreadExtract(TTrdNonFS *, const QStringList *, const QString &, const QString &, const QString &) override {}
-    void ThreadInsert(TTrdNonFS *, const QStringList *, const QString &, const QString &) override {}
-    void ThreadRename(TTrdNonFS *, const QString &, const QString &) override {}
-    void ThreadAddOrCreateDir(TTrdNonFS *, const QStringList *, bool) override {}
-    void ThreadDelete(TTrdNonFS *, const QStringList *) override {}
-    void OperationThreadTerminated(TTrdNonFS *) override {}
-    QString GetDestinationPath(const QString &, const QString &) override { return {}; }
-    bool GetFiles(const QStringList &, const QString &, const QString &, const QString &, const QString &,
-                  const TActionToEnd &, bool, bool) override { return false; }
-    bool PutFiles(const QStringList &, const QString &, const QString &, const QString &, const TActionToEnd &,
-                  bool) override { return false; }
-    bool RenameItem(PArcZMItem, const QString &, const TActionToEnd &, bool) override { return false; }
-    bool DeleteItems(const QList<PArcZMItem> &, const QString &, const TActionToEnd &, bool) override { return false; }
-    bool CreateDir(const QString &, const TActionToEnd &, bool) override { return false; }
-    void GetHeaders(THeaderCol &) override {}
-    void SortList(int, bool) override {}
-    QString GetLastErrorMsg() override { return {}; }
-    TSortType ColumnSortType(int) override { return stString; }
-    TFormatType ColumnFormatType(int) override { return ftNone; }
-    QString GetHintText(PArcZMItem) override { return {}; }
-    void CalcDirSize(PArcZMItem) override {}
-    bool IsOperationThreadRunning() override { return false; }
-    bool CanYouHandleThis(const QString &) override { return false; }
-    QString GetPluginName() override { return QStringLiteral("Plugin/memory"); }
-    QString GetItemsProperties(bool, PArcZMItem) override { return {}; }
-    bool EnumerateSubFolders(const QString &, bool, bool, bool, QStringList &) override { return false; }
-    bool HasSubFolder(const QString &) override { return false; }
-
-private:
-    bool Exists(const QString &name, bool folder) const
-    {
-        for (const auto &entry : FAll) {
-            if (entry->IsFolder == folder && entry->FullPath().compare(name, Qt::CaseInsensitive) == 0)
-                return true;
-        }
-        return false;
-    }
-    std::vector<std::unique_ptr<TFSItem>> FAll;
-    QList<PArcZMItem> FShown;
-};
+using ZMMemoryNonWinFS::TMemoryNonWinFS;
 
 // The part of an archive model this test needs: list the handler's folder.
 class TMemoryArchiveModel : public TCommonFrmLVModel

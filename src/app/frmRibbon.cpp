@@ -1,0 +1,1071 @@
+#include "app/frmRibbon.h"
+
+#include "app/frmMainGui.h"
+
+#include "Utils/libShellNew.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "UtilsUI/libShellNewMenus.h"
+#include "UtilsUI/uSkins.h"
+#include "UtilsUI/uZMCommons.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "lang/uLang.h"
+#include "platform/TZMIniFile.h"
+#include "platform/uIconTheme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const RibbonTabKeys[] = {"RibbonHome", "RibbonManage", "RibbonSelection", "RibbonView", "RibbonTools"};
+const char *const RibbonToolBarNames[] = {"tbSimpRibHome", "tbSimpRibManage", "tbSimpRibSelection", "tbSimpRibView",
+                                          "tbSimpRibTools"};
+const char *const ViewActionBases[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"};
+// Menu entries made while a menu fills carry this property; every other
+// entry is an action of the window.
+constexpr char DynamicEntry[] = "zmDynamicEntry";
+
+// Pictures of the commands the ribbon shows, from the icon theme; a command
+// keeps its own picture when the theme has none.
+const struct
+{
+    const char *Action;
+    const char *Icon;
+} RibbonIcons[] = {
+    {"ActCopyItems", "edit-copy"},          {"ActCutItems", "edit-cut"},
+    {"ActPasteItems", "edit-paste"},        {"ActCopyToOtherList", "document-send"},
+    {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
+    {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
+    {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
+    {"ActShowPropItem", "document-properties"}, {"ActPropDir", "document-properties"},
+    {"ActEditPath", "edit-find-replace"},   {"ActCalcOneDirSize", "drive-harddisk"},
+    {"ActCalcDirsSizes", "drive-multidisk"}, {"actTCFNew", "tab-new"},
+    {"actTCFNewBack", "list-add"},          {"actTCFDelete", "window-close"},
+    {"actTCFToggleLock", "changes-prevent"}, {"actTCFAllUnlocked", "changes-allow"},
+    {"ActSelAllItems", "edit-select-all"},  {"ActSelOnlyFiles", "text-x-generic"},
+    {"ActDeselAll", "edit-clear"},          {"ActInvertSel", "object-flip-vertical"},
+    {"ActRestoreSelection", "edit-undo"},   {"ActShowHideHiddenItems", "system-search"},
+    {"ActSortFolder", "folder"},            {"ActSortWithLogicalOrder", "view-sort-ascending"},
+    {"ActLeftIsRight", "format-justify-fill"},        {"ActInvertLists", "object-flip-horizontal"},
+    {"ActShowHideCentreBar", "format-justify-center"}, {"ActCmdLine", "utilities-terminal"},
+    {"actNewInstance", "window-new"},       {"ActRefreshBoth", "view-refresh"},
+    {"ActSendToTray", "go-bottom"},         {"ActCloseToTray", "window-close"},
+    {"ActExitZM", "application-exit"},      {"ActBackward", "go-previous"},
+    {"ActForward", "go-next"},              {"ActGoUpDir", "go-up"},
+    {"ActGotoRoot", "go-top"},              {"ActRefresh", "view-refresh"},
+    {"ActOpenInOppositePane", "go-last"},   {"actShowHideFolderTab", "folder-visiting"},
+    {"ActCopyFileName", "edit-copy"},       {"ActCopyFileDir", "edit-copy"},
+    {"ActCopyFilePath", "edit-copy"},       {"ActCopyFileNameList", "edit-copy"},
+    {"ActCopyFileDirList", "edit-copy"},    {"ActCopyFilePathList", "edit-copy"},
+};
+
+QIcon StyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
+
+QIcon NamedIcon(const char *name, QStyle::StandardPixmap fallback)
+{
+    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    return icon.isNull() ? StyleIcon(fallback) : icon;
+}
+
+// The text of a key for an object, remembered so that a change of language
+// can give it again.
+constexpr char TextKey[] = "zmTextKey";
+QString Keyed(QObject *object, const QString &key)
+{
+    object->setProperty(TextKey, key);
+    return ZMText(key);
+}
+
+// A button shows one action: the one it showed before leaves it (a button
+// holding several offers the others in a drop-down).
+void Rebind(QToolButton *button, QAction *action)
+{
+    QAction *previous = button->defaultAction();
+    if (previous == action)
+        return;
+    if (previous)
+        button->removeAction(previous);
+    button->setDefaultAction(action);
+}
+
+QAction *AddDynamic(QMenu *menu, const QString &text)
+{
+    QAction *entry = menu->addAction(text);
+    entry->setProperty(DynamicEntry, true);
+    return entry;
+}
+
+} // namespace
+
+// ------------------------------------------------------------- pop-up host
+
+TfrmEmptyForFlyingRibbon::TfrmEmptyForFlyingRibbon(QWidget *owner)
+    : QFrame(owner, Qt::Popup | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("frmEmptyForFlyingRibbon"));
+    setFrameShape(QFrame::StyledPanel);
+    setFont(owner->window()->font());
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(1, 1, 1, 1);
+}
+
+void TfrmEmptyForFlyingRibbon::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    emit Closed();
+}
+
+// ------------------------------------------------------------------ ribbon
+
+TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("tcRibbon"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(2, 2, 2, 0);
+    row->setSpacing(2);
+    FFileButton = new QToolButton(this);
+    FFileButton->setObjectName(QStringLiteral("itRibbonFile"));
+    FFileButton->setText(Keyed(FFileButton, QStringLiteral("RibbonFile")));
+    FFileButton->setPopupMode(QToolButton::InstantPopup);
+    FFileButton->setAutoRaise(false);
+    FFileButton->setStyleSheet(QStringLiteral("QToolButton{padding:2px 12px;font-weight:bold;}"
+                                              "QToolButton::menu-indicator{image:none;}"));
+    row->addWidget(FFileButton);
+
+    FTabs = new QTabBar(this);
+    FTabs->setObjectName(QStringLiteral("tcRibbonTabs"));
+    FTabs->setDrawBase(false);
+    FTabs->setExpanding(false);
+    FTabs->setMouseTracking(true);
+    FTabs->installEventFilter(this);
+    for (const char *key : RibbonTabKeys)
+        FTabs->addTab(ZMText(key));
+    row->addWidget(FTabs);
+    row->addStretch(1);
+
+    FSwitchToMenus = new QToolButton(this);
+    FSwitchToMenus->setObjectName(QStringLiteral("itSwitchToMenuUI"));
+    FSwitchToMenus->setText(Keyed(FSwitchToMenus, QStringLiteral("RibbonSwitchToMenus")));
+    FSwitchToMenus->setToolTip(ZMText("RibbonSwitchToMenus"));
+    FSwitchToMenus->setAutoRaise(true);
+    row->addWidget(FSwitchToMenus);
+    FHelpButton = new QToolButton(this);
+    FHelpButton->setObjectName(QStringLiteral("itRibbonHelp"));
+    FHelpButton->setText(Keyed(FHelpButton, QStringLiteral("MenuHelp")));
+    FHelpButton->setIcon(NamedIcon("help-browser", QStyle::SP_MessageBoxQuestion));
+    FHelpButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FHelpButton->setPopupMode(QToolButton::InstantPopup);
+    FHelpButton->setAutoRaise(true);
+    row->addWidget(FHelpButton);
+    FToggle = new QToolButton(this);
+    FToggle->setObjectName(QStringLiteral("itToggleRibbonCollapse"));
+    FToggle->setToolTip(ZMText("RibbonToggleCollapse"));
+    FToggle->setArrowType(Qt::UpArrow);
+    FToggle->setAutoRaise(true);
+    row->addWidget(FToggle);
+    column->addLayout(row);
+
+    FSheets = new QStackedWidget(this);
+    FSheets->setObjectName(QStringLiteral("tcRibbonSheets"));
+    for (const char *name : RibbonToolBarNames) {
+        auto *page = new QWidget(FSheets);
+        auto *pageLayout = new QVBoxLayout(page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        auto *bar = new QToolBar(page);
+        bar->setObjectName(QString::fromLatin1(name));
+        bar->setMovable(false);
+        bar->setFloatable(false);
+        bar->setIconSize(QSize(24, 24));
+        bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        pageLayout->addWidget(bar);
+        FSheets->addWidget(page);
+        FToolBars << bar;
+    }
+    column->addWidget(FSheets);
+
+    FPopup = new TfrmEmptyForFlyingRibbon(this);
+    connect(FPopup, &TfrmEmptyForFlyingRibbon::Closed, this, [this] {
+        int reopen = 0;
+        if (QGuiApplication::mouseButtons() & Qt::LeftButton) {
+            const int under = TabUnderCursor();
+            if (under > 0 && under != FPopupTag)
+                reopen = under;
+        }
+        // The close event may still be on its way: the reopening waits for it.
+        QTimer::singleShot(0, this, [this, reopen] { popFrmRibbonOnClosePopup(reopen); });
+    });
+    connect(FTabs, &QTabBar::tabBarClicked, this, [this](int index) {
+        if (index >= 0)
+            tabRibbonClick(index + 1);
+    });
+    connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
+        if (FExpanded && index >= 0)
+            FSheets->setCurrentIndex(index);
+    });
+    connect(FTabs, &QTabBar::tabBarDoubleClicked, this, [this] { itToggleRibbonCollapseClick(); });
+    connect(FToggle, &QToolButton::clicked, this, [this] { itToggleRibbonCollapseClick(); });
+}
+
+QToolBar *TZMRibbon::TabToolBar(int tag) const { return FToolBars.value(tag - 1); }
+
+int TZMRibbon::PopupTag() const { return FPopup->isVisible() ? FPopupTag : 0; }
+
+int TZMRibbon::TabUnderCursor() const
+{
+    const int index = FTabs->tabAt(FTabs->mapFromGlobal(QCursor::pos()));
+    return index < 0 ? -1 : index + 1;
+}
+
+bool TZMRibbon::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FTabs) {
+        if (event->type() == QEvent::MouseMove)
+            FTabUnderMouse = TabUnderCursor();
+        else if (event->type() == QEvent::Leave)
+            FTabUnderMouse = -1;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TZMRibbon::ShowSheetOf(int tag)
+{
+    QToolBar *bar = TabToolBar(tag);
+    if (bar && bar->parentWidget() != FSheets->widget(tag - 1)) {
+        FSheets->widget(tag - 1)->layout()->addWidget(bar);
+        bar->show();
+    }
+}
+
+void TZMRibbon::tabRibbonClick(int tag)
+{
+    if (tag < 1 || tag > FToolBars.size())
+        return;
+    if (FExpanded) {
+        FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+        if (OnTabClickedExpanded)
+            OnTabClickedExpanded();
+        return;
+    }
+    if (FPopup->isVisible() && FPopupTag == tag)
+        return;
+    if (FPopup->isVisible())
+        FPopup->hide(); // its close handler puts the other toolbar back first
+    ShowSheetOf(FPopupTag);
+    FSavRibbonActiveTab = tag;
+    FPopupTag = tag;
+    QToolBar *bar = TabToolBar(tag);
+    FPopup->layout()->addWidget(bar);
+    bar->show();
+    FPopup->resize(width(), bar->sizeHint().height() + 2);
+    const QPoint below = mapToGlobal(QPoint(0, FTabs->geometry().bottom() + 1));
+    FPopup->move(below);
+    FTabs->blockSignals(true);
+    FTabs->setCurrentIndex(tag - 1);
+    FTabs->blockSignals(false);
+    FPopup->show();
+}
+
+void TZMRibbon::popFrmRibbonOnClosePopup(int reopenTag)
+{
+    if (FPopup->isVisible())
+        return; // already shown again for another tab
+    if (FPopupTag > 0)
+        FSavRibbonActiveTab = FPopupTag;
+    ShowSheetOf(FPopupTag);
+    FPopupTag = 0;
+    if (reopenTag > 0 && !FExpanded)
+        tabRibbonClick(reopenTag >= 2 && reopenTag <= 5 ? reopenTag : 1);
+}
+
+void TZMRibbon::SetExpanded(bool expanded)
+{
+    if (FPopup->isVisible())
+        FPopup->hide();
+    ShowSheetOf(FPopupTag);
+    FPopupTag = 0;
+    FExpanded = expanded;
+    FTabs->blockSignals(true);
+    if (expanded) {
+        const int tag = FSavRibbonActiveTab > 0 ? FSavRibbonActiveTab : 1;
+        FTabs->setCurrentIndex(tag - 1);
+        FSheets->setCurrentIndex(tag - 1);
+    } else {
+        FSavRibbonActiveTab = FTabs->currentIndex() + 1;
+    }
+    FTabs->blockSignals(false);
+    FSheets->setVisible(expanded);
+    FToggle->setArrowType(expanded ? Qt::UpArrow : Qt::DownArrow);
+}
+
+void TZMRibbon::itToggleRibbonCollapseClick()
+{
+    SetExpanded(!FExpanded);
+    if (OnExpandedChanged)
+        OnExpandedChanged(FExpanded);
+}
+
+// -------------------------------------------------------- ribbon and menus
+
+TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow(window)
+{
+    setObjectName(QStringLiteral("RibbonMenus"));
+    auto *top = new QWidget(window);
+    top->setObjectName(QStringLiteral("TBXMainDock"));
+    auto *layout = new QVBoxLayout(top);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FMenuBar = new QMenuBar(top);
+    FMenuBar->setObjectName(QStringLiteral("SpTBXTlbMainMenu"));
+    FRibbon = new TZMRibbon(top);
+    layout->addWidget(FMenuBar);
+    layout->addWidget(FRibbon);
+    window->setMenuWidget(top);
+
+    // Without a desktop session the theme the program installs with it stands in.
+    EnsureIconTheme(QStringLiteral("Adwaita"));
+    for (const auto &entry : RibbonIcons) {
+        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.Icon));
+        if (icon.isNull())
+            continue;
+        for (const QString &suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
+            if (QAction *action = FWindow->Action(QString::fromLatin1(entry.Action) + suffix))
+                action->setIcon(icon);
+    }
+    BuildRibbon();
+    BuildMainMenu();
+    // The main toolbar's back and forward buttons drop their history down too.
+    if (QToolBar *main = FWindow->MainToolBar())
+        for (const char *base : {"ActBackward", "ActForward"})
+            AddHistoryDropDown(
+                qobject_cast<QToolButton *>(main->widgetForAction(FWindow->Action(QString::fromLatin1(base)))),
+                QString::fromLatin1(base).mid(3));
+
+    FRibbon->OnTabClickedExpanded = [this] {
+        if (TFrame2 *pane = FWindow->FrmLVFocused())
+            if (QWidget *list = pane->Views() ? pane->Views()->CurrentListView() : nullptr)
+                if (CanFocusControl(list))
+                    list->setFocus();
+    };
+    FRibbon->OnExpandedChanged = [](bool expanded) { ZMSettings::ShowRibbonExpanded = expanded; };
+    connect(FRibbon->SwitchToMenusButton(), &QToolButton::clicked, this, [this] { itSwitchToMenuUIClick(); });
+    FRibbon->SetExpanded(ZMSettings::ShowRibbonExpanded);
+    ApplyInterfaceMode();
+    // An action run from the dropped-down toolbar closes the pop-up.
+    for (QAction *action : FWindow->actions())
+        connect(action, &QAction::triggered, this, [this] {
+            if (FRibbon->PopupForm()->isVisible())
+                FRibbon->PopupForm()->hide();
+        });
+
+    // The focused pane, its view and its sheets decide the binding.
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] { ApplyTexts(); });
+
+    // Queued: the window settles its focused pane first.
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (FWindow->FrmLVFocused() != FBoundPane)
+            BindRibbonToFocusedPane();
+    }, Qt::QueuedConnection);
+    FSideTabs[0] = FWindow->findChild<QTabWidget *>(QStringLiteral("PCLeft"));
+    FSideTabs[1] = FWindow->findChild<QTabWidget *>(QStringLiteral("PcRight"));
+    for (QTabWidget *tabs : FSideTabs)
+        if (tabs)
+            connect(tabs, &QTabWidget::currentChanged, this, [this] { BindRibbonToFocusedPane(); });
+    for (const char *base : ViewActionBases)
+        for (const QChar side : {u'L', u'R'})
+            if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
+                for (auto signal : {&QAction::toggled, &QAction::triggered})
+                    connect(view, signal, this, [this, view] { if (view->isChecked()) BindRibbonToFocusedPane(); });
+    // The window names its focused pane and restores its toolbars once it is
+    // built; the interface mode then has the last word.
+    QTimer::singleShot(0, this, [this] {
+        ApplyInterfaceMode();
+        BindRibbonToFocusedPane();
+    });
+
+    // The first idle moment after the window is up builds the "New item" menu.
+    QTimer::singleShot(0, this, [this] {
+        if (!FShellNewBuilt)
+            IdleSetUp();
+    });
+}
+
+QToolButton *TfrmRibbonMenus::MakeButton(QWidget *parent, const QString &actionName, bool large)
+{
+    QAction *action = FWindow->Action(actionName);
+    if (!action) {
+        qWarning("ribbon: no action %s", qPrintable(actionName));
+        return nullptr;
+    }
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("rib") + actionName);
+    button->setDefaultAction(action);
+    button->setAutoRaise(true);
+    button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+    button->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
+    if (!large)
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    return button;
+}
+
+QToolButton *TfrmRibbonMenus::AddButton(QToolBar *bar, const QString &actionName, bool large)
+{
+    QToolButton *button = MakeButton(bar, actionName, large);
+    if (button)
+        bar->addWidget(button);
+    return button;
+}
+
+QToolButton *TfrmRibbonMenus::AddSideButton(QToolBar *bar, const QString &baseName, bool large)
+{
+    QToolButton *button = AddButton(bar, baseName + u'L', large);
+    if (button) {
+        button->setObjectName(QStringLiteral("rib") + baseName);
+        FSideButtons.insert(button, baseName);
+    }
+    return button;
+}
+
+// Up to three small buttons stacked; a name ending in "*" is a side-bound base.
+void TfrmRibbonMenus::AddColumn(QToolBar *bar, std::initializer_list<const char *> names)
+{
+    auto *column = new QWidget(bar);
+    auto *layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const char *name : names) {
+        QString actionName = QString::fromLatin1(name);
+        const bool side = actionName.endsWith(u'*');
+        if (side)
+            actionName.chop(1);
+        QToolButton *button = MakeButton(column, side ? actionName + u'L' : actionName, false);
+        if (!button)
+            continue;
+        if (side) {
+            button->setObjectName(QStringLiteral("rib") + actionName);
+            FSideButtons.insert(button, actionName);
+        }
+        layout->addWidget(button);
+    }
+    layout->addStretch(1);
+    bar->addWidget(column);
+}
+
+QToolButton *TfrmRibbonMenus::AddMenuButton(QToolBar *bar, const QString &textKey, const char *icon, QMenu *menu)
+{
+    auto *button = new QToolButton(bar);
+    button->setObjectName(QStringLiteral("rib") + textKey);
+    button->setText(Keyed(button, textKey));
+    button->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    button->setIconSize(QSize(32, 32));
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setAutoRaise(true);
+    button->setMenu(menu);
+    bar->addWidget(button);
+    return button;
+}
+
+void TfrmRibbonMenus::AddHistoryDropDown(QToolButton *button, const QString &kind)
+{
+    if (!button)
+        return;
+    button->setMenu(NewDynamicMenu(QStringLiteral("Menu") + kind, button,
+                                   [this, kind](QMenu *menu) { FillHistoryMenu(menu, FocusedOrLeft(), kind); }));
+    button->setPopupMode(QToolButton::MenuButtonPopup);
+}
+
+QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
+                                       const std::function<void(QMenu *)> &fill)
+{
+    auto *menu = new QMenu(parent);
+    menu->setTitle(Keyed(menu, textKey));
+    menu->setObjectName(QStringLiteral("pop") + textKey);
+    connect(menu, &QMenu::aboutToShow, this, [menu, fill] { fill(menu); });
+    return menu;
+}
+
+QAction *TfrmRibbonMenus::AddSideItem(QMenu *menu, const QString &baseName)
+{
+    QAction *action = FWindow->Action(baseName + u'L');
+    if (!action)
+        return nullptr;
+    menu->addAction(action);
+    FSideSlots.append({menu, action, baseName});
+    return action;
+}
+
+TFrame2 *TfrmRibbonMenus::FocusedOrLeft() const
+{
+    return FWindow->FrmLVFocused() ? FWindow->FrmLVFocused() : FWindow->Frame21();
+}
+
+bool TfrmRibbonMenus::IsLeft(TFrame2 *pane) const { return pane != FWindow->Frame22(); }
+
+void TfrmRibbonMenus::BuildRibbon()
+{
+    QToolBar *home = FRibbon->TabToolBar(1);
+    AddButton(home, QStringLiteral("ActPasteItems"), true);
+    AddColumn(home, {"ActCopyItems", "ActCutItems", "ActMakeShortcut"});
+    home->addSeparator();
+    AddButton(home, QStringLiteral("ActCopyToOtherList"), true);
+    AddButton(home, QStringLiteral("ActMoveToOtherList"), true);
+    home->addSeparator();
+    AddButton(home, QStringLiteral("ActRecycle"), true);
+    AddColumn(home, {"ActKill", "ActRename"});
+    home->addSeparator();
+    AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
+    home->addSeparator();
+    for (const char *base : {"ActBackward", "ActForward"})
+        AddHistoryDropDown(AddSideButton(home, QString::fromLatin1(base), true), QString::fromLatin1(base).mid(3));
+    AddColumn(home, {"ActGoUpDir*", "ActGotoRoot*", "ActRefresh*"});
+    AddMenuButton(home, QStringLiteral("MenuHistory"), "document-open-recent",
+                  NewDynamicMenu(QStringLiteral("MenuHistory"), home, [this](QMenu *menu) {
+                      FillHistoryMenu(menu, FocusedOrLeft(), QStringLiteral("History"));
+                  }))->setIconSize(QSize(24, 24));
+
+    QToolBar *manage = FRibbon->TabToolBar(2);
+    AddButton(manage, QStringLiteral("ActCalcOneDirSize"), true);
+    AddButton(manage, QStringLiteral("ActCalcDirsSizes"), true);
+    manage->addSeparator();
+    AddColumn(manage, {"ActCopyFileName", "ActCopyFileDir", "ActCopyFilePath"});
+    // The same texts for every selected item, one a line.
+    auto *copyTexts = new QMenu(manage);
+    copyTexts->setObjectName(QStringLiteral("popCopyTexts"));
+    for (const char *name : {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"})
+        copyTexts->addAction(FWindow->Action(QString::fromLatin1(name)));
+    AddMenuButton(manage, QStringLiteral("MenuCopyTexts"), "edit-copy", copyTexts);
+    manage->addSeparator();
+    AddButton(manage, QStringLiteral("ActEditPath"), true);
+    manage->addSeparator();
+    AddButton(manage, QStringLiteral("actTCFNew"), true);
+    AddColumn(manage, {"actTCFNewBack", "actTCFDelete", "actShowHideFolderTab*"});
+    AddColumn(manage, {"actTCFToggleLock", "actTCFAllUnlocked"});
+
+    QToolBar *selection = FRibbon->TabToolBar(3);
+    AddButton(selection, QStringLiteral("ActSelAllItems"), true);
+    AddColumn(selection, {"ActSelOnlyFiles", "ActDeselAll", "ActInvertSel"});
+    selection->addSeparator();
+    AddButton(selection, QStringLiteral("ActRestoreSelection"), true);
+
+    QToolBar *view = FRibbon->TabToolBar(4);
+    FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
+    FSideButtons.remove(FViewModeButton); // bound by the pane's view mode
+    FViewModeButton->setObjectName(QStringLiteral("ribViewMode"));
+    auto *views = new QMenu(FViewModeButton);
+    views->setObjectName(QStringLiteral("popViewModes"));
+    for (const char *base : ViewActionBases)
+        AddSideItem(views, QString::fromLatin1(base));
+    FViewModeButton->setMenu(views);
+    FViewModeButton->setPopupMode(QToolButton::MenuButtonPopup);
+    AddMenuButton(view, QStringLiteral("MenuColumnSorting"), "view-sort-ascending",
+                  NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
+                                 [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
+    AddColumn(view, {"ActShowHideHiddenItems", "ActSortFolder", "ActSortWithLogicalOrder"});
+    view->addSeparator();
+    AddButton(view, QStringLiteral("ActInvertLists"), true);
+    AddColumn(view, {"ActLeftIsRight", "ActOpenInOppositePane*"});
+    view->addSeparator();
+    auto *splitter = new QMenu(view);
+    splitter->setObjectName(QStringLiteral("popSplitter"));
+    for (const char *name : {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight"})
+        splitter->addAction(FWindow->Action(QString::fromLatin1(name)));
+    splitter->addSeparator();
+    for (int percent = 20; percent <= 80; percent += 10)
+        splitter->addAction(FWindow->Action(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent)));
+    AddMenuButton(view, QStringLiteral("MenuSplitter"), "preferences-system-windows", splitter);
+    AddColumn(view, {"ActShowHideCentreBar"});
+
+    QToolBar *tools = FRibbon->TabToolBar(5);
+    AddButton(tools, QStringLiteral("ActCmdLine"), true);
+    AddButton(tools, QStringLiteral("actNewInstance"), true);
+    AddColumn(tools, {"ActRefreshBoth", "ActSendToTray", "ActCloseToTray"});
+    tools->addSeparator();
+    AddMenuButton(tools, QStringLiteral("MenuThemes"), "preferences-desktop-theme",
+                  NewDynamicMenu(QStringLiteral("MenuThemes"), tools, [this](QMenu *menu) { FillSkinsMenu(menu); }));
+    AddMenuButton(tools, QStringLiteral("MenuLanguages"), "preferences-desktop-locale",
+                  NewDynamicMenu(QStringLiteral("MenuLanguages"), tools,
+                                 [this](QMenu *menu) { FillLanguagesMenu(menu); }));
+
+    // The File button: new item, current path and item, instances, exit.
+    auto *file = new QMenu(FRibbon->FileButton());
+    file->setObjectName(QStringLiteral("popRibbonFile"));
+    connect(file, &QMenu::aboutToShow, this, [this] { MainMenuClick(0); });
+    FRibbon->FileButton()->setMenu(file);
+    auto *help = new QMenu(FRibbon->HelpButton());
+    BuildHelpMenu(help);
+    FRibbon->HelpButton()->setMenu(help);
+}
+
+void TfrmRibbonMenus::BuildHelpMenu(QMenu *menu)
+{
+    menu->setObjectName(QStringLiteral("popHelp"));
+    const struct
+    {
+        const char *Caption;
+        const char *Address;
+    } pages[] = {{"MenuHelpDoc", "ZMWebSiteDoc"},       {"MenuHelpChangeLog", "ZMWebSiteChangeLog"},
+                 {"MenuHelpDonate", "ZMWebSiteDonate"}, {"MenuHelpReport", "ZMWebSiteReport"},
+                 {"MenuHelpWebSite", "ZMWebSite"}};
+    for (const auto &page : pages) {
+        QAction *entry = AddDynamic(menu, QString());
+        entry->setText(Keyed(entry, QString::fromLatin1(page.Caption)));
+        const QString key = QString::fromLatin1(page.Address);
+        connect(entry, &QAction::triggered, this, [key] { QDesktopServices::openUrl(QUrl(ZMText(key))); });
+    }
+}
+
+void TfrmRibbonMenus::BuildMainMenu()
+{
+    const char *const titles[] = {"MenuFile", "MenuEdit", "MenuManage", "MenuTools", "MenuView", "MenuNavigate",
+                                  "MenuThemes"};
+    for (int tag = 0; tag < 7; ++tag) {
+        QMenu *menu = FMenuBar->addMenu(QString());
+        menu->setTitle(Keyed(menu, QString::fromLatin1(titles[tag])));
+        menu->setObjectName(QString::fromLatin1(titles[tag]));
+        FMenus.insert(tag, menu);
+        connect(menu, &QMenu::aboutToShow, this, [this, tag] { MainMenuClick(tag); });
+    }
+    auto add = [this](QMenu *menu, std::initializer_list<const char *> names) {
+        for (const char *name : names) {
+            if (!*name)
+                menu->addSeparator();
+            else if (QAction *action = FWindow->Action(QString::fromLatin1(name)))
+                menu->addAction(action);
+        }
+    };
+
+    // File: the three dynamic submenus fill this menu and the File button's.
+    FNewItemMenu = new QMenu(FMenuBar);
+    FNewItemMenu->setTitle(Keyed(FNewItemMenu, QStringLiteral("MenuNewItem")));
+    FNewItemMenu->setObjectName(QStringLiteral("NewItem"));
+    FNewItemMenu->setIcon(QIcon::fromTheme(QStringLiteral("document-new")));
+    FCurrentPath = new QMenu(ZMText("MenuCurrentPath"), FMenuBar);
+    FCurrentPath->setObjectName(QStringLiteral("ZMCurrentMainDir1"));
+    add(FCurrentPath, {"ActPropDir", "ActEditPath", "ActCalcDirsSizes", "ActCopyFileDir", "", "ActLeftIsRight"});
+    FCurrentItem = new QMenu(ZMText("MenuCurrentItem"), FMenuBar);
+    FCurrentItem->setObjectName(QStringLiteral("ZMCurrentSHItem1"));
+    add(FCurrentItem, {"ActExecuteShell", "ActShowPropItem", "ActRename", "", "ActCopyFileName", "ActCopyFilePath"});
+    AddSideItem(FCurrentItem, QStringLiteral("ActOpenInOppositePane"));
+    QMenu *file = FMenus[0];
+    FNewItemEntry = file->addMenu(FNewItemMenu);
+    FCurrentPathEntry = file->addMenu(FCurrentPath);
+    FCurrentItemEntry = file->addMenu(FCurrentItem);
+    file->addSeparator();
+    add(file, {"actNewInstance", "", "ActExitZM"});
+    QMenu *ribbonFile = FRibbon->FileButton()->menu();
+    ribbonFile->addAction(FNewItemEntry);
+    ribbonFile->addAction(FCurrentPathEntry);
+    ribbonFile->addAction(FCurrentItemEntry);
+    ribbonFile->addSeparator();
+    add(ribbonFile, {"actNewInstance", "", "ActExitZM"});
+
+    add(FMenus[1], {"ActCutItems", "ActCopyItems", "ActPasteItems", "", "ActSelAllItems", "ActSelOnlyFiles",
+                    "ActDeselAll", "ActInvertSel", "ActRestoreSelection"});
+    add(FMenus[2], {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
+                    "ActRename", "", "ActCalcOneDirSize", "ActCalcDirsSizes", "", "ActCopyFileName", "ActCopyFileDir",
+                    "ActCopyFilePath", "ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"});
+    add(FMenus[3], {"ActCmdLine", "actNewInstance", "ActRefreshBoth", "", "ActSendToTray", "ActCloseToTray", ""});
+    FMenus[3]->addMenu(NewDynamicMenu(QStringLiteral("MenuLanguages"), FMenus[3],
+                                      [this](QMenu *menu) { FillLanguagesMenu(menu); }));
+    FMenus[3]->addSeparator();
+    QAction *toRibbon = AddDynamic(FMenus[3], QString());
+    toRibbon->setText(Keyed(toRibbon, QStringLiteral("MenuSwitchToRibbon")));
+    toRibbon->setObjectName(QStringLiteral("itSwitchToRibbonUI"));
+    connect(toRibbon, &QAction::triggered, this, [this] { itSwitchToRibbonUIClick(); });
+
+    QMenu *view = FMenus[4];
+    for (const char *base : ViewActionBases)
+        AddSideItem(view, QString::fromLatin1(base));
+    view->addSeparator();
+    AddSideItem(view, QStringLiteral("actShowHideFolderTab"));
+    add(view, {"ActShowHideHiddenItems", "ActSortFolder", "ActSortWithLogicalOrder"});
+    view->addMenu(NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
+                                 [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
+    view->addSeparator();
+    add(view, {"ActShowMainTB", "ActShowHideCentreBar"});
+    QMenu *splitter = view->addMenu(QString());
+    splitter->setTitle(Keyed(splitter, QStringLiteral("MenuSplitter")));
+    add(splitter, {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight", "", "act20_80", "act30_70",
+                   "act40_60", "act50_50", "act60_40", "act70_30", "act80_20"});
+
+    QMenu *navigate = FMenus[5];
+    for (const char *base : {"ActBackward", "ActForward", "ActGoUpDir", "ActGotoRoot", "ActRefresh"})
+        AddSideItem(navigate, QString::fromLatin1(base));
+    navigate->addMenu(NewDynamicMenu(QStringLiteral("MenuHistory"), navigate, [this](QMenu *menu) {
+        FillHistoryMenu(menu, FocusedOrLeft(), QStringLiteral("History"));
+    }));
+    navigate->addSeparator();
+    add(navigate, {"ActEditPath", "ActLeftIsRight", "ActInvertLists"});
+    AddSideItem(navigate, QStringLiteral("ActOpenInOppositePane"));
+    QMenu *tabs = navigate->addMenu(QString());
+    tabs->setTitle(Keyed(tabs, QStringLiteral("MenuFolderTabs")));
+    add(tabs, {"actTCFNew", "actTCFNewBack", "actTCFDelete", "", "actTCFScrollLeft", "actTCFScrollRight",
+               "actTCFToggleLock", "actTCFAllUnlocked"});
+
+    connect(FMenus[6], &QMenu::aboutToShow, this, [this] { FillSkinsMenu(FMenus[6]); });
+    QMenu *help = FMenuBar->addMenu(QString());
+    help->setTitle(Keyed(help, QStringLiteral("MenuHelp")));
+    BuildHelpMenu(help);
+}
+
+// ------------------------------------------------------------------ binding
+
+void TfrmRibbonMenus::PathCommandsAvailable(bool available)
+{
+    for (QAction *entry : {FNewItemEntry, FCurrentPathEntry, FCurrentItemEntry})
+        entry->setVisible(available);
+    static const char *const pathActions[] = {
+        "ActPropDir", "ActGotoRoot", "ActGotoRootL", "ActGotoRootR", "ActGoUpDir", "ActGoUpDirL", "ActGoUpDirR",
+        "ActRefresh", "ActRefreshL", "ActRefreshR", "actTCFNew", "actTCFNewBack", "actTCFDelete",
+        "actTCFScrollLeft", "actTCFScrollRight", "actTCFToggleLock", "actTCFAllUnlocked", "actShowHideFolderTab",
+        "ActEditPath", "ActLeftIsRight", "ActInvertLists", "ActThumbs", "ActCalcDirsSizes", "ActCalcOneDirSize"};
+    for (const char *name : pathActions)
+        if (QAction *action = FWindow->Action(QString::fromLatin1(name)))
+            action->setEnabled(available);
+}
+
+void TfrmRibbonMenus::BindRibbonToFocusedPane()
+{
+    TFrame2 *pane = FWindow->FrmLVFocused();
+    FBoundPane = pane;
+    const bool mainPane = pane && (pane == FWindow->Frame21() || pane == FWindow->Frame22());
+    PathCommandsAvailable(mainPane);
+    if (!mainPane)
+        return;
+    const QChar side = IsLeft(pane) ? u'L' : u'R';
+    for (auto it = FSideButtons.cbegin(); it != FSideButtons.cend(); ++it)
+        if (QAction *action = FWindow->Action(it.value() + side))
+            Rebind(it.key(), action);
+    for (TSideSlot &slot : FSideSlots) {
+        QAction *wanted = FWindow->Action(slot.Base + side);
+        if (!slot.Menu || !wanted || wanted == slot.Current)
+            continue;
+        slot.Menu->insertAction(slot.Current, wanted);
+        slot.Menu->removeAction(slot.Current);
+        slot.Current = wanted;
+    }
+    const int mode = std::clamp(int(pane->ViewMode()), 0, 4);
+    if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
+        Rebind(FViewModeButton, viewAction);
+
+    // A side's sheet commands need its Exploration sheet in front.
+    for (int index = 0; index < 2; ++index) {
+        const bool exploring = !FSideTabs[index] || FSideTabs[index]->currentIndex() == 0;
+        for (const char *base : {"actShowHideFolderTab", "ActThumbs"})
+            if (QAction *action = FWindow->Action(QString::fromLatin1(base) + (index == 0 ? u'L' : u'R')))
+                action->setEnabled(exploring);
+    }
+}
+
+void TfrmRibbonMenus::ApplyTexts()
+{
+    for (int index = 0; index < FRibbon->Tabs()->count(); ++index)
+        FRibbon->Tabs()->setTabText(index, ZMText(RibbonTabKeys[index]));
+    FRibbon->SwitchToMenusButton()->setToolTip(ZMText("RibbonSwitchToMenus"));
+    FRibbon->ToggleButton()->setToolTip(ZMText("RibbonToggleCollapse"));
+    const QList<QObject *> keyed = FWindow->findChildren<QObject *>(); // menus own their entries
+    for (QObject *object : keyed) {
+        const QString key = object->property(TextKey).toString();
+        if (key.isEmpty())
+            continue;
+        if (auto *menu = qobject_cast<QMenu *>(object))
+            menu->setTitle(ZMText(key));
+        else if (auto *button = qobject_cast<QToolButton *>(object))
+            button->setText(ZMText(key));
+        else if (auto *action = qobject_cast<QAction *>(object))
+            action->setText(ZMText(key));
+    }
+    // The window's commands: each is named by its key, a side's variant by
+    // the key of its family.
+    TZMLanguageTable &table = TZMLanguageTable::Instance();
+    for (QAction *action : FWindow->actions()) {
+        const QString name = action->objectName();
+        if (table.HasKey(name))
+            action->setText(ZMText(name));
+        else if ((name.endsWith(u'L') || name.endsWith(u'R')) && table.HasKey(name.chopped(1)))
+            action->setText(ZMText(name.chopped(1)));
+    }
+    // The menus whose title shows the pane follow on their next opening.
+    FCurrentPath->setTitle(ZMText("MenuCurrentPath"));
+    FCurrentItem->setTitle(ZMText("MenuCurrentItem"));
+}
+
+void TfrmRibbonMenus::ApplyInterfaceMode()
+{
+    const bool classic = ZMSettings::ShowOldToolbars;
+    FRibbon->setVisible(!classic);
+    FMenuBar->setVisible(classic);
+    if (QToolBar *main = FWindow->MainToolBar())
+        main->setVisible(classic);
+    if (QAction *showMain = FWindow->Action(QStringLiteral("ActShowMainTB")))
+        showMain->setChecked(classic);
+}
+
+void TfrmRibbonMenus::itSwitchToMenuUIClick()
+{
+    ZMSettings::ShowOldToolbars = true;
+    ApplyInterfaceMode();
+}
+
+void TfrmRibbonMenus::itSwitchToRibbonUIClick()
+{
+    ZMSettings::ShowOldToolbars = false;
+    FRibbon->SetExpanded(ZMSettings::ShowRibbonExpanded);
+    ApplyInterfaceMode();
+}
+
+// ------------------------------------------------------------ dynamic menus
+
+QString TfrmRibbonMenus::MenuCaption(const QString &text)
+{
+    QString caption = text;
+    caption.replace(u'&', QStringLiteral("&&"));
+    if (caption.size() > 60)
+        caption = caption.left(50) + QStringLiteral("...");
+    return caption;
+}
+
+void TfrmRibbonMenus::MainMenuClick(int tag)
+{
+    TFrame2 *pane = FocusedOrLeft();
+    switch (tag) {
+    case 0: {
+        if (!FShellNewBuilt)
+            IdleSetUp();
+        FNewItemEntry->setVisible(pane && !pane->ReturnIsPathVirtual());
+        if (!pane)
+            break;
+        const QString path = pane->ReturnPath();
+        FCurrentPath->setTitle(path.isEmpty() ? ZMText("MenuCurrentPath") : MenuCaption(path));
+        const PFSItem item = pane->FocusedItem();
+        FCurrentItem->setTitle(item && !item->IsUpDir ? MenuCaption(item->DisplayName) : ZMText("MenuCurrentItem"));
+        FCurrentItemEntry->setEnabled(item && !item->IsUpDir);
+        break;
+    }
+    case 4:
+        if (QAction *centre = FWindow->Action(QStringLiteral("ActShowHideCentreBar")))
+            centre->setChecked(FWindow->CenterToolBar() && !FWindow->CenterToolBar()->isHidden());
+        BindRibbonToFocusedPane();
+        break;
+    case 5:
+        BindRibbonToFocusedPane();
+        break;
+    default:
+        break;
+    }
+}
+
+void TfrmRibbonMenus::FillSortColumnMenu(QMenu *menu, TFrame2 *pane)
+{
+    menu->clear();
+    if (!pane)
+        pane = FWindow->Frame21();
+    QHeaderView *header = pane->Views() ? pane->Views()->ReportHeader() : nullptr;
+    if (!header || !header->model())
+        return;
+    const int sorted = pane->Controler()->SortColumn();
+    const bool ascending = pane->Controler()->SortOrderAsc();
+    for (int visual = 0; visual < header->count(); ++visual) {
+        const int column = header->logicalIndex(visual);
+        if (header->isSectionHidden(column))
+            continue;
+        QAction *entry = AddDynamic(menu, header->model()->headerData(column, Qt::Horizontal).toString());
+        entry->setData(column);
+        entry->setCheckable(true);
+        entry->setChecked(column == sorted);
+        if (column == sorted)
+            entry->setIcon(StyleIcon(ascending ? QStyle::SP_ArrowUp : QStyle::SP_ArrowDown));
+        QPointer<TFrame2> target = IsLeft(pane) ? FWindow->Frame21() : FWindow->Frame22();
+        connect(entry, &QAction::triggered, this, [target, column] {
+            if (target)
+                target->SortListItems(column);
+        });
+    }
+}
+
+void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString &kind)
+{
+    menu->clear();
+    if (!pane)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool history = kind == QLatin1String("History");
+    QStringList entries;
+    if (history)
+        pane->History().GetHistoryItems(entries);
+    else
+        entries = kind == QLatin1String("Backward") ? pane->History().GetPreviousItems()
+                                                     : pane->History().GetNextItems();
+    const QScreen *screen = FWindow->screen() ? FWindow->screen() : QGuiApplication::primaryScreen();
+    const int maxWidth = screen ? screen->geometry().width() / 3 : 400;
+    const QFontMetrics metrics(menu->font());
+    const auto bare = [](QString path) {
+        while (path.size() > 1 && path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    };
+    const QString current = bare(pane->ReturnPath());
+    QPointer<TFrame2> target = pane;
+    for (const QString &entry : std::as_const(entries)) {
+        const int mark = entry.lastIndexOf(u'%');
+        const QString path = history || mark < 0 ? entry : THistorique::PathOfEntry(entry);
+        const int tag = history || mark < 0 ? 0 : entry.mid(mark + 1, 3).toInt();
+        QString caption = path;
+        if (!path.startsWith(QLatin1String("::{"))) {
+            const ItemIdList list = PathToPIDL(path);
+            const QString name = list.IsNone() ? QString() : GetPIDLDisplayName(list);
+            if (!name.isEmpty())
+                caption = name;
+        }
+        caption = metrics.elidedText(caption, Qt::ElideMiddle, maxWidth).replace(u'&', QStringLiteral("&&"));
+        QAction *item = AddDynamic(menu, caption);
+        item->setToolTip(QString(path).replace(u'&', QStringLiteral("&&")));
+        item->setData(tag);
+        if (history) {
+            item->setCheckable(true);
+            item->setChecked(bare(path).compare(current, Qt::CaseInsensitive) == 0);
+            connect(item, &QAction::triggered, this, [target, path] { if (target) target->ChangePath(path); });
+        } else {
+            connect(item, &QAction::triggered, this, [target, entry] { if (target) target->PrevClick(entry); });
+        }
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TfrmRibbonMenus::FillLanguagesMenu(QMenu *menu)
+{
+    menu->clear();
+    TZMLanguageTable &table = TZMLanguageTable::Instance();
+    QList<QPair<int, QString>> languages{{ZMBuiltinLangID, ZMText("MenuLanguageBuiltin")}};
+    for (const TZMLanguageFile &file : table.LanguageFiles())
+        if (file.LangID != ZMBuiltinLangID)
+            languages.append({file.LangID, file.Name});
+    for (const auto &[id, name] : languages) {
+        QAction *entry = AddDynamic(menu, name);
+        entry->setData(id);
+        entry->setCheckable(true);
+        entry->setChecked(id >= 0 && id == ZMSettings::LanguageID);
+        connect(entry, &QAction::triggered, this, [id] {
+            TZMLanguageTable &languages = TZMLanguageTable::Instance();
+            if (id == ZMBuiltinLangID || !languages.SelectLanguage(id))
+                languages.ResetToBuiltin();
+            ZMSettings::LanguageID = id;
+        });
+    }
+}
+
+void TfrmRibbonMenus::FillSkinsMenu(QMenu *menu)
+{
+    menu->clear();
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    QStringList names = skins.SkinNames();
+    if (names.removeAll(QStringLiteral("Dark")) > 0)
+        names.prepend(QStringLiteral("Dark"));
+    for (const QString &name : std::as_const(names)) {
+        QAction *entry = AddDynamic(menu, name);
+        entry->setCheckable(true);
+        entry->setChecked(name == skins.CurrentSkinName());
+        connect(entry, &QAction::triggered, this, [name] { TZMSkinManager::Instance().SetCurrentSkin(name); });
+    }
+    menu->addSeparator();
+    QAction *fromDisk = AddDynamic(menu, ZMText("ZMSkinFromDisk"));
+    fromDisk->setObjectName(QStringLiteral("ZMSkinFromDisk"));
+    connect(fromDisk, &QAction::triggered, this, [this] {
+        QString start = FLastSkinFolder;
+        if (start.isEmpty()) {
+            start = DataFolder + QStringLiteral("Skins");
+            if (!QDir().mkpath(start))
+                start = DataFolder;
+        }
+        QFileDialog dialog(FWindow, QString(), start,
+                           ZMText("ZMDialogFiltersSkins") + QStringLiteral(" (*.skn *.ini);;")
+                               + ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"));
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        if (ZMSettings::ShowHiddenSystem)
+            dialog.setFilter(dialog.filter() | QDir::Hidden);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return;
+        const QString chosen = dialog.selectedFiles().constFirst();
+        FLastSkinFolder = QFileInfo(chosen).absolutePath();
+        LoadSkinFromFile(chosen);
+    });
+}
+
+QString TfrmRibbonMenus::LoadSkinFromFile(const QString &fileName)
+{
+    if (!QFileInfo(fileName).isFile())
+        return {};
+    QString name;
+    if (const auto ini = OpenIniWithRetry(fileName, 0))
+        name = ini->ReadString(QStringLiteral("Skin"), QStringLiteral("Name"), QString()).trimmed();
+    if (name.isEmpty()) {
+        TaskMessageBox(ZMText("frmMainSkinError"), MB_OK | MB_ICONERROR);
+        return {};
+    }
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    if (skins.HasSkin(name)
+        && TaskMessageBox(ZMText("frmMainSkinAlreadyLoaded").arg(name), MB_YESNO | MB_ICONQUESTION) != mrYes) {
+        skins.SetCurrentSkin(name);
+        return name;
+    }
+    // Adding replaces a loaded skin of the same name.
+    if (!skins.AddSkinFromFile(fileName)) {
+        TaskMessageBox(ZMText("frmMainSkinError"), MB_OK | MB_ICONERROR);
+        return {};
+    }
+    skins.SetCurrentSkin(name);
+    const QString folder = DataFolder + QStringLiteral("Skins/");
+    const QString copy = folder + QFileInfo(fileName).fileName();
+    if (QDir().mkpath(folder) && !QFileInfo::exists(copy))
+        QFile::copy(fileName, copy);
+    return name;
+}
+
+void TfrmRibbonMenus::IdleSetUp()
+{
+    if (FShellNewBuilt)
+        return;
+    FShellNewBuilt = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    ScanShellNewTypes();
+    FNewItemMenu->clear();
+    FillNewItemSubmenu(FNewItemMenu, [this](int choice) {
+        TFrame2 *pane = FocusedOrLeft();
+        if (!pane || pane->ReturnIsPathVirtual() || pane->ReturnPath().isEmpty())
+            return;
+        QString created;
+        if (CreateShellNewItem(FWindow, choice, pane->ReturnPath(), created) && !created.isEmpty())
+            pane->tbToolRefreshClick(true);
+    });
+    for (QAction *entry : FNewItemMenu->actions())
+        entry->setProperty(DynamicEntry, true);
+    QApplication::restoreOverrideCursor();
+}

@@ -1,0 +1,183 @@
+#pragma once
+// The main window's commands as a ribbon (a tab row whose five tabs each hold
+// one toolbar, collapsible to its tab row with a drop-down pop-up) or as
+// classic menus with the main toolbar ([General] "ShowOldToolbars"). Every
+// button and menu item shows an action of the window; the side-bound ones
+// take the left or right variant of the focused pane. Menus fill their
+// dynamic parts when they open; the "New item" menu is built at the first
+// idle moment.
+#include <QFrame>
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QMenu;
+class QMenuBar;
+class QStackedWidget;
+class QTabBar;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class TFrame2;
+class TfrmMainGui;
+
+// The borderless form the collapsed ribbon drops a tab's toolbar down in.
+class TfrmEmptyForFlyingRibbon : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit TfrmEmptyForFlyingRibbon(QWidget *owner);
+signals:
+    void Closed();
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+};
+
+// The ribbon itself: the File button, the tab row with the collapse and the
+// classic-menus buttons, and one toolbar per tab (Tags 1 to 5).
+class TZMRibbon : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TZMRibbon(QWidget *parent = nullptr);
+
+    QTabBar *Tabs() const { return FTabs; }
+    QToolBar *TabToolBar(int tag) const; // tbSimpRibHome .. tbSimpRibTools
+    QToolButton *FileButton() const { return FFileButton; }
+    QToolButton *HelpButton() const { return FHelpButton; }
+    QToolButton *ToggleButton() const { return FToggle; }
+    QToolButton *SwitchToMenusButton() const { return FSwitchToMenus; }
+    TfrmEmptyForFlyingRibbon *PopupForm() const { return FPopup; }
+
+    bool Expanded() const { return FExpanded; }
+    void SetExpanded(bool expanded);
+    // The Tag of the tab whose toolbar the pop-up shows, 0 when it is closed.
+    int PopupTag() const;
+    int SavRibbonActiveTab() const { return FSavRibbonActiveTab; }
+    int RibbonTabIndexUnderMouse() const { return FTabUnderMouse; }
+
+    void tabRibbonClick(int tag);
+    void itToggleRibbonCollapseClick();
+    // After the pop-up closed: the tab to reopen when the left button went
+    // down on another tab (0 for none).
+    void popFrmRibbonOnClosePopup(int reopenTag);
+
+    // Runs when a tab is clicked on the expanded ribbon (the pane's list takes
+    // the focus).
+    std::function<void()> OnTabClickedExpanded;
+    std::function<void(bool expanded)> OnExpandedChanged;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void ShowSheetOf(int tag);
+    int TabUnderCursor() const;
+
+    QToolButton *FFileButton = nullptr;
+    QToolButton *FHelpButton = nullptr;
+    QToolButton *FToggle = nullptr;
+    QToolButton *FSwitchToMenus = nullptr;
+    QTabBar *FTabs = nullptr;
+    QStackedWidget *FSheets = nullptr;
+    QList<QToolBar *> FToolBars;
+    TfrmEmptyForFlyingRibbon *FPopup = nullptr;
+    bool FExpanded = true;
+    int FSavRibbonActiveTab = 1;
+    int FTabUnderMouse = -1;
+    int FPopupTag = 0;
+};
+
+// Builds the ribbon, the classic menu bar and their dynamic menus for the
+// window and keeps them bound to its focused pane. Owned by the window.
+class TfrmRibbonMenus : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TfrmRibbonMenus(TfrmMainGui *window);
+
+    TZMRibbon *Ribbon() const { return FRibbon; }
+    QMenuBar *MainMenu() const { return FMenuBar; }
+    QMenu *Menu(int tag) const { return FMenus.value(tag); } // classic menus by Tag, 0 .. 6
+    QMenu *NewItemMenu() const { return FNewItemMenu; }
+    QMenu *CurrentPathMenu() const { return FCurrentPath; }
+    QMenu *CurrentItemMenu() const { return FCurrentItem; }
+    bool ShellNewBuilt() const { return FShellNewBuilt; }
+
+    // The side-bound buttons and menu items take the focused pane's variants.
+    void BindRibbonToFocusedPane();
+    void MainMenuClick(int tag);
+    void itSwitchToMenuUIClick();
+    void itSwitchToRibbonUIClick();
+    // One item per visible column of the pane's details header; the current
+    // sort column is checked with the direction's arrow.
+    void FillSortColumnMenu(QMenu *menu, TFrame2 *pane);
+    // The history, back or forward entries of a side ("History", "Backward"
+    // or "Forward"), each clicking through the pane.
+    void FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString &kind);
+    void FillLanguagesMenu(QMenu *menu);
+    void FillSkinsMenu(QMenu *menu);
+    // "Load from disk": the skin file is read, added and copied into the data
+    // folder's "Skins" folder. Returns the skin selected, empty when none.
+    QString LoadSkinFromFile(const QString &fileName);
+    // Every text of the ribbon, the menus and the window's commands again,
+    // in the language now in force.
+    void ApplyTexts();
+    // The first idle moment: the "New item" menu from the desktop's templates.
+    void IdleSetUp();
+
+    // The menu caption of a path or name: "&" doubled, past 60 characters
+    // its first 50 and "...".
+    static QString MenuCaption(const QString &text);
+
+private:
+    void BuildRibbon();
+    void BuildMainMenu();
+    void BuildHelpMenu(QMenu *menu);
+    // "Backward" or "Forward": the button drops the focused pane's entries down.
+    void AddHistoryDropDown(QToolButton *button, const QString &kind);
+    QMenu *NewDynamicMenu(const QString &textKey, QWidget *parent, const std::function<void(QMenu *)> &fill);
+    QToolButton *MakeButton(QWidget *parent, const QString &actionName, bool large);
+    QToolButton *AddButton(QToolBar *bar, const QString &actionName, bool large);
+    void AddColumn(QToolBar *bar, std::initializer_list<const char *> names);
+    QToolButton *AddSideButton(QToolBar *bar, const QString &baseName, bool large);
+    QToolButton *AddMenuButton(QToolBar *bar, const QString &textKey, const char *icon, QMenu *menu);
+    QAction *AddSideItem(QMenu *menu, const QString &baseName);
+    TFrame2 *FocusedOrLeft() const;
+    bool IsLeft(TFrame2 *pane) const;
+    void PathCommandsAvailable(bool available);
+    // Ribbon, or classic menus with the main toolbar, as "ShowOldToolbars" says.
+    void ApplyInterfaceMode();
+
+    TfrmMainGui *FWindow;
+    TZMRibbon *FRibbon = nullptr;
+    QMenuBar *FMenuBar = nullptr;
+    QHash<int, QMenu *> FMenus;
+    QMenu *FNewItemMenu = nullptr;
+    QMenu *FCurrentPath = nullptr;
+    QMenu *FCurrentItem = nullptr;
+    QAction *FNewItemEntry = nullptr;
+    QAction *FCurrentPathEntry = nullptr;
+    QAction *FCurrentItemEntry = nullptr;
+    // Buttons and items bound to a side: the base name of their actions.
+    QHash<QToolButton *, QString> FSideButtons;
+    // A menu entry standing for a left/right pair: the focused side's action,
+    // swapped in place when the focus changes side.
+    struct TSideSlot
+    {
+        QPointer<QMenu> Menu;
+        QAction *Current = nullptr;
+        QString Base;
+    };
+    QList<TSideSlot> FSideSlots;
+    QToolButton *FViewModeButton = nullptr;
+    // The left and right sheet controls (their first sheet shows the pane).
+    std::array<QPointer<QTabWidget>, 2> FSideTabs;
+    QString FLastSkinFolder;
+    bool FShellNewBuilt = false;
+    QPointer<TFrame2> FBoundPane;
+};

@@ -1,0 +1,440 @@
+// Copies, moves, archiving and unarchiving between two panes: real folders
+// on one side or both, archives held in memory behind the non-folder source
+// contract on the others, through the panes' controllers.
+#include "zmTestEnv.h"
+#include "../frmLV/zmFakeModel.h"
+#include "../nonwinfs/zmMemoryNonWinFS.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "app/uFrame2OperationManager.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "lang/uLang.h"
+#include "platform/ShellFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace {
+
+using ZMMemoryNonWinFS::TMemoryNonWinFS;
+
+// A fake archive file: one "name=content" line per file.
+QByteArray PackedText(const QMap<QString, QByteArray> &files)
+{
+    QByteArray text;
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        text += it.key().toUtf8() + '=' + it.value() + '\n';
+    return text;
+}
+
+// The archive model of a pane over an in-memory handler. Into its own
+// location it adds files; into a folder it extracts, packs a new
+// "Archive.mem" or unpacks ".mem" files.
+class TMemoryArchiveModel : public TNonFSFolderModel
+{
+public:
+    TMemoryNonWinFS Handler{TNonWinFSCapBits::Modify | TNonWinFSCapBits::NewArchives};
+    QString Source;
+    bool CreatesFolders = true;
+    bool SingleFileFormat = false;
+    bool FailPacking = false;
+    bool ThrowOnLaunch = false;
+    // Folders the model was asked to work in, with their permissions then.
+    QList<QPair<QString, QFileDevice::Permissions>> FoldersSeen;
+
+    void InitFS(TLVViewSync *view, QObject *callbacks) override
+    {
+        TNonFSFolderModel::InitFS(view, callbacks);
+        SetIsWindowsFS(false);
+        PathIsVirtualFolder = false;
+    }
+    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool) override
+    {
+        const QString path = PathOfAbsoluteList(file);
+        if (!path.endsWith(QLatin1String(".mem")))
+            return false;
+        Source = path;
+        FullPIDL = file;
+        return true;
+    }
+    QString CurrentNonWinFSName() const override { return Source; }
+    bool SetPath(const ItemIdList &, const ItemIdList &, int) override { return List(QString()); }
+    bool SetPath(const QString &path, bool) override { return List(path); }
+    void ReReadSource() override { List(Handler.Path()); }
+    bool IsThisPathRelative(QString &, bool) override { return false; }
+    bool IsThisPathAbsolute(QString &, bool) override { return false; }
+    bool IsPathStillAvailable() override { return true; }
+    bool CanCreateDir() override { return CreatesFolders; }
+    bool IsItemRenamable(int) override { return SingleFileFormat; }
+    QString GetSortText(PFSItem item, int) override { return item->DisplayName; }
+
+    bool List(const QString &folder)
+    {
+        Items().clear();
+        Handler.SetPath(folder);
+        NbrOfFiles = 0;
+        for (int i = 0; i < Handler.ItemCount(); ++i) {
+            PArcZMItem entry = Handler.GetPArcZMItem(i);
+            entry->IndexInList = Count();
+            Items().append(entry);
+            NbrOfFiles += entry->IsFolder ? 0 : 1;
+        }
+        Path = Handler.Path();
+        return true;
+    }
+    PFSItem Find(const QString &name) const
+    {
+        for (PFSItem item : Items())
+            if (item->DisplayName == name)
+                return item;
+        return nullptr;
+    }
+
+    // Files given: into this archive, or packed/unpacked into a folder.
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &, const QList<ItemIdList> &items,
+                             TOperationBetweenFrames operation, Qt::KeyboardModifiers, bool, bool) override
+    {
+        if (std::exchange(ThrowOnLaunch, false))
+            throw std::runtime_error("the archive library failed");
+        QStringList paths;
+        for (const ItemIdList &item : items)
+            paths << PathOfAbsoluteList(item);
+        const QString folder = PathOfAbsoluteList(target);
+        Note(folder);
+        const bool intoSelf = target == FullPIDL;
+        bool done = false;
+        if (intoSelf && (operation == opCopy || operation == opMoveRename || operation == opArchive)) {
+            done = Handler.PutFiles(paths, Handler.Path(), {}, {}, {}, false);
+            if (done && operation == opMoveRename)
+                for (const QString &path : paths)
+                    QFile::remove(path);
+        } else if (operation == opArchive) {
+            QMap<QString, QByteArray> files;
+            for (const QString &path : paths)
+                files[QFileInfo(path).fileName()] = ZMTest::ReadFile(path);
+            done = !std::exchange(FailPacking, false)
+                   && ZMTest::WriteFile(QDir(folder).filePath(QStringLiteral("Archive.mem")), PackedText(files));
+        } else if (operation == opUnarchive) {
+            for (const QString &path : paths)
+                for (const QByteArray &line : ZMTest::ReadFile(path).split('\n'))
+                    if (const int equal = line.indexOf('='); equal > 0)
+                        done = ZMTest::WriteFile(QDir(folder).filePath(QString::fromUtf8(line.left(equal))),
+                                                 line.mid(equal + 1));
+        }
+        ReReadSource();
+        return done;
+    }
+    // The selection: extracted into a folder, or deleted.
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &, TOperationBetweenFrames operation,
+                             bool, bool, bool) override
+    {
+        if (std::exchange(ThrowOnLaunch, false))
+            throw std::runtime_error("the archive library failed");
+        QList<PArcZMItem> chosen;
+        QStringList paths;
+        for (PFSItem item : Items())
+            if (item->Selected) {
+                chosen << item;
+                paths << item->FullPath();
+            }
+        const QString folder = PathOfAbsoluteList(target);
+        Note(folder);
+        if (operation == opCopy)
+            return Handler.GetFiles(paths, Handler.Path(), folder, {}, {}, {}, false, true);
+        if (operation == opKill)
+            return Handler.DeleteItems(chosen, {}, {}, false);
+        return false;
+    }
+
+private:
+    void Note(const QString &folder)
+    {
+        if (!folder.isEmpty())
+            FoldersSeen.append({folder, QFileInfo(folder).permissions()});
+    }
+};
+
+// One pane: a controller over a real folder or over an archive in memory.
+struct TPaneUnderTest
+{
+    ZMFakeModel::TFakeViewSync View;
+    std::unique_ptr<TFrmLVControler> Controler;
+    TMemoryArchiveModel *Archive = nullptr;
+    std::unique_ptr<TControlerOperationPane> Pane;
+    int Deletions = 0;
+
+    explicit TPaneUnderTest(const QString &location)
+    {
+        TFrmLVModelMakers makers;
+        makers.NewArchiveModel = [this] {
+            auto model = std::make_unique<TMemoryArchiveModel>();
+            Archive = model.get();
+            return std::unique_ptr<TNonFSFolderModel>(std::move(model));
+        };
+        Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
+        Controler->SetPath(location, false);
+        View.Count = int(Controler->Count());
+        Pane = std::make_unique<TControlerOperationPane>(Controler.get());
+        Pane->ConfirmDeletion = [this](const QString &) {
+            ++Deletions;
+            return true;
+        };
+    }
+    void Select(const QString &name)
+    {
+        TBaseFrmLVModel *model = Controler->ModelInUse();
+        for (PFSItem item : model->Items())
+            item->Selected = item->DisplayName == name;
+    }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (PFSItem item : Controler->ModelInUse()->Items())
+            if (!item->IsUpDir)
+                names << item->DisplayName;
+        names.sort();
+        return names;
+    }
+};
+
+// The user: answers every question with the given answer and records it.
+struct TRecordingUser
+{
+    bool Answer = true;
+    QStringList Questions;
+    QStringList Errors;
+    int Beeps = 0;
+    TOperationUser User()
+    {
+        return {[this](const QString &text, bool) {
+                    Questions << text;
+                    return Answer;
+                },
+                [this](const QString &text) { Errors << text; }, [this] { ++Beeps; }};
+    }
+};
+
+class PaneToPane : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSpecialFolderPIDLs();
+        Root = ZMTest::NewTempFolder(QStringLiteral("p2p"));
+        QDir(Root).mkpath(QStringLiteral("L"));
+        QDir(Root).mkpath(QStringLiteral("R"));
+        ZMTest::WriteFile(Root + "L/a.txt", "A");
+        ZMTest::WriteFile(Root + "L/pack.mem", PackedText({{"in.txt", "IN"}}));
+        ZMTest::WriteFile(Root + "m1.mem", "");
+        ZMTest::WriteFile(Root + "m2.mem", "");
+    }
+
+    // A folder pane on L or R, or an archive pane: m1 holds doc.txt and a
+    // packed arc.mem, m2 starts empty.
+    std::unique_ptr<TPaneUnderTest> NewPane(bool folder, bool source)
+    {
+        if (folder)
+            return std::make_unique<TPaneUnderTest>(Root + (source ? "L" : "R"));
+        auto pane = std::make_unique<TPaneUnderTest>(Root + (source ? "m1.mem" : "m2.mem"));
+        if (source) {
+            pane->Archive->Handler.AddEntry(QStringLiteral("doc.txt"), false, 0, 0, "DOC");
+            pane->Archive->Handler.AddEntry(QStringLiteral("arc.mem"), false, 0, 0, PackedText({{"x.txt", "X"}}));
+            pane->Archive->List(QString());
+        }
+        return pane;
+    }
+    static QStringList TempFolders()
+    {
+        return QDir(GetProgramTempFolder()).entryList({QStringLiteral("Tmp*")}, QDir::Dirs | QDir::Hidden);
+    }
+
+    QString Root;
+};
+
+// Every operation between every pair of pane kinds: what lands in the
+// target, what stays in the source, what is asked, and that no temporary
+// folder is left.
+TEST_F(PaneToPane, DispatchTable)
+{
+    enum { FS = true, Mem = false };
+    struct TCase
+    {
+        TOperationBetweenFrames Operation;
+        bool SourceIsFolder;
+        bool TargetIsFolder;
+        const char *Selected;
+        QStringList TargetAfter;
+        bool SourceKeeps;
+        int Questions;
+        int DeletionQuestions;
+    };
+    const TCase cases[] = {
+        {opCopy, FS, FS, "a.txt", {"a.txt"}, true, 0, 0},
+        {opMoveRename, FS, FS, "a.txt", {"a.txt"}, false, 0, 0},
+        {opArchive, FS, FS, "a.txt", {"Archive.mem"}, true, 0, 0},
+        {opUnarchive, FS, FS, "pack.mem", {"in.txt"}, true, 0, 0},
+        {opCopy, FS, Mem, "a.txt", {"a.txt"}, true, 1, 0},
+        {opMoveRename, FS, Mem, "a.txt", {"a.txt"}, false, 1, 0},
+        {opArchive, FS, Mem, "a.txt", {"Archive.mem"}, true, 1, 0},
+        {opUnarchive, FS, Mem, "pack.mem", {"in.txt"}, true, 1, 0},
+        {opCopy, Mem, FS, "doc.txt", {"doc.txt"}, true, 0, 0},
+        {opMoveRename, Mem, FS, "doc.txt", {"doc.txt"}, false, 0, 1},
+        {opArchive, Mem, FS, "doc.txt", {"Archive.mem"}, true, 1, 0},
+        {opUnarchive, Mem, FS, "arc.mem", {"x.txt"}, true, 1, 0},
+        {opCopy, Mem, Mem, "doc.txt", {"doc.txt"}, true, 1, 0},
+        {opMoveRename, Mem, Mem, "doc.txt", {"doc.txt"}, false, 1, 1},
+        {opArchive, Mem, Mem, "doc.txt", {"Archive.mem"}, true, 1, 0},
+        {opUnarchive, Mem, Mem, "arc.mem", {"x.txt"}, true, 1, 0},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "operation " << int(c.Operation) << (c.SourceIsFolder ? " folder" : " archive")
+                                        << (c.TargetIsFolder ? " to folder" : " to archive"));
+        SetUp(); // fresh folders and archives each time
+        auto source = NewPane(c.SourceIsFolder, true);
+        auto target = NewPane(c.TargetIsFolder, false);
+        source->Select(QString::fromLatin1(c.Selected));
+        TRecordingUser user;
+        const bool done = DispatchPaneOperation(*source->Pane, *target->Pane, false, c.Operation, user.User());
+        target->Controler->ReReadSource();
+        source->Controler->ReReadSource();
+        EXPECT_TRUE(done);
+        EXPECT_EQ(target->Names(), c.TargetAfter);
+        EXPECT_EQ(source->Names().contains(QString::fromLatin1(c.Selected)), c.SourceKeeps);
+        EXPECT_EQ(user.Questions.size(), c.Questions);
+        EXPECT_EQ(source->Deletions, c.DeletionQuestions);
+        EXPECT_TRUE(user.Errors.isEmpty()) << user.Errors.join(u'\n').toStdString();
+        EXPECT_TRUE(TempFolders().isEmpty());
+    }
+}
+
+TEST_F(PaneToPane, ContentCrossesEveryRoute)
+{
+    auto source = NewPane(false, true);
+    auto target = NewPane(false, false);
+    source->Select(QStringLiteral("doc.txt"));
+    TRecordingUser user;
+    ASSERT_TRUE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opCopy, user.User()));
+    EXPECT_EQ(target->Archive->Handler.Content(QStringLiteral("doc.txt")), QByteArray("DOC"));
+    // The route worked in a private folder of its own.
+    ASSERT_FALSE(source->Archive->FoldersSeen.isEmpty());
+    const auto &[folder, permissions] = source->Archive->FoldersSeen.first();
+    EXPECT_TRUE(folder.startsWith(GetProgramTempFolder())) << folder.toStdString();
+    EXPECT_EQ(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup
+                             | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther),
+              QFileDevice::Permissions());
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // A hidden name crosses too: the temporary folder is listed whole.
+    source->Archive->Handler.AddEntry(QStringLiteral(".profile"), false, 0, 0, "P");
+    source->Archive->List(QString());
+    source->Select(QStringLiteral(".profile"));
+    ASSERT_TRUE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opCopy, user.User()));
+    EXPECT_EQ(target->Archive->Handler.Content(QStringLiteral(".profile")), QByteArray("P"));
+}
+
+// A failing step stops the route: nothing after it runs, the user is told,
+// the answer is false, and the temporary folder is gone.
+TEST_F(PaneToPane, FailingStepStopsTheRoute)
+{
+    struct TCase
+    {
+        const char *Name;
+        TOperationBetweenFrames Operation;
+        bool TargetIsFolder;
+        const char *Selected;
+        std::function<void(TPaneUnderTest &source)> Break;
+        const char *ErrorKey; // nullptr: the exception's own text
+    };
+    const TCase cases[] = {
+        {"extraction fails", opArchive, true, "doc.txt",
+         [](TPaneUnderTest &s) { s.Archive->Handler.FailNextOperation = true; }, "ZMOpsMngrErrUnArcFailed"},
+        {"move: extraction fails, nothing deleted", opMoveRename, false, "doc.txt",
+         [](TPaneUnderTest &s) { s.Archive->Handler.FailNextOperation = true; }, "ZMOpsMngrErrUnArcFailed"},
+        {"empty selection extracts nothing", opUnarchive, true, "none", [](TPaneUnderTest &) {},
+         "ZMOpsMngrErrUnArcFailed"},
+        {"packing fails", opArchive, false, "doc.txt", [](TPaneUnderTest &s) { s.Archive->FailPacking = true; },
+         "ZMOpsMngrErrTmpArcFailed"},
+        {"the archive library raises", opCopy, false, "doc.txt",
+         [](TPaneUnderTest &s) { s.Archive->ThrowOnLaunch = true; }, nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        auto source = NewPane(false, true);
+        auto target = NewPane(c.TargetIsFolder, false);
+        const QStringList sourceBefore = source->Names();
+        source->Select(QString::fromLatin1(c.Selected));
+        c.Break(*source);
+        TRecordingUser user;
+        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, c.Operation, user.User()));
+        target->Controler->ReReadSource();
+        source->Controler->ReReadSource();
+        EXPECT_TRUE(target->Names().isEmpty()) << target->Names().join(u',').toStdString();
+        EXPECT_EQ(source->Names(), sourceBefore);
+        EXPECT_EQ(source->Deletions, 0);
+        ASSERT_EQ(user.Errors.size(), 1);
+        EXPECT_EQ(user.Errors[0], c.ErrorKey ? ZMText(c.ErrorKey) : QStringLiteral("the archive library failed"));
+        EXPECT_TRUE(TempFolders().isEmpty());
+    }
+}
+
+TEST_F(PaneToPane, RefusalsAndAnswers)
+{
+    // Moving into an archive asks to copy instead; No does nothing.
+    {
+        auto source = NewPane(true, true);
+        auto target = NewPane(false, false);
+        source->Select(QStringLiteral("a.txt"));
+        TRecordingUser user;
+        user.Answer = false;
+        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opMoveRename, user.User()));
+        ASSERT_EQ(user.Questions.size(), 1);
+        EXPECT_EQ(user.Questions[0], ZMText("ZMOpsMngrNoMove2NonFS").arg(Root + "m2.mem"));
+        EXPECT_TRUE(target->Names().isEmpty());
+        EXPECT_TRUE(QFile::exists(Root + "L/a.txt"));
+    }
+    // An archive that cannot take folders is read-only: refused without a question.
+    {
+        auto source = NewPane(true, true);
+        auto target = NewPane(false, false);
+        target->Archive->CreatesFolders = false;
+        source->Select(QStringLiteral("a.txt"));
+        TRecordingUser user;
+        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opArchive, user.User()));
+        EXPECT_TRUE(user.Questions.isEmpty());
+        EXPECT_EQ(user.Errors, QStringList{ZMText("ZMErrNonFSReadOnly")});
+    }
+    // A single-file archive format that already holds a file takes no second one.
+    {
+        auto source = NewPane(false, true);
+        auto target = NewPane(false, false);
+        target->Archive->Handler.AddEntry(QStringLiteral("only.bin"), false, 0, 0, "1");
+        target->Archive->List(QString());
+        target->Archive->CreatesFolders = false;
+        target->Archive->SingleFileFormat = true;
+        source->Select(QStringLiteral("doc.txt"));
+        TRecordingUser user;
+        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opArchive, user.User()));
+        EXPECT_EQ(user.Errors, QStringList{ZMText("ZMErrArcOnlyOneFile")});
+        EXPECT_EQ(target->Names(), QStringList{QStringLiteral("only.bin")});
+    }
+    // Other operations between an archive and a folder beep and do nothing.
+    {
+        auto source = NewPane(false, true);
+        auto target = NewPane(true, false);
+        source->Select(QStringLiteral("doc.txt"));
+        TRecordingUser user;
+        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opRecycle, user.User()));
+        EXPECT_EQ(user.Beeps, 1);
+        EXPECT_EQ(source->Names(), (QStringList{"arc.mem", "doc.txt"}));
+    }
+}
+
+} // namespace

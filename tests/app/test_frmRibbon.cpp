@@ -1,0 +1,511 @@
+// The ribbon and the classic menus of the main window, offscreen: what each
+// button and menu item is bound to, the side they follow, the collapsed
+// ribbon's drop-down, the menus that fill when they open, and skins.
+#include "zmTestEnv.h"
+
+#include "Utils/libShellNew.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "UtilsUI/uSkins.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "app/frmMainGui.h"
+#include "app/frmRibbon.h"
+#include "fileops/frmFileOperations.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "lang/uLang.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+QString Slashed(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+class Ribbon : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitSettingsPaths();
+        InitSpecialFolderPIDLs();
+    }
+    void SetUp() override
+    {
+        QFile::remove(SettingsFilePath);
+        QFile::remove(IniFolder + "ZMToolBars.ini");
+        LoadSettings(SettingsFilePath);
+        Left = ZMTest::NewTempFolder("left");
+        Right = ZMTest::NewTempFolder("right");
+        ZMTest::WriteFile(Left + "file.txt", "left");
+        QDir().mkdir(Left + "sub");
+        QDir().mkdir(Right + "inner");
+    }
+    void Open()
+    {
+        Window = std::make_unique<TfrmMainGui>(QStringList{"zelmarosh", "-ZMLeft", Left, "-ZMRight", Right});
+        Window->show();
+        Window->activateWindow();
+        QApplication::setActiveWindow(Window.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        Menus = Window->findChild<TfrmRibbonMenus *>();
+        ASSERT_NE(Menus, nullptr);
+        for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
+            (void)QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000);
+    }
+    void Focus(TFrame2 *pane)
+    {
+        pane->Views()->CurrentListView()->setFocus();
+        QTest::qWait(20); // the binding follows the focus once the window has seen it
+    }
+    QToolButton *Button(const char *name) const
+    {
+        return Menus->Ribbon()->findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+    // Opens a menu's dynamic parts as the user would, then closes it.
+    static void Show(QMenu *menu)
+    {
+        emit menu->aboutToShow();
+    }
+    bool IsWindowAction(QAction *action) const
+    {
+        return action && !action->objectName().isEmpty() && Window->Action(action->objectName()) == action;
+    }
+    // Every entry of a menu tree is a separator, a submenu, an entry the menu
+    // made as it filled, or an action of the window.
+    void ExpectBound(QMenu *menu, const QString &where) const
+    {
+        Show(menu);
+        for (QAction *entry : menu->actions()) {
+            if (entry->isSeparator())
+                continue;
+            if (entry->menu()) {
+                ExpectBound(entry->menu(), where + " > " + entry->text());
+                continue;
+            }
+            EXPECT_TRUE(IsWindowAction(entry) || entry->property("zmDynamicEntry").toBool())
+                << (where + " > " + entry->text()).toStdString();
+        }
+    }
+
+    QString Left, Right;
+    std::unique_ptr<TfrmMainGui> Window;
+    TfrmRibbonMenus *Menus = nullptr;
+};
+
+TEST_F(Ribbon, EveryButtonAndMenuItemShowsAnActionOfTheWindow)
+{
+    QStringList missing;
+    static QStringList *gMissing = &missing;
+    gMissing = &missing;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &m) {
+        if (m.startsWith(QLatin1String("ribbon: no action")))
+            gMissing->append(m);
+    });
+    Open();
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
+
+    int buttons = 0;
+    for (int tag = 1; tag <= 5; ++tag) {
+        QToolBar *bar = Menus->Ribbon()->TabToolBar(tag);
+        ASSERT_NE(bar, nullptr);
+        for (QToolButton *button : bar->findChildren<QToolButton *>()) {
+            if (button->objectName().startsWith(QLatin1String("qt_")))
+                continue; // the toolbar's own extension button
+            ++buttons;
+            const std::string name = button->objectName().toStdString();
+            if (button->defaultAction())
+                EXPECT_TRUE(IsWindowAction(button->defaultAction())) << name;
+            else
+                ASSERT_NE(button->menu(), nullptr) << name << ": neither an action nor a menu";
+            if (button->menu())
+                ExpectBound(button->menu(), QString::fromStdString(name));
+        }
+    }
+    EXPECT_GT(buttons, 40);
+    ExpectBound(Menus->Ribbon()->FileButton()->menu(), "File button");
+    ExpectBound(Menus->Ribbon()->HelpButton()->menu(), "Help button");
+    for (QAction *top : Menus->MainMenu()->actions())
+        ExpectBound(top->menu(), top->text());
+    EXPECT_EQ(Menus->MainMenu()->actions().size(), 8); // seven menus by Tag and Help
+}
+
+// The side-bound buttons and items take the focused pane's variant, and a
+// click acts on that pane only.
+TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
+{
+    Open();
+    struct TSide
+    {
+        TFrame2 *Pane;
+        TFrame2 *Other;
+        QChar Suffix;
+    };
+    for (const TSide &side : {TSide{Window->Frame22(), Window->Frame21(), u'R'},
+                              TSide{Window->Frame21(), Window->Frame22(), u'L'}}) {
+        SCOPED_TRACE(std::string(1, char(side.Suffix.unicode())));
+        Focus(side.Pane);
+        ASSERT_EQ(Window->FrmLVFocused(), side.Pane);
+        for (const char *base : {"ActGoUpDir", "ActGotoRoot", "ActRefresh", "ActBackward", "ActForward",
+                                 "actShowHideFolderTab", "ActOpenInOppositePane"}) {
+            QToolButton *button = Button((QByteArray("rib") + base).constData());
+            ASSERT_NE(button, nullptr) << base;
+            EXPECT_EQ(button->defaultAction(), Window->Action(QString::fromLatin1(base) + side.Suffix)) << base;
+            EXPECT_FALSE(button->actions().contains(
+                Window->Action(QString::fromLatin1(base) + (side.Suffix == u'L' ? u'R' : u'L'))))
+                << base << ": the other side's variant stays out of its drop-down";
+        }
+        // The view drop-down and the classic View menu hold this side's views only.
+        QMenu *views = Button("ribViewMode")->menu();
+        QMenu *viewMenu = Menus->Menu(4);
+        Show(viewMenu);
+        for (const char *base : {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"}) {
+            QAction *mine = Window->Action(QString::fromLatin1(base) + side.Suffix);
+            QAction *theirs = Window->Action(QString::fromLatin1(base) + (side.Suffix == u'L' ? u'R' : u'L'));
+            EXPECT_TRUE(views->actions().contains(mine) && viewMenu->actions().contains(mine)) << base;
+            EXPECT_FALSE(views->actions().contains(theirs) || viewMenu->actions().contains(theirs)) << base;
+        }
+        // "Large Report" from the drop-down switches this pane and the button shows it.
+        const TLVViewMode otherMode = side.Other->ViewMode();
+        Window->Action(QStringLiteral("ActReportLarge") + side.Suffix)->trigger();
+        EXPECT_EQ(side.Pane->ViewMode(), vmReportLarge);
+        EXPECT_EQ(side.Other->ViewMode(), otherMode);
+        EXPECT_EQ(Button("ribViewMode")->defaultAction(), Window->Action(QStringLiteral("ActReportLarge") + side.Suffix));
+
+        // "Go up" from the ribbon moves this pane only.
+        const QString otherPath = side.Other->ReturnPath();
+        const QString expected = Slashed(QFileInfo(side.Pane->ReturnPath() + "..").canonicalFilePath());
+        Button("ribActGoUpDir")->click();
+        (void)QTest::qWaitFor([&] { return Slashed(side.Pane->ReturnPath()) == expected; }, 5000);
+        EXPECT_EQ(Slashed(side.Pane->ReturnPath()), expected);
+        EXPECT_EQ(side.Other->ReturnPath(), otherPath);
+    }
+    // A side's sheet commands wait for its Exploration sheet.
+    Window->RightTabs()->setCurrentIndex(1); // the event log
+    for (const char *name : {"actShowHideFolderTabR", "ActThumbsR"})
+        EXPECT_FALSE(Window->Action(name)->isEnabled()) << name;
+    EXPECT_TRUE(Window->Action("actShowHideFolderTabL")->isEnabled());
+    Window->RightTabs()->setCurrentIndex(0);
+    EXPECT_TRUE(Window->Action("actShowHideFolderTabR")->isEnabled());
+}
+
+// "Copy to" and "Move to" from the ribbon open the operation dialog on the
+// focused pane's selection with the other pane's folder as target; confirmed,
+// the file lands there.
+TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
+{
+    ZMTest::WriteFile(Left + "move.txt", "move");
+    InstallFileOperationDialog();
+    Open();
+    TFrame2 *left = Window->Frame21();
+    left->tbToolRefreshClick(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->SetFocusedByFileName("move.txt"); }, 5000));
+    Focus(left);
+    const struct
+    {
+        const char *Button;
+        const char *File;
+        const char *Content;
+        bool SourceStays;
+    } steps[] = {{"ribActCopyToOtherList", "file.txt", "left", true},
+                 {"ribActMoveToOtherList", "move.txt", "move", false}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Button);
+        for (PFSItem item : left->Controler()->ModelInUse()->Items())
+            item->Selected = item->DisplayName == QLatin1String(step.File);
+        Button(step.Button)->click();
+        QPointer<TformFileOp> dialog;
+        (void)QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000);
+        ASSERT_FALSE(dialog.isNull());
+        EXPECT_EQ(Slashed(PathOfAbsoluteList(dialog->PIDLTarget)), Right);
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Right + step.File); }, 8000));
+        EXPECT_EQ(ZMTest::ReadFile(Right + step.File), QByteArray(step.Content));
+        (void)QTest::qWaitFor([&] { return QFile::exists(Left + step.File) == step.SourceStays; }, 5000);
+        EXPECT_EQ(QFile::exists(Left + step.File), step.SourceStays);
+        // The dialog closes itself once its operation started.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000));
+    }
+    SetFileOperationLauncher({});
+}
+
+TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
+{
+    Open();
+    TZMRibbon *ribbon = Menus->Ribbon();
+    ribbon->Tabs()->setCurrentIndex(1); // Manage
+    ribbon->itToggleRibbonCollapseClick();
+    ASSERT_FALSE(ribbon->Expanded());
+    EXPECT_FALSE(ZMSettings::ShowRibbonExpanded);
+    const int collapsedHeight = ribbon->sizeHint().height();
+
+    // Clicking "View" drops its toolbar down in the pop-up.
+    ribbon->tabRibbonClick(4);
+    ASSERT_TRUE(ribbon->PopupForm()->isVisible());
+    EXPECT_EQ(ribbon->PopupTag(), 4);
+    EXPECT_EQ(ribbon->TabToolBar(4)->window(), ribbon->PopupForm());
+    EXPECT_EQ(ribbon->PopupForm()->width(), ribbon->width());
+    // Clicking it again leaves it open; clicking "Tools" moves the pop-up there.
+    ribbon->tabRibbonClick(4);
+    EXPECT_EQ(ribbon->PopupTag(), 4);
+    ribbon->tabRibbonClick(5);
+    QApplication::processEvents();
+    EXPECT_EQ(ribbon->PopupTag(), 5);
+    EXPECT_EQ(ribbon->TabToolBar(5)->window(), ribbon->PopupForm());
+    EXPECT_EQ(ribbon->TabToolBar(4)->window(), Window.get()) << "the View toolbar went back to its sheet";
+
+    // A command run from the pop-up closes it.
+    Window->Action(QStringLiteral("ActSortFolder"))->trigger();
+    QTest::qWait(10);
+    EXPECT_FALSE(ribbon->PopupForm()->isVisible());
+    EXPECT_EQ(ribbon->TabToolBar(5)->window(), Window.get());
+    ribbon->tabRibbonClick(5);
+    ASSERT_TRUE(ribbon->PopupForm()->isVisible());
+
+    // Closed with the mouse elsewhere: nothing reopens, the toolbar is home.
+    ribbon->PopupForm()->hide();
+    QTest::qWait(10);
+    EXPECT_FALSE(ribbon->PopupForm()->isVisible());
+    EXPECT_EQ(ribbon->TabToolBar(5)->window(), Window.get());
+    EXPECT_EQ(ribbon->SavRibbonActiveTab(), 5);
+    // Closed by a press on another tab: that tab's toolbar drops down.
+    ribbon->tabRibbonClick(2);
+    ribbon->PopupForm()->hide();
+    ribbon->popFrmRibbonOnClosePopup(3);
+    EXPECT_EQ(ribbon->PopupTag(), 3);
+    ribbon->PopupForm()->hide();
+    QTest::qWait(10);
+
+    // Expanding restores the full height with the last tab shown.
+    ribbon->itToggleRibbonCollapseClick();
+    EXPECT_TRUE(ribbon->Expanded());
+    EXPECT_TRUE(ZMSettings::ShowRibbonExpanded);
+    EXPECT_EQ(ribbon->Tabs()->currentIndex() + 1, ribbon->SavRibbonActiveTab());
+    EXPECT_GT(ribbon->sizeHint().height(), collapsedHeight + 20);
+    EXPECT_TRUE(ribbon->TabToolBar(ribbon->SavRibbonActiveTab())->isVisible());
+}
+
+TEST_F(Ribbon, ClassicMenusReplaceTheRibbonAndBack)
+{
+    Open();
+    EXPECT_TRUE(Menus->Ribbon()->isVisible());
+    EXPECT_FALSE(Menus->MainMenu()->isVisible());
+    EXPECT_FALSE(Window->MainToolBar()->isVisible());
+    Menus->Ribbon()->SwitchToMenusButton()->click();
+    EXPECT_FALSE(Menus->Ribbon()->isVisible());
+    EXPECT_TRUE(Menus->MainMenu()->isVisible());
+    EXPECT_TRUE(Window->MainToolBar()->isVisible());
+    EXPECT_TRUE(ZMSettings::ShowOldToolbars);
+
+    // The choice survives a restart.
+    Window->SaveEverything();
+    Window.reset();
+    LoadSettings(SettingsFilePath);
+    ASSERT_TRUE(ZMSettings::ShowOldToolbars);
+    Open();
+    EXPECT_TRUE(Menus->MainMenu()->isVisible());
+    EXPECT_FALSE(Menus->Ribbon()->isVisible());
+
+    QAction *toRibbon = Menus->Menu(3)->findChild<QAction *>(QStringLiteral("itSwitchToRibbonUI"));
+    ASSERT_NE(toRibbon, nullptr);
+    toRibbon->trigger();
+    EXPECT_TRUE(Menus->Ribbon()->isVisible());
+    EXPECT_FALSE(Menus->MainMenu()->isVisible());
+    EXPECT_FALSE(ZMSettings::ShowOldToolbars);
+}
+
+TEST(RibbonMenuCaption, AmpersandsDoubledAndLongTextsCut)
+{
+    const struct
+    {
+        QString Text;
+        QString Caption;
+    } cases[] = {
+        {"/home/me/R&D", "/home/me/R&&D"},
+        {QString(60, u'x'), QString(60, u'x')},
+        {QString(70, u'y'), QString(50, u'y') + "..."},
+        {QString(59, u'a') + "&", QString(50, u'a') + "..."}, // 61 once doubled
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(TfrmRibbonMenus::MenuCaption(c.Text), c.Caption) << c.Text.toStdString();
+}
+
+// File menu: the focused pane's path and item, and the "New item" menu built
+// at the first idle moment.
+TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
+{
+    Open();
+    (void)QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 2000);
+    EXPECT_TRUE(Menus->ShellNewBuilt());
+    EXPECT_FALSE(Menus->NewItemMenu()->actions().isEmpty());
+
+    Focus(Window->Frame21());
+    Window->Frame21()->Controler()->SetFocusedByFileName(QStringLiteral("file.txt"));
+    Menus->MainMenuClick(0);
+    EXPECT_EQ(Menus->CurrentPathMenu()->title(), TfrmRibbonMenus::MenuCaption(Window->Frame21()->ReturnPath()));
+    EXPECT_EQ(Menus->CurrentItemMenu()->title(), QStringLiteral("file.txt"));
+
+    // A new item goes into the focused pane's folder.
+    Focus(Window->Frame22());
+    QAction *folder = nullptr;
+    for (QAction *entry : Menus->NewItemMenu()->actions())
+        if (!entry->isSeparator() && entry->data().toInt() == ZMNewFolder)
+            folder = entry;
+    ASSERT_NE(folder, nullptr);
+    const auto entries = [](const QString &path) { return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
+    const QStringList leftBefore = entries(Left);
+    folder->trigger();
+    EXPECT_TRUE(entries(Right).contains(ZMText("ZMNewFolderName"))) << entries(Right).join(u',').toStdString();
+    EXPECT_EQ(entries(Left), leftBefore);
+}
+
+TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
+{
+    Open();
+    TFrame2 *right = Window->Frame22();
+    Focus(right);
+    QMenu menu;
+    Menus->FillSortColumnMenu(&menu, right);
+    QHeaderView *header = right->Views()->ReportHeader();
+    int visible = 0;
+    for (int i = 0; i < header->count(); ++i)
+        visible += header->isSectionHidden(i) ? 0 : 1;
+    ASSERT_EQ(menu.actions().size(), visible);
+    const int sorted = right->Controler()->SortColumn();
+    for (QAction *entry : menu.actions())
+        EXPECT_EQ(entry->isChecked(), entry->data().toInt() == sorted) << entry->text().toStdString();
+    // Sorting by another column sorts the right pane only.
+    QAction *other = menu.actions().value(sorted == 0 ? 1 : 0);
+    const int leftSort = Window->Frame21()->Controler()->SortColumn();
+    other->trigger();
+    EXPECT_EQ(right->Controler()->SortColumn(), other->data().toInt());
+    EXPECT_EQ(Window->Frame21()->Controler()->SortColumn(), leftSort);
+
+    // Backward entries carry their history index and go back there.
+    right->ChangePath(Right + "inner");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right + "inner/"; }, 5000));
+    Menus->FillHistoryMenu(&menu, right, QStringLiteral("Backward"));
+    ASSERT_FALSE(menu.actions().isEmpty());
+    QAction *back = menu.actions().first();
+    EXPECT_EQ(Slashed(back->toolTip()), Right);
+    EXPECT_EQ(back->text(), QDir(Right).dirName()) << "captioned with the folder's display name";
+    EXPECT_EQ(back->data().toInt(), right->History().CurrentIndex() - 1);
+    back->trigger();
+    (void)QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right; }, 5000);
+    EXPECT_EQ(Slashed(right->ReturnPath()), Right);
+    // The main toolbar's Forward drops the same entries down, now the way back.
+    auto *forward = qobject_cast<QToolButton *>(Window->MainToolBar()->widgetForAction(Window->Action("ActForward")));
+    ASSERT_TRUE(forward && forward->menu());
+    Show(forward->menu());
+    ASSERT_EQ(forward->menu()->actions().size(), 1);
+    EXPECT_EQ(Slashed(forward->menu()->actions().first()->toolTip()), Right + "inner/");
+    Menus->FillHistoryMenu(&menu, right, QStringLiteral("History"));
+    int checked = 0;
+    for (QAction *entry : menu.actions())
+        checked += entry->isChecked() ? 1 : 0;
+    EXPECT_EQ(checked, 1) << "the current path is checked";
+
+    // Languages: the language in force is checked.
+    ZMSettings::LanguageID = ZMBuiltinLangID;
+    Menus->FillLanguagesMenu(&menu);
+    ASSERT_FALSE(menu.actions().isEmpty());
+    EXPECT_EQ(menu.actions().first()->data().toInt(), ZMBuiltinLangID);
+    EXPECT_TRUE(menu.actions().first()->isChecked());
+}
+
+// Choosing a language from its menu gives the ribbon, the menus and the
+// commands their texts in it, and choosing the built-in one gives them back.
+TEST_F(Ribbon, LanguageMenuRetranslates)
+{
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "test.lng", "[Language]\nID=1036\nName=Testish\n[Texts]\nRibbonHome=Maison\n"
+                                           "MenuView=&Vue\nMenuSplitter=Partage\nActGoUpDir=Monter\n");
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    Open();
+    QMenu menu;
+    Menus->FillLanguagesMenu(&menu);
+    const auto choose = [&](int id) {
+        for (QAction *entry : menu.actions())
+            if (entry->data().toInt() == id) {
+                entry->trigger();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(choose(1036));
+    EXPECT_EQ(ZMSettings::LanguageID, 1036);
+    EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Maison"));
+    EXPECT_EQ(Menus->Menu(4)->title(), QStringLiteral("&Vue"));
+    EXPECT_EQ(Window->Action("ActGoUpDirR")->text(), QStringLiteral("Monter"));
+    QStringList titles;
+    for (const QMenu *sub : Menus->Menu(4)->findChildren<QMenu *>())
+        titles << sub->title();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Partage"))) << titles.join(u',').toStdString();
+
+    Menus->FillLanguagesMenu(&menu);
+    ASSERT_TRUE(choose(ZMBuiltinLangID));
+    EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Home"));
+    EXPECT_EQ(Window->Action("ActGoUpDirR")->text(), QStringLiteral("Go up"));
+}
+
+// Answers the next task dialog with the given button.
+void AnswerNextDialog(int result)
+{
+    QTimer::singleShot(0, [result] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget()))
+            form->done(result);
+    });
+}
+
+TEST_F(Ribbon, SkinsLoadFromFiles)
+{
+    Open();
+    const QString folder = ZMTest::NewTempFolder("skins");
+    ZMTest::WriteFile(folder + "noname.skn", "[Skin]\nDark=1\n");
+    ZMTest::WriteFile(folder + "ocean.skn", "[Skin]\nName=Ocean\nBase=Dark\n[Colors]\nBackground=#103050\n");
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+
+    AnswerNextDialog(mrOk);
+    EXPECT_TRUE(Menus->LoadSkinFromFile(folder + "noname.skn").isEmpty());
+
+    EXPECT_EQ(Menus->LoadSkinFromFile(folder + "ocean.skn"), QStringLiteral("Ocean"));
+    EXPECT_EQ(skins.CurrentSkinName(), QStringLiteral("Ocean"));
+    const QString copy = DataFolder + "Skins/ocean.skn";
+    EXPECT_EQ(ZMTest::ReadFile(copy), ZMTest::ReadFile(folder + "ocean.skn"));
+
+    // Loaded already: No switches to the loaded one and copies nothing.
+    skins.SetCurrentSkin(QStringLiteral("Default"));
+    ZMTest::WriteFile(folder + "ocean.skn", "[Skin]\nName=Ocean\n[Colors]\nBackground=#ffffff\n");
+    AnswerNextDialog(mrNo);
+    EXPECT_EQ(Menus->LoadSkinFromFile(folder + "ocean.skn"), QStringLiteral("Ocean"));
+    EXPECT_EQ(skins.CurrentSkinName(), QStringLiteral("Ocean"));
+    EXPECT_EQ(skins.Skin("Ocean").Colors[skBackground], QColor("#103050"));
+    EXPECT_TRUE(ZMTest::ReadFile(copy).contains("#103050")) << "an existing copy is not overwritten";
+
+    QMenu themes;
+    Menus->FillSkinsMenu(&themes);
+    ASSERT_GE(themes.actions().size(), 3);
+    EXPECT_EQ(themes.actions().first()->text(), QStringLiteral("Dark"));
+    skins.SetCurrentSkin(QStringLiteral("Default"));
+}
+
+} // namespace
