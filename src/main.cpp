@@ -84,6 +84,11 @@ int main(int argc, char *argv[])
         StartSyncRootsWatch(SettingsFilePath);
         InitSkins();
 
+        // Test hook: every role leaves as soon as an event loop runs (a box
+        // shown before the main loop included, which quit() would not end).
+        if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+
         const QStringList args = QApplication::arguments();
         if (const TRole *role = FindRole(args))
             return role->Run(args);

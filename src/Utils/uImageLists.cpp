@@ -33,6 +33,11 @@ int TZMImageList::GetSystemIconIndex(const QString &Path)
     return IconRegistry::Instance().IndexForPath(Path);
 }
 
+int TZMImageList::GetSystemIconIndex(const ItemIdList &FullID)
+{
+    return FullID.IsNone() ? -1 : GetSystemIconIndexOfPIDL(FullID);
+}
+
 int TZMImageList::Count() const
 {
     return FSystemImgList ? IconRegistry::Instance().Count() : int(FPictures.size());
@@ -57,6 +62,21 @@ bool TZMImageList::ExtractIcon(int Index, QIcon &Glyph) const
 bool TZMImageList::ExtractIcon(const QString &Path, QIcon &Glyph) const
 {
     return ExtractIcon(GetSystemIconIndex(Path), Glyph);
+}
+
+bool TZMImageList::ExtractIcon(const ItemIdList &FullID, QIcon &Glyph) const
+{
+    return ExtractIcon(GetSystemIconIndex(FullID), Glyph);
+}
+
+bool TZMImageList::ExtractIcon(TCSIDL CSIDL, QIcon &Glyph) const
+{
+    return ExtractIcon(GetSpecialFolderPIDL(CSIDL.Value), Glyph);
+}
+
+bool TZMImageList::ExtractHIcon(const ItemIdList &FullID, QIcon &HIconSized) const
+{
+    return FSystemImgList && ExtractIcon(FullID, HIconSized);
 }
 
 void TZMImageList::Clear()
@@ -169,6 +189,29 @@ int TZMImageList::CopyFromSysToImgList(int index, TZMImageList &imgList) const
 int TZMImageList::CopyFromSysToImgList(const QString &FilePathName, TZMImageList &imgList) const
 {
     return CopyFromSysToImgList(GetSystemIconIndex(FilePathName), imgList);
+}
+
+int TZMImageList::StretchCopyFromZMImgl(int SrcIndex, const TZMImageList &SrcZMImageList)
+{
+    if (FSystemImgList)
+        return -1;
+    const QPixmap source = SrcZMImageList.Pixmap(SrcIndex);
+    if (source.isNull())
+        return -1;
+    const QPixmap stretched = source.scaled(FWidth, FHeight, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    FOriginals.append(source);
+    FPictures.append(stretched);
+    return int(FPictures.size()) - 1;
+}
+
+int TZMImageList::StretchCopyFromZMImgl(const QString &Path, const TZMImageList &SrcZMImageList)
+{
+    return StretchCopyFromZMImgl(GetSystemIconIndex(Path), SrcZMImageList);
+}
+
+int TZMImageList::StretchCopyFromZMImgl(const ItemIdList &FullID, const TZMImageList &SrcZMImageList)
+{
+    return StretchCopyFromZMImgl(GetSystemIconIndex(FullID), SrcZMImageList);
 }
 
 namespace {

@@ -11,6 +11,15 @@
 #include <QPixmap>
 #include <QString>
 
+class ItemIdList;
+
+// A special-folder number (CSIDL_...) where an overload needs it told apart
+// from an icon index.
+struct TCSIDL
+{
+    int Value;
+};
+
 enum class TImgListStyle : quint8 { ilsSmall, ilsLarge, ilsExtraLarge, ilsJumbo };
 
 class TZMImageList
@@ -28,6 +37,8 @@ public:
     // The shared icon index of a path; a path that no longer exists gets the
     // icon of its type.
     static int GetSystemIconIndex(const QString &Path);
+    // The shared icon index of an absolute item-ID list (virtual folders too).
+    static int GetSystemIconIndex(const ItemIdList &FullID);
     // Number of pictures: the registry's count for a system list.
     int Count() const;
 
@@ -37,6 +48,11 @@ public:
     // The icon at Index drawn at this list's size; false for a bad index.
     bool ExtractIcon(int Index, QIcon &Glyph) const;
     bool ExtractIcon(const QString &Path, QIcon &Glyph) const;
+    bool ExtractIcon(const ItemIdList &FullID, QIcon &Glyph) const;
+    bool ExtractIcon(TCSIDL CSIDL, QIcon &Glyph) const;
+    // System lists only (else false): the item's icon at this list's size,
+    // with its transparency.
+    bool ExtractHIcon(const ItemIdList &FullID, QIcon &HIconSized) const;
 
     // Private lists only (no effect on a system list).
     void Clear();
@@ -60,6 +76,11 @@ public:
     // this list is not a system list or the index is unknown.
     int CopyFromSysToImgList(int index, TZMImageList &imgList) const;
     int CopyFromSysToImgList(const QString &FilePathName, TZMImageList &imgList) const;
+    // Private lists only: appends the icon at a shared index as the source
+    // list draws it, stretched to this list's size; its new index, or -1.
+    int StretchCopyFromZMImgl(int SrcIndex, const TZMImageList &SrcZMImageList);
+    int StretchCopyFromZMImgl(const QString &Path, const TZMImageList &SrcZMImageList);
+    int StretchCopyFromZMImgl(const ItemIdList &FullID, const TZMImageList &SrcZMImageList);
 
 private:
     QPixmap Fitted(const QPixmap &Glyph) const;

@@ -7,12 +7,14 @@
 #include "platform/IconRegistry.h"
 #include "platform/uPosixFiles.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMutex>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScreen>
 #include <QThread>
 
@@ -327,4 +329,61 @@ QRect GetDesktopWorkArea()
 QIcon ShieldIcon()
 {
     return QIcon::fromTheme(QStringLiteral("security-high"));
+}
+
+void DrawShieldPicture(QPainter &Painter, const QRectF &Box)
+{
+    Painter.save();
+    Painter.setRenderHint(QPainter::Antialiasing);
+    const qreal cx = Box.center().x(), w = Box.width(), h = Box.height();
+    QPainterPath path;
+    path.moveTo(cx, Box.top());
+    path.lineTo(Box.right(), Box.top() + h * 0.18);
+    path.cubicTo(Box.right(), Box.top() + h * 0.65, cx + w * 0.2, Box.bottom() - h * 0.08, cx, Box.bottom());
+    path.cubicTo(cx - w * 0.2, Box.bottom() - h * 0.08, Box.left(), Box.top() + h * 0.65, Box.left(), Box.top() + h * 0.18);
+    path.closeSubpath();
+    Painter.fillPath(path, QColor(0x2E, 0x7D, 0x32));
+    Painter.setPen(QPen(Qt::white, w / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const auto at = [&Box](qreal x, qreal y) { return QPointF(Box.left() + Box.width() * x, Box.top() + Box.height() * y); };
+    Painter.drawPolyline(QPolygonF({at(0.32, 0.5), at(0.45, 0.63), at(0.68, 0.36)}));
+    Painter.restore();
+}
+
+QByteArray ShieldIconPNG()
+{
+    constexpr int Size = 16;
+    QImage picture;
+    if (const QIcon theme = ShieldIcon(); !theme.isNull())
+        picture = IconToBitmap32(theme, Size, Size);
+    if (picture.isNull()) {
+        picture = QImage(Size, Size, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::transparent);
+        QPainter painter(&picture);
+        DrawShieldPicture(painter, QRectF(0.5, 0.5, Size - 1.0, Size - 1.0));
+    }
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    return png;
+}
+
+QImage IconToBitmap32(const QIcon &Icon, int Height, int Width)
+{
+    if (Height <= 0 || Width <= 0)
+        return QImage();
+    QImage picture(Width, Height, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    if (!Icon.isNull()) {
+        // The largest picture the icon has, so that stretching loses least.
+        const QList<QSize> sizes = Icon.availableSizes();
+        QSize best = QSize(Width, Height);
+        for (const QSize &size : sizes)
+            if (size.width() * size.height() > best.width() * best.height())
+                best = size;
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawPixmap(QRect(0, 0, Width, Height), Icon.pixmap(best));
+    }
+    return picture;
 }

@@ -83,3 +83,11 @@ QIcon GetSystemIconScaled(int Index, int Width, int Height, TImgListStyle Style)
 QRect GetDesktopWorkArea();
 // The small elevation shield of the icon theme (null when the theme has none).
 QIcon ShieldIcon();
+// The program's own shield (green, with a tick) drawn on a transparent square.
+void DrawShieldPicture(QPainter &Painter, const QRectF &Box);
+// The small (16 px) elevation shield as PNG bytes: the theme's, else the
+// program's own, so that a caller always has a picture.
+QByteArray ShieldIconPNG();
+// A 32-bit picture of Width x Height with the icon stretched over it from
+// 0,0, transparent where the icon is; null for an empty size.
+QImage IconToBitmap32(const QIcon &Icon, int Height, int Width);

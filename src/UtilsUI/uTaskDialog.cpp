@@ -1,5 +1,6 @@
 #include "UtilsUI/uTaskDialog.h"
 
+#include "Utils/uThumbnails.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "lang/uLang.h"
 
@@ -45,17 +46,7 @@ QPixmap IconOfKind(int kind, bool footer, int size)
     const QRectF box(0.5, 0.5, size - 1.0, size - 1.0);
     QColor sign = Qt::white;
     if (shield) {
-        QPainterPath path;
-        path.moveTo(box.center().x(), box.top());
-        path.lineTo(box.right(), box.top() + box.height() * 0.18);
-        path.cubicTo(box.right(), box.top() + box.height() * 0.65, box.center().x() + box.width() * 0.2, box.bottom() - box.height() * 0.08,
-                     box.center().x(), box.bottom());
-        path.cubicTo(box.center().x() - box.width() * 0.2, box.bottom() - box.height() * 0.08, box.left(), box.top() + box.height() * 0.65,
-                     box.left(), box.top() + box.height() * 0.18);
-        path.closeSubpath();
-        p.fillPath(path, QColor(0x2E, 0x7D, 0x32));
-        p.setPen(QPen(sign, size / 9.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.drawPolyline(QPolygonF({QPointF(size * 0.32, size * 0.5), QPointF(size * 0.45, size * 0.63), QPointF(size * 0.68, size * 0.36)}));
+        DrawShieldPicture(p, box);
         return pixmap;
     }
     if (kind == tiWarning) {

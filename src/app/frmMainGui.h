@@ -86,6 +86,8 @@ private:
                         const char *iconName = nullptr, bool bySide = false);
     void GetUserSettings();
     void SetUserSettings();
+    void ApplyColumnSettings(TFrame2 *pane, const QString &order, const QList<int> &widths);
+    void CaptureColumnSettings(TFrame2 *pane, QString &order, QList<int> &widths);
     void ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL, bool left);
     void FocusChanged(QWidget *old, QWidget *now);
     void PaneEnter(TFrame2 *pane);
@@ -109,6 +111,8 @@ private:
     void CalcFolderSize(bool all);
     void ArrangePanes(int percentLeft);
     void OpenTerminal();
+    void EditFocusedFile();
+    void EditWithConfiguredEditor(const QString &file);
     void RefreshBoth();
 
     TFrame2 *FFrame21 = nullptr;
@@ -130,6 +134,9 @@ private:
     bool FSessionEnding = false;
     int FSplitterPercent = 50;
 };
+
+// A warning said once at start-up, in a task-dialog box over the window.
+void ShowStartupNotice(QWidget *window, const QString &text);
 
 // Start-up of the main-window role: builds the window, runs the event loop,
 // returns the exit code.

@@ -196,7 +196,11 @@ QRadioButton *TformFileOp::DeleteModeButton(int index) const
 
 void TformFileOp::LoadSettings()
 {
-    TZMIniFile ini(SettingsFilePath);
+    // Another instance may be saving: wait for it, and use defaults if it never lets go.
+    const std::unique_ptr<TZMIniFile> file = OpenIniWithRetry(SettingsFilePath);
+    if (!file)
+        return;
+    const TZMIniFile &ini = *file;
     const int h = ini.ReadInteger(KFormSection, QStringLiteral("FormHeight"), 0);
     const int w = ini.ReadInteger(KFormSection, QStringLiteral("FormWidth"), 0);
     if (h > 0 && w > 0)
@@ -215,7 +219,10 @@ void TformFileOp::SaveSettings()
     if (FSaved)
         return;
     FSaved = true;
-    TZMIniFile ini(SettingsFilePath);
+    const std::unique_ptr<TZMIniFile> file = OpenIniWithRetry(SettingsFilePath);
+    if (!file)
+        return;
+    TZMIniFile &ini = *file;
     ini.WriteInteger(KFormSection, QStringLiteral("FormHeight"), qRound(height() / DpiScale(this)));
     ini.WriteInteger(KFormSection, QStringLiteral("FormWidth"), qRound(width() / DpiScale(this)));
     ini.WriteBool(KFormSection, QStringLiteral("DetailsVisible"), FDetails->RollState() != rsCollapsed);

@@ -43,6 +43,16 @@ bool MakePrivateDir(const QString &path)
     return mkdir(Native(path).constData(), 0700) == 0 || (errno == EEXIST && IsRealDir(path));
 }
 
+// The data folder of a new user may not exist yet: its missing parts are made
+// private, as the base directory rules ask.
+bool MakePrivatePath(const QString &path)
+{
+    if (IsRealDir(path))
+        return true;
+    const QString parent = QFileInfo(QDir::cleanPath(path)).path();
+    return parent != QDir::cleanPath(path) && MakePrivatePath(parent) && MakePrivateDir(path);
+}
+
 bool PrepareTrashDir(const QString &trashDir)
 {
     return MakePrivateDir(trashDir) && MakePrivateDir(trashDir + "files") && MakePrivateDir(trashDir + "info");
@@ -267,8 +277,8 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
     QString trashDir;
     QString infoPath = clean;
     struct stat home{};
-    if (PrepareTrashDir(HomeTrashDir()) && stat(Native(HomeTrashDir()).constData(), &home) == 0
-        && home.st_dev == st.st_dev) {
+    if (MakePrivatePath(XdgDataHome()) && PrepareTrashDir(HomeTrashDir())
+        && stat(Native(HomeTrashDir()).constData(), &home) == 0 && home.st_dev == st.st_dev) {
         trashDir = HomeTrashDir();
     } else {
         const QString parent = QFileInfo(clean).absolutePath();

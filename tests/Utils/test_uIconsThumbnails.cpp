@@ -516,3 +516,63 @@ TEST(BackgroundIconsAndThumbnails, MixedFolderResultsArriveOnTheUiThread)
     EXPECT_EQ(reg.Fallback(byName("folder").Icon), TFallbackIcon::Folder);
     EXPECT_EQ(reg.Fallback(byName("dangling").Icon), TFallbackIcon::Link);
 }
+
+// The services other windows call: icons by item-ID list and by special
+// folder, a stretched copy into a private list, icons as 32-bit pictures, the
+// elevation shield as PNG.
+TEST(ImageListTest, IconsByItemIdListSpecialFolderAndStretchedCopies)
+{
+    InitSystemImageLists();
+    const QString dir = ZMTest::NewTempFolder("byid");
+    ASSERT_TRUE(ZMTest::WriteFile(dir + "a.zip", "PK"));
+    const ItemIdList zip = PathToPIDL(dir + "a.zip");
+    const int zipIndex = IconRegistry::Instance().IndexForPath(dir + "a.zip");
+    EXPECT_EQ(TZMImageList::GetSystemIconIndex(zip), zipIndex);
+    EXPECT_EQ(TZMImageList::GetSystemIconIndex(ItemIdList()), -1);
+
+    // A handle only from a system list, at that list's size.
+    QIcon icon;
+    TZMImageList own(false, TImgListStyle::ilsSmall);
+    EXPECT_FALSE(own.ExtractHIcon(zip, icon));
+    ASSERT_TRUE(GetSystemImageListLarge()->ExtractHIcon(zip, icon));
+    EXPECT_EQ(icon.pixmap(32).toImage(), GetSystemImageListLarge()->Pixmap(zipIndex).toImage());
+
+    // A special folder by its number: the icon of its item-ID list.
+    QIcon computer;
+    ASSERT_TRUE(GetSystemImageListSmall()->ExtractIcon(TCSIDL{CSIDL_DRIVES}, computer));
+    EXPECT_EQ(computer.pixmap(16).toImage(),
+              GetSystemImageListSmall()->Pixmap(GetSystemIconIndexOfPIDL(GetSpecialFolderPIDL(CSIDL_DRIVES))).toImage());
+
+    // Stretched from the jumbo list to a private 20 x 10 list, by each key.
+    TZMImageList strip(false, TImgListStyle::ilsSmall);
+    strip.SetSize(20, 10);
+    EXPECT_EQ(strip.StretchCopyFromZMImgl(zipIndex, *GetSystemImageListJumbo()), 0);
+    EXPECT_EQ(strip.StretchCopyFromZMImgl(dir + "a.zip", *GetSystemImageListJumbo()), 1);
+    EXPECT_EQ(strip.StretchCopyFromZMImgl(zip, *GetSystemImageListJumbo()), 2);
+    EXPECT_EQ(strip.Pixmap(0).size(), QSize(20, 10)) << "stretched, not fitted";
+    EXPECT_EQ(strip.StretchCopyFromZMImgl(IconRegistry::Instance().Count() + 9, *GetSystemImageListJumbo()), -1);
+    EXPECT_EQ(GetSystemImageListSmall()->StretchCopyFromZMImgl(zipIndex, *GetSystemImageListJumbo()), -1)
+        << "a system list takes no copies";
+    EXPECT_EQ(strip.Count(), 3);
+}
+
+TEST(ImageListTest, IconToBitmap32StretchesAndShieldIsAPng)
+{
+    QPixmap half(8, 8);
+    half.fill(Qt::transparent);
+    QPainter(&half).fillRect(0, 0, 4, 8, Qt::blue); // left half blue, right half clear
+    const QImage picture = IconToBitmap32(QIcon(half), 10, 40);
+    ASSERT_EQ(picture.size(), QSize(40, 10));
+    EXPECT_TRUE(picture.hasAlphaChannel());
+    EXPECT_EQ(picture.depth(), 32);
+    EXPECT_EQ(picture.pixelColor(5, 5), QColor(Qt::blue));
+    EXPECT_EQ(picture.pixelColor(35, 5).alpha(), 0);
+    EXPECT_TRUE(IconToBitmap32(QIcon(half), 0, 16).isNull());
+
+    const QByteArray png = ShieldIconPNG();
+    ASSERT_TRUE(png.startsWith("\x89PNG"));
+    const QImage shield = QImage::fromData(png, "PNG");
+    EXPECT_EQ(shield.size(), QSize(16, 16));
+    EXPECT_GT(shield.pixelColor(8, 8).alpha(), 0);
+    EXPECT_EQ(shield.pixelColor(0, 15).alpha(), 0) << "the shield's corners stay clear";
+}

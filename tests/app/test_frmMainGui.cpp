@@ -4,19 +4,31 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
+#include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVDragDrop.h"
+#include "fileops/uDesktopAlert.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QLabel>
+#include <QPointer>
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QShortcut>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,31 +47,34 @@ std::string PathOf(TFrame2 *pane, const QString &expected)
 }
 #define EXPECT_PANE_AT(pane, folder) EXPECT_EQ(PathOf(pane, folder), QString(folder).toStdString())
 
-// The executable in a role: its exit code and standard error, or "running"
-// when its window stayed up (it is then ended).
+// The executable in a role, quitting as soon as its event loop runs: its exit
+// code and standard error ("timed out" when it did not end by itself).
 struct TRoleRun
 {
-    bool StillRunning = false;
+    bool TimedOut = false;
     int ExitCode = -1;
     QString StdErr;
 };
 
-TRoleRun RunRole(const QStringList &args)
+TRoleRun RunRole(const QStringList &args, const QString &exe = ZMTest::ExecutablePath(),
+                 const QProcessEnvironment &extraEnv = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("ZM_EXIT_AFTER_INIT", "1");
+    env.insert(extraEnv);
     process.setProcessEnvironment(env);
-    process.start(ZMTest::ExecutablePath(), args);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(exe, args);
     TRoleRun run;
     if (!process.waitForFinished(15000)) {
-        run.StillRunning = true;
+        run.TimedOut = true;
         process.kill();
         process.waitForFinished(2000);
         return run;
     }
-    run.ExitCode = process.exitCode();
+    run.ExitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.StdErr = QString::fromLocal8Bit(process.readAllStandardError());
     return run;
 }
@@ -70,36 +85,70 @@ TEST(MainRoles, EachRoleStartsItsWindowOrSaysItIsNotAvailable)
 {
     const QString file = ZMTest::NewTempFolder() + "a.txt";
     ZMTest::WriteFile(file, "a");
+    enum TOutcome { Runs, NotAvailable, OwnError };
     const struct
     {
         QStringList Args;
-        const char *Role; // nullptr: the main window
+        TOutcome Outcome;
     } cases[] = {
-        {{}, nullptr},
-        {{"-New"}, nullptr},
-        {{"-ZMOperation"}, nullptr},
-        {{"-ZMHash"}, nullptr},
-        {{"-ZMDupFinder"}, nullptr},
-        {{"-ZMViewer", file}, "-ZMViewer"},
-        {{"-ZMViewerIPC", "x"}, "-ZMViewerIPC"},
-        {{"-zmdiff", file, file}, "-ZMDiff"},
-        {{"-ZMOperation", file}, "-ZMOperation"},
-        {{"-ZMDupFinder", file}, "-ZMDupFinder"},
+        {{}, Runs},
+        {{"-New"}, Runs},
+        {{"-ZMOperation"}, Runs},
+        {{"-ZMHash"}, Runs},
+        {{"-ZMDupFinder"}, Runs},
+        {{"-ZMViewer", file}, NotAvailable},
+        {{"-zmviewerIPC", "x"}, NotAvailable},
+        {{"-zmdiff", file, file}, Runs},
+        {{"-ZMHash", file}, Runs},
+        {{"-ZMDupFinder", file}, Runs},
+        // The runner reads its command from standard input: nothing there is
+        // its own error, told in its box, not a missing role.
+        {{"-ZMOperation", "-"}, OwnError},
     };
     for (const auto &c : cases) {
         const TRoleRun run = RunRole(c.Args);
         const QString label = c.Args.join(' ');
-        if (!c.Role) {
-            EXPECT_FALSE(run.StillRunning) << qPrintable(label);
-            EXPECT_EQ(run.ExitCode, 0) << qPrintable(label) << qPrintable(run.StdErr);
+        ASSERT_FALSE(run.TimedOut) << qPrintable(label);
+        const bool saysNotAvailable = run.StdErr.contains("not available");
+        switch (c.Outcome) {
+        case Runs:
+            EXPECT_EQ(run.ExitCode, 0) << qPrintable(label) << ": " << qPrintable(run.StdErr);
+            break;
+        case NotAvailable:
+            EXPECT_NE(run.ExitCode, 0) << qPrintable(label);
+            EXPECT_TRUE(saysNotAvailable && run.StdErr.contains(c.Args[0], Qt::CaseInsensitive))
+                << qPrintable(label) << ": " << qPrintable(run.StdErr);
             continue;
+        case OwnError:
+            EXPECT_NE(run.ExitCode, 0) << qPrintable(label);
+            break;
         }
-        if (run.StillRunning || run.ExitCode == 0)
-            continue; // the role's own window ran
-        EXPECT_NE(run.ExitCode, 0) << qPrintable(label);
-        EXPECT_TRUE(run.StdErr.contains(QLatin1String(c.Role)) && run.StdErr.contains("not available"))
-            << qPrintable(label) << ": " << qPrintable(run.StdErr);
+        EXPECT_FALSE(saysNotAvailable) << qPrintable(label);
     }
+}
+
+// Settings that can be written nowhere: the per-user folder cannot be made
+// and the program's own folder cannot take an "Ini" folder. The program says
+// so once, runs, and leaves nothing beside the executable.
+TEST(MainRoles, SettingsThatCanBeWrittenNowhereAreToldOnceAndLeaveNoTrace)
+{
+    const QString root = ZMTest::NewTempFolder("install");
+    const QString bin = root + "bin/";
+    ASSERT_TRUE(QDir().mkpath(bin));
+    ASSERT_TRUE(QFile::copy(ZMTest::ExecutablePath(), bin + "zelmarosh"));
+    ASSERT_TRUE(ZMTest::WriteFile(bin + "Ini", "a file where the settings folder would go"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "config", "not a folder"));
+    QProcessEnvironment env;
+    env.insert("XDG_CONFIG_HOME", root + "config/sub");
+    const QString left = ZMTest::NewTempFolder("left");
+
+    const TRoleRun run = RunRole({"-New", "-ZMLeft", left}, bin + "zelmarosh", env);
+    ASSERT_FALSE(run.TimedOut) << "the notice must not hold up the start";
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.StdErr);
+    EXPECT_EQ(run.StdErr.count("cannot be saved"), 1) << qPrintable(run.StdErr);
+    EXPECT_EQ(QDir(bin).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"Ini", "zelmarosh"}));
+    EXPECT_TRUE(QFileInfo(bin + "Ini").isFile());
 }
 
 TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
@@ -204,6 +253,56 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
     EXPECT_PANE_AT(window->Frame21(), Folder(QFileInfo(FLeft + "..").canonicalFilePath()));
 }
 
+// The item commands follow what the focused item allows: nothing to cut,
+// copy, bin or rename on the ".." row, but its folder still takes a paste.
+TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    const char *const itemCommands[] = {"ActCutItems", "ActCopyItems", "ActRecycle", "ActKill", "ActRename",
+                                        "ActCopyToOtherList"};
+    for (const bool onFile : {false, true}) {
+        ASSERT_TRUE(onFile ? left->Controler()->SetFocusedByFileName("file.txt") : left->Controler()->SetFocusedItem(0));
+        ASSERT_EQ(left->FocusedItem()->IsUpDir, !onFile);
+        QApplication::processEvents();
+        for (const char *name : itemCommands)
+            EXPECT_EQ(window->Action(name)->isEnabled(), onFile) << name << (onFile ? " on a file" : " on ..");
+        EXPECT_TRUE(window->Action("ActPasteItems")->isEnabled());
+    }
+}
+
+// Check actions start from their settings and store every flip at once.
+TEST_F(MainWindow, OptionActionsStoreTheirSettings)
+{
+    ZMSettings::ShowCheckBoxes = false;
+    auto window = NewWindowOnBoth();
+    const std::pair<const char *, bool *> options[] = {
+        {"ActLVCheckBoxes", &ZMSettings::ShowCheckBoxes},
+        {"ActLVRectangleMarquee", &ZMSettings::ShowRectangleMarquee},
+        {"ActThumbInInfoTip", &ZMSettings::ThumbnailInInfotip},
+        {"ActLVAutoShowInfotip", &ZMSettings::AutoShowInfotip},
+        {"ActShowHideHiddenItems", &ZMSettings::ShowHiddenSystem},
+        {"ActSortFolder", &ZMSettings::SortFolders},
+    };
+    for (const auto &[name, setting] : options) {
+        QAction *action = window->Action(name);
+        ASSERT_TRUE(action) << name;
+        EXPECT_EQ(action->isChecked(), *setting) << name;
+        const bool before = *setting;
+        action->trigger();
+        EXPECT_EQ(*setting, !before) << name;
+        EXPECT_EQ(action->isChecked(), !before) << name;
+    }
+    // Names have no 8.3 form here: the "(8.3)" copy gives the name itself.
+    FocusPane(window->Frame21());
+    EXPECT_PANE_AT(window->Frame21(), FLeft);
+    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(Trigger(*window, "ActCopyFileName83"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "file.txt");
+}
+
 TEST_F(MainWindow, CtrlRightOpensTheLeftFolderInTheRightPane)
 {
     auto window = NewWindowOnBoth();
@@ -232,6 +331,16 @@ TEST_F(MainWindow, DelSendsTheFocusedItemToTheTrash)
     const QString trashRoot = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "file.txt"); }, 8000));
     EXPECT_TRUE(!QDir(trashRoot).entryList({"file*.txt"}).isEmpty() || QFile::exists(trashed));
+    // The operation ends with its desktop alert; it is not left to show up
+    // in the middle of the next window's start.
+    const auto alert = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
+                return top;
+        return static_cast<QWidget *>(nullptr);
+    };
+    if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
+        alert()->close();
 }
 
 // Each pane notification and its answer.
@@ -250,6 +359,11 @@ TEST_F(MainWindow, PaneNotificationsAreAnswered)
     EXPECT_FALSE(window->StandardShortcutsSet());
     emit right->PropertyChanged(pcFileOperation, false);
     EXPECT_TRUE(window->StandardShortcutsSet());
+
+    emit right->PropertyChanged(pcBeginDrag, true);
+    EXPECT_TRUE(DragDropFromThisApp());
+    emit window->Frame21()->PropertyChanged(pcEndDrag, true);
+    EXPECT_FALSE(DragDropFromThisApp());
 
     emit right->PropertyChanged(pcBackWard, false);
     emit right->PropertyChanged(pcForward, true);
@@ -303,6 +417,9 @@ TEST_F(MainWindow, EscapeHidesTheInfoTipThenEndsPathEditing)
 
 TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
 {
+    // Stored column settings shorter than the eight columns: the rest keep theirs.
+    ZMSettings::ColOrderLV2 = "21";
+    ZMSettings::ColumnsWidthLV1 = {300, 26};
     {
         auto window = NewWindowOnBoth();
         FocusPane(window->Frame22());
@@ -322,6 +439,103 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     EXPECT_EQ(window->Frame22()->TabFolder()->Count(), 2);
     EXPECT_EQ(window->SplitterPercent(), 30);
     EXPECT_EQ(window->normalGeometry().size(), QSize(900, 600));
+    EXPECT_EQ(ZMSettings::ColOrderLV2, "21034567");
+    ASSERT_GE(ZMSettings::ColumnsWidthLV1.size(), 3);
+    EXPECT_EQ(ZMSettings::ColumnsWidthLV1[0], 300);
+    EXPECT_EQ(ZMSettings::ColumnsWidthLV1[2], 90) << "a width not stored keeps its default";
+    // The details view was built in that order, not just the setting kept.
+    EXPECT_EQ(window->Frame22()->Views()->ZMColumnHeaders()->GetColumnsArrayAsString(), "21034567");
+}
+
+// The window binds exactly the standard keys and Ctrl+Page Down; no control
+// under it holds a live binding of the same key (it would make it ambiguous).
+TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
+{
+    auto window = NewWindowOnBoth();
+    const QMap<QString, QKeySequence> expected = {
+        {"ActExitZM", QKeySequence("Alt+F4")},         {"ActGoUpDir", QKeySequence(Qt::Key_Backspace)},
+        {"ActCutItems", QKeySequence("Ctrl+X")},        {"ActCopyItems", QKeySequence("Ctrl+C")},
+        {"ActPasteItems", QKeySequence("Ctrl+V")},      {"ActRecycle", QKeySequence(Qt::Key_Delete)},
+        {"ActCalcOneDirSize", QKeySequence(Qt::Key_Space)}, {"ActOpenInOppositePaneL", QKeySequence("Ctrl+Right")},
+        {"ActOpenInOppositePaneR", QKeySequence("Ctrl+Left")}, {"ActRename", QKeySequence(Qt::Key_F2)},
+        {"ActEscape", QKeySequence(Qt::Key_Escape)},    {"ActSelAllItems", QKeySequence("Ctrl+A")},
+        {"ActForceInArchive", QKeySequence("Ctrl+PgDown")},
+    };
+    QMap<QString, QKeySequence> bound;
+    for (QAction *action : window->findChildren<QAction *>())
+        if (!action->shortcut().isEmpty())
+            bound.insert(action->objectName(), action->shortcut());
+    EXPECT_EQ(bound, expected);
+    for (QShortcut *shortcut : window->findChildren<QShortcut *>())
+        if (shortcut->isEnabled())
+            EXPECT_FALSE(std::find(expected.begin(), expected.end(), shortcut->key()) != expected.end())
+                << qPrintable(shortcut->key().toString()) << " also bound under " << qPrintable(shortcut->parent()->objectName());
+
+    // While a text field needs the keys they are all gone, but Ctrl+Page Down.
+    window->ClearStandardShortcuts();
+    bound.clear();
+    for (QAction *action : window->findChildren<QAction *>())
+        if (!action->shortcut().isEmpty())
+            bound.insert(action->objectName(), action->shortcut());
+    EXPECT_EQ(bound.keys(), QStringList{"ActForceInArchive"});
+}
+
+// "Edit" starts the editor configured for the file's mask with an argument
+// list: a name holding "%2" and blanks reaches it whole, in the pane's folder.
+TEST_F(MainWindow, EditStartsTheConfiguredEditorWithTheNameIntact)
+{
+    const QString tools = ZMTest::NewTempFolder("editor");
+    const QString script = tools + "fake editor.sh";
+    const QString out = tools + "args.txt";
+    ASSERT_TRUE(ZMTest::WriteFile(script, "#!/bin/sh\npwd > '" + out.toUtf8() + ".tmp'\nprintf '%s\\n' \"$@\" >> '"
+                                              + out.toUtf8() + ".tmp'\nmv '" + out.toUtf8() + ".tmp' '" + out.toUtf8() + "'\n"));
+    ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const QString name = "50%2 off $(x).txt";
+    ZMTest::WriteFile(FLeft + name, "x");
+    using ZMSettings::EditFiles;
+    const QList<TEditFile> saved = EditFiles;
+    EditFiles = {{"*.*", "never-started"}, {"*.txt", "\"" + script + "\" --line 3 \"%1\""}};
+
+    auto window = NewWindowOnBoth();
+    FocusPane(window->Frame21());
+    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName(name));
+    ASSERT_TRUE(Trigger(*window, "ActEdit"));
+    const bool ran = QTest::qWaitFor([&] { return QFile::exists(out); }, 5000);
+    EditFiles = saved;
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(QString::fromUtf8(ZMTest::ReadFile(out)).split('\n'),
+              QStringList({FLeft.chopped(1), "--line", "3", FLeft + name, ""}));
+}
+
+TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)
+{
+    auto window = NewWindowOnBoth();
+    ShowStartupNotice(window.get(), "settings are kept nowhere");
+    auto *box = window->findChild<TZMTaskDialogForm *>("frmStartupNotice");
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    auto *body = box->findChild<QLabel *>("lblBody");
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(body->text().contains("settings are kept nowhere"));
+    QPointer<TZMTaskDialogForm> watched = box;
+    ASSERT_TRUE(box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk)));
+    box->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrOk))->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watched.isNull(); }, 2000)) << "OK closes and frees the box";
+}
+
+// "Close to tray" where the desktop has no tray: closing minimises and keeps
+// the window; "Exit" still ends it.
+TEST_F(MainWindow, CloseToTrayWithoutATrayMinimises)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    auto window = NewWindowOnBoth();
+    window->Action("ActCloseToTray")->setChecked(true);
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 2000));
+    window->Action("ActExitZM")->trigger();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->Action("ActCloseToTray")->isChecked());
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)

@@ -2,6 +2,7 @@
 // starts a QApplication (offscreen under ctest) so widget tests can run.
 #include "zmTestEnv.h"
 
+#include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uZMCommons.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@
 int main(int argc, char **argv)
 {
     ZMTest::IsolateEnvironment();
+    // Settings live in this process's sandbox; parallel test processes never share a file or its lock.
+    InitSettingsPaths();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

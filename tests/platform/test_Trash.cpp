@@ -133,3 +133,21 @@ TEST(Trash, VolumeTrashKeepsItsItemsOnItsVolume)
     EXPECT_EQ(PathOfAbsoluteList(list), trashDir + "files/up.txt");
     SetMountTableOverride(std::nullopt);
 }
+
+TEST(Trash, ANewUsersMissingDataFolderIsMadeForTheHomeTrash)
+{
+    // A first start: the data folder does not exist yet. The item must still go
+    // to the home trash, not to a trash at the top of the volume.
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    const QString dataHome = Canonical(ZMTest::NewTempFolder("newuser")) + "not/yet/share";
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dataHome));
+    const QString file = Canonical(ZMTest::NewTempFolder("trash")) + "first.txt";
+    ZMTest::WriteFile(file, "x");
+    TTrashItem item;
+    const bool moved = MoveToTrash(file, &item);
+    qputenv("XDG_DATA_HOME", saved);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(item.TrashDir, dataHome + "/Trash/");
+    EXPECT_EQ(QFileInfo(dataHome).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+    EXPECT_EQ(ZMTest::ReadFile(item.FilesPath()), "x");
+}
