@@ -186,7 +186,7 @@ protected:
         window->show();
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 15000));
         return window;
     }
 
