@@ -5,8 +5,8 @@
 //   zmbench_bigfolder make DIR COUNT   create COUNT files in DIR (once)
 //   zmbench_bigfolder kernel DIR       readdir + statx of every entry, nothing else
 //   zmbench_bigfolder pane DIR         the pane: listing and the four sorts
-// Run "kernel" and "pane" on the same folder in the same session to compare
-// the listing with the kernel's own cost.
+// "pane" first times the kernel's own listing of the folder in the same
+// process (median of five) and gives the pane's listing as a ratio of it.
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
@@ -26,6 +27,8 @@
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <vector>
 
 namespace {
 
@@ -50,14 +53,15 @@ int MakeFiles(const char *dir, int count)
 }
 
 // What the kernel alone costs for a listing: every name and its statx.
-int KernelListing(const char *dir)
+// Returns the entries listed, -1 when the folder cannot be read.
+long KernelEntries(const char *dir, unsigned long long &bytes)
 {
     const int dirFd = ::open(dir, O_RDONLY | O_DIRECTORY);
     DIR *d = dirFd >= 0 ? ::fdopendir(dirFd) : nullptr;
     if (!d)
-        return 1;
+        return -1;
     long entries = 0;
-    unsigned long long bytes = 0;
+    bytes = 0;
     while (dirent *e = ::readdir(d)) {
         struct statx sx;
         if (::statx(dirFd, e->d_name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) == 0) {
@@ -66,8 +70,32 @@ int KernelListing(const char *dir)
         }
     }
     ::closedir(d);
+    return entries;
+}
+
+int KernelListing(const char *dir)
+{
+    unsigned long long bytes = 0;
+    const long entries = KernelEntries(dir, bytes);
+    if (entries < 0)
+        return 1;
     std::printf("kernel: %ld entries, %llu bytes\n", entries, bytes);
     return 0;
+}
+
+// The kernel's cost of the same listing in this process: the median of five.
+double KernelListingMs(const char *dir)
+{
+    std::vector<double> runs;
+    for (int i = 0; i < 5; ++i) {
+        QElapsedTimer t;
+        t.start();
+        unsigned long long bytes = 0;
+        KernelEntries(dir, bytes);
+        runs.push_back(t.nsecsElapsed() / 1e6);
+    }
+    std::sort(runs.begin(), runs.end());
+    return runs[2];
 }
 
 // The longest gap between two ticks of a 2 ms timer on the UI thread.
@@ -123,6 +151,7 @@ int Pane(int argc, char **argv)
     TStallProbe probe;
     WaitUntil([] { return true; });
 
+    const double kernelMs = KernelListingMs(argv[2]);
     const QString dir = QString::fromLocal8Bit(argv[2]);
     const size_t heapBefore = mallinfo2().uordblks;
     probe.Reset();
@@ -130,11 +159,17 @@ int Pane(int argc, char **argv)
     step.start();
     if (!model.SetPath(dir, false))
         return 1;
-    WaitUntil([&] { return !model.IsListingInProgress() && !model.IsSortPending(); });
+    qint64 read = -1; // when the last entry was taken in, before the final sort
+    WaitUntil([&] {
+        if (read < 0 && !model.IsListingInProgress())
+            read = step.elapsed();
+        return read >= 0 && !model.IsSortPending();
+    });
     const qint64 listed = step.elapsed() - 200;
     const double perItem = double(mallinfo2().uordblks - heapBefore) / std::max(1, model.Count());
-    std::printf("list: %d items in %lld ms, longest UI stall %.1f ms, %.0f heap bytes per item\n", model.Count(),
-                listed, probe.Longest / 1e6, perItem);
+    std::printf("list: %d items in %lld ms, read in %lld ms (kernel's readdir+statx %.0f ms, ratios %.2f and %.2f), "
+                "longest UI stall %.1f ms, %.0f heap bytes per item\n",
+                model.Count(), listed, read, kernelMs, listed / kernelMs, read / kernelMs, probe.Longest / 1e6, perItem);
 
     const struct { const char *Name; int Column; } steps[] = {
         {"date", dcModified}, {"size", dcSize}, {"type", dcType}, {"name", dcName}};

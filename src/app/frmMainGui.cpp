@@ -893,9 +893,9 @@ void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
         return;
     TFrame2 *other = side == FFrame21 ? FFrame22 : FFrame21;
     if (item->IsFolder && !item->IsUpDir)
-        other->ChangePath(item->FullID, ItemIdList());
+        other->ChangePath(item->FullID(), ItemIdList());
     else
-        other->ChangePath(side->FullPIDL(), item->IsUpDir ? ItemIdList() : item->FullID);
+        other->ChangePath(side->FullPIDL(), item->IsUpDir ? ItemIdList() : item->FullID());
 }
 
 void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
@@ -914,7 +914,7 @@ void TfrmMainGui::CopyItemTexts(int what, bool list)
     if (list)
         paths = FFocused->QuerySelectedFilePathList(true);
     else if (const PFSItem item = FFocused->FocusedItem())
-        paths << item->FullPath;
+        paths << item->FullPath();
     QStringList lines;
     for (const QString &raw : paths) {
         const QString path = WithoutTrailingSlash(raw);

@@ -46,10 +46,10 @@ QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder)
     QList<ItemIdList> items;
     for (PFSItem item : model->Items())
         if (item->Selected && !item->IsUpDir)
-            items << item->FullID;
+            items << item->FullID();
     if (items.isEmpty())
         if (PFSItem focused = model->GetFSItemFocused(); focused && !focused->IsUpDir)
-            items << focused->FullID;
+            items << focused->FullID();
     return items;
 }
 

@@ -13,7 +13,11 @@
 #include <QLocale>
 #include <QVariant>
 
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -131,8 +135,9 @@ PFSItem TCommonFrmLVModel::GetFSItem(const ItemIdList &list)
 {
     if (list.IsNone())
         return nullptr;
+    const TFSItemMatcher matcher(list);
     for (PFSItem item : std::as_const(FItems)) {
-        if (item->FullID == list)
+        if (matcher.Matches(*item))
             return item;
     }
     return nullptr;
@@ -213,7 +218,7 @@ TCommonFrmLVModel::TSortRules TCommonFrmLVModel::CurrentSortRules()
 }
 
 // Dates and sizes come from the find data the listing gathered; nothing is
-// asked of the file system here.
+// asked of the file system here. Texts are shared copies, not made anew.
 TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, TKeyKind kind)
 {
     TSortEntry entry;
@@ -222,24 +227,21 @@ TCommonFrmLVModel::TSortEntry TCommonFrmLVModel::MakeSortEntry(PFSItem item, TKe
     entry.Bare = item->FileData.dwFileAttributes == 0;
     entry.Folder = item->IsFolder;
     entry.Name = GetSortText(item, 0);
-    entry.Display = item->DisplayName;
+    if (entry.Folder)
+        entry.Display = item->DisplayName;
     switch (kind) {
     case TKeyKind::Shell: break;
-    case TKeyKind::Date: entry.Date = GetSortDate(item, FSortColumnIndex); break;
-    case TKeyKind::Size: entry.Size = GetSortSize(item, FSortColumnIndex); break;
-    case TKeyKind::Text: entry.Text = FSortColumnIndex == dcName ? entry.Name : GetSortText(item, FSortColumnIndex); break;
+    case TKeyKind::Date: entry.Number = qint64(GetSortDate(item, FSortColumnIndex)); break;
+    case TKeyKind::Size: entry.Number = GetSortSize(item, FSortColumnIndex); break;
+    case TKeyKind::Text:
+        if (FSortColumnIndex != dcName)
+            entry.Text = GetSortText(item, FSortColumnIndex);
+        break;
     }
     return entry;
 }
 
 namespace {
-
-const QCollatorSortKey &KeyOf(std::optional<QCollatorSortKey> &key, const QString &text, const QCollator &collator)
-{
-    if (!key)
-        key = collator.sortKey(text);
-    return *key;
-}
 
 QCollator MakeSortCollator(const QCollator &like)
 {
@@ -251,58 +253,127 @@ QCollator MakeSortCollator(const QCollator &like)
 
 } // namespace
 
-// The order of the panes: ".." first; outside virtual folders, items without
-// attributes next; folders before files; folders in name order unless they
-// sort by column (always by column in the Computer folder); then the column's
-// key in the chosen direction, equal keys by ascending name.
-int TCommonFrmLVModel::CompareEntries(const TSortEntry &a, const TSortEntry &b, const TSortRules &rules,
-                                      const QCollator &collator, TCommonFrmLVModel *model)
+// Orders entries by index. Collation keys compare as bytes; each is made
+// once, the first time a comparison needs it, and lives as long as the order.
+class TCommonFrmLVModel::TEntryOrder
 {
-    if (!a.Item || !b.Item || a.Item == b.Item)
-        return 0;
-    if (a.UpDir)
-        return -1;
-    if (b.UpDir)
-        return 1;
-    if (!rules.VirtualFolder && a.Bare != b.Bare)
-        return a.Bare ? -1 : 1;
-    if (a.Folder != b.Folder)
-        return a.Folder ? -1 : 1;
-    if (!rules.SortFolders && !rules.ComputerFolder && a.Folder)
-        return Sign(KeyOf(a.DisplayKey, a.Display, collator).compare(KeyOf(b.DisplayKey, b.Display, collator)));
-    int r = 0;
-    switch (rules.Kind) {
-    case TKeyKind::Shell: r = model ? -Sign(model->ComparePIDLs(rules.Column, a.Item->ID(), b.Item->ID())) : 0; break;
-    case TKeyKind::Date: r = -ThreeWay(a.Date, b.Date); break;
-    case TKeyKind::Size: r = -ThreeWay(a.Size, b.Size); break;
-    case TKeyKind::Text: r = -Sign(a.TextKey->compare(*b.TextKey)); break;
+public:
+    TEntryOrder(const std::vector<TSortEntry> &entries, const TSortRules &rules, const QCollator &collator,
+                TCommonFrmLVModel *model)
+        : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
+          FKeys(std::make_shared<TKeyStore>(entries.size(), rules.Kind == TKeyKind::Text))
+    {
     }
-    if (rules.Ascending)
-        r = -r;
-    if (rules.Column != dcName && r == 0)
-        return Sign(KeyOf(a.NameKey, a.Name, collator).compare(KeyOf(b.NameKey, b.Name, collator)));
-    return r;
-}
+    // The same order for another thread: the keys are shared (each thread
+    // makes those of its own entries), the collator is the thread's own.
+    TEntryOrder(const TEntryOrder &other, const QCollator &collator) : TEntryOrder(other) { FCollator = &collator; }
 
-// Keys are computed once per entry (collation keys compare as bytes); the
-// entries stay in place and a stable merge sort orders pointers to them, so
-// items that compare equal keep their order.
-std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(std::vector<TSortEntry> &entries, const TSortRules &rules,
+    // The order of the panes: ".." first; outside virtual folders, items
+    // without attributes next; folders before files; folders in name order
+    // unless they sort by column (always by column in the Computer folder);
+    // then the column's key in the chosen direction, equal keys by ascending name.
+    int Compare(size_t i, size_t j)
+    {
+        const TSortEntry &a = FEntries[i];
+        const TSortEntry &b = FEntries[j];
+        if (!a.Item || !b.Item || a.Item == b.Item)
+            return 0;
+        if (a.UpDir)
+            return -1;
+        if (b.UpDir)
+            return 1;
+        if (!FRules.VirtualFolder && a.Bare != b.Bare)
+            return a.Bare ? -1 : 1;
+        if (a.Folder != b.Folder)
+            return a.Folder ? -1 : 1;
+        TKeyStore &keys = *FKeys;
+        if (!FRules.SortFolders && !FRules.ComputerFolder && a.Folder)
+            return Sign(Key(keys.Display, i, a.Display).compare(Key(keys.Display, j, b.Display)));
+        int r = 0;
+        switch (FRules.Kind) {
+        case TKeyKind::Shell:
+            r = FModel ? -Sign(FModel->ComparePIDLs(FRules.Column, a.Item->ID(), b.Item->ID())) : 0;
+            break;
+        case TKeyKind::Date:
+        case TKeyKind::Size: r = -ThreeWay(a.Number, b.Number); break;
+        case TKeyKind::Text:
+            r = FRules.Column == dcName ? -Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)))
+                                        : -Sign(Key(keys.Text, i, a.Text).compare(Key(keys.Text, j, b.Text)));
+            break;
+        }
+        if (FRules.Ascending)
+            r = -r;
+        if (FRules.Column != dcName && r == 0)
+            return Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)));
+        return r;
+    }
+
+    // A stable merge sort of indexes: entries that compare equal keep their
+    // order. Off the UI thread a long list is cut into parts sorted side by
+    // side, then merged in order (which keeps it stable).
+    std::vector<PFSItem> Sorted()
+    {
+        std::vector<quint32> order(FEntries.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = quint32(i);
+        const auto by = [](TEntryOrder &o) { return [&o](quint32 a, quint32 b) { return o.Compare(a, b) < 0; }; };
+        const size_t parts = FModel ? 1 : SortParts(order.size());
+        if (parts <= 1) {
+            std::stable_sort(order.begin(), order.end(), by(*this));
+        } else {
+            std::vector<size_t> bounds(parts + 1);
+            for (size_t k = 0; k <= parts; ++k)
+                bounds[k] = order.size() * k / parts;
+            std::vector<size_t> indexes(parts);
+            std::iota(indexes.begin(), indexes.end(), size_t(0));
+            QtConcurrent::blockingMap(indexes, [&](size_t k) {
+                const QCollator own = MakeSortCollator(*FCollator); // a collator serves one thread
+                TEntryOrder view(*this, own);
+                std::stable_sort(order.begin() + qsizetype(bounds[k]), order.begin() + qsizetype(bounds[k + 1]), by(view));
+            });
+            for (size_t k = 1; k < parts; ++k)
+                std::inplace_merge(order.begin(), order.begin() + qsizetype(bounds[k]),
+                                   order.begin() + qsizetype(bounds[k + 1]), by(*this));
+        }
+        std::vector<PFSItem> items(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            items[i] = FEntries[order[i]].Item;
+        return items;
+    }
+
+private:
+    using TKeys = std::vector<std::optional<QCollatorSortKey>>;
+    struct TKeyStore
+    {
+        TKeyStore(size_t count, bool text) : Name(count), Text(text ? count : 0), Display(count) {}
+        TKeys Name, Text, Display;
+    };
+
+    static size_t SortParts(size_t count)
+    {
+        if (count < 40000)
+            return 1;
+        return size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
+    }
+
+    const QCollatorSortKey &Key(TKeys &keys, size_t index, const QString &text)
+    {
+        if (!keys[index])
+            keys[index] = FCollator->sortKey(text);
+        return *keys[index];
+    }
+
+    const std::vector<TSortEntry> &FEntries;
+    const TSortRules &FRules;
+    const QCollator *FCollator;
+    TCommonFrmLVModel *FModel;
+    std::shared_ptr<TKeyStore> FKeys;
+};
+
+std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
                                                      const QCollator &collator, TCommonFrmLVModel *model)
 {
-    std::vector<const TSortEntry *> order(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (rules.Kind == TKeyKind::Text)
-            entries[i].TextKey = collator.sortKey(entries[i].Text);
-        order[i] = &entries[i];
-    }
-    std::stable_sort(order.begin(), order.end(), [&](const TSortEntry *a, const TSortEntry *b) {
-        return CompareEntries(*a, *b, rules, collator, model) < 0;
-    });
-    std::vector<PFSItem> items(order.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        items[i] = order[i]->Item;
-    return items;
+    return TEntryOrder(entries, rules, collator, model).Sorted();
 }
 
 void TCommonFrmLVModel::ApplyOrder(const std::vector<PFSItem> &order)
@@ -320,13 +391,8 @@ int TCommonFrmLVModel::CompareItems(PFSItem a, PFSItem b)
     if (!a || !b || a == b)
         return 0;
     const TSortRules rules = CurrentSortRules();
-    TSortEntry entryA = MakeSortEntry(a, rules.Kind);
-    TSortEntry entryB = MakeSortEntry(b, rules.Kind);
-    if (rules.Kind == TKeyKind::Text) {
-        entryA.TextKey = SortCollator().sortKey(entryA.Text);
-        entryB.TextKey = SortCollator().sortKey(entryB.Text);
-    }
-    return CompareEntries(entryA, entryB, rules, SortCollator(), this);
+    const std::vector<TSortEntry> entries{MakeSortEntry(a, rules.Kind), MakeSortEntry(b, rules.Kind)};
+    return TEntryOrder(entries, rules, SortCollator(), this).Compare(0, 1);
 }
 
 void TCommonFrmLVModel::SortItems()
@@ -341,13 +407,15 @@ void TCommonFrmLVModel::SortItems()
     ApplyOrder(OrderEntries(entries, rules, SortCollator(), this));
 }
 
-// The entries and rules of one background sort, and its result.
+// One background sort: the list as it was when the sort began, the entries
+// copied from it slice by slice, and the order the worker made of them.
 struct TCommonFrmLVModel::TSortRun
 {
-    std::vector<PFSItem> Items; // the list as it was when the sort began
-    std::vector<TSortEntry> Entries;
+    quint64 Ticket = 0;
     TSortRules Rules;
     QCollator Like;
+    std::vector<PFSItem> Items;
+    std::vector<TSortEntry> Entries;
     std::vector<PFSItem> Order;
 };
 
@@ -365,15 +433,40 @@ void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
     }
     if (!FSortContext)
         FSortContext = std::make_unique<QObject>();
-    const quint64 ticket = ++FSortTicket;
-    FSortPending = true;
     auto run = std::make_shared<TSortRun>();
-    run->Items.assign(FItems.cbegin(), FItems.cend());
+    run->Ticket = ++FSortTicket;
+    FSortPending = true;
     run->Rules = rules;
     run->Like = SortCollator();
+    run->Items.assign(FItems.cbegin(), FItems.cend());
     run->Entries.reserve(run->Items.size());
-    for (PFSItem item : run->Items)
-        run->Entries.push_back(MakeSortEntry(item, rules.Kind));
+    GatherSortSlice(run, std::move(applied));
+}
+
+// The entries are copied on the UI thread, which owns the items, a slice per
+// turn of the event loop, so that painting and input go on meanwhile. A list
+// that changed between slices is caught when the order is applied.
+void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, std::function<void()> applied)
+{
+    if (run->Ticket != FSortTicket)
+        return; // a newer sort, or a cleared list, took over
+    const size_t from = run->Entries.size();
+    const size_t to = std::min(run->Items.size(), from + size_t(std::max(1, SortGatherSlice)));
+    for (size_t i = from; i < to; ++i) {
+        if (qsizetype(i) >= FItems.size() || FItems[qsizetype(i)] != run->Items[i]) {
+            // The list changed under the sort: start over with the list as it is.
+            FSortPending = false;
+            SortItemsKeepingFocus(std::move(applied));
+            return;
+        }
+        run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules.Kind));
+    }
+    if (to < run->Items.size()) {
+        QMetaObject::invokeMethod(
+            FSortContext.get(), [this, run, applied = std::move(applied)]() mutable { GatherSortSlice(run, std::move(applied)); },
+            Qt::QueuedConnection);
+        return;
+    }
     RunInBackground(
         FSortContext.get(),
         [run] {
@@ -382,24 +475,27 @@ void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
             std::vector<TSortEntry>().swap(run->Entries); // freed here, not on the UI thread
             return QVariant();
         },
-        [this, run, ticket, applied](const QVariant &) {
-            if (ticket != FSortTicket)
-                return; // a newer sort, or a cleared list, took over
-            FSortPending = false;
-            // The items the sort saw must still lead the list (a listing may
-            // have appended more; those keep their place after them).
-            const size_t n = run->Items.size();
-            if (size_t(FItems.size()) < n || !std::equal(run->Items.begin(), run->Items.end(), FItems.cbegin())) {
-                SortItemsKeepingFocus(applied);
-                return;
-            }
-            const PFSItem focused = GetFSItemFocused();
-            ApplyOrder(run->Order);
-            if (focused)
-                SetFocusedItem(focused->IndexInList, true);
-            if (applied)
-                applied();
-        });
+        [this, run, applied](const QVariant &) { FinishBackgroundSort(run, applied); });
+}
+
+void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &run, const std::function<void()> &applied)
+{
+    if (run->Ticket != FSortTicket)
+        return;
+    FSortPending = false;
+    // The items the sort saw must still lead the list (a listing may have
+    // appended more; those keep their place after them).
+    const size_t n = run->Items.size();
+    if (size_t(FItems.size()) < n || !std::equal(run->Items.begin(), run->Items.end(), FItems.cbegin())) {
+        SortItemsKeepingFocus(applied);
+        return;
+    }
+    const PFSItem focused = GetFSItemFocused();
+    ApplyOrder(run->Order);
+    if (focused)
+        SetFocusedItem(focused->IndexInList, true);
+    if (applied)
+        applied();
 }
 
 // ---------------------------------------------------------------- filter
@@ -532,7 +628,8 @@ void TCommonFrmLVModel::FocusFirstThen(const std::function<bool(PFSItem)> &match
 bool TCommonFrmLVModel::SetFocusedByPidl(const ItemIdList &list)
 {
     bool found = false;
-    FocusFirstThen([&](PFSItem item) { return !list.IsNone() && item->FullID == list; }, found);
+    const TFSItemMatcher matcher(list);
+    FocusFirstThen([&](PFSItem item) { return matcher.Matches(*item); }, found);
     return found;
 }
 
@@ -553,7 +650,7 @@ bool TCommonFrmLVModel::SetFocusedByCaption(const QString &caption)
 bool TCommonFrmLVModel::SetFocusedByFullPath(const QString &path)
 {
     bool found = false;
-    FocusFirstThen([&](PFSItem item) { return item->FullPath == path; }, found);
+    FocusFirstThen([&](PFSItem item) { return item->FullPath() == path; }, found);
     return found;
 }
 

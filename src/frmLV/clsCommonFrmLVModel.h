@@ -51,7 +51,9 @@ public:
     // replaced meanwhile, drops it. Applied runs once the order is in place.
     void SortItemsKeepingFocus(std::function<void()> applied);
     bool IsSortPending() const { return FSortPending; }
-    int BackgroundSortThreshold = 20000;
+    int BackgroundSortThreshold = 5000;
+    // Items copied for a background sort per turn of the event loop.
+    int SortGatherSlice = 4096;
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter) override;
     void ThumbGenerated(PFSItem item) override;
     void IconGenerated(PFSItem item) override;
@@ -105,23 +107,20 @@ protected:
     virtual bool IsComputerFolder() const;
 
 private:
-    // One item with its sort keys; the texts are copies, so that a worker can
-    // key them while the items stay with the UI thread. The name keys are made
-    // only when a comparison needs them (ties, folders kept in name order).
+    // One item as a sort sees it: copies of what the order depends on, so that
+    // a worker can order them while the items stay with the UI thread. The
+    // collation keys are made where the entries are ordered, and only when a
+    // comparison needs them.
     struct TSortEntry
     {
         PFSItem Item = nullptr;
+        qint64 Number = 0; // the date of Date keys, the size of Size keys
+        QString Name;      // the first column's text
+        QString Text;      // the sort column's text (Text keys of other columns)
+        QString Display;   // DisplayName of folders, which may sort by it
         bool UpDir = false;
         bool Bare = false;
         bool Folder = false;
-        quint64 Date = 0;
-        qint64 Size = 0;
-        QString Text;    // the sort column's text
-        QString Name;    // the first column's text
-        QString Display; // DisplayName
-        std::optional<QCollatorSortKey> TextKey;
-        mutable std::optional<QCollatorSortKey> NameKey;
-        mutable std::optional<QCollatorSortKey> DisplayKey;
     };
     enum class TKeyKind { Shell, Date, Size, Text };
     // What the order depends on besides the entries.
@@ -135,16 +134,19 @@ private:
         bool VirtualFolder = true;
         bool Logical = true;
     };
+    class TEntryOrder;
     struct TSortRun;
 
     TSortRules CurrentSortRules();
     TSortEntry MakeSortEntry(PFSItem item, TKeyKind kind);
     // Orders the entries on any thread; Shell keys ask the model, so they
     // are compared on the UI thread only (model is null elsewhere).
-    static std::vector<PFSItem> OrderEntries(std::vector<TSortEntry> &entries, const TSortRules &rules,
+    static std::vector<PFSItem> OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
                                              const QCollator &collator, TCommonFrmLVModel *model);
-    static int CompareEntries(const TSortEntry &a, const TSortEntry &b, const TSortRules &rules,
-                              const QCollator &collator, TCommonFrmLVModel *model);
+    // Copies the next slice of the list into a background sort's entries and
+    // hands them to the worker once all are there.
+    void GatherSortSlice(const std::shared_ptr<TSortRun> &run, std::function<void()> applied);
+    void FinishBackgroundSort(const std::shared_ptr<TSortRun> &run, const std::function<void()> &applied);
     void ApplyOrder(const std::vector<PFSItem> &order);
     TKeyKind SortKeyKind();
     const QCollator &SortCollator() const;

@@ -170,7 +170,7 @@ void TFrmLVControler::UpdateModelForThisPath(int itemIndex, TBaseFrmLVModel *mod
     }
     const PFSItem item = FShellModel->GetFSItem(itemIndex);
     if (item)
-        ItemIdListRoute(item->FullID, QString(), itemIndex, goToPath);
+        ItemIdListRoute(item->FullID(), QString(), itemIndex, goToPath);
 }
 
 void TFrmLVControler::UpdateModelForThisPath(const ItemIdList &list, bool goToPath)
@@ -457,7 +457,7 @@ bool TFrmLVControler::SetFocusedByParenthood(const ItemIdList &child)
 {
     for (int i = 1; i < FModel->Count(); ++i) {
         const PFSItem item = FModel->GetFSItem(i);
-        if (item && !item->FullID.IsNone() && child.StartsWith(item->FullID)) {
+        if (item && !item->FullID().IsNone() && child.StartsWith(item->FullID())) {
             FModel->SetFocusedItem(i, false);
             return true;
         }

@@ -3,6 +3,7 @@
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
+#include "platform/uMimeGlobs.h"
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
@@ -33,6 +34,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -88,18 +90,39 @@ public:
         if (isFolder)
             return FFolderText;
         const qsizetype dot = name.indexOf(u'.');
+        if (dot < 0 && !MayHaveGlobType(name)) {
+            // No glob of the database fits: every such file has the same type.
+            auto found = FUntyped.constFind(attributes);
+            if (found == FUntyped.constEnd())
+                found = FUntyped.insert(attributes, Compute(name, attributes));
+            return *found;
+        }
         if (dot <= 0)
             return Compute(name, attributes);
-        const QStringView tail = QStringView(name).mid(dot);
-        const auto found = FByTail.constFind(tail.toString());
-        if (found != FByTail.constEnd())
-            return *found;
-        const QString text = Compute(name, attributes);
-        FByTail.insert(tail.toString(), text);
-        return text;
+        const QString tail = name.mid(dot);
+        auto found = FByTail.constFind(tail);
+        if (found == FByTail.constEnd())
+            found = FByTail.insert(tail, Compute(name, attributes));
+        return *found;
     }
 
 private:
+    // Whether a MIME glob without a dot ("makefile", "readme*", "*~") may fit
+    // a name that has none; the database is asked only then. Each worker
+    // compiles its own expression.
+    bool MayHaveGlobType(const QString &name)
+    {
+        if (!FDotlessGlobs) {
+            QStringList parts;
+            for (const QString &glob : MimeGlobsWithoutDot())
+                parts << QRegularExpression::wildcardToRegularExpression(glob, QRegularExpression::UnanchoredWildcardConversion);
+            // Without glob files nothing can be ruled out.
+            FDotlessGlobs.emplace(parts.isEmpty() ? QStringLiteral(".*") : "^(?:" + parts.join(u'|') + ")$",
+                                  QRegularExpression::CaseInsensitiveOption);
+        }
+        return FDotlessGlobs->match(name).hasMatch();
+    }
+
     // The shell's type text of a plain file: "[.ext]  comment", simplified.
     static QString Compute(const QString &name, quint32 attributes)
     {
@@ -113,6 +136,8 @@ private:
 
     QString FFolderText;
     QHash<QString, QString> FByTail;
+    QHash<quint32, QString> FUntyped; // names no glob fits, by attributes
+    std::optional<QRegularExpression> FDotlessGlobs;
 };
 
 // A row's date: the local time of a file time, with the zone's rules read
@@ -124,16 +149,15 @@ QString ListDateText(quint64 fileTime)
     return utc.isValid() ? QLocale().toString(utc.toTimeZone(zone), QLocale::ShortFormat) : QString();
 }
 
-// The record of a file-system entry, made from its find data alone (any thread).
-PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folder, const QString &fsPath,
-                           const QByteArray &raw, const FindData &data, TTypeNameCache *types = nullptr)
+// The record of a file-system entry, made from its find data alone (any
+// thread). Its ID and path are its parent's with its name added.
+PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, const FindData &data, TTypeNameCache *types = nullptr)
 {
     auto *item = new TFSItem;
-    item->FullID = folder.Appended(ItemIdList::EntryItem(raw));
-    item->ShellFolder = parent;
+    item->IDForm = TFSItemIDForm::FromName;
+    item->Parent = parent;
     item->FileData = data;
     item->DisplayName = data.cFileName;
-    item->FullPath = fsPath + data.cFileName;
     item->IsFileSystem = true;
     item->IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     item->IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
@@ -142,6 +166,11 @@ PFSItem MakeFileSystemItem(const ShellFolderPtr &parent, const ItemIdList &folde
         item->GotTypeName = true;
     }
     return item;
+}
+
+TFSItemParentPtr MakeItemParent(const ShellFolderPtr &folder, const ItemIdList &list)
+{
+    return std::make_shared<const TFSItemParent>(TFSItemParent{folder, list, folder ? folder->FileSystemPath() : QString()});
 }
 
 } // namespace
@@ -427,36 +456,52 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
             QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
     };
     const QString folderText = ZMText("ZMShellFileFolder");
-    j->Job.Start([j, folder, list, path, readOnly, notify, folderText](TZMJob &job) {
-        TTypeNameCache types(folderText);
-        QList<PFSItem> batch;
-        QElapsedTimer sinceFlush;
-        sinceFlush.start();
-        auto flush = [&] {
+    const TFSItemParentPtr parent = MakeItemParent(folder, list);
+    // A big folder's statx are made in parts side by side; each part makes
+    // its own records and hands them over in batches of its own.
+    const int parts = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    j->Job.Start([j, parent, path, readOnly, notify, folderText, parts](TZMJob &job) {
+        struct TPart
+        {
+            TTypeNameCache Types;
+            QList<PFSItem> Batch;
+            QElapsedTimer SinceFlush;
+        };
+        std::vector<std::unique_ptr<TPart>> state;
+        for (int k = 0; k < parts; ++k) {
+            state.push_back(std::make_unique<TPart>(TPart{TTypeNameCache(folderText), {}, {}}));
+            state.back()->SinceFlush.start();
+        }
+        const auto flush = [&](TPart &part, bool last) {
             {
                 QMutexLocker lock(&j->Lock);
-                j->Ready += batch;
+                j->Ready += part.Batch;
             }
-            batch.clear();
-            j->Changed.wakeAll();
-            notify();
-            sinceFlush.restart();
+            part.Batch.clear();
+            part.SinceFlush.restart();
+            if (!last) {
+                j->Changed.wakeAll();
+                notify();
+            }
         };
-        const bool ok = ReadFolderEntries(path, readOnly, [&](const QByteArray &raw, const FindData &data) {
-            if (!job.CheckPoint())
+        const bool ok = ReadFolderEntriesInParts(path, readOnly, parts,
+                                                 [&](int k, const QByteArray &, const FindData &data) {
+            TPart &part = *state[size_t(k)];
+            // Pause, cancel and the clock are looked at every 64 entries, not each one.
+            if (part.Batch.size() % 64 == 0 && !job.CheckPoint())
                 return false;
-            batch.append(MakeFileSystemItem(folder, list, path, raw, data, &types));
-            if (batch.size() >= 4096 || (batch.size() >= 64 && sinceFlush.elapsed() >= 40))
-                flush();
+            part.Batch.append(MakeFileSystemItem(parent, data, &part.Types));
+            if (part.Batch.size() >= 4096 || (part.Batch.size() % 64 == 0 && part.SinceFlush.elapsed() >= 40))
+                flush(part, false);
             return true;
         });
+        for (auto &part : state)
+            flush(*part, true);
         {
             QMutexLocker lock(&j->Lock);
-            j->Ready += batch;
             j->Done = true;
             j->Ok = ok;
         }
-        batch.clear();
         j->Changed.wakeAll();
         notify();
         return ok ? TZMJobResult::Done() : TZMJobResult::Error(path);
@@ -497,8 +542,7 @@ void TIShellFolderList::TakeListedItems(bool *done)
         got.swap(FListing->Ready);
         *done = FListing->Done;
     }
-    FItems.reserve(FItems.size() + got.size());
-    for (PFSItem item : std::as_const(got)) {
+    for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches
         const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
         if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs))
             delete item;
@@ -515,7 +559,9 @@ void TIShellFolderList::ListingProgress(TListingJob *job)
     bool done = false;
     TakeListedItems(&done);
     if (!done) {
-        if (LVSync)
+        // A new row count makes the views lay out every row again: while a
+        // big folder arrives they hear of it each time it grew by a quarter.
+        if (LVSync && (Count() - LVSync->ItemsCount()) * 4 >= LVSync->ItemsCount())
             LVSync->SetItemsCount(Count());
         return;
     }
@@ -555,19 +601,21 @@ void TIShellFolderList::AdoptItem(PFSItem item)
 PFSItem TIShellFolderList::AddShellItem(const ShellFolderPtr &parent, const ItemIdList &child, const FindData &data,
                                         bool nameFromShell)
 {
-    const QString fsPath = parent->FileSystemPath();
+    if (!FLastItemParent || FLastItemParent->Folder != parent)
+        FLastItemParent = MakeItemParent(parent, parent->AbsoluteList());
     if (!nameFromShell && !data.cFileName.isEmpty())
-        return MakeFileSystemItem(parent, parent->AbsoluteList(), fsPath, ZMPathToBytes(data.cFileName), data);
+        return MakeFileSystemItem(FLastItemParent, data);
     auto *item = new TFSItem;
-    item->FullID = parent->AbsoluteList().Appended(child);
-    item->ShellFolder = parent;
+    item->IDForm = TFSItemIDForm::Relative;
+    item->Parent = FLastItemParent;
+    item->OwnID = child;
     item->FileData = data;
     item->DisplayName = parent->GetDisplayNameOf(child, SHGDN_INFOLDER);
     if (item->DisplayName.isEmpty())
         item->DisplayName = data.cFileName;
-    item->FullPath = parent->GetDisplayNameOf(child, SHGDN_FORPARSING);
+    item->SetFullPath(parent->GetDisplayNameOf(child, SHGDN_FORPARSING));
     if (item->DisplayName.isEmpty())
-        item->DisplayName = item->FullPath;
+        item->DisplayName = item->FullPath();
     const quint32 attrs = parent->GetAttributesOf(child, SFGAO_FILESYSTEM | SFGAO_FOLDER | SFGAO_SHARE | SFGAO_LINK);
     item->IsFileSystem = attrs & SFGAO_FILESYSTEM;
     item->IsFolder = item->IsFileSystem && data.dwFileAttributes != 0
@@ -582,13 +630,12 @@ PFSItem TIShellFolderList::MakeUpDirItem(const ItemIdList &parentList)
 {
     auto *item = new TFSItem;
     item->IsUpDir = true;
-    item->FullID = parentList;
+    item->SetFullID(parentList);
     ShellFolderPtr grandParent;
     ItemIdList last;
-    if (BindToParentFolder(parentList, grandParent, last))
-        item->ShellFolder = grandParent;
-    else
-        item->ShellFolder = DesktopShellFolder();
+    if (!BindToParentFolder(parentList, grandParent, last))
+        grandParent = DesktopShellFolder();
+    item->Parent = std::make_shared<const TFSItemParent>(TFSItemParent{grandParent, parentList.Parent(), QString()});
     item->DisplayName = QStringLiteral("..");
     item->TypeName = parentList.IsDesktop() ? ZMText("ZMShellDesktop") : GetPIDLDisplayName(parentList);
     item->IsFolder = true;
@@ -616,7 +663,7 @@ void TIShellFolderList::SetupColumns()
 void TIShellFolderList::ReReadSource()
 {
     const PFSItem focused = GetFSItem(FocusedIndex);
-    SetPath(FullPIDL, focused ? focused->FullID : ItemIdList(), 0);
+    SetPath(FullPIDL, focused ? focused->FullID() : ItemIdList(), 0);
 }
 
 void TIShellFolderList::Back()
@@ -678,7 +725,7 @@ void TIShellFolderList::EnsureTypeName(TFSItem &item)
 {
     if (item.GotTypeName || item.IsUpDir)
         return;
-    item.TypeName = GetShellItemTypeName(item.FullID, item.FileData, true).simplified();
+    item.TypeName = GetShellItemTypeName(item.FullID(), item.FileData, true).simplified();
     item.GotTypeName = true;
 }
 
@@ -711,7 +758,7 @@ QString TIShellFolderList::GetItemName(bool fullPath)
     if (!item)
         return {};
     if (fullPath)
-        return item->FullPath;
+        return item->FullPath();
     return item->FileData.cFileName;
 }
 
@@ -721,7 +768,7 @@ QString TIShellFolderList::GetItemName(PFSItem item, bool fullPath)
 {
     if (!item)
         return {};
-    return fullPath ? item->FullPath : item->FileData.cFileName;
+    return fullPath ? item->FullPath() : item->FileData.cFileName;
 }
 
 void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
@@ -741,7 +788,7 @@ void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
         if (item.IsFileSystem) {
             item.OverlayIndex = item.IsLink ? 1 : (item.IsShared && ZMSettings::ForceSharedOverlay ? 0 : -1);
         } else {
-            item.OverlayIndex = GetShellOverlayIndex(item.FullID, false);
+            item.OverlayIndex = GetShellOverlayIndex(item.FullID(), false);
         }
         item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
         item.IsNTFSCompressed = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED;
@@ -803,12 +850,12 @@ QString TIShellFolderList::GetHintText(int index)
     if (item->Empty)
         InitFSItems(index, index);
     const QString first = item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
-    QString hint = GetShellItemInfoTip(item->ShellFolder, item->ID(), first);
+    QString hint = GetShellItemInfoTip(item->ShellFolder(), item->ID(), first);
     if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
         hint = first + QStringLiteral("\r\n") + item->TypeName + QStringLiteral("\r\n") + FormatFileSize(5, item->LVSize);
     // A file the file system keeps compressed: what it takes on the disk.
     if (item->IsFileSystem && !item->IsFolder && (item->FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED)) {
-        const auto onDisk = GetCompressedSize(item->FullPath);
+        const auto onDisk = GetCompressedSize(item->FullPath());
         if (onDisk && *onDisk < qint64(item->FileData.nFileSize))
             hint += QStringLiteral("\r\n") + ZMText("ZMListHintCompressedSize").arg(FormatFileSize(5, *onDisk));
     }
@@ -828,7 +875,7 @@ void TIShellFolderList::CreateRightIcone(int index)
         return;
     }
     const QString &name = item->FileData.cFileName;
-    const QString ext = name.isEmpty() ? QFileInfo(item->FullPath).suffix() : UpperExtension(name);
+    const QString ext = name.isEmpty() ? QFileInfo(item->FullPath()).suffix() : UpperExtension(name);
     IconRegistry &icons = IconRegistry::Instance();
     item->ImageIndex = name.isEmpty() ? -1 : icons.IndexForFileName(name, item->IsFolder);
     const bool own = ExtensionNeedsOwnIcon(ext) || item->IsFolder || !item->IsFileSystem || item->IsLink
@@ -840,7 +887,7 @@ void TIShellFolderList::CreateRightIcone(int index)
         FItemRequests.QueueIcon(item);
     } else {
         if (own && item->ImageIndex < 0)
-            item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath) : GetSystemIconIndexOfPIDL(item->FullID);
+            item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath()) : GetSystemIconIndexOfPIDL(item->FullID());
         item->OpenImageIndex = item->ClosedImageIndex = item->ImageIndex;
     }
     QueueOnlineStatus(item);
@@ -906,11 +953,11 @@ bool TIShellFolderList::DirSize(int index)
     CalcDirSizeContinue = true;
     auto run = std::make_unique<TDirSizeRun::TOne>();
     run->Item = item;
-    run->ID = item->FullID;
+    run->ID = item->FullID();
     run->Generation = FItemRequests.Generation();
     run->IndexHint = index;
     TDirSizeRun::TOne *one = run.get();
-    const QString root = IncludeTrailingSlash(item->FullPath);
+    const QString root = IncludeTrailingSlash(item->FullPath());
     auto cancel = one->Cancel;
     RunInBackground(
         FNotifier.get(), [root, cancel] { return QVariant(FolderSizeBelow(root, *cancel)); },
@@ -923,7 +970,7 @@ bool TIShellFolderList::DirSize(int index)
                 else if (FItems.contains(one->Item))
                     target = one->Item;
             }
-            if (target && target->FullID == one->ID) {
+            if (target && target->FullID() == one->ID) {
                 target->LVSize = result.toLongLong();
                 if (LVSync)
                     LVSync->RepaintItem(target->IndexInList);

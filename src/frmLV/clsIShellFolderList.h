@@ -184,7 +184,7 @@ public:
     // A file-system folder is read on a worker. When it takes longer than
     // FirstRowsWaitMs, SetPath shows what was read so far and the rest follows
     // as it arrives; the list is sorted again when the folder is complete.
-    int FirstRowsWaitMs = 150;
+    int FirstRowsWaitMs = 50;
     bool IsListingInProgress() const { return bool(FListing); }
     // Told when a listing shown in parts is complete.
     std::function<void()> OnListingComplete;
@@ -213,6 +213,7 @@ private:
     void ShowError(const QString &text);
 
     std::unique_ptr<TListingJob> FListing;
+    TFSItemParentPtr FLastItemParent; // shared by the items AddShellItem makes in one folder
     ItemIdList FListingPreselected;
     std::unique_ptr<QObject> FNotifier; // lives on the UI thread; workers post to it
     struct TDirSizeRun;

@@ -29,8 +29,8 @@ void TLVItemRequests::QueueIcon(PFSItem item)
 {
     item->IconIsExtracting = true;
     auto *request = new TShellIconThreadRequest;
-    request->PIDL = item->FullID;
-    request->Path = item->IsFileSystem ? item->FullPath : QString();
+    request->PIDL = item->FullID();
+    request->Path = item->IsFileSystem ? item->FullPath() : QString();
     Queue(request, item, ZMRequestIcon, 1);
 }
 
@@ -38,8 +38,8 @@ void TLVItemRequests::QueueOnlineStatus(PFSItem item)
 {
     item->OnlineStatusIsExtracting = true;
     auto *request = new TOnlineStatusThreadRequest;
-    request->PIDL = item->FullID;
-    request->Path = item->FullPath;
+    request->PIDL = item->FullID();
+    request->Path = item->FullPath();
     Queue(request, item, ZMRequestOnlineStatus, 25);
 }
 
@@ -47,8 +47,8 @@ void TLVItemRequests::QueueThumbnail(PFSItem item, int size, bool allowIcons)
 {
     item->ThumbExtractionStatus = tesExtracting;
     auto *request = new TThumbnailThreadRequest;
-    request->PIDL = item->FullID;
-    request->Path = item->IsFileSystem ? item->FullPath : QString();
+    request->PIDL = item->FullID();
+    request->Path = item->IsFileSystem ? item->FullPath() : QString();
     request->Thumb.Width = request->Thumb.Height = size;
     request->Thumb.AllowIcon = allowIcons;
     Queue(request, item, ZMRequestThumbnail, 50);
@@ -78,7 +78,7 @@ TLVItemRequests::TResult TLVItemRequests::Apply(const TCommonThreadRequest *requ
     switch (request->ID) {
     case ZMRequestIcon: {
         const auto *r = static_cast<const TShellIconThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
+        if (item->FullID() != r->PIDL)
             return TResult::None;
         item->IconIsExtracting = false;
         if (r->ImageIndex >= 0)
@@ -90,7 +90,7 @@ TLVItemRequests::TResult TLVItemRequests::Apply(const TCommonThreadRequest *requ
     }
     case ZMRequestOnlineStatus: {
         const auto *r = static_cast<const TOnlineStatusThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
+        if (item->FullID() != r->PIDL)
             return TResult::None;
         item->OnlineStatusIsExtracting = false;
         item->OnlineStorageStatus = r->FOnlineStorageStatus;
@@ -98,7 +98,7 @@ TLVItemRequests::TResult TLVItemRequests::Apply(const TCommonThreadRequest *requ
     }
     case ZMRequestThumbnail: {
         const auto *r = static_cast<const TThumbnailThreadRequest *>(request);
-        if (item->FullID != r->PIDL)
+        if (item->FullID() != r->PIDL)
             return TResult::None;
         item->ThumbExtractionStatus = tesExtractedIfAny;
         auto format = std::make_shared<TThumbRequestFormats>(r->Thumb);

@@ -33,11 +33,11 @@ constexpr int AnswerYes = 6;
 // The item's path as the system knows it: its folder and the raw name of its ID.
 QByteArray ItemPathBytes(const TFSItem &item)
 {
-    const QString folder = item.ShellFolder ? item.ShellFolder->FileSystemPath() : QString();
+    const QString folder = item.ShellFolder() ? item.ShellFolder()->FileSystemPath() : QString();
     const ItemIdList id = item.ID();
     if (!folder.isEmpty() && id.Count() == 1 && id.Kind(0) == TItemKind::Entry)
         return ZMPathToBytes(folder) + id.EntryName(0);
-    return ZMPathToBytes(item.FullPath);
+    return ZMPathToBytes(item.FullPath());
 }
 
 bool IsValidNewName(const QString &name)
@@ -72,9 +72,9 @@ void TIShellFolderList::ListViewDblClick()
     }
     if (!item->IsFileSystem) {
         if (item->IsFolder)
-            SetPath(item->FullID, ItemIdList(), 0);
-        else if (OnOpenFile && !item->FullPath.isEmpty())
-            OnOpenFile(item->FullPath);
+            SetPath(item->FullID(), ItemIdList(), 0);
+        else if (OnOpenFile && !item->FullPath().isEmpty())
+            OnOpenFile(item->FullPath());
         return;
     }
     const QByteArray bytes = ItemPathBytes(*item);
@@ -98,7 +98,7 @@ void TIShellFolderList::ListViewDblClick()
             ShowError(ZMText("ZMListCannotOpenFolder").arg(item->DisplayName, ZMPosix::ErrorText(error)));
             return;
         }
-        SetPath(item->FullID, ItemIdList(), 0);
+        SetPath(item->FullID(), ItemIdList(), 0);
         return;
     }
     if (OnOpenFile)
@@ -118,7 +118,7 @@ void TIShellFolderList::ListViewKeyDown(int key, Qt::KeyboardModifiers)
 bool TIShellFolderList::IsItemRenamable(int index)
 {
     const PFSItem item = GetFSItem(index);
-    return item && !item->IsUpDir && item->ShellFolder && ShellItemCanRename(item->ShellFolder, item->ID());
+    return item && !item->IsUpDir && item->ShellFolder() && ShellItemCanRename(item->ShellFolder(), item->ID());
 }
 
 QString TIShellFolderList::RenameRefusalText(int index)
@@ -126,7 +126,7 @@ QString TIShellFolderList::RenameRefusalText(int index)
     const PFSItem item = GetFSItem(index);
     if (!item || item->IsUpDir)
         return ZMText("ZMListCannotRename").arg(QStringLiteral(".."));
-    const QString folder = item->ShellFolder ? item->ShellFolder->FileSystemPath() : QString();
+    const QString folder = item->ShellFolder() ? item->ShellFolder()->FileSystemPath() : QString();
     if (item->IsFileSystem && !folder.isEmpty() && !ZMEntryBytes::FolderWritable(ZMPathToBytes(folder)))
         return ZMText("ZMListRenameReadOnlyFolder").arg(item->DisplayName, folder);
     return ZMText("ZMListCannotRename").arg(item->DisplayName);
@@ -144,7 +144,7 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
 {
     LastRenameOutcome = TRenameOutcome::Failed;
     const PFSItem item = GetFSItem(index);
-    if (!item || item->IsUpDir || !item->ShellFolder)
+    if (!item || item->IsUpDir || !item->ShellFolder())
         return false;
     auto fail = [&](const QString &reason) {
         if (OnRenameError)
@@ -153,7 +153,7 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
     };
     if (!IsValidNewName(newName))
         return fail(ZMText("ZMListRenameBadName"));
-    const QString folder = item->ShellFolder->FileSystemPath();
+    const QString folder = item->ShellFolder()->FileSystemPath();
     ItemIdList newChild;
     bool replaced = false;
     if (item->IsFileSystem && !folder.isEmpty()) {
@@ -185,25 +185,32 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
         newChild = ItemIdList::EntryItem(ZMPathToBytes(newName));
     } else {
         int error = 0;
-        newChild = item->ShellFolder->SetNameOf(item->ID(), newName, &error);
+        newChild = item->ShellFolder()->SetNameOf(item->ID(), newName, &error);
         if (newChild.IsNone())
             return fail(ZMPosix::ErrorText(error));
     }
     LastRenameOutcome = TRenameOutcome::Renamed;
-    const ItemIdList newFull = item->FullID.Parent().Appended(newChild);
+    const ItemIdList newFull = item->FullID().Parent().Appended(newChild);
     if (replaced) {
         // The replaced entry had its own row: list again, the renamed item focused.
         SetPath(FullPIDL, newFull, 0);
         return true;
     }
-    item->FullID = newFull;
+    const bool fromName = item->IDForm == TFSItemIDForm::FromName;
     FindData data;
-    if (item->ShellFolder->GetFindDataOf(newChild, data))
+    if (item->ShellFolder()->GetFindDataOf(newChild, data))
         item->FileData = data;
     else
         item->FileData.cFileName = newName;
-    item->DisplayName = item->ShellFolder->GetDisplayNameOf(newChild, SHGDN_INFOLDER);
-    item->FullPath = item->ShellFolder->GetDisplayNameOf(newChild, SHGDN_FORPARSING);
+    item->DisplayName = item->ShellFolder()->GetDisplayNameOf(newChild, SHGDN_INFOLDER);
+    // A file-system entry's ID and path follow its name; others keep their own.
+    if (fromName && newChild == ItemIdList::EntryItem(ZMPathToBytes(item->FileData.cFileName))) {
+        item->OwnPath = QString();
+    } else {
+        item->IDForm = TFSItemIDForm::Relative;
+        item->OwnID = newChild;
+        item->SetFullPath(item->ShellFolder()->GetDisplayNameOf(newChild, SHGDN_FORPARSING));
+    }
     item->Empty = true; // the type may change with the extension
     item->ImageIndex = -1;
     item->sInfoTip.clear();
@@ -266,7 +273,7 @@ QString TIShellFolderList::CreateShortcut(int senderTag, const QString &filePath
         const PFSItem focused = GetFSItemFocused();
         if (!focused || focused->IsUpDir)
             return {};
-        linkTarget = focused->FullPath;
+        linkTarget = focused->FullPath();
     }
     QString created;
     QString error;
@@ -289,9 +296,9 @@ TItemCapabilities TIShellFolderList::GetItemCapabilities(int index)
     caps.ParentIsTarget = FullPIDL.IsDesktop()
                           || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FullPIDL.Last()));
     const PFSItem item = GetFSItem(index);
-    if (!item || Count() <= 1 || (item->IsUpDir && NbrOfSelectedItems == 0) || !item->ShellFolder)
+    if (!item || Count() <= 1 || (item->IsUpDir && NbrOfSelectedItems == 0) || !item->ShellFolder())
         return caps;
-    const quint32 a = item->ShellFolder->GetAttributesOf(item->ID(), SFGAO_CANMOVE | SFGAO_CANCOPY | SFGAO_CANDELETE
+    const quint32 a = item->ShellFolder()->GetAttributesOf(item->ID(), SFGAO_CANMOVE | SFGAO_CANCOPY | SFGAO_CANDELETE
                                                                           | SFGAO_CANRENAME);
     caps.Movable = a & SFGAO_CANMOVE;
     caps.Copiable = a & SFGAO_CANCOPY;
@@ -324,7 +331,7 @@ static QMimeData *ItemsToMime(TIShellFolderList &model, bool cut, const std::fun
     QList<QByteArray> paths;
     for (PFSItem item : items) {
         const quint32 needed = cut ? SFGAO_CANMOVE : SFGAO_CANCOPY;
-        if (!item->IsFileSystem || !item->ShellFolder || !(item->ShellFolder->GetAttributesOf(item->ID(), needed) & needed)) {
+        if (!item->IsFileSystem || !item->ShellFolder() || !(item->ShellFolder()->GetAttributesOf(item->ID(), needed) & needed)) {
             error(ZMText(cut ? "ZMOpsTrdErrMoveItem" : "ZMOpsTrdErrCopyItem").arg(item->DisplayName));
             return nullptr;
         }
@@ -446,14 +453,14 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
     } else {
         for (PFSItem item : std::as_const(FItems))
             if (item->Selected && !item->IsUpDir)
-                items << item->FullID;
+                items << item->FullID();
         if (items.isEmpty()) {
             const PFSItem focused = GetFSItemFocused();
             if (!focused || focused->IsUpDir) {
                 ShowError(ZMText("ZMErrNoItemSelected"));
                 return false;
             }
-            items << focused->FullID;
+            items << focused->FullID();
         }
     }
     return LaunchFileOperation(target, callbacks, items, operationType, Qt::NoModifier, backGround, silent);
@@ -501,9 +508,9 @@ QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QStr
     QStringList answer;
     QStringList virtuals;
     for (PFSItem item : std::as_const(items)) {
-        if (item->IsFileSystem && item->FullPath.startsWith(u'/') && !PathIsVirtualFolder)
-            answer << item->FullPath;
-        else if (const QString backing = PathOfAbsoluteList(item->FullID); !backing.isEmpty())
+        if (item->IsFileSystem && item->FullPath().startsWith(u'/') && !PathIsVirtualFolder)
+            answer << item->FullPath();
+        else if (const QString backing = PathOfAbsoluteList(item->FullID()); !backing.isEmpty())
             virtuals << backing;
     }
     if (!virtuals.isEmpty()
@@ -522,7 +529,7 @@ QMimeData *TIShellFolderList::BeginDrag()
     for (PFSItem item : ActionItems()) {
         if (item->IsFileSystem)
             paths << ItemPathBytes(*item);
-        lists << item->FullID;
+        lists << item->FullID();
     }
     if (lists.isEmpty())
         return nullptr;
@@ -559,15 +566,15 @@ void TIShellFolderList::GetDropEffectOnItem(const QMimeData *data, int index, co
         GetDropEffectOnPath(data, shift, point, effect);
         return;
     }
-    const QString linked = item->IsFileSystem ? LinkedFolder(item->FullPath) : QString();
+    const QString linked = item->IsFileSystem ? LinkedFolder(item->FullPath()) : QString();
     if (item->IsFolder || !linked.isEmpty()) {
-        const ItemIdList target = linked.isEmpty() ? item->FullID : AbsoluteListOfPath(linked, true);
+        const ItemIdList target = linked.isEmpty() ? item->FullID() : AbsoluteListOfPath(linked, true);
         effect = DropEffectOnList(data, target, shift.Keys);
         return;
     }
     // A program or a launcher takes the files as arguments.
     const bool files = !ReadFileMimeData(data).Paths.isEmpty();
-    const QFileInfo info(item->FullPath);
+    const QFileInfo info(item->FullPath());
     effect = files && item->IsFileSystem && (info.isExecutable() || info.suffix() == QLatin1String("desktop"))
                  ? DROPEFFECT_COPY
                  : DROPEFFECT_NONE;
@@ -587,7 +594,7 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
             effect = DROPEFFECT_NONE;
             return;
         }
-        const ItemIdList target = item && item->IsFolder ? item->FullID : FullPIDL;
+        const ItemIdList target = item && item->IsFolder ? item->FullID() : FullPIDL;
         const bool stored = !DoDropDataNoPIDL(dropped, target, &error).isEmpty();
         if (!stored && !error.isEmpty())
             ShowError(error);
@@ -605,9 +612,9 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
     if (!item) {
         folder = Path;
     } else if (item->IsFolder) {
-        folder = item->IsUpDir ? PathOfAbsoluteList(item->FullID) : ZMPathFromBytes(ItemPathBytes(*item));
+        folder = item->IsUpDir ? PathOfAbsoluteList(item->FullID()) : ZMPathFromBytes(ItemPathBytes(*item));
     } else if (item->IsFileSystem) {
-        folder = LinkedFolder(item->FullPath);
+        folder = LinkedFolder(item->FullPath());
         if (folder.isEmpty()) {
             QStringList paths;
             for (const QByteArray &p : files.Paths)
@@ -637,10 +644,10 @@ void TIShellFolderList::ShowProperties(bool forParentFolder)
         items << FullPIDL;
     } else {
         for (PFSItem item : ActionItems())
-            items << item->FullID;
+            items << item->FullID();
         if (items.isEmpty()) {
             if (const PFSItem focused = GetFSItemFocused())
-                items << focused->FullID; // ".." shows the parent folder
+                items << focused->FullID(); // ".." shows the parent folder
         }
     }
     if (!items.isEmpty() && OnShowProperties)
@@ -660,9 +667,9 @@ int TIShellFolderList::ContextMenuPopup(const QPoint &topLeft, bool forParentFol
         request.Items << FullPIDL;
     } else {
         for (PFSItem item : ActionItems())
-            request.Items << item->FullID;
+            request.Items << item->FullID();
         if (request.Items.isEmpty() && focused && focused->IsUpDir)
-            request.Items << focused->FullID;
+            request.Items << focused->FullID();
     }
     if (request.Items.isEmpty())
         return -1;

@@ -1126,7 +1126,7 @@ void TFrame2::RenameFocused()
             QApplication::beep();
         return;
     }
-    FRenamedID = it->FullID;
+    FRenamedID = it->FullID();
     FViews->EditBegin(i, FControler->ItemDisplayNameForRenaming(i));
     Notify(pcFrame2Focused, false);
 }

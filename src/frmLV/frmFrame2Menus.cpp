@@ -197,9 +197,9 @@ void TFrame2::PopupCtxtNonFSPopup()
 void TFrame2::NonFSGoToParentClick()
 {
     const PFSItem it = FocusedItem();
-    if (!FSearchMode || !it || it->FullID.IsNone())
+    if (!FSearchMode || !it || it->FullID().IsNone())
         return;
-    emit SearchQueryOpenFolder(it->FullID.Parent(), it->FullID);
+    emit SearchQueryOpenFolder(it->FullID().Parent(), it->FullID());
 }
 
 void TFrame2::MenuSort(int column) { LVQueryHeaderClick(column, Qt::LeftButton); }
@@ -219,7 +219,7 @@ void TFrame2::ShellNewChosen(int choice)
     const QString name = created.endsWith(u'/') ? created.chopped(1) : created;
     if (m->SetFocusedByFullPath(name))
         if (const PFSItem it = m->GetFSItemFocused())
-            BeginRenameLater(it->FullID);
+            BeginRenameLater(it->FullID());
 }
 
 // ---------------------------------------------------------------- context menus
@@ -268,7 +268,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     case ZMCtxtCmdProgram1: { // add to favourites
         const ItemIdList pidl = FContextMenuReturnsForParentFolder ? FControler->FullPIDL()
-                                : focused                          ? focused->FullID
+                                : focused                          ? focused->FullID()
                                                                    : ItemIdList();
         if (!pidl.IsNone())
             emit QueryAddToFavorites(pidl, FContextMenuReturnsForParentFolder ? GetPIDLDisplayName(pidl) : focused->DisplayName);
@@ -282,7 +282,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     case ZMCtxtCmdRename:
         if (const PFSItem it = FControler->ModelInUse() == m ? m->GetFSItemFocused() : focused)
-            BeginRenameLater(it->FullID);
+            BeginRenameLater(it->FullID());
         return;
     case ZMCtxtCmdFind:
         if (focused)
@@ -296,7 +296,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
     }
     case ZMCtxtCmdOpenContaining:
         if (focused && focused->IsLink) {
-            const ItemIdList target = GetShellLinkTargetPIDLOfItem(focused->FullID);
+            const ItemIdList target = GetShellLinkTargetPIDLOfItem(focused->FullID());
             if (!target.IsNone()) {
                 FPIDLToBrowseOnIdle = target;
                 QTimer::singleShot(0, this, &TFrame2::BrowseOnIdle);
@@ -316,7 +316,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
     const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
     if (!created.isEmpty() && m->SetFocusedByFullPath(created))
         if (const PFSItem it = m->GetFSItemFocused())
-            BeginRenameLater(it->FullID); // a new item is named at once
+            BeginRenameLater(it->FullID()); // a new item is named at once
 }
 
 void TFrame2::BrowseOnIdle()

@@ -1,10 +1,77 @@
 #include "frmLV/uFSItem.h"
 
+#include "platform/uPathBytes.h"
+
+namespace {
+
+ItemIdList EntryOfName(const QString &name)
+{
+    return ItemIdList::EntryItem(ZMPathToBytes(name));
+}
+
+} // namespace
+
+ItemIdList TFSItem::FullID() const
+{
+    switch (IDForm) {
+    case TFSItemIDForm::Relative: return Parent ? Parent->ID.Appended(OwnID) : OwnID;
+    case TFSItemIDForm::FromName: return Parent ? Parent->ID.Appended(EntryOfName(FileData.cFileName)) : ItemIdList();
+    case TFSItemIDForm::Absolute: break;
+    }
+    return OwnID;
+}
+
+ItemIdList TFSItem::ID() const
+{
+    switch (IDForm) {
+    case TFSItemIDForm::Relative: return OwnID;
+    case TFSItemIDForm::FromName: return EntryOfName(FileData.cFileName);
+    case TFSItemIDForm::Absolute: break;
+    }
+    return OwnID.Last();
+}
+
+QString TFSItem::FullPath() const
+{
+    if (OwnPath.isNull() && IDForm == TFSItemIDForm::FromName && Parent && !Parent->Path.isEmpty())
+        return Parent->Path + FileData.cFileName;
+    return OwnPath;
+}
+
+void TFSItem::SetFullID(const ItemIdList &list)
+{
+    IDForm = TFSItemIDForm::Absolute;
+    OwnID = list;
+}
+
+TFSItemMatcher::TFSItemMatcher(const ItemIdList &list) : FList(list)
+{
+    if (list.Count() > 0 && list.Kind(list.Count() - 1) == TItemKind::Entry) {
+        FParentList = list.Parent();
+        FName = ZMPathFromBytes(list.EntryName(list.Count() - 1));
+    }
+}
+
+bool TFSItemMatcher::Matches(const TFSItem &item) const
+{
+    if (FList.IsNone())
+        return false;
+    if (item.IDForm != TFSItemIDForm::FromName || !item.Parent)
+        return item.FullID() == FList;
+    if (FName.isNull() || item.FileData.cFileName != FName)
+        return false;
+    if (item.Parent.get() != FLastParent) { // siblings share their parent: compared once
+        FLastParent = item.Parent.get();
+        FLastParentMatches = item.Parent->ID == FParentList;
+    }
+    return FLastParentMatches;
+}
+
 void PrepareHandlerEntryForListing(TFSItem &item, const QString &nameText)
 {
     if (item.FileData.dwFileAttributes == 0)
         item.FileData.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
     item.FileData.nFileSize = quint64(std::max<qint64>(item.UnpSize, 0));
     item.FileData.cFileName = nameText;
-    item.FullID = ItemIdList();
+    item.SetFullID(ItemIdList());
 }

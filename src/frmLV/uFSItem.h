@@ -47,13 +47,34 @@ struct TZMShiftState
 // Added to a drop effect while the list may scroll under the cursor.
 constexpr int DROPEFFECT_SCROLL = int(0x80000000u);
 
+// The folder the items of one listing sit in. Its items share one record,
+// so that an item keeps only what is its own: its name, or its ID where the
+// name does not make it.
+struct TFSItemParent
+{
+    ShellFolderPtr Folder; // through which the shell is asked about the items
+    ItemIdList ID;         // the folder's absolute item-ID list
+    QString Path;          // its file-system path with a trailing "/"; empty for virtual folders
+};
+using TFSItemParentPtr = std::shared_ptr<const TFSItemParent>;
+
+// How an item's absolute item-ID list is made.
+enum class TFSItemIDForm : quint8 {
+    Absolute, // OwnID is the whole list (none for archive and FTP entries)
+    Relative, // the parent's list + OwnID
+    FromName, // the parent's list + an entry of the file name's bytes
+};
+
 struct TFSItem
 {
     bool IsUpDir = false;
-    // Parent folder of the item, through which the shell is asked about it.
-    ShellFolderPtr ShellFolder;
-    // Absolute item-ID list; none for archive and FTP entries.
-    ItemIdList FullID;
+    TFSItemIDForm IDForm = TFSItemIDForm::Absolute;
+    // The folder the item is listed in; null for archive and FTP entries.
+    TFSItemParentPtr Parent;
+    ItemIdList OwnID;
+    // The for-parsing name where it is not the parent's path + the file name
+    // (virtual objects, archive and FTP entries); null otherwise.
+    QString OwnPath;
     FindData FileData;
     bool Empty = true;      // display fields not yet computed
     bool Selected = false;
@@ -69,7 +90,6 @@ struct TFSItem
     int LastDropEffect = -1;
     TZMShiftState LastShiftState;
     QString DisplayName;
-    QString FullPath;       // for-parsing name: a path, or "::{...}" for virtual objects
     QString TypeName;
     QString sInfoTip;
     int ImageIndex = -1;
@@ -102,8 +122,33 @@ struct TFSItem
     bool DirSizeComputed = false;
     bool SelfManaged = false;
 
+    // Parent folder of the item, through which the shell is asked about it.
+    ShellFolderPtr ShellFolder() const { return Parent ? Parent->Folder : nullptr; }
+    // Absolute item-ID list; none for archive and FTP entries.
+    ItemIdList FullID() const;
     // The item's ID relative to ShellFolder: the last element of FullID.
-    ItemIdList ID() const { return FullID.Last(); }
+    ItemIdList ID() const;
+    // For-parsing name: a path, or "::{...}" for virtual objects.
+    QString FullPath() const;
+    // Items that stand on their own: the whole list, the whole name.
+    void SetFullID(const ItemIdList &list);
+    void SetFullPath(const QString &path) { OwnPath = path; }
+};
+
+// Finds the item of one absolute item-ID list among many without making
+// each item's list: file-system entries are matched by parent and name.
+class TFSItemMatcher
+{
+public:
+    explicit TFSItemMatcher(const ItemIdList &list);
+    bool Matches(const TFSItem &item) const;
+
+private:
+    ItemIdList FList;
+    ItemIdList FParentList;
+    QString FName; // the last entry's name, when the last item is an entry
+    mutable const TFSItemParent *FLastParent = nullptr;
+    mutable bool FLastParentMatches = false;
 };
 
 using PFSItem = TFSItem *;

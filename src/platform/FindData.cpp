@@ -4,6 +4,12 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -85,6 +91,21 @@ int StatxAt(int dirFd, const char *name, struct statx &sx)
     return statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, KStatxMask, &sx);
 }
 
+bool IsDotOrDotDot(const char *name)
+{
+    return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// The find data of one entry of an open folder, all but the name.
+bool ReadEntry(int dirFd, const char *name, bool volumeReadOnly, FindData &data)
+{
+    struct statx sx{};
+    if (StatxAt(dirFd, name, sx) != 0)
+        return false;
+    FillFindData(dirFd, name, sx, volumeReadOnly, data);
+    return true;
+}
+
 } // namespace
 
 quint64 UnixTimeToFileTime(qint64 seconds, quint32 nanoseconds)
@@ -158,19 +179,64 @@ bool ReadFolderEntries(const QString &folder, bool volumeReadOnly, const TFolder
         return false;
     }
     FindData data;
-    struct statx sx{};
     while (const dirent *e = readdir(dir)) {
         const char *name = e->d_name;
-        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-            continue;
-        if (StatxAt(fd, name, sx) != 0)
+        if (IsDotOrDotDot(name) || !ReadEntry(fd, name, volumeReadOnly, data))
             continue; // removed meanwhile
-        FillFindData(fd, name, sx, volumeReadOnly, data);
         const QByteArray rawName(name);
         data.cFileName = ZMPathFromBytes(rawName);
         if (!onEntry(rawName, data))
             break;
     }
+    closedir(dir);
+    if (error)
+        *error = 0;
+    return true;
+}
+
+bool ReadFolderEntriesInParts(const QString &folder, bool volumeReadOnly, int parts,
+                              const TFolderPartEntryCallback &onEntry, int *error)
+{
+    const int fd = open(ZMPathToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (error)
+            *error = errno;
+        if (fd >= 0)
+            close(fd);
+        return false;
+    }
+    // The names one after the other, each ended by its NUL, in one block.
+    std::string names;
+    std::vector<size_t> starts;
+    while (const dirent *e = readdir(dir)) {
+        if (IsDotOrDotDot(e->d_name))
+            continue;
+        starts.push_back(names.size());
+        names.append(e->d_name).push_back('\0');
+    }
+    // A part is worth a thread from a few thousand entries on.
+    const size_t count = starts.size();
+    const size_t used = std::clamp<size_t>(count / 4096, 1, size_t(std::max(1, parts)));
+    std::atomic<bool> stopped{false};
+    const auto readPart = [&](size_t part) {
+        FindData data;
+        for (size_t i = count * part / used; i < count * (part + 1) / used && !stopped.load(); ++i) {
+            const char *name = names.data() + starts[i];
+            if (!ReadEntry(fd, name, volumeReadOnly, data))
+                continue;
+            const QByteArray rawName(name);
+            data.cFileName = ZMPathFromBytes(rawName);
+            if (!onEntry(int(part), rawName, data))
+                stopped = true;
+        }
+    };
+    std::vector<std::thread> others;
+    for (size_t part = 1; part < used; ++part)
+        others.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread &t : others)
+        t.join();
     closedir(dir);
     if (error)
         *error = 0;

@@ -59,3 +59,11 @@ bool GetFindDataOfBytes(const QByteArray &path, FindData &data);
 using TFolderEntryCallback = std::function<bool(const QByteArray &rawName, const FindData &data)>;
 bool ReadFolderEntries(const QString &folder, bool volumeReadOnly, const TFolderEntryCallback &onEntry,
                        int *error = nullptr);
+// The same for big folders: the names are read first, then cut into up to
+// `parts` runs whose statx are made side by side, each on a thread of its
+// own (part 0 on the caller's). onEntry is called on those threads with the
+// run's number, in folder order within a run; once it returns false the
+// other runs stop too.
+using TFolderPartEntryCallback = std::function<bool(int part, const QByteArray &rawName, const FindData &data)>;
+bool ReadFolderEntriesInParts(const QString &folder, bool volumeReadOnly, int parts,
+                              const TFolderPartEntryCallback &onEntry, int *error = nullptr);

@@ -142,7 +142,7 @@ public:
         for (PFSItem item : Items())
             if (item->Selected) {
                 chosen << item;
-                paths << item->FullPath;
+                paths << item->FullPath();
             }
         const QString folder = PathOfAbsoluteList(target);
         Note(folder);

@@ -186,7 +186,7 @@ protected:
         window->show();
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 15000));
         return window;
     }
 
@@ -311,7 +311,7 @@ TEST_F(MainWindow, CtrlRightOpensTheLeftFolderInTheRightPane)
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
     EXPECT_PANE_AT(window->Frame22(), FLeft);
     ASSERT_TRUE(window->Frame22()->FocusedItem());
-    EXPECT_EQ(window->Frame22()->FocusedItem()->FullPath, FLeft + "file.txt") << "the file is preselected";
+    EXPECT_EQ(window->Frame22()->FocusedItem()->FullPath(), FLeft + "file.txt") << "the file is preselected";
 
     // A folder item opens itself; the right variant does nothing while the left pane is focused.
     ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("sub"));

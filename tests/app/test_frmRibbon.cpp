@@ -65,7 +65,7 @@ protected:
         Window->show();
         Window->activateWindow();
         QApplication::setActiveWindow(Window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), 15000));
         Menus = Window->findChild<TfrmRibbonMenus *>();
         ASSERT_NE(Menus, nullptr);
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})

@@ -295,7 +295,7 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
     TShellContextMenu::ChooseForTests() = [](QMenu *m) { return FindAction(m, QStringLiteral("program1")); };
     Pane->ContextPopup(true, true);
     ASSERT_EQ(favourites.size(), 2);
-    EXPECT_EQ(favourites[0].first, Pane->FocusedItem()->FullID);
+    EXPECT_EQ(favourites[0].first, Pane->FocusedItem()->FullID());
     EXPECT_EQ(favourites[0].second, QStringLiteral("alpha"));
     EXPECT_EQ(favourites[1].first, Pane->FullPIDL());
     EXPECT_TRUE(Pane->ContextMenuReturnsForParentFolder());

@@ -16,7 +16,7 @@ struct LVItemRequests : ::testing::Test
     {
         for (const char *name : {"a", "b", "c"}) {
             auto item = std::make_unique<TFSItem>();
-            item->FullID = ItemIdList::EntryItem(name);
+            item->SetFullID(ItemIdList::EntryItem(name));
             item->IndexInList = int(FList.size());
             FList << item.get();
             FOwned.push_back(std::move(item));
@@ -31,7 +31,7 @@ struct LVItemRequests : ::testing::Test
         request->Item = FList[index];
         request->Tag = index;
         request->Generation = FRequests.Generation();
-        request->PIDL = FList[index]->FullID;
+        request->PIDL = FList[index]->FullID();
         return request;
     }
 
@@ -86,7 +86,7 @@ TEST_F(LVItemRequests, IconAndThumbnailResultsFillTheItem)
     // The record now holds another entry: the old result does not apply.
     auto late = ResultFor<TShellIconThreadRequest>(0);
     late->ImageIndex = 9;
-    FList[0]->FullID = ItemIdList::EntryItem("other");
+    FList[0]->SetFullID(ItemIdList::EntryItem("other"));
     EXPECT_EQ(FRequests.Apply(late.get(), FList, item), TLVItemRequests::TResult::None);
     EXPECT_EQ(FList[0]->ImageIndex, 7);
 

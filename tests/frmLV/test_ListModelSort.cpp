@@ -2,6 +2,7 @@
 // order, every column in both directions, the fallback to names, stability.
 #include "zmFakeModel.h"
 
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +133,48 @@ TEST(ListModelSortRules, SortOnOtherColumnsLeavesDisplayFieldsUnmade)
     EXPECT_EQ(pane.Model.InitCalls, 0);
     EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("small"), QStringLiteral("big")}));
     EXPECT_TRUE(pane.Model.Item(0)->Empty);
+}
+
+// A long list is sorted off the UI thread in parts merged afterwards: the
+// order must be the one the UI thread makes, ties kept in name order.
+TEST(ListModelSortRules, BackgroundSortOfALongListMatchesTheDirectSort)
+{
+    constexpr int count = 45000;
+    TFakePane direct, background;
+    for (TFakePane *pane : {&direct, &background}) {
+        pane->Model.AddUpDir();
+        for (int i = 0; i < count; ++i) {
+            const int n = (i * 7919) % count; // names, sizes and folders in scrambled order
+            pane->Model.Add(QStringLiteral("f%1").arg(n), n % 97 == 0 ? Dir : File, n % 50);
+        }
+        pane->Sync();
+    }
+    for (const int column : {int(fcSize), int(fcName)}) {
+        for (TFakePane *pane : {&direct, &background}) {
+            pane->Model.SetSortColumnIndex(column);
+            pane->Model.SetSortOrderAsc(false);
+        }
+        direct.Model.SortItems();
+        background.Model.SortItemsKeepingFocus(nullptr);
+        EXPECT_TRUE(background.Model.IsSortPending());
+        QTRY_VERIFY_WITH_TIMEOUT(!background.Model.IsSortPending(), 15000);
+        EXPECT_EQ(background.Model.Names(), direct.Model.Names()) << column;
+        if (column != fcSize)
+            continue;
+        // By size, largest first; files of one size by ascending name.
+        TFakeListModel &m = direct.Model;
+        int files = 0;
+        for (int i = 2; i < m.Count(); ++i) {
+            const PFSItem a = m.Item(i - 1), b = m.Item(i);
+            if (a->IsFolder || b->IsFolder)
+                continue;
+            ++files;
+            ASSERT_GE(a->FileData.nFileSize, b->FileData.nFileSize) << i;
+            if (a->FileData.nFileSize == b->FileData.nFileSize)
+                ASSERT_LT(m.CompareSortTexts(a->DisplayName, b->DisplayName), 0) << i;
+        }
+        EXPECT_GT(files, count / 2);
+    }
 }
 
 } // namespace

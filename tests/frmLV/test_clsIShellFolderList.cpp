@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,6 +116,52 @@ TEST_F(ShellFolderList, ListsRowsInOrderWithColumns)
     EXPECT_EQ(Frame.ItemModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColSize"));
 }
 
+// Items of one listing share their folder's list and path; each answers its
+// own from its name, and a look-up by list tells folders apart.
+TEST_F(ShellFolderList, ItemsTakeTheirFolderFromTheListingAndAreFoundByTheirLists)
+{
+    const QByteArray raw("caf\xe9.txt");
+    ASSERT_TRUE(ZMPosix::CreateFileExclusive(ZMPathFromBytes(ZMPathToBytes(Root) + raw)));
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    const ItemIdList folder = Model.FullPIDL;
+    const PFSItem a = Model.Item(IndexOf("a.txt"));
+    const PFSItem odd = Model.Item(IndexOf(ZMPathFromBytes(raw)));
+    ASSERT_TRUE(a && odd);
+    EXPECT_EQ(a->Parent.get(), odd->Parent.get());
+    EXPECT_EQ(a->FullID(), folder.Appended(ItemIdList::EntryItem("a.txt")));
+    EXPECT_EQ(odd->FullID(), folder.Appended(ItemIdList::EntryItem(raw)));
+    EXPECT_EQ(a->FullPath(), Root + QStringLiteral("a.txt"));
+    EXPECT_EQ(a->ShellFolder()->FileSystemPath(), Root);
+    EXPECT_EQ(Model.GetFSItem(odd->FullID()), odd);
+    EXPECT_EQ(Model.GetFSItem(a->FullID()), a);
+    // The same name in another folder is another item.
+    EXPECT_EQ(Model.GetFSItem(AbsoluteListOfPath(Root + QStringLiteral("alpha/a.txt"), false)), nullptr);
+    // ".." stands for the parent folder itself.
+    const PFSItem up = Model.Item(0);
+    ASSERT_TRUE(up->IsUpDir);
+    EXPECT_EQ(up->FullID(), folder.Parent());
+    EXPECT_EQ(up->ID(), folder.Parent().Last());
+    ASSERT_TRUE(Model.SetFocusedByPidl(odd->FullID()));
+    EXPECT_EQ(Model.GetFSItemFocused(), odd);
+}
+
+// Names without a dot share one type text unless a glob of the MIME
+// database names them ("makefile", "*~").
+TEST_F(ShellFolderList, NamesWithoutADotTakeTheTypeTheirGlobGives)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("dotless"));
+    for (const char *name : {"Makefile", "notes", "other", "old~"})
+        ZMTest::WriteFile(folder + QString::fromLatin1(name), QByteArray("x"));
+    ASSERT_TRUE(Model.SetPath(folder, false));
+    const auto type = [this](const char *name) { return Model.ListviewGetText(IndexOf(name), dcType, 0); };
+    const QMimeDatabase db;
+    EXPECT_EQ(type("Makefile"), db.mimeTypeForName(QStringLiteral("text/x-makefile")).comment().simplified());
+    EXPECT_EQ(type("old~"), db.mimeTypeForName(QStringLiteral("application/x-trash")).comment().simplified());
+    EXPECT_EQ(type("notes"), db.mimeTypeForFile(QStringLiteral("notes"), QMimeDatabase::MatchExtension).comment().simplified());
+    EXPECT_EQ(type("other"), type("notes"));
+    EXPECT_NE(type("Makefile"), type("notes"));
+}
+
 TEST_F(ShellFolderList, NamesThatAreNotUtf8ShowTheReplacementCharacterAndKeepTheirBytes)
 {
     const QByteArray root = ZMPathToBytes(Root);
@@ -129,8 +176,8 @@ TEST_F(ShellFolderList, NamesThatAreNotUtf8ShowTheReplacementCharacterAndKeepThe
     EXPECT_EQ(view->data(view->index(e, 0), Qt::DisplayRole).toString(), QStringLiteral("caf\uFFFD.txt"));
     EXPECT_EQ(view->data(view->index(g, 0), Qt::DisplayRole).toString(), QStringLiteral("caf\uFFFD.txt"));
     EXPECT_EQ(ZMPathToBytes(view->data(view->index(e, 0), Qt::EditRole).toString()), QByteArray("caf\xe9.txt"));
-    EXPECT_EQ(ZMPathToBytes(Model.Item(e)->FullPath), root + "caf\xe9.txt");
-    EXPECT_EQ(ZMPathToBytes(PIDLToPath(Model.Item(g)->FullID)), root + "caf\xe8.txt");
+    EXPECT_EQ(ZMPathToBytes(Model.Item(e)->FullPath()), root + "caf\xe9.txt");
+    EXPECT_EQ(ZMPathToBytes(PIDLToPath(Model.Item(g)->FullID())), root + "caf\xe8.txt");
 
     ASSERT_TRUE(Model.RenameItem(e, ZMPathFromBytes("na\xefve.txt")));
     EXPECT_TRUE(ZMPosix::Exists(ZMPathFromBytes(root + "na\xefve.txt")));
@@ -184,6 +231,7 @@ TEST_F(ShellFolderList, ReSortDuringAListingEndsOrderedWithFocusKept)
         ZMTest::WriteFile(big + QStringLiteral("f%1.bin").arg(i), QByteArray((i * 7919) % files, 'x'));
     Model.FirstRowsWaitMs = 0;
     Model.BackgroundSortThreshold = 100;
+    Model.SortGatherSlice = 64; // the entries are copied over many turns while more arrive
     Model.SetSortOrderAsc(false);
     ASSERT_TRUE(Model.SetPath(big, false));
     QTRY_VERIFY(Model.Count() > 1);
@@ -270,7 +318,7 @@ TEST_F(ShellFolderList, RenameInPlace)
     EXPECT_FALSE(QFile::exists(Root + QStringLiteral("a.txt")));
     const int renamed = IndexOf("renamed.txt"); // it takes its place in the sort order
     ASSERT_GT(renamed, a);
-    EXPECT_EQ(Model.Item(renamed)->FullPath, Root + QStringLiteral("renamed.txt"));
+    EXPECT_EQ(Model.Item(renamed)->FullPath(), Root + QStringLiteral("renamed.txt"));
     EXPECT_EQ(Model.GetFSItemFocused(), Model.Item(renamed));
     QApplication::processEvents();
     EXPECT_FALSE(Frame.IsEditing());

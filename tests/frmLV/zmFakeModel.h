@@ -108,7 +108,7 @@ public:
     {
         auto *item = new TFSItem;
         item->DisplayName = name;
-        item->FullPath = QStringLiteral("/fake/") + name;
+        item->SetFullPath(QStringLiteral("/fake/") + name);
         item->FileData.cFileName = name;
         item->FileData.dwFileAttributes = attributes;
         item->FileData.nFileSize = quint64(size);

@@ -29,7 +29,7 @@ public:
     {
         auto entry = std::make_unique<TFSItem>();
         entry->SelfManaged = true;
-        entry->FullPath = fullPath;
+        entry->SetFullPath(fullPath);
         entry->DisplayName = fullPath.section(FDelimiter, -1);
         entry->IsFolder = folder;
         entry->UnpSize = content.isEmpty() ? size : content.size();
@@ -44,7 +44,7 @@ public:
     {
         QStringList paths;
         for (const auto &entry : FAll)
-            paths << entry->FullPath;
+            paths << entry->FullPath();
         paths.sort();
         return paths;
     }
@@ -61,7 +61,7 @@ public:
         FPath = path;
         FShown.clear();
         for (const auto &entry : FAll) {
-            const QString parent = entry->FullPath.section(FDelimiter, 0, -2);
+            const QString parent = entry->FullPath().section(FDelimiter, 0, -2);
             if (parent == RemoveEndPathDelim(FPath))
                 FShown.append(entry.get());
         }
@@ -94,18 +94,18 @@ public:
         const QString container = containerPath.isEmpty() ? QString() : AddEndPathDelim(containerPath);
         for (const auto &entry : FAll) {
             const bool chosen = std::any_of(srcFullPaths.begin(), srcFullPaths.end(), [&](const QString &src) {
-                return entry->FullPath == src || entry->FullPath.startsWith(AddEndPathDelim(src));
+                return entry->FullPath() == src || entry->FullPath().startsWith(AddEndPathDelim(src));
             });
             if (!chosen)
                 continue;
-            const QString target = QDir(dstFullPath).filePath(entry->FullPath.mid(container.size()));
+            const QString target = QDir(dstFullPath).filePath(entry->FullPath().mid(container.size()));
             if (entry->IsFolder) {
                 QDir().mkpath(target);
                 continue;
             }
             QDir().mkpath(QFileInfo(target).absolutePath());
             QFile file(target);
-            if (!file.open(QIODevice::WriteOnly) || file.write(FContents.value(entry->FullPath)) < 0)
+            if (!file.open(QIODevice::WriteOnly) || file.write(FContents.value(entry->FullPath())) < 0)
                 return false;
         }
         if (actionToEnd)
@@ -131,10 +131,10 @@ public:
             return false;
         QStringList paths;
         for (PArcZMItem item : items)
-            paths << item->FullPath;
+            paths << item->FullPath();
         std::erase_if(FAll, [&](const std::unique_ptr<TFSItem> &entry) {
             return std::any_of(paths.begin(), paths.end(), [&](const QString &path) {
-                return entry->FullPath == path || entry->FullPath.startsWith(AddEndPathDelim(path));
+                return entry->FullPath() == path || entry->FullPath().startsWith(AddEndPathDelim(path));
             });
         });
         SetPath(FPath);
@@ -185,7 +185,7 @@ private:
     bool Exists(const QString &name, bool folder) const
     {
         for (const auto &entry : FAll) {
-            if (entry->IsFolder == folder && entry->FullPath.compare(name, Qt::CaseInsensitive) == 0)
+            if (entry->IsFolder == folder && entry->FullPath().compare(name, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
