@@ -935,18 +935,8 @@ void TfrmMainGui::Paste()
 
 void TfrmMainGui::CalcFolderSize(bool all)
 {
-    if (!FFocused || !FFocused->Controler())
-        return;
-    TBaseFrmLVModel *model = FFocused->Controler()->ModelInUse();
-    if (!model || !model->CanCalcDirSize())
-        return;
-    if (!all) {
-        FFocused->Controler()->DirSize(model->FocusedIndex);
-        return;
-    }
-    for (int i = 0; i < model->Count(); ++i)
-        if (const PFSItem item = FFocused->Controler()->GetItemFSItem(i); item && item->IsFolder && !item->IsUpDir)
-            FFocused->Controler()->DirSize(i);
+    if (FFocused && FFocused->Controler())
+        FFocused->CalcDirSize(all); // the pane's routine: banner, abort, selection of the measured folder
 }
 
 void TfrmMainGui::EditFocusedFile()

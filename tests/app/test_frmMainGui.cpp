@@ -273,6 +273,21 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
     }
 }
 
+// Space in the window measures the focused folder and selects it, as the pane's own key does.
+TEST_F(MainWindow, SpaceMeasuresTheFocusedFolderAndSelectsIt)
+{
+    ZMTest::WriteFile(FLeft + "sub/inner.bin", QByteArray(700, 'x'));
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
+    ASSERT_TRUE(Trigger(*window, "ActCalcOneDirSize"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->DirSizeBanner()->isVisible(); }, 5000));
+    EXPECT_EQ(left->FocusedItem()->LVSize, 700);
+    EXPECT_TRUE(left->FocusedItem()->Selected);
+}
+
 // Check actions start from their settings and store every flip at once.
 TEST_F(MainWindow, OptionActionsStoreTheirSettings)
 {
