@@ -1,4 +1,5 @@
 // The main window in process (offscreen) and the executable in each role.
+#include "zmMainWindowFixture.h"
 #include "zmTestEnv.h"
 
 #include "Utils/uPIDL.h"
@@ -160,35 +161,10 @@ TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
     EXPECT_EQ(RequestedRole({"zm", "-New", "-ZMDiff"}), nullptr);
 }
 
-class MainWindow : public ::testing::Test
+class MainWindow : public TMainWindowFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitSettingsPaths();
-        InitSpecialFolderPIDLs();
-    }
-
-    void SetUp() override
-    {
-        QFile::remove(SettingsFilePath);
-        QFile::remove(IniFolder + "ZMToolBars.ini");
-        LoadSettings(SettingsFilePath);
-        FLeft = ZMTest::NewTempFolder("left");
-        FRight = ZMTest::NewTempFolder("right");
-        ZMTest::WriteFile(FLeft + "file.txt", "left");
-        QDir().mkdir(FLeft + "sub");
-    }
-
-    std::unique_ptr<TfrmMainGui> NewWindow(const QStringList &extra = {})
-    {
-        auto window = std::make_unique<TfrmMainGui>(QStringList{"zelmarosh"} + extra);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 15000));
-        return window;
-    }
+    std::unique_ptr<TfrmMainGui> NewWindow(const QStringList &extra = {}) { return NewActiveWindow(extra); }
 
     std::unique_ptr<TfrmMainGui> NewWindowOnBoth()
     {
@@ -211,7 +187,6 @@ protected:
         return true;
     }
 
-    QString FLeft, FRight;
 };
 
 TEST_F(MainWindow, CommandLinePathsOpenInTheirPanesAndFocusIsTracked)

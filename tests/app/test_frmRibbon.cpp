@@ -1,6 +1,7 @@
 // The ribbon and the classic menus of the main window, offscreen: what each
 // button and menu item is bound to, the side they follow, the collapsed
 // ribbon's drop-down, the menus that fill when they open, and skins.
+#include "zmMainWindowFixture.h"
 #include "zmTestEnv.h"
 
 #include "Utils/libShellNew.h"
@@ -40,32 +41,18 @@ namespace {
 
 QString Slashed(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
-class Ribbon : public ::testing::Test
+class Ribbon : public TMainWindowFixture
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        InitSettingsPaths();
-        InitSpecialFolderPIDLs();
-    }
     void SetUp() override
     {
-        QFile::remove(SettingsFilePath);
-        QFile::remove(IniFolder + "ZMToolBars.ini");
-        LoadSettings(SettingsFilePath);
-        Left = ZMTest::NewTempFolder("left");
-        Right = ZMTest::NewTempFolder("right");
-        ZMTest::WriteFile(Left + "file.txt", "left");
-        QDir().mkdir(Left + "sub");
-        QDir().mkdir(Right + "inner");
+        TMainWindowFixture::SetUp();
+        QDir().mkdir(FRight + "inner");
     }
     void Open()
     {
-        Window = std::make_unique<TfrmMainGui>(QStringList{"zelmarosh", "-ZMLeft", Left, "-ZMRight", Right});
-        Window->show();
-        Window->activateWindow();
-        QApplication::setActiveWindow(Window.get());
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Window.get(), 15000));
+        Window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+        ASSERT_TRUE(Window->isActiveWindow());
         Menus = Window->findChild<TfrmRibbonMenus *>();
         ASSERT_NE(Menus, nullptr);
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
@@ -106,7 +93,6 @@ protected:
         }
     }
 
-    QString Left, Right;
     std::unique_ptr<TfrmMainGui> Window;
     TfrmRibbonMenus *Menus = nullptr;
 };
@@ -213,7 +199,7 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
 // the file lands there.
 TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
 {
-    ZMTest::WriteFile(Left + "move.txt", "move");
+    ZMTest::WriteFile(FLeft + "move.txt", "move");
     InstallFileOperationDialog();
     Open();
     TFrame2 *left = Window->Frame21();
@@ -236,12 +222,12 @@ TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
         QPointer<TformFileOp> dialog;
         (void)QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000);
         ASSERT_FALSE(dialog.isNull());
-        EXPECT_EQ(Slashed(PathOfAbsoluteList(dialog->PIDLTarget)), Right);
+        EXPECT_EQ(Slashed(PathOfAbsoluteList(dialog->PIDLTarget)), FRight);
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(Right + step.File); }, 8000));
-        EXPECT_EQ(ZMTest::ReadFile(Right + step.File), QByteArray(step.Content));
-        (void)QTest::qWaitFor([&] { return QFile::exists(Left + step.File) == step.SourceStays; }, 5000);
-        EXPECT_EQ(QFile::exists(Left + step.File), step.SourceStays);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + step.File); }, 8000));
+        EXPECT_EQ(ZMTest::ReadFile(FRight + step.File), QByteArray(step.Content));
+        (void)QTest::qWaitFor([&] { return QFile::exists(FLeft + step.File) == step.SourceStays; }, 5000);
+        EXPECT_EQ(QFile::exists(FLeft + step.File), step.SourceStays);
         // The dialog closes itself once its operation started.
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000));
     }
@@ -372,10 +358,10 @@ TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
             folder = entry;
     ASSERT_NE(folder, nullptr);
     const auto entries = [](const QString &path) { return QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); };
-    const QStringList leftBefore = entries(Left);
+    const QStringList leftBefore = entries(FLeft);
     folder->trigger();
-    EXPECT_TRUE(entries(Right).contains(ZMText("ZMNewFolderName"))) << entries(Right).join(u',').toStdString();
-    EXPECT_EQ(entries(Left), leftBefore);
+    EXPECT_TRUE(entries(FRight).contains(ZMText("ZMNewFolderName"))) << entries(FRight).join(u',').toStdString();
+    EXPECT_EQ(entries(FLeft), leftBefore);
 }
 
 TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
@@ -401,23 +387,23 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     EXPECT_EQ(Window->Frame21()->Controler()->SortColumn(), leftSort);
 
     // Backward entries carry their history index and go back there.
-    right->ChangePath(Right + "inner");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right + "inner/"; }, 5000));
+    right->ChangePath(FRight + "inner");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == FRight + "inner/"; }, 5000));
     Menus->FillHistoryMenu(&menu, right, QStringLiteral("Backward"));
     ASSERT_FALSE(menu.actions().isEmpty());
     QAction *back = menu.actions().first();
-    EXPECT_EQ(Slashed(back->toolTip()), Right);
-    EXPECT_EQ(back->text(), QDir(Right).dirName()) << "captioned with the folder's display name";
+    EXPECT_EQ(Slashed(back->toolTip()), FRight);
+    EXPECT_EQ(back->text(), QDir(FRight).dirName()) << "captioned with the folder's display name";
     EXPECT_EQ(back->data().toInt(), right->History().CurrentIndex() - 1);
     back->trigger();
-    (void)QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == Right; }, 5000);
-    EXPECT_EQ(Slashed(right->ReturnPath()), Right);
+    (void)QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == FRight; }, 5000);
+    EXPECT_EQ(Slashed(right->ReturnPath()), FRight);
     // The main toolbar's Forward drops the same entries down, now the way back.
     auto *forward = qobject_cast<QToolButton *>(Window->MainToolBar()->widgetForAction(Window->Action("ActForward")));
     ASSERT_TRUE(forward && forward->menu());
     Show(forward->menu());
     ASSERT_EQ(forward->menu()->actions().size(), 1);
-    EXPECT_EQ(Slashed(forward->menu()->actions().first()->toolTip()), Right + "inner/");
+    EXPECT_EQ(Slashed(forward->menu()->actions().first()->toolTip()), FRight + "inner/");
     Menus->FillHistoryMenu(&menu, right, QStringLiteral("History"));
     int checked = 0;
     for (QAction *entry : menu.actions())

@@ -1,0 +1,53 @@
+// A main window on two fresh folders, with settings reset before each test.
+#pragma once
+
+#include "zmTestEnv.h"
+
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "app/frmMainGui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+class TMainWindowFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        InitSettingsPaths();
+        InitSpecialFolderPIDLs();
+    }
+
+    // Left holds "file.txt" and the folder "sub"; right starts empty.
+    void SetUp() override
+    {
+        QFile::remove(SettingsFilePath);
+        QFile::remove(IniFolder + "ZMToolBars.ini");
+        LoadSettings(SettingsFilePath);
+        FLeft = ZMTest::NewTempFolder("left");
+        FRight = ZMTest::NewTempFolder("right");
+        ZMTest::WriteFile(FLeft + "file.txt", "left");
+        QDir().mkdir(FLeft + "sub");
+    }
+
+    // Shown and active, as a user's window is when commands arrive.
+    static std::unique_ptr<TfrmMainGui> NewActiveWindow(const QStringList &extra)
+    {
+        auto window = std::make_unique<TfrmMainGui>(QStringList{"zelmarosh"} + extra);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 15000));
+        return window;
+    }
+
+    QString FLeft, FRight;
+};
