@@ -15,15 +15,22 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
+#include <thread>
 
 namespace {
 
 constexpr qint64 KHashBlock = 1024 * 1024;
 constexpr qint64 KFirstBlock = 1024;
 constexpr int KCommitEvery = 4000;
+// Hashes stored between two checks for pause and stop by the job's own thread.
+constexpr size_t KHashBatch = 512;
 constexpr quint32 KModeTypeMask = 0170000;
 constexpr quint32 KModeRegular = 0100000;
 
@@ -212,23 +219,36 @@ void TDuplicateFinder::CreateTables()
         "fileSize INTEGER, lastModified TEXT, lastAccessed TEXT, Created TEXT, IsInCloudStorage INTEGER DEFAULT 0, "
         "hash1kb TEXT, hashFull TEXT, NameAndSizeAreUnique INTEGER, FileSizeIsUnique INTEGER, Hash1kbIsUnique "
         "INTEGER, HashFullIsUnique INTEGER);",
+        "CREATE TABLE folders (id INTEGER PRIMARY KEY AUTOINCREMENT, folderName TEXT, fullPath TEXT, lastModified "
+        "TEXT, lastAccessed TEXT, Created TEXT, IsInCloudStorage INTEGER DEFAULT 0, NumberOfSubFoldersDirect "
+        "INTEGER, NumberOfFilesDirect INTEGER);",
+    };
+    for (const char *statement : statements)
+        FDB->ExecSQL(QString::fromLatin1(statement));
+    FTablesCreated = true;
+    FIndexesCreated = false;
+    FDirAreScanned = false;
+    FNameColumnUsed = FContentColumnsUsed = false;
+}
+
+// Built once over the scanned rows: far cheaper than growing each index row by row.
+void TDuplicateFinder::CreateIndexes()
+{
+    if (FIndexesCreated)
+        return;
+    static const char *const statements[] = {
         "CREATE INDEX files_filename_idx ON files (filename);",
         "CREATE INDEX files_filesize_idx ON files (filesize);",
         "CREATE INDEX files_NameAndSizeAreUnique_idx ON files (NameAndSizeAreUnique);",
         "CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
         "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
         "CREATE INDEX files_hashFull_idx ON files (hashFull);",
-        "CREATE TABLE folders (id INTEGER PRIMARY KEY AUTOINCREMENT, folderName TEXT, fullPath TEXT, lastModified "
-        "TEXT, lastAccessed TEXT, Created TEXT, IsInCloudStorage INTEGER DEFAULT 0, NumberOfSubFoldersDirect "
-        "INTEGER, NumberOfFilesDirect INTEGER);",
         "CREATE INDEX files_NumberOfSubFoldersDirect_idx ON folders (NumberOfSubFoldersDirect);",
         "CREATE INDEX files_NumberOfFilesDirect_idx ON folders (NumberOfFilesDirect);",
     };
     for (const char *statement : statements)
         FDB->ExecSQL(QString::fromLatin1(statement));
-    FTablesCreated = true;
-    FDirAreScanned = false;
-    FNameColumnUsed = FContentColumnsUsed = false;
+    FIndexesCreated = true;
 }
 
 void TDuplicateFinder::DropTables()
@@ -236,6 +256,7 @@ void TDuplicateFinder::DropTables()
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS files"));
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS folders"));
     FTablesCreated = false;
+    FIndexesCreated = false;
     FDirAreScanned = false;
 }
 
@@ -429,6 +450,7 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
             }
             SetStage(fcsTaskFinished, 0);
             FDB->Commit();
+            CreateIndexes();
             FDirAreScanned = true;
         } else {
             ListTask(job, task);
@@ -527,6 +549,7 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
 
 bool TDuplicateFinder::AnalyzeDuplicates(TZMJob &job, bool byContent)
 {
+    CreateIndexes(); // a scan that failed part-way left them out
     // Columns of an analysis that never ran on these tables are still empty.
     if (!FAnalyzedDupFilesByNameAndSize && FNameColumnUsed)
         FDB->ExecSQL(QStringLiteral("UPDATE files SET NameAndSizeAreUnique = NULL;"));
@@ -540,9 +563,9 @@ bool TDuplicateFinder::AnalyzeDuplicates(TZMJob &job, bool byContent)
     FNameColumnUsed = true;
     const bool done = MarkDuplicates(
         job, fcsFindDupByNameAndSize,
-        QStringLiteral("SELECT id FROM files f JOIN (SELECT filename, filesize FROM files GROUP BY filename, filesize "
-                       "HAVING COUNT(*) > 1) dup ON f.filename = dup.filename AND f.filesize = dup.filesize"),
-        QStringLiteral("UPDATE files SET NameAndSizeAreUnique = 0 WHERE id = ?"));
+        QStringLiteral("UPDATE files SET NameAndSizeAreUnique = 0 WHERE id IN (SELECT id FROM files f JOIN (SELECT "
+                       "filename, filesize FROM files GROUP BY filename, filesize HAVING COUNT(*) > 1) dup ON "
+                       "f.filename = dup.filename AND f.filesize = dup.filesize)"));
     if (done)
         FAnalyzedDupFilesByNameAndSize = true;
     return done;
@@ -554,104 +577,166 @@ bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
         return true;
     const QString ignored = QString::fromLatin1(DupIgnoredCloudOnly);
     if (!MarkDuplicates(job, fcsFindDupSizes,
-                        QStringLiteral("SELECT id FROM files f JOIN (SELECT filesize FROM files WHERE filesize > 0 "
-                                       "GROUP BY filesize HAVING COUNT(*) > 1) dup ON f.filesize = dup.filesize"),
-                        QStringLiteral("UPDATE files SET FileSizeIsUnique = 0 WHERE id = ?")))
+                        QStringLiteral("UPDATE files SET FileSizeIsUnique = 0 WHERE filesize IN (SELECT filesize FROM "
+                                       "files WHERE filesize > 0 GROUP BY filesize HAVING COUNT(*) > 1)")))
         return false;
     if (!ComputeHash1kb(job))
         return false;
-    // Hash and size are matched together, in the query and in its update.
+    // Hash and size are matched together.
     if (!MarkDuplicates(job, fcsFindDupCalcHash1K,
-                        QStringLiteral("SELECT hash1kb, fileSize FROM files WHERE hash1kb IS NOT NULL AND hash1kb != '")
-                            + ignored + QStringLiteral("' GROUP BY hash1kb, fileSize HAVING COUNT(*) > 1"),
-                        QStringLiteral("UPDATE files SET Hash1kbIsUnique = 0 WHERE hash1kb = ? AND fileSize = ?")))
+                        QStringLiteral("UPDATE files SET Hash1kbIsUnique = 0 WHERE hash1kb IS NOT NULL AND hash1kb "
+                                       "!= ? AND EXISTS (SELECT 1 FROM files f2 WHERE f2.hash1kb = files.hash1kb AND "
+                                       "f2.fileSize = files.fileSize AND f2.id != files.id)"),
+                        {ignored}))
         return false;
     if (!ComputeHashFull(job))
         return false;
     if (!MarkDuplicates(job, fcsFindDupCalcHashFull,
-                        QStringLiteral("SELECT hashFull, fileSize FROM files WHERE hashFull IS NOT NULL AND hash1kb != '")
-                            + ignored + QStringLiteral("' GROUP BY hashFull, fileSize HAVING COUNT(*) > 1"),
-                        QStringLiteral("UPDATE files SET HashFullIsUnique = 0 WHERE hashFull = ? AND fileSize = ?")))
+                        QStringLiteral("UPDATE files SET HashFullIsUnique = 0 WHERE hashFull IS NOT NULL AND hash1kb "
+                                       "!= ? AND EXISTS (SELECT 1 FROM files f2 WHERE f2.hashFull = files.hashFull AND "
+                                       "f2.fileSize = files.fileSize AND f2.id != files.id)"),
+                        {ignored}))
         return false;
     FAnalyzedDupFilesByContent = true;
     return true;
 }
 
-bool TDuplicateFinder::ProcessRows(TZMJob &job, TFindDuplicateContentStage stage, TSQLiteTable &rows,
-                                   const std::function<void(const TSQLiteTable &row)> &perRow)
+bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const QString &update,
+                                      const QVariantList &params)
 {
-    SetStage(stage, quint64(rows.Count()));
-    job.SetTotals(0, rows.Count());
+    SetStage(stage, 0);
     if (!job.CheckPoint())
         return false;
-    FDB->BeginTransaction();
-    int processed = 0;
-    for (; !rows.Eof(); rows.Next()) {
-        perRow(rows);
-        ItemDone(job);
-        if (++processed % KCommitEvery == 0) {
-            FDB->Commit();
-            FDB->BeginTransaction();
-        }
-        if (!job.CheckPoint()) {
-            FDB->Commit();
-            return false;
-        }
-    }
-    FDB->Commit();
+    FDB->ExecSQL(update, params);
+    SetStage(fcsTaskFinished, quint64(FDB->GetTable(QStringLiteral("SELECT changes()")).FieldAsInteger(0)));
     return true;
 }
 
-bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const QString &query,
-                                      const QString &update)
+struct TDuplicateFinder::THashTask
 {
-    TSQLiteTable rows = FDB->GetTable(query);
-    const bool done = ProcessRows(job, stage, rows, [&](const TSQLiteTable &row) {
-        QVariantList params;
-        for (int c = 0; c < row.ColumnCount(); ++c)
-            params << row.FieldValue(c);
-        FDB->ExecSQL(update, params);
-    });
-    if (done)
-        SetStage(fcsTaskFinished, quint64(rows.Count()));
-    return done;
+    qint64 Id = 0;
+    QString Path;
+    qint64 Size = 0;
+    bool Ignored = false; // online only: stands for itself, never read
+    bool Whole = false;   // in: read to the end; out: the hash covers the whole file
+    bool Done = false;
+    QString Value;
+};
+
+bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage, std::vector<THashTask> &tasks)
+{
+    SetStage(stage, quint64(tasks.size()));
+    job.SetTotals(0, qint64(tasks.size()));
+    if (!job.CheckPoint())
+        return false;
+    // Opening and reading files is what this stage waits for: a few readers
+    // hash ahead while this thread stores their hashes in order.
+    const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), tasks.size());
+    std::vector<std::atomic<bool>> hashed(tasks.size());
+    std::atomic<size_t> cursor{0};
+    std::atomic<bool> stop{false};
+    std::mutex lock;
+    std::condition_variable ready;
+    auto read = [&] {
+        for (size_t i; !stop && (i = cursor++) < tasks.size();) {
+            while (job.IsPaused() && !job.IsCancelled() && !stop)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (job.IsCancelled())
+                return;
+            THashTask &task = tasks[i];
+            if (!task.Ignored)
+                task.Value = HashForStage(job, task.Path, task.Size, task.Whole);
+            std::lock_guard guard(lock);
+            hashed[i] = true;
+            ready.notify_one();
+        }
+    };
+    std::vector<std::thread> pool;
+    for (size_t r = 0; r < readers; ++r)
+        pool.emplace_back(read);
+    bool complete = true;
+    try {
+        complete = StoreHashes(job, stage, tasks, [&](size_t i) {
+            std::unique_lock guard(lock);
+            while (!hashed[i] && !job.IsCancelled())
+                ready.wait_for(guard, std::chrono::milliseconds(20));
+            return hashed[i].load();
+        });
+    } catch (...) {
+        stop = true;
+        for (std::thread &reader : pool)
+            reader.join();
+        throw;
+    }
+    stop = true;
+    for (std::thread &reader : pool)
+        reader.join();
+    return complete;
+}
+
+bool TDuplicateFinder::StoreHashes(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<THashTask> &tasks,
+                                   const std::function<bool(size_t)> &waitFor)
+{
+    const QString ignored = QString::fromLatin1(DupIgnoredCloudOnly);
+    FDB->BeginTransaction();
+    for (size_t i = 0; i < tasks.size(); ++i) {
+        if (!waitFor(i))
+            break; // stopped
+        const THashTask &task = tasks[i];
+        if (task.Ignored)
+            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"),
+                         {ignored, ignored, task.Id});
+        else if (task.Value.isEmpty())
+            ; // unreadable: no hash
+        else if (stage == fcsFindDupCalcHashFull)
+            FDB->ExecSQL(QStringLiteral("UPDATE files SET hashFull = ? WHERE id = ?"), {task.Value, task.Id});
+        else if (task.Whole)
+            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"),
+                         {task.Value, task.Value, task.Id});
+        else
+            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ? WHERE id = ?"), {task.Value, task.Id});
+        ItemDone(job);
+        if ((i + 1) % KHashBatch == 0 && !job.CheckPoint())
+            break;
+    }
+    FDB->Commit();
+    return !job.IsCancelled();
+}
+
+// Rows of id, fullPath, IsInCloudStorage, fileSize as files to hash.
+std::vector<TDuplicateFinder::THashTask> TDuplicateFinder::HashTasks(TSQLiteTable &rows, bool wholeFile) const
+{
+    std::vector<THashTask> tasks;
+    tasks.reserve(size_t(rows.Count()));
+    for (; !rows.Eof(); rows.Next()) {
+        THashTask task;
+        task.Id = rows.FieldAsInteger(0);
+        task.Path = rows.FieldAsString(1);
+        task.Size = rows.FieldAsInteger(3);
+        task.Whole = wholeFile;
+        task.Ignored = !wholeFile && FIgnoreOnlineOnlyFiles && rows.FieldAsInteger(2) == 1
+                       && OnlineStorageState(task.Path) == ossiAvailOnline;
+        tasks.push_back(std::move(task));
+    }
+    return tasks;
 }
 
 bool TDuplicateFinder::ComputeHash1kb(TZMJob &job)
 {
     TSQLiteTable rows = FDB->GetTable(QStringLiteral("SELECT id, fullPath, IsInCloudStorage, fileSize FROM files "
                                                      "WHERE hash1kb IS NULL AND FileSizeIsUnique = 0"));
-    const QString ignored = QString::fromLatin1(DupIgnoredCloudOnly);
-    return ProcessRows(job, fcsFindDupCalcHash1K, rows, [&](const TSQLiteTable &row) {
-        const qint64 id = row.FieldAsInteger(0);
-        const QString path = row.FieldAsString(1);
-        if (FIgnoreOnlineOnlyFiles && row.FieldAsInteger(2) == 1 && OnlineStorageState(path) == ossiAvailOnline) {
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"), {ignored, ignored, id});
-            return;
-        }
-        bool whole = false;
-        const QString value = HashForStage(job, path, row.FieldAsInteger(3), whole);
-        if (value.isEmpty())
-            return;
-        if (whole)
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"), {value, value, id});
-        else
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ? WHERE id = ?"), {value, id});
-    });
+    std::vector<THashTask> tasks = HashTasks(rows, false);
+    return HashFiles(job, fcsFindDupCalcHash1K, tasks);
 }
 
 bool TDuplicateFinder::ComputeHashFull(TZMJob &job)
 {
     TSQLiteTable rows = FDB->GetTable(QStringLiteral(
-        "SELECT id, fullpath, fileSize FROM files f1 WHERE f1.hashFull IS NULL AND EXISTS (SELECT 1 FROM files f2 "
-        "WHERE f1.hash1kb = f2.hash1kb AND f1.filesize = f2.filesize AND f2.hashFull IS NULL GROUP BY f2.hash1kb, "
-        "f2.filesize HAVING COUNT(*) > 1);"));
-    return ProcessRows(job, fcsFindDupCalcHashFull, rows, [&](const TSQLiteTable &row) {
-        bool whole = true;
-        const QString value = HashForStage(job, row.FieldAsString(1), row.FieldAsInteger(2), whole);
-        if (!value.isEmpty())
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hashFull = ? WHERE id = ?"), {value, row.FieldAsInteger(0)});
-    });
+        "SELECT id, fullpath, IsInCloudStorage, fileSize FROM files f1 WHERE f1.hashFull IS NULL AND EXISTS (SELECT 1 "
+        "FROM files f2 WHERE f1.hash1kb = f2.hash1kb AND f1.filesize = f2.filesize AND f2.hashFull IS NULL GROUP BY "
+        "f2.hash1kb, f2.filesize HAVING COUNT(*) > 1);"));
+    std::vector<THashTask> tasks = HashTasks(rows, true);
+    return HashFiles(job, fcsFindDupCalcHashFull, tasks);
 }
 
 QString TDuplicateFinder::HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile)

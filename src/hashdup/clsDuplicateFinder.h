@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 enum TFindDuplicateContentStage : quint8 {
     fcsScanDirsUpdate,
@@ -127,6 +128,7 @@ signals:
 
 private:
     void CreateTables();
+    void CreateIndexes();
     void DropTables();
     void OptionChanged();
     void CheckScanDone() const;
@@ -141,11 +143,17 @@ private:
     bool ScanFolderEntries(TZMJob &job, const QString &folder, bool inCloud, quint64 &subFolders, quint64 &files);
     bool AnalyzeDuplicates(TZMJob &job, bool byContent);
     bool AnalyzeContent(TZMJob &job);
-    bool MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const QString &query, const QString &update);
-    // Runs perRow on every row inside transactions committed every 4,000
-    // rows, with progress; false when stopped.
-    bool ProcessRows(TZMJob &job, TFindDuplicateContentStage stage, TSQLiteTable &rows,
-                     const std::function<void(const TSQLiteTable &row)> &perRow);
+    // Marks in one statement the rows whose key the query finds more than once.
+    bool MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const QString &update,
+                        const QVariantList &params = {});
+    // Hashes the tasks' files on several threads and stores their hashes in
+    // one transaction; false when stopped.
+    struct THashTask;
+    std::vector<THashTask> HashTasks(TSQLiteTable &rows, bool wholeFile) const;
+    bool HashFiles(TZMJob &job, TFindDuplicateContentStage stage, std::vector<THashTask> &tasks);
+    // Stores the hashes in order, each once waitFor says it is there.
+    bool StoreHashes(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<THashTask> &tasks,
+                     const std::function<bool(size_t)> &waitFor);
     // A file's hash for a stage, counted among the unreadable when it has none.
     QString HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile);
     bool ComputeHash1kb(TZMJob &job);
@@ -165,6 +173,7 @@ private:
     std::unique_ptr<TDuplicateGroups> FPendingResult; // built by a list task
     QStringList FDirList;
     bool FTablesCreated = false;
+    bool FIndexesCreated = false; // after the first bulk insert, which then runs without them
     bool FDirAreScanned = false;
     bool FAnalyzedDupFilesByContent = false;
     bool FAnalyzedDupFilesByNameAndSize = false;

@@ -153,6 +153,16 @@ TEST_F(DupFinderTree, StagesReadOnlyWhatTheyMust)
     ASSERT_EQ(h.Count(), 1);
     EXPECT_EQ(h.FieldAsInteger(0), 2);
     EXPECT_EQ(finder.ScanInfo().Stage, fcsThreadTerminated);
+    // The indexes, built once the rows are in, are all there.
+    QStringList indexes;
+    for (TSQLiteTable t = db.GetTable(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
+                                                     "NULL ORDER BY name"));
+         !t.Eof(); t.Next())
+        indexes << t.FieldAsString(0);
+    EXPECT_EQ(indexes, (QStringList{"files_FileSizeIsUnique_idx", "files_NameAndSizeAreUnique_idx",
+                                    "files_NumberOfFilesDirect_idx", "files_NumberOfSubFoldersDirect_idx",
+                                    "files_filename_idx", "files_filesize_idx", "files_hash1kb_idx",
+                                    "files_hashFull_idx"}));
 }
 
 TEST_F(DupFinderTree, MasksOptionsAndRecursion)
