@@ -961,6 +961,8 @@ void TFrame2::RefreshListIfChangeInFolder()
         if (saved)
             RestoreSelection();
         FViews->SetOffsetXY(offset);
+        // The focus may rest on another item now (the old one went): its commands follow it.
+        emit QueryFocusedItemChanged();
     };
     TIShellFolderList *shell = c->ModelInUseForThisFS();
     if (c->ModelInUse() == shell && shell->IsListingInProgress())

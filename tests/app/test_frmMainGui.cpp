@@ -263,6 +263,28 @@ TEST_F(MainWindow, SpaceMeasuresTheFocusedFolderAndSelectsIt)
     EXPECT_TRUE(left->FocusedItem()->Selected);
 }
 
+// When a re-read takes the focused item away, the commands follow the item focused instead.
+TEST_F(MainWindow, ItemCommandsFollowTheFocusAfterAReRead)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    QApplication::processEvents();
+    ASSERT_TRUE(window->Action("ActCopyItems")->isEnabled());
+    // The focused file goes (moved away), another takes its row.
+    ASSERT_TRUE(QFile::rename(FLeft + "file.txt", FRight + "file.txt"));
+    ZMTest::WriteFile(FLeft + "later.txt", "x");
+    left->tbToolRefreshClick(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->Count() == 3; }, 5000));
+    QApplication::processEvents();
+    ASSERT_TRUE(left->FocusedItem());
+    ASSERT_EQ(left->FocusedItem()->DisplayName, QStringLiteral("later.txt"));
+    for (const char *name : {"ActCopyItems", "ActMoveToOtherList", "ActRecycle", "ActRename"})
+        EXPECT_TRUE(window->Action(name)->isEnabled()) << name;
+}
+
 // Check actions start from their settings and store every flip at once.
 TEST_F(MainWindow, OptionActionsStoreTheirSettings)
 {
