@@ -1,6 +1,7 @@
 #include "frmDiff/trdCompare.h"
 
 #include "Utils/libFileQueries.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uZMMask.h"
 #include "platform/FindData.h"
 #include "platform/uPosixFiles.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 namespace {
@@ -26,13 +28,19 @@ QString WithoutTrailingSlash(QString path)
     return path;
 }
 
+// CheckPoint without its lock while the job simply runs on: the lock is only
+// needed to wait out a pause or to see a cancel.
+bool GoOn(TZMJob &job)
+{
+    return (!job.IsPaused() && !job.IsCancelled()) || job.CheckPoint();
+}
+
 // Lists one side into its item list.
 class TSideLister
 {
 public:
-    TSideLister(const TDirCompareOptions &options, TZMJob &job, std::vector<std::unique_ptr<TFolderItem>> &target,
-                const std::vector<std::unique_ptr<TFolderItem>> &other)
-        : FOptions(options), FJob(job), FTarget(target), FOther(other),
+    TSideLister(const TDirCompareOptions &options, TZMJob &job, std::vector<std::unique_ptr<TFolderItem>> &target)
+        : FOptions(options), FJob(job), FTarget(target),
           FMask(options.Mask.trimmed().isEmpty() ? QStringLiteral("*") : options.Mask),
           FExclude(options.MaskExclude), FHasExclude(!options.MaskExclude.trimmed().isEmpty())
     {
@@ -53,17 +61,20 @@ private:
     {
         std::vector<TFolderItem *> subFolders;
         const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+        int unreported = 0; // entries seen since the last count
+        const auto report = [&] {
+            FJob.AddTotals(0, unreported);
+            unreported = 0;
+        };
         const bool opened = ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &data) {
-            if (!FJob.CheckPoint())
+            if (!GoOn(FJob))
                 return false;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)
                 return true;
             const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
             const bool isLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-            if (!isFolder && (!FMask.Matches(data.cFileName) || (FHasExclude && FExclude.Matches(data.cFileName)))) {
-                ReportCount();
+            if (!isFolder && (!FMask.Matches(data.cFileName) || (FHasExclude && FExclude.Matches(data.cFileName))))
                 return true;
-            }
             auto item = std::make_unique<TFolderItem>();
             item->Name = data.cFileName;
             item->AbsolutePath = base + data.cFileName;
@@ -95,9 +106,11 @@ private:
             if (isFolder && FOptions.Recursive && !(isLink && FOptions.IgnoreReparse))
                 subFolders.push_back(item.get());
             FTarget.push_back(std::move(item));
-            ReportCount();
+            if (++unreported == 256)
+                report();
             return true;
         });
+        report();
         for (TFolderItem *sub : subFolders) {
             if (FJob.IsCancelled())
                 break;
@@ -110,12 +123,9 @@ private:
         return opened;
     }
 
-    void ReportCount() { FJob.SetTotals(0, qint64(FTarget.size() + FOther.size())); }
-
     const TDirCompareOptions &FOptions;
     TZMJob &FJob;
     std::vector<std::unique_ptr<TFolderItem>> &FTarget;
-    const std::vector<std::unique_ptr<TFolderItem>> &FOther;
     TZMMask FMask, FExclude;
     bool FHasExclude;
     std::set<std::pair<quint64, quint64>> FVisited;
@@ -130,7 +140,10 @@ bool KeyLess(const std::unique_ptr<TFolderItem> &a, const std::unique_ptr<TFolde
 class TPairComparer
 {
 public:
-    explicit TPairComparer(const TDirCompareOptions &options) : FOptions(options) {}
+    TPairComparer(const TDirCompareOptions &options, const QString &root1, const QString &root2)
+        : FOptions(options), FCloudLeft(MayHoldCloudFiles(root1)), FCloudRight(MayHoldCloudFiles(root2))
+    {
+    }
 
     void Compare(TFolderDiffItem &pair) const
     {
@@ -178,6 +191,17 @@ public:
     }
 
 private:
+    // Whether any sync root covers the tree or lies in it; when none does,
+    // no file in it is asked about its online state.
+    static bool MayHoldCloudFiles(const QString &root)
+    {
+        const QString tree = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+        const QStringList syncRoots = SyncRoots();
+        return std::any_of(syncRoots.begin(), syncRoots.end(), [&](const QString &syncRoot) {
+            return tree.startsWith(syncRoot) || syncRoot.startsWith(tree);
+        });
+    }
+
     static void Flag(TFolderDiffItem &pair, quint8 flag)
     {
         pair.CommentID |= flag;
@@ -192,7 +216,9 @@ private:
             return false;
         if ((FOptions.IgnoreReparse && (left->IsLink || right->IsLink))
             || (FOptions.IgnoreHardLinks && (left->HardLinks > 1 || right->HardLinks > 1))
-            || (FOptions.IgnoreOnlineOnly && (IsCloudOnlyFile(left->AbsolutePath) || IsCloudOnlyFile(right->AbsolutePath)))) {
+            || (FOptions.IgnoreOnlineOnly
+                && ((FCloudLeft && IsCloudOnlyFile(left->AbsolutePath))
+                    || (FCloudRight && IsCloudOnlyFile(right->AbsolutePath))))) {
             pair.CommentID |= cidContentSkipped;
             return false;
         }
@@ -200,6 +226,7 @@ private:
     }
 
     const TDirCompareOptions &FOptions;
+    const bool FCloudLeft, FCloudRight;
 };
 
 // Pairs each left item with its right item: the exact key first, then a key
@@ -315,27 +342,25 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
         return result->Aborted;
     };
 
-    {
-        TSideLister lister(options, job, result->Items1, result->Items2);
-        lister.ListRoot(result->Root1);
-        result->Totals1 = lister.Totals;
-    }
+    // The two sides are listed and sorted at the same time, the right one on
+    // a thread of its own; each lister touches only its own side.
+    const auto listSide = [&](const QString &root, std::vector<std::unique_ptr<TFolderItem>> &items,
+                              TDirSideTotals &totals) {
+        TSideLister lister(options, job, items);
+        lister.ListRoot(root);
+        totals = lister.Totals;
+        if (!job.IsCancelled())
+            std::sort(items.begin(), items.end(), KeyLess);
+    };
+    std::thread rightSide(listSide, std::cref(result->Root2), std::ref(result->Items2), std::ref(result->Totals2));
+    listSide(result->Root1, result->Items1, result->Totals1);
+    rightSide.join();
     if (aborted())
         return result;
-    {
-        TSideLister lister(options, job, result->Items2, result->Items1);
-        lister.ListRoot(result->Root2);
-        result->Totals2 = lister.Totals;
-    }
-    if (aborted())
-        return result;
-
-    std::sort(result->Items1.begin(), result->Items1.end(), KeyLess);
-    std::sort(result->Items2.begin(), result->Items2.end(), KeyLess);
     job.SetTotals(0, qint64(result->Items1.size() + result->Items2.size()));
 
     const std::vector<TFolderItem *> partner = PairItems(result->Items1, result->Items2);
-    const TPairComparer comparer(options);
+    const TPairComparer comparer(options, result->Root1, result->Root2);
     auto &pairs = result->Pairs;
     pairs.reserve(result->Items1.size() + result->Items2.size());
     for (std::size_t i = 0; i < result->Items1.size(); ++i) {
@@ -356,11 +381,19 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
     }
     // Pairs are independent of each other: their contents are compared on
     // several threads, which keeps more than one read in flight.
-    QtConcurrent::blockingMap(pairs, [&](std::unique_ptr<TFolderDiffItem> &pair) {
-        if (!job.CheckPoint())
-            return;
-        comparer.Compare(*pair);
-        job.AddProcessed(0, (pair->FolderItem1 ? 1 : 0) + (pair->FolderItem2 ? 1 : 0));
+    // They go out in runs of a few, each run counted once.
+    constexpr std::size_t RunLength = 16;
+    std::vector<std::size_t> runStarts;
+    for (std::size_t i = 0; i < pairs.size(); i += RunLength)
+        runStarts.push_back(i);
+    QtConcurrent::blockingMap(runStarts, [&](std::size_t start) {
+        qint64 done = 0;
+        for (std::size_t i = start; i < std::min(start + RunLength, pairs.size()) && GoOn(job); ++i) {
+            TFolderDiffItem &pair = *pairs[i];
+            comparer.Compare(pair);
+            done += (pair.FolderItem1 ? 1 : 0) + (pair.FolderItem2 ? 1 : 0);
+        }
+        job.AddProcessed(0, done);
     });
     if (aborted())
         return result;

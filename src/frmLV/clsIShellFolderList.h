@@ -184,7 +184,8 @@ public:
     // A file-system folder is read on a worker. When it takes longer than
     // FirstRowsWaitMs, SetPath shows what was read so far and the rest follows
     // as it arrives; the list is sorted again when the folder is complete.
-    int FirstRowsWaitMs = 50;
+    static inline int DefaultFirstRowsWaitMs = 50;
+    int FirstRowsWaitMs = DefaultFirstRowsWaitMs;
     bool IsListingInProgress() const { return bool(FListing); }
     // Told when a listing shown in parts is complete.
     std::function<void()> OnListingComplete;

@@ -4,6 +4,7 @@
 
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uZMCommons.h"
+#include "frmLV/clsIShellFolderList.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -13,6 +14,10 @@ int main(int argc, char **argv)
     ZMTest::IsolateEnvironment();
     // Settings live in this process's sandbox; parallel test processes never share a file or its lock.
     InitSettingsPaths();
+    // Tests read small folders and expect them whole once the path is set, also on a machine so
+    // loaded that a listing takes longer than a user would wait; tests of listings shown in parts
+    // lower it on their model.
+    TIShellFolderList::DefaultFirstRowsWaitMs = 10000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -3,6 +3,8 @@
 // then the folder report.
 #include "frmDiff/trdCompare.h"
 #include "frmDiff/uDiffReports.h"
+#include "Utils/uOnlineStorage.h"
+#include "Utils/uSettings.h"
 
 #include "zmTestEnv.h"
 
@@ -199,6 +201,40 @@ TEST(DirCompare, RootsThatCannotBeCompared)
     // "/left" is not inside "/left-2".
     ASSERT_TRUE(QDir().mkpath(t.Root + QStringLiteral("left-2")));
     EXPECT_EQ(CheckCompareRoots(t.Left, t.Root + QStringLiteral("left-2")), rcOk);
+}
+
+// An online-only file (its size, none of its blocks on the device) is not
+// read for the content check, but only where a sync root covers it.
+TEST(DirCompare, OnlineOnlyFilesSkipTheContentCheckUnderASyncRoot)
+{
+    TTrees t;
+    ASSERT_TRUE(ZMTest::WriteFile(t.Right + QStringLiteral("cloud/file.dat"), QByteArray(8192, 'x')));
+    ASSERT_TRUE(QDir().mkpath(t.Left + QStringLiteral("cloud")));
+    {
+        QFile placeholder(t.Left + QStringLiteral("cloud/file.dat"));
+        ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly) && placeholder.resize(8192));
+    }
+    const auto useRoots = [](const QString &setting) {
+        ZMSettings::CloudSyncRoots = setting;
+        LoadSyncRoots();
+    };
+    const struct
+    {
+        QString SyncRoots;
+        int CommentID;
+    } cases[] = {
+        {QString(), cidLeftPresent | cidContent},
+        {t.Root, cidLeftPresent | cidContentSkipped},                             // covers both trees
+        {t.Left + QStringLiteral("cloud"), cidLeftPresent | cidContentSkipped},   // inside the left tree
+        {t.Right, cidLeftPresent | cidContent},                                   // the right file is on the device
+        {t.Root + QStringLiteral("lef"), cidLeftPresent | cidContent},            // not a whole folder name
+    };
+    for (const auto &c : cases) {
+        useRoots(c.SyncRoots);
+        const auto verdicts = Verdicts(*t.Compare(ContentOptions()));
+        EXPECT_EQ(verdicts.at("cloud/file.dat|cloud/file.dat").CommentID, c.CommentID) << c.SyncRoots.toStdString();
+    }
+    useRoots(QString());
 }
 
 TEST(DirCompare, AbortedRunStopsAndRunsAsAJob)
