@@ -1,9 +1,8 @@
 #include "UtilsUI/uWindowServices.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QWidget>
-
-#include <unistd.h>
 
 void FlashWindowCaption(QWidget *window, int count)
 {
@@ -21,9 +20,9 @@ QWidget *GetTopLevelParentWindow(QWidget *window)
     return outer;
 }
 
-QWidget *FindProcessMainWindow(pid_t pid)
+QWidget *FindProcessMainWindow(qint64 pid)
 {
-    if (pid != ::getpid())
+    if (pid != QCoreApplication::applicationPid())
         return nullptr;
     for (QWidget *widget : QApplication::topLevelWidgets()) {
         const Qt::WindowType type = widget->windowType();
@@ -49,7 +48,7 @@ bool BringWindowToFront(QWidget *window)
     return window->isVisible();
 }
 
-bool ActivateProcessMainWindow(pid_t pid)
+bool ActivateProcessMainWindow(qint64 pid)
 {
     QWidget *window = FindProcessMainWindow(pid);
     return window && BringWindowToFront(window);

@@ -3,7 +3,7 @@
 // window, and finding and raising a process's main window. Only this
 // process's own windows can be found: the display server does not let one
 // client pick another client's windows (and Wayland has no such notion).
-#include <sys/types.h>
+#include <QtGlobal>
 
 class QWidget;
 
@@ -14,9 +14,9 @@ void FlashWindowCaption(QWidget *window, int count);
 QWidget *GetTopLevelParentWindow(QWidget *window);
 // The first visible top-level window without an owner of the process;
 // nullptr when it has none (or is not this process).
-QWidget *FindProcessMainWindow(pid_t pid);
+QWidget *FindProcessMainWindow(qint64 pid);
 // Shows the window (restored when minimised), raises it and asks the window
 // manager to activate it; true when the window is shown. Whether it became
 // active arrives later as an activation event.
 bool BringWindowToFront(QWidget *window);
-bool ActivateProcessMainWindow(pid_t pid);
+bool ActivateProcessMainWindow(qint64 pid);
