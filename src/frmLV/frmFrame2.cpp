@@ -225,8 +225,9 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     // A search pane keeps its tabs to itself: the sections are the two file panes'.
     if (!FSearchMode && !FSettingsFile.isEmpty() && QFileInfo::exists(FSettingsFile)) {
         try {
-            const TZMIniFile ini(FSettingsFile);
-            FTabFolder->LoadFromIni(ini, TabSection());
+            // Another instance may be saving: wait for it rather than lose the tabs.
+            if (const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(FSettingsFile))
+                FTabFolder->LoadFromIni(*ini, TabSection());
         } catch (const std::exception &) {
             FTabFolder = std::make_unique<TTabFolder>(FTabBar); // a damaged section: one tab on the location
             connect(FTabFolder.get(), &TTabFolder::ActiveTabChanged, this, &TFrame2::TabActivated);
@@ -253,9 +254,10 @@ void TFrame2::LVClose()
         StoreStateInTab(FTabFolder->CurrentUsedByClient(), false, false);
         if (!FSearchMode && !FSettingsFile.isEmpty()) {
             try {
-                TZMIniFile ini(FSettingsFile);
-                FTabFolder->SaveToIni(ini, TabSection());
-                ini.UpdateFile();
+                if (const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(FSettingsFile)) {
+                    FTabFolder->SaveToIni(*ini, TabSection());
+                    ini->UpdateFile();
+                }
             } catch (const std::exception &) {
                 // Tabs that cannot be written are lost, never the rest of the settings.
             }
