@@ -22,7 +22,6 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
 
-#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -369,8 +368,7 @@ void TfrmMainGui::BuildActions()
         connect(action, &QAction::toggled, this, [this, setting = setting](bool on) {
             *setting = on;
             for (TFrame2 *p : {FFrame21, FFrame22})
-                for (QAbstractItemView *view : p->findChildren<QAbstractItemView *>())
-                    view->viewport()->update();
+                p->Views()->RepaintAll();
         });
     }
     AddAction(QStringLiteral("ActShowTooltip"), [this] {

@@ -13,6 +13,7 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPaths.h"
 #include "platform/uIconTheme.h"
 
 #include <QAction>
@@ -164,8 +165,6 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FTabs->setObjectName(QStringLiteral("tcRibbonTabs"));
     FTabs->setDrawBase(false);
     FTabs->setExpanding(false);
-    FTabs->setMouseTracking(true);
-    FTabs->installEventFilter(this);
     for (const char *key : RibbonTabKeys)
         FTabs->addTab(ZMText(key));
     row->addWidget(FTabs);
@@ -242,17 +241,6 @@ int TZMRibbon::TabUnderCursor() const
 {
     const int index = FTabs->tabAt(FTabs->mapFromGlobal(QCursor::pos()));
     return index < 0 ? -1 : index + 1;
-}
-
-bool TZMRibbon::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == FTabs) {
-        if (event->type() == QEvent::MouseMove)
-            FTabUnderMouse = TabUnderCursor();
-        else if (event->type() == QEvent::Leave)
-            FTabUnderMouse = -1;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 void TZMRibbon::ShowSheetOf(int tag)
@@ -401,8 +389,7 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     for (const char *base : ViewActionBases)
         for (const QChar side : {u'L', u'R'})
             if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
-                for (auto signal : {&QAction::toggled, &QAction::triggered})
-                    connect(view, signal, this, [this, view] { if (view->isChecked()) BindRibbonToFocusedPane(); });
+                connect(view, &QAction::toggled, this, [this](bool on) { if (on) BindRibbonToFocusedPane(); });
     // The window names its focused pane and restores its toolbars once it is
     // built; the interface mode then has the last word.
     QTimer::singleShot(0, this, [this] {
@@ -927,12 +914,7 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
     const QScreen *screen = FWindow->screen() ? FWindow->screen() : QGuiApplication::primaryScreen();
     const int maxWidth = screen ? screen->geometry().width() / 3 : 400;
     const QFontMetrics metrics(menu->font());
-    const auto bare = [](QString path) {
-        while (path.size() > 1 && path.endsWith(u'/'))
-            path.chop(1);
-        return path;
-    };
-    const QString current = bare(pane->ReturnPath());
+    const QString current = ExcludeTrailingSlash(pane->ReturnPath());
     QPointer<TFrame2> target = pane;
     for (const QString &entry : std::as_const(entries)) {
         const int mark = entry.lastIndexOf(u'%');
@@ -947,11 +929,11 @@ void TfrmRibbonMenus::FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString 
         }
         caption = metrics.elidedText(caption, Qt::ElideMiddle, maxWidth).replace(u'&', QStringLiteral("&&"));
         QAction *item = AddDynamic(menu, caption);
-        item->setToolTip(QString(path).replace(u'&', QStringLiteral("&&")));
+        item->setToolTip(path); // tool tips take "&" as it is
         item->setData(tag);
         if (history) {
             item->setCheckable(true);
-            item->setChecked(bare(path).compare(current, Qt::CaseInsensitive) == 0);
+            item->setChecked(ExcludeTrailingSlash(path).compare(current, Qt::CaseInsensitive) == 0);
             connect(item, &QAction::triggered, this, [target, path] { if (target) target->ChangePath(path); });
         } else {
             connect(item, &QAction::triggered, this, [target, entry] { if (target) target->PrevClick(entry); });

@@ -58,7 +58,6 @@ public:
     // The Tag of the tab whose toolbar the pop-up shows, 0 when it is closed.
     int PopupTag() const;
     int SavRibbonActiveTab() const { return FSavRibbonActiveTab; }
-    int RibbonTabIndexUnderMouse() const { return FTabUnderMouse; }
 
     void tabRibbonClick(int tag);
     void itToggleRibbonCollapseClick();
@@ -72,7 +71,6 @@ public:
     std::function<void(bool expanded)> OnExpandedChanged;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ShowSheetOf(int tag);
@@ -88,7 +86,6 @@ private:
     TfrmEmptyForFlyingRibbon *FPopup = nullptr;
     bool FExpanded = true;
     int FSavRibbonActiveTab = 1;
-    int FTabUnderMouse = -1;
     int FPopupTag = 0;
 };
 

@@ -1005,9 +1005,7 @@ int RunHashToolRole(const QStringList &args)
     if (args.size() >= 3)
         window->OpenArgument(args.at(2));
     window->show();
-    // Hooks for tests and screenshots: leave at once, or run, grab the window and leave.
-    if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
-        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    // Hook for screenshots: run, grab the window and leave.
     const QString grabTo = qEnvironmentVariable("ZM_HASH_GRAB");
     if (!grabTo.isEmpty()) {
         const QString saveMd5To = qEnvironmentVariable("ZM_HASH_SAVE_MD5");
