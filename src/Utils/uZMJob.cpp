@@ -164,6 +164,9 @@ void TZMJob::SetCurrentSize(qint64 bytes)
 
 bool TZMJob::CheckPoint()
 {
+    // Called per item by workers: while the job simply runs on, no lock is needed.
+    if (!FPaused.load() && !FCancelled.load())
+        return true;
     std::unique_lock lock(FLock);
     FWake.wait(lock, [this] { return !FPaused.load() || FCancelled.load(); });
     return !FCancelled.load();

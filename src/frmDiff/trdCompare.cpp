@@ -28,13 +28,6 @@ QString WithoutTrailingSlash(QString path)
     return path;
 }
 
-// CheckPoint without its lock while the job simply runs on: the lock is only
-// needed to wait out a pause or to see a cancel.
-bool GoOn(TZMJob &job)
-{
-    return (!job.IsPaused() && !job.IsCancelled()) || job.CheckPoint();
-}
-
 // Lists one side into its item list.
 class TSideLister
 {
@@ -67,7 +60,7 @@ private:
             unreported = 0;
         };
         const bool opened = ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &data) {
-            if (!GoOn(FJob))
+            if (!FJob.CheckPoint())
                 return false;
             if (data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)
                 return true;
@@ -352,7 +345,8 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
         if (!job.IsCancelled())
             std::sort(items.begin(), items.end(), KeyLess);
     };
-    std::thread rightSide(listSide, std::cref(result->Root2), std::ref(result->Items2), std::ref(result->Totals2));
+    std::jthread rightSide(listSide, // joined also when the left side throws
+                           std::cref(result->Root2), std::ref(result->Items2), std::ref(result->Totals2));
     listSide(result->Root1, result->Items1, result->Totals1);
     rightSide.join();
     if (aborted())
@@ -388,7 +382,7 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
         runStarts.push_back(i);
     QtConcurrent::blockingMap(runStarts, [&](std::size_t start) {
         qint64 done = 0;
-        for (std::size_t i = start; i < std::min(start + RunLength, pairs.size()) && GoOn(job); ++i) {
+        for (std::size_t i = start; i < std::min(start + RunLength, pairs.size()) && job.CheckPoint(); ++i) {
             TFolderDiffItem &pair = *pairs[i];
             comparer.Compare(pair);
             done += (pair.FolderItem1 ? 1 : 0) + (pair.FolderItem2 ? 1 : 0);
