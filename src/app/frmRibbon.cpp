@@ -389,7 +389,9 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     for (const char *base : ViewActionBases)
         for (const QChar side : {u'L', u'R'})
             if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
-                connect(view, &QAction::toggled, this, [this](bool on) { if (on) BindRibbonToFocusedPane(); });
+                // Checked before the window applies the view, triggered after: both rebind.
+                for (auto signal : {&QAction::toggled, &QAction::triggered})
+                    connect(view, signal, this, [this, view] { if (view->isChecked()) BindRibbonToFocusedPane(); });
     // The window names its focused pane and restores its toolbars once it is
     // built; the interface mode then has the last word.
     QTimer::singleShot(0, this, [this] {

@@ -19,6 +19,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uColorWord.h"
+#include "Utils/uMainWindowServices.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -581,10 +582,9 @@ bool TFrame2::AppCommand(int command)
     case 1: tbHistPrevClick(); return true;
     case 2: tbHistNextClick(); return true;
     case 3: tbToolRefreshClick(true); return true;
-    case 11: case 12: case 13: case 14: case 46: case 47:
-        emit AppCommandForMainWindow(command);
-        return false;
     default:
+        if (IsMediaAppCommand(command))
+            emit AppCommandForMainWindow(command);
         return false;
     }
 }
@@ -593,10 +593,12 @@ void TFrame2::keyPressEvent(QKeyEvent *e)
 {
     // The keyboard's browser and media keys arrive here when the list leaves them.
     static const QHash<int, int> commands{{Qt::Key_Back, 1},           {Qt::Key_Forward, 2},
-                                          {Qt::Key_Refresh, 3},        {Qt::Key_MediaNext, 11},
-                                          {Qt::Key_MediaPrevious, 12}, {Qt::Key_MediaStop, 13},
-                                          {Qt::Key_MediaTogglePlayPause, 14}, {Qt::Key_MediaPlay, 46},
-                                          {Qt::Key_MediaPause, 47}};
+                                          {Qt::Key_Refresh, 3},        {Qt::Key_MediaNext, acMediaNextTrack},
+                                          {Qt::Key_MediaPrevious, acMediaPreviousTrack},
+                                          {Qt::Key_MediaStop, acMediaStop},
+                                          {Qt::Key_MediaTogglePlayPause, acMediaPlayPause},
+                                          {Qt::Key_MediaPlay, acMediaPlay},
+                                          {Qt::Key_MediaPause, acMediaPause}};
     const auto command = commands.constFind(e->key());
     if (command != commands.cend() && AppCommand(*command))
         e->accept();
@@ -837,9 +839,7 @@ void TFrame2::UpdateAfterPathChange()
     UpdateFTPLog();
     TFrmLVControler *c = FControler.get();
     if (FViews->FocusedItemIndex() < 0 && c->Count() > 0) {
-        FIgnoreKeyboardPressWhenFocusChanges = true;
         c->SetFocusedItem(0);
-        FIgnoreKeyboardPressWhenFocusChanges = false;
     }
     FCrumbBar->SetEditing(false);
     HideInfoTip();
@@ -956,9 +956,7 @@ void TFrame2::RefreshListIfChangeInFolder()
         if (!focusedName.isEmpty())
             found = byDisplayName ? c->SetFocusedByDisplayName(focusedName) : c->SetFocusedByFileName(focusedName);
         if (!found && c->Count() > 0) {
-            FIgnoreKeyboardPressWhenFocusChanges = true;
             c->SetFocusedItem(int(qMin<qint64>(focusedIndex, c->Count() - 1)));
-            FIgnoreKeyboardPressWhenFocusChanges = false;
         }
         if (saved)
             RestoreSelection();
@@ -1086,9 +1084,7 @@ void TFrame2::SortList(int columnIndex, bool ascending, bool applyImmediately)
     FSortOrderAsc = ascending;
     FColumnToSort = columnIndex;
     if (applyImmediately) {
-        FIgnoreKeyboardPressWhenFocusChanges = true;
         FControler->SortList(columnIndex);
-        FIgnoreKeyboardPressWhenFocusChanges = false;
         FViews->RepaintAll();
     }
 }

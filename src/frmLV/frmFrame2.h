@@ -294,7 +294,6 @@ private:
     bool FWatchCanRefresh = true;
     bool FIsRefreshing = false;
     bool FShowSystemAndHidden = false;
-    bool FIgnoreKeyboardPressWhenFocusChanges = false;
     bool FDirIsFiltered = false;
     bool FInitialised = false;
     qint64 FCurrentLastModificationDate = -1;

@@ -136,8 +136,9 @@ void TPaneInput::LVFocusChanged(int oldIndex, int newIndex)
             SetItemSelected(newIndex, true);
             FViews->RepaintAll();
         }
+        if (shift & (Qt::ShiftModifier | Qt::ControlModifier))
+            FPane->SetAppHintToSelectionState(); // only then did the selection change
     }
-    FPane->SetAppHintToSelectionState();
     if (FPreviousFocusChanged)
         FPreviousFocusChanged(FViews->CurrentListView(), oldIndex, newIndex);
 }
