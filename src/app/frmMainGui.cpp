@@ -1,4 +1,5 @@
 #include "app/frmMainGui.h"
+#include "platform/uPaths.h"
 
 #include "app/frmRibbon.h"
 #include "app/uFrame2OperationManager.h"
@@ -101,13 +102,6 @@ QIcon ThemeIcon(const char *name)
 }
 
 QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
-
-QString WithoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(u'/'))
-        path.chop(1);
-    return path;
-}
 
 } // namespace
 
@@ -852,7 +846,7 @@ void TfrmMainGui::RecycleOrKill(bool kill)
     QStringList real;
     for (const QString &path : paths)
         if (!path.isEmpty() && QFileInfo(path).isAbsolute())
-            real << WithoutTrailingSlash(path);
+            real << ExcludeTrailingSlash(path);
     if (real.isEmpty())
         return;
     auto *operation = new TtrdFileOperations;
@@ -915,7 +909,7 @@ void TfrmMainGui::CopyItemTexts(int what, bool list)
         paths << item->FullPath();
     QStringList lines;
     for (const QString &raw : paths) {
-        const QString path = WithoutTrailingSlash(raw);
+        const QString path = ExcludeTrailingSlash(raw);
         const QFileInfo info(path);
         lines << (what == 0 ? info.fileName() : what == 1 ? info.path() + u'/' : path);
     }
@@ -954,7 +948,7 @@ void TfrmMainGui::EditWithConfiguredEditor(const QString &file)
     // Program and arguments, the file put in place of "%1" in one pass: no
     // shell ever sees the name.
     const TProgramCommand editor = GetEditorForFile(file);
-    const QString folder = FFocused ? WithoutTrailingSlash(FFocused->ReturnPath()) : QString();
+    const QString folder = FFocused ? ExcludeTrailingSlash(FFocused->ReturnPath()) : QString();
     if (editor.IsEmpty() || !QProcess::startDetached(editor.Program, editor.Arguments, folder))
         ShowShellExecuteError(this, ZMText("ZMExecErrFileNotFound") + u'\n' + editor.Program);
 }
@@ -964,7 +958,7 @@ void TfrmMainGui::OpenTerminal()
     // The nearest existing folder of the focused pane; no shell in between.
     QString folder = FFocused ? FFocused->ReturnPath() : QString();
     while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString parent = QFileInfo(WithoutTrailingSlash(folder)).path();
+        const QString parent = QFileInfo(ExcludeTrailingSlash(folder)).path();
         folder = parent == folder ? QString() : parent;
     }
     if (!QProcess::startDetached(QStringLiteral("x-terminal-emulator"), {}, folder))

@@ -4,6 +4,7 @@
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uZMMask.h"
 #include "platform/FindData.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 
 #include <QCollator>
@@ -20,13 +21,6 @@
 #include <unordered_map>
 
 namespace {
-
-QString WithoutTrailingSlash(QString path)
-{
-    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path;
-}
 
 // Lists one side into its item list.
 class TSideLister
@@ -328,8 +322,8 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
                                                const TDirCompareOptions &options, TZMJob &job)
 {
     auto result = std::make_unique<TDirComparison>();
-    result->Root1 = WithoutTrailingSlash(root1);
-    result->Root2 = WithoutTrailingSlash(root2);
+    result->Root1 = ExcludeTrailingSlash(root1);
+    result->Root2 = ExcludeTrailingSlash(root2);
     const auto aborted = [&] {
         result->Aborted = !job.CheckPoint();
         return result->Aborted;
