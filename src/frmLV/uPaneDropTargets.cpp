@@ -79,10 +79,23 @@ int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::Keyb
 {
     if (folder.IsNone())
         return DROPEFFECT_NONE;
-    const QList<ItemIdList> items = DraggedItems(data);
-    if (items.isEmpty())
+    // Asked on every move of a drag: only the first item is looked up on disk,
+    // the others are only counted.
+    int count = 0;
+    ItemIdList first;
+    if (const QList<ItemIdList> lists = ItemIdListsFromMime(data); !lists.isEmpty()) {
+        count = int(lists.size());
+        first = lists.first();
+    } else {
+        const QList<QByteArray> paths = ReadFileMimeData(data).Paths;
+        for (const QByteArray &path : paths)
+            if (first = AbsoluteListOfPath(ZMPathFromBytes(path), true); !first.IsNone())
+                break;
+        count = first.IsNone() ? 0 : int(paths.size());
+    }
+    if (count == 0)
         return HasDataWithoutItems(data) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return int(GetDropEffectOnShellItem(data, int(items.size()), keys, folder, items.first()));
+    return int(GetDropEffectOnShellItem(data, count, keys, folder, first));
 }
 
 // ---------------------------------------------------------------- set-up
