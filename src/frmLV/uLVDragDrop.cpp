@@ -6,12 +6,9 @@
 
 #include <QAbstractItemView>
 #include <QDataStream>
-#include <QApplication>
-#include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QTimer>
 
 namespace {
@@ -100,23 +97,6 @@ void TLVDragDrop::WatchViews()
     }
 }
 
-void TLVDragDrop::StartDrag(QWidget *viewport)
-{
-    QMimeData *data = FModel->BeginDrag();
-    if (!data)
-        return;
-    FDragging = true;
-    SetDragDropFromThisApp(true);
-    auto *drag = new QDrag(viewport);
-    drag->setMimeData(data);
-    const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, Qt::MoveAction);
-    FDragging = false;
-    SetDragDropFromThisApp(false);
-    FModel->DoDragSourceOnDrop(done);
-    if (done == Qt::MoveAction && OnItemsChanged)
-        OnItemsChanged(); // the moved items left this folder
-}
-
 bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FFrame) {
@@ -128,25 +108,6 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
     if (!viewport)
         return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        FPressPos = e->position().toPoint();
-        FPressOnItem = e->button() == Qt::LeftButton && FFrame->GetItemAt(FPressPos) >= 0;
-        return false;
-    }
-    case QEvent::MouseMove: {
-        auto *e = static_cast<QMouseEvent *>(event);
-        if (StartsDrags && FPressOnItem && !FDragging && (e->buttons() & Qt::LeftButton) && !FFrame->IsEditing()
-            && (e->position().toPoint() - FPressPos).manhattanLength() >= QApplication::startDragDistance()) {
-            FPressOnItem = false;
-            StartDrag(viewport);
-            return true;
-        }
-        return false;
-    }
-    case QEvent::MouseButtonRelease:
-        FPressOnItem = false;
-        return false;
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);

@@ -1,7 +1,7 @@
 #pragma once
-// Dragging items out of a pane's views and dropping files, links and contents
-// onto them. The model decides everything (what is dragged, the effect by
-// the keys held, what a drop does); this object only meets Qt's drag events.
+// Dropping files, links and contents onto a pane's views (the pane's input
+// starts the drags). The model decides everything (the effect by the keys
+// held, what a drop does); this object only meets Qt's drag events.
 #include "platform/ItemIdList.h"
 
 #include <QList>
@@ -22,23 +22,17 @@ public:
     // Watches every view of the frame. Neither is owned.
     TLVDragDrop(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent = nullptr);
 
-    // After a drop or a drag that moved items: the pane refreshes.
+    // After a drop: the pane refreshes.
     std::function<void()> OnItemsChanged;
-    // Off where the owner starts the drags itself.
-    bool StartsDrags = true;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void StartDrag(QWidget *viewport);
     void WatchViews();
 
     TfrmLVSyncsManager *FFrame;
     TBaseFrmLVModel *FModel;
-    QPoint FPressPos;
-    bool FPressOnItem = false;
-    bool FDragging = false;
 };
 
 // Set while a drag that started in this application runs; its drops then run

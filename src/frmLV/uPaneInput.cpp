@@ -39,9 +39,7 @@ TPaneInput::TPaneInput(TFrame2 *pane) : QObject(pane), FPane(pane), FViews(pane-
     FViews->OnLVQueryMouseUp = [](Qt::MouseButton, Qt::KeyboardModifiers, int, int) {};
     FViews->OnLVContextPopup = [this](int index, const QPoint &pos) { LVContextPopup(index, pos); };
     FViews->OnLVItemDblClick = [this](int index) { LVItemDblClick(index); };
-    // Drags start here, with the pane's rules; the list's drop handling stays.
-    for (TLVDragDrop *dragDrop : pane->findChildren<TLVDragDrop *>())
-        dragDrop->StartsDrags = false;
+    // Drags start here, with the pane's rules; TLVDragDrop handles the drops.
     OnExecDrag = [this](QMimeData *data, Qt::DropActions allowed) {
         return ExecQDrag(FViews->CurrentListView()->viewport(), data, allowed);
     };
