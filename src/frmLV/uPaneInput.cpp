@@ -36,7 +36,6 @@ TPaneInput::TPaneInput(TFrame2 *pane) : QObject(pane), FPane(pane), FViews(pane-
     FViews->OnLVQueryMouseMove = [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
         LVQueryMouseMove(buttons, shift, x, y);
     };
-    FViews->OnLVQueryMouseUp = [](Qt::MouseButton, Qt::KeyboardModifiers, int, int) {};
     FViews->OnLVContextPopup = [this](int index, const QPoint &pos) { LVContextPopup(index, pos); };
     FViews->OnLVItemDblClick = [this](int index) { LVItemDblClick(index); };
     // Drags start here, with the pane's rules; TLVDragDrop handles the drops.
@@ -175,7 +174,7 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
             break;
         case Qt::Key_Space:
             FViews->MakeVisible(focused, false);
-            CalcDirSize(false);
+            FPane->CalcDirSize(false); // a folder is measured and selected, a file toggled
             break;
         case Qt::Key_Insert: {
             if (focused < 0 || focused >= count)
@@ -204,11 +203,6 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
     } else if (FPreviousKeyDown && !tableKey) {
         FPreviousKeyDown(key, shift);
     }
-}
-
-void TPaneInput::CalcDirSize(bool allFolders)
-{
-    FPane->CalcDirSize(allFolders); // the pane's routine, with its banner
 }
 
 // ---------------------------------------------------------------- mouse
@@ -328,7 +322,7 @@ void TPaneInput::LVContextPopup(int itemIndex, const QPoint &mousePos)
         FViews->EditStop();
         FocusItemQuietly(FViews->FocusedItemIndex());
         try {
-            ContextPopup(ContextInvokedThroughKeyboard, forParent);
+            FPane->ContextPopup(ContextInvokedThroughKeyboard, forParent);
         } catch (const std::exception &) {
             // A menu that failed to build shows nothing.
         }
@@ -336,10 +330,6 @@ void TPaneInput::LVContextPopup(int itemIndex, const QPoint &mousePos)
     ContextInvokedThroughKeyboard = false;
 }
 
-void TPaneInput::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
-{
-    FPane->ContextPopup(invokedThroughKeyboard, forParentFolder); // also the menu of items without a shell menu
-}
 
 void TPaneInput::LVItemDblClick(int itemIndex)
 {

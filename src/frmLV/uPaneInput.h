@@ -30,13 +30,6 @@ public:
     void LVContextPopup(int itemIndex, const QPoint &mousePos);
     void LVItemDblClick(int itemIndex);
 
-    // Item or folder context menu: from the keyboard it opens under the focused
-    // item (or at the list's corner for the folder), else at the cursor.
-    void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder);
-    // Space: the focused folder's size, or every folder's; without a size to
-    // compute (a file, a view without the size column) the focused item is
-    // toggled instead, and a folder measured alone becomes selected.
-    void CalcDirSize(bool allFolders);
     // Moves the focus without reading the keyboard: never extends the selection.
     void FocusItemQuietly(int index);
 
