@@ -432,6 +432,7 @@ void TIShellFolderList::ResetListing(const ShellFolderPtr &folder, const ItemIdL
     if (LVSync)
         LVSync->SetItemsCount(0);
     ClearItems();
+    FLastItemParent.reset(); // the previous folder's record lives on only in its items
     NbrOfFolders = NbrOfFiles = TotFileSize = NbrOfSelectedItems = TotSelectedItemSize = 0;
     ContainsAtLeast1Virtual = false;
     OnlineStorageFolder = false;
