@@ -400,10 +400,7 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     });
 
     // The first idle moment after the window is up builds the "New item" menu.
-    QTimer::singleShot(0, this, [this] {
-        if (!FShellNewBuilt)
-            IdleSetUp();
-    });
+    QTimer::singleShot(0, this, &TfrmRibbonMenus::IdleSetUp);
 }
 
 QToolButton *TfrmRibbonMenus::MakeButton(QWidget *parent, const QString &actionName, bool large)
@@ -847,8 +844,7 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
     TFrame2 *pane = FocusedOrLeft();
     switch (tag) {
     case 0: {
-        if (!FShellNewBuilt)
-            IdleSetUp();
+        IdleSetUp(); // unless the idle moment did it already
         FNewItemEntry->setVisible(pane && !pane->ReturnIsPathVirtual());
         if (!pane)
             break;
@@ -1039,7 +1035,6 @@ void TfrmRibbonMenus::IdleSetUp()
         return;
     FShellNewBuilt = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    ScanShellNewTypes();
     FNewItemMenu->clear();
     FillNewItemSubmenu(FNewItemMenu, [this](int choice) {
         TFrame2 *pane = FocusedOrLeft();
