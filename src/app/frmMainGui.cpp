@@ -1,4 +1,5 @@
 #include "app/frmMainGui.h"
+#include "platform/uIconTheme.h"
 #include "platform/uPaths.h"
 
 #include "app/frmRibbon.h"
@@ -144,6 +145,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("SpTBXStatusBar1"));
     statusBar()->addWidget(FHint, 1);
 
+    // Without a desktop session the theme the program installs with it stands
+    // in; before the actions take their icons from it.
+    EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
     new TfrmRibbonMenus(this);

@@ -14,7 +14,6 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPaths.h"
-#include "platform/uIconTheme.h"
 
 #include <QAction>
 #include <QApplication>
@@ -337,8 +336,6 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     layout->addWidget(FRibbon);
     window->setMenuWidget(top);
 
-    // Without a desktop session the theme the program installs with it stands in.
-    EnsureIconTheme(QStringLiteral("Adwaita"));
     for (const auto &entry : RibbonIcons) {
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.Icon));
         if (icon.isNull())
