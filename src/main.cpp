@@ -2,7 +2,7 @@
 #include "app/uStartup.h"
 #include "fileops/frmFileOperations.h"
 #include "fileops/uElevatedReplay.h"
-#include "fileops/uFileOpLaunch.h"
+#include "fileops/uFileOperationService.h"
 #include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
         InitSettingsPaths();
         InstallZMHintWindow();
         InstallTaskDialogQuestions();
-        InstallFileOperationDialog();
+        InstallOperationService(); // every operation of every role starts through it
 
         // The interface language: the installer's one-time choice, else the one
         // the settings keep; the language files live in Lang/ beside the executable.
@@ -80,7 +80,6 @@ int main(int argc, char *argv[])
         LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
-        InstallFileOpLauncher(); // the panes start file operations through the engine
         StartSyncRootsWatch(SettingsFilePath);
         InitSkins();
 

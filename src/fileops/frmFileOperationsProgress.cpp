@@ -246,7 +246,7 @@ void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
     auto *dialog = new TfrmConfirmDialog(this);
     dialog->SetLog(question.Title);
     dialog->SetFileToRename(question.FileToRenameIfNeeded);
-    dialog->Design(TBtnTypes(question.Buttons), TDlgType(question.Type), question.Text);
+    dialog->Design(TBtnTypes(question.Buttons), TDlgType(question.Type), question.Text, {}, question.DefaultButton);
     // A window closed without a button is a Cancel.
     connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
         if (FJob)
