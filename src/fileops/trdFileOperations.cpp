@@ -689,7 +689,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
                     policy = aqConfirmOnce;
                 if (answer != dmmrIgnore && answer != dmmrIgnoreAll)
                     return osErrorCancel;
-                NoteFailure(src, se.IsFile() ? readError : EINVAL);
+                NoteFailure(src, !se.Exists || se.IsFile() ? readError : EINVAL); // a special file cannot be copied
                 return SkipItem(se.Exists ? se.St.st_size : 0);
             }
             TFd source(fd);
