@@ -73,10 +73,10 @@ struct TZMQuestion
 {
     int Type = 0;                 // TDlgType: the icon and sound
     quint32 Buttons = 0;          // TBtnTypes: bit set of the buttons offered
-    int DefaultButton = -1;       // TBtnType of the default button; -1: the first offered
     QString Text;                 // already localised and formatted
     QString FileToRenameIfNeeded; // offered for renaming when Rename is offered
     QString Title;                // a log line; the window does not show it
+    int DefaultButton = -1;       // TBtnType of the default button; -1: the first offered
 };
 
 struct TZMAnswer
