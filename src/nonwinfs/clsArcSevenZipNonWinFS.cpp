@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <cerrno>
+
 namespace {
 
 constexpr int MaxPathLength = 4096; // PATH_MAX
@@ -62,7 +64,7 @@ public:
         FThread.Job().SetCurrentSize(qint64(entry.Size));
         int error = 0;
         if (item->IsFolder) {
-            if (!FDestination.MakeFolders(relative, &error))
+            if (!FDestination.MakeFolders(relative, &error) && !RefusedForLink(item->FullPath(), error))
                 Fail(WithArg("ZMOpsTrdErrCreateDir", dst + relative), error);
             return TSinkAnswer::Skip;
         }
@@ -83,6 +85,8 @@ public:
             FCurrent.Fd = FDestination.CreateTemporary(relative, FCurrent.TempRelative, &error);
             if (FCurrent.Fd < 0) {
                 FCurrent = {};
+                if (RefusedForLink(item->FullPath(), error))
+                    return TSinkAnswer::Skip;
                 Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + dst + relative, error);
                 return TSinkAnswer::Abort;
             }
@@ -118,7 +122,8 @@ public:
         int error = 0;
         if (current.Entry->IsLink) {
             const QByteArray linkTarget = current.LinkFromContent ? current.Link : current.Entry->LinkTarget;
-            if (whole && !FDestination.MakeLink(linkTarget, current.Relative, &error))
+            if (whole && !FDestination.MakeLink(linkTarget, current.Relative, &error)
+                && !RefusedForLink(current.Item->FullPath(), error))
                 Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
         } else if (whole) {
             const qint64 mtime = (qint64(current.Item->FileTime) - FileTimeUnixEpoch) * 100;
@@ -204,6 +209,16 @@ private:
         ++Refused;
         FThread.LastOperOnError = true;
         FThread.AppendLog(path + QStringLiteral(" - ") + ZMText("ZMArcErrOutsideDest"));
+    }
+
+    // A path that runs through a link (already there or extracted before)
+    // is refused like a path with "..": the kernel stopped it.
+    bool RefusedForLink(const QString &path, int error)
+    {
+        if (error != ELOOP && error != EXDEV && error != ENOTDIR)
+            return false;
+        Refuse(path);
+        return true;
     }
 
     // Records a failure; failures of writing stop the extraction.
@@ -434,7 +449,9 @@ bool TArcSevenZipNonWinFS::GetFiles(const QStringList &srcFullPaths, const QStri
     auto *thread = new TTrdNonFS(std::move(worker), opExtract);
     thread->sOperation = ZMText("ZMOpsTrdExtract");
     thread->ActOnExistingDestination = noConfirmCollision ? aqSilent : aqConfirmAll;
-    thread->aSrcFullPath = srcFullPaths;
+    // No selection extracts the whole archive.
+    if (!srcFullPaths.isEmpty())
+        thread->aSrcFullPath = srcFullPaths;
     thread->aContainerPath = containerPath;
     thread->adstFullPath = dstFullPath;
     thread->aNonFSRootDir = nonFSRootDir;
