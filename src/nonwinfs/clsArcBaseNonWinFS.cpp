@@ -1,6 +1,7 @@
 #include "nonwinfs/clsArcBaseNonWinFS.h"
 
 #include "lang/uLang.h"
+#include "Utils/libFileUtils.h"
 #include "nonwinfs/trdNonFS.h"
 #include "platform/uBeneathFolder.h"
 #include "platform/uPosixFiles.h"
@@ -8,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -235,16 +237,58 @@ QString TArcBaseNonWinFS::GetItemText(PArcZMItem item, int columnIndex)
     const bool sizeUnknown = item->IsFolder && !item->DirSizeComputed;
     switch (columnIndex) {
     case 0: return item->DisplayName;
-    case 1: return sizeUnknown ? QString() : QLocale().formattedDataSize(item->UnpSize);
-    case 3: return sizeUnknown ? QString() : QLocale().formattedDataSize(item->PackSize);
+    case 1: return sizeUnknown ? QString() : ConvertSizeToString(double(item->UnpSize), FSizeDisp);
+    case 2: {
+        const qsizetype dot = item->DisplayName.lastIndexOf(QLatin1Char('.'));
+        return GetFileTypeDescription(dot < 0 ? QString() : item->DisplayName.mid(dot),
+                                      item->FileData.dwFileAttributes);
+    }
+    case 3: return sizeUnknown ? QString() : ConvertSizeToString(double(item->PackSize), FSizeDisp);
     case 4: return QString::number(item->FileCRC);
     case 5: {
         const QDateTime when = FileTimeToUtcDateTime(item->FileTime).toLocalTime();
         return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
     }
     case 6: return item->Method;
+    case 7:
+        if (item->LVAttrs.isEmpty())
+            item->LVAttrs = AttributesToText(item->FileData.dwFileAttributes);
+        return item->LVAttrs;
     default: return {};
     }
+}
+
+QString TArcBaseNonWinFS::ConvertSizeToString(double size, TSizeDisp sizeDisp)
+{
+    static const char *const units[] = {"ZMUnitByte", "ZMUnitKB", "ZMUnitMB", "ZMUnitGB"};
+    int unit = 0;
+    switch (sizeDisp) {
+    case sdB: unit = 0; break;
+    case sdKB: unit = 1; break;
+    case sdMB: unit = 2; break;
+    case sdGB: unit = 3; break;
+    case sdDynamic:
+        while (unit < 3 && size / std::pow(1024.0, unit) > 1024)
+            ++unit;
+        break;
+    }
+    // One decimal at most, and none when it would be 0.
+    const double value = std::round(size / std::pow(1024.0, unit) * 10) / 10;
+    return QLocale().toString(value, 'f', value == std::floor(value) ? 0 : 1) + QLatin1Char(' ') + ZMText(units[unit]);
+}
+
+QString TArcBaseNonWinFS::AttributesToText(quint32 attributes)
+{
+    static const struct
+    {
+        quint32 Bit;
+        char Letter;
+    } letters[] = {{0x1, 'R'}, {0x2, 'H'}, {0x4, 'S'}, {0x20, 'A'}, {0x800, 'C'}};
+    QString text;
+    for (const auto &l : letters)
+        if (attributes & l.Bit)
+            text += QLatin1Char(l.Letter);
+    return text;
 }
 
 TSortType TArcBaseNonWinFS::ColumnSortType(int columnIndex)

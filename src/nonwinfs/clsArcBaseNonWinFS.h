@@ -61,6 +61,11 @@ public:
 
     // The localised text of a packer error code; empty for unknown codes.
     static QString PackerErrorText(int code);
+    // A size as "1,234.5 KB" in the given unit (dynamic: the largest unit
+    // below which the value stays, up to GB).
+    static QString ConvertSizeToString(double size, TSizeDisp sizeDisp);
+    // "R", "H", "S", "A", "C" for the attribute bits that are set.
+    static QString AttributesToText(quint32 attributes);
 
 protected:
     explicit TArcBaseNonWinFS(TNonWinFSType type);

@@ -10,6 +10,7 @@
 #include "platform/uPosixFiles.h"
 
 #include <QFileInfo>
+#include <QLocale>
 #include <QSet>
 
 #include <cerrno>
@@ -403,6 +404,10 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
             attributes = FILE_ATTRIBUTE_DIRECTORY;
         if (entry.IsFolder)
             attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        // A stored POSIX mode without the owner's write bit reads as read-only.
+        const bool hasMode = entry.HasPosixMode || (entry.HasAttributes && (entry.Attributes & 0x8000));
+        if (hasMode && !entry.IsFolder && !(ModeOfEntry(entry) & 0200))
+            attributes |= FILE_ATTRIBUTE_READONLY;
         if (type == atXar && fullPath == QLatin1String("[TOC].xml") && attributes == FILE_ATTRIBUTE_DIRECTORY)
             attributes = 0;
         item->FileData.dwFileAttributes = attributes;
@@ -523,13 +528,23 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
 
 QString TArcSevenZipNonWinFS::GetItemsProperties(bool fullArchive, PArcZMItem item)
 {
-    QString text;
+    const QString crlf = QStringLiteral("\r\n");
+    auto line = [](const char *key, const QString &value) { return ZMText(key) + QStringLiteral(" - ") + value; };
+    auto bothSizes = [](qint64 size) {
+        return ConvertSizeToString(double(size), sdDynamic) + QStringLiteral(" (") + ConvertSizeToString(double(size), sdB)
+               + QLatin1Char(')');
+    };
+    auto count = [](qint64 n) { return QLocale().toString(n); };
+    QStringList lines;
     if (!fullArchive && item) {
         CalcDirSize(item);
-        text = ZMText("ZMListColName") + QStringLiteral(" - ") + item->DisplayName + QStringLiteral("\r\n");
+        lines << line("ZMListColName", GetItemText(item, 0)) << line("ZMListColType", GetItemText(item, 2))
+              << line("ZMListColPackedSize", bothSizes(item->PackSize)) << line("ZMListColSize", bothSizes(item->UnpSize))
+              << line("ZMListColCRC", GetItemText(item, 4)) << line("ZMListColDate", GetItemText(item, 5))
+              << line("ZMListColMethod", GetItemText(item, 6)) << line("ZMListColAttrs", GetItemText(item, 7))
+              << QString();
     }
-    int folders = 0, files = 0;
-    qint64 unpacked = 0, packed = 0;
+    qint64 folders = 0, files = 0, unpacked = 0, packed = 0;
     for (const auto &entry : FullArcZMNonWinFSList) {
         if (entry->IsFolder) {
             ++folders;
@@ -539,7 +554,8 @@ QString TArcSevenZipNonWinFS::GetItemsProperties(bool fullArchive, PArcZMItem it
         unpacked += entry->UnpSize;
         packed += entry->PackSize;
     }
-    return text + FPluginName + QStringLiteral("\r\n") + QString::number(folders) + QStringLiteral("\r\n")
-           + QString::number(files) + QStringLiteral("\r\n") + QString::number(unpacked) + QStringLiteral("\r\n")
-           + QString::number(packed);
+    lines << ZMText("ZMArcPlugInUsed").replace(QLatin1String("%s"), FPluginName) << QString()
+          << line("ZMArcStatsNbrFolders", count(folders)) << line("ZMArcStatsNbrFiles", count(files))
+          << line("ZMArcStatsUnpackSize", bothSizes(unpacked)) << line("ZMArcStatsPackedSize", bothSizes(packed));
+    return lines.join(crlf);
 }

@@ -3,10 +3,6 @@
 // the number of bytes actually read, so no test matches bytes the file lacks.
 #include "nonwinfs/uArchiveTypes.h"
 
-#include "platform/uPosixFiles.h"
-
-#include <QFile>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -371,24 +367,6 @@ bool HasNsisHeader(TDetectSource &source)
     return false;
 }
 
-class TFileSource : public TDetectSource
-{
-public:
-    explicit TFileSource(QFile &file) : FFile(file) {}
-    qint64 Size() const override { return FFile.size(); }
-    qint64 ReadAt(qint64 offset, char *data, qint64 size) override
-    {
-        if (size <= 0)
-            return 0;
-        if (offset < 0 || !FFile.seek(offset))
-            return -1;
-        return FFile.read(data, size);
-    }
-
-private:
-    QFile &FFile;
-};
-
 } // namespace
 
 TArchiveType DetectArchiveType(TDetectSource &source)
@@ -401,14 +379,4 @@ TArchiveType DetectArchiveType(TDetectSource &source)
         return HasNsisHeader(source) ? atNsis : found;
     }
     return Chain(head, source);
-}
-
-TArchiveType DetectArchiveTypeOfFile(const QString &path)
-{
-    QFile file;
-    int error = 0;
-    if (!ZMPosix::OpenFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, &error))
-        throw EArchiveDetectError(ZMPosix::ErrorText(error).toStdString());
-    TFileSource source(file);
-    return DetectArchiveType(source);
 }

@@ -95,6 +95,49 @@ TEST(ArcSevenZip, ExtractsLikeSevenZipForEachFormat)
     }
 }
 
+TEST(ArcSevenZip, ListingTextsAndProperties)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("texts"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir -p in/f && head -c 5000 /dev/zero > in/f/z.bin && printf 12 > in/t.txt"
+                                        " && chmod 444 in/t.txt && cd in && 7z a -bd -tzip ../t.zip f t.txt >/dev/null")),
+              0);
+    auto handler = OpenArchive(dir + QStringLiteral("t.zip"));
+    handler->SetPath(QStringLiteral("/f"));
+    EXPECT_EQ(handler->Path(), QStringLiteral("f/"));
+    ASSERT_EQ(handler->ItemCount(), 1);
+    PArcZMItem zeros = handler->GetPArcZMItem(0);
+    EXPECT_EQ(handler->GetItemText(zeros, 0), QStringLiteral("z.bin"));
+    EXPECT_EQ(handler->GetItemText(zeros, 1), QStringLiteral("4.9 KB"));
+    handler->SetSizeDisp(sdB);
+    EXPECT_EQ(handler->GetItemText(zeros, 1), QStringLiteral("5,000 B"));
+    // A missing folder moves up to the nearest existing one.
+    handler->SetPath(QStringLiteral("f/missing/deeper"));
+    EXPECT_EQ(handler->Path(), QStringLiteral("f/"));
+    handler->SetPath(QString());
+    PArcZMItem text = nullptr;
+    for (int i = 0; i < handler->ItemCount(); ++i)
+        if (handler->GetPArcZMItem(i)->DisplayName == QLatin1String("t.txt"))
+            text = handler->GetPArcZMItem(i);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(handler->GetItemText(text, 7).contains(QLatin1Char('R')));
+    const QString properties = handler->GetItemsProperties(true, nullptr);
+    EXPECT_TRUE(properties.contains(QStringLiteral("7zdll-zip"))) << properties.toStdString();
+    EXPECT_TRUE(properties.contains(QStringLiteral("5,002 B"))) << properties.toStdString();
+
+    const struct
+    {
+        double Size;
+        TSizeDisp Disp;
+        const char *Text;
+    } sizes[] = {{0, sdDynamic, "0 B"},           {1024, sdDynamic, "1,024 B"},     {1025, sdDynamic, "1 KB"},
+                 {1536, sdDynamic, "1.5 KB"},     {3.5 * 1024 * 1024, sdDynamic, "3.5 MB"},
+                 {5.0 * (1LL << 40), sdDynamic, "5,120 GB"}, {2048, sdKB, "2 KB"}, {1, sdMB, "0 MB"}};
+    for (const auto &c : sizes)
+        EXPECT_EQ(TArcBaseNonWinFS::ConvertSizeToString(c.Size, c.Disp), QLatin1String(c.Text)) << c.Size;
+    EXPECT_EQ(TArcBaseNonWinFS::AttributesToText(0x1 | 0x2 | 0x4 | 0x20 | 0x800 | 0x10), QStringLiteral("RHSAC"));
+    EXPECT_EQ(TArcBaseNonWinFS::AttributesToText(0x10), QString());
+}
+
 TEST(ArcSevenZip, SplitArchiveSpansItsParts)
 {
     const QString dir = ZMTest::NewTempFolder(QStringLiteral("split"));
