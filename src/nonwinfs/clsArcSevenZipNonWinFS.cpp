@@ -31,6 +31,7 @@ QString OperationResultText(int result)
     case arUnsupportedMethod: return ZMText("ZMArcErrUnsuppMethod");
     case arCRCError: case arUnavailable: case arHeadersError: return ZMText("ZMArcErrBadArchive");
     case arWrongPassword: return ZMText("ZMArcErrWrongPassword");
+    case arEncryptionUnsupported: return ZMText("ZMArcErrRarEncrypted");
     default: return ZMText("ZMArcErrBadData");
     }
 }

@@ -35,6 +35,8 @@ struct TArcEntry
 enum TArcOpResult : int {
     arOK = 0, arUnsupportedMethod = 1, arDataError = 2, arCRCError = 3, arUnavailable = 4,
     arUnexpectedEnd = 5, arDataAfterEnd = 6, arIsNotArc = 7, arHeadersError = 8, arWrongPassword = 9,
+    // Ours: encrypted data the back-end cannot decrypt (RAR through libarchive).
+    arEncryptionUnsupported = 100,
 };
 
 enum class TSinkAnswer { Write, Skip, Abort };

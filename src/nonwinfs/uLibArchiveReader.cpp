@@ -116,7 +116,7 @@ bool TLibArchiveReader::Extract(const QList<int> &indexes, TArcExtractSink &sink
             continue;
         }
         if (FEntries[index].Encrypted) {
-            sink.EndEntry(arUnsupportedMethod);
+            sink.EndEntry(arEncryptionUnsupported);
             continue;
         }
         int result = arOK;

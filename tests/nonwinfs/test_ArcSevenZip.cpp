@@ -1,6 +1,7 @@
 // The archive handler over the real library: listing, extraction jobs that
 // match `7z x` byte for byte, hostile archives, collision answers, cancel and
 // a full disk at seeded points, RAR through libarchive, several archives.
+#include "lang/uLang.h"
 #include "nonwinfs/clsArcSevenZipNonWinFS.h"
 #include "nonwinfs/trdNonFS.h"
 #include "nonwinfs/uSevenZip.h"
@@ -417,6 +418,25 @@ TEST(ArcSevenZip, RarThroughLibarchive)
     struct stat st{};
     ASSERT_EQ(stat(QString(out + QStringLiteral("hello.txt")).toUtf8().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ArcSevenZip, EncryptedRarSaysWhyItCannot)
+{
+    const QString folder = ZMTest::FixturesFolder() + QStringLiteral("/archives/");
+    TArcSevenZipNonWinFS headers;
+    try {
+        headers.OpenNonWinFS(folder + QStringLiteral("encrypted-headers.rar"));
+        ADD_FAILURE() << "opened an archive with encrypted headers";
+    } catch (const EZMNonWinFSError &e) {
+        EXPECT_EQ(e.Message(), ZMText("ZMArcErrRarEncrypted"));
+    }
+    auto data = OpenArchive(folder + QStringLiteral("encrypted-data.rar"));
+    EXPECT_EQ(RootPaths(*data), QStringList{QStringLiteral("secret.txt")});
+    const QString out = ZMTest::NewTempFolder(QStringLiteral("encrar"));
+    const TExtraction run = Extract(*data, {}, out);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    EXPECT_TRUE(run.Result.Text.contains(ZMText("ZMArcErrRarEncrypted"))) << run.Result.Text.toStdString();
+    EXPECT_TRUE(TreeOf(out).isEmpty());
 }
 
 TEST(ArcSevenZip, SeveralArchivesReportEachOneThatFails)
