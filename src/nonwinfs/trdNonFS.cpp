@@ -85,10 +85,10 @@ bool TTrdNonFS::AskPassword(QString &password)
         password = Password;
         return true;
     }
-    // A password question: OK and Cancel, the archive offered as the name;
-    // the answer's text is the password.
+    // The progress window asks with a password field; the answer's text is
+    // the password.
     TZMQuestion question;
-    question.Type = dtCustom;
+    question.Type = dtPassword;
     question.Buttons = Btn(btOK) | Btn(btCancel);
     question.Text = WithArg("ZMArcPasswordPrompt", FHandler ? FHandler->CurrentFileDealingWith : aContainerPath);
     const TZMAnswer answer = FJob->Ask(question);

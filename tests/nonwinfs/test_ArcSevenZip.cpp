@@ -233,7 +233,7 @@ TEST(ArcSevenZip, EncryptedDataAsksThroughTheJob)
         const TExtraction run = Extract(*handler, {QStringLiteral("s.txt")}, out, {c.Answer});
         EXPECT_EQ(run.Result.Code, c.Code) << run.Result.Text.toStdString();
         ASSERT_EQ(run.Questions.size(), 1);
-        EXPECT_EQ(run.Questions[0].Type, int(dtCustom));
+        EXPECT_EQ(run.Questions[0].Type, int(dtPassword));
         EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("s.txt")), c.Extracted);
         EXPECT_EQ(TreeOf(out).size(), c.Extracted ? 1 : 0) << TreeOf(out).join(QLatin1Char(' ')).toStdString();
     }
