@@ -180,8 +180,8 @@ private:
     // a Rename answer changes relative.
     TSinkAnswer ResolveCollision(QString &relative)
     {
-        const auto kind = FDestination.KindOf(relative);
-        if (kind == TZMBeneathFolder::TKind::None || FThread.ActOnExistingDestination == aqSilent)
+        if (FThread.ActOnExistingDestination == aqSilent
+            || FDestination.KindOf(relative) == TZMBeneathFolder::TKind::None)
             return TSinkAnswer::Write;
         if (FNoToAll)
             return TSinkAnswer::Skip;

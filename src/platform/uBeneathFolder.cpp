@@ -58,18 +58,27 @@ int OpenFolderStep(int dirFd, const QByteArray &name)
 
 QByteArrayList Components(const QString &relative) { return ZMPathToBytes(relative).split('/'); }
 
+// "a/b/" of "a/b/c"; empty for a name at the top.
+QString FolderPart(const QString &relative) { return relative.left(relative.lastIndexOf(QLatin1Char('/')) + 1); }
+
 } // namespace
 
-TZMBeneathFolder::~TZMBeneathFolder()
+TZMBeneathFolder::~TZMBeneathFolder() { CloseAll(); }
+
+void TZMBeneathFolder::CloseAll()
 {
+    if (FCachedFd >= 0)
+        close(FCachedFd);
+    FCachedFd = -1;
+    FCachedParent.clear();
     if (FRoot >= 0)
         close(FRoot);
+    FRoot = -1;
 }
 
 bool TZMBeneathFolder::Open(const QString &folder, int *error)
 {
-    if (FRoot >= 0)
-        close(FRoot);
+    CloseAll();
     FFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     FRoot = open(ZMPathToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     return FRoot >= 0 || Fail(error, errno);
@@ -85,7 +94,7 @@ bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
     return true;
 }
 
-int TZMBeneathFolder::OpenParent(const QString &relative, QByteArray &name, bool create, int *error) const
+int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const
 {
     if (FRoot < 0 || !IsSafeRelativePath(relative)) {
         Fail(error, EINVAL);
@@ -93,9 +102,16 @@ int TZMBeneathFolder::OpenParent(const QString &relative, QByteArray &name, bool
     }
     QByteArrayList parts = Components(relative);
     name = parts.takeLast();
+    const QString parent = FolderPart(relative);
+    if (parts.isEmpty())
+        return FRoot;
+    // Entries come folder by folder: the last folder stays open. A folder
+    // opened beneath the root stays that folder whatever is renamed later.
+    if (FCachedFd >= 0 && parent == FCachedParent)
+        return FCachedFd;
     int fd = fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
     QString walked = FFolder;
-    for (const QByteArray &part : parts) {
+    for (const QByteArray &part : std::as_const(parts)) {
         TDirFd current(fd);
         walked += ZMPathFromBytes(part) + QLatin1Char('/');
         if (create) {
@@ -114,15 +130,19 @@ int TZMBeneathFolder::OpenParent(const QString &relative, QByteArray &name, bool
             return -1;
         }
     }
+    if (FCachedFd >= 0)
+        close(FCachedFd);
+    FCachedFd = fd;
+    FCachedParent = parent;
     return fd;
 }
 
 TZMBeneathFolder::TKind TZMBeneathFolder::KindOf(const QString &relative) const
 {
     QByteArray name;
-    TDirFd parent(OpenParent(relative, name, false, nullptr));
+    const int parent = ParentFd(relative, name, false, nullptr);
     struct stat st{};
-    if (parent.Fd < 0 || fstatat(parent.Fd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    if (parent < 0 || fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return TKind::None;
     if (S_ISREG(st.st_mode))
         return TKind::File;
@@ -134,25 +154,25 @@ TZMBeneathFolder::TKind TZMBeneathFolder::KindOf(const QString &relative) const
 bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
 {
     QByteArray name;
-    TDirFd parent(OpenParent(relative, name, true, error));
-    if (parent.Fd < 0)
+    const int parent = ParentFd(relative, name, true, error);
+    if (parent < 0)
         return false;
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, FFolder + relative))
         return Fail(error, errno);
-    if (mkdirat(parent.Fd, name.constData(), 0777) == 0)
+    if (mkdirat(parent, name.constData(), 0777) == 0)
         return true;
     if (errno != EEXIST)
         return Fail(error, errno);
     // Something is there: it must be a real folder, not a link to one.
-    TDirFd folder(OpenFolderStep(parent.Fd, name));
+    TDirFd folder(OpenFolderStep(parent, name));
     return folder.Fd >= 0 || Fail(error, errno);
 }
 
 int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRelative, int *error)
 {
     QByteArray name;
-    TDirFd parent(OpenParent(relative, name, true, error));
-    if (parent.Fd < 0)
+    const int parent = ParentFd(relative, name, true, error);
+    if (parent < 0)
         return -1;
     const QString tempName = TemporarySiblingName(ZMPathFromBytes(name));
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
@@ -161,7 +181,7 @@ int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRela
         Fail(error, errno);
         return -1;
     }
-    const int fd = openat(parent.Fd, ZMPathToBytes(tempName).constData(),
+    const int fd = openat(parent, ZMPathToBytes(tempName).constData(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         Fail(error, errno);
@@ -170,39 +190,43 @@ int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRela
 
 bool TZMBeneathFolder::Commit(const QString &tempRelative, const QString &relative, int *error)
 {
-    QByteArray name, tempName;
-    TDirFd parent(OpenParent(relative, name, false, error));
-    TDirFd tempParent(OpenParent(tempRelative, tempName, false, error));
-    if (parent.Fd < 0 || tempParent.Fd < 0)
+    // The temporary was made beside the target: one folder for both.
+    const QString folder = FolderPart(relative);
+    if (FolderPart(tempRelative) != folder)
+        return Fail(error, EINVAL);
+    QByteArray name;
+    const int parent = ParentFd(relative, name, false, error);
+    if (parent < 0)
         return false;
+    const QByteArray tempName = ZMPathToBytes(tempRelative.mid(folder.size()));
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::Rename, FFolder + relative))
         return Fail(error, errno);
-    return renameat(tempParent.Fd, tempName.constData(), parent.Fd, name.constData()) == 0 || Fail(error, errno);
+    return renameat(parent, tempName.constData(), parent, name.constData()) == 0 || Fail(error, errno);
 }
 
 void TZMBeneathFolder::Discard(const QString &tempRelative)
 {
     QByteArray name;
-    TDirFd parent(OpenParent(tempRelative, name, false, nullptr));
-    if (parent.Fd >= 0)
-        unlinkat(parent.Fd, name.constData(), 0);
+    const int parent = ParentFd(tempRelative, name, false, nullptr);
+    if (parent >= 0)
+        unlinkat(parent, name.constData(), 0);
 }
 
 bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relative, int *error)
 {
     QByteArray name;
-    TDirFd parent(OpenParent(relative, name, true, error));
-    if (parent.Fd < 0)
+    const int parent = ParentFd(relative, name, true, error);
+    if (parent < 0)
         return false;
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder + relative))
         return Fail(error, errno);
     const QByteArray temp = ZMPathToBytes(TemporarySiblingName(ZMPathFromBytes(name)));
-    if (symlinkat(target.constData(), parent.Fd, temp.constData()) != 0)
+    if (symlinkat(target.constData(), parent, temp.constData()) != 0)
         return Fail(error, errno);
-    if (renameat(parent.Fd, temp.constData(), parent.Fd, name.constData()) == 0)
+    if (renameat(parent, temp.constData(), parent, name.constData()) == 0)
         return true;
     const int code = errno;
-    unlinkat(parent.Fd, temp.constData(), 0);
+    unlinkat(parent, temp.constData(), 0);
     return Fail(error, code);
 }
 

@@ -11,7 +11,7 @@
 // return false or -1 with errno in *error; the calls go through the fault
 // layer (uFileSystem.h) so tests can make them fail.
 //
-// One object per thread; the descriptor is closed when it is destroyed.
+// One object per thread; the descriptors are closed when it is destroyed.
 #include <QString>
 
 #include <sys/types.h>
@@ -56,10 +56,14 @@ public:
 
 private:
     // The folder holding the last component, opened beneath the root; its
-    // descriptor or -1. name receives the last component as bytes.
-    int OpenParent(const QString &relative, QByteArray &name, bool create, int *error) const;
-    int OpenBeneath(const QByteArray &relative, int flags, int *error) const;
+    // descriptor (owned by this object, valid until the next call) or -1.
+    // name receives the last component as bytes.
+    int ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const;
+    void CloseAll();
 
     int FRoot = -1;
     QString FFolder;
+    // The last parent folder opened, kept open.
+    mutable QString FCachedParent;
+    mutable int FCachedFd = -1;
 };
