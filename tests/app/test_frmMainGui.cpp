@@ -97,7 +97,7 @@ TEST(MainRoles, EachRoleStartsItsWindowOrSaysItIsNotAvailable)
         {{"-ZMOperation"}, Runs},
         {{"-ZMHash"}, Runs},
         {{"-ZMDupFinder"}, Runs},
-        {{"-ZMViewer", file}, NotAvailable},
+        {{"-ZMViewer", file}, Runs},
         {{"-zmviewerIPC", "x"}, NotAvailable},
         {{"-zmdiff", file, file}, Runs},
         {{"-ZMHash", file}, Runs},
