@@ -80,6 +80,9 @@ public:
             case QXmlStreamReader::StartElement:
                 stack << FReader.name().toString();
                 onElement(QLatin1Char('/') + stack.join(QLatin1Char('/')), FReader);
+                // A handler that read the element's text stands on its end already.
+                if (FReader.isEndElement())
+                    stack.removeLast();
                 break;
             case QXmlStreamReader::EndElement:
                 if (!stack.isEmpty())

@@ -644,6 +644,9 @@ bool TFrmViewer::OpenPath(const QString &path)
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
     } else {
+        FLongFilePath.clear();
+        FLongFileName.clear();
+        FFileLabel->clear();
         CloseViewersExcept(nullptr);
         AskUser(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path), QString(),
                 MB_OK | MB_ICONERROR, IDOK);

@@ -272,8 +272,15 @@ qint64 TZMATBinHex::PrevLineStart(qint64 lineStart) const
     if (lineStart <= 0)
         return -1;
     const int unit = UnitSize();
-    if (FixedRowBytes() || !IsBreakAt(lineStart - unit))
+    if (FixedRowBytes())
         return LineStartOf(lineStart - unit);
+    if (!IsBreakAt(lineStart - unit)) {
+        // Inside a line longer than a row: the row that ends where this one starts.
+        const qint64 candidate = LineStartOf(lineStart - unit);
+        if (LineAt(candidate).Next == lineStart)
+            return candidate;
+        return qMax<qint64>(0, lineStart - qint64(RowUnitsLimit()) * unit);
+    }
     // Step back over the break (CR, LF or CR LF) to the end of the previous text.
     qint64 end = lineStart - unit;
     if (end >= unit && IsBreakAt(end - unit) && LineAt(LineStartOf(end - unit)).Next == lineStart)
