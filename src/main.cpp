@@ -40,6 +40,7 @@ struct TRole
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
     {"-ZMViewer", RunViewerRole},
+    {"-ZMViewerIPC", RunViewerIPCRole},
     {"-ZMDiff", RunDiffToolRole},
     {"-ZMHash", RunHashToolRole, true},
     {"-ZMOperation", RunOperationRole, true},

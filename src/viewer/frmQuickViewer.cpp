@@ -5,9 +5,11 @@
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
+#include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "viewer/frmViewer.h"
+#include "viewer/uListerManager.h"
 #include "viewer/uZMATBinHex.h"
 
 #include <QApplication>
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QWindow>
 #include <QTimer>
 
 #include <cmath>
@@ -52,6 +55,15 @@ void SnapshotWhenShown(TZMQuickViewer &window)
         }
         window.close();
     });
+}
+
+// Used by tests: each list opened and each file shown, one line each.
+void Trace(const QString &line)
+{
+    const QString trace = qEnvironmentVariable("ZM_VIEWER_TRACE");
+    QFile file(trace);
+    if (!trace.isEmpty() && file.open(QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
 }
 
 QRect ScreenArea(const QWidget *window)
@@ -105,6 +117,7 @@ TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
         const QString name = ZMPathForDisplay(path.mid(path.lastIndexOf(u'/') + 1));
         setWindowTitle(name);
         QGuiApplication::setApplicationDisplayName(name);
+        Trace(QStringLiteral("shown: ") + path);
     });
     connect(FFrame, &TFrmViewer::CloseQuery, this, &QWidget::close);
 }
@@ -120,6 +133,7 @@ void TZMQuickViewer::ShowAndOpen()
         if (const auto tile = GetTileRect(n, m, area))
             setGeometry(*tile);
     show();
+    Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
     SnapshotWhenShown(*this);
 }
@@ -172,6 +186,120 @@ int RunViewerRole(const QStringList &args)
     window.Filelist = {path};
     if (args.size() >= 5)
         window.FMultiInstancePosNum = args.at(4);
+    window.ShowAndOpen();
+    return QApplication::exec();
+}
+
+namespace {
+
+// The viewer's side of the conversation: one request at a time, with a
+// time-out, tried again a few times before it counts as failed.
+class TViewerClient
+{
+public:
+    TViewerClient(TZMChannelConnection *connection, const QString &token) : FConnection(connection), FToken(token) {}
+
+    bool Call(const QString &key, const QString &value, TZMIPCMessage *answer = nullptr)
+    {
+        if (!FConnection)
+            return false;
+        const QByteArray request = TZMIPCMessage{FToken, {{key, value}}}.Encode();
+        for (int attempt = 0; attempt < 11; ++attempt) {
+            QByteArray bytes;
+            if (FConnection->Call(request, bytes, attempt == 0 ? 5000 : 100)) {
+                if (answer)
+                    *answer = TZMIPCMessage::Decode(bytes);
+                return true;
+            }
+            if (!FConnection->IsOpen())
+                break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<TZMChannelConnection> FConnection;
+    QString FToken;
+};
+
+int FailIPC(const char *key)
+{
+    TaskMessageDlg(ZMText(key), ZMText("ZMIPCViewErrTitle"), CommonButton(cbOK), tiError);
+    return 1;
+}
+
+} // namespace
+
+int RunViewerIPCRole(const QStringList &args)
+{
+    // -ZMViewerIPC DELETE SERVER TOKEN EMBED, and three ExifTool arguments this build does not use.
+    const qsizetype count = args.size() - 1;
+    if ((count != 5 && count != 8) || !IsValidChannelName(args.at(3))) {
+        TaskMessageDlg(ZMText("ZMViewInvalidParameters"), QGuiApplication::applicationDisplayName(),
+                       CommonButton(cbOK), tiError);
+        return 1;
+    }
+    TZMQuickViewer window;
+    window.DeleteFilesOnDestroy = args.at(2) != QLatin1String("0");
+    TZMChannelConnection *connection = TZMChannelConnection::ConnectTo(args.at(3), 5000, &window);
+    TViewerClient client(connection, args.at(4));
+    TFrmViewer *frame = window.FrmViewerOut();
+    if (!client.Call(QStringLiteral("myhandle"), QString::number(window.winId())))
+        return FailIPC("ZMIPCViewErrEmbedCaption");
+    if (args.at(5) == QLatin1String("1")) {
+        window.FEmbedded = true;
+        frame->ForceFocusInTextMode = false;
+        TZMIPCMessage answer;
+        if (!client.Call(QStringLiteral("embedded"), QStringLiteral("True"), &answer))
+            return FailIPC("ZMIPCViewErrPositionCaption");
+        // On X11 the viewer lives inside the host's window; elsewhere it stays a window of its own.
+        const qint64 parent = answer.Values.value(QStringLiteral("parenthandle")).toLongLong();
+        if (parent != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            window.winId();
+            if (QWindow *host = QWindow::fromWinId(WId(parent)))
+                window.windowHandle()->setParent(host);
+        }
+    }
+    TZMIPCMessage search;
+    if (client.Call(QStringLiteral("searchparams"), QStringLiteral("ready"), &search)) {
+        const QString value = search.Values.value(QStringLiteral("searchparams"));
+        if (value.size() > 3)
+            frame->SetLastSearch(value.at(0) == u'1', value.at(1) == u'1', value.at(2) == u'1', value.mid(3));
+    }
+    TZMIPCMessage list;
+    if (!client.Call(QStringLiteral("list"), QStringLiteral("ready"), &list))
+        return FailIPC("ZMIPCViewErrListFilesCaption");
+    for (int i = 0;; ++i) {
+        const QString path = list.Values.value(QStringLiteral("list_%1").arg(i));
+        if (path.isEmpty())
+            break;
+        window.Filelist << path;
+    }
+    if (connection) {
+        QObject::connect(connection, &TZMChannelConnection::NotificationReceived, &window,
+                         [&window, &client, frame](const QByteArray &payload) {
+                             const TZMIPCMessage note = TZMIPCMessage::Decode(payload);
+                             if (note.ID == QLatin1String("close")) {
+                                 window.close();
+                             } else if (note.ID == QLatin1String("filechanged") && window.FEmbedded) {
+                                 TZMIPCMessage answer;
+                                 if (!client.Call(QStringLiteral("filename"), QStringLiteral("ready"), &answer))
+                                     return;
+                                 const QString name = answer.Values.value(QStringLiteral("filename"));
+                                 if (name.isEmpty()) {
+                                     frame->Clear();
+                                     Trace(QStringLiteral("cleared"));
+                                 } else if (name != frame->FilePlaying()) {
+                                     frame->OpenFileList({name}, false);
+                                 }
+                             } else if (note.ID == QLatin1String("hostactivated")) {
+                                 frame->ReloadIfNeeded();
+                             } else if (note.ID == QLatin1String("languagechanged")) {
+                                 TZMLanguageTable::Instance().SelectLanguage(note.Values.value(QStringLiteral("value")).toInt());
+                             }
+                         });
+        QObject::connect(connection, &TZMChannelConnection::Closed, &window, &QWidget::close);
+    }
     window.ShowAndOpen();
     return QApplication::exec();
 }

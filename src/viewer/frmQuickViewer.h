@@ -30,6 +30,7 @@ public:
     QString FMultiInstancePosNum;
     // Places the window (three quarters of the screen, or its tile) and opens Filelist.
     void ShowAndOpen();
+    bool FEmbedded = false;
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -44,3 +45,5 @@ private:
 
 // The stand-alone viewer role: "-ZMViewer PATH [skin] [n/m]".
 int RunViewerRole(const QStringList &args);
+// The conversing viewer role: "-ZMViewerIPC DELETE SERVER TOKEN EMBED", fed by the main instance.
+int RunViewerIPCRole(const QStringList &args);

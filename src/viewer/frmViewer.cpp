@@ -996,8 +996,10 @@ void TFrmViewer::ShowSearchPane(const QString &value)
 
 void TFrmViewer::FindNext()
 {
-    if (!SearchPaneVisible())
-        ShowSearchPane(FSearch->LastSearchValueUsed());
+    if (!SearchPaneVisible()) {
+        const QString last = FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
+        ShowSearchPane(last);
+    }
     FSearch->SetSearchValue(FFindValue->currentText());
     if (FSearch->SearchNext() && !FFindValue->currentText().trimmed().isEmpty()) {
         const QString text = FFindValue->currentText();
@@ -1027,6 +1029,16 @@ void TFrmViewer::CloseSearchPane()
     FSearch->CloseSearch();
     if (ForceFocusInTextMode && CurrentViewer())
         CurrentViewer()->setFocus();
+}
+
+void TFrmViewer::SetLastSearch(bool caseSensitive, bool wholeWord, bool hexa, const QString &value)
+{
+    FIni.SetBool(QStringLiteral("CaseSensitive"), caseSensitive);
+    FIni.SetBool(QStringLiteral("FindWholeWord"), wholeWord);
+    FIni.SetBool(QStringLiteral("FindHexa"), hexa);
+    UpdateViewerSettings();
+    FFindValue->setCurrentText(value);
+    FSearch->SetSearchValue(value);
 }
 
 void TFrmViewer::OnFindResult(bool found, bool wrapped)

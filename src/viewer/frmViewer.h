@@ -95,6 +95,8 @@ public:
     void FindNext();
     void FindPrev();
     void CloseSearchPane();
+    // The search the main instance hands over: options and the last value.
+    void SetLastSearch(bool caseSensitive, bool wholeWord, bool hexa, const QString &value);
     bool SearchPaneVisible() const;
     TZMViewerSearch *Search() const { return FSearch; }
     void ShowGotoDialog();

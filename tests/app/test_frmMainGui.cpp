@@ -98,7 +98,7 @@ TEST(MainRoles, EachRoleStartsItsWindowOrSaysItIsNotAvailable)
         {{"-ZMHash"}, Runs},
         {{"-ZMDupFinder"}, Runs},
         {{"-ZMViewer", file}, Runs},
-        {{"-zmviewerIPC", "x"}, NotAvailable},
+        {{"-zmviewerIPC", "x"}, OwnError}, // too few arguments: its own box
         {{"-zmdiff", file, file}, Runs},
         {{"-ZMHash", file}, Runs},
         {{"-ZMDupFinder", file}, Runs},
