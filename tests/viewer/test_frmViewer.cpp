@@ -7,6 +7,7 @@
 #include "Utils/uUserQuestions.h"
 #include "platform/TZMIniFile.h"
 #include "viewer/ZMPlayListsMngr.h"
+#include "viewer/frmGoto.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uZMATBinHex.h"
@@ -265,6 +266,20 @@ TEST(ViewerFrame, GoToTakesSixtyFourBitValuesAndRefusesOthers)
         EXPECT_EQ(f.Frame.BinHex()->PosOffset(), c.Offset) << c.Text;
         EXPECT_EQ(error.isEmpty(), c.Ok) << c.Text;
     }
+    // The dialog: a bad value keeps it open with the reason, a good one jumps and closes it.
+    f.Frame.ShowGotoDialog();
+    auto *dialog = f.Frame.findChild<TZMFrmGoto *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->SetMode(2);
+    dialog->SetValue("x1");
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(f.Questions.Texts.last().contains("x1"));
+    dialog->SetValue("33");
+    dialog->accept();
+    EXPECT_EQ(f.Frame.BinHex()->PosOffset(), 32);
+    EXPECT_EQ(f.Frame.Settings().GotoMode(), 2) << "the mode is remembered";
     // In the Unicode modes an offset counts characters: 10 is byte 18.
     f.Frame.OpenPath(f.File("u.txt", QByteArray(64, 'a')));
     f.Frame.ShowMode(vZMmodeUnicode);
