@@ -30,19 +30,22 @@ QString TrimControls(const QString &text)
 QString FolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
 
 // A playlist file is read through its descriptor: the path may hold any bytes.
-QByteArray ReadWhole(const QString &path)
+QByteArray ReadWhole(const QString &path, qint64 limit = -1)
 {
     QFile file;
     if (!ZMPosix::OpenFile(file, path, QIODevice::ReadOnly))
         return {};
-    return file.readAll();
+    return limit < 0 ? file.readAll() : file.read(limit);
 }
+
+// Detection looks at the start of a file only: any text file may be asked about.
+constexpr qint64 DetectionHead = 64 * 1024;
 
 // Lines of a text playlist: decoded by byte-order mark, else taken as the
 // bytes of names (UTF-8, other bytes kept whole), trimmed, blanks dropped.
-QStringList ReadLines(const QString &path)
+QStringList ReadLines(const QString &path, qint64 limit = -1)
 {
-    const QByteArray bytes = ReadWhole(path);
+    const QByteArray bytes = ReadWhole(path, limit);
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         text = QString::fromUtf8(bytes.mid(3));
@@ -262,7 +265,7 @@ QVariant TZMPlaylistManager::data(const QModelIndex &index, int role) const
 
 TZMPlaylistType TZMPlaylistManager::DetectPlaylistType(const QString &filePath)
 {
-    const QStringList lines = ReadLines(filePath);
+    const QStringList lines = ReadLines(filePath, DetectionHead);
     if (!lines.isEmpty()) {
         const QString first = lines.first().toLower();
         if (first.startsWith(QLatin1String("<asx ")))
@@ -276,7 +279,7 @@ TZMPlaylistType TZMPlaylistManager::DetectPlaylistType(const QString &filePath)
         if (first.startsWith(QLatin1String("<?wpl")) || first.startsWith(QLatin1String("<?zpl")))
             return ptWPL;
         if (first.startsWith(QLatin1String("<?xml"))) {
-            const QByteArray bytes = ReadWhole(filePath);
+            const QByteArray bytes = ReadWhole(filePath, DetectionHead);
             if (XmlHasRoot(bytes, QStringLiteral("playlist")))
                 return ptXSPF;
             if (XmlHasRoot(bytes, QStringLiteral("plist")))
