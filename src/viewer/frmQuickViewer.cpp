@@ -144,7 +144,7 @@ void TZMQuickViewer::keyPressEvent(QKeyEvent *event)
         if (FFrame->SearchPaneVisible())
             FFrame->CloseSearchPane();
         else
-            close();
+            FFrame->RequestClose();
         return;
     }
     QMainWindow::keyPressEvent(event);
@@ -275,6 +275,12 @@ int RunViewerIPCRole(const QStringList &args)
             break;
         window.Filelist << path;
     }
+    // An embedded viewer asks its host before it closes; without an answer it closes itself.
+    QObject::disconnect(frame, &TFrmViewer::CloseQuery, &window, nullptr);
+    QObject::connect(frame, &TFrmViewer::CloseQuery, &window, [&window, &client] {
+        if (!window.FEmbedded || !client.Call(QStringLiteral("closequery"), QStringLiteral("ready")))
+            window.close();
+    });
     if (connection) {
         QObject::connect(connection, &TZMChannelConnection::NotificationReceived, &window,
                          [&window, &client, frame](const QByteArray &payload) {

@@ -115,6 +115,8 @@ public:
     void ReloadIfNeeded();
     // Media and navigation keys (previous/next file); true when handled.
     bool HandleAppCommand(int key);
+    // "Close window": the host decides (CloseQuery).
+    void RequestClose() { emit CloseQuery(); }
 
     TZMATBinHex *BinHex() const { return FBinHex; }
     QTextEdit *RichEdit() const { return FRichEdit; }
