@@ -185,27 +185,22 @@ void TZMViewerSearch::SetSearchValue(const QString &value)
     FSearchValue = value;
 }
 
-void TZMViewerSearch::RestartOptions()
-{
-    FStarted = false;
-}
-
 void TZMViewerSearch::SetCaseSensitive(bool on)
 {
     if (on != FCaseSensitive)
-        FCaseSensitive = on, RestartOptions();
+        FCaseSensitive = on, FStarted = false;
 }
 
 void TZMViewerSearch::SetWholeWordOnly(bool on)
 {
     if (on != FWholeWord)
-        FWholeWord = on, RestartOptions();
+        FWholeWord = on, FStarted = false;
 }
 
 void TZMViewerSearch::SetValueIsHexa(bool on)
 {
     if (on != FHexa)
-        FHexa = on, RestartOptions();
+        FHexa = on, FStarted = false;
 }
 
 void TZMViewerSearch::Init()
@@ -221,9 +216,6 @@ void TZMViewerSearch::Init()
         const qsizetype cr = text.indexOf(u'\r'), lf = text.indexOf(u'\n');
         const qsizetype cut = cr < 0 ? lf : (lf < 0 ? cr : qMin(cr, lf));
         FSearchValue = cut < 0 ? text : text.left(cut);
-        FStartPos = FViewer->SelStart();
-    } else {
-        FStartPos = FViewer->PosOffset();
     }
     if (FSearchValue.isEmpty())
         FSearchValue = FLastValueUsed;
@@ -275,7 +267,6 @@ bool TZMViewerSearch::Start(bool backward)
     else
         FRequest.From = FViewer->SelLength() > 0 ? FViewer->SelStart() : FViewer->PosOffset();
     FFile = FViewer->File();
-    FStartPos = FRequest.From;
     FWrappedNow = false;
     RunJob(FRequest, backward, true);
     return true;

@@ -77,7 +77,6 @@ private:
     void RunJob(const TZMSearchRequest &request, bool backward, bool mayWrap);
     void OnJobFinished(qint64 found, bool backward, bool mayWrap);
     bool BuildNeedle(QByteArray &needle);
-    void RestartOptions();
 
     QPointer<TZMATBinHex> FViewer;
     QString FSearchValue;
@@ -88,7 +87,6 @@ private:
     bool FStarted = false;
     bool FLastBackward = false;
     qint64 FLastMatch = -1;
-    qint64 FStartPos = 0;
     TZMSearchRequest FRequest;
     std::shared_ptr<const TZMMappedFile> FFile;
     TZMJob *FJob = nullptr;

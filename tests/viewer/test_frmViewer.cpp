@@ -22,6 +22,9 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+#include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
 
@@ -320,6 +323,28 @@ TEST(ViewerFrame, SaveAsAddsTheExtensionAsksBeforeReplacingAndNeverTargetsTheSho
     f.Questions.Answer = IDYES;
     EXPECT_TRUE(f.Frame.SaveAsTo(f.Dir + "old"));
     EXPECT_EQ(ZMTest::ReadFile(existing), "content");
+}
+
+TEST(ViewerFrame, WebPagesFetchNothingAndOnlyAClickOnALocalFileShowsIt)
+{
+    TFrameFixture f;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(server.serverPort());
+    f.File("next.txt", "the linked file");
+    const QString page = f.File("p.html", "<html><body><img src='http://127.0.0.1:" + port + "/x.png'>"
+                                          "<link rel=stylesheet href='http://127.0.0.1:" + port + "/s.css'>"
+                                          "<a href='next.txt'>next</a></body></html>");
+    ASSERT_TRUE(f.Frame.OpenPath(page));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeWeb);
+    QTest::qWait(200);
+    EXPECT_FALSE(server.hasPendingConnections()) << "a page reads no network";
+    emit f.Frame.WebView()->anchorClicked(QUrl("ftp://127.0.0.1:" + port + "/f"));
+    emit f.Frame.WebView()->anchorClicked(QUrl("javascript:alert(1)"));
+    EXPECT_EQ(f.Frame.FilePlaying(), page) << "other schemes go nowhere";
+    emit f.Frame.WebView()->anchorClicked(QUrl("next.txt"));
+    EXPECT_EQ(f.Frame.FilePlaying(), f.Dir + "next.txt");
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeText);
 }
 
 TEST(ViewerFrame, RtfReaderKeepsTextStylesAndSkipsDestinations)
