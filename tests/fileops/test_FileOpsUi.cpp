@@ -171,6 +171,29 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     EXPECT_TRUE(window.isNull());
 }
 
+// Deleting for good asks first, with No taking Enter; after No nothing
+// happened, so no alert announces an end.
+TEST(ProgressWindow, AsksBeforeDeletingForGoodAndStaysQuietAfterNo)
+{
+    const QString root = ZMTest::NewTempFolder("kill");
+    MakeTree(root, {{"f", "file:keep"}});
+    auto *op = new TtrdFileOperations;
+    op->OperationKind = okKill;
+    op->ListPaths = {root + "f"};
+    op->ConfirmPermanentDeletion = true;
+    QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
+    QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
+    TfrmConfirmDialog *question = WaitForChild<TfrmConfirmDialog>(window);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->TextLabel()->text().contains(root + "f"));
+    EXPECT_TRUE(question->Button(btNo)->isDefault());
+    Shoot(question, "kill-question");
+    QTest::keyClick(question, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(ZMTest::ReadFile(root + "f"), "keep");
+}
+
 TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
 {
     const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
