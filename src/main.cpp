@@ -6,6 +6,7 @@
 #include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
+#include "viewer/frmQuickViewer.h"
 #include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
@@ -38,6 +39,8 @@ struct TRole
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
+    {"-ZMViewer", RunViewerRole},
+    {"-ZMViewerIPC", RunViewerIPCRole},
     {"-ZMDiff", RunDiffToolRole},
     {"-ZMHash", RunHashToolRole, true},
     {"-ZMOperation", RunOperationRole, true},
