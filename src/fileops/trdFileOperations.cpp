@@ -413,7 +413,7 @@ bool TtrdFileOperations::CheckFreeSpace()
     if ((OperationKind != okCopy && OperationKind != okMove) || FItems.size() < 2)
         return true;
     const auto space = ZMPosix::VolumeSpace(FDest);
-    if (!space || space->AvailableToUser >= FVolTotal)
+    if (!space || space->AvailableToUser >= FVolTotal || space->AvailableToUser >= DataVolume())
         return true;
     const QString text = ZMText("ZMOpsTrdErrDiskFullTitle") + QStringLiteral("\r\n\r\n") + ZMText("ZMOpsTrdErrDiskFullHint");
     if (Ask(dtWarning, ZMButtons::OkCancel, text) == dmmrCancel) {
@@ -421,6 +421,17 @@ bool TtrdFileOperations::CheckFreeSpace()
         return false;
     }
     return true;
+}
+
+qint64 TtrdFileOperations::DataVolume() const
+{
+    qint64 total = 0;
+    for (const TOperationItem &item : FItems) {
+        const TEntry e = Entry(item.SrcItem);
+        if (e.IsFile())
+            total += qMin<qint64>(e.St.st_size, qint64(e.St.st_blocks) * 512);
+    }
+    return total;
 }
 
 void TtrdFileOperations::ProcessItems()

@@ -98,6 +98,9 @@ private:
     void CountQuickItem(qint64 volume);
     void AddEntry(const QString &src, const QString &dst, qint64 size, bool countsVolume);
     bool CheckFreeSpace();
+    // The bytes the sources' data takes: holes of sparse files need no space.
+    // Measured only when their sizes alone would not fit.
+    qint64 DataVolume() const;
     void ProcessItems();
     void RemoveQueuedFolders();
     void ApplyFolderAttributes();

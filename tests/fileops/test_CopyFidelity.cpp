@@ -164,14 +164,17 @@ TEST(CopyFidelity, ASparseFileLargerThanTheVolumeCopiesWhenItsDataFits)
 {
     const QString src = ZMTest::NewTempFolder("bigsparse"), volume = ZMTest::NewTempFolder("volume");
     MakeSparse(src + "image", 100 * MiB, 60 * MiB);
+    MakeSparse(src + "second", 100 * MiB, 0);
     TSmallVolume small(volume, 20 * MiB);
     if (!small.Mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here: " << strerror(errno);
-    const TRun run = RunOperation(okCopy, {src + "image"}, volume, Always(dmmrCancel));
+    // Two of them: the free-space check before the copy counts data, not sizes.
+    const TRun run = RunOperation(okCopy, {src + "image", src + "second"}, volume, Always(dmmrCancel));
     EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
     EXPECT_TRUE(run.Questions.isEmpty());
     EXPECT_EQ(Lstat(volume + "image").st_size, 100 * MiB);
     EXPECT_EQ(ReadAt(volume + "image", 60 * MiB, 4096), QByteArray(4096, 'd'));
+    EXPECT_EQ(ReadAt(volume + "second", 0, 4096), QByteArray(4096, 'd'));
 }
 
 // Copied and moved across devices, a tree with names of one file (some of
