@@ -107,8 +107,8 @@ bool RemoveUnlockedFile(const QString &path)
         return false;
     bool removed = false;
     struct stat opened{}, named{};
-    // One name only: a second name means its data lives on elsewhere.
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1
+    // Ours, and of one name only: a second name means its data lives on elsewhere.
+    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() && opened.st_nlink == 1
         && flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(name.constData(), &named) == 0 && SameFile(opened, named))
         removed = unlink(name.constData()) == 0;
     close(fd);

@@ -44,8 +44,8 @@ bool HardLink(const QString &existing, const QString &linkPath);
 // copy. False (ENOENT) when a sweep removed the name before the lock was
 // taken: make another. A file system without locks is no failure.
 bool LockTemporary(int fd, const QString &path);
-// Removes the file at path when it is a regular file of one name that no
-// process holds locked. True when it was removed.
+// Removes the file at path when it is a regular file of ours (our user's) with
+// one name, that no process holds locked. True when it was removed.
 bool RemoveUnlockedFile(const QString &path);
 
 } // namespace ZMFs

@@ -7,7 +7,9 @@
 
 #include "fileops/uFileOpCommand.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -242,10 +244,17 @@ TEST(CopyFidelity, DeviceNodesAreMadeAnewWherePermitted)
 // folder removes it, and only temporaries of ours that no process holds.
 TEST(CopyFidelity, ATemporaryLeftByAKilledCopyIsGoneAfterTheNextCopy)
 {
-    const QString src = ZMTest::NewTempFolder("killed-src"), dst = ZMTest::NewTempFolder("killed-dst");
-    MakeTree(src, {{"big", "file:" + QByteArray(192 * MiB, 'k')}, {"small", "file:s"}});
+    // The source in memory where there is a tmpfs: written at once, and read
+    // by the child faster than the disk takes its copy.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/zmtest-XXXXXX"));
+    const QString src = shm.isValid() ? shm.path() + '/' : ZMTest::NewTempFolder("killed-src");
+    const QString dst = ZMTest::NewTempFolder("killed-dst");
+    MakeTree(src, {{"big", "file:" + QByteArray(64 * MiB, 'k')}, {"small", "file:s"}});
     MakeTree(dst, {{"notes.zmpart-12345678", "file:not hidden: a user's file"},
                    {".other.zmpart-nothex!", "file:not our name"}});
+    // Another user's, where we may give it away: not ours to remove.
+    MakeTree(dst, {{".foreign.zmpart-89abcdef", "file:theirs"}});
+    const bool foreign = chown(B(dst + ".foreign.zmpart-89abcdef").constData(), 4242, 4242) == 0;
     const QString live = dst + ".live.zmpart-0123abcd";
     ASSERT_TRUE(ZMTest::WriteFile(live, "a copy in progress"));
     const int liveFd = open(B(live).constData(), O_RDONLY);
@@ -254,13 +263,14 @@ TEST(CopyFidelity, ATemporaryLeftByAKilledCopyIsGoneAfterTheNextCopy)
     QProcess child;
     child.start(ZMTest::ExecutablePath(), {"-ZMOperation", "-"});
     ASSERT_TRUE(child.waitForStarted(10000));
-    child.write(WriteOperationCommand(okCopy, {{src + "big", dst + "big", 192 * MiB, osPending}}));
+    child.write(WriteOperationCommand(okCopy, {{src + "big", dst + "big", 64 * MiB, osPending}}));
     ASSERT_TRUE(child.waitForBytesWritten(10000));
     child.closeWriteChannel();
-    // Killed as soon as its temporary appears, long before 192 MiB are copied.
+    // Killed as soon as its temporary appears, long before 64 MiB are copied.
     auto temporaries = [&] { return QDir(dst).entryList({".big.zmpart-*"}, QDir::Files | QDir::Hidden); };
     QStringList left;
-    for (int i = 0; i < 200000 && left.isEmpty() && !QFileInfo::exists(dst + "big"); ++i)
+    const QDeadlineTimer deadline(60000);
+    while (left.isEmpty() && !QFileInfo::exists(dst + "big") && !deadline.hasExpired())
         left = temporaries();
     ASSERT_FALSE(left.isEmpty()) << "the copy ended before a temporary was seen";
     kill(pid_t(child.processId()), SIGKILL);
@@ -271,6 +281,8 @@ TEST(CopyFidelity, ATemporaryLeftByAKilledCopyIsGoneAfterTheNextCopy)
     const TRun run = RunOperation(okCopy, {src + "small"}, dst, Always(dmmrCancel));
     EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
     EXPECT_TRUE(temporaries().isEmpty());
+    EXPECT_EQ(QFileInfo::exists(dst + ".foreign.zmpart-89abcdef"), foreign);
+    QFile::remove(dst + ".foreign.zmpart-89abcdef");
     EXPECT_EQ(ReadTree(dst), (TTree{{"notes.zmpart-12345678", "file:not hidden: a user's file"},
                                     {".other.zmpart-nothex!", "file:not our name"},
                                     {".live.zmpart-0123abcd", "file:a copy in progress"},
