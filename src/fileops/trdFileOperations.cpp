@@ -796,7 +796,7 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
         FItemBytes = size;
     } else {
         // Only the data is copied and reserved: holes stay holes, as cp -a keeps them.
-        QList<TDataRange> ranges = DataRanges(srcFd, size);
+        QList<TDataRange> ranges = DataRanges(srcFd, srcSt);
         if (size == 0)
             ranges = {{0, 0}}; // a pseudo-file tells its length only by being read
         if (!AllocateRanges(target.Fd, ranges, temp)) {

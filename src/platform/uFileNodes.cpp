@@ -18,8 +18,11 @@ bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b
 
 } // namespace
 
-QList<TDataRange> DataRanges(int fd, qint64 size)
+QList<TDataRange> DataRanges(int fd, const struct stat &st)
 {
+    const qint64 size = st.st_size;
+    if (size > 0 && qint64(st.st_blocks) * 512 >= size)
+        return {{0, size}}; // no room for a hole: spare the look-up
     QList<TDataRange> ranges;
     qint64 at = 0;
     while (at < size) {

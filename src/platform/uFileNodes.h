@@ -21,10 +21,11 @@ struct TDataRange
     qint64 Length = 0;
 };
 
-// The parts of the first size bytes of a file that hold data, in order
-// (SEEK_DATA/SEEK_HOLE); holes are left out. A file system that cannot tell
-// holes gives one range of the whole size. Moves the file offset.
-QList<TDataRange> DataRanges(int fd, qint64 size);
+// The parts of a file (st: its fstat) that hold data, in order, up to its
+// size (SEEK_DATA/SEEK_HOLE); holes are left out. A file whose blocks cover
+// its size, or one on a file system that cannot tell holes, is one range.
+// Moves the file offset.
+QList<TDataRange> DataRanges(int fd, const struct stat &st);
 // Reserves the ranges in a new file (posix_fallocate), so that running out of
 // space shows before the copy; a file system without it is not an error.
 bool AllocateRanges(int fd, const QList<TDataRange> &ranges, const QString &path);
