@@ -33,8 +33,10 @@ struct TZMFileId
 std::optional<TZMFileId> FileIdentity(const QString &path);
 
 // Byte comparison of two files (links followed): 1 same bytes, 0 different,
-// -1 when either cannot be opened or a read fails.
-int CompareFileBytes(const QString &path1, const QString &path2);
+// -1 when either cannot be opened or a read fails. *sameFile, when given, is
+// set when the two opened files are one (same device and inode), which then
+// counts as the same bytes without reading them.
+int CompareFileBytes(const QString &path1, const QString &path2, bool *sameFile = nullptr);
 
 struct TZMVolumeSpace
 {
