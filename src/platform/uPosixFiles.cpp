@@ -79,9 +79,9 @@ int CompareFileBytes(const QString &path1, const QString &path2, bool *sameFile)
     }
     // Asked of the opened files, so a name swapped meanwhile cannot pass.
     struct stat st1 {}, st2 {};
-    if (::fstat(fd1, &st1) == 0 && ::fstat(fd2, &st2) == 0 && st1.st_dev == st2.st_dev && st1.st_ino == st2.st_ino) {
-        if (sameFile)
-            *sameFile = true;
+    if (sameFile && ::fstat(fd1, &st1) == 0 && ::fstat(fd2, &st2) == 0 && st1.st_dev == st2.st_dev
+        && st1.st_ino == st2.st_ino) {
+        *sameFile = true;
         ::close(fd1);
         ::close(fd2);
         return 1;
@@ -292,6 +292,14 @@ bool Exists(const QString &path)
 {
     struct stat st {};
     return StatFollowing(path, st);
+}
+
+std::optional<qint64> FileSize(const QString &path)
+{
+    struct stat st {};
+    if (!StatFollowing(path, st))
+        return std::nullopt;
+    return qint64(st.st_size);
 }
 
 bool IsFolder(const QString &path)
