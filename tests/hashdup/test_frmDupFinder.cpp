@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -83,8 +84,10 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     RunTask(Child<QPushButton>("btnScan"));
     EXPECT_TRUE(content->isEnabled());
     EXPECT_TRUE(Child<QLabel>("lblItFileFound")->text().startsWith(QStringLiteral("6 ")));
+    EXPECT_EQ(Child<QProgressBar>("pgbGeneral")->value(), 100); // a finished stage reads full
 
     RunTask(content);
+    EXPECT_EQ(Child<QProgressBar>("pgbGeneral")->value(), 100);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
     EXPECT_FALSE(Child<QWidget>("gbAutoSelect")->isHidden());
@@ -103,6 +106,9 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     tree->topLevelItem(0)->child(0)->setCheckState(6, Qt::Checked);
     EXPECT_EQ(FWindow->SelectedItems(), 4u);
     tree->topLevelItem(0)->child(0)->setCheckState(6, Qt::Unchecked);
+
+    // The real dialog proposes no destination: never a scanned folder.
+    EXPECT_TRUE(FWindow->MakeManageDialog({FRoot + "b/one.txt"}, {FRoot + "a/one.txt"}, false)->MoveDest().isEmpty());
 
     // Manage gets the checked paths, each with the kept copy of its group.
     QStringList managed;
@@ -284,6 +290,30 @@ TEST(DupOperations, CleanUpNeverRemovesALastCopy)
             EXPECT_EQ(file.readAll(), content) << c.What;
         }
     }
+}
+
+TEST(DupOperations, AMoveIntoTheItemsOwnFolderOrToNoFullPathIsRefused)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("same"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "keep/a1.txt", "twin"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dups/a1.txt", "twin"));
+    ASSERT_EQ(::symlink(ZMPathToBytes(root + "dups").constData(), ZMPathToBytes(root + "alias").constData()), 0);
+    for (const QString &dest : {root + "dups", root + "alias/", root + "dups/../dups"}) {
+        const TDupOperationReport report = RunManaged(TManage::Move, {{root + "dups/a1.txt", root + "keep/a1.txt", false}}, dest);
+        EXPECT_EQ(report.Done, 0) << dest.toStdString();
+        EXPECT_EQ(report.Problems, QStringList{root + "dups/a1.txt: it already lies in the destination folder"});
+        EXPECT_EQ(QDir(root + "dups").entryList(QDir::Files), QStringList{"a1.txt"}); // no "a1 (2).txt"
+    }
+    // A destination that is no full path is not resolved against the process's folder.
+    TfrmDupOps dialog;
+    dialog.lstDups = {{root + "dups/a1.txt", root + "keep/a1.txt", false}};
+    dialog.SetMoveDest(QStringLiteral("elsewhere"));
+    dialog.Prepare();
+    QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+    dialog.BtnOKClick();
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("lblReport"))->text().startsWith("Choose the folder"));
+    EXPECT_TRUE(QFile::exists(root + "dups/a1.txt"));
 }
 
 TEST(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
