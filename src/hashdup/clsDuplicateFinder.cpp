@@ -548,12 +548,14 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
             return true;
         }
         ++files;
-        if (data.nNumberOfLinks > 1 && (FIgnoreHardLinks || !FirstVisit(FSeenFiles, fullPath)))
-            return true; // ignored, or another name of a file already listed
+        if (FIgnoreHardLinks && data.nNumberOfLinks > 1)
+            return true;
         if ((data.dwUnixMode & KModeTypeMask) != KModeRegular)
             return true; // devices, pipes and sockets have no content to compare
         if ((!excludeNone && exclude.Matches(fullPath)) || (!includeAll && !include.Matches(fullPath)))
             return true;
+        if (data.nNumberOfLinks > 1 && !FirstVisit(FSeenFiles, fullPath))
+            return true; // another name of a file already listed
         FDB->ExecSQL(insert, {fullPath, data.cFileName, qint64(data.nFileSize), DateText(data.ftLastWriteTime),
                               DateText(data.ftLastAccessTime), DateText(data.ftCreationTime), inCloud ? 1 : 0});
         UpdateInfo([](TDupScanInfo &info) { ++info.TotalFilesFound; });

@@ -202,6 +202,14 @@ TEST_F(DupFinderTree, MasksOptionsAndRecursion)
     const TGroupSet groups = Groups(finder, FRoot);
     EXPECT_TRUE(groups.contains(QStringList{"h/link.dat", "h2/z.dat"}) || groups.contains(QStringList{"h/orig.dat", "h2/z.dat"}));
     EXPECT_FALSE(groups.contains(QStringList{"h/link.dat", "h/orig.dat", "h2/z.dat"}));
+
+    // The name the mask takes is the one listed, whichever name comes first.
+    TDuplicateFinder masked(QStringLiteral(":memory:"));
+    masked.SetIgnoreHardLinks(false);
+    masked.SetMaskToInclude(QStringLiteral("*orig.dat;*z.dat"));
+    Scan(masked);
+    List(masked, &TDuplicateFinder::ListDuplicatesByContent);
+    EXPECT_EQ(Groups(masked, FRoot), (TGroupSet{{"h/orig.dat", "h2/z.dat"}}));
 }
 
 TEST_F(DupFinderTree, OneTaskAtATimeAndStopEndsAPausedTask)
