@@ -64,15 +64,7 @@ int main(int argc, char **argv)
     pane.show();
     QApplication::processEvents();
 
-    // The first cell painted marks the first rows on screen.
     QElapsedTimer clock;
-    qint64 firstPaint = -1;
-    const auto getText = frame.OnLVQueryGetText;
-    frame.OnLVQueryGetText = [&](int i, int col, QString &text) {
-        if (firstPaint < 0 && frame.ItemsCount() > 1)
-            firstPaint = clock.nsecsElapsed();
-        getText(i, col, text);
-    };
     const qint64 before = ResidentBytes();
     clock.start();
     if (!model.SetPath(folder, true))
@@ -103,12 +95,11 @@ int main(int argc, char **argv)
     if (!quiet) {
         QTextStream out(stdout);
         out << "items " << model.Count() << " (" << firstCount << " shown first)\n"
-            << "first rows painted ms " << painted / 1e6 << " (first cell asked at " << firstPaint / 1e6 << ")\n"
+            << "first rows painted ms " << painted / 1e6 << "\n"
             << "complete listing ms " << listed / 1e6 << "\n"
             << "memory per item bytes " << (after - before) / qMax(1, model.Count()) << "\n";
         if (scroll)
             out << "full scroll ms " << scrolled / 1e6 << "\n";
     }
-    frame.OnLVQueryGetText = getText; // the counting hook refers to this frame's locals
     return 0;
 }

@@ -199,7 +199,7 @@ public:
     QString TabSection() const;
 
     // Size format of the size column texts (set by the owner).
-    int FormatSizeSetting = 0;
+    void SetFormatSizeSetting(int value);
 
 signals:
     void PropertyChanged(TPropertyChanged name, bool value);
@@ -287,6 +287,7 @@ private:
     bool FSearchMode = false;
     ItemIdList FPIDLToBrowseOnIdle;
     QString FSettingsFile;
+    int FFormatSizeSetting = 0;
 
     QString FPath;
     bool FPrevClicked = false;

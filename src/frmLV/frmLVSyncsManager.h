@@ -57,27 +57,19 @@ public:
     virtual QRect GetLabelRect(int index) const = 0;
 };
 
-class TfrmLVSyncsManager : public QWidget, public TLVViewSync, public TLVItemQueries
+class TfrmLVSyncsManager : public QWidget, public TLVViewSync
 {
     Q_OBJECT
 public:
     explicit TfrmLVSyncsManager(QWidget *parent = nullptr);
     ~TfrmLVSyncsManager() override;
 
-    // ---- query events (asked by index; an unassigned one leaves the default) ----
-    std::function<void(int, bool &)> OnQuerySelectedState;
-    std::function<void(int, bool &)> OnQueryBoldedState;
-    std::function<void(int, bool &)> OnQueryFolderState;
-    std::function<void(int, bool &)> OnQueryIsUpDirDotDot;
-    std::function<void(int, bool &)> OnQueryIsNTFSCompressed;
-    std::function<void(int, QColor &)> OnLVQueryCustomColor; // invalid colour = none
-    std::function<void(int, int, QString &)> OnLVQueryGetText;
-    std::function<void(int, QString &)> OnLVQueryGetTooltip;
+    // ---- the items: the pane's list model answers the cells (not owned; none: no items)
+    void SetItemQueries(TLVItemQueries *queries) override;
+    TLVItemQueries *ItemQueries() const { return FQueries; }
+    // ---- painting the pane adds (asked by index; an unassigned one paints nothing) ----
     std::function<void(int)> OnLVQueryDisplayInfotip;
-    // (index, column, overlay, ghosted, image index)
-    std::function<void(int, int, bool, bool &, int &)> OnLVQueryImageIndex;
     std::function<void(int, const QRect &, QPainter *)> OnLVQueryThumbnail;
-    std::function<void(int)> OnLVQueryInitItem;
     std::function<void(int, QPainter *, const QRect &, int)> OnQueryAfterNodePaint;
     // ---- notifications ----
     std::function<void(QWidget *, int, int)> OnLVFocusChanged;
@@ -171,7 +163,7 @@ public:
     TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont, bool withUnderline = true) const;
     // Draws an image of the shared image lists; ghosted images are blended.
     void DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const;
-    QPixmap ImagePixmap(int imageIndex, int size) const override;
+    QPixmap ImagePixmap(int imageIndex, int size) const;
     void DrawCheckBox(QPainter *p, const QRect &displayRect, int index) const;
     QRect CheckBoxRect(const QRect &displayRect) const;
     bool CustomColors() const;
@@ -180,17 +172,15 @@ public:
     bool RubberBandShown() const;
     int HotItem() const { return FHotItem; }
 
-    // ---- query helpers (false/-1/empty for indexes out of range) ----
-    // The item model's queries (TLVItemQueries), answered by the events above.
-    bool QuerySelected(int index) const override;
-    bool QueryBolded(int index) const override;
-    bool QueryFolder(int index) const override;
-    bool QueryUpDir(int index) const override;
-    bool QueryCompressed(int index) const override;
-    QColor QueryCustomColor(int index) const override;
-    QString QueryText(int index, int column) const override;
-    QString QueryTooltip(int index) const override;
-    int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const override;
+    // ---- query helpers (false/-1/empty for indexes out of range or no items) ----
+    bool QuerySelected(int index) const;
+    bool QueryBolded(int index) const;
+    bool QueryFolder(int index) const;
+    bool QueryUpDir(int index) const;
+    bool QueryCompressed(int index) const;
+    QColor QueryCustomColor(int index) const;
+    QString QueryText(int index, int column) const;
+    int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const;
     void QueryInitItem(int index) const;
 
     // ---- input from the views (true = consumed) ----
@@ -231,6 +221,7 @@ private:
     bool InRange(int index) const;
 
     TLVItemModel *FModel = nullptr;
+    TLVItemQueries *FQueries = nullptr;
     std::unique_ptr<TfrmLVVTVSync> FVTVSync;
     TfrmLVSyncBase *FSyncBase = nullptr;
     std::unique_ptr<TZMColumnHeader> FZMColumnHeaders;

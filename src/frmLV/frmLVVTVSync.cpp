@@ -257,17 +257,16 @@ void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem 
                          iconSize, iconSize);
     FFrame->DrawImage(p, iconRect, image, overlay, ghosted);
 
-    QString text = FFrame->QueryTooltip(row);
-    if (text.isEmpty()) {
-        const auto &cols = FFrame->ItemModel()->Columns();
-        for (int c = 0; c < cols.size(); ++c) {
-            const QString cell = FFrame->QueryText(row, c);
-            if (cell.isEmpty())
-                continue;
-            if (!text.isEmpty())
-                text += QStringLiteral("\n");
-            text += cols[c].Caption + QStringLiteral(": ") + cell;
-        }
+    // The description: one line per column that has a text.
+    QString text;
+    const auto &cols = FFrame->ItemModel()->Columns();
+    for (int c = 0; c < cols.size(); ++c) {
+        const QString cell = FFrame->QueryText(row, c);
+        if (cell.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral("\n");
+        text += cols[c].Caption + QStringLiteral(": ") + cell;
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const int margin = FFrame->ScaledPx(4);

@@ -62,19 +62,6 @@ bool IsFolderItem(const ItemIdList &item)
 
 } // namespace
 
-QList<ItemIdList> DraggedItems(const QMimeData *data)
-{
-    QList<ItemIdList> items = ItemIdListsFromMime(data);
-    if (!items.isEmpty())
-        return items;
-    for (const QByteArray &path : ReadFileMimeData(data).Paths) {
-        const ItemIdList item = AbsoluteListOfPath(ZMPathFromBytes(path), true);
-        if (!item.IsNone())
-            items << item;
-    }
-    return items;
-}
-
 int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::KeyboardModifiers keys)
 {
     if (folder.IsNone())

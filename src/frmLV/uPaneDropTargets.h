@@ -4,6 +4,7 @@
 // shown), the folder-tab strip (a tab drops into its folder, the empty strip
 // opens a tab for one dragged folder) and the side-panel buttons (hovering
 // opens their panel; nothing is dropped there).
+#include "frmLV/uDroppedData.h"
 #include "platform/ItemIdList.h"
 
 #include <QList>
@@ -20,8 +21,6 @@ class QTimer;
 class QWidget;
 class TFrame2;
 
-// The dragged items as absolute ID lists: our own format, else the local files.
-QList<ItemIdList> DraggedItems(const QMimeData *data);
 // Drop effect (1 copy, 2 move, 4 link) of dropping the data onto a folder.
 int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::KeyboardModifiers keys);
 
