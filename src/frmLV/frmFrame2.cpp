@@ -72,7 +72,13 @@ TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
     connect(&FListingTimer, &QTimer::timeout, this, &TFrame2::ListingProgress);
 }
 
-TFrame2::~TFrame2() { LVClose(); }
+TFrame2::~TFrame2()
+{
+    LVClose();
+    // The views go after this body, with the children: what they report then
+    // must not reach a pane that is partly gone.
+    FViews->UnbindEvents();
+}
 
 void TFrame2::BuildWidgets()
 {

@@ -56,7 +56,7 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     FColorCompressed = QColor(Qt::blue);
 
     FModel = new TLVItemModel(nullptr, this);
-    FVTVSync = std::make_unique<TfrmLVVTVSync>(this, FModel);
+    FVTVSync = std::make_unique<TfrmLVVTVSync>(this, this, FModel);
     FSyncBase = FVTVSync.get();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -220,6 +220,30 @@ void TfrmLVSyncsManager::SetColorTexte(const QColor &c)
 
 // ---------------------------------------------------------------- queries
 
+void TfrmLVSyncsManager::UnbindEvents()
+{
+    OnLVQueryDisplayInfotip = nullptr;
+    OnLVQueryThumbnail = nullptr;
+    OnQueryAfterNodePaint = nullptr;
+    OnLVFocusChanged = nullptr;
+    OnLVContextPopup = nullptr;
+    OnLVItemDblClick = nullptr;
+    OnLVItemCheckClicked = nullptr;
+    OnLVItemSelChngdByList = nullptr;
+    OnQuerySelectionSnapShot = nullptr;
+    OnQueryEdited = nullptr;
+    OnEditionAborted = nullptr;
+    OnLVEnter = nullptr;
+    OnLVExit = nullptr;
+    OnLVQueryHeaderClick = nullptr;
+    OnLVQueryKeyDown = nullptr;
+    OnLVQueryMouseDown = nullptr;
+    OnLVQueryMouseUp = nullptr;
+    OnLVQueryMouseMove = nullptr;
+    OnLVQueryItemLongPress = nullptr;
+    SetItemQueries(nullptr);
+}
+
 void TfrmLVSyncsManager::SetItemQueries(TLVItemQueries *queries)
 {
     FQueries = queries;
@@ -378,6 +402,18 @@ void TfrmLVSyncsManager::DrawCheckBox(QPainter *p, const QRect &displayRect, int
     opt.rect = CheckBoxRect(displayRect);
     opt.state = QStyle::State_Enabled | (selected ? QStyle::State_On : QStyle::State_Off);
     CurrentListView()->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, CurrentListView());
+}
+
+void TfrmLVSyncsManager::DrawThumbnail(int index, const QRect &square, QPainter *p) const
+{
+    if (OnLVQueryThumbnail)
+        OnLVQueryThumbnail(index, square, p);
+}
+
+void TfrmLVSyncsManager::DrawAfterCell(int index, QPainter *p, const QRect &cell, int column) const
+{
+    if (OnQueryAfterNodePaint)
+        OnQueryAfterNodePaint(index, p, cell, column);
 }
 
 bool TfrmLVSyncsManager::RubberBandShown() const { return SelRectForm && !SelRectForm->isHidden(); }

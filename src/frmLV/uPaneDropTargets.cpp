@@ -2,7 +2,8 @@
 
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
-#include "frmLV/frmFrame2.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uPaneHost.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uDroppedData.h"
 #include "frmLV/uFileClipboard.h"
@@ -87,7 +88,7 @@ int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::Keyb
 
 // ---------------------------------------------------------------- set-up
 
-TPaneDropTargets::TPaneDropTargets(TFrame2 *pane) : QObject(pane), FPane(pane)
+TPaneDropTargets::TPaneDropTargets(TPaneHost *pane) : QObject(pane->PaneWidget()), FPane(pane)
 {
     pane->CrumbBar()->setAcceptDrops(true);
     pane->CrumbBar()->installEventFilter(this);
