@@ -217,6 +217,15 @@ void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const QString &focus
     Address = Path;
     DisplayName = Path;
     PathIsVirtualFolder = false;
+    ShowSortedFromTheTop();
+    if (!focusName.isEmpty())
+        SetFocusedByCaption(focusName);
+    if (!inProgress)
+        UpdateAlternativeView();
+}
+
+void TCommonFrmLVModel::ShowSortedFromTheTop()
+{
     if (Count() > 1)
         SortList(SortColumnIndex());
     else
@@ -226,10 +235,6 @@ void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const QString &focus
         if (Count() > 0)
             SetFocusedItem(0, true);
     }
-    if (!focusName.isEmpty())
-        SetFocusedByCaption(focusName);
-    if (!inProgress)
-        UpdateAlternativeView();
 }
 
 bool TCommonFrmLVModel::SetPath(const ItemIdList & /*list*/, const ItemIdList & /*preselected*/, int /*selectPosition*/)
@@ -601,8 +606,6 @@ bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFil
                                             const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
                                             Qt::KeyboardModifiers shift, bool backGround, bool silent)
 {
-    if (!FLocation)
-        return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
     TLocationOperation operation;
     operation.Target = target;
     operation.Items = items;
@@ -610,6 +613,13 @@ bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFil
     operation.Shift = shift;
     operation.BackGround = backGround;
     operation.Silent = silent;
+    return StartLocationOperation(operation, callbacks);
+}
+
+bool TCommonFrmLVModel::StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
+{
+    if (!FLocation)
+        return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
     return Answered(FLocation->StartOperation(operation, callbacks));
 }
 
@@ -617,15 +627,13 @@ bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFil
                                             TOperationBetweenFrames operationType, bool backGround, bool silent,
                                             bool srcIsParentFolder)
 {
-    if (!FLocation)
-        return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
     TLocationOperation operation;
     operation.Target = target;
     operation.Kind = operationType;
     operation.BackGround = backGround;
     operation.Silent = silent;
     operation.SourceIsParentFolder = srcIsParentFolder;
-    return Answered(FLocation->StartOperation(operation, callbacks));
+    return StartLocationOperation(operation, callbacks);
 }
 
 void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)

@@ -220,6 +220,9 @@ protected:
     // Remembers why an action was refused (LastRefusal) and answers its outcome.
     bool Answered(const TLocationAnswer &answer);
     TLocationCapabilities LocationCapabilities() const;
+    bool StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
+    // Sorts a list just shown (or marks the sort column), then shows it from its first row.
+    void ShowSortedFromTheTop();
     void QueueOnlineStatus(PFSItem item);
     // The location is the Computer folder (drives sort by column there).
     virtual bool IsComputerFolder() const;

@@ -349,15 +349,7 @@ void TIShellFolderList::ShowListed(const ItemIdList &work, const ItemIdList &pre
     if (work.IsDesktop())
         ContainsAtLeast1Virtual = false;
     SetupColumns();
-    if (Count() > 1)
-        SortList(SortColumnIndex());
-    else
-        SetHeaderIcon(SortColumnIndex(), SortOrderAsc());
-    if (LVSync) {
-        LVSync->SetItemsCount(Count());
-        if (Count() > 0)
-            SetFocusedItem(0, true);
-    }
+    ShowSortedFromTheTop();
     SetFocusedItem(selectPosition, true);
     if (!pre.IsNone() && !SetFocusedByPidl(pre) && inProgress)
         FListingPreselected = pre; // not read yet: focused when the folder is complete
