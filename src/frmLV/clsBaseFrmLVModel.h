@@ -8,6 +8,7 @@
 // (TLocationSource), whose defaults refuse what a location cannot do. The
 // model answers the views' cell queries itself (TLVItemQueries).
 #include "Utils/libFileQueries.h"
+#include "Utils/uOperationService.h"
 #include "frmLV/uFSItem.h"
 #include "frmLV/uFilterAttributes.h"
 #include "frmLV/uLVItemQueries.h"

@@ -620,7 +620,7 @@ bool TCommonFrmLVModel::StartLocationOperation(const TLocationOperation &operati
 {
     if (!FLocation)
         return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    return Answered(FLocation->StartOperation(operation, callbacks));
+    return Answered(FLocation->LaunchOperation(operation, callbacks));
 }
 
 bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,

@@ -494,8 +494,8 @@ TLocationCapabilities TIShellFolderList::Capabilities() const
     return caps;
 }
 
-TLocationAnswer TIShellFolderList::StartOperation(const TLocationOperation &operation,
-                                                  const TFileOpCallbacks &callbacks)
+TLocationAnswer TIShellFolderList::LaunchOperation(const TLocationOperation &operation,
+                                                   const TFileOpCallbacks &callbacks)
 {
     // The shell folder shows its own reasons when it refuses.
     const bool started =
@@ -893,17 +893,3 @@ void TIShellFolderList::LanguageHasChanged()
     }
     SetupColumns();
 }
-
-// --- File operations ---------------------------------------------------------
-
-namespace {
-TFileOpLauncher &Launcher()
-{
-    static TFileOpLauncher launcher;
-    return launcher;
-}
-} // namespace
-
-void SetFileOperationLauncher(TFileOpLauncher launcher) { Launcher() = std::move(launcher); }
-
-bool LaunchFileOperationDialog(const TFileOpLaunch &request) { return Launcher() && Launcher()(request); }

@@ -38,7 +38,7 @@ TLocationAnswer TLocationSource::CreateFolder(const QString & /*name*/)
 
 TLocationAnswer TLocationSource::RunItem(PFSItem /*item*/) { return TLocationAnswer::Refused(NotSupportedText()); }
 
-TLocationAnswer TLocationSource::StartOperation(const TLocationOperation & /*operation*/,
+TLocationAnswer TLocationSource::LaunchOperation(const TLocationOperation & /*operation*/,
                                                 const TFileOpCallbacks & /*callbacks*/)
 {
     return TLocationAnswer::Refused(NotSupportedText());

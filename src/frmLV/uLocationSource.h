@@ -15,6 +15,7 @@
 // for the user, a question it cannot answer gets the neutral answer.
 // All calls are made on the UI thread, except the work ListingWork returns.
 #include "Utils/libFileQueries.h"
+#include "Utils/uOperationService.h"
 #include "Utils/uZMJob.h"
 #include "frmLV/uFSItem.h"
 
@@ -43,14 +44,6 @@ struct TLocationAnswer
 
     static TLocationAnswer Done() { return {}; }
     static TLocationAnswer Refused(const QString &reason) { return {false, reason}; }
-};
-
-// Notifications of a file operation started for a pane.
-struct TFileOpCallbacks
-{
-    std::function<void(QObject *operation)> OnCreated;
-    std::function<void(QObject *operation)> OnLaunched;
-    std::function<void(QObject *operation)> OnDestroyed;
 };
 
 // An operation on items of a location or into it.
@@ -112,7 +105,7 @@ public:
     virtual TLocationAnswer RunItem(PFSItem item);
     // Starts an operation on this location's items or into it, through the
     // program's operation service.
-    virtual TLocationAnswer StartOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
+    virtual TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
 
     // The reason every refusal of an action a location cannot do gives.
     static QString NotSupportedText();

@@ -126,7 +126,7 @@ const QList<TOperation> &DefaultedOperations()
     static const QList<TOperation> operations{
         ZM_LOC(ItemHint),  ZM_LOC(ItemIconIndex), ZM_LOC(ColumnKind),   ZM_LOC(SortText),
         ZM_LOC(SortDate),  ZM_LOC(SortSize),      ZM_LOC(ParentFolder), ZM_LOC(Rename),
-        ZM_LOC(NameForRenaming), ZM_LOC(CreateFolder), ZM_LOC(RunItem), ZM_LOC(StartOperation),
+        ZM_LOC(NameForRenaming), ZM_LOC(CreateFolder), ZM_LOC(RunItem), ZM_LOC(LaunchOperation),
     };
     return operations;
 }
@@ -162,7 +162,7 @@ TEST(ModelContract, WhatEachLocationWrites)
         // (Computer, Trash, Desktop, Network), each a ShellFolder behind it.
         {"TIShellFolderList", &shell,
          {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint", "ColumnKind", "SortText",
-          "SortDate", "SortSize", "StartOperation"}},
+          "SortDate", "SortSize", "LaunchOperation"}},
         {"in-memory archive", &archive,
          {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemIconIndex", "ParentFolder",
           "Rename"}},
