@@ -2,6 +2,8 @@
 //   first rows painted (ms), complete listing (ms), items, memory per item (bytes).
 // Usage: zmbench_listing FOLDER [--make N]   (--make first fills FOLDER with N files)
 //        zmbench_listing FOLDER --quiet      (for timing the whole process)
+//        --scroll: then scrolls through the whole list a page at a time,
+//                  painting every page (reports the time it took)
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmFrame2.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScrollBar>
 #include <QTextStream>
 
 #include <cstdio>
@@ -50,6 +53,7 @@ int main(int argc, char **argv)
     if (args.size() > 3 && args[2] == QLatin1String("--make"))
         return MakeFiles(folder, args[3].toInt());
     const bool quiet = args.contains(QStringLiteral("--quiet"));
+    const bool scroll = args.contains(QStringLiteral("--scroll"));
 
     InitSpecialFolderPIDLs();
     TFrame2 pane;
@@ -60,15 +64,7 @@ int main(int argc, char **argv)
     pane.show();
     QApplication::processEvents();
 
-    // The first cell painted marks the first rows on screen.
     QElapsedTimer clock;
-    qint64 firstPaint = -1;
-    const auto getText = frame.OnLVQueryGetText;
-    frame.OnLVQueryGetText = [&](int i, int col, QString &text) {
-        if (firstPaint < 0 && frame.ItemsCount() > 1)
-            firstPaint = clock.nsecsElapsed();
-        getText(i, col, text);
-    };
     const qint64 before = ResidentBytes();
     clock.start();
     if (!model.SetPath(folder, true))
@@ -82,13 +78,28 @@ int main(int argc, char **argv)
     const qint64 listed = clock.nsecsElapsed();
     frame.CurrentListView()->viewport()->repaint();
     const qint64 after = ResidentBytes();
+    qint64 scrolled = 0;
+    if (scroll) {
+        QAbstractItemView *view = frame.CurrentListView();
+        QScrollBar *bar = view->verticalScrollBar();
+        QElapsedTimer scrollClock;
+        scrollClock.start();
+        for (int value = bar->minimum(); ; value += qMax(1, bar->pageStep())) {
+            bar->setValue(qMin(value, bar->maximum()));
+            view->viewport()->repaint();
+            if (value >= bar->maximum())
+                break;
+        }
+        scrolled = scrollClock.nsecsElapsed();
+    }
     if (!quiet) {
         QTextStream out(stdout);
         out << "items " << model.Count() << " (" << firstCount << " shown first)\n"
-            << "first rows painted ms " << painted / 1e6 << " (first cell asked at " << firstPaint / 1e6 << ")\n"
+            << "first rows painted ms " << painted / 1e6 << "\n"
             << "complete listing ms " << listed / 1e6 << "\n"
             << "memory per item bytes " << (after - before) / qMax(1, model.Count()) << "\n";
+        if (scroll)
+            out << "full scroll ms " << scrolled / 1e6 << "\n";
     }
-    frame.OnLVQueryGetText = getText; // the counting hook refers to this frame's locals
     return 0;
 }

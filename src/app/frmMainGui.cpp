@@ -527,7 +527,7 @@ void TfrmMainGui::GetUserSettings()
     const bool sortAsc[] = {SortOrderLV1, SortOrderLV2};
     for (int side = 0; side < 2; ++side) {
         TFrame2 *pane = side == 0 ? FFrame21 : FFrame22;
-        pane->FormatSizeSetting = FormatSize;
+        pane->SetFormatSizeSetting(FormatSize);
         pane->SetShowSystemAndHidden(ShowHiddenSystem);
         SetViewMode(pane, std::clamp(styles[side], 0, 4));
         // A stored sort column the list does not have becomes the first one.

@@ -84,6 +84,7 @@ TCommonFrmLVModel::TCommonFrmLVModel()
 
 TCommonFrmLVModel::~TCommonFrmLVModel()
 {
+    StopListing();
     if (FAlternativeView && FAlternativeView->CurrentSource() == this)
         FAlternativeView->Clear();
     FreeItems();
@@ -682,10 +683,6 @@ TColor TCommonFrmLVModel::GetItemTextColor(int index)
     if (item->TextColor == clNone && ZMSettings::CustomizeColors)
         item->TextColor = GetFileColorForName(item->FileData.cFileName);
     return item->TextColor;
-}
-
-void TCommonFrmLVModel::CreateRightIcone(int /*index*/)
-{
 }
 
 void TCommonFrmLVModel::ListviewGetImageIndex(int index, int column, bool overlay, bool &ghosted, int &imageIndex)

@@ -1,16 +1,22 @@
 #pragma once
-// The part of the list-model contract that is the same for every location
-// kind: item access, sorting, the filter test, selection, focus, selection
-// statistics, text colours, the first column's icon, drag-over feedback,
-// storing dropped data without item IDs and keeping the alternative view in
-// step with the list.
+// The shared pane model: the part of the list-model contract that is the same
+// for every location kind (item access, sorting, the filter test, selection,
+// focus, selection statistics, text colours, icons, thumbnails and cloud
+// states through the request helper, listing on a job, drag-over feedback,
+// storing dropped data without item IDs, the alternative view) and every other
+// operation answered by the location shown (TLocationSource). The model
+// answers the views' cell queries itself: a cell is model -> location/item.
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "frmLV/clsLVItemRequests.h"
 
 #include <QCollator>
 #include <QCollatorSortKey>
 
+#include <QMutex>
 #include <QObject>
+#include <QWaitCondition>
+
+#include <atomic>
 
 #include <functional>
 #include <memory>
@@ -35,6 +41,86 @@ class TCommonFrmLVModel : public TBaseFrmLVModel
 public:
     TCommonFrmLVModel();
     ~TCommonFrmLVModel() override;
+
+    // The location shown (not owned; it outlives the model's use of it).
+    // None: an empty list that refuses every action.
+    TLocationSource *Location() const { return FLocation; }
+    void SetLocation(TLocationSource *location) { FLocation = location; }
+
+    // ---- the views' cell queries
+    QString QueryText(int index, int column) override;
+    int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) override;
+    QPixmap ImagePixmap(int imageIndex, int size) override;
+    bool QuerySelected(int index) override;
+    bool QueryBolded(int index) override;
+    bool QueryFolder(int index) override;
+    bool QueryUpDir(int index) override;
+    bool QueryCompressed(int index) override;
+    QColor QueryCustomColor(int index) override;
+    void QueryInitItem(int index) override;
+
+    // ---- operations the location answers (clsCommonFrmLVLocation.cpp)
+    QString GetSortText(PFSItem item, int column) override;
+    quint64 GetSortDate(PFSItem item, int column) override;
+    qint64 GetSortSize(PFSItem item, int column) override;
+    // Moves the location to a folder and lists it on a job.
+    bool SetPath(const QString &path, bool silent) override;
+    // A location without item IDs shows its root.
+    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
+    void ReReadSource() override;
+    QString GetItemName(bool fullPath) override;
+    QString GetItemName(int index, bool fullPath) override;
+    QString GetItemName(PFSItem item, bool fullPath) override;
+    bool ColumnIsDate(int column) override;
+    bool ColumnIsSize(int column) override;
+    bool ColumnsAreShell() override;
+    void SortList(int column) override;
+    int ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b) override;
+    void InitFSItems(int startIndex, int endIndex) override;
+    QString ListviewGetText(int index, int column, int formatSizeSetting) override;
+    void ListViewDblClick() override;
+    void ListViewKeyDown(int key, Qt::KeyboardModifiers shift) override;
+    void Back() override;
+    bool GenerateThumbnail(int index, bool allowIcons) override;
+    QString GetHintText(int index) override;
+    bool RenameItem(int index, const QString &newName) override;
+    bool IsItemRenamable(int index) override;
+    QString GetDisplaynameForRenaming(int index) override;
+    QString RenameRefusalText(int index) override;
+    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
+    // No menu of its own: the pane's menu for items that can or cannot change.
+    int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
+    void ShowProperties(bool forParentFolder) override;
+    bool CanCreateDir() override;
+    bool CreateNewDir(const QString &newDirPath, const QString &newDirName) override;
+    bool DirSize(int index) override;
+    TItemCapabilities GetItemCapabilities(int index) override;
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                             Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             TOperationBetweenFrames operationType, bool backGround, bool silent,
+                             bool srcIsParentFolder) override;
+    void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
+                             int &effect) override;
+    void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
+                             int &effect) override;
+    QMimeData *CutItemsToClipboard() override;
+    QMimeData *CopyItemsToClipboard() override;
+    void PasteItemFromClipboard(const QMimeData *data) override;
+    QMimeData *BeginDrag() override;
+    void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
+                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
+    bool DoDragSourceOnDrop(Qt::DropAction dragType) override;
+    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
+    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
+    bool IsPathStillAvailable() override;
+    void WMCommonThreadCallback(TCommonThreadRequest *request) override;
+    bool EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists) override;
+    bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                       QStringList &paths) override;
+    bool HasSubFolder(const QString &path) override;
+    void LanguageHasChanged() override;
 
     void SetAlternativeView(TLVAlterView *view) override;
     void ClearItems() override;
@@ -92,6 +178,20 @@ public:
     // numbers, letter case ignored) or the locale's case-sensitive order.
     int CompareSortTexts(const QString &a, const QString &b) const;
 
+    // The items folders show in the cloud (their states are asked for).
+    bool OnlineStorageFolder = false;
+    // Increases with every listing; background results of older listings are dropped.
+    quint64 ListingGeneration() const { return FItemRequests.Generation(); }
+
+    // A listing runs on a job. When it takes longer than FirstRowsWaitMs, the
+    // model shows what was read so far and the rest follows as it arrives;
+    // the list is sorted again when the folder is complete.
+    static inline int DefaultFirstRowsWaitMs = 50;
+    int FirstRowsWaitMs = DefaultFirstRowsWaitMs;
+    bool IsListingInProgress() const { return bool(FListing); }
+    // Told when a listing shown in parts is complete.
+    std::function<void()> OnListingComplete;
+
     QString sTempInternetFiles;
     QString sFontsDir;
     QString sHistory;
@@ -103,6 +203,27 @@ protected:
     // Icon, thumbnail and cloud-state look-ups of the items (delivered to the
     // callback destinator of InitFS).
     TLVItemRequests FItemRequests;
+
+    // ---- listing on a job
+    // Starts the work makeWork returns for a sink of this model and waits up to
+    // FirstRowsWaitMs for it. False when it failed within that time (the list
+    // is left as it was). Otherwise reset runs (the model empties itself for
+    // the new folder), the records read so far are adopted, and complete says
+    // whether more will come.
+    bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
+                      const std::function<void()> &reset, bool &complete);
+    void StopListing();
+    // Counts and appends one listed record.
+    virtual void AdoptItem(PFSItem item);
+    // Focused when a listing shown in parts is complete.
+    ItemIdList FListingPreselected;
+    // Remembers why an action was refused (LastRefusal) and answers its outcome.
+    bool Answered(const TLocationAnswer &answer);
+    TLocationCapabilities LocationCapabilities() const;
+    bool StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
+    // Sorts a list just shown (or marks the sort column), then shows it from its first row.
+    void ShowSortedFromTheTop();
+    void QueueOnlineStatus(PFSItem item);
     // The location is the Computer folder (drives sort by column there).
     virtual bool IsComputerFolder() const;
 
@@ -124,6 +245,24 @@ private:
     };
     enum class TKeyKind { Shell, Date, Size, Text };
     // What the order depends on besides the entries.
+    // A listing being read on a worker. The worker makes the records and
+    // hands them over in batches; the model adopts them on the UI thread.
+    struct TListingJob
+    {
+        TZMJob Job; // the worker; cancelled and joined when the listing goes
+        std::atomic<bool> NotifyPending{false};
+        QMutex Lock;
+        QWaitCondition Changed;
+        QList<PFSItem> Ready; // guarded by Lock, like the two below
+        bool Done = false;
+        bool Ok = true;
+        ~TListingJob();
+    };
+    void TakeListedItems(bool *done);
+    void ListingProgress(TListingJob *job);
+    // Shows the location's folder once listed (or while it is).
+    void ShowLocationListed(bool inProgress, const QString &focusName);
+
     struct TSortRules
     {
         TKeyKind Kind = TKeyKind::Text;
@@ -158,4 +297,7 @@ private:
     quint64 FSortTicket = 0;    // the latest sort; older results are dropped
     bool FSortPending = false;
     std::unique_ptr<QObject> FSortContext; // background results arrive through it
+    TLocationSource *FLocation = nullptr;
+    std::unique_ptr<QObject> FListingNotifier; // lives on the UI thread; listing workers post to it
+    std::unique_ptr<TListingJob> FListing;     // goes first: its worker posts to the notifier
 };

@@ -36,7 +36,7 @@ TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator
       FShellModel(std::make_unique<TIShellFolderList>())
 {
     InitModel(*FShellModel);
-    FModel = FShellModel.get();
+    UseModel(FShellModel.get());
     if (FMakers.NewArchiveModel) {
         FNonFSModel = FMakers.NewArchiveModel();
         InitModel(*FNonFSModel);
@@ -46,6 +46,8 @@ TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator
 
 TFrmLVControler::~TFrmLVControler()
 {
+    if (FViews)
+        FViews->SetItemQueries(nullptr); // the models go with us
     if (FNonFSModel)
         FNonFSModel->CloseFS();
     for (auto &ftp : FarrNonFSModelFTP)
@@ -59,6 +61,22 @@ TFrmLVControler::~TFrmLVControler()
 void TFrmLVControler::InitModel(TBaseFrmLVModel &model)
 {
     model.InitFS(FViews, FThreadCallbackDestinator);
+    model.SizeFormat = FSizeFormat;
+}
+
+void TFrmLVControler::UseModel(TBaseFrmLVModel *model)
+{
+    FModel = model;
+    if (FViews)
+        FViews->SetItemQueries(model);
+}
+
+void TFrmLVControler::SetSizeFormat(int value)
+{
+    FSizeFormat = value;
+    ForEachListModel([value](TBaseFrmLVModel &m) { m.SizeFormat = value; });
+    if (FSearchModel)
+        FSearchModel->SizeFormat = value;
 }
 
 int TFrmLVControler::Tell(const QString &text, unsigned flags)
@@ -196,12 +214,7 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
     const bool ftps = lower.startsWith(QLatin1String("ftps://"));
     const bool ftp = ftps || lower.startsWith(QLatin1String("ftp://"));
     if (!ftp) {
-        bool known = false;
-        try {
-            known = FModel->IsThisPathRelative(text, true) || FModel->IsThisPathAbsolute(text, true);
-        } catch (const EZMAbstractError &) {
-            known = false;
-        }
+        const bool known = FModel->IsThisPathRelative(text, true) || FModel->IsThisPathAbsolute(text, true);
         // An absolute folder belongs to the shell model, whatever model is in use.
         if (known && goToPath && (FModel == FShellModel.get() || !text.startsWith(u'/'))) {
             FModel->SetPath(text, false);

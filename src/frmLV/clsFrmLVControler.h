@@ -87,6 +87,8 @@ public:
     void SetImageSortAscIdx(int value);
     void SetImageSortDescIdx(int value);
     void SetAlternativeView(TLVAlterView *view);
+    // Size format of the size column's texts.
+    void SetSizeFormat(int value);
     TFilterAttributes FilterAttrs() const { return FModel->FilterAttrs; }
     void SetFilterAttrs(const TFilterAttributes &value) { FModel->FilterAttrs = value; }
     TFilterAttributes SelectionAttrs() const { return FModel->SelectionAttrs; }
@@ -145,14 +147,7 @@ public:
     int DragOverWichItem() { return FModel->DragOverWichItem(); }
     bool DoDragSourceOnDrop(Qt::DropAction type, bool /*dragFromThisApp*/) { return FModel->DoDragSourceOnDrop(type); }
     TItemCapabilities GetItemCapabilities(int index) { return FModel->GetItemCapabilities(index); }
-    void InitNodes(int first, int last) { FModel->InitFSItems(first, last); }
-    QString GetNodeText(int i, int column, int sizeFormat) { return FModel->ListviewGetText(i, column, sizeFormat); }
-    void GetNodeImageIndex(int i, int column, bool overlay, bool &ghosted, int &image)
-    {
-        FModel->ListviewGetImageIndex(i, column, overlay, ghosted, image);
-    }
     QString GetNodeHintText(int i) { return FModel->GetHintText(i); }
-    TColor ItemColor(int i) { return FModel->GetItemTextColor(i); }
     bool ItemRenamable(int i) { return FModel->IsItemRenamable(i); }
     QString ItemRenameRefusalText(int i) { return FModel->RenameRefusalText(i); }
     QString ItemDisplayNameForRenaming(int i) { return FModel->GetDisplaynameForRenaming(i); }
@@ -186,7 +181,7 @@ public:
 
 private:
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);
-    void UseModel(TBaseFrmLVModel *model) { FModel = model; }
+    void UseModel(TBaseFrmLVModel *model);
     int Tell(const QString &text, unsigned flags);
     void InitModel(TBaseFrmLVModel &model);
     template <typename F> void ForEachListModel(F f);
@@ -210,5 +205,6 @@ private:
     bool FSortWithLogicalOrder = true;
     int FImageSortAscIdx = -1;
     int FImageSortDescIdx = -1;
+    int FSizeFormat = 0;
     TLVAlterView *FAlternativeView = nullptr;
 };

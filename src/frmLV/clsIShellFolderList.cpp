@@ -43,20 +43,6 @@ ItemIdList ComputerList()
     return ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
 }
 
-// Icons of these extensions (and of files without one) come from the file itself.
-bool ExtensionNeedsOwnIcon(const QString &upperExt)
-{
-    static const QStringList list{QString(), QStringLiteral(".EXE"), QStringLiteral(".ANI"), QStringLiteral(".ICO"),
-                                  QStringLiteral(".CUR"), QStringLiteral(".MSG")};
-    return list.contains(upperExt);
-}
-
-QString UpperExtension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    return dot > 0 ? name.mid(dot).toUpper() : QString();
-}
-
 // Sum of the sizes of every file below a folder; symlinks are counted as
 // themselves and never followed. Stops early when cancelled.
 qint64 FolderSizeBelow(const QString &root, const std::atomic<bool> &cancel)
@@ -175,26 +161,6 @@ TFSItemParentPtr MakeItemParent(const ShellFolderPtr &folder, const ItemIdList &
 
 } // namespace
 
-// A file-system folder being read on a worker. The worker makes the records
-// and hands them over in batches; the model adopts them on the UI thread.
-struct TIShellFolderList::TListingJob
-{
-    TZMJob Job; // the worker; cancelled and joined when the listing goes
-    std::atomic<bool> NotifyPending{false};
-    QMutex Lock;
-    QWaitCondition Changed;
-    QList<PFSItem> Ready; // guarded by Lock, like the two below
-    bool Done = false;
-    bool Ok = true;
-
-    ~TListingJob()
-    {
-        Job.Cancel();
-        Job.Wait();
-        qDeleteAll(Ready);
-    }
-};
-
 struct TIShellFolderList::TDirSizeRun
 {
     struct TOne
@@ -217,11 +183,12 @@ struct TIShellFolderList::TDirSizeRun
 TIShellFolderList::TIShellFolderList()
     : FNotifier(std::make_unique<QObject>()), FDirSizeRun(std::make_unique<TDirSizeRun>())
 {
+    SetLocation(this);
 }
 
 TIShellFolderList::~TIShellFolderList()
 {
-    StopListing(); // before the notifier goes: the worker posts to it
+    StopListing(); // the listing worker uses this location
     FDirSizeRun->CancelAll(); // their results go to the notifier, which goes with us
     if (FThreadCallbackDestinator)
         SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
@@ -382,15 +349,7 @@ void TIShellFolderList::ShowListed(const ItemIdList &work, const ItemIdList &pre
     if (work.IsDesktop())
         ContainsAtLeast1Virtual = false;
     SetupColumns();
-    if (Count() > 1)
-        SortList(SortColumnIndex());
-    else
-        SetHeaderIcon(SortColumnIndex(), SortOrderAsc());
-    if (LVSync) {
-        LVSync->SetItemsCount(Count());
-        if (Count() > 0)
-            SetFocusedItem(0, true);
-    }
+    ShowSortedFromTheTop();
     SetFocusedItem(selectPosition, true);
     if (!pre.IsNone() && !SetFocusedByPidl(pre) && inProgress)
         FListingPreselected = pre; // not read yet: focused when the folder is complete
@@ -405,7 +364,10 @@ TIShellFolderList::TEnumResult TIShellFolderList::EnumerateFolder(const ShellFol
     FItemRequests.FlushPending();
     if (!folder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell) {
         bool complete = false;
-        if (!StartListing(folder, list, complete))
+        const bool started = StartListing(
+            [&](TLocationBatchSink sink) { return FolderReadingWork(folder, list, std::move(sink)); },
+            [&] { ResetListing(folder, list); }, complete);
+        if (!started)
             return TEnumResult::Failed;
         return complete ? TEnumResult::Complete : TEnumResult::InProgress;
     }
@@ -444,24 +406,18 @@ void TIShellFolderList::ResetListing(const ShellFolderPtr &folder, const ItemIdL
         FIParentFolder = DesktopShellFolder();
 }
 
-bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdList &list, bool &complete)
+TZMJob::TWork TIShellFolderList::FolderReadingWork(const ShellFolderPtr &folder, const ItemIdList &list,
+                                                   TLocationBatchSink sink)
 {
-    auto job = std::make_unique<TListingJob>();
-    TListingJob *j = job.get();
     const QString path = folder->FileSystemPath();
     const auto mount = MountOfPath(CurrentMounts(), path);
     const bool readOnly = mount && mount->ReadOnly;
-    QObject *notifier = FNotifier.get();
-    auto notify = [this, j, notifier] {
-        if (!j->NotifyPending.exchange(true))
-            QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
-    };
     const QString folderText = ZMText("ZMShellFileFolder");
     const TFSItemParentPtr parent = MakeItemParent(folder, list);
     // A big folder's statx are made in parts side by side; each part makes
     // its own records and hands them over in batches of its own.
     const int parts = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
-    j->Job.Start([j, parent, path, readOnly, notify, folderText, parts](TZMJob &job) {
+    return [parent, path, readOnly, sink, folderText, parts](TZMJob &job) {
         struct TPart
         {
             TTypeNameCache Types;
@@ -473,17 +429,11 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
             state.push_back(std::make_unique<TPart>(TPart{TTypeNameCache(folderText), {}, {}}));
             state.back()->SinceFlush.start();
         }
-        const auto flush = [&](TPart &part, bool last) {
-            {
-                QMutexLocker lock(&j->Lock);
-                j->Ready += part.Batch;
-            }
+        const auto flush = [&](TPart &part) {
+            if (!part.Batch.isEmpty())
+                sink(std::move(part.Batch));
             part.Batch.clear();
             part.SinceFlush.restart();
-            if (!last) {
-                j->Changed.wakeAll();
-                notify();
-            }
         };
         const bool ok = ReadFolderEntriesInParts(path, readOnly, parts,
                                                  [&](int k, const QByteArray &, const FindData &data) {
@@ -493,110 +443,68 @@ bool TIShellFolderList::StartListing(const ShellFolderPtr &folder, const ItemIdL
                 return false;
             part.Batch.append(MakeFileSystemItem(parent, data, &part.Types));
             if (part.Batch.size() >= 4096 || (part.Batch.size() % 64 == 0 && part.SinceFlush.elapsed() >= 40))
-                flush(part, false);
+                flush(part);
             return true;
         });
         for (auto &part : state)
-            flush(*part, true);
-        {
-            QMutexLocker lock(&j->Lock);
-            j->Done = true;
-            j->Ok = ok;
-        }
-        j->Changed.wakeAll();
-        notify();
+            flush(*part);
         return ok ? TZMJobResult::Done() : TZMJobResult::Error(path);
-    });
-
-    // Small folders are complete by now; a big one shows what was read so far.
-    bool ok = true;
-    {
-        QElapsedTimer waited;
-        waited.start();
-        QMutexLocker lock(&j->Lock);
-        while (!j->Done) {
-            const qint64 left = FirstRowsWaitMs - waited.elapsed();
-            if (left <= 0)
-                break;
-            j->Changed.wait(&j->Lock, QDeadlineTimer(left));
-        }
-        complete = j->Done;
-        ok = j->Ok;
-    }
-    if (complete && !ok)
-        return false; // unreadable: the job and its records go
-    ResetListing(folder, list);
-    FListing = std::move(job);
-    bool done = false;
-    TakeListedItems(&done);
-    if (done)
-        FListing.reset();
-    complete = done;
-    return true;
-}
-
-void TIShellFolderList::TakeListedItems(bool *done)
-{
-    QList<PFSItem> got;
-    {
-        QMutexLocker lock(&FListing->Lock);
-        got.swap(FListing->Ready);
-        *done = FListing->Done;
-    }
-    for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches
-        const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
-        if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs))
-            delete item;
-        else
-            AdoptItem(item);
-    }
-}
-
-void TIShellFolderList::ListingProgress(TListingJob *job)
-{
-    if (!FListing || FListing.get() != job)
-        return; // a listing that was stopped meanwhile
-    job->NotifyPending = false;
-    bool done = false;
-    TakeListedItems(&done);
-    if (!done) {
-        // A new row count makes the views lay out every row again: while a
-        // big folder arrives they hear of it each time it grew by a quarter.
-        if (LVSync && (Count() - LVSync->ItemsCount()) * 4 >= LVSync->ItemsCount())
-            LVSync->SetItemsCount(Count());
-        return;
-    }
-    FListing.reset();
-    const bool focusUntouched = !LVSync || LVSync->FocusedItemIndex() <= 0;
-    if (LVSync)
-        LVSync->SetItemsCount(Count());
-    if (!FListingPreselected.IsNone() && focusUntouched)
-        SetFocusedByPidl(FListingPreselected);
-    FListingPreselected = ItemIdList();
-    if (Count() > 1)
-        SortList(SortColumnIndex()); // keeps the focused item focused
-    UpdateAlternativeView();
-    if (OnListingComplete)
-        OnListingComplete();
-}
-
-void TIShellFolderList::StopListing()
-{
-    FListing.reset(); // cancels and joins the worker, frees records not taken
+    };
 }
 
 void TIShellFolderList::AdoptItem(PFSItem item)
 {
     if (item->FileData.dwFileAttributes == 0)
         ContainsAtLeast1Virtual = true;
-    if (item->IsFolder)
-        ++NbrOfFolders;
-    else
-        ++NbrOfFiles;
-    if (!(item->FileData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && item->FileData.dwFileAttributes != 0)
-        TotFileSize += qint64(item->FileData.nFileSize);
-    item->IndexInList = Count();
-    FItems.append(item);
+    TCommonFrmLVModel::AdoptItem(item);
+}
+
+// ---------------------------------------------------------------- the location contract
+
+bool TIShellFolderList::OpenFolder(const QString &path) { return SetPath(path, true); }
+
+TZMJob::TWork TIShellFolderList::ListingWork(TLocationBatchSink sink)
+{
+    const ShellFolderPtr folder = FIShellFolder;
+    const ItemIdList list = FullPIDL;
+    if (folder && !folder->FileSystemPath().isEmpty())
+        return FolderReadingWork(folder, list, std::move(sink));
+    // A virtual folder is enumerated through its shell folder, here and now.
+    QList<PFSItem> batch;
+    if (folder) {
+        std::vector<TShellChild> children;
+        quint32 flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+        if (bShowHiddenSystem)
+            flags |= SHCONTF_INCLUDEHIDDEN;
+        if (folder->EnumObjects(flags, children))
+            for (const TShellChild &c : children)
+                batch << AddShellItem(folder, c.Id, c.Data, true);
+    }
+    return [batch, sink](TZMJob &) mutable {
+        sink(std::move(batch));
+        return TZMJobResult::Done();
+    };
+}
+
+TLocationCapabilities TIShellFolderList::Capabilities() const
+{
+    TLocationCapabilities caps;
+    caps.Rename = caps.Delete = caps.AcceptDrops = caps.RunItems = true;
+    caps.CreateFolder = !PathIsVirtualFolder;
+    return caps;
+}
+
+TLocationAnswer TIShellFolderList::LaunchOperation(const TLocationOperation &operation,
+                                                   const TFileOpCallbacks &callbacks)
+{
+    // The shell folder shows its own reasons when it refuses.
+    const bool started =
+        operation.Items.isEmpty()
+            ? LaunchFileOperation(operation.Target, callbacks, operation.Kind, operation.BackGround, operation.Silent,
+                                  operation.SourceIsParentFolder)
+            : LaunchFileOperation(operation.Target, callbacks, operation.Items, operation.Kind, operation.Shift,
+                                  operation.BackGround, operation.Silent);
+    return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 
 PFSItem TIShellFolderList::AddShellItem(const ShellFolderPtr &parent, const ItemIdList &child, const FindData &data,
@@ -674,26 +582,19 @@ void TIShellFolderList::Back()
     SetPath(FullPIDL.Parent(), FullPIDL, 0);
 }
 
-void TIShellFolderList::SortList(int column)
-{
-    if (FItems.isEmpty())
-        return;
-    SetSortColumnIndex(column);
-    SetHeaderIcon(column, SortOrderAsc());
-    SortItemsKeepingFocus([this] {
-        if (LVSync)
-            LVSync->RepaintAll();
-    });
-}
-
 // ---------------------------------------------------------------- columns and texts
 
 bool TIShellFolderList::ColumnsAreShell() { return ColumnHeaders && !ColumnHeaders->IsDefaultColumns; }
-bool TIShellFolderList::ColumnIsDate(int column)
+TLocationColumnKind TIShellFolderList::ColumnKind(int column)
 {
-    return !ColumnsAreShell() && (column == dcModified || column == dcLastAccess || column == dcCreated);
+    if (ColumnsAreShell())
+        return TLocationColumnKind::Text;
+    if (column == dcModified || column == dcLastAccess || column == dcCreated)
+        return TLocationColumnKind::Date;
+    if (column == dcOnlineStatus || column == dcSize)
+        return TLocationColumnKind::Size;
+    return TLocationColumnKind::Text;
 }
-bool TIShellFolderList::ColumnIsSize(int column) { return !ColumnsAreShell() && (column == dcOnlineStatus || column == dcSize); }
 
 int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &b)
 {
@@ -703,7 +604,7 @@ int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &
     return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
-QString TIShellFolderList::GetSortText(PFSItem item, int column)
+QString TIShellFolderList::SortText(PFSItem item, int column)
 {
     if (ColumnsAreShell())
         return column >= 1 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : item->DisplayName;
@@ -730,7 +631,7 @@ void TIShellFolderList::EnsureTypeName(TFSItem &item)
     item.GotTypeName = true;
 }
 
-quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
+quint64 TIShellFolderList::SortDate(PFSItem item, int column)
 {
     switch (column) {
     case dcModified:
@@ -744,32 +645,13 @@ quint64 TIShellFolderList::GetSortDate(PFSItem item, int column)
     }
 }
 
-qint64 TIShellFolderList::GetSortSize(PFSItem item, int column)
+qint64 TIShellFolderList::SortSize(PFSItem item, int column)
 {
     if (column == dcOnlineStatus)
         return item->OnlineStorageStatus;
     if (item->LVSize == LVSizeNotComputed)
         return GetFindDataSize(item->FileData, false);
     return item->LVSize;
-}
-
-QString TIShellFolderList::GetItemName(bool fullPath)
-{
-    const PFSItem item = GetFSItemFocused();
-    if (!item)
-        return {};
-    if (fullPath)
-        return item->FullPath();
-    return item->FileData.cFileName;
-}
-
-QString TIShellFolderList::GetItemName(int index, bool fullPath) { return GetItemName(GetFSItem(index), fullPath); }
-
-QString TIShellFolderList::GetItemName(PFSItem item, bool fullPath)
-{
-    if (!item)
-        return {};
-    return fullPath ? item->FullPath() : item->FileData.cFileName;
 }
 
 void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
@@ -801,13 +683,8 @@ void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
     }
 }
 
-QString TIShellFolderList::ListviewGetText(int index, int column, int formatSizeSetting)
+QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSetting)
 {
-    const PFSItem item = GetFSItem(index);
-    if (!item)
-        return {};
-    if (item->Empty)
-        InitFSItems(index, index);
     if (ColumnsAreShell())
         return column >= 0 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : QString();
     switch (column) {
@@ -834,11 +711,8 @@ QString TIShellFolderList::ListviewGetText(int index, int column, int formatSize
     }
 }
 
-QString TIShellFolderList::GetHintText(int index)
+QString TIShellFolderList::ItemHint(PFSItem item)
 {
-    const PFSItem item = GetFSItem(index);
-    if (!item)
-        return {};
     if (item->IsUpDir)
         return ZMText("ZMListParentFolder") + QStringLiteral(" (") + item->TypeName + u')';
     if (!item->sInfoTip.isEmpty()) {
@@ -849,7 +723,7 @@ QString TIShellFolderList::GetHintText(int index)
         return item->sInfoTip;
     }
     if (item->Empty)
-        InitFSItems(index, index);
+        InitFSItems(item->IndexInList, item->IndexInList);
     const QString first = item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
     QString hint = GetShellItemInfoTip(item->ShellFolder(), item->ID(), first);
     if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
@@ -865,82 +739,6 @@ QString TIShellFolderList::GetHintText(int index)
 }
 
 // ---------------------------------------------------------------- icons and thumbnails
-
-void TIShellFolderList::CreateRightIcone(int index)
-{
-    const PFSItem item = GetFSItem(index);
-    if (!item)
-        return;
-    if (item->ImageIndex >= 0 || item->IconIsExtracting) {
-        QueueOnlineStatus(item); // also for items that have their icon
-        return;
-    }
-    const QString &name = item->FileData.cFileName;
-    const QString ext = name.isEmpty() ? QFileInfo(item->FullPath()).suffix() : UpperExtension(name);
-    IconRegistry &icons = IconRegistry::Instance();
-    item->ImageIndex = name.isEmpty() ? -1 : icons.IndexForFileName(name, item->IsFolder);
-    const bool own = ExtensionNeedsOwnIcon(ext) || item->IsFolder || !item->IsFileSystem || item->IsLink
-                     || PathIsVirtualFolder || item->ImageIndex < 0;
-    if (own && FThreadCallbackDestinator) {
-        item->OverlayIndex = item->IsLink ? 1 : -1;
-        item->ClosedImageIndex = item->ImageIndex;
-        item->OpenImageIndex = item->IsFolder ? icons.IndexForFileName(name, true, true) : -1;
-        FItemRequests.QueueIcon(item);
-    } else {
-        if (own && item->ImageIndex < 0)
-            item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath()) : GetSystemIconIndexOfPIDL(item->FullID());
-        item->OpenImageIndex = item->ClosedImageIndex = item->ImageIndex;
-    }
-    QueueOnlineStatus(item);
-}
-
-void TIShellFolderList::QueueOnlineStatus(PFSItem item)
-{
-    if (!OnlineStorageFolder || item->IsUpDir || item->OnlineStorageStatus != OnlineStatusNotAsked
-        || item->OnlineStatusIsExtracting || !FThreadCallbackDestinator)
-        return;
-    FItemRequests.QueueOnlineStatus(item);
-}
-
-bool TIShellFolderList::GenerateThumbnail(int index, bool allowIcons)
-{
-    const PFSItem item = GetFSItem(index);
-    if (!item)
-        return false;
-    if (item->ThumbExtractionStatus != tesNothing)
-        return true;
-    item->ThumbIsForViewOnly = false;
-    if (item->IsUpDir || (item->IsFolder && !ZMSettings::ExtractForFolder) || !FThreadCallbackDestinator)
-        return false;
-    ThumbExtractOrder = ZMSettings::IExtractPrior;
-    FItemRequests.QueueThumbnail(item, qMax(16, ZMSettings::Size), allowIcons);
-    return true;
-}
-
-void TIShellFolderList::WMCommonThreadCallback(TCommonThreadRequest *request)
-{
-    PFSItem item = nullptr;
-    switch (FItemRequests.Apply(request, FItems, item)) {
-    case TLVItemRequests::TResult::Icon:
-        IconGenerated(item);
-        break;
-    case TLVItemRequests::TResult::OnlineStatus:
-        if (LVSync)
-            LVSync->RepaintItem(item->IndexInList);
-        break;
-    case TLVItemRequests::TResult::Thumbnail:
-        if (item->ThumbIsForViewOnly) { // no picture: the icon stands in
-            if (item->ImageIndex < 0)
-                CreateRightIcone(item->IndexInList);
-            item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
-        }
-        if (item->ThumbRqstFrmt->HasBitmap())
-            ThumbGenerated(item);
-        break;
-    case TLVItemRequests::TResult::None:
-        break;
-    }
-}
 
 // Opening and renaming: clsShellFolderActions.cpp.
 

@@ -1,12 +1,14 @@
 #pragma once
-// The list model of a folder of the shell namespace: file-system folders, the
-// Desktop, Computer, Network and Trash. It lists a folder (from a path text or
-// an item-ID list) into item records, answers the views (cell texts, icons,
-// thumbnails, hints), sorts, goes up and opens items.
+// The location of the shell namespace: file-system folders and the virtual
+// folders (Desktop, Computer, Network, Trash), each a ShellFolder. It is its
+// own location behind the shared pane model: it lists a folder (from a path
+// text or an item-ID list) into item records, gives their texts and hints,
+// goes up and opens items; it keeps the model operations a shell folder does
+// its own way (item-ID navigation, renaming, clipboard, drops, menus).
 //
 // Icons that need the file, thumbnails and cloud states are computed by the
-// background request engine; each result carries the listing generation and
-// the item's identity and is applied only when both still match.
+// shared model's request helper; each result carries the listing generation
+// and the item's identity and is applied only when both still match.
 // Folder sizes are summed on a worker that never follows symlinks and can be
 // cancelled; a size is applied only when the folder is still listed.
 #include "frmLV/clsCommonFrmLVModel.h"
@@ -26,7 +28,7 @@ enum : quint32 {
     RequestOnlineStatus = ZMRequestOnlineStatus,
 };
 
-class TIShellFolderList : public TCommonFrmLVModel
+class TIShellFolderList : public TCommonFrmLVModel, public TLocationSource
 {
 public:
     TIShellFolderList();
@@ -47,27 +49,26 @@ public:
     bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
     void ReReadSource() override;
     void Back() override;
-    void SortList(int column) override;
 
-    QString GetSortText(PFSItem item, int column) override;
-    quint64 GetSortDate(PFSItem item, int column) override;
-    qint64 GetSortSize(PFSItem item, int column) override;
-    bool ColumnIsDate(int column) override;
-    bool ColumnIsSize(int column) override;
+    // ---- the location
+    bool OpenFolder(const QString &path) override;
+    QString FolderText() const override { return Path; }
+    // Reads the file-system folder shown (a virtual folder lists at once).
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    TLocationCapabilities Capabilities() const override;
+    QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    QString ItemHint(PFSItem item) override;
+    TLocationColumnKind ColumnKind(int column) override;
+    QString SortText(PFSItem item, int column) override;
+    quint64 SortDate(PFSItem item, int column) override;
+    qint64 SortSize(PFSItem item, int column) override;
+    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+
     bool ColumnsAreShell() override;
     int ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b) override;
-
-    QString GetItemName(bool fullPath) override;
-    QString GetItemName(int index, bool fullPath) override;
-    QString GetItemName(PFSItem item, bool fullPath) override;
     void InitFSItems(int startIndex, int endIndex) override;
     void EnsureTypeName(TFSItem &item);
-    QString ListviewGetText(int index, int column, int formatSizeSetting) override;
     void ListViewDblClick() override;
-    void ListViewKeyDown(int key, Qt::KeyboardModifiers shift) override;
-    bool GenerateThumbnail(int index, bool allowIcons) override;
-    void CreateRightIcone(int index) override;
-    QString GetHintText(int index) override;
     bool RenameItem(int index, const QString &newName) override;
     bool IsItemRenamable(int index) override;
     QString GetDisplaynameForRenaming(int index) override;
@@ -75,7 +76,6 @@ public:
     bool IsThisPathRelative(QString &path, bool mayRewrite) override;
     bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
     bool IsPathStillAvailable() override;
-    void WMCommonThreadCallback(TCommonThreadRequest *request) override;
     bool EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists) override;
     bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
                        QStringList &paths) override;
@@ -157,46 +157,28 @@ public:
     ShellFolderPtr FIShellFolder;
     ShellFolderPtr FIParentFolder;
     bool ContainsAtLeast1Virtual = false;
-    bool OnlineStorageFolder = false;
-    // Increases with every listing; background results of older listings are dropped.
-    quint64 ListingGeneration() const { return FItemRequests.Generation(); }
-
-    // A file-system folder is read on a worker. When it takes longer than
-    // FirstRowsWaitMs, SetPath shows what was read so far and the rest follows
-    // as it arrives; the list is sorted again when the folder is complete.
-    static inline int DefaultFirstRowsWaitMs = 50;
-    int FirstRowsWaitMs = DefaultFirstRowsWaitMs;
-    bool IsListingInProgress() const { return bool(FListing); }
-    // Told when a listing shown in parts is complete.
-    std::function<void()> OnListingComplete;
 
 protected:
     bool IsComputerFolder() const override;
+    void AdoptItem(PFSItem item) override;
 
 private:
-    struct TListingJob;
     enum class TEnumResult { Failed, Complete, InProgress };
     TEnumResult EnumerateFolder(const ShellFolderPtr &folder, const ItemIdList &list);
     void ResetListing(const ShellFolderPtr &folder, const ItemIdList &list);
     void ShowListed(const ItemIdList &work, const ItemIdList &pre, int selectPosition, bool inProgress);
-    bool StartListing(const ShellFolderPtr &folder, const ItemIdList &list, bool &complete);
-    void TakeListedItems(bool *done);
-    void ListingProgress(TListingJob *job);
-    void StopListing();
-    void AdoptItem(PFSItem item);
+    // The work that reads a file-system folder in parts, side by side.
+    TZMJob::TWork FolderReadingWork(const ShellFolderPtr &folder, const ItemIdList &list, TLocationBatchSink sink);
     PFSItem AddShellItem(const ShellFolderPtr &parent, const ItemIdList &child, const FindData &data,
                          bool nameFromShell);
     PFSItem MakeUpDirItem(const ItemIdList &parentList);
     void SetupColumns();
-    void QueueOnlineStatus(PFSItem item);
     bool ShowFolderOrParent(const ItemIdList &list, const ItemIdList &preselected, int selectPosition);
     QString ResolvePathText(const QString &text) const;
     void ShowError(const QString &text);
 
-    std::unique_ptr<TListingJob> FListing;
     TFSItemParentPtr FLastItemParent; // shared by the items AddShellItem makes in one folder
-    ItemIdList FListingPreselected;
-    std::unique_ptr<QObject> FNotifier; // lives on the UI thread; workers post to it
+    std::unique_ptr<QObject> FNotifier; // lives on the UI thread; folder-size workers post to it
     struct TDirSizeRun;
     std::unique_ptr<TDirSizeRun> FDirSizeRun;
 };

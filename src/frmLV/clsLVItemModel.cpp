@@ -5,9 +5,15 @@
 
 #include <QIcon>
 
-TLVItemModel::TLVItemModel(const TLVItemQueries *queries, QObject *parent)
+TLVItemModel::TLVItemModel(TLVItemQueries *queries, QObject *parent)
     : QAbstractTableModel(parent), FQueries(queries)
 {
+}
+
+void TLVItemModel::SetQueries(TLVItemQueries *queries)
+{
+    FQueries = queries;
+    AllChanged();
 }
 
 int TLVItemModel::rowCount(const QModelIndex &parent) const
@@ -22,7 +28,7 @@ int TLVItemModel::columnCount(const QModelIndex &parent) const
 
 QVariant TLVItemModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= FCount)
+    if (!index.isValid() || index.row() >= FCount || !FQueries)
         return {};
     const int row = index.row();
     const int col = index.column();
@@ -61,8 +67,6 @@ QVariant TLVItemModel::data(const QModelIndex &index, int role) const
         FQueries->QueryImageIndex(row, col, false, &ghosted);
         return ghosted;
     }
-    case ZMRole::LargeText:
-        return ZMPathForDisplay(FQueries->QueryTooltip(row));
     default:
         return {};
     }
@@ -78,7 +82,7 @@ QVariant TLVItemModel::headerData(int section, Qt::Orientation orientation, int 
     case Qt::TextAlignmentRole:
         return int(FColumns[section].Alignment | Qt::AlignVCenter);
     case Qt::DecorationRole:
-        if (section == FSortColumn && FSortImage >= 0) {
+        if (section == FSortColumn && FSortImage >= 0 && FQueries) {
             const QPixmap pm = FQueries->ImagePixmap(FSortImage, 16);
             if (!pm.isNull())
                 return QIcon(pm);

@@ -1,8 +1,9 @@
 #pragma once
 // The one Qt item model of a pane's list area. It holds no items: it knows the
 // item count and the column set, and answers every cell by asking its query
-// interface (the view frame) with the item's index. Every view of the frame shares
-// it, so the pane's items and their selection marks exist once, in the pane.
+// interface (the pane's list model) with the item's index. Every view of the
+// frame shares it, so the pane's items and their selection marks exist once,
+// in the list model.
 #include "frmLV/uLVViewTypes.h"
 
 #include <QAbstractTableModel>
@@ -14,8 +15,9 @@ class TLVItemModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
-    // The queries are not owned; they outlive the model.
-    TLVItemModel(const TLVItemQueries *queries, QObject *parent);
+    // The queries are not owned; none answers every cell empty.
+    TLVItemModel(TLVItemQueries *queries, QObject *parent);
+    void SetQueries(TLVItemQueries *queries);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -38,7 +40,7 @@ public:
     void AllChanged();
 
 private:
-    const TLVItemQueries *FQueries;
+    TLVItemQueries *FQueries;
     int FCount = 0;
     QVector<TLVColumn> FColumns;
     int FSortColumn = -1;

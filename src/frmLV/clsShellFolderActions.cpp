@@ -103,14 +103,6 @@ void TIShellFolderList::ListViewDblClick()
         OnOpenFile(path);
 }
 
-void TIShellFolderList::ListViewKeyDown(int key, Qt::KeyboardModifiers)
-{
-    if (key == Qt::Key_Backspace)
-        Back();
-    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        ListViewDblClick();
-}
-
 // ---------------------------------------------------------------- renaming
 
 bool TIShellFolderList::IsItemRenamable(int index)

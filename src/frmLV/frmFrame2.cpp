@@ -72,7 +72,13 @@ TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
     connect(&FListingTimer, &QTimer::timeout, this, &TFrame2::ListingProgress);
 }
 
-TFrame2::~TFrame2() { LVClose(); }
+TFrame2::~TFrame2()
+{
+    LVClose();
+    // The views go after this body, with the children: what they report then
+    // must not reach a pane that is partly gone.
+    FViews->UnbindEvents();
+}
 
 void TFrame2::BuildWidgets()
 {
@@ -162,6 +168,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
         ThumbnailToInfoTip(request);
     });
     FControler = std::make_unique<TFrmLVControler>(FViews, this, std::move(makers));
+    FControler->SetSizeFormat(FFormatSizeSetting);
     FControler->SetImageSortAscIdx(TfrmLVSyncsManager::SortAscendingImage);
     FControler->SetImageSortDescIdx(TfrmLVSyncsManager::SortDescendingImage);
     FControler->SetShowHiddenAndSystem(FShowSystemAndHidden);
@@ -333,40 +340,21 @@ void TFrame2::WatchDragHover()
         });
 }
 
+void TFrame2::SetFormatSizeSetting(int value)
+{
+    FFormatSizeSetting = value;
+    if (FControler)
+        FControler->SetSizeFormat(value);
+    FViews->RepaintAll();
+}
+
 void TFrame2::BindViewEvents()
 {
     TFrmLVControler *c = FControler.get();
     TfrmLVSyncsManager *v = FViews;
+    // Cell texts, icons and states come from the model in use (the controller
+    // hands it to the views); the pane adds thumbnails and cloud marks.
     auto item = [c](int i) { return c->GetItemFSItem(i); };
-    v->OnLVQueryGetText = [this, c](int i, int col, QString &text) { text = c->GetNodeText(i, col, FormatSizeSetting); };
-    v->OnLVQueryImageIndex = [c](int i, int col, bool overlay, bool &ghosted, int &image) {
-        c->GetNodeImageIndex(i, col, overlay, ghosted, image);
-    };
-    v->OnLVQueryInitItem = [c](int i) { c->InitNodes(i, i); };
-    v->OnQuerySelectedState = [item](int i, bool &s) {
-        if (const PFSItem it = item(i))
-            s = it->Selected;
-    };
-    v->OnQueryBoldedState = [item](int i, bool &s) {
-        if (const PFSItem it = item(i))
-            s = it->Bolded;
-    };
-    v->OnQueryFolderState = [item](int i, bool &s) {
-        if (const PFSItem it = item(i))
-            s = it->IsFolder;
-    };
-    v->OnQueryIsUpDirDotDot = [item](int i, bool &s) {
-        if (const PFSItem it = item(i))
-            s = it->IsUpDir;
-    };
-    v->OnQueryIsNTFSCompressed = [item](int i, bool &s) {
-        if (const PFSItem it = item(i))
-            s = it->IsNTFSCompressed;
-    };
-    v->OnLVQueryCustomColor = [c](int i, QColor &color) {
-        const TColor value = c->ItemColor(i);
-        color = value == clNone ? QColor() : ColorWordToQColor(value);
-    };
     v->OnLVQueryThumbnail = [c, item](int i, const QRect &r, QPainter *p) {
         c->GenerateThumbnails(i, true);
         const PFSItem it = item(i);
@@ -379,7 +367,7 @@ void TFrame2::BindViewEvents()
         // Until the thumbnail arrives the item's icon stands in.
         bool ghosted = false;
         int image = -1;
-        c->GetNodeImageIndex(i, 0, false, ghosted, image);
+        c->ModelInUse()->ListviewGetImageIndex(i, 0, false, ghosted, image);
         const int size = qMin(r.width(), r.height()) / 2;
         const QPixmap pm = IconRegistry::Instance().Pixmap(image, size);
         if (!pm.isNull())
@@ -1162,7 +1150,7 @@ void TFrame2::SetAppHintToSelectionState()
     // Sizes are known once an item is initialised; the views do it lazily.
     for (int i = 0; i < FControler->Count(); ++i)
         if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && it->LVSize == LVSizeNotComputed)
-            FControler->InitNodes(i, i);
+            FControler->ModelInUse()->InitFSItems(i, i);
     const TSelectionStats s = FControler->ReturnSelectionStats();
     const QLocale locale;
     const QString selectedSize = FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders);

@@ -8,6 +8,7 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsNavHistory.h"
 #include "frmLV/uLVViewTypes.h"
+#include "frmLV/uPaneHost.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -36,22 +37,6 @@ class TPaneStatusBars;
 class TZMCrumbBar;
 class TZMHintWindow;
 
-// The notifications a pane sends to its owner; the values are fixed.
-enum TPropertyChanged : quint8 {
-    pcFrame2Focused = 0,
-    pcFileOperation = 1,
-    pcBeginDrag = 2,
-    pcEndDrag = 3,
-    pcPathChanged = 4,
-    pcQueryQuickView = 5,
-    pcBackWard = 6,
-    pcForward = 7,
-    pcViewStyleWithThumb = 8,
-    pcRenamedNode = 9,
-    pcBeforeRename = 10,
-    pcBeforeDelete = 11
-};
-
 // The wait cursor for the length of a scope.
 class TOverrideCursor
 {
@@ -73,7 +58,7 @@ int OnlineStatusIconIndex(quint8 status);
 void DrawOnlineStatusIcon(QPainter &painter, const QRect &rect, int index);
 QColor OnlineStatusIconColor(int index);
 
-class TFrame2 : public QWidget
+class TFrame2 : public QWidget, public TPaneHost
 {
     Q_OBJECT
 public:
@@ -91,18 +76,18 @@ public:
     void ChangePath(const QString &pathToBrowse);
     void ChangePath(const ItemIdList &pidlToBrowse, const ItemIdList &preselectID);
     void ChangePath(quint8 idl); // 1 desktop, 2 computer, 3 network
-    void GoUpDir();
+    void GoUpDir() override;
     void tbToolRootClick();
     void tbHistPrevClick();
     void tbHistNextClick();
     // A drop-down menu entry of the history ("path%index").
     void PrevClick(const QString &entry);
-    void ExecuteFocusedItem();
+    void ExecuteFocusedItem() override;
     void UpdateAfterPathChange();
 
     // ---- refresh
-    void tbToolRefreshClick(bool forceRefresh);
-    void RefreshListIfChangeInFolder();
+    void tbToolRefreshClick(bool forceRefresh) override;
+    void RefreshListIfChangeInFolder() override;
     bool SaveCurrentSelection();
     void RestoreSelection();
 
@@ -113,22 +98,22 @@ public:
     PFSItem FocusedItem() const;
     QString QueryFocusedFilePath() const;
     QStringList QuerySelectedFilePathList(bool includeNonSelectedFocusedIfNoHit) const;
-    TFrmLVControler *Controler() const { return FControler.get(); }
-    TfrmLVSyncsManager *Views() const { return FViews; }
-    TZMCrumbBar *CrumbBar() const { return FCrumbBar; }
-    TTabFolder *TabFolder() const { return FTabFolder.get(); }
-    QTabBar *TabBar() const { return FTabBar; }
+    TFrmLVControler *Controler() const override { return FControler.get(); }
+    TfrmLVSyncsManager *Views() const override { return FViews; }
+    TZMCrumbBar *CrumbBar() const override { return FCrumbBar; }
+    TTabFolder *TabFolder() const override { return FTabFolder.get(); }
+    QTabBar *TabBar() const override { return FTabBar; }
     TPaneStatusBars *StatusBars() const { return FStatusBars; }
     QListWidget *FTPLogList() const { return FFTPLog; }
     TDragHoverOpener *DragHoverOpener() const { return FDragHover; }
     THistorique &History() { return FHistory; }
-    bool IsRefreshing() const { return FIsRefreshing; }
+    bool IsRefreshing() const override { return FIsRefreshing; }
     bool ChangeInFolder() const { return FChangeInFolder; }
     bool WatchCanRefresh() const { return FWatchCanRefresh; }
     TDirectoryWatch *DirectoryWatch() const { return FWatch; }
 
     // ---- commands
-    TLVViewMode ViewMode() const;
+    TLVViewMode ViewMode() const override;
     void SetViewMode(TLVViewMode mode);
     bool ShowSystemAndHidden() const { return FShowSystemAndHidden; }
     void SetShowSystemAndHidden(bool value);
@@ -139,9 +124,9 @@ public:
     void SelectAll(bool withFolders);
     void DeselectAll();
     void Inverserlaselection();
-    void SetAppHintToSelectionState();
+    void SetAppHintToSelectionState() override;
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
-    void HideInfoTip();
+    void HideInfoTip() override;
     TZMHintWindow *InfoTip() const;
     void EditCrumb();
     bool SearchMode() const { return FSearchMode; }
@@ -164,7 +149,7 @@ public:
     // ---- context menus, clipboard, properties, folder sizes
     // The item menu (or the folder's own with forParentFolder) at the cursor,
     // or where the keyboard user is.
-    void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder);
+    void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder) override;
     // What the user chose in a shell context menu (its result code).
     void ShellCtxtMenuReturned(int result, const QString &createdPath);
     bool ContextMenuReturnsForParentFolder() const { return FContextMenuReturnsForParentFolder; }
@@ -182,7 +167,7 @@ public:
     // Recycle or delete of the selection, through the file-operation engine.
     bool QueryFileOpOnSelection(TOperationBetweenFrames operation);
     // Sizes of the focused folder or of all folders, in the details view.
-    void CalcDirSize(bool allFolders);
+    void CalcDirSize(bool allFolders) override;
     QLabel *DirSizeBanner() const { return FDirSizeBanner; }
 
     // ---- folder tabs
@@ -198,8 +183,11 @@ public:
     void TCFScrollRightExecute();
     QString TabSection() const;
 
+    QWidget *PaneWidget() override { return this; }
+    void NotifyPane(TPropertyChanged name, bool value) override { Notify(name, value); }
+
     // Size format of the size column texts (set by the owner).
-    int FormatSizeSetting = 0;
+    void SetFormatSizeSetting(int value);
 
 signals:
     void PropertyChanged(TPropertyChanged name, bool value);
@@ -287,6 +275,7 @@ private:
     bool FSearchMode = false;
     ItemIdList FPIDLToBrowseOnIdle;
     QString FSettingsFile;
+    int FFormatSizeSetting = 0;
 
     QString FPath;
     bool FPrevClicked = false;

@@ -235,12 +235,8 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
         at = FViews->ClientToScreen(QPoint(1, 1));
     else if (invokedThroughKeyboard)
         at = FViews->ClientToScreen(FViews->GetDisplayRect(FViews->FocusedItemIndex()).bottomLeft());
-    int answer = CtxtNonFSReadOnly;
-    try {
-        answer = FControler->ContextMenuPopUp(at, forParentFolder, this);
-    } catch (const EZMAbstractError &) {
-        answer = CtxtNonFSReadOnly; // a model without a menu of its own: its items are read-only here
-    }
+    // A location without a menu of its own answers with the pane's menu it needs.
+    const int answer = FControler->ModelInUse()->ContextMenuPopup(at, forParentFolder, this);
     if (answer < CtxtNonFSFirst)
         return; // a shell menu: its choice arrives through ShellCtxtMenuReturned
     const bool changeable = answer == CtxtNonFSChangeable;
@@ -405,12 +401,11 @@ TFileOpCallbacks TFrame2::FileOpCallbacks()
 bool TFrame2::QueryFileOpOnSelection(TOperationBetweenFrames operation)
 {
     HideInfoTip();
-    try {
-        return FControler->ModelInUse()->LaunchFileOperation(ItemIdList(), FileOpCallbacks(), operation, true, false, false);
-    } catch (const EZMAbstractError &) {
+    TBaseFrmLVModel *model = FControler->ModelInUse();
+    const bool started = model->LaunchFileOperation(ItemIdList(), FileOpCallbacks(), operation, true, false, false);
+    if (!started && !model->LastRefusal.isEmpty())
         QApplication::beep(); // this location cannot do it
-        return false;
-    }
+    return started;
 }
 
 // ---------------------------------------------------------------- folder sizes

@@ -55,8 +55,8 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     FColorOdd = pal.color(QPalette::AlternateBase);
     FColorCompressed = QColor(Qt::blue);
 
-    FModel = new TLVItemModel(this, this);
-    FVTVSync = std::make_unique<TfrmLVVTVSync>(this, FModel);
+    FModel = new TLVItemModel(nullptr, this);
+    FVTVSync = std::make_unique<TfrmLVVTVSync>(this, this, FModel);
     FSyncBase = FVTVSync.get();
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -220,85 +220,70 @@ void TfrmLVSyncsManager::SetColorTexte(const QColor &c)
 
 // ---------------------------------------------------------------- queries
 
-bool TfrmLVSyncsManager::QuerySelected(int index) const
+void TfrmLVSyncsManager::UnbindEvents()
 {
-    bool v = false;
-    if (InRange(index) && OnQuerySelectedState)
-        OnQuerySelectedState(index, v);
-    return v;
+    OnLVQueryDisplayInfotip = nullptr;
+    OnLVQueryThumbnail = nullptr;
+    OnQueryAfterNodePaint = nullptr;
+    OnLVFocusChanged = nullptr;
+    OnLVContextPopup = nullptr;
+    OnLVItemDblClick = nullptr;
+    OnLVItemCheckClicked = nullptr;
+    OnLVItemSelChngdByList = nullptr;
+    OnQuerySelectionSnapShot = nullptr;
+    OnQueryEdited = nullptr;
+    OnEditionAborted = nullptr;
+    OnLVEnter = nullptr;
+    OnLVExit = nullptr;
+    OnLVQueryHeaderClick = nullptr;
+    OnLVQueryKeyDown = nullptr;
+    OnLVQueryMouseDown = nullptr;
+    OnLVQueryMouseUp = nullptr;
+    OnLVQueryMouseMove = nullptr;
+    OnLVQueryItemLongPress = nullptr;
+    SetItemQueries(nullptr);
 }
 
-bool TfrmLVSyncsManager::QueryBolded(int index) const
+void TfrmLVSyncsManager::SetItemQueries(TLVItemQueries *queries)
 {
-    bool v = false;
-    if (InRange(index) && OnQueryBoldedState)
-        OnQueryBoldedState(index, v);
-    return v;
+    FQueries = queries;
+    FModel->SetQueries(queries);
 }
 
-bool TfrmLVSyncsManager::QueryFolder(int index) const
-{
-    bool v = false;
-    if (InRange(index) && OnQueryFolderState)
-        OnQueryFolderState(index, v);
-    return v;
-}
+bool TfrmLVSyncsManager::QuerySelected(int index) const { return InRange(index) && FQueries && FQueries->QuerySelected(index); }
 
-bool TfrmLVSyncsManager::QueryUpDir(int index) const
-{
-    bool v = false;
-    if (InRange(index) && OnQueryIsUpDirDotDot)
-        OnQueryIsUpDirDotDot(index, v);
-    return v;
-}
+bool TfrmLVSyncsManager::QueryBolded(int index) const { return InRange(index) && FQueries && FQueries->QueryBolded(index); }
+
+bool TfrmLVSyncsManager::QueryFolder(int index) const { return InRange(index) && FQueries && FQueries->QueryFolder(index); }
+
+bool TfrmLVSyncsManager::QueryUpDir(int index) const { return InRange(index) && FQueries && FQueries->QueryUpDir(index); }
 
 bool TfrmLVSyncsManager::QueryCompressed(int index) const
 {
-    bool v = false;
-    if (InRange(index) && OnQueryIsNTFSCompressed)
-        OnQueryIsNTFSCompressed(index, v);
-    return v;
+    return InRange(index) && FQueries && FQueries->QueryCompressed(index);
 }
 
 QColor TfrmLVSyncsManager::QueryCustomColor(int index) const
 {
-    QColor c;
-    if (InRange(index) && OnLVQueryCustomColor)
-        OnLVQueryCustomColor(index, c);
-    return c;
+    return InRange(index) && FQueries ? FQueries->QueryCustomColor(index) : QColor();
 }
 
 QString TfrmLVSyncsManager::QueryText(int index, int column) const
 {
-    QString text;
-    if (InRange(index) && OnLVQueryGetText)
-        OnLVQueryGetText(index, column, text);
-    return text;
-}
-
-QString TfrmLVSyncsManager::QueryTooltip(int index) const
-{
-    QString text;
-    if (InRange(index) && OnLVQueryGetTooltip)
-        OnLVQueryGetTooltip(index, text);
-    return text;
+    return InRange(index) && FQueries ? FQueries->QueryText(index, column) : QString();
 }
 
 int TfrmLVSyncsManager::QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const
 {
-    int image = -1;
-    bool g = false;
-    if (InRange(index) && OnLVQueryImageIndex)
-        OnLVQueryImageIndex(index, column, overlay, g, image);
     if (ghosted)
-        *ghosted = g;
-    return image;
+        *ghosted = false;
+    return InRange(index) && FQueries ? FQueries->QueryImageIndex(index, column, overlay, ghosted) : -1;
 }
 
 void TfrmLVSyncsManager::QueryInitItem(int index) const
 {
-    if (InRange(index) && OnLVQueryInitItem)
-        OnLVQueryInitItem(index);
+    if (InRange(index) && FQueries)
+        FQueries->QueryInitItem(index);
 }
 
 // ---------------------------------------------------------------- drawing rules
@@ -348,7 +333,7 @@ TfrmLVSyncsManager::TItemLook TfrmLVSyncsManager::ItemLook(int index, bool oddRo
     if (withUnderline && ZMSettings::UnderlineFolders && QueryFolder(index))
         look.Font.setUnderline(true);
 
-    if (OnLVQueryCustomColor) {
+    if (FQueries) {
         look.Text = QueryCustomColor(index);
         if (!look.Text.isValid())
             look.Text = QueryCompressed(index) ? FColorCompressed : FColorTexte;
@@ -417,6 +402,18 @@ void TfrmLVSyncsManager::DrawCheckBox(QPainter *p, const QRect &displayRect, int
     opt.rect = CheckBoxRect(displayRect);
     opt.state = QStyle::State_Enabled | (selected ? QStyle::State_On : QStyle::State_Off);
     CurrentListView()->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &opt, p, CurrentListView());
+}
+
+void TfrmLVSyncsManager::DrawThumbnail(int index, const QRect &square, QPainter *p) const
+{
+    if (OnLVQueryThumbnail)
+        OnLVQueryThumbnail(index, square, p);
+}
+
+void TfrmLVSyncsManager::DrawAfterCell(int index, QPainter *p, const QRect &cell, int column) const
+{
+    if (OnQueryAfterNodePaint)
+        OnQueryAfterNodePaint(index, p, cell, column);
 }
 
 bool TfrmLVSyncsManager::RubberBandShown() const { return SelRectForm && !SelRectForm->isHidden(); }
@@ -554,7 +551,7 @@ bool TfrmLVSyncsManager::ViewCharInput(const QString &text) { return TypeAhead(t
 
 bool TfrmLVSyncsManager::TypeAhead(const QString &text)
 {
-    if (!OnLVQueryGetText || ItemsCount() == 0 || text.isEmpty() || !TIncrementalSearch::IsPrintable(text.at(0)))
+    if (!FQueries || ItemsCount() == 0 || text.isEmpty() || !TIncrementalSearch::IsPrintable(text.at(0)))
         return false;
     const QString search = FIncrementalSearch->UpdateBuffer(text);
     if (search.isEmpty())

@@ -5,6 +5,7 @@
 // once for every view, the colours, check boxes, hot tracking, rubber-band
 // selection, long press, type-ahead search and the in-place rename editor.
 #include "frmLV/uLVItemQueries.h"
+#include "frmLV/uLVViewHost.h"
 #include "frmLV/uLVViewIntf.h"
 #include "frmLV/uLVViewTypes.h"
 
@@ -31,53 +32,19 @@ class TZMColumnHeader;
 class TLongPressTracker;
 class TIncrementalSearch;
 
-// Adapter over one control: hides the differences of the views from the frame.
-// Coordinates are client coordinates of the control (its viewport).
-class TfrmLVSyncBase
-{
-public:
-    virtual ~TfrmLVSyncBase() = default;
-    virtual QAbstractItemView *Control() const = 0;
-    virtual int FocusedItemIndex() const = 0;
-    virtual void SetFocusedItemIndex(int index) = 0;
-    virtual QPoint OffsetXY() const = 0;
-    virtual void SetOffsetXY(const QPoint &offset) = 0;
-    virtual void ApplyViewMode(TLVViewMode mode) = 0;
-    virtual void RepaintItem(int index) = 0;
-    virtual void RepaintAll() = 0;
-    virtual QRect GetDisplayRect(int index) const = 0;
-    virtual int GetItemAt(int x, int y) const = 0;
-    virtual void MakeVisible(int index, bool partial) = 0;
-    virtual void SetVertOffset(int y) = 0;
-    virtual void BeginUpdate() = 0;
-    virtual void EndUpdate() = 0;
-    virtual QPoint ClientToScreen(const QPoint &p) const = 0;
-    virtual QPoint ScreenToClient(const QPoint &p) const = 0;
-    // Rectangle for the rename editor, in the control's widget coordinates.
-    virtual QRect GetLabelRect(int index) const = 0;
-};
-
-class TfrmLVSyncsManager : public QWidget, public TLVViewSync, public TLVItemQueries
+class TfrmLVSyncsManager : public QWidget, public TLVViewSync, public TLVViewHost
 {
     Q_OBJECT
 public:
     explicit TfrmLVSyncsManager(QWidget *parent = nullptr);
     ~TfrmLVSyncsManager() override;
 
-    // ---- query events (asked by index; an unassigned one leaves the default) ----
-    std::function<void(int, bool &)> OnQuerySelectedState;
-    std::function<void(int, bool &)> OnQueryBoldedState;
-    std::function<void(int, bool &)> OnQueryFolderState;
-    std::function<void(int, bool &)> OnQueryIsUpDirDotDot;
-    std::function<void(int, bool &)> OnQueryIsNTFSCompressed;
-    std::function<void(int, QColor &)> OnLVQueryCustomColor; // invalid colour = none
-    std::function<void(int, int, QString &)> OnLVQueryGetText;
-    std::function<void(int, QString &)> OnLVQueryGetTooltip;
+    // ---- the items: the pane's list model answers the cells (not owned; none: no items)
+    void SetItemQueries(TLVItemQueries *queries) override;
+    TLVItemQueries *ItemQueries() const { return FQueries; }
+    // ---- painting the pane adds (asked by index; an unassigned one paints nothing) ----
     std::function<void(int)> OnLVQueryDisplayInfotip;
-    // (index, column, overlay, ghosted, image index)
-    std::function<void(int, int, bool, bool &, int &)> OnLVQueryImageIndex;
     std::function<void(int, const QRect &, QPainter *)> OnLVQueryThumbnail;
-    std::function<void(int)> OnLVQueryInitItem;
     std::function<void(int, QPainter *, const QRect &, int)> OnQueryAfterNodePaint;
     // ---- notifications ----
     std::function<void(QWidget *, int, int)> OnLVFocusChanged;
@@ -96,15 +63,18 @@ public:
     std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseUp;
     std::function<void(Qt::MouseButtons, Qt::KeyboardModifiers, int, int)> OnLVQueryMouseMove;
     std::function<void(int)> OnLVQueryItemLongPress;
+    // Lets go of every event handler above and of the item queries (their
+    // owner is going; the views may still report a last focus change).
+    void UnbindEvents();
 
     // ---- views ----
-    TLVViewMode ViewMode() const { return FViewMode; }
+    TLVViewMode ViewMode() const override { return FViewMode; }
     void SetViewMode(TLVViewMode mode);
-    bool IsViewModeWithThumbs() const { return FViewMode == vmReportLarge || FViewMode == vmThumbs; }
+    bool IsViewModeWithThumbs() const override { return FViewMode == vmReportLarge || FViewMode == vmThumbs; }
     QAbstractItemView *CurrentListView() const;
     QHeaderView *ReportHeader() const;
     int HeaderHeight() const;
-    TLVItemModel *ItemModel() const { return FModel; }
+    TLVItemModel *ItemModel() const override { return FModel; }
     TfrmLVSyncBase *SyncBase() const { return FSyncBase; }
     TZMColumnHeader *ZMColumnHeaders() const { return FZMColumnHeaders.get(); }
 
@@ -146,7 +116,7 @@ public:
     // ---- look ----
     void SetListCursor(const QCursor &cursor);
     void SetShowGridLineInReport(bool show);
-    bool ShowGridLines() const { return FShowGridLines; }
+    bool ShowGridLines() const override { return FShowGridLines; }
     void SetListModeIndentation(int value) { FListModeIndentation = qMax(1, value); }
     int ListModeIndentation() const { return FListModeIndentation; }
     QMenu *CheckBoxPopupMenu() const { return FCheckBoxPopupMenu; }
@@ -161,53 +131,47 @@ public:
     void SetColorCompressed(const QColor &c) { FColorCompressed = c; }
 
     // ---- drawing rules shared by every view ----
-    struct TItemLook
-    {
-        QColor Background; // invalid: leave the control's background
-        QColor Text;
-        QFont Font;
-    };
-    // Folders are underlined in the name column only (withUnderline).
-    TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont, bool withUnderline = true) const;
-    // Draws an image of the shared image lists; ghosted images are blended.
-    void DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const;
-    QPixmap ImagePixmap(int imageIndex, int size) const override;
-    void DrawCheckBox(QPainter *p, const QRect &displayRect, int index) const;
+    using TItemLook = TLVItemLook;
+    TItemLook ItemLook(int index, bool oddRow, const QFont &baseFont, bool withUnderline = true) const override;
+    void DrawImage(QPainter *p, const QRect &r, int imageIndex, int overlayIndex, bool ghosted) const override;
+    QPixmap ImagePixmap(int imageIndex, int size) const;
+    void DrawCheckBox(QPainter *p, const QRect &displayRect, int index) const override;
+    void DrawThumbnail(int index, const QRect &square, QPainter *p) const override;
+    void DrawAfterCell(int index, QPainter *p, const QRect &cell, int column) const override;
     QRect CheckBoxRect(const QRect &displayRect) const;
     bool CustomColors() const;
-    int ThumbnailSize() const;
-    int ScaledPx(int px) const;
+    int ThumbnailSize() const override;
+    int ScaledPx(int px) const override;
+    int RowWidth() const override { return width(); }
     bool RubberBandShown() const;
     int HotItem() const { return FHotItem; }
 
-    // ---- query helpers (false/-1/empty for indexes out of range) ----
-    // The item model's queries (TLVItemQueries), answered by the events above.
-    bool QuerySelected(int index) const override;
-    bool QueryBolded(int index) const override;
-    bool QueryFolder(int index) const override;
-    bool QueryUpDir(int index) const override;
-    bool QueryCompressed(int index) const override;
-    QColor QueryCustomColor(int index) const override;
+    // ---- query helpers (false/-1/empty for indexes out of range or no items) ----
+    bool QuerySelected(int index) const;
+    bool QueryBolded(int index) const;
+    bool QueryFolder(int index) const;
+    bool QueryUpDir(int index) const;
+    bool QueryCompressed(int index) const;
+    QColor QueryCustomColor(int index) const;
     QString QueryText(int index, int column) const override;
-    QString QueryTooltip(int index) const override;
     int QueryImageIndex(int index, int column, bool overlay, bool *ghosted) const override;
-    void QueryInitItem(int index) const;
+    void QueryInitItem(int index) const override;
 
     // ---- input from the views (true = consumed) ----
-    bool ViewMouseDown(QMouseEvent *e);
-    bool ViewMouseMove(QMouseEvent *e);
-    bool ViewMouseUp(QMouseEvent *e);
-    bool ViewClick(const QPoint &pos, Qt::KeyboardModifiers mods);
-    bool ViewDblClick(const QPoint &pos, Qt::KeyboardModifiers mods);
-    bool ViewContextPopup(const QPoint &pos, Qt::KeyboardModifiers mods);
-    bool ViewKeyDown(QKeyEvent *e);
-    bool ViewCharInput(const QString &text);
-    void ViewFocusIn();
-    void ViewFocusOut();
-    void ViewFocusChanged(int oldIndex, int newIndex);
-    void ViewHeaderClicked(int column, Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint &pos);
-    void ViewColumnResized(int column, int newWidth);
-    void ViewInfotip(int index);
+    bool ViewMouseDown(QMouseEvent *e) override;
+    bool ViewMouseMove(QMouseEvent *e) override;
+    bool ViewMouseUp(QMouseEvent *e) override;
+    bool ViewClick(const QPoint &pos, Qt::KeyboardModifiers mods) override;
+    bool ViewDblClick(const QPoint &pos, Qt::KeyboardModifiers mods) override;
+    bool ViewContextPopup(const QPoint &pos, Qt::KeyboardModifiers mods) override;
+    bool ViewKeyDown(QKeyEvent *e) override;
+    bool ViewCharInput(const QString &text) override;
+    void ViewFocusIn() override;
+    void ViewFocusOut() override;
+    void ViewFocusChanged(int oldIndex, int newIndex) override;
+    void ViewHeaderClicked(int column, Qt::MouseButton button, Qt::KeyboardModifiers mods, const QPoint &pos) override;
+    void ViewColumnResized(int column, int newWidth) override;
+    void ViewInfotip(int index) override;
     void SetPreviousIndexFocused(int index) { FPreviousIndexFocused = index; }
     int PreviousIndexFocused() const { return FPreviousIndexFocused; }
 
@@ -231,6 +195,7 @@ private:
     bool InRange(int index) const;
 
     TLVItemModel *FModel = nullptr;
+    TLVItemQueries *FQueries = nullptr;
     std::unique_ptr<TfrmLVVTVSync> FVTVSync;
     TfrmLVSyncBase *FSyncBase = nullptr;
     std::unique_ptr<TZMColumnHeader> FZMColumnHeaders;

@@ -16,7 +16,7 @@
 
 // ---------------------------------------------------------------- tree
 
-TZMDetailsTree::TZMDetailsTree(TfrmLVSyncsManager *frame, QWidget *parent)
+TZMDetailsTree::TZMDetailsTree(TLVViewHost *frame, QWidget *parent)
     : QTreeView(parent), FFrame(frame)
 {
     setUniformRowHeights(true); // one row height: long lists scroll without measuring rows
@@ -175,8 +175,8 @@ bool TZMDetailsTree::viewportEvent(QEvent *e)
 
 // ---------------------------------------------------------------- delegate
 
-TLVDetailsDelegate::TLVDetailsDelegate(TfrmLVSyncsManager *frame)
-    : QStyledItemDelegate(frame), FFrame(frame)
+TLVDetailsDelegate::TLVDetailsDelegate(const TLVPaintRules *rules, QObject *parent)
+    : QStyledItemDelegate(parent), FFrame(rules)
 {
 }
 
@@ -190,7 +190,7 @@ QSize TLVDetailsDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
     Q_UNUSED(option);
     FFrame->QueryInitItem(index.row());
     if (FFrame->IsViewModeWithThumbs())
-        return {FFrame->width(), FFrame->ThumbnailSize()};
+        return {FFrame->RowWidth(), FFrame->ThumbnailSize()};
     const QString text = FFrame->QueryText(index.row(), index.column());
     return {QFontMetrics(option.font).horizontalAdvance(text) + FFrame->ScaledPx(8), FRowHeight};
 }
@@ -213,12 +213,11 @@ void TLVDetailsDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, 
         PaintReportCell(p, option, row, col, look);
     }
     p->restore();
-    if (FFrame->OnQueryAfterNodePaint)
-        FFrame->OnQueryAfterNodePaint(row, p, option.rect, col);
+    FFrame->DrawAfterCell(row, p, option.rect, col);
 }
 
 void TLVDetailsDelegate::PaintReportCell(QPainter *p, const QStyleOptionViewItem &option, int row, int col,
-                                         const TfrmLVSyncsManager::TItemLook &look) const
+                                         const TLVItemLook &look) const
 {
     const int margin = FFrame->ScaledPx(4);
     QRect textRect = option.rect.adjusted(margin, 0, -margin, -1);
@@ -243,12 +242,11 @@ void TLVDetailsDelegate::PaintReportCell(QPainter *p, const QStyleOptionViewItem
 }
 
 void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem &option, int row,
-                                        const TfrmLVSyncsManager::TItemLook &look) const
+                                        const TLVItemLook &look) const
 {
     const int T = FFrame->ThumbnailSize();
     const QRect square(option.rect.left() + CheckIndent(), option.rect.top(), T, T);
-    if (FFrame->OnLVQueryThumbnail)
-        FFrame->OnLVQueryThumbnail(row, square, p);
+    FFrame->DrawThumbnail(row, square, p);
     bool ghosted = false;
     const int image = FFrame->QueryImageIndex(row, 0, false, &ghosted);
     const int overlay = FFrame->QueryImageIndex(row, 0, true, nullptr);
@@ -257,17 +255,16 @@ void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem 
                          iconSize, iconSize);
     FFrame->DrawImage(p, iconRect, image, overlay, ghosted);
 
-    QString text = FFrame->QueryTooltip(row);
-    if (text.isEmpty()) {
-        const auto &cols = FFrame->ItemModel()->Columns();
-        for (int c = 0; c < cols.size(); ++c) {
-            const QString cell = FFrame->QueryText(row, c);
-            if (cell.isEmpty())
-                continue;
-            if (!text.isEmpty())
-                text += QStringLiteral("\n");
-            text += cols[c].Caption + QStringLiteral(": ") + cell;
-        }
+    // The description: one line per column that has a text.
+    QString text;
+    const auto &cols = FFrame->ItemModel()->Columns();
+    for (int c = 0; c < cols.size(); ++c) {
+        const QString cell = FFrame->QueryText(row, c);
+        if (cell.isEmpty())
+            continue;
+        if (!text.isEmpty())
+            text += QStringLiteral("\n");
+        text += cols[c].Caption + QStringLiteral(": ") + cell;
     }
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     const int margin = FFrame->ScaledPx(4);
@@ -285,21 +282,21 @@ void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem 
 
 // ---------------------------------------------------------------- adapter
 
-TfrmLVVTVSync::TfrmLVVTVSync(TfrmLVSyncsManager *frame, TLVItemModel *model)
+TfrmLVVTVSync::TfrmLVVTVSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *model)
     : FFrame(frame), FModel(model)
 {
-    FTree = new TZMDetailsTree(frame, frame);
-    FDelegate = new TLVDetailsDelegate(frame);
+    FTree = new TZMDetailsTree(frame, parent);
+    FDelegate = new TLVDetailsDelegate(frame, parent);
     FTree->setItemDelegate(FDelegate);
     FTree->setModel(model);
     FDelegate->SetRowHeight(ReportRowHeight());
-    QObject::connect(FTree->header(), &QHeaderView::sectionResized, frame,
+    QObject::connect(FTree->header(), &QHeaderView::sectionResized, FTree,
                      [frame](int logical, int, int newSize) { frame->ViewColumnResized(logical, newSize); });
-    QObject::connect(FTree->header(), &QHeaderView::sectionClicked, frame, [this](int logical) {
+    QObject::connect(FTree->header(), &QHeaderView::sectionClicked, FTree, [this](int logical) {
         const QPoint pos = FTree->header()->mapFromGlobal(QCursor::pos());
         FFrame->ViewHeaderClicked(logical, Qt::LeftButton, QApplication::keyboardModifiers(), pos);
     });
-    QObject::connect(model, &QAbstractItemModel::modelReset, frame, [this] { ApplyColumns(); });
+    QObject::connect(model, &QAbstractItemModel::modelReset, FTree, [this] { ApplyColumns(); });
 }
 
 TfrmLVVTVSync::~TfrmLVVTVSync() = default;

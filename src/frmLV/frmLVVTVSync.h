@@ -3,7 +3,7 @@
 // modes (vmReport: one row per item with the column set; vmReportLarge: one wide
 // column with the thumbnail and a multi-line description).
 #include "frmLV/clsZMColumnHeader.h"
-#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVViewHost.h"
 
 #include <QStyledItemDelegate>
 #include <QTreeView>
@@ -14,7 +14,7 @@ class TZMDetailsTree : public QTreeView
 {
     Q_OBJECT
 public:
-    TZMDetailsTree(TfrmLVSyncsManager *frame, QWidget *parent);
+    TZMDetailsTree(TLVViewHost *frame, QWidget *parent);
     void keyboardSearch(const QString &) override {} // the frame's type-ahead searches
 
 protected:
@@ -32,7 +32,7 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    TfrmLVSyncsManager *FFrame;
+    TLVViewHost *FFrame;
     QPoint FPressPos;
     Qt::MouseButton FPressButton = Qt::NoButton;
     // A menu asked for by a right press opens at the release: a right-button
@@ -45,7 +45,7 @@ class TLVDetailsDelegate : public QStyledItemDelegate
 {
     Q_OBJECT
 public:
-    explicit TLVDetailsDelegate(TfrmLVSyncsManager *frame);
+    TLVDetailsDelegate(const TLVPaintRules *rules, QObject *parent);
     void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
     void SetRowHeight(int h) { FRowHeight = h; }
@@ -55,10 +55,10 @@ public:
 
 private:
     void PaintReportCell(QPainter *p, const QStyleOptionViewItem &option, int row, int col,
-                         const TfrmLVSyncsManager::TItemLook &look) const;
+                         const TLVItemLook &look) const;
     void PaintLargeCell(QPainter *p, const QStyleOptionViewItem &option, int row,
-                        const TfrmLVSyncsManager::TItemLook &look) const;
-    TfrmLVSyncsManager *FFrame;
+                        const TLVItemLook &look) const;
+    const TLVPaintRules *FFrame;
     int FRowHeight = 20;
 };
 
@@ -92,7 +92,8 @@ private:
 class TfrmLVVTVSync : public TfrmLVSyncBase
 {
 public:
-    TfrmLVVTVSync(TfrmLVSyncsManager *frame, TLVItemModel *model);
+    // The views are children of parent; frame is the frame they report to.
+    TfrmLVVTVSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *model);
     ~TfrmLVVTVSync() override;
 
     QAbstractItemView *Control() const override;
@@ -120,13 +121,13 @@ public:
     TLVHeaderColumns *HeaderColumns() { return &FHeaderColumns; }
     void SetColumnModel(TZMColumnHeader *columns) { FColumnModel = columns; }
     TLVItemModel *ItemModel() const { return FModel; }
-    TfrmLVSyncsManager *Frame() const { return FFrame; }
+    TLVViewHost *Frame() const { return FFrame; }
     int ReportRowHeight() const;
     int TotalColumnWidth() const;
     int MinimumColumnWidth(int column) const;
 
 private:
-    TfrmLVSyncsManager *FFrame;
+    TLVViewHost *FFrame;
     TLVItemModel *FModel;
     TZMDetailsTree *FTree;
     TLVDetailsDelegate *FDelegate;

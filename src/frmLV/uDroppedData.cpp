@@ -1,6 +1,10 @@
 #include "frmLV/uDroppedData.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "frmLV/uFileClipboard.h"
+#include "frmLV/uLVDragDrop.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uZMRemoval.h"
@@ -222,4 +226,17 @@ QStringList StoreDroppedData(const TDroppedData &data, const QString &folder, QS
     if (!path.isEmpty())
         created.append(path);
     return created;
+}
+
+QList<ItemIdList> DraggedItems(const QMimeData *data)
+{
+    QList<ItemIdList> items = ItemIdListsFromMime(data);
+    if (!items.isEmpty())
+        return items;
+    for (const QByteArray &path : ReadFileMimeData(data).Paths) {
+        const ItemIdList item = AbsoluteListOfPath(ZMPathFromBytes(path), true);
+        if (!item.IsNone())
+            items << item;
+    }
+    return items;
 }

@@ -4,6 +4,8 @@
 // written under a temporary name and then moved to a name that does not exist
 // yet, so an existing file is never replaced and nobody sees a half-written
 // file.
+#include "platform/ItemIdList.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -55,3 +57,6 @@ QString StripControlCharacters(const QString &text);
 // The last component of a name given by outside data; empty when nothing
 // usable is left (".", "..", a NUL character).
 QString SafeBaseName(const QString &name);
+
+// The dragged items as absolute ID lists: our own format, else the local files.
+QList<ItemIdList> DraggedItems(const QMimeData *data);

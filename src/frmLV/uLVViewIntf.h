@@ -7,6 +7,7 @@
 #include <QPoint>
 
 class TBaseFrmLVModel;
+class TLVItemQueries;
 
 class TLVViewSync
 {
@@ -25,6 +26,8 @@ public:
     virtual void RepaintItem(int index) = 0;
     virtual void SetSortingHeaderIcon(int column, int imageIndex) = 0;
     virtual int GetItemAt(const QPoint &point) const = 0; // -1 over the empty area
+    // The list model that answers the views' cell queries from now on.
+    virtual void SetItemQueries(TLVItemQueries * /*queries*/) {}
 };
 
 class TLVAlterView

@@ -37,6 +37,5 @@ enum : int {
     ImageIndex,                  // int, -1 none
     OverlayIndex,                // int, -1 none
     Ghosted,                     // bool
-    LargeText                    // QString: multi-line text of the large details mode
 };
 }

@@ -2,7 +2,8 @@
 
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
-#include "frmLV/frmFrame2.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uPaneHost.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uDroppedData.h"
 #include "frmLV/uFileClipboard.h"
@@ -62,19 +63,6 @@ bool IsFolderItem(const ItemIdList &item)
 
 } // namespace
 
-QList<ItemIdList> DraggedItems(const QMimeData *data)
-{
-    QList<ItemIdList> items = ItemIdListsFromMime(data);
-    if (!items.isEmpty())
-        return items;
-    for (const QByteArray &path : ReadFileMimeData(data).Paths) {
-        const ItemIdList item = AbsoluteListOfPath(ZMPathFromBytes(path), true);
-        if (!item.IsNone())
-            items << item;
-    }
-    return items;
-}
-
 int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::KeyboardModifiers keys)
 {
     if (folder.IsNone())
@@ -100,7 +88,7 @@ int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::Keyb
 
 // ---------------------------------------------------------------- set-up
 
-TPaneDropTargets::TPaneDropTargets(TFrame2 *pane) : QObject(pane), FPane(pane)
+TPaneDropTargets::TPaneDropTargets(TPaneHost *pane) : QObject(pane->PaneWidget()), FPane(pane)
 {
     pane->CrumbBar()->setAcceptDrops(true);
     pane->CrumbBar()->installEventFilter(this);

@@ -4,6 +4,7 @@
 // shown), the folder-tab strip (a tab drops into its folder, the empty strip
 // opens a tab for one dragged folder) and the side-panel buttons (hovering
 // opens their panel; nothing is dropped there).
+#include "frmLV/uDroppedData.h"
 #include "platform/ItemIdList.h"
 
 #include <QList>
@@ -18,10 +19,8 @@ class QDropEvent;
 class QMimeData;
 class QTimer;
 class QWidget;
-class TFrame2;
+class TPaneHost;
 
-// The dragged items as absolute ID lists: our own format, else the local files.
-QList<ItemIdList> DraggedItems(const QMimeData *data);
 // Drop effect (1 copy, 2 move, 4 link) of dropping the data onto a folder.
 int DropEffectOnFolder(const QMimeData *data, const ItemIdList &folder, Qt::KeyboardModifiers keys);
 
@@ -32,7 +31,7 @@ public:
     static constexpr int HoverOpenDelayMs = 2000;
 
     // Child of the pane; registers the crumb bar and the tab strip.
-    explicit TPaneDropTargets(TFrame2 *pane);
+    explicit TPaneDropTargets(TPaneHost *pane);
     ~TPaneDropTargets() override;
 
     // A side-panel button: a drag resting on it opens its panel.
@@ -72,7 +71,7 @@ private:
     TSideButton *SideButtonOf(QObject *watched);
     void ShowBusyCursor(bool busy);
 
-    TFrame2 *FPane;
+    TPaneHost *FPane;
     QList<TSideButton> FSideButtons;
     bool FBusyCursor = false;
     int FHighlightedCrumb = -1;

@@ -1,6 +1,7 @@
 #include "frmLV/uPaneInput.h"
 
-#include "frmLV/frmFrame2.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uPaneHost.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVDragDrop.h"
 
@@ -23,7 +24,7 @@ Qt::DropAction ExecQDrag(QWidget *source, QMimeData *data, Qt::DropActions allow
 
 } // namespace
 
-TPaneInput::TPaneInput(TFrame2 *pane) : QObject(pane), FPane(pane), FViews(pane->Views())
+TPaneInput::TPaneInput(TPaneHost *pane) : QObject(pane->PaneWidget()), FPane(pane), FViews(pane->Views())
 {
     FPreviousKeyDown = FViews->OnLVQueryKeyDown;
     FPreviousFocusChanged = FViews->OnLVFocusChanged;
@@ -283,7 +284,7 @@ void TPaneInput::BeginDrag()
     if (!data)
         return;
     FDragging = true;
-    emit FPane->PropertyChanged(pcBeginDrag, true);
+    FPane->NotifyPane(pcBeginDrag, true);
     SetDragDropFromThisApp(true);
     const Qt::DropAction done = OnExecDrag(data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
     SetDragDropFromThisApp(false);
@@ -293,7 +294,7 @@ void TPaneInput::BeginDrag()
         if (done == Qt::MoveAction)
             FPane->tbToolRefreshClick(true); // the moved items left this folder
     }
-    emit FPane->PropertyChanged(pcEndDrag, true);
+    FPane->NotifyPane(pcEndDrag, true);
 }
 
 // ---------------------------------------------------------------- context menu and double-click

@@ -11,7 +11,7 @@
 #include <functional>
 
 class QMimeData;
-class TFrame2;
+class TPaneHost;
 class TFrmLVControler;
 class TfrmLVSyncsManager;
 
@@ -20,7 +20,7 @@ class TPaneInput : public QObject
     Q_OBJECT
 public:
     // Child of the pane; call once the pane has bound its own view events.
-    explicit TPaneInput(TFrame2 *pane);
+    explicit TPaneInput(TPaneHost *pane);
 
     // ---- the view frame's events
     void LVFocusChanged(int oldIndex, int newIndex);
@@ -57,7 +57,7 @@ private:
     void BeginDrag();
     void WatchViews();
 
-    TFrame2 *FPane;
+    TPaneHost *FPane;
     TfrmLVSyncsManager *FViews;
     // Handlers bound before this object: keys it does not act on, and the
     // pane's own follow-up of focus changes and double-clicks.

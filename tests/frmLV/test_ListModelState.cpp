@@ -289,10 +289,15 @@ TEST(ListModelDrag, HighlightAndCachedEffects)
     EXPECT_EQ(pane.Model.DropAsks, 4); // the empty-area cache was dropped too
 }
 
-TEST(ListModelItems, UnimplementedOperationRaises)
+TEST(ListModelItems, AnOperationWithoutALocationIsRefusedWithAReason)
 {
     TFakePane pane;
-    EXPECT_THROW(pane.Model.ReReadSource(), EZMAbstractError);
+    pane.Model.AddUpDir();
+    pane.Model.Add(QStringLiteral("a.txt"), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_NO_THROW(pane.Model.ReReadSource());
+    EXPECT_EQ(pane.Model.Count(), 2); // nothing to read again: the items stay
+    EXPECT_FALSE(pane.Model.RenameItem(1, QStringLiteral("b.txt")));
+    EXPECT_TRUE(pane.Model.LastRefusal.contains(QStringLiteral("a.txt")));
 }
 
 } // namespace

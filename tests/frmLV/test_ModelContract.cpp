@@ -1,10 +1,17 @@
-// Which operations of the list-model contract each model still leaves to
-// the base, where they raise EZMAbstractError. A new model (archive, FTP,
-// search) starts from this list; when a model implements one more operation,
-// its line below goes.
+// The location contract behind the shared pane model: what each location
+// writes, that no operation of the shared model fails for want of one, and a
+// painted cell's text and icon reached through the model alone (no pane
+// widget) for the shell list, the Trash and an in-memory archive location.
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "platform/IconRegistry.h"
+#include "platform/uTrash.h"
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "zmFakeModel.h"
+#include "zmTestEnv.h"
 
+#include <QMap>
 #include <QMimeData>
 #include <gtest/gtest.h>
 
@@ -12,216 +19,305 @@
 
 namespace {
 
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-// The function a virtual call on the model reaches (a GCC extension).
-template <typename TMember>
-const void *Resolved(TBaseFrmLVModel &model, TMember member)
-{
-    return reinterpret_cast<const void *>((void (*)())(model.*member));
-}
-#define ZM_RESOLVES_MEMBERS 1
-#endif
+using namespace ZMFakeModel;
 
-struct TContractOperation
+// An archive held in memory: entries by inner path ("dir/" for folders).
+class TMemoryArchiveLocation : public TLocationSource
 {
-    const char *Name;
-    std::function<const void *(TBaseFrmLVModel &)> Target;
+public:
+    QMap<QString, QByteArray> Entries;
+    QString Folder; // "" or "dir/sub/"
+    QStringList Renamed;
+
+    bool OpenFolder(const QString &path) override
+    {
+        QString folder = path;
+        if (!folder.isEmpty() && !folder.endsWith(u'/'))
+            folder += u'/';
+        if (!folder.isEmpty() && !Entries.contains(folder))
+            return false;
+        Folder = folder;
+        return true;
+    }
+    QString FolderText() const override { return Folder; }
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override
+    {
+        QStringList names; // taken here: the entries belong to the UI thread
+        for (auto it = Entries.cbegin(); it != Entries.cend(); ++it) {
+            const QString rest = it.key().mid(Folder.size());
+            if (it.key().startsWith(Folder) && !rest.isEmpty() && !rest.chopped(rest.endsWith(u'/')).contains(u'/'))
+                names << it.key();
+        }
+        return [names, sink](TZMJob &) {
+            QList<PFSItem> batch;
+            for (const QString &name : names) {
+                auto *item = new TFSItem;
+                item->IsFolder = name.endsWith(u'/');
+                item->SetFullPath(name);
+                item->DisplayName = name.chopped(item->IsFolder).section(u'/', -1);
+                item->FileData.dwFileAttributes = item->IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+                batch << item;
+            }
+            sink(std::move(batch));
+            return TZMJobResult::Done();
+        };
+    }
+    TLocationCapabilities Capabilities() const override
+    {
+        TLocationCapabilities caps;
+        caps.Rename = true;
+        return caps;
+    }
+    QString ItemText(PFSItem item, int column, int) override
+    {
+        return column == 0 ? item->DisplayName : column == 2 && !item->IsFolder ? QString::number(Entries.value(item->FullPath()).size()) : QString();
+    }
+    int ItemIconIndex(PFSItem item) override
+    {
+        return IconRegistry::Instance().IndexForFileName(item->DisplayName, item->IsFolder);
+    }
+    QString ParentFolder() const override { return Folder.chopped(1).section(u'/', 0, -2, QString::SectionIncludeTrailingSep); }
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override
+    {
+        Renamed << item->FullPath() + QStringLiteral(" -> ") + newName;
+        return TLocationAnswer::Done();
+    }
 };
 
-#ifdef ZM_RESOLVES_MEMBERS
-#define ZM_OP(name) TContractOperation{#name, [](TBaseFrmLVModel &m) { return Resolved(m, &TBaseFrmLVModel::name); }}
-#define ZM_OVERLOAD(name, result, args)                                                                           \
-    TContractOperation{#name #args, [](TBaseFrmLVModel &m) {                                                       \
-        return Resolved(m, static_cast<result(TBaseFrmLVModel::*) args>(&TBaseFrmLVModel::name));                  \
-    }}
-
-const QList<TContractOperation> &ContractOperations()
+// A location that writes only what every location must.
+class TBareLocation : public TLocationSource
 {
-    static const QList<TContractOperation> operations{
-        ZM_OP(SetAlternativeView),
-        ZM_OP(ClearItems),
-        ZM_OP(UpdateAlternativeView),
-        ZM_OP(CompareItems),
-        ZM_OP(SetSortOrderAsc),
-        ZM_OP(SetbSortFolders),
-        ZM_OP(SetSortColumnIndex),
-        ZM_OP(SortItems),
-        ZM_OP(ItemPassesFilter),
-        ZM_OP(GetSortText),
-        ZM_OP(GetSortDate),
-        ZM_OP(GetSortSize),
-        ZM_OP(ThumbGenerated),
-        ZM_OP(IconGenerated),
-        ZM_OP(InitFS),
-        ZM_OP(CloseFS),
-        ZM_OVERLOAD(SetPath, bool, (const QString &, bool)),
-        ZM_OVERLOAD(SetPath, bool, (const ItemIdList &, const ItemIdList &, int)),
-        ZM_OP(ReReadSource),
-        ZM_OP(GetFSItemFocused),
-        ZM_OVERLOAD(GetFSItem, PFSItem, (int)),
-        ZM_OVERLOAD(GetFSItem, PFSItem, (const ItemIdList &)),
-        ZM_OVERLOAD(GetItemName, QString, (bool)),
-        ZM_OVERLOAD(GetItemName, QString, (int, bool)),
-        ZM_OVERLOAD(GetItemName, QString, (PFSItem, bool)),
-        ZM_OP(GetItemTextColor),
-        ZM_OP(ReturnSelectionStats),
-        ZM_OP(ColumnIsDate),
-        ZM_OP(ColumnIsSize),
-        ZM_OP(ColumnsAreShell),
-        ZM_OP(SortList),
-        ZM_OP(ComparePIDLs),
-        ZM_OP(SetFocusedItem),
-        ZM_OP(SetFocusedByPidl),
-        ZM_OP(SetFocusedByFileName),
-        ZM_OP(SetFocusedByCaption),
-        ZM_OP(SetFocusedByFullPath),
-        ZM_OP(FindLVIndexByCaption),
-        ZM_OP(FindLVIndexByFileName),
-        ZM_OP(DeselectAll),
-        ZM_OP(SelectAll),
-        ZM_OP(InvertSelection),
-        ZM_OP(DeselectByFilter),
-        ZM_OP(SelectByFilter),
-        ZM_OP(InitFSItems),
-        ZM_OP(ListviewGetText),
-        ZM_OP(ListviewGetImageIndex),
-        ZM_OP(ListViewDblClick),
-        ZM_OP(ListViewKeyDown),
-        ZM_OP(Back),
-        ZM_OP(GenerateThumbnail),
-        ZM_OP(CreateRightIcone),
-        ZM_OP(GetHintText),
-        ZM_OP(RenameItem),
-        ZM_OP(IsItemRenamable),
-        ZM_OP(GetDisplaynameForRenaming),
-        ZM_OP(CreateShortcut),
-        ZM_OP(ContextMenuPopup),
-        ZM_OP(ShowProperties),
-        ZM_OP(CanCreateDir),
-        ZM_OP(CreateNewDir),
-        ZM_OP(DirSize),
-        ZM_OP(GetItemCapabilities),
-        ZM_OVERLOAD(LaunchFileOperation, bool, (const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)),
-        ZM_OVERLOAD(LaunchFileOperation, bool, (const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)),
-        ZM_OP(GetDropEffectOnPath),
-        ZM_OP(GetDropEffectOnItem),
-        ZM_OP(CutItemsToClipboard),
-        ZM_OP(CopyItemsToClipboard),
-        ZM_OP(PasteItemFromClipboard),
-        ZM_OP(BeginDrag),
-        ZM_OP(DoDrop),
-        ZM_OP(DoDropDataNoPIDL),
-        ZM_OP(DragOverWichItem),
-        ZM_OP(DoDragOver),
-        ZM_OP(DoDragLeave),
-        ZM_OP(DoDragSourceOnDrop),
-        ZM_OP(IsThisPathRelative),
-        ZM_OP(IsThisPathAbsolute),
-        ZM_OP(IsPathStillAvailable),
-        ZM_OP(WMCommonThreadCallback),
-        ZM_OP(EnumeratePIDL),
-        ZM_OP(EnumeratePath),
-        ZM_OP(HasSubFolder),
-        ZM_OP(SetUpDirIcons),
-        ZM_OP(LanguageHasChanged),
+public:
+    bool OpenFolder(const QString &) override { return true; }
+    QString FolderText() const override { return QStringLiteral("bare"); }
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override
+    {
+        return [sink](TZMJob &) {
+            auto *item = new TFSItem;
+            item->DisplayName = QStringLiteral("only");
+            sink({item});
+            return TZMJobResult::Done();
+        };
+    }
+    TLocationCapabilities Capabilities() const override { return {}; }
+    QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
+};
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpmf-conversions"
+// The function a virtual call reaches (a GCC extension).
+template <typename TObject, typename TMember>
+const void *Resolved(TObject &object, TMember member)
+{
+    return reinterpret_cast<const void *>((void (*)())(object.*member));
+}
+#define ZM_RESOLVES_MEMBERS 1
+
+struct TOperation
+{
+    const char *Name;
+    std::function<const void *(TLocationSource &)> Target;
+};
+#define ZM_LOC(name) TOperation{#name, [](TLocationSource &l) { return Resolved(l, &TLocationSource::name); }}
+
+// The operations of the contract that have a default.
+const QList<TOperation> &DefaultedOperations()
+{
+    static const QList<TOperation> operations{
+        ZM_LOC(ItemHint),  ZM_LOC(ItemIconIndex), ZM_LOC(ColumnKind),   ZM_LOC(SortText),
+        ZM_LOC(SortDate),  ZM_LOC(SortSize),      ZM_LOC(ParentFolder), ZM_LOC(Rename),
+        ZM_LOC(NameForRenaming), ZM_LOC(CreateFolder), ZM_LOC(RunItem), ZM_LOC(LaunchOperation),
     };
     return operations;
 }
 
-// The operations the model does not implement: they reach the base's body.
-QStringList StillRaising(TBaseFrmLVModel &model)
+// What a location writes: the five every location must, and the defaults it replaces.
+QStringList Written(TLocationSource &location)
 {
-    TBaseFrmLVModel base;
-    QStringList raising;
-    for (const TContractOperation &op : ContractOperations())
-        if (op.Target(model) == op.Target(base))
-            raising << QString::fromLatin1(op.Name);
-    return raising;
+    TBareLocation bare;
+    QStringList written{"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText"};
+    for (const TOperation &op : DefaultedOperations())
+        if (op.Target(location) != op.Target(bare))
+            written << QString::fromLatin1(op.Name);
+    return written;
 }
 #endif
 
 } // namespace
 
-TEST(ModelContract, EveryBaseOperationRaises)
-{
-    TBaseFrmLVModel base;
-    EXPECT_THROW(base.ReReadSource(), EZMAbstractError);
-    EXPECT_THROW(base.GetFSItem(0), EZMAbstractError);
-    EXPECT_THROW(base.ListviewGetText(0, 0, 0), EZMAbstractError);
-}
-
-TEST(ModelContract, OperationsEachModelStillLeavesToTheBase)
+TEST(ModelContract, WhatEachLocationWrites)
 {
 #ifndef ZM_RESOLVES_MEMBERS
     GTEST_SKIP() << "needs the compiler to resolve virtual members";
 #else
-    TCommonFrmLVModel common;
     TIShellFolderList shell;
+    TMemoryArchiveLocation archive;
     const struct
     {
-        const char *Model;
-        TBaseFrmLVModel *Instance;
-        QStringList Raising;
-    } models[] = {
-        // What every model shares; a new model implements the rest.
-        {"TCommonFrmLVModel", &common,
-                {
-                 "GetSortText",
-                 "GetSortDate",
-                 "GetSortSize",
-                 "SetPath(const QString &, bool)",
-                 "SetPath(const ItemIdList &, const ItemIdList &, int)",
-                 "ReReadSource",
-                 "GetItemName(bool)",
-                 "GetItemName(int, bool)",
-                 "GetItemName(PFSItem, bool)",
-                 "ColumnIsDate",
-                 "ColumnIsSize",
-                 "ColumnsAreShell",
-                 "SortList",
-                 "ComparePIDLs",
-                 "InitFSItems",
-                 "ListviewGetText",
-                 "ListViewDblClick",
-                 "ListViewKeyDown",
-                 "Back",
-                 "GenerateThumbnail",
-                 "GetHintText",
-                 "RenameItem",
-                 "IsItemRenamable",
-                 "GetDisplaynameForRenaming",
-                 "CreateShortcut",
-                 "ContextMenuPopup",
-                 "ShowProperties",
-                 "CanCreateDir",
-                 "CreateNewDir",
-                 "DirSize",
-                 "GetItemCapabilities",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, const QList<ItemIdList> &, TOperationBetweenFrames, Qt::KeyboardModifiers, bool, bool)",
-                 "LaunchFileOperation(const ItemIdList &, const TFileOpCallbacks &, TOperationBetweenFrames, bool, bool, bool)",
-                 "GetDropEffectOnPath",
-                 "GetDropEffectOnItem",
-                 "CutItemsToClipboard",
-                 "CopyItemsToClipboard",
-                 "PasteItemFromClipboard",
-                 "BeginDrag",
-                 "DoDrop",
-                 "DoDragSourceOnDrop",
-                 "IsThisPathRelative",
-                 "IsThisPathAbsolute",
-                 "IsPathStillAvailable",
-                 "WMCommonThreadCallback",
-                 "EnumeratePIDL",
-                 "EnumeratePath",
-                 "HasSubFolder",
-                 "LanguageHasChanged",
-                }},
-        // The shell model implements the whole contract.
-        {"TIShellFolderList", &shell, {}},
+        const char *Location;
+        TLocationSource *Instance;
+        QStringList Writes;
+    } locations[] = {
+        // The shell namespace: file-system folders and the virtual folders
+        // (Computer, Trash, Desktop, Network), each a ShellFolder behind it.
+        {"TIShellFolderList", &shell,
+         {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint", "ColumnKind", "SortText",
+          "SortDate", "SortSize", "LaunchOperation"}},
+        {"in-memory archive", &archive,
+         {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemIconIndex", "ParentFolder",
+          "Rename"}},
     };
-    for (const auto &m : models)
-        EXPECT_EQ(StillRaising(*m.Instance).join(u'\n').toStdString(), m.Raising.join(u'\n').toStdString())
-            << m.Model << ": the list of operations it still leaves to the base changed; update it here";
+    for (const auto &l : locations) {
+        EXPECT_EQ(Written(*l.Instance).join(u'\n').toStdString(), l.Writes.join(u'\n').toStdString())
+            << l.Location << ": the operations it writes changed; update the list here";
+        EXPECT_LE(Written(*l.Instance).size(), 12) << l.Location;
+    }
 #endif
+}
+
+// Every operation of the shared model answers without a location, and with a
+// location that writes only what it must: refusals come with a reason.
+TEST(ModelContract, NoOperationOfTheSharedModelFailsForWantOfALocation)
+{
+    TBareLocation bare;
+    for (TLocationSource *location : {static_cast<TLocationSource *>(nullptr), static_cast<TLocationSource *>(&bare)}) {
+        TFakeViewSync view;
+        TCommonFrmLVModel model;
+        model.SetLocation(location);
+        model.InitFS(&view, nullptr);
+        EXPECT_EQ(model.SetPath(QString(), true), location != nullptr);
+        EXPECT_EQ(model.Count(), location ? 1 : 0);
+        model.SetFocusedItem(0, false);
+        QMimeData data;
+        int effect = DROPEFFECT_COPY;
+        EXPECT_NO_THROW({
+            model.ReReadSource();
+            model.Back();
+            model.SortList(0);
+            model.ListViewDblClick();
+            model.ListViewKeyDown(Qt::Key_Return, {});
+            EXPECT_FALSE(model.RenameItem(0, QStringLiteral("x")));
+            EXPECT_FALSE(model.LastRefusal.isEmpty());
+            EXPECT_FALSE(model.IsItemRenamable(0));
+            EXPECT_FALSE(model.CreateNewDir(QString(), QStringLiteral("new")));
+            EXPECT_FALSE(model.LastRefusal.isEmpty());
+            EXPECT_FALSE(model.CanCreateDir());
+            EXPECT_FALSE(model.LaunchFileOperation(ItemIdList(), {}, opKill, true, false, false));
+            EXPECT_FALSE(model.LastRefusal.isEmpty());
+            model.GetDropEffectOnPath(&data, {}, {}, effect);
+            EXPECT_EQ(effect, DROPEFFECT_NONE);
+            model.DoDrop(&data, {}, {}, effect, true, {});
+            model.PasteItemFromClipboard(&data);
+            EXPECT_EQ(model.CopyItemsToClipboard(), nullptr);
+            EXPECT_EQ(model.BeginDrag(), nullptr);
+            EXPECT_FALSE(model.DirSize(0));
+            EXPECT_FALSE(model.GenerateThumbnail(0, true));
+            EXPECT_EQ(model.CreateShortcut(0, QString(), QString()), QString());
+            model.ShowProperties(false);
+            model.GetHintText(0);
+            model.LanguageHasChanged();
+            QStringList paths;
+            EXPECT_FALSE(model.EnumeratePath(QStringLiteral("/"), true, true, false, paths));
+        });
+        const TItemCapabilities caps = model.GetItemCapabilities(0);
+        EXPECT_FALSE(caps.Renamable || caps.Deletable || caps.ParentIsTarget);
+    }
+}
+
+// A cell of each location, asked of the shared model the views are given:
+// text and icon come from the model and its location, no pane in between.
+class CellThroughTheModel : public ::testing::Test
+{
+protected:
+    void SetUp() override { InitSpecialFolderPIDLs(); }
+
+    // Text of column 0 and the icon of the row showing name; false when absent.
+    static bool Cell(TBaseFrmLVModel &model, const QString &name, QString *sizeText, int *icon)
+    {
+        TLVItemQueries &queries = model; // what the views hold
+        for (int row = 0; row < model.Count(); ++row) {
+            if (queries.QueryText(row, 0) != name)
+                continue;
+            *sizeText = queries.QueryText(row, 2);
+            *icon = queries.QueryImageIndex(row, 0, false, nullptr);
+            return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(CellThroughTheModel, ShellListTrashAndArchive)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("cells"));
+    ZMTest::WriteFile(root + QStringLiteral("report.txt"), QByteArray(1234, 'r'));
+    ZMTest::WriteFile(root + QStringLiteral("old.txt"), "gone");
+    ASSERT_TRUE(MoveToTrash(root + QStringLiteral("old.txt")));
+
+    TMemoryArchiveLocation archive;
+    archive.Entries = {{QStringLiteral("docs/"), {}}, {QStringLiteral("docs/notes.txt"), "abc"},
+                       {QStringLiteral("readme.md"), "hello"}};
+    TCommonFrmLVModel archiveModel;
+    archiveModel.SetLocation(&archive);
+    TFakeViewSync archiveView;
+    archiveModel.InitFS(&archiveView, nullptr);
+    ASSERT_TRUE(archiveModel.SetPath(QStringLiteral("docs"), true));
+
+    TFakeViewSync shellView, trashView;
+    TIShellFolderList shell, trash;
+    shell.InitFS(&shellView, nullptr);
+    trash.InitFS(&trashView, nullptr);
+    ASSERT_TRUE(shell.SetPath(root, true));
+    ASSERT_TRUE(trash.SetPath(PIDLRecycleBin, ItemIdList(), 0));
+
+    const struct
+    {
+        const char *Location;
+        TBaseFrmLVModel *Model;
+        QString Name;
+        QString Size; // column 2; null: not checked
+    } cells[] = {
+        {"shell list", &shell, QStringLiteral("report.txt"), FormatFileSize(0, 1234)},
+        {"Trash", &trash, QStringLiteral("old.txt"), QString()},
+        {"archive", &archiveModel, QStringLiteral("notes.txt"), QStringLiteral("3")},
+    };
+    for (const auto &c : cells) {
+        QString size;
+        int icon = -1;
+        ASSERT_TRUE(Cell(*c.Model, c.Name, &size, &icon)) << c.Location;
+        EXPECT_GE(icon, 0) << c.Location << ": no icon";
+        EXPECT_FALSE(c.Model->ImagePixmap(icon, 16).isNull()) << c.Location;
+        if (!c.Size.isNull())
+            EXPECT_EQ(size, c.Size) << c.Location;
+    }
+}
+
+// The shared model lists, enters, renames and goes up through the location.
+TEST_F(CellThroughTheModel, TheSharedModelDrivesAnArchiveLocation)
+{
+    TMemoryArchiveLocation archive;
+    archive.Entries = {{QStringLiteral("docs/"), {}}, {QStringLiteral("docs/notes.txt"), "abc"},
+                       {QStringLiteral("readme.md"), "hello"}};
+    TFakeViewSync view;
+    TCommonFrmLVModel model;
+    model.SetLocation(&archive);
+    model.InitFS(&view, nullptr);
+    ASSERT_TRUE(model.SetPath(QString(), true));
+    EXPECT_EQ(view.Count, 2);
+    EXPECT_EQ(model.QueryText(0, 0), QStringLiteral("docs")); // folders first
+    EXPECT_TRUE(model.QueryFolder(0));
+
+    model.SetFocusedItem(0, false);
+    model.ListViewDblClick();
+    EXPECT_EQ(model.Path, QStringLiteral("docs/"));
+    ASSERT_EQ(model.Count(), 1);
+    EXPECT_TRUE(model.IsItemRenamable(0));
+    EXPECT_TRUE(model.RenameItem(0, QStringLiteral("n.txt")));
+    EXPECT_EQ(archive.Renamed, QStringList{QStringLiteral("docs/notes.txt -> n.txt")});
+
+    model.ListViewKeyDown(Qt::Key_Backspace, {});
+    EXPECT_EQ(model.Path, QString());
+    ASSERT_EQ(model.Count(), 2);
+    EXPECT_EQ(model.GetFSItemFocused()->DisplayName, QStringLiteral("docs")); // the folder we came from
+    EXPECT_FALSE(model.SetPath(QStringLiteral("missing"), true));
+    EXPECT_EQ(model.Path, QString()); // the location stays
 }

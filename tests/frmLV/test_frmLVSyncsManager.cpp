@@ -1,8 +1,10 @@
-// The view frame with a fake pane: rows come only from the query events, the
-// selection lives in the pane, and the frame's interaction (check boxes, rubber
-// band, rename editor) reaches the pane only through its events.
+// The view frame with a fake pane: rows come only from the item queries the
+// pane hands it, the selection lives in the pane, and the frame's interaction
+// (check boxes, rubber band, rename editor) reaches the pane only through its
+// events.
 #include "frmLV/clsLVItemModel.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uLVItemQueries.h"
 #include "Utils/uSettings.h"
 
 #include <QAbstractItemView>
@@ -15,7 +17,7 @@
 
 namespace {
 
-struct FakePane
+struct FakePane : TLVItemQueries
 {
     QStringList Names;
     QVector<bool> Selected;
@@ -27,15 +29,24 @@ struct FakePane
     int Aborted = 0;
     int TextQueries = 0;
 
+    QString QueryText(int i, int col) override
+    {
+        ++TextQueries;
+        return col == 0 ? Names[i] : QStringLiteral("c%1").arg(col);
+    }
+    int QueryImageIndex(int, int, bool, bool *) override { return -1; }
+    QPixmap ImagePixmap(int, int) override { return {}; }
+    bool QuerySelected(int i) override { return Selected[i]; }
+    bool QueryBolded(int) override { return false; }
+    bool QueryFolder(int i) override { return Folder[i]; }
+    bool QueryUpDir(int i) override { return FirstIsUpDir && i == 0; }
+    bool QueryCompressed(int) override { return false; }
+    QColor QueryCustomColor(int) override { return {}; }
+    void QueryInitItem(int) override {}
+
     void Bind(TfrmLVSyncsManager &f)
     {
-        f.OnLVQueryGetText = [this](int i, int col, QString &t) {
-            ++TextQueries;
-            t = col == 0 ? Names[i] : QStringLiteral("c%1").arg(col);
-        };
-        f.OnQuerySelectedState = [this](int i, bool &s) { s = Selected[i]; };
-        f.OnQueryFolderState = [this](int i, bool &s) { s = Folder[i]; };
-        f.OnQueryIsUpDirDotDot = [this](int i, bool &s) { s = FirstIsUpDir && i == 0; };
+        f.SetItemQueries(this);
         f.OnLVItemSelChngdByList = [this](int i, bool &s) { Selected[i] = s; };
         f.OnQuerySelectionSnapShot = [this](QVector<bool> &a) { a = Selected; };
         f.OnLVItemCheckClicked = [this](int i) { CheckClicks << i; };

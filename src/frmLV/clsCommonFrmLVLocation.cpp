@@ -1,0 +1,675 @@
+// The shared pane model's side that its location answers: listing on a job,
+// the views' cell queries, the icon/thumbnail/cloud requests, and every action,
+// which the location does or refuses with a reason.
+#include "frmLV/clsCommonFrmLVModel.h"
+
+#include "frmLV/uDroppedData.h"
+#include "lang/uLang.h"
+#include "platform/IconRegistry.h"
+#include "Utils/uColorWord.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uThumbnails.h"
+#include "Utils/uSettings.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMutex>
+#include <QWaitCondition>
+
+#include <atomic>
+
+namespace {
+
+// Icons of these extensions (and of files without one) come from the file itself.
+bool ExtensionNeedsOwnIcon(const QString &upperExt)
+{
+    static const QStringList list{QString(), QStringLiteral(".EXE"), QStringLiteral(".ANI"), QStringLiteral(".ICO"),
+                                  QStringLiteral(".CUR"), QStringLiteral(".MSG")};
+    return list.contains(upperExt);
+}
+
+QString UpperExtension(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot > 0 ? name.mid(dot).toUpper() : QString();
+}
+
+// The pane's own item menus (ContextMenuPopup answers them when the location
+// has no menu of its own).
+constexpr int CtxtNonFSChangeable = 0xFFFF;
+constexpr int CtxtNonFSReadOnly = 0xFFFD;
+
+void FreeUnlessSelfManaged(const QList<PFSItem> &items)
+{
+    for (PFSItem item : items)
+        if (!item->SelfManaged)
+            delete item;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- listing on a job
+
+TCommonFrmLVModel::TListingJob::~TListingJob()
+{
+    Job.Cancel();
+    Job.Wait();
+    FreeUnlessSelfManaged(Ready);
+}
+
+bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
+                                     const std::function<void()> &reset, bool &complete)
+{
+    if (!FListingNotifier)
+        FListingNotifier = std::make_unique<QObject>();
+    auto job = std::make_unique<TListingJob>();
+    TListingJob *j = job.get();
+    QObject *notifier = FListingNotifier.get();
+    auto notify = [this, j, notifier] {
+        if (!j->NotifyPending.exchange(true))
+            QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
+    };
+    TLocationBatchSink sink = [j, notify](QList<PFSItem> &&batch) {
+        {
+            QMutexLocker lock(&j->Lock);
+            j->Ready += batch;
+        }
+        batch.clear();
+        j->Changed.wakeAll();
+        notify();
+    };
+    TZMJob::TWork work = makeWork(sink);
+    j->Job.Start([j, work, notify](TZMJob &running) {
+        const TZMJobResult result = work(running);
+        {
+            QMutexLocker lock(&j->Lock);
+            j->Done = true;
+            j->Ok = result.IsDone();
+        }
+        j->Changed.wakeAll();
+        notify();
+        return result;
+    });
+
+    // Small folders are complete by now; a big one shows what was read so far.
+    bool ok = true;
+    {
+        QElapsedTimer waited;
+        waited.start();
+        QMutexLocker lock(&j->Lock);
+        while (!j->Done) {
+            const qint64 left = FirstRowsWaitMs - waited.elapsed();
+            if (left <= 0)
+                break;
+            j->Changed.wait(&j->Lock, QDeadlineTimer(left));
+        }
+        complete = j->Done;
+        ok = j->Ok;
+    }
+    if (complete && !ok)
+        return false; // unreadable: the job and its records go
+    reset();
+    FListing = std::move(job);
+    bool done = false;
+    TakeListedItems(&done);
+    if (done)
+        FListing.reset();
+    complete = done;
+    return true;
+}
+
+void TCommonFrmLVModel::TakeListedItems(bool *done)
+{
+    QList<PFSItem> got;
+    {
+        QMutexLocker lock(&FListing->Lock);
+        got.swap(FListing->Ready);
+        *done = FListing->Done;
+    }
+    for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches
+        const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+        if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs)) {
+            if (!item->SelfManaged)
+                delete item;
+        } else {
+            AdoptItem(item);
+        }
+    }
+}
+
+void TCommonFrmLVModel::ListingProgress(TListingJob *job)
+{
+    if (!FListing || FListing.get() != job)
+        return; // a listing that was stopped meanwhile
+    job->NotifyPending = false;
+    bool done = false;
+    TakeListedItems(&done);
+    if (!done) {
+        // A new row count makes the views lay out every row again: while a
+        // big folder arrives they hear of it each time it grew by a quarter.
+        if (LVSync && (Count() - LVSync->ItemsCount()) * 4 >= LVSync->ItemsCount())
+            LVSync->SetItemsCount(Count());
+        return;
+    }
+    FListing.reset();
+    const bool focusUntouched = !LVSync || LVSync->FocusedItemIndex() <= 0;
+    if (LVSync)
+        LVSync->SetItemsCount(Count());
+    if (!FListingPreselected.IsNone() && focusUntouched)
+        SetFocusedByPidl(FListingPreselected);
+    FListingPreselected = ItemIdList();
+    if (Count() > 1)
+        SortList(SortColumnIndex()); // keeps the focused item focused
+    UpdateAlternativeView();
+    if (OnListingComplete)
+        OnListingComplete();
+}
+
+void TCommonFrmLVModel::StopListing()
+{
+    FListing.reset(); // cancels and joins the worker, frees records not taken
+}
+
+void TCommonFrmLVModel::AdoptItem(PFSItem item)
+{
+    if (item->IsFolder)
+        ++NbrOfFolders;
+    else
+        ++NbrOfFiles;
+    if (!(item->FileData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && item->FileData.dwFileAttributes != 0)
+        TotFileSize += qint64(item->FileData.nFileSize);
+    item->IndexInList = Count();
+    FItems.append(item);
+}
+
+bool TCommonFrmLVModel::SetPath(const QString &path, bool /*silent*/)
+{
+    if (!Answered(FLocation ? TLocationAnswer::Done() : TLocationAnswer::Refused(TLocationSource::NotSupportedText())))
+        return false;
+    const QString before = FLocation->FolderText();
+    if (!FLocation->OpenFolder(path))
+        return false;
+    // Going up focuses the folder we came from.
+    const QString cameFrom = before.startsWith(FLocation->FolderText()) && before != FLocation->FolderText()
+                                 ? before.mid(FLocation->FolderText().size()).section(u'/', 0, 0, QString::SectionSkipEmpty)
+                                 : QString();
+    StopListing();
+    FItemRequests.FlushPending();
+    bool complete = false;
+    const bool listed = StartListing([this](TLocationBatchSink sink) { return FLocation->ListingWork(std::move(sink)); },
+                                     [this] {
+                                         if (LVSync)
+                                             LVSync->SetItemsCount(0);
+                                         ClearItems();
+                                         NbrOfFolders = NbrOfFiles = TotFileSize = 0;
+                                         NbrOfSelectedItems = TotSelectedItemSize = 0;
+                                     },
+                                     complete);
+    if (!listed)
+        return false;
+    ShowLocationListed(!complete, cameFrom);
+    return true;
+}
+
+void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const QString &focusName)
+{
+    Path = FLocation->FolderText();
+    Address = Path;
+    DisplayName = Path;
+    PathIsVirtualFolder = false;
+    ShowSortedFromTheTop();
+    if (!focusName.isEmpty())
+        SetFocusedByCaption(focusName);
+    if (!inProgress)
+        UpdateAlternativeView();
+}
+
+void TCommonFrmLVModel::ShowSortedFromTheTop()
+{
+    if (Count() > 1)
+        SortList(SortColumnIndex());
+    else
+        SetHeaderIcon(SortColumnIndex(), SortOrderAsc());
+    if (LVSync) {
+        LVSync->SetItemsCount(Count());
+        if (Count() > 0)
+            SetFocusedItem(0, true);
+    }
+}
+
+bool TCommonFrmLVModel::SetPath(const ItemIdList & /*list*/, const ItemIdList & /*preselected*/, int /*selectPosition*/)
+{
+    return SetPath(QString(), true);
+}
+
+void TCommonFrmLVModel::ReReadSource()
+{
+    if (FLocation)
+        SetPath(FLocation->FolderText(), true);
+}
+
+void TCommonFrmLVModel::Back()
+{
+    if (FLocation && !FLocation->FolderText().isEmpty())
+        SetPath(FLocation->ParentFolder(), true);
+}
+
+bool TCommonFrmLVModel::IsThisPathRelative(QString & /*path*/, bool /*mayRewrite*/) { return false; }
+bool TCommonFrmLVModel::IsThisPathAbsolute(QString & /*path*/, bool /*mayRewrite*/) { return false; }
+bool TCommonFrmLVModel::IsPathStillAvailable() { return FLocation != nullptr; }
+
+bool TCommonFrmLVModel::EnumeratePIDL(const ItemIdList &, bool, bool, QList<ItemIdList> &) { return false; }
+bool TCommonFrmLVModel::EnumeratePath(const QString &, bool, bool, bool, QStringList &) { return false; }
+bool TCommonFrmLVModel::HasSubFolder(const QString &) { return false; }
+
+// ---------------------------------------------------------------- cells
+
+QString TCommonFrmLVModel::QueryText(int index, int column) { return ListviewGetText(index, column, SizeFormat); }
+
+int TCommonFrmLVModel::QueryImageIndex(int index, int column, bool overlay, bool *ghosted)
+{
+    int image = -1;
+    bool g = false;
+    if (index >= 0 && index < Count())
+        ListviewGetImageIndex(index, column, overlay, g, image);
+    if (ghosted)
+        *ghosted = g;
+    return image;
+}
+
+QPixmap TCommonFrmLVModel::ImagePixmap(int imageIndex, int size)
+{
+    return imageIndex < 0 ? QPixmap() : IconRegistry::Instance().Pixmap(imageIndex, size);
+}
+
+bool TCommonFrmLVModel::QuerySelected(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && item->Selected;
+}
+
+bool TCommonFrmLVModel::QueryBolded(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && item->Bolded;
+}
+
+bool TCommonFrmLVModel::QueryFolder(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && item->IsFolder;
+}
+
+bool TCommonFrmLVModel::QueryUpDir(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && item->IsUpDir;
+}
+
+bool TCommonFrmLVModel::QueryCompressed(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && item->IsNTFSCompressed;
+}
+
+QColor TCommonFrmLVModel::QueryCustomColor(int index)
+{
+    if (index < 0 || index >= Count())
+        return {};
+    const TColor value = GetItemTextColor(index);
+    return value == clNone ? QColor() : ColorWordToQColor(value);
+}
+
+void TCommonFrmLVModel::QueryInitItem(int index) { InitFSItems(index, index); }
+
+QString TCommonFrmLVModel::ListviewGetText(int index, int column, int formatSizeSetting)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return {};
+    if (item->Empty)
+        InitFSItems(index, index);
+    if (!FLocation)
+        return column == 0 ? item->DisplayName : QString();
+    return FLocation->ItemText(item, column, formatSizeSetting);
+}
+
+QString TCommonFrmLVModel::GetHintText(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && FLocation ? FLocation->ItemHint(item) : QString();
+}
+
+void TCommonFrmLVModel::InitFSItems(int startIndex, int endIndex)
+{
+    const int last = qMin(endIndex, Count() - 1);
+    for (int i = qMax(0, startIndex); i <= last; ++i) {
+        TFSItem &item = *FItems[i];
+        if (!item.Empty)
+            continue;
+        item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+        if (item.LVSize == LVSizeNotComputed)
+            item.LVSize = GetFindDataSize(item.FileData, false);
+        item.Empty = false;
+    }
+}
+
+QString TCommonFrmLVModel::GetSortText(PFSItem item, int column)
+{
+    return FLocation ? FLocation->SortText(item, column) : item->DisplayName;
+}
+
+quint64 TCommonFrmLVModel::GetSortDate(PFSItem item, int column)
+{
+    return FLocation ? FLocation->SortDate(item, column) : item->FileData.ftLastWriteTime;
+}
+
+qint64 TCommonFrmLVModel::GetSortSize(PFSItem item, int column)
+{
+    return FLocation ? FLocation->SortSize(item, column) : qint64(item->FileData.nFileSize);
+}
+
+bool TCommonFrmLVModel::ColumnIsDate(int column)
+{
+    return FLocation && FLocation->ColumnKind(column) == TLocationColumnKind::Date;
+}
+
+bool TCommonFrmLVModel::ColumnIsSize(int column)
+{
+    return FLocation && FLocation->ColumnKind(column) == TLocationColumnKind::Size;
+}
+
+bool TCommonFrmLVModel::ColumnsAreShell() { return false; }
+
+int TCommonFrmLVModel::ComparePIDLs(int, const ItemIdList &, const ItemIdList &) { return 0; }
+
+void TCommonFrmLVModel::SortList(int column)
+{
+    if (FItems.isEmpty())
+        return;
+    SetSortColumnIndex(column);
+    SetHeaderIcon(column, SortOrderAsc());
+    SortItemsKeepingFocus([this] {
+        if (LVSync)
+            LVSync->RepaintAll();
+    });
+}
+
+QString TCommonFrmLVModel::GetItemName(bool fullPath) { return GetItemName(GetFSItemFocused(), fullPath); }
+
+QString TCommonFrmLVModel::GetItemName(int index, bool fullPath) { return GetItemName(GetFSItem(index), fullPath); }
+
+QString TCommonFrmLVModel::GetItemName(PFSItem item, bool fullPath)
+{
+    if (!item)
+        return {};
+    if (fullPath)
+        return item->FullPath();
+    // Archive and FTP entries have no folder record and may carry no file name.
+    const bool entryWithoutName = !item->Parent && item->OwnID.IsNone() && item->FileData.cFileName.isEmpty();
+    return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
+}
+
+void TCommonFrmLVModel::LanguageHasChanged()
+{
+    if (LVSync)
+        LVSync->RepaintAll();
+}
+
+// ---------------------------------------------------------------- icons, thumbnails, cloud states
+
+void TCommonFrmLVModel::CreateRightIcone(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return;
+    if (item->ImageIndex >= 0 || item->IconIsExtracting) {
+        QueueOnlineStatus(item); // also for items that have their icon
+        return;
+    }
+    IconRegistry &icons = IconRegistry::Instance();
+    // A location that knows its items' icons (an archive, a server) names them.
+    if (const int own = FLocation ? FLocation->ItemIconIndex(item) : -1; own >= 0) {
+        item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = own;
+        return;
+    }
+    const QString &name = item->FileData.cFileName;
+    const QString ext = name.isEmpty() ? QFileInfo(item->FullPath()).suffix() : UpperExtension(name);
+    item->ImageIndex = name.isEmpty() ? -1 : icons.IndexForFileName(name, item->IsFolder);
+    const bool own = ExtensionNeedsOwnIcon(ext) || item->IsFolder || !item->IsFileSystem || item->IsLink
+                     || PathIsVirtualFolder || item->ImageIndex < 0;
+    if (own && FThreadCallbackDestinator) {
+        item->OverlayIndex = item->IsLink ? 1 : -1;
+        item->ClosedImageIndex = item->ImageIndex;
+        item->OpenImageIndex = item->IsFolder ? icons.IndexForFileName(name, true, true) : -1;
+        FItemRequests.QueueIcon(item);
+    } else {
+        if (own && item->ImageIndex < 0)
+            item->ImageIndex = item->IsFileSystem ? icons.IndexForPath(item->FullPath()) : GetSystemIconIndexOfPIDL(item->FullID());
+        item->OpenImageIndex = item->ClosedImageIndex = item->ImageIndex;
+    }
+    QueueOnlineStatus(item);
+}
+
+void TCommonFrmLVModel::QueueOnlineStatus(PFSItem item)
+{
+    if (!OnlineStorageFolder || item->IsUpDir || item->OnlineStorageStatus != OnlineStatusNotAsked
+        || item->OnlineStatusIsExtracting || !FThreadCallbackDestinator)
+        return;
+    FItemRequests.QueueOnlineStatus(item);
+}
+
+bool TCommonFrmLVModel::GenerateThumbnail(int index, bool allowIcons)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return false;
+    if (item->ThumbExtractionStatus != tesNothing)
+        return true;
+    item->ThumbIsForViewOnly = false;
+    // Thumbnails are read from files: items without one keep their icon.
+    if (item->IsUpDir || !item->IsFileSystem || (item->IsFolder && !ZMSettings::ExtractForFolder)
+        || !FThreadCallbackDestinator)
+        return false;
+    ThumbExtractOrder = ZMSettings::IExtractPrior;
+    FItemRequests.QueueThumbnail(item, qMax(16, ZMSettings::Size), allowIcons);
+    return true;
+}
+
+void TCommonFrmLVModel::WMCommonThreadCallback(TCommonThreadRequest *request)
+{
+    PFSItem item = nullptr;
+    switch (FItemRequests.Apply(request, FItems, item)) {
+    case TLVItemRequests::TResult::Icon:
+        IconGenerated(item);
+        break;
+    case TLVItemRequests::TResult::OnlineStatus:
+        if (LVSync)
+            LVSync->RepaintItem(item->IndexInList);
+        break;
+    case TLVItemRequests::TResult::Thumbnail:
+        if (item->ThumbIsForViewOnly) { // no picture: the icon stands in
+            if (item->ImageIndex < 0)
+                CreateRightIcone(item->IndexInList);
+            item->ThumbRqstFrmt->IconIndex = item->ImageIndex;
+        }
+        if (item->ThumbRqstFrmt->HasBitmap())
+            ThumbGenerated(item);
+        break;
+    case TLVItemRequests::TResult::None:
+        break;
+    }
+}
+
+// ---------------------------------------------------------------- actions
+
+bool TCommonFrmLVModel::Answered(const TLocationAnswer &answer)
+{
+    LastRefusal = answer.Ok ? QString() : answer.Reason;
+    return answer.Ok;
+}
+
+TLocationCapabilities TCommonFrmLVModel::LocationCapabilities() const
+{
+    return FLocation ? FLocation->Capabilities() : TLocationCapabilities{};
+}
+
+void TCommonFrmLVModel::ListViewDblClick()
+{
+    const PFSItem item = GetFSItemFocused();
+    if (!item || !FLocation)
+        return;
+    if (item->IsUpDir)
+        Back();
+    else if (item->IsFolder)
+        SetPath(item->FullPath(), false);
+    else
+        Answered(FLocation->RunItem(item));
+}
+
+void TCommonFrmLVModel::ListViewKeyDown(int key, Qt::KeyboardModifiers)
+{
+    if (key == Qt::Key_Backspace)
+        Back();
+    else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        ListViewDblClick();
+}
+
+bool TCommonFrmLVModel::IsItemRenamable(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && !item->IsUpDir && LocationCapabilities().Rename;
+}
+
+bool TCommonFrmLVModel::RenameItem(int index, const QString &newName)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item || !FLocation)
+        return Answered(TLocationAnswer::Refused(RenameRefusalText(index)));
+    return Answered(FLocation->Rename(item, newName));
+}
+
+QString TCommonFrmLVModel::GetDisplaynameForRenaming(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item)
+        return {};
+    return FLocation ? FLocation->NameForRenaming(item) : item->DisplayName;
+}
+
+QString TCommonFrmLVModel::RenameRefusalText(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return ZMText("ZMListCannotRename").arg(item ? item->DisplayName : QString());
+}
+
+bool TCommonFrmLVModel::CanCreateDir() { return LocationCapabilities().CreateFolder; }
+
+bool TCommonFrmLVModel::CreateNewDir(const QString & /*newDirPath*/, const QString &newDirName)
+{
+    if (!FLocation)
+        return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+    return Answered(FLocation->CreateFolder(newDirName));
+}
+
+QString TCommonFrmLVModel::CreateShortcut(int, const QString &, const QString &)
+{
+    Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+    return {};
+}
+
+int TCommonFrmLVModel::ContextMenuPopup(const QPoint &, bool, QObject *)
+{
+    const TLocationCapabilities caps = LocationCapabilities();
+    return caps.Rename || caps.Delete ? CtxtNonFSChangeable : CtxtNonFSReadOnly;
+}
+
+void TCommonFrmLVModel::ShowProperties(bool) {}
+
+bool TCommonFrmLVModel::DirSize(int) { return false; }
+
+TItemCapabilities TCommonFrmLVModel::GetItemCapabilities(int index)
+{
+    const TLocationCapabilities caps = LocationCapabilities();
+    const PFSItem item = GetFSItem(index);
+    TItemCapabilities result;
+    result.ParentIsTarget = caps.AcceptDrops;
+    if (!item || item->IsUpDir)
+        return result;
+    result.Renamable = caps.Rename;
+    result.Copiable = true; // what a pane shows can be copied out of it
+    result.Movable = result.Deletable = caps.Delete;
+    return result;
+}
+
+bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                            const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                                            Qt::KeyboardModifiers shift, bool backGround, bool silent)
+{
+    TLocationOperation operation;
+    operation.Target = target;
+    operation.Items = items;
+    operation.Kind = operationType;
+    operation.Shift = shift;
+    operation.BackGround = backGround;
+    operation.Silent = silent;
+    return StartLocationOperation(operation, callbacks);
+}
+
+bool TCommonFrmLVModel::StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
+{
+    if (!FLocation)
+        return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+    return Answered(FLocation->LaunchOperation(operation, callbacks));
+}
+
+bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                            TOperationBetweenFrames operationType, bool backGround, bool silent,
+                                            bool srcIsParentFolder)
+{
+    TLocationOperation operation;
+    operation.Target = target;
+    operation.Kind = operationType;
+    operation.BackGround = backGround;
+    operation.Silent = silent;
+    operation.SourceIsParentFolder = srcIsParentFolder;
+    return StartLocationOperation(operation, callbacks);
+}
+
+void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+{
+    effect = LocationCapabilities().AcceptDrops ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+}
+
+void TCommonFrmLVModel::GetDropEffectOnItem(const QMimeData *data, int, const TZMShiftState &shift,
+                                            const QPoint &point, int &effect)
+{
+    GetDropEffectOnPath(data, shift, point, effect);
+}
+
+QMimeData *TCommonFrmLVModel::CutItemsToClipboard() { return nullptr; }
+QMimeData *TCommonFrmLVModel::CopyItemsToClipboard() { return nullptr; }
+QMimeData *TCommonFrmLVModel::BeginDrag() { return nullptr; }
+
+void TCommonFrmLVModel::PasteItemFromClipboard(const QMimeData *data)
+{
+    if (!data || !LocationCapabilities().AcceptDrops) {
+        Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+        return;
+    }
+    LaunchFileOperation(FullPIDL, {}, DraggedItems(data), opCopy, {}, true, false);
+}
+
+void TCommonFrmLVModel::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
+                               bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+{
+    GetDropEffectOnPath(data, shift, point, effect);
+    if (effect == DROPEFFECT_NONE) {
+        Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+        return;
+    }
+    if (!LaunchFileOperation(FullPIDL, callbacks, DraggedItems(data), opCopy, {}, dragDropFromThisApp, false))
+        effect = DROPEFFECT_NONE;
+}
+
+bool TCommonFrmLVModel::DoDragSourceOnDrop(Qt::DropAction) { return false; }
