@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <cerrno>
 #include <vector>
@@ -58,11 +59,22 @@ bool IsLockError(int code) { return code == EBUSY || code == ETXTBSY; }
 
 bool IsNoSpace(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
 
-// A name for the file being written, beside its destination and hidden.
+// A name for the file being written, beside its destination and hidden. The
+// destination's name is cut to a number of bytes, on a character boundary,
+// so that with the marks around it the name stays within the 255 bytes a
+// file system allows.
 QString TemporaryName(const QString &dst)
 {
+    constexpr int KNameBytes = 200;
+    QByteArray name = ZMPathToBytes(NameOf(dst));
+    if (name.size() > KNameBytes) {
+        int cut = KNameBytes;
+        while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+            --cut; // never inside a UTF-8 sequence
+        name.truncate(cut);
+    }
     return Join(ParentOf(dst), QStringLiteral(".%1.zmpart-%2")
-                                   .arg(NameOf(dst).left(200))
+                                   .arg(ZMPathFromBytes(name))
                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
 }
 
@@ -180,6 +192,8 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
     FItems.clear();
     FStopped = false;
     job.SetTotals(0, 0);
+    FWalk = std::make_unique<TFolderWalk>();
+    const TWalkScope walking(*FWalk);
     if (UseCmdFile) {
         if (!LoadCommand()) {
             AskKey(dtError, ZMButtons::Ok, "ZMErrOperFailedRetry", {});
@@ -200,6 +214,7 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
         if (!CheckDestination())
             return Stopped() ? TZMJobResult::Cancelled() : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"));
     }
+    HoldRequestFolders();
     if (OperationKind == okCreateShortcut) {
         job.SetTotals(FPaths.size(), FPaths.size());
         for (const QString &target : FPaths) {
@@ -304,7 +319,8 @@ void TtrdFileOperations::Gather()
                 AddEntry(path, dst, e.IsFile() ? e.St.st_size : 0, true);
                 continue;
             }
-            if (copying && IsInside(FDest, path)) {
+            // Also through a link or another name of the same folder.
+            if (copying && (IsInside(FDest, path) || IsFolderWithin(FDest, path))) {
                 if (AskKey(dtError, ZMButtons::OkCancel, "ZMOpsTrdErrIntoItself", {path}) == dmmrCancel)
                     Stop();
                 NoteFailure(path);
@@ -541,7 +557,7 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
 int TtrdFileOperations::EnsureParentFolder(QString &dst)
 {
     const QString parent = ParentOf(dst);
-    if (QFileInfo(parent).isDir())
+    if (IsFolder(parent))
         return dmmrOK;
     QString created;
     const int answer = CreateDstFolder(parent, created);
@@ -1063,7 +1079,33 @@ bool TtrdFileOperations::LoadCommand()
     FItems = command.Items;
     FVolTotal = command.VolTotal;
     FJob->SetTotals(FVolTotal, FItems.size());
+    HoldWorkListFolders();
     return true;
+}
+
+void TtrdFileOperations::HoldRequestFolders()
+{
+    for (const QString &path : std::as_const(FPaths))
+        FWalk->AddAnchor(ParentOf(path));
+    if (!FDest.isEmpty())
+        FWalk->AddAnchor(FDest);
+}
+
+// A handed-over list names no roots: the folder of each entry that is not an
+// entry itself is one the user chose. The replay runs with more rights than
+// the user, so nothing below those may lead it through a link.
+void TtrdFileOperations::HoldWorkListFolders()
+{
+    QSet<QString> listed;
+    for (const TOperationItem &item : std::as_const(FItems))
+        listed << item.SrcItem << item.DstItem;
+    const bool transfer = OperationKind == okCopy || OperationKind == okMove;
+    for (const TOperationItem &item : std::as_const(FItems)) {
+        for (const QString &path : {item.SrcItem, transfer ? item.DstItem : QString()}) {
+            if (!path.isEmpty() && !listed.contains(ParentOf(path)))
+                FWalk->AddAnchor(ParentOf(path));
+        }
+    }
 }
 
 // --- The desktop's own service ----------------------------------------------------

@@ -18,8 +18,14 @@
 #include <QObject>
 #include <QStringList>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace ZMFs {
+class TFolderWalk;
+}
 
 class TtrdFileOperations : public QObject
 {
@@ -99,6 +105,8 @@ private:
     TZMJobResult MakeResult() const;
     TZMJobResult RunSystemRoute();
     bool LoadCommand();
+    void HoldRequestFolders();
+    void HoldWorkListFolders();
     void MarkElevatedItem(int index);
 
     // One item each; the status of the entry.
@@ -129,6 +137,9 @@ private:
     void UpdateDstPathsAfterRename(int from, const QString &oldPath, const QString &newPath);
 
     TZMJob *FJob = nullptr;
+    // The folders the user chose, held while the operation runs; everything
+    // below them is reached folder by folder, never through a link.
+    std::unique_ptr<ZMFs::TFolderWalk> FWalk;
     QString FCurDir;
     QString FDest;                  // absolute destination folder
     QList<TOperationItem> FItems;
