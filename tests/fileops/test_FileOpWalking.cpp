@@ -132,10 +132,12 @@ TEST_P(FileOpSwapRace, TouchesNothingOutsideTheTree)
     const TRaceCase c = GetParam();
     for (int round = 0; round < 40; ++round) {
         const TRaceTree t = MakeRaceTree(QStringLiteral("race"));
-        // A move between file systems: copy, then removal of each source.
-        const QList<TFsFault> faults{{TFsOp::Rename, EXDEV, 0, -1, t.Src}};
+        // A move between file systems (copy, then removal of each source), a
+        // recycle that cannot take the folder whole: item by item.
         if (c.Kind == okMove)
-            ZMFs::SetFaults(faults);
+            ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, t.Src}});
+        if (c.Kind == okRecycle)
+            ZMFs::SetFaults({{TFsOp::Trash, EXDEV, 0, 1, {}}});
         TRun run;
         {
             const TSwapper swapper({t.Src + "t/sub", t.Dst + "t/sub"}, t.Outside);
@@ -162,6 +164,7 @@ TEST_P(FileOpSwapRace, TouchesNothingOutsideTheTree)
 
 INSTANTIATE_TEST_SUITE_P(Kinds, FileOpSwapRace,
                          testing::Values(TRaceCase{"Delete", okKill, false, false},
+                                         TRaceCase{"Recycle", okRecycle, false, false},
                                          TRaceCase{"Copy", okCopy, false, false},
                                          TRaceCase{"MoveAcrossFileSystems", okMove, false, false},
                                          TRaceCase{"ReplayedDelete", okKill, true, false},
