@@ -192,13 +192,14 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
     FItems.clear();
     FStopped = false;
     job.SetTotals(0, 0);
-    FWalk = std::make_unique<TFolderWalk>();
-    const TWalkScope walking(*FWalk);
+    TFolderWalk walk;
+    const TWalkScope walking(walk);
     if (UseCmdFile) {
         if (!LoadCommand()) {
             AskKey(dtError, ZMButtons::Ok, "ZMErrOperFailedRetry", {});
             return TZMJobResult::Error(ZMText("ZMErrOperFailedRetry"));
         }
+        HoldWorkListFolders(walk);
         ProcessItems();
         if (OperationKind != okCopy)
             RemoveQueuedFolders();
@@ -214,7 +215,7 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
         if (!CheckDestination())
             return Stopped() ? TZMJobResult::Cancelled() : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"));
     }
-    HoldRequestFolders();
+    HoldRequestFolders(walk);
     if (OperationKind == okCreateShortcut) {
         job.SetTotals(FPaths.size(), FPaths.size());
         for (const QString &target : FPaths) {
@@ -1079,22 +1080,21 @@ bool TtrdFileOperations::LoadCommand()
     FItems = command.Items;
     FVolTotal = command.VolTotal;
     FJob->SetTotals(FVolTotal, FItems.size());
-    HoldWorkListFolders();
     return true;
 }
 
-void TtrdFileOperations::HoldRequestFolders()
+void TtrdFileOperations::HoldRequestFolders(TFolderWalk &walk) const
 {
     for (const QString &path : std::as_const(FPaths))
-        FWalk->AddAnchor(ParentOf(path));
+        walk.AddAnchor(ParentOf(path));
     if (!FDest.isEmpty())
-        FWalk->AddAnchor(FDest);
+        walk.AddAnchor(FDest);
 }
 
 // A handed-over list names no roots: the folder of each entry that is not an
 // entry itself is one the user chose. The replay runs with more rights than
 // the user, so nothing below those may lead it through a link.
-void TtrdFileOperations::HoldWorkListFolders()
+void TtrdFileOperations::HoldWorkListFolders(TFolderWalk &walk) const
 {
     QSet<QString> listed;
     for (const TOperationItem &item : std::as_const(FItems))
@@ -1103,7 +1103,7 @@ void TtrdFileOperations::HoldWorkListFolders()
     for (const TOperationItem &item : std::as_const(FItems)) {
         for (const QString &path : {item.SrcItem, transfer ? item.DstItem : QString()}) {
             if (!path.isEmpty() && !listed.contains(ParentOf(path)))
-                FWalk->AddAnchor(ParentOf(path));
+                walk.AddAnchor(ParentOf(path));
         }
     }
 }

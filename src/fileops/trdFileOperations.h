@@ -18,8 +18,6 @@
 #include <QObject>
 #include <QStringList>
 
-#include <memory>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -105,8 +103,10 @@ private:
     TZMJobResult MakeResult() const;
     TZMJobResult RunSystemRoute();
     bool LoadCommand();
-    void HoldRequestFolders();
-    void HoldWorkListFolders();
+    // The folders the user chose, held while the operation runs: everything
+    // below them is reached folder by folder, never through a link.
+    void HoldRequestFolders(ZMFs::TFolderWalk &walk) const;
+    void HoldWorkListFolders(ZMFs::TFolderWalk &walk) const;
     void MarkElevatedItem(int index);
 
     // One item each; the status of the entry.
@@ -137,9 +137,6 @@ private:
     void UpdateDstPathsAfterRename(int from, const QString &oldPath, const QString &newPath);
 
     TZMJob *FJob = nullptr;
-    // The folders the user chose, held while the operation runs; everything
-    // below them is reached folder by folder, never through a link.
-    std::unique_ptr<ZMFs::TFolderWalk> FWalk;
     QString FCurDir;
     QString FDest;                  // absolute destination folder
     QList<TOperationItem> FItems;
