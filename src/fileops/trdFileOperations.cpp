@@ -3,6 +3,7 @@
 #include "Utils/libShellLink.h"
 #include "fileops/uFileOpCommand.h"
 #include "lang/uLang.h"
+#include "platform/uElevation.h"
 #include "platform/uFileSystem.h"
 #include "platform/uGioFileOps.h"
 #include "platform/uPathBytes.h"
@@ -1096,6 +1097,7 @@ void TtrdFileOperations::HoldRequestFolders(TFolderWalk &walk) const
 // the user, so nothing below those may lead it through a link.
 void TtrdFileOperations::HoldWorkListFolders(TFolderWalk &walk) const
 {
+    walk.TrustLinksOnlyOf(ZMElevation::InvokingUserId());
     QSet<QString> listed;
     for (const TOperationItem &item : std::as_const(FItems))
         listed << item.SrcItem << item.DstItem;

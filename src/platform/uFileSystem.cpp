@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -121,17 +122,55 @@ QByteArray FolderKey(const QString &path)
     return b;
 }
 
+// Opens a folder one component at a time from "/", following a link only
+// when root or trusted owns it; -1 with errno set otherwise.
+int OpenTrustingLinksOf(const QByteArray &path, uid_t trusted)
+{
+    QList<QByteArray> todo = path.split('/');
+    TFd at(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int links = 0;
+    while (at.Fd >= 0 && !todo.isEmpty()) {
+        const QByteArray name = todo.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        TFd next(openat(at.Fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st{};
+        if (next.Fd < 0 || fstat(next.Fd, &st) != 0)
+            return -1;
+        if (S_ISDIR(st.st_mode)) {
+            std::swap(at.Fd, next.Fd);
+            continue;
+        }
+        QByteArray target(4096, '\0');
+        const ssize_t n = S_ISLNK(st.st_mode) ? readlinkat(next.Fd, "", target.data(), size_t(target.size())) : -1;
+        if (n <= 0 || (st.st_uid != 0 && st.st_uid != trusted) || ++links > 40) {
+            errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+            return -1;
+        }
+        target.truncate(int(n));
+        todo = target.split('/') + todo;
+        if (target.startsWith('/')) {
+            TFd root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            std::swap(at.Fd, root.Fd);
+        }
+    }
+    return std::exchange(at.Fd, -1);
+}
+
 } // namespace
 
 struct TFolderWalk::TImpl
 {
+    bool Strict = false; // anchors follow only links of root or TrustedUser
+    uid_t TrustedUser = 0;
     QSet<QByteArray> Anchors;
     QSet<QByteArray> Pinned; // anchors held all along (the first few)
     QMap<QByteArray, std::shared_ptr<const int>> Open; // folder path -> O_PATH descriptor
 
     std::shared_ptr<const int> OpenAnchor(const QByteArray &folder)
     {
-        const int fd = open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int fd = Strict ? OpenTrustingLinksOf(folder, TrustedUser)
+                              : open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         if (fd < 0)
             return {};
         auto held = HoldFd(fd);
@@ -213,6 +252,12 @@ void TFolderWalk::AddAnchor(const QString &folder)
     D->Anchors.insert(key);
     if (D->Pinned.size() < KMaxPinnedAnchors && D->OpenAnchor(key))
         D->Pinned.insert(key);
+}
+
+void TFolderWalk::TrustLinksOnlyOf(uid_t user)
+{
+    D->Strict = true;
+    D->TrustedUser = user;
 }
 
 bool TFolderWalk::IsBelowAnchor(const QString &path) const

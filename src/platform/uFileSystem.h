@@ -155,6 +155,10 @@ public:
     // followed as the user's path follows them. A folder that does not exist
     // yet is opened when it is first needed.
     void AddAnchor(const QString &folder);
+    // For a process with more rights than the user it acts for: the held
+    // folders' own paths follow a link only when root or that user owns it,
+    // as nobody else can have put it there. Set before AddAnchor.
+    void TrustLinksOnlyOf(uid_t user);
     // Whether path lies below a held folder and is not one itself.
     bool IsBelowAnchor(const QString &path) const;
 
