@@ -1,7 +1,6 @@
-// Copies (or with --move, moves) items into a folder through the operation
-// engine, every question answered Yes; to be timed side by side with cp -a on
-// the same data, or killed at random moments (fileops_kill9.py).
-// Usage: zmbench_fileops_copy [--move] DESTINATION SOURCE...
+// Copies items into a folder through the operation engine, every question
+// answered Yes; to be timed side by side with cp -a on the same data.
+// Usage: zmbench_fileops_copy DESTINATION SOURCE...
 #include "fileops/trdFileOperations.h"
 
 #include <QCoreApplication>
@@ -12,16 +11,14 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const bool move = argc > 1 && qstrcmp(argv[1], "--move") == 0;
-    const int first = move ? 2 : 1;
-    if (argc < first + 2) {
-        fprintf(stderr, "usage: %s [--move] DESTINATION SOURCE...\n", argv[0]);
+    if (argc < 3) {
+        fprintf(stderr, "usage: %s DESTINATION SOURCE...\n", argv[0]);
         return 2;
     }
     TtrdFileOperations op;
-    op.OperationKind = move ? okMove : okCopy;
-    op.DestPath = QString::fromLocal8Bit(argv[first]);
-    for (int i = first + 1; i < argc; ++i)
+    op.OperationKind = okCopy;
+    op.DestPath = QString::fromLocal8Bit(argv[1]);
+    for (int i = 2; i < argc; ++i)
         op.ListPaths << QString::fromLocal8Bit(argv[i]);
     TZMJob &job = op.Job();
     QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({5 /*Yes*/, {}}); });
