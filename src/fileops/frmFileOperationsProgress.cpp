@@ -357,7 +357,8 @@ void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
         RelaunchElevated(FOperation->OperationKind, FOperation->ElevationCommand(),
                          FOperation->ElevationPendingCount());
     }
-    if (ShowDesktopAlert) {
+    // Nothing happened when the user said No to the first question.
+    if (ShowDesktopAlert && result.Cause != TZMErrorCause::RefusedByUser) {
         auto *alert = new TZMDesktopAlert(nullptr);
         alert->SetHeader(ZMText("ZMTitle") + QStringLiteral(" - ") + ZMText(EndKey(FKind)));
         const bool ok = result.Code == TZMJobCode::Done;

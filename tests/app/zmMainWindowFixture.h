@@ -7,6 +7,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "app/frmMainGui.h"
+#include "fileops/uFileOperationService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -32,6 +33,7 @@ protected:
         QFile::remove(SettingsFilePath);
         QFile::remove(IniFolder + "ZMToolBars.ini");
         LoadSettings(SettingsFilePath);
+        InstallOperationService(); // as every role of the program does at start-up
         FLeft = ZMTest::NewTempFolder("left");
         FRight = ZMTest::NewTempFolder("right");
         ZMTest::WriteFile(FLeft + "file.txt", "left");

@@ -142,16 +142,24 @@ TEST(ConfirmDialog, RenameCancelledThenChosenAgainAnswersRenameWithThePath)
     EXPECT_EQ(answer.RenamedPath, folder + "new.txt");
 }
 
+// The engine on the request, started with its progress window.
+QPointer<TfrmFileOpProgr> StartWithWindow(TOperationKind kind, const QStringList &paths, const QString &dest,
+                                          bool confirmKill = false)
+{
+    auto *op = new TtrdFileOperations;
+    op->OperationKind = kind;
+    op->ListPaths = paths;
+    op->DestPath = dest;
+    op->ConfirmPermanentDeletion = confirmKill;
+    return StartFileOperation(op);
+}
+
 TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
 {
     const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
     MakeTree(src, {{"f", "file:new"}});
     MakeTree(dst, {{"f", "file:old"}});
-    auto *op = new TtrdFileOperations;
-    op->OperationKind = okCopy;
-    op->ListPaths = {src + "f"};
-    op->DestPath = dst;
-    QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
+    QPointer<TfrmFileOpProgr> window = StartWithWindow(okCopy, {src + "f"}, dst);
     QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
     TfrmConfirmDialog *question = WaitForChild<TfrmConfirmDialog>(window);
     ASSERT_TRUE(question);
@@ -169,6 +177,25 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     alert->close();
     (void)QTest::qWaitFor([&] { return window.isNull(); }, 2000);
     EXPECT_TRUE(window.isNull());
+}
+
+// Deleting for good asks first, with No taking Enter; after No nothing
+// happened, so no alert announces an end.
+TEST(ProgressWindow, AsksBeforeDeletingForGoodAndStaysQuietAfterNo)
+{
+    const QString root = ZMTest::NewTempFolder("kill");
+    MakeTree(root, {{"f", "file:keep"}});
+    QPointer<TfrmFileOpProgr> window = StartWithWindow(okKill, {root + "f"}, {}, true);
+    QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
+    TfrmConfirmDialog *question = WaitForChild<TfrmConfirmDialog>(window);
+    ASSERT_TRUE(question);
+    EXPECT_TRUE(question->TextLabel()->text().contains(root + "f"));
+    EXPECT_TRUE(question->Button(btNo)->isDefault());
+    Shoot(question, "kill-question");
+    QTest::keyClick(question, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(alerts.isEmpty());
+    EXPECT_EQ(ZMTest::ReadFile(root + "f"), "keep");
 }
 
 TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
