@@ -3,6 +3,7 @@
 #include "Utils/libShellLink.h"
 #include "fileops/uFileOpCommand.h"
 #include "lang/uLang.h"
+#include "platform/uElevation.h"
 #include "platform/uFileNodes.h"
 #include "platform/uFileSystem.h"
 #include "platform/uGioFileOps.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 #include <cctype>
@@ -64,11 +66,22 @@ bool IsLockError(int code) { return code == EBUSY || code == ETXTBSY; }
 
 bool IsNoSpace(int code) { return code == ENOSPC || code == EDQUOT || code == EFBIG; }
 
-// A name for the file being written, beside its destination and hidden.
+// A name for the file being written, beside its destination and hidden. The
+// destination's name is cut to a number of bytes, on a character boundary,
+// so that with the marks around it the name stays within the 255 bytes a
+// file system allows.
 QString TemporaryName(const QString &dst)
 {
+    constexpr int KNameBytes = 200;
+    QByteArray name = ZMPathToBytes(NameOf(dst));
+    if (name.size() > KNameBytes) {
+        int cut = KNameBytes;
+        while (cut > 0 && (uchar(name[cut]) & 0xC0) == 0x80)
+            --cut; // never inside a UTF-8 sequence
+        name.truncate(cut);
+    }
     return Join(ParentOf(dst), QStringLiteral(".%1.zmpart-%2")
-                                   .arg(NameOf(dst).left(200))
+                                   .arg(ZMPathFromBytes(name))
                                    .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
 }
 
@@ -225,11 +238,14 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
     FItems.clear();
     FStopped = false;
     job.SetTotals(0, 0);
+    TFolderWalk walk;
+    const TWalkScope walking(walk);
     if (UseCmdFile) {
         if (!LoadCommand()) {
             AskKey(dtError, ZMButtons::Ok, "ZMErrOperFailedRetry", {});
             return TZMJobResult::Error(ZMText("ZMErrOperFailedRetry"));
         }
+        HoldWorkListFolders(walk);
         ProcessItems();
         if (OperationKind != okCopy)
             RemoveQueuedFolders();
@@ -248,6 +264,7 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
             return Stopped() ? TZMJobResult::Cancelled()
                              : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"), TZMErrorCause::NotFound);
     }
+    HoldRequestFolders(walk);
     if (OperationKind == okCreateShortcut) {
         job.SetTotals(FPaths.size(), FPaths.size());
         for (const QString &target : FPaths) {
@@ -353,7 +370,8 @@ void TtrdFileOperations::Gather()
                 AddEntry(path, dst, e.IsFile() ? e.St.st_size : 0, true);
                 continue;
             }
-            if (copying && IsInside(FDest, path)) {
+            // Also through a link or another name of the same folder.
+            if (copying && (IsInside(FDest, path) || IsFolderWithin(FDest, path))) {
                 if (AskKey(dtError, ZMButtons::OkCancel, "ZMOpsTrdErrIntoItself", {path}) == dmmrCancel)
                     Stop();
                 NoteFailure(path);
@@ -601,7 +619,7 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
 int TtrdFileOperations::EnsureParentFolder(QString &dst)
 {
     const QString parent = ParentOf(dst);
-    if (QFileInfo(parent).isDir())
+    if (IsFolder(parent))
         return dmmrOK;
     QString created;
     const int answer = CreateDstFolder(parent, created);
@@ -1278,6 +1296,32 @@ bool TtrdFileOperations::LoadCommand()
     FVolTotal = command.VolTotal;
     FJob->SetTotals(FVolTotal, FItems.size());
     return true;
+}
+
+void TtrdFileOperations::HoldRequestFolders(TFolderWalk &walk) const
+{
+    for (const QString &path : std::as_const(FPaths))
+        walk.AddAnchor(ParentOf(path));
+    if (!FDest.isEmpty())
+        walk.AddAnchor(FDest);
+}
+
+// A handed-over list names no roots: the folder of each entry that is not an
+// entry itself is one the user chose. The replay runs with more rights than
+// the user, so nothing below those may lead it through a link.
+void TtrdFileOperations::HoldWorkListFolders(TFolderWalk &walk) const
+{
+    walk.TrustLinksOnlyOf(ZMElevation::InvokingUserId());
+    QSet<QString> listed;
+    for (const TOperationItem &item : std::as_const(FItems))
+        listed << item.SrcItem << item.DstItem;
+    const bool transfer = OperationKind == okCopy || OperationKind == okMove;
+    for (const TOperationItem &item : std::as_const(FItems)) {
+        for (const QString &path : {item.SrcItem, transfer ? item.DstItem : QString()}) {
+            if (!path.isEmpty() && !listed.contains(ParentOf(path)))
+                walk.AddAnchor(ParentOf(path));
+        }
+    }
 }
 
 // --- The desktop's own service ----------------------------------------------------

@@ -26,6 +26,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace ZMFs {
+class TFolderWalk;
+}
+
 class TtrdFileOperations : public QObject
 {
     Q_OBJECT
@@ -115,6 +119,10 @@ private:
     TZMJobResult MakeResult() const;
     TZMJobResult RunSystemRoute();
     bool LoadCommand();
+    // The folders the user chose, held while the operation runs: everything
+    // below them is reached folder by folder, never through a link.
+    void HoldRequestFolders(ZMFs::TFolderWalk &walk) const;
+    void HoldWorkListFolders(ZMFs::TFolderWalk &walk) const;
     void MarkElevatedItem(int index);
 
     // One item each; the status of the entry.

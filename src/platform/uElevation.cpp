@@ -4,6 +4,8 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 namespace ZMElevation {
 
 QString PkexecPath() { return QStandardPaths::findExecutable(QStringLiteral("pkexec")); }
@@ -42,6 +44,13 @@ bool StartElevated(const QString &program, const QStringList &args, const QByteA
     process->write(input);
     process->closeWriteChannel();
     return true;
+}
+
+uid_t InvokingUserId()
+{
+    bool ok = false;
+    const uint asker = qEnvironmentVariable("PKEXEC_UID").toUInt(&ok);
+    return geteuid() == 0 && ok ? uid_t(asker) : getuid();
 }
 
 } // namespace ZMElevation

@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <sys/types.h>
+
 class QObject;
 
 namespace ZMElevation {
@@ -29,5 +31,9 @@ QString PkexecPath();
 // when pkexec is missing or cannot be started.
 bool StartElevated(const QString &program, const QStringList &args, const QByteArray &input, QObject *context,
                    const std::function<void(TElevatedEnd end, int exitCode)> &done);
+
+// The user this process acts for: when it runs as root through pkexec, the
+// user who asked for it; otherwise its own real user.
+uid_t InvokingUserId();
 
 } // namespace ZMElevation

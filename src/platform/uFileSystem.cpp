@@ -3,11 +3,14 @@
 #include "platform/uPathBytes.h"
 
 #include <QByteArray>
+#include <QMap>
+#include <QSet>
 
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include <dirent.h>
@@ -34,6 +37,19 @@ std::atomic<int> Calls[int(TFsOp::Count)];
 std::atomic<int> SlowDownUs{0};
 
 QByteArray B(const QString &path) { return ZMPathToBytes(path); }
+
+struct TFd
+{
+    int Fd = -1;
+    explicit TFd(int fd) : Fd(fd) {}
+    ~TFd()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TFd(const TFd &) = delete;
+    TFd &operator=(const TFd &) = delete;
+};
 
 void MaybeSlowDown()
 {
@@ -79,10 +95,229 @@ bool InjectedFailure(TFsOp op, const QString &path)
     return false;
 }
 
+// --- Walking below held folders ------------------------------------------------
+
+namespace {
+
+thread_local TFolderWalk *CurrentWalk = nullptr;
+
+// Folders opened on the way down, beyond which the cache starts over; the
+// first held folders stay, later ones are opened again by path when needed.
+constexpr int KMaxOpenFolders = 256;
+constexpr int KMaxPinnedAnchors = 64;
+
+std::shared_ptr<const int> HoldFd(int fd)
+{
+    return std::shared_ptr<const int>(new int(fd), [](const int *p) {
+        close(*p);
+        delete p;
+    });
+}
+
+QByteArray FolderKey(const QString &path)
+{
+    QByteArray b = B(path);
+    while (b.size() > 1 && b.endsWith('/'))
+        b.chop(1);
+    return b;
+}
+
+// Opens a folder one component at a time from "/", following a link only
+// when root or trusted owns it; -1 with errno set otherwise.
+int OpenTrustingLinksOf(const QByteArray &path, uid_t trusted)
+{
+    QList<QByteArray> todo = path.split('/');
+    TFd at(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    int links = 0;
+    while (at.Fd >= 0 && !todo.isEmpty()) {
+        const QByteArray name = todo.takeFirst();
+        if (name.isEmpty() || name == ".")
+            continue;
+        TFd next(openat(at.Fd, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat st{};
+        if (next.Fd < 0 || fstat(next.Fd, &st) != 0)
+            return -1;
+        if (S_ISDIR(st.st_mode)) {
+            std::swap(at.Fd, next.Fd);
+            continue;
+        }
+        QByteArray target(4096, '\0');
+        const ssize_t n = S_ISLNK(st.st_mode) ? readlinkat(next.Fd, "", target.data(), size_t(target.size())) : -1;
+        if (n <= 0 || (st.st_uid != 0 && st.st_uid != trusted) || ++links > 40) {
+            errno = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+            return -1;
+        }
+        target.truncate(int(n));
+        todo = target.split('/') + todo;
+        if (target.startsWith('/')) {
+            TFd root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+            std::swap(at.Fd, root.Fd);
+        }
+    }
+    return std::exchange(at.Fd, -1);
+}
+
+} // namespace
+
+struct TFolderWalk::TImpl
+{
+    bool Strict = false; // anchors follow only links of root or TrustedUser
+    uid_t TrustedUser = 0;
+    QSet<QByteArray> Anchors;
+    QSet<QByteArray> Pinned; // anchors held all along (the first few)
+    QMap<QByteArray, std::shared_ptr<const int>> Open; // folder path -> O_PATH descriptor
+
+    std::shared_ptr<const int> OpenAnchor(const QByteArray &folder)
+    {
+        const int fd = Strict ? OpenTrustingLinksOf(folder, TrustedUser)
+                              : open(folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return {};
+        auto held = HoldFd(fd);
+        Open.insert(folder, held);
+        return held;
+    }
+
+    // Drops what is cached at or below folder: we renamed or removed it.
+    void Forget(const QByteArray &folder)
+    {
+        const QByteArray below = folder == "/" ? folder : folder + '/';
+        Open.remove(folder);
+        for (auto it = Open.lowerBound(below); it != Open.end() && it.key().startsWith(below);)
+            it = Open.erase(it);
+    }
+
+    void TrimCache()
+    {
+        if (Open.size() <= KMaxOpenFolders)
+            return;
+        for (auto it = Open.begin(); it != Open.end();)
+            it = Pinned.contains(it.key()) ? std::next(it) : Open.erase(it);
+    }
+
+    // The held descriptor of folder, opening each component below the
+    // nearest held folder without following links. Null with errno set on
+    // failure; *anchored false (and null) when no held folder lies above.
+    std::shared_ptr<const int> Folder(const QByteArray &folder, bool *anchored)
+    {
+        TrimCache();
+        *anchored = true;
+        QByteArray at = folder;
+        QList<QByteArray> below;
+        std::shared_ptr<const int> fd;
+        for (;;) {
+            if (const auto it = Open.constFind(at); it != Open.cend()) {
+                fd = it.value();
+                break;
+            }
+            if (Anchors.contains(at)) {
+                fd = OpenAnchor(at);
+                if (!fd)
+                    return {};
+                break;
+            }
+            const int slash = at.lastIndexOf('/');
+            if (at == "/" || slash < 0) {
+                *anchored = false;
+                return {};
+            }
+            below.prepend(at.mid(slash + 1));
+            at = slash == 0 ? QByteArray("/") : at.left(slash);
+        }
+        for (const QByteArray &name : std::as_const(below)) {
+            if (name.isEmpty() || name == "." || name == "..") {
+                errno = EINVAL;
+                return {};
+            }
+            const int next = openat(*fd, name.constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0)
+                return {};
+            at = at == "/" ? at + name : at + '/' + name;
+            fd = HoldFd(next);
+            Open.insert(at, fd);
+        }
+        return fd;
+    }
+};
+
+TFolderWalk::TFolderWalk() : D(std::make_unique<TImpl>()) {}
+
+TFolderWalk::~TFolderWalk() = default;
+
+void TFolderWalk::AddAnchor(const QString &folder)
+{
+    const QByteArray key = FolderKey(folder);
+    if (key.isEmpty() || D->Anchors.contains(key))
+        return;
+    D->Anchors.insert(key);
+    if (D->Pinned.size() < KMaxPinnedAnchors && D->OpenAnchor(key))
+        D->Pinned.insert(key);
+}
+
+void TFolderWalk::TrustLinksOnlyOf(uid_t user)
+{
+    D->Strict = true;
+    D->TrustedUser = user;
+}
+
+bool TFolderWalk::IsBelowAnchor(const QString &path) const
+{
+    QByteArray at = FolderKey(path);
+    if (D->Anchors.contains(at))
+        return false; // a folder the user chose is taken as the user's path leads
+    while (at != "/") {
+        const int slash = at.lastIndexOf('/');
+        if (slash < 0)
+            return false;
+        at = slash == 0 ? QByteArray("/") : at.left(slash);
+        if (D->Anchors.contains(at))
+            return true;
+    }
+    return false;
+}
+
+TWalkScope::TWalkScope(TFolderWalk &walk) : FPrevious(CurrentWalk) { CurrentWalk = &walk; }
+
+TWalkScope::~TWalkScope() { CurrentWalk = FPrevious; }
+
+bool ResolveAt(const QString &path, TPathAt &at)
+{
+    at = {};
+    at.Name = B(path);
+    if (!CurrentWalk)
+        return true;
+    const QByteArray b = FolderKey(path);
+    const int slash = b.lastIndexOf('/');
+    if (slash < 0 || b == "/")
+        return true;
+    bool anchored = false;
+    at.Hold = CurrentWalk->D->Folder(slash == 0 ? QByteArray("/") : b.left(slash), &anchored);
+    if (!anchored)
+        return true;
+    if (!at.Hold)
+        return false;
+    at.Dir = *at.Hold;
+    at.Name = b.mid(slash + 1);
+    at.Walked = true;
+    return true;
+}
+
+namespace {
+
+// Our own rename or removal of a folder: what was cached below it is stale.
+void ForgetFolder(const QString &path)
+{
+    if (CurrentWalk)
+        CurrentWalk->D->Forget(FolderKey(path));
+}
+
+} // namespace
+
 TEntry Entry(const QString &path)
 {
     TEntry e;
-    e.Exists = lstat(B(path).constData(), &e.St) == 0;
+    TPathAt at;
+    e.Exists = ResolveAt(path, at) && fstatat(at.Dir, at.Name.constData(), &e.St, AT_SYMLINK_NOFOLLOW) == 0;
     return e;
 }
 
@@ -90,14 +325,20 @@ int OpenRead(const QString &path)
 {
     if (InjectedFailure(TFsOp::Open, path))
         return -1;
-    return open(B(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    TPathAt at;
+    if (!ResolveAt(path, at))
+        return -1;
+    return openat(at.Dir, at.Name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
 int CreateExclusive(const QString &path)
 {
     if (InjectedFailure(TFsOp::Open, path))
         return -1;
-    return open(B(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    TPathAt at;
+    if (!ResolveAt(path, at))
+        return -1;
+    return openat(at.Dir, at.Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool Close(int fd)
@@ -166,44 +407,65 @@ bool Rename(const QString &from, const QString &to, bool noReplace)
 {
     if (InjectedFailure(TFsOp::Rename, from))
         return false;
-    return renameat2(AT_FDCWD, B(from).constData(), AT_FDCWD, B(to).constData(),
-                     noReplace ? RENAME_NOREPLACE : 0) == 0;
+    TPathAt src, dst;
+    if (!ResolveAt(from, src) || !ResolveAt(to, dst))
+        return false;
+    if (renameat2(src.Dir, src.Name.constData(), dst.Dir, dst.Name.constData(), noReplace ? RENAME_NOREPLACE : 0) != 0)
+        return false;
+    ForgetFolder(from);
+    ForgetFolder(to);
+    return true;
 }
 
 bool Unlink(const QString &path)
 {
     if (InjectedFailure(TFsOp::Unlink, path))
         return false;
-    return unlink(B(path).constData()) == 0;
+    TPathAt at;
+    return ResolveAt(path, at) && unlinkat(at.Dir, at.Name.constData(), 0) == 0;
 }
 
-void RemoveQuietly(const QString &path) { unlink(B(path).constData()); }
+void RemoveQuietly(const QString &path)
+{
+    TPathAt at;
+    if (ResolveAt(path, at))
+        unlinkat(at.Dir, at.Name.constData(), 0);
+}
 
 bool RemoveDir(const QString &path)
 {
     if (InjectedFailure(TFsOp::RemoveDir, path))
         return false;
-    return rmdir(B(path).constData()) == 0;
+    TPathAt at;
+    if (!ResolveAt(path, at) || unlinkat(at.Dir, at.Name.constData(), AT_REMOVEDIR) != 0)
+        return false;
+    ForgetFolder(path);
+    return true;
 }
 
 bool MakeDir(const QString &path, mode_t mode)
 {
     if (InjectedFailure(TFsOp::MakeDir, path))
         return false;
-    return mkdir(B(path).constData(), mode) == 0;
+    TPathAt at;
+    return ResolveAt(path, at) && mkdirat(at.Dir, at.Name.constData(), mode) == 0;
 }
 
 bool SymLink(const QByteArray &target, const QString &linkPath)
 {
     if (InjectedFailure(TFsOp::SymLink, linkPath))
         return false;
-    return symlink(target.constData(), B(linkPath).constData()) == 0;
+    TPathAt at;
+    return ResolveAt(linkPath, at) && symlinkat(target.constData(), at.Dir, at.Name.constData()) == 0;
 }
 
 QByteArray ReadLink(const QString &path)
 {
     QByteArray buffer(4096, '\0');
-    const ssize_t n = readlink(B(path).constData(), buffer.data(), size_t(buffer.size()));
+    TPathAt at;
+    if (!ResolveAt(path, at))
+        return {};
+    const ssize_t n = readlinkat(at.Dir, at.Name.constData(), buffer.data(), size_t(buffer.size()));
     if (n < 0)
         return {};
     buffer.truncate(int(n));
@@ -213,12 +475,14 @@ QByteArray ReadLink(const QString &path)
 namespace {
 
 // Copies every extended attribute the source has and we may set; the security
-// and ACL attributes come along, so ACLs survive as they do with cp -a.
+// and ACL attributes come along, so ACLs survive as they do with cp -a. By
+// path, the paths are /proc/self/fd links of descriptors already opened
+// without following a link (see CopyXattrsAt).
 bool CopyXattrs(int srcFd, int dstFd, const QByteArray &srcPath, const QByteArray &dstPath)
 {
     const bool byFd = srcFd >= 0;
     auto list = [&](char *buf, size_t size) {
-        return byFd ? flistxattr(srcFd, buf, size) : llistxattr(srcPath.constData(), buf, size);
+        return byFd ? flistxattr(srcFd, buf, size) : listxattr(srcPath.constData(), buf, size);
     };
     const ssize_t needed = list(nullptr, 0);
     if (needed <= 0)
@@ -233,7 +497,7 @@ bool CopyXattrs(int srcFd, int dstFd, const QByteArray &srcPath, const QByteArra
             continue;
         auto get = [&](void *buf, size_t size) {
             return byFd ? fgetxattr(srcFd, name.constData(), buf, size)
-                        : lgetxattr(srcPath.constData(), name.constData(), buf, size);
+                        : getxattr(srcPath.constData(), name.constData(), buf, size);
         };
         const ssize_t len = get(nullptr, 0);
         if (len < 0)
@@ -243,13 +507,30 @@ bool CopyXattrs(int srcFd, int dstFd, const QByteArray &srcPath, const QByteArra
         if (vlen < 0)
             continue;
         const int rc = byFd ? fsetxattr(dstFd, name.constData(), value.constData(), size_t(vlen), 0)
-                            : lsetxattr(dstPath.constData(), name.constData(), value.constData(), size_t(vlen), 0);
+                            : setxattr(dstPath.constData(), name.constData(), value.constData(), size_t(vlen), 0);
         // Attributes of a namespace we may not write (trusted.* as a user)
         // are dropped as cp -a drops them; anything else is a failure.
         if (rc != 0 && errno != EPERM && errno != ENOTSUP)
             ok = false;
     }
     return ok;
+}
+
+QByteArray ProcFdPath(int fd) { return "/proc/self/fd/" + QByteArray::number(fd); }
+
+// Extended attributes between two entries that are not links. They have no
+// *at() calls: each entry is opened as a path descriptor (never following a
+// link) and reached through its /proc/self/fd link.
+bool CopyXattrsAt(const TPathAt &src, const TPathAt &dst)
+{
+    const TFd from(openat(src.Dir, src.Name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    const TFd to(openat(dst.Dir, dst.Name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    struct stat a{}, b{};
+    if (from.Fd < 0 || to.Fd < 0 || fstat(from.Fd, &a) != 0 || fstat(to.Fd, &b) != 0)
+        return false;
+    if (S_ISLNK(a.st_mode) || S_ISLNK(b.st_mode))
+        return true; // Linux keeps no user attributes on links
+    return CopyXattrs(-1, -1, ProcFdPath(from.Fd), ProcFdPath(to.Fd));
 }
 
 } // namespace
@@ -274,28 +555,33 @@ bool CopyMetaToPath(const QString &sourcePath, const struct stat &source, const 
 {
     if (InjectedFailure(TFsOp::SetMeta, targetPath))
         return false;
-    const QByteArray dst = B(targetPath);
-    const bool link = S_ISLNK(source.st_mode);
-    const bool ownerKept = lchown(dst.constData(), source.st_uid, source.st_gid) == 0;
-    bool ok = CopyXattrs(-1, -1, B(sourcePath), dst);
-    if (!link) {
+    TPathAt src, dst;
+    if (!ResolveAt(sourcePath, src) || !ResolveAt(targetPath, dst))
+        return false;
+    const char *name = dst.Name.constData();
+    const bool ownerKept = fchownat(dst.Dir, name, source.st_uid, source.st_gid, AT_SYMLINK_NOFOLLOW) == 0;
+    bool ok = true;
+    if (!S_ISLNK(source.st_mode)) {
+        ok = CopyXattrsAt(src, dst);
         mode_t mode = source.st_mode & 07777;
         if (!ownerKept)
             mode &= ~mode_t(S_ISUID | S_ISGID);
-        ok = chmod(dst.constData(), mode) == 0 && ok;
+        // The mode after the ACL attributes: setting them rewrites the group bits.
+        ok = fchmodat(dst.Dir, name, mode, AT_SYMLINK_NOFOLLOW) == 0 && ok;
     }
     const struct timespec times[2] = {source.st_atim, source.st_mtim};
-    ok = utimensat(AT_FDCWD, dst.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 && ok;
+    ok = utimensat(dst.Dir, name, times, AT_SYMLINK_NOFOLLOW) == 0 && ok;
     return ok;
 }
 
 bool IsWritable(const QString &path)
 {
-    const QByteArray b = B(path);
+    TPathAt at;
     struct stat st{};
-    if (lstat(b.constData(), &st) != 0 || S_ISLNK(st.st_mode))
+    if (!ResolveAt(path, at) || fstatat(at.Dir, at.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0
+        || S_ISLNK(st.st_mode))
         return true;
-    return access(b.constData(), W_OK) == 0;
+    return faccessat(at.Dir, at.Name.constData(), W_OK, 0) == 0;
 }
 
 bool MakePath(const QString &path)
@@ -304,16 +590,20 @@ bool MakePath(const QString &path)
     for (int i = 1; i <= b.size(); ++i) {
         if (i < b.size() && b[i] != '/')
             continue;
-        const QByteArray part = b.left(i);
+        const QString part = ZMPathFromBytes(b.left(i));
+        // Up to the folders the user chose links lead where the user's path
+        // leads; below them a link is never followed.
         struct stat st{};
-        if (stat(part.constData(), &st) == 0) {
-            if (!S_ISDIR(st.st_mode)) {
+        const bool walked = CurrentWalk && CurrentWalk->IsBelowAnchor(part);
+        const TEntry e = walked ? Entry(part) : TEntry{stat(b.left(i).constData(), &st) == 0, st};
+        if (e.Exists) {
+            if (!S_ISDIR(e.St.st_mode)) {
                 errno = ENOTDIR;
                 return false;
             }
             continue;
         }
-        if (!MakeDir(ZMPathFromBytes(part), 0777) && errno != EEXIST)
+        if (errno != ENOENT || (!MakeDir(part, 0777) && errno != EEXIST))
             return false;
     }
     return true;
@@ -322,9 +612,15 @@ bool MakePath(const QString &path)
 bool ListNames(const QString &folder, QList<QByteArray> &names)
 {
     names.clear();
-    DIR *dir = opendir(B(folder).constData());
-    if (!dir)
+    TPathAt at;
+    if (!ResolveAt(folder, at))
         return false;
+    const int fd = openat(at.Dir, at.Name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (at.Walked ? O_NOFOLLOW : 0));
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        Close(fd);
+        return false;
+    }
     while (dirent *e = readdir(dir)) {
         const char *n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
@@ -333,6 +629,113 @@ bool ListNames(const QString &folder, QList<QByteArray> &names)
     }
     closedir(dir);
     return true;
+}
+
+bool IsFolder(const QString &path)
+{
+    TPathAt at;
+    struct stat st{};
+    const bool walked = CurrentWalk && CurrentWalk->IsBelowAnchor(path);
+    if (!walked)
+        return stat(B(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ResolveAt(path, at) && fstatat(at.Dir, at.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(st.st_mode);
+}
+
+bool IsFolderWithin(const QString &folder, const QString &ancestor)
+{
+    struct stat top{};
+    if (stat(B(ancestor).constData(), &top) != 0 || !S_ISDIR(top.st_mode))
+        return false;
+    TFd at(open(B(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    while (at.Fd >= 0) {
+        struct stat st{};
+        if (fstat(at.Fd, &st) != 0)
+            return false;
+        if (st.st_dev == top.st_dev && st.st_ino == top.st_ino)
+            return true;
+        TFd up(openat(at.Fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        struct stat ust{};
+        if (up.Fd < 0 || fstat(up.Fd, &ust) != 0 || (ust.st_dev == st.st_dev && ust.st_ino == st.st_ino))
+            return false; // "/" is its own parent
+        std::swap(at.Fd, up.Fd);
+    }
+    return false;
+}
+
+namespace {
+
+struct TRemoval
+{
+    dev_t Dev;                         // other file systems mounted below stay
+    const std::function<bool()> &KeepGoing;
+    int Error = 0;                     // the first failure's errno
+};
+
+// Empties the folder name of dirFd.
+void RemoveContent(int dirFd, const char *name, TRemoval &removal)
+{
+    int *error = &removal.Error;
+    const int fd = openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DIR *dir = fd >= 0 ? fdopendir(fd) : nullptr;
+    if (!dir) {
+        if (!*error)
+            *error = errno;
+        Close(fd);
+        return;
+    }
+    // Names first: removing while reading a folder may skip entries.
+    QList<QByteArray> names;
+    while (dirent *e = readdir(dir)) {
+        const char *n = e->d_name;
+        if (!(n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))))
+            names.append(QByteArray(n));
+    }
+    auto note = [error](bool ok) {
+        if (!ok && errno != ENOENT && !*error)
+            *error = errno;
+    };
+    for (const QByteArray &child : std::as_const(names)) {
+        if (removal.KeepGoing && !removal.KeepGoing()) {
+            errno = ECANCELED;
+            note(false);
+            break;
+        }
+        struct stat st{};
+        if (fstatat(fd, child.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            note(false);
+            continue;
+        }
+        if (!S_ISDIR(st.st_mode)) {
+            note(unlinkat(fd, child.constData(), 0) == 0);
+            continue;
+        }
+        if (st.st_dev != removal.Dev) {
+            errno = EXDEV;
+            note(false);
+            continue;
+        }
+        RemoveContent(fd, child.constData(), removal);
+        note(unlinkat(fd, child.constData(), AT_REMOVEDIR) == 0);
+    }
+    closedir(dir);
+}
+
+} // namespace
+
+bool RemoveTreeAt(int dirFd, const QByteArray &name, const std::function<bool()> &keepGoing)
+{
+    struct stat st{};
+    if (fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT;
+    if (!S_ISDIR(st.st_mode))
+        return unlinkat(dirFd, name.constData(), 0) == 0 || errno == ENOENT;
+    TRemoval removal{st.st_dev, keepGoing};
+    RemoveContent(dirFd, name.constData(), removal);
+    if (!removal.Error && unlinkat(dirFd, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        removal.Error = errno;
+    errno = removal.Error;
+    return removal.Error == 0;
 }
 
 QString ErrorText(int code) { return QString::fromLocal8Bit(strerror(code)); }

@@ -11,6 +11,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -109,5 +112,81 @@ bool ListNames(const QString &folder, QList<QByteArray> &names);
 
 // The system's text for an errno value.
 QString ErrorText(int code);
+
+// Whether the entry is a folder: below held folders (see TFolderWalk) never
+// through a link, elsewhere as the path leads.
+bool IsFolder(const QString &path);
+
+// Whether folder is ancestor or lies below it, told by device and inode of
+// each folder up from folder to "/", so links and other names of the same
+// folder count as well; false when either cannot be opened.
+bool IsFolderWithin(const QString &folder, const QString &ancestor);
+
+// Removes an entry and, for a folder, everything below it, walking each
+// folder by its descriptor: a link is removed as a link and never entered,
+// a folder swapped for a link while the walk runs is not followed, other
+// file systems mounted below are not entered, and depth has no path-length
+// limit. False with errno set when something remained (ECANCELED when
+// keepGoing said stop).
+bool RemoveTreeAt(int dirFd, const QByteArray &name, const std::function<bool()> &keepGoing = {});
+
+// --- Walking below held folders ----------------------------------------------
+// An operation names a few folders the user chose (the parents of its items,
+// its destination): each is opened once by its path and held. Every folder
+// below one of them is opened relative to its parent's descriptor without
+// following a link, so a folder swapped for a link while the operation runs
+// makes the call fail instead of leading it outside the tree, and each call
+// passes the system one name only, so paths longer than PATH_MAX work.
+//
+// While a TWalkScope is installed on a thread, the path calls above resolve
+// their paths this way on that thread; a path below no held folder goes to
+// the system as it is. One thread only: the job's.
+class TFolderWalk
+{
+public:
+    TFolderWalk();
+    ~TFolderWalk();
+    TFolderWalk(const TFolderWalk &) = delete;
+    TFolderWalk &operator=(const TFolderWalk &) = delete;
+
+    // Opens and holds a folder the user chose; links in its path are
+    // followed as the user's path follows them. A folder that does not exist
+    // yet is opened when it is first needed.
+    void AddAnchor(const QString &folder);
+    // For a process with more rights than the user it acts for: the held
+    // folders' own paths follow a link only when root or that user owns it,
+    // as nobody else can have put it there. Set before AddAnchor.
+    void TrustLinksOnlyOf(uid_t user);
+    // Whether path lies below a held folder and is not one itself.
+    bool IsBelowAnchor(const QString &path) const;
+
+    struct TImpl;
+    std::unique_ptr<TImpl> D;
+};
+
+class TWalkScope
+{
+public:
+    explicit TWalkScope(TFolderWalk &walk);
+    ~TWalkScope();
+    TWalkScope(const TWalkScope &) = delete;
+    TWalkScope &operator=(const TWalkScope &) = delete;
+
+private:
+    TFolderWalk *FPrevious;
+};
+
+// A path resolved for a *at() call: the descriptor of its folder (AT_FDCWD
+// with the whole path as Name when it lies below no held folder) and the
+// final name. Holds the folder open as long as it lives.
+struct TPathAt
+{
+    int Dir = -100; // AT_FDCWD
+    QByteArray Name;
+    bool Walked = false;
+    std::shared_ptr<const int> Hold;
+};
+// False with errno set when a folder on the way is missing or is a link.
+bool ResolveAt(const QString &path, TPathAt &at);
 
 } // namespace ZMFs

@@ -3,7 +3,10 @@
 
 #include "platform/uGioFileOps.h"
 
+#include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
+
+#include <fcntl.h>
 
 #include <QRegularExpression>
 
@@ -108,10 +111,26 @@ bool CopyTree(GFile *src, GFile *dst, QString *error, const TKeepGoing &keepGoin
     });
 }
 
+// A local tree is removed folder descriptor by folder descriptor: GIO names
+// every child by its whole path, so a folder swapped for a link meanwhile
+// would lead its removal outside the tree.
+bool DeleteLocalTree(GFile *file, QString *error, const TKeepGoing &keepGoing)
+{
+    char *path = g_file_get_path(file);
+    const bool removed = ZMFs::RemoveTreeAt(AT_FDCWD, QByteArray(path), keepGoing);
+    const int code = errno;
+    g_free(path);
+    if (!removed && error)
+        *error = QStringLiteral("%1: %2").arg(Describe(file), QString::fromUtf8(g_strerror(code)));
+    return removed;
+}
+
 bool DeleteTree(GFile *file, QString *error, const TKeepGoing &keepGoing)
 {
     if (Cancelled(keepGoing, file, error))
         return false;
+    if (g_file_is_native(file))
+        return DeleteLocalTree(file, error, keepGoing);
     if (TypeOf(file) == G_FILE_TYPE_DIRECTORY
         && !ForEachChild(file, error, [&](GFile *child) { return DeleteTree(child, error, keepGoing); }))
         return false;

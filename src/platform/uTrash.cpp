@@ -1,5 +1,6 @@
 #include "platform/uTrash.h"
 
+#include "platform/uFileSystem.h"
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -270,9 +271,14 @@ QList<TTrashItem> ListAllTrash()
 bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
 {
     const QString clean = QDir::cleanPath(path);
+    if (!clean.startsWith('/') || clean == "/")
+        return Fail(error, EINVAL);
+    // Inside an operation the item is reached below the folders it holds,
+    // never through a folder swapped for a link.
+    ZMFs::TPathAt source;
     struct stat st{};
-    if (!clean.startsWith('/') || clean == "/" || lstat(Native(clean).constData(), &st) != 0)
-        return Fail(error, clean.startsWith('/') && clean != "/" ? errno : EINVAL);
+    if (!ZMFs::ResolveAt(clean, source) || fstatat(source.Dir, source.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(error, errno);
 
     QString trashDir;
     QString infoPath = clean;
@@ -303,7 +309,9 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
     const bool written = WriteAll(fd, info);
     close(fd);
     const QByteArray infoFile = Native(trashDir) + "info/" + chosen + KInfoSuffix;
-    if (!written || !RenameNoReplace(Native(clean), Native(trashDir) + "files/" + chosen)) {
+    const QByteArray target = Native(trashDir) + "files/" + chosen;
+    if (!written
+        || renameat2(source.Dir, source.Name.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
         const int code = written ? errno : EIO;
         unlink(infoFile.constData());
         return Fail(error, code);

@@ -1,83 +1,76 @@
 #include "platform/uZMRemoval.h"
 
+#include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
 
 #include <QFile>
 #include <QStringList>
 
 #include <cerrno>
-#include <ftw.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-thread_local bool GRemovedAll = true;
-
-int RemoveOne(const char *path, const struct stat *, int kind, struct FTW *)
-{
-    const int rc = kind == FTW_DP ? ::rmdir(path) : ::unlink(path);
-    if (rc != 0 && errno != ENOENT)
-        GRemovedAll = false;
-    return 0; // go on with the rest of the tree
-}
-
-// Whether every folder between the base and the last component of the
-// relative path is a real folder (not a link).
-bool IntermediateFoldersAreReal(const QString &baseFolder, const QString &relativePath)
+// The folder that holds the last component of relativePath, opened from the
+// base one folder at a time without following a link, so a folder swapped
+// for a link on the way fails instead of leading outside the base; -1 then.
+int OpenParentBelow(const QString &baseFolder, const QString &relativePath, QByteArray &name)
 {
     const QStringList parts = relativePath.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString prefix = baseFolder.endsWith(QLatin1Char('/')) ? baseFolder : baseFolder + QLatin1Char('/');
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
-        if (parts[i] == QLatin1String("..") || parts[i] == QLatin1String("."))
-            return false;
-        prefix += parts[i];
-        struct stat info;
-        if (::lstat(ZMPathToBytes(prefix).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-            return false;
-        prefix += QLatin1Char('/');
+    if (parts.isEmpty() || parts.contains(QLatin1String("..")) || parts.contains(QLatin1String(".")))
+        return -1;
+    int fd = ::open(ZMPathToBytes(baseFolder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    for (qsizetype i = 0; fd >= 0 && i + 1 < parts.size(); ++i) {
+        const int next = ::openat(fd, ZMPathToBytes(parts[i]).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(fd);
+        fd = next;
     }
-    return true;
+    name = ZMPathToBytes(parts.last());
+    return fd;
+}
+
+// Removes an entry that is not a folder.
+bool RemoveFileAt(int dirFd, const QByteArray &name)
+{
+    struct stat info;
+    if (::fstatat(dirFd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(info.st_mode))
+        return false;
+    return ::unlinkat(dirFd, name.constData(), 0) == 0;
+}
+
+template <typename Remove>
+bool RemoveBelow(const QString &baseFolder, const QString &relativePath, Remove remove)
+{
+    QByteArray name;
+    const int fd = OpenParentBelow(baseFolder, relativePath, name);
+    if (fd < 0)
+        return false;
+    const bool removed = remove(fd, name);
+    ::close(fd);
+    return removed;
 }
 
 } // namespace
 
 bool RemoveFileBelowNoFollow(const QString &baseFolder, const QString &relativePath)
 {
-    return IntermediateFoldersAreReal(baseFolder, relativePath)
-        && RemoveFileNoFollow(baseFolder + QLatin1Char('/') + relativePath);
+    return RemoveBelow(baseFolder, relativePath, RemoveFileAt);
 }
 
 bool RemoveTreeBelowNoFollow(const QString &baseFolder, const QString &relativePath)
 {
-    return IntermediateFoldersAreReal(baseFolder, relativePath)
-        && RemoveTreeNoFollow(baseFolder + QLatin1Char('/') + relativePath);
+    return RemoveBelow(baseFolder, relativePath,
+                       [](int dirFd, const QByteArray &name) { return ZMFs::RemoveTreeAt(dirFd, name); });
 }
 
-bool RemoveFileNoFollow(const QString &path)
-{
-    struct stat info;
-    const QByteArray name = ZMPathToBytes(path);
-    if (::lstat(name.constData(), &info) != 0 || S_ISDIR(info.st_mode))
-        return false;
-    return ::unlink(name.constData()) == 0;
-}
+bool RemoveFileNoFollow(const QString &path) { return RemoveFileAt(AT_FDCWD, ZMPathToBytes(path)); }
 
 bool RemoveTreeNoFollow(const QString &path)
 {
     QString target = path;
     while (target.size() > 1 && target.endsWith(QLatin1Char('/')))
         target.chop(1); // "link/" would name the folder the link points to
-    const QByteArray name = ZMPathToBytes(target);
-    struct stat info;
-    if (::lstat(name.constData(), &info) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(info.st_mode))
-        return ::unlink(name.constData()) == 0;
-    // Depth first, physical walk: links are reported as links, not entered;
-    // FTW_MOUNT keeps the walk on this file system.
-    GRemovedAll = true;
-    if (::nftw(name.constData(), RemoveOne, 32, FTW_DEPTH | FTW_PHYS | FTW_MOUNT) != 0)
-        return false;
-    return GRemovedAll;
+    return ZMFs::RemoveTreeAt(AT_FDCWD, ZMPathToBytes(target));
 }

@@ -1,0 +1,95 @@
+// The path calls of the file-operation engine inside a folder walk: below a
+// held folder nothing passes through a link, and a process with more rights
+// than its user reaches the held folders only through links nobody else made.
+#include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
+#include "zmTestEnv.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace ZMFs;
+
+namespace {
+
+QByteArray B(const QString &path) { return ZMPathToBytes(path); }
+
+// base/in/sub/f, base/in/lsub -> ../out, base/out/f
+QString MakeFolders()
+{
+    const QString base = ZMTest::NewTempFolder("walk");
+    EXPECT_TRUE(ZMTest::WriteFile(base + "in/sub/f", "in"));
+    EXPECT_TRUE(ZMTest::WriteFile(base + "out/f", "out"));
+    EXPECT_EQ(symlink("../out", B(base + "in/lsub").constData()), 0);
+    return base;
+}
+
+TEST(FolderWalk, BelowAHeldFolderNoCallPassesThroughALink)
+{
+    const QString base = MakeFolders();
+    TFolderWalk walk;
+    walk.AddAnchor(base + "in");
+    const TWalkScope scope(walk);
+
+    EXPECT_TRUE(Entry(base + "in/sub/f").IsFile());
+    EXPECT_TRUE(Entry(base + "in/lsub").IsLink());
+    struct TCase
+    {
+        const char *Path;
+        int Errno;
+    };
+    const TCase refused[] = {
+        {"in/lsub/f", ENOTDIR},        // the linked folder itself
+        {"in/sub/../../out/f", EINVAL}, // climbing out by name
+    };
+    for (const TCase &c : refused) {
+        const QString path = base + c.Path;
+        EXPECT_FALSE(Entry(path).Exists) << c.Path;
+        EXPECT_EQ(OpenRead(path), -1) << c.Path;
+        errno = 0;
+        EXPECT_FALSE(Unlink(path)) << c.Path;
+        EXPECT_EQ(errno, c.Errno) << c.Path;
+        EXPECT_FALSE(MakeDir(path + "x", 0755)) << c.Path;
+        EXPECT_FALSE(Rename(base + "in/sub/f", path, true)) << c.Path;
+    }
+    EXPECT_TRUE(QFile::exists(base + "out/f"));
+    EXPECT_TRUE(QFile::exists(base + "in/sub/f"));
+
+    // A folder the user named is followed as the user's path leads.
+    EXPECT_TRUE(IsFolder(base + "in"));
+    EXPECT_FALSE(IsFolder(base + "in/lsub"));
+    EXPECT_FALSE(MakePath(base + "in/lsub/new"));
+    EXPECT_TRUE(MakePath(base + "in/sub/a/b"));
+    EXPECT_TRUE(IsFolder(base + "in/sub/a/b"));
+}
+
+TEST(FolderWalk, ElevatedWalkFollowsOnlyLinksOfRootOrItsUser)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "giving a link to another user needs root";
+    const QString base = MakeFolders();
+    const QByteArray link = B(base + "viaother");
+    ASSERT_EQ(symlink("in/sub", link.constData()), 0);
+    const uid_t stranger = 4242, user = 4343;
+    struct TCase
+    {
+        uid_t Owner;
+        bool Reached;
+    };
+    for (const TCase c : {TCase{stranger, false}, TCase{user, true}, TCase{0, true}}) {
+        ASSERT_EQ(fchownat(AT_FDCWD, link.constData(), c.Owner, c.Owner, AT_SYMLINK_NOFOLLOW), 0);
+        TFolderWalk walk;
+        walk.TrustLinksOnlyOf(user);
+        walk.AddAnchor(base + "viaother");
+        const TWalkScope scope(walk);
+        EXPECT_EQ(Entry(base + "viaother/f").IsFile(), c.Reached) << c.Owner;
+    }
+    EXPECT_TRUE(QFile::exists(base + "in/sub/f"));
+}
+
+} // namespace
