@@ -335,6 +335,22 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
     EXPECT_EQ(again.Count(), 1);
 }
 
+// With the plain colours every row has the list's background: grey odd rows
+// read as a selection.
+TEST_F(Frame2Test, RowsShareOneBackgroundWithThePlainColours)
+{
+    Pane->ChangePath(Root);
+    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    ASSERT_GE(view->model()->rowCount(), 4);
+    const QImage shot = view->viewport()->grab().toImage();
+    const auto background = [&](int row) {
+        const QRect r = view->visualRect(view->model()->index(row, 0));
+        return shot.pixelColor(shot.width() - 3, r.center().y());
+    };
+    EXPECT_EQ(background(2), background(3));
+}
+
 TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
 {
     Pane->ChangePath(Root);
@@ -349,6 +365,18 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     const QString sel = Pane->StatusBars()->SelectionStats()->text();
     EXPECT_TRUE(sel.startsWith(QStringLiteral("3 items selected (Files: 2, folders: 1"))) << sel.toStdString();
     EXPECT_TRUE(sel.contains(QLocale().toString(2010))) << sel.toStdString();
+    // One of a kind is said in the singular.
+    Pane->DeselectAll();
+    Pane->Controler()->GetItemFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("beta"))->Selected = true;
+    Pane->SetAppHintToSelectionState();
+    EXPECT_TRUE(Pane->StatusBars()->SelectionStats()->text().startsWith(QStringLiteral("1 item selected (")))
+        << Pane->StatusBars()->SelectionStats()->text().toStdString();
+    Pane->ChangePath(Root + "alpha");
+    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+    EXPECT_TRUE(Pane->StatusBars()->FolderStats()->text().startsWith(QStringLiteral("2 items (1 folder, 1 file ")))
+        << Pane->StatusBars()->FolderStats()->text().toStdString();
+    Pane->ChangePath(Root);
+    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
     // Disk space of a real folder; none for a virtual one.
     EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
