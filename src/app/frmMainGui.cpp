@@ -475,6 +475,12 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActCmdLineAdmin"), [this] { OpenTerminal(true); }, "utilities-terminal");
     AddAction(QStringLiteral("actNewInstance"), [this] { StartNewInstance(false); }, "window-new");
     AddAction(QStringLiteral("actNewInstanceAdmin"), [this] { StartNewInstance(true); }, "window-new");
+    // Without pkexec nothing runs as administrator: say so rather than fail.
+    if (ZMElevation::PkexecPath().isEmpty())
+        for (const char *name : {"ActCmdLineAdmin", "actNewInstanceAdmin"}) {
+            Action(QString::fromLatin1(name))->setEnabled(false);
+            Action(QString::fromLatin1(name))->setToolTip(ZMText("frmMainNoElevation"));
+        }
 
     // The tools, each started as a process of its own.
     AddAction(QStringLiteral("actDiff"), [this] { CompareItems(); }, "edit-find-replace");

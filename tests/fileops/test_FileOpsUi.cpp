@@ -8,6 +8,7 @@
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uDesktopAlert.h"
+#include "lang/uLang.h"
 #include "platform/uProcessLocks.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettings.h"
@@ -300,6 +301,7 @@ TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
     auto *dialog = new TfrmFileInUseDialog(folder + "held.txt");
     dialog->open();
     EXPECT_FALSE(dialog->BringToFrontButton()->isEnabled());
+    EXPECT_EQ(dialog->RequestCloseButton()->toolTip(), ZMText("ZMLockNoWindowControl")) << "says why it cannot act";
     QSignalSpy finished(dialog, &QDialog::finished);
     dialog->TerminateButton()->click();
     Shoot(dialog, "locked-file");

@@ -15,6 +15,7 @@
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "zmTestEnv.h"
 
@@ -335,20 +336,24 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
     EXPECT_EQ(again.Count(), 1);
 }
 
-// With the plain colours every row has the list's background: grey odd rows
-// read as a selection.
-TEST_F(Frame2Test, RowsShareOneBackgroundWithThePlainColours)
+// Odd lines are a faint stripe, even with the grey the settings give them by
+// default: a full grey line reads as a selection.
+TEST_F(Frame2Test, OddLinesAreAFaintStripe)
 {
+    ZMSettings::UserColor = true;
+    ZMSettings::OddLine = true;
+    ZMSettings::ColorOdd = 0xC0C0C0;
+    ZMSettings::ColorBackground = 0xFFFFFF;
+    TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName()); // colours again
     Pane->ChangePath(Root);
     QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
-    QAbstractItemView *view = Pane->Views()->CurrentListView();
-    ASSERT_GE(view->model()->rowCount(), 4);
-    const QImage shot = view->viewport()->grab().toImage();
-    const auto background = [&](int row) {
-        const QRect r = view->visualRect(view->model()->index(row, 0));
-        return shot.pixelColor(shot.width() - 3, r.center().y());
-    };
-    EXPECT_EQ(background(2), background(3));
+    ASSERT_GE(Pane->Controler()->Count(), 4);
+    const QFont font = Pane->Views()->font();
+    const QColor even = Pane->Views()->ItemLook(2, false, font).Background;
+    const QColor odd = Pane->Views()->ItemLook(3, true, font).Background;
+    EXPECT_NE(even, odd) << "the stripe is there";
+    for (const auto &[a, b] : {std::pair{even.red(), odd.red()}, {even.green(), odd.green()}, {even.blue(), odd.blue()}})
+        EXPECT_LE(std::abs(a - b), 20) << "and faint";
 }
 
 TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
