@@ -5,7 +5,8 @@ Usage: check_layer_includes.py [--no-widgets LAYER,... --widgets-dir DIR] SRC_DI
 The layer entries are those of src/CMakeLists.txt, lowest first. A file in
 src/<layer>/ may include "<other>/..." only when <other> is <layer> itself or
 a layer it reaches through the table. Files outside the table's folders (main.cpp)
-may include any layer. The layers named by --no-widgets include no header of
+may include any layer. No include path climbs with "..": it would name a header
+from outside the layer's include root and slip past the table. The layers named by --no-widgets include no header of
 Qt Widgets (DIR is its include folder). Prints every offending line and exits 1
 when there is one.
 """
@@ -15,6 +16,7 @@ import re
 import sys
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*[<"]([^/">]+)/[^">]*[">]')
+UPWARD = re.compile(r'^\s*#\s*include\s*[<"]([^">]*)[">]')
 QT_INCLUDE = re.compile(r'^\s*#\s*include\s*<(?:QtWidgets/)?(Q\w+)>')
 
 
@@ -40,6 +42,10 @@ def offending_lines(src, reach, no_widgets, widget_headers):
             continue
         for number, line in enumerate(path.read_text(errors="replace").splitlines(), 1):
             where = f"{path.relative_to(src.parent)}:{number}"
+            upward = UPWARD.match(line)
+            if upward and ".." in upward.group(1).split("/"):
+                yield f"{where}: {owner} may not include through \"..\": {line.strip()}"
+                continue
             match = INCLUDE.match(line)
             if match and match.group(1) in reach and match.group(1) not in reach[owner]:
                 yield f"{where}: {owner} may not include {match.group(1)}: {line.strip()}"
@@ -63,7 +69,7 @@ def main():
     problems = list(offending_lines(src, reach_table(args.layers), no_widgets, widget_headers))
     for problem in problems:
         print(problem)
-    print(f"{len(problems)} include(s) of a higher layer or of Qt Widgets in a layer without widgets")
+    print(f"{len(problems)} include(s) of a higher layer, through \"..\" or of Qt Widgets in a layer without widgets")
     return 1 if problems else 0
 
 

@@ -13,6 +13,7 @@ PACKAGES=(
   libsqlite3-0 libsqlite3-dev libssl-dev
   libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
   libglib2.0-dev libglib2.0-bin
+  p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
 )
 
 missing=()

@@ -2,10 +2,11 @@
 #include "app/uStartup.h"
 #include "fileops/frmFileOperations.h"
 #include "fileops/uElevatedReplay.h"
-#include "fileops/uFileOpLaunch.h"
+#include "fileops/uFileOperationService.h"
 #include "frmDiff/uFormDiffs.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
+#include "viewer/frmQuickViewer.h"
 #include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
@@ -38,6 +39,8 @@ struct TRole
 
 // The tool roles chosen by the first argument; each tool adds its line here.
 const TRole Roles[] = {
+    {"-ZMViewer", RunViewerRole},
+    {"-ZMViewerIPC", RunViewerIPCRole},
     {"-ZMDiff", RunDiffToolRole},
     {"-ZMHash", RunHashToolRole, true},
     {"-ZMOperation", RunOperationRole, true},
@@ -66,7 +69,7 @@ int main(int argc, char *argv[])
         InitSettingsPaths();
         InstallZMHintWindow();
         InstallTaskDialogQuestions();
-        InstallFileOperationDialog();
+        InstallOperationService(); // every operation of every role starts through it
 
         // The interface language: the installer's one-time choice, else the one
         // the settings keep; the language files live in Lang/ beside the executable.
@@ -80,7 +83,6 @@ int main(int argc, char *argv[])
         LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
-        InstallFileOpLauncher(); // the panes start file operations through the engine
         StartSyncRootsWatch(SettingsFilePath);
         InitSkins();
 

@@ -8,8 +8,10 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uXdgApps.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -211,4 +213,12 @@ bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFil
     for (const TLaunchPlan &plan : plans)
         allStarted = StartLaunchPlan(plan) == seOk && allStarted;
     return allStarted;
+}
+
+bool StartZMViewer(const QString &path, const QString &tilePosition)
+{
+    QStringList arguments = {QStringLiteral("-ZMViewer"), path};
+    if (!tilePosition.isEmpty())
+        arguments << QString() << tilePosition; // the third argument, a skin name, is not used
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
 }

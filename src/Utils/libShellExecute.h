@@ -39,6 +39,9 @@ struct TLaunchPlan
 TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, const QString &verb = QString());
 // Starts the plan detached; seOk, or the failure code.
 int StartLaunchPlan(const TLaunchPlan &plan);
+// Starts a stand-alone viewer of this program on the path, tiled at "n/m"
+// among viewers started together when a position is given.
+bool StartZMViewer(const QString &path, const QString &tilePosition = QString());
 
 // Opens or starts the file; failures are reported to the user. True when
 // something was started.

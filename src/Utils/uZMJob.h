@@ -24,6 +24,8 @@
 // way to run a small one-off piece of work off the UI thread. Per-item
 // look-ups (icons, thumbnails, cloud states) go through the request engine
 // (uThreadManager.h) instead.
+#include "platform/uErrorCause.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -45,14 +47,22 @@ enum class TZMJobCode {
     Error,     // stopped or finished with failures; FText says what failed
 };
 
+// The code says how the job ended; the cause says why it did not succeed,
+// for callers that act on it; the text is for the user.
 struct TZMJobResult
 {
     TZMJobCode Code = TZMJobCode::Running;
     QString Text;
+    TZMErrorCause Cause = TZMErrorCause::None;
 
     static TZMJobResult Done() { return {TZMJobCode::Done, {}}; }
-    static TZMJobResult Cancelled() { return {TZMJobCode::Cancelled, {}}; }
-    static TZMJobResult Error(const QString &text) { return {TZMJobCode::Error, text}; }
+    static TZMJobResult Cancelled() { return {TZMJobCode::Cancelled, {}, TZMErrorCause::Cancelled}; }
+    // Nothing was done because the user said No to the first question.
+    static TZMJobResult Refused() { return {TZMJobCode::Cancelled, {}, TZMErrorCause::RefusedByUser}; }
+    static TZMJobResult Error(const QString &text, TZMErrorCause cause = TZMErrorCause::IO)
+    {
+        return {TZMJobCode::Error, text, cause};
+    }
     bool IsDone() const { return Code == TZMJobCode::Done; }
 };
 
@@ -67,6 +77,7 @@ struct TZMQuestion
     QString FileToRenameIfNeeded; // offered for renaming when Rename is offered
     QString ReplacingFile;        // an overwrite question: the file that would replace it
     QString Title;                // a log line; the window does not show it
+    int DefaultButton = -1;       // TBtnType of the default button; -1: the first offered
 };
 
 struct TZMAnswer

@@ -16,6 +16,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
+#include "Utils/uOperationService.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
@@ -936,15 +937,15 @@ void TfrmMainGui::RecycleOrKill(bool kill)
             real << ExcludeTrailingSlash(path);
     if (real.isEmpty())
         return;
-    auto *operation = new TtrdFileOperations;
-    operation->OperationKind = kill ? okKill : okRecycle;
-    operation->ListPaths = real;
+    TZMOperationRequest request;
+    request.Kind = kill ? opKill : opRecycle;
+    request.Sources = real;
     QPointer<TFrame2> pane = FFocused;
-    connect(&operation->Job(), &TZMJob::Finished, this, [pane] {
+    request.Callbacks.OnDestroyed = [pane](QObject *) {
         if (pane)
             pane->tbToolRefreshClick(true);
-    });
-    StartFileOperation(operation);
+    };
+    StartOperation(request);
 }
 
 void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)

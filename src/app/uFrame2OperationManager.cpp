@@ -1,6 +1,7 @@
 #include "app/uFrame2OperationManager.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/uOperationService.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsIShellFolderList.h"
@@ -79,14 +80,16 @@ bool TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
     TBaseFrmLVModel *model = FControler->ModelInUse();
     if (!partOfSerie && !InNonFSModel()
         && (operation == opCopy || operation == opMoveRename || operation == opLink)) {
-        TFileOpLaunch launch;
-        launch.Target = target;
-        launch.Items = SelectedItems(srcIsParentFolder);
-        launch.OperationType = operation;
-        launch.Shift = QGuiApplication::queryKeyboardModifiers();
-        launch.BackGround = backGround;
-        launch.CurrentDirectory = model->PathIsVirtualFolder ? QString() : model->Path;
-        if (!launch.Items.isEmpty() && LaunchFileOperationDialog(launch))
+        TZMOperationRequest request;
+        request.Kind = operation;
+        request.Start = TZMOperationStart::Dialog;
+        request.BackGround = backGround;
+        request.Target = PathOfAbsoluteList(target);
+        request.CurrentDirectory = model->PathIsVirtualFolder ? QString() : model->Path;
+        for (const ItemIdList &item : SelectedItems(srcIsParentFolder))
+            if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())
+                request.Sources << path;
+        if (StartOperation(request))
             return true;
     }
     return model->LaunchFileOperation(target, {}, operation, backGround, partOfSerie, srcIsParentFolder);

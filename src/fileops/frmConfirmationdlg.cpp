@@ -155,8 +155,11 @@ TfrmConfirmDialog::TfrmConfirmDialog(QWidget *parent) : QDialog(parent)
     layout->addWidget(FApplyPanel);
 }
 
-void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &text, const QString &title)
+void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &text, const QString &title,
+                               int defaultButton)
 {
+    if (defaultButton >= 0 && !(buttons & Btn(TBtnType(defaultButton))))
+        defaultButton = -1;
     setWindowTitle(title.isEmpty() ? ZMText("ZMTitle") : title);
     FText->setText(text);
     const QIcon icon = ZMQuestionIcon(type);
@@ -167,11 +170,13 @@ void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &
         const bool shown = buttons & Btn(info.Type);
         QPushButton *button = FButtons.value(info.Type);
         button->setVisible(shown);
-        if (shown && first) {
+        button->setDefault(false);
+        if (shown && (defaultButton >= 0 ? info.Type == defaultButton : first)) {
             button->setDefault(true);
             button->setFocus();
-            first = false;
         }
+        if (shown)
+            first = false;
     }
     FApplyPanel->setVisible(buttons & (Btn(btYes) | Btn(btNo) | Btn(btIgnore)));
     const bool renames = (buttons & Btn(btRename)) && !FRenamePath.isEmpty();

@@ -23,7 +23,9 @@ class TfrmConfirmDialog : public QDialog
 public:
     explicit TfrmConfirmDialog(QWidget *parent = nullptr);
 
-    void Design(TBtnTypes buttons, TDlgType type, const QString &text, const QString &title = {});
+    // defaultButton (a TBtnType) takes Enter; -1 gives it to the first button offered.
+    void Design(TBtnTypes buttons, TDlgType type, const QString &text, const QString &title = {},
+                int defaultButton = -1);
     void SetLog(const QString &log);
     // The path offered for renaming; after a Rename answer, the chosen one.
     // Set before Design.

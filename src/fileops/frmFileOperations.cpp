@@ -10,6 +10,7 @@
 #include "Utils/uMainWindowServices.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
+#include "fileops/uFileOperationService.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
@@ -386,13 +387,9 @@ void TformFileOp::RefuseWith(const QString &text)
 
 TOperationKind TformFileOp::ChosenKind() const
 {
-    switch (OperationType) {
-    case opMoveRename: return okMove;
-    case opRecycle: return okRecycle;
-    case opKill: return okKill;
-    case opLink: return okCreateShortcut;
-    default: return okCopy;
-    }
+    TOperationKind kind = okCopy; // the dialog's choice for any other kind
+    OperationKindOf(OperationType, kind);
+    return kind;
 }
 
 TtrdFileOperations *TformFileOp::Launch()
@@ -489,20 +486,16 @@ void TformFileOp::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
-void InstallFileOperationDialog()
+void OpenFileOperationDialog(const TZMOperationRequest &request)
 {
-    SetFileOperationLauncher([](const TFileOpLaunch &request) {
-        auto *dialog = new TformFileOp(MainWindowWidget());
-        dialog->Callbacks = request.Callbacks;
-        dialog->CurrentDirectory = request.CurrentDirectory;
-        for (const ItemIdList &item : request.Items)
-            dialog->AddItem(item);
-        dialog->PIDLTarget = request.Target;
-        dialog->ShiftState = request.Shift;
-        dialog->OperationType = request.OperationType;
-        dialog->DoOnBackGround = request.BackGround;
-        dialog->setModal(!request.BackGround);
-        dialog->show();
-        return true;
-    });
+    auto *dialog = new TformFileOp(MainWindowWidget());
+    dialog->Callbacks = request.Callbacks;
+    dialog->CurrentDirectory = request.CurrentDirectory;
+    for (const QString &source : request.Sources)
+        dialog->AddPath(source);
+    dialog->PIDLTarget = request.Target.isEmpty() ? ItemIdList() : PathToPIDL(request.Target);
+    dialog->OperationType = request.Kind;
+    dialog->DoOnBackGround = request.BackGround;
+    dialog->setModal(!request.BackGround);
+    dialog->show();
 }

@@ -44,7 +44,6 @@ public:
     // --- Filled by the caller before show() ---------------------------------
     TFileOpCallbacks Callbacks;
     TOperationBetweenFrames OperationType = opCopy;
-    Qt::KeyboardModifiers ShiftState;
     bool DoOnBackGround = false;
     QString CurrentDirectory; // where the items come from; empty for a search
     ItemIdList PIDLTarget;
@@ -108,5 +107,5 @@ private:
     bool FSaved = false;
 };
 
-// Makes the shell folder model open this dialog for its operations.
-void InstallFileOperationDialog();
+// Opens the dialog on the request (the operation service's Dialog start).
+void OpenFileOperationDialog(const TZMOperationRequest &request);

@@ -15,6 +15,8 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,8 +51,24 @@ const char *EndKey(TOperationKind kind)
     case okRecycle: return "ZMOpsEndRecycle";
     case okKill: return "ZMOpsEndKill";
     case okCreateShortcut: return "ZMOpsEndShortcut";
+    case okExtract: return "ZMOpsEndExtract";
+    case okPack: return "ZMOpsEndPack";
+    case okUpdate: return "ZMOpsEndUpdate";
+    case okArcDelete: return "ZMOpsEndKill";
     }
     return "ZMOpsEnd";
+}
+
+// The operation's name in the title.
+QString KindTitle(TOperationKind kind)
+{
+    switch (kind) {
+    case okExtract: return ZMText("ZMOpsTrdExtract");
+    case okPack: return ZMText("ZMOpsTrdArchive");
+    case okUpdate: return ZMText("ZMOpsTrdUpdate");
+    case okArcDelete: return ZMText("ZMOpsTrdDelete");
+    default: return TtrdFileOperations::OperationName(kind);
+    }
 }
 
 } // namespace
@@ -173,7 +191,7 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     if (!FJob)
         return;
     const TZMJobProgress p = FJob->Progress();
-    const bool bytes = FKind == okCopy || FKind == okMove;
+    const bool bytes = FKind == okCopy || FKind == okMove || FKind == okExtract || FKind == okPack || FKind == okUpdate;
     const int overall = p.TotalBytes > 0 ? int(qBound(qint64(0), p.DoneBytes * 100 / p.TotalBytes, qint64(100))) : 0;
     FBarAll->setValue(overall);
     if (p.CurrentItem != FLastFile) {
@@ -202,13 +220,13 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
         FVolDone->setText(Fill("ZMOpsTrdDlgVolDone", QStringLiteral("0")));
         FCurSize->setText(Fill("ZMOpsTrdDlgCurSize", QStringLiteral("0")));
     } else if (!bytes) {
-        setWindowTitle(TtrdFileOperations::OperationName(FKind) + percent);
+        setWindowTitle(KindTitle(FKind) + percent);
         for (auto [label, key] : {std::pair{FVolToDo, "ZMOpsTrdDlgVolToDo"}, {FVolDone, "ZMOpsTrdDlgVolDone"},
                                   {FCurSize, "ZMOpsTrdDlgCurSize"}, {FSpeed, "ZMOpsTrdDlgAvgSpeed"},
                                   {FRemaining, "ZMOpsTrdDlgRemainTime"}})
             label->setText(Fill(key, QStringLiteral("--")));
     } else {
-        setWindowTitle(TtrdFileOperations::OperationName(FKind) + percent
+        setWindowTitle(KindTitle(FKind) + percent
                        + (p.Paused ? ' ' + ZMText("ZMOpsTrdDlgPaused") : QString()));
         FVolToDo->setText(Fill("ZMOpsTrdDlgVolToDo", SizeText(p.TotalBytes)));
         FVolDone->setText(Fill("ZMOpsTrdDlgVolDone", SizeText(p.DoneBytes)));
@@ -251,11 +269,24 @@ void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
         dialog->open();
         return;
     }
+    if (question.Type == dtPassword) {
+        auto *dialog = new QInputDialog(this);
+        dialog->setLabelText(question.Text);
+        dialog->setTextEchoMode(QLineEdit::Password);
+        connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
+            if (FJob)
+                FJob->Answer({code == QDialog::Accepted ? int(dmmrOK) : int(dmmrCancel),
+                              code == QDialog::Accepted ? dialog->textValue() : QString()});
+        });
+        FQuestion = dialog;
+        dialog->open();
+        return;
+    }
     auto *dialog = new TfrmConfirmDialog(this);
     dialog->SetLog(question.Title);
     dialog->SetFileToRename(question.FileToRenameIfNeeded);
     dialog->SetReplacingFile(question.ReplacingFile);
-    dialog->Design(TBtnTypes(question.Buttons), TDlgType(question.Type), question.Text);
+    dialog->Design(TBtnTypes(question.Buttons), TDlgType(question.Type), question.Text, {}, question.DefaultButton);
     // A window closed without a button is a Cancel.
     connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
         if (FJob)

@@ -6,10 +6,12 @@
 #include "platform/uElevation.h"
 #include "platform/uFileSystem.h"
 #include "platform/uGioFileOps.h"
+#include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
 #include "platform/uTrash.h"
+#include "platform/uVolumes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -153,8 +155,10 @@ QString TtrdFileOperations::Absolute(const QString &path) const
     return QDir::cleanPath(Join(FCurDir.isEmpty() ? QDir::currentPath() : FCurDir, path));
 }
 
-void TtrdFileOperations::NoteFailure(const QString &path)
+void TtrdFileOperations::NoteFailure(const QString &path, int error)
 {
+    if (FFailures.isEmpty() || FFailureErrno == 0)
+        FFailureErrno = error;
     FFailures.append(path);
     FSkippedPaths.append(path);
 }
@@ -200,10 +204,13 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
         return RunSystemRoute();
     for (const QString &p : ListPaths)
         FPaths.append(Absolute(p));
+    if (OperationKind == okKill && ConfirmPermanentDeletion && !ConfirmKill())
+        return FJob->IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Refused();
 
     if (OperationKind == okCopy || OperationKind == okMove || OperationKind == okCreateShortcut) {
         if (!CheckDestination())
-            return Stopped() ? TZMJobResult::Cancelled() : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"));
+            return Stopped() ? TZMJobResult::Cancelled()
+                             : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"), TZMErrorCause::NotFound);
     }
     if (OperationKind == okCreateShortcut) {
         job.SetTotals(FPaths.size(), FPaths.size());
@@ -235,7 +242,8 @@ TZMJobResult TtrdFileOperations::MakeResult() const
         QStringList shown = FFailures.mid(0, 5);
         if (FFailures.size() > 5)
             shown << QStringLiteral("...");
-        return TZMJobResult::Error(shown.join('\n'));
+        const TZMErrorCause cause = ErrorCauseOfErrno(FFailureErrno);
+        return TZMJobResult::Error(shown.join('\n'), cause == TZMErrorCause::None ? TZMErrorCause::IO : cause);
     }
     if (FAnyUserSkip)
         return {TZMJobCode::Skipped, {}};
@@ -628,7 +636,7 @@ bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat 
             const int answer = AskKey(dtError, ZMButtons::IgnoreRename, "ZMOpsTrdErrCreateFileCollision", {dst}, &dst);
             if (answer == dmmrRename)
                 continue;
-            NoteFailure(src);
+            NoteFailure(src, EEXIST);
             status = SkipItem(srcSt.st_size);
             return false;
         }
@@ -664,6 +672,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             status = CopyLink(src, se.St, dst, overwrite);
         } else {
             int fd = se.IsFile() ? OpenRead(src) : -1;
+            int readError = fd < 0 ? (se.Exists ? errno : ENOENT) : 0;
             if (fd < 0 && se.IsFile() && IsLockError(errno)) {
                 for (;;) {
                     const TLockOutcome lock = CheckLockedFile(src);
@@ -673,6 +682,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
                         return SkipItem(se.St.st_size);
                     if (lock == TLockOutcome::NotLocked || (fd = OpenRead(src)) >= 0)
                         break;
+                    readError = errno;
                 }
             }
             if (fd < 0) {
@@ -685,7 +695,7 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
                     policy = aqConfirmOnce;
                 if (answer != dmmrIgnore && answer != dmmrIgnoreAll)
                     return osErrorCancel;
-                NoteFailure(src);
+                NoteFailure(src, !se.Exists || se.IsFile() ? readError : EINVAL); // a special file cannot be copied
                 return SkipItem(se.Exists ? se.St.st_size : 0);
             }
             TFd source(fd);
@@ -731,7 +741,7 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
             args.append(ErrorText(code));
         if (Stopped() || AskKey(dtError, ZMButtons::YesCancelElevate, key, args) != dmmrYes)
             return osErrorCancel;
-        NoteFailure(src);
+        NoteFailure(src, code);
         return SkipItem(size);
     };
     if (target.Fd < 0)
@@ -849,7 +859,7 @@ TOperationStatus TtrdFileOperations::CopyLink(const QString &src, const struct s
     if (Stopped() || AskKey(dtError, ZMButtons::YesCancelElevate, "ZMOpsTrdErrCreateFile",
                             {target, ErrorText(code)}) != dmmrYes)
         return osErrorCancel;
-    NoteFailure(src);
+    NoteFailure(src, code);
     return SkipItem(0);
 }
 
@@ -929,6 +939,9 @@ TOperationStatus TtrdFileOperations::RecycleOneItem(const QString &path, bool qu
     const bool counted = !e.IsDir() || quick;
     if (!e.Exists)
         return quick ? osPending : SkipItem(counted ? 1 : 0);
+    // A volume without a usable Trash: the user may delete for good instead.
+    if (!quick && IsVolumeNukeOnDelete(ParentOf(path)))
+        return ConfirmNukeOnDelete(path) ? DeleteOneItem(path, counted) : osErrorCancel;
     if (!quick) {
         const bool go = ConfirmReadOnlySystemHidden(path);
         if (Stopped())
@@ -954,6 +967,15 @@ TOperationStatus TtrdFileOperations::RecycleOneItem(const QString &path, bool qu
         }
         if (quick)
             return osPending;
+        // No Trash reachable from this volume (another device, none we may make).
+        if (ErrorCauseOfErrno(code) == TZMErrorCause::NotSupported) {
+            if (!ConfirmNukeOnDelete(path))
+                return osErrorCancel;
+            const TOperationStatus status = DeleteOneItem(path, false);
+            if (status == osDone && counted)
+                ItemDone(1);
+            return status == osSkipped && counted ? SkipItem(1) : status;
+        }
         if (IsLockError(code)) {
             const TLockOutcome lock = CheckLockedFile(path);
             if (lock == TLockOutcome::Cancel)
@@ -966,9 +988,41 @@ TOperationStatus TtrdFileOperations::RecycleOneItem(const QString &path, bool qu
         // Going on leaves the item where it is: it is skipped, not done.
         if (AskKey(dtError, ZMButtons::YesNoElevate, "ZMOpsTrdErrFileDelete", {path}) != dmmrYes)
             return osErrorCancel;
-        NoteFailure(path);
+        NoteFailure(path, code);
         return counted ? SkipItem(1) : osSkipped;
     }
+}
+
+bool TtrdFileOperations::ConfirmNukeOnDelete(const QString &path)
+{
+    TActionOnQuestion &policy = Policies.ActOnNukeOnDelete;
+    if (policy == aqConfirmAll) {
+        const auto volume = MountOfPath(CurrentMounts(), ParentOf(path));
+        if (AskKey(dtConfirmation, ZMButtons::OkCancel, "ZMOpsTrdNukeOnDelete", {volume ? volume->MountPoint : path})
+            != dmmrOK) {
+            Stop();
+            return false;
+        }
+        policy = aqConfirmOnce; // asked once per operation
+    }
+    return true;
+}
+
+bool TtrdFileOperations::ConfirmKill()
+{
+    constexpr int shownNames = 5;
+    QStringList names;
+    for (const QString &path : std::as_const(FPaths).mid(0, shownNames))
+        names << path;
+    if (FPaths.size() > shownNames)
+        names << QStringLiteral("...");
+    TZMQuestion question;
+    question.Type = dtConfirmation;
+    question.Buttons = Btn(btYes) | Btn(btNo);
+    question.DefaultButton = btNo;
+    question.Text = FormatPercentS(ZMText("ZMOpsTrdConfirmKill"), {QString::number(FPaths.size()), names.join('\n')});
+    const int answer = FJob->Ask(question).Code;
+    return answer == dmmrYes || answer == dmmrYesToAll;
 }
 
 int TtrdFileOperations::AskCannotDelete(const QString &path, bool folder)
@@ -1021,7 +1075,7 @@ TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool cou
         if (answer == dmmrRetry)
             continue;
         if (answer == dmmrIgnore || answer == dmmrIgnoreAll) {
-            NoteFailure(path);
+            NoteFailure(path, code);
             return counting ? SkipItem(unit) : osSkipped;
         }
         return osErrorCancel;

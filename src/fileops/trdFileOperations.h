@@ -37,6 +37,10 @@ public:
     QString Filter;    // carried with the request
     bool SrcAndDstPopulatedByCaller = false;
     bool ProgressOnTop = false;
+    // okKill: the user confirms first (how many items, the first names; No
+    // is the default). Callers that asked already, or run a step of a longer
+    // route, leave it off.
+    bool ConfirmPermanentDeletion = false;
     TFileOpPolicies Policies;
     // Routes other than the own engine: the desktop's file-operation service
     // for the whole list, or, for a destination outside the file system, the
@@ -84,7 +88,11 @@ private:
     bool Stopped() const;
     void Stop() { FStopped = true; }
     QString Absolute(const QString &path) const;
-    void NoteFailure(const QString &path);
+    // An item that failed; error is the system's code when one is known.
+    void NoteFailure(const QString &path, int error = 0);
+    bool ConfirmKill();
+    // Row 18: the volume of path has no usable Trash; true to delete for good.
+    bool ConfirmNukeOnDelete(const QString &path);
     void NoteSkipped(const QString &path);
 
     // Whole-list steps.
@@ -139,6 +147,7 @@ private:
     QList<QPair<QString, QString>> FCreatedFolders; // (source, destination)
     QStringList FSkippedPaths;      // sources left alone, kept inside their folders
     QStringList FFailures;
+    int FFailureErrno = 0;          // the first failure's system code
     bool FStopped = false;
     bool FAnyUserSkip = false;
     bool FReplay = false;

@@ -11,6 +11,11 @@ enum TOperationKind : quint8 {
     okRecycle = 2,
     okKill = 3,           // delete permanently
     okCreateShortcut = 4,
+    // Archive operations (jobs of the archive handlers).
+    okExtract = 5,
+    okPack = 6,
+    okUpdate = 7,
+    okArcDelete = 8,
 };
 
 enum TOperationStatus : quint8 {
@@ -58,6 +63,8 @@ constexpr TBtnTypes CancelRetryIgnoreAllElevate = 5176;
 
 enum TDlgType : quint8 {
     dtWarning = 0, dtError = 1, dtInformation = 2, dtConfirmation = 3, dtCustom = 4, dtLockedFile = 5,
+    // A password: OK answers with the typed text in TZMAnswer::RenamedPath.
+    dtPassword = 6,
 };
 
 enum TDlgMessModalResult : quint8 {

@@ -371,8 +371,8 @@ void TFormDiffs::QuickViewFile(const QString &file)
 {
     if (!OwnExecutable(QStringLiteral("No handler for Quick View of \r\n") + file))
         return;
-    // The viewer role is not part of this program yet.
-    Message(ZMText("ZMDiffViewerNotAvailable") + QStringLiteral("\n") + file, MB_OK | MB_ICONINFORMATION);
+    if (!StartZMViewer(file))
+        ShowShellExecuteError(this, ZMText("ZMExecErrNoAssociation") + QStringLiteral("\n") + file);
 }
 
 // --- Settings ---------------------------------------------------------------

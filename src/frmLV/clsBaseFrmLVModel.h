@@ -8,6 +8,7 @@
 // leaves unimplemented raises EZMAbstractError (the controller never forwards
 // such a call).
 #include "Utils/libFileQueries.h"
+#include "Utils/uOperationService.h"
 #include "frmLV/uFSItem.h"
 #include "frmLV/uFilterAttributes.h"
 #include "frmLV/uLVViewIntf.h"
@@ -51,14 +52,6 @@ struct TItemCapabilities
     bool Recyclable = false;
     bool Deletable = false;
     bool ParentIsTarget = false;
-};
-
-// Notifications of a file operation started by a model.
-struct TFileOpCallbacks
-{
-    std::function<void(QObject *operation)> OnCreated;
-    std::function<void(QObject *operation)> OnLaunched;
-    std::function<void(QObject *operation)> OnDestroyed;
 };
 
 class TBaseFrmLVModel

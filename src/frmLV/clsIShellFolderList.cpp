@@ -1095,17 +1095,3 @@ void TIShellFolderList::LanguageHasChanged()
     }
     SetupColumns();
 }
-
-// --- File operations ---------------------------------------------------------
-
-namespace {
-TFileOpLauncher &Launcher()
-{
-    static TFileOpLauncher launcher;
-    return launcher;
-}
-} // namespace
-
-void SetFileOperationLauncher(TFileOpLauncher launcher) { Launcher() = std::move(launcher); }
-
-bool LaunchFileOperationDialog(const TFileOpLaunch &request) { return Launcher() && Launcher()(request); }

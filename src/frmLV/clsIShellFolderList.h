@@ -26,24 +26,6 @@ enum : quint32 {
     RequestOnlineStatus = ZMRequestOnlineStatus,
 };
 
-// An operation the model asks the layer above to confirm and run (the
-// operation dialog registers itself at start-up).
-struct TFileOpLaunch
-{
-    ItemIdList Target;
-    TFileOpCallbacks Callbacks;
-    QList<ItemIdList> Items;
-    TOperationBetweenFrames OperationType = opCopy;
-    Qt::KeyboardModifiers Shift;
-    bool BackGround = false;
-    bool Silent = false;
-    QString CurrentDirectory; // the folder the items come from
-};
-using TFileOpLauncher = std::function<bool(const TFileOpLaunch &request)>;
-void SetFileOperationLauncher(TFileOpLauncher launcher);
-// Opens the registered operation dialog; false when none is registered.
-bool LaunchFileOperationDialog(const TFileOpLaunch &request);
-
 class TIShellFolderList : public TCommonFrmLVModel
 {
 public:
@@ -130,12 +112,10 @@ public:
     // The items an action works on: the selected ones (never "..") plus the
     // focused one when it is not selected and is not "..".
     QList<PFSItem> ActionItems();
-    // Copies or moves files into a folder of the file system (a drop or a
-    // paste); true when every item arrived. Sources are system paths.
-    bool TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect);
-    // The same through the file-operation engine when the program has one
-    // (the operation then runs on; true once it started).
-    bool TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
+    // Copies, moves or links files into a folder of the file system (a drop
+    // or a paste) through the operation service; true once it started.
+    // Sources are system paths.
+    bool StartTransfer(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
                           bool backGround = true, const TFileOpCallbacks &callbacks = {});
 
     // Real files for the selection (or the focused item alone): file-system

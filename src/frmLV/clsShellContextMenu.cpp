@@ -2,12 +2,12 @@
 
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/uFileClipboard.h"
-#include "frmLV/uFileTransfer.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
 #include "platform/uXdgApps.h"
 #include "Utils/libFileQueries.h"
+#include "Utils/uOperationService.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/libShellLink.h"
 #include "Utils/libShellNew.h"
@@ -224,7 +224,13 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
         const TZMClipFiles clip = ReadFileMimeData(QApplication::clipboard()->mimeData());
         if (clip.Paths.isEmpty() || !TargetIsOneFolder())
             return false;
-        const bool ok = TransferFilesInto(clip.Paths, FPaths.first(), clip.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
+        TZMOperationRequest request;
+        request.Kind = clip.Cut ? opMoveRename : opCopy;
+        for (const QByteArray &path : clip.Paths)
+            request.Sources << ZMPathFromBytes(path);
+        request.Target = FPaths.first();
+        request.CurrentDirectory = FolderOfItems();
+        const bool ok = StartOperation(request);
         if (ok && clip.Cut)
             QApplication::clipboard()->clear(); // the cut files are gone from where they were
         return ok;
@@ -247,7 +253,11 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
         QStringList paths;
         for (const QByteArray &f : std::as_const(files))
             paths << ZMPathFromBytes(f);
-        return !paths.isEmpty() && ShellFileOperation(paths, {}, FO_DELETE, FOF_ALLOWUNDO);
+        TZMOperationRequest request;
+        request.Kind = opRecycle;
+        request.Sources = paths;
+        request.CurrentDirectory = FolderOfItems();
+        return !paths.isEmpty() && StartOperation(request);
     }
     if (verb == QLatin1String("properties")) {
         ShowItemProperties(FParentWindow, FItems);

@@ -7,8 +7,6 @@
 #include "frmLV/uDroppedData.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uFileClipboard.h"
-#include "frmLV/uFileOpLauncher.h"
-#include "frmLV/uFileTransfer.h"
 #include "lang/uLang.h"
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
@@ -363,7 +361,7 @@ void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
         ShowError(ZMText("ZMListCannotPasteHere"));
         return;
     }
-    LastPasteOk = TransferOrLaunch(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
+    LastPasteOk = StartTransfer(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
     ReReadSource();
 }
 
@@ -381,10 +379,14 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
     case opKill: needed = SFGAO_CANDELETE; refusal = "ZMOpsTrdErrSuppressItem"; break;
     default: break;
     }
-    TZMFileOpRequest request;
+    TZMOperationRequest request;
     request.Kind = operationType;
+    // A step of a route runs silently, a foreground command from outside (a
+    // drop from another program) is confirmed in the operation dialog.
+    request.Start = silent       ? TZMOperationStart::Silent
+                    : backGround ? TZMOperationStart::Foreground
+                                 : TZMOperationStart::Dialog;
     request.BackGround = backGround;
-    request.Silent = silent;
     request.CurrentDirectory = PathIsVirtualFolder ? QString() : Path;
     for (const ItemIdList &item : items) {
         ShellFolderPtr folder;
@@ -419,28 +421,7 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
         if (notifier)
             QMetaObject::invokeMethod(notifier, [this] { ReReadSource(); }, Qt::QueuedConnection);
     };
-    if (LaunchFileOpRequest(request))
-        return true;
-    if (HasFileOpLauncher())
-        return false;
-    // No operation engine in this process (tools, tests): done here and now.
-    if (needsTarget) {
-        QList<QByteArray> sources;
-        for (const QString &path : std::as_const(request.Sources))
-            sources << ZMPathToBytes(path);
-        const int effect = operationType == opCopy ? DROPEFFECT_COPY
-                           : operationType == opMoveRename ? DROPEFFECT_MOVE
-                                                           : DROPEFFECT_LINK;
-        return TransferInto(sources, request.Target, effect);
-    }
-    if (operationType == opRecycle || operationType == opKill) {
-        const bool ok = ShellFileOperation(request.Sources, {}, FO_DELETE,
-                                           (operationType == opRecycle ? FOF_ALLOWUNDO : 0)
-                                               | (silent ? FOF_NOCONFIRMATION | FOF_SILENT : FOF_SILENT));
-        ReReadSource();
-        return ok;
-    }
-    return false;
+    return StartOperation(request);
 }
 
 bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
@@ -466,11 +447,9 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
     return LaunchFileOperation(target, callbacks, items, operationType, Qt::NoModifier, backGround, silent);
 }
 
-bool TIShellFolderList::TransferOrLaunch(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
-                                         bool backGround, const TFileOpCallbacks &callbacks)
+bool TIShellFolderList::StartTransfer(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
+                                      bool backGround, const TFileOpCallbacks &callbacks)
 {
-    if (!HasFileOpLauncher())
-        return TransferInto(sources, targetFolder, dropEffect);
     QList<ItemIdList> items;
     for (const QByteArray &source : sources) {
         const ItemIdList item = AbsoluteListOfPath(ZMPathFromBytes(source), true);
@@ -483,15 +462,6 @@ bool TIShellFolderList::TransferOrLaunch(const QList<QByteArray> &sources, const
                                                                          : opNone;
     return LaunchFileOperation(AbsoluteListOfPath(targetFolder, true), callbacks, items, kind, Qt::NoModifier, backGround,
                                false);
-}
-
-bool TIShellFolderList::TransferInto(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect)
-{
-    QString error;
-    const bool ok = TransferFilesInto(sources, targetFolder, dropEffect, &error);
-    if (!error.isEmpty())
-        ShowError(error);
-    return ok;
 }
 
 QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
@@ -630,7 +600,7 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
     }
     // A drag of this application runs in the background, one from another
     // program is confirmed in the foreground.
-    if (!TransferOrLaunch(files.Paths, folder, effect, dragDropFromThisApp, callbacks))
+    if (!StartTransfer(files.Paths, folder, effect, dragDropFromThisApp, callbacks))
         effect = DROPEFFECT_NONE;
     ReReadSource();
 }

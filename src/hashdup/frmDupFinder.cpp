@@ -1,6 +1,7 @@
 #include "hashdup/frmDupFinder.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/libShellExecute.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -1194,16 +1195,21 @@ void TformDupFinder::ShowItemMenu(QTreeWidgetItem *row, const QPoint &globalPos)
 
 void TformDupFinder::ViewWithZM(QTreeWidgetItem *row)
 {
-    if (!ItemOfRow(row)) {
-        const int count = row->childCount();
-        const QString question = count > FMaxViewedItems
-                                     ? ZMText("ZMDupViewGroupRqstdLimited").arg(Count(quint64(count)), Count(quint64(FMaxViewedItems)))
-                                     : ZMText("ZMDupViewGroupRqstd").arg(Count(quint64(count)));
-        if (Ask(question, MB_OKCANCEL | MB_ICONWARNING) != 1)
-            return;
+    if (const TDuplicateItem *item = ItemOfRow(row)) {
+        StartZMViewer(item->FullPath);
+        return;
     }
-    // The viewer role is not part of this build yet.
-    Ask(ZMText("ZMDupViewerUnavailable"), MB_OK | MB_ICONINFORMATION);
+    const int count = row->childCount();
+    const QString question = count > FMaxViewedItems
+                                 ? ZMText("ZMDupViewGroupRqstdLimited").arg(Count(quint64(count)), Count(quint64(FMaxViewedItems)))
+                                 : ZMText("ZMDupViewGroupRqstd").arg(Count(quint64(count)));
+    if (Ask(question, MB_OKCANCEL | MB_ICONWARNING) != 1)
+        return;
+    // The group's files side by side, each viewer in its tile.
+    const int shown = qMin(count, FMaxViewedItems);
+    for (int i = 0; i < shown; ++i)
+        if (const TDuplicateItem *item = ItemOfRow(row->child(i)))
+            StartZMViewer(item->FullPath, QStringLiteral("%1/%2").arg(i + 1).arg(shown));
 }
 
 void TformDupFinder::BrowseFolders()

@@ -8,6 +8,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "app/uFrame2OperationManager.h"
+#include "fileops/uFileOperationService.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -221,9 +223,27 @@ struct TRecordingUser
     }
 };
 
+// The program's operation service with the dialog's OK already pressed:
+// every request runs on the real engine.
+class TEngineOperations : public TFileOperationService
+{
+public:
+    TEngineOperations() { SetOperationService(this); }
+    ~TEngineOperations() override { SetOperationService(nullptr); }
+    bool StartOperation(const TZMOperationRequest &request) override
+    {
+        TZMOperationRequest confirmed = request;
+        if (confirmed.Start == TZMOperationStart::Dialog)
+            confirmed.Start = TZMOperationStart::Foreground;
+        return TFileOperationService::StartOperation(confirmed);
+    }
+};
+
 class PaneToPane : public ::testing::Test
 {
 protected:
+    TEngineOperations Engine;
+
     void SetUp() override
     {
         InitSpecialFolderPIDLs();
@@ -302,8 +322,13 @@ TEST_F(PaneToPane, DispatchTable)
         source->Select(QString::fromLatin1(c.Selected));
         TRecordingUser user;
         const bool done = DispatchPaneOperation(*source->Pane, *target->Pane, false, c.Operation, user.User());
-        target->Controler->ReReadSource();
-        source->Controler->ReReadSource();
+        // Between folders the engine runs on: wait for its end.
+        (void)QTest::qWaitFor([&] {
+            target->Controler->ReReadSource();
+            source->Controler->ReReadSource();
+            return target->Names() == c.TargetAfter
+                   && source->Names().contains(QString::fromLatin1(c.Selected)) == c.SourceKeeps;
+        }, 5000);
         EXPECT_TRUE(done);
         EXPECT_EQ(target->Names(), c.TargetAfter);
         EXPECT_EQ(source->Names().contains(QString::fromLatin1(c.Selected)), c.SourceKeeps);

@@ -105,8 +105,8 @@ TEST(MainRoles, EachRoleStartsItsWindowOrSaysItIsNotAvailable)
         {{"-ZMOperation"}, Runs},
         {{"-ZMHash"}, Runs},
         {{"-ZMDupFinder"}, Runs},
-        {{"-ZMViewer", file}, NotAvailable},
-        {{"-zmviewerIPC", "x"}, NotAvailable},
+        {{"-ZMViewer", file}, Runs},
+        {{"-zmviewerIPC", "x"}, OwnError}, // too few arguments: its own box
         {{"-zmdiff", file, file}, Runs},
         {{"-ZMHash", file}, Runs},
         {{"-ZMDupFinder", file}, Runs},

@@ -13,6 +13,7 @@
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
 #include "fileops/frmFileOperations.h"
+#include "fileops/uFileOperationService.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -218,7 +219,7 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
 TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
 {
     ZMTest::WriteFile(FLeft + "move.txt", "move");
-    InstallFileOperationDialog();
+    InstallOperationService();
     Open();
     TFrame2 *left = Window->Frame21();
     left->tbToolRefreshClick(true);
@@ -249,7 +250,7 @@ TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
         // The dialog closes itself once its operation started.
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000));
     }
-    SetFileOperationLauncher({});
+    SetOperationService(nullptr);
 }
 
 TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)

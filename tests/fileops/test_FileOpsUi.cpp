@@ -77,7 +77,20 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
             EXPECT_EQ(dialog->Button(t)->isVisible(), c.Shown.contains(t)) << int(t);
         EXPECT_EQ(dialog->ApplyToAll()->isVisible(), c.ApplyBox);
         EXPECT_EQ(dialog->TextLabel()->text(), QStringLiteral("Tom & Jerry"));
+        EXPECT_TRUE(dialog->Button(c.Shown.first())->isDefault()); // Enter: the first button offered
         dialog->close();
+    }
+    // A question may give Enter to another button (No, for deleting for good).
+    {
+        auto *dialog = new TfrmConfirmDialog;
+        dialog->Design(Btn(btYes) | Btn(btNo), dtConfirmation, QStringLiteral("q"), {}, btNo);
+        dialog->open();
+        EXPECT_TRUE(dialog->Button(btNo)->isDefault());
+        EXPECT_FALSE(dialog->Button(btYes)->isDefault());
+        QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        ASSERT_EQ(answered.size(), 1);
+        EXPECT_EQ(answered[0][0].value<TZMAnswer>().Code, int(dmmrNo));
     }
     for (auto [button, expected] : {std::pair{btYes, dmmrYesToAll}, {btNo, dmmrNoToAll}, {btIgnore, dmmrIgnoreAll},
                                     {btCancel, dmmrCancel}}) {

@@ -8,7 +8,9 @@
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
-#include "frmLV/uFileOpLauncher.h"
+#include "zmRecordingOperations.h"
+#include "zmEngineQuestions.h"
+#include "fileops/uFileOperationService.h"
 #include "frmLV/uFileClipboard.h"
 #include "platform/uPathBytes.h"
 #include "lang/uLang.h"
@@ -31,6 +33,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QMimeData>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -206,12 +209,19 @@ TEST(Frame2Menus, FilesDroppedOnTheViewArriveByTheKeysHeld)
     QApplication::sendEvent(viewport, &enter);
     EXPECT_TRUE(enter.isAccepted());
     EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    // From another program: confirmed in the operation dialog, then copied by the engine.
+    InstallOperationService();
     QDropEvent drop(empty, offered, data.get(), Qt::LeftButton, Qt::ControlModifier);
     QApplication::sendEvent(viewport, &drop);
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
-    EXPECT_EQ(ZMTest::ReadFile(root + "report #2.pdf"), QByteArray("pdf"));
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->OperationType, opCopy);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(root + "report #2.pdf") == "pdf"; }, 5000));
     EXPECT_TRUE(QFile::exists(source + "report #2.pdf"));
-    EXPECT_GE(window.Model()->FindLVIndexByFileName(QStringLiteral("report #2.pdf")), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.Model()->FindLVIndexByFileName(QStringLiteral("report #2.pdf")) >= 0; }, 5000));
+    SetOperationService(nullptr);
 
     // Over a plain file nothing can be dropped.
     const QRect fileRow = window.Frame()->GetDisplayRect(window.Model()->FindLVIndexByFileName("existing.txt"));
@@ -242,14 +252,11 @@ protected:
         QObject::connect(Pane, &TFrame2::PropertyChanged, Pane, [this](TPropertyChanged name, bool value) {
             Notified << qMakePair(int(name), value);
         });
-        SetFileOpLauncher([this](const TZMFileOpRequest &r) {
-            Launched << r;
-            return true;
-        });
+        Recorder = std::make_unique<TRecordingOperations>(Launched);
     }
     void TearDown() override
     {
-        SetFileOpLauncher(nullptr);
+        Recorder.reset();
         TShellContextMenu::ChooseForTests() = nullptr;
     }
     void Focus(const QString &name)
@@ -266,7 +273,8 @@ protected:
     std::unique_ptr<TPaneWindow> Window;
     TFrame2 *Pane = nullptr;
     QList<QPair<int, bool>> Notified;
-    QList<TZMFileOpRequest> Launched;
+    QList<TZMOperationRequest> Launched;
+    std::unique_ptr<TRecordingOperations> Recorder;
 };
 
 } // namespace

@@ -7,7 +7,9 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFileClipboard.h"
-#include "frmLV/uFileOpLauncher.h"
+#include "zmRecordingOperations.h"
+#include "zmEngineQuestions.h"
+#include "fileops/uFileOperationService.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uPaneDropTargets.h"
 #include "platform/ShellFolder.h"
@@ -22,6 +24,7 @@
 #include <QListView>
 #include <QMainWindow>
 #include <QMimeData>
+#include <QPushButton>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
@@ -95,16 +98,14 @@ protected:
     }
     void TearDown() override
     {
-        SetFileOpLauncher(nullptr);
+        Recorder.reset();
+        SetOperationService(nullptr);
         SetDragDropFromThisApp(false);
     }
     // Operations are recorded instead of run.
     void RecordOperations()
     {
-        SetFileOpLauncher([this](const TZMFileOpRequest &r) {
-            Launched << r;
-            return true;
-        });
+        Recorder = std::make_unique<TRecordingOperations>(Launched);
     }
     QWidget *Viewport() const { return Pane->Views()->CurrentListView()->viewport(); }
     QPoint EmptyListPoint() const { return QPoint(20, Viewport()->height() - 5); }
@@ -128,7 +129,8 @@ protected:
     std::unique_ptr<QMainWindow> Window;
     TFrame2 *Pane = nullptr;
     TPaneDropTargets *Targets = nullptr;
-    QList<TZMFileOpRequest> Launched;
+    QList<TZMOperationRequest> Launched;
+    std::unique_ptr<TRecordingOperations> Recorder;
 };
 
 } // namespace
@@ -170,14 +172,20 @@ TEST_F(PaneDropsTest, ListDropsFollowKeysAndWhereTheDragBegan)
     EXPECT_TRUE(Launched.isEmpty());
 }
 
-TEST_F(PaneDropsTest, ListDropWithoutEngineMovesTheFilesForReal)
+// A drop from another program is confirmed in the operation dialog, then
+// the engine moves the file.
+TEST_F(PaneDropsTest, ListDropFromAnotherProgramIsConfirmedThenMovedByTheEngine)
 {
+    InstallOperationService();
     const auto data = FilesData({Out + QStringLiteral("o1.txt")});
     SendDrag(Viewport(), ItemPoint(QStringLiteral("target")), data.get(), Qt::NoModifier);
-    EXPECT_FALSE(QFileInfo::exists(Out + QStringLiteral("o1.txt")));
-    QFile moved(Here + QStringLiteral("target/o1.txt"));
-    ASSERT_TRUE(moved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(moved.readAll(), "one");
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(NoSlash(PathOfAbsoluteList(dialog->PIDLTarget)), Here + QStringLiteral("target"));
+    EXPECT_TRUE(QFileInfo::exists(Out + QStringLiteral("o1.txt"))); // nothing moves before OK
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(Out + QStringLiteral("o1.txt")); }, 8000));
+    EXPECT_EQ(ZMTest::ReadFile(Here + QStringLiteral("target/o1.txt")), QByteArray("one"));
 }
 
 TEST_F(PaneDropsTest, CrumbsDropIntoTheirFolderTheRestOfTheBarIntoTheFolderShown)

@@ -1,4 +1,5 @@
 // The context menu of shell items, its manager and the properties dialog.
+#include "fileops/uFileOperationService.h"
 #include "frmLV/clsContextMenuManager.h"
 #include "frmLV/clsShellContextMenu.h"
 #include "frmLV/frmItemProperties.h"
@@ -8,13 +9,17 @@
 #include "platform/uPathBytes.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uPIDL.h"
+#include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -145,8 +150,13 @@ TEST_F(ShellContextMenu, OpenWithStartsTheChosenProgramWithTheSelectedFiles)
     QFile::remove(apps + "zm-fake-viewer.desktop");
 }
 
-TEST_F(ShellContextMenu, CopyThenPasteIntoAFolderThroughItsMenu)
+// The menu's Paste and Delete run on the operation engine: a name taken in
+// the folder is asked about in the engine's progress window before anything
+// is replaced, and a deleted file goes to the Trash.
+TEST_F(ShellContextMenu, PasteAndDeleteRunOnTheEngineWithItsQuestions)
 {
+    InstallOperationService();
+    ZMTest::WriteFile(Root + "folder/one.txt", "old");
     ASSERT_TRUE(ExecuteContextMenuVerb(nullptr, nullptr, QStringLiteral("copy"), {L("one.txt"), L("two words.txt")}));
     const TZMClipFiles clip = ReadFileMimeData(QApplication::clipboard()->mimeData());
     EXPECT_FALSE(clip.Cut);
@@ -160,12 +170,28 @@ TEST_F(ShellContextMenu, CopyThenPasteIntoAFolderThroughItsMenu)
     EXPECT_TRUE(paste->isEnabled());
     EXPECT_NE(Find(menu.get(), "menuNew"), nullptr);
     folder.ResultOf(paste);
-    EXPECT_EQ(ZMTest::ReadFile(Root + "folder/two words.txt"), QByteArray("22"));
+
+    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion();
+    ASSERT_FALSE(question.isNull());
+    const QString taken = Root + "folder/one.txt";
+    EXPECT_EQ(question->TextLabel()->text(), ZMText("ZMOpsTrdErrCreateCollision").replace(QStringLiteral("%s"), taken));
+    EXPECT_TRUE(question->Button(btRename)->isVisible());
+    EXPECT_EQ(ZMTest::ReadFile(taken), QByteArray("old")); // nothing replaced before the answer
+    QTest::mouseClick(question->Button(btYes), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(taken) == "1"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(Root + "folder/two words.txt") == "22"; }, 5000));
     EXPECT_TRUE(QFile::exists(Root + "one.txt")); // copied, not moved
+
+    // Delete: to the Trash, without a question.
+    ASSERT_TRUE(ExecuteContextMenuVerbOnItem(nullptr, nullptr, QStringLiteral("delete"), L("two words.txt")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(Root + "two words.txt"); }, 5000));
+    const QString trash = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Trash/";
+    EXPECT_EQ(ZMTest::ReadFile(trash + "files/two words.txt"), QByteArray("22"));
 
     // Create shortcut: a link beside the item.
     ASSERT_TRUE(ExecuteContextMenuVerbOnItem(nullptr, nullptr, QStringLiteral("link"), L("one.txt")));
     EXPECT_EQ(QFileInfo(Root + ZMText("ZMCtxtShortcutName").arg("one.txt")).symLinkTarget(), Root + "one.txt");
+    SetOperationService(nullptr);
 }
 
 TEST_F(ShellContextMenu, TheManagerShowsInProcessAndReportsThroughItsCallback)

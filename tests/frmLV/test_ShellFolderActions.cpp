@@ -3,7 +3,9 @@
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFileClipboard.h"
-#include "frmLV/uFileOpLauncher.h"
+#include "zmRecordingOperations.h"
+#include "zmEngineQuestions.h"
+#include "fileops/uFileOperationService.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uTrash.h"
@@ -56,10 +58,12 @@ protected:
         Pane->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Pane.get()));
         ASSERT_TRUE(Model.SetPath(Root, false));
+        InstallOperationService(); // pastes and drops run on the real engine
     }
 
     void TearDown() override
     {
+        SetOperationService(nullptr);
         Model.CloseFS();
         for (const QString &f : std::as_const(Restore))
             QFile::setPermissions(f, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -175,7 +179,9 @@ TEST_F(ShellFolderActions, ANameThatIsNotUtf8IsAFileThatCanBeRenamed)
     target.PasteItemFromClipboard(copied.get());
     EXPECT_TRUE(target.LastPasteOk);
     struct stat copiedStat{};
-    EXPECT_EQ(::lstat((ZMPathToBytes(other) + QByteArray("bad-\xff\xfe-name.txt")).constData(), &copiedStat), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return ::lstat((ZMPathToBytes(other) + QByteArray("bad-\xff\xfe-name.txt")).constData(), &copiedStat) == 0;
+    }, 5000));
     target.CloseFS();
     Model.InitFSItems(index, index);
     EXPECT_FALSE(Model.Item(index)->IsFolder);
@@ -277,9 +283,10 @@ TEST_F(ShellFolderActions, CutAndPasteThroughTheClipboardMovesOnlyWhenPasted)
     target.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
     EXPECT_TRUE(target.LastPasteOk);
     EXPECT_TRUE(target.LastPasteWasCut);
-    EXPECT_FALSE(QFile::exists(Root + "a.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(Root + "a.txt"); }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(other + "a.txt"), QByteArray("a-content"));
-    EXPECT_GE(target.FindLVIndexByFileName(QStringLiteral("a.txt")), 0); // the target lists it
+    // The target lists it once the operation is over.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return target.FindLVIndexByFileName(QStringLiteral("a.txt")) >= 0; }, 5000));
     target.CloseFS();
 }
 
@@ -302,11 +309,17 @@ TEST_F(ShellFolderActions, CopyAndPasteOfANameWithSpacesAndHash)
     ASSERT_TRUE(target.SetPath(other, false));
     target.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
     EXPECT_TRUE(target.LastPasteOk);
-    EXPECT_EQ(ZMTest::ReadFile(other + name), QByteArray("odd"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(other + name) == "odd"; }, 5000));
     EXPECT_TRUE(QFile::exists(Root + name));
-    // Pasted into its own folder, a copy takes a free name.
+    // Pasted into its own folder, the engine asks, offering another name.
     Model.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
     EXPECT_TRUE(Model.LastPasteOk);
+    TfrmConfirmDialog *question = ZMTest::WaitForEngineQuestion();
+    ASSERT_NE(question, nullptr);
+    EXPECT_TRUE(question->Button(btRename)->isVisible());
+    question->SetFileToRename(Root + "my file #1 %20 (2).txt");
+    question->done(dmmrRename);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(Root + "my file #1 %20 (2).txt") == "odd"; }, 5000));
     EXPECT_EQ(QDir(Root).entryList({QStringLiteral("my file*")}).size(), 2);
     target.CloseFS();
 }
@@ -340,7 +353,7 @@ TEST_F(ShellFolderActions, ADropFollowsTheKeysHeld)
         int effect = -1;
         target.DoDrop(data.get(), {c.Keys, Qt::LeftButton}, QPoint(5, 5), effect, true, {});
         EXPECT_EQ(effect, c.Effect);
-        EXPECT_EQ(QFile::exists(Root + "d.txt"), c.SourceStays);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(other + "d.txt").exists() && QFile::exists(Root + "d.txt") == c.SourceStays; }, 5000));
         EXPECT_EQ(ZMTest::ReadFile(other + "d.txt"), QByteArray("drag"));
         EXPECT_EQ(QFileInfo(other + "d.txt").isSymLink(), c.IsLink);
     }
@@ -428,11 +441,8 @@ TEST_F(ShellFolderActions, ItemsOfTheTrashBecomeRealFilesForOtherTools)
 
 TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
 {
-    QList<TZMFileOpRequest> requests;
-    SetFileOpLauncher([&](const TZMFileOpRequest &r) {
-        requests << r;
-        return true;
-    });
+    QList<TZMOperationRequest> requests;
+    auto recorder = std::make_unique<TRecordingOperations>(requests);
     const QString other = ZMTest::NewTempFolder(QStringLiteral("engine"));
     TIShellFolderList target;
     ASSERT_TRUE(target.SetPath(other, false));
@@ -457,7 +467,7 @@ TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
     const ItemIdList computer = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
     EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, {computer}, opKill, {}, true, false));
     EXPECT_EQ(requests.size(), 2);
-    SetFileOpLauncher(nullptr);
+    recorder.reset();
     target.CloseFS();
 }
 

@@ -2,10 +2,13 @@
 
 #include "Utils/uDWGView.h"
 #include "Utils/uQoiImage.h"
+#include "nonwinfs/uArchiveTypes.h"
 
 #include <QBuffer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace ZMFuzz {
 
@@ -41,6 +44,38 @@ int Dwg(const uint8_t *Data, size_t Size)
         return 0;
     const TDWGPreview preview = DWG::Read(buffer);
     if (!preview.Preview.isNull() && (preview.Preview.width() <= 0 || preview.Preview.height() <= 0))
+        std::abort();
+    return 0;
+}
+
+namespace {
+// The fuzzer's bytes as a file; reads past the end give what is there.
+class TBytesSource : public TDetectSource
+{
+public:
+    TBytesSource(const uint8_t *data, size_t size) : FData(data), FSize(qint64(size)) {}
+    qint64 Size() const override { return FSize; }
+    qint64 ReadAt(qint64 offset, char *data, qint64 size) override
+    {
+        if (offset < 0 || size < 0)
+            std::abort(); // detection never asks for this
+        const qint64 count = std::max<qint64>(0, std::min(size, FSize - offset));
+        if (count > 0)
+            std::memcpy(data, FData + offset, size_t(count));
+        return count;
+    }
+
+private:
+    const uint8_t *FData;
+    qint64 FSize;
+};
+} // namespace
+
+int ArchiveType(const uint8_t *Data, size_t Size)
+{
+    TBytesSource source(Data, Size);
+    const TArchiveType type = DetectArchiveType(source);
+    if (int(type) >= ArchiveTypeCount || type == atBkf || type == atSplit)
         std::abort();
     return 0;
 }

@@ -9,4 +9,6 @@ namespace ZMFuzz {
 int Qoi(const uint8_t *Data, size_t Size);
 // Reads a drawing's version and preview bitmap.
 int Dwg(const uint8_t *Data, size_t Size);
+// Recognises an archive type from a file's bytes.
+int ArchiveType(const uint8_t *Data, size_t Size);
 } // namespace ZMFuzz

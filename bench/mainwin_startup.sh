@@ -7,7 +7,7 @@
 # ZELMAROSH may name the executable (default: build/bin/zelmarosh beside this script's repo).
 set -u
 kind=$1 left=$2 right=$3
-here=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
 
 wait_mapped() { # pid, title pattern
     local pid=$1 pattern=$2

@@ -10,7 +10,7 @@
 # executable (default: build/bin/zelmarosh beside this script's repo).
 set -u
 kind=$1 folder=$2 other=$3
-here=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
 quiet_ms=${QUIET_MS:-600}
 quiet_cpu_ms=${QUIET_CPU_MS:-30}
 limit_ms=${LIMIT_MS:-60000}

@@ -1,0 +1,47 @@
+// Lists or extracts an archive through the archive handler, the way a pane
+// does, for side-by-side timing with `7z l` and `7z x`.
+//   zmbench_archive list ARCHIVE          prints one line per entry
+//   zmbench_archive extract ARCHIVE DEST  extracts everything, overwriting
+#include "nonwinfs/clsArcSevenZipNonWinFS.h"
+#include "nonwinfs/trdNonFS.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3 || (args[1] == QLatin1String("extract") && args.size() < 4)) {
+        std::fprintf(stderr, "usage: %s list ARCHIVE | extract ARCHIVE DEST\n", argv[0]);
+        return 2;
+    }
+    TArcSevenZipNonWinFS handler;
+    try {
+        handler.OpenNonWinFS(args[2]);
+    } catch (const EZMNonWinFSError &e) {
+        std::fprintf(stderr, "%s\n", qPrintable(e.Message()));
+        return 1;
+    }
+    if (args[1] == QLatin1String("list")) {
+        for (const auto &item : handler.AllItems())
+            std::printf("%lld %s\n", static_cast<long long>(item->UnpSize), item->FullPath().toUtf8().constData());
+        return 0;
+    }
+    int code = 1;
+    handler.OnOperationStarted = [&](TTrdNonFS *thread) {
+        QObject::connect(&thread->Job(), &TZMJob::Finished, &app, [&](const TZMJobResult &result) {
+            if (!result.IsDone())
+                std::fprintf(stderr, "%s\n", qPrintable(result.Text));
+            code = result.IsDone() ? 0 : 1;
+            app.quit();
+        });
+    };
+    if (!handler.GetFiles({}, args[2], args[3], {}, {}, {}, true, true)) {
+        std::fprintf(stderr, "%s\n", qPrintable(handler.GetLastErrorMsg()));
+        return 1;
+    }
+    app.exec();
+    return code;
+}

@@ -1,0 +1,58 @@
+#include "fileops/uFileOperationService.h"
+
+#include "fileops/frmFileOperations.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/trdFileOperations.h"
+
+bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out)
+{
+    switch (kind) {
+    case opCopy: out = okCopy; return true;
+    case opMoveRename: out = okMove; return true;
+    case opRecycle: out = okRecycle; return true;
+    case opKill: out = okKill; return true;
+    case opLink: out = okCreateShortcut; return true;
+    default: return false;
+    }
+}
+
+TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request, TOperationKind kind)
+{
+    auto *operation = new TtrdFileOperations;
+    operation->OperationKind = kind;
+    operation->ListPaths = request.Sources;
+    operation->DestPath = request.Target;
+    operation->Filter = request.Filter;
+    operation->SetCurDir(request.CurrentDirectory);
+    // Deleting for good is confirmed first, unless a route runs it as one of its steps.
+    operation->ConfirmPermanentDeletion = kind == okKill && request.Start == TZMOperationStart::Foreground;
+    return operation;
+}
+
+bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
+{
+    TOperationKind kind;
+    if (!OperationKindOf(request.Kind, kind) || request.Sources.isEmpty())
+        return false;
+    if (request.Start == TZMOperationStart::Dialog) {
+        OpenFileOperationDialog(request);
+        return true;
+    }
+    TtrdFileOperations *operation = NewOperationFor(request, kind);
+    if (request.Callbacks.OnCreated)
+        request.Callbacks.OnCreated(operation);
+    if (const auto destroyed = request.Callbacks.OnDestroyed)
+        QObject::connect(operation, &QObject::destroyed, [destroyed](QObject *gone) { destroyed(gone); });
+    TfrmFileOpProgr *window = StartFileOperation(operation);
+    if (request.Start == TZMOperationStart::Silent && window)
+        window->ShowDesktopAlert = false;
+    if (request.Callbacks.OnLaunched)
+        request.Callbacks.OnLaunched(operation);
+    return true;
+}
+
+void InstallOperationService()
+{
+    static TFileOperationService service;
+    SetOperationService(&service);
+}

@@ -1,0 +1,396 @@
+#include "nonwinfs/clsArcBaseNonWinFS.h"
+
+#include "lang/uLang.h"
+#include "Utils/libFileUtils.h"
+#include "nonwinfs/trdNonFS.h"
+#include "platform/uBeneathFolder.h"
+#include "platform/uPosixFiles.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QString ParentPath(const QString &path, QChar delimiter)
+{
+    const qsizetype at = path.lastIndexOf(delimiter);
+    return at < 0 ? QString() : path.left(at);
+}
+
+QString LastElement(const QString &path, QChar delimiter) { return path.section(delimiter, -1); }
+
+} // namespace
+
+TArcBaseNonWinFS::TArcBaseNonWinFS(TNonWinFSType type) : TBaseNonWinFS(type, QLatin1Char('/')) {}
+
+TArcBaseNonWinFS::~TArcBaseNonWinFS() = default;
+
+void TArcBaseNonWinFS::ClearItemLists()
+{
+    lFolderList.clear();
+    lFileList.clear();
+    lItemsListSorted.clear();
+    DisplayedArcZMNonWinFSList.clear();
+    FullArcZMNonWinFSList.clear();
+    FItemCount = 0;
+}
+
+TFSItem *TArcBaseNonWinFS::AppendItem(std::unique_ptr<TFSItem> item)
+{
+    TFSItem *raw = item.get();
+    FullArcZMNonWinFSList.push_back(std::move(item));
+    lItemsListSorted.insert(raw->FullPath(), raw);
+    return raw;
+}
+
+void TArcBaseNonWinFS::AddMissingFolderItems(QString path, const TFSItem &from)
+{
+    while (!path.isEmpty() && !lItemsListSorted.contains(path)) {
+        auto folder = std::make_unique<TFSItem>();
+        folder->SetFullPath(path);
+        folder->DisplayName = LastElement(path, FDelimiter);
+        folder->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+        folder->IsFolder = true;
+        folder->LVSize = LVSizeFolder;
+        folder->IsFileSystem = true;
+        folder->ImageIndex = folder->OpenImageIndex = folder->ClosedImageIndex = folder->OverlayIndex = -1;
+        folder->SelfManaged = true;
+        folder->HostOS = from.HostOS;
+        folder->FileTime = from.FileTime;
+        folder->FileData.ftLastWriteTime = from.FileTime;
+        folder->UnpVer = from.UnpVer;
+        folder->Method = from.Method;
+        AppendItem(std::move(folder));
+        path = ParentPath(path, FDelimiter);
+    }
+}
+
+void TArcBaseNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
+{
+    CurrentFileDealingWith = nonWinFSPath;
+    // New folders are appended while walking; walk by index so they are
+    // visited too.
+    for (size_t i = 0; i < FullArcZMNonWinFSList.size(); ++i) {
+        const TFSItem &item = *FullArcZMNonWinFSList[i];
+        AddMissingFolderItems(ParentPath(item.FullPath(), FDelimiter), item);
+    }
+}
+
+void TArcBaseNonWinFS::SetPath(const QString &value)
+{
+    QString path = value.startsWith(FDelimiter) ? value.mid(1) : value;
+    path = RemoveEndPathDelim(path);
+    while (!path.isEmpty() && !lItemsListSorted.contains(path))
+        path = ParentPath(path, FDelimiter);
+    FPath = path.isEmpty() ? QString() : path + FDelimiter;
+    DisplayedArcZMNonWinFSList.clear();
+    for (const auto &item : FullArcZMNonWinFSList) {
+        const QString full = item->FullPath();
+        item->Selected = item->Focused = item->Bolded = false;
+        if (full.startsWith(FPath, Qt::CaseInsensitive) && full.size() > FPath.size()
+            && !full.mid(FPath.size()).contains(FDelimiter))
+            DisplayedArcZMNonWinFSList.append(item.get());
+    }
+    FItemCount = int(DisplayedArcZMNonWinFSList.size());
+}
+
+PArcZMItem TArcBaseNonWinFS::GetPArcZMItem(int index)
+{
+    return index >= 0 && index < DisplayedArcZMNonWinFSList.size() ? DisplayedArcZMNonWinFSList[index] : nullptr;
+}
+
+void TArcBaseNonWinFS::OperationThreadTerminated(TTrdNonFS *sender)
+{
+    FLastOperationOnError = sender->LastOperOnError.load();
+}
+
+QString TArcBaseNonWinFS::GetDestinationPath(const QString &itemPath, const QString &dstDir)
+{
+    QString root = RootDirOfOrigin;
+    if (!root.isEmpty() && !root.endsWith(FDelimiter))
+        root += FDelimiter;
+    QString relative = itemPath.startsWith(root) ? itemPath.mid(root.size()) : itemPath;
+    if (FDelimiter != QLatin1Char('/'))
+        relative.replace(FDelimiter, QLatin1Char('/'));
+    return (dstDir.endsWith(QLatin1Char('/')) ? dstDir : dstDir + QLatin1Char('/')) + relative;
+}
+
+void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, const QStringList *srcFullPaths,
+                                         const QString &, const QString &dstFolder, const QString &rootDirOfOrigin)
+{
+    RootDirOfOrigin = rootDirOfOrigin;
+    lFolderList.clear();
+    lFileList.clear();
+    qint64 bytes = 0, files = 0;
+    auto take = [&](const TFSItem &item) {
+        if (item.IsFolder) {
+            lFolderList.append(item.FullPath());
+            return;
+        }
+        lFileList.append(item.FullPath());
+        bytes += item.UnpSize;
+        ++files;
+    };
+    if (srcFullPaths) {
+        for (const QString &path : *srcFullPaths) {
+            const TFSItem *chosen = FindItem(path);
+            if (!chosen) {
+                FLastErrorMsg = path + QStringLiteral("\r\n") + ZMText("ZMErrItemNotFound");
+                throw EZMNonWinFSError(FLastErrorMsg);
+            }
+            if (!chosen->IsFolder) {
+                take(*chosen);
+                continue;
+            }
+            const QString below = path + FDelimiter;
+            for (const auto &item : FullArcZMNonWinFSList)
+                if (item->FullPath().compare(path, Qt::CaseInsensitive) == 0 || item->FullPath().startsWith(below))
+                    take(*item);
+        }
+    } else {
+        for (const auto &item : FullArcZMNonWinFSList)
+            take(*item);
+    }
+    lFolderList.sort();
+    lFolderList.removeDuplicates();
+    lFileList.sort();
+    if (thread)
+        thread->Job().AddTotals(bytes, files);
+    if (!createFolders)
+        return;
+    auto failCreate = [&](const QString &folder) {
+        FLastErrorMsg = ZMText("ZMOpsTrdErrCreateDir").replace(QLatin1String("%s"), folder);
+        throw EZMNonWinFSError(FLastErrorMsg);
+    };
+    if (!ZMPosix::MakePath(dstFolder))
+        failCreate(dstFolder);
+    TZMBeneathFolder destination;
+    int error = 0;
+    if (!destination.Open(dstFolder, &error))
+        failCreate(dstFolder);
+    const QString dst = destination.Folder();
+    for (const QString &folder : std::as_const(lFolderList)) {
+        const QString relative = GetDestinationPath(folder, dst).mid(dst.size());
+        // Entries that would leave the destination are refused when the
+        // files are written; their folders are not made either.
+        if (relative.isEmpty() || !TZMBeneathFolder::IsSafeRelativePath(relative))
+            continue;
+        if (!destination.MakeFolders(relative, &error))
+            failCreate(dst + relative);
+    }
+}
+
+void TArcBaseNonWinFS::ThreadInsert(TTrdNonFS *, const QStringList *, const QString &, const QString &)
+{
+    throw EZMNonWinFSError(PackerErrorText(24));
+}
+void TArcBaseNonWinFS::ThreadRename(TTrdNonFS *, const QString &, const QString &)
+{
+    throw EZMNonWinFSError(PackerErrorText(24));
+}
+void TArcBaseNonWinFS::ThreadAddOrCreateDir(TTrdNonFS *, const QStringList *, bool)
+{
+    throw EZMNonWinFSError(PackerErrorText(24));
+}
+void TArcBaseNonWinFS::ThreadDelete(TTrdNonFS *, const QStringList *) { throw EZMNonWinFSError(PackerErrorText(24)); }
+
+void TArcBaseNonWinFS::GetHeaders(THeaderCol &headerCol)
+{
+    static const struct
+    {
+        const char *Key;
+        bool Right;
+        int Width;
+    } columns[] = {{"ZMListColName", false, 120},      {"ZMListColSize", true, 100},  {"ZMListColType", false, 120},
+                   {"ZMListColPackedSize", true, 100}, {"ZMListColCRC", true, 100},   {"ZMListColDate", true, 100},
+                   {"ZMListColMethod", false, 120},    {"ZMListColAttrs", false, 120}};
+    headerCol.clear();
+    for (const auto &c : columns)
+        headerCol.append({ZMText(c.Key), c.Right ? Qt::AlignRight : Qt::AlignLeft, c.Width});
+}
+
+void TArcBaseNonWinFS::SortList(int columnIndex, bool ascending)
+{
+    auto key = [columnIndex](const TFSItem *item) -> QVariant {
+        switch (columnIndex) {
+        case 1: return item->UnpSize;
+        case 3: return item->PackSize;
+        case 5: return item->FileTime;
+        default: return item->DisplayName;
+        }
+    };
+    std::stable_sort(DisplayedArcZMNonWinFSList.begin(), DisplayedArcZMNonWinFSList.end(),
+                     [&](const TFSItem *a, const TFSItem *b) {
+                         if (a->IsFolder != b->IsFolder && columnIndex != 5)
+                             return a->IsFolder;
+                         const int order = QVariant::compare(key(a), key(b)) == QPartialOrdering::Less ? -1
+                                           : QVariant::compare(key(a), key(b)) == QPartialOrdering::Greater ? 1
+                                                                                                             : 0;
+                         return ascending ? order < 0 : order > 0;
+                     });
+}
+
+QString TArcBaseNonWinFS::GetItemText(PArcZMItem item, int columnIndex)
+{
+    const bool sizeUnknown = item->IsFolder && !item->DirSizeComputed;
+    switch (columnIndex) {
+    case 0: return item->DisplayName;
+    case 1: return sizeUnknown ? QString() : ConvertSizeToString(double(item->UnpSize), FSizeDisp);
+    case 2: {
+        const qsizetype dot = item->DisplayName.lastIndexOf(QLatin1Char('.'));
+        return GetFileTypeDescription(dot < 0 ? QString() : item->DisplayName.mid(dot),
+                                      item->FileData.dwFileAttributes);
+    }
+    case 3: return sizeUnknown ? QString() : ConvertSizeToString(double(item->PackSize), FSizeDisp);
+    case 4: return QString::number(item->FileCRC);
+    case 5: {
+        const QDateTime when = FileTimeToUtcDateTime(item->FileTime).toLocalTime();
+        return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
+    }
+    case 6: return item->Method;
+    case 7:
+        if (item->LVAttrs.isEmpty())
+            item->LVAttrs = AttributesToText(item->FileData.dwFileAttributes);
+        return item->LVAttrs;
+    default: return {};
+    }
+}
+
+QString TArcBaseNonWinFS::ConvertSizeToString(double size, TSizeDisp sizeDisp)
+{
+    static const char *const units[] = {"ZMUnitByte", "ZMUnitKB", "ZMUnitMB", "ZMUnitGB"};
+    int unit = 0;
+    switch (sizeDisp) {
+    case sdB: unit = 0; break;
+    case sdKB: unit = 1; break;
+    case sdMB: unit = 2; break;
+    case sdGB: unit = 3; break;
+    case sdDynamic:
+        while (unit < 3 && size / std::pow(1024.0, unit) > 1024)
+            ++unit;
+        break;
+    }
+    // One decimal at most, and none when it would be 0.
+    const double value = std::round(size / std::pow(1024.0, unit) * 10) / 10;
+    return QLocale().toString(value, 'f', value == std::floor(value) ? 0 : 1) + QLatin1Char(' ') + ZMText(units[unit]);
+}
+
+QString TArcBaseNonWinFS::AttributesToText(quint32 attributes)
+{
+    static const struct
+    {
+        quint32 Bit;
+        char Letter;
+    } letters[] = {{0x1, 'R'}, {0x2, 'H'}, {0x4, 'S'}, {0x20, 'A'}, {0x800, 'C'}};
+    QString text;
+    for (const auto &l : letters)
+        if (attributes & l.Bit)
+            text += QLatin1Char(l.Letter);
+    return text;
+}
+
+TSortType TArcBaseNonWinFS::ColumnSortType(int columnIndex)
+{
+    return columnIndex >= 2 && columnIndex <= 6 ? stNumeric : stString;
+}
+
+TFormatType TArcBaseNonWinFS::ColumnFormatType(int columnIndex)
+{
+    if (columnIndex == 2 || columnIndex == 3)
+        return ftNumeric;
+    return columnIndex == 5 ? ftFileTime : ftNone;
+}
+
+QString TArcBaseNonWinFS::GetHintText(PArcZMItem item) { return item->DisplayName; }
+
+void TArcBaseNonWinFS::CalcDirSize(PArcZMItem item)
+{
+    if (!item->IsFolder)
+        return;
+    const QString below = item->FullPath() + FDelimiter;
+    qint64 unpacked = 0, packed = 0;
+    for (const auto &entry : FullArcZMNonWinFSList)
+        if (!entry->IsFolder && entry->FullPath().startsWith(below)) {
+            unpacked += entry->UnpSize;
+            packed += entry->PackSize;
+        }
+    item->UnpSize = unpacked;
+    item->PackSize = packed;
+    item->DirSizeComputed = true;
+}
+
+bool TArcBaseNonWinFS::FolderIsSubfolderOfThisPath(const QString &relativePath)
+{
+    const QString relative = RemoveEndPathDelim(relativePath);
+    return FolderIsSubfolderOfThisArc(FPath.isEmpty() ? relative : FPath + relative);
+}
+
+bool TArcBaseNonWinFS::FolderIsSubfolderOfThisArc(const QString &absolutePath)
+{
+    QStringList resolved;
+    for (const QString &part : RemoveEndPathDelim(absolutePath).split(FDelimiter, Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".."))
+            resolved.isEmpty() ? void() : resolved.removeLast();
+        else if (part != QLatin1String("."))
+            resolved.append(part);
+    }
+    return lItemsListSorted.contains(resolved.join(FDelimiter));
+}
+
+bool TArcBaseNonWinFS::EnumerateSubFolders(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                           QStringList &itemList)
+{
+    QString path = RemoveEndPathDelim(rootPath.startsWith(FDelimiter) ? rootPath.mid(1) : rootPath);
+    while (!path.isEmpty() && !lItemsListSorted.contains(path))
+        path = ParentPath(path, FDelimiter);
+    const QString prefix = path.isEmpty() ? QString() : path + FDelimiter;
+    itemList.clear();
+    for (const auto &item : FullArcZMNonWinFSList) {
+        const QString full = item->FullPath();
+        if (!full.startsWith(prefix, Qt::CaseInsensitive) || full.size() <= prefix.size()
+            || full.mid(prefix.size()).contains(FDelimiter))
+            continue;
+        if ((onlyFolder && !item->IsFolder) || (item->IsGhosted && !showHidden))
+            continue;
+        itemList.append(full);
+    }
+    if (sorted)
+        itemList.sort(Qt::CaseInsensitive);
+    return true;
+}
+
+bool TArcBaseNonWinFS::HasSubFolder(const QString &fullPath)
+{
+    QString path = fullPath.startsWith(FDelimiter) ? fullPath.mid(1) : fullPath;
+    if (!path.isEmpty() && !path.endsWith(FDelimiter))
+        path += FDelimiter;
+    return std::any_of(FullArcZMNonWinFSList.begin(), FullArcZMNonWinFSList.end(), [&](const auto &item) {
+        return item->IsFolder && item->FullPath().startsWith(path, Qt::CaseInsensitive);
+    });
+}
+
+bool TArcBaseNonWinFS::FileExistsInArc(const QString &fileName)
+{
+    return std::any_of(FullArcZMNonWinFSList.begin(), FullArcZMNonWinFSList.end(), [&](const auto &item) {
+        return !item->IsFolder && item->FullPath().compare(fileName, Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool TArcBaseNonWinFS::FolderExistsInArc(const QString &folderName)
+{
+    return std::any_of(FullArcZMNonWinFSList.begin(), FullArcZMNonWinFSList.end(), [&](const auto &item) {
+        return item->IsFolder && item->FullPath().compare(folderName, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QString TArcBaseNonWinFS::PackerErrorText(int code)
+{
+    static const char *keys[] = {"ZMArcErrEndArchive",   "ZMArcErrNoMemory",     "ZMArcErrBadData",
+                                 "ZMArcErrBadArchive",   "ZMArcErrUnknownFormat", "ZMArcErrEOpen",
+                                 "ZMArcErrECreate",      "ZMArcErrEClose",        "ZMArcErrERead",
+                                 "ZMArcErrEWrite",       "ZMArcErrSmallBuf",      "ZMArcErrEAborted",
+                                 "ZMArcErrNoFiles",      "ZMArcErrTooManyFiles",  "ZMArcErrNotSupported"};
+    return code >= 10 && code <= 24 ? ZMText(keys[code - 10]) : QString();
+}

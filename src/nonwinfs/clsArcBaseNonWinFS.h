@@ -1,0 +1,88 @@
+#pragma once
+// The shared middle layer of the archive back-ends: a back-end's open only
+// appends one entry per archive entry; this class adds the folders the
+// archive did not list, keeps the current folder and its entries, answers
+// the existence queries and prepares an extraction (which entries, which
+// folders, the totals).
+#include "nonwinfs/clsBaseNonWinFS.h"
+
+#include <QMultiMap>
+
+#include <memory>
+#include <vector>
+
+class TArcBaseNonWinFS : public TBaseNonWinFS
+{
+public:
+    ~TArcBaseNonWinFS() override;
+
+    void SetPath(const QString &value) override;
+    void OpenNonWinFS(const QString &nonWinFSPath) override;
+    void CloseNonWinFS() override {}
+    void OperationThreadTerminated(TTrdNonFS *sender) override;
+    QString GetDestinationPath(const QString &itemPath, const QString &dstDir) override;
+    void PrepareExtraction(TTrdNonFS *thread, bool createFolders, const QStringList *srcFullPaths,
+                           const QString &containerPath, const QString &dstFolder,
+                           const QString &rootDirOfOrigin) override;
+
+    // Operations this layer does not offer refuse.
+    void ThreadInsert(TTrdNonFS *, const QStringList *, const QString &, const QString &) override;
+    void ThreadRename(TTrdNonFS *, const QString &, const QString &) override;
+    void ThreadAddOrCreateDir(TTrdNonFS *, const QStringList *, bool) override;
+    void ThreadDelete(TTrdNonFS *, const QStringList *) override;
+    bool PutFiles(const QStringList &, const QString &, const QString &, const QString &, const TActionToEnd &,
+                  bool) override { return false; }
+    bool RenameItem(PArcZMItem, const QString &, const TActionToEnd &, bool) override { return false; }
+    bool DeleteItems(const QList<PArcZMItem> &, const QString &, const TActionToEnd &, bool) override { return false; }
+    bool CreateDir(const QString &, const TActionToEnd &, bool) override { return false; }
+
+    void GetHeaders(THeaderCol &headerCol) override;
+    void SortList(int columnIndex, bool ascending) override;
+    QString GetItemText(PArcZMItem item, int columnIndex) override;
+    PArcZMItem GetPArcZMItem(int itemIndexInHandlerList) override;
+    QString GetLastErrorMsg() override { return FLastErrorMsg; }
+    TSortType ColumnSortType(int columnIndex) override;
+    TFormatType ColumnFormatType(int columnIndex) override;
+    QString GetHintText(PArcZMItem item) override;
+    void CalcDirSize(PArcZMItem item) override;
+    bool FolderIsSubfolderOfThisPath(const QString &relativePath) override;
+    bool FolderIsSubfolderOfThisArc(const QString &absolutePath) override;
+    QString GetPluginName() override { return QStringLiteral("Plugin/") + FPluginName; }
+    bool EnumerateSubFolders(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                             QStringList &itemList) override;
+    bool HasSubFolder(const QString &fullPath) override;
+    bool FileExistsInArc(const QString &fileName) override;
+    bool FolderExistsInArc(const QString &folderName) override;
+
+    // Every entry, in the order read.
+    const std::vector<std::unique_ptr<TFSItem>> &AllItems() const { return FullArcZMNonWinFSList; }
+    const QStringList &FileList() const { return lFileList; }
+    const QStringList &FolderList() const { return lFolderList; }
+
+    // The localised text of a packer error code; empty for unknown codes.
+    static QString PackerErrorText(int code);
+    // A size as "1,234.5 KB" in the given unit (dynamic: the largest unit
+    // below which the value stays, up to GB).
+    static QString ConvertSizeToString(double size, TSizeDisp sizeDisp);
+    // "R", "H", "S", "A", "C" for the attribute bits that are set.
+    static QString AttributesToText(quint32 attributes);
+
+protected:
+    explicit TArcBaseNonWinFS(TNonWinFSType type);
+    void ClearItemLists();
+    // Appends an entry; the list owns it.
+    TFSItem *AppendItem(std::unique_ptr<TFSItem> item);
+    TFSItem *FindItem(const QString &fullPath) const { return lItemsListSorted.value(fullPath, nullptr); }
+
+    QStringList lFolderList;
+    QStringList lFileList;
+    QString FLastErrorMsg;
+    std::vector<std::unique_ptr<TFSItem>> FullArcZMNonWinFSList;
+    QList<PArcZMItem> DisplayedArcZMNonWinFSList;
+    QMultiMap<QString, TFSItem *> lItemsListSorted;
+    QString RootDirOfOrigin;
+    QString FPluginName;
+
+private:
+    void AddMissingFolderItems(QString path, const TFSItem &from);
+};

@@ -1,0 +1,562 @@
+#include "nonwinfs/clsArcSevenZipNonWinFS.h"
+
+#include "lang/uLang.h"
+#include "nonwinfs/trdNonFS.h"
+#include "nonwinfs/uLibArchiveReader.h"
+#include "nonwinfs/uSevenZip.h"
+#include "platform/uBeneathFolder.h"
+#include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <QSet>
+
+#include <cerrno>
+
+namespace {
+
+constexpr int MaxPathLength = 4096; // PATH_MAX
+constexpr qint64 FileTimeUnixEpoch = 116444736000000000LL;
+constexpr qint64 MaxLinkTarget = 4096;
+
+QString WithArg(const char *key, const QString &arg) { return ZMText(key).replace(QLatin1String("%s"), arg); }
+
+// The text of an entry's result as the library reports it.
+QString OperationResultText(int result)
+{
+    switch (result) {
+    case arOK: return {};
+    case arUnsupportedMethod: return ZMText("ZMArcErrUnsuppMethod");
+    case arCRCError: case arUnavailable: case arHeadersError: return ZMText("ZMArcErrBadArchive");
+    case arWrongPassword: return ZMText("ZMArcErrWrongPassword");
+    case arEncryptionUnsupported: return ZMText("ZMArcErrRarEncrypted");
+    default: return ZMText("ZMArcErrBadData");
+    }
+}
+
+// Writes the chosen entries beneath the destination: each file to a
+// temporary name beside its target, renamed over it only when the library
+// reports the entry whole; refused paths are logged and skipped.
+class TExtractToFolder final : public TArcExtractSink
+{
+public:
+    TExtractToFolder(TTrdNonFS &thread, TArcSevenZipNonWinFS &handler, TZMBeneathFolder &destination,
+                     const QList<TArcEntry> &entries, const QHash<int, const TFSItem *> &items)
+        : FThread(thread), FHandler(handler), FDestination(destination), FEntries(entries), FItems(items)
+    {
+    }
+
+    TSinkAnswer BeginEntry(int index) override
+    {
+        if (FThread.Cancelled() || FStopped)
+            return TSinkAnswer::Abort;
+        const TFSItem *item = FItems.value(index, nullptr);
+        if (!item)
+            return TSinkAnswer::Skip;
+        const TArcEntry &entry = FEntries[index];
+        const QString dst = FDestination.Folder();
+        QString relative = FHandler.GetDestinationPath(item->FullPath(), dst).mid(dst.size());
+        if (entry.Path.contains(QChar(0)) || !TZMBeneathFolder::IsSafeRelativePath(relative)) {
+            Refuse(item->FullPath());
+            return TSinkAnswer::Skip;
+        }
+        FThread.Job().SetCurrent(item->FullPath(), dst + relative);
+        FThread.Job().SetCurrentSize(qint64(entry.Size));
+        int error = 0;
+        if (item->IsFolder) {
+            if (!FDestination.MakeFolders(relative, &error) && !RefusedForLink(item->FullPath(), error))
+                Fail(WithArg("ZMOpsTrdErrCreateDir", dst + relative), error);
+            return TSinkAnswer::Skip;
+        }
+        const TSinkAnswer collision = ResolveCollision(relative);
+        if (collision != TSinkAnswer::Write)
+            return collision;
+        FCurrent = {};
+        FCurrent.Active = true;
+        FCurrent.Relative = relative;
+        FCurrent.Entry = &entry;
+        FCurrent.Item = item;
+        if (entry.IsLink && !entry.LinkTarget.isEmpty()) {
+            FCurrent.LinkFromContent = false;
+            return TSinkAnswer::Write; // the data, if any, is ignored
+        }
+        FCurrent.LinkFromContent = entry.IsLink;
+        if (!entry.IsLink) {
+            FCurrent.Fd = FDestination.CreateTemporary(relative, FCurrent.TempRelative, &error);
+            if (FCurrent.Fd < 0) {
+                FCurrent = {};
+                if (RefusedForLink(item->FullPath(), error))
+                    return TSinkAnswer::Skip;
+                Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + dst + relative, error);
+                return TSinkAnswer::Abort;
+            }
+        }
+        return TSinkAnswer::Write;
+    }
+
+    bool Write(const char *data, qint64 size) override
+    {
+        if (!FCurrent.Active)
+            return true;
+        if (FThread.Cancelled())
+            return false;
+        if (FCurrent.Entry->IsLink) {
+            FCurrent.Link.append(data, size);
+            return FCurrent.Link.size() <= MaxLinkTarget;
+        }
+        if (!ZMFs::WriteAll(FCurrent.Fd, data, size_t(size))) {
+            FCurrent.WriteFailed = true;
+            Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + FDestination.Folder() + FCurrent.Relative, errno);
+            return false;
+        }
+        return true;
+    }
+
+    void EndEntry(int result) override
+    {
+        if (!FCurrent.Active)
+            return;
+        TCurrent current = std::exchange(FCurrent, {});
+        const bool whole = result == arOK && !current.WriteFailed && !FThread.Cancelled();
+        const QString target = FDestination.Folder() + current.Relative;
+        int error = 0;
+        if (current.Entry->IsLink) {
+            const QByteArray linkTarget = current.LinkFromContent ? current.Link : current.Entry->LinkTarget;
+            if (whole && !FDestination.MakeLink(linkTarget, current.Relative, &error)
+                && !RefusedForLink(current.Item->FullPath(), error))
+                Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
+        } else if (whole) {
+            const qint64 mtime = (qint64(current.Item->FileTime) - FileTimeUnixEpoch) * 100;
+            const bool done = TZMBeneathFolder::SetModeAndTime(current.Fd, TArcSevenZipNonWinFS::ModeOfEntry(*current.Entry),
+                                                               mtime, &error)
+                              && TZMBeneathFolder::CloseFile(std::exchange(current.Fd, -1), &error)
+                              && FDestination.Commit(current.TempRelative, current.Relative, &error);
+            if (!done) {
+                FDestination.Discard(current.TempRelative);
+                Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target, error);
+            }
+        }
+        if (current.Fd >= 0) {
+            TZMBeneathFolder::CloseFile(current.Fd, nullptr);
+            FDestination.Discard(current.TempRelative);
+        }
+        if (whole)
+            FThread.Job().AddProcessed(0, 1);
+        else if (result != arOK && !FThread.Cancelled())
+            Fail(current.Item->FullPath() + QStringLiteral(" - ") + OperationResultText(result), 0);
+    }
+
+    bool Progress(quint64 done, quint64) override
+    {
+        if (done > FDone)
+            FThread.Job().AddProcessed(qint64(done - FDone), 0);
+        FDone = std::max(done, FDone);
+        return FThread.Job().CheckPoint() && !FStopped;
+    }
+
+    bool Password(QString &password) override { return FThread.AskPassword(password); }
+
+    // The first failure's text; every failure and refusal is in the log.
+    QString FirstError;
+    int Refused = 0;
+
+private:
+    struct TCurrent
+    {
+        bool Active = false;
+        QString Relative;
+        QString TempRelative;
+        int Fd = -1;
+        const TArcEntry *Entry = nullptr;
+        const TFSItem *Item = nullptr;
+        bool LinkFromContent = false;
+        QByteArray Link;
+        bool WriteFailed = false;
+    };
+
+    // The collision protocol: Write (the target is replaced), Skip or Abort;
+    // a Rename answer changes relative.
+    TSinkAnswer ResolveCollision(QString &relative)
+    {
+        if (FThread.ActOnExistingDestination == aqSilent
+            || FDestination.KindOf(relative) == TZMBeneathFolder::TKind::None)
+            return TSinkAnswer::Write;
+        if (FNoToAll)
+            return TSinkAnswer::Skip;
+        QString renamed;
+        const QString dst = FDestination.Folder();
+        switch (FThread.DisplayMessage(msgExistingDestination, dst + relative, dst, &renamed)) {
+        case dmmrYes: return TSinkAnswer::Write;
+        case dmmrYesToAll: FThread.ActOnExistingDestination = aqSilent; return TSinkAnswer::Write;
+        case dmmrNo: return TSinkAnswer::Skip;
+        case dmmrNoToAll: FNoToAll = true; return TSinkAnswer::Skip;
+        case dmmrRename:
+            // The new name must stay beneath the destination as well.
+            if (renamed.startsWith(dst) && TZMBeneathFolder::IsSafeRelativePath(renamed.mid(dst.size()))) {
+                relative = renamed.mid(dst.size());
+                return TSinkAnswer::Write;
+            }
+            Refuse(renamed);
+            return TSinkAnswer::Skip;
+        default:
+            FThread.Job().Cancel();
+            return TSinkAnswer::Abort;
+        }
+    }
+
+    void Refuse(const QString &path)
+    {
+        ++Refused;
+        FThread.LastOperOnError = true;
+        FThread.AppendLog(path + QStringLiteral(" - ") + ZMText("ZMArcErrOutsideDest"));
+    }
+
+    // A path that runs through a link (already there or extracted before)
+    // is refused like a path with "..": the kernel stopped it.
+    bool RefusedForLink(const QString &path, int error)
+    {
+        if (error != ELOOP && error != EXDEV && error != ENOTDIR)
+            return false;
+        Refuse(path);
+        return true;
+    }
+
+    // Records a failure; failures of writing stop the extraction.
+    void Fail(const QString &text, int error)
+    {
+        const QString line = error ? text + QStringLiteral("\r\n") + ZMFs::ErrorText(error) : text;
+        if (FirstError.isEmpty())
+            FirstError = line;
+        FThread.LastOperOnError = true;
+        FThread.AppendLog(line);
+        if (error)
+            FStopped = true;
+    }
+
+    TTrdNonFS &FThread;
+    TArcSevenZipNonWinFS &FHandler;
+    TZMBeneathFolder &FDestination;
+    const QList<TArcEntry> &FEntries;
+    const QHash<int, const TFSItem *> &FItems;
+    TCurrent FCurrent;
+    bool FNoToAll = false;
+    bool FStopped = false;
+    quint64 FDone = 0;
+};
+
+bool ListsAsFolder(TArchiveType type)
+{
+    switch (type) {
+    case atZ: case atGz: case atBz2: case atDeb: case atRpm: case atNsis: case atLzma: case atPe: case atElf:
+    case atMach_O: case atMub: case atDmg: case atXz: case atLzma86: case atMSLZ: case atSWF: case atSWFc:
+    case atFLV: case atMBR:
+        return false;
+    default:
+        return true;
+    }
+}
+
+} // namespace
+
+TArcSevenZipNonWinFS::TArcSevenZipNonWinFS() : TArcBaseNonWinFS(nwtARCZMX) { FRefreshNeedsReopening = true; }
+
+TArcSevenZipNonWinFS::~TArcSevenZipNonWinFS() { CloseNonWinFS(); }
+
+TArchiveType TArcSevenZipNonWinFS::DetectArchiveType(const QString &fileName)
+{
+    bLastCheckedArcType = atUnk;
+    FLastCheckedFilename = fileName;
+    try {
+        bLastCheckedArcType = DetectArchiveTypeOfFile(fileName);
+    } catch (const EArchiveDetectError &e) {
+        FPluginName = QStringLiteral("7zdll-") + QLatin1String(ArchiveTypeNames[atUnk]);
+        throw EZMNonWinFSError(QString::fromStdString(e.what()));
+    }
+    FPluginName = QStringLiteral("7zdll-") + QLatin1String(ArchiveTypeNames[bLastCheckedArcType]);
+    return bLastCheckedArcType;
+}
+
+bool TArcSevenZipNonWinFS::CanYouHandleThis(const QString &filePath)
+{
+    TArchiveType type = atUnk;
+    try {
+        type = DetectArchiveType(filePath);
+    } catch (const EZMNonWinFSError &) {
+    }
+    CloseNonWinFS();
+    return type != atUnk;
+}
+
+void TArcSevenZipNonWinFS::SetCapsForType(TArchiveType type)
+{
+    using namespace TNonWinFSCapBits;
+    FNonFSCaps = DetectByContent;
+    if (type == atUnk || type == atZip || type == at7z || type == atTar || type == atGz || type == atBz2
+        || type == atWim || type == atXz)
+        FNonFSCaps |= NewArchives | Modify | Delete;
+    if (type != atZ && type != atGz && type != atBz2 && type != atRpm && type != atLzma && type != atXz
+        && type != atMSLZ)
+        FNonFSCaps |= MultipleFiles;
+    if (type == atChm || type == atNsis || type == atComp || type == atPe || type == atHfs || type == atSWF
+        || type == atSWFc || type == atFLV)
+        FNonFSCaps |= HideFromSystem;
+}
+
+QString TArcSevenZipNonWinFS::DefaultEntryName(const QString &path, TArchiveType type) const
+{
+    const QFileInfo info(path);
+    QString name = info.completeBaseName();
+    const QString extension = info.suffix().toUpper();
+    if (((extension == QLatin1String("TBZ") || extension == QLatin1String("TBZ2")) && type == atBz2)
+        || ((extension == QLatin1String("TGZ") || extension == QLatin1String("TPZ")) && type == atGz)
+        || (extension == QLatin1String("TAZ") && type == atZ)
+        || (extension == QLatin1String("TLZ") && (type == atLzma || type == atLzma86)))
+        name += QStringLiteral(".tar");
+    if (extension == QLatin1String("CPGZ") && type == atGz)
+        name += QStringLiteral(".cpio");
+    else if (type == atRpm)
+        name += QStringLiteral(".cpio.gz");
+    else if (type == atSWFc)
+        name += QStringLiteral("~.swf");
+    return name;
+}
+
+quint32 TArcSevenZipNonWinFS::ModeOfEntry(const TArcEntry &entry)
+{
+    quint32 mode = 0;
+    if (entry.HasAttributes && (entry.Attributes & 0x8000))
+        mode = (entry.Attributes >> 16) & 07777;
+    else if (entry.HasPosixMode)
+        mode = entry.PosixMode & 07777;
+    if ((mode & 0777) == 0)
+        mode = entry.IsFolder ? 0755 : 0644;
+    if (entry.HasAttributes && (entry.Attributes & FILE_ATTRIBUTE_READONLY))
+        mode &= ~0222u;
+    // Permission bits only: never set-user-id, set-group-id or sticky.
+    return mode & 0777;
+}
+
+void TArcSevenZipNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
+{
+    CloseNonWinFS();
+    TArchiveType type = bLastCheckedArcType;
+    if (nonWinFSPath.compare(FLastCheckedFilename, Qt::CaseInsensitive) != 0 || type == atUnk)
+        type = DetectArchiveType(nonWinFSPath);
+    if (type == atUnk) {
+        FLastErrorMsg = ZMText("ZMArcErrUnknownFormat");
+        throw EZMNonWinFSError(FLastErrorMsg);
+    }
+    FLongNonFSPath = FShortNonFSPath = nonWinFSPath;
+    SetCapsForType(type);
+    if (type == atRar)
+        FReader = std::make_unique<TLibArchiveReader>();
+    else
+        FReader = std::make_unique<T7zInArchive>(LibraryPath.isEmpty() ? T7zPlugin::DefaultPath() : LibraryPath,
+                                                 FormatClassByte(type));
+    const TArcPasswordAsk ask = [this](QString &password) {
+        if (!Password.isEmpty()) {
+            password = Password;
+            return true;
+        }
+        if (!AskOpenPassword || !AskOpenPassword(password))
+            return false;
+        Password = password;
+        return true;
+    };
+    QString error;
+    if (!FReader->Open(nonWinFSPath, ask, error)) {
+        FReader.reset();
+        FLastErrorMsg = error;
+        throw EZMNonWinFSError(error);
+    }
+    BuildItems(type, nonWinFSPath);
+    FLastErrorMsg.clear();
+    TArcBaseNonWinFS::OpenNonWinFS(nonWinFSPath);
+}
+
+void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
+{
+    FindData archiveData;
+    GetFindData(path, archiveData);
+    const QList<TArcEntry> &entries = FReader->Entries();
+    const QString defaultName = DefaultEntryName(path, type);
+    for (int index = 0; index < entries.size(); ++index) {
+        const TArcEntry &entry = entries[index];
+        QString fullPath = entry.Path;
+        while (fullPath.endsWith(FDelimiter))
+            fullPath.chop(1);
+        if ((type == atMub || type == atFLV) && fullPath.isEmpty())
+            fullPath = defaultName;
+        if (fullPath.startsWith(FDelimiter))
+            fullPath = fullPath.mid(1).left(MaxPathLength);
+        if (fullPath.isEmpty()) {
+            if (entries.size() != 1)
+                continue;
+            fullPath = defaultName;
+        }
+        auto item = std::make_unique<TFSItem>();
+        item->SetFullPath(fullPath);
+        item->DisplayName = fullPath.section(FDelimiter, -1);
+        item->IsLink = item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
+        quint32 attributes = entry.HasAttributes ? entry.Attributes : 0;
+        if (!entry.HasAttributes && entry.IsFolder && ListsAsFolder(type))
+            attributes = FILE_ATTRIBUTE_DIRECTORY;
+        if (entry.IsFolder)
+            attributes |= FILE_ATTRIBUTE_DIRECTORY;
+        // A stored POSIX mode without the owner's write bit reads as read-only.
+        const bool hasMode = entry.HasPosixMode || (entry.HasAttributes && (entry.Attributes & 0x8000));
+        if (hasMode && !entry.IsFolder && !(ModeOfEntry(entry) & 0200))
+            attributes |= FILE_ATTRIBUTE_READONLY;
+        if (type == atXar && fullPath == QLatin1String("[TOC].xml") && attributes == FILE_ATTRIBUTE_DIRECTORY)
+            attributes = 0;
+        item->FileData.dwFileAttributes = attributes;
+        item->FileData.dwUnixMode = ModeOfEntry(entry);
+        item->IsFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
+        item->LVSize = item->IsFolder ? LVSizeFolder : LVSizeNotComputed;
+        item->UnpSize = item->IsFolder ? 0 : qint64(entry.Size);
+        item->PackSize = item->IsFolder ? 0 : qint64(entry.PackSize);
+        item->FileData.nFileSize = quint64(item->UnpSize);
+        item->FileCRC = entry.Crc;
+        item->HostOS = entry.HostOS;
+        item->Method = entry.Method;
+        item->UnpVer = entry.UnpVer;
+        item->FileTime = entry.FileTime ? entry.FileTime : archiveData.ftLastWriteTime;
+        item->FileData.ftLastWriteTime = item->FileTime;
+        item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = item->OverlayIndex = -1;
+        item->IsFileSystem = true;
+        item->SelfManaged = true;
+        FReaderIndex.insert(AppendItem(std::move(item)), index);
+    }
+}
+
+void TArcSevenZipNonWinFS::CloseNonWinFS()
+{
+    FReader.reset();
+    FReaderIndex.clear();
+    ClearItemLists();
+}
+
+bool TArcSevenZipNonWinFS::GetFiles(const QStringList &srcFullPaths, const QString &containerPath,
+                                    const QString &dstFullPath, const QString &nonFSRootDir, const QString &,
+                                    const TActionToEnd &actionToEnd, bool, bool noConfirmCollision)
+{
+    auto worker = std::make_unique<TArcSevenZipNonWinFS>();
+    worker->Password = Password;
+    worker->LibraryPath = LibraryPath;
+    try {
+        worker->OpenNonWinFS(FLongNonFSPath);
+    } catch (const EZMNonWinFSError &e) {
+        FLastErrorMsg = e.Message();
+        FLastOperationOnError = true;
+        return false;
+    }
+    auto *thread = new TTrdNonFS(std::move(worker), opExtract);
+    thread->sOperation = ZMText("ZMOpsTrdExtract");
+    thread->ActOnExistingDestination = noConfirmCollision ? aqSilent : aqConfirmAll;
+    // No selection extracts the whole archive.
+    if (!srcFullPaths.isEmpty())
+        thread->aSrcFullPath = srcFullPaths;
+    thread->aContainerPath = containerPath;
+    thread->adstFullPath = dstFullPath;
+    thread->aNonFSRootDir = nonFSRootDir;
+    thread->ActionToPerformAtTerminate = actionToEnd;
+    thread->Password = Password;
+    thread->EndHandler = this;
+    ++ThreadRunningCount;
+    if (OnOperationStarted)
+        OnOperationStarted(thread);
+    return thread->Start();
+}
+
+void TArcSevenZipNonWinFS::OperationThreadTerminated(TTrdNonFS *sender)
+{
+    TArcBaseNonWinFS::OperationThreadTerminated(sender);
+    --ThreadRunningCount;
+}
+
+void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *srcFullPaths,
+                                         const QString &containerPath, const QString &dstFullPath,
+                                         const QString &nonFSRootDir)
+{
+    if (!FReader) {
+        thread->LastOperOnError = true;
+        throw EZMNonWinFSError(FLastErrorMsg);
+    }
+    FDstExtractDirectory = dstFullPath.endsWith(QLatin1Char('/')) ? dstFullPath : dstFullPath + QLatin1Char('/');
+    FLastErrorMsg.clear();
+    PrepareExtraction(thread, true, srcFullPaths, containerPath, FDstExtractDirectory, nonFSRootDir);
+    TZMBeneathFolder destination;
+    int error = 0;
+    if (!destination.Open(FDstExtractDirectory, &error)) {
+        FLastErrorMsg = WithArg("ZMOpsTrdErrCreateDir", FDstExtractDirectory);
+        throw EZMNonWinFSError(FLastErrorMsg);
+    }
+    // Items by the reader's index; only the chosen files and folders.
+    const QSet<QString> chosen(lFileList.begin(), lFileList.end());
+    const QSet<QString> chosenFolders(lFolderList.begin(), lFolderList.end());
+    QHash<int, const TFSItem *> items;
+    QList<int> indexes;
+    for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it) {
+        const QString path = it.key()->FullPath();
+        if (chosen.contains(path) || chosenFolders.contains(path)) {
+            items.insert(it.value(), it.key());
+            indexes.append(it.value());
+        }
+    }
+    if (indexes.isEmpty() && lFileList.isEmpty())
+        return;
+    TExtractToFolder sink(*thread, *this, destination, FReader->Entries(), items);
+    QString extractError;
+    const bool extracted = FReader->Extract(indexes, sink, extractError);
+    if (thread->Cancelled()) {
+        thread->ClearLog();
+        FLastErrorMsg = PackerErrorText(21);
+        throw EZMNonWinFSError(FLastErrorMsg);
+    }
+    if (!sink.FirstError.isEmpty())
+        FLastErrorMsg = sink.FirstError;
+    else if (!extracted)
+        FLastErrorMsg = extractError;
+    else if (sink.Refused > 0)
+        FLastErrorMsg = ZMText("ZMArcErrOutsideDest");
+    if (!FLastErrorMsg.isEmpty()) {
+        thread->LastOperOnError = true;
+        throw EZMNonWinFSError(FLastErrorMsg);
+    }
+}
+
+QString TArcSevenZipNonWinFS::GetItemsProperties(bool fullArchive, PArcZMItem item)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    auto line = [](const char *key, const QString &value) { return ZMText(key) + QStringLiteral(" - ") + value; };
+    auto bothSizes = [](qint64 size) {
+        return ConvertSizeToString(double(size), sdDynamic) + QStringLiteral(" (") + ConvertSizeToString(double(size), sdB)
+               + QLatin1Char(')');
+    };
+    auto count = [](qint64 n) { return QLocale().toString(n); };
+    QStringList lines;
+    if (!fullArchive && item) {
+        CalcDirSize(item);
+        lines << line("ZMListColName", GetItemText(item, 0)) << line("ZMListColType", GetItemText(item, 2))
+              << line("ZMListColPackedSize", bothSizes(item->PackSize)) << line("ZMListColSize", bothSizes(item->UnpSize))
+              << line("ZMListColCRC", GetItemText(item, 4)) << line("ZMListColDate", GetItemText(item, 5))
+              << line("ZMListColMethod", GetItemText(item, 6)) << line("ZMListColAttrs", GetItemText(item, 7))
+              << QString();
+    }
+    qint64 folders = 0, files = 0, unpacked = 0, packed = 0;
+    for (const auto &entry : FullArcZMNonWinFSList) {
+        if (entry->IsFolder) {
+            ++folders;
+            continue;
+        }
+        ++files;
+        unpacked += entry->UnpSize;
+        packed += entry->PackSize;
+    }
+    lines << ZMText("ZMArcPlugInUsed").replace(QLatin1String("%s"), FPluginName) << QString()
+          << line("ZMArcStatsNbrFolders", count(folders)) << line("ZMArcStatsNbrFiles", count(files))
+          << line("ZMArcStatsUnpackSize", bothSizes(unpacked)) << line("ZMArcStatsPackedSize", bothSizes(packed));
+    return lines.join(crlf);
+}

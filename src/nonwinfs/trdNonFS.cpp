@@ -1,0 +1,205 @@
+#include "nonwinfs/trdNonFS.h"
+
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+
+#include <QFileInfo>
+
+namespace {
+
+QString WithArg(const char *key, const QString &arg) { return ZMText(key).replace(QLatin1String("%s"), arg); }
+
+constexpr TBtnTypes ButtonsNoDiskSpace =
+    Btn(btOK) | Btn(btCancel) | Btn(btRetry) | Btn(btIgnore) | Btn(btIgnoreAll);
+
+} // namespace
+
+TTrdNonFS::TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TThreadOperation operation, QObject *parent)
+    : QObject(parent), Operation(operation), FHandler(std::move(handler)), FJob(new TZMJob(this))
+{
+}
+
+TTrdNonFS::~TTrdNonFS()
+{
+    FJob->Cancel();
+    FJob->Wait();
+    if (FHandler)
+        FHandler->CloseNonWinFS();
+}
+
+bool TTrdNonFS::Start()
+{
+    connect(FJob, &TZMJob::Finished, this, [this] {
+        if (EndHandler)
+            EndHandler->OperationThreadTerminated(this);
+        if (ActionToPerformAtTerminate)
+            ActionToPerformAtTerminate();
+        deleteLater();
+    });
+    return FJob->Start([this](TZMJob &) { return Execute(); });
+}
+
+int TTrdNonFS::DisplayMessage(TMsgReason reason, const QString &fileName, const QString &, QString *renamedPath,
+                              const QString &anyMessage)
+{
+    TZMQuestion question;
+    question.Title = dmLog;
+    switch (reason) {
+    case msgExistingDestination:
+        question.Type = dtConfirmation;
+        question.Text = WithArg("ZMOpsTrdErrCreateCollision", fileName);
+        question.Buttons = ZMButtons::YesNoCancelAllRename;
+        question.FileToRenameIfNeeded = fileName;
+        break;
+    case msgNoDiskSpace:
+        question.Type = dtError;
+        question.Text = WithArg("ZMOpsTrdErrFileDiskFullHint", fileName);
+        question.Buttons = ButtonsNoDiskSpace;
+        question.FileToRenameIfNeeded = fileName;
+        break;
+    case msgSimpleMessageOK:
+        question.Type = dtInformation;
+        question.Text = anyMessage;
+        question.Buttons = Btn(btOK) | (dmLog.isEmpty() ? 0 : Btn(btViewLog));
+        break;
+    case msgConfirmation:
+        question.Type = dtConfirmation;
+        question.Text = anyMessage;
+        question.Buttons = Btn(btYes) | Btn(btNo);
+        break;
+    case msgError:
+        question.Type = dtError;
+        question.Text = anyMessage;
+        question.Buttons = Btn(btOK) | Btn(btCancel) | (dmLog.isEmpty() ? 0 : Btn(btViewLog));
+        break;
+    }
+    const TZMAnswer answer = FJob->Ask(question);
+    if (renamedPath)
+        *renamedPath = answer.RenamedPath;
+    return answer.Code;
+}
+
+bool TTrdNonFS::AskPassword(QString &password)
+{
+    if (!Password.isEmpty()) {
+        password = Password;
+        return true;
+    }
+    // The progress window asks with a password field; the answer's text is
+    // the password.
+    TZMQuestion question;
+    question.Type = dtPassword;
+    question.Buttons = Btn(btOK) | Btn(btCancel);
+    question.Text = WithArg("ZMArcPasswordPrompt", FHandler ? FHandler->CurrentFileDealingWith : aContainerPath);
+    const TZMAnswer answer = FJob->Ask(question);
+    if (answer.Code != dmmrOK || answer.RenamedPath.isEmpty()) {
+        FJob->Cancel();
+        return false;
+    }
+    Password = answer.RenamedPath;
+    password = Password;
+    return true;
+}
+
+void TTrdNonFS::AppendLog(const QString &line)
+{
+    if (!dmLog.isEmpty())
+        dmLog += QStringLiteral("\r\n");
+    dmLog += line;
+}
+
+TZMJobResult TTrdNonFS::RunSingle(TBaseNonWinFS &handler)
+{
+    try {
+        switch (Operation) {
+        case opExtract:
+            handler.ThreadExtract(this, aSrcFullPath ? &*aSrcFullPath : nullptr, aContainerPath, adstFullPath,
+                                  aNonFSRootDir);
+            break;
+        case opInsert:
+            handler.ThreadInsert(this, aSrcFullPath ? &*aSrcFullPath : nullptr, aContainerPath, adstFullPath);
+            break;
+        case opRenameItems:
+            handler.ThreadRename(this, aSrcFullPath && !aSrcFullPath->isEmpty() ? aSrcFullPath->first() : QString(),
+                                 adstFullPath);
+            break;
+        case opDeleteItems:
+            handler.ThreadDelete(this, aSrcFullPath ? &*aSrcFullPath : nullptr);
+            break;
+        case opAddToExisting:
+        case opCreateDir:
+            handler.ThreadAddOrCreateDir(this, aSrcFullPath ? &*aSrcFullPath : nullptr, Operation == opCreateDir);
+            break;
+        }
+    } catch (const EZMNonWinFSError &e) {
+        if (Cancelled())
+            return TZMJobResult::Cancelled();
+        LastOperOnError = true;
+        return TZMJobResult::Error(dmLog.isEmpty() || dmLog == e.Message() ? e.Message()
+                                                                           : e.Message() + QStringLiteral("\r\n") + dmLog);
+    }
+    return Cancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Done();
+}
+
+TZMJobResult TTrdNonFS::Execute()
+{
+    TZMJobResult result = RunSingle(*FHandler);
+    FHandler->CloseNonWinFS();
+    return result;
+}
+
+TTrdMultiArc::TTrdMultiArc(QList<TArcToUnarc> arcs, THandlerMaker makeHandler, QObject *parent)
+    : TTrdNonFS(nullptr, opExtract, parent), ArcsToUnPack(std::move(arcs)), FMakeHandler(std::move(makeHandler))
+{
+}
+
+TZMJobResult TTrdMultiArc::Execute()
+{
+    QString base = adstFullPath;
+    if (ZMPosix::IsRegularFile(base))
+        base = QFileInfo(base).path();
+    if (!base.endsWith(QLatin1Char('/')))
+        base += QLatin1Char('/');
+    ActOnExistingDestination = aqConfirmAll;
+    QStringList failed;
+    for (const TArcToUnarc &arc : std::as_const(ArcsToUnPack)) {
+        if (Cancelled())
+            break;
+        std::unique_ptr<TBaseNonWinFS> handler = FMakeHandler ? FMakeHandler(arc) : nullptr;
+        if (!handler)
+            continue;
+        QString destination = base;
+        if (CreateFolderToUnArc) {
+            const QString name = QFileInfo(arc.ArcPath).completeBaseName();
+            destination = base + name;
+            for (int n = 1; ZMPosix::Exists(destination); ++n)
+                destination = base + name + QStringLiteral("[%1]").arg(n);
+            destination += QLatin1Char('/');
+        }
+        handler->Password = Password;
+        try {
+            handler->OpenNonWinFS(arc.ArcPath);
+        } catch (const EZMNonWinFSError &e) {
+            failed << arc.ArcPath + QStringLiteral(" - ") + e.Message();
+            continue;
+        }
+        aSrcFullPath.reset();
+        aContainerPath = arc.ArcPath;
+        adstFullPath = destination;
+        aNonFSRootDir.clear();
+        const TZMJobResult one = RunSingle(*handler);
+        handler->CloseNonWinFS();
+        if (one.Code == TZMJobCode::Cancelled)
+            return one;
+        if (one.Code == TZMJobCode::Error)
+            failed << arc.ArcPath + QStringLiteral(" - ") + one.Text;
+    }
+    if (Cancelled())
+        return TZMJobResult::Cancelled();
+    if (!failed.isEmpty()) {
+        LastOperOnError = true;
+        return TZMJobResult::Error(ZMText("ZMArcErrArchivesFailed") + QStringLiteral("\r\n")
+                                   + failed.join(QStringLiteral("\r\n")));
+    }
+    return TZMJobResult::Done();
+}

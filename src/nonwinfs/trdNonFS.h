@@ -1,0 +1,89 @@
+#pragma once
+// The operation jobs of the archive and FTP back-ends. A TTrdNonFS owns the
+// handler it works on (a second handler on the same source, never the
+// pane's) and a TZMJob: the worker asks its questions (collisions, errors,
+// passwords) through the job, a progress window listens to the job, and the
+// caller goes on from the job's Finished signal, never from a wait.
+#include "fileops/uFileOpTypes.h"
+#include "nonwinfs/clsBaseNonWinFS.h"
+#include "Utils/uZMJob.h"
+
+#include <QObject>
+#include <QStringList>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class TTrdNonFS : public QObject
+{
+    Q_OBJECT
+public:
+    TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TThreadOperation operation, QObject *parent = nullptr);
+    ~TTrdNonFS() override;
+
+    TZMJob &Job() { return *FJob; }
+    TBaseNonWinFS *NonWinFSObject() const { return FHandler.get(); }
+
+    // --- Request (UI thread, before Start) ------------------------------------
+    TThreadOperation Operation;
+    QString sOperation; // the caption of the progress window
+    std::optional<QStringList> aSrcFullPath; // none: every entry
+    QString aContainerPath;
+    QString adstFullPath;
+    QString aNonFSRootDir;
+    TActionOnQuestion ActOnExistingDestination = aqConfirmAll;
+    TActionToEnd ActionToPerformAtTerminate;
+    QString Password;
+    // Told on the UI thread when the job has ended (the pane's handler).
+    TBaseNonWinFS *EndHandler = nullptr;
+
+    // Runs the operation on the job's thread; the object deletes itself
+    // after Finished has been delivered.
+    bool Start();
+
+    // --- Worker side ----------------------------------------------------------
+    // Asks the question of a reason (the buttons and kind of each reason are
+    // fixed); the answer code. A Rename answer gives the chosen path.
+    int DisplayMessage(TMsgReason reason, const QString &fileName, const QString &dstFolder,
+                       QString *renamedPath = nullptr, const QString &anyMessage = {});
+    // The password of the archive; false when the user cancelled (the
+    // operation is then cancelled).
+    bool AskPassword(QString &password);
+    bool Cancelled() const { return FJob->IsCancelled(); }
+    void AppendLog(const QString &line);
+    QString Log() const { return dmLog; }
+    void ClearLog() { dmLog.clear(); }
+
+    std::atomic<bool> LastOperOnError{false};
+
+protected:
+    // The body, on the job's thread.
+    virtual TZMJobResult Execute();
+    TZMJobResult RunSingle(TBaseNonWinFS &handler);
+    std::unique_ptr<TBaseNonWinFS> FHandler;
+
+private:
+    TZMJob *FJob;
+    QString dmLog;
+};
+
+// Extracts several archives in a row, each with a handler of its own; an
+// archive that cannot be opened is reported and the next one follows.
+class TTrdMultiArc : public TTrdNonFS
+{
+    Q_OBJECT
+public:
+    using THandlerMaker = std::function<std::unique_ptr<TBaseNonWinFS>(const TArcToUnarc &arc)>;
+    TTrdMultiArc(QList<TArcToUnarc> arcs, THandlerMaker makeHandler, QObject *parent = nullptr);
+
+    QList<TArcToUnarc> ArcsToUnPack;
+    bool CreateFolderToUnArc = false;
+
+protected:
+    TZMJobResult Execute() override;
+
+private:
+    THandlerMaker FMakeHandler;
+};

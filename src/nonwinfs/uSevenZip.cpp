@@ -1,0 +1,460 @@
+#include "nonwinfs/uSevenZip.h"
+
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+using namespace Z7;
+
+namespace {
+
+QString WithArg(const char *key, const QString &arg) { return ZMText(key).replace(QLatin1String("%s"), arg); }
+
+QString FromBstr(BSTR text)
+{
+    return text ? QString::fromWCharArray(text) : QString();
+}
+
+// Our answer to the library's password question: the text in a string the
+// library allocates (it frees it).
+HRESULT AnswerPassword(const T7zPlugin &plugin, const QString &password, BSTR *out)
+{
+    *out = plugin.AllocString(password);
+    return *out ? S_OK : E_FAIL;
+}
+
+// The open callback: asks for the password of an archive with encrypted names.
+class TOpenCallback final : public T7zObject<IArchiveOpenCallback, ICryptoGetTextPassword>
+{
+public:
+    TOpenCallback(const T7zPlugin &plugin, const TArcPasswordAsk &ask) : FPlugin(plugin), FAsk(ask) {}
+    HRESULT QueryInterface(const GUID &iid, void **object) override
+    {
+        if (Answer<IArchiveOpenCallback>(iid, IID_IArchiveOpenCallback, object)
+            || Answer<IArchiveOpenCallback>(iid, IID_IUnknown, object)
+            || Answer<ICryptoGetTextPassword>(iid, IID_ICryptoGetTextPassword, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT SetTotal(const quint64 *, const quint64 *) override { return S_OK; }
+    HRESULT SetCompleted(const quint64 *, const quint64 *) override { return S_OK; }
+    HRESULT CryptoGetTextPassword(BSTR *password) override
+    {
+        QString text;
+        if (!FAsk || !FAsk(text)) {
+            Cancelled = true;
+            return E_ABORT;
+        }
+        return AnswerPassword(FPlugin, text, password);
+    }
+    bool Cancelled = false;
+
+private:
+    const T7zPlugin &FPlugin;
+    TArcPasswordAsk FAsk;
+};
+
+// Hands an entry's bytes to the sink.
+class TSinkOutStream final : public T7zObject<ISequentialOutStream>
+{
+public:
+    explicit TSinkOutStream(TArcExtractSink &sink) : FSink(sink) {}
+    HRESULT QueryInterface(const GUID &iid, void **object) override
+    {
+        if (Answer<ISequentialOutStream>(iid, IID_ISequentialOutStream, object)
+            || Answer<ISequentialOutStream>(iid, IID_IUnknown, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT Write(const void *data, quint32 size, quint32 *processedSize) override
+    {
+        if (processedSize)
+            *processedSize = 0;
+        if (!FSink.Write(static_cast<const char *>(data), size))
+            return E_ABORT;
+        if (processedSize)
+            *processedSize = size;
+        return S_OK;
+    }
+
+private:
+    TArcExtractSink &FSink;
+};
+
+class TExtractCallback final : public T7zObject<IArchiveExtractCallback, ICryptoGetTextPassword>
+{
+public:
+    TExtractCallback(const T7zPlugin &plugin, TArcExtractSink &sink) : FPlugin(plugin), FSink(sink) {}
+    HRESULT QueryInterface(const GUID &iid, void **object) override
+    {
+        if (Answer<IArchiveExtractCallback>(iid, IID_IArchiveExtractCallback, object)
+            || Answer<IArchiveExtractCallback>(iid, IID_IProgress, object)
+            || Answer<IArchiveExtractCallback>(iid, IID_IUnknown, object)
+            || Answer<ICryptoGetTextPassword>(iid, IID_ICryptoGetTextPassword, object))
+            return S_OK;
+        *object = nullptr;
+        return E_NOINTERFACE;
+    }
+    HRESULT SetTotal(quint64 total) override
+    {
+        FTotal = total;
+        return S_OK;
+    }
+    HRESULT SetCompleted(const quint64 *done) override
+    {
+        return FSink.Progress(done ? *done : 0, FTotal) ? S_OK : E_ABORT;
+    }
+    HRESULT GetStream(quint32 index, ISequentialOutStream **outStream, qint32 askExtractMode) override
+    {
+        *outStream = nullptr;
+        if (askExtractMode != kExtract)
+            return S_OK;
+        switch (FSink.BeginEntry(int(index))) {
+        case TSinkAnswer::Abort:
+            return E_ABORT;
+        case TSinkAnswer::Skip:
+            FOpen = true;
+            return S_OK;
+        case TSinkAnswer::Write:
+            break;
+        }
+        FOpen = true;
+        *outStream = new TSinkOutStream(FSink);
+        (*outStream)->AddRef();
+        return S_OK;
+    }
+    HRESULT PrepareOperation(qint32) override { return S_OK; }
+    HRESULT SetOperationResult(qint32 result) override
+    {
+        if (FOpen)
+            FSink.EndEntry(result);
+        FOpen = false;
+        return S_OK;
+    }
+    HRESULT CryptoGetTextPassword(BSTR *password) override
+    {
+        QString text;
+        if (!FSink.Password(text))
+            return E_ABORT;
+        return AnswerPassword(FPlugin, text, password);
+    }
+    // An entry begun and not yet ended when the library stopped.
+    void EndOpenEntry()
+    {
+        if (FOpen)
+            FSink.EndEntry(arUnexpectedEnd);
+        FOpen = false;
+    }
+
+private:
+    const T7zPlugin &FPlugin;
+    TArcExtractSink &FSink;
+    quint64 FTotal = 0;
+    bool FOpen = false;
+};
+
+// Holds a reference for a scope.
+template <typename T> struct TRef
+{
+    T *Object;
+    explicit TRef(T *object) : Object(object) { Object->AddRef(); }
+    ~TRef() { Object->Release(); }
+    TRef(const TRef &) = delete;
+    TRef &operator=(const TRef &) = delete;
+};
+
+} // namespace
+
+// --- T7zPlugin --------------------------------------------------------------
+
+T7zPlugin::T7zPlugin(const QString &path)
+{
+    if (!FLibrary.Load(path))
+        throw E7zLibraryError(WithArg("ZMArcErrLoadLibrary", path));
+    FCreateObject = reinterpret_cast<CreateObjectFunc>(FLibrary.Symbol("CreateObject"));
+    if (!FCreateObject)
+        throw E7zLibraryError(WithArg("ZMArcErrNot7zLibrary", path));
+    if (!FLibrary.Symbol("GetHandlerProperty"))
+        throw E7zLibraryError(WithArg("ZMArcErrNotFormatLibrary", path));
+    FSysAllocString = reinterpret_cast<SysAllocStringFunc>(FLibrary.Symbol("SysAllocString"));
+    FSysFreeString = reinterpret_cast<SysFreeStringFunc>(FLibrary.Symbol("SysFreeString"));
+    FVariantClear = reinterpret_cast<VariantClearFunc>(FLibrary.Symbol("VariantClear"));
+    // Our interface declarations have no virtual destructor: a library whose
+    // objects carry one has a different slot layout and is refused.
+    const auto moduleProp = reinterpret_cast<GetModulePropFunc>(FLibrary.Symbol("GetModuleProp"));
+    PROPVARIANT kind;
+    if (!moduleProp || moduleProp(0, &kind) != S_OK || kind.vt != VT_UI4 || kind.ulVal != 0 || !FSysAllocString
+        || !FSysFreeString || !FVariantClear)
+        throw E7zLibraryError(WithArg("ZMArcErrNot7zLibrary", path));
+}
+
+HRESULT T7zPlugin::CreateObject(const GUID &classId, const GUID &interfaceId, void **object) const
+{
+    return FCreateObject(&classId, &interfaceId, object);
+}
+
+BSTR T7zPlugin::AllocString(const QString &text) const
+{
+    std::wstring wide = text.toStdWString();
+    return FSysAllocString(wide.c_str());
+}
+
+void T7zPlugin::FreeString(BSTR text) const
+{
+    if (text)
+        FSysFreeString(text);
+}
+
+void T7zPlugin::ClearVariant(PROPVARIANT &value) const { FVariantClear(&value); }
+
+QString T7zPlugin::DefaultPath()
+{
+    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/Resources/7zip/7z.so");
+    return QFileInfo::exists(beside) ? beside : QStringLiteral("/usr/lib/p7zip/7z.so");
+}
+
+// --- T7zStream --------------------------------------------------------------
+
+QStringList T7zStream::PartNames(const QString &archivePath)
+{
+    QStringList names{archivePath};
+    const qsizetype dot = archivePath.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot < 0 ? QString() : archivePath.mid(dot + 1);
+    if (extension != QLatin1String("000") && extension != QLatin1String("001"))
+        return names;
+    for (int number = extension.toInt() + 1; number < 1000; ++number) {
+        const QString part = archivePath.left(dot + 1) + QStringLiteral("%1").arg(number, 3, 10, QLatin1Char('0'));
+        if (!ZMPosix::IsRegularFile(part))
+            break;
+        names << part;
+    }
+    return names;
+}
+
+T7zStream::T7zStream(const QString &archivePath)
+{
+    for (const QString &name : PartNames(archivePath)) {
+        auto file = std::make_unique<QFile>();
+        int error = 0;
+        if (!ZMPosix::OpenFile(*file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, &error)) {
+            // A part that cannot be read ends the archive before it.
+            if (FParts.empty())
+                throw E7zLibraryError(ZMPosix::ErrorText(error));
+            break;
+        }
+        const qint64 size = file->size();
+        FParts.push_back({std::move(file), FSize, size});
+        FSize += size;
+    }
+}
+
+HRESULT T7zStream::QueryInterface(const GUID &iid, void **object)
+{
+    if (Answer<IInStream>(iid, IID_IInStream, object) || Answer<IInStream>(iid, IID_ISequentialInStream, object)
+        || Answer<IInStream>(iid, IID_IUnknown, object) || Answer<IStreamGetSize>(iid, IID_IStreamGetSize, object))
+        return S_OK;
+    *object = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT T7zStream::Read(void *data, quint32 size, quint32 *processedSize)
+{
+    quint32 done = 0;
+    auto *out = static_cast<char *>(data);
+    for (const TPart &part : FParts) {
+        if (done == size)
+            break;
+        if (FPosition >= part.Start + part.Size || FPosition < part.Start)
+            continue;
+        const qint64 offset = FPosition - part.Start;
+        const qint64 wanted = std::min<qint64>(size - done, part.Size - offset);
+        if (!part.File->seek(offset))
+            return E_FAIL;
+        const qint64 got = part.File->read(out + done, wanted);
+        if (got < 0) {
+            if (processedSize)
+                *processedSize = 0;
+            return E_FAIL;
+        }
+        done += quint32(got);
+        FPosition += got;
+        if (got < wanted)
+            break;
+    }
+    if (processedSize)
+        *processedSize = done;
+    return S_OK;
+}
+
+HRESULT T7zStream::Seek(qint64 offset, quint32 seekOrigin, quint64 *newPosition)
+{
+    qint64 base = 0;
+    switch (seekOrigin) {
+    case 0: base = 0; break;
+    case 1: base = FPosition; break;
+    case 2: base = FSize; break;
+    default: return E_INVALIDARG;
+    }
+    if (base + offset < 0)
+        return qint32(0x80070083u); // negative seek
+    FPosition = base + offset;
+    if (newPosition)
+        *newPosition = quint64(FPosition);
+    return S_OK;
+}
+
+HRESULT T7zStream::GetSize(quint64 *size)
+{
+    *size = quint64(FSize);
+    return S_OK;
+}
+
+// --- T7zInArchive -----------------------------------------------------------
+
+T7zInArchive::T7zInArchive(const QString &libraryPath, int formatClass)
+    : FLibraryPath(libraryPath), FFormatClass(formatClass)
+{
+}
+
+T7zInArchive::~T7zInArchive() { Close(); }
+
+void T7zInArchive::Close()
+{
+    if (FArchive) {
+        FArchive->Close();
+        FArchive->Release();
+        FArchive = nullptr;
+    }
+    FEntries.clear();
+}
+
+bool T7zInArchive::Open(const QString &path, const TArcPasswordAsk &askPassword, QString &error)
+{
+    Close();
+    try {
+        if (!FPlugin)
+            FPlugin = std::make_unique<T7zPlugin>(FLibraryPath);
+        if (FFormatClass < 0)
+            throw E7zLibraryError(ZMText("ZMArcErrUnknownFormat"));
+        void *object = nullptr;
+        if (FPlugin->CreateObject(FormatClassId(quint8(FFormatClass)), IID_IInArchive, &object) != S_OK || !object)
+            throw E7zLibraryError(ZMText("ZMArcErrUnknownFormat"));
+        FArchive = static_cast<IInArchive *>(object);
+        auto *stream = new T7zStream(path);
+        TRef streamRef(stream);
+        auto *callback = new TOpenCallback(*FPlugin, askPassword);
+        TRef callbackRef(callback);
+        const quint64 maxStart = 1 << 20;
+        if (FArchive->Open(stream, &maxStart, callback) != S_OK)
+            throw E7zLibraryError(callback->Cancelled ? ZMText("ZMArcErrEAborted")
+                                                      : ZMText("ZMArcErrOpenArc") + QStringLiteral("\r\n") + path);
+        ReadEntries();
+        return true;
+    } catch (const E7zLibraryError &e) {
+        Close();
+        error = e.Text();
+        return false;
+    }
+}
+
+bool T7zInArchive::ItemProperty(quint32 index, quint32 propId, PROPVARIANT &value) const
+{
+    value = PROPVARIANT();
+    return FArchive && FArchive->GetProperty(index, propId, &value) == S_OK && value.vt != VT_EMPTY;
+}
+
+namespace {
+
+// A numeric property of any integer type.
+bool NumberOf(const PROPVARIANT &value, quint64 &number)
+{
+    switch (value.vt) {
+    case VT_UI1: number = quint8(value.uiVal); return true;
+    case VT_UI2: number = value.uiVal; return true;
+    case VT_I2: number = quint64(qint64(value.iVal)); return true;
+    case VT_UI4: case VT_UINT: number = value.ulVal; return true;
+    case VT_I4: case VT_INT: number = quint64(qint64(value.lVal)); return true;
+    case VT_UI8: case VT_I8: number = value.uhVal; return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+void T7zInArchive::ReadEntries()
+{
+    quint32 count = 0;
+    FArchive->GetNumberOfItems(&count);
+    FEntries.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        TArcEntry entry;
+        PROPVARIANT v;
+        auto text = [&](quint32 prop) {
+            QString result;
+            if (ItemProperty(i, prop, v) && v.vt == VT_BSTR)
+                result = FromBstr(v.bstrVal);
+            FPlugin->ClearVariant(v);
+            return result;
+        };
+        auto number = [&](quint32 prop, bool *has = nullptr) {
+            quint64 result = 0;
+            const bool found = ItemProperty(i, prop, v) && NumberOf(v, result);
+            if (has)
+                *has = found;
+            FPlugin->ClearVariant(v);
+            return result;
+        };
+        auto flag = [&](quint32 prop) {
+            const bool result = ItemProperty(i, prop, v) && v.vt == VT_BOOL && v.boolVal != 0;
+            FPlugin->ClearVariant(v);
+            return result;
+        };
+        entry.Path = text(kpidPath);
+        entry.IsFolder = flag(kpidIsDir);
+        entry.Size = number(kpidSize);
+        entry.PackSize = number(kpidPackSize);
+        entry.Attributes = quint32(number(kpidAttrib, &entry.HasAttributes));
+        entry.PosixMode = quint32(number(kpidPosixAttrib, &entry.HasPosixMode));
+        entry.Crc = quint32(number(kpidCRC, &entry.HasCrc));
+        entry.UnpVer = qint64(number(kpidUnpackVer));
+        entry.Method = text(kpidMethod);
+        entry.HostOS = text(kpidHostOS);
+        entry.Encrypted = flag(kpidEncrypted);
+        if (ItemProperty(i, kpidMTime, v) && v.vt == VT_FILETIME)
+            entry.FileTime = quint64(v.filetime.dwHighDateTime) << 32 | v.filetime.dwLowDateTime;
+        FPlugin->ClearVariant(v);
+        const QString link = text(kpidSymLink);
+        entry.LinkTarget = link.toUtf8();
+        const quint32 mode = entry.HasPosixMode ? entry.PosixMode
+                             : (entry.HasAttributes && (entry.Attributes & 0x8000)) ? entry.Attributes >> 16
+                                                                                   : 0;
+        entry.IsLink = (mode & 0170000) == 0120000 || !link.isEmpty();
+        FEntries.append(entry);
+    }
+}
+
+bool T7zInArchive::Extract(const QList<int> &indexes, TArcExtractSink &sink, QString &error)
+{
+    if (!FArchive) {
+        error = ZMText("ZMArcErrOpenArc");
+        return false;
+    }
+    std::vector<quint32> list;
+    list.reserve(size_t(indexes.size()));
+    for (int index : indexes)
+        list.push_back(quint32(index));
+    std::sort(list.begin(), list.end());
+    auto *callback = new TExtractCallback(*FPlugin, sink);
+    TRef callbackRef(callback);
+    const HRESULT result = indexes.isEmpty() ? FArchive->Extract(nullptr, 0xFFFFFFFFu, 0, callback)
+                                             : FArchive->Extract(list.data(), quint32(list.size()), 0, callback);
+    callback->EndOpenEntry();
+    if (result == S_OK)
+        return true;
+    error = result == E_ABORT ? ZMText("ZMArcErrEAborted") : ZMText("ZMArcErrBadData");
+    return false;
+}

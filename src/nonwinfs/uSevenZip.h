@@ -1,0 +1,133 @@
+#pragma once
+// The archive library (7z.so) bound through our own interface declarations
+// (uSevenZipAbi.h): loading, the archive stream over one file or the numbered
+// parts of a split archive, and the reader that lists and extracts.
+#include "nonwinfs/uArchiveReader.h"
+#include "nonwinfs/uSevenZipAbi.h"
+#include "platform/uDynamicLibrary.h"
+
+#include <QFile>
+#include <QString>
+
+#include <atomic>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+// Loading or binding failed; the text is for the user.
+class E7zLibraryError : public std::runtime_error
+{
+public:
+    explicit E7zLibraryError(const QString &text) : std::runtime_error(text.toStdString()), FText(text) {}
+    QString Text() const { return FText; }
+
+private:
+    QString FText;
+};
+
+// The loaded library and its entry points. Each reader holds its own.
+class T7zPlugin
+{
+public:
+    // Loads the library at an absolute path; throws E7zLibraryError.
+    explicit T7zPlugin(const QString &path);
+    Z7::HRESULT CreateObject(const Z7::GUID &classId, const Z7::GUID &interfaceId, void **object) const;
+    Z7::BSTR AllocString(const QString &text) const;
+    void FreeString(Z7::BSTR text) const;
+    void ClearVariant(Z7::PROPVARIANT &value) const;
+
+    // The library path the program uses: Resources/7zip/7z.so beside the
+    // executable when present, else Debian's.
+    static QString DefaultPath();
+
+private:
+    TDynamicLibrary FLibrary;
+    Z7::CreateObjectFunc FCreateObject = nullptr;
+    Z7::SysAllocStringFunc FSysAllocString = nullptr;
+    Z7::SysFreeStringFunc FSysFreeString = nullptr;
+    Z7::VariantClearFunc FVariantClear = nullptr;
+};
+
+// A reference-counted object of ours handed to the library.
+template <typename... TInterfaces> class T7zObject : public TInterfaces...
+{
+public:
+    quint32 AddRef() override { return ++FRefs; }
+    quint32 Release() override
+    {
+        const quint32 left = --FRefs;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+protected:
+    virtual ~T7zObject() = default;
+    // Answers an interface of this object by identifier.
+    template <typename TInterface> bool Answer(const Z7::GUID &iid, const Z7::GUID &wanted, void **object)
+    {
+        if (!(iid == wanted))
+            return false;
+        *object = static_cast<TInterface *>(this);
+        AddRef();
+        return true;
+    }
+
+private:
+    std::atomic<quint32> FRefs{0};
+};
+
+// The archive as a stream: one file, or the parts name.001, name.002, ...
+// when the name ends in .000 or .001; the size and the end span every part.
+class T7zStream final : public T7zObject<Z7::IInStream, Z7::IStreamGetSize>
+{
+public:
+    // Opens the file (and its further parts); throws E7zLibraryError.
+    explicit T7zStream(const QString &archivePath);
+    int PartCount() const { return int(FParts.size()); }
+
+    Z7::HRESULT QueryInterface(const Z7::GUID &iid, void **object) override;
+    Z7::HRESULT Read(void *data, quint32 size, quint32 *processedSize) override;
+    Z7::HRESULT Seek(qint64 offset, quint32 seekOrigin, quint64 *newPosition) override;
+    Z7::HRESULT GetSize(quint64 *size) override;
+
+    // The names of the parts a split archive's first part brings along.
+    static QStringList PartNames(const QString &archivePath);
+
+private:
+    struct TPart
+    {
+        std::unique_ptr<QFile> File;
+        qint64 Start = 0;
+        qint64 Size = 0;
+    };
+    std::vector<TPart> FParts;
+    qint64 FPosition = 0;
+    qint64 FSize = 0;
+};
+
+// Lists and extracts one archive through the library.
+class T7zInArchive final : public TArcReader
+{
+public:
+    // formatClass: the byte of the format class identifier (FormatClassByte).
+    T7zInArchive(const QString &libraryPath, int formatClass);
+    ~T7zInArchive() override;
+
+    bool Open(const QString &path, const TArcPasswordAsk &askPassword, QString &error) override;
+    const QList<TArcEntry> &Entries() const override { return FEntries; }
+    bool Extract(const QList<int> &indexes, TArcExtractSink &sink, QString &error) override;
+    void Close();
+
+    // One raw property of an item, converted to the types the handler uses.
+    bool ItemProperty(quint32 index, quint32 propId, Z7::PROPVARIANT &value) const;
+
+private:
+    void ReadEntries();
+
+    QString FLibraryPath;
+    int FFormatClass;
+    std::unique_ptr<T7zPlugin> FPlugin;
+    Z7::IInArchive *FArchive = nullptr;
+    QList<TArcEntry> FEntries;
+};

@@ -1,0 +1,251 @@
+#include "platform/uBeneathFolder.h"
+
+#include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
+#include "platform/uTemporaryName.h"
+
+#include <QByteArrayList>
+
+#include <atomic>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+bool Fail(int *error, int code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+
+// Closes a descriptor when it goes out of scope.
+struct TDirFd
+{
+    int Fd = -1;
+    explicit TDirFd(int fd) : Fd(fd) {}
+    ~TDirFd()
+    {
+        if (Fd >= 0)
+            close(Fd);
+    }
+    TDirFd(const TDirFd &) = delete;
+    TDirFd &operator=(const TDirFd &) = delete;
+};
+
+// One folder component below an open folder, never through a link. glibc has
+// no openat2 wrapper; kernels before 5.6 answer ENOSYS and get O_NOFOLLOW,
+// which refuses a link as the (single) component just as well.
+int OpenFolderStep(int dirFd, const QByteArray &name)
+{
+    static std::atomic<bool> noOpenat2{false};
+    if (!noOpenat2) {
+        open_how how{};
+        how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS;
+        const long fd = syscall(SYS_openat2, dirFd, name.constData(), &how, sizeof how);
+        if (fd >= 0 || errno != ENOSYS)
+            return int(fd);
+        noOpenat2 = true;
+    }
+    return openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+QByteArrayList Components(const QString &relative) { return ZMPathToBytes(relative).split('/'); }
+
+// "a/b/" of "a/b/c"; empty for a name at the top.
+QString FolderPart(const QString &relative) { return relative.left(relative.lastIndexOf(QLatin1Char('/')) + 1); }
+
+} // namespace
+
+TZMBeneathFolder::~TZMBeneathFolder() { CloseAll(); }
+
+void TZMBeneathFolder::CloseAll()
+{
+    if (FCachedFd >= 0)
+        close(FCachedFd);
+    FCachedFd = -1;
+    FCachedParent.clear();
+    if (FRoot >= 0)
+        close(FRoot);
+    FRoot = -1;
+}
+
+bool TZMBeneathFolder::Open(const QString &folder, int *error)
+{
+    CloseAll();
+    FFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    FRoot = open(ZMPathToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return FRoot >= 0 || Fail(error, errno);
+}
+
+bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
+{
+    if (relative.isEmpty() || relative.startsWith(QLatin1Char('/')) || relative.contains(QChar(0)))
+        return false;
+    for (const QString &part : relative.split(QLatin1Char('/')))
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    return true;
+}
+
+int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const
+{
+    if (FRoot < 0 || !IsSafeRelativePath(relative)) {
+        Fail(error, EINVAL);
+        return -1;
+    }
+    QByteArrayList parts = Components(relative);
+    name = parts.takeLast();
+    const QString parent = FolderPart(relative);
+    if (parts.isEmpty())
+        return FRoot;
+    // Entries come folder by folder: the last folder stays open. A folder
+    // opened beneath the root stays that folder whatever is renamed later.
+    if (FCachedFd >= 0 && parent == FCachedParent)
+        return FCachedFd;
+    int fd = fcntl(FRoot, F_DUPFD_CLOEXEC, 0);
+    QString walked = FFolder;
+    for (const QByteArray &part : std::as_const(parts)) {
+        TDirFd current(fd);
+        walked += ZMPathFromBytes(part) + QLatin1Char('/');
+        if (create) {
+            if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, walked)) {
+                Fail(error, errno);
+                return -1;
+            }
+            if (mkdirat(current.Fd, part.constData(), 0777) != 0 && errno != EEXIST) {
+                Fail(error, errno);
+                return -1;
+            }
+        }
+        fd = OpenFolderStep(current.Fd, part);
+        if (fd < 0) {
+            Fail(error, errno);
+            return -1;
+        }
+    }
+    if (FCachedFd >= 0)
+        close(FCachedFd);
+    FCachedFd = fd;
+    FCachedParent = parent;
+    return fd;
+}
+
+TZMBeneathFolder::TKind TZMBeneathFolder::KindOf(const QString &relative) const
+{
+    QByteArray name;
+    const int parent = ParentFd(relative, name, false, nullptr);
+    struct stat st{};
+    if (parent < 0 || fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return TKind::None;
+    if (S_ISREG(st.st_mode))
+        return TKind::File;
+    if (S_ISDIR(st.st_mode))
+        return TKind::Folder;
+    return S_ISLNK(st.st_mode) ? TKind::Link : TKind::Other;
+}
+
+bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
+{
+    QByteArray name;
+    const int parent = ParentFd(relative, name, true, error);
+    if (parent < 0)
+        return false;
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, FFolder + relative))
+        return Fail(error, errno);
+    if (mkdirat(parent, name.constData(), 0777) == 0)
+        return true;
+    if (errno != EEXIST)
+        return Fail(error, errno);
+    // Something is there: it must be a real folder, not a link to one.
+    TDirFd folder(OpenFolderStep(parent, name));
+    return folder.Fd >= 0 || Fail(error, errno);
+}
+
+int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRelative, int *error)
+{
+    QByteArray name;
+    const int parent = ParentFd(relative, name, true, error);
+    if (parent < 0)
+        return -1;
+    const QString tempName = TemporarySiblingName(ZMPathFromBytes(name));
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    tempRelative = relative.left(slash + 1) + tempName;
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative)) {
+        Fail(error, errno);
+        return -1;
+    }
+    const int fd = openat(parent, ZMPathToBytes(tempName).constData(),
+                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Fail(error, errno);
+    return fd;
+}
+
+bool TZMBeneathFolder::Commit(const QString &tempRelative, const QString &relative, int *error)
+{
+    // The temporary was made beside the target: one folder for both.
+    const QString folder = FolderPart(relative);
+    if (FolderPart(tempRelative) != folder)
+        return Fail(error, EINVAL);
+    QByteArray name;
+    const int parent = ParentFd(relative, name, false, error);
+    if (parent < 0)
+        return false;
+    const QByteArray tempName = ZMPathToBytes(tempRelative.mid(folder.size()));
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Rename, FFolder + relative))
+        return Fail(error, errno);
+    return renameat(parent, tempName.constData(), parent, name.constData()) == 0 || Fail(error, errno);
+}
+
+void TZMBeneathFolder::Discard(const QString &tempRelative)
+{
+    QByteArray name;
+    const int parent = ParentFd(tempRelative, name, false, nullptr);
+    if (parent >= 0)
+        unlinkat(parent, name.constData(), 0);
+}
+
+bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relative, int *error)
+{
+    QByteArray name;
+    const int parent = ParentFd(relative, name, true, error);
+    if (parent < 0)
+        return false;
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder + relative))
+        return Fail(error, errno);
+    const QByteArray temp = ZMPathToBytes(TemporarySiblingName(ZMPathFromBytes(name)));
+    if (symlinkat(target.constData(), parent, temp.constData()) != 0)
+        return Fail(error, errno);
+    if (renameat(parent, temp.constData(), parent, name.constData()) == 0)
+        return true;
+    const int code = errno;
+    unlinkat(parent, temp.constData(), 0);
+    return Fail(error, code);
+}
+
+bool TZMBeneathFolder::SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error)
+{
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SetMeta))
+        return Fail(error, errno);
+    if (fchmod(fd, mode & 0777) != 0)
+        return Fail(error, errno);
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = mtimeUnixNs / 1000000000;
+    times[1].tv_nsec = mtimeUnixNs % 1000000000;
+    if (times[1].tv_nsec < 0) {
+        times[1].tv_nsec += 1000000000;
+        --times[1].tv_sec;
+    }
+    return futimens(fd, times) == 0 || Fail(error, errno);
+}
+
+bool TZMBeneathFolder::CloseFile(int fd, int *error) { return ZMFs::Close(fd) || Fail(error, errno); }

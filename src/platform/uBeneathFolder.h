@@ -1,0 +1,69 @@
+#pragma once
+// A destination folder that untrusted relative paths (archive entries) are
+// written beneath. Every path is resolved inside the folder without following
+// any symbolic link (openat2 with RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, or
+// component by component with O_NOFOLLOW where the kernel lacks openat2), so
+// nothing lands outside it and nothing is written through a link, whatever
+// the entries or the links already there.
+//
+// Relative paths use "/" and must not be empty, absolute, or hold "." or ".."
+// components (IsSafeRelativePath says so before any call). Failing calls
+// return false or -1 with errno in *error; the calls go through the fault
+// layer (uFileSystem.h) so tests can make them fail.
+//
+// One object per thread; the descriptors are closed when it is destroyed.
+#include <QString>
+
+#include <sys/types.h>
+
+class TZMBeneathFolder
+{
+public:
+    TZMBeneathFolder() = default;
+    ~TZMBeneathFolder();
+    TZMBeneathFolder(const TZMBeneathFolder &) = delete;
+    TZMBeneathFolder &operator=(const TZMBeneathFolder &) = delete;
+
+    // Opens the destination (which may itself be reached through links: the
+    // user chose it).
+    bool Open(const QString &folder, int *error);
+    const QString &Folder() const { return FFolder; }
+
+    // A relative path without empty, ".", ".." components, NUL or a leading "/".
+    static bool IsSafeRelativePath(const QString &relative);
+
+    enum class TKind { None, File, Folder, Link, Other };
+    TKind KindOf(const QString &relative) const;
+
+    // Creates the folder and its missing parents beneath the destination.
+    bool MakeFolders(const QString &relative, int *error);
+    // A new file (mode 0600, O_EXCL) under a temporary name beside the
+    // target, its parents created; the descriptor, and the temporary's
+    // relative path in tempRelative.
+    int CreateTemporary(const QString &relative, QString &tempRelative, int *error);
+    // Renames the finished temporary over the target (a file or a link there
+    // is replaced, never followed).
+    bool Commit(const QString &tempRelative, const QString &relative, int *error);
+    // Removes a temporary that will not be committed.
+    void Discard(const QString &tempRelative);
+    // A symbolic link holding target, created beside and renamed over the
+    // relative path.
+    bool MakeLink(const QByteArray &target, const QString &relative, int *error);
+    // Permission bits only (no set-id or sticky bit) and the last-write time
+    // on an open file; owners are never changed.
+    static bool SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error);
+    static bool CloseFile(int fd, int *error);
+
+private:
+    // The folder holding the last component, opened beneath the root; its
+    // descriptor (owned by this object, valid until the next call) or -1.
+    // name receives the last component as bytes.
+    int ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const;
+    void CloseAll();
+
+    int FRoot = -1;
+    QString FFolder;
+    // The last parent folder opened, kept open.
+    mutable QString FCachedParent;
+    mutable int FCachedFd = -1;
+};

@@ -1,0 +1,244 @@
+#include "platform/uCodePages.h"
+
+
+#include <cerrno>
+#include <cstring>
+#include <iconv.h>
+#include <langinfo.h>
+
+namespace {
+
+constexpr char32_t LeadByte = 0xFFFFFFFF;
+constexpr char32_t Replacement = 0xFFFD;
+const iconv_t NoIconv = reinterpret_cast<iconv_t>(-1);
+
+// One iconv conversion of a whole buffer; false when it stopped early.
+bool Convert(iconv_t cd, const char *in, size_t inSize, QByteArray &out)
+{
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    out.resize(qsizetype(inSize * 4 + 16));
+    char *inPtr = const_cast<char *>(in);
+    char *outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    const bool done = iconv(cd, &inPtr, &inSize, &outPtr, &outLeft) != size_t(-1)
+                      && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) != size_t(-1);
+    out.resize(out.size() - qsizetype(outLeft));
+    return done;
+}
+
+char32_t Utf32At(const QByteArray &bytes)
+{
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData());
+    return char32_t(b[0]) | char32_t(b[1]) << 8 | char32_t(b[2]) << 16 | char32_t(b[3]) << 24;
+}
+
+int NextUtf8(const uchar *d, qint64 avail, char32_t &ch)
+{
+    const uchar b = d[0];
+    int len = 0;
+    char32_t min = 0;
+    if (b < 0x80) {
+        ch = b;
+        return 1;
+    }
+    if ((b & 0xE0) == 0xC0) {
+        len = 2, ch = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, ch = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, ch = b & 0x07, min = 0x10000;
+    } else {
+        ch = Replacement;
+        return 1;
+    }
+    if (avail < len) {
+        ch = Replacement;
+        return 1;
+    }
+    for (int i = 1; i < len; ++i) {
+        if ((d[i] & 0xC0) != 0x80) {
+            ch = Replacement;
+            return 1;
+        }
+        ch = ch << 6 | (d[i] & 0x3F);
+    }
+    if (ch < min || ch > 0x10FFFF || (ch >= 0xD800 && ch < 0xE000))
+        ch = Replacement, len = 1;
+    return len;
+}
+
+int NextUtf16(const uchar *d, qint64 avail, char32_t &ch, bool bigEndian)
+{
+    if (avail < 2) {
+        ch = Replacement;
+        return int(avail);
+    }
+    auto unit = [&](int i) { return bigEndian ? char16_t(d[i] << 8 | d[i + 1]) : char16_t(d[i + 1] << 8 | d[i]); };
+    const char16_t u = unit(0);
+    if (QChar::isHighSurrogate(u) && avail >= 4 && QChar::isLowSurrogate(unit(2))) {
+        ch = QChar::surrogateToUcs4(u, unit(2));
+        return 4;
+    }
+    ch = QChar::isSurrogate(u) ? Replacement : u;
+    return 2;
+}
+
+} // namespace
+
+const QList<TZMCodePageInfo> &ZMCodePages()
+{
+    static const QList<TZMCodePageInfo> pages = {
+        {"UTF-8", ""},          {"ISO-8859-1", ""},       {"CP1252", ""},
+        {"CP437", "DOS"},       {"CP850", "DOS"},          {"CP852", "DOS"},
+        {"CP866", "DOS"},       {"CP1250", "Windows"},     {"CP1251", "Windows"},
+        {"CP1253", "Windows"},  {"CP1254", "Windows"},     {"CP1255", "Windows"},
+        {"CP1256", "Windows"},  {"CP1257", "Windows"},     {"CP1258", "Windows"},
+        {"CP874", "Windows"},   {"ISO-8859-2", "ISO"},     {"ISO-8859-3", "ISO"},
+        {"ISO-8859-4", "ISO"},  {"ISO-8859-5", "ISO"},     {"ISO-8859-6", "ISO"},
+        {"ISO-8859-7", "ISO"},  {"ISO-8859-8", "ISO"},     {"ISO-8859-9", "ISO"},
+        {"ISO-8859-10", "ISO"}, {"ISO-8859-13", "ISO"},    {"ISO-8859-14", "ISO"},
+        {"ISO-8859-15", "ISO"}, {"ISO-8859-16", "ISO"},    {"KOI8-R", "Cyrillic"},
+        {"KOI8-U", "Cyrillic"}, {"MACINTOSH", "Mac"},      {"MAC-CYRILLIC", "Mac"},
+        {"SHIFT_JIS", "East Asian"}, {"EUC-JP", "East Asian"}, {"GB18030", "East Asian"},
+        {"GBK", "East Asian"},  {"BIG5", "East Asian"},    {"EUC-KR", "East Asian"},
+        {"CP949", "East Asian"}, {"TIS-620", "Thai"},      {"EBCDIC-US", "EBCDIC"},
+    };
+    return pages;
+}
+
+bool ZMCodePageAvailable(const QByteArray &name)
+{
+    iconv_t cd = iconv_open("UTF-32LE", name.constData());
+    if (cd == NoIconv)
+        return false;
+    iconv_close(cd);
+    return true;
+}
+
+QByteArray ZMSystemCodePage()
+{
+    const QByteArray codeset(nl_langinfo(CODESET));
+    // The C locale names plain ASCII; files on Linux are UTF-8 far more often.
+    if (codeset.isEmpty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII")
+        return QByteArrayLiteral("UTF-8");
+    return codeset;
+}
+
+TZMTextDecoder::TZMTextDecoder(const QByteArray &codePage) : FCodePage(codePage.toUpper())
+{
+    if (FCodePage == "UTF-8" || FCodePage == "UTF8") {
+        FKind = TKind::Utf8;
+        return;
+    }
+    if (FCodePage == "UTF-16LE" || FCodePage == "UTF-16BE") {
+        FKind = FCodePage == "UTF-16LE" ? TKind::Utf16LE : TKind::Utf16BE;
+        return;
+    }
+    iconv_t cd = iconv_open("UTF-32LE", FCodePage.constData());
+    if (cd == NoIconv)
+        return;
+    FIconv = cd;
+    FKind = TKind::SingleByte;
+    QByteArray out;
+    for (int b = 0; b < 256; ++b) {
+        const char byte = char(b);
+        if (Convert(cd, &byte, 1, out) && out.size() == 4) {
+            FTable[b] = Utf32At(out);
+        } else if (errno == EINVAL) {
+            FTable[b] = LeadByte;
+            FKind = TKind::MultiByte;
+        } else {
+            FTable[b] = Replacement;
+        }
+    }
+}
+
+TZMTextDecoder::~TZMTextDecoder()
+{
+    if (FIconv)
+        iconv_close(static_cast<iconv_t>(FIconv));
+}
+
+int TZMTextDecoder::Next(const uchar *data, qint64 avail, char32_t &ch) const
+{
+    switch (FKind) {
+    case TKind::Utf8:
+        return NextUtf8(data, avail, ch);
+    case TKind::Utf16LE:
+    case TKind::Utf16BE:
+        return NextUtf16(data, avail, ch, FKind == TKind::Utf16BE);
+    case TKind::SingleByte:
+        ch = FTable[data[0]];
+        return 1;
+    case TKind::MultiByte:
+        if (FTable[data[0]] != LeadByte) {
+            ch = FTable[data[0]];
+            return 1;
+        }
+        return NextMultiByte(data, avail, ch);
+    case TKind::Invalid:
+        break;
+    }
+    ch = data[0] < 0x80 ? data[0] : Replacement;
+    return 1;
+}
+
+int TZMTextDecoder::NextMultiByte(const uchar *data, qint64 avail, char32_t &ch) const
+{
+    QByteArray out;
+    const int longest = int(qMin<qint64>(avail, 4));
+    for (int len = 2; len <= longest; ++len) {
+        if (Convert(static_cast<iconv_t>(FIconv), reinterpret_cast<const char *>(data), size_t(len), out)
+            && out.size() == 4) {
+            ch = Utf32At(out);
+            return len;
+        }
+        if (errno != EINVAL)
+            break;
+    }
+    ch = Replacement;
+    return 1;
+}
+
+QString TZMTextDecoder::Decode(const uchar *data, qint64 size) const
+{
+    QString text;
+    text.reserve(qsizetype(size));
+    for (qint64 at = 0; at < size;) {
+        char32_t ch = 0;
+        at += Next(data + at, size - at, ch);
+        text += QString::fromUcs4(&ch, 1);
+    }
+    return text;
+}
+
+QByteArray TZMTextDecoder::Encode(const QString &text) const
+{
+    switch (FKind) {
+    case TKind::Utf8:
+        return text.toUtf8();
+    case TKind::Utf16LE:
+    case TKind::Utf16BE: {
+        QByteArray out;
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            out += FKind == TKind::Utf16LE ? QByteArray{&lo, 1} + hi : QByteArray{&hi, 1} + lo;
+        }
+        return out;
+    }
+    case TKind::SingleByte:
+    case TKind::MultiByte: {
+        iconv_t cd = iconv_open(FCodePage.constData(), "UTF-8");
+        if (cd == NoIconv)
+            return {};
+        const QByteArray utf8 = text.toUtf8();
+        QByteArray out;
+        const bool ok = Convert(cd, utf8.constData(), size_t(utf8.size()), out);
+        iconv_close(cd);
+        return ok ? out : QByteArray();
+    }
+    case TKind::Invalid:
+        break;
+    }
+    return {};
+}

@@ -1,0 +1,53 @@
+#pragma once
+// A file seen through a read-only memory map: the viewer draws, jumps and
+// searches in files of any size without reading them. Nothing is read until
+// a page is touched, so opening a 5 GB file costs the same as a small one.
+//
+// Thread rules: Open, Close and Refresh on the owner's thread; Data() may be
+// read from a worker while the owner keeps the map (a search job holds a
+// shared pointer to it).
+//
+// A mapped file that another program shortens leaves pages past its new end
+// that fault when touched; the owner calls Refresh when the file watch says
+// the file changed, before it draws again.
+#include <QString>
+#include <QtGlobal>
+
+class TZMMappedFile
+{
+public:
+    TZMMappedFile() = default;
+    ~TZMMappedFile();
+    TZMMappedFile(const TZMMappedFile &) = delete;
+    TZMMappedFile &operator=(const TZMMappedFile &) = delete;
+
+    // Maps a regular file; false with Error()/ErrorText() set (errno codes).
+    bool Open(const QString &path);
+    void Close();
+    // Maps the file anew when its size changed; true when it did.
+    bool Refresh();
+
+    bool IsOpen() const { return FFd >= 0; }
+    qint64 Size() const { return FSize; }
+    // nullptr for an empty file.
+    const uchar *Data() const { return FData; }
+    QString Path() const { return FPath; }
+    int Error() const { return FError; }
+    // The first byte at or after pos that is not inside a hole of a sparse
+    // file (pos itself when the file system does not tell); Size() when only
+    // holes follow.
+    qint64 NextData(qint64 pos) const;
+    // The start of the first hole at or after pos (Size() when none).
+    qint64 NextHole(qint64 pos) const;
+    QString ErrorText() const;
+
+private:
+    bool Map();
+    void Unmap();
+
+    int FFd = -1;
+    const uchar *FData = nullptr;
+    qint64 FSize = 0;
+    QString FPath;
+    int FError = 0;
+};

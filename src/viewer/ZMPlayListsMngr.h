@@ -1,0 +1,78 @@
+#pragma once
+// The viewer's list of files: the paths handed to the viewer, a playlist file
+// read from disk, or files the user dropped or added. The viewer steps through
+// it with Prev and Next and shows it in its playlist pane (this is the pane's
+// model). Readers for the common playlist formats fill it; every item path is
+// made absolute against the playlist's folder.
+//
+// Thread rules: UI thread. The readers touch no widget.
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+enum TZMPlaylistType { ptUnk, ptM3U, ptASX, ptPLS, ptXSPF, ptWPL, ptMPCPL, ptLAP, ptiTunesXML };
+
+struct TZMPlayListItem
+{
+    QString Filename; // the name part, or the whole text of a streaming URL
+    QString FilePath; // exactly as given
+    bool IsMMProtocol = false;
+    bool IsTagsLoaded = false;
+    bool Selected = false;
+};
+
+// A path whose scheme (the text before the first ":") names a streaming
+// protocol; the scheme compares case-sensitively.
+bool IsMMProtocolPath(const QString &path);
+// An item path of a playlist made absolute: file URLs become local paths, a
+// name not starting with "/" joins the playlist's folder; streams stay.
+QString MakeAbsolutePath(const QString &playlistFolder, const QString &itemPath);
+
+class TZMPlaylistManager : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    explicit TZMPlaylistManager(QObject *parent = nullptr);
+
+    int Count() const { return int(FItems.size()); }
+    QString PlaylistPath() const { return FPlaylistPath; }
+    const TZMPlayListItem *PlayListItem(int index) const;
+    void SetSelected(int index, bool selected);
+
+    int AddPlaylistItemPath(const QString &filePath); // -1 for a blank path
+    void AssignList(const QStringList &filePaths);
+    void ClearPlaylist();
+    void RemovePlaylistItem(int index);
+    QStringList FileNamesAsStrings() const;
+    QStringList FilePathsAsStrings() const;
+    // The item drawn as the one shown (-1 for none).
+    void SetCurrentIndex(int index);
+    int CurrentIndex() const { return FCurrentIndex; }
+
+    static TZMPlaylistType DetectPlaylistType(const QString &filePath);
+    bool LoadFromAnyFile(const QString &filePath);
+    bool LoadFromM3U(const QString &filePath);
+    bool LoadFromASX(const QString &filePath);
+    bool LoadFromPLS(const QString &filePath);
+    bool LoadFromXSPF(const QString &filePath);
+    bool LoadFromWPL(const QString &filePath);
+    bool LoadFromMPCPL(const QString &filePath);
+    bool LoadFromLAP(const QString &filePath);
+    bool LoadFromiTunesXML(const QString &filePath);
+
+    // QAbstractListModel
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+
+private:
+    // Collected item paths replace the list when there is at least one.
+    void Take(const QString &playlistPath, const QStringList &itemPaths);
+
+    QList<TZMPlayListItem> FItems;
+    QString FPlaylistPath;
+    int FCurrentIndex = -1;
+};
+
+// The process-wide list of a viewer process.
+TZMPlaylistManager &GetPlaylistManager();

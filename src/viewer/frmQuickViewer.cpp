@@ -1,0 +1,311 @@
+#include "viewer/frmQuickViewer.h"
+
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
+#include "UtilsUI/uZMCommons.h"
+#include "lang/uLang.h"
+#include "platform/uLocalChannel.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "viewer/frmViewer.h"
+#include "viewer/uListerManager.h"
+#include "viewer/uZMATBinHex.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QWindow>
+#include <QTimer>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString ViewerSection = QStringLiteral("QuickView");
+
+// Used by tests, screenshots and the benchmark: once the file shows, the
+// window (optionally at the file's end) is saved as a picture with its
+// status and visible lines beside it, then closed.
+void SnapshotWhenShown(TZMQuickViewer &window)
+{
+    const QString snapshot = qEnvironmentVariable("ZM_VIEWER_SNAPSHOT");
+    if (snapshot.isEmpty())
+        return;
+    const int delay = qEnvironmentVariableIsSet("ZM_VIEWER_SNAPSHOT_DELAY") ? qEnvironmentVariableIntValue("ZM_VIEWER_SNAPSHOT_DELAY") : 300;
+    QTimer::singleShot(delay, &window, [&window, snapshot] {
+        TFrmViewer *frame = window.FrmViewerOut();
+        if (qEnvironmentVariableIntValue("ZM_VIEWER_END") == 1) {
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::ControlModifier);
+            QApplication::sendEvent(frame->BinHex(), &end);
+        }
+        if (qEnvironmentVariableIntValue("ZM_VIEWER_NO_PICTURE") != 1)
+            window.grab().save(snapshot + QStringLiteral(".png"));
+        QFile facts(snapshot + QStringLiteral(".txt"));
+        if (facts.open(QIODevice::WriteOnly)) {
+            QStringList lines = {window.windowTitle(), QString::number(int(frame->CurrentMode())),
+                                 frame->StatusTexts().join(QLatin1Char('|'))};
+            if (frame->CurrentViewer() == frame->BinHex())
+                lines += frame->BinHex()->VisibleLines();
+            facts.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
+        }
+        window.close();
+    });
+}
+
+// Used by tests: each list opened and each file shown, one line each.
+void Trace(const QString &line)
+{
+    const QString trace = qEnvironmentVariable("ZM_VIEWER_TRACE");
+    QFile file(trace);
+    if (!trace.isEmpty() && file.open(QIODevice::Append))
+        file.write(line.toUtf8() + '\n');
+}
+
+QRect ScreenArea(const QWidget *window)
+{
+    const QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+} // namespace
+
+bool ParseTilePosition(const QString &text, int &n, int &m)
+{
+    const qsizetype slash = text.indexOf(u'/');
+    if (slash < 0)
+        return false;
+    n = text.left(slash).trimmed().toInt();
+    m = text.mid(slash + 1).trimmed().toInt();
+    return n >= 1 && m >= 1 && n <= m;
+}
+
+std::optional<QRect> GetTileRect(int n, int m, const QRect &workArea)
+{
+    if (n < 1 || m < 1 || n > m || workArea.isEmpty())
+        return std::nullopt;
+    const double ratio = double(workArea.width()) / workArea.height();
+    int bestRows = 1, bestCols = m, bestWaste = 0;
+    double bestGap = std::numeric_limits<double>::infinity();
+    for (int r = 1; r <= m; ++r) {
+        const int c = (m + r - 1) / r;
+        const int waste = r * c - m;
+        const double gap = std::abs(double(c) / r - ratio);
+        if (waste < bestWaste || (waste == bestWaste && gap < bestGap)) {
+            bestRows = r, bestCols = c, bestWaste = waste, bestGap = gap;
+        }
+    }
+    const int w = workArea.width() / bestCols, h = workArea.height() / bestRows;
+    if (w < 400 || h < 300)
+        return std::nullopt;
+    const int col = (n - 1) % bestCols, row = (n - 1) / bestCols;
+    return QRect(workArea.left() + col * w, workArea.top() + row * h, w, h);
+}
+
+TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
+{
+    setWindowTitle(ZMText("ZMViewerCaption"));
+    resize(847, 511);
+    FFrame = new TFrmViewer(this);
+    setCentralWidget(FFrame);
+    FFrame->LoadFromIni(SettingsFilePath, ViewerSection);
+    connect(FFrame, &TFrmViewer::FileOpened, this, [this](const QString &path) {
+        const QString name = ZMPathForDisplay(path.mid(path.lastIndexOf(u'/') + 1));
+        setWindowTitle(name);
+        QGuiApplication::setApplicationDisplayName(name);
+        Trace(QStringLiteral("shown: ") + path);
+    });
+    connect(FFrame, &TFrmViewer::CloseQuery, this, &QWidget::close);
+}
+
+TZMQuickViewer::~TZMQuickViewer() = default;
+
+void TZMQuickViewer::ShowAndOpen()
+{
+    const QRect area = ScreenArea(this);
+    resize(area.width() / 4 * 3, area.height() / 4 * 3);
+    int n = 0, m = 0;
+    if (ParseTilePosition(FMultiInstancePosNum, n, m))
+        if (const auto tile = GetTileRect(n, m, area))
+            setGeometry(*tile);
+    show();
+    Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
+    FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
+    SnapshotWhenShown(*this);
+}
+
+void TZMQuickViewer::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        if (FFrame->SearchPaneVisible())
+            FFrame->CloseSearchPane();
+        else
+            FFrame->RequestClose();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void TZMQuickViewer::changeEvent(QEvent *event)
+{
+    QMainWindow::changeEvent(event);
+    // Back in the window: a file changed meanwhile is offered for reloading.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow() && !FOnFileChangedMessageShowing) {
+        FOnFileChangedMessageShowing = true;
+        QTimer::singleShot(0, this, [this] {
+            FFrame->ReloadIfNeeded();
+            FOnFileChangedMessageShowing = false;
+        });
+    }
+}
+
+void TZMQuickViewer::closeEvent(QCloseEvent *event)
+{
+    if (!FSaved) {
+        FSaved = true;
+        FFrame->CloseSearchPane();
+        FFrame->SaveToIni(SettingsFilePath, ViewerSection);
+    }
+    QMainWindow::closeEvent(event);
+}
+
+int RunViewerRole(const QStringList &args)
+{
+    // "-ZMViewer PATH [skin of the starting tool, unused] [n/m]"
+    const QString path = args.size() >= 3 ? ZMPathFromBytes(QFile::encodeName(args.at(2))) : QString();
+    if (path.isEmpty() || !ZMPosix::Exists(path)) {
+        TaskMessageDlg(ZMText("ZMViewInvalidParameters"), QGuiApplication::applicationDisplayName(), CommonButton(cbOK),
+                       tiError);
+        return 1;
+    }
+    TZMQuickViewer window;
+    window.Filelist = {path};
+    if (args.size() >= 5)
+        window.FMultiInstancePosNum = args.at(4);
+    window.ShowAndOpen();
+    return QApplication::exec();
+}
+
+namespace {
+
+// The viewer's side of the conversation: one request at a time, with a
+// time-out, tried again a few times before it counts as failed.
+class TViewerClient
+{
+public:
+    TViewerClient(TZMChannelConnection *connection, const QString &token) : FConnection(connection), FToken(token) {}
+
+    bool Call(const QString &key, const QString &value, TZMIPCMessage *answer = nullptr)
+    {
+        if (!FConnection)
+            return false;
+        const QByteArray request = TZMIPCMessage{FToken, {{key, value}}}.Encode();
+        for (int attempt = 0; attempt < 11; ++attempt) {
+            QByteArray bytes;
+            if (FConnection->Call(request, bytes, attempt == 0 ? 5000 : 100)) {
+                if (answer)
+                    *answer = TZMIPCMessage::Decode(bytes);
+                return true;
+            }
+            if (!FConnection->IsOpen())
+                break;
+        }
+        return false;
+    }
+
+private:
+    QPointer<TZMChannelConnection> FConnection;
+    QString FToken;
+};
+
+int FailIPC(const char *key)
+{
+    TaskMessageDlg(ZMText(key), ZMText("ZMIPCViewErrTitle"), CommonButton(cbOK), tiError);
+    return 1;
+}
+
+} // namespace
+
+int RunViewerIPCRole(const QStringList &args)
+{
+    // -ZMViewerIPC DELETE SERVER TOKEN EMBED, and three ExifTool arguments this build does not use.
+    const qsizetype count = args.size() - 1;
+    if ((count != 5 && count != 8) || !IsValidChannelName(args.at(3))) {
+        TaskMessageDlg(ZMText("ZMViewInvalidParameters"), QGuiApplication::applicationDisplayName(),
+                       CommonButton(cbOK), tiError);
+        return 1;
+    }
+    TZMQuickViewer window;
+    window.DeleteFilesOnDestroy = args.at(2) != QLatin1String("0");
+    TZMChannelConnection *connection = TZMChannelConnection::ConnectTo(args.at(3), 5000, &window);
+    TViewerClient client(connection, args.at(4));
+    TFrmViewer *frame = window.FrmViewerOut();
+    if (!client.Call(QStringLiteral("myhandle"), QString::number(window.winId())))
+        return FailIPC("ZMIPCViewErrEmbedCaption");
+    if (args.at(5) == QLatin1String("1")) {
+        window.FEmbedded = true;
+        frame->ForceFocusInTextMode = false;
+        TZMIPCMessage answer;
+        if (!client.Call(QStringLiteral("embedded"), QStringLiteral("True"), &answer))
+            return FailIPC("ZMIPCViewErrPositionCaption");
+        // On X11 the viewer lives inside the host's window; elsewhere it stays a window of its own.
+        const qint64 parent = answer.Values.value(QStringLiteral("parenthandle")).toLongLong();
+        if (parent != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
+            window.winId();
+            if (QWindow *host = QWindow::fromWinId(WId(parent)))
+                window.windowHandle()->setParent(host);
+        }
+    }
+    TZMIPCMessage search;
+    if (client.Call(QStringLiteral("searchparams"), QStringLiteral("ready"), &search)) {
+        const QString value = search.Values.value(QStringLiteral("searchparams"));
+        if (value.size() > 3)
+            frame->SetLastSearch(value.at(0) == u'1', value.at(1) == u'1', value.at(2) == u'1', value.mid(3));
+    }
+    TZMIPCMessage list;
+    if (!client.Call(QStringLiteral("list"), QStringLiteral("ready"), &list))
+        return FailIPC("ZMIPCViewErrListFilesCaption");
+    for (int i = 0;; ++i) {
+        const QString path = list.Values.value(QStringLiteral("list_%1").arg(i));
+        if (path.isEmpty())
+            break;
+        window.Filelist << path;
+    }
+    // An embedded viewer asks its host before it closes; without an answer it closes itself.
+    QObject::disconnect(frame, &TFrmViewer::CloseQuery, &window, nullptr);
+    QObject::connect(frame, &TFrmViewer::CloseQuery, &window, [&window, &client] {
+        if (!window.FEmbedded || !client.Call(QStringLiteral("closequery"), QStringLiteral("ready")))
+            window.close();
+    });
+    if (connection) {
+        QObject::connect(connection, &TZMChannelConnection::NotificationReceived, &window,
+                         [&window, &client, frame](const QByteArray &payload) {
+                             const TZMIPCMessage note = TZMIPCMessage::Decode(payload);
+                             if (note.ID == QLatin1String("close")) {
+                                 window.close();
+                             } else if (note.ID == QLatin1String("filechanged") && window.FEmbedded) {
+                                 TZMIPCMessage answer;
+                                 if (!client.Call(QStringLiteral("filename"), QStringLiteral("ready"), &answer))
+                                     return;
+                                 const QString name = answer.Values.value(QStringLiteral("filename"));
+                                 if (name.isEmpty()) {
+                                     frame->Clear();
+                                     Trace(QStringLiteral("cleared"));
+                                 } else if (name != frame->FilePlaying()) {
+                                     frame->OpenFileList({name}, false);
+                                 }
+                             } else if (note.ID == QLatin1String("hostactivated")) {
+                                 frame->ReloadIfNeeded();
+                             } else if (note.ID == QLatin1String("languagechanged")) {
+                                 TZMLanguageTable::Instance().SelectLanguage(note.Values.value(QStringLiteral("value")).toInt());
+                             }
+                         });
+        QObject::connect(connection, &TZMChannelConnection::Closed, &window, &QWidget::close);
+    }
+    window.ShowAndOpen();
+    return QApplication::exec();
+}

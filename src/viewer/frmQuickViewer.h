@@ -1,0 +1,49 @@
+#pragma once
+// The window of a viewer process: one viewer frame filling it. A stand-alone
+// viewer ("-ZMViewer PATH [skin] [n/m]") talks to nobody; several started
+// together tile the screen by their n/m positions.
+#include <QMainWindow>
+#include <QStringList>
+
+#include <optional>
+
+class TFrmViewer;
+
+// "n/m": valid only for 1 <= n <= m.
+bool ParseTilePosition(const QString &text, int &n, int &m);
+// The cell of position n of m in the work area: the grid with the least waste
+// (only exact divisions of m), then the ratio nearest the area's; none when a
+// cell would be narrower than 400 or lower than 300 pixels.
+std::optional<QRect> GetTileRect(int n, int m, const QRect &workArea);
+
+class TZMQuickViewer : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit TZMQuickViewer(QWidget *parent = nullptr);
+    ~TZMQuickViewer() override;
+
+    TFrmViewer *FrmViewerOut() const { return FFrame; }
+    // Files to show when the window is first shown.
+    QStringList Filelist;
+    bool DeleteFilesOnDestroy = false;
+    QString FMultiInstancePosNum;
+    // Places the window (three quarters of the screen, or its tile) and opens Filelist.
+    void ShowAndOpen();
+    bool FEmbedded = false;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TFrmViewer *FFrame;
+    bool FOnFileChangedMessageShowing = false;
+    bool FSaved = false;
+};
+
+// The stand-alone viewer role: "-ZMViewer PATH [skin] [n/m]".
+int RunViewerRole(const QStringList &args);
+// The conversing viewer role: "-ZMViewerIPC DELETE SERVER TOKEN EMBED", fed by the main instance.
+int RunViewerIPCRole(const QStringList &args);

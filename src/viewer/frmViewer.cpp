@@ -1,0 +1,1343 @@
+#include "viewer/frmViewer.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uSettingsLists.h"
+#include "Utils/uUserQuestions.h"
+#include "UtilsUI/uZMCommons.h"
+#include "lang/uLang.h"
+#include "platform/uCodePages.h"
+#include "platform/uMappedFile.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uProcessLocks.h"
+#include "viewer/ZMPlayListsMngr.h"
+#include "viewer/frmGoto.h"
+#include "viewer/uRtfReader.h"
+#include "viewer/uViewerSearch.h"
+#include "viewer/uZMATBinHex.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMimeData>
+#include <QSaveFile>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr qint64 PlaylistSizeLimit = 52428800;
+constexpr qint64 WebPageSizeLimit = 64 * 1024 * 1024;
+
+const QString PlaylistMasks = QStringLiteral("asx;wax;wvx;wmx;lap;m3u;m3u8;bsl;mpcpl;pls;wpl;zpl;xspf;xml;txt");
+// What the text view's own detection takes by name before it looks at the bytes.
+const QString DefaultTextExtensions = QStringLiteral("txt,log,ini,inf,csv,json,md,c,cpp,h,hpp,py,sh,pas,java,js,css");
+const QString DefaultRtfExtensions = QStringLiteral("rtf");
+const QString DefaultWebExtensions = QStringLiteral("htm,html,xhtml,shtml");
+const QString MediaExtensions = QStringLiteral(
+    "3ga 669 a52 aac ac3 adt adts aif aifc aiff amr aob ape awb caf dts flac it kar m4a m4b m4p m5p mka mlp mod mpa mp1 "
+    "mp2 mp3 mpc mpga mus oga ogg oma opus qcp ra rmi s3m sid spx thd tta voc vqf w64 wav wma wv xa xm 3g2 3gp 3gp2 3gpp "
+    "amv asf avi bik divx drc dv f4v flv gvi gxf iso m1v m2v m2t m2ts m4v mkv mov mp2 mp2v mp4 mp4v mpe mpeg mpeg1 mpeg2 "
+    "mpeg4 mpg mpv2 mts mtv mxf mxg nsv nuv ogg ogm ogv ogx ps rec rm rmvb rpl thp tod ts tts txd vob vro webm wm wmv wtv "
+    "xesc");
+
+QString ExtensionOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/'), dot = path.lastIndexOf(u'.');
+    return dot > slash ? path.mid(dot + 1).toLower() : QString();
+}
+
+bool InList(const QString &ext, const QString &commaList)
+{
+    return !ext.isEmpty() && commaList.split(QRegularExpression(QStringLiteral("[,; ]")), Qt::SkipEmptyParts)
+                                 .contains(ext, Qt::CaseInsensitive);
+}
+
+const QStringList &ImageExtensions()
+{
+    static const QStringList list = [] {
+        QStringList exts;
+        for (const QByteArray &format : QImageReader::supportedImageFormats())
+            exts << QString::fromLatin1(format).toLower();
+        exts << QStringLiteral("svg") << QStringLiteral("qoi");
+        exts.removeDuplicates();
+        return exts;
+    }();
+    return list;
+}
+
+// The text view's own guess from the first bytes.
+TZMViewerMode DetectByContent(const QByteArray &head)
+{
+    if (head.startsWith("{\\rtf"))
+        return vZMmodeRTF;
+    if (head.startsWith("\xFF\xFE") || head.startsWith("\xFE\xFF"))
+        return vZMmodeUnicode;
+    int controls = 0;
+    for (const char c : head) {
+        const uchar b = uchar(c);
+        if (b == 0)
+            return vZMmodeBinary;
+        if (b < 0x20 && b != '\t' && b != '\n' && b != '\r' && b != 0x0C && b != 0x1B)
+            ++controls;
+    }
+    return controls * 20 > head.size() ? vZMmodeBinary : vZMmodeText;
+}
+
+QByteArray ReadHead(const QString &path, qint64 bytes)
+{
+    QFile file;
+    if (!ZMPosix::OpenFile(file, path, QIODevice::ReadOnly))
+        return {};
+    return file.read(bytes);
+}
+
+QString FolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
+
+QString NameOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// A web page's resources: local files only; nothing is fetched from a network.
+class TZMWebView : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl &name) override
+    {
+        const QUrl url = document()->baseUrl().resolved(name);
+        if (!url.isLocalFile())
+            return {};
+        const QString path = ZMPathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+        QFile file;
+        if (!ZMPosix::IsRegularFile(path) || !ZMPosix::OpenFile(file, path, QIODevice::ReadOnly)
+            || file.size() > WebPageSizeLimit)
+            return {};
+        const QByteArray bytes = file.readAll();
+        if (type == QTextDocument::ImageResource) {
+            QImage image;
+            image.loadFromData(bytes);
+            return image;
+        }
+        return bytes;
+    }
+};
+
+} // namespace
+
+TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint64 size, const TFrmViewerIni &ini,
+                               bool detect, int forcedMode)
+{
+    if (forcedMode >= vZMmodeText && forcedMode <= vZMmodeWLX)
+        return TZMViewerMode(forcedMode);
+    if (!detect) {
+        const int mode = ini.Int(QStringLiteral("ModeToUse"));
+        return mode >= 0 && mode <= vZMmodeWLX ? TZMViewerMode(mode) : vZMmodeText;
+    }
+    if (size == 0)
+        return vZMmodeText;
+    const QString ext = ExtensionOf(path);
+    auto listOr = [&](const char *key, const QString &fallback) {
+        const QString value = ini.Value(QString::fromLatin1(key));
+        return value.isEmpty() ? fallback : value;
+    };
+    // Each later rule overrides the earlier ones.
+    TZMViewerMode mode = DetectByContent(head);
+    if (InList(ext, listOr("ExtText", DefaultTextExtensions)) && mode != vZMmodeUnicode)
+        mode = vZMmodeText;
+    if (InList(ext, listOr("ExtRTF", DefaultRtfExtensions)))
+        mode = vZMmodeRTF;
+    if (InList(ext, listOr("ExtInternet", DefaultWebExtensions)))
+        mode = vZMmodeWeb;
+    if (ImageExtensions().contains(ext))
+        mode = vZMmodeImage;
+    if (MediaExtensions.split(u' ').contains(ext))
+        mode = vZMmodeVideo;
+    if (ini.PEExtensions().contains(ext))
+        mode = vZMmodeBinary;
+    if (ext == QLatin1String("gif"))
+        mode = vZMmodeWeb;
+    return mode;
+}
+
+QString SaveAsTarget(const QString &chosen, const QString &shownFile, QString *reason)
+{
+    QString target = chosen;
+    const QString ext = ExtensionOf(shownFile);
+    if (ExtensionOf(target).isEmpty() && !ext.isEmpty())
+        target += u'.' + ext;
+    const auto a = ZMPosix::FileIdentity(target), b = ZMPosix::FileIdentity(shownFile);
+    if (target == shownFile || (a && b && *a == *b)) {
+        if (reason)
+            *reason = ZMText("ZMViewSaveAsSameFile");
+        return {};
+    }
+    return target;
+}
+
+void DeleteTempFiles(const QStringList &paths)
+{
+    QString temp = ZMPosix::CanonicalPath(GetProgramTempFolder());
+    if (temp.isEmpty() || paths.isEmpty())
+        return;
+    if (!temp.endsWith(u'/'))
+        temp += u'/';
+    // The folder resolved, the name itself never followed.
+    auto insideTemp = [&](const QString &path) {
+        const QString folder = ZMPosix::CanonicalPath(FolderOf(path));
+        return !folder.isEmpty() && (folder + u'/').startsWith(temp) && !NameOf(path).isEmpty();
+    };
+    for (const QString &path : paths) {
+        const auto st = ZMPosix::EntryStat(path);
+        if (st && !st->IsSymLink && !st->IsFolder && insideTemp(path))
+            ::unlink(ZMPathToBytes(path).constData());
+    }
+    const QString firstFolder = FolderOf(paths.first());
+    if (insideTemp(paths.first()) && ZMPosix::CanonicalPath(firstFolder) + u'/' != temp)
+        ZMPosix::RemoveEmptyFolder(firstFolder);
+}
+
+TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylistManager())
+{
+    FSearch = new TZMViewerSearch(this);
+    BuildUi();
+    BuildMenus();
+    UpdateViewerSettings();
+    connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
+    connect(FSearch, &TZMViewerSearch::InvalidHexValue, this, [](const QString &value) {
+        AskUser(ZMText("ZMListFindErrHexaCaption").arg(value), ZMText("ZMListFindErrHexaTitle"), MB_OK | MB_ICONERROR, IDOK);
+    });
+}
+
+TFrmViewer::~TFrmViewer()
+{
+    FSearch->CloseSearch();
+    if (!FHandedOver.isEmpty())
+        DeleteTempFiles(FHandedOver);
+}
+
+// --- construction -----------------------------------------------------------
+
+void TFrmViewer::BuildUi()
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    FToolBar = new QToolBar(this);
+    layout->addWidget(FToolBar);
+    FFileLabel = new QLabel(this);
+    FFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    FFileLabel->setContentsMargins(4, 2, 4, 2);
+    layout->addWidget(FFileLabel);
+
+    FSplitter = new QSplitter(this);
+    FPlaylistView = new QListView(FSplitter);
+    FPlaylistView->setModel(&FPlaylist);
+    FPlaylistView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FPlaylistView->hide();
+    connect(FPlaylistView, &QListView::activated, this, [this](const QModelIndex &index) {
+        const TZMPlayListItem *item = FPlaylist.PlayListItem(index.row());
+        if (FPlaylist.Count() >= 2 && item && item->Filename != FLongFileName)
+            OpenIndex(index.row());
+    });
+    FViewers = new QStackedWidget(FSplitter);
+    FSplitter->setStretchFactor(1, 1);
+    FNothing = new QLabel(ZMText("ZMViewNothingToPreview"), FViewers);
+    FNothing->setAlignment(Qt::AlignCenter);
+    FBinHex = new TZMATBinHex(FViewers);
+    FRichEdit = new QTextEdit(FViewers);
+    FRichEdit->setReadOnly(true);
+    FRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    FWeb = new TZMWebView(FViewers);
+    FWeb->setOpenLinks(false);
+    FWeb->setOpenExternalLinks(false);
+    connect(FWeb, &QTextBrowser::anchorClicked, this, &TFrmViewer::OnWebLink);
+    FPictureArea = new QScrollArea(FViewers);
+    FPictureArea->setAlignment(Qt::AlignCenter);
+    FPicture = new QLabel(FPictureArea);
+    FPicture->setAlignment(Qt::AlignCenter);
+    FPictureArea->setWidget(FPicture);
+    FPictureArea->setWidgetResizable(true);
+    for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
+                       static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
+                       static_cast<QWidget *>(FPictureArea)})
+        FViewers->addWidget(w);
+    FViewers->setCurrentWidget(FNothing);
+    layout->addWidget(FSplitter, 1);
+
+    BuildSearchPane();
+    layout->addWidget(FSearchPane);
+
+    FStatusBar = new QWidget(this);
+    auto *status = new QHBoxLayout(FStatusBar);
+    status->setContentsMargins(4, 1, 4, 1);
+    for (int i = 0; i < 6; ++i) {
+        auto *label = new QLabel(FStatusBar);
+        FStatusLabels << label;
+        status->addWidget(label);
+    }
+    status->addStretch(1);
+    layout->addWidget(FStatusBar);
+
+    connect(FBinHex, &TZMATBinHex::PositionChanged, this, [this] {
+        KeepTextPosition();
+        UpdateStatusBar();
+    });
+    connect(FBinHex, &TZMATBinHex::SelectionChanged, this, [this] {
+        KeepTextPosition();
+        UpdateStatusBar();
+    });
+    FWatch = new QFileSystemWatcher(this);
+    connect(FWatch, &QFileSystemWatcher::fileChanged, this, &TFrmViewer::OnFileChanged);
+    FSearch->SetViewerObject(FBinHex);
+}
+
+void TFrmViewer::BuildMenus()
+{
+    auto *group = new QActionGroup(this);
+    const struct
+    {
+        TZMViewerMode Mode;
+        const char *Key;
+    } modes[] = {
+        {vZMmodeText, "ZMViewModeText"},       {vZMmodeBinary, "ZMViewModeBinary"}, {vZMmodeHex, "ZMViewModeHexa"},
+        {vZMmodeUnicode, "ZMViewModeUnicode"}, {vZMmodeUHex, "ZMViewModeUHex"},     {vZMmodeRTF, "ZMViewModeRtf"},
+        {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"},
+    };
+    for (const auto &m : modes) {
+        QAction *action = FToolBar->addAction(ZMText(m.Key));
+        action->setCheckable(true);
+        group->addAction(action);
+        FModeActions.insert(m.Mode, action);
+        const TZMViewerMode mode = m.Mode;
+        connect(action, &QAction::triggered, this, [this, mode] { ShowMode(mode); });
+    }
+    FToolBar->addSeparator();
+    FActPrev = FToolBar->addAction(ZMText("ZMViewPrev"), this, [this] { GoPrev(); });
+    FActNext = FToolBar->addAction(ZMText("ZMViewNext"), this, [this] { GoNext(); });
+    FActPrev->setEnabled(false);
+    FActNext->setEnabled(false);
+    FToolBar->addSeparator();
+
+    FMenuFile = new QMenu(ZMText("ZMViewMenuFile"), this);
+    FMenuFile->addAction(ZMText("ZMViewMenuOpen"), this, &TFrmViewer::AskOpen);
+    FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
+    FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
+    FMenuFile->addSeparator();
+    FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
+
+    FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
+    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] { FBinHex->SelectLine(); });
+    FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
+        if (CurrentViewer() == FBinHex)
+            FBinHex->SelectAll();
+        else if (CurrentViewer() == FRichEdit)
+            FRichEdit->selectAll();
+    });
+    QAction *copy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(copy);
+    FActCopyHexValues = FMenuEdit->addAction(ZMText("ZMViewMenuCopyHexValues"), this, &TFrmViewer::CopyHexValues);
+    FActCopyHexView = FMenuEdit->addAction(ZMText("ZMViewMenuCopyHexView"), this, &TFrmViewer::CopyHexView);
+    FMenuEdit->addSeparator();
+    const struct
+    {
+        const char *Key;
+        QKeySequence Keys;
+        void (TFrmViewer::*Run)();
+    } searchItems[] = {
+        {"ZMViewMenuFind", QKeySequence::Find, nullptr},
+        {"ZMViewMenuFindNext", QKeySequence::FindNext, &TFrmViewer::FindNext},
+        {"ZMViewMenuFindPrev", QKeySequence::FindPrevious, &TFrmViewer::FindPrev},
+        {"ZMViewMenuGoto", QKeySequence(Qt::CTRL | Qt::Key_G), &TFrmViewer::ShowGotoDialog},
+    };
+    for (const auto &item : searchItems) {
+        QAction *action = FMenuEdit->addAction(ZMText(item.Key));
+        action->setShortcut(item.Keys);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+        if (item.Run)
+            connect(action, &QAction::triggered, this, item.Run);
+        else
+            connect(action, &QAction::triggered, this, [this] { ShowSearchPane(); });
+    }
+    FMenuCodePage = FMenuEdit->addMenu(ZMText("ZMViewMenuCodePage").arg(QString()));
+    auto *pages = new QActionGroup(this);
+    QHash<QString, QMenu *> groups;
+    for (const TZMCodePageInfo &page : ZMCodePages()) {
+        const QByteArray name(page.Name);
+        QMenu *menu = FMenuCodePage;
+        if (*page.Group) {
+            QMenu *&sub = groups[QString::fromLatin1(page.Group)];
+            if (!sub)
+                sub = FMenuCodePage->addMenu(QString::fromLatin1(page.Group));
+            menu = sub;
+        }
+        QAction *action = menu->addAction(QString::fromLatin1(page.Name));
+        action->setCheckable(true);
+        action->setEnabled(ZMCodePageAvailable(name));
+        action->setData(name);
+        pages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] {
+            FBinHex->SetCodePage(name);
+            UpdateStatusBar();
+        });
+    }
+    for (const bool big : {false, true}) {
+        QAction *action = FMenuCodePage->addAction(ZMText(big ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE"));
+        action->setCheckable(true);
+        action->setData(big ? QByteArrayLiteral("UTF-16BE") : QByteArrayLiteral("UTF-16LE"));
+        pages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, big] {
+            FBinHex->SetUnicodeBigEndian(big);
+            UpdateStatusBar();
+        });
+    }
+    connect(FMenuCodePage, &QMenu::aboutToShow, this, [this] {
+        // The Unicode modes offer the byte orders, the others the code pages.
+        const bool unicode = FBinHex->IsUnicodeMode();
+        const QByteArray current = unicode ? (FBinHex->UnicodeBigEndian() ? "UTF-16BE" : "UTF-16LE") : FBinHex->CodePage();
+        for (QAction *action : FMenuCodePage->findChildren<QAction *>()) {
+            const QByteArray name = action->data().toByteArray();
+            if (name.isEmpty())
+                continue;
+            action->setVisible(name.startsWith("UTF-16") == unicode);
+            action->setChecked(name == current);
+        }
+    });
+    FActWordWrap = FToolBar->addAction(ZMText("ZMViewMenuWordWrap"));
+    FActWordWrap->setCheckable(true);
+    connect(FActWordWrap, &QAction::toggled, this, [this](bool on) {
+        FIni.SetBool(QStringLiteral("TextWrap"), on);
+        UpdateViewerSettings();
+    });
+    FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
+    FActPlaylist->setCheckable(true);
+    connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
+    auto *fileButton = new QToolButton(FToolBar);
+    fileButton->setText(FMenuFile->title());
+    fileButton->setMenu(FMenuFile);
+    fileButton->setPopupMode(QToolButton::InstantPopup);
+    FToolBar->insertWidget(FToolBar->actions().first(), fileButton);
+    auto *editButton = new QToolButton(FToolBar);
+    editButton->setText(FMenuEdit->title());
+    editButton->setMenu(FMenuEdit);
+    editButton->setPopupMode(QToolButton::InstantPopup);
+    FToolBar->insertWidget(FToolBar->actions().at(1), editButton);
+    connect(FMenuEdit, &QMenu::aboutToShow, this, &TFrmViewer::UpdateEditMenu);
+    FBinHex->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FBinHex, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        UpdateEditMenu();
+        FMenuEdit->popup(FBinHex->mapToGlobal(p));
+    });
+}
+
+void TFrmViewer::BuildSearchPane()
+{
+    FSearchPane = new QWidget(this);
+    auto *row = new QHBoxLayout(FSearchPane);
+    row->setContentsMargins(4, 2, 4, 2);
+    FFindValue = new QComboBox(FSearchPane);
+    FFindValue->setEditable(true);
+    FFindValue->setInsertPolicy(QComboBox::NoInsert);
+    FFindValue->setMinimumWidth(240);
+    FFindValue->addItems(ZMSettings::ContentHistory);
+    FFindValue->setCurrentText(QString());
+    row->addWidget(FFindValue, 1);
+    auto addButton = [&](const QString &text, auto slot) {
+        auto *button = new QToolButton(FSearchPane);
+        button->setText(text);
+        connect(button, &QToolButton::clicked, this, slot);
+        row->addWidget(button);
+        return button;
+    };
+    addButton(QStringLiteral("\u25B2"), [this] { FindPrev(); });
+    addButton(QStringLiteral("\u25BC"), [this] { FindNext(); });
+    auto addToggle = [&](const char *key, const char *setting, void (TZMViewerSearch::*set)(bool)) {
+        auto *button = new QToolButton(FSearchPane);
+        button->setText(ZMText(key));
+        button->setCheckable(true);
+        const QString name = QString::fromLatin1(setting);
+        connect(button, &QToolButton::toggled, this, [this, set, name](bool on) {
+            FIni.SetBool(name, on);
+            (FSearch->*set)(on);
+        });
+        row->addWidget(button);
+        return button;
+    };
+    FFindHexa = addToggle("ZMViewFindHexa", "FindHexa", &TZMViewerSearch::SetValueIsHexa);
+    FFindCase = addToggle("ZMViewFindMatchCase", "CaseSensitive", &TZMViewerSearch::SetCaseSensitive);
+    FFindWord = addToggle("ZMViewFindWholeWord", "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly);
+    addButton(ZMText("ZMViewFindDone"), [this] { CloseSearchPane(); });
+    connect(FFindValue, &QComboBox::editTextChanged, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
+    connect(FFindValue->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        FindNext();
+    });
+    FSearchPane->hide();
+}
+
+void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
+{
+    FIni.LoadFromIni(fileName, section);
+    UpdateViewerSettings();
+}
+
+void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
+{
+    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistView->width());
+    FIni.SaveToIni(fileName, section);
+}
+
+void TFrmViewer::UpdateViewerSettings()
+{
+    if (!FIni.Bool(QStringLiteral("ModeDetect")))
+        FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
+    const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
+    FBinHex->SetWordWrap(wrap);
+    FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+    FActWordWrap->blockSignals(true);
+    FActWordWrap->setChecked(wrap);
+    FActWordWrap->blockSignals(false);
+    FBinHex->SetTextWidth(FIni.Int(QStringLiteral("TextWidth")));
+    FBinHex->SetMaxLineLength(FIni.Int(QStringLiteral("TextMaxLineLength")));
+    FBinHex->SetHexColors(FIni.Color(QStringLiteral("TextHexColor1")), FIni.Color(QStringLiteral("TextHexColor2")),
+                          FIni.Color(QStringLiteral("TextHexColorBack")));
+    const QString fontName = FIni.Value(QStringLiteral("TextFontName"));
+    QFont font = FBinHex->font();
+    if (QFontInfo(QFont(fontName)).family().compare(fontName, Qt::CaseInsensitive) == 0)
+        font.setFamily(fontName);
+    font.setBold(FIni.Bool(QStringLiteral("TextFontStyleBold")));
+    font.setItalic(FIni.Bool(QStringLiteral("TextFontStyleItalic")));
+    FBinHex->setFont(font);
+    for (auto [button, key, set] : {std::tuple{FFindHexa, "FindHexa", &TZMViewerSearch::SetValueIsHexa},
+                                    std::tuple{FFindCase, "CaseSensitive", &TZMViewerSearch::SetCaseSensitive},
+                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly}}) {
+        const bool on = FIni.Bool(QString::fromLatin1(key));
+        button->blockSignals(true);
+        button->setChecked(on);
+        button->blockSignals(false);
+        (FSearch->*set)(on);
+    }
+    const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
+    FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width)});
+}
+
+// --- opening and modes ------------------------------------------------------
+
+QWidget *TFrmViewer::CurrentViewer() const
+{
+    QWidget *w = FViewers->currentWidget();
+    return w == FNothing ? nullptr : w;
+}
+
+QAction *TFrmViewer::ModeAction(TZMViewerMode mode) const { return FModeActions.value(mode); }
+
+void TFrmViewer::CloseViewersExcept(QWidget *keep)
+{
+    CloseSearchPane();
+    if (!FWatch->files().isEmpty())
+        FWatch->removePaths(FWatch->files());
+    FFileHasChanged = FFileDoesntExistButKeepIt = false;
+    if (keep != FBinHex)
+        FBinHex->Close();
+    if (keep != FRichEdit)
+        FRichEdit->clear();
+    if (keep != FWeb)
+        FWeb->clear();
+    if (keep != FPictureArea)
+        FPicture->clear();
+    FViewers->setCurrentWidget(keep ? keep : FNothing);
+}
+
+QString TFrmViewer::Message(const char *key) const { return ZMText(key); }
+
+bool TFrmViewer::OpenPath(const QString &path)
+{
+    if (FPlaylist.Count() == 0 && !FLongFilePath.isEmpty()) {
+        FPlaylist.AddPlaylistItemPath(FLongFilePath);
+        FCurrentIdxFromList = 0;
+        FPreviousCurrentIdxFromList = -1;
+    }
+    if (path.isEmpty()) {
+        FLongFilePath.clear();
+        FLongFileName.clear();
+        FFileLabel->clear();
+        CloseViewersExcept(nullptr);
+        UpdateStatusBar();
+        return false;
+    }
+    const bool isFile = ZMPosix::IsRegularFile(path);
+    if (isFile) {
+        QFile probe;
+        int error = 0;
+        if (!ZMPosix::OpenFile(probe, path, QIODevice::ReadOnly, &error)) {
+            // The processes that hold it are named; the file stays closed.
+            QString message = ZMPosix::ErrorText(error);
+            QStringList holders;
+            for (const TZMProcessHolding &p : ProcessesHoldingFile(path))
+                holders << QStringLiteral("%1 (%2)").arg(p.ProcessName).arg(p.ProcessId);
+            if (!holders.isEmpty())
+                message += QLatin1Char('\n') + ZMText("ZMViewErrOpenHeldBy").arg(holders.join(QStringLiteral(", ")));
+            FLongFilePath.clear();
+            FLongFileName.clear();
+            FFileLabel->clear();
+            CloseViewersExcept(nullptr);
+            AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
+            return false;
+        }
+    }
+    FLongFilePath = path;
+    FLongFileName = NameOf(path);
+    FFileLabel->setText(ZMPathForDisplay(path));
+    emit FileOpened(path);
+    FRealPlayListPlaying = false;
+    FSavSelStart = FSavSelLength = FSavPos = 0;
+
+    const bool detect = FIni.Bool(QStringLiteral("ModeDetect")) && !FDetectionSuspended;
+    if (isFile && detect && PlaylistMasks.split(u';').contains(ExtensionOf(path))
+        && TZMPlaylistManager::DetectPlaylistType(path) != ptUnk && LoadPlaylistFile(path)) {
+        FRealPlayListPlaying = true;
+        return true;
+    }
+    bool shown = true;
+    if (isFile) {
+        FFileSize = ZMPosix::EntryStat(path) ? ZMPosix::EntryStat(path)->Size : 0;
+        const int forced = GetForcedViewMode(FLongFileName);
+        TZMViewerMode mode = FModeToUse;
+        if (forced >= 0 || detect)
+            mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
+        FBinHex->SetSelection(0, 0);
+        switch (mode) {
+        case vZMmodeVideo: // the media player declines: pictures and media show as bytes
+        case vZMmodeSumatra:
+            mode = mode == vZMmodeVideo ? vZMmodeBinary : vZMmodeText;
+            break;
+        case vZMmodeOLE:
+        case vZMmodeWLX:
+            mode = vZMmodeText;
+            break;
+        default:
+            break;
+        }
+        ShowMode(mode);
+        shown = CurrentViewer() != nullptr;
+    } else if (ZMPosix::IsFolder(path)) {
+        CloseViewersExcept(nullptr);
+    } else {
+        FLongFilePath.clear();
+        FLongFileName.clear();
+        FFileLabel->clear();
+        CloseViewersExcept(nullptr);
+        AskUser(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path), QString(),
+                MB_OK | MB_ICONERROR, IDOK);
+        return false;
+    }
+    FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
+    for (int i = 0; i < FPlaylist.Count(); ++i)
+        if (FPlaylist.PlayListItem(i)->Filename == FLongFileName) {
+            FPlaylistView->setCurrentIndex(FPlaylist.index(i));
+            FPlaylistView->scrollTo(FPlaylist.index(i));
+            break;
+        }
+    return shown;
+}
+
+void TFrmViewer::ShowMode(TZMViewerMode mode)
+{
+    if (FLongFilePath.isEmpty()) {
+        CloseViewersExcept(nullptr);
+        return;
+    }
+    // While a playlist plays, a mode command shows the playlist file itself.
+    if (FRealPlayListPlaying && ZMPosix::IsRegularFile(FPlaylist.PlaylistPath())) {
+        const QString playlist = FPlaylist.PlaylistPath();
+        FRealPlayListPlaying = false;
+        FModeToUse = mode;
+        FDetectionSuspended = true;
+        FPlaylist.ClearPlaylist();
+        FCurrentIdxFromList = -1;
+        OpenPath(playlist);
+        FDetectionSuspended = false;
+        FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
+        return;
+    }
+    switch (mode) {
+    case vZMmodeRTF:
+        ShowRtf();
+        break;
+    case vZMmodeWeb:
+        ShowWeb();
+        break;
+    case vZMmodeImage:
+    case vZMmodeVideo:
+        if (!ShowImage())
+            ShowTextFamily(vZMmodeBinary);
+        break;
+    case vZMmodeText:
+    case vZMmodeBinary:
+    case vZMmodeHex:
+    case vZMmodeUnicode:
+    case vZMmodeUHex:
+        ShowTextFamily(mode);
+        break;
+    default:
+        ShowTextFamily(vZMmodeText);
+        break;
+    }
+}
+
+bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
+{
+    const qint64 selStart = FSavSelStart, selLength = FSavSelLength, pos = FSavPos;
+    const bool sameFile = FBinHex->IsOpen() && FBinHex->File()->Path() == FLongFilePath;
+    CloseViewersExcept(FBinHex);
+    if (!sameFile && !FBinHex->Open(FLongFilePath)) {
+        CloseViewersExcept(nullptr);
+        AskUser(FBinHex->ErrorText(), QString(), MB_OK | MB_ICONERROR, IDOK);
+        return false;
+    }
+    static const QHash<int, TZMBinHexMode> modes = {
+        {vZMmodeText, TZMBinHexMode::Text},       {vZMmodeBinary, TZMBinHexMode::Binary},
+        {vZMmodeHex, TZMBinHexMode::Hex},         {vZMmodeUnicode, TZMBinHexMode::Unicode},
+        {vZMmodeUHex, TZMBinHexMode::UHex},
+    };
+    if (mode == vZMmodeUnicode || mode == vZMmodeUHex) {
+        // A byte-order mark says which; without one, little-endian.
+        const QByteArray head = ReadHead(FLongFilePath, 2);
+        FBinHex->SetUnicodeBigEndian(head == QByteArray("\xFE\xFF", 2));
+    } else if (mode == vZMmodeText && !sameFile) {
+        const QByteArray head = ReadHead(FLongFilePath, 3);
+        FBinHex->SetCodePage(head == QByteArray("\xEF\xBB\xBF", 3) ? QByteArrayLiteral("UTF-8") : ZMSystemCodePage());
+    }
+    FBinHex->SetMode(modes.value(mode));
+    // The place kept from the mode shown before.
+    if (selLength > 0)
+        FBinHex->SetSelection(selStart, selLength);
+    else
+        FBinHex->SetPosOffset(pos);
+    FinishModeCommand(mode, FBinHex);
+    StartFileNotification(FLongFilePath);
+    return true;
+}
+
+void TFrmViewer::ShowRtf()
+{
+    CloseViewersExcept(FRichEdit);
+    QFile file;
+    QByteArray bytes;
+    if (ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
+        bytes = file.read(WebPageSizeLimit);
+    QTextDocument *doc = FRichEdit->document();
+    if (!ZMRtfToDocument(bytes, *doc))
+        FRichEdit->setPlainText(TZMTextDecoder(ZMSystemCodePage()).Decode(bytes));
+    // Not an RTF file by name: black on white, as its author saw it.
+    QPalette palette = FRichEdit->palette();
+    if (ExtensionOf(FLongFilePath) != QLatin1String("rtf")) {
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::Text, Qt::black);
+    } else {
+        palette = QApplication::palette(FRichEdit);
+    }
+    FRichEdit->setPalette(palette);
+    FinishModeCommand(vZMmodeRTF, FRichEdit);
+    StartFileNotification(FLongFilePath);
+}
+
+void TFrmViewer::ShowWeb()
+{
+    CloseViewersExcept(FWeb);
+    FWeb->document()->setBaseUrl(QUrl::fromLocalFile(ZMPathForDisplay(FolderOf(FLongFilePath))));
+    if (ExtensionOf(FLongFilePath) == QLatin1String("gif") || ImageExtensions().contains(ExtensionOf(FLongFilePath))) {
+        FWeb->setHtml(QStringLiteral("<img src=\"%1\">").arg(QString::fromLatin1(QUrl::toPercentEncoding(FLongFileName))));
+    } else {
+        QFile file;
+        QByteArray bytes;
+        if (ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
+            bytes = file.read(WebPageSizeLimit);
+        FWeb->setHtml(QString::fromUtf8(bytes));
+    }
+    FinishModeCommand(vZMmodeWeb, FWeb);
+}
+
+bool TFrmViewer::ShowImage()
+{
+    QFile file;
+    if (!ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file);
+    reader.setAutoTransform(true); // the picture's own orientation
+    const QImage image = reader.read();
+    if (image.isNull())
+        return false;
+    CloseViewersExcept(FPictureArea);
+    const QSize room = FViewers->size().isEmpty() ? QSize(800, 600) : FViewers->size();
+    QPixmap pixmap = QPixmap::fromImage(image);
+    if (pixmap.width() > room.width() || pixmap.height() > room.height())
+        pixmap = pixmap.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    FPicture->setPixmap(pixmap);
+    FinishModeCommand(vZMmodeImage, FPictureArea);
+    return true;
+}
+
+void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
+{
+    FViewers->setCurrentWidget(viewer);
+    if (ForceFocusInTextMode && viewer->isVisible())
+        viewer->setFocus();
+    if (QAction *action = FModeActions.value(mode))
+        action->setChecked(true);
+    FCurrentMode = mode;
+    UpdateStatusBar();
+    UpdateEditMenu();
+}
+
+void TFrmViewer::KeepTextPosition()
+{
+    if (CurrentViewer() != FBinHex)
+        return;
+    FSavSelStart = FBinHex->SelStart();
+    FSavSelLength = FBinHex->SelLength();
+    FSavPos = FBinHex->PosOffset();
+}
+
+void TFrmViewer::OnWebLink(const QUrl &link)
+{
+    // Only a click follows a link: a local file shows here, a web page opens
+    // in the browser, anything else is left alone.
+    const QUrl url = FWeb->document()->baseUrl().resolved(link);
+    if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) {
+        QDesktopServices::openUrl(url);
+    } else if (url.isLocalFile()) {
+        const QString path = ZMPathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+        if (ZMPosix::IsRegularFile(path))
+            OpenPath(path);
+    }
+}
+
+// --- file list --------------------------------------------------------------
+
+bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestroy)
+{
+    if (!FHandedOver.isEmpty())
+        DeleteTempFiles(FHandedOver);
+    FHandedOver = deleteFilesOnDestroy ? paths : QStringList();
+    FPlaylist.ClearPlaylist();
+    if (paths.isEmpty()) {
+        FLongFilePath.clear();
+        FLongFileName.clear();
+        FFileLabel->clear();
+        CloseViewersExcept(nullptr);
+        return false;
+    }
+    FPreviousCurrentIdxFromList = -1;
+    FCurrentIdxFromList = 0;
+    FPlaylistView->setVisible(paths.size() > 1);
+    FActPlaylist->blockSignals(true);
+    FActPlaylist->setChecked(paths.size() > 1);
+    FActPlaylist->blockSignals(false);
+    FPlaylist.AssignList(paths);
+    RefreshPlaylistView();
+    return OpenPath(FPlaylist.PlayListItem(0)->FilePath);
+}
+
+bool TFrmViewer::LoadPlaylistFile(const QString &path)
+{
+    const auto st = ZMPosix::EntryStat(path);
+    if (st && st->Size > PlaylistSizeLimit) {
+        AskUser(ZMText("ZMViewMMErrPlaylistTooBig"), QString(), MB_OK | MB_ICONERROR, IDOK);
+        return false;
+    }
+    if (!FPlaylist.LoadFromAnyFile(path))
+        return false;
+    FPreviousCurrentIdxFromList = -1;
+    FCurrentIdxFromList = 0;
+    RefreshPlaylistView();
+    if (FPlaylist.Count() > 0) {
+        const QString playlist = FPlaylist.PlaylistPath();
+        OpenPath(FPlaylist.PlayListItem(0)->FilePath);
+        FRealPlayListPlaying = true;
+        FPlaylistView->show();
+    }
+    return true;
+}
+
+void TFrmViewer::DropFiles(const QStringList &paths)
+{
+    if (paths.size() == 1 && TZMPlaylistManager::DetectPlaylistType(paths.first()) != ptUnk) {
+        LoadPlaylistFile(paths.first());
+        return;
+    }
+    // Dropped files are the user's own: they are never deleted with the list.
+    for (const QString &path : paths)
+        FPlaylist.AddPlaylistItemPath(path);
+    RefreshPlaylistView();
+}
+
+void TFrmViewer::RefreshPlaylistView()
+{
+    FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
+    const bool several = FPlaylist.Count() > 1;
+    FActPrev->setEnabled(several);
+    FActNext->setEnabled(several);
+}
+
+bool TFrmViewer::RepeatList() const { return FIni.Bool(QStringLiteral("RepeatMultimediaPlaylist")); }
+
+bool TFrmViewer::OpenIndex(int index)
+{
+    const TZMPlayListItem *item = FPlaylist.PlayListItem(index);
+    if (!item)
+        return false;
+    const int current = FCurrentIdxFromList, previous = FPreviousCurrentIdxFromList;
+    FCurrentIdxFromList = index;
+    FPreviousCurrentIdxFromList = current;
+    const QString path = item->FilePath;
+    if (!OpenPath(path)) {
+        FCurrentIdxFromList = current;
+        FPreviousCurrentIdxFromList = previous;
+        FPlaylist.SetCurrentIndex(current);
+        return false;
+    }
+    return true;
+}
+
+bool TFrmViewer::GoNext()
+{
+    const int count = FPlaylist.Count();
+    if (count < 2)
+        return false;
+    int next = FCurrentIdxFromList + 1;
+    if (next >= count) {
+        if (!RepeatList())
+            return false;
+        next = 0;
+    }
+    return OpenIndex(next);
+}
+
+bool TFrmViewer::GoPrev()
+{
+    const int count = FPlaylist.Count();
+    if (count < 2)
+        return false;
+    int prev = FCurrentIdxFromList - 1;
+    if (prev < 0) {
+        if (!RepeatList())
+            return false;
+        prev = count - 1;
+    }
+    return OpenIndex(prev);
+}
+
+bool TFrmViewer::PlaylistVisible() const { return FPlaylistView->isVisible(); }
+
+bool TFrmViewer::HandleAppCommand(int key)
+{
+    switch (key) {
+    case Qt::Key_Back:
+    case Qt::Key_MediaPrevious:
+        GoPrev();
+        return true;
+    case Qt::Key_Forward:
+    case Qt::Key_MediaNext:
+        GoNext();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TFrmViewer::keyPressEvent(QKeyEvent *event)
+{
+    if (HandleAppCommand(event->key()))
+        return;
+    QWidget::keyPressEvent(event);
+}
+
+// --- search and go-to -------------------------------------------------------
+
+bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
+
+void TFrmViewer::ShowSearchPane(const QString &value)
+{
+    if (CurrentViewer() != FBinHex)
+        return;
+    FSearch->SetViewerObject(FBinHex);
+    FSearchPane->show();
+    FSearch->SetSearchValue(value);
+    FSearch->Init();
+    FFindValue->setCurrentText(FSearch->SearchValue());
+    FFindValue->setFocus();
+    FFindValue->lineEdit()->selectAll();
+    // Hexadecimal stays on only for a value that is hexadecimal.
+    if (FFindHexa->isChecked() && !IsValidHexText(FSearch->SearchValue()))
+        FFindHexa->setChecked(false);
+}
+
+void TFrmViewer::FindNext()
+{
+    if (!SearchPaneVisible()) {
+        const QString last = FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
+        ShowSearchPane(last);
+    }
+    FSearch->SetSearchValue(FFindValue->currentText());
+    if (FSearch->SearchNext() && !FFindValue->currentText().trimmed().isEmpty()) {
+        const QString text = FFindValue->currentText();
+        QStringList history;
+        AddToContentHistory(text, &history);
+        FFindValue->blockSignals(true);
+        FFindValue->clear();
+        FFindValue->addItems(history);
+        FFindValue->setCurrentText(text);
+        FFindValue->blockSignals(false);
+    }
+}
+
+void TFrmViewer::FindPrev()
+{
+    if (!SearchPaneVisible())
+        ShowSearchPane(FSearch->LastSearchValueUsed());
+    FSearch->SetSearchValue(FFindValue->currentText());
+    FSearch->SearchPrev();
+}
+
+void TFrmViewer::CloseSearchPane()
+{
+    if (!FSearchPane || FSearchPane->isHidden())
+        return;
+    FSearchPane->hide();
+    FSearch->CloseSearch();
+    if (ForceFocusInTextMode && CurrentViewer())
+        CurrentViewer()->setFocus();
+}
+
+void TFrmViewer::SetLastSearch(bool caseSensitive, bool wholeWord, bool hexa, const QString &value)
+{
+    FIni.SetBool(QStringLiteral("CaseSensitive"), caseSensitive);
+    FIni.SetBool(QStringLiteral("FindWholeWord"), wholeWord);
+    FIni.SetBool(QStringLiteral("FindHexa"), hexa);
+    UpdateViewerSettings();
+    FFindValue->setCurrentText(value);
+    FSearch->SetSearchValue(value);
+}
+
+void TFrmViewer::OnFindResult(bool found, bool wrapped)
+{
+    if (wrapped || !found)
+        QApplication::alert(window(), 300);
+    QPalette palette = FFindValue->palette();
+    if (found) {
+        palette = QApplication::palette(FFindValue);
+    } else {
+        const QColor fail = FIni.FindFailColor();
+        palette.setColor(QPalette::Base, fail);
+        palette.setColor(QPalette::Text, fail.red() + fail.green() + fail.blue() <= 384 ? Qt::white : Qt::black);
+    }
+    FFindValue->setPalette(palette);
+    if (FFindValue->lineEdit())
+        FFindValue->lineEdit()->setPalette(palette);
+}
+
+void TFrmViewer::ShowGotoDialog()
+{
+    if (CurrentViewer() != FBinHex) {
+        QApplication::beep();
+        return;
+    }
+    auto *dialog = new TZMFrmGoto(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetMode(FIni.GotoMode());
+    dialog->SetValidator([this](int mode, const QString &text, QString *error) {
+        if (!ApplyGoto(mode, text, error))
+            return false;
+        FIni.SetInt(QStringLiteral("TextGotoMode"), mode);
+        return true;
+    });
+    dialog->open();
+}
+
+bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
+{
+    bool ok = false;
+    const QString t = text.trimmed();
+    qint64 value = 0;
+    if (mode == 3) {
+        value = (t.startsWith(u'$') ? t.mid(1) : t).toLongLong(&ok, 16);
+        if (!ok && error)
+            *error = ZMText("ZMListFindErrHexaCaption").arg(text);
+    } else {
+        value = t.toLongLong(&ok);
+        if (!ok && error)
+            *error = ZMText("ZMErrNumericValueCaption").arg(text);
+    }
+    if (!ok)
+        return false;
+    switch (mode) {
+    case 0:
+        FBinHex->SetPosLine(value);
+        break;
+    case 1:
+        FBinHex->SetPosPercent(value);
+        break;
+    default:
+        // Offsets count from 1; in the Unicode modes they count characters.
+        FBinHex->SetPosOffset(FBinHex->IsUnicodeMode() ? 2 * value - 2 : value - 1);
+        break;
+    }
+    return true;
+}
+
+// --- edit commands ----------------------------------------------------------
+
+void TFrmViewer::CopySelection()
+{
+    if (CurrentViewer() == FRichEdit) {
+        FRichEdit->copy();
+        return;
+    }
+    if (CurrentViewer() == FWeb) {
+        FWeb->copy();
+        return;
+    }
+    if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
+        QApplication::clipboard()->setText(FBinHex->SelectedText());
+}
+
+void TFrmViewer::CopyHexValues()
+{
+    if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
+        QApplication::clipboard()->setText(FBinHex->HexValuesOfSelection());
+}
+
+void TFrmViewer::CopyHexView()
+{
+    if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0
+        && (FBinHex->Mode() == TZMBinHexMode::Hex || FBinHex->Mode() == TZMBinHexMode::UHex))
+        QApplication::clipboard()->setText(FBinHex->HexViewOfSelection());
+}
+
+void TFrmViewer::UpdateEditMenu()
+{
+    const bool textView = CurrentViewer() == FBinHex;
+    const bool hexMode = textView && (FBinHex->Mode() == TZMBinHexMode::Hex || FBinHex->Mode() == TZMBinHexMode::UHex);
+    const bool selection = textView && FBinHex->SelLength() > 0;
+    FActCopyHexValues->setVisible(hexMode);
+    FActCopyHexView->setVisible(hexMode);
+    FActCopyHexValues->setEnabled(selection);
+    FActCopyHexView->setEnabled(selection);
+    FMenuCodePage->menuAction()->setVisible(textView);
+    FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
+    FMenuEdit->setEnabled(textView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
+}
+
+bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)
+{
+    QByteArray bytes;
+    if (CurrentViewer() == FBinHex) {
+        // The bytes themselves, in the file's own encoding, with its mark.
+        bytes = FBinHex->SelectedBytes();
+        if (FBinHex->IsUnicodeMode()) {
+            const QByteArray bom = FBinHex->UnicodeBigEndian() ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+            if (!bytes.startsWith(bom))
+                bytes.prepend(bom);
+        }
+    } else if (CurrentViewer() == FRichEdit) {
+        bytes = FRichEdit->textCursor().selection().toPlainText().toUtf8();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.prepend("\xEF\xBB\xBF");
+    } else {
+        if (error)
+            *error = ZMText("ZMViewErrUnsupportedFormat");
+        return false;
+    }
+    QFile file;
+    int code = 0;
+    if (!ZMPosix::OpenFile(file, target, QIODevice::WriteOnly | QIODevice::Truncate, &code)
+        || file.write(bytes) != bytes.size()) {
+        if (error)
+            *error = ZMText("ZMViewSaveFailed").arg(code ? ZMPosix::ErrorText(code) : file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool TFrmViewer::SaveAsTo(const QString &chosen, QString *error)
+{
+    const QString target = SaveAsTarget(chosen, FLongFilePath, error);
+    if (target.isEmpty())
+        return false;
+    if (ZMPosix::Exists(target) && target != chosen
+        && AskUser(ZMText("ZMViewSaveAsExists").arg(ZMPathForDisplay(target)), QString(), MB_YESNO | MB_ICONQUESTION,
+                   IDNO) != IDYES)
+        return false;
+    QFile in, out;
+    int code = 0;
+    if (!ZMPosix::OpenFile(in, FLongFilePath, QIODevice::ReadOnly, &code)
+        || !ZMPosix::OpenFile(out, target, QIODevice::WriteOnly | QIODevice::Truncate, &code)) {
+        if (error)
+            *error = ZMText("ZMViewSaveFailed").arg(ZMPosix::ErrorText(code));
+        return false;
+    }
+    QByteArray buffer;
+    while (!(buffer = in.read(1 << 20)).isEmpty())
+        if (out.write(buffer) != buffer.size()) {
+            if (error)
+                *error = ZMText("ZMViewSaveFailed").arg(out.errorString());
+            return false;
+        }
+    return true;
+}
+
+void TFrmViewer::AskSaveAs()
+{
+    if (FLongFilePath.isEmpty())
+        return;
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    // The dialog sees the name as typed; the extension is added, and an
+    // existing file asked about, after it.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        QString error;
+        if (!SaveAsTo(file, &error) && !error.isEmpty())
+            AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}
+
+void TFrmViewer::AskSaveSelection()
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        QString error;
+        if (!SaveSelectionTo(file, &error))
+            AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}
+
+void TFrmViewer::AskOpen()
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) { OpenFileList(files, false); });
+    dialog->open();
+}
+
+// --- status and file watch --------------------------------------------------
+
+void TFrmViewer::UpdateStatusBar()
+{
+    const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
+    FStatusBar->setVisible(textView);
+    if (!textView)
+        return;
+    const bool unicode = FBinHex->IsUnicodeMode();
+    qint64 offset = FBinHex->CaretPositionOffset(), column = FBinHex->CaretColumnNumber();
+    qint64 selLength = FBinHex->SelLength();
+    const qint64 row = FBinHex->CaretRowNumber();
+    if (unicode) {
+        offset = offset / 2 + 1;
+        selLength /= 2;
+    }
+    const auto number = [](qint64 n) { return n == 0 ? QStringLiteral("--") : QString::number(n); };
+    const qint64 size = FBinHex->FileSize();
+    const QStringList texts = {
+        ZMText("ZMViewCodepage") + QStringLiteral(" - ")
+            + (unicode ? ZMText(FBinHex->UnicodeBigEndian() ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE")
+                       : QString::fromLatin1(FBinHex->CodePage())),
+        ZMText("ZMViewPosRow").arg(number(row)),
+        ZMText("ZMViewPosColumn").arg(number(size == 0 ? 0 : column)),
+        ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
+        ZMText("ZMViewPosSelLength").arg(selLength),
+        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(0, size)),
+    };
+    for (int i = 0; i < FStatusLabels.size(); ++i)
+        FStatusLabels[i]->setText(texts.value(i));
+}
+
+QStringList TFrmViewer::StatusTexts() const
+{
+    QStringList texts;
+    for (const QLabel *label : FStatusLabels)
+        texts << label->text();
+    return texts;
+}
+
+void TFrmViewer::StartFileNotification(const QString &path)
+{
+    if (!FWatch->files().isEmpty())
+        FWatch->removePaths(FWatch->files());
+    FFileHasChanged = FFileDoesntExistButKeepIt = false;
+    if (!ZMPathHasRawBytes(path))
+        FWatch->addPath(path);
+}
+
+void TFrmViewer::OnFileChanged()
+{
+    FFileHasChanged = true;
+    // A file shortened under the map would fault when drawn: map it anew now,
+    // the reload question comes when the window is activated.
+    if (FBinHex->IsOpen()) {
+        const auto st = ZMPosix::EntryStat(FLongFilePath);
+        if (!st || st->Size < FBinHex->FileSize())
+            FBinHex->RefreshFile();
+    }
+    if (!FWatch->files().contains(FLongFilePath) && ZMPosix::Exists(FLongFilePath) && !ZMPathHasRawBytes(FLongFilePath))
+        FWatch->addPath(FLongFilePath); // replaced by a new file: follow it
+}
+
+void TFrmViewer::ReloadIfNeeded()
+{
+    if (FCheckingReload || FLongFilePath.isEmpty())
+        return;
+    FCheckingReload = true;
+    if (!ZMPosix::Exists(FLongFilePath) && !FFileDoesntExistButKeepIt) {
+        if (MessageDlgRemembered(QStringLiteral("Viewer_FileDeletedWarning"), ZMText("ZMViewConfirmFileRemoved"),
+                                 ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                 CommonButton(cbYes) | CommonButton(cbNo))
+            == IDNO) {
+            FCheckingReload = false;
+            OpenPath(QString());
+            return;
+        }
+        FFileDoesntExistButKeepIt = true;
+    } else if (FFileHasChanged && !FFileDoesntExistButKeepIt) {
+        FFileHasChanged = false;
+        if (AskUser(ZMText("ZMViewConfirmFileChanged"), QString(), MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES
+            && FCurrentMode <= vZMmodeRTF) {
+            if (FCurrentMode <= vZMmodeUHex)
+                FBinHex->RefreshFile();
+            else
+                ShowMode(FCurrentMode);
+            StartFileNotification(FLongFilePath);
+        }
+    }
+    UpdateEditMenu();
+    FCheckingReload = false;
+}

@@ -1,0 +1,212 @@
+#pragma once
+// The viewer frame: shows one path at a time in one of its display modes
+// (text, binary, hex, Unicode, U-hex through our own view over the mapped
+// file; RTF in a rich-text view; web pages without network; pictures), with
+// a toolbar, menus, a status bar, a search pane, go-to, a file list walked by
+// Prev and Next, and a watch on the shown file.
+//
+// Modes that need parts this build does not have (code view, media player,
+// preview handlers, PDF reader, lister plug-ins) decline: the frame takes the
+// mode it falls back to.
+#include "viewer/uFrmViewerIni.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+class QAction;
+class QComboBox;
+class QFileSystemWatcher;
+class QLabel;
+class QListView;
+class QMenu;
+class QScrollArea;
+class QSplitter;
+class QStackedWidget;
+class QTextBrowser;
+class QTextEdit;
+class QToolBar;
+class QToolButton;
+class TZMATBinHex;
+class TZMViewerSearch;
+class TZMPlaylistManager;
+
+enum TZMViewerMode {
+    vZMmodeText = 0,
+    vZMmodeBinary = 1,
+    vZMmodeHex = 2,
+    vZMmodeUnicode = 3,
+    vZMmodeUHex = 4,
+    vZMmodeRTF = 5,
+    vZMmodeVideo = 6,
+    vZMmodeOLE = 7,
+    vZMmodeWeb = 8,
+    vZMmodeSumatra = 9,
+    vZMmodeImage = 10,
+    vZMmodeWLX = 11,
+};
+
+// What the file's name and first bytes say about how to show it, before the
+// modes this build cannot show are replaced (see TFrmViewer::OpenPath).
+// forcedMode is the [QuickView] forced mode of the name, or -1.
+TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint64 size, const TFrmViewerIni &ini,
+                               bool detect, int forcedMode);
+
+// Where "Save as" writes: the chosen name, with the shown file's extension
+// when it has none. Empty (with a reason) when it would be the shown file.
+QString SaveAsTarget(const QString &chosen, const QString &shownFile, QString *reason = nullptr);
+
+// Deletes the files handed over for deletion: only regular files (never a
+// link) whose resolved folder lies inside the program's private temporary
+// folder; then the first file's folder when it is left empty there.
+void DeleteTempFiles(const QStringList &paths);
+
+class TFrmViewer : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TFrmViewer(QWidget *parent = nullptr);
+    ~TFrmViewer() override;
+
+    void LoadFromIni(const QString &fileName, const QString &section);
+    void SaveToIni(const QString &fileName, const QString &section);
+    TFrmViewerIni &Settings() { return FIni; }
+
+    // Opens one path; false when nothing could be shown.
+    bool OpenPath(const QString &path);
+    void Clear() { OpenPath(QString()); }
+    // Replaces the file list and shows its first item. Files handed over with
+    // deleteFilesOnDestroy are deleted when the list is replaced or the frame ends.
+    bool OpenFileList(const QStringList &paths, bool deleteFilesOnDestroy);
+    bool LoadPlaylistFile(const QString &path);
+    // Adds files dropped on the playlist pane (a single playlist file is loaded instead).
+    void DropFiles(const QStringList &paths);
+
+    // The mode commands: show the current path in that mode.
+    void ShowMode(TZMViewerMode mode);
+    TZMViewerMode CurrentMode() const { return FCurrentMode; }
+    QString FilePlaying() const { return FLongFilePath; }
+    bool GoNext();
+    bool GoPrev();
+    bool RepeatList() const;
+
+    // Search pane and go-to.
+    void ShowSearchPane(const QString &value = QString());
+    void FindNext();
+    void FindPrev();
+    void CloseSearchPane();
+    // The search the main instance hands over: options and the last value.
+    void SetLastSearch(bool caseSensitive, bool wholeWord, bool hexa, const QString &value);
+    bool SearchPaneVisible() const;
+    TZMViewerSearch *Search() const { return FSearch; }
+    void ShowGotoDialog();
+    // Go to a place: mode 0 line, 1 percent, 2 offset, 3 hexadecimal offset.
+    // False with the message to show when the value is not a number.
+    bool ApplyGoto(int mode, const QString &text, QString *error = nullptr);
+
+    // Edit commands on the text view.
+    void CopySelection();
+    void CopyHexValues();
+    void CopyHexView();
+    bool SaveSelectionTo(const QString &target, QString *error = nullptr);
+    bool SaveAsTo(const QString &chosen, QString *error = nullptr);
+
+    // The activation check: asks to reload a changed file, or whether to keep a removed one.
+    void ReloadIfNeeded();
+    // Media and navigation keys (previous/next file); true when handled.
+    bool HandleAppCommand(int key);
+    // "Close window": the host decides (CloseQuery).
+    void RequestClose() { emit CloseQuery(); }
+
+    TZMATBinHex *BinHex() const { return FBinHex; }
+    QTextEdit *RichEdit() const { return FRichEdit; }
+    QTextBrowser *WebView() const { return FWeb; }
+    QLabel *Picture() const { return FPicture; }
+    QWidget *CurrentViewer() const;
+    QStringList StatusTexts() const;
+    bool PlaylistVisible() const;
+    QAction *ModeAction(TZMViewerMode mode) const;
+    bool ForceFocusInTextMode = true;
+
+signals:
+    void FileOpened(const QString &path);
+    void CloseQuery();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void BuildUi();
+    void BuildMenus();
+    void BuildSearchPane();
+    void UpdateViewerSettings();
+    void CloseViewersExcept(QWidget *keep);
+    bool ShowTextFamily(TZMViewerMode mode);
+    void ShowRtf();
+    void ShowWeb();
+    bool ShowImage();
+    void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
+    void KeepTextPosition();
+    void UpdateStatusBar();
+    void UpdateEditMenu();
+    void RefreshPlaylistView();
+    bool OpenIndex(int index);
+    void StartFileNotification(const QString &path);
+    void OnFileChanged();
+    void OnWebLink(const QUrl &url);
+    void OnFindResult(bool found, bool wrapped);
+    void AskSaveAs();
+    void AskSaveSelection();
+    void AskOpen();
+    QString Message(const char *key) const;
+
+    TFrmViewerIni FIni;
+    TZMPlaylistManager &FPlaylist;
+    TZMViewerSearch *FSearch = nullptr;
+
+    QToolBar *FToolBar = nullptr;
+    QMenu *FMenuFile = nullptr;
+    QMenu *FMenuEdit = nullptr;
+    QMenu *FMenuCodePage = nullptr;
+    QSplitter *FSplitter = nullptr;
+    QListView *FPlaylistView = nullptr;
+    QStackedWidget *FViewers = nullptr;
+    QLabel *FNothing = nullptr;
+    TZMATBinHex *FBinHex = nullptr;
+    QTextEdit *FRichEdit = nullptr;
+    QTextBrowser *FWeb = nullptr;
+    QScrollArea *FPictureArea = nullptr;
+    QLabel *FPicture = nullptr;
+    QWidget *FSearchPane = nullptr;
+    QComboBox *FFindValue = nullptr;
+    QToolButton *FFindHexa = nullptr;
+    QToolButton *FFindCase = nullptr;
+    QToolButton *FFindWord = nullptr;
+    QWidget *FStatusBar = nullptr;
+    QList<QLabel *> FStatusLabels;
+    QLabel *FFileLabel = nullptr;
+    QHash<int, QAction *> FModeActions;
+    QAction *FActPrev = nullptr;
+    QAction *FActNext = nullptr;
+    QAction *FActWordWrap = nullptr;
+    QAction *FActPlaylist = nullptr;
+    QAction *FActCopyHexValues = nullptr;
+    QAction *FActCopyHexView = nullptr;
+    QAction *FActSaveAs = nullptr;
+    QFileSystemWatcher *FWatch = nullptr;
+
+    TZMViewerMode FModeToUse = vZMmodeText;
+    TZMViewerMode FCurrentMode = vZMmodeText;
+    QString FLongFilePath;
+    QString FLongFileName;
+    qint64 FFileSize = 0;
+    bool FRealPlayListPlaying = false;
+    qint64 FSavSelStart = 0, FSavSelLength = 0, FSavPos = 0;
+    int FCurrentIdxFromList = -1;
+    int FPreviousCurrentIdxFromList = -1;
+    QStringList FHandedOver; // files to delete with the list
+    bool FFileHasChanged = false;
+    bool FFileDoesntExistButKeepIt = false;
+    bool FCheckingReload = false;
+    bool FDetectionSuspended = false;
+};

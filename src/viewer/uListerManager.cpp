@@ -1,0 +1,299 @@
+#include "viewer/uListerManager.h"
+
+#include "platform/uLocalChannel.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+
+#include <csignal>
+
+namespace {
+
+// How long a viewer told to close may take before it is killed.
+constexpr int CloseGraceMs = 300;
+
+// The host window a viewer may put itself into; 0 where windows have no shared ids.
+qint64 HostWindowId(QWidget *host)
+{
+    if (!host || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return 0;
+    return qint64(host->winId());
+}
+
+} // namespace
+
+QByteArray TZMIPCMessage::Encode() const
+{
+    QJsonObject values;
+    for (auto it = Values.cbegin(); it != Values.cend(); ++it)
+        values.insert(it.key(), it.value());
+    return QJsonDocument(QJsonObject{{QStringLiteral("id"), ID}, {QStringLiteral("values"), values}})
+        .toJson(QJsonDocument::Compact);
+}
+
+TZMIPCMessage TZMIPCMessage::Decode(const QByteArray &bytes)
+{
+    TZMIPCMessage message;
+    const QJsonObject object = QJsonDocument::fromJson(bytes).object();
+    message.ID = object.value(QStringLiteral("id")).toString();
+    const QJsonObject values = object.value(QStringLiteral("values")).toObject();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        message.Values.insert(it.key(), it.value().toString());
+    return message;
+}
+
+TZMListerManager::TZMListerManager(QObject *parent) : QObject(parent), FServer(std::make_unique<TZMChannelServer>())
+{
+    FServer->Listen(QStringLiteral("ZM_") + QString::number(QCoreApplication::applicationPid()));
+    connect(FServer.get(), &TZMChannelServer::NewConnection, this, &TZMListerManager::OnConnection);
+}
+
+TZMListerManager::~TZMListerManager()
+{
+    Clear();
+}
+
+QString TZMListerManager::ServerName() const { return FServer->Name(); }
+
+bool TZMListerManager::CreateNewZMLister(const QStringList &fileList, const QString &searchParams, QWidget *embedParent,
+                                         bool deleteFilesOnExit)
+{
+    FSearchParams = searchParams;
+    if (embedParent)
+        for (int i = int(ProcessList.size()) - 1; i >= 0; --i)
+            if (ProcessList[i]->EmbedParent == embedParent)
+                EndProcess(i);
+    auto *record = new TIPCProcess;
+    record->ID = ZMRandomToken();
+    record->FileList = fileList;
+    record->EmbedParent = embedParent;
+    record->DeleteFileOnExit = deleteFilesOnExit;
+    record->EmbedFilename = embedParent && !fileList.isEmpty() ? fileList.first() : QString();
+    record->JvProcess = std::make_unique<QProcess>();
+    QProcess *process = record->JvProcess.get();
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setChildProcessModifier([] { ZMDieWithParent(); });
+    connect(process, &QProcess::finished, this, [this, process] { OnFinished(process); });
+    ProcessList << record;
+    process->start(ExecutablePath.isEmpty() ? QCoreApplication::applicationFilePath() : ExecutablePath,
+                   {QStringLiteral("-ZMViewerIPC"), deleteFilesOnExit ? QStringLiteral("-1") : QStringLiteral("0"),
+                    ServerName(), record->ID, embedParent ? QStringLiteral("1") : QStringLiteral("0")});
+    return true;
+}
+
+int TZMListerManager::ContainedChildIdx(const QWidget *parent) const
+{
+    for (int i = 0; i < ProcessList.size(); ++i)
+        if (parent && ProcessList[i]->EmbedParent == parent)
+            return i;
+    return -1;
+}
+
+const TIPCProcess *TZMListerManager::Process(int index) const
+{
+    return index >= 0 && index < ProcessList.size() ? ProcessList[index] : nullptr;
+}
+
+bool TZMListerManager::IsProcessEmbedded(int index) const
+{
+    const TIPCProcess *record = Process(index);
+    return record && record->Embedded;
+}
+
+QString TZMListerManager::GetProcessFilenameInHost(const QWidget *host, bool fullPath) const
+{
+    const TIPCProcess *record = Process(ContainedChildIdx(host));
+    if (!record)
+        return {};
+    return fullPath ? record->EmbedFilename : record->EmbedFilename.mid(record->EmbedFilename.lastIndexOf(u'/') + 1);
+}
+
+void TZMListerManager::Notify(TIPCProcess &record, const QString &what, const QString &value)
+{
+    if (record.Connection)
+        record.Connection->Send(TZMChannelConnection::Notification,
+                                TZMIPCMessage{what, {{QStringLiteral("value"), value}}}.Encode());
+}
+
+void TZMListerManager::EmbeddedChangeFile(const QWidget *host, const QString &fileName)
+{
+    const int index = ContainedChildIdx(host);
+    if (index < 0)
+        return;
+    ProcessList[index]->EmbedFilename = fileName;
+    Notify(*ProcessList[index], QStringLiteral("filechanged"));
+}
+
+void TZMListerManager::EmbeddedOnActivate(const QWidget *host)
+{
+    const int index = ContainedChildIdx(host);
+    if (index >= 0)
+        Notify(*ProcessList[index], QStringLiteral("hostactivated"));
+}
+
+void TZMListerManager::UpdateSkin(const QString &skinName)
+{
+    SkinName = skinName;
+    for (TIPCProcess *record : ProcessList)
+        Notify(*record, QStringLiteral("skinchanged"));
+}
+
+void TZMListerManager::UpdateLang(int languageId)
+{
+    for (TIPCProcess *record : ProcessList)
+        Notify(*record, QStringLiteral("languagechanged"), QString::number(languageId));
+}
+
+void TZMListerManager::DeleteProcess(const QString &fileName, bool justCloseIfEmbedded)
+{
+    for (int i = int(ProcessList.size()) - 1; i >= 0; --i) {
+        const TIPCProcess *record = ProcessList[i];
+        if ((!record->FileList.isEmpty() && record->FileList.first() == fileName) || record->EmbedFilename == fileName)
+            DeleteProcess(i, justCloseIfEmbedded);
+    }
+}
+
+void TZMListerManager::DeleteProcess(int index, bool justCloseIfEmbedded)
+{
+    if (index < 0 || index >= ProcessList.size())
+        return;
+    if (justCloseIfEmbedded && ProcessList[index]->Embedded) {
+        EmbeddedChangeFile(ProcessList[index]->EmbedParent, QString());
+        return;
+    }
+    EndProcess(index);
+}
+
+void TZMListerManager::Clear()
+{
+    for (int i = int(ProcessList.size()) - 1; i >= 0; --i)
+        EndProcess(i);
+}
+
+void TZMListerManager::ClearButEmbedded()
+{
+    for (int i = int(ProcessList.size()) - 1; i >= 0; --i)
+        if (!ProcessList[i]->Embedded)
+            EndProcess(i);
+}
+
+void TZMListerManager::EndProcess(int index)
+{
+    TIPCProcess *record = ProcessList.takeAt(index);
+    // Asked to close first; killed when it has not ended a moment later.
+    Notify(*record, QStringLiteral("close"));
+    QProcess *process = record->JvProcess.release();
+    delete record;
+    if (!process)
+        return;
+    disconnect(process, nullptr, this, nullptr);
+    if (process->state() == QProcess::NotRunning) {
+        process->deleteLater();
+        return;
+    }
+    process->setParent(this);
+    const qint64 pid = process->processId();
+    connect(process, &QProcess::finished, process, &QObject::deleteLater);
+    QTimer::singleShot(CloseGraceMs, process, [process, pid] {
+        if (process->state() != QProcess::NotRunning)
+            ZMSignalProcess(pid, SIGKILL);
+    });
+}
+
+void TZMListerManager::OnFinished(QProcess *process)
+{
+    for (int i = 0; i < ProcessList.size(); ++i) {
+        if (ProcessList[i]->JvProcess.get() != process)
+            continue;
+        TIPCProcess *record = ProcessList.takeAt(i);
+        QWidget *host = record->EmbedParent;
+        const bool hadHost = host != nullptr;
+        record->JvProcess.release()->deleteLater();
+        delete record;
+        if (hadHost)
+            emit OnEmbeddedProcessTerminate(host);
+        else
+            emit OnProcessTerminatedUI();
+        return;
+    }
+}
+
+TIPCProcess *TZMListerManager::FindById(const QString &id)
+{
+    for (TIPCProcess *record : ProcessList)
+        if (!id.isEmpty() && record->ID == id)
+            return record;
+    return nullptr;
+}
+
+void TZMListerManager::OnConnection(TZMChannelConnection *connection)
+{
+    connect(connection, &TZMChannelConnection::RequestReceived, this, [this, connection](const QByteArray &payload) {
+        const TZMIPCMessage answer = ExecuteRequest(connection, TZMIPCMessage::Decode(payload));
+        connection->Send(TZMChannelConnection::Answer, answer.Encode());
+    });
+}
+
+TZMIPCMessage TZMListerManager::ExecuteRequest(TZMChannelConnection *connection, const TZMIPCMessage &request)
+{
+    TZMIPCMessage answer;
+    TIPCProcess *record = FindById(request.ID);
+    const auto is = [&](const char *key, const char *value) {
+        return request.Values.value(QString::fromLatin1(key)) == QLatin1String(value);
+    };
+    // Keys that need no viewer record.
+    answer.ID = QString::number(QCoreApplication::applicationPid());
+    if (is("skin", "ready")) {
+        answer.Values.insert(QStringLiteral("skin"), SkinName);
+        return answer;
+    }
+    if (is("searchparams", "ready")) {
+        answer.Values.insert(QStringLiteral("searchparams"), FSearchParams);
+        return answer;
+    }
+    if (!record)
+        return {}; // an unknown token gets nothing
+    // The first request binds the connection to its viewer; another connection
+    // cannot take the viewer over afterwards.
+    if (record->Connection && record->Connection != connection)
+        return {};
+    record->Connection = connection;
+    if (is("list", "ready")) {
+        for (int i = 0; i < record->FileList.size(); ++i)
+            answer.Values.insert(QStringLiteral("list_%1").arg(i), record->FileList.at(i));
+    } else if (request.Values.contains(QStringLiteral("myhandle"))) {
+        record->ProcessMainformHandle = request.Values.value(QStringLiteral("myhandle")).toLongLong();
+        answer.Values.clear();
+    } else if (is("embedded", "True")) {
+        if (record->ProcessMainformHandle && record->EmbedParent)
+            record->Embedded = true;
+        answer.Values.insert(QStringLiteral("parenthandle"), QString::number(HostWindowId(record->EmbedParent)));
+    } else if (is("detachingembeddedwindow", "ready")) {
+        QWidget *host = record->EmbedParent;
+        record->Embedded = false;
+        record->EmbedParent = nullptr;
+        record->EmbedFilename.clear();
+        emit OnEmbeddedProcessTerminate(host);
+        answer.Values.insert(QStringLiteral("detachingembeddedwindow"), QStringLiteral("True"));
+    } else if (is("closequery", "ready")) {
+        if (record->Embedded && record->EmbedParent)
+            emit OnEmbeddedProcessCloseQuery(record->EmbedParent);
+        else
+            Notify(*record, QStringLiteral("close"));
+        answer.Values.insert(QStringLiteral("closequery"), QStringLiteral("True"));
+    } else if (is("filename", "ready")) {
+        answer.Values.insert(QStringLiteral("filename"), record->EmbedFilename);
+    }
+    return answer;
+}
+
+TZMListerManager &GetListerManager()
+{
+    static TZMListerManager *manager = new TZMListerManager(qApp);
+    return *manager;
+}

@@ -1,0 +1,98 @@
+#pragma once
+// The main instance's side of its viewer processes: it starts them
+// ("-ZMViewerIPC"), answers their requests over the local channel (files,
+// search parameters, host window, file changes, skin), tells them about
+// changes, and ends them.
+//
+// Each viewer is known by a random 128-bit token handed on its command line;
+// a request with a token that names no viewer gets an empty answer, so no
+// other process reads a viewer's files or is handed a window.
+//
+// Thread rules: UI thread only; the channel's server runs on it.
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class QProcess;
+class QWidget;
+class TZMChannelConnection;
+class TZMChannelServer;
+
+// Requests are a token and named values; a name that is absent reads empty.
+struct TZMIPCMessage
+{
+    QString ID;
+    QHash<QString, QString> Values;
+
+    QByteArray Encode() const;
+    static TZMIPCMessage Decode(const QByteArray &bytes);
+};
+
+struct TIPCProcess
+{
+    QString ID; // the viewer's token
+    std::unique_ptr<QProcess> JvProcess;
+    QStringList FileList;
+    qint64 ProcessMainformHandle = 0;
+    QPointer<QWidget> EmbedParent;
+    bool Embedded = false;
+    QString EmbedFilename;
+    bool DeleteFileOnExit = false;
+    QPointer<TZMChannelConnection> Connection;
+};
+
+class TZMListerManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TZMListerManager(QObject *parent = nullptr);
+    ~TZMListerManager() override;
+
+    QString ServerName() const;
+    // Starts a viewer of the files; with a host, the host's other viewers end first.
+    bool CreateNewZMLister(const QStringList &fileList, const QString &searchParams, QWidget *embedParent,
+                           bool deleteFilesOnExit);
+    bool ContainsChild(const QWidget *parent) const { return ContainedChildIdx(parent) >= 0; }
+    int ContainedChildIdx(const QWidget *parent) const;
+    void EmbeddedChangeFile(const QWidget *host, const QString &fileName);
+    void EmbeddedOnActivate(const QWidget *host);
+    void UpdateSkin(const QString &skinName);
+    void UpdateLang(int languageId);
+    // Ends the viewers showing the file (an embedded one only lets go of it when asked).
+    void DeleteProcess(const QString &fileName, bool justCloseIfEmbedded);
+    void DeleteProcess(int index, bool justCloseIfEmbedded);
+    void Clear();
+    void ClearButEmbedded();
+    int Count() const { return int(ProcessList.size()); }
+    bool IsProcessEmbedded(int index) const;
+    QString GetProcessFilenameInHost(const QWidget *host, bool fullPath) const;
+    const TIPCProcess *Process(int index) const;
+    QString SkinName;
+
+    // The executable started (tests point it elsewhere); this program by default.
+    QString ExecutablePath;
+
+signals:
+    void OnProcessTerminatedUI();
+    void OnEmbeddedProcessTerminate(QWidget *host);
+    void OnEmbeddedProcessCloseQuery(QWidget *host);
+
+private:
+    void OnConnection(TZMChannelConnection *connection);
+    TZMIPCMessage ExecuteRequest(TZMChannelConnection *connection, const TZMIPCMessage &request);
+    TIPCProcess *FindById(const QString &id);
+    void Notify(TIPCProcess &record, const QString &what, const QString &value = {});
+    void EndProcess(int index);
+    void OnFinished(QProcess *process);
+
+    std::unique_ptr<TZMChannelServer> FServer;
+    QList<TIPCProcess *> ProcessList;
+    QString FSearchParams;
+};
+
+// The main instance's one manager, made on first use.
+TZMListerManager &GetListerManager();

@@ -1,0 +1,329 @@
+#include "viewer/uViewerSearch.h"
+
+#include "platform/uMappedFile.h"
+#include "viewer/uZMATBinHex.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr qint64 ProgressStep = 16 * 1024 * 1024;
+
+uchar Fold(uchar b) { return b >= 'A' && b <= 'Z' ? uchar(b + 32) : b; }
+
+bool IsWordByte(uchar b) { return b == '_' || (b >= '0' && b <= '9') || (Fold(b) >= 'a' && Fold(b) <= 'z') || b >= 0x80; }
+
+struct TMatcher
+{
+    const uchar *Data;
+    qint64 Size;
+    const TZMSearchRequest &Request;
+
+    bool IsWordUnit(qint64 pos) const
+    {
+        if (Request.Unit == 1)
+            return IsWordByte(Data[pos]);
+        const uchar hi = Request.BigEndian ? Data[pos] : Data[pos + 1];
+        const uchar lo = Request.BigEndian ? Data[pos + 1] : Data[pos];
+        return hi != 0 || IsWordByte(lo);
+    }
+
+    bool MatchesAt(qint64 pos) const
+    {
+        const QByteArray &n = Request.Needle;
+        const qint64 len = n.size();
+        if (pos < 0 || pos + len > Size || pos % Request.Unit)
+            return false;
+        if (Request.CaseSensitive) {
+            if (std::memcmp(Data + pos, n.constData(), size_t(len)) != 0)
+                return false;
+        } else {
+            for (qint64 i = 0; i < len; ++i)
+                if (Fold(Data[pos + i]) != Fold(uchar(n[i])))
+                    return false;
+        }
+        if (Request.WholeWord) {
+            if (pos >= Request.Unit && IsWordUnit(pos - Request.Unit))
+                return false;
+            if (pos + len + Request.Unit <= Size && IsWordUnit(pos + len))
+                return false;
+        }
+        return true;
+    }
+
+    // First match starting in [from, to).
+    qint64 Forward(qint64 from, qint64 to) const
+    {
+        const qint64 len = Request.Needle.size();
+        to = qMin(to, Size - len + 1);
+        if (Request.CaseSensitive) {
+            const uchar *p = Data + from;
+            while (p < Data + to) {
+                const void *hit = memmem(p, size_t(Data + to - p) + size_t(len) - 1, Request.Needle.constData(), size_t(len));
+                if (!hit)
+                    return -1;
+                const qint64 at = static_cast<const uchar *>(hit) - Data;
+                if (at >= to)
+                    return -1;
+                if (MatchesAt(at))
+                    return at;
+                p = static_cast<const uchar *>(hit) + 1;
+            }
+            return -1;
+        }
+        const uchar first = Fold(uchar(Request.Needle[0]));
+        for (qint64 pos = from; pos < to; ++pos)
+            if (Fold(Data[pos]) == first && MatchesAt(pos))
+                return pos;
+        return -1;
+    }
+
+    // Last match starting in [from, to).
+    qint64 Backward(qint64 from, qint64 to) const
+    {
+        const uchar first = Fold(uchar(Request.Needle[0]));
+        for (qint64 pos = qMin(to, Size - Request.Needle.size() + 1) - 1; pos >= from; --pos)
+            if (Fold(Data[pos]) == first && MatchesAt(pos))
+                return pos;
+        return -1;
+    }
+};
+
+} // namespace
+
+qint64 ZMFindBytes(const TZMMappedFile &file, const TZMSearchRequest &request, TZMJob *job)
+{
+    const qint64 size = file.Size();
+    const qint64 len = request.Needle.size();
+    if (len == 0 || len > size || !file.Data())
+        return -1;
+    const TMatcher matcher{file.Data(), size, request};
+    const bool allZero = request.Needle.count('\0') == len;
+    if (!request.Backward) {
+        const qint64 limit = request.Limit < 0 ? size : qMin(request.Limit, size);
+        qint64 pos = qMax<qint64>(0, request.From);
+        while (pos < limit) {
+            // Skip holes: a match holds a byte that is not zero, so it lies within
+            // len - 1 bytes of a data extent.
+            qint64 dataStart = pos, dataEnd = limit;
+            if (!allZero) {
+                dataStart = file.NextData(pos);
+                if (dataStart >= limit)
+                    return -1;
+                dataEnd = qMin(limit, file.NextHole(dataStart));
+                dataStart = qMax(pos, dataStart - len + 1);
+            }
+            for (qint64 chunk = dataStart; chunk < dataEnd; chunk += ProgressStep) {
+                if (job && !job->CheckPoint())
+                    return -2;
+                const qint64 chunkEnd = qMin(dataEnd, chunk + ProgressStep);
+                const qint64 hit = matcher.Forward(chunk, chunkEnd);
+                if (hit >= 0)
+                    return hit;
+                if (job)
+                    job->AddProcessed(chunkEnd - chunk, 0);
+            }
+            pos = dataEnd;
+        }
+        return -1;
+    }
+    for (qint64 chunkEnd = qMin(request.From, size); chunkEnd > 0; chunkEnd -= ProgressStep) {
+        if (job && !job->CheckPoint())
+            return -2;
+        const qint64 chunkStart = qMax<qint64>(0, chunkEnd - ProgressStep);
+        // The chunk also takes matches that start in it and run on past its end.
+        const qint64 hit = matcher.Backward(chunkStart, chunkEnd);
+        if (hit >= 0)
+            return hit;
+        if (job)
+            job->AddProcessed(chunkEnd - chunkStart, 0);
+    }
+    return -1;
+}
+
+bool ZMHexTextToBytes(const QString &text, QByteArray &bytes)
+{
+    QString digits = text;
+    digits.remove(u' ');
+    if (digits.isEmpty())
+        return false;
+    for (const QChar c : digits)
+        if (!isxdigit(c.unicode() < 128 ? c.toLatin1() : 'x'))
+            return false;
+    if (digits.size() % 2)
+        digits.prepend(u'0');
+    bytes = QByteArray::fromHex(digits.toLatin1());
+    return true;
+}
+
+bool IsValidHexText(const QString &text)
+{
+    QByteArray bytes;
+    return ZMHexTextToBytes(text.trimmed(), bytes);
+}
+
+TZMViewerSearch::TZMViewerSearch(QObject *parent) : QObject(parent) {}
+
+TZMViewerSearch::~TZMViewerSearch()
+{
+    if (FJob) {
+        FJob->Cancel();
+        FJob->Wait();
+    }
+}
+
+void TZMViewerSearch::SetViewerObject(TZMATBinHex *viewer)
+{
+    FViewer = viewer;
+    FStarted = false;
+}
+
+void TZMViewerSearch::SetSearchValue(const QString &value)
+{
+    if (value != FSearchValue)
+        FStarted = false;
+    FSearchValue = value;
+}
+
+void TZMViewerSearch::SetCaseSensitive(bool on)
+{
+    if (on != FCaseSensitive)
+        FCaseSensitive = on, FStarted = false;
+}
+
+void TZMViewerSearch::SetWholeWordOnly(bool on)
+{
+    if (on != FWholeWord)
+        FWholeWord = on, FStarted = false;
+}
+
+void TZMViewerSearch::SetValueIsHexa(bool on)
+{
+    if (on != FHexa)
+        FHexa = on, FStarted = false;
+}
+
+void TZMViewerSearch::Init()
+{
+    FStarted = false;
+    if (!FViewer)
+        return;
+    if (FViewer->SelLength() > 0) {
+        // The first line of the selection, without leading line breaks.
+        QString text = FViewer->SelectedText();
+        while (text.startsWith(u'\r') || text.startsWith(u'\n'))
+            text.remove(0, 1);
+        const qsizetype cr = text.indexOf(u'\r'), lf = text.indexOf(u'\n');
+        const qsizetype cut = cr < 0 ? lf : (lf < 0 ? cr : qMin(cr, lf));
+        FSearchValue = cut < 0 ? text : text.left(cut);
+    }
+    if (FSearchValue.isEmpty())
+        FSearchValue = FLastValueUsed;
+}
+
+bool TZMViewerSearch::BuildNeedle(QByteArray &needle)
+{
+    if (FHexa) {
+        if (!ZMHexTextToBytes(FSearchValue, needle)) {
+            emit InvalidHexValue(FSearchValue);
+            return false;
+        }
+        return true;
+    }
+    needle = FViewer->Decoder().Encode(FSearchValue);
+    return !needle.isEmpty();
+}
+
+bool TZMViewerSearch::SearchNext() { return Start(false); }
+
+bool TZMViewerSearch::SearchPrev() { return Start(true); }
+
+bool TZMViewerSearch::Start(bool backward)
+{
+    if (!FViewer || !FViewer->File() || FSearchValue.isEmpty())
+        return false;
+    QByteArray needle;
+    if (!BuildNeedle(needle))
+        return false;
+    if (FJob) {
+        FJob->Cancel();
+        FJob->deleteLater();
+        FJob = nullptr;
+    }
+    // A sequence continues from its last match in its own direction; a new one
+    // starts at the caret (or the selection start).
+    const bool continuing = FStarted && FLastBackward == backward && FLastMatch >= 0;
+    FLastBackward = backward;
+    FLastValueUsed = FSearchValue;
+    FRequest = {};
+    FRequest.Needle = needle;
+    FRequest.Backward = backward;
+    FRequest.CaseSensitive = FCaseSensitive || FHexa;
+    FRequest.WholeWord = FWholeWord && !FHexa;
+    FRequest.Unit = FViewer->IsUnicodeMode() && !FHexa ? 2 : 1;
+    FRequest.BigEndian = FViewer->UnicodeBigEndian();
+    if (continuing)
+        FRequest.From = backward ? FLastMatch : FLastMatch + FRequest.Unit;
+    else
+        FRequest.From = FViewer->SelLength() > 0 ? FViewer->SelStart() : FViewer->PosOffset();
+    FFile = FViewer->File();
+    FWrappedNow = false;
+    RunJob(FRequest, backward, true);
+    return true;
+}
+
+void TZMViewerSearch::RunJob(const TZMSearchRequest &request, bool backward, bool mayWrap)
+{
+    // Each job answers once; a result of a search the user has replaced meanwhile is dropped.
+    const quint64 generation = ++FGeneration;
+    FJob = new TZMJob(this);
+    connect(FJob, &TZMJob::Finished, this, [this, generation, backward, mayWrap](const TZMJobResult &result) {
+        if (generation == FGeneration)
+            OnJobFinished(result.Text.toLongLong(), backward, mayWrap);
+    });
+    const auto file = FFile;
+    FJob->Start([request, file](TZMJob &job) {
+        return TZMJobResult{TZMJobCode::Done, QString::number(ZMFindBytes(*file, request, &job))};
+    });
+}
+
+void TZMViewerSearch::OnJobFinished(qint64 found, bool backward, bool mayWrap)
+{
+    TZMJob *job = FJob;
+    FJob = nullptr;
+    if (job)
+        job->deleteLater();
+    if (found == -2)
+        return;
+    if (found < 0 && mayWrap && FFile) {
+        // Once round: from the other end up to where this search began.
+        FWrappedNow = true;
+        TZMSearchRequest request = FRequest;
+        if (backward) {
+            request.From = FFile->Size();
+        } else {
+            request.Limit = request.From;
+            request.From = 0;
+        }
+        RunJob(request, backward, false);
+        return;
+    }
+    FStarted = found >= 0;
+    FLastMatch = found;
+    // The result belongs to the file it was searched in.
+    if (found >= 0 && FViewer && FViewer->File() == FFile)
+        FViewer->SetSelection(found, FRequest.Needle.size());
+    emit FindResult(found >= 0, FWrappedNow);
+}
+
+void TZMViewerSearch::CloseSearch()
+{
+    FStarted = false;
+    FLastMatch = -1;
+    if (FJob) {
+        FJob->Cancel();
+        FJob->deleteLater();
+        FJob = nullptr;
+        ++FGeneration;
+    }
+}

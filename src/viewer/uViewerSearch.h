@@ -1,0 +1,95 @@
+#pragma once
+// Finding text or bytes in the shown file. The search reads the mapped file on
+// a job of its own, so the window stays live while a search crosses gigabytes;
+// its result is applied only when it is still the search the user started.
+//
+// ZMFindBytes is the search itself: forward finds the first match at or after
+// From, backward the last match that starts before From. Holes of a sparse
+// file are skipped when the needle holds a byte that is not zero.
+#include "Utils/uZMJob.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+
+class TZMATBinHex;
+class TZMMappedFile;
+
+struct TZMSearchRequest
+{
+    QByteArray Needle;
+    qint64 From = 0;
+    qint64 Limit = -1; // forward: no match starts at or after it (-1: the file's end)
+    bool Backward = false;
+    bool CaseSensitive = false;
+    bool WholeWord = false;
+    int Unit = 1; // 2 in the Unicode modes: matches start on even offsets
+    bool BigEndian = false;
+};
+
+// The match's offset, or -1; -2 when the job was cancelled.
+qint64 ZMFindBytes(const TZMMappedFile &file, const TZMSearchRequest &request, TZMJob *job = nullptr);
+
+// "ABC" -> bytes 0A BC; false for text that is not hexadecimal.
+bool ZMHexTextToBytes(const QString &text, QByteArray &bytes);
+bool IsValidHexText(const QString &text);
+
+class TZMViewerSearch : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TZMViewerSearch(QObject *parent = nullptr);
+    ~TZMViewerSearch() override;
+
+    void SetViewerObject(TZMATBinHex *viewer);
+    TZMATBinHex *ViewerObject() const { return FViewer; }
+
+    QString SearchValue() const { return FSearchValue; }
+    void SetSearchValue(const QString &value);
+    bool CaseSensitive() const { return FCaseSensitive; }
+    bool WholeWordOnly() const { return FWholeWord; }
+    bool ValueIsHexa() const { return FHexa; }
+    void SetCaseSensitive(bool on);
+    void SetWholeWordOnly(bool on);
+    void SetValueIsHexa(bool on);
+    QString LastSearchValueUsed() const { return FLastValueUsed; }
+
+    // Seeds the value from the selection (its first line) or the word at the caret.
+    void Init();
+    // Start a search; the answer arrives as FindResult. False when the value
+    // cannot be searched (empty, or not hexadecimal while hexadecimal is on).
+    bool SearchNext();
+    bool SearchPrev();
+    void CloseSearch();
+    bool SearchIsStarted() const { return FStarted; }
+    bool IsSearching() const { return FJob != nullptr; }
+
+signals:
+    // found, wrapped; on found the viewer selects the match.
+    void FindResult(bool found, bool wrapped);
+    // The value is not hexadecimal: the caller tells the user.
+    void InvalidHexValue(const QString &value);
+
+private:
+    bool Start(bool backward);
+    void RunJob(const TZMSearchRequest &request, bool backward, bool mayWrap);
+    void OnJobFinished(qint64 found, bool backward, bool mayWrap);
+    bool BuildNeedle(QByteArray &needle);
+
+    QPointer<TZMATBinHex> FViewer;
+    QString FSearchValue;
+    QString FLastValueUsed;
+    bool FCaseSensitive = false;
+    bool FWholeWord = false;
+    bool FHexa = false;
+    bool FStarted = false;
+    bool FLastBackward = false;
+    qint64 FLastMatch = -1;
+    TZMSearchRequest FRequest;
+    std::shared_ptr<const TZMMappedFile> FFile;
+    TZMJob *FJob = nullptr;
+    quint64 FGeneration = 0;
+    bool FWrappedNow = false;
+};

@@ -1,0 +1,486 @@
+// The archive handler over the real library: listing, extraction jobs that
+// match `7z x` byte for byte, hostile archives, collision answers, cancel and
+// a full disk at seeded points, RAR through libarchive, several archives.
+#include "lang/uLang.h"
+#include "nonwinfs/clsArcSevenZipNonWinFS.h"
+#include "nonwinfs/trdNonFS.h"
+#include "nonwinfs/uSevenZip.h"
+#include "platform/uFileSystem.h"
+#include "zmArchiveKit.h"
+#include "zmTestEnv.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using namespace ZMArchiveKit;
+
+// A tree with a nested and an empty folder, a name Windows could not hold, a
+// larger random file and a link.
+QString MakeSourceTree(const QString &dir)
+{
+    EXPECT_EQ(Shell(dir, QStringLiteral("mkdir -p src/sub/deeper src/empty && printf one > src/a.txt"
+                                        " && printf 'two' > 'src/a:b?.txt' && head -c 300000 /dev/urandom > src/sub/big.bin"
+                                        " && printf deep > src/sub/deeper/d.txt && chmod 755 src/sub/deeper/d.txt"
+                                        " && ln -s sub/big.bin src/link")),
+              0);
+    return dir + QStringLiteral("src");
+}
+
+QStringList RootPaths(TArcSevenZipNonWinFS &handler)
+{
+    handler.SetPath(QString());
+    QStringList paths;
+    for (int i = 0; i < handler.ItemCount(); ++i)
+        paths << handler.GetPArcZMItem(i)->FullPath();
+    return paths;
+}
+
+// Both trees hold the same names, types, bytes and link targets.
+void ExpectSameTree(const QString &ours, const QString &reference)
+{
+    EXPECT_EQ(TreeOf(ours), TreeOf(reference));
+    EXPECT_EQ(Shell(QStringLiteral("/"), QStringLiteral("diff -r --no-dereference '%1' '%2'").arg(ours, reference)), 0);
+}
+
+std::unique_ptr<TArcSevenZipNonWinFS> OpenArchive(const QString &path, const QString &password = {})
+{
+    auto handler = std::make_unique<TArcSevenZipNonWinFS>();
+    handler->Password = password;
+    handler->OpenNonWinFS(path);
+    return handler;
+}
+
+TEST(ArcSevenZip, ExtractsLikeSevenZipForEachFormat)
+{
+    const struct
+    {
+        const char *Name;
+        const char *Make; // run in the folder holding src/
+        const char *Archive;
+    } cases[] = {
+        {"zip", "7z a -bd -tzip a.zip src >/dev/null", "a.zip"},
+        {"7z", "7z a -bd -t7z a.7z src >/dev/null", "a.7z"},
+        {"tar.gz", "tar czf a.tar.gz src && 7z x -bd -so a.tar.gz > a.tar", "a.tar"},
+        {"split 7z", "7z a -bd -t7z -mx0 -v120k s.7z src >/dev/null && test -f s.7z.003", "s.7z.001"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = ZMTest::NewTempFolder(QStringLiteral("fmt"));
+        MakeSourceTree(dir);
+        ASSERT_EQ(Shell(dir, QLatin1String(c.Make)), 0);
+        const QString archive = dir + QLatin1String(c.Archive);
+        ASSERT_EQ(Shell(dir, QStringLiteral("7z x -bd -y -oref '%1' >/dev/null").arg(archive)), 0);
+
+        auto handler = OpenArchive(archive);
+        EXPECT_TRUE(handler->FolderExistsInArc(QStringLiteral("src/empty")));
+        EXPECT_TRUE(handler->FileExistsInArc(QStringLiteral("src/a:b?.txt")));
+        handler->SetPath(QStringLiteral("src/sub"));
+        EXPECT_EQ(handler->ItemCount(), 2);
+
+        const TExtraction run = Extract(*handler, RootPaths(*handler), dir + QStringLiteral("ours"));
+        ASSERT_TRUE(run.Started);
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+        EXPECT_TRUE(run.Questions.isEmpty());
+        EXPECT_FALSE(handler->LastOperationOnError());
+        EXPECT_FALSE(handler->IsOperationThreadRunning());
+        ExpectSameTree(dir + QStringLiteral("ours"), dir + QStringLiteral("ref"));
+        struct stat st{};
+        ASSERT_EQ(lstat(QString(dir + QStringLiteral("ours/src/sub/deeper/d.txt")).toUtf8().constData(), &st), 0);
+        if (QLatin1String(c.Name) != QLatin1String("zip"))
+            EXPECT_EQ(st.st_mode & 0777, 0755u);
+    }
+}
+
+TEST(ArcSevenZip, ListingTextsAndProperties)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("texts"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir -p in/f && head -c 5000 /dev/zero > in/f/z.bin && printf 12 > in/t.txt"
+                                        " && chmod 444 in/t.txt && cd in && 7z a -bd -tzip ../t.zip f t.txt >/dev/null")),
+              0);
+    auto handler = OpenArchive(dir + QStringLiteral("t.zip"));
+    handler->SetPath(QStringLiteral("/f"));
+    EXPECT_EQ(handler->Path(), QStringLiteral("f/"));
+    ASSERT_EQ(handler->ItemCount(), 1);
+    PArcZMItem zeros = handler->GetPArcZMItem(0);
+    EXPECT_EQ(handler->GetItemText(zeros, 0), QStringLiteral("z.bin"));
+    EXPECT_EQ(handler->GetItemText(zeros, 1), QStringLiteral("4.9 KB"));
+    handler->SetSizeDisp(sdB);
+    EXPECT_EQ(handler->GetItemText(zeros, 1), QStringLiteral("5,000 B"));
+    // A missing folder moves up to the nearest existing one.
+    handler->SetPath(QStringLiteral("f/missing/deeper"));
+    EXPECT_EQ(handler->Path(), QStringLiteral("f/"));
+    handler->SetPath(QString());
+    PArcZMItem text = nullptr;
+    for (int i = 0; i < handler->ItemCount(); ++i)
+        if (handler->GetPArcZMItem(i)->DisplayName == QLatin1String("t.txt"))
+            text = handler->GetPArcZMItem(i);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(handler->GetItemText(text, 7).contains(QLatin1Char('R')));
+    const QString properties = handler->GetItemsProperties(true, nullptr);
+    EXPECT_TRUE(properties.contains(QStringLiteral("7zdll-zip"))) << properties.toStdString();
+    EXPECT_TRUE(properties.contains(QStringLiteral("5,002 B"))) << properties.toStdString();
+
+    const struct
+    {
+        double Size;
+        TSizeDisp Disp;
+        const char *Text;
+    } sizes[] = {{0, sdDynamic, "0 B"},           {1024, sdDynamic, "1,024 B"},     {1025, sdDynamic, "1 KB"},
+                 {1536, sdDynamic, "1.5 KB"},     {3.5 * 1024 * 1024, sdDynamic, "3.5 MB"},
+                 {5.0 * (1LL << 40), sdDynamic, "5,120 GB"}, {2048, sdKB, "2 KB"}, {1, sdMB, "0 MB"}};
+    for (const auto &c : sizes)
+        EXPECT_EQ(TArcBaseNonWinFS::ConvertSizeToString(c.Size, c.Disp), QLatin1String(c.Text)) << c.Size;
+    EXPECT_EQ(TArcBaseNonWinFS::AttributesToText(0x1 | 0x2 | 0x4 | 0x20 | 0x800 | 0x10), QStringLiteral("RHSAC"));
+    EXPECT_EQ(TArcBaseNonWinFS::AttributesToText(0x10), QString());
+}
+
+TEST(ArcSevenZip, SplitArchiveSpansItsParts)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("split"));
+    MakeSourceTree(dir);
+    ASSERT_EQ(Shell(dir, QStringLiteral("7z a -bd -mx0 -v100k s.7z src >/dev/null")), 0);
+    const QStringList parts = T7zStream::PartNames(dir + QStringLiteral("s.7z.001"));
+    ASSERT_EQ(parts.size(), 3);
+    // A later part opened by itself is not joined.
+    EXPECT_EQ(T7zStream::PartNames(dir + QStringLiteral("s.7z.002")).size(), 1);
+    auto *stream = new T7zStream(dir + QStringLiteral("s.7z.001"));
+    stream->AddRef();
+    quint64 size = 0, end = 0;
+    stream->GetSize(&size);
+    stream->Seek(0, 2, &end);
+    qint64 partsSize = 0;
+    for (const QString &part : parts)
+        partsSize += QFileInfo(part).size();
+    EXPECT_EQ(qint64(size), partsSize);
+    EXPECT_GT(partsSize, 200 * 1024);
+    EXPECT_EQ(end, size);
+    // A read across the first boundary joins the parts byte for byte.
+    const QByteArray all = ZMTest::ReadFile(dir + QStringLiteral("s.7z.001")) + ZMTest::ReadFile(dir + QStringLiteral("s.7z.002"));
+    QByteArray got(200, '\0');
+    quint32 read = 0;
+    stream->Seek(100 * 1024 - 100, 0, nullptr);
+    stream->Read(got.data(), 200, &read);
+    EXPECT_EQ(read, 200u);
+    EXPECT_EQ(got, all.mid(100 * 1024 - 100, 200));
+    stream->Release();
+}
+
+TEST(ArcSevenZip, SingleEntryArchivesTakeTheArchiveName)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("single"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("printf hello > x && tar cf x.tar x && gzip -c x.tar > x.tgz && gzip -n -c x > report.txt.gz")), 0);
+    auto tgz = OpenArchive(dir + QStringLiteral("x.tgz"));
+    EXPECT_EQ(RootPaths(*tgz), QStringList{QStringLiteral("x.tar")});
+    auto gz = OpenArchive(dir + QStringLiteral("report.txt.gz"));
+    EXPECT_EQ(RootPaths(*gz), QStringList{QStringLiteral("report.txt")});
+    const TExtraction run = Extract(*gz, RootPaths(*gz), dir + QStringLiteral("out"));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done);
+    EXPECT_EQ(ZMTest::ReadFile(dir + QStringLiteral("out/report.txt")), QByteArray("hello"));
+}
+
+TEST(ArcSevenZip, EncryptedNamesNeedThePassword)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("enc"));
+    MakeSourceTree(dir);
+    ASSERT_EQ(Shell(dir, QStringLiteral("7z a -bd -pSecret -mhe=on e.7z src >/dev/null && 7z x -bd -pSecret -oref e.7z >/dev/null")), 0);
+    const QString archive = dir + QStringLiteral("e.7z");
+
+    TArcSevenZipNonWinFS refused;
+    EXPECT_THROW(refused.OpenNonWinFS(archive), EZMNonWinFSError);
+    EXPECT_EQ(refused.ItemCount(), 0);
+
+    // Asked when it opens; the answer is kept for the extraction's handler.
+    TArcSevenZipNonWinFS asked;
+    int asks = 0;
+    asked.AskOpenPassword = [&](QString &password) {
+        ++asks;
+        password = QStringLiteral("Secret");
+        return true;
+    };
+    asked.OpenNonWinFS(archive);
+    EXPECT_EQ(asks, 1);
+    EXPECT_TRUE(asked.FolderExistsInArc(QStringLiteral("src/sub")));
+    const TExtraction run = Extract(asked, RootPaths(asked), dir + QStringLiteral("ours"));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_TRUE(run.Questions.isEmpty());
+    ExpectSameTree(dir + QStringLiteral("ours"), dir + QStringLiteral("ref"));
+}
+
+TEST(ArcSevenZip, EncryptedDataAsksThroughTheJob)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("encdata"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("printf secret > s.txt && 7z a -bd -tzip -pSecret z.zip s.txt >/dev/null")), 0);
+    const struct
+    {
+        const char *Name;
+        TZMAnswer Answer;
+        TZMJobCode Code;
+        bool Extracted;
+    } cases[] = {
+        {"right password", {dmmrOK, QStringLiteral("Secret")}, TZMJobCode::Done, true},
+        {"wrong password", {dmmrOK, QStringLiteral("nope")}, TZMJobCode::Error, false},
+        {"cancelled", {dmmrCancel, {}}, TZMJobCode::Cancelled, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto handler = OpenArchive(dir + QStringLiteral("z.zip"));
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        const TExtraction run = Extract(*handler, {QStringLiteral("s.txt")}, out, {c.Answer});
+        EXPECT_EQ(run.Result.Code, c.Code) << run.Result.Text.toStdString();
+        ASSERT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Questions[0].Type, int(dtPassword));
+        EXPECT_EQ(QFileInfo::exists(out + QStringLiteral("s.txt")), c.Extracted);
+        EXPECT_EQ(TreeOf(out).size(), c.Extracted ? 1 : 0) << TreeOf(out).join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST(ArcSevenZip, HostileEntriesStayInsideTheDestination)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("hostile"));
+    // Entries no archiver would write from a real tree, in this order.
+    const QString script = QStringLiteral(
+        "import io, tarfile\n"
+        "t = tarfile.open('h.tar', 'w')\n"
+        "def add(name, data=b'x', mode=0o644, kind=tarfile.REGTYPE, link=''):\n"
+        "    i = tarfile.TarInfo(name); i.size = len(data) if kind == tarfile.REGTYPE else 0\n"
+        "    i.mode = mode; i.type = kind; i.linkname = link\n"
+        "    t.addfile(i, io.BytesIO(data) if kind == tarfile.REGTYPE else None)\n"
+        "add('../x')\n"
+        "add('/abs')\n"
+        "add('//twice')\n"
+        "add('a/../../y')\n"
+        "add('l', kind=tarfile.SYMTYPE, link='..')\n"
+        "add('l/f')\n"
+        "add('suid', mode=0o4755)\n"
+        "add('ok.txt', b'fine')\n"
+        "t.close()\n");
+    ASSERT_TRUE(ZMTest::WriteFile(dir + QStringLiteral("make.py"), script.toUtf8()));
+    ASSERT_EQ(Shell(dir, QStringLiteral("python3 make.py")), 0);
+
+    auto handler = OpenArchive(dir + QStringLiteral("h.tar"));
+    const QString out = dir + QStringLiteral("out/inner/");
+    ASSERT_TRUE(ZMTest::WriteFile(out + QStringLiteral(".keep"), {}));
+    const TExtraction run = Extract(*handler, {}, out);
+
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    for (const char *refused : {"../x", "/twice", "a/../../y", "l/f"})
+        EXPECT_TRUE(run.Result.Text.contains(QLatin1String(refused))) << refused << " " << run.Result.Text.toStdString();
+    // What landed: the stripped absolute name, the link as a link, the files
+    // (and the folder "a" the listing shows for a/../../y, empty).
+    EXPECT_EQ(TreeOf(dir + QStringLiteral("out")).join(QLatin1Char(' ')).toStdString(),
+              (QStringList{QStringLiteral("inner"), QStringLiteral("inner/.keep"), QStringLiteral("inner/a"), QStringLiteral("inner/abs"),
+                           QStringLiteral("inner/l"), QStringLiteral("inner/ok.txt"), QStringLiteral("inner/suid")})
+                  .join(QLatin1Char(' '))
+                  .toStdString());
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("out/x")));
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("out/f")));
+    EXPECT_EQ(QFileInfo(out + QStringLiteral("l")).symLinkTarget(), QFileInfo(dir + QStringLiteral("out")).absoluteFilePath());
+    struct stat st{};
+    ASSERT_EQ(stat(QString(out + QStringLiteral("suid")).toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("ok.txt")), QByteArray("fine"));
+}
+
+// Three files over three existing targets, with the answers of a table.
+TEST(ArcSevenZip, CollisionAnswers)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("coll"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir in && printf new > in/a && printf new > in/b && printf new > in/c"
+                                        " && cd in && 7z a -bd ../n.7z a b c >/dev/null")),
+              0);
+    auto answer = [](int code, const QString &renamed = {}) { return TZMAnswer{code, renamed}; };
+    const struct
+    {
+        const char *Name;
+        QList<TZMAnswer> Answers;
+        bool NoConfirm;
+        const char *Contents; // of a, b, c
+        int Questions;
+        TZMJobCode Code;
+    } cases[] = {
+        {"yes, no, yes", {answer(dmmrYes), answer(dmmrNo), answer(dmmrYes)}, false, "new old new", 3, TZMJobCode::Done},
+        {"no to all at the first", {answer(dmmrNoToAll)}, false, "old old old", 1, TZMJobCode::Done},
+        {"yes to all at the first", {answer(dmmrYesToAll)}, false, "new new new", 1, TZMJobCode::Done},
+        {"no, then yes to all", {answer(dmmrNo), answer(dmmrYesToAll)}, false, "old new new", 2, TZMJobCode::Done},
+        {"cancel", {answer(dmmrCancel)}, false, "old old old", 1, TZMJobCode::Cancelled},
+        {"without confirmation", {}, true, "new new new", 0, TZMJobCode::Done},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        for (const char *name : {"a", "b", "c"})
+            ASSERT_TRUE(ZMTest::WriteFile(out + QLatin1String(name), "old"));
+        auto handler = OpenArchive(dir + QStringLiteral("n.7z"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, c.Answers, c.NoConfirm);
+        EXPECT_EQ(run.Result.Code, c.Code) << run.Result.Text.toStdString();
+        EXPECT_EQ(run.Questions.size(), c.Questions);
+        const QString contents = QString::fromUtf8(ZMTest::ReadFile(out + QStringLiteral("a")) + ' '
+                                                   + ZMTest::ReadFile(out + QStringLiteral("b")) + ' '
+                                                   + ZMTest::ReadFile(out + QStringLiteral("c")));
+        EXPECT_EQ(contents, QLatin1String(c.Contents));
+        EXPECT_EQ(TreeOf(out), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    }
+    // The question names the target and offers the six buttons.
+    const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+    ASSERT_TRUE(ZMTest::WriteFile(out + QStringLiteral("a"), "old"));
+    auto handler = OpenArchive(dir + QStringLiteral("n.7z"));
+    const TExtraction renamed = Extract(*handler, {QStringLiteral("a")}, out, {answer(dmmrRename, out + QStringLiteral("a2"))});
+    ASSERT_EQ(renamed.Questions.size(), 1);
+    EXPECT_EQ(renamed.Questions[0].Buttons, quint32(ZMButtons::YesNoCancelAllRename));
+    EXPECT_TRUE(renamed.Questions[0].Text.contains(out + QStringLiteral("a")));
+    EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("a")), QByteArray("old"));
+    EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("a2")), QByteArray("new"));
+    // A rename out of the destination is refused.
+    const TExtraction escaped = Extract(*handler, {QStringLiteral("a")}, out, {answer(dmmrRename, dir + QStringLiteral("gone"))});
+    EXPECT_EQ(escaped.Result.Code, TZMJobCode::Error);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("gone")));
+}
+
+// Each existing target is either untouched or wholly replaced, and no
+// temporary file is left, wherever the extraction stops.
+void ExpectWholeTargets(const QString &out, const QByteArray &newContent)
+{
+    for (const QString &name : TreeOf(out)) {
+        EXPECT_FALSE(name.contains(QLatin1String(".zmpart-"))) << name.toStdString();
+        const QByteArray content = ZMTest::ReadFile(out + name);
+        EXPECT_TRUE(content == "old" || content == newContent) << name.toStdString() << " " << content.size();
+    }
+    EXPECT_EQ(TreeOf(out).size(), 4);
+}
+
+TEST(ArcSevenZip, FullDiskAndCancelLeaveOldTargetsWhole)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("stop"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir in && cd in && for n in 1 2 3 4; do head -c 3000000 /dev/urandom > f$n; done"
+                                        " && 7z a -bd -mx0 ../big.7z f1 f2 f3 f4 >/dev/null")),
+              0);
+    const QByteArray sample = ZMTest::ReadFile(dir + QStringLiteral("in/f1"));
+    auto prepareOut = [] {
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        for (const char *name : {"f1", "f2", "f3", "f4"})
+            EXPECT_TRUE(ZMTest::WriteFile(out + QLatin1String(name), "old"));
+        return out;
+    };
+    for (int seed : {0, 1, 5, 40}) {
+        SCOPED_TRACE(seed);
+        const QString out = prepareOut();
+        auto handler = OpenArchive(dir + QStringLiteral("big.7z"));
+        ZMFs::SetFaults({{ZMFs::TFsOp::Write, ENOSPC, seed, 1, {}}});
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        ZMFs::ClearFaults();
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(run.Result.Text.contains(ZMFs::ErrorText(ENOSPC))) << run.Result.Text.toStdString();
+        EXPECT_TRUE(handler->LastOperationOnError());
+        ExpectWholeTargets(out, sample.size() ? ZMTest::ReadFile(dir + QStringLiteral("in/") + QStringLiteral("f1")) : QByteArray());
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("f4")), QByteArray("old"));
+    }
+    for (qint64 cancelAt : {qint64(1), qint64(4000000), qint64(9000000)}) {
+        SCOPED_TRACE(cancelAt);
+        const QString out = prepareOut();
+        auto handler = OpenArchive(dir + QStringLiteral("big.7z"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true, [cancelAt](TTrdNonFS &thread) {
+            TZMJob *job = &thread.Job();
+            job->SetProgressInterval(0);
+            QObject::connect(job, &TZMJob::ProgressChanged, job, [job, cancelAt] {
+                if (job->Progress().DoneBytes >= cancelAt)
+                    job->Cancel();
+            }, Qt::DirectConnection);
+        });
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Cancelled);
+        EXPECT_TRUE(run.Log.isEmpty());
+        for (const QString &name : TreeOf(out)) {
+            const QByteArray content = ZMTest::ReadFile(out + name);
+            EXPECT_TRUE(content == "old" || content == ZMTest::ReadFile(dir + QStringLiteral("in/") + name)) << name.toStdString();
+        }
+        EXPECT_EQ(TreeOf(out).size(), 4);
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("f4")), QByteArray("old"));
+    }
+}
+
+TEST(ArcSevenZip, RarThroughLibarchive)
+{
+    const QString fixture = ZMTest::FixturesFolder() + QStringLiteral("/archives/stored.rar");
+    TArcSevenZipNonWinFS handler;
+    ASSERT_TRUE(handler.CanYouHandleThis(fixture));
+    EXPECT_EQ(handler.GetPluginName(), QStringLiteral("Plugin/7zdll-rar"));
+    handler.OpenNonWinFS(fixture);
+    EXPECT_EQ(RootPaths(handler), (QStringList{QStringLiteral("dir"), QStringLiteral("hello.txt")}));
+    const QString out = ZMTest::NewTempFolder(QStringLiteral("rar"));
+    const TExtraction run = Extract(handler, RootPaths(handler), out);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("dir/b.txt")), QByteArray("inside a folder\n"));
+    EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("hello.txt")), QByteArray("Hello from a stored RAR entry\n").repeated(40));
+    struct stat st{};
+    ASSERT_EQ(stat(QString(out + QStringLiteral("hello.txt")).toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(ArcSevenZip, EncryptedRarSaysWhyItCannot)
+{
+    const QString folder = ZMTest::FixturesFolder() + QStringLiteral("/archives/");
+    TArcSevenZipNonWinFS headers;
+    try {
+        headers.OpenNonWinFS(folder + QStringLiteral("encrypted-headers.rar"));
+        ADD_FAILURE() << "opened an archive with encrypted headers";
+    } catch (const EZMNonWinFSError &e) {
+        EXPECT_EQ(e.Message(), ZMText("ZMArcErrRarEncrypted"));
+    }
+    auto data = OpenArchive(folder + QStringLiteral("encrypted-data.rar"));
+    EXPECT_EQ(RootPaths(*data), QStringList{QStringLiteral("secret.txt")});
+    const QString out = ZMTest::NewTempFolder(QStringLiteral("encrar"));
+    const TExtraction run = Extract(*data, {}, out);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    EXPECT_TRUE(run.Result.Text.contains(ZMText("ZMArcErrRarEncrypted"))) << run.Result.Text.toStdString();
+    EXPECT_TRUE(TreeOf(out).isEmpty());
+}
+
+TEST(ArcSevenZip, SeveralArchivesReportEachOneThatFails)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("multi"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("printf one > one.txt && 7z a -bd a.zip one.txt >/dev/null && mkdir a"
+                                        " && printf junk > broken.zip && printf 'PK\\005\\006' > short.zip")),
+              0);
+    QList<TArcToUnarc> arcs;
+    for (const char *name : {"a.zip", "broken.zip", "a.zip"})
+        arcs.append({dir + QLatin1String(name), {}, nwtARCZMX});
+    auto *thread = new TTrdMultiArc(arcs, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
+    thread->CreateFolderToUnArc = true;
+    thread->adstFullPath = dir;
+    TZMJobResult result;
+    bool finished = false;
+    QObject::connect(&thread->Job(), &TZMJob::Finished, [&](const TZMJobResult &r) {
+        result = r;
+        finished = true;
+    });
+    ASSERT_TRUE(thread->Start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+    EXPECT_EQ(result.Code, TZMJobCode::Error);
+    EXPECT_TRUE(result.Text.contains(dir + QStringLiteral("broken.zip"))) << result.Text.toStdString();
+    // One folder per archive, next to the folder and file already named a.
+    EXPECT_EQ(ZMTest::ReadFile(dir + QStringLiteral("a[1]/one.txt")), QByteArray("one"));
+    EXPECT_EQ(ZMTest::ReadFile(dir + QStringLiteral("a[2]/one.txt")), QByteArray("one"));
+}
+
+TEST(ArcSevenZip, LibraryLoadingErrors)
+{
+    EXPECT_THROW(T7zPlugin(QStringLiteral("/nonexistent/7z.so")), E7zLibraryError);
+    // A real library without the archive entry points.
+    EXPECT_THROW(T7zPlugin(QStringLiteral("/lib/x86_64-linux-gnu/libz.so.1")), E7zLibraryError);
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("lib"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("printf x > x && 7z a -bd a.zip x >/dev/null")), 0);
+    TArcSevenZipNonWinFS handler;
+    handler.LibraryPath = QStringLiteral("/nonexistent/7z.so");
+    try {
+        handler.OpenNonWinFS(dir + QStringLiteral("a.zip"));
+        ADD_FAILURE() << "opened without a library";
+    } catch (const EZMNonWinFSError &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("/nonexistent/7z.so")));
+    }
+}
+
+} // namespace

@@ -1,0 +1,102 @@
+// Writing beneath a destination: links already in the destination are never
+// followed, unsafe relative paths are refused, and a temporary replaces its
+// target only when committed.
+#include "platform/uBeneathFolder.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+TEST(BeneathFolder, RefusesUnsafePathsAndLinks)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("beneath"));
+    const QString outside = ZMTest::NewTempFolder(QStringLiteral("outside"));
+    const QString dest = root + QStringLiteral("dest/");
+    ASSERT_TRUE(QDir().mkpath(dest + QStringLiteral("real")));
+    ASSERT_EQ(symlink(outside.toUtf8().constData(), QString(dest + QStringLiteral("evil")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink("real", QString(dest + QStringLiteral("alias")).toUtf8().constData()), 0);
+    TZMBeneathFolder folder;
+    int error = 0;
+    ASSERT_TRUE(folder.Open(dest, &error));
+
+    const struct
+    {
+        const char *Path;
+        bool Safe;
+    } paths[] = {{"a", true}, {"a/b/c", true}, {"", false}, {"/a", false}, {"a//b", false}, {"./a", false},
+                 {"a/..", false}, {"../a", false}, {"a/../b", false}, {"a/", false}};
+    for (const auto &p : paths)
+        EXPECT_EQ(TZMBeneathFolder::IsSafeRelativePath(QLatin1String(p.Path)), p.Safe) << p.Path;
+    EXPECT_FALSE(TZMBeneathFolder::IsSafeRelativePath(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+
+    // Through a link to a folder outside, or to one inside: refused alike.
+    for (const char *through : {"evil/f", "evil/deeper/f", "alias/f"}) {
+        SCOPED_TRACE(through);
+        QString temp;
+        error = 0;
+        EXPECT_LT(folder.CreateTemporary(QLatin1String(through), temp, &error), 0);
+        EXPECT_TRUE(error == ELOOP || error == EXDEV || error == ENOTDIR) << error;
+        EXPECT_FALSE(folder.MakeFolders(QLatin1String(through), &error));
+    }
+    EXPECT_TRUE(QDir(outside).isEmpty());
+    EXPECT_TRUE(QDir(dest + QStringLiteral("real")).isEmpty());
+    EXPECT_EQ(folder.KindOf(QStringLiteral("evil")), TZMBeneathFolder::TKind::Link);
+    EXPECT_EQ(folder.KindOf(QStringLiteral("real")), TZMBeneathFolder::TKind::Folder);
+    EXPECT_EQ(folder.KindOf(QStringLiteral("missing/x")), TZMBeneathFolder::TKind::None);
+}
+
+TEST(BeneathFolder, TemporaryReplacesTargetOnlyWhenCommitted)
+{
+    const QString dest = ZMTest::NewTempFolder(QStringLiteral("commit"));
+    ASSERT_TRUE(ZMTest::WriteFile(dest + QStringLiteral("sub/t.txt"), "old"));
+    // A link at the target is replaced, not followed.
+    const QString outside = ZMTest::NewTempFolder(QStringLiteral("out")) + QStringLiteral("victim");
+    ASSERT_TRUE(ZMTest::WriteFile(outside, "victim"));
+    ASSERT_EQ(symlink(outside.toUtf8().constData(), QString(dest + QStringLiteral("sub/l")).toUtf8().constData()), 0);
+    TZMBeneathFolder folder;
+    int error = 0;
+    ASSERT_TRUE(folder.Open(dest, &error));
+    for (const char *target : {"sub/t.txt", "sub/l"}) {
+        SCOPED_TRACE(target);
+        const QByteArray before = ZMTest::ReadFile(dest + QLatin1String(target));
+        QString temp;
+        int fd = folder.CreateTemporary(QLatin1String(target), temp, &error);
+        ASSERT_GE(fd, 0);
+        EXPECT_TRUE(temp.startsWith(QStringLiteral("sub/.")));
+        ASSERT_EQ(write(fd, "new", 3), 3);
+        ASSERT_TRUE(TZMBeneathFolder::SetModeAndTime(fd, 04755, 1000000000LL * 1700000000, &error));
+        ASSERT_TRUE(TZMBeneathFolder::CloseFile(fd, &error));
+        EXPECT_EQ(ZMTest::ReadFile(dest + QLatin1String(target)), before);
+        ASSERT_TRUE(folder.Commit(temp, QLatin1String(target), &error));
+        EXPECT_EQ(ZMTest::ReadFile(dest + QLatin1String(target)), QByteArray("new"));
+        const QFileInfo info(dest + QLatin1String(target));
+        EXPECT_FALSE(info.isSymLink());
+        EXPECT_EQ(info.lastModified().toSecsSinceEpoch(), 1700000000);
+        struct stat st{};
+        ASSERT_EQ(lstat(QString(dest + QLatin1String(target)).toUtf8().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0755u); // permission bits only, no set-user-id
+    }
+    EXPECT_EQ(ZMTest::ReadFile(outside), QByteArray("victim"));
+    // A discarded temporary leaves nothing.
+    QString temp;
+    const int fd = folder.CreateTemporary(QStringLiteral("sub/t.txt"), temp, &error);
+    ASSERT_GE(fd, 0);
+    TZMBeneathFolder::CloseFile(fd, &error);
+    folder.Discard(temp);
+    EXPECT_EQ(QDir(dest + QStringLiteral("sub")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("l"), QStringLiteral("t.txt")}));
+    // Temporary and target in different folders are refused.
+    EXPECT_FALSE(folder.Commit(QStringLiteral("sub/.x"), QStringLiteral("t.txt"), &error));
+    EXPECT_EQ(error, EINVAL);
+}
+
+} // namespace

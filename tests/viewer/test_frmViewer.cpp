@@ -1,0 +1,417 @@
+// The viewer frame: which mode a file opens in, the settings section read and
+// written back, the file list walked by Prev and Next, what is deleted with a
+// handed-over list, go-to, hex copy, saving, RTF, tiling, and the process.
+#include "viewer/frmViewer.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uUserQuestions.h"
+#include "platform/TZMIniFile.h"
+#include "viewer/ZMPlayListsMngr.h"
+#include "viewer/frmGoto.h"
+#include "viewer/frmQuickViewer.h"
+#include "viewer/uRtfReader.h"
+#include "viewer/uZMATBinHex.h"
+
+#include "zmTestEnv.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// Answers every box with a fixed code and keeps its text.
+struct TFakeQuestions : TZMUserQuestions
+{
+    int Answer = IDOK;
+    QStringList Texts;
+    int MessageBox(const QString &text, const QString &, unsigned) override
+    {
+        Texts << text;
+        return Answer;
+    }
+};
+
+struct TFrameFixture
+{
+    TFakeQuestions Questions;
+    TFrmViewer Frame;
+    QString Dir = ZMTest::NewTempFolder();
+
+    TFrameFixture()
+    {
+        SetUserQuestions(&Questions);
+        Frame.resize(800, 500);
+        Frame.show();
+    }
+    ~TFrameFixture() { SetUserQuestions(nullptr); }
+    QString File(const QString &name, const QByteArray &bytes)
+    {
+        ZMTest::WriteFile(Dir + name, bytes);
+        return Dir + name;
+    }
+};
+
+TEST(ViewerFrame, ModeChoiceFollowsNameAndContent)
+{
+    TFrmViewerIni ini;
+    const struct
+    {
+        const char *Name;
+        QByteArray Head;
+        qint64 Size;
+        bool Detect;
+        int Forced;
+        TZMViewerMode Mode;
+    } cases[] = {
+        {"empty.gif", "", 0, true, -1, vZMmodeText},
+        {"a.gif", "GIF89a", 6, true, -1, vZMmodeWeb},
+        {"a.png", "\x89PNG", 4, true, -1, vZMmodeImage},
+        {"a.exe", "MZ text only", 12, true, -1, vZMmodeBinary},
+        {"a.txt", "hello", 5, true, -1, vZMmodeText},
+        {"a.dat", QByteArray("ab\0cd", 5), 5, true, -1, vZMmodeBinary},
+        {"a.doc", "{\\rtf1 x}", 9, true, -1, vZMmodeRTF},
+        {"u.txt", "\xFF\xFEh\0", 4, true, -1, vZMmodeUnicode},
+        {"a.html", "<html>", 6, true, -1, vZMmodeWeb},
+        {"a.mp3", "ID3", 3, true, -1, vZMmodeVideo},
+        {"a.txt", "hello", 5, false, -1, vZMmodeText},
+        {"a.png", "\x89PNG", 4, true, vZMmodeHex, vZMmodeHex},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ChooseViewerMode(c.Name, c.Head, c.Size, ini, c.Detect, c.Forced), c.Mode) << c.Name;
+    ini.SetInt("ModeToUse", vZMmodeHex);
+    EXPECT_EQ(ChooseViewerMode("a.txt", "hello", 5, ini, false, -1), vZMmodeHex) << "detection off: the remembered mode";
+}
+
+TEST(ViewerFrame, FilesOpenInTheirModesAndModesSwitch)
+{
+    TFrameFixture f;
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        TZMViewerMode Mode;
+    } cases[] = {
+        {"t.txt", "plain text\n", vZMmodeText},
+        {"b.exe", "MZ\x90\0\x03", vZMmodeBinary},
+        {"a.mp3", "ID3 not playable here", vZMmodeBinary}, // the player declines: bytes
+        {"r.rtf", "{\\rtf1\\ansi {\\b Bold} plain\\par next}", vZMmodeRTF},
+        {"p.html", "<html><body><p>Hi <a href='t.txt'>t</a></p></body></html>", vZMmodeWeb},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(f.Frame.OpenPath(f.File(c.Name, c.Bytes))) << c.Name;
+        EXPECT_EQ(f.Frame.CurrentMode(), c.Mode) << c.Name;
+    }
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    image.save(f.Dir + "pic.png");
+    EXPECT_TRUE(f.Frame.OpenPath(f.Dir + "pic.png"));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeImage);
+    EXPECT_EQ(f.Frame.Picture()->pixmap().size(), QSize(40, 30));
+    // A picture no decoder reads shows as bytes.
+    EXPECT_TRUE(f.Frame.OpenPath(f.File("broken.png", "not a png")));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeBinary);
+    // Switching keeps the place.
+    f.Frame.OpenPath(f.Dir + "t.txt");
+    f.Frame.BinHex()->SetSelection(2, 3);
+    f.Frame.ShowMode(vZMmodeHex);
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeHex);
+    EXPECT_EQ(f.Frame.BinHex()->SelStart(), 2);
+    EXPECT_EQ(f.Frame.BinHex()->SelLength(), 3);
+    EXPECT_TRUE(f.Frame.StatusTexts().join('|').contains("Selection length: 3"));
+    // A missing item says so.
+    EXPECT_FALSE(f.Frame.OpenPath(f.Dir + "missing"));
+    EXPECT_TRUE(f.Questions.Texts.last().contains("missing"));
+}
+
+TEST(ViewerFrame, APlaylistFilePlaysWithDetectionOnAndShowsAsItselfOtherwise)
+{
+    TFrameFixture f;
+    f.File("one.txt", "first\n");
+    f.File("two.txt", "second\n");
+    const QString m3u = f.File("list.m3u", "#EXTM3U\none.txt\ntwo.txt\n");
+    EXPECT_TRUE(f.Frame.OpenPath(m3u));
+    EXPECT_EQ(f.Frame.FilePlaying(), f.Dir + "one.txt");
+    EXPECT_TRUE(f.Frame.PlaylistVisible());
+    // Text while a playlist plays shows the playlist file itself.
+    f.Frame.ShowMode(vZMmodeText);
+    EXPECT_EQ(f.Frame.FilePlaying(), m3u);
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeText);
+    f.Frame.Settings().SetBool("ModeDetect", false);
+    f.Frame.Settings().SetInt("ModeToUse", vZMmodeHex);
+    f.Frame.LoadFromIni(f.Dir + "none.ini", "QuickView"); // defaults again: detection on
+    f.Frame.Settings().SetBool("ModeDetect", false);
+    f.Frame.Settings().SetInt("ModeToUse", vZMmodeHex);
+    f.Frame.SaveToIni(f.Dir + "s.ini", "QuickView");
+    f.Frame.LoadFromIni(f.Dir + "s.ini", "QuickView");
+    f.Frame.OpenFileList({m3u}, false);
+    EXPECT_EQ(f.Frame.FilePlaying(), m3u);
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeHex);
+}
+
+TEST(ViewerFrame, SettingsSectionGivesDefaultsAndIsWrittenBackWhole)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    const QString file = dir + "Zelmarosh.ini";
+    ZMTest::WriteFile(file, "[QuickView]\nFindFailColor=no colour\nOpenWithMode=5\nTextWrap=1\n");
+    TFrmViewerIni ini;
+    ini.LoadFromIni(file, "QuickView");
+    EXPECT_EQ(ini.FindFailColor(), QColor(0x99, 0x99, 0xFF)) << "colour word $00FF9999";
+    EXPECT_EQ(ini.OpenWithMode(), 0);
+    EXPECT_TRUE(ini.Bool("TextWrap"));
+    EXPECT_EQ(ini.Int("TextMaxLineLength"), 1000);
+    EXPECT_EQ(ini.PEExtensions(), (QStringList{"386", "dll", "drv", "exe", "ocx", "sys", "vxd"}));
+    ini.SaveToIni(file, "QuickView");
+    TZMIniFile written(file);
+    for (const QString &key : TFrmViewerIni::Keys())
+        EXPECT_TRUE(written.ValueExists("QuickView", key)) << qPrintable(key);
+    EXPECT_EQ(written.ReadString("QuickView", "OpenWithMode", "?"), "0");
+}
+
+TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
+{
+    TFrameFixture f;
+    const QStringList files = {f.File("1.txt", "1"), f.File("2.txt", "2"), f.File("3.txt", "3")};
+    f.Frame.OpenFileList({files[0]}, false);
+    EXPECT_FALSE(f.Frame.PlaylistVisible()) << "one path: no pane";
+    EXPECT_FALSE(f.Frame.GoNext());
+    f.Frame.OpenFileList(files, false);
+    EXPECT_TRUE(f.Frame.PlaylistVisible());
+    EXPECT_TRUE(f.Frame.GoNext());
+    EXPECT_TRUE(f.Frame.GoNext());
+    EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+    f.Frame.Settings().SetBool("RepeatMultimediaPlaylist", false);
+    EXPECT_FALSE(f.Frame.GoNext());
+    EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+    f.Frame.Settings().SetBool("RepeatMultimediaPlaylist", true);
+    EXPECT_TRUE(f.Frame.GoNext());
+    EXPECT_EQ(f.Frame.FilePlaying(), files[0]);
+    EXPECT_TRUE(f.Frame.GoPrev());
+    EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+    // A path that fails keeps the place.
+    ::unlink(QFile::encodeName(files[0]).constData());
+    EXPECT_FALSE(f.Frame.GoNext());
+    EXPECT_EQ(f.Frame.FilePlaying(), QString()) << "the failed open cleared the view";
+    EXPECT_TRUE(f.Frame.GoPrev());
+    EXPECT_EQ(f.Frame.FilePlaying(), files[1]) << "walking on from the former place";
+    EXPECT_TRUE(f.Frame.HandleAppCommand(Qt::Key_MediaNext));
+    EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+}
+
+TEST(ViewerFrame, OnlyHandedOverTemporaryFilesAreDeletedAndADroppedFileIsKept)
+{
+    const QString temp = CreateUniqueTempFolder() + "/";
+    const QString handed = temp + "extracted.txt";
+    ZMTest::WriteFile(handed, "from an archive");
+    const QString userDir = ZMTest::NewTempFolder();
+    const QString dropped = userDir + "mine.txt";
+    ZMTest::WriteFile(dropped, "the user's own");
+    // A link inside the private folder that points at a user file.
+    const QString victim = userDir + "victim.txt";
+    ZMTest::WriteFile(victim, "keep me");
+    ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(temp + "link.txt").constData()), 0);
+    {
+        TFrameFixture f;
+        f.Frame.OpenFileList({handed, temp + "link.txt", dropped}, true);
+        f.Frame.DropFiles({userDir + "victim.txt"});
+        f.Frame.OpenFileList({dropped}, false); // replacing the list deletes what was handed over
+        EXPECT_FALSE(QFile::exists(handed));
+        EXPECT_TRUE(QFile::exists(dropped)) << "outside the private folder";
+        EXPECT_TRUE(QFile::exists(victim)) << "never through a link";
+    }
+    EXPECT_TRUE(QFile::exists(dropped));
+    // The folder of the first file goes when it is left empty... but here the link remains.
+    EXPECT_TRUE(QFileInfo(temp).isDir());
+}
+
+TEST(ViewerFrame, GoToTakesSixtyFourBitValuesAndRefusesOthers)
+{
+    TFrameFixture f;
+    const QString path = f.Dir + "big.bin";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(6'000'000'000));
+    }
+    ASSERT_TRUE(f.Frame.OpenPath(path));
+    f.Frame.ShowMode(vZMmodeHex);
+    const struct
+    {
+        int Mode;
+        const char *Text;
+        bool Ok;
+        qint64 Offset;
+    } cases[] = {
+        {2, "5000000000", true, 4'999'999'999},
+        {3, "$12A05F200", true, 4'999'999'999},
+        {1, "50", true, 3'000'000'000},
+        {0, "2", true, 16},
+        {2, "12x", false, 16},
+        {3, "zz", false, 16},
+    };
+    for (const auto &c : cases) {
+        QString error;
+        EXPECT_EQ(f.Frame.ApplyGoto(c.Mode, c.Text, &error), c.Ok) << c.Text;
+        EXPECT_EQ(f.Frame.BinHex()->PosOffset(), c.Offset) << c.Text;
+        EXPECT_EQ(error.isEmpty(), c.Ok) << c.Text;
+    }
+    // The dialog: a bad value keeps it open with the reason, a good one jumps and closes it.
+    f.Frame.ShowGotoDialog();
+    auto *dialog = f.Frame.findChild<TZMFrmGoto *>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    dialog->SetMode(2);
+    dialog->SetValue("x1");
+    dialog->accept();
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_TRUE(f.Questions.Texts.last().contains("x1"));
+    dialog->SetValue("33");
+    dialog->accept();
+    EXPECT_EQ(f.Frame.BinHex()->PosOffset(), 32);
+    EXPECT_EQ(f.Frame.Settings().GotoMode(), 2) << "the mode is remembered";
+    // In the Unicode modes an offset counts characters: 10 is byte 18.
+    f.Frame.OpenPath(f.File("u.txt", QByteArray(64, 'a')));
+    f.Frame.ShowMode(vZMmodeUnicode);
+    f.Frame.ApplyGoto(2, "10");
+    EXPECT_EQ(f.Frame.BinHex()->PosOffset(), 18);
+}
+
+TEST(ViewerFrame, CopyHexViewAndSaveSelectionWriteTheSelectedBytes)
+{
+    TFrameFixture f;
+    f.Frame.OpenPath(f.File("h.bin", "ABCDEFGHIJKLMNOPQRST"));
+    f.Frame.ShowMode(vZMmodeHex);
+    f.Frame.BinHex()->SetSelection(14, 4);
+    f.Frame.CopyHexView();
+    EXPECT_EQ(QApplication::clipboard()->text(), "0E: | 4F 50 51 52 " + QString(12 * 3, ' ') + "| OPQR\r\n");
+    f.Frame.CopyHexValues();
+    EXPECT_EQ(QApplication::clipboard()->text(), "4F 50 51 52");
+    // Whole bytes of a multi-byte text, not a character count of them.
+    f.Frame.OpenPath(f.File("u8.txt", "\xC3\xA9\xC3\xA9\xC3\xA9 end"));
+    f.Frame.BinHex()->SetSelection(0, 6);
+    ASSERT_TRUE(f.Frame.SaveSelectionTo(f.Dir + "sel.txt"));
+    EXPECT_EQ(ZMTest::ReadFile(f.Dir + "sel.txt"), QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9"));
+}
+
+TEST(ViewerFrame, SaveAsAddsTheExtensionAsksBeforeReplacingAndNeverTargetsTheShownFile)
+{
+    TFrameFixture f;
+    const QString shown = f.File("doc.txt", "content");
+    f.Frame.OpenPath(shown);
+    QString reason;
+    EXPECT_EQ(SaveAsTarget(f.Dir + "doc", shown, &reason), QString()) << "doc + .txt is the shown file";
+    EXPECT_FALSE(reason.isEmpty());
+    EXPECT_EQ(SaveAsTarget(f.Dir + "copy", shown), f.Dir + "copy.txt");
+    const QString existing = f.File("old.txt", "old");
+    f.Questions.Answer = IDNO;
+    EXPECT_FALSE(f.Frame.SaveAsTo(f.Dir + "old"));
+    EXPECT_EQ(ZMTest::ReadFile(existing), "old");
+    f.Questions.Answer = IDYES;
+    EXPECT_TRUE(f.Frame.SaveAsTo(f.Dir + "old"));
+    EXPECT_EQ(ZMTest::ReadFile(existing), "content");
+}
+
+TEST(ViewerFrame, WebPagesFetchNothingAndOnlyAClickOnALocalFileShowsIt)
+{
+    TFrameFixture f;
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QByteArray port = QByteArray::number(server.serverPort());
+    f.File("next.txt", "the linked file");
+    const QString page = f.File("p.html", "<html><body><img src='http://127.0.0.1:" + port + "/x.png'>"
+                                          "<link rel=stylesheet href='http://127.0.0.1:" + port + "/s.css'>"
+                                          "<a href='next.txt'>next</a></body></html>");
+    ASSERT_TRUE(f.Frame.OpenPath(page));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeWeb);
+    QTest::qWait(200);
+    EXPECT_FALSE(server.hasPendingConnections()) << "a page reads no network";
+    emit f.Frame.WebView()->anchorClicked(QUrl("ftp://127.0.0.1:" + port + "/f"));
+    emit f.Frame.WebView()->anchorClicked(QUrl("javascript:alert(1)"));
+    EXPECT_EQ(f.Frame.FilePlaying(), page) << "other schemes go nowhere";
+    emit f.Frame.WebView()->anchorClicked(QUrl("next.txt"));
+    EXPECT_EQ(f.Frame.FilePlaying(), f.Dir + "next.txt");
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeText);
+}
+
+TEST(ViewerFrame, RtfReaderKeepsTextStylesAndSkipsDestinations)
+{
+    QTextDocument doc;
+    const QByteArray rtf = "{\\rtf1\\ansi\\ansicpg1252{\\fonttbl{\\f0 Arial;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                           "{\\*\\generator x;}Plain {\\b bold} {\\cf1 red} caf\\'e9 \\u8364?\\par second\\line end}";
+    ASSERT_TRUE(ZMRtfToDocument(rtf, doc));
+    EXPECT_EQ(doc.toPlainText(), QString::fromUtf8("Plain bold red caf\u00e9 \u20ac\nsecond\nend"));
+    const QTextBlock block = doc.firstBlock();
+    bool sawBold = false, sawRed = false;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment frag = it.fragment();
+        sawBold |= frag.text() == "bold" && frag.charFormat().fontWeight() == QFont::Bold;
+        sawRed |= frag.text() == "red" && frag.charFormat().foreground().color() == QColor(255, 0, 0);
+    }
+    EXPECT_TRUE(sawBold);
+    EXPECT_TRUE(sawRed);
+    EXPECT_FALSE(ZMRtfToDocument("plain", doc));
+}
+
+TEST(ViewerFrame, TilesFollowTheWorkAreasRatio)
+{
+    const QRect wide(0, 0, 3000, 1000), tall(0, 0, 1000, 3000);
+    const struct
+    {
+        const char *Pos;
+        QRect Area;
+        std::optional<QRect> Tile;
+    } cases[] = {
+        {"2/4", wide, QRect(750, 0, 750, 1000)},  // 1 x 4
+        {"2/4", QRect(0, 0, 1600, 1200), QRect(800, 0, 800, 600)}, // 2 x 2
+        {"3/7", wide, std::nullopt},              // 1 x 7: cells under 400 wide
+        {"3/7", QRect(0, 0, 7000, 1000), QRect(2000, 0, 1000, 1000)},
+        {"1/2", tall, QRect(0, 0, 1000, 1500)},
+        {"5/4", wide, std::nullopt},
+        {"0/3", wide, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        int n = 0, m = 0;
+        const bool valid = ParseTilePosition(c.Pos, n, m);
+        EXPECT_EQ(valid ? GetTileRect(n, m, c.Area) : std::nullopt, c.Tile) << c.Pos;
+    }
+}
+
+// The viewer as a process: started on a file, it shows it and closes after its snapshot.
+TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "alpha\nbeta\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZM_VIEWER_SNAPSHOT", dir + "shot");
+    p.setProcessEnvironment(env);
+    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
+    const QString facts = QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt"));
+    EXPECT_TRUE(facts.startsWith("a.txt\n0\n")) << qPrintable(facts);
+    EXPECT_TRUE(facts.contains("alpha\nbeta")) << qPrintable(facts);
+    EXPECT_FALSE(QImage(dir + "shot.png").isNull());
+    env.insert("ZM_EXIT_AFTER_INIT", "1");
+    p.setProcessEnvironment(env);
+    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "missing.txt"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_NE(p.exitCode(), 0);
+}
+
+} // namespace

@@ -1,0 +1,162 @@
+// The main instance and its viewer processes: real processes started with
+// -ZMViewerIPC, fed their file, told to change, empty and replace it; a
+// process with a wrong token and a process of another user get nothing.
+#include "viewer/uListerManager.h"
+
+#include "platform/uLocalChannel.h"
+
+#include "zmTestEnv.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// What the viewer processes report, through ZM_VIEWER_TRACE.
+struct TTrace
+{
+    QString Path = ZMTest::NewTempFolder() + "trace.txt";
+    TTrace() { qputenv("ZM_VIEWER_TRACE", Path.toUtf8()); }
+    ~TTrace() { qunsetenv("ZM_VIEWER_TRACE"); }
+    QStringList Lines() const { return QString::fromUtf8(ZMTest::ReadFile(Path)).split('\n', Qt::SkipEmptyParts); }
+    bool WaitFor(const QString &line) const
+    {
+        return QTest::qWaitFor([&] { return Lines().contains(line); }, 15000);
+    }
+};
+
+TEST(ViewerProcesses, AnEmbeddedViewerFollowsItsHostsFileAndIsReplaced)
+{
+    TTrace trace;
+    const QString dir = ZMTest::NewTempFolder();
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        ZMTest::WriteFile(dir + name, name);
+    TZMListerManager manager;
+    manager.ExecutablePath = ZMTest::ExecutablePath();
+    QWidget host;
+    ASSERT_TRUE(manager.CreateNewZMLister({dir + "a.txt"}, "100needle", &host, false));
+    ASSERT_TRUE(trace.WaitFor("shown: " + dir + "a.txt")) << qPrintable(trace.Lines().join('\n'));
+    EXPECT_TRUE(manager.ContainsChild(&host));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return manager.IsProcessEmbedded(0); }, 5000));
+    manager.EmbeddedChangeFile(&host, dir + "b.txt");
+    EXPECT_TRUE(trace.WaitFor("shown: " + dir + "b.txt")) << qPrintable(trace.Lines().join('\n'));
+    manager.EmbeddedChangeFile(&host, QString());
+    EXPECT_TRUE(trace.WaitFor("cleared"));
+    // A new viewer for the same host ends the first one.
+    QSignalSpy ended(&manager, &TZMListerManager::OnEmbeddedProcessTerminate);
+    ASSERT_TRUE(manager.CreateNewZMLister({dir + "c.txt"}, QString(), &host, false));
+    EXPECT_EQ(manager.Count(), 1);
+    EXPECT_TRUE(trace.WaitFor("shown: " + dir + "c.txt"));
+    // Closing from the manager: the process ends.
+    QProcess *last = manager.Process(0)->JvProcess.get();
+    QSignalSpy finished(last, &QProcess::finished);
+    manager.Clear();
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(5000));
+    EXPECT_EQ(manager.Count(), 0);
+}
+
+TEST(ViewerProcesses, AWrongTokenGetsNoFiles)
+{
+    TTrace trace;
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "secret.txt", "secret");
+    TZMListerManager manager;
+    manager.ExecutablePath = ZMTest::ExecutablePath();
+    ASSERT_TRUE(manager.CreateNewZMLister({dir + "secret.txt"}, QString(), nullptr, false));
+    ASSERT_TRUE(trace.WaitFor("shown: " + dir + "secret.txt"));
+    QFile::remove(trace.Path);
+    QProcess intruder;
+    intruder.start(ZMTest::ExecutablePath(),
+                   {"-ZMViewerIPC", "0", manager.ServerName(), ZMRandomToken(), "0"});
+    ASSERT_TRUE(trace.WaitFor("list: ")) << qPrintable(trace.Lines().join('\n'));
+    EXPECT_FALSE(trace.Lines().join('\n').contains("secret")) << qPrintable(trace.Lines().join('\n'));
+    intruder.kill();
+    intruder.waitForFinished(5000);
+}
+
+// A child that becomes "nobody", connects to the server's socket and asks for
+// a viewer's list: 0 when it got nothing back, 1 when it was answered, 2 when
+// it could not connect.
+int AskAsNobody(const QString &socketPath, const QByteArray &request)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = QFile::encodeName(socketPath);
+        std::memcpy(addr.sun_path, path.constData(), size_t(qMin<qsizetype>(path.size(), sizeof(addr.sun_path) - 1)));
+        if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof(addr)) != 0)
+            ::_exit(2);
+        char frame[4096];
+        const quint32 length = quint32(request.size() + 1);
+        frame[0] = char(length >> 24), frame[1] = char(length >> 16), frame[2] = char(length >> 8), frame[3] = char(length);
+        frame[4] = 'R';
+        std::memcpy(frame + 5, request.constData(), size_t(request.size()));
+        (void)!::write(fd, frame, size_t(request.size() + 5));
+        timeval tv{2, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+        char answer[16];
+        ::_exit(::read(fd, answer, sizeof(answer)) > 0 ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ViewerProcesses, AnotherUserGetsNothingEvenWhereTheFolderLetsItIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start a process of another user";
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "a");
+    TZMListerManager manager;
+    manager.ExecutablePath = "/bin/true"; // the record is all this test needs
+    ASSERT_TRUE(manager.CreateNewZMLister({dir + "a.txt"}, QString(), nullptr, false));
+    const QString token = manager.Process(0)->ID;
+    const QString socket = ZMChannelFolder() + manager.ServerName();
+    const QByteArray request = TZMIPCMessage{token, {{"list", "ready"}}}.Encode();
+    // The private folder keeps the other user out.
+    EXPECT_EQ(AskAsNobody(socket, request), 2);
+    // With the folder and socket opened up, the server itself refuses the peer.
+    // Every folder on the way lets others pass for this part of the test.
+    QList<QPair<QByteArray, mode_t>> opened;
+    for (QString folder = ZMChannelFolder(); folder.size() > 1; folder = QFileInfo(folder).absolutePath()) {
+        folder = QFileInfo(folder).absoluteFilePath();
+        struct stat st {};
+        const QByteArray native = QFile::encodeName(folder);
+        if (::stat(native.constData(), &st) == 0 && (st.st_mode & 0011) != 0011) {
+            opened.append({native, st.st_mode & 07777});
+            ::chmod(native.constData(), (st.st_mode & 07777) | 0011);
+        }
+        if (folder == "/")
+            break;
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
+    int result = -1;
+    std::thread asker([&] { result = AskAsNobody(socket, request); });
+    QTest::qWaitFor([&] { return result != -1; }, 10000);
+    asker.join();
+    for (const auto &[path, mode] : opened)
+        ::chmod(path.constData(), mode);
+    EXPECT_EQ(result, 0) << "no answer to another user";
+}
+
+} // namespace

@@ -1,0 +1,207 @@
+// The text/hex view: lines cut from the mapped bytes, the caret keys, the
+// hex dump that "Copy hexa view" puts on the clipboard, code pages, and jumps
+// far into a sparse file that is never read whole.
+#include "viewer/uZMATBinHex.h"
+
+#include "platform/uCodePages.h"
+
+#include "zmTestEnv.h"
+
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// A view of a file with the given bytes, sized to show a few rows.
+struct TView
+{
+    TZMATBinHex View;
+    QString Path;
+
+    explicit TView(const QByteArray &bytes, TZMBinHexMode mode = TZMBinHexMode::Text)
+    {
+        Path = ZMTest::NewTempFolder() + "f.bin";
+        ZMTest::WriteFile(Path, bytes);
+        View.resize(600, 200);
+        View.show();
+        View.SetCodePage("UTF-8");
+        EXPECT_TRUE(View.Open(Path));
+        View.SetMode(mode);
+    }
+
+    void Key(int key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QKeyEvent event(QEvent::KeyPress, key, mods);
+        QApplication::sendEvent(&View, &event);
+    }
+};
+
+// A sparse file of the size with the bytes written at the offset.
+QString SparseFile(qint64 size, qint64 offset, const QByteArray &bytes)
+{
+    const QString path = ZMTest::NewTempFolder() + "sparse.bin";
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(::ftruncate(fd, size), 0);
+    EXPECT_EQ(::pwrite(fd, bytes.constData(), size_t(bytes.size()), offset), bytes.size());
+    ::close(fd);
+    return path;
+}
+
+TEST(ZMATBinHex, TextRowsEndAtEveryKindOfLineBreakAndLongLinesAreCut)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray Bytes;
+        int MaxLine;
+        QStringList Rows;
+    } cases[] = {
+        {"CR LF, CR and LF", "a\r\nb\rc\nd", 1000, {"a", "b", "c", "d"}},
+        {"final break gives an empty row", "a\n", 1000, {"a", ""}},
+        {"a line longer than the limit", QByteArray(40, 'x') + "\nz", 16,
+         {QString(16, 'x'), QString(16, 'x'), QString(8, 'x'), "z"}},
+        {"tabs to the next stop of 8", "a\tb", 1000, {"a       b"}},
+        {"control bytes shown as dots", QByteArray("a\x01" "b", 3), 1000, {"a.b"}},
+    };
+    for (const auto &c : cases) {
+        TView v(c.Bytes);
+        v.View.SetMaxLineLength(c.MaxLine);
+        EXPECT_EQ(v.View.VisibleLines(), c.Rows) << c.Name;
+    }
+}
+
+TEST(ZMATBinHex, CaretKeysStayOnTheirRowAndShiftSelectsFromTheAnchor)
+{
+    TView v("first line\nsecond\nthird line here\n");
+    v.View.SetPosOffset(3); // "fir|st"
+    const struct
+    {
+        const char *Name;
+        int Key;
+        Qt::KeyboardModifiers Mods;
+        qint64 Caret, SelStart, SelLength;
+    } steps[] = {
+        {"Shift+End selects to the line end", Qt::Key_End, Qt::ShiftModifier, 10, 3, 7},
+        {"Shift+Home selects from the line start to the anchor", Qt::Key_Home, Qt::ShiftModifier, 0, 0, 3},
+        {"Right at the line end does not wrap", Qt::Key_End, Qt::NoModifier, 10, 10, 0},
+        {"...", Qt::Key_Right, Qt::NoModifier, 10, 10, 0},
+        {"Down keeps the wished column beyond a short line", Qt::Key_Down, Qt::NoModifier, 17, 17, 0},
+        {"and comes back to it on a long one", Qt::Key_Down, Qt::NoModifier, 28, 28, 0},
+        {"Home goes to the row start", Qt::Key_Home, Qt::NoModifier, 18, 18, 0},
+        {"Left at the row start does not go back a row", Qt::Key_Left, Qt::NoModifier, 18, 18, 0},
+        {"Ctrl+Right goes past the word", Qt::Key_Right, Qt::ControlModifier, 23, 23, 0},
+        {"Ctrl+Home to the file start", Qt::Key_Home, Qt::ControlModifier, 0, 0, 0},
+        {"Shift+Down selects a row", Qt::Key_Down, Qt::ShiftModifier, 11, 0, 11},
+    };
+    for (const auto &s : steps) {
+        v.Key(s.Key, s.Mods);
+        EXPECT_EQ(v.View.PosOffset(), s.Caret) << s.Name;
+        EXPECT_EQ(v.View.SelStart(), s.SelStart) << s.Name;
+        EXPECT_EQ(v.View.SelLength(), s.SelLength) << s.Name;
+    }
+}
+
+TEST(ZMATBinHex, ACaretScrolledOutOfViewComesBackWithTheNextKeyAndDropsTheSelection)
+{
+    QByteArray text;
+    for (int i = 0; i < 200; ++i)
+        text += "row " + QByteArray::number(i) + "\n";
+    TView v(text);
+    v.View.SetSelection(0, 3);
+    for (int i = 0; i < 30; ++i)
+        QTest::mouseClick(v.View.verticalScrollBar(), Qt::LeftButton, {}, QPoint(5, v.View.verticalScrollBar()->height() - 5));
+    ASSERT_FALSE(v.View.CaretVisible());
+    v.Key(Qt::Key_Down);
+    EXPECT_TRUE(v.View.CaretVisible());
+    EXPECT_EQ(v.View.SelLength(), 0);
+}
+
+TEST(ZMATBinHex, HexAndUnicodeRowsShowOffsetsPairsAndCharacters)
+{
+    TView hex(QByteArray("ABCDEFGHIJKLMNOPQR"), TZMBinHexMode::Hex);
+    const QStringList rows = hex.View.VisibleLines();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], "00000000: 41 42 43 44 45 46 47 48  49 4A 4B 4C 4D 4E 4F 50   ABCDEFGHIJKLMNOP");
+    EXPECT_TRUE(rows[1].startsWith("00000010: 51 52")) << qPrintable(rows[1]);
+    TView uni(QByteArray("h\0i\0\n\0x\0", 8), TZMBinHexMode::Unicode);
+    EXPECT_EQ(uni.View.VisibleLines(), (QStringList{"hi", "x"}));
+}
+
+TEST(ZMATBinHex, HexViewCopyHasTheOffsetWidthTheSelectionNeedsAndPadsTheLastLine)
+{
+    TZMTextDecoder bytes("ISO-8859-1"), utf16("UTF-16LE");
+    const QByteArray data(300, 'A');
+    // A selection ending at byte 300 needs four offset digits, one ending at 255 two.
+    const QString wide = TZMATBinHex::FormatHexView(data.mid(280, 20), 280, false, bytes);
+    EXPECT_TRUE(wide.startsWith("0118: | 41 41")) << qPrintable(wide);
+    const QString narrow = TZMATBinHex::FormatHexView(data.mid(250, 5), 250, false, bytes);
+    EXPECT_EQ(narrow, "FA: | 41 41 41 41 41 " + QString(11 * 3, ' ') + "| AAAAA\r\n");
+    // Three Unicode characters: one line padded with five blanks per missing one.
+    const QString u = TZMATBinHex::FormatHexView(QByteArray("a\0b\0\x01\0", 6), 0, true, utf16);
+    EXPECT_EQ(u, "00: | 0061 0062 0001 " + QString(5 * 5, ' ') + "| \u202Da\u202Db\u202D.\r\n");
+    // Two full lines advance the offset by 16.
+    const QString two = TZMATBinHex::FormatHexView(QByteArray(20, '\0'), 0, false, bytes);
+    EXPECT_TRUE(two.section("\r\n", 1, 1).startsWith("10: | 00")) << qPrintable(two);
+}
+
+TEST(ZMATBinHex, CodePagesDecodeThroughIconvAndKeepEachCharactersOffset)
+{
+    TView v(QByteArray("\xC0\xE1\n", 3));
+    v.View.SetCodePage("CP1251");
+    EXPECT_EQ(v.View.VisibleLines().first(), QString::fromUtf8("Аб"));
+    v.View.SetCodePage("UTF-8");
+    TView utf8(QByteArray("\xC3\xA9t\xC3\xA9"));
+    utf8.View.SetPosOffset(0);
+    utf8.Key(Qt::Key_Right);
+    EXPECT_EQ(utf8.View.PosOffset(), 2) << "a two-byte character is one step";
+    EXPECT_EQ(utf8.View.CaretColumnNumber(), 2);
+    TZMTextDecoder sjis("SHIFT_JIS");
+    char32_t ch = 0;
+    EXPECT_EQ(sjis.Next(reinterpret_cast<const uchar *>("\x82\xA0"), 2, ch), 2);
+    EXPECT_EQ(ch, U'\u3042');
+}
+
+TEST(ZMATBinHex, PositionsReachFarIntoASparseFileWithoutReadingIt)
+{
+    const qint64 size = 6'000'000'000;
+    const QString path = SparseFile(size, 5'000'000'000, "far away\n");
+    TZMATBinHex view;
+    view.resize(600, 200);
+    view.show();
+    ASSERT_TRUE(view.Open(path));
+    view.SetPosOffset(5'000'000'000);
+    EXPECT_EQ(view.PosOffset(), 5'000'000'000);
+    EXPECT_TRUE(view.CaretVisible());
+    EXPECT_LT(view.ViewPos(), 5'000'000'000 - 1000) << "the rows above are whole rows of the long line";
+    EXPECT_TRUE(view.VisibleLines().join('|').contains("far away"));
+    // Too far from the start to count lines: the row is unknown, not a wrong number.
+    EXPECT_EQ(view.CaretRowNumber(), 0);
+    view.SetPosPercent(150);
+    EXPECT_EQ(view.PosOffset(), size) << "150 % is 100 %";
+    view.SetMode(TZMBinHexMode::Hex);
+    view.SetPosOffset(5'000'000'000);
+    EXPECT_TRUE(view.VisibleLines().join('|').contains("12A05F200: 66 61 72")) << qPrintable(view.VisibleLines().join('|'));
+}
+
+TEST(ZMATBinHex, AnEmptyFileHasNoRowAndAShortenedFileIsMappedAnew)
+{
+    TView empty("");
+    EXPECT_EQ(empty.View.CaretRowNumber(), 0);
+    EXPECT_EQ(empty.View.CaretColumnNumber(), 0);
+    TView v("0123456789\nabcdef\n");
+    v.View.SetPosOffset(15);
+    ZMTest::WriteFile(v.Path, "012\n");
+    v.View.RefreshFile();
+    EXPECT_EQ(v.View.FileSize(), 4);
+    EXPECT_EQ(v.View.PosOffset(), 4);
+    EXPECT_EQ(v.View.VisibleLines(), (QStringList{"012", ""}));
+}
+
+} // namespace
