@@ -7,6 +7,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "app/frmMainGui.h"
+#include "fileops/uFileOperationService.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,6 +25,7 @@ protected:
     {
         InitSettingsPaths();
         InitSpecialFolderPIDLs();
+        InstallOperationService(); // as the program's start does: operations run on the engine
     }
 
     // Left holds "file.txt" and the folder "sub"; right starts empty.
