@@ -75,6 +75,7 @@ struct TZMQuestion
     quint32 Buttons = 0;          // TBtnTypes: bit set of the buttons offered
     QString Text;                 // already localised and formatted
     QString FileToRenameIfNeeded; // offered for renaming when Rename is offered
+    QString ReplacingFile;        // an overwrite question: the file that would replace it
     QString Title;                // a log line; the window does not show it
     int DefaultButton = -1;       // TBtnType of the default button; -1: the first offered
 };

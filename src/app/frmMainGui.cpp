@@ -5,6 +5,7 @@
 #include "app/frmRibbon.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
+#include "app/uToolLaunchers.h"
 
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -13,22 +14,30 @@
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "Utils/uOperationService.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmFilter.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
+#include "platform/uElevation.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
@@ -41,6 +50,7 @@
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
+#include <QStandardPaths>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -51,6 +61,7 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 
@@ -78,6 +89,8 @@ const struct
     {"ActRename", QKeyCombination(Qt::Key_F2)},
     {"ActEscape", QKeyCombination(Qt::Key_Escape)},
     {"ActSelAllItems", Qt::CTRL | Qt::Key_A},
+    {"actFilterSelection", Qt::KeypadModifier | Qt::Key_Plus},
+    {"actFilterDeselection", Qt::KeypadModifier | Qt::Key_Minus},
 };
 
 const char *const ViewActionNames[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"};
@@ -151,7 +164,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
-    new TfrmRibbonMenus(this);
+    FRibbonMenus = new TfrmRibbonMenus(this);
     BuildTray();
 
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
@@ -220,9 +233,17 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
 {
     auto *pane = new TFrame2(tabs);
     pane->setObjectName(name);
+    pane->SetQuickViewAvailable(false); // this window hosts no viewer yet
     connect(pane, &TFrame2::PropertyChanged, this,
             [this, pane](TPropertyChanged code, bool flag) { FramePropertyChanged(pane, code, flag); });
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
+    // "Hashes" of the item menu: the hash tool on that pane's selection.
+    connect(pane, &TFrame2::QueryHashVT, this, [this, pane] {
+        if (CanFocusControl(pane))
+            pane->setFocus();
+        FFocused = pane;
+        Action(QStringLiteral("actHash"))->trigger();
+    });
     return pane;
 }
 
@@ -434,6 +455,14 @@ void TfrmMainGui::BuildActions()
     });
     AddAction(QStringLiteral("actTCFAllUnlocked"), [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
     AddSideActions(QStringLiteral("actShowHideFolderTab"), [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
+    AddAction(QStringLiteral("actTCFShowHideTabFolders"), [this] {
+        if (FFocused && !FFocused->SearchMode())
+            FFocused->ShowHideTabFoldersClick();
+    });
+    AddAction(QStringLiteral("actTCFDeleteByMenu"), [this] {
+        if (FFocused && FFocused->TabFolder() && FFocused->TabFolder()->TabUnderPopup >= 0)
+            FFocused->CloseThisPage(FFocused->TabFolder()->TabUnderPopup);
+    });
 
     // Pane arrangement.
     AddAction(QStringLiteral("actEqualizeBothPanels"), [this] { ArrangePanes(50); });
@@ -443,10 +472,55 @@ void TfrmMainGui::BuildActions()
         AddAction(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent), [this, percent] { ArrangePanes(percent); });
 
     AddAction(QStringLiteral("ActEscape"), [this] { RunEscapeCascade(); });
-    AddAction(QStringLiteral("ActCmdLine"), [this] { OpenTerminal(); }, "utilities-terminal");
-    AddAction(QStringLiteral("actNewInstance"), [] {
-        QProcess::startDetached(QApplication::applicationFilePath(), {QStringLiteral("-New")});
-    }, "window-new");
+    AddAction(QStringLiteral("ActCmdLine"), [this] { OpenTerminal(false); }, "utilities-terminal");
+    AddAction(QStringLiteral("ActCmdLineAdmin"), [this] { OpenTerminal(true); }, "utilities-terminal");
+    AddAction(QStringLiteral("actNewInstance"), [this] { StartNewInstance(false); }, "window-new");
+    AddAction(QStringLiteral("actNewInstanceAdmin"), [this] { StartNewInstance(true); }, "window-new");
+    // Without pkexec nothing runs as administrator: say so rather than fail.
+    if (ZMElevation::PkexecPath().isEmpty())
+        for (const char *name : {"ActCmdLineAdmin", "actNewInstanceAdmin"}) {
+            Action(QString::fromLatin1(name))->setEnabled(false);
+            Action(QString::fromLatin1(name))->setToolTip(ZMText("frmMainNoElevation"));
+        }
+
+    // The tools, each started as a process of its own.
+    AddAction(QStringLiteral("actDiff"), [this] { CompareItems(); }, "edit-find-replace");
+    AddAction(QStringLiteral("actDiffPaths"), [this] { CompareFolders(); }, "folder-open");
+    AddAction(QStringLiteral("actHash"), [this] { StartHashTool(); }, "security-high");
+    AddAction(QStringLiteral("actDupFinder"), [this] { StartDupFinder(); }, "edit-copy");
+
+    // Menus of the focused pane, opened from the keyboard.
+    AddAction(QStringLiteral("ActShowCtxtItem"), [this] { if (FFocused) FFocused->ContextPopup(true, false); });
+    AddAction(QStringLiteral("ActShowCtxtMenuDir"), [this] {
+        if (FFocused && !FFocused->SearchMode())
+            FFocused->ZMCrumbContextPopup(QPoint(-1, -1), -1);
+    });
+    AddAction(QStringLiteral("ActShowPopupLst"), [this] {
+        if (FFocused)
+            FFocused->ShowPopupFolder(FFocused->Views()->mapToGlobal(QPoint(0, 0)));
+    });
+    AddSideActions(QStringLiteral("ActHistory"), [this](TFrame2 *p) {
+        if (!p->SearchMode())
+            ShowHistoryMenu(p);
+    }, "document-open-recent");
+
+    // The filter dialog in its three uses.
+    AddAction(QStringLiteral("actFilterSetting"), [this] { ShowFilterDialog(fuFilterList); }, "view-filter");
+    AddAction(QStringLiteral("actFilterSelection"), [this] { ShowFilterDialog(fuSelect); });
+    AddAction(QStringLiteral("actFilterDeselection"), [this] { ShowFilterDialog(fuDeselect); });
+
+    AddAction(QStringLiteral("ActFolderTabBottom"), [this] {
+        SetFolderTabsAtBottom(Action(QStringLiteral("ActFolderTabBottom"))->isChecked());
+    })->setCheckable(true);
+    AddAction(QStringLiteral("ActImmersiveTheme"), [this] {
+        ZMSettings::ImmersiveSkin = Action(QStringLiteral("ActImmersiveTheme"))->isChecked();
+        if (QFileInfo(IniFolder).isDir() && QFileInfo(IniFolder).isWritable())
+            SaveSettings(SettingsFilePath);
+        // Selecting the skin again tells every window to repaint in it.
+        TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
+        for (TFrame2 *p : {FFrame21, FFrame22})
+            p->Views()->RepaintAll();
+    })->setCheckable(true);
     AddAction(QStringLiteral("ActSendToTray"), [this] {
         ZMSettings::PutInSysTray = Action(QStringLiteral("ActSendToTray"))->isChecked();
     })->setCheckable(true);
@@ -543,6 +617,9 @@ void TfrmMainGui::GetUserSettings()
     Action(QStringLiteral("ActLVAutoShowInfotip"))->setChecked(AutoShowInfotip);
     Action(QStringLiteral("ActSendToTray"))->setChecked(PutInSysTray);
     Action(QStringLiteral("ActCloseToTray"))->setChecked(PutInSysTrayOnClose);
+    Action(QStringLiteral("ActImmersiveTheme"))->setChecked(ImmersiveSkin);
+    Action(QStringLiteral("ActFolderTabBottom"))->setChecked(DisplayFolderTabAtBottom);
+    SetFolderTabsAtBottom(DisplayFolderTabAtBottom);
 
     // Placement at 96 DPI; a zero size is three quarters of the screen.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
@@ -829,6 +906,12 @@ void TfrmMainGui::RunEscapeCascade()
 {
     if (!FFocused)
         return;
+    // A folder being measured: its banner gives the keys back to the list.
+    if (FFocused->DirSizeBanner() && FFocused->DirSizeBanner()->isVisible()) {
+        if (CanFocusControl(FFocused->Views()))
+            FFocused->setFocus();
+        return;
+    }
     // The program's hint window, unless it follows the mouse.
     for (QWidget *top : QApplication::topLevelWidgets())
         if (auto *hint = qobject_cast<TZMHintWindow *>(top); hint && hint->isVisible() && !hint->FollowMouse) {
@@ -958,7 +1041,7 @@ void TfrmMainGui::EditWithConfiguredEditor(const QString &file)
         ShowShellExecuteError(this, ZMText("ZMExecErrFileNotFound") + u'\n' + editor.Program);
 }
 
-void TfrmMainGui::OpenTerminal()
+void TfrmMainGui::OpenTerminal(bool elevated)
 {
     // The nearest existing folder of the focused pane; no shell in between.
     QString folder = FFocused ? FFocused->ReturnPath() : QString();
@@ -966,8 +1049,290 @@ void TfrmMainGui::OpenTerminal()
         const QString parent = QFileInfo(ExcludeTrailingSlash(folder)).path();
         folder = parent == folder ? QString() : parent;
     }
-    if (!QProcess::startDetached(QStringLiteral("x-terminal-emulator"), {}, folder))
-        LogEvent(ZMText("frmMainTerminalFailed"), QStringLiteral("x-terminal-emulator"));
+    const QString terminal = QStringLiteral("x-terminal-emulator");
+    if (elevated) {
+        // pkexec starts in root's home: the terminal is told the folder.
+        const QString program = QStandardPaths::findExecutable(terminal);
+        const QString pkexec = ZMElevation::PkexecPath();
+        if (program.isEmpty() || pkexec.isEmpty()) {
+            ShowError(program.isEmpty() ? "frmMainTerminalFailed" : "frmMainNoElevation");
+            return;
+        }
+        const QStringList shell{QStringLiteral("--working-directory=") + folder};
+        LaunchTool({pkexec, ZMElevation::ElevatedArguments(program, folder.isEmpty() ? QStringList() : shell), seOk});
+        return;
+    }
+    if (!QProcess::startDetached(terminal, {}, folder))
+        LogEvent(ZMText("frmMainTerminalFailed"), terminal);
+}
+
+void TfrmMainGui::StartNewInstance(bool elevated)
+{
+    const TLaunchPlan plan = OwnRolePlan(QStringLiteral("-New"), {});
+    if (!elevated) {
+        LaunchTool(plan);
+        return;
+    }
+    const QString pkexec = ZMElevation::PkexecPath();
+    if (pkexec.isEmpty()) {
+        ShowError("frmMainNoElevation");
+        return;
+    }
+    LaunchTool({pkexec, ZMElevation::ElevatedArguments(plan.Program, plan.Arguments), seOk});
+}
+
+void TfrmMainGui::LaunchTool(const TLaunchPlan &plan)
+{
+    const int code = StartLaunchPlan(plan);
+    if (code != seOk)
+        ReportShellExecuteError(this, code);
+}
+
+void TfrmMainGui::ShowError(const char *textKey) { TaskMessageBox(ZMText(textKey), MB_OK | MB_ICONERROR); }
+
+// ----------------------------------------------------------------- tools
+
+namespace {
+
+QString NameOf(const QString &path) { return ExcludeTrailingSlash(path).section(u'/', -1); }
+
+// Focuses the pane's item of that name when it has one; else its focus stays.
+bool FocusSameName(TFrame2 *pane, const QString &path)
+{
+    TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
+    return index >= 0 && pane->Controler()->SetFocusedItem(index);
+}
+
+// The focused item's path, none for "..".
+QString FocusedPath(TFrame2 *pane)
+{
+    const PFSItem item = pane ? pane->FocusedItem() : PFSItem();
+    return item && !item->IsUpDir ? pane->QueryFocusedFilePath() : QString();
+}
+
+// A location of the panes that has no folder on the disk.
+bool IsVirtualLocation(TFrame2 *pane)
+{
+    const TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    return !model || !model->IsWindowsFS() || pane->ReturnIsPathVirtual() || !ZMPosix::IsFolder(pane->ReturnPath());
+}
+
+} // namespace
+
+void TfrmMainGui::CompareItems()
+{
+    if (!FFocused)
+        return;
+    TFrame2 *focused = FFocused;
+    TFrame2 *opposite = GetOppositePane();
+    const QStringList mine = focused->QuerySelectedFilePathList(false);
+    const QStringList theirs = opposite->QuerySelectedFilePathList(false);
+    QString first;
+    QString second;
+    bool acrossPanes = true;
+    if (mine.size() >= 2) {
+        first = mine[0], second = mine[1], acrossPanes = false;
+    } else if (mine.size() == 1) {
+        first = mine[0];
+        if (theirs.isEmpty())
+            FocusSameName(opposite, first); // else its focus stays where it was
+        second = theirs.isEmpty() ? FocusedPath(opposite) : theirs[0];
+    } else if (theirs.size() >= 2) {
+        first = theirs[0], second = theirs[1], acrossPanes = false;
+    } else if (theirs.size() == 1) {
+        FocusSameName(focused, theirs[0]);
+        first = FocusedPath(focused), second = theirs[0];
+    } else {
+        first = FocusedPath(focused);
+        if (!first.isEmpty())
+            FocusSameName(opposite, first);
+        second = FocusedPath(opposite);
+    }
+    // The left side's item comes first.
+    if (acrossPanes && !IsLeft(focused))
+        std::swap(first, second);
+    if (first.isEmpty() || second.isEmpty()) {
+        ShowError("ZMDiffErrSelect2ItemsToCompare");
+        return;
+    }
+    // Archive and virtual items have no copy on the disk to compare here.
+    for (const QString &path : {first, second})
+        if (!ZMPosix::IsRegularFile(path) && !ZMPosix::IsFolder(path)) {
+            ShowError("ZMDiffErrNotOnDisk");
+            return;
+        }
+    if (ZMPosix::IsFolder(first) != ZMPosix::IsFolder(second)) {
+        ShowError("ZMDiffErrNotSameType");
+        return;
+    }
+    LaunchTool(ComparisonPlan(first, second));
+}
+
+void TfrmMainGui::CompareFolders()
+{
+    if (!FFocused)
+        return;
+    TFrame2 *opposite = GetOppositePane();
+    if (IsVirtualLocation(FFocused) || IsVirtualLocation(opposite)) {
+        ShowError("ZMDiffErrVirtualFolder");
+        return;
+    }
+    TFrame2 *left = IsLeft(FFocused) ? FFocused.data() : opposite;
+    TFrame2 *right = left == FFocused ? opposite : FFocused.data();
+    LaunchTool(ComparisonPlan(left->ReturnPath(), right->ReturnPath()));
+}
+
+void TfrmMainGui::StartHashTool()
+{
+    if (!FFocused)
+        return;
+    // What is on the disk: the selection, else the focused item.
+    QStringList files;
+    for (const QString &path : FFocused->QuerySelectedFilePathList(false))
+        if (ZMPosix::Exists(path))
+            files << path;
+    if (files.isEmpty())
+        if (const QString focused = FocusedPath(FFocused); !focused.isEmpty() && ZMPosix::Exists(focused))
+            files << focused;
+    if (files.isEmpty()) {
+        ShowError("ZMErrNoItemSelected");
+        return;
+    }
+    LaunchTool(HashToolPlan(files));
+}
+
+void TfrmMainGui::StartDupFinder()
+{
+    if (!FFocused)
+        return;
+    if (IsVirtualLocation(FFocused)) {
+        ShowError("ZMDiffErrVirtualFolder");
+        return;
+    }
+    LaunchTool(OwnRolePlan(QStringLiteral("-ZMDupFinder"), {FFocused->ReturnPath()}));
+}
+
+// ----------------------------------------------------------------- menus and filters
+
+void TfrmMainGui::ShowHistoryMenu(TFrame2 *pane)
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("popHistoryOfPane"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    FRibbonMenus->FillHistoryMenu(menu, pane, QStringLiteral("History"));
+    QWidget *crumbs = pane->CrumbBar();
+    menu->popup(crumbs->mapToGlobal(QPoint(0, crumbs->height())));
+}
+
+void TfrmMainGui::SetFolderTabsAtBottom(bool bottom)
+{
+    ZMSettings::DisplayFolderTabAtBottom = bottom;
+    for (TFrame2 *p : {FFrame21, FFrame22})
+        p->SetFolderTabsAtBottom(bottom);
+}
+
+namespace {
+
+// One side's stored filter, as pointers into the settings.
+struct TSideFilterSettings
+{
+    QString *Name;
+    std::array<QDateTime *, 6> Bounds; // modified, created, last access: from, to
+    int *Attributes;
+    std::array<bool *, 5> Apply;       // name, modified, created, last access, attributes
+};
+
+TSideFilterSettings SideFilterSettings(bool left)
+{
+    using namespace ZMSettings;
+    if (left)
+        return {&CurrentFilterNameLV1,
+                {&CurrentFilterModDateFromLV1, &CurrentFilterModDateToLV1, &CurrentFilterCreatDateFromLV1,
+                 &CurrentFilterCreatDateToLV1, &CurrentFilterLastAccDateFromLV1, &CurrentFilterLastAccDateToLV1},
+                &CurrentFilterAttributesLV1,
+                {&ApplyFilterFNLV1, &ApplyFilterModLV1, &ApplyFilterCreatLV1, &ApplyFilterLastAccLV1,
+                 &ApplyFilterAttributesLV1}};
+    return {&CurrentFilterNameLV2,
+            {&CurrentFilterModDateFromLV2, &CurrentFilterModDateToLV2, &CurrentFilterCreatDateFromLV2,
+             &CurrentFilterCreatDateToLV2, &CurrentFilterLastAccDateFromLV2, &CurrentFilterLastAccDateToLV2},
+            &CurrentFilterAttributesLV2,
+            {&ApplyFilterFNLV2, &ApplyFilterModLV2, &ApplyFilterCreatLV2, &ApplyFilterLastAccLV2,
+             &ApplyFilterAttributesLV2}};
+}
+
+std::array<QCheckBox *, 5> RuleBoxes(TfrmFilterSettings *dialog)
+{
+    return {dialog->TntChkFileName, dialog->TntChkModDate, dialog->TntChkCreatDate, dialog->TntChkLastAccDate,
+            dialog->TntChkAttrs};
+}
+
+const TFilterMode BoundModes[] = {fmModDate, fmCreatDate, fmLastAccDate};
+
+} // namespace
+
+void TfrmMainGui::ShowFilterDialog(TFilterUsage usage)
+{
+    if (!FFocused)
+        return;
+    if (usage == fuFilterList && FFocused->SearchMode())
+        return;
+    if (!FFilterDialog) {
+        FFilterDialog = new TfrmFilterSettings(this);
+        FFilterDialog->setObjectName(QStringLiteral("frmFilterSettings"));
+    }
+    FFilterDialog->FilterUsage = usage;
+    const TSideFilterSettings side = SideFilterSettings(IsLeft(FFocused));
+    FFilterDialog->TntEdFilterName->clear();
+    FFilterDialog->TntEdFilterName->addItems(ZMSettings::FilterHistory);
+    TFilterAttributes shown;
+    shown.CurFilterFN = *side.Name;
+    quint64 *bounds[] = {&shown.CurFilterModDateFrom, &shown.CurFilterModDateTo, &shown.CurFilterCreatDateFrom,
+                         &shown.CurFilterCreatDateTo, &shown.CurFilterLastAccDateFrom, &shown.CurFilterLastAccDateTo};
+    for (int i = 0; i < 6; ++i)
+        *bounds[i] = LocalDateTimeToFileTime(*side.Bounds[i]);
+    shown.CurFilterAttributes = quint32(*side.Attributes);
+    FFilterDialog->SetFilterAttributes(shown);
+    for (int i = 0; i < 5; ++i)
+        RuleBoxes(FFilterDialog)[i]->setChecked(*side.Apply[i]);
+    // Answered when it closes: no loop waits for it here.
+    disconnect(FFilterDialog, &QDialog::accepted, this, nullptr);
+    connect(FFilterDialog, &QDialog::accepted, this,
+            [this, pane = QPointer<TFrame2>(FFocused), usage] { ApplyFilterDialog(pane, usage); });
+    FFilterDialog->open();
+}
+
+void TfrmMainGui::ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage)
+{
+    if (!pane)
+        return;
+    TFilterAttributes rule = FFilterDialog->FilterAttributesFromControls();
+    if (rule.bFilterOnFN) {
+        AddToFilterHistory(rule.CurFilterFN);
+        FFilterDialog->TntEdFilterName->setEditText(rule.CurFilterFN);
+    }
+    const TSideFilterSettings side = SideFilterSettings(IsLeft(pane));
+    const std::array<QCheckBox *, 5> boxes = RuleBoxes(FFilterDialog);
+    for (int i = 0; i < 5; ++i)
+        *side.Apply[i] = boxes[i]->isChecked();
+    *side.Name = rule.CurFilterFN;
+    for (int i = 0; i < 6; ++i)
+        *side.Bounds[i] = FFilterDialog->LocalBound(BoundModes[i / 2], i % 2 == 1);
+    *side.Attributes = int(rule.CurFilterAttributes);
+    switch (usage) {
+    case fuFilterList:
+        pane->ResetFilter(rule);
+        pane->tbToolRefreshClick(true);
+        break;
+    case fuSelect:
+        pane->ResetSelFilter(rule);
+        pane->SelectByFilter();
+        break;
+    case fuDeselect:
+        pane->ResetSelFilter(rule);
+        pane->DeSelectByFilter();
+        break;
+    }
 }
 
 void TfrmMainGui::RefreshBoth()
@@ -996,8 +1361,12 @@ void TfrmMainGui::UpdateTitle()
     QString title = ZMText("ZMTitle");
     if (PortableMode)
         title += QStringLiteral(" (") + ZMText("ZMPortable") + u')';
-    if (FFocused && !FFocused->ReturnPath().isEmpty())
-        title = FFocused->ReturnPath() + QStringLiteral(" - ") + title;
+    // A virtual folder by its name, not by its "::{...}" parsing name.
+    if (FFocused && !FFocused->ReturnPath().isEmpty()) {
+        const QString location = FFocused->ReturnIsPathVirtual() ? GetPIDLDisplayName(FFocused->FullPIDL())
+                                                                 : ZMPathForDisplay(FFocused->ReturnPath());
+        title = location + QStringLiteral(" - ") + title;
+    }
     setWindowTitle(title);
 }
 

@@ -4,8 +4,10 @@
 // Every command is an action of one list; most act on the focused pane, some
 // exist fixed for the left and the right pane (names ending in "L" and "R").
 // The panes never call the window: it answers their signals.
+#include "Utils/libShellExecute.h"
 #include "Utils/uMainWindowServices.h"
 #include "frmLV/frmFrame2.h"
+#include "frmLV/uFilterAttributes.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -18,6 +20,8 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
+class TfrmFilterSettings;
+class TfrmRibbonMenus;
 
 class TfrmMainGui : public QMainWindow, public TMainWindowServices
 {
@@ -110,10 +114,27 @@ private:
     void Paste();
     void CalcFolderSize(bool all);
     void ArrangePanes(int percentLeft);
-    void OpenTerminal();
+    void OpenTerminal(bool elevated);
     void EditFocusedFile();
     void EditWithConfiguredEditor(const QString &file);
     void RefreshBoth();
+    void ShowHistoryMenu(TFrame2 *pane);
+    void SetFolderTabsAtBottom(bool bottom);
+    // The filter dialog for the focused pane: filter the list, select or
+    // deselect by the rule; each side keeps its last rule in the settings.
+    void ShowFilterDialog(TFilterUsage usage);
+    void ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage);
+
+    // The tools, each a process of its own.
+    void CompareItems();
+    void CompareFolders();
+    void StartHashTool();
+    void StartDupFinder();
+    // This program again, "-New", as it is or through pkexec.
+    void StartNewInstance(bool elevated);
+    // Starts the plan; a failure is told in an error box.
+    void LaunchTool(const TLaunchPlan &plan);
+    void ShowError(const char *textKey);
 
     TFrame2 *FFrame21 = nullptr;
     TFrame2 *FFrame22 = nullptr;
@@ -127,6 +148,8 @@ private:
     QPlainTextEdit *FEventLog = nullptr;
     QLabel *FHint = nullptr;
     QSystemTrayIcon *FTray = nullptr;
+    TfrmRibbonMenus *FRibbonMenus = nullptr;
+    TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
     QHash<QString, QAction *> FActions;
     QHash<QString, QKeySequence> FStandardKeys;
     bool FStandardKeysSet = false;

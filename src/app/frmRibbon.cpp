@@ -557,6 +557,8 @@ void TfrmRibbonMenus::BuildRibbon()
     AddColumn(selection, {"ActSelOnlyFiles", "ActDeselAll", "ActInvertSel"});
     selection->addSeparator();
     AddButton(selection, QStringLiteral("ActRestoreSelection"), true);
+    selection->addSeparator();
+    AddColumn(selection, {"actFilterSelection", "actFilterDeselection"});
 
     QToolBar *view = FRibbon->TabToolBar(4);
     FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
@@ -572,6 +574,7 @@ void TfrmRibbonMenus::BuildRibbon()
                   NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
                                  [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
     AddColumn(view, {"ActShowHideHiddenItems", "ActSortFolder", "ActSortWithLogicalOrder"});
+    AddColumn(view, {"actFilterSetting", "ActFolderTabBottom", "ActImmersiveTheme"});
     view->addSeparator();
     AddButton(view, QStringLiteral("ActInvertLists"), true);
     AddColumn(view, {"ActLeftIsRight", "ActOpenInOppositePane*"});
@@ -587,8 +590,14 @@ void TfrmRibbonMenus::BuildRibbon()
     AddColumn(view, {"ActShowHideCentreBar"});
 
     QToolBar *tools = FRibbon->TabToolBar(5);
+    AddButton(tools, QStringLiteral("actDiff"), true);
+    AddButton(tools, QStringLiteral("actDiffPaths"), true);
+    AddButton(tools, QStringLiteral("actHash"), true);
+    AddButton(tools, QStringLiteral("actDupFinder"), true);
+    tools->addSeparator();
     AddButton(tools, QStringLiteral("ActCmdLine"), true);
     AddButton(tools, QStringLiteral("actNewInstance"), true);
+    AddColumn(tools, {"ActCmdLineAdmin", "actNewInstanceAdmin"});
     AddColumn(tools, {"ActRefreshBoth", "ActSendToTray", "ActCloseToTray"});
     tools->addSeparator();
     AddMenuButton(tools, QStringLiteral("MenuThemes"), "preferences-desktop-theme",
@@ -662,20 +671,29 @@ void TfrmRibbonMenus::BuildMainMenu()
     FCurrentPathEntry = file->addMenu(FCurrentPath);
     FCurrentItemEntry = file->addMenu(FCurrentItem);
     file->addSeparator();
-    add(file, {"actNewInstance", "", "ActExitZM"});
+    add(file, {"actNewInstance", "actNewInstanceAdmin", "", "ActExitZM"});
     QMenu *ribbonFile = FRibbon->FileButton()->menu();
     ribbonFile->addAction(FNewItemEntry);
     ribbonFile->addAction(FCurrentPathEntry);
     ribbonFile->addAction(FCurrentItemEntry);
     ribbonFile->addSeparator();
-    add(ribbonFile, {"actNewInstance", "", "ActExitZM"});
+    add(ribbonFile, {"actNewInstance", "actNewInstanceAdmin", "", "ActExitZM"});
 
     add(FMenus[1], {"ActCutItems", "ActCopyItems", "ActPasteItems", "", "ActSelAllItems", "ActSelOnlyFiles",
-                    "ActDeselAll", "ActInvertSel", "ActRestoreSelection"});
+                    "ActDeselAll", "ActInvertSel", "ActRestoreSelection", "", "actFilterSelection",
+                    "actFilterDeselection"});
     add(FMenus[2], {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
                     "ActRename", "", "ActCalcOneDirSize", "ActCalcDirsSizes", "", "ActCopyFileName", "ActCopyFileDir",
-                    "ActCopyFilePath", "ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"});
-    add(FMenus[3], {"ActCmdLine", "actNewInstance", "ActRefreshBoth", "", "ActSendToTray", "ActCloseToTray", ""});
+                    "ActCopyFilePath"});
+    // The same texts for every selected item: under a title of their own,
+    // or the menu would show each caption twice.
+    QMenu *copyTexts = FMenus[2]->addMenu(QString());
+    copyTexts->setTitle(Keyed(copyTexts, QStringLiteral("MenuCopyTexts")));
+    copyTexts->setObjectName(QStringLiteral("MenuCopyTexts"));
+    add(copyTexts, {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"});
+    add(FMenus[3], {"actDiff", "actDiffPaths", "actHash", "actDupFinder", "", "ActCmdLine", "ActCmdLineAdmin",
+                    "actNewInstance", "actNewInstanceAdmin", "ActRefreshBoth", "", "ActSendToTray", "ActCloseToTray",
+                    ""});
     FMenus[3]->addMenu(NewDynamicMenu(QStringLiteral("MenuLanguages"), FMenus[3],
                                       [this](QMenu *menu) { FillLanguagesMenu(menu); }));
     FMenus[3]->addSeparator();
@@ -689,7 +707,8 @@ void TfrmRibbonMenus::BuildMainMenu()
         AddSideItem(view, QString::fromLatin1(base));
     view->addSeparator();
     AddSideItem(view, QStringLiteral("actShowHideFolderTab"));
-    add(view, {"ActShowHideHiddenItems", "ActSortFolder", "ActSortWithLogicalOrder"});
+    add(view, {"ActShowHideHiddenItems", "ActSortFolder", "ActSortWithLogicalOrder", "actFilterSetting",
+               "ActFolderTabBottom", "ActImmersiveTheme"});
     view->addMenu(NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
                                  [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
     view->addSeparator();

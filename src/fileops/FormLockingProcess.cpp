@@ -41,8 +41,11 @@ TfrmFileInUseDialog::TfrmFileInUseDialog(const QString &filePath, QWidget *paren
     FBringToFront = new QPushButton(ZMText("ZMLockBringToFront"), this);
     FRequestClose = new QPushButton(ZMText("ZMLockRequestClose"), this);
     FTerminate = new QPushButton(ZMText("ZMLockTerminate"), this);
-    FBringToFront->setEnabled(false);
-    FRequestClose->setEnabled(false);
+    // Say why they cannot act rather than leave two dead buttons.
+    for (QPushButton *button : {FBringToFront, FRequestClose}) {
+        button->setEnabled(false);
+        button->setToolTip(ZMText("ZMLockNoWindowControl"));
+    }
     process->addWidget(FBringToFront, 0, 1);
     process->addWidget(FRequestClose, 1, 1);
     process->addWidget(FTerminate, 2, 1);

@@ -1,14 +1,20 @@
 #include "fileops/frmConfirmationdlg.h"
 
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
 #include "lang/uLang.h"
+#include "platform/FindData.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -40,7 +46,40 @@ const TButtonInfo KButtons[] = {
 constexpr int KTextWidth = 750;
 constexpr int KTextMinHeight = 100;
 
+// "size, date" of a file as the lists show them; empty when it cannot be read.
+QString SizeAndDate(const QString &path)
+{
+    FindData data;
+    if (!GetFindData(path, data))
+        return QString();
+    return FormatFileSize(ZMSettings::FormatSize, qint64(data.nFileSize)) + QStringLiteral(", ")
+           + QLocale().toString(FileTimeToLocalDateTime(data.ftLastWriteTime), QLocale::ShortFormat);
+}
+
+// A name the destination's folder can take as one name.
+bool IsUsableName(const QString &name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
+           && !name.contains(QChar(0));
+}
+
 } // namespace
+
+QString FreeNameBeside(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QString folder = path.left(slash + 1);
+    const QString name = path.mid(slash + 1);
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!ZMPosix::Exists(folder + candidate))
+            return candidate;
+    }
+}
 
 QIcon ZMQuestionIcon(TDlgType type)
 {
@@ -76,6 +115,21 @@ TfrmConfirmDialog::TfrmConfirmDialog(QWidget *parent) : QDialog(parent)
     textRow->addWidget(FIcon);
     textRow->addWidget(FText, 1);
     layout->addLayout(textRow, 1);
+    FFiles = new QLabel(this);
+    FFiles->setObjectName(QStringLiteral("lblFiles"));
+    FFiles->setTextFormat(Qt::PlainText);
+    FFiles->hide();
+    layout->addWidget(FFiles);
+    FRenamePanel = new QWidget(this);
+    auto *renameRow = new QHBoxLayout(FRenamePanel);
+    renameRow->setContentsMargins(0, 0, 0, 0);
+    renameRow->addWidget(new QLabel(ZMText("ZMConfirmNewName"), FRenamePanel));
+    FNewName = new QLineEdit(FRenamePanel);
+    FNewName->setObjectName(QStringLiteral("edNewName"));
+    renameRow->addWidget(FNewName, 1);
+    FRenamePanel->hide();
+    layout->addWidget(FRenamePanel);
+    connect(FNewName, &QLineEdit::returnPressed, this, &TfrmConfirmDialog::AnswerRename);
 
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
@@ -125,6 +179,11 @@ void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &
             first = false;
     }
     FApplyPanel->setVisible(buttons & (Btn(btYes) | Btn(btNo) | Btn(btIgnore)));
+    const bool renames = (buttons & Btn(btRename)) && !FRenamePath.isEmpty();
+    FRenamePanel->setVisible(renames);
+    if (renames)
+        FNewName->setText(FreeNameBeside(FRenamePath));
+    ShowFiles();
     // Wrap at 750 pixels; a short text still gets a text area 100 pixels high.
     const QRect box = FText->fontMetrics().boundingRect(QRect(0, 0, KTextWidth, 100000), Qt::TextWordWrap, text);
     FText->setMinimumWidth(qMin(KTextWidth, box.width() + 2));
@@ -150,7 +209,7 @@ void TfrmConfirmDialog::Choose(TBtnType type)
         return;
     }
     if (type == btRename) {
-        AskNewName();
+        AnswerRename();
         return;
     }
     if (FApplyToAll->isChecked() && FApplyPanel->isVisible()) {
@@ -161,44 +220,41 @@ void TfrmConfirmDialog::Choose(TBtnType type)
         else if (code == dmmrIgnore)
             code = dmmrIgnoreAll;
     }
+    Finish(code);
+}
+
+void TfrmConfirmDialog::Finish(int code)
+{
+    // Return in the name field also reaches the default button: one answer only.
+    if (FAnswered)
+        return;
+    FAnswered = true;
     done(code);
     emit Answered(Answer());
 }
 
-void TfrmConfirmDialog::AskNewName()
+void TfrmConfirmDialog::ShowFiles()
 {
-    const QFileInfo current(FRenamePath);
-    auto *save = new QFileDialog(this, ZMText("ZMOpsTrdSaveAs"), current.absolutePath());
-    save->setAttribute(Qt::WA_DeleteOnClose);
-    save->setAcceptMode(QFileDialog::AcceptSave);
-    save->setOption(QFileDialog::DontConfirmOverwrite); // the worker asks about an existing name
-    save->setOption(QFileDialog::DontUseNativeDialog);
-    save->selectFile(current.fileName());
-    if (!current.suffix().isEmpty())
-        save->setDefaultSuffix(current.suffix());
-    connect(save, &QFileDialog::fileSelected, this, [this](const QString &path) {
-        FRenamePath = path;
-        done(dmmrRename);
-        emit Answered(Answer());
-    });
-    connect(save, &QFileDialog::rejected, this, &TfrmConfirmDialog::NewNameAborted);
-    save->open();
+    const QString existing = FReplacing.isEmpty() ? QString() : SizeAndDate(FRenamePath);
+    const QString replacing = FReplacing.isEmpty() ? QString() : SizeAndDate(FReplacing);
+    const bool shown = !existing.isEmpty() && !replacing.isEmpty();
+    FFiles->setVisible(shown);
+    if (shown)
+        FFiles->setText(ZMText("ZMConfirmExistingFile").arg(existing) + u'\n'
+                        + ZMText("ZMConfirmReplacingFile").arg(replacing));
 }
 
-void TfrmConfirmDialog::NewNameAborted()
+void TfrmConfirmDialog::AnswerRename()
 {
-    auto *again = new TfrmConfirmDialog(this);
-    again->Design(ZMButtons::CancelIgnoreRename & ~Btn(btRename), dtConfirmation, ZMText("ZMOpsTrdSaveAsAborted"));
-    // Its Rename goes back to the save dialog rather than to a path of its own.
-    again->FButtons.value(btRename)->show();
-    disconnect(again->FButtons.value(btRename), nullptr, again, nullptr);
-    connect(again->FButtons.value(btRename), &QPushButton::clicked, this, [this, again] {
-        again->close();
-        AskNewName();
-    });
-    connect(again, &TfrmConfirmDialog::Answered, this, [this](const TZMAnswer &answer) {
-        done(answer.Code == dmmrIgnore || answer.Code == dmmrIgnoreAll ? dmmrIgnore : dmmrCancel);
-        emit Answered(Answer());
-    });
-    again->open();
+    const QString name = FNewName->text().trimmed();
+    if (!FRenamePanel->isVisible() || !IsUsableName(name)) {
+        FNewName->setFocus();
+        FNewName->selectAll();
+        QApplication::beep();
+        return;
+    }
+    if (FAnswered)
+        return;
+    FRenamePath = FRenamePath.left(FRenamePath.lastIndexOf(u'/') + 1) + name;
+    Finish(dmmrRename);
 }

@@ -1,9 +1,10 @@
 #pragma once
 // The question window of the workers: a text with the icon of its kind, the
 // buttons of a TBtnTypes set, a box that turns Yes, No and Ignore into their
-// "to all" answers, a hidden log, and Rename, which lets the user choose a new
-// destination path. It never runs a nested event loop: open() it and read the
-// answer from Answered (or finished()).
+// "to all" answers, a hidden log, and Rename with a name field that proposes
+// a free name in the destination's folder. An overwrite question also shows
+// the size and date of both files. It never runs a nested event loop: open()
+// it and read the answer from Answered (or finished()).
 #include "Utils/uZMJob.h"
 #include "fileops/uFileOpTypes.h"
 
@@ -12,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
@@ -26,30 +28,44 @@ public:
                 int defaultButton = -1);
     void SetLog(const QString &log);
     // The path offered for renaming; after a Rename answer, the chosen one.
+    // Set before Design.
     void SetFileToRename(const QString &path) { FRenamePath = path; }
+    // An overwrite question: the file that would replace the one to rename.
+    void SetReplacingFile(const QString &path) { FReplacing = path; }
     QString RenamedPath() const { return FRenamePath; }
     TZMAnswer Answer() const { return {result(), result() == dmmrRename ? FRenamePath : QString()}; }
     // The button of an answer (tests and screenshots).
     QPushButton *Button(TBtnType type) const { return FButtons.value(type); }
     QCheckBox *ApplyToAll() const { return FApplyToAll; }
     QLabel *TextLabel() const { return FText; }
+    QLabel *FilesLabel() const { return FFiles; }
+    QLineEdit *NewNameEdit() const { return FNewName; }
 
 signals:
     void Answered(const TZMAnswer &answer);
 
 private:
     void Choose(TBtnType type);
-    void AskNewName();
-    void NewNameAborted();
+    void AnswerRename();
+    void Finish(int code);
+    void ShowFiles();
 
     QLabel *FIcon = nullptr;
     QLabel *FText = nullptr;
+    QLabel *FFiles = nullptr;
+    QWidget *FRenamePanel = nullptr;
+    QLineEdit *FNewName = nullptr;
     QPlainTextEdit *FLog = nullptr;
     QCheckBox *FApplyToAll = nullptr;
     QWidget *FApplyPanel = nullptr;
     QMap<TBtnType, QPushButton *> FButtons;
     QString FRenamePath;
+    QString FReplacing;
+    bool FAnswered = false;
 };
+
+// A name beside the path's that names nothing yet: "name (2).ext", "name (3).ext"...
+QString FreeNameBeside(const QString &path);
 
 // The system icon of a question kind (none for dtCustom).
 QIcon ZMQuestionIcon(TDlgType type);

@@ -1,6 +1,8 @@
 #include "fileops/frmFileOperationsProgress.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/uMainWindowServices.h"
+#include "UtilsUI/uFormPlacement.h"
 #include "fileops/FormLockingProcess.h"
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/trdFileOperations.h"
@@ -8,6 +10,7 @@
 #include "fileops/uElevatedReplay.h"
 #include "lang/uLang.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -22,6 +25,8 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -72,6 +77,9 @@ TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *pare
     : QWidget(parent, Qt::Window), FJob(job), FKind(kind)
 {
     ++WindowCount();
+    FOrigin = parent ? parent->window() : QApplication::activeWindow();
+    if (!FOrigin)
+        FOrigin = MainWindowWidget();
     setWindowTitle(ZMText("ZMOpsProgrCaption"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
     auto *layout = new QVBoxLayout(this);
@@ -277,6 +285,7 @@ void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
     auto *dialog = new TfrmConfirmDialog(this);
     dialog->SetLog(question.Title);
     dialog->SetFileToRename(question.FileToRenameIfNeeded);
+    dialog->SetReplacingFile(question.ReplacingFile);
     dialog->Design(TBtnTypes(question.Buttons), TDlgType(question.Type), question.Text, {}, question.DefaultButton);
     // A window closed without a button is a Cancel.
     connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
@@ -312,6 +321,15 @@ void TfrmFileOpProgr::RequestCancel()
     });
     FQuestion = confirm;
     confirm->open();
+}
+
+void TfrmFileOpProgr::showEvent(QShowEvent *event)
+{
+    if (!std::exchange(FPlaced, true)) {
+        adjustSize();
+        CenterOnWindow(this, FOrigin);
+    }
+    QWidget::showEvent(event);
 }
 
 void TfrmFileOpProgr::closeEvent(QCloseEvent *event)

@@ -51,6 +51,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -79,6 +80,10 @@ private:
     QPushButton *FCancel = nullptr;
     QTimer *FTimer = nullptr;
     QPointer<QWidget> FQuestion;
+    // The window the operation was started from; the progress window opens
+    // centred on it.
+    QPointer<QWidget> FOrigin;
+    bool FPlaced = false;
     QElapsedTimer FLastTexts;
     qint64 FLastSpeedMs = 0;
     qint64 FLastSpeedVolume = 0;

@@ -165,16 +165,20 @@ QString TtrdFileOperations::OperationName(TOperationKind kind)
 
 // --- Questions --------------------------------------------------------------
 
-int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed)
+int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed,
+                            const QString &replacing)
 {
     if (FJob->IsCancelled())
         return dmmrCancel;
     TZMQuestion q;
     q.Type = type;
-    q.Buttons = OfferElevation ? buttons : buttons & ~Btn(btElevate);
+    // Elevation is offered only where pkexec can do it.
+    const bool elevation = OfferElevation && !ZMElevation::PkexecPath().isEmpty();
+    q.Buttons = elevation ? buttons : buttons & ~Btn(btElevate);
     q.Text = text;
     if (renamed)
         q.FileToRenameIfNeeded = *renamed;
+    q.ReplacingFile = replacing;
     const TZMAnswer answer = FJob->Ask(q);
     if (answer.Code == dmmrTryElevated && (q.Buttons & Btn(btElevate))) {
         FElevate = true;
@@ -190,9 +194,9 @@ int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &tex
 }
 
 int TtrdFileOperations::AskKey(TDlgType type, TBtnTypes buttons, const char *key, const QStringList &args,
-                               QString *renamed)
+                               QString *renamed, const QString &replacing)
 {
-    return Ask(type, buttons, FormatPercentS(ZMText(key), args), renamed);
+    return Ask(type, buttons, FormatPercentS(ZMText(key), args), renamed, replacing);
 }
 
 bool TtrdFileOperations::Stopped() const { return FStopped || FJob->IsCancelled(); }
@@ -708,7 +712,8 @@ bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat 
         TActionOnQuestion &policy = Policies.ActOnExistingDestination;
         int answer = policy == aqSilent ? dmmrNo : policy == aqConfirmOnce ? dmmrYes : dmmrNone;
         if (answer == dmmrNone)
-            answer = AskKey(dtConfirmation, ZMButtons::YesNoCancelAllRename, "ZMOpsTrdErrCreateCollision", {dst}, &dst);
+            answer = AskKey(dtConfirmation, ZMButtons::YesNoCancelAllRename, "ZMOpsTrdErrCreateCollision", {dst}, &dst,
+                            src);
         switch (answer) {
         case dmmrRename: continue; // the new name is asked about again when it exists
         case dmmrYesToAll: policy = aqConfirmOnce; [[fallthrough]];

@@ -89,9 +89,11 @@ public:
 
 private:
     struct TAsk;
-    int Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed = nullptr);
+    // replacing: an overwrite question's source, shown beside the file it would replace.
+    int Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed = nullptr,
+            const QString &replacing = {});
     int AskKey(TDlgType type, TBtnTypes buttons, const char *key, const QStringList &args,
-               QString *renamed = nullptr);
+               QString *renamed = nullptr, const QString &replacing = {});
     bool Stopped() const;
     void Stop() { FStopped = true; }
     QString Absolute(const QString &path) const;

@@ -823,7 +823,9 @@ void TFrameDiffDir::ShowStatistics()
     stbLblAdd->setText(blank + ZMText("ZMDiffRightOnly") + blank + QString::number(FItemsRightOnly));
     stbLblDel->setText(blank + ZMText("ZMDiffLeftOnly") + blank + QString::number(FItemsLeftOnly));
     const auto stats = [](const TDirSideTotals &t) {
-        return ZMText("ZMListStats").arg(t.Folders + t.Files).arg(t.Folders).arg(t.Files).arg(FormatFileSize(0, t.Bytes));
+        return ZMText("ZMListStatsOf")
+            .arg(ZMCountText("ZMCountItems", t.Folders + t.Files), ZMCountText("ZMCountFolders", t.Folders),
+                 ZMCountText("ZMCountFiles", t.Files), FormatFileSize(0, t.Bytes));
     };
     stbLblTotalItems->setText(blank + stats(FData->Totals1) + QStringLiteral(" <> ") + stats(FData->Totals2));
 }

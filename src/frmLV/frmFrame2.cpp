@@ -27,6 +27,8 @@
 #include "Utils/uThreadManager.h"
 #include "Utils/uThreadRequests.h"
 #include "Utils/uThumbnails.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
@@ -47,6 +49,7 @@
 #include <QSplitter>
 #include <QLocale>
 #include <QMenu>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -136,6 +139,7 @@ void TFrame2::BuildWidgets()
     column->addWidget(split, 1);
     FStatusBars = new TPaneStatusBars(this);
     column->addWidget(FStatusBars);
+    FColumn = column;
     FWatch = new TDirectoryWatch(this);
     setFocusProxy(FViews);
     BuildMenus();
@@ -175,14 +179,8 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FControler->SetFolderMustBeSorted(ZMSettings::SortFolders);
     FControler->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
     FControler->OnMessage = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
-    FViews->SetColorWindowBackground(ColorWordToQColor(ZMSettings::ColorBackground));
-    FViews->SetColorTexte(ColorWordToQColor(ZMSettings::ColorTexte));
-    FViews->SetColorSelection(ColorWordToQColor(ZMSettings::ColorSelection));
-    FViews->SetColorBackgrSelection(ColorWordToQColor(ZMSettings::ColorBackgrSelection));
-    FViews->SetColorCurrTexte(ColorWordToQColor(ZMSettings::ColorCurrTexte));
-    FViews->SetColorCurrBckGrTexte(ColorWordToQColor(ZMSettings::ColorCurrBckGrTexte));
-    FViews->SetColorOdd(ColorWordToQColor(ZMSettings::ColorOdd));
-    FViews->SetColorCompressed(ColorWordToQColor(ZMSettings::ColorCompressed));
+    ApplyListColors();
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, &TFrame2::ApplyListColors);
     FViews->SetShowGridLineInReport(ZMSettings::GridLine);
     BindModelCallbacks();
     BindViewEvents();
@@ -301,13 +299,48 @@ void TFrame2::BindModelCallbacks()
         manager->OnShellCtxtMenuReturned = [this](TShellCtxtMenuManager *sender) {
             ShellCtxtMenuReturned(sender->LastResult(), sender->CreatedPath);
         };
-        manager->AddRequest(request);
+        manager->AddRequest(WithoutUnansweredEntries(request));
         manager->ShowMenu(request.TopLeft.x(), request.TopLeft.y());
         return manager->LastResult();
     };
     auto *dragDrop = new TLVDragDrop(FViews, m, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     WatchDragHover();
+}
+
+TZMContextMenuRequest TFrame2::WithoutUnansweredEntries(TZMContextMenuRequest request) const
+{
+    // "View with" on a file needs the viewer; a folder or ".." is simply opened.
+    const PFSItem item = request.Items.size() == 1 ? FControler->ModelInUse()->GetFSItem(request.Items.first()) : nullptr;
+    const bool opensItself = request.ForParentFolder || (item && (item->IsFolder || item->IsUpDir));
+    if (!FQuickViewAvailable && !opensItself)
+        request.StringsToAdd[0].clear();
+    if (!isSignalConnected(QMetaMethod::fromSignal(&TFrame2::QueryAddToFavorites)))
+        request.StringsToAdd[1].clear();
+    if (request.StringsToAdd[2] == ZMText("ZMGetHashAndVT")
+        && !isSignalConnected(QMetaMethod::fromSignal(&TFrame2::QueryHashVT)))
+        request.StringsToAdd[2].clear();
+    return request;
+}
+
+void TFrame2::ApplyListColors()
+{
+    // The skin's, the user's or the system's colours, as the settings choose.
+    // Odd lines get a quarter of their colour over the background: a stripe
+    // that guides the eye, never one taken for a selection.
+    const QColor background = GetSkinColor(skBackground);
+    const QColor odd = GetSkinColor(skOddLines);
+    const auto quarter = [](int base, int tint) { return base + (tint - base) / 4; };
+    FViews->SetColorWindowBackground(background);
+    FViews->SetColorTexte(GetSkinColor(skText));
+    FViews->SetColorSelection(GetSkinColor(skSelectedText));
+    FViews->SetColorBackgrSelection(GetSkinColor(skSelectedBackground));
+    FViews->SetColorCurrTexte(GetSkinColor(skFocusedText));
+    FViews->SetColorCurrBckGrTexte(GetSkinColor(skFocusedBackground));
+    FViews->SetColorOdd(QColor(quarter(background.red(), odd.red()), quarter(background.green(), odd.green()),
+                               quarter(background.blue(), odd.blue())));
+    FViews->SetColorCompressed(GetSkinColor(skCompressed));
+    FViews->RepaintAll();
 }
 
 void TFrame2::WatchDragHover()
@@ -472,10 +505,9 @@ void TFrame2::BindViewEvents()
             FocusList();
         }
     };
-    v->OnEditionAborted = [this](QObject *) {
-        FocusList();
-        Notify(pcFrame2Focused, true);
-    };
+    v->OnEditionAborted = [this](QObject *) { FocusList(); };
+    // The window's keys were lent to the editor; they come back on every way out.
+    v->OnEditionEnded = [this] { Notify(pcFrame2Focused, true); };
     // The context-menu request of the views is TPaneInput's (keys and mouse).
 }
 
@@ -1126,6 +1158,45 @@ void TFrame2::SelectAll(bool withFolders)
     SetAppHintToSelectionState();
 }
 
+namespace {
+
+// "*" and "*.*" name no files the list would not show anyway.
+TFilterAttributes WithoutEmptyMask(TFilterAttributes filter)
+{
+    QString rest = filter.CurFilterFN;
+    rest.remove(u'*');
+    rest = rest.trimmed();
+    if (rest.isEmpty() || rest == QLatin1String("."))
+        filter.bFilterOnFN = false;
+    return filter;
+}
+
+} // namespace
+
+void TFrame2::ResetFilter(const TFilterAttributes &filter)
+{
+    const TFilterAttributes rule = WithoutEmptyMask(filter);
+    FDirIsFiltered = rule.bFilterOnFN || rule.bFilterOnModDate || rule.bFilterOnCreatDate
+                     || rule.bFilterOnLastAccDate || rule.bFilterOnAttr;
+    FControler->SetFilterAttrs(rule);
+}
+
+void TFrame2::ResetSelFilter(const TFilterAttributes &filter) { FControler->SetSelectionAttrs(WithoutEmptyMask(filter)); }
+
+void TFrame2::SelectByFilter()
+{
+    FControler->SelectByFilter();
+    FViews->RepaintAll();
+    SetAppHintToSelectionState();
+}
+
+void TFrame2::DeSelectByFilter()
+{
+    FControler->DeSelectByFilter();
+    FViews->RepaintAll();
+    SetAppHintToSelectionState();
+}
+
 void TFrame2::DeselectAll()
 {
     SaveCurrentSelection();
@@ -1154,9 +1225,10 @@ void TFrame2::SetAppHintToSelectionState()
     const TSelectionStats s = FControler->ReturnSelectionStats();
     const QLocale locale;
     const QString selectedSize = FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders);
-    const QString text = ZMText("ZMListStatsSelection")
-                             .arg(QString::number(s.NbShellItems), QString::number(s.NbFiles), QString::number(s.NbFolders),
-                                  QString::number(s.NbVirtuals), selectedSize, locale.toString(s.SizeFiles + s.SizeFolders));
+    const QString text = ZMText("ZMListStatsSelectionOf")
+                             .arg(ZMCountText("ZMCountItems", s.NbShellItems), QString::number(s.NbFiles),
+                                  QString::number(s.NbFolders), QString::number(s.NbVirtuals), selectedSize,
+                                  locale.toString(s.SizeFiles + s.SizeFolders));
     FStatusBars->SelectionStats()->SetForms(
         {text, ZMText("ZMListStatsSelectionShort").arg(QString::number(s.NbShellItems), selectedSize)});
     FStatusBars->SelectionStats()->setToolTip(text);
@@ -1171,11 +1243,12 @@ void TFrame2::SetAppHintToSelectionState()
         forms << ZMText("ZMListStatsReading").arg(count);
     } else {
         const QString size = FormatFileSize(DynamicSizeUnit, m->TotFileSize);
-        forms << ZMText("ZMListStats").arg(QString::number(count), QString::number(m->NbrOfFolders),
-                                           QString::number(m->NbrOfFiles), size)
-              << ZMText("ZMListStatsShort").arg(QString::number(count), size);
+        forms << ZMText("ZMListStatsOf").arg(ZMCountText("ZMCountItems", count),
+                                             ZMCountText("ZMCountFolders", m->NbrOfFolders),
+                                             ZMCountText("ZMCountFiles", m->NbrOfFiles), size)
+              << ZMText("ZMListStatsShortOf").arg(ZMCountText("ZMCountItems", count), size);
     }
-    forms << ZMText("ZMListStatsCount").arg(count);
+    forms << ZMCountText("ZMCountItems", count);
     const QString stats = forms.first();
     FStatusBars->FolderStats()->SetForms(forms);
     FStatusBars->FolderStats()->setToolTip(stats + u'\n' + ZMText("ZMListStatsHint"));
@@ -1235,8 +1308,8 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
         FInfoTip->FollowMouse = atCursorPos;
     }
     FInfoTip->Tag = itemIndex;
-    FInfoTip->Header = s.NbShellItems > 0 ? ZMText("ZMListStatsSelectionHint")
-                                                .arg(QString::number(s.NbShellItems), QString::number(s.NbFiles),
+    FInfoTip->Header = s.NbShellItems > 0 ? ZMText("ZMListStatsSelectionOf")
+                                                .arg(ZMCountText("ZMCountItems", s.NbShellItems), QString::number(s.NbFiles),
                                                      QString::number(s.NbFolders), QString::number(s.NbVirtuals),
                                                      FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders),
                                                      QLocale().toString(s.SizeFiles + s.SizeFolders))
@@ -1382,6 +1455,13 @@ void TFrame2::ToggleLockPage(int index)
 {
     if (FTabFolder && FTabFolder->Visible)
         FTabFolder->ToggleLockPage(index);
+}
+
+void TFrame2::SetFolderTabsAtBottom(bool bottom)
+{
+    FColumn->removeWidget(FTabPanel);
+    FColumn->insertWidget(bottom ? FColumn->indexOf(FStatusBars) : 0, FTabPanel);
+    FTabBar->setShape(bottom ? QTabBar::RoundedSouth : QTabBar::RoundedNorth);
 }
 
 void TFrame2::ShowHideTabFoldersClick()

@@ -28,6 +28,7 @@ class QMenu;
 class QPainter;
 class QTabBar;
 class QToolButton;
+class QVBoxLayout;
 class TCommonThreadRequest;
 class TDirectoryWatch;
 class TDragHoverOpener;
@@ -124,6 +125,13 @@ public:
     void SelectAll(bool withFolders);
     void DeselectAll();
     void Inverserlaselection();
+    // The display filter and the select-by-filter rule; a name mask of only
+    // "*" (or "*.*") counts as no name rule.
+    void ResetFilter(const TFilterAttributes &filter);
+    void ResetSelFilter(const TFilterAttributes &filter);
+    bool DirIsFiltered() const { return FDirIsFiltered; }
+    void SelectByFilter();
+    void DeSelectByFilter();
     void SetAppHintToSelectionState() override;
     void DisplayItemInfoTip(int itemIndex, bool atCursorPos);
     void HideInfoTip() override;
@@ -152,6 +160,10 @@ public:
     void ContextPopup(bool invokedThroughKeyboard, bool forParentFolder) override;
     // What the user chose in a shell context menu (its result code).
     void ShellCtxtMenuReturned(int result, const QString &createdPath);
+    // Whether the owner shows files in a viewer of its own (the item menu's
+    // "View with" entry for files); the program's entries whose request no
+    // one answers are left out of the menu.
+    void SetQuickViewAvailable(bool available) { FQuickViewAvailable = available; }
     bool ContextMenuReturnsForParentFolder() const { return FContextMenuReturnsForParentFolder; }
     // The breadcrumb's menu: a crumb's shell menu, or the folder's own elsewhere.
     void ZMCrumbContextPopup(const QPoint &globalPos, int segment);
@@ -179,6 +191,8 @@ public:
     void CloseAllUnlockedPageClick();
     void ToggleLockPage(int index);
     void ShowHideTabFoldersClick();
+    // The folder tabs below the list, or above the path bar.
+    void SetFolderTabsAtBottom(bool bottom);
     void TCFScrollLeftExecute();
     void TCFScrollRightExecute();
     QString TabSection() const;
@@ -234,6 +248,8 @@ private:
     void DirSizeProgress();
     void UpdateFTPLog();
     void WatchDragHover();
+    TZMContextMenuRequest WithoutUnansweredEntries(TZMContextMenuRequest request) const;
+    void ApplyListColors();
     void FitAlternativeDock();
     void PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column);
     void AbortDirSize();
@@ -284,6 +300,8 @@ private:
     bool FIsRefreshing = false;
     bool FShowSystemAndHidden = false;
     bool FDirIsFiltered = false;
+    QVBoxLayout *FColumn = nullptr; // tabs, path bar, list, status bars
+    bool FQuickViewAvailable = true;
     bool FInitialised = false;
     qint64 FCurrentLastModificationDate = -1;
     qint64 FLastRefreshTime = 0;

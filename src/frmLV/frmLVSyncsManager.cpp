@@ -747,6 +747,8 @@ void TfrmLVSyncsManager::EditStop()
     FIsEditing = false; // first: hiding the focused editor reports a focus loss
     FLabelEdit->hide();
     FLabelEdit->clear();
+    if (OnEditionEnded)
+        OnEditionEnded();
 }
 
 void TfrmLVSyncsManager::EditLabelCycleSelection(int itemIndex)

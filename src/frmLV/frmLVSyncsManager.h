@@ -55,6 +55,8 @@ public:
     std::function<void(QVector<bool> &)> OnQuerySelectionSnapShot;
     std::function<void(int, QString &)> OnQueryEdited;
     std::function<void(QObject *)> OnEditionAborted;
+    // The editor closed, however it closed (accepted, aborted, view change).
+    std::function<void()> OnEditionEnded;
     std::function<void(QObject *)> OnLVEnter;
     std::function<void(QObject *)> OnLVExit;
     std::function<void(int, Qt::MouseButton, Qt::KeyboardModifiers, int, int)> OnLVQueryHeaderClick;

@@ -170,6 +170,12 @@ bool TZMLanguageTable::LoadLanguageFile(const QString &fileName)
 QString ZMText(const char *key) { return TZMLanguageTable::Instance().Text(QString::fromLatin1(key)); }
 QString ZMText(const QString &key) { return TZMLanguageTable::Instance().Text(key); }
 
+QString ZMCountText(const char *key, qint64 count)
+{
+    const QString name = QString::fromLatin1(key);
+    return ZMText(count == 1 ? name + QStringLiteral("One") : name).arg(count);
+}
+
 int InstallerLanguageNameToID(const QString &name)
 {
     static const QHash<QString, int> ids = {

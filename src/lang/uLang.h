@@ -76,6 +76,9 @@ private:
 // Shorthand used everywhere: the localised text of a key.
 QString ZMText(const char *key);
 QString ZMText(const QString &key);
+// A counted noun: the key's text for any count but one, the key with "One"
+// appended for exactly one ("%1 items" / "%1 item"), the count in "%1".
+QString ZMCountText(const char *key, qint64 count);
 
 // Language identifier of an installer language name ("French" -> 1036); 0 for
 // an unknown or empty name. Names compare case-sensitively.

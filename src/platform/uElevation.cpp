@@ -10,12 +10,8 @@ namespace ZMElevation {
 
 QString PkexecPath() { return QStandardPaths::findExecutable(QStringLiteral("pkexec")); }
 
-bool StartElevated(const QString &program, const QStringList &args, const QByteArray &input, QObject *context,
-                   const std::function<void(TElevatedEnd end, int exitCode)> &done)
+QStringList ElevatedArguments(const QString &program, const QStringList &args)
 {
-    const QString pkexec = PkexecPath();
-    if (pkexec.isEmpty())
-        return false;
     QStringList command{QStringLiteral("/usr/bin/env")};
     const QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char *name : {"DISPLAY", "XAUTHORITY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM"}) {
@@ -23,7 +19,16 @@ bool StartElevated(const QString &program, const QStringList &args, const QByteA
         if (env.contains(key))
             command << key + '=' + env.value(key);
     }
-    command << program << args;
+    return command << program << args;
+}
+
+bool StartElevated(const QString &program, const QStringList &args, const QByteArray &input, QObject *context,
+                   const std::function<void(TElevatedEnd end, int exitCode)> &done)
+{
+    const QString pkexec = PkexecPath();
+    if (pkexec.isEmpty())
+        return false;
+    const QStringList command = ElevatedArguments(program, args);
     auto *process = new QProcess(context);
     process->setProgram(pkexec);
     process->setArguments(command);

@@ -26,6 +26,10 @@ enum class TElevatedEnd {
 // The pkexec program, empty when it is not installed.
 QString PkexecPath();
 
+// The arguments of pkexec that run program with args as root, with the
+// display variables this process has.
+QStringList ElevatedArguments(const QString &program, const QStringList &args);
+
 // Starts program with args as root, writes input to its standard input and
 // calls done on context's thread when it has ended. False (done not called)
 // when pkexec is missing or cannot be started.

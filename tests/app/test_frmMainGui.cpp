@@ -14,6 +14,7 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmFilter.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uLVDragDrop.h"
 #include "fileops/uDesktopAlert.h"
@@ -21,6 +22,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QLabel>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QMenu>
+#include <QTimer>
 #include <QPointer>
 #include <QApplication>
 #include <QClipboard>
@@ -164,6 +172,20 @@ TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
 class MainWindow : public TMainWindowFixture
 {
 protected:
+    // An operation ends with its desktop alert; it is not left to show up in
+    // the middle of the next window's start.
+    static void CloseDesktopAlert()
+    {
+        const auto alert = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
+                    return top;
+            return static_cast<QWidget *>(nullptr);
+        };
+        if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
+            alert()->close();
+    }
+
     std::unique_ptr<TfrmMainGui> NewWindow(const QStringList &extra = {}) { return NewActiveWindow(extra); }
 
     std::unique_ptr<TfrmMainGui> NewWindowOnBoth()
@@ -343,16 +365,159 @@ TEST_F(MainWindow, DelSendsTheFocusedItemToTheTrash)
     const QString trashRoot = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "file.txt"); }, 8000));
     EXPECT_TRUE(!QDir(trashRoot).entryList({"file*.txt"}).isEmpty() || QFile::exists(trashed));
-    // The operation ends with its desktop alert; it is not left to show up
-    // in the middle of the next window's start.
-    const auto alert = [] {
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
-                return top;
-        return static_cast<QWidget *>(nullptr);
+    CloseDesktopAlert();
+}
+
+// The editor borrows the window's keys; every way it closes gives them back:
+// a rename that went through, one given up, and one left by changing the view.
+// After a rename, Del bins the renamed file.
+TEST_F(MainWindow, KeysComeBackAfterEveryRenameAndDelBinsTheRenamedFile)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    auto editor = [&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); };
+    const auto beginRename = [&](const QString &name) {
+        EXPECT_TRUE(left->Controler()->SetFocusedByFileName(name));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+        return QTest::qWaitFor([&] { return left->Views()->IsEditing() && editor(); }, 3000);
     };
-    if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
-        alert()->close();
+
+    ASSERT_TRUE(beginRename("file.txt"));
+    EXPECT_FALSE(window->StandardShortcutsSet());
+    editor()->setText("renamed.txt");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FLeft + "renamed.txt"); }, 3000));
+    EXPECT_FALSE(left->Views()->IsEditing());
+    EXPECT_TRUE(window->StandardShortcutsSet());
+    for (const char *name : {"ActRecycle", "ActSelAllItems", "ActCopyItems", "ActCutItems", "ActPasteItems"})
+        EXPECT_FALSE(window->Action(name)->shortcut().isEmpty()) << name;
+
+    ASSERT_TRUE(beginRename("renamed.txt"));
+    window->Action("ActIconsL")->trigger(); // the view changes under the editor
+    EXPECT_TRUE(window->StandardShortcutsSet());
+    ASSERT_TRUE(beginRename("renamed.txt"));
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    EXPECT_TRUE(window->StandardShortcutsSet());
+
+    FocusPane(left);
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("renamed.txt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "renamed.txt"); }, 8000));
+    const QString trashRoot = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
+    EXPECT_FALSE(QDir(trashRoot).entryList({"renamed*.txt"}).isEmpty());
+    CloseDesktopAlert();
+}
+
+// Num + asks for a mask and selects what matches, Num - deselects by it;
+// "Filter settings" shows only what matches. Each side keeps its last rule.
+TEST_F(MainWindow, TheFilterDialogSelectsAndFiltersByMask)
+{
+    ZMTest::WriteFile(FLeft + "b.log", "b");
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    const auto names = [&](bool selectedOnly) {
+        QStringList found;
+        for (int i = 0; i < left->Controler()->Count(); ++i)
+            if (const PFSItem it = left->Controler()->GetItemFSItem(i); !it->IsUpDir && (it->Selected || !selectedOnly))
+                found << it->DisplayName;
+        found.sort();
+        return found;
+    };
+    const auto answer = [&](int key, const QString &mask) {
+        // The window's keys work once it is active again after the last dialog.
+        QApplication::setActiveWindow(window.get());
+        QTest::qWaitForWindowActive(window.get());
+        FocusPane(left);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeypadModifier);
+        auto *dialog = window->findChild<TfrmFilterSettings *>();
+        if (!dialog || !dialog->isVisible())
+            return false;
+        dialog->TntChkFileName->setChecked(true);
+        dialog->TntEdFilterName->setEditText(mask);
+        dialog->btnOK->click();
+        QApplication::processEvents();
+        return true;
+    };
+    ASSERT_TRUE(answer(Qt::Key_Plus, "*.txt;*.log"));
+    EXPECT_EQ(names(true), QStringList({"b.log", "file.txt"}));
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV1, "*.txt;*.log");
+    EXPECT_EQ(ZMSettings::FilterHistory.value(0), "*.txt;*.log");
+    ASSERT_TRUE(answer(Qt::Key_Minus, "*.log"));
+    EXPECT_EQ(names(true), QStringList({"file.txt"}));
+
+    window->Action("actFilterSetting")->trigger();
+    auto *dialog = window->findChild<TfrmFilterSettings *>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->TntEdFilterName->currentText(), "*.log") << "the side's last rule";
+    dialog->btnOK->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names(false) == QStringList({"b.log", "sub"}); }, 5000))
+        << qPrintable(names(false).join(','));
+    EXPECT_TRUE(left->DirIsFiltered());
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV2, "*") << "the other side keeps its own";
+}
+
+// The first start shows a virtual folder by its name, not its parsing name.
+TEST_F(MainWindow, TheTitleNamesAVirtualFolderByItsName)
+{
+    auto window = NewWindow();
+    TFrame2 *left = window->Frame21();
+    FocusPane(left);
+    left->ChangePath(quint8(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 5000));
+    const QString name = GetPIDLDisplayName(left->FullPIDL());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().startsWith(name + " - "); }, 3000))
+        << qPrintable(window->windowTitle());
+    EXPECT_FALSE(window->windowTitle().contains("::{"));
+}
+
+// The commands that open a pane's menus from the keyboard, move the folder
+// tabs and close the tab of the tab menu.
+TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    const auto popupOf = [&](const char *action) {
+        QString shown;
+        QTimer::singleShot(100, [&] {
+            if (auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget())) {
+                shown = menu->objectName();
+                menu->close();
+            }
+        });
+        window->Action(action)->trigger();
+        QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
+        return shown;
+    };
+    EXPECT_EQ(popupOf("ActShowPopupLst"), left->PopupFolder()->objectName());
+    EXPECT_EQ(popupOf("ActHistoryL"), "popHistoryOfPane");
+
+    // Tabs above the path bar, then below the list.
+    QWidget *tabs = left->TabBar()->parentWidget();
+    const auto tabsBelowList = [&] { return tabs->y() > left->Views()->mapTo(left, QPoint(0, 0)).y(); };
+    window->Action("ActFolderTabBottom")->setChecked(true);
+    window->Action("ActFolderTabBottom")->trigger(); // unchecks: above
+    QApplication::processEvents();
+    EXPECT_FALSE(ZMSettings::DisplayFolderTabAtBottom);
+    EXPECT_FALSE(tabsBelowList());
+    window->Action("ActFolderTabBottom")->trigger();
+    QApplication::processEvents();
+    EXPECT_TRUE(ZMSettings::DisplayFolderTabAtBottom);
+    EXPECT_TRUE(tabsBelowList());
+
+    // "Close this tab" of the tab menu closes the tab the menu was opened on.
+    left->NewPageClick();
+    left->NewPageClick();
+    ASSERT_EQ(left->TabBar()->count(), 3);
+    left->TabFolder()->TabUnderPopup = 0;
+    window->Action("actTCFDeleteByMenu")->trigger();
+    EXPECT_EQ(left->TabBar()->count(), 2);
 }
 
 // Each pane notification and its answer.
@@ -472,6 +637,8 @@ TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
         {"ActOpenInOppositePaneR", QKeySequence("Ctrl+Left")}, {"ActRename", QKeySequence(Qt::Key_F2)},
         {"ActEscape", QKeySequence(Qt::Key_Escape)},    {"ActSelAllItems", QKeySequence("Ctrl+A")},
         {"ActForceInArchive", QKeySequence("Ctrl+PgDown")},
+        {"actFilterSelection", QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
+        {"actFilterDeselection", QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
     };
     QMap<QString, QKeySequence> bound;
     for (QAction *action : window->findChildren<QAction *>())

@@ -36,6 +36,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -134,6 +136,22 @@ TEST_F(Ribbon, EveryButtonAndMenuItemShowsAnActionOfTheWindow)
     for (QAction *top : Menus->MainMenu()->actions())
         ExpectBound(top->menu(), top->text());
     EXPECT_EQ(Menus->MainMenu()->actions().size(), 8); // seven menus by Tag and Help
+
+    // No menu lists one caption twice: two entries that read alike but act
+    // differently leave the user guessing.
+    std::function<void(QMenu *)> expectDistinct = [&](QMenu *menu) {
+        QStringList captions;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            EXPECT_FALSE(captions.contains(a->text())) << qPrintable(menu->title()) << ": " << qPrintable(a->text());
+            captions << a->text();
+            if (a->menu())
+                expectDistinct(a->menu());
+        }
+    };
+    for (QAction *top : Menus->MainMenu()->actions())
+        expectDistinct(top->menu());
 }
 
 // The side-bound buttons and items take the focused pane's variant, and a

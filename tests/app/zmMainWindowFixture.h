@@ -25,6 +25,7 @@ protected:
     {
         InitSettingsPaths();
         InitSpecialFolderPIDLs();
+        InstallOperationService(); // as the program's start does: operations run on the engine
     }
 
     // Left holds "file.txt" and the folder "sub"; right starts empty.

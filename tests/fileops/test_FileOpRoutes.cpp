@@ -143,6 +143,29 @@ TEST(FileOpReplay, MalformedCommandAsksOnceAndDoesNothing)
     EXPECT_EQ(ReadTree(root), (TTree{{"keep", "file:k"}}));
 }
 
+namespace {
+
+// PATH for one test: a folder holding only a stand-in "pkexec" (or nothing).
+class TPathWith
+{
+public:
+    explicit TPathWith(bool pkexec) : FSaved(qgetenv("PATH"))
+    {
+        const QString bin = ZMTest::NewTempFolder("bin");
+        if (pkexec) {
+            ZMTest::WriteFile(bin + "pkexec", "#!/bin/sh\nexit 127\n");
+            QFile::setPermissions(bin + "pkexec", QFile::ReadOwner | QFile::ExeOwner);
+        }
+        qputenv("PATH", QFile::encodeName(bin.chopped(1)));
+    }
+    ~TPathWith() { qputenv("PATH", FSaved); }
+
+private:
+    QByteArray FSaved;
+};
+
+} // namespace
+
 TEST(FileOpReplay, TryElevatedHandsTheRestOverAndTheReplayFinishesIt)
 {
     const QString root = ZMTest::NewTempFolder("elevate");
@@ -153,6 +176,7 @@ TEST(FileOpReplay, TryElevatedHandsTheRestOverAndTheReplayFinishesIt)
     QByteArray command;
     {
         // b crosses devices (copy, then delete the source) and its source refuses to go.
+        const TPathWith path(true);
         FaultGuard faults({{TFsOp::Rename, EXDEV, 0, -1, "src/b.txt"}, {TFsOp::Unlink, EACCES, 0, -1, "src/b.txt"}});
         TtrdFileOperations *kept = nullptr;
         first = RunOperation(okMove, {src + "a.txt", src + "b.txt", src + "c.txt"}, dst,
@@ -186,16 +210,24 @@ TEST(FileOpReplay, TryElevatedHandsTheRestOverAndTheReplayFinishesIt)
     EXPECT_EQ(ReadTree(dst), (TTree{{"a.txt", "file:a"}, {"b.txt", "file:bb"}, {"c.txt", "file:ccc"}}));
 }
 
-TEST(FileOpReplay, AProcessWithAllRightsOffersNoElevation)
+// No "Try Elevated" for a process with all rights, nor where pkexec is missing.
+TEST(FileOpReplay, ElevationIsOfferedOnlyWhereItCanHelp)
 {
-    const QString root = ZMTest::NewTempFolder("noelev");
-    MakeTree(root, {{"a", "file:a"}});
-    FaultGuard faults({{TFsOp::Unlink, EACCES, 0, -1, "noelev"}});
-    const TRun run = RunOperation(okKill, {root + "a"}, {}, Always(dmmrCancel),
-                                  [](TtrdFileOperations &op) { op.OfferElevation = false; });
-    ASSERT_FALSE(run.Questions.isEmpty());
-    for (const TZMQuestion &q : run.Questions)
-        EXPECT_FALSE(q.Buttons & Btn(btElevate));
+    const struct
+    {
+        bool AllRights, Pkexec;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto &c : cases) {
+        const TPathWith path(c.Pkexec);
+        const QString root = ZMTest::NewTempFolder("noelev");
+        MakeTree(root, {{"a", "file:a"}});
+        FaultGuard faults({{TFsOp::Unlink, EACCES, 0, -1, "noelev"}});
+        const TRun run = RunOperation(okKill, {root + "a"}, {}, Always(dmmrCancel),
+                                      [&](TtrdFileOperations &op) { op.OfferElevation = !c.AllRights; });
+        ASSERT_FALSE(run.Questions.isEmpty());
+        for (const TZMQuestion &q : run.Questions)
+            EXPECT_FALSE(q.Buttons & Btn(btElevate)) << c.AllRights << c.Pkexec;
+    }
 }
 
 TEST(FileOpReplay, RoleReadsItsCommandOnStandardInput)

@@ -8,11 +8,16 @@
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uDesktopAlert.h"
+#include "lang/uLang.h"
 #include "platform/uProcessLocks.h"
+#include "Utils/libFileUtils.h"
+#include "Utils/uSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QFileDialog>
+#include <QDateTime>
+#include <QLineEdit>
+#include <QLocale>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -115,31 +120,68 @@ TEST(ConfirmDialog, LongTextWrapsAndShortTextKeepsItsHeight)
     dialog->close();
 }
 
-TEST(ConfirmDialog, RenameCancelledThenChosenAgainAnswersRenameWithThePath)
+// The overwrite question shows both files' size and date; Rename proposes a
+// free name beside the destination, refuses a name that is not one, and
+// answers once even when Return also reaches the default button.
+TEST(ConfirmDialog, OverwriteShowsBothFilesAndRenameProposesAFreeName)
 {
     const QString folder = ZMTest::NewTempFolder("ren");
+    ZMTest::WriteFile(folder + "old.txt", QByteArray(2048, 'o'));
+    ZMTest::WriteFile(folder + "old (2).txt", "taken");
+    ZMTest::WriteFile(folder + "incoming.txt", QByteArray(10, 'n'));
+    QFile old(folder + "old.txt");
+    ASSERT_TRUE(old.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(old.setFileTime(QDateTime(QDate(2020, 5, 17), QTime(8, 30)), QFileDevice::FileModificationTime));
+    old.close();
     auto *dialog = new TfrmConfirmDialog;
     dialog->SetFileToRename(folder + "old.txt");
+    dialog->SetReplacingFile(folder + "incoming.txt");
     dialog->Design(ZMButtons::YesNoCancelAllRename, dtConfirmation, QStringLiteral("exists"));
     dialog->open();
+    ASSERT_TRUE(dialog->FilesLabel()->isVisible());
+    const QStringList lines = dialog->FilesLabel()->text().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].contains(FormatFileSize(ZMSettings::FormatSize, 2048))) << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[0].contains(QLocale().toString(QDate(2020, 5, 17), QLocale::ShortFormat)))
+        << qPrintable(lines[0]);
+    EXPECT_TRUE(lines[1].contains(FormatFileSize(ZMSettings::FormatSize, 10))) << qPrintable(lines[1]);
+    EXPECT_FALSE(lines[1].contains(QLocale().toString(QDate(2020, 5, 17), QLocale::ShortFormat)));
+    EXPECT_EQ(dialog->NewNameEdit()->text(), "old (3).txt");
+
     QSignalSpy answered(dialog, &TfrmConfirmDialog::Answered);
-    dialog->Button(btRename)->click();
-    QFileDialog *save = WaitForChild<QFileDialog>(dialog);
-    ASSERT_TRUE(save);
-    save->reject();
-    // The second window: Rename goes back to the save dialog.
-    TfrmConfirmDialog *again = WaitForChild<TfrmConfirmDialog>(dialog);
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(again->Button(btIgnore)->isVisible());
-    again->Button(btRename)->click();
-    save = WaitForChild<QFileDialog>(dialog);
-    ASSERT_TRUE(save);
-    save->selectFile(folder + "new.txt");
-    static_cast<QDialog *>(save)->accept();
-    ASSERT_TRUE(answered.wait(2000) || answered.size() == 1);
+    for (const char *bad : {"", "..", "a/b"}) {
+        dialog->NewNameEdit()->setText(bad);
+        dialog->Button(btRename)->click();
+        EXPECT_TRUE(answered.isEmpty()) << bad;
+    }
+    dialog->NewNameEdit()->setText("new.txt");
+    dialog->NewNameEdit()->setFocus();
+    QTest::keyClick(dialog->NewNameEdit(), Qt::Key_Return);
+    ASSERT_EQ(answered.size(), 1);
     const TZMAnswer answer = answered[0][0].value<TZMAnswer>();
     EXPECT_EQ(answer.Code, int(dmmrRename));
     EXPECT_EQ(answer.RenamedPath, folder + "new.txt");
+
+    // A question that replaces nothing shows no files.
+    auto *plain = new TfrmConfirmDialog;
+    plain->SetFileToRename(folder + "old.txt");
+    plain->Design(ZMButtons::CancelRename, dtError, QStringLiteral("a folder of that name"));
+    plain->open();
+    EXPECT_FALSE(plain->FilesLabel()->isVisible());
+    EXPECT_TRUE(plain->NewNameEdit()->isVisible());
+    plain->close();
+}
+
+TEST(ConfirmDialog, FreeNameKeepsTheExtensionAndAHiddenNamesDot)
+{
+    const QString folder = ZMTest::NewTempFolder("free");
+    ZMTest::WriteFile(folder + ".profile (2)", "x");
+    const struct
+    {
+        const char *Path, *Expected;
+    } cases[] = {{"a.tar.gz", "a.tar (2).gz"}, {"noext", "noext (2)"}, {".profile", ".profile (3)"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FreeNameBeside(folder + c.Path), c.Expected);
 }
 
 // The engine on the request, started with its progress window.
@@ -159,12 +201,24 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
     MakeTree(src, {{"f", "file:new"}});
     MakeTree(dst, {{"f", "file:old"}});
+    // Started from a window away from the screen's corner: the progress
+    // window and its question open centred on it.
+    QWidget origin;
+    origin.setGeometry(60, 40, 680, 520); // inside the 800 x 600 offscreen screen
+    origin.show();
+    QApplication::setActiveWindow(&origin);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&origin));
     QPointer<TfrmFileOpProgr> window = StartWithWindow(okCopy, {src + "f"}, dst);
     QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
     TfrmConfirmDialog *question = WaitForChild<TfrmConfirmDialog>(window);
     ASSERT_TRUE(question);
     EXPECT_TRUE(window->isVisible()) << "a question shows the window";
     EXPECT_TRUE(question->TextLabel()->text().contains(dst + "f"));
+    const auto near = [](QPoint a, QPoint b) { return (a - b).manhattanLength() < 40; };
+    EXPECT_TRUE(near(window->frameGeometry().center(), origin.frameGeometry().center()))
+        << window->frameGeometry().center().x() << "," << window->frameGeometry().center().y();
+    EXPECT_TRUE(near(question->frameGeometry().center(), window->frameGeometry().center()));
+    EXPECT_TRUE(question->FilesLabel()->isVisible()) << "an overwrite shows both files";
     Shoot(question, "collision-question");
     question->Button(btYes)->click();
     ASSERT_TRUE(alerts.wait(5000));
@@ -287,6 +341,7 @@ TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
     auto *dialog = new TfrmFileInUseDialog(folder + "held.txt");
     dialog->open();
     EXPECT_FALSE(dialog->BringToFrontButton()->isEnabled());
+    EXPECT_EQ(dialog->RequestCloseButton()->toolTip(), ZMText("ZMLockNoWindowControl")) << "says why it cannot act";
     QSignalSpy finished(dialog, &QDialog::finished);
     dialog->TerminateButton()->click();
     Shoot(dialog, "locked-file");

@@ -15,6 +15,7 @@
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "zmTestEnv.h"
 
@@ -335,6 +336,26 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
     EXPECT_EQ(again.Count(), 1);
 }
 
+// Odd lines are a faint stripe, even with the grey the settings give them by
+// default: a full grey line reads as a selection.
+TEST_F(Frame2Test, OddLinesAreAFaintStripe)
+{
+    ZMSettings::UserColor = true;
+    ZMSettings::OddLine = true;
+    ZMSettings::ColorOdd = 0xC0C0C0;
+    ZMSettings::ColorBackground = 0xFFFFFF;
+    TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName()); // colours again
+    Pane->ChangePath(Root);
+    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+    ASSERT_GE(Pane->Controler()->Count(), 4);
+    const QFont font = Pane->Views()->font();
+    const QColor even = Pane->Views()->ItemLook(2, false, font).Background;
+    const QColor odd = Pane->Views()->ItemLook(3, true, font).Background;
+    EXPECT_NE(even, odd) << "the stripe is there";
+    for (const auto &[a, b] : {std::pair{even.red(), odd.red()}, {even.green(), odd.green()}, {even.blue(), odd.blue()}})
+        EXPECT_LE(std::abs(a - b), 20) << "and faint";
+}
+
 TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
 {
     Pane->ChangePath(Root);
@@ -349,6 +370,18 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     const QString sel = Pane->StatusBars()->SelectionStats()->text();
     EXPECT_TRUE(sel.startsWith(QStringLiteral("3 items selected (Files: 2, folders: 1"))) << sel.toStdString();
     EXPECT_TRUE(sel.contains(QLocale().toString(2010))) << sel.toStdString();
+    // One of a kind is said in the singular.
+    Pane->DeselectAll();
+    Pane->Controler()->GetItemFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("beta"))->Selected = true;
+    Pane->SetAppHintToSelectionState();
+    EXPECT_TRUE(Pane->StatusBars()->SelectionStats()->text().startsWith(QStringLiteral("1 item selected (")))
+        << Pane->StatusBars()->SelectionStats()->text().toStdString();
+    Pane->ChangePath(Root + "alpha");
+    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+    EXPECT_TRUE(Pane->StatusBars()->FolderStats()->text().startsWith(QStringLiteral("2 items (1 folder, 1 file ")))
+        << Pane->StatusBars()->FolderStats()->text().toStdString();
+    Pane->ChangePath(Root);
+    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
     // Disk space of a real folder; none for a virtual one.
     EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());

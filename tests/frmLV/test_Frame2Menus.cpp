@@ -619,7 +619,7 @@ TEST_F(Frame2MenuTest, AnotherLanguageRetextsMenusAndStatusBars)
 {
     TZMLanguageTable::Instance().SetLanguageTexts({{QStringLiteral("ZMMenuSortBy"), QStringLiteral("Trier par")},
                                                    {QStringLiteral("ActIcons"), QStringLiteral("Icônes")},
-                                                   {QStringLiteral("ZMListStats"), QStringLiteral("%1 éléments (%2/%3) %4")}});
+                                                   {QStringLiteral("ZMCountItems"), QStringLiteral("%1 éléments")}});
     EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Trier1"))->text(), QStringLiteral("Trier par"));
     EXPECT_EQ(FindAction(Pane->PopupFolder(), QStringLiteral("Icons"))->text(), QStringLiteral("Icônes"));
     EXPECT_TRUE(Pane->StatusBars()->FolderStats()->text().startsWith(QStringLiteral("4 éléments")))

@@ -1,0 +1,246 @@
+// The comparison, hash and duplicate tools started from the main window:
+// which items each gets, and that each is a process of its own started with
+// an argument list. The plans are caught before they start (the roles
+// themselves are started for real in test_frmMainGui's MainRoles).
+#include "zmMainWindowFixture.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/uSettings.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "app/uToolLaunchers.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsShellContextMenu.h"
+#include "hashdup/uHashFiles.h"
+#include "lang/uLang.h"
+#include "platform/uPathBytes.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+QList<TLaunchPlan> GStarted;
+
+int CatchPlan(const TLaunchPlan &plan)
+{
+    GStarted << plan;
+    return seOk;
+}
+
+// Every error box is read and closed, so that none holds a test up.
+QStringList GBoxTexts;
+void CloseBoxes()
+{
+    if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+        for (QLabel *label : form->findChildren<QLabel *>())
+            GBoxTexts << label->text();
+        form->done(mrOk);
+    }
+}
+
+class ToolLaunchers : public TMainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        TMainWindowFixture::SetUp();
+        ZMTest::WriteFile(FRight + "file.txt", "right");
+        ZMTest::WriteFile(FLeft + "other.txt", "other");
+        GStarted.clear();
+        GBoxTexts.clear();
+        SetLaunchRunner(&CatchPlan);
+        FBoxCloser.callOnTimeout(&CloseBoxes);
+        FBoxCloser.start(50);
+        Window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+        for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
+            QTest::qWaitFor([&] { return !pane->IsRefreshing() && pane->Controler()->Count() > 1; }, 5000);
+    }
+    void TearDown() override
+    {
+        SetLaunchRunner(nullptr);
+        ZMSettings::UseInternalDiffTool = true;
+        ZMSettings::PathOfExternalDiffTool.clear();
+        ZMSettings::ParamsOfExternalDiffTool = "%1 %2";
+    }
+
+    void Focus(TFrame2 *pane, const QString &name)
+    {
+        pane->setFocus();
+        QApplication::processEvents();
+        ASSERT_TRUE(pane->Controler()->SetFocusedByFileName(name)) << qPrintable(name);
+    }
+    void Select(TFrame2 *pane, const QStringList &names)
+    {
+        for (const QString &name : names) {
+            ASSERT_TRUE(pane->Controler()->SetFocusedByFileName(name));
+            pane->FocusedItem()->Selected = true;
+        }
+    }
+    // What one command started: the program and its arguments.
+    QStringList Run(const char *action)
+    {
+        GStarted.clear();
+        Window->Action(QString::fromLatin1(action))->trigger();
+        QApplication::processEvents();
+        if (GStarted.size() != 1)
+            return {QStringLiteral("started %1 plans").arg(GStarted.size()), GBoxTexts.join('|')};
+        EXPECT_EQ(GStarted[0].Program, QCoreApplication::applicationFilePath());
+        return GStarted[0].Arguments;
+    }
+
+    std::unique_ptr<TfrmMainGui> Window;
+    QTimer FBoxCloser;
+};
+
+} // namespace
+
+// "Compare items": two selected in one pane, one on each side, or the focused
+// file and the other pane's file of the same name; the left side comes first.
+TEST_F(ToolLaunchers, CompareItemsPicksTwoItemsLeftSideFirst)
+{
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    const QString leftFile = FLeft + "file.txt", rightFile = FRight + "file.txt";
+
+    Focus(right, "file.txt");
+    EXPECT_EQ(Run("actDiff"), QStringList({"-ZMDiff", leftFile, rightFile})) << "focused right, same name on the left";
+
+    Focus(left, "other.txt");
+    Select(left, {"file.txt", "other.txt"});
+    EXPECT_EQ(Run("actDiff"), QStringList({"-ZMDiff", leftFile, FLeft + "other.txt"})) << "two in one pane";
+
+    left->DeselectAll();
+    Focus(right, "file.txt");
+    Select(left, {"other.txt"});
+    EXPECT_EQ(Run("actDiff"), QStringList({"-ZMDiff", FLeft + "other.txt", rightFile})) << "one on the other side";
+
+    // A folder against a file is refused, with nothing started.
+    left->DeselectAll();
+    Focus(left, "sub");
+    GStarted.clear();
+    Window->Action("actDiff")->trigger();
+    EXPECT_TRUE(GStarted.isEmpty());
+    EXPECT_TRUE(GBoxTexts.contains(ZMText("ZMDiffErrNotSameType"))) << qPrintable(GBoxTexts.join('|'));
+}
+
+// "Compare listed paths" gives the two panes' folders, left first; a
+// configured comparison program gets its own parameters, each path one
+// argument; one that does not exist falls back to the built-in tool.
+TEST_F(ToolLaunchers, CompareFoldersAndTheConfiguredComparisonProgram)
+{
+    Window->Frame22()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Run("actDiffPaths"), QStringList({"-ZMDiff", FLeft, FRight}));
+
+    const QString tool = ZMTest::NewTempFolder("difftool") + "my diff";
+    ZMTest::WriteFile(tool, "#!/bin/sh\n");
+    ZMSettings::UseInternalDiffTool = false;
+    const struct
+    {
+        QString Path, Params;
+        QStringList Expected;
+    } cases[] = {
+        {tool, "-x", {tool, "-x", FLeft, FRight}},
+        {tool, "--left=%1 --right %2 -q", {tool, "--left=" + FLeft, "--right", FRight, "-q"}},
+        {tool + ".missing", "-x", {QCoreApplication::applicationFilePath(), "-ZMDiff", FLeft, FRight}},
+    };
+    for (const auto &c : cases) {
+        ZMSettings::PathOfExternalDiffTool = c.Path;
+        ZMSettings::ParamsOfExternalDiffTool = c.Params;
+        GStarted.clear();
+        Window->Action("actDiffPaths")->trigger();
+        ASSERT_EQ(GStarted.size(), 1);
+        EXPECT_EQ(QStringList{GStarted[0].Program} + GStarted[0].Arguments, c.Expected) << qPrintable(c.Params);
+    }
+}
+
+// "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a
+// new folder of the program's private temporary folder, names that are not
+// UTF-8 kept whole. The item menu's "Hashes" entry starts the same.
+TEST_F(ToolLaunchers, HashToolGetsOneFileOrAListInAFolderOfItsOwn)
+{
+    TFrame2 *left = Window->Frame21();
+    Focus(left, "file.txt");
+    EXPECT_EQ(Run("actHash"), QStringList({"-ZMHash", FLeft + "file.txt"}));
+
+    const QString raw = ZMPathFromBytes(FLeft.toUtf8() + "caf\xE9.txt");
+    ASSERT_TRUE(QFile::copy(FLeft + "file.txt", FLeft + "x")); // a name QFile can make
+    ASSERT_EQ(::rename(QFile::encodeName(FLeft + "x").constData(), ZMPathToBytes(raw).constData()), 0);
+    left->tbToolRefreshClick(true);
+    QTest::qWaitFor([&] { return !left->IsRefreshing(); }, 5000);
+    Focus(left, "file.txt");
+    Select(left, {"file.txt", "sub", ZMPathFromBytes("caf\xE9.txt")});
+    const QStringList first = Run("actHash");
+    const QStringList second = Run("actHash");
+    ASSERT_EQ(first.size(), 2);
+    ASSERT_EQ(second.size(), 2);
+    EXPECT_EQ(first[0], "-ZMHash");
+    const QFileInfo list(first[1]);
+    EXPECT_EQ(list.fileName(), "ZMHash.lst");
+    EXPECT_EQ(QFileInfo(list.path()).path() + '/', GetProgramTempFolder()) << "in a folder of its own";
+    EXPECT_NE(list.path(), QFileInfo(second[1]).path()) << "each hand-over has its own folder";
+    const QByteArray bytes = ZMTest::ReadFile(first[1]);
+    EXPECT_TRUE(bytes.startsWith("\xFF\xFE")) << "UTF-16 with its byte-order mark";
+    EXPECT_TRUE(bytes.endsWith(QByteArray("\r\0\n\0", 4)));
+    QStringList expected{FLeft + "file.txt", FLeft + "sub/", raw};
+    QStringList read = ReadHashListFile(first[1]);
+    for (QString &path : read)
+        if (path == FLeft + "sub")
+            path += '/';
+    read.sort();
+    expected.sort();
+    EXPECT_EQ(read, expected);
+
+    // The item menu's entry: the same command on that pane.
+    left->DeselectAll();
+    Focus(left, "file.txt");
+    GStarted.clear();
+    TShellContextMenu::ChooseForTests() = [](QMenu *menu) {
+        for (QAction *a : menu->actions())
+            if (a->text() == ZMText("ZMGetHashAndVT"))
+                return a;
+        return static_cast<QAction *>(nullptr);
+    };
+    left->ContextPopup(true, false);
+    TShellContextMenu::ChooseForTests() = nullptr;
+    ASSERT_EQ(GStarted.size(), 1);
+    EXPECT_EQ(GStarted[0].Arguments, QStringList({"-ZMHash", FLeft + "file.txt"}));
+}
+
+// The item menu offers only what the window can do: no "View with" on a
+// file while the window has no viewer, no favourites entry without favourites.
+TEST_F(ToolLaunchers, ItemMenuShowsOnlyEntriesThatAct)
+{
+    Focus(Window->Frame21(), "file.txt");
+    QStringList seen;
+    TShellContextMenu::ChooseForTests() = [&seen](QMenu *menu) {
+        for (QAction *a : menu->actions())
+            seen << a->text();
+        return static_cast<QAction *>(nullptr);
+    };
+    Window->Frame21()->ContextPopup(true, false);
+    Focus(Window->Frame21(), "sub");
+    Window->Frame21()->ContextPopup(true, false);
+    TShellContextMenu::ChooseForTests() = nullptr;
+    EXPECT_TRUE(seen.contains(ZMText("ZMGetHashAndVT")));
+    EXPECT_EQ(seen.count(ZMText("ZMViewWithZM")), 1) << "only on the folder, which it opens";
+    EXPECT_FALSE(seen.contains(ZMText("ZMListAddToZMFav")));
+}
+
+// "Duplicates Finder" on the focused pane's folder, refused on a virtual one.
+TEST_F(ToolLaunchers, DupFinderGetsTheFocusedFolder)
+{
+    Window->Frame22()->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Run("actDupFinder"), QStringList({"-ZMDupFinder", FRight}));
+
+    Window->Frame22()->ChangePath(quint8(2)); // Computer
+    QTest::qWaitFor([&] { return Window->Frame22()->ReturnIsPathVirtual(); }, 5000);
+    GStarted.clear();
+    Window->Action("actDupFinder")->trigger();
+    EXPECT_TRUE(GStarted.isEmpty());
+    EXPECT_TRUE(GBoxTexts.contains(ZMText("ZMDiffErrVirtualFolder"))) << qPrintable(GBoxTexts.join('|'));
+}
