@@ -1,18 +1,19 @@
 #include "platform/uFileNodes.h"
 
 #include "platform/uFileSystem.h"
-#include "platform/uPathBytes.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+// The calls that name a path resolve it like the engine's other calls, below
+// the folders the running operation holds: a folder swapped for a link fails
+// instead of being followed, and paths beyond PATH_MAX work.
 namespace ZMFs {
 namespace {
-
-QByteArray B(const QString &path) { return ZMPathToBytes(path); }
 
 bool SameFile(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -75,14 +76,18 @@ bool MakeNode(const QString &path, const struct stat &source)
     if (InjectedFailure(TFsOp::Open, path))
         return false;
     const bool device = S_ISCHR(source.st_mode) || S_ISBLK(source.st_mode);
-    return mknod(B(path).constData(), (source.st_mode & S_IFMT) | 0600, device ? source.st_rdev : 0) == 0;
+    TPathAt at;
+    return ResolveAt(path, at)
+        && mknodat(at.Dir, at.Name.constData(), (source.st_mode & S_IFMT) | 0600, device ? source.st_rdev : 0) == 0;
 }
 
 bool HardLink(const QString &existing, const QString &linkPath)
 {
     if (InjectedFailure(TFsOp::Open, linkPath))
         return false;
-    return linkat(AT_FDCWD, B(existing).constData(), AT_FDCWD, B(linkPath).constData(), 0) == 0;
+    TPathAt from, to;
+    return ResolveAt(existing, from) && ResolveAt(linkPath, to)
+        && linkat(from.Dir, from.Name.constData(), to.Dir, to.Name.constData(), 0) == 0;
 }
 
 bool LockTemporary(int fd, const QString &path)
@@ -93,7 +98,9 @@ bool LockTemporary(int fd, const QString &path)
         return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
     }
     struct stat locked{}, named{};
-    if (fstat(fd, &locked) != 0 || lstat(B(path).constData(), &named) != 0)
+    TPathAt at;
+    if (fstat(fd, &locked) != 0 || !ResolveAt(path, at)
+        || fstatat(at.Dir, at.Name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
         return false;
     if (!SameFile(locked, named)) {
         errno = ENOENT;
@@ -104,16 +111,20 @@ bool LockTemporary(int fd, const QString &path)
 
 bool RemoveUnlockedFile(const QString &path)
 {
-    const QByteArray name = B(path);
-    const int fd = open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    TPathAt at;
+    if (!ResolveAt(path, at))
+        return false;
+    const char *name = at.Name.constData();
+    const int fd = openat(at.Dir, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     bool removed = false;
     struct stat opened{}, named{};
     // Ours, and of one name only: a second name means its data lives on elsewhere.
     if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == geteuid() && opened.st_nlink == 1
-        && flock(fd, LOCK_EX | LOCK_NB) == 0 && lstat(name.constData(), &named) == 0 && SameFile(opened, named))
-        removed = unlink(name.constData()) == 0;
+        && flock(fd, LOCK_EX | LOCK_NB) == 0 && fstatat(at.Dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0
+        && SameFile(opened, named))
+        removed = unlinkat(at.Dir, name, 0) == 0;
     close(fd);
     return removed;
 }
