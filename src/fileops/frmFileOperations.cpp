@@ -461,6 +461,7 @@ TtrdFileOperations *TformFileOp::Launch()
     operation->ProgressOnTop = !DoOnBackGround;
     if (Callbacks.OnLaunched)
         Callbacks.OnLaunched(operation);
+    ReportOperationEnd(operation, Callbacks);
     TfrmFileOpProgr *progress = StartFileOperation(operation);
     Q_UNUSED(progress);
     emit OperationLaunched(operation);
