@@ -8,7 +8,7 @@
 # ZELMAROSH may name the executable (default: build/bin/zelmarosh beside this script's repo).
 set -eu
 kind=$1 file=$2
-here=$(cd "$(dirname "$0")/../.." && pwd)
+here=$(cd "$(dirname "$0")/.." && pwd)
 
 case $kind in
 make)

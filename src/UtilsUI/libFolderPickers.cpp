@@ -1,18 +1,21 @@
 #include "UtilsUI/libFolderPickers.h"
 
 #include "Utils/uPIDL.h"
+#include "platform/FindData.h"
 #include "platform/uPaths.h"
+#include "platform/uPosixFiles.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHash>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStringListModel>
+
+#include <algorithm>
 
 // ---------------------------------------------------------------------------
 // Folder picker
@@ -20,8 +23,8 @@
 bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWidget *parent)
 {
     const QString start = path.trimmed();
-    QString startFolder = QFileInfo(start).isDir() ? start : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    if (!QFileInfo(startFolder).isDir())
+    QString startFolder = ZMPosix::IsFolder(start) ? start : QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!ZMPosix::IsFolder(startFolder))
         startFolder = QDir::homePath();
     QFileDialog dialog(parent, title, startFolder);
     dialog.setObjectName(QStringLiteral("ZMBrowseForFolder"));
@@ -87,17 +90,23 @@ void RefreshCompletions(TACRecord &record, const QString &text)
     if (key == record.ListedFolder)
         return;
     record.ListedFolder = key;
-    QStringList items;
-    if (!folder.isEmpty()) {
-        QDir::Filters filters = QDir::Dirs | QDir::NoDotAndDotDot;
-        if (!record.FoldersOnly)
-            filters |= QDir::Files;
-        if (wantHidden)
-            filters |= QDir::Hidden;
-        const QFileInfoList entries = QDir(folder).entryInfoList(filters, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &entry : entries)
-            items << typedFolder + entry.fileName() + (entry.isDir() ? QStringLiteral("/") : QString());
-    }
+    // Listed by the names' bytes, so a name that is not UTF-8 completes to itself.
+    QStringList folders, files;
+    if (!folder.isEmpty())
+        ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &entry) {
+            if (!wantHidden && entry.cFileName.startsWith(u'.'))
+                return true;
+            if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) // a link to a folder too
+                folders << typedFolder + entry.cFileName + u'/';
+            else if (!record.FoldersOnly)
+                files << typedFolder + entry.cFileName;
+            return true;
+        });
+    QStringList items = folders + files;
+    std::sort(items.begin(), items.end(), [](const QString &a, const QString &b) {
+        const int c = a.compare(b, Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
     record.Strings->setStringList(items);
 }
 
@@ -108,7 +117,7 @@ void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &worki
     if (!edit)
         return;
     auto &records = CompletionRecords();
-    const QString folder = QFileInfo(workingFolder).isDir() ? workingFolder : QString();
+    const QString folder = ZMPosix::IsFolder(workingFolder) ? workingFolder : QString();
     if (auto it = records.find(edit); it != records.end()) {
         it->WorkingDir = folder;
         it->ListedFolder.clear();

@@ -461,10 +461,12 @@ TtrdFileOperations *TformFileOp::Launch()
     operation->ProgressOnTop = !DoOnBackGround;
     if (Callbacks.OnLaunched)
         Callbacks.OnLaunched(operation);
+    // Listeners connect to the job before it runs: a quick job may ask its
+    // first question or end before control comes back here.
     ReportOperationEnd(operation, Callbacks);
+    emit OperationLaunched(operation);
     TfrmFileOpProgr *progress = StartFileOperation(operation);
     Q_UNUSED(progress);
-    emit OperationLaunched(operation);
     if (!deletion && OperationType != opNone) {
         FRecent.removeAll(typed);
         FRecent.prepend(typed);

@@ -71,6 +71,7 @@ public:
     TtrdFileOperations *Launch();
 
 signals:
+    // Emitted before the operation starts, so listeners see its whole run.
     void OperationLaunched(TtrdFileOperations *operation);
 
 protected:

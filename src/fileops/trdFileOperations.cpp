@@ -3,6 +3,7 @@
 #include "Utils/libShellLink.h"
 #include "fileops/uFileOpCommand.h"
 #include "lang/uLang.h"
+#include "platform/uFileNodes.h"
 #include "platform/uFileSystem.h"
 #include "platform/uGioFileOps.h"
 #include "platform/uMounts.h"
@@ -16,7 +17,10 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <limits>
 #include <vector>
 
 using namespace ZMFs;
@@ -82,6 +86,43 @@ struct TFd
         return fd;
     }
 };
+
+// A name TemporaryName gives: hidden, ".zmpart-" and eight hex digits at the end.
+bool IsTemporaryName(const QByteArray &name)
+{
+    static const QByteArray mark = ".zmpart-";
+    constexpr qsizetype digits = 8;
+    if (!name.startsWith('.') || name.size() < 1 + mark.size() + digits
+        || name.mid(name.size() - digits - mark.size(), mark.size()) != mark)
+        return false;
+    return std::all_of(name.end() - digits, name.end(), [](char c) { return std::isxdigit(uchar(c)) != 0; });
+}
+
+// A new temporary beside dst, locked while it is written; -1 with errno set.
+int CreateLockedTemporary(const QString &dst, QString &temp)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        temp = TemporaryName(dst);
+        const int fd = CreateExclusive(temp);
+        if (fd < 0)
+            return -1;
+        if (LockTemporary(fd, temp))
+            return fd;
+        const int code = errno;
+        Close(fd);
+        if (code != ENOENT) { // else another copy's sweep took the name before the lock: try another
+            RemoveQuietly(temp);
+            errno = code;
+            return -1;
+        }
+    }
+    errno = EAGAIN;
+    return -1;
+}
+
+QPair<quint64, quint64> FileKey(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
+
+bool SameFile(const struct stat &a, const struct stat &b) { return FileKey(a) == FileKey(b); }
 
 } // namespace
 
@@ -380,7 +421,7 @@ bool TtrdFileOperations::CheckFreeSpace()
     if ((OperationKind != okCopy && OperationKind != okMove) || FItems.size() < 2)
         return true;
     const auto space = ZMPosix::VolumeSpace(FDest);
-    if (!space || space->AvailableToUser >= FVolTotal)
+    if (!space || space->AvailableToUser >= FVolTotal || space->AvailableToUser >= DataVolume())
         return true;
     const QString text = ZMText("ZMOpsTrdErrDiskFullTitle") + QStringLiteral("\r\n\r\n") + ZMText("ZMOpsTrdErrDiskFullHint");
     if (Ask(dtWarning, ZMButtons::OkCancel, text) == dmmrCancel) {
@@ -388,6 +429,17 @@ bool TtrdFileOperations::CheckFreeSpace()
         return false;
     }
     return true;
+}
+
+qint64 TtrdFileOperations::DataVolume() const
+{
+    qint64 total = 0;
+    for (const TOperationItem &item : FItems) {
+        const TEntry e = Entry(item.SrcItem);
+        if (e.IsFile())
+            total += qMin<qint64>(e.St.st_size, qint64(e.St.st_blocks) * 512);
+    }
+    return total;
 }
 
 void TtrdFileOperations::ProcessItems()
@@ -664,7 +716,9 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
 
         if (se.IsLink()) {
             status = CopyLink(src, se.St, dst, overwrite);
-        } else {
+        } else if (se.Exists && IsSpecialNode(se.St)) {
+            status = CopyNode(src, se.St, dst, overwrite);
+        } else if ((status = LinkToEarlierCopy(se.St, dst, overwrite)) == osPending) {
             int fd = se.IsFile() ? OpenRead(src) : -1;
             int readError = fd < 0 ? (se.Exists ? errno : ENOENT) : 0;
             if (fd < 0 && se.IsFile() && IsLockError(errno)) {
@@ -705,6 +759,8 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
                 return SkipItem(st.st_size);
             }
             status = CopyData(fd, st, src, dst, overwrite);
+            if (status == osDone)
+                RememberCopy(st, dst);
         }
         if (status != osRetryItem)
             return status;
@@ -717,8 +773,11 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
 TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcSt, const QString &src,
                                               const QString &dst, bool overwrite)
 {
-    const QString temp = TemporaryName(dst);
-    TFd target(CreateExclusive(temp));
+    RemoveDeadTemporaries(ParentOf(dst));
+    QString temp;
+    TFd target(CreateLockedTemporary(dst, temp));
+    // The lock on the temporary lasts until it has its final name.
+    const TFd lockHolder(target.Fd >= 0 ? dup(target.Fd) : -1);
     const qint64 size = srcSt.st_size;
     bool tempExists = target.Fd >= 0;
     auto discard = [&] {
@@ -741,13 +800,16 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
     if (target.Fd < 0)
         return fail("ZMOpsTrdErrCreateFile", dst, errno);
 
-    qint64 copied = 0;
+    qint64 end = size;
     if (Clone(srcFd, target.Fd, temp)) {
-        copied = size;
         FJob->AddProcessed(size, 0);
         FItemBytes = size;
     } else {
-        if (!Allocate(target.Fd, size, temp)) {
+        // Only the data is copied and reserved: holes stay holes, as cp -a keeps them.
+        QList<TDataRange> ranges = DataRanges(srcFd, srcSt);
+        if (size == 0)
+            ranges = {{0, 0}}; // a pseudo-file tells its length only by being read
+        if (!AllocateRanges(target.Fd, ranges, temp)) {
             const int code = errno;
             if (!IsNoSpace(code))
                 return fail("ZMOpsTrdErrCreateFile", dst, code);
@@ -767,41 +829,16 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
             default: discard(); return osErrorCancel;
             }
         }
-        bool useRange = true;
-        std::vector<char> buffer;
-        for (;;) {
-            if (!FJob->CheckPoint()) {
-                discard();
-                return osErrorCancel;
-            }
-            ssize_t n = -1;
-            if (useRange) {
-                n = CopyRange(srcFd, target.Fd, KCopyChunk, temp);
-                if (n < 0 && copied == 0 && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
-                                             || errno == EOPNOTSUPP || errno == EBADF)) {
-                    useRange = false; // this pair of file systems needs the plain loop
-                    continue;
-                }
-                if (n < 0)
-                    return fail("ZMOpsTrdErrFileWrite", dst, errno);
-            } else {
-                if (buffer.empty())
-                    buffer.resize(KBufferSize);
-                n = Read(srcFd, buffer.data(), buffer.size());
-                if (n < 0)
-                    return fail("ZMOpsTrdErrFileRead", src, errno);
-                if (n > 0 && !WriteAll(target.Fd, buffer.data(), size_t(n)))
-                    return fail("ZMOpsTrdErrFileWrite", dst, errno);
-            }
-            if (n == 0)
-                break;
-            copied += n;
-            FItemBytes += n;
-            FJob->AddProcessed(n, 0);
+        switch (CopyRanges(srcFd, target.Fd, temp, ranges, size, end)) {
+        case TRangeCopy::Done: break;
+        case TRangeCopy::Cancelled: discard(); return osErrorCancel;
+        case TRangeCopy::ReadFailed: return fail("ZMOpsTrdErrFileRead", src, errno);
+        case TRangeCopy::WriteFailed: return fail("ZMOpsTrdErrFileWrite", dst, errno);
         }
     }
-    // posix_fallocate may have made the file longer than what was copied.
-    if (!Truncate(target.Fd, copied) || !CopyMetaToFd(srcSt, srcFd, target.Fd, temp))
+    // Sets the length a trailing hole leaves, and undoes a reservation that
+    // went beyond what was copied.
+    if (!Truncate(target.Fd, end) || !CopyMetaToFd(srcSt, srcFd, target.Fd, temp))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
@@ -826,35 +863,158 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
     return osDone;
 }
 
-TOperationStatus TtrdFileOperations::CopyLink(const QString &src, const struct stat &srcSt, const QString &dst,
-                                              bool overwrite)
+TtrdFileOperations::TRangeCopy TtrdFileOperations::CopyRanges(int srcFd, int dstFd, const QString &temp,
+                                                              const QList<TDataRange> &ranges, qint64 size, qint64 &end)
 {
-    QString target = dst;
-    const int folder = EnsureParentFolder(target);
+    end = size;
+    bool useRange = true, anyCopied = false;
+    std::vector<char> buffer;
+    for (qsizetype i = 0; i < ranges.size(); ++i) {
+        qint64 at = ranges[i].Offset;
+        // The last range runs on to the end of the file, so a file that grew
+        // since it was measured is copied whole.
+        const bool last = i + 1 == ranges.size() && at + ranges[i].Length >= size;
+        const qint64 stop = last ? std::numeric_limits<qint64>::max() : at + ranges[i].Length;
+        if (!SeekBoth(srcFd, dstFd, at))
+            return TRangeCopy::ReadFailed;
+        while (at < stop) {
+            if (!FJob->CheckPoint())
+                return TRangeCopy::Cancelled;
+            const size_t want = size_t(qMin<qint64>(stop - at, qint64(KCopyChunk)));
+            ssize_t n = -1;
+            if (useRange) {
+                n = CopyRange(srcFd, dstFd, want, temp);
+                if (n < 0 && !anyCopied && (errno == EXDEV || errno == EINVAL || errno == ENOSYS
+                                            || errno == EOPNOTSUPP || errno == EBADF)) {
+                    useRange = false; // this pair of file systems needs the plain loop
+                    continue;
+                }
+                if (n < 0)
+                    return TRangeCopy::WriteFailed;
+            } else {
+                if (buffer.empty())
+                    buffer.resize(KBufferSize);
+                n = Read(srcFd, buffer.data(), qMin(want, buffer.size()));
+                if (n < 0)
+                    return TRangeCopy::ReadFailed;
+                if (n > 0 && !WriteAll(dstFd, buffer.data(), size_t(n)))
+                    return TRangeCopy::WriteFailed;
+            }
+            if (n == 0) { // the source ends here, shorter than it was
+                end = at;
+                return TRangeCopy::Done;
+            }
+            at += n;
+            anyCopied = true;
+            FItemBytes += n;
+            FJob->AddProcessed(n, 0);
+        }
+    }
+    return TRangeCopy::Done;
+}
+
+TOperationStatus TtrdFileOperations::PlaceEntry(const QString &dst, bool overwrite,
+                                                const std::function<bool(const QString &)> &make)
+{
+    const QString temp = TemporaryName(dst);
+    if (!make(temp))
+        return osPending;
+    if (!Rename(temp, dst, !overwrite)) {
+        const int code = errno;
+        RemoveQuietly(temp);
+        errno = code;
+        return code == EEXIST && !overwrite ? osRetryItem : osPending;
+    }
+    // A rename onto another name of the same file leaves both names.
+    if (Entry(temp).Exists)
+        RemoveQuietly(temp);
+    return osDone;
+}
+
+TOperationStatus TtrdFileOperations::CopyWithoutData(const QString &src, QString dst, bool overwrite,
+                                                     const std::function<bool(const QString &)> &make)
+{
+    const int folder = EnsureParentFolder(dst);
     if (folder == dmmrCancel)
         return osErrorCancel;
-    const QByteArray linkTarget = ReadLink(src);
-    const QString temp = TemporaryName(target);
-    bool ok = folder != dmmrIgnore && !linkTarget.isEmpty() && SymLink(linkTarget, temp);
-    int code = errno;
-    if (ok) {
-        CopyMetaToPath(src, srcSt, temp);
-        ok = Rename(temp, target, !overwrite);
-        code = errno;
-        if (!ok)
-            RemoveQuietly(temp);
-        if (!ok && code == EEXIST && !overwrite)
-            return osRetryItem;
-    }
-    if (ok) {
+    const TOperationStatus status = folder == dmmrIgnore ? osPending : PlaceEntry(dst, overwrite, make);
+    if (status == osDone)
         ItemDone(0);
-        return osDone;
-    }
+    if (status != osPending)
+        return status;
+    const int code = errno;
     if (Stopped() || AskKey(dtError, ZMButtons::YesCancelElevate, "ZMOpsTrdErrCreateFile",
-                            {target, ErrorText(code)}) != dmmrYes)
+                            {dst, ErrorText(code)}) != dmmrYes)
         return osErrorCancel;
     NoteFailure(src, code);
     return SkipItem(0);
+}
+
+TOperationStatus TtrdFileOperations::CopyLink(const QString &src, const struct stat &srcSt, const QString &dst,
+                                              bool overwrite)
+{
+    return CopyWithoutData(src, dst, overwrite, [&](const QString &temp) {
+        const QByteArray target = ReadLink(src);
+        if (target.isEmpty() || !SymLink(target, temp))
+            return false;
+        CopyMetaToPath(src, srcSt, temp);
+        return true;
+    });
+}
+
+TOperationStatus TtrdFileOperations::CopyNode(const QString &src, const struct stat &srcSt, const QString &dst,
+                                              bool overwrite)
+{
+    return CopyWithoutData(src, dst, overwrite, [&](const QString &temp) {
+        if (!MakeNode(temp, srcSt))
+            return false;
+        CopyMetaToPath(src, srcSt, temp);
+        return true;
+    });
+}
+
+void TtrdFileOperations::RememberCopy(const struct stat &srcSt, const QString &dst)
+{
+    if (!S_ISREG(srcSt.st_mode) || srcSt.st_nlink < 2)
+        return;
+    const TEntry copy = Entry(dst);
+    if (copy.IsFile())
+        FCopiedFiles.insert(FileKey(srcSt), {srcSt, dst, copy.St});
+}
+
+TOperationStatus TtrdFileOperations::LinkToEarlierCopy(const struct stat &srcSt, const QString &dst, bool overwrite)
+{
+    // Looked up whatever the source's link count is now: a move has already
+    // removed the names it moved.
+    const auto it = FCopiedFiles.constFind(FileKey(srcSt));
+    if (it == FCopiedFiles.cend())
+        return osPending;
+    // The same file still (an inode number may be reused once freed), and
+    // its copy still the one we made.
+    const TEntry copy = Entry(it->Copy);
+    if (srcSt.st_size != it->Source.st_size || srcSt.st_mtim.tv_sec != it->Source.st_mtim.tv_sec
+        || srcSt.st_mtim.tv_nsec != it->Source.st_mtim.tv_nsec || !copy.IsFile() || !SameFile(copy.St, it->CopySt))
+        return osPending;
+    const QString earlier = it->Copy;
+    // Where no second name can be made (another file system, a link limit),
+    // the file is copied like any other.
+    const TOperationStatus status = PlaceEntry(dst, overwrite, [&](const QString &temp) { return HardLink(earlier, temp); });
+    if (status == osDone)
+        ItemDone(srcSt.st_size);
+    return status;
+}
+
+void TtrdFileOperations::RemoveDeadTemporaries(const QString &folder)
+{
+    if (FSweptFolders.contains(folder))
+        return;
+    FSweptFolders.insert(folder);
+    QList<QByteArray> names;
+    if (!ListNames(folder, names))
+        return;
+    for (const QByteArray &name : std::as_const(names))
+        if (IsTemporaryName(name))
+            RemoveUnlockedFile(Join(folder, ZMPathFromBytes(name)));
 }
 
 // --- Move, recycle, delete ------------------------------------------------------

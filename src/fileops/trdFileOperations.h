@@ -13,10 +13,15 @@
 // never followed and are recreated as links.
 #include "Utils/uZMJob.h"
 #include "fileops/uFileOpTypes.h"
+#include "platform/uFileNodes.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
+
+#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -101,6 +106,9 @@ private:
     void CountQuickItem(qint64 volume);
     void AddEntry(const QString &src, const QString &dst, qint64 size, bool countsVolume);
     bool CheckFreeSpace();
+    // The bytes the sources' data takes: holes of sparse files need no space.
+    // Measured only when their sizes alone would not fit.
+    qint64 DataVolume() const;
     void ProcessItems();
     void RemoveQueuedFolders();
     void ApplyFolderAttributes();
@@ -113,7 +121,29 @@ private:
     TOperationStatus CopyOneFile(const QString &src, QString dst);
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
                               bool overwrite);
+    enum class TRangeCopy { Done, Cancelled, ReadFailed, WriteFailed }; // errno set on a failure
+    // Copies the data ranges into the target at their own offsets, leaving the
+    // holes between them unwritten; end: where the source ended.
+    TRangeCopy CopyRanges(int srcFd, int dstFd, const QString &temp, const QList<ZMFs::TDataRange> &ranges,
+                          qint64 size, qint64 &end);
     TOperationStatus CopyLink(const QString &src, const struct stat &srcSt, const QString &dst, bool overwrite);
+    // FIFOs, sockets and device nodes are made anew, as cp -a makes them.
+    TOperationStatus CopyNode(const QString &src, const struct stat &srcSt, const QString &dst, bool overwrite);
+    // An entry that holds no data of its own: made by make under a temporary
+    // name, then renamed to dst, so an existing destination is replaced only
+    // by a whole entry. osPending when make or the rename failed (errno set).
+    TOperationStatus PlaceEntry(const QString &dst, bool overwrite, const std::function<bool(const QString &)> &make);
+    // PlaceEntry in dst's folder, created when missing; a failure is asked about.
+    TOperationStatus CopyWithoutData(const QString &src, QString dst, bool overwrite,
+                                     const std::function<bool(const QString &)> &make);
+    // Names of one file stay one file in the copy, as with cp -a: the first
+    // name copied is remembered, the others become hard links to its copy.
+    // osPending: no earlier copy to link to, copy the data.
+    void RememberCopy(const struct stat &srcSt, const QString &dst);
+    TOperationStatus LinkToEarlierCopy(const struct stat &srcSt, const QString &dst, bool overwrite);
+    // Temporaries of our own a crashed copy left in the folder (no process
+    // holds their lock) are removed before the first copy into it.
+    void RemoveDeadTemporaries(const QString &folder);
     TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
     TOperationStatus RecycleOneItem(const QString &path, bool quick);
     TOperationStatus DeleteOneItem(const QString &path, bool counting);
@@ -154,4 +184,12 @@ private:
     qint64 FItemBytes = 0;          // bytes of the current file already counted
     qint64 FVolTotal = 0;
     qint64 FQuickItems = 0;         // items the quick pass finished
+    struct TCopiedFile
+    {
+        struct stat Source;         // the source as it was copied
+        QString Copy;
+        struct stat CopySt;
+    };
+    QHash<QPair<quint64, quint64>, TCopiedFile> FCopiedFiles; // by source device and inode
+    QSet<QString> FSweptFolders;
 };

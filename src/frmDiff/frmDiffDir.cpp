@@ -7,8 +7,11 @@
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uZMCommons.h"
+#include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -17,9 +20,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -1111,8 +1112,10 @@ TFrameDiffDir::TSyncLists TFrameDiffDir::BuildCopyMoveLists() const
     if (!FData)
         return lists;
     const auto exists = [](const TFolderItem *item) {
-        const QFileInfo info(item->AbsolutePath);
-        return item->IsFolder ? info.isDir() : (info.exists() || info.isSymLink()) && !info.isDir();
+        if (item->IsFolder)
+            return ZMPosix::IsFolder(item->AbsolutePath);
+        const auto stat = ZMPosix::EntryStat(item->AbsolutePath); // a link counts, also a dangling one
+        return stat && !stat->IsFolder;
     };
     const auto target = [](const QString &root, const TFolderItem *other, const TFolderItem *source) {
         return other ? other->AbsolutePath : root + QLatin1Char('/') + source->RelativePath;
@@ -1262,8 +1265,9 @@ bool TFrameDiffDir::eventFilter(QObject *watched, QEvent *event)
     if (side >= 0 && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)) {
         auto *drop = static_cast<QDropEvent *>(event);
         const QList<QUrl> urls = drop->mimeData()->urls();
-        const QString first = urls.isEmpty() ? QString() : urls.first().toLocalFile();
-        if (first.isEmpty() || !QFileInfo(first).isDir()) {
+        // By the URL's bytes: a folder whose name is not UTF-8 stays itself.
+        const QString first = urls.isEmpty() ? QString() : ZMPathFromBytes(PathOfFileUrl(urls.first().toEncoded()));
+        if (first.isEmpty() || !ZMPosix::IsFolder(first)) {
             drop->ignore();
             return true;
         }

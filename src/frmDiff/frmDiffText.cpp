@@ -6,14 +6,18 @@
 #include "Utils/uSettings.h"
 #include "UtilsUI/uZMCommons.h"
 #include "Utils/uZMJob.h"
+#include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
+#include "platform/FindData.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPaths.h"
+#include "platform/uPosixFiles.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -303,7 +307,7 @@ void TFrameDiffTxt::BuildSide(TDiffSide side, QSplitter *lists)
 
 void TFrameDiffTxt::OpenFile(TDiffSide side, const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty() || !ZMPosix::IsRegularFile(path))
         return;
     TDiffTextFile file;
     QString error;
@@ -794,7 +798,7 @@ void TFrameDiffTxt::CopyDiff(TDiffSide from, bool onlySelectedDiff)
 void TFrameDiffTxt::StartWatch(TDiffSide side)
 {
     StopWatch(side);
-    if (!FFile[side].isEmpty() && QFileInfo::exists(FFile[side]))
+    if (!FFile[side].isEmpty() && ZMPosix::Exists(FFile[side]))
         FWatch[side]->addPath(FFile[side]);
 }
 
@@ -815,8 +819,8 @@ void TFrameDiffTxt::WatchedFileChanged(TDiffSide side, const QString &path)
     FFileHasChanged[side] = true;
     if (FWatch[side]->files().contains(path))
         return;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (QFileInfo::exists(path)) {
+    const QString folder = ParentFolderOf(path);
+    if (ZMPosix::Exists(path)) {
         if (FWatch[side]->directories().contains(folder))
             FWatch[side]->removePath(folder);
         FWatch[side]->addPath(path);
@@ -832,9 +836,10 @@ bool TFrameDiffTxt::SaveDiffReport(const QString &path, QString &error) const
         text.Path = FFile[s];
         text.Lines = FSource[s];
         text.FinalLineBreak = FFinalLineBreak[s];
-        const QFileInfo info(FFile[s]);
-        if (!FFile[s].isEmpty() && info.exists())
-            text.Modified = info.lastModified();
+        FindData found; // of the file a link leads to, as the text read is its
+        if (const QString real = FFile[s].isEmpty() ? QString() : ZMPosix::CanonicalPath(FFile[s]);
+            !real.isEmpty() && GetFindData(real, found))
+            text.Modified = FileTimeToUtcDateTime(found.ftLastWriteTime);
         return text;
     };
     return WriteReportFile(path, BuildTextDiffReport(side(dsLeft), side(dsRight), FCompared), error);
@@ -876,7 +881,7 @@ void TFrameDiffTxt::Browse(TDiffSide side)
     disconnect(OpenDialog1, &QFileDialog::fileSelected, this, nullptr);
     OpenDialog1->setWindowTitle(ZMText(side == dsLeft ? "ZMDiffSelectLeftFile" : "ZMDiffSelectRightFile"));
     if (!FFile[side].isEmpty())
-        OpenDialog1->setDirectory(QFileInfo(FFile[side]).absolutePath());
+        OpenDialog1->setDirectory(ParentFolderOf(FFile[side]));
     QDir::Filters filters = OpenDialog1->filter();
     OpenDialog1->setFilter(ZMSettings::ShowHiddenSystem ? filters | QDir::Hidden : filters & ~QDir::Hidden);
     connect(OpenDialog1, &QFileDialog::fileSelected, this, [this, side](const QString &file) { OpenFile(side, file); });
@@ -903,8 +908,8 @@ bool TFrameDiffTxt::HandleDrop(QObject *watched, QEvent *event)
 {
     auto *drop = static_cast<QDropEvent *>(event);
     const QList<QUrl> urls = drop->mimeData() ? drop->mimeData()->urls() : QList<QUrl>();
-    const QString first = urls.isEmpty() ? QString() : urls.first().toLocalFile();
-    if (first.isEmpty() || !QFileInfo(first).isFile())
+    const QString first = urls.isEmpty() ? QString() : ZMPathFromBytes(PathOfFileUrl(urls.first().toEncoded()));
+    if (first.isEmpty() || !ZMPosix::IsRegularFile(first))
         return false;
     drop->setDropAction(Qt::CopyAction);
     drop->accept();

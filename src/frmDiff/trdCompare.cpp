@@ -9,9 +9,6 @@
 
 #include <QCollator>
 #include <QtConcurrent/QtConcurrentMap>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QHash>
 
 #include <algorithm>
@@ -74,11 +71,12 @@ private:
             item->HardLinks = isFolder || isLink ? 1 : data.nNumberOfLinks;
             if (isLink && !FOptions.IgnoreReparse) {
                 // Links are followed here: the target's time and size count.
-                const QFileInfo target(item->AbsolutePath);
-                if (target.exists()) {
-                    item->ModDate = DateTimeToFileTime(target.lastModified().toUTC());
+                const QString real = ZMPosix::CanonicalPath(item->AbsolutePath);
+                FindData target;
+                if (!real.isEmpty() && GetFindData(real, target)) {
+                    item->ModDate = target.ftLastWriteTime;
                     if (!isFolder)
-                        item->Size = target.size();
+                        item->Size = qint64(target.nFileSize);
                 }
             }
             if (isFolder) {
@@ -293,12 +291,11 @@ std::vector<TFolderDiffItem *> TDirComparison::TreeOrder() const
 
 TRootsCheck CheckCompareRoots(const QString &root1, const QString &root2)
 {
-    const QFileInfo info1(root1), info2(root2);
-    if (root1.isEmpty() || !info1.isDir())
+    if (root1.isEmpty() || !ZMPosix::IsFolder(root1))
         return rcLeftInvalid;
-    if (root2.isEmpty() || !info2.isDir())
+    if (root2.isEmpty() || !ZMPosix::IsFolder(root2))
         return rcRightInvalid;
-    const QString canonical1 = info1.canonicalFilePath(), canonical2 = info2.canonicalFilePath();
+    const QString canonical1 = ZMPosix::CanonicalPath(root1), canonical2 = ZMPosix::CanonicalPath(root2);
     if (canonical1 == canonical2)
         return rcSame;
     const auto inside = [](const QString &inner, const QString &outer) {

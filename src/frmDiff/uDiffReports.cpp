@@ -1,8 +1,11 @@
 #include "frmDiff/uDiffReports.h"
 
 #include "frmDiff/uDiffText.h"
+#include "platform/uPathBytes.h"
 
 #include <QSaveFile>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,10 +32,35 @@ void AppendLine(QString &out, QChar sign, QString line)
         out += QStringLiteral("\\ No newline at end of file") + CRLF;
 }
 
+// A name in a header line as GNU diff writes it, so patch reads back the same
+// bytes: plain when it holds no blank, quote, backslash, control or non-ASCII
+// byte, else in double quotes with C escapes and every other such byte in
+// octal. A raw line break would end the header and start a forged one.
+QString QuotedName(const QString &path)
+{
+    const QByteArray bytes = ZMPathToBytes(path);
+    const auto needsEscape = [](uchar c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; };
+    if (std::none_of(bytes.begin(), bytes.end(), [&](char c) { return c == ' ' || needsEscape(uchar(c)); }))
+        return QString::fromLatin1(bytes);
+    QByteArray out = "\"";
+    for (const char ch : bytes) {
+        const uchar c = uchar(ch);
+        if (c == '"' || c == '\\')
+            out += '\\' + QByteArray(1, ch);
+        else if (c >= '\a' && c <= '\r')
+            out += '\\' + QByteArray(1, "abtnvfr"[c - '\a']);
+        else if (needsEscape(c))
+            out += '\\' + QByteArray::number(c, 8).rightJustified(3, '0');
+        else
+            out += ch;
+    }
+    return QString::fromLatin1(out + '"');
+}
+
 QString HeaderLines(const QString &left, const QString &leftStamp, const QString &right, const QString &rightStamp)
 {
-    return QStringLiteral("--- ") + left + QLatin1Char(' ') + leftStamp + CRLF + QStringLiteral("+++ ") + right
-           + QLatin1Char(' ') + rightStamp + CRLF;
+    return QStringLiteral("--- ") + QuotedName(left) + QLatin1Char(' ') + leftStamp + CRLF + QStringLiteral("+++ ")
+           + QuotedName(right) + QLatin1Char(' ') + rightStamp + CRLF;
 }
 
 } // namespace

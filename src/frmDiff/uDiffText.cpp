@@ -2,8 +2,9 @@
 
 #include "frmDiff/Diff.h"
 
+#include "platform/uPosixFiles.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 constexpr int ReadBufferSize = 61440;
@@ -27,9 +28,10 @@ bool EndsWithLineBreak(QFile &device, TStreamCharSet charset)
 bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
 {
     file = TDiffTextFile{};
-    QFile device(path);
-    if (!device.open(QIODevice::ReadOnly)) {
-        error = device.errorString();
+    QFile device;
+    int code = 0;
+    if (!ZMPosix::OpenFile(device, path, QIODevice::ReadOnly, &code)) {
+        error = ZMPosix::ErrorText(code);
         return false;
     }
     try {

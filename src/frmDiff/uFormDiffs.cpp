@@ -14,6 +14,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPosixFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -277,15 +278,19 @@ void TFormDiffs::ApplyCommandLine()
 {
     if (FArguments.size() <= 3 || FArguments.at(1).compare(QStringLiteral("-ZMDiff"), Qt::CaseInsensitive) != 0)
         return;
-    const QFileInfo a(FArguments.at(2)), b(FArguments.at(3));
-    if (a.isFile() && b.isFile())
+    // Names relative to the folder the caller started us in, as typed.
+    const auto absolute = [](const QString &path) {
+        return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
+    };
+    const QString a = absolute(FArguments.at(2)), b = absolute(FArguments.at(3));
+    if (ZMPosix::IsRegularFile(a) && ZMPosix::IsRegularFile(b))
         SetDiffMode(dmFiles);
-    else if (a.isDir() && b.isDir())
+    else if (ZMPosix::IsFolder(a) && ZMPosix::IsFolder(b))
         SetDiffMode(dmFolders);
     else
         return;
-    SetPathA(GetLongPathOf(a.absoluteFilePath()));
-    SetPathB(GetLongPathOf(b.absoluteFilePath()));
+    SetPathA(GetLongPathOf(a));
+    SetPathB(GetLongPathOf(b));
     Compare();
 }
 

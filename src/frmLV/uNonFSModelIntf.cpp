@@ -23,6 +23,10 @@ qsizetype AuthorityEnd(const QString &rest)
 
 QString Decoded(const QString &part) { return QUrl::fromPercentEncoding(part.toUtf8()); }
 
+// The client sends user, password and folder as lines of its own: a line break
+// inside one would end that command and start another.
+bool HoldsLineBreak(const QString &text) { return text.contains(u'\r') || text.contains(u'\n'); }
+
 } // namespace
 
 std::optional<TFTPSettings> ParseFTPLocation(const QString &text)
@@ -66,6 +70,8 @@ std::optional<TFTPSettings> ParseFTPLocation(const QString &text)
         return std::nullopt;
     if (slash < rest.size() && slash + 1 < rest.size())
         s.InitDir = Decoded(rest.mid(slash));
+    if (HoldsLineBreak(s.UserName) || HoldsLineBreak(s.Password) || HoldsLineBreak(s.InitDir))
+        return std::nullopt;
     return s;
 }
 
@@ -76,10 +82,15 @@ QString LocationWithoutPassword(const QString &text)
     if (scheme == 0)
         return text;
     const QString rest = text.mid(scheme);
-    const qsizetype at = rest.left(AuthorityEnd(rest)).lastIndexOf(u'@');
+    const qsizetype authorityEnd = AuthorityEnd(rest);
+    qsizetype at = rest.left(authorityEnd).lastIndexOf(u'@');
+    // A text that is no location may still hold a password, typed with a "/"
+    // that ended the authority early: its user part then runs to the last "@".
+    if (at < 0 && !ParseFTPLocation(text))
+        at = rest.lastIndexOf(u'@');
     if (at < 0)
         return text;
-    const qsizetype colon = rest.left(at).indexOf(u':');
+    const qsizetype colon = rest.left(qMin(at, authorityEnd)).indexOf(u':');
     if (colon < 0)
         return text;
     return text.left(scheme) + rest.left(colon) + rest.mid(at);

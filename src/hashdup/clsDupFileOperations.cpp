@@ -3,26 +3,39 @@
 #include "hashdup/clsDuplicateFinder.h"
 #include "lang/uLang.h"
 
+#include "platform/FindData.h"
+#include "platform/uPaths.h"
+#include "platform/uPosixFiles.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 namespace {
 
-bool Exists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
+bool Exists(const QString &path) { return ZMPosix::EntryStat(path).has_value(); }
 
 bool IsStillEmpty(const QString &path)
 {
-    const QFileInfo info(path);
-    if (info.isSymLink())
+    const std::optional<ZMPosix::TZMEntryStat> stat = ZMPosix::EntryStat(path);
+    if (!stat || stat->IsSymLink)
         return false;
-    if (info.isDir())
-        return QDir(path).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    return info.isFile() && info.size() == 0;
+    if (!stat->IsFolder)
+        return stat->Size == 0 && ZMPosix::IsRegularFile(path);
+    bool empty = true;
+    const bool listed = ReadFolderEntries(path, false, [&](const QByteArray &, const FindData &) {
+        empty = false;
+        return false;
+    });
+    return listed && empty;
+}
+
+QString NamePart(const QString &path) { return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1); }
+
+// Whether the item lies directly in the folder, by device and inode.
+bool LiesIn(const QString &item, const QString &folder)
+{
+    const auto parent = ZMPosix::FileIdentity(ParentFolderOf(item));
+    return parent && parent == ZMPosix::FileIdentity(folder);
 }
 
 // A name in the folder that neither exists nor was given to an earlier item:
@@ -47,7 +60,8 @@ void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, con
     operation.OperationKind = kind;
     operation.ProgressOnTop = true;
     if (kind == okMove) {
-        const QString dest = destFolder.isEmpty() ? QString() : QDir::cleanPath(QDir::current().absoluteFilePath(destFolder));
+        // Only a full path: never a folder relative to wherever the process runs.
+        const QString dest = destFolder.startsWith(QLatin1Char('/')) ? QDir::cleanPath(destFolder) : QString();
         operation.DestPath = dest;
         operation.SetCurDir(dest);
         operation.SrcAndDstPopulatedByCaller = true;
@@ -73,8 +87,12 @@ TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const Q
             problem(item.Path, ZMText("ZMDupOpsGone"));
         else if (item.MustBeEmpty && !IsStillEmpty(item.Path))
             problem(item.Path, ZMText("ZMDupOpsNotEmpty"));
+        else if (!item.KeptPath.isEmpty() && ZMPosix::FileIdentity(item.Path) == ZMPosix::FileIdentity(item.KeptPath))
+            problem(item.Path, ZMText("ZMDupOpsSameFile").arg(item.KeptPath));
         else if (!item.KeptPath.isEmpty() && !DupSameContent(item.Path, item.KeptPath))
             problem(item.Path, ZMText("ZMDupOpsDiffers").arg(item.KeptPath));
+        else if (operation.SrcAndDstPopulatedByCaller && LiesIn(item.Path, operation.DestPath))
+            problem(item.Path, ZMText("ZMDupOpsSameFolder")); // it would only be renamed
         else
             handed << item.Path;
     }
@@ -85,7 +103,7 @@ TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const Q
     if (operation.SrcAndDstPopulatedByCaller) {
         QSet<QString> given;
         for (const QString &path : std::as_const(handed))
-            operation.ListPaths << path << FreeTargetName(operation.DestPath, QFileInfo(path).fileName(), given);
+            operation.ListPaths << path << FreeTargetName(operation.DestPath, NamePart(path), given);
     } else {
         operation.ListPaths = handed;
     }

@@ -4,7 +4,9 @@
 // on the job's thread:
 // - a file removed as a duplicate of content is compared byte for byte with
 //   the file its group keeps; one that differs is left alone (MD5 alone can
-//   be made to collide);
+//   be made to collide), and so is one that is the kept file itself under
+//   another name (a hard or symbolic link);
+// - a move leaves alone an item that already lies in the destination folder;
 // - an empty file or folder goes only while it is still empty.
 // A move hands the engine source/target pairs whose targets are free names
 // ("name (2).ext"), and the engine is told never to replace an existing

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QTimeZone>
 
 #include <openssl/evp.h>
@@ -143,20 +144,37 @@ QString DupFileMD5(const QString &path, bool &wholeFile, qint64 expectedSize,
 
 bool DupSameContent(const QString &a, const QString &b)
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
-        return false;
-    QByteArray ba(int(KHashBlock), Qt::Uninitialized), bb(int(KHashBlock), Qt::Uninitialized);
-    for (;;) {
-        const qint64 ga = fa.read(ba.data(), ba.size());
-        const qint64 gb = fb.read(bb.data(), bb.size());
-        if (ga < 0 || gb < 0 || ga != gb)
-            return false;
-        if (ga == 0)
-            return true;
-        if (memcmp(ba.constData(), bb.constData(), size_t(ga)) != 0)
-            return false;
+    // One file reached by two names is never its own duplicate: removing
+    // "the copy" would remove the only content there is.
+    bool sameFile = false;
+    return ZMPosix::CompareFileBytes(a, b, &sameFile) == 1 && !sameFile;
+}
+
+QStringList DupScanRoots(const QStringList &folders, bool recursive)
+{
+    QStringList real;
+    for (const QString &folder : folders) {
+        const QString path = ZMPosix::CanonicalPath(folder);
+        real << (path.isEmpty() ? folder : path); // one that cannot be resolved fails when listed
     }
+    // A folder sorts after every folder it lies in.
+    std::sort(real.begin(), real.end());
+    QStringList roots;
+    QSet<TDupFileKey> ids;
+    auto inside = [](const QString &path, const QString &root) {
+        return root == QLatin1String("/") || path.startsWith(root + QLatin1Char('/'));
+    };
+    for (const QString &path : std::as_const(real)) {
+        const std::optional<ZMPosix::TZMFileId> id = ZMPosix::FileIdentity(path);
+        if (id && ids.contains({id->Device, id->Inode}))
+            continue;
+        if (recursive && std::any_of(roots.cbegin(), roots.cend(), [&](const QString &root) { return inside(path, root); }))
+            continue;
+        roots << path;
+        if (id)
+            ids.insert({id->Device, id->Inode});
+    }
+    return roots;
 }
 
 QString NewDupDatabasePath()
@@ -182,6 +200,7 @@ void DeleteDupDatabaseFile(const QString &path)
 {
     if (path.isEmpty() || path == QLatin1String(":memory:"))
         return;
+    // Our own file in the data folder.
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-journal"));
 }
@@ -229,6 +248,8 @@ void TDuplicateFinder::CreateTables()
     FIndexesCreated = false;
     FDirAreScanned = false;
     FNameColumnUsed = FContentColumnsUsed = false;
+    FSeenFolders.clear();
+    FSeenFiles.clear();
 }
 
 // Built once over the scanned rows: far cheaper than growing each index row by row.
@@ -312,7 +333,7 @@ void TDuplicateFinder::ScanDirectory(const QStringList &dirList)
     if (!FTablesCreated)
         CreateTables();
     FResultList.Clear();
-    FDirList = dirList;
+    FDirList = DupScanRoots(dirList, FRecursiveScan);
     StartTask(ttScanDir);
 }
 
@@ -467,8 +488,22 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
     return job.IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Done();
 }
 
+bool TDuplicateFinder::FirstVisit(QSet<TDupFileKey> &seen, const QString &path)
+{
+    const std::optional<ZMPosix::TZMFileId> id = ZMPosix::FileIdentity(path);
+    if (!id)
+        return true; // gone or unreadable: its listing or hashing fails on its own
+    const qsizetype before = seen.size();
+    seen.insert({id->Device, id->Inode});
+    return seen.size() != before;
+}
+
 void TDuplicateFinder::ScanFolder(TZMJob &job, const QString &folder, bool inCloud)
 {
+    // A folder is listed once however it is reached (a root inside another,
+    // a followed link leading back up), so each file is one row.
+    if (!FirstVisit(FSeenFolders, folder))
+        return;
     quint64 subFolders = 0, files = 0;
     if (!ScanFolderEntries(job, folder, inCloud, subFolders, files))
         return; // a folder that cannot be listed is not known to be empty: no row
@@ -497,10 +532,14 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
             return false;
         const QString fullPath = JoinPath(folder, data.cFileName);
         const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-        // Links are never followed nor taken as files: keeping a link and
-        // removing its target as a "duplicate" would lose the content.
+        // A link is never taken as a file: keeping a link and removing its
+        // target as a "duplicate" would lose the content. A link to a folder
+        // is followed only when links are not ignored.
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            ++(isFolder ? subFolders : files);
+            if (isFolder && !FIgnoreReparsePoints && FRecursiveScan)
+                subDirs << fullPath;
+            else
+                ++(isFolder ? subFolders : files);
             return true;
         }
         if (isFolder) {
@@ -515,6 +554,8 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
             return true; // devices, pipes and sockets have no content to compare
         if ((!excludeNone && exclude.Matches(fullPath)) || (!includeAll && !include.Matches(fullPath)))
             return true;
+        if (data.nNumberOfLinks > 1 && !FirstVisit(FSeenFiles, fullPath))
+            return true; // another name of a file already listed
         FDB->ExecSQL(insert, {fullPath, data.cFileName, qint64(data.nFileSize), DateText(data.ftLastWriteTime),
                               DateText(data.ftLastAccessTime), DateText(data.ftCreationTime), inCloud ? 1 : 0});
         UpdateInfo([](TDupScanInfo &info) { ++info.TotalFilesFound; });

@@ -9,7 +9,9 @@
 #include "hashdup/uSQLiteTable3.h"
 
 #include <QObject>
+#include <QPair>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 
 #include <functional>
@@ -58,8 +60,17 @@ inline constexpr char DupIgnoredCloudOnly[] = "IgnoredCloudOnly";
 // onBlock, when given, gets the bytes read so far after each block.
 QString DupFileMD5(const QString &path, bool &wholeFile, qint64 expectedSize = -1,
                    const std::function<void(qint64 done, qint64 size)> &onBlock = {});
-// Byte-for-byte equality of two files; false when either cannot be read.
+// Byte-for-byte equality of two different files; false when either cannot
+// be read, and when both names lead to one file (same device and inode).
 bool DupSameContent(const QString &a, const QString &b);
+
+// Device and inode of a scanned file or folder.
+using TDupFileKey = QPair<quint64, quint64>;
+
+// The folders to scan: each by its real path (links resolved), each folder
+// once (same device and inode), and, when the scan is recursive, none that
+// lies inside another; sorted.
+QStringList DupScanRoots(const QStringList &folders, bool recursive);
 
 // A database path of this process's own in the data folder's "DupFinderDB"
 // (created when missing); empty when the folder cannot be made.
@@ -139,6 +150,8 @@ private:
 
     // --- worker thread ---------------------------------------------------
     TZMJobResult Execute(TZMJob &job, TFindDuplicateContentTaskType task);
+    // Records the path's device and inode in seen; false when it was there.
+    static bool FirstVisit(QSet<TDupFileKey> &seen, const QString &path);
     void ScanFolder(TZMJob &job, const QString &folder, bool inCloud);
     bool ScanFolderEntries(TZMJob &job, const QString &folder, bool inCloud, quint64 &subFolders, quint64 &files);
     bool AnalyzeDuplicates(TZMJob &job, bool byContent);
@@ -172,6 +185,9 @@ private:
     TDuplicateGroups FResultList;
     std::unique_ptr<TDuplicateGroups> FPendingResult; // built by a list task
     QStringList FDirList;
+    // Folders listed and files with several names taken, for the tables'
+    // life (worker thread during a scan).
+    QSet<TDupFileKey> FSeenFolders, FSeenFiles;
     bool FTablesCreated = false;
     bool FIndexesCreated = false; // after the first bulk insert, which then runs without them
     bool FDirAreScanned = false;

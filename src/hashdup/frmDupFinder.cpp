@@ -13,6 +13,7 @@
 #include "hashdup/frmDupManage.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
 #include "platform/uXdgApps.h"
 
@@ -24,7 +25,6 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -115,9 +115,11 @@ TformDupFinder::TformDupFinder(const QString &folderArgument, QWidget *parent) :
     BuildUi();
     LoadSettings();
     // The folder of the command line when it exists, else the user's documents.
-    const QFileInfo argument(folderArgument);
-    btnedFolderList->setText(!folderArgument.isEmpty() && argument.isDir()
-                                 ? QDir::cleanPath(argument.absoluteFilePath())
+    const QString folder = folderArgument.isEmpty() || folderArgument.startsWith(QLatin1Char('/'))
+                               ? folderArgument
+                               : QDir::currentPath() + QLatin1Char('/') + folderArgument; // as the caller typed it
+    btnedFolderList->setText(!folder.isEmpty() && ZMPosix::IsFolder(folder)
+                                 ? QDir::cleanPath(folder)
                                  : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
     ApplyLanguage();
     ResetScanUI();
@@ -606,8 +608,7 @@ void TformDupFinder::btnScanClick()
 
     QStringList folders = SplitFolderList(btnedFolderList->text());
     for (int i = int(folders.size()) - 1; i >= 0; --i) {
-        const QFileInfo info(folders.at(i));
-        if (info.isDir() && !info.isSymLink())
+        if (ZMPosix::IsFolder(folders.at(i))) // a link to a folder is scanned as that folder
             continue;
         if (Ask(ZMText("ZMDupBadFolder").arg(folders.at(i)), MB_OKCANCEL | MB_ICONWARNING) != 1) {
             StopAndReset();
@@ -756,8 +757,11 @@ void TformDupFinder::ShowProgress(const TDupScanInfo &info)
 {
     FCurrentTaskType = info.Task;
     FLastProgressStage = info.Stage;
-    pgbGeneral->setValue(PercentOfUInt64(info.ItemsProcessed, info.ItemsToProcess));
-    pgbIndividual->setValue(PercentOfUInt64(info.CurrentPathAnalyzedSize, info.CurrentPathSize));
+    // A stage that ran to its end reads full, also when it had nothing to count.
+    const bool complete = (info.Stage == fcsTaskFinished || info.Stage == fcsThreadTerminated)
+                          && info.ItemsProcessed >= info.ItemsToProcess;
+    pgbGeneral->setValue(complete ? 100 : PercentOfUInt64(info.ItemsProcessed, info.ItemsToProcess));
+    pgbIndividual->setValue(complete ? 100 : PercentOfUInt64(info.CurrentPathAnalyzedSize, info.CurrentPathSize));
     lblItFilepath->setText(info.CurrentPathAnalyzed);
     lblItStage->setText(StageText(info.Stage));
     if (info.Stage == fcsTaskError)
@@ -1033,12 +1037,7 @@ void TformDupFinder::btnManageDupsClick()
     }
     if (!RunManageDialog) {
         RunManageDialog = [this](const QStringList &items, const QVector<QString> &keptPaths, bool empty) {
-            TfrmDupOps dialog(this);
-            for (int i = 0; i < items.size(); ++i)
-                dialog.lstDups.append({items.at(i), keptPaths.at(i), empty});
-            dialog.SetMoveDest(SplitFolderList(btnedFolderList->text()).value(0));
-            dialog.Prepare();
-            return dialog.exec() == QDialog::Accepted;
+            return MakeManageDialog(items, keptPaths, empty)->exec() == QDialog::Accepted;
         };
     }
     if (!RunManageDialog(paths, kept, mustBeEmpty))
@@ -1051,6 +1050,18 @@ void TformDupFinder::btnManageDupsClick()
     RemoveVanishedRows();
 }
 
+std::unique_ptr<TfrmDupOps> TformDupFinder::MakeManageDialog(const QStringList &items, const QVector<QString> &keptPaths,
+                                                            bool mustBeEmpty)
+{
+    auto dialog = std::make_unique<TfrmDupOps>(this);
+    for (int i = 0; i < items.size(); ++i)
+        dialog->lstDups.append({items.at(i), keptPaths.at(i), mustBeEmpty});
+    // No destination is proposed: into a scanned folder a move would only
+    // rename the files.
+    dialog->Prepare();
+    return dialog;
+}
+
 void TformDupFinder::RemoveVanishedRows()
 {
     // Without a new scan the tree still lists what was moved or deleted:
@@ -1060,8 +1071,7 @@ void TformDupFinder::RemoveVanishedRows()
         QTreeWidgetItem *groupRow = VTV->topLevelItem(g);
         for (int i = groupRow->childCount() - 1; i >= 0; --i) {
             TDuplicateItem *item = ItemOfRow(groupRow->child(i));
-            const QFileInfo info(item->FullPath);
-            if (info.exists() || info.isSymLink())
+            if (ZMPosix::EntryStat(item->FullPath))
                 continue;
             item->Selected = false;
             delete groupRow->takeChild(i);
@@ -1106,8 +1116,7 @@ void TformDupFinder::FillThumbnailStrip(TDuplicateGroup *group)
         return;
     for (int i = 0; i < group->Count(); ++i) {
         TDuplicateItem *item = group->Item(i);
-        const QFileInfo info(item->FullPath);
-        if (!info.exists() && !info.isSymLink())
+        if (!ZMPosix::EntryStat(item->FullPath))
             continue; // moved or deleted since the list was made
         auto *cell = new QListWidgetItem(item->FileName, SmartView);
         cell->setData(KRoleItem, quintptr(item));
@@ -1128,7 +1137,7 @@ void TformDupFinder::FillThumbnailStrip(TDuplicateGroup *group)
 
 void TformDupFinder::RequestThumbnail(TDuplicateItem *item, QListWidgetItem *)
 {
-    if (item->ThumbExtractionStatus != tesNothing || !QFileInfo(item->FullPath).isFile())
+    if (item->ThumbExtractionStatus != tesNothing || !ZMPosix::IsRegularFile(item->FullPath))
         return;
     item->ThumbExtractionStatus = tesExtracting;
     const int side = std::max(255, SmartView->iconSize().width());
@@ -1178,14 +1187,14 @@ void TformDupFinder::ShowItemMenu(QTreeWidgetItem *row, const QPoint &globalPos)
     TDuplicateItem *item = ItemOfRow(row);
     openWith->setEnabled(item != nullptr);
     if (item) {
-        const QString path = item->FullPath;
+        const QString path = item->FullPath, folder = item->Folder();
         const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
         for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(mime)) {
             QAction *action = openWith->addAction(QIcon::fromTheme(entry.Icon), entry.Name);
-            connect(action, &QAction::triggered, this, [entry, path] {
+            connect(action, &QAction::triggered, this, [entry, path, folder] {
                 const QStringList arguments = ZMXdgApps::ExecArguments(entry, {path});
                 if (!arguments.isEmpty())
-                    QProcess::startDetached(arguments.first(), arguments.mid(1), QFileInfo(path).absolutePath());
+                    QProcess::startDetached(arguments.first(), arguments.mid(1), folder);
             });
         }
         openWith->setEnabled(!openWith->isEmpty());

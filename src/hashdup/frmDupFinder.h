@@ -12,6 +12,8 @@
 #include <functional>
 #include <memory>
 
+class TfrmDupOps;
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -42,6 +44,9 @@ public:
     // Runs the manage dialog on the paths; true when it changed something.
     // Tests replace the default (the modal dialog).
     std::function<bool(const QStringList &paths, const QVector<QString> &keptPaths, bool mustBeEmpty)> RunManageDialog;
+    // The manage dialog filled with the items, as RunManageDialog shows it.
+    std::unique_ptr<TfrmDupOps> MakeManageDialog(const QStringList &items, const QVector<QString> &keptPaths,
+                                                 bool mustBeEmpty);
 
     TDuplicateFinder *Finder() const { return FDupFinder.get(); }
     quint64 SelectedItems() const { return FSelectedItems; }

@@ -89,8 +89,16 @@ void TfrmDupOps::BtnOKClick()
     }
     if (FRunning)
         return;
-    if (chkMv->isChecked() && chkMv->isEnabled())
+    if (chkMv->isChecked() && chkMv->isEnabled()) {
+        if (!MoveDest().startsWith(QLatin1Char('/'))) {
+            lblReport->setText(ZMText("ZMDupMoveNoDest"));
+            lblReport->setVisible(true);
+            edDestFolder->setFocus();
+            return;
+        }
+        lblReport->setVisible(false);
         RunFileOperation(okMove, MoveDest());
+    }
     else if (chkDel->isChecked() && chkDel->isEnabled())
         RunFileOperation(chkDel2Recycle->isChecked() ? okRecycle : okKill, {});
 }

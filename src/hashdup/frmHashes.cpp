@@ -13,6 +13,7 @@
 #include "hashdup/uVirusTotalKey.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPosixFiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +47,9 @@
 namespace {
 
 constexpr int ColumnWidthName = 200, ColumnWidthHash = 200, ColumnWidthVT = 100;
+
+// An input the tool takes: a file or a folder (links followed), by its bytes.
+bool IsFileOrFolder(const QString &path) { return ZMPosix::IsRegularFile(path) || ZMPosix::IsFolder(path); }
 
 QString FormatText(const char *key, const QString &arg) { return ZMText(key).replace(QStringLiteral("%s"), arg); }
 
@@ -156,8 +160,9 @@ TformHashes::TformHashes(QWidget *parent) : QWidget(parent)
             dialog.setNameFilters(filters);
         } else {
             dialog.setOption(QFileDialog::DontConfirmOverwrite);
-            dialog.selectFile(proposed);
         }
+        dialog.setDirectory(HashFolderPart(proposed));
+        dialog.selectFile(HashFileNamePart(proposed));
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
             return QString();
         QString path = dialog.selectedFiles().constFirst();
@@ -461,8 +466,7 @@ void TformHashes::OpenArgument(const QString &argument)
     if (IsHashListFile(path)) {
         QStringList badLines;
         for (const QString &line : ReadHashListFile(path)) {
-            const QFileInfo info(line);
-            if (info.isFile() || info.isDir())
+            if (IsFileOrFolder(line))
                 AddEntry(line);
             else
                 badLines << line;
@@ -475,8 +479,7 @@ void TformHashes::OpenArgument(const QString &argument)
         }
         return;
     }
-    const QFileInfo info(path);
-    if (info.isFile() || info.isDir())
+    if (IsFileOrFolder(path))
         AddEntry(path);
 }
 
@@ -515,14 +518,14 @@ void TformHashes::AddFilesClick()
     if (dialog.exec() != QDialog::Accepted)
         return;
     for (const QString &path : dialog.selectedFiles())
-        if (QFileInfo(path).isFile())
+        if (ZMPosix::IsRegularFile(path))
             AddFile(path);
 }
 
 void TformHashes::AddFolderClick()
 {
     const QString folder = QFileDialog::getExistingDirectory(this, QString(), QDir::currentPath());
-    if (!folder.isEmpty() && QFileInfo(folder).isDir())
+    if (!folder.isEmpty() && ZMPosix::IsFolder(folder))
         AddFolder(folder);
 }
 
@@ -555,8 +558,7 @@ void TformHashes::ComputeHashes()
     QStringList entries;
     for (int i = 0; i < lvInput->topLevelItemCount(); ++i) {
         const QString path = lvInput->topLevelItem(i)->data(0, Qt::UserRole).toString();
-        const QFileInfo info(path);
-        if (info.isFile() || info.isDir())
+        if (IsFileOrFolder(path))
             entries << path;
         else
             Message(FormatText("ZMErrIgnoreUnreadFile", path), MB_OK | MB_ICONWARNING);
@@ -715,11 +717,28 @@ void TformHashes::SaveFilesClick()
     const THashInputList &inputs = FModel->Inputs();
     if (inputs.isEmpty())
         return;
-    const QString proposed = inputs.size() == 1 ? QFileInfo(inputs[0].FileToHash).completeBaseName() : QString();
+    QString name;
+    if (inputs.size() == 1) {
+        name = HashFileNamePart(inputs[0].FileToHash);
+        if (const qsizetype dot = name.lastIndexOf(u'.'); dot > 0)
+            name.truncate(dot);
+    }
     QChar unused;
-    const QString base = AskSavePath(proposed, false, unused);
+    const QString base = AskSavePath(InputsFolder() + u'/' + name, false, unused);
     if (!base.isEmpty())
         SaveChecksumFilesTo(base, FPopup->Checked());
+}
+
+QString TformHashes::InputsFolder() const
+{
+    // The deepest folder holding every file: a checksum file saved there
+    // names each file by its path below it, so one file checks them all.
+    const THashInputList &inputs = FModel->Inputs();
+    QString folder = inputs.isEmpty() ? QString() : HashFolderPart(inputs[0].FileToHash);
+    for (const THashInput &input : inputs)
+        while (folder.size() > 1 && !input.FileToHash.startsWith(folder + u'/'))
+            folder = HashFolderPart(folder);
+    return folder == QLatin1String("/") ? QString() : folder;
 }
 
 void TformHashes::SaveChecksumFilesTo(const QString &basePath, const QStringList &hashNames)
@@ -739,6 +758,8 @@ void TformHashes::SaveChecksumFilesTo(const QString &basePath, const QStringList
     QString text = ZMText("ZMOpsEndSuccess");
     if (report.LeftOut > 0)
         text += u'\n' + FormatCount("ZMHashLeftOut", report.LeftOut);
+    if (report.NamesLeftOut > 0)
+        text += u'\n' + FormatCount("ZMHashNamesLeftOut", report.NamesLeftOut);
     for (const QString &failed : report.Failed)
         text += u'\n' + FormatText("ZMErrIgnoreUnreadFile", failed);
     Message(text, MB_OK | (report.Failed.isEmpty() ? MB_ICONINFORMATION : MB_ICONERROR));
@@ -749,7 +770,7 @@ void TformHashes::SaveCSVClick()
     if (FModel->Inputs().isEmpty())
         return;
     QChar separator = u',';
-    const QString path = AskSavePath(QString(), true, separator);
+    const QString path = AskSavePath(InputsFolder() + u'/', true, separator);
     if (!path.isEmpty())
         SaveExportTo(path, separator);
 }
@@ -952,7 +973,7 @@ void TformHashes::SubmitToVirusTotalClick()
         return;
     const int file = selected[0];
     const QString path = FModel->Inputs()[file].FileToHash;
-    if (QFileInfo(path).size() > VTMaxUploadSize) {
+    if (ZMPosix::FileSize(path).value_or(0) > VTMaxUploadSize) {
         Message(ZMText("ZMHashVTErrFileTooBig"), MB_OK | MB_ICONERROR);
         return;
     }

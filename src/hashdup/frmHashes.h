@@ -69,6 +69,9 @@ public:
 
     // The writers; the save dialogs call them with the chosen path.
     void SaveChecksumFilesTo(const QString &basePath, const QStringList &hashNames);
+    // The deepest folder holding every hashed file, where saving starts;
+    // empty for the root.
+    QString InputsFolder() const;
     void SaveExportTo(const QString &path, QChar separator);
     void SortResults(int column);
     // Copy menu entries and their values for the selected file.
@@ -77,7 +80,9 @@ public:
     // Seams: message boxes (answers as TaskMessageBox), the save dialogs and
     // opening addresses; tests replace them.
     std::function<int(const QString &text, unsigned flags)> MessageBox;
-    std::function<QString(const QString &proposedName, bool exportDialog, QChar &separator)> AskSavePath;
+    // AskSavePath gets the folder to start in and the proposed name as one
+    // path ("folder/" for no name).
+    std::function<QString(const QString &proposedPath, bool exportDialog, QChar &separator)> AskSavePath;
     std::function<void(const QUrl &url)> OpenUrl;
 
     THashResultsModel *Model() const { return FModel; }

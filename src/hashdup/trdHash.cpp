@@ -3,8 +3,9 @@
 #include "Utils/libFileQueries.h"
 #include "lang/uLang.h"
 
+#include "platform/uPosixFiles.h"
+
 #include <QFile>
-#include <QFileInfo>
 
 #include <vector>
 
@@ -12,9 +13,10 @@ THashFileOutcome HashFile(const QString &path, const THashChoice &choice, THashR
                           const std::function<bool(qint64, qint64)> &onBuffer)
 {
     results.clear();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
-        error = file.errorString();
+    QFile file;
+    int code = 0;
+    if (!ZMPosix::OpenFile(file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, &code)) {
+        error = ZMPosix::ErrorText(code);
         return THashFileOutcome::Failed;
     }
     try {
@@ -53,10 +55,9 @@ QStringList CollectFilesToHash(const QStringList &entries, bool recursive, bool 
             stop = stopNow = true;
     };
     for (const QString &entry : entries) {
-        const QFileInfo info(entry);
-        if (info.isFile()) {
+        if (ZMPosix::IsRegularFile(entry)) {
             files << entry;
-        } else if (info.isDir()) {
+        } else if (ZMPosix::IsFolder(entry)) {
             if (onFolder && !onFolder(entry))
                 return {};
             const QStringList listed =
@@ -65,7 +66,7 @@ QStringList CollectFilesToHash(const QStringList &entries, bool recursive, bool 
             if (stop)
                 return {};
             for (const QString &path : listed)
-                if (QFileInfo(path).isFile())
+                if (ZMPosix::IsRegularFile(path))
                     files << path;
         } else {
             missing << entry;
@@ -115,7 +116,8 @@ TZMJobResult THashThread::Run(TZMJob &job)
 
     qint64 totalBytes = 0;
     for (const QString &path : files)
-        totalBytes += QFileInfo(path).size();
+        if (const auto size = ZMPosix::FileSize(path))
+            totalBytes += *size;
     job.SetTotals(totalBytes, files.size());
     emit FilesCollected(files);
 

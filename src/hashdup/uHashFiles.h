@@ -17,12 +17,15 @@ inline constexpr const char *HashListFileName = "ZMHash.lst";
 // "sfv" for CRC (32), "md5" for MD5 (128)..., else the result name without
 // "(", ")" and spaces, lower-cased ("SHA-2 (256)" -> "sha-2256").
 QString ChecksumFileExtension(const QString &hashName);
-// The lines for one result name, CR LF ended, UTF-8; files without that value
-// are left out and counted in leftOut. A file below the checksum file's folder
+// The lines for one result name, CR LF ended, names by their bytes. A name
+// holding a backslash or a line break is escaped as md5sum and sha*sum do
+// ("\\", "\n", "\r", the line starting with a backslash); SFV, which has no
+// escapes, leaves such a name out and counts it in *namesLeftOut. Files
+// without that value are left out and counted in leftOut. A file below the checksum file's folder
 // is named by its path relative to it (so a recursive run can be verified),
 // any other by its name.
 QByteArray ChecksumFileContent(const QString &hashName, const THashInputList &inputs, int &leftOut,
-                               const QString &checksumFolder = {});
+                               const QString &checksumFolder = {}, int *namesLeftOut = nullptr);
 // "ABCD.sfv" -> "ABCD (1).sfv", the first free name in the same folder.
 QString MakeUniqueChecksumFileName(const QString &path);
 
@@ -34,6 +37,7 @@ struct TChecksumSaveReport
     QStringList Written;  // paths written
     QStringList Failed;   // paths that could not be written
     int LeftOut = 0;      // files without values (could not be read)
+    int NamesLeftOut = 0; // names a format cannot write (line breaks in SFV)
     bool Aborted = false; // a collision was answered Cancel
 };
 

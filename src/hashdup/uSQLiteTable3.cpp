@@ -1,5 +1,6 @@
 #include "hashdup/uSQLiteTable3.h"
 
+#include "platform/uPathBytes.h"
 #include "platform/uSQLiteLibrary.h"
 
 #include <QDateTime>
@@ -172,7 +173,9 @@ sqlite3_stmt *TSQLiteDatabase::Prepare(const QString &sql, const QVariantList &p
         if (value.isNull()) {
             rc = SqliteFn<TBindNull>(sqeBindNull)(statement, i + 1);
         } else if (value.typeId() == QMetaType::QString) {
-            const QByteArray text = value.toString().toUtf8();
+            // Paths are stored as the system's bytes: a name that is not
+            // UTF-8 stays distinct from its look-alikes ("caf\xE9" vs "caf?").
+            const QByteArray text = ZMPathToBytes(value.toString());
             rc = SqliteFn<TBindText>(sqeBindText)(statement, i + 1, text.constData(), int(text.size()), SQLITE_TRANSIENT);
         } else if (value.typeId() == QMetaType::Double) {
             rc = SqliteFn<TBindDouble>(sqeBindDouble)(statement, i + 1, value.toDouble());
@@ -220,7 +223,7 @@ TSQLiteTable TSQLiteDatabase::GetTable(const QString &sql, const QVariantList &p
                 break;
             default: {
                 const auto *text = reinterpret_cast<const char *>(SqliteFn<TColumnText>(sqeColumnText)(statement, i));
-                row[i] = QString::fromUtf8(text, SqliteFn<TColumnBytes>(sqeColumnBytes)(statement, i));
+                row[i] = ZMPathFromBytes(QByteArray(text, SqliteFn<TColumnBytes>(sqeColumnBytes)(statement, i)));
             }
             }
         }

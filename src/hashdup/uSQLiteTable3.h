@@ -68,7 +68,9 @@ public:
     TSQLiteDatabase &operator=(const TSQLiteDatabase &) = delete;
 
     // Runs one statement; "?" in its text take the values in order (QString
-    // as text, integers as 64-bit integers, a null QVariant as NULL).
+    // as text, integers as 64-bit integers, a null QVariant as NULL). Text
+    // goes in and comes back in the byte form of uPathBytes.h, so a path
+    // holding bytes that are not UTF-8 is stored and compared by its bytes.
     void ExecSQL(const QString &sql, const QVariantList &params = {});
     TSQLiteTable GetTable(const QString &sql, const QVariantList &params = {});
     void BeginTransaction();

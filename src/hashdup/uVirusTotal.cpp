@@ -1,7 +1,8 @@
 #include "hashdup/uVirusTotal.h"
 
+#include "platform/uPosixFiles.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,8 +127,8 @@ bool TVirusTotal::SubmitFile(const QString &filePath)
 {
     if (!IsValidApiKey(FApiKey))
         return false;
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > VTMaxUploadSize)
+    QFile file;
+    if (!ZMPosix::OpenFile(file, filePath, QIODevice::ReadOnly) || file.size() > VTMaxUploadSize)
         return false;
     const QByteArray content = file.readAll();
     if (content.size() != file.size())
@@ -136,7 +137,7 @@ bool TVirusTotal::SubmitFile(const QString &filePath)
         QStringLiteral("%1_ZM_boundary").arg(QRandomGenerator::global()->bounded(0x7FFFFFFF), 8, 16, QChar(u'0')).toUpper();
     QNetworkRequest request(Endpoint(QStringLiteral("/vtapi/v2/file/scan")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("multipart/form-data; boundary=") + boundary);
-    FReply = FNetwork->post(request, MultipartBody(boundary, FApiKey, QFileInfo(filePath).fileName(), content));
+    FReply = FNetwork->post(request, MultipartBody(boundary, FApiKey, filePath.mid(filePath.lastIndexOf(u'/') + 1), content));
     QNetworkReply *reply = FReply;
     connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
         if (total > 0)

@@ -342,7 +342,8 @@ void TArcSevenZipNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
 {
     CloseNonWinFS();
     TArchiveType type = bLastCheckedArcType;
-    if (nonWinFSPath.compare(FLastCheckedFilename, Qt::CaseInsensitive) != 0 || type == atUnk)
+    // Paths compare with case here: two files may differ only by it.
+    if (nonWinFSPath != FLastCheckedFilename || type == atUnk)
         type = DetectArchiveType(nonWinFSPath);
     if (type == atUnk) {
         FLastErrorMsg = ZMText("ZMArcErrUnknownFormat");

@@ -28,6 +28,9 @@ public:
     void OpenNonWinFS(const QString &nonWinFSPath) override;
     void CloseNonWinFS() override;
 
+    // Starts the extraction job and returns at once, in the foreground too
+    // (nothing waits for a job): true when it started. An empty list
+    // extracts the whole archive.
     bool GetFiles(const QStringList &srcFullPaths, const QString &containerPath, const QString &dstFullPath,
                   const QString &nonFSRootDir, const QString &filesMask, const TActionToEnd &actionToEnd,
                   bool backGround, bool noConfirmCollision) override;

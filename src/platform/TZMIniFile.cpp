@@ -176,8 +176,15 @@ QString FormatDocument(const TDocument &doc)
 {
     QString text;
     auto add = [&](const TEntry &entry) {
-        text += entry.IsKey && entry.Raw.isEmpty() ? entry.Key + QLatin1Char('=') + entry.Value : entry.Raw;
-        text += entry.Break.isEmpty() ? doc.LineBreak : entry.Break;
+        const QString line = entry.IsKey && entry.Raw.isEmpty() ? entry.Key + QLatin1Char('=') + entry.Value : entry.Raw;
+        text += line;
+        // A last line read without a break gets one now. After a final CR only
+        // CR LF keeps that CR in the line: a plain LF would join it into the
+        // break, and the value would lose it on the next read.
+        if (!entry.Break.isEmpty())
+            text += entry.Break;
+        else
+            text += line.endsWith(QLatin1Char('\r')) ? QStringLiteral("\r\n") : doc.LineBreak;
     };
     for (const TEntry &line : doc.Preamble)
         add(line);

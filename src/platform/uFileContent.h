@@ -1,6 +1,8 @@
 #pragma once
 // Reading a file's content from its start, block by block, with plain
-// system calls: for tools that read many files once (hashing, comparing).
+// system calls: for tools that read many files once (hashing, comparing);
+// and writing a file's whole content at once, for the files tools save.
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
@@ -15,5 +17,12 @@ namespace ZMPosix {
 bool ReadFileBlocks(const QString &path, char *buffer, qint64 bufferSize, qint64 limit,
                     const std::function<bool(const char *data, qint64 size)> &onBlock, qint64 *fileSize = nullptr,
                     int *error = nullptr);
+
+// Writes the content as the file at the absolute path: into a new hidden
+// file beside it, then renamed over it, so a reader sees the old file or the
+// new one, never a part. A replaced file keeps its mode; a new one gets the
+// usual mode (0666 less the umask). A final symbolic link is replaced, not
+// followed. False with errno in *error; nothing is left behind then.
+bool WriteWholeFile(const QString &path, const QByteArray &content, int *error = nullptr);
 
 } // namespace ZMPosix

@@ -139,19 +139,6 @@ bool WriteAll(int fd, const void *buffer, size_t size)
     return true;
 }
 
-bool Allocate(int fd, qint64 size, const QString &path)
-{
-    if (size <= 0)
-        return true;
-    if (InjectedFailure(TFsOp::Allocate, path))
-        return false;
-    const int rc = posix_fallocate(fd, 0, size);
-    if (rc == 0 || rc == EOPNOTSUPP || rc == EINVAL)
-        return true;
-    errno = rc;
-    return false;
-}
-
 bool Truncate(int fd, qint64 size) { return ftruncate(fd, size) == 0; }
 
 bool Sync(int fd) { return fdatasync(fd) == 0; }

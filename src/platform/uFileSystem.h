@@ -75,8 +75,6 @@ bool Close(int fd);
 ssize_t Read(int fd, void *buffer, size_t size);
 // Writes all of size bytes unless a call fails; a write of 0 bytes is EIO.
 bool WriteAll(int fd, const void *buffer, size_t size);
-// posix_fallocate; a file system without it is not an error.
-bool Allocate(int fd, qint64 size, const QString &path);
 bool Truncate(int fd, qint64 size);
 bool Sync(int fd);
 // Whole-file reflink; false (errno) when the file system does not offer one.

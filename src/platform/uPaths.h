@@ -18,3 +18,11 @@ inline QString ExcludeTrailingSlash(const QString &path)
         --end;
     return end == path.size() ? path : path.left(end);
 }
+
+// The folder holding the path's last component: "/a/b" -> "/a", "/a" -> "/",
+// "a" -> "" (no folder named).
+inline QString ParentFolderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}

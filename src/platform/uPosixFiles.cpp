@@ -65,8 +65,10 @@ std::optional<TZMFileId> FileIdentity(const QString &path)
     return TZMFileId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
-int CompareFileBytes(const QString &path1, const QString &path2)
+int CompareFileBytes(const QString &path1, const QString &path2, bool *sameFile)
 {
+    if (sameFile)
+        *sameFile = false;
     const int fd1 = ::open(Native(path1).constData(), O_RDONLY | O_CLOEXEC);
     if (fd1 < 0)
         return -1;
@@ -74,6 +76,15 @@ int CompareFileBytes(const QString &path1, const QString &path2)
     if (fd2 < 0) {
         ::close(fd1);
         return -1;
+    }
+    // Asked of the opened files, so a name swapped meanwhile cannot pass.
+    struct stat st1 {}, st2 {};
+    if (sameFile && ::fstat(fd1, &st1) == 0 && ::fstat(fd2, &st2) == 0 && st1.st_dev == st2.st_dev
+        && st1.st_ino == st2.st_ino) {
+        *sameFile = true;
+        ::close(fd1);
+        ::close(fd2);
+        return 1;
     }
     constexpr std::size_t Block = 256 * 1024;
     thread_local std::vector<char> buffer1(Block), buffer2(Block);
@@ -281,6 +292,14 @@ bool Exists(const QString &path)
 {
     struct stat st {};
     return StatFollowing(path, st);
+}
+
+std::optional<qint64> FileSize(const QString &path)
+{
+    struct stat st {};
+    if (!StatFollowing(path, st))
+        return std::nullopt;
+    return qint64(st.st_size);
 }
 
 bool IsFolder(const QString &path)

@@ -33,8 +33,10 @@ struct TZMFileId
 std::optional<TZMFileId> FileIdentity(const QString &path);
 
 // Byte comparison of two files (links followed): 1 same bytes, 0 different,
-// -1 when either cannot be opened or a read fails.
-int CompareFileBytes(const QString &path1, const QString &path2);
+// -1 when either cannot be opened or a read fails. When sameFile is given,
+// two opened files that are one (same device and inode) set it and count as
+// the same bytes without being read.
+int CompareFileBytes(const QString &path1, const QString &path2, bool *sameFile = nullptr);
 
 struct TZMVolumeSpace
 {
@@ -58,6 +60,8 @@ bool CreateFileExclusive(const QString &path);
 
 // Whether the path names something, and whether it is a folder, following links.
 bool Exists(const QString &path);
+// Size of what the path names, following links; none when it cannot be read.
+std::optional<qint64> FileSize(const QString &path);
 bool IsFolder(const QString &path);
 bool IsRegularFile(const QString &path);
 // access(2) for reading and for executing (search, for a folder).

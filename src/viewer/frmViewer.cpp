@@ -873,7 +873,6 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
     FCurrentIdxFromList = 0;
     RefreshPlaylistView();
     if (FPlaylist.Count() > 0) {
-        const QString playlist = FPlaylist.PlaylistPath();
         OpenPath(FPlaylist.PlayListItem(0)->FilePath);
         FRealPlayListPlaying = true;
         FPlaylistView->show();

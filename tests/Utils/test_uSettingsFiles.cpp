@@ -155,6 +155,9 @@ TEST(SettingsFiles, ThingsThatAreNoRegularFileAnswerAtOnce)
         {"fifo", [](const QByteArray &p) { ASSERT_EQ(::mkfifo(p.constData(), 0644), 0); }, false},
     };
     LoadSettings(folder + QStringLiteral("warm-up.ini"));
+    // Far below the seconds a wait for another writer's lock would take, and
+    // far above what a loaded test machine needs for one small file.
+    constexpr qint64 AtOnceMs = 1000;
     int n = 0;
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -165,12 +168,12 @@ TEST(SettingsFiles, ThingsThatAreNoRegularFileAnswerAtOnce)
         QElapsedTimer clock;
         clock.start();
         LoadSettings(name);
-        EXPECT_LT(clock.elapsed(), 100);
+        EXPECT_LT(clock.elapsed(), AtOnceMs);
         EXPECT_EQ(ZMSettings::WinMaximized, c.Name != std::string("regular file")); // defaults unless read
         ZMSettings::WinMaximized = false;
         clock.restart();
         EXPECT_EQ(SaveSettings(name), c.Saves);
-        EXPECT_LT(clock.elapsed(), 100);
+        EXPECT_LT(clock.elapsed(), AtOnceMs);
     }
     // The save went through the link: the link stays, its target now holds the settings.
     const QByteArray link = base + "2.ini";

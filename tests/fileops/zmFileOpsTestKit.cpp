@@ -44,6 +44,11 @@ void ReadInto(const QByteArray &root, const QByteArray &rel, TTree &tree)
         } else if (S_ISDIR(st.st_mode)) {
             tree[r] = "dir";
             ReadInto(root, r + "/", tree);
+        } else if (!S_ISREG(st.st_mode)) { // never opened: a FIFO would block
+            const char *kind = S_ISFIFO(st.st_mode) ? "fifo" : S_ISSOCK(st.st_mode) ? "sock"
+                               : S_ISCHR(st.st_mode) ? "chr" : "blk";
+            tree[r] = QByteArray(kind) + ':' + QByteArray::number(quint64(st.st_rdev), 16) + ' '
+                      + QByteArray::number(st.st_mode & 07777, 8);
         } else {
             const int fd = open(full.constData(), O_RDONLY);
             QByteArray content;

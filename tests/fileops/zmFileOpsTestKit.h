@@ -14,7 +14,9 @@
 
 namespace ZMFileOpsTest {
 
-// Relative path -> "file:<content>", "link:<target>" or "dir".
+// Relative path -> "file:<content>", "link:<target>", "dir", or for a special
+// node its kind, device number and mode ("fifo:0 644"); MakeTree makes files,
+// links and folders.
 using TTree = QMap<QByteArray, QByteArray>;
 
 void MakeTree(const QString &root, const TTree &tree);

@@ -2,6 +2,7 @@
 // the right file, for a table of pairs; hunk headers and time stamps.
 #include "frmDiff/frmDiffText.h"
 #include "frmDiff/uDiffReports.h"
+#include "platform/uPathBytes.h"
 
 #include "zmTestEnv.h"
 
@@ -9,6 +10,9 @@
 #include <QSignalSpy>
 #include <QTimeZone>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,7 +50,69 @@ QByteArray Patched(const QString &folder, const QByteArray &left, const QByteArr
     return ZMTest::ReadFile(target);
 }
 
+// Writes a file by its raw name, which QFile cannot take when it is not UTF-8.
+void WriteRaw(const QByteArray &path, const QByteArray &content)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << path.constData();
+    EXPECT_EQ(::write(fd, content.constData(), size_t(content.size())), content.size());
+    ::close(fd);
+}
+
+QByteArray RunTool(const QString &program, const QStringList &args, const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(program, args);
+    EXPECT_TRUE(process.waitForFinished(10000));
+    return process.readAllStandardOutput() + process.readAllStandardError();
+}
+
 } // namespace
+
+TEST(DiffReports, NamesAreQuotedAsGnuDiffQuotesThem)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("quoting"));
+    const QByteArray names[] = {"plain-name.txt", "two words", "line\nbreak", "cr\rlf\n+++ forged",
+                                "tab\tbell\a\x01", "quote\"back\\slash", "caf\xe9", "\xc3\xa9t\xc3\xa9",
+                                "del\x7f$*?'"};
+    WriteRaw(ZMPathToBytes(folder) + "other", "x\n");
+    for (const QByteArray &name : names) {
+        SCOPED_TRACE(name.toPercentEncoding().constData());
+        WriteRaw(ZMPathToBytes(folder) + name, "y\n");
+        // Handed over as escapes: an argument of QProcess cannot carry a byte that is not UTF-8.
+        QByteArray escaped;
+        for (const char c : name)
+            escaped += "\\x" + QByteArray(1, c).toHex();
+        const QByteArray gnu = RunTool(QStringLiteral("bash"), {QStringLiteral("-c"),
+                                       QStringLiteral("diff -u \"$(printf %b \"$0\")\" other"),
+                                       QString::fromLatin1(escaped)}, folder);
+        const QByteArray gnuName = gnu.left(gnu.indexOf('\t')); // "--- <name>" before its time stamp
+        const QByteArray ours = BuildTextDiffReport(TextOf("y\n", ZMPathFromBytes(name)), TextOf("x\n", "other"), true);
+        const QByteArray stamp = ReportTimeStamp(QDateTime()).toUtf8();
+        EXPECT_EQ(ours.left(ours.indexOf(" " + stamp + "\r\n")), gnuName);
+    }
+}
+
+TEST(DiffReports, PatchTargetsTheFileTheReportNamesEvenWithLineBreaksInIt)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("forged"));
+    // Written raw, the left name would end its header line and make a second
+    // one naming "victim".
+    const QByteArray left = "notes 1899-12-30 00:00:00.000 +0000\n+++ victim", right = left + ".new";
+    WriteRaw(ZMPathToBytes(folder) + left, "old\n");
+    WriteRaw(ZMPathToBytes(folder) + "victim", "old\n");
+    const QByteArray report = BuildTextDiffReport(TextOf("old\n", ZMPathFromBytes(left)),
+                                                  TextOf("new\n", ZMPathFromBytes(right)), true);
+    ASSERT_TRUE(ZMTest::WriteFile(folder + QStringLiteral("report.diff"), report));
+    const QByteArray dryRun = RunTool(QStringLiteral("patch"), {QStringLiteral("--dry-run"), QStringLiteral("-p0"),
+                                                                QStringLiteral("-i"), QStringLiteral("report.diff")}, folder);
+    EXPECT_FALSE(dryRun.contains("victim\n")) << dryRun.constData();
+    RunTool(QStringLiteral("patch"), {QStringLiteral("-s"), QStringLiteral("-p0"), QStringLiteral("-i"),
+                                      QStringLiteral("report.diff")}, folder);
+    EXPECT_EQ(ZMTest::ReadFile(folder + QStringLiteral("victim")), "old\n");
+    EXPECT_EQ(ZMTest::ReadFile(folder + ZMPathFromBytes(left)), "new\n");
+}
 
 TEST(DiffReports, HunkHeadersOfOneChangeEach)
 {

@@ -5,6 +5,9 @@
 #include "frmDiff/uDiffReports.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uSettings.h"
+#include "frmDiff/uDiffText.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
 #include "zmTestEnv.h"
 
@@ -201,6 +204,54 @@ TEST(DirCompare, RootsThatCannotBeCompared)
     // "/left" is not inside "/left-2".
     ASSERT_TRUE(QDir().mkpath(t.Root + QStringLiteral("left-2")));
     EXPECT_EQ(CheckCompareRoots(t.Left, t.Root + QStringLiteral("left-2")), rcOk);
+}
+
+// Names that are not UTF-8, in the roots, in the tree and behind a followed
+// link, are compared as the files they name; text loading reads them too.
+TEST(DirCompare, NamesThatAreNotUtf8AreComparedByTheirBytes)
+{
+    const QByteArray root = ZMPathToBytes(ZMTest::NewTempFolder(QStringLiteral("rawcmp")));
+    const QByteArray left = root + "left\xE9/", right = root + "right\xE9/";
+    const auto write = [](const QByteArray &path, const QByteArray &content) {
+        QFile file;
+        ASSERT_TRUE(ZMPosix::OpenFile(file, ZMPathFromBytes(path), QIODevice::WriteOnly)) << path.constData();
+        ASSERT_EQ(file.write(content), content.size());
+    };
+    for (const QByteArray &folder : {left, right, left + "sub\xFF/", right + "sub\xFF/", root + "elsewhere/"})
+        ASSERT_TRUE(ZMPosix::MakePath(ZMPathFromBytes(folder)));
+    write(left + "caf\xE9.txt", "one");
+    write(right + "caf\xE9.txt", "one");
+    write(left + "caf?.txt", "two"); // the look-alike stays a file of its own
+    write(left + "sub\xFF/f.txt", "deep");
+    write(right + "sub\xFF/f.txt", "DEEP");
+    write(root + "elsewhere/t\xE9.bin", "12345");
+    write(right + "ln.bin", "12345");
+    ASSERT_EQ(::symlink((root + "elsewhere/t\xE9.bin").constData(), (left + "ln.bin").constData()), 0);
+
+    EXPECT_EQ(CheckCompareRoots(ZMPathFromBytes(left), ZMPathFromBytes(right)), rcOk);
+    TDirCompareOptions options = ContentOptions();
+    options.IgnoreDate = true;
+    options.IgnoreReparse = false;
+    TZMJob job;
+    const auto result = CompareFolders(ZMPathFromBytes(left), ZMPathFromBytes(right), options, job);
+    std::map<QByteArray, TVerdict> verdicts; // keyed by the names' bytes
+    const auto side = [](const TFolderItem *item) { return item ? ZMPathToBytes(item->RelativePath) : QByteArray("-"); };
+    for (const auto &pair : result->Pairs)
+        verdicts[side(pair->FolderItem1) + '|' + side(pair->FolderItem2)] = {pair->Existence, pair->CommentID,
+                                                                             pair->Modified, pair->ContentError};
+    const std::map<QByteArray, TVerdict> expected = {
+        {"caf\xE9.txt|caf\xE9.txt", {esBoth, cidLeftPresent, false}},
+        {"caf?.txt|-", {esLeft, cidLeftOnly, false}},
+        {"sub\xFF|sub\xFF", {esBoth, cidLeftPresent, false}},
+        {"sub\xFF/f.txt|sub\xFF/f.txt", {esBoth, cidLeftPresent | cidContent, true}},
+        {"ln.bin|ln.bin", {esBoth, cidLeftPresent, false}}, // the target's size and content count
+    };
+    EXPECT_EQ(verdicts, expected);
+
+    TDiffTextFile text;
+    QString error;
+    ASSERT_TRUE(LoadDiffTextFile(ZMPathFromBytes(left + "sub\xFF/f.txt"), text, error)) << error.toStdString();
+    EXPECT_EQ(text.Lines, QStringList{"deep"});
 }
 
 // An online-only file (its size, none of its blocks on the device) is not

@@ -152,6 +152,11 @@ TEST_F(FrmLVControler, FtpLocationsAreParsedAsUrls)
         {"ftp://host:99999/", false, {}, {}, {}, {}, {}, false},
         {"ftp://host:abc/", false, {}, {}, {}, {}, {}, false},
         {"ftp://u:p@/", false, {}, {}, {}, {}, {}, false},
+        {"ftp://user:p/ss@host/", false, {}, {}, {}, {}, {}, false}, // "/" ends the authority: the port is "p"
+        {"ftp://us%0D%0APASS%20x:p@host/", false, {}, {}, {}, {}, {}, false},
+        {"ftp://u:p%0Aw@host/", false, {}, {}, {}, {}, {}, false},
+        {"ftp://host/dir%0D%0ADELE%20x", false, {}, {}, {}, {}, {}, false},
+        {"ftp://host/dir\nDELE x", false, {}, {}, {}, {}, {}, false},
         {"/not/ftp", false, {}, {}, {}, {}, {}, false},
     };
     for (const Case &c : cases) {
@@ -170,6 +175,9 @@ TEST_F(FrmLVControler, FtpLocationsAreParsedAsUrls)
     EXPECT_EQ(LocationWithoutPassword("ftp://u:secret@host/d"), QStringLiteral("ftp://u@host/d"));
     EXPECT_EQ(LocationWithoutPassword("ftps://u:a@b@host/"), QStringLiteral("ftps://u@host/"));
     EXPECT_EQ(LocationWithoutPassword("/home/u:secret@x"), QStringLiteral("/home/u:secret@x"));
+    EXPECT_EQ(LocationWithoutPassword("ftp://user:p/ss@host/"), QStringLiteral("ftp://user@host/"));
+    EXPECT_EQ(LocationWithoutPassword("ftp://user:p/s@s@host/d"), QStringLiteral("ftp://user@host/d"));
+    EXPECT_EQ(LocationWithoutPassword("ftp://host:21/dir@x"), QStringLiteral("ftp://host:21/dir@x"));
 }
 
 TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)

@@ -2,6 +2,8 @@
 // stages, options, pause and stop, and the SQLite binding underneath.
 #include "hashdup/clsDuplicateFinder.h"
 #include "Utils/uSettingsFiles.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
 #include "zmTestEnv.h"
 
@@ -190,13 +192,24 @@ TEST_F(DupFinderTree, MasksOptionsAndRecursion)
     EXPECT_EQ(folders.FieldAsInteger(0), 0);
     EXPECT_EQ(finder.ScanInfo().TotalFilesFound, 0u); // only empty1.txt lies in the root, and it is excluded
 
-    // Hard links taken in when asked: both links of one file form a group with the copy.
+    // Hard links taken in when asked: the file is one row under one of its
+    // two names, grouped with the real copy, never with itself.
     finder.SetRecursiveScan(true);
     finder.SetIgnoreHardLinks(false);
     finder.SetMaskToExclude({});
     Scan(finder);
     List(finder, &TDuplicateFinder::ListDuplicatesByContent);
-    EXPECT_TRUE(Groups(finder, FRoot).contains(QStringList{"h/link.dat", "h/orig.dat", "h2/z.dat"}));
+    const TGroupSet groups = Groups(finder, FRoot);
+    EXPECT_TRUE(groups.contains(QStringList{"h/link.dat", "h2/z.dat"}) || groups.contains(QStringList{"h/orig.dat", "h2/z.dat"}));
+    EXPECT_FALSE(groups.contains(QStringList{"h/link.dat", "h/orig.dat", "h2/z.dat"}));
+
+    // The name the mask takes is the one listed, whichever name comes first.
+    TDuplicateFinder masked(QStringLiteral(":memory:"));
+    masked.SetIgnoreHardLinks(false);
+    masked.SetMaskToInclude(QStringLiteral("*orig.dat;*z.dat"));
+    Scan(masked);
+    List(masked, &TDuplicateFinder::ListDuplicatesByContent);
+    EXPECT_EQ(Groups(masked, FRoot), (TGroupSet{{"h/orig.dat", "h2/z.dat"}}));
 }
 
 TEST_F(DupFinderTree, OneTaskAtATimeAndStopEndsAPausedTask)
@@ -212,6 +225,158 @@ TEST_F(DupFinderTree, OneTaskAtATimeAndStopEndsAPausedTask)
     EXPECT_TRUE(finder.Thread()->IsFinished());
     ASSERT_TRUE(ended.wait(5000));
     EXPECT_EQ(ended.first().first().value<TDupScanInfo>().Stage, fcsThreadTerminated);
+}
+
+// --- One file, one row ---------------------------------------------------------------
+
+QByteArray Bytes(const QString &path) { return ZMPathToBytes(path); }
+
+void WriteRaw(const QByteArray &path, const QByteArray &content)
+{
+    QFile file;
+    ASSERT_TRUE(ZMPosix::OpenFile(file, ZMPathFromBytes(path), QIODevice::WriteOnly)) << path.toStdString();
+    ASSERT_EQ(file.write(content), content.size());
+}
+
+void Symlink(const QByteArray &target, const QByteArray &link)
+{
+    ASSERT_EQ(::symlink(target.constData(), link.constData()), 0) << link.toStdString();
+}
+
+// data/ holds three different files and a link "loop" back to data/; data2
+// is a link to data/, outside/ lies beside the roots with a copy of one.bin.
+class DupFinderRoots : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(LoadSqliteLibrary());
+        FRoot = ZMTest::NewTempFolder(QStringLiteral("roots"));
+        ASSERT_TRUE(ZMTest::WriteFile(FRoot + "data/one.bin", RandomBytes(3000, 11)));
+        ASSERT_TRUE(ZMTest::WriteFile(FRoot + "data/sub/two.bin", RandomBytes(3000, 12)));
+        ASSERT_TRUE(ZMTest::WriteFile(FRoot + "data/sub/deep/three.bin", RandomBytes(3000, 13)));
+        ASSERT_TRUE(ZMTest::WriteFile(FRoot + "outside/one-copy.bin", RandomBytes(3000, 11)));
+        Symlink("..", Bytes(FRoot + "data/sub/loop"));
+        Symlink(Bytes(FRoot + "data"), Bytes(FRoot + "data2"));
+        Symlink(Bytes(FRoot + "outside"), Bytes(FRoot + "data/linked"));
+    }
+
+    // Scans the roots; the paths of the rows, relative to FRoot, sorted.
+    QStringList Rows(TDuplicateFinder &finder, const QStringList &roots)
+    {
+        QStringList absolute;
+        for (const QString &root : roots)
+            absolute << FRoot + root;
+        finder.ScanDirectory(absolute);
+        EXPECT_TRUE(finder.WaitForTask(20000));
+        QStringList rows;
+        for (TSQLiteTable t = finder.Database().GetTable(QStringLiteral("SELECT fullPath FROM files")); !t.Eof(); t.Next())
+            rows << t.FieldAsString(0).mid(FRoot.size());
+        rows.sort();
+        return rows;
+    }
+
+    QString FRoot;
+};
+
+TEST_F(DupFinderRoots, EachFileIsOneRowHoweverItIsReached)
+{
+    const QStringList data = {"data/one.bin", "data/sub/deep/three.bin", "data/sub/two.bin"};
+    struct TCase
+    {
+        const char *What;
+        QStringList Roots;
+        bool FollowLinks;
+        QStringList Expected;
+    } cases[] = {
+        {"a folder and its subfolder", {"data", "data/sub"}, false, data},
+        {"the subfolder first", {"data/sub/deep", "data/sub", "data"}, false, data},
+        {"the same folder twice", {"data", "data/"}, false, data},
+        {"a folder and a link to it", {"data", "data2"}, false, data},
+        {"a path through ..", {"data/sub/../", "data"}, false, data},
+        {"links followed, with a loop", {"data", "data2"}, true,
+         {"data/linked/one-copy.bin", "data/one.bin", "data/sub/deep/three.bin", "data/sub/two.bin"}},
+        {"only a link to the folder", {"data2"}, false, data},
+    };
+    for (const TCase &c : cases) {
+        TDuplicateFinder finder(QStringLiteral(":memory:"));
+        finder.SetIgnoreReparsePoints(!c.FollowLinks);
+        EXPECT_EQ(Rows(finder, c.Roots), c.Expected) << c.What;
+        EXPECT_EQ(finder.ScanInfo().TotalFilesFound, quint64(c.Expected.size())) << c.What;
+    }
+}
+
+TEST_F(DupFinderRoots, RootsAreRealPathsWithNoneInsideAnother)
+{
+    const QString real = FRoot + "data";
+    EXPECT_EQ(DupScanRoots({FRoot + "data2", FRoot + "data/sub", real + "/"}, true), QStringList{real});
+    EXPECT_EQ(DupScanRoots({FRoot + "data/sub", FRoot + "data2"}, false), (QStringList{real, real + "/sub"}));
+    EXPECT_EQ(DupScanRoots({"/", FRoot + "data"}, true), QStringList{"/"});
+    // A name that only starts like another folder is not inside it.
+    ASSERT_TRUE(QDir().mkpath(FRoot + "data b"));
+    EXPECT_EQ(DupScanRoots({FRoot + "data b", real}, true), (QStringList{real, FRoot + "data b"}));
+}
+
+TEST_F(DupFinderRoots, TheLinkOptionFollowsFolderLinksOnlyWhenAsked)
+{
+    TDuplicateFinder finder(QStringLiteral(":memory:"));
+    finder.ScanDirectory({FRoot + "data"});
+    ASSERT_TRUE(finder.WaitForTask(20000));
+    finder.ListDuplicatesByContent();
+    ASSERT_TRUE(finder.WaitForTask(20000));
+    EXPECT_EQ(finder.ResultList()->GetGroupCount(), 0); // the copy lies behind a link
+
+    finder.SetIgnoreReparsePoints(false);
+    finder.ScanDirectory({FRoot + "data"});
+    ASSERT_TRUE(finder.WaitForTask(20000));
+    finder.ListDuplicatesByContent();
+    ASSERT_TRUE(finder.WaitForTask(20000));
+    ASSERT_EQ(finder.ResultList()->GetGroupCount(), 1);
+    EXPECT_EQ(Groups(finder, FRoot), (TGroupSet{{"data/linked/one-copy.bin", "data/one.bin"}}));
+    // The loop back to data/ was listed once: data/ has one folder row.
+    EXPECT_EQ(finder.Database().GetTable(QStringLiteral("SELECT id FROM folders")).Count(), 4);
+}
+
+TEST(DupRawNames, NamesDifferingInOneUndecodableByteStayTwoFiles)
+{
+    ASSERT_TRUE(LoadSqliteLibrary());
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("raw"));
+    const QByteArray raw = Bytes(root) + "report\xE9.txt", question = Bytes(root) + "report?.txt";
+    const QByteArray copy = Bytes(root) + "old/report\xE9.txt";
+    ASSERT_TRUE(QDir().mkpath(root + "old"));
+    WriteRaw(raw, RandomBytes(2000, 21));
+    WriteRaw(question, RandomBytes(2000, 22));
+    WriteRaw(copy, RandomBytes(2000, 21));
+    TDuplicateFinder finder(QStringLiteral(":memory:"));
+    finder.ScanDirectory({root});
+    ASSERT_TRUE(finder.WaitForTask(20000));
+    finder.ListDuplicatesByContent();
+    ASSERT_TRUE(finder.WaitForTask(20000));
+    ASSERT_EQ(finder.ResultList()->GetGroupCount(), 1);
+    const TDuplicateGroup *group = finder.ResultList()->GetGroup(0);
+    ASSERT_EQ(group->Count(), 2);
+    QSet<QByteArray> paths = {Bytes(group->Item(0)->FullPath), Bytes(group->Item(1)->FullPath)};
+    EXPECT_EQ(paths, (QSet<QByteArray>{raw, copy}));
+    EXPECT_TRUE(ZMPathHasRawBytes(group->Item(0)->FileName));
+
+    finder.ListDuplicatesByName();
+    ASSERT_TRUE(finder.WaitForTask(20000));
+    ASSERT_EQ(finder.ResultList()->GetGroupCount(), 1); // the two "report\xE9.txt", not "report?.txt"
+    EXPECT_EQ(finder.ResultList()->GetGroup(0)->Count(), 2);
+}
+
+TEST(DupRawNames, SameFileUnderTwoNamesIsNeverTheSameContent)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("same"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "a.txt", "content"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "b.txt", "content"));
+    ASSERT_EQ(::link(Bytes(root + "a.txt").constData(), Bytes(root + "hard.txt").constData()), 0);
+    Symlink(Bytes(root + "a.txt"), Bytes(root + "soft.txt"));
+    EXPECT_TRUE(DupSameContent(root + "a.txt", root + "b.txt"));
+    EXPECT_FALSE(DupSameContent(root + "a.txt", root + "a.txt"));
+    EXPECT_FALSE(DupSameContent(root + "hard.txt", root + "a.txt"));
+    EXPECT_FALSE(DupSameContent(root + "a.txt", root + "soft.txt"));
+    EXPECT_FALSE(DupSameContent(root + "a.txt", root + "gone.txt"));
 }
 
 TEST(DupDatabase, ValuesAreBoundAndDatesRoundTrip)
@@ -232,6 +397,14 @@ TEST(DupDatabase, ValuesAreBoundAndDatesRoundTrip)
     // NOCASE folds ASCII only.
     EXPECT_EQ(db.GetTable(QStringLiteral("SELECT 1 FROM t WHERE name = ?"), {QStringLiteral("o'brien'); drop table t; --")}).Count(), 1);
     EXPECT_EQ(db.GetTable(QStringLiteral("SELECT 1 FROM t WHERE name = ?"), {QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe6\x97\xa5")}).Count(), 0);
+    // Names that are not UTF-8 are kept by their bytes, apart from look-alikes.
+    const QString raw = ZMPathFromBytes("report\xE9.txt"), lookAlike = QStringLiteral("report?.txt");
+    db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (?, 1)"), {raw});
+    db.ExecSQL(QStringLiteral("INSERT INTO t VALUES (?, 2)"), {lookAlike});
+    TSQLiteTable rawRow = db.GetTable(QStringLiteral("SELECT name FROM t WHERE name = ?"), {raw});
+    ASSERT_EQ(rawRow.Count(), 1);
+    EXPECT_EQ(ZMPathToBytes(rawRow.FieldAsString(0)), QByteArray("report\xE9.txt"));
+    EXPECT_EQ(db.GetTable(QStringLiteral("SELECT n FROM t WHERE name = ?"), {lookAlike}).FieldAsInteger(0), 2);
     try {
         db.ExecSQL(QStringLiteral("INSERT INTO missing VALUES (1)"));
         FAIL() << "no error raised";

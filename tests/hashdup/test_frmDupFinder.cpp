@@ -5,6 +5,10 @@
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmDupManage.h"
 #include "Utils/uSettingsFiles.h"
+#include "hashdup/uDuplicateManager.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uSQLiteLibrary.h"
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
 
@@ -13,6 +17,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -20,6 +25,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -77,8 +84,10 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     RunTask(Child<QPushButton>("btnScan"));
     EXPECT_TRUE(content->isEnabled());
     EXPECT_TRUE(Child<QLabel>("lblItFileFound")->text().startsWith(QStringLiteral("6 ")));
+    EXPECT_EQ(Child<QProgressBar>("pgbGeneral")->value(), 100); // a finished stage reads full
 
     RunTask(content);
+    EXPECT_EQ(Child<QProgressBar>("pgbGeneral")->value(), 100);
     ASSERT_EQ(tree->topLevelItemCount(), 2);
     EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
     EXPECT_FALSE(Child<QWidget>("gbAutoSelect")->isHidden());
@@ -97,6 +106,9 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     tree->topLevelItem(0)->child(0)->setCheckState(6, Qt::Checked);
     EXPECT_EQ(FWindow->SelectedItems(), 4u);
     tree->topLevelItem(0)->child(0)->setCheckState(6, Qt::Unchecked);
+
+    // The real dialog proposes no destination: never a scanned folder.
+    EXPECT_TRUE(FWindow->MakeManageDialog({FRoot + "b/one.txt"}, {FRoot + "a/one.txt"}, false)->MoveDest().isEmpty());
 
     // Manage gets the checked paths, each with the kept copy of its group.
     QStringList managed;
@@ -216,6 +228,92 @@ TEST(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
     EXPECT_EQ(ZMTest::ReadFile(root + "dest/a (2).txt"), content);
     EXPECT_EQ(ZMTest::ReadFile(root + "dest/a (3).txt"), content);
     EXPECT_EQ(ZMTest::ReadFile(kept), content);
+}
+
+// The clean-up as a user runs it: scan, list by content, keep the first of
+// each group, delete the rest. Whatever roots are given, each content the
+// tree held is still there afterwards.
+TEST(DupOperations, CleanUpNeverRemovesALastCopy)
+{
+    ASSERT_TRUE(LoadSqliteLibrary());
+    struct TCase
+    {
+        const char *What;
+        QStringList Roots; // relative to the tree
+        bool FollowLinks;
+    } cases[] = {
+        {"a folder and its subfolder", {"data", "data/sub"}, false},
+        {"the same folder twice", {"data", "data"}, false},
+        {"a folder and a link to it", {"data", "link"}, false},
+        {"links followed into a loop", {"data"}, true},
+        {"names differing in one undecodable byte", {"raw"}, false},
+    };
+    for (const TCase &c : cases) {
+        const QString root = ZMTest::NewTempFolder(QStringLiteral("last"));
+        const QByteArray base = ZMPathToBytes(root);
+        ASSERT_TRUE(ZMTest::WriteFile(root + "data/a.txt", "alpha, only copy"));
+        ASSERT_TRUE(ZMTest::WriteFile(root + "data/sub/b.txt", "bravo, only copy"));
+        ASSERT_TRUE(ZMTest::WriteFile(root + "raw/x", "")); // the folder
+        ASSERT_EQ(::symlink(ZMPathToBytes(root + "data").constData(), (base + "link").constData()), 0);
+        ASSERT_EQ(::symlink("..", (base + "data/sub/up").constData()), 0);
+        const QList<QPair<QByteArray, QByteArray>> raw = {{"raw/report\xE9.txt", "first text"},
+                                                          {"raw/report?.txt", "other text"}};
+        for (const auto &[name, content] : raw) {
+            QFile file;
+            ASSERT_TRUE(ZMPosix::OpenFile(file, ZMPathFromBytes(base + name), QIODevice::WriteOnly));
+            file.write(content);
+        }
+
+        TDuplicateFinder finder(QStringLiteral(":memory:"));
+        finder.SetIgnoreReparsePoints(!c.FollowLinks);
+        QStringList roots;
+        for (const QString &r : c.Roots)
+            roots << root + r;
+        finder.ScanDirectory(roots);
+        ASSERT_TRUE(finder.WaitForTask(20000));
+        finder.ListDuplicatesByContent();
+        ASSERT_TRUE(finder.WaitForTask(20000));
+        TDuplicateManager(finder.ResultList()).AutoSelect(asmKeepFirst);
+        QVector<TDupOperationItem> items;
+        for (int g = 0; g < finder.ResultList()->GetGroupCount(); ++g) {
+            const TDuplicateGroup *group = finder.ResultList()->GetGroup(g);
+            for (int i = 1; i < group->Count(); ++i)
+                items.append({group->Item(i)->FullPath, group->Item(0)->FullPath, false});
+        }
+        if (!items.isEmpty())
+            RunManaged(TManage::Kill, items);
+        EXPECT_EQ(ZMTest::ReadFile(root + "data/a.txt"), "alpha, only copy") << c.What;
+        EXPECT_EQ(ZMTest::ReadFile(root + "data/sub/b.txt"), "bravo, only copy") << c.What;
+        for (const auto &[name, content] : raw) {
+            QFile file;
+            ASSERT_TRUE(ZMPosix::OpenFile(file, ZMPathFromBytes(base + name), QIODevice::ReadOnly)) << c.What;
+            EXPECT_EQ(file.readAll(), content) << c.What;
+        }
+    }
+}
+
+TEST(DupOperations, AMoveIntoTheItemsOwnFolderOrToNoFullPathIsRefused)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("same"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "keep/a1.txt", "twin"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dups/a1.txt", "twin"));
+    ASSERT_EQ(::symlink(ZMPathToBytes(root + "dups").constData(), ZMPathToBytes(root + "alias").constData()), 0);
+    for (const QString &dest : {root + "dups", root + "alias/", root + "dups/../dups"}) {
+        const TDupOperationReport report = RunManaged(TManage::Move, {{root + "dups/a1.txt", root + "keep/a1.txt", false}}, dest);
+        EXPECT_EQ(report.Done, 0) << dest.toStdString();
+        EXPECT_EQ(report.Problems, QStringList{root + "dups/a1.txt: it already lies in the destination folder"});
+        EXPECT_EQ(QDir(root + "dups").entryList(QDir::Files), QStringList{"a1.txt"}); // no "a1 (2).txt"
+    }
+    // A destination that is no full path is not resolved against the process's folder.
+    TfrmDupOps dialog;
+    dialog.lstDups = {{root + "dups/a1.txt", root + "keep/a1.txt", false}};
+    dialog.SetMoveDest(QStringLiteral("elsewhere"));
+    dialog.Prepare();
+    QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+    dialog.BtnOKClick();
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("lblReport"))->text().startsWith("Choose the folder"));
+    EXPECT_TRUE(QFile::exists(root + "dups/a1.txt"));
 }
 
 TEST(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)

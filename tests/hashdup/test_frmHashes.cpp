@@ -6,6 +6,8 @@
 #include "hashdup/uHashResultsModel.h"
 #include "hashdup/uVirusTotal.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "zmTestEnv.h"
 
 #include <QCheckBox>
@@ -154,14 +156,14 @@ TEST_F(HashWindow, ChecksumFileOfOneFileIsVerifiedByMd5sumAndCollisionNoRenames)
     ASSERT_TRUE(Run(*window));
 
     QString proposed;
-    window->AskSavePath = [&](const QString &name, bool, QChar &) {
-        proposed = name;
-        return FFolder + name;
+    window->AskSavePath = [&](const QString &path, bool, QChar &) {
+        proposed = path;
+        return path;
     };
     window->SavePopup()->Fill({"CRC (32)", "MD5 (128)"});
     window->SavePopup()->chklbHashesToSave->item(1)->setCheckState(Qt::Checked);
     window->SavePopup()->btnConfirm->click();
-    EXPECT_EQ(proposed, "setup");
+    EXPECT_EQ(proposed, FFolder + "setup"); // in the file's folder, not the process's
     const QByteArray md5File = ZMTest::ReadFile(FFolder + "setup.md5");
     EXPECT_EQ(md5File, HashOfBytes(THashAlgo::MD5, "installer bytes").toLatin1() + " *setup.exe\r\n");
     EXPECT_EQ(FMessages.last(), "The operation completed successfully");
@@ -176,6 +178,54 @@ TEST_F(HashWindow, ChecksumFileOfOneFileIsVerifiedByMd5sumAndCollisionNoRenames)
     window->SaveChecksumFilesTo(FFolder + "setup", {"MD5 (128)"});
     EXPECT_TRUE(FMessages[FMessages.size() - 2].startsWith("The file \"setup.md5\" already exists."));
     EXPECT_EQ(ZMTest::ReadFile(FFolder + "setup (1).md5"), md5File);
+}
+
+// Names that would forge a line or that are not UTF-8: every file of the
+// folder is hashed, and md5sum and sha256sum read the saved files back as
+// exactly those files.
+TEST_F(HashWindow, ChecksumFilesOfHostileAndRawNamesAreReadBackByCoreutils)
+{
+    const QString folder = FFolder + "in/";
+    const QList<QByteArray> names = {"plain.txt", "line\nbreak.txt", "cr\rname.txt", "back\\slash.txt",
+                                     "caf\xE9.txt", "sub/\xFF\nboth.txt"};
+    // The forging name: without escapes its second half reads as a line of its own.
+    const QByteArray forged = "x\n" + HashOfBytes(THashAlgo::MD5, "victim").toLatin1() + " *victim.txt";
+    ZMTest::WriteFile(folder + "victim.txt", "not the victim's content");
+    ASSERT_TRUE(ZMPosix::MakePath(folder + "sub"));
+    int n = 0;
+    for (const QByteArray &name : names + QList<QByteArray>{forged}) {
+        QFile file;
+        ASSERT_TRUE(ZMPosix::OpenFile(file, ZMPathFromBytes(ZMPathToBytes(folder) + name), QIODevice::WriteOnly));
+        file.write("content " + QByteArray::number(++n));
+    }
+
+    auto window = NewWindow();
+    window->AddFolder(folder);
+    window->RecursiveBox()->setChecked(true);
+    Choose(*window, {THashAlgo::MD5, THashAlgo::SHA256, THashAlgo::CRC32});
+    ASSERT_TRUE(Run(*window));
+    const int files = names.size() + 2;
+    ASSERT_EQ(window->Model()->rowCount(), files);
+    for (const THashInput &input : window->Model()->Inputs())
+        EXPECT_FALSE(input.ValueOf("MD5 (128)").isEmpty()) << input.FileToHash.toStdString();
+
+    window->SaveChecksumFilesTo(folder + "sums", {"MD5 (128)", "SHA-2 (256)", "CRC (32)"});
+    ASSERT_TRUE(FMessages.last().startsWith("The operation completed successfully")) << FMessages.last().toStdString();
+    for (const auto &[tool, file] : {std::pair{"md5sum", "sums.md5"}, std::pair{"sha256sum", "sums.sha-2256"}}) {
+        QProcess check;
+        check.setWorkingDirectory(folder);
+        check.start(tool, {"--check", "--strict", file});
+        ASSERT_TRUE(check.waitForFinished(5000));
+        const QByteArray out = check.readAllStandardOutput();
+        EXPECT_EQ(check.exitCode(), 0) << tool << out.constData() << check.readAllStandardError().constData();
+        EXPECT_EQ(out.count(": OK\n"), files) << tool << out.constData();
+        EXPECT_FALSE(out.contains("victim.txt: FAILED")) << tool;
+    }
+    // SFV has no escapes: the names with line breaks are left out and said so.
+    const QByteArray sfv = ZMTest::ReadFile(folder + "sums.sfv");
+    EXPECT_TRUE(sfv.contains("\ncaf\xE9.txt ")) << sfv.constData();
+    EXPECT_FALSE(sfv.contains("break.txt"));
+    EXPECT_TRUE(FMessages.last().contains("4 file name(s)")) << FMessages.last().toStdString();
 }
 
 TEST_F(HashWindow, NothingCheckedInThePopupSaysSo)

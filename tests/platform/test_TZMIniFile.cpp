@@ -99,6 +99,26 @@ TEST(IniFile, RewritesOnlyWhatChanged)
     }
 }
 
+TEST(IniFile, AValueEndingInCrAtTheEndOfTheFileReadsTheSameAfterARewrite)
+{
+    const QByteArray files[] = {"[Main]\nA=x\r", "[Main]\nA=x\r\r", "[Main]\r\nA=x\r", "[Main]\r\nA=x\r\r"};
+    for (const QByteArray &before : files) {
+        SCOPED_TRACE(before.toPercentEncoding().constData());
+        const QString path = ZMTest::NewTempFolder() + QStringLiteral("cr.ini");
+        ASSERT_TRUE(ZMTest::WriteFile(path, before));
+        const QString read = TZMIniFile(path).ReadString(QStringLiteral("Main"), QStringLiteral("A"), {});
+        EXPECT_TRUE(read.endsWith(QLatin1Char('\r')));
+        {
+            TZMIniFile ini(path);
+            ini.WriteInteger(QStringLiteral("Main"), QStringLiteral("B"), 1);
+            ini.UpdateFile();
+        }
+        const TZMIniFile reread(path);
+        EXPECT_EQ(reread.ReadString(QStringLiteral("Main"), QStringLiteral("A"), {}), read);
+        EXPECT_EQ(reread.ReadInteger(QStringLiteral("Main"), QStringLiteral("B"), 0), 1);
+    }
+}
+
 TEST(IniFile, ReadsTypedValues)
 {
     const QString path = ZMTest::NewTempFolder() + QStringLiteral("a.ini");

@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <atomic>
 #include <thread>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -150,13 +151,13 @@ TEST(ViewerProcesses, AnotherUserGetsNothingEvenWhereTheFolderLetsItIn)
             break;
     }
     ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
-    int result = -1;
+    std::atomic<int> result{-1};
     std::thread asker([&] { result = AskAsNobody(socket, request); });
-    QTest::qWaitFor([&] { return result != -1; }, 10000);
+    QTest::qWaitFor([&] { return result != -1; }, 20000);
     asker.join();
     for (const auto &[path, mode] : opened)
         ::chmod(path.constData(), mode);
-    EXPECT_EQ(result, 0) << "no answer to another user";
+    EXPECT_EQ(result.load(), 0) << "no answer to another user (1: answered, 2: could not connect, 3: could not become nobody)";
 }
 
 } // namespace

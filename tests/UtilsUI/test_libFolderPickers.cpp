@@ -1,0 +1,55 @@
+// Path completion in an edit box, typed as a user types, over a folder whose
+// names are not all UTF-8: each proposal names the entry it stands for.
+#include "UtilsUI/libFolderPickers.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+
+#include "zmTestEnv.h"
+
+#include <QCompleter>
+#include <QFile>
+#include <QLineEdit>
+#include <QStringListModel>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<QByteArray> Proposals(QLineEdit &edit)
+{
+    QList<QByteArray> bytes;
+    const auto *model = qobject_cast<QStringListModel *>(edit.completer()->model());
+    for (const QString &item : model ? model->stringList() : QStringList())
+        bytes << ZMPathToBytes(item);
+    return bytes;
+}
+
+TEST(PathCompletion, ProposesEntriesByTheirBytes)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("complete"));
+    const QByteArray base = ZMPathToBytes(root);
+    ASSERT_TRUE(ZMPosix::MakePath(ZMPathFromBytes(base + "Caf\xE9 dir")));
+    ASSERT_TRUE(ZMPosix::MakePath(ZMPathFromBytes(base + ".hidden")));
+    QFile file;
+    ASSERT_TRUE(ZMPosix::OpenFile(file, ZMPathFromBytes(base + "caf\xE9.txt"), QIODevice::WriteOnly));
+    file.close();
+
+    QLineEdit edit;
+    SetEditAutoComplete(&edit, false, root);
+    QTest::keyClicks(&edit, QStringLiteral("c"));
+    EXPECT_EQ(Proposals(edit), (QList<QByteArray>{"Caf\xE9 dir/", "caf\xE9.txt"}));
+    // A folder chosen from the list is listed in its turn, by its bytes.
+    edit.clear();
+    QTest::keyClicks(&edit, root + QStringLiteral("."));
+    EXPECT_EQ(Proposals(edit), (QList<QByteArray>{base + ".hidden/", base + "Caf\xE9 dir/", base + "caf\xE9.txt"}));
+
+    QLineEdit folders;
+    SetEditAutoComplete(&folders, true, ZMPathFromBytes(base + "Caf\xE9 dir"));
+    SetEditAutoComplete(&folders, true, root); // a new working folder for the same box
+    QTest::keyClicks(&folders, QStringLiteral("c"));
+    EXPECT_EQ(Proposals(folders), QList<QByteArray>{"Caf\xE9 dir/"});
+    RemoveEditAutoComplete(&folders);
+    EXPECT_EQ(folders.completer(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,291 @@
+// What a copy keeps besides the bytes, compared with what cp -a makes of the
+// same source: holes of sparse files, names of one file, FIFOs, sockets and
+// device nodes; and the temporaries a killed copy leaves, which the next copy
+// into their folder removes.
+#include "zmFileOpsTestKit.h"
+#include "zmTestEnv.h"
+
+#include "fileops/uFileOpCommand.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+using namespace ZMFileOpsTest;
+using ZMFs::TFsOp;
+
+namespace {
+
+constexpr qint64 MiB = 1 << 20;
+
+QByteArray B(const QString &path) { return ZMPathToBytes(path); }
+
+struct stat Lstat(const QString &path)
+{
+    struct stat st{};
+    lstat(B(path).constData(), &st);
+    return st;
+}
+
+struct FaultGuard
+{
+    ~FaultGuard() { ZMFs::ClearFaults(); }
+};
+
+void RunCpA(const QString &source, const QString &destFolder)
+{
+    QProcess cp;
+    cp.start(QStringLiteral("cp"), {QStringLiteral("-a"), source, destFolder});
+    ASSERT_TRUE(cp.waitForFinished(60000));
+    ASSERT_EQ(cp.exitCode(), 0) << cp.readAllStandardError().toStdString();
+}
+
+// The groups of names that are one file, each sorted, as relative paths.
+QList<QList<QByteArray>> LinkGroups(const QString &root)
+{
+    QMap<ino_t, QList<QByteArray>> byInode;
+    const TTree tree = ReadTree(root);
+    for (auto it = tree.cbegin(); it != tree.cend(); ++it) {
+        const struct stat st = Lstat(root + QString::fromUtf8(it.key()));
+        if (S_ISREG(st.st_mode) && st.st_nlink > 1)
+            byInode[st.st_ino].append(it.key());
+    }
+    QList<QList<QByteArray>> groups;
+    for (QList<QByteArray> names : byInode) {
+        std::sort(names.begin(), names.end());
+        if (names.size() > 1)
+            groups.append(names);
+    }
+    std::sort(groups.begin(), groups.end());
+    return groups;
+}
+
+// A sparse file: size bytes, of which only 4 KiB at dataAt hold data.
+void MakeSparse(const QString &path, qint64 size, qint64 dataAt)
+{
+    const int fd = open(B(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    const QByteArray data(4096, 'd');
+    ASSERT_EQ(pwrite(fd, data.constData(), size_t(data.size()), dataAt), data.size());
+    close(fd);
+}
+
+QByteArray ReadAt(const QString &path, qint64 offset, int length)
+{
+    QByteArray out(length, '\0');
+    const int fd = open(B(path).constData(), O_RDONLY);
+    const ssize_t n = fd >= 0 ? pread(fd, out.data(), size_t(length), offset) : -1;
+    if (fd >= 0)
+        close(fd);
+    out.truncate(int(qMax<ssize_t>(0, n)));
+    return out;
+}
+
+// A tmpfs of the given size for the test's life, where this process may mount one.
+class TSmallVolume
+{
+public:
+    explicit TSmallVolume(const QString &folder, qint64 bytes) : FFolder(B(folder))
+    {
+        const QByteArray options = "size=" + QByteArray::number(bytes);
+        FMounted = mount("tmpfs", FFolder.constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData()) == 0;
+    }
+    ~TSmallVolume()
+    {
+        if (FMounted)
+            umount2(FFolder.constData(), MNT_DETACH);
+    }
+    bool Mounted() const { return FMounted; }
+
+private:
+    QByteArray FFolder;
+    bool FMounted = false;
+};
+
+} // namespace
+
+TEST(CopyFidelity, SparseFilesKeepTheirHolesOnBothCopyRoutes)
+{
+    FaultGuard guard;
+    const QString src = ZMTest::NewTempFolder("sparse");
+    MakeSparse(src + "holes", 100 * MiB, 40 * MiB);
+    MakeSparse(src + "tail-hole", 20 * MiB, 0);
+    const QString cpDst = ZMTest::NewTempFolder("sparse-cp");
+    RunCpA(src + "holes", cpDst);
+    RunCpA(src + "tail-hole", cpDst);
+
+    const struct
+    {
+        const char *Route;
+        QList<ZMFs::TFsFault> Faults;
+    } routes[] = {
+        {"kernel copy", {{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}}},
+        {"read/write loop", {{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, {TFsOp::CopyRange, EXDEV, 0, -1, {}}}},
+    };
+    for (const auto &route : routes) {
+        SCOPED_TRACE(route.Route);
+        ZMFs::SetFaults(route.Faults);
+        const QString dst = ZMTest::NewTempFolder("sparse-dst");
+        const TRun run = RunOperation(okCopy, {src + "holes", src + "tail-hole"}, dst, Always(dmmrCancel));
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+        EXPECT_TRUE(run.Questions.isEmpty());
+        EXPECT_EQ(run.Progress.DoneBytes, run.Progress.TotalBytes);
+        for (const char *name : {"holes", "tail-hole"}) {
+            SCOPED_TRACE(name);
+            const struct stat ours = Lstat(dst + name), theirs = Lstat(cpDst + name);
+            EXPECT_EQ(ours.st_size, theirs.st_size);
+            EXPECT_LE(ours.st_blocks, theirs.st_blocks) << "allocated blocks";
+        }
+        EXPECT_EQ(ReadAt(dst + "holes", 40 * MiB - 1, 4098), '\0' + QByteArray(4096, 'd') + '\0');
+        EXPECT_EQ(ReadAt(dst + "holes", 100 * MiB - 2, 8), QByteArray(2, '\0'));
+        EXPECT_EQ(ReadAt(dst + "tail-hole", 0, 4097), QByteArray(4096, 'd') + '\0');
+    }
+
+    // A file that tells no size, as in /proc, is still read to its end.
+    ZMFs::ClearFaults();
+    const QString dst = ZMTest::NewTempFolder("proc");
+    const TRun run = RunOperation(okCopy, {"/proc/version"}, dst, Always(dmmrCancel));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_FALSE(ZMTest::ReadFile(dst + "version").isEmpty());
+    EXPECT_EQ(ZMTest::ReadFile(dst + "version"), ZMTest::ReadFile("/proc/version"));
+}
+
+TEST(CopyFidelity, ASparseFileLargerThanTheVolumeCopiesWhenItsDataFits)
+{
+    const QString src = ZMTest::NewTempFolder("bigsparse"), volume = ZMTest::NewTempFolder("volume");
+    MakeSparse(src + "image", 100 * MiB, 60 * MiB);
+    MakeSparse(src + "second", 100 * MiB, 0);
+    TSmallVolume small(volume, 20 * MiB);
+    if (!small.Mounted())
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << strerror(errno);
+    // Two of them: the free-space check before the copy counts data, not sizes.
+    const TRun run = RunOperation(okCopy, {src + "image", src + "second"}, volume, Always(dmmrCancel));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_TRUE(run.Questions.isEmpty());
+    EXPECT_EQ(Lstat(volume + "image").st_size, 100 * MiB);
+    EXPECT_EQ(ReadAt(volume + "image", 60 * MiB, 4096), QByteArray(4096, 'd'));
+    EXPECT_EQ(ReadAt(volume + "second", 0, 4096), QByteArray(4096, 'd'));
+}
+
+// Copied and moved across devices, a tree with names of one file (some of
+// them outside the tree), a FIFO and a socket comes out as cp -a makes it.
+TEST(CopyFidelity, LinkedNamesFifosAndSocketsComeOutAsWithCpA)
+{
+    FaultGuard guard;
+    const auto makeSource = [](const QString &root) {
+        MakeTree(root, {{"outside", "file:kept apart"}, {"t", "dir"}, {"t/sub", "dir"}, {"t/a", "file:shared"},
+                        {"t/x", "file:three names"}, {"t/solo", "file:solo"}});
+        const struct
+        {
+            const char *Existing, *Name;
+        } links[] = {{"t/a", "t/sub/b"}, {"t/x", "t/y"}, {"t/x", "t/sub/z"}, {"outside", "t/from-outside"}};
+        for (const auto &l : links)
+            ASSERT_EQ(link(B(root + l.Existing).constData(), B(root + l.Name).constData()), 0);
+        ASSERT_EQ(mkfifo(B(root + "t/fifo").constData(), 0640), 0);
+        ASSERT_EQ(mknod(B(root + "t/sub/sock").constData(), S_IFSOCK | 0600, 0), 0);
+    };
+    const QString reference = ZMTest::NewTempFolder("cpa-src"), cpDst = ZMTest::NewTempFolder("cpa-dst");
+    makeSource(reference);
+    RunCpA(reference + "t", cpDst);
+    const TTree expected = ReadTree(cpDst);
+    const QList<QList<QByteArray>> expectedGroups = LinkGroups(cpDst);
+    ASSERT_EQ(expectedGroups.size(), 2);
+
+    for (const TOperationKind kind : {okCopy, okMove}) {
+        SCOPED_TRACE(kind == okCopy ? "copy" : "move across devices");
+        const QString src = ZMTest::NewTempFolder("fid-src"), dst = ZMTest::NewTempFolder("fid-dst");
+        makeSource(src);
+        if (kind == okMove)
+            ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, src}});
+        const TRun run = RunOperation(kind, {src + "t"}, dst, Always(dmmrCancel));
+        ZMFs::ClearFaults();
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+        EXPECT_TRUE(run.Questions.isEmpty());
+        EXPECT_EQ(run.Progress.DoneBytes, run.Progress.TotalBytes);
+        EXPECT_EQ(ReadTree(dst), expected);
+        EXPECT_EQ(LinkGroups(dst), expectedGroups);
+        EXPECT_EQ(Lstat(dst + "t/from-outside").st_nlink, 1u);
+        EXPECT_TRUE(PartFiles(dst).isEmpty());
+        if (kind == okMove)
+            EXPECT_EQ(ReadTree(src), (TTree{{"outside", "file:kept apart"}}));
+    }
+}
+
+TEST(CopyFidelity, DeviceNodesAreMadeAnewWherePermitted)
+{
+    const QString src = ZMTest::NewTempFolder("dev-src"), dst = ZMTest::NewTempFolder("dev-dst"),
+                  cpDst = ZMTest::NewTempFolder("dev-cp");
+    if (mknod(B(src + "null").constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "device nodes cannot be made here: " << strerror(errno);
+    ASSERT_EQ(chmod(B(src + "null").constData(), 0620), 0);
+    ASSERT_EQ(mknod(B(src + "loop").constData(), S_IFBLK | 0600, makedev(7, 200)), 0);
+    RunCpA(src + "null", cpDst);
+    RunCpA(src + "loop", cpDst);
+    const TRun run = RunOperation(okCopy, {src + "null", src + "loop"}, dst, Always(dmmrCancel));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_TRUE(run.Questions.isEmpty());
+    EXPECT_EQ(ReadTree(dst), ReadTree(cpDst));
+    EXPECT_EQ(ReadTree(dst).value("null"), "chr:103 620");
+}
+
+// A copy killed with SIGKILL leaves its temporary; the next copy into the
+// folder removes it, and only temporaries of ours that no process holds.
+TEST(CopyFidelity, ATemporaryLeftByAKilledCopyIsGoneAfterTheNextCopy)
+{
+    // The source in memory where there is a tmpfs: written at once, and read
+    // by the child faster than the disk takes its copy.
+    QTemporaryDir shm(QStringLiteral("/dev/shm/zmtest-XXXXXX"));
+    const QString src = shm.isValid() ? shm.path() + '/' : ZMTest::NewTempFolder("killed-src");
+    const QString dst = ZMTest::NewTempFolder("killed-dst");
+    MakeTree(src, {{"big", "file:" + QByteArray(64 * MiB, 'k')}, {"small", "file:s"}});
+    MakeTree(dst, {{"notes.zmpart-12345678", "file:not hidden: a user's file"},
+                   {".other.zmpart-nothex!", "file:not our name"}});
+    // Another user's, where we may give it away: not ours to remove.
+    MakeTree(dst, {{".foreign.zmpart-89abcdef", "file:theirs"}});
+    const bool foreign = chown(B(dst + ".foreign.zmpart-89abcdef").constData(), 4242, 4242) == 0;
+    const QString live = dst + ".live.zmpart-0123abcd";
+    ASSERT_TRUE(ZMTest::WriteFile(live, "a copy in progress"));
+    const int liveFd = open(B(live).constData(), O_RDONLY);
+    ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
+
+    QProcess child;
+    child.start(ZMTest::ExecutablePath(), {"-ZMOperation", "-"});
+    ASSERT_TRUE(child.waitForStarted(10000));
+    child.write(WriteOperationCommand(okCopy, {{src + "big", dst + "big", 64 * MiB, osPending}}));
+    ASSERT_TRUE(child.waitForBytesWritten(10000));
+    child.closeWriteChannel();
+    // Killed as soon as its temporary appears, long before 64 MiB are copied.
+    auto temporaries = [&] { return QDir(dst).entryList({".big.zmpart-*"}, QDir::Files | QDir::Hidden); };
+    QStringList left;
+    const QDeadlineTimer deadline(60000);
+    while (left.isEmpty() && !QFileInfo::exists(dst + "big") && !deadline.hasExpired())
+        left = temporaries();
+    ASSERT_FALSE(left.isEmpty()) << "the copy ended before a temporary was seen";
+    kill(pid_t(child.processId()), SIGKILL);
+    ASSERT_TRUE(child.waitForFinished(10000));
+    ASSERT_FALSE(QFileInfo::exists(dst + "big"));
+    ASSERT_EQ(temporaries(), left);
+
+    const TRun run = RunOperation(okCopy, {src + "small"}, dst, Always(dmmrCancel));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_TRUE(temporaries().isEmpty());
+    EXPECT_EQ(QFileInfo::exists(dst + ".foreign.zmpart-89abcdef"), foreign);
+    QFile::remove(dst + ".foreign.zmpart-89abcdef");
+    EXPECT_EQ(ReadTree(dst), (TTree{{"notes.zmpart-12345678", "file:not hidden: a user's file"},
+                                    {".other.zmpart-nothex!", "file:not our name"},
+                                    {".live.zmpart-0123abcd", "file:a copy in progress"},
+                                    {"small", "file:s"}}));
+    close(liveFd);
+}
