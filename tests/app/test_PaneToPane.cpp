@@ -444,6 +444,28 @@ TEST_F(PaneToPane, CancelledStepEndsTheRoute)
     }
 }
 
+// A folder pane's step hands its work to the engine: the step ends when the
+// engine's job has ended, not when it started.
+TEST_F(PaneToPane, AFolderStepEndsWithItsEngineJob)
+{
+    auto source = NewPane(true, true);
+    auto target = NewPane(true, false);
+    source->Select(QStringLiteral("a.txt"));
+    QList<TZMJobResult> results;
+    bool copiedWhenDone = false;
+    source->Pane->QueryFileOpFromOuterFrame(target->Pane->Folder(), opCopy, false, true, false,
+                                            [&](const TZMJobResult &result) {
+                                                results << result;
+                                                copiedWhenDone = QFile::exists(Root + "R/a.txt");
+                                            });
+    EXPECT_TRUE(results.isEmpty()) << "the step ended before its job ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 5000));
+    QTest::qWait(50); // a second report would arrive now
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].IsDone()) << results[0].Text.toStdString();
+    EXPECT_TRUE(copiedWhenDone);
+}
+
 TEST_F(PaneToPane, ContentCrossesEveryRoute)
 {
     auto source = NewPane(false, true);
