@@ -8,6 +8,7 @@
 //
 // Thread rules: UI thread only.
 #include "Utils/libFileQueries.h" // TOperationBetweenFrames
+#include "Utils/uZMJob.h"           // TZMJobResult
 
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,9 @@ struct TFileOpCallbacks
     std::function<void(QObject *operation)> OnCreated;
     std::function<void(QObject *operation)> OnLaunched;
     std::function<void(QObject *operation)> OnDestroyed;
+    // The engine's job ended (once, on the UI thread), whether the engine was
+    // started at once or from the operation dialog.
+    std::function<void(const TZMJobResult &result)> OnFinished;
 };
 
 // How the service starts an operation.

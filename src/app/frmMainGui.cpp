@@ -960,8 +960,8 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
                                               : kind == okCreateShortcut ? opLink
                                                                          : opCopy;
-    TFrame2OperationPane source(FFocused), dest(target);
-    DispatchPaneOperation(source, dest, false, operation, DialogOperationUser());
+    DispatchPaneOperation(std::make_shared<TFrame2OperationPane>(FFocused),
+                          std::make_shared<TFrame2OperationPane>(target), false, operation, DialogOperationUser());
 }
 
 void TfrmMainGui::OpenInOppositePane(TFrame2 *side)

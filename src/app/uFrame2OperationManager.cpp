@@ -14,9 +14,42 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
+#include <QPointer>
+
 #include <stdexcept>
 
 // ------------------------------------------------------------ controller pane
+
+namespace {
+
+// One step's end, reported once whatever reports it.
+struct TStepEnd
+{
+    TStepDone Done;
+    bool Started = false; // the call started a job: its end is the result
+    void Report(const TZMJobResult &result)
+    {
+        if (TStepDone done = std::exchange(Done, nullptr))
+            done(result);
+    }
+};
+
+// Runs a model or service call as a step. A call that starts a job says so
+// through OnCreated and ends with OnFinished; any other call worked at once
+// and its answer is the result.
+void RunStep(const std::function<bool(const TFileOpCallbacks &)> &launch, TStepDone done)
+{
+    auto end = std::make_shared<TStepEnd>();
+    end->Done = std::move(done);
+    TFileOpCallbacks callbacks;
+    callbacks.OnCreated = [end](QObject *) { end->Started = true; };
+    callbacks.OnFinished = [end](const TZMJobResult &result) { end->Report(result); };
+    const bool ok = launch(callbacks);
+    if (!ok || !end->Started)
+        end->Report(ok ? TZMJobResult::Done() : TZMJobResult::Error({}));
+}
+
+} // namespace
 
 bool TControlerOperationPane::InNonFSModel() const
 {
@@ -54,26 +87,35 @@ QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder)
     return items;
 }
 
-bool TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation,
-                                                        bool backGround, bool partOfSerie, bool srcIsParentFolder)
+void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation,
+                                                        bool backGround, bool partOfSerie, bool srcIsParentFolder,
+                                                        TStepDone done)
 {
     // Into an archive or a server, the target's model takes the files.
     if (!InNonFSModel() && !target.IsWindowsFS() && target.Controler()) {
         const QList<ItemIdList> items = SelectedItems(srcIsParentFolder);
-        if (items.isEmpty())
-            return false;
-        return target.Controler()->ModelInUse()->LaunchFileOperation(
-            target.Folder(), {}, items, operation, QGuiApplication::queryKeyboardModifiers(), backGround, partOfSerie);
+        TBaseFrmLVModel *model = target.Controler()->ModelInUse();
+        const ItemIdList folder = target.Folder();
+        RunStep([&](const TFileOpCallbacks &callbacks) {
+            return !items.isEmpty()
+                   && model->LaunchFileOperation(folder, callbacks, items, operation,
+                                                 QGuiApplication::queryKeyboardModifiers(), backGround, partOfSerie);
+        }, std::move(done));
+        return;
     }
-    return QueryFileOpFromOuterFrame(target.Folder(), operation, backGround, partOfSerie, srcIsParentFolder);
+    QueryFileOpFromOuterFrame(target.Folder(), operation, backGround, partOfSerie, srcIsParentFolder,
+                              std::move(done));
 }
 
-bool TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation,
-                                                        bool backGround, bool partOfSerie, bool srcIsParentFolder)
+void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation,
+                                                        bool backGround, bool partOfSerie, bool srcIsParentFolder,
+                                                        TStepDone done)
 {
     if ((operation == opKill || operation == opRecycle) && InNonFSModel() && ConfirmDeletion
-        && !ConfirmDeletion(ZMText("ZMListConfirmDeletion")))
-        return false;
+        && !ConfirmDeletion(ZMText("ZMListConfirmDeletion"))) {
+        done(TZMJobResult::Refused());
+        return;
+    }
     // A command between folders is confirmed in the operation dialog, also
     // when it is to run in the background (the engine's own launcher starts
     // background requests, drops and pastes, without it).
@@ -89,15 +131,21 @@ bool TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
         for (const ItemIdList &item : SelectedItems(srcIsParentFolder))
             if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())
                 request.Sources << path;
-        if (StartOperation(request))
-            return true;
+        // Handed to the dialog, the operation is the user's from here on:
+        // the route ends once it is open.
+        if (StartOperation(request)) {
+            done(TZMJobResult::Done());
+            return;
+        }
     }
-    return model->LaunchFileOperation(target, {}, operation, backGround, partOfSerie, srcIsParentFolder);
+    RunStep([&](const TFileOpCallbacks &callbacks) {
+        return model->LaunchFileOperation(target, callbacks, operation, backGround, partOfSerie, srcIsParentFolder);
+    }, std::move(done));
 }
 
-bool TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items,
+void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items,
                                           TOperationBetweenFrames operation, bool backGround, bool partOfSerie,
-                                          bool givenItems)
+                                          bool givenItems, TStepDone done)
 {
     TBaseFrmLVModel *model = FControler->ModelInUse();
     TBaseFrmLVModel *packer = FControler->ModelInUseForNonWinFS();
@@ -108,24 +156,28 @@ bool TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<
             if (model == packer)
                 throw std::runtime_error(ZMText(operation == opArchive ? "ZMListErrDoArcFromNonFS"
                                                                        : "ZMListErrUnArcFromNonFS").toStdString());
-            return false;
+            packer = nullptr;
+        } else {
+            packer = model;
         }
-        packer = model;
     }
-    if (!packer || items.isEmpty())
-        return false;
-    return packer->LaunchFileOperation(target, {}, items, operation, Qt::NoModifier, backGround, partOfSerie);
+    RunStep([&](const TFileOpCallbacks &callbacks) {
+        return packer && !items.isEmpty()
+               && packer->LaunchFileOperation(target, callbacks, items, operation, Qt::NoModifier, backGround,
+                                              partOfSerie);
+    }, std::move(done));
 }
 
-bool TControlerOperationPane::DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
-                                                bool srcIsParentFolder)
+void TControlerOperationPane::DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
+                                                bool srcIsParentFolder, TStepDone done)
 {
-    return ArchiveStep(target, SelectedItems(srcIsParentFolder), opArchive, backGround, partOfSerie, false);
+    ArchiveStep(target, SelectedItems(srcIsParentFolder), opArchive, backGround, partOfSerie, false, std::move(done));
 }
 
-bool TControlerOperationPane::UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie)
+void TControlerOperationPane::UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
+                                                TStepDone done)
 {
-    return ArchiveStep(target, SelectedItems(false), opUnarchive, backGround, partOfSerie, false);
+    ArchiveStep(target, SelectedItems(false), opUnarchive, backGround, partOfSerie, false, std::move(done));
 }
 
 namespace {
@@ -143,16 +195,16 @@ QList<ItemIdList> ListsOfPaths(const QStringList &paths)
 
 } // namespace
 
-bool TControlerOperationPane::DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                             bool partOfSerie)
+void TControlerOperationPane::DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
+                                             bool partOfSerie, TStepDone done)
 {
-    return ArchiveStep(target, ListsOfPaths(items), opArchive, backGround, partOfSerie, true);
+    ArchiveStep(target, ListsOfPaths(items), opArchive, backGround, partOfSerie, true, std::move(done));
 }
 
-bool TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                             bool partOfSerie)
+void TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
+                                             bool partOfSerie, TStepDone done)
 {
-    return ArchiveStep(target, ListsOfPaths(items), opUnarchive, backGround, partOfSerie, true);
+    ArchiveStep(target, ListsOfPaths(items), opUnarchive, backGround, partOfSerie, true, std::move(done));
 }
 
 bool TControlerOperationPane::CanCreateDir() const { return FControler->CanCreateDir(); }
@@ -169,7 +221,11 @@ void TControlerOperationPane::RefreshListIfChangeInFolder()
 
 TFrame2OperationPane::TFrame2OperationPane(TFrame2 *pane) : TControlerOperationPane(pane->Controler())
 {
-    OnRefresh = [pane] { pane->RefreshListIfChangeInFolder(); };
+    // A route may end after its pane was closed.
+    OnRefresh = [pane = QPointer<TFrame2>(pane)] {
+        if (pane)
+            pane->RefreshListIfChangeInFolder();
+    };
     ConfirmDeletion = [](const QString &text) { return TaskMessageBox(text, MB_YESNO | MB_ICONQUESTION) == mrYes; };
 }
 
@@ -192,7 +248,7 @@ TOperationUser DialogOperationUser()
 namespace {
 
 // The private temporary folder of one route: made fresh (0700, by us) and
-// removed with everything in it when the route ends, also on an exception.
+// removed with everything in it when the route lets go of it.
 class TRouteTempFolder
 {
 public:
@@ -210,7 +266,6 @@ public:
     TRouteTempFolder &operator=(const TRouteTempFolder &) = delete;
 
     bool Ok() const { return !FPath.isEmpty() && !FList.IsNone(); }
-    const QString &Path() const { return FPath; }
     const ItemIdList &List() const { return FList; }
     // Everything the route put there, hidden names too: the folder is ours.
     QStringList Entries() const { return ListFolderEntries(FPath, QStringLiteral("*"), true, {}, true, true, true); }
@@ -222,214 +277,314 @@ private:
 
 QString Say(const char *key, const TOperationPane &target) { return ZMText(key).arg(target.LocationText()); }
 
-// One route through the temporary folder, with the user told of each failure.
-struct TRoute
-{
-    TOperationPane &Source;
-    TOperationPane &Target;
-    const TOperationUser &User;
-    std::unique_ptr<TRouteTempFolder> Temp;
+// What the target shows after the last step.
+enum class TRefresh { Never, IfDone, Always };
 
-    bool Fail(const char *key)
+// One route between the panes. Held by the continuations of its steps: it
+// lives until the last of them has run, and ends exactly once.
+class TPaneRoute : public std::enable_shared_from_this<TPaneRoute>
+{
+public:
+    using TStart = std::function<void(TStepDone done)>;
+    using TEntriesNext = std::function<void(const QStringList &entries)>;
+
+    TPaneRoute(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
+               const TOperationUser &user, TRouteFinished finished)
+        : FSourceHold(std::move(source)), FTargetHold(std::move(target)), Source(*FSourceHold),
+          Target(*FTargetHold), User(user), FFinished(std::move(finished))
+    {
+    }
+
+    void Start(TOperationBetweenFrames operation, bool srcIsParentFolder)
+    {
+        Guarded([&] {
+            if (Source.IsWindowsFS())
+                Target.IsWindowsFS() ? FS2FS(operation, srcIsParentFolder) : FS2NonFS(operation, srcIsParentFolder);
+            else
+                Target.IsWindowsFS() ? NonFS2FS(operation) : NonFS2NonFS(operation);
+        });
+    }
+
+private:
+    void FS2FS(TOperationBetweenFrames operation, bool srcIsParentFolder);
+    void FS2NonFS(TOperationBetweenFrames operation, bool srcIsParentFolder);
+    void NonFS2FS(TOperationBetweenFrames operation);
+    void NonFS2NonFS(TOperationBetweenFrames operation);
+
+    // Runs a piece of the route; what it raises ends the route with its message.
+    void Guarded(const std::function<void()> &piece)
+    {
+        try {
+            piece();
+        } catch (const std::exception &e) {
+            User.Error(QString::fromUtf8(e.what()));
+            End(false);
+        }
+    }
+    // Starts a step; once it succeeded, next runs. A failure ends the route,
+    // with failKey's message unless the user cancelled or the step had no key.
+    void Step(const TStart &start, const char *failKey, std::function<void()> next)
+    {
+        Guarded([&] {
+            start([self = shared_from_this(), failKey, next = std::move(next)](const TZMJobResult &result) {
+                self->Guarded([&] {
+                    if (result.IsDone() || result.Code == TZMJobCode::Skipped)
+                        next();
+                    else if (result.Code == TZMJobCode::Cancelled || !failKey)
+                        self->End(false);
+                    else
+                        self->Fail(failKey);
+                });
+            });
+        });
+    }
+    // The last step: the route ends with its result.
+    void Last(const TStart &start, TRefresh refresh = TRefresh::Never)
+    {
+        Guarded([&] {
+            start([self = shared_from_this(), refresh](const TZMJobResult &result) {
+                const bool done = result.IsDone() || result.Code == TZMJobCode::Skipped;
+                self->Guarded([&] {
+                    if (refresh == TRefresh::Always || (refresh == TRefresh::IfDone && done))
+                        self->Target.RefreshListIfChangeInFolder();
+                    self->End(done);
+                });
+            });
+        });
+    }
+
+    void Fail(const char *key)
     {
         User.Error(ZMText(key));
+        End(false);
+    }
+    // The temporary folder goes first, then the caller hears of the end.
+    void End(bool done)
+    {
+        if (FEnded)
+            return;
+        FEnded = true;
+        FTemp.reset();
+        if (FFinished)
+            FFinished(done);
+    }
+    bool Confirm(const char *question, bool okCancel)
+    {
+        if (User.Confirm(Say(question, Target), okCancel))
+            return true;
+        End(false);
         return false;
     }
     bool MakeTemp()
     {
-        Temp = std::make_unique<TRouteTempFolder>();
-        return Temp->Ok() || Fail("ZMOpsMngrErrTmpFolderFailed");
+        FTemp = std::make_unique<TRouteTempFolder>();
+        if (FTemp->Ok())
+            return true;
+        Fail("ZMOpsMngrErrTmpFolderFailed");
+        return false;
     }
-    // The source's selection into the temporary folder; a failed or empty
-    // extraction is reported and ends the route.
-    bool Extract(QStringList &entries)
+    const ItemIdList &Temp() const { return FTemp->List(); }
+    // What a step left in the temporary folder; nothing there ends the route.
+    void ListTemp(const char *failKey, const TEntriesNext &next)
+    {
+        const QStringList entries = FTemp->Entries();
+        if (entries.isEmpty())
+            Fail(failKey);
+        else
+            next(entries);
+    }
+    // A step that fills the temporary folder, then what it holds.
+    void IntoTemp(const TStart &start, const char *failKey, const char *listFailKey, TEntriesNext next)
     {
         if (!MakeTemp())
-            return false;
-        if (!Source.QueryFileOpFromOuterFrame(Temp->List(), opCopy, false, true, false))
-            return Fail("ZMOpsMngrErrUnArcFailed");
-        return ListOrFail(entries, "ZMOpsMngrErrUnArcFailed");
+            return;
+        Step(start, failKey, [this, listFailKey, next = std::move(next)] { ListTemp(listFailKey, next); });
     }
-    bool ListOrFail(QStringList &entries, const char *key)
+    // The source's selection extracted into the temporary folder.
+    void Extract(TEntriesNext next)
     {
-        entries = Temp->Entries();
-        return !entries.isEmpty() || Fail(key);
+        IntoTemp([this](TStepDone done) { Source.QueryFileOpFromOuterFrame(Temp(), opCopy, false, true, false, done); },
+                 "ZMOpsMngrErrUnArcFailed", "ZMOpsMngrErrUnArcFailed", std::move(next));
     }
-    // The target shows what a route changed: after success, or always.
-    bool RefreshIf(bool done)
+    // An OK/Cancel question, the extraction, then the last step on what came out.
+    void ConfirmExtractThen(const char *question, TRefresh refresh,
+                            std::function<void(const QStringList &entries, TStepDone done)> last)
     {
-        if (done)
-            Target.RefreshListIfChangeInFolder();
-        return done;
+        if (!Confirm(question, true))
+            return;
+        Extract([this, refresh, last = std::move(last)](const QStringList &entries) {
+            Last([entries, last](TStepDone done) { last(entries, std::move(done)); }, refresh);
+        });
     }
-    bool RefreshAnyway(bool done)
+    // Extracted entries packed or unpacked in the temporary folder: the
+    // originals make room for the output, which goes into the target.
+    void ConvertInTempThenAdd(const QStringList &entries, const char *failKey, const TStart &convert)
     {
-        Target.RefreshListIfChangeInFolder();
-        return done;
+        Step(convert, failKey, [this, entries] {
+            RemoveEntries(entries);
+            ListTemp("ZMOpsMngrErrUnArcFailed",
+                     [this](const QStringList &output) { Last(AddToTarget(output), TRefresh::Always); });
+        });
     }
-    // An OK/Cancel question, then the source's selection into the temporary folder.
-    bool ConfirmAndExtract(const char *question, QStringList &entries)
+    // Given files added to the target's location.
+    TStart AddToTarget(const QStringList &entries)
     {
-        return User.Confirm(Say(question, Target), true) && Extract(entries);
+        return [this, entries](TStepDone done) { Target.DoArchiveItems(Target.Folder(), entries, false, false, done); };
     }
-    void RemoveEntries(const QStringList &entries)
+    // The source's selection deleted once it is safe elsewhere.
+    TStart DeleteFromSource(bool backGround)
+    {
+        return [this, backGround](TStepDone done) {
+            Source.QueryFileOpFromOuterFrame(Source.Folder(), opKill, backGround, false, false, done);
+        };
+    }
+    static void RemoveEntries(const QStringList &entries)
     {
         for (const QString &entry : entries)
             RemoveTreeNoFollow(entry);
     }
+    void Refuse()
+    {
+        User.Beep();
+        End(false);
+    }
+
+    std::shared_ptr<TOperationPane> FSourceHold, FTargetHold;
+    TOperationPane &Source;
+    TOperationPane &Target;
+    const TOperationUser User;
+    TRouteFinished FFinished;
+    std::unique_ptr<TRouteTempFolder> FTemp;
+    bool FEnded = false;
 };
 
-} // namespace
-
-bool DoOperationFS2FS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                      bool srcIsParentFolder, const TOperationUser &user)
+void TPaneRoute::FS2FS(TOperationBetweenFrames operation, bool srcIsParentFolder)
 {
     switch (operation) {
     case opCopy:
     case opMoveRename:
     case opLink:
-        return source.QueryFileOpFromOuterFrame(target, operation, true, false, srcIsParentFolder);
+        return Last([=, this](TStepDone done) {
+            Source.QueryFileOpFromOuterFrame(Target, operation, true, false, srcIsParentFolder, done);
+        });
     case opArchive:
-        return source.DoArchiveSelected(target.Folder(), true, false, srcIsParentFolder);
+        return Last([=, this](TStepDone done) {
+            Source.DoArchiveSelected(Target.Folder(), true, false, srcIsParentFolder, done);
+        });
     case opUnarchive:
-        return source.UnArchiveSelected(target.Folder(), true, false);
+        return Last([this](TStepDone done) { Source.UnArchiveSelected(Target.Folder(), true, false, done); });
     default:
-        (void)user;
-        return false;
+        return End(false);
     }
 }
 
-bool DoOperationFS2NonFS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                         bool srcIsParentFolder, const TOperationUser &user)
+void TPaneRoute::FS2NonFS(TOperationBetweenFrames operation, bool srcIsParentFolder)
 {
-    TRoute route{source, target, user, nullptr};
     switch (operation) {
     case opCopy:
     case opMoveRename: {
         const bool copy = operation == opCopy;
-        if (!user.Confirm(Say(copy ? "ZMOpsMngrCopyFS2NonFS" : "ZMOpsMngrNoMove2NonFS", target), false))
-            return false;
-        return source.QueryFileOpFromOuterFrame(target, operation, copy, !copy, srcIsParentFolder);
+        if (!Confirm(copy ? "ZMOpsMngrCopyFS2NonFS" : "ZMOpsMngrNoMove2NonFS", false))
+            return;
+        return Last([=, this](TStepDone done) {
+            Source.QueryFileOpFromOuterFrame(Target, operation, copy, !copy, srcIsParentFolder, done);
+        });
     }
-    case opArchive: {
-        if (!target.CanCreateDir())
-            return route.Fail("ZMErrNonFSReadOnly");
-        if (!user.Confirm(Say("ZMOpsMngrArcFS2NonFS", target), false) || !route.MakeTemp())
-            return false;
-        QStringList entries;
-        if (!source.DoArchiveSelected(route.Temp->List(), false, false, srcIsParentFolder))
-            return route.Fail("ZMOpsMngrErrTmpArcFailed");
-        if (!route.ListOrFail(entries, "ZMOpsMngrErrTmpArcFailed"))
-            return false;
-        return target.DoArchiveItems(target.Folder(), entries, false, false);
-    }
-    case opUnarchive: {
-        if (!user.Confirm(Say("ZMOpsMngrUnarcFS2NonFS", target), false) || !route.MakeTemp())
-            return false;
-        QStringList entries;
-        if (!source.UnArchiveSelected(route.Temp->List(), false, false))
-            return route.Fail("ZMOpsMngrErrUnArcFailed");
-        if (!route.ListOrFail(entries, "ZMOpsMngrErrUnArcFailed"))
-            return false;
-        return route.RefreshIf(target.DoArchiveItems(target.Folder(), entries, false, false));
-    }
+    case opArchive:
+        if (!Target.CanCreateDir())
+            return Fail("ZMErrNonFSReadOnly");
+        if (!Confirm("ZMOpsMngrArcFS2NonFS", false))
+            return;
+        return IntoTemp([=, this](TStepDone done) {
+            Source.DoArchiveSelected(Temp(), false, false, srcIsParentFolder, done);
+        }, "ZMOpsMngrErrTmpArcFailed", "ZMOpsMngrErrTmpArcFailed", [this](const QStringList &entries) {
+            Last(AddToTarget(entries));
+        });
+    case opUnarchive:
+        if (!Confirm("ZMOpsMngrUnarcFS2NonFS", false))
+            return;
+        return IntoTemp([this](TStepDone done) { Source.UnArchiveSelected(Temp(), false, false, done); },
+                        "ZMOpsMngrErrUnArcFailed", "ZMOpsMngrErrUnArcFailed",
+                        [this](const QStringList &entries) { Last(AddToTarget(entries), TRefresh::IfDone); });
     default:
-        user.Beep();
-        return false;
+        return Refuse();
     }
 }
 
-bool DoOperationNonFS2FS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                         const TOperationUser &user)
+void TPaneRoute::NonFS2FS(TOperationBetweenFrames operation)
 {
-    TRoute route{source, target, user, nullptr};
     switch (operation) {
     case opCopy:
     case opMoveRename: {
         const bool copy = operation == opCopy;
-        const bool done = source.QueryFileOpFromOuterFrame(target, opCopy, copy, false, false);
+        const TStart out = [=, this](TStepDone done) {
+            Source.QueryFileOpFromOuterFrame(Target, opCopy, copy, false, false, done);
+        };
+        if (copy)
+            return Last(out);
         // The items leave the archive or server only once they are out.
-        if (!copy && done)
-            return source.QueryFileOpFromOuterFrame(source.Folder(), opKill, true, false, false);
-        return done;
+        return Step(out, nullptr, [this] { Last(DeleteFromSource(true)); });
     }
-    case opArchive: {
-        QStringList entries;
-        if (!route.ConfirmAndExtract("ZMOpsMngrArcNonFS2FS", entries))
-            return false;
-        return route.RefreshAnyway(source.DoArchiveItems(target.Folder(), entries, false, false));
-    }
-    case opUnarchive: {
-        QStringList entries;
-        if (!route.ConfirmAndExtract("ZMOpsMngrUnarcNonFS2FS", entries))
-            return false;
-        return route.RefreshIf(target.UnArchiveItems(target.Folder(), entries, false, false));
-    }
+    case opArchive:
+        return ConfirmExtractThen("ZMOpsMngrArcNonFS2FS", TRefresh::Always,
+                                  [this](const QStringList &entries, TStepDone done) {
+                                      Source.DoArchiveItems(Target.Folder(), entries, false, false, done);
+                                  });
+    case opUnarchive:
+        return ConfirmExtractThen("ZMOpsMngrUnarcNonFS2FS", TRefresh::IfDone,
+                                  [this](const QStringList &entries, TStepDone done) {
+                                      Target.UnArchiveItems(Target.Folder(), entries, false, false, done);
+                                  });
     default:
-        user.Beep();
-        return false;
+        return Refuse();
     }
 }
 
-bool DoOperationNonFS2NonFS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                            const TOperationUser &user)
+void TPaneRoute::NonFS2NonFS(TOperationBetweenFrames operation)
 {
-    TRoute route{source, target, user, nullptr};
-    QStringList entries;
     switch (operation) {
     case opCopy:
     case opMoveRename: {
         const bool copy = operation == opCopy;
-        if (!route.ConfirmAndExtract(copy ? "ZMOpsMngrCopyNonFS2NonFS" : "ZMOpsMngrNoMove2NonFS", entries))
-            return false;
-        bool done = target.DoArchiveItems(target.Folder(), entries, false, false);
-        if (!copy && done)
-            done = source.QueryFileOpFromOuterFrame(source.Folder(), opKill, false, false, false);
-        return route.RefreshIf(done);
+        if (!Confirm(copy ? "ZMOpsMngrCopyNonFS2NonFS" : "ZMOpsMngrNoMove2NonFS", true))
+            return;
+        return Extract([this, copy](const QStringList &entries) {
+            if (copy)
+                return Last(AddToTarget(entries), TRefresh::IfDone);
+            Step(AddToTarget(entries), nullptr, [this] { Last(DeleteFromSource(false), TRefresh::IfDone); });
+        });
     }
-    case opArchive: {
-        if (!user.Confirm(Say("ZMOpsMngrArcNonFS2NonFS", target), true))
-            return false;
+    case opArchive:
+        if (!Confirm("ZMOpsMngrArcNonFS2NonFS", true))
+            return;
         // A single-file archive format (renamable, no folders) that already
         // holds a file takes no second one.
-        if (target.IsItemRenamable(0) && !target.CanCreateDir() && target.NbrOfFiles() > 0)
-            return route.Fail("ZMErrArcOnlyOneFile");
-        if (!route.Extract(entries))
-            return false;
-        if (!source.DoArchiveItems(route.Temp->List(), entries, false, false))
-            return route.Fail("ZMOpsMngrErrTmpArcFailed");
-        route.RemoveEntries(entries);
-        if (!route.ListOrFail(entries, "ZMOpsMngrErrUnArcFailed"))
-            return false;
-        return route.RefreshAnyway(target.DoArchiveItems(target.Folder(), entries, false, false));
-    }
-    case opUnarchive: {
-        if (!route.ConfirmAndExtract("ZMOpsMngrUnarcNonFS2NonFS", entries))
-            return false;
-        if (!target.UnArchiveItems(route.Temp->List(), entries, false, false))
-            return route.Fail("ZMOpsMngrErrUnArcFailed");
-        route.RemoveEntries(entries);
-        if (!route.ListOrFail(entries, "ZMOpsMngrErrUnArcFailed"))
-            return false;
-        return route.RefreshAnyway(target.DoArchiveItems(target.Folder(), entries, false, false));
-    }
+        if (Target.IsItemRenamable(0) && !Target.CanCreateDir() && Target.NbrOfFiles() > 0)
+            return Fail("ZMErrArcOnlyOneFile");
+        return Extract([this](const QStringList &entries) {
+            ConvertInTempThenAdd(entries, "ZMOpsMngrErrTmpArcFailed", [this, entries](TStepDone done) {
+                Source.DoArchiveItems(Temp(), entries, false, false, done);
+            });
+        });
+    case opUnarchive:
+        if (!Confirm("ZMOpsMngrUnarcNonFS2NonFS", true))
+            return;
+        return Extract([this](const QStringList &entries) {
+            ConvertInTempThenAdd(entries, "ZMOpsMngrErrUnArcFailed", [this, entries](TStepDone done) {
+                Target.UnArchiveItems(Temp(), entries, false, false, done);
+            });
+        });
     default:
-        user.Beep();
-        return false;
+        return Refuse();
     }
 }
 
-bool DispatchPaneOperation(TOperationPane &source, TOperationPane &target, bool srcIsParentFolder,
-                           TOperationBetweenFrames operation, const TOperationUser &user)
+} // namespace
+
+void DispatchPaneOperation(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
+                           bool srcIsParentFolder, TOperationBetweenFrames operation, const TOperationUser &user,
+                           TRouteFinished finished)
 {
-    try {
-        if (source.IsWindowsFS())
-            return target.IsWindowsFS() ? DoOperationFS2FS(source, target, operation, srcIsParentFolder, user)
-                                        : DoOperationFS2NonFS(source, target, operation, srcIsParentFolder, user);
-        return target.IsWindowsFS() ? DoOperationNonFS2FS(source, target, operation, user)
-                                    : DoOperationNonFS2NonFS(source, target, operation, user);
-    } catch (const std::exception &e) {
-        user.Error(QString::fromUtf8(e.what()));
-        return false;
-    }
+    auto route = std::make_shared<TPaneRoute>(std::move(source), std::move(target), user, std::move(finished));
+    route->Start(operation, srcIsParentFolder);
 }

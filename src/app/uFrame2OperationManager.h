@@ -3,21 +3,34 @@
 // kind of each pane: between two file-system folders the source pane's own
 // operation runs; every route with an archive or FTP side goes through a
 // private temporary folder (extract into it, then add, pack or unpack from
-// it), removed when the route ends, whatever happened.
+// it).
+//
+// A route is a chain of steps. Each step starts its work (an engine job, an
+// archive or FTP worker) and the next step runs from that work's result, on
+// the UI thread, so a worker may ask the user mid-step without anything
+// waiting for it. The route lives on the heap, holds both panes and owns its
+// temporary folder until its last step ends, however it ends.
 //
 // The routines talk only to the two panes through TOperationPane, and to the
 // user through TOperationUser, so they run the same on real panes and on
 // panes over an in-memory source.
 #include "Utils/libFileQueries.h"
+#include "Utils/uZMJob.h"
 #include "platform/ItemIdList.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class TFrmLVControler;
 class TFrame2;
+
+// How one step of a route ends: called once, on the UI thread, with the
+// result of the step's work (at once when the work needed no job). A step
+// that raises calls nothing; the route ends with the exception's message.
+using TStepDone = std::function<void(const TZMJobResult &result)>;
 
 // The pane calls the routes need.
 class TOperationPane
@@ -33,24 +46,27 @@ public:
     virtual ItemIdList Folder() const = 0;
     virtual TFrmLVControler *Controler() const = 0;
 
+    // The steps. Each ends through done, exactly once unless it raises.
     // The selection (or the folder shown, with srcIsParentFolder) into the
-    // other pane's location / into a folder. partOfSerie: silent, no
-    // callbacks (one step of a route).
-    virtual bool QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation,
-                                           bool backGround, bool partOfSerie, bool srcIsParentFolder) = 0;
-    virtual bool QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation,
-                                           bool backGround, bool partOfSerie, bool srcIsParentFolder) = 0;
+    // other pane's location / into a folder. partOfSerie: silent (one step of
+    // a route).
+    virtual void QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation,
+                                           bool backGround, bool partOfSerie, bool srcIsParentFolder,
+                                           TStepDone done) = 0;
+    virtual void QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation,
+                                           bool backGround, bool partOfSerie, bool srcIsParentFolder,
+                                           TStepDone done) = 0;
     // The selection packed into a new archive in target / unpacked into it.
-    virtual bool DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
-                                   bool srcIsParentFolder) = 0;
-    virtual bool UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie) = 0;
+    virtual void DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
+                                   bool srcIsParentFolder, TStepDone done) = 0;
+    virtual void UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie, TStepDone done) = 0;
     // The same for given files; a pane showing an archive or FTP location
     // hands them to its own model (into its location, or a new archive
     // elsewhere).
-    virtual bool DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                bool partOfSerie) = 0;
-    virtual bool UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                bool partOfSerie) = 0;
+    virtual void DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
+                                bool partOfSerie, TStepDone done) = 0;
+    virtual void UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
+                                bool partOfSerie, TStepDone done) = 0;
 
     virtual bool CanCreateDir() const = 0;
     virtual bool IsItemRenamable(int index) const = 0;
@@ -69,17 +85,17 @@ public:
     QString LocationText() const override;
     ItemIdList Folder() const override;
     TFrmLVControler *Controler() const override { return FControler; }
-    bool QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation, bool backGround,
-                                   bool partOfSerie, bool srcIsParentFolder) override;
-    bool QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation, bool backGround,
-                                   bool partOfSerie, bool srcIsParentFolder) override;
-    bool DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
-                           bool srcIsParentFolder) override;
-    bool UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie) override;
-    bool DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                        bool partOfSerie) override;
-    bool UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                        bool partOfSerie) override;
+    void QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation, bool backGround,
+                                   bool partOfSerie, bool srcIsParentFolder, TStepDone done) override;
+    void QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation, bool backGround,
+                                   bool partOfSerie, bool srcIsParentFolder, TStepDone done) override;
+    void DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
+                           bool srcIsParentFolder, TStepDone done) override;
+    void UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie, TStepDone done) override;
+    void DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
+                        bool partOfSerie, TStepDone done) override;
+    void UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
+                        bool partOfSerie, TStepDone done) override;
     bool CanCreateDir() const override;
     bool IsItemRenamable(int index) const override;
     qint64 NbrOfFiles() const override;
@@ -92,8 +108,8 @@ public:
 
 private:
     QList<ItemIdList> SelectedItems(bool srcIsParentFolder) const;
-    bool ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items, TOperationBetweenFrames operation,
-                     bool backGround, bool partOfSerie, bool givenItems);
+    void ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items, TOperationBetweenFrames operation,
+                     bool backGround, bool partOfSerie, bool givenItems, TStepDone done);
     bool InNonFSModel() const;
 
     TFrmLVControler *FControler;
@@ -117,17 +133,12 @@ struct TOperationUser
 // Task dialogs with the question or error icon, and the desktop's bell.
 TOperationUser DialogOperationUser();
 
-// The four routes; each answers the result of its last pane call.
-bool DoOperationFS2FS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                      bool srcIsParentFolder, const TOperationUser &user);
-bool DoOperationFS2NonFS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                         bool srcIsParentFolder, const TOperationUser &user);
-bool DoOperationNonFS2FS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                         const TOperationUser &user);
-bool DoOperationNonFS2NonFS(TOperationPane &source, TOperationPane &target, TOperationBetweenFrames operation,
-                            const TOperationUser &user);
+// Called once when a route has ended: true when its last step succeeded.
+using TRouteFinished = std::function<void(bool done)>;
 
-// Picks the route by the kind of each pane. A pane call that raises ends the
-// route with its message shown and false.
-bool DispatchPaneOperation(TOperationPane &source, TOperationPane &target, bool srcIsParentFolder,
-                           TOperationBetweenFrames operation, const TOperationUser &user);
+// Picks the route by the kind of each pane and starts it; returns at once.
+// The route keeps both panes until it ends. A pane call that raises ends the
+// route with its message shown; a step the user cancelled ends it silently.
+void DispatchPaneOperation(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
+                           bool srcIsParentFolder, TOperationBetweenFrames operation, const TOperationUser &user,
+                           TRouteFinished finished = {});

@@ -463,6 +463,7 @@ TtrdFileOperations *TformFileOp::Launch()
         Callbacks.OnLaunched(operation);
     // Listeners connect to the job before it runs: a quick job may ask its
     // first question or end before control comes back here.
+    ReportOperationEnd(operation, Callbacks);
     emit OperationLaunched(operation);
     TfrmFileOpProgr *progress = StartFileOperation(operation);
     Q_UNUSED(progress);

@@ -29,6 +29,13 @@ TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request, TOperati
     return operation;
 }
 
+void ReportOperationEnd(TtrdFileOperations *operation, const TFileOpCallbacks &callbacks)
+{
+    if (const auto finished = callbacks.OnFinished)
+        QObject::connect(&operation->Job(), &TZMJob::Finished, operation,
+                         [finished](const TZMJobResult &result) { finished(result); });
+}
+
 bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
 {
     TOperationKind kind;
@@ -43,6 +50,7 @@ bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
         request.Callbacks.OnCreated(operation);
     if (const auto destroyed = request.Callbacks.OnDestroyed)
         QObject::connect(operation, &QObject::destroyed, [destroyed](QObject *gone) { destroyed(gone); });
+    ReportOperationEnd(operation, request.Callbacks);
     TfrmFileOpProgr *window = StartFileOperation(operation);
     if (request.Start == TZMOperationStart::Silent && window)
         window->ShowDesktopAlert = false;

@@ -17,5 +17,7 @@ void InstallOperationService();
 // The engine's kind for a pane's operation kind; false when it has none
 // (archives go to the archive models).
 bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out);
+// Hands the end of the operation's job to the callbacks' OnFinished.
+void ReportOperationEnd(TtrdFileOperations *operation, const TFileOpCallbacks &callbacks);
 // The engine, set up for the request but not started.
 TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request, TOperationKind kind);

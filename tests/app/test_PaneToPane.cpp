@@ -1,6 +1,9 @@
 // Copies, moves, archiving and unarchiving between two panes: real folders
 // on one side or both, archives held in memory behind the non-folder source
-// contract on the others, through the panes' controllers.
+// contract on the others, through the panes' controllers. The archive side
+// works as a real archive or FTP worker does: each step runs as a job on a
+// thread of its own and asks the user a question before it works, answered
+// here on the UI thread.
 #include "zmTestEnv.h"
 #include "../frmLV/zmFakeModel.h"
 #include "../nonwinfs/zmMemoryNonWinFS.h"
@@ -11,6 +14,7 @@
 #include "fileops/uFileOperationService.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "lang/uLang.h"
+#include "fileops/uFileOpTypes.h"
 #include "platform/ShellFolder.h"
 
 #include <QDir>
@@ -21,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +53,10 @@ public:
     bool SingleFileFormat = false;
     bool FailPacking = false;
     bool ThrowOnLaunch = false;
+    // How the test answers the questions the steps' jobs ask, in order; Yes
+    // once the list has run out.
+    QList<int> StepAnswers;
+    QStringList StepQuestions;
     // Folders the model was asked to work in, with their permissions then.
     QList<QPair<QString, QFileDevice::Permissions>> FoldersSeen;
 
@@ -100,7 +109,8 @@ public:
     }
 
     // Files given: into this archive, or packed/unpacked into a folder.
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &, const QList<ItemIdList> &items,
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             const QList<ItemIdList> &items,
                              TOperationBetweenFrames operation, Qt::KeyboardModifiers, bool, bool) override
     {
         if (std::exchange(ThrowOnLaunch, false))
@@ -111,6 +121,12 @@ public:
         const QString folder = PathOfAbsoluteList(target);
         Note(folder);
         const bool intoSelf = target == FullPIDL;
+        return RunAsJob(callbacks, [this, paths, folder, intoSelf, operation] {
+            return PutOrPack(paths, folder, intoSelf, operation);
+        });
+    }
+    bool PutOrPack(const QStringList &paths, const QString &folder, bool intoSelf, TOperationBetweenFrames operation)
+    {
         bool done = false;
         if (intoSelf && (operation == opCopy || operation == opMoveRename || operation == opArchive)) {
             done = Handler.PutFiles(paths, Handler.Path(), {}, {}, {}, false);
@@ -130,11 +146,11 @@ public:
                         done = ZMTest::WriteFile(QDir(folder).filePath(QString::fromUtf8(line.left(equal))),
                                                  line.mid(equal + 1));
         }
-        ReReadSource();
         return done;
     }
     // The selection: extracted into a folder, or deleted.
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &, TOperationBetweenFrames operation,
+    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                             TOperationBetweenFrames operation,
                              bool, bool, bool) override
     {
         if (std::exchange(ThrowOnLaunch, false))
@@ -148,14 +164,43 @@ public:
             }
         const QString folder = PathOfAbsoluteList(target);
         Note(folder);
-        if (operation == opCopy)
-            return Handler.GetFiles(paths, Handler.Path(), folder, {}, {}, {}, false, true);
-        if (operation == opKill)
+        if (operation != opCopy && operation != opKill)
+            return false;
+        return RunAsJob(callbacks, [this, chosen, paths, folder, operation] {
+            if (operation == opCopy)
+                return Handler.GetFiles(paths, Handler.Path(), folder, {}, {}, {}, false, true);
             return Handler.DeleteItems(chosen, {}, {}, false);
-        return false;
+        });
     }
 
 private:
+    // The step on a worker thread: it asks first, then works; the listing
+    // follows on the UI thread once the job has ended.
+    bool RunAsJob(const TFileOpCallbacks &callbacks, std::function<bool()> work)
+    {
+        auto *job = new TZMJob;
+        if (callbacks.OnCreated)
+            callbacks.OnCreated(job);
+        QObject::connect(job, &TZMJob::QuestionAsked, job, [this, job](const TZMQuestion &question) {
+            StepQuestions << question.Text;
+            job->Answer({StepAnswers.isEmpty() ? int(dmmrYes) : StepAnswers.takeFirst(), {}});
+        });
+        const auto finished = callbacks.OnFinished;
+        QObject::connect(job, &TZMJob::Finished, job, [this, job, finished](const TZMJobResult &result) {
+            ReReadSource();
+            if (finished)
+                finished(result);
+            job->deleteLater();
+        });
+        return job->Start([work = std::move(work)](TZMJob &self) {
+            TZMQuestion question;
+            question.Text = QStringLiteral("Go on with the archive?");
+            if (self.Ask(question).Code != dmmrYes)
+                return TZMJobResult::Cancelled();
+            return work() ? TZMJobResult::Done() : TZMJobResult::Error(QStringLiteral("the archive step failed"));
+        });
+    }
+
     void Note(const QString &folder)
     {
         if (!folder.isEmpty())
@@ -169,7 +214,7 @@ struct TPaneUnderTest
     ZMFakeModel::TFakeViewSync View;
     std::unique_ptr<TFrmLVControler> Controler;
     TMemoryArchiveModel *Archive = nullptr;
-    std::unique_ptr<TControlerOperationPane> Pane;
+    std::shared_ptr<TControlerOperationPane> Pane;
     int Deletions = 0;
 
     explicit TPaneUnderTest(const QString &location)
@@ -183,7 +228,7 @@ struct TPaneUnderTest
         Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
         Controler->SetPath(location, false);
         View.Count = int(Controler->Count());
-        Pane = std::make_unique<TControlerOperationPane>(Controler.get());
+        Pane = std::make_shared<TControlerOperationPane>(Controler.get());
         Pane->ConfirmDeletion = [this](const QString &) {
             ++Deletions;
             return true;
@@ -270,6 +315,23 @@ protected:
         }
         return pane;
     }
+    // Starts the route, then lets the event loop run it to its end. No job
+    // question is answered before the start returns: nothing in it waits.
+    static bool Run(TPaneUnderTest &source, TPaneUnderTest &target, TOperationBetweenFrames operation,
+                    TRecordingUser &user)
+    {
+        std::optional<bool> done;
+        const int askedBefore = StepQuestions(source) + StepQuestions(target);
+        DispatchPaneOperation(source.Pane, target.Pane, false, operation, user.User(),
+                              [&done](bool result) { done = result; });
+        EXPECT_EQ(StepQuestions(source) + StepQuestions(target), askedBefore);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000)) << "the route never ended";
+        return done.value_or(false);
+    }
+    static int StepQuestions(const TPaneUnderTest &pane)
+    {
+        return pane.Archive ? int(pane.Archive->StepQuestions.size()) : 0;
+    }
     static QStringList TempFolders()
     {
         return QDir(GetProgramTempFolder()).entryList({QStringLiteral("Tmp*")}, QDir::Dirs | QDir::Hidden);
@@ -321,7 +383,7 @@ TEST_F(PaneToPane, DispatchTable)
         auto target = NewPane(c.TargetIsFolder, false);
         source->Select(QString::fromLatin1(c.Selected));
         TRecordingUser user;
-        const bool done = DispatchPaneOperation(*source->Pane, *target->Pane, false, c.Operation, user.User());
+        const bool done = Run(*source, *target, c.Operation, user);
         // Between folders the engine runs on: wait for its end.
         (void)QTest::qWaitFor([&] {
             target->Controler->ReReadSource();
@@ -336,7 +398,72 @@ TEST_F(PaneToPane, DispatchTable)
         EXPECT_EQ(source->Deletions, c.DeletionQuestions);
         EXPECT_TRUE(user.Errors.isEmpty()) << user.Errors.join(u'\n').toStdString();
         EXPECT_TRUE(TempFolders().isEmpty());
+        // Every step on an archive side ran as a job that asked mid-step.
+        const bool engineOnly = c.SourceIsFolder && c.TargetIsFolder
+                                && (c.Operation == opCopy || c.Operation == opMoveRename);
+        EXPECT_EQ(StepQuestions(*source) + StepQuestions(*target) > 0, !engineOnly);
     }
+}
+
+// A step the user cancels in its job ends the route quietly: no later step
+// runs, nothing is reported as failed, the temporary folder is gone.
+TEST_F(PaneToPane, CancelledStepEndsTheRoute)
+{
+    struct TCase
+    {
+        const char *Name;
+        TOperationBetweenFrames Operation;
+        bool TargetIsFolder;
+        QList<int> SourceAnswers;
+        QList<int> TargetAnswers;
+        QStringList TargetAfter;
+    };
+    const TCase cases[] = {
+        {"extraction cancelled", opArchive, true, {dmmrCancel}, {}, {}},
+        {"packing cancelled after the extraction", opArchive, true, {dmmrYes, dmmrCancel}, {}, {}},
+        {"adding cancelled after the extraction", opCopy, false, {}, {dmmrCancel}, {}},
+        {"move: deletion cancelled after the copy", opMoveRename, false, {dmmrYes, dmmrCancel}, {}, {"doc.txt"}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        SetUp();
+        auto source = NewPane(false, true);
+        auto target = NewPane(c.TargetIsFolder, false);
+        source->Select(QStringLiteral("doc.txt"));
+        source->Archive->StepAnswers = c.SourceAnswers;
+        if (target->Archive)
+            target->Archive->StepAnswers = c.TargetAnswers;
+        TRecordingUser user;
+        EXPECT_FALSE(Run(*source, *target, c.Operation, user));
+        target->Controler->ReReadSource();
+        source->Controler->ReReadSource();
+        EXPECT_EQ(target->Names(), c.TargetAfter);
+        EXPECT_TRUE(source->Names().contains(QStringLiteral("doc.txt")));
+        EXPECT_TRUE(user.Errors.isEmpty()) << user.Errors.join(u'\n').toStdString();
+        EXPECT_TRUE(TempFolders().isEmpty());
+    }
+}
+
+// A folder pane's step hands its work to the engine: the step ends when the
+// engine's job has ended, not when it started.
+TEST_F(PaneToPane, AFolderStepEndsWithItsEngineJob)
+{
+    auto source = NewPane(true, true);
+    auto target = NewPane(true, false);
+    source->Select(QStringLiteral("a.txt"));
+    QList<TZMJobResult> results;
+    bool copiedWhenDone = false;
+    source->Pane->QueryFileOpFromOuterFrame(target->Pane->Folder(), opCopy, false, true, false,
+                                            [&](const TZMJobResult &result) {
+                                                results << result;
+                                                copiedWhenDone = QFile::exists(Root + "R/a.txt");
+                                            });
+    EXPECT_TRUE(results.isEmpty()) << "the step ended before its job ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.isEmpty(); }, 5000));
+    QTest::qWait(50); // a second report would arrive now
+    ASSERT_EQ(results.size(), 1);
+    EXPECT_TRUE(results[0].IsDone()) << results[0].Text.toStdString();
+    EXPECT_TRUE(copiedWhenDone);
 }
 
 TEST_F(PaneToPane, ContentCrossesEveryRoute)
@@ -345,7 +472,7 @@ TEST_F(PaneToPane, ContentCrossesEveryRoute)
     auto target = NewPane(false, false);
     source->Select(QStringLiteral("doc.txt"));
     TRecordingUser user;
-    ASSERT_TRUE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opCopy, user.User()));
+    ASSERT_TRUE(Run(*source, *target, opCopy, user));
     EXPECT_EQ(target->Archive->Handler.Content(QStringLiteral("doc.txt")), QByteArray("DOC"));
     // The route worked in a private folder of its own.
     ASSERT_FALSE(source->Archive->FoldersSeen.isEmpty());
@@ -360,7 +487,7 @@ TEST_F(PaneToPane, ContentCrossesEveryRoute)
     source->Archive->Handler.AddEntry(QStringLiteral(".profile"), false, 0, 0, "P");
     source->Archive->List(QString());
     source->Select(QStringLiteral(".profile"));
-    ASSERT_TRUE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opCopy, user.User()));
+    ASSERT_TRUE(Run(*source, *target, opCopy, user));
     EXPECT_EQ(target->Archive->Handler.Content(QStringLiteral(".profile")), QByteArray("P"));
 }
 
@@ -398,7 +525,7 @@ TEST_F(PaneToPane, FailingStepStopsTheRoute)
         source->Select(QString::fromLatin1(c.Selected));
         c.Break(*source);
         TRecordingUser user;
-        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, c.Operation, user.User()));
+        EXPECT_FALSE(Run(*source, *target, c.Operation, user));
         target->Controler->ReReadSource();
         source->Controler->ReReadSource();
         EXPECT_TRUE(target->Names().isEmpty()) << target->Names().join(u',').toStdString();
@@ -419,7 +546,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         source->Select(QStringLiteral("a.txt"));
         TRecordingUser user;
         user.Answer = false;
-        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opMoveRename, user.User()));
+        EXPECT_FALSE(Run(*source, *target, opMoveRename, user));
         ASSERT_EQ(user.Questions.size(), 1);
         EXPECT_EQ(user.Questions[0], ZMText("ZMOpsMngrNoMove2NonFS").arg(Root + "m2.mem"));
         EXPECT_TRUE(target->Names().isEmpty());
@@ -432,7 +559,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         target->Archive->CreatesFolders = false;
         source->Select(QStringLiteral("a.txt"));
         TRecordingUser user;
-        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opArchive, user.User()));
+        EXPECT_FALSE(Run(*source, *target, opArchive, user));
         EXPECT_TRUE(user.Questions.isEmpty());
         EXPECT_EQ(user.Errors, QStringList{ZMText("ZMErrNonFSReadOnly")});
     }
@@ -446,7 +573,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         target->Archive->SingleFileFormat = true;
         source->Select(QStringLiteral("doc.txt"));
         TRecordingUser user;
-        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opArchive, user.User()));
+        EXPECT_FALSE(Run(*source, *target, opArchive, user));
         EXPECT_EQ(user.Errors, QStringList{ZMText("ZMErrArcOnlyOneFile")});
         EXPECT_EQ(target->Names(), QStringList{QStringLiteral("only.bin")});
     }
@@ -456,7 +583,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         auto target = NewPane(true, false);
         source->Select(QStringLiteral("doc.txt"));
         TRecordingUser user;
-        EXPECT_FALSE(DispatchPaneOperation(*source->Pane, *target->Pane, false, opRecycle, user.User()));
+        EXPECT_FALSE(Run(*source, *target, opRecycle, user));
         EXPECT_EQ(user.Beeps, 1);
         EXPECT_EQ(source->Names(), (QStringList{"arc.mem", "doc.txt"}));
     }
