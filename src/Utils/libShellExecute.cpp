@@ -11,7 +11,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -220,5 +219,6 @@ bool StartZMViewer(const QString &path, const QString &tilePosition)
     QStringList arguments = {QStringLiteral("-ZMViewer"), path};
     if (!tilePosition.isEmpty())
         arguments << QString() << tilePosition; // the third argument, a skin name, is not used
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
+    // The path's bytes reach the viewer unchanged, also when they are not UTF-8.
+    return StartDetachedProcess(QCoreApplication::applicationFilePath(), arguments);
 }
