@@ -13,6 +13,7 @@
 #include "hashdup/uVirusTotalKey.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 
 #include <QApplication>
@@ -471,8 +472,10 @@ void TformHashes::OpenArgument(const QString &argument)
             else
                 badLines << line;
         }
-        if (HashListFileIsOurs(path))
+        if (HashListFileIsOurs(path)) {
             QFile::remove(path);
+            ZMPosix::RemoveEmptyFolder(ParentFolderOf(path)); // the hand-over's own folder
+        }
         if (!badLines.isEmpty()) {
             emit StartupListIssues(badLines);
             Message(FormatText("ZMHashListBadLines", badLines.join(u'\n')), MB_OK | MB_ICONWARNING);

@@ -193,6 +193,9 @@ bool HashListFileIsOurs(const QString &path)
     const QString temp = GetProgramTempFolder();
     if (temp.isEmpty())
         return false;
+    const QString ownTemp = ZMPosix::CanonicalPath(temp);
     const QString folder = ZMPosix::CanonicalPath(HashFolderPart(path));
-    return !folder.isEmpty() && folder == ZMPosix::CanonicalPath(temp);
+    // In the temporary folder itself, or in a folder of its own there, where
+    // the main window hands its selections over.
+    return !folder.isEmpty() && (folder == ownTemp || ParentFolderOf(folder) == ownTemp);
 }

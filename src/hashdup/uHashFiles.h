@@ -58,7 +58,8 @@ bool IsHashListFile(const QString &path);
 // without); empty lines are skipped.
 QStringList ReadHashListFile(const QString &path);
 // The list is deleted only when it lies in the program's private temporary
-// folder; a list from anywhere else stays.
+// folder or in a folder of its own just below it; a list from anywhere else
+// stays.
 bool HashListFileIsOurs(const QString &path);
 
 // The name part and the folder (no trailing slash) of a path.

@@ -152,6 +152,15 @@ TEST(HashFiles, ListFileIsReadByExactNameAndDeletedOnlyFromOurTempFolder)
     ZMTest::WriteFile(ours, list);
     EXPECT_TRUE(HashListFileIsOurs(ours));
     QFile::remove(ours);
+
+    // The main window hands a selection over in a folder of its own there;
+    // one level deeper is no hand-over of ours.
+    const QString handedOver = GetProgramTempFolder() + "handover/ZMHash.lst";
+    const QString deeper = GetProgramTempFolder() + "handover/deeper/ZMHash.lst";
+    ZMTest::WriteFile(handedOver, list);
+    ZMTest::WriteFile(deeper, list);
+    EXPECT_TRUE(HashListFileIsOurs(handedOver));
+    EXPECT_FALSE(HashListFileIsOurs(deeper));
 }
 
 TEST(HashFiles, UniqueNameCountsUp)
