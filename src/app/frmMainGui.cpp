@@ -31,6 +31,7 @@
 #include "platform/uElevation.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "viewer/uListerManager.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -124,8 +125,11 @@ TfrmMainGui *TfrmMainGui::Instance() { return GInstance; }
 
 TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     : QMainWindow(parent)
+    , FListerManager(std::make_unique<TZMListerManager>())
 {
     GInstance = this;
+    connect(FListerManager.get(), &TZMListerManager::OnProcessTerminatedUI, this,
+            &TfrmMainGui::ExternalViewerTerminated);
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);
     UpdateTitle();
@@ -220,6 +224,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 TfrmMainGui::~TfrmMainGui()
 {
     SaveEverything();
+    FListerManager->disconnect(this);
+    FListerManager->Clear();
     // The widgets that go down with the window must not call back into it.
     disconnect(qApp, nullptr, this, nullptr);
     for (QObject *sender : std::initializer_list<QObject *>{FFrame21, FFrame22, FSplitter})
@@ -233,7 +239,6 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
 {
     auto *pane = new TFrame2(tabs);
     pane->setObjectName(name);
-    pane->SetQuickViewAvailable(false); // this window hosts no viewer yet
     connect(pane, &TFrame2::PropertyChanged, this,
             [this, pane](TPropertyChanged code, bool flag) { FramePropertyChanged(pane, code, flag); });
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
@@ -488,6 +493,12 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("actDiffPaths"), [this] { CompareFolders(); }, "folder-open");
     AddAction(QStringLiteral("actHash"), [this] { StartHashTool(); }, "security-high");
     AddAction(QStringLiteral("actDupFinder"), [this] { StartDupFinder(); }, "edit-copy");
+    AddAction(QStringLiteral("ActQuickViewOut"), [this] { StartExternalViewer(); }, "document-preview");
+    AddAction(QStringLiteral("ActCloseAllListers"), [this] {
+        FListerManager->ClearButEmbedded();
+        ExternalViewerTerminated();
+    }, "window-close");
+    ExternalViewerTerminated(); // none runs yet
 
     // Menus of the focused pane, opened from the keyboard.
     AddAction(QStringLiteral("ActShowCtxtItem"), [this] { if (FFocused) FFocused->ContextPopup(true, false); });
@@ -855,7 +866,9 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
             UpdateTitle();
         break;
     }
-    case pcQueryQuickView:
+    case pcQueryQuickView: // "View with" of the item menu
+        FFocused = pane;
+        Action(QStringLiteral("ActQuickViewOut"))->trigger();
         break;
     case pcBackWard:
         Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
@@ -1211,6 +1224,53 @@ void TfrmMainGui::StartDupFinder()
         return;
     }
     LaunchTool(OwnRolePlan(QStringLiteral("-ZMDupFinder"), {FFocused->ReturnPath()}));
+}
+
+void TfrmMainGui::StartExternalViewer()
+{
+    if (!FFocused)
+        return;
+    // Only what lies on the disk as a file: a viewer reads its files by path.
+    QStringList files;
+    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
+        if (ZMPosix::IsRegularFile(path))
+            files << path;
+    if (!files.isEmpty())
+        FListerManager->CreateNewZMLister(files, EncodeLastSearchExpression(), nullptr, false);
+    ExternalViewerTerminated();
+}
+
+void TfrmMainGui::ExternalViewerTerminated()
+{
+    bool any = false;
+    for (int i = 0; i < FListerManager->Count() && !any; ++i)
+        any = !FListerManager->IsProcessEmbedded(i);
+    Action(QStringLiteral("ActCloseAllListers"))->setEnabled(any);
+}
+
+void TfrmMainGui::FillExternalViewerList(QMenu *menu)
+{
+    menu->clear();
+    QAction *closeAll = menu->addAction(ZMText("MenuCloseAllViewers"));
+    connect(closeAll, &QAction::triggered, Action(QStringLiteral("ActCloseAllListers")), &QAction::trigger);
+    menu->addSeparator();
+    const int fixed = int(menu->actions().size());
+    for (int i = 0; i < FListerManager->Count(); ++i) {
+        const TIPCProcess *record = FListerManager->Process(i);
+        if (FListerManager->IsProcessEmbedded(i) || !record || record->FileList.isEmpty())
+            continue;
+        auto *item = new QAction(QFileInfo(record->FileList.first()).fileName(), menu);
+        item->setToolTip(record->FileList.join(u'\n'));
+        item->setData(i);
+        // Sorted by caption as the user's language sorts.
+        QAction *before = nullptr;
+        const QList<QAction *> entries = menu->actions();
+        for (int k = fixed; k < entries.size() && !before; ++k)
+            if (QString::localeAwareCompare(entries[k]->text().toLower(), item->text().toLower()) > 0)
+                before = entries[k];
+        menu->insertAction(before, item);
+    }
+    closeAll->setEnabled(menu->actions().size() > fixed);
 }
 
 // ----------------------------------------------------------------- menus and filters

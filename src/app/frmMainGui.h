@@ -13,6 +13,8 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <memory>
+
 class QAction;
 class QLabel;
 class QPlainTextEdit;
@@ -20,6 +22,8 @@ class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
+class QMenu;
+class TZMListerManager;
 class TfrmFilterSettings;
 class TfrmRibbonMenus;
 
@@ -39,6 +43,10 @@ public:
     // The other side's pane; the left pane counts as focused when none is.
     TFrame2 *GetOppositePane();
     QAction *Action(const QString &name) const { return FActions.value(name); }
+    // The viewer processes this window started.
+    TZMListerManager &ListerManager() const { return *FListerManager; }
+    // "Close all", a separator, then one entry per viewer of its own window.
+    void FillExternalViewerList(QMenu *menu);
 
     void ProcessCommandLine(const QStringList &commandLine);
     void FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag);
@@ -130,6 +138,9 @@ private:
     void CompareFolders();
     void StartHashTool();
     void StartDupFinder();
+    // The real files of the focused pane's selection in a viewer window of their own.
+    void StartExternalViewer();
+    void ExternalViewerTerminated();
     // This program again, "-New", as it is or through pkexec.
     void StartNewInstance(bool elevated);
     // Starts the plan; a failure is told in an error box.
@@ -150,6 +161,7 @@ private:
     QSystemTrayIcon *FTray = nullptr;
     TfrmRibbonMenus *FRibbonMenus = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
+    std::unique_ptr<TZMListerManager> FListerManager;
     QHash<QString, QAction *> FActions;
     QHash<QString, QKeySequence> FStandardKeys;
     bool FStandardKeysSet = false;

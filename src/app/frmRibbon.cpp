@@ -485,6 +485,13 @@ void TfrmRibbonMenus::AddHistoryDropDown(QToolButton *button, const QString &kin
     button->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
+void TfrmRibbonMenus::FillExternalViewersMenu(QMenu *menu)
+{
+    FWindow->FillExternalViewerList(menu);
+    for (QAction *entry : menu->actions())
+        entry->setProperty(DynamicEntry, true);
+}
+
 QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
                                        const std::function<void(QMenu *)> &fill)
 {
@@ -594,6 +601,10 @@ void TfrmRibbonMenus::BuildRibbon()
     AddButton(tools, QStringLiteral("actDiffPaths"), true);
     AddButton(tools, QStringLiteral("actHash"), true);
     AddButton(tools, QStringLiteral("actDupFinder"), true);
+    AddButton(tools, QStringLiteral("ActQuickViewOut"), true);
+    AddMenuButton(tools, QStringLiteral("MenuExternalViewers"), "window-duplicate",
+                  NewDynamicMenu(QStringLiteral("MenuExternalViewers"), tools,
+                                 [this](QMenu *menu) { FillExternalViewersMenu(menu); }));
     tools->addSeparator();
     AddButton(tools, QStringLiteral("ActCmdLine"), true);
     AddButton(tools, QStringLiteral("actNewInstance"), true);
@@ -691,7 +702,7 @@ void TfrmRibbonMenus::BuildMainMenu()
     copyTexts->setTitle(Keyed(copyTexts, QStringLiteral("MenuCopyTexts")));
     copyTexts->setObjectName(QStringLiteral("MenuCopyTexts"));
     add(copyTexts, {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"});
-    add(FMenus[3], {"actDiff", "actDiffPaths", "actHash", "actDupFinder", "", "ActCmdLine", "ActCmdLineAdmin",
+    add(FMenus[3], {"actDiff", "actDiffPaths", "actHash", "actDupFinder", "ActQuickViewOut", "", "ActCmdLine", "ActCmdLineAdmin",
                     "actNewInstance", "actNewInstanceAdmin", "ActRefreshBoth", "", "ActSendToTray", "ActCloseToTray",
                     ""});
     FMenus[3]->addMenu(NewDynamicMenu(QStringLiteral("MenuLanguages"), FMenus[3],
@@ -711,6 +722,8 @@ void TfrmRibbonMenus::BuildMainMenu()
                "ActFolderTabBottom", "ActImmersiveTheme"});
     view->addMenu(NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
                                  [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
+    view->addMenu(NewDynamicMenu(QStringLiteral("MenuExternalViewers"), view,
+                                 [this](QMenu *menu) { FillExternalViewersMenu(menu); }));
     view->addSeparator();
     add(view, {"ActShowMainTB", "ActShowHideCentreBar"});
     QMenu *splitter = view->addMenu(QString());

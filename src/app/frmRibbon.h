@@ -118,6 +118,7 @@ public:
     void FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString &kind);
     void FillLanguagesMenu(QMenu *menu);
     void FillSkinsMenu(QMenu *menu);
+    void FillExternalViewersMenu(QMenu *menu);
     // "Load from disk": the skin file is read, added and copied into the data
     // folder's "Skins" folder. Returns the skin selected, empty when none.
     QString LoadSkinFromFile(const QString &fileName);

@@ -226,7 +226,7 @@ TEST_F(ToolLaunchers, ItemMenuShowsOnlyEntriesThatAct)
     Window->Frame21()->ContextPopup(true, false);
     TShellContextMenu::ChooseForTests() = nullptr;
     EXPECT_TRUE(seen.contains(ZMText("ZMGetHashAndVT")));
-    EXPECT_EQ(seen.count(ZMText("ZMViewWithZM")), 1) << "only on the folder, which it opens";
+    EXPECT_EQ(seen.count(ZMText("ZMViewWithZM")), 2) << "the file goes to a viewer, the folder opens";
     EXPECT_FALSE(seen.contains(ZMText("ZMListAddToZMFav")));
 }
 

@@ -16,8 +16,10 @@
 #include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFilter.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uContextMenuRequest.h"
 #include "frmLV/uLVDragDrop.h"
 #include "fileops/uDesktopAlert.h"
+#include "viewer/uListerManager.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,6 +39,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QShortcut>
+#include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -725,6 +728,48 @@ TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
     EXPECT_LE(window->EventLog()->document()->lineCount(), 1000);
     EXPECT_TRUE(window->EventLog()->toPlainText().contains("failure 299"));
     EXPECT_FALSE(window->EventLog()->toPlainText().contains("failure 0\n"));
+}
+
+// "View with" on a file starts a viewer window of its own, listed in the
+// viewers menu; a folder starts none; "Close all viewers" ends the viewer.
+TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
+{
+    auto window = NewWindowOnBoth();
+    TZMListerManager &viewers = window->ListerManager();
+    viewers.ExecutablePath = ZMTest::ExecutablePath();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    EXPECT_FALSE(window->Action("ActCloseAllListers")->isEnabled());
+
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
+    ASSERT_TRUE(Trigger(*window, "ActQuickViewOut"));
+    EXPECT_EQ(viewers.Count(), 0);
+
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    left->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    ASSERT_EQ(viewers.Count(), 1);
+    EXPECT_EQ(viewers.Process(0)->FileList, QStringList{FLeft + "file.txt"});
+    EXPECT_FALSE(viewers.Process(0)->EmbedParent);
+    QProcess *viewer = viewers.Process(0)->JvProcess.get();
+    ASSERT_TRUE(viewer->waitForStarted(10000));
+    QSignalSpy finished(viewer, &QProcess::finished);
+
+    QMenu menu;
+    window->FillExternalViewerList(&menu);
+    const QList<QAction *> entries = menu.actions();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_TRUE(entries[0]->isEnabled());
+    EXPECT_TRUE(entries[1]->isSeparator());
+    EXPECT_EQ(entries[2]->text(), "file.txt");
+
+    entries[0]->trigger(); // "Close all"
+    EXPECT_EQ(viewers.Count(), 0);
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(10000));
+    EXPECT_FALSE(window->Action("ActCloseAllListers")->isEnabled());
+    window->FillExternalViewerList(&menu);
+    EXPECT_EQ(menu.actions().size(), 2);
+    EXPECT_FALSE(menu.actions()[0]->isEnabled());
 }
 
 } // namespace
