@@ -1259,8 +1259,12 @@ void TfrmMainGui::FillExternalViewerList(QMenu *menu)
         const TIPCProcess *record = FListerManager->Process(i);
         if (FListerManager->IsProcessEmbedded(i) || !record || record->FileList.isEmpty())
             continue;
-        auto *item = new QAction(QFileInfo(record->FileList.first()).fileName(), menu);
-        item->setToolTip(record->FileList.join(u'\n'));
+        const QString &first = record->FileList.first();
+        auto *item = new QAction(ZMPathForDisplay(first.mid(first.lastIndexOf(u'/') + 1)), menu);
+        QStringList shown;
+        for (const QString &path : record->FileList)
+            shown << ZMPathForDisplay(path);
+        item->setToolTip(shown.join(u'\n'));
         item->setData(i);
         // Sorted by caption as the user's language sorts.
         QAction *before = nullptr;
