@@ -29,6 +29,8 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
 #include "platform/uElevation.h"
+#include "platform/uOSServices.h"
+#include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "viewer/uListerManager.h"
@@ -118,6 +120,11 @@ QIcon ThemeIcon(const char *name)
 }
 
 QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
+// A settings folder that cannot be written keeps its files as they are.
+bool SettingsFolderWritable()
+{
+    return ZMPosix::IsFolder(IniFolder) && ZMEntryBytes::FolderWritable(ZMPathToBytes(IniFolder));
+}
 
 } // namespace
 
@@ -525,7 +532,7 @@ void TfrmMainGui::BuildActions()
     })->setCheckable(true);
     AddAction(QStringLiteral("ActImmersiveTheme"), [this] {
         ZMSettings::ImmersiveSkin = Action(QStringLiteral("ActImmersiveTheme"))->isChecked();
-        if (QFileInfo(IniFolder).isDir() && QFileInfo(IniFolder).isWritable())
+        if (SettingsFolderWritable())
             SaveSettings(SettingsFilePath);
         // Selecting the skin again tells every window to repaint in it.
         TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
@@ -701,7 +708,7 @@ void TfrmMainGui::SaveEverything()
     ZMSettings::CheminLV2 = PIDLToString(FFrame22->FullPIDL());
     SetUserSettings();
     // A settings folder that cannot be written keeps everything as it was.
-    if (QFileInfo(IniFolder).isDir() && QFileInfo(IniFolder).isWritable()) {
+    if (SettingsFolderWritable()) {
         SaveSettings(SettingsFilePath);
         WriteIniStringRetry(ToolBarsIniPath(), QStringLiteral("MainWindow"), QStringLiteral("State"),
                             QString::fromLatin1(saveState().toBase64()));
@@ -1057,15 +1064,15 @@ void TfrmMainGui::EditWithConfiguredEditor(const QString &file)
 void TfrmMainGui::OpenTerminal(bool elevated)
 {
     // The nearest existing folder of the focused pane; no shell in between.
-    QString folder = FFocused ? FFocused->ReturnPath() : QString();
-    while (!folder.isEmpty() && !QFileInfo(folder).isDir()) {
-        const QString parent = QFileInfo(ExcludeTrailingSlash(folder)).path();
+    QString folder = FFocused ? ExcludeTrailingSlash(FFocused->ReturnPath()) : QString();
+    while (!folder.isEmpty() && !ZMPosix::IsFolder(folder)) {
+        const QString parent = ParentFolderOf(folder);
         folder = parent == folder ? QString() : parent;
     }
     const QString terminal = QStringLiteral("x-terminal-emulator");
+    const QString program = QStandardPaths::findExecutable(terminal);
     if (elevated) {
         // pkexec starts in root's home: the terminal is told the folder.
-        const QString program = QStandardPaths::findExecutable(terminal);
         const QString pkexec = ZMElevation::PkexecPath();
         if (program.isEmpty() || pkexec.isEmpty()) {
             ShowError(program.isEmpty() ? "frmMainTerminalFailed" : "frmMainNoElevation");
@@ -1075,7 +1082,7 @@ void TfrmMainGui::OpenTerminal(bool elevated)
         LaunchTool({pkexec, ZMElevation::ElevatedArguments(program, folder.isEmpty() ? QStringList() : shell), seOk});
         return;
     }
-    if (!QProcess::startDetached(terminal, {}, folder))
+    if (program.isEmpty() || !StartDetachedProcess(program, {}, nullptr, folder))
         LogEvent(ZMText("frmMainTerminalFailed"), terminal);
 }
 

@@ -205,7 +205,7 @@ QString TtrdFileOperations::Absolute(const QString &path) const
 {
     if (path.startsWith('/'))
         return QDir::cleanPath(path);
-    return QDir::cleanPath(Join(FCurDir.isEmpty() ? QDir::currentPath() : FCurDir, path));
+    return QDir::cleanPath(Join(FCurDir.isEmpty() ? ZMPosix::CurrentFolder() : FCurDir, path));
 }
 
 void TtrdFileOperations::NoteFailure(const QString &path, int error)

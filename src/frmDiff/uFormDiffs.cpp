@@ -279,10 +279,8 @@ void TFormDiffs::ApplyCommandLine()
     if (FArguments.size() <= 3 || FArguments.at(1).compare(QStringLiteral("-ZMDiff"), Qt::CaseInsensitive) != 0)
         return;
     // Names relative to the folder the caller started us in, as typed.
-    const auto absolute = [](const QString &path) {
-        return path.startsWith(u'/') ? path : QDir::currentPath() + u'/' + path;
-    };
-    const QString a = absolute(FArguments.at(2)), b = absolute(FArguments.at(3));
+    const QString a = ZMPosix::AbsoluteFromCurrent(FArguments.at(2));
+    const QString b = ZMPosix::AbsoluteFromCurrent(FArguments.at(3));
     if (ZMPosix::IsRegularFile(a) && ZMPosix::IsRegularFile(b))
         SetDiffMode(dmFiles);
     else if (ZMPosix::IsFolder(a) && ZMPosix::IsFolder(b))

@@ -115,9 +115,7 @@ TformDupFinder::TformDupFinder(const QString &folderArgument, QWidget *parent) :
     BuildUi();
     LoadSettings();
     // The folder of the command line when it exists, else the user's documents.
-    const QString folder = folderArgument.isEmpty() || folderArgument.startsWith(QLatin1Char('/'))
-                               ? folderArgument
-                               : QDir::currentPath() + QLatin1Char('/') + folderArgument; // as the caller typed it
+    const QString folder = folderArgument.isEmpty() ? folderArgument : ZMPosix::AbsoluteFromCurrent(folderArgument);
     btnedFolderList->setText(!folder.isEmpty() && ZMPosix::IsFolder(folder)
                                  ? QDir::cleanPath(folder)
                                  : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));

@@ -175,8 +175,10 @@ bool TerminateProcessById(pid_t pid)
     throw std::system_error(error, std::generic_category(), "pidfd_send_signal");
 }
 
-bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error)
+bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error,
+                          const QString &workingFolder)
 {
+    const QByteArray folder = ZMPathToBytes(workingFolder);
     // Everything is made before fork: between fork and exec only calls that
     // are safe in a copy of a threaded process are made.
     std::vector<QByteArray> bytes{ZMPathToBytes(program)};
@@ -215,7 +217,8 @@ bool StartDetachedProcess(const QString &program, const QStringList &arguments, 
                 ::dup2(null, 0);
                 ::close(null);
             }
-            ::execv(argv[0], argv.data());
+            if (folder.isEmpty() || ::chdir(folder.constData()) == 0)
+                ::execv(argv[0], argv.data());
         }
         if (child > 0)
             ::_exit(0);

@@ -50,8 +50,10 @@ void AllowSystemSleep();
 
 // Starts a program detached from us (its own session, stdin from /dev/null),
 // giving it the arguments as the bytes of our paths: a file name that is not
-// UTF-8 reaches it unchanged. False with errno in *error when it cannot start.
-bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error = nullptr);
+// UTF-8 reaches it unchanged. It starts in workingFolder when one is given
+// (its bytes, too). False with errno in *error when it cannot start.
+bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error = nullptr,
+                          const QString &workingFolder = QString());
 
 // Full path of a process's executable; empty when the process does not exist
 // or is not ours to inspect. Raises std::system_error on other failures.

@@ -410,4 +410,23 @@ QString NetworkMountSource(const QString &mountPoint)
     return source;
 }
 
+QString CurrentFolder()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE)
+            return QString();
+        buffer.resize(buffer.size() * 2);
+    }
+    return ZMPathFromBytes(QByteArray(buffer.data()));
+}
+
+QString AbsoluteFromCurrent(const QString &path)
+{
+    if (path.startsWith(u'/'))
+        return path;
+    const QString current = CurrentFolder();
+    return current.endsWith(u'/') ? current + path : current + u'/' + path;
+}
+
 } // namespace ZMPosix

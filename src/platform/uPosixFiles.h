@@ -58,6 +58,11 @@ QString CreateTempFile(QFile &file, const QString &folder, const QString &prefix
 // Creates a new empty file (O_EXCL, mode 0600); false when it exists or fails.
 bool CreateFileExclusive(const QString &path);
 
+// The process's current folder by its bytes (getcwd); a relative path is
+// taken against it, an absolute one returned as it is.
+QString CurrentFolder();
+QString AbsoluteFromCurrent(const QString &path);
+
 // Whether the path names something, and whether it is a folder, following links.
 bool Exists(const QString &path);
 // Size of what the path names, following links; none when it cannot be read.

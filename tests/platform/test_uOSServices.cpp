@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 TEST(OSServices, LinuxClassifiesAsTheNewestKindWithoutWow64)
@@ -76,6 +79,43 @@ TEST(OSServices, DetachedProgramGetsTheBytesOfItsArguments)
     EXPECT_EQ(error, ENOENT);
     ::unlink(source.constData());
     ::unlink(target.constData());
+}
+
+TEST(OSServices, DetachedProgramStartsInAFolderNamedByItsBytes)
+{
+    const QByteArray folder = ZMPathToBytes(ZMTest::NewTempFolder(QStringLiteral("spawn"))) + "dossier \xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    int error = 0;
+    // A relative name lands in the working folder, not in ours.
+    ASSERT_TRUE(StartDetachedProcess(QStringLiteral("/usr/bin/touch"), {QStringLiteral("made-here")}, &error,
+                                     ZMPathFromBytes(folder)))
+        << error;
+    const QString made = ZMPathFromBytes(folder + "/made-here");
+    QElapsedTimer clock;
+    clock.start();
+    while (!ZMPosix::Exists(made) && clock.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_TRUE(ZMPosix::Exists(made));
+
+    EXPECT_FALSE(StartDetachedProcess(QStringLiteral("/usr/bin/touch"), {QStringLiteral("x")}, &error,
+                                      ZMPathFromBytes(folder + "/missing")));
+    EXPECT_EQ(error, ENOENT) << "a folder it cannot enter is reported, nothing runs elsewhere";
+}
+
+TEST(OSServices, RelativePathsAreTakenAgainstTheCurrentFolderByItsBytes)
+{
+    const QByteArray folder = ZMPathToBytes(ZMTest::NewTempFolder(QStringLiteral("cwd"))) + "caf\xe9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    std::vector<char> previous(4096);
+    ASSERT_TRUE(::getcwd(previous.data(), previous.size()));
+    ASSERT_EQ(::chdir(folder.constData()), 0);
+    const QString current = ZMPosix::CurrentFolder();
+    const QString relative = ZMPosix::AbsoluteFromCurrent(QStringLiteral("a.txt"));
+    const QString absolute = ZMPosix::AbsoluteFromCurrent(QStringLiteral("/etc/hosts"));
+    ASSERT_EQ(::chdir(previous.data()), 0);
+    EXPECT_EQ(ZMPathToBytes(current), folder);
+    EXPECT_EQ(ZMPathToBytes(relative), folder + "/a.txt");
+    EXPECT_EQ(absolute, QStringLiteral("/etc/hosts"));
 }
 
 TEST(VersionInfo, OwnExecutableFromTheBuildOthersEmpty)
