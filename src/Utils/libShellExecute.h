@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class ItemIdList;
+struct TZMDesktopEntry;
 class QWidget;
 
 // Failure codes, with the values the messages are kept under.
@@ -60,6 +61,10 @@ void ShowShellExecuteError(QWidget *window, const QString &message);
 // desktop entry or onto a program, which then starts with the files. False,
 // starting nothing, for any other target.
 bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile);
+// Starts an application's desktop entry with the files, each file one
+// argument (once per file when its Exec line takes one at a time); seOk or
+// the failure code.
+int StartDesktopEntryWithFiles(const TZMDesktopEntry &entry, const QStringList &files);
 
 // Tests replace how plans are started (the default starts them detached).
 using TLaunchRunner = int (*)(const TLaunchPlan &plan);

@@ -33,6 +33,7 @@
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uProgramSearch.h"
 #include "viewer/uListerManager.h"
 
 #include <QAction>
@@ -53,7 +54,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -1070,7 +1070,7 @@ void TfrmMainGui::OpenTerminal(bool elevated)
         folder = parent == folder ? QString() : parent;
     }
     const QString terminal = QStringLiteral("x-terminal-emulator");
-    const QString program = QStandardPaths::findExecutable(terminal);
+    const QString program = ZMFindProgram(terminal);
     if (elevated) {
         // pkexec starts in root's home: the terminal is told the folder.
         const QString pkexec = ZMElevation::PkexecPath();

@@ -2,6 +2,7 @@
 
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uAssocHandlers.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -15,7 +16,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
-#include "platform/uXdgApps.h"
+#include "UtilsUI/frmChooseApp.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,8 +35,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeDatabase>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -1185,17 +1184,22 @@ void TformDupFinder::ShowItemMenu(QTreeWidgetItem *row, const QPoint &globalPos)
     TDuplicateItem *item = ItemOfRow(row);
     openWith->setEnabled(item != nullptr);
     if (item) {
-        const QString path = item->FullPath, folder = item->Folder();
-        const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
-        for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(mime)) {
-            QAction *action = openWith->addAction(QIcon::fromTheme(entry.Icon), entry.Name);
-            connect(action, &QAction::triggered, this, [entry, path, folder] {
-                const QStringList arguments = ZMXdgApps::ExecArguments(entry, {path});
-                if (!arguments.isEmpty())
-                    QProcess::startDetached(arguments.first(), arguments.mid(1), folder);
+        const QString path = item->FullPath;
+        QFont bold = openWith->font();
+        bold.setBold(true);
+        const TAssocHandlerList handlers =
+            TAssocHandlerManager::Instance().HandlersFor(TAssocHandlerManager::MimeTypeOfFile(path));
+        for (const TAssocHandler &handler : *handlers) {
+            QAction *action = openWith->addAction(DesktopEntryIcon(handler.Icon), handler.Name);
+            if (handler.IsDefault)
+                action->setFont(bold);
+            connect(action, &QAction::triggered, this, [this, id = handler.DesktopId, path] {
+                ReportShellExecuteError(this, TAssocHandlerManager::InvokeHandler(id, {path}));
             });
         }
-        openWith->setEnabled(!openWith->isEmpty());
+        openWith->addSeparator();
+        connect(openWith->addAction(ZMText("ZMDriveMoreFav")), &QAction::triggered, this,
+                [this, path] { TfrmChooseApp::ShowForFile(this, path); });
     }
     menu.exec(globalPos);
 }

@@ -1,5 +1,6 @@
 #include "platform/uXdgApps.h"
 
+#include "platform/uProgramSearch.h"
 #include "platform/uZMUserFolders.h"
 
 #include <QDir>
@@ -9,8 +10,11 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QSaveFile>
 #include <QSet>
-#include <QStandardPaths>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -104,8 +108,9 @@ bool IsInstalled(const std::optional<TZMDesktopEntry> &entry)
     return entry && !entry->Hidden && entry->Type == QLatin1String("Application") && !entry->Exec.isEmpty();
 }
 
-// Every installed application entry, in folder precedence order (a higher
-// folder hides an entry of the same id below it).
+// Every application entry of the folders, in folder precedence order (a
+// higher folder hides an entry of the same id below it); hidden ones and those
+// without an Exec line count as not installed.
 QList<TZMDesktopEntry> AllApplications()
 {
     QList<TZMDesktopEntry> entries;
@@ -165,7 +170,10 @@ QStringList TypeAndAncestors(const QString &mimeType)
     return types;
 }
 
-QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firstOnly)
+// The applications of one type; the declared ones come from all (read once
+// by the caller, none when only the first is wanted and a list names it).
+QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firstOnly,
+                                              const std::function<const QList<TZMDesktopEntry> &()> &all)
 {
     QList<TZMDesktopEntry> found;
     QSet<QString> ids;
@@ -193,7 +201,7 @@ QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firs
                 return found;
         }
     }
-    for (const TZMDesktopEntry &entry : AllApplications()) {
+    for (const TZMDesktopEntry &entry : all()) {
         if (entry.MimeTypes.contains(mimeType) && !assoc.Removed.contains(entry.Id)) {
             add(entry);
             if (firstOnly)
@@ -201,6 +209,33 @@ QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firs
         }
     }
     return found;
+}
+
+// Reads every application at most once per request, and only when asked.
+class TLazyApplications
+{
+public:
+    const QList<TZMDesktopEntry> &operator()()
+    {
+        if (!FRead) {
+            FEntries = AllApplications();
+            FRead = true;
+        }
+        return FEntries;
+    }
+
+private:
+    QList<TZMDesktopEntry> FEntries;
+    bool FRead = false;
+};
+
+// Application folders of Flatpak and Snap that a session started without
+// their profile scripts lacks in XDG_DATA_DIRS.
+QStringList SandboxExportFolders()
+{
+    return {XdgDataHome() + QStringLiteral("flatpak/exports/share/applications/"),
+            QStringLiteral("/var/lib/flatpak/exports/share/applications/"),
+            QStringLiteral("/var/lib/snapd/desktop/applications/")};
 }
 
 } // namespace
@@ -216,7 +251,12 @@ QStringList DataFolders(const QString &sub)
     return folders;
 }
 
-QStringList ApplicationFolders() { return DataFolders(QStringLiteral("applications/")); }
+QStringList ApplicationFolders()
+{
+    QStringList folders = DataFolders(QStringLiteral("applications/")) + SandboxExportFolders();
+    folders.removeDuplicates();
+    return folders;
+}
 
 QStringList MimeAppsListFiles()
 {
@@ -291,8 +331,9 @@ std::optional<TZMDesktopEntry> FindDesktopEntry(const QString &id)
 
 std::optional<TZMDesktopEntry> DefaultApplication(const QString &mimeType)
 {
+    TLazyApplications all;
     for (const QString &type : TypeAndAncestors(mimeType)) {
-        const auto found = ApplicationsForOneType(type, true);
+        const auto found = ApplicationsForOneType(type, true, std::ref(all));
         if (!found.isEmpty())
             return found.first();
     }
@@ -303,8 +344,9 @@ QList<TZMDesktopEntry> ApplicationsFor(const QString &mimeType)
 {
     QList<TZMDesktopEntry> all;
     QSet<QString> ids;
+    TLazyApplications installed;
     for (const QString &type : TypeAndAncestors(mimeType)) {
-        for (const TZMDesktopEntry &entry : ApplicationsForOneType(type, false)) {
+        for (const TZMDesktopEntry &entry : ApplicationsForOneType(type, false, std::ref(installed))) {
             if (!ids.contains(entry.Id)) {
                 ids.insert(entry.Id);
                 all << entry;
@@ -414,10 +456,95 @@ QString ExecProgram(const TZMDesktopEntry &entry)
     const QStringList args = SplitExec(entry.Exec);
     if (args.isEmpty())
         return QString();
-    const QString program = args.first();
-    if (program.startsWith(u'/'))
-        return QFileInfo(program).isExecutable() ? program : QString();
-    return QStandardPaths::findExecutable(program);
+    return ZMFindProgram(args.first());
+}
+
+QList<TZMDesktopEntry> InstalledApplications()
+{
+    QList<TZMDesktopEntry> shown;
+    for (const TZMDesktopEntry &entry : AllApplications())
+        if (!entry.NoDisplay && !ExecProgram(entry).isEmpty())
+            shown << entry;
+    std::sort(shown.begin(), shown.end(), [](const TZMDesktopEntry &a, const TZMDesktopEntry &b) {
+        return QString::localeAwareCompare(a.Name.toLower(), b.Name.toLower()) < 0;
+    });
+    return shown;
+}
+
+QString UserMimeAppsListFile() { return XdgConfigHome() + QStringLiteral("mimeapps.list"); }
+
+QByteArray WithDefaultApplication(const QByteArray &content, const QString &mimeType, const QString &desktopId)
+{
+    // Lines are kept as they are (comments, other groups, keys of other
+    // types); only the type's key in the two groups is replaced or added.
+    QList<QByteArray> lines = content.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QByteArray key = mimeType.toUtf8();
+    const QByteArray id = desktopId.toUtf8();
+    auto setInGroup = [&](const QByteArray &group, const std::function<QByteArray(const QByteArray &)> &value) {
+        qsizetype groupLine = -1, end = lines.size();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray t = lines[i].trimmed();
+            if (t.startsWith('[')) {
+                if (groupLine >= 0) {
+                    end = i;
+                    break;
+                }
+                if (t == '[' + group + ']')
+                    groupLine = i;
+            }
+        }
+        if (groupLine < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines << QByteArray();
+            lines << '[' + group + ']' << key + '=' + value(QByteArray());
+            return;
+        }
+        for (qsizetype i = groupLine + 1; i < end; ++i) {
+            const qsizetype eq = lines[i].indexOf('=');
+            if (eq > 0 && lines[i].left(eq).trimmed() == key) {
+                lines[i] = key + '=' + value(lines[i].mid(eq + 1).trimmed());
+                return;
+            }
+        }
+        while (end > groupLine + 1 && lines[end - 1].trimmed().isEmpty())
+            --end; // keep a blank line between groups where there was one
+        lines.insert(end, key + '=' + value(QByteArray()));
+    };
+    setInGroup("Default Applications", [&](const QByteArray &) { return id + ';'; });
+    // The chosen one leads the added ones; the others stay behind it.
+    setInGroup("Added Associations", [&](const QByteArray &old) {
+        QByteArray list = id + ';';
+        for (const QByteArray &other : old.split(';'))
+            if (!other.trimmed().isEmpty() && other.trimmed() != id)
+                list += other.trimmed() + ';';
+        return list;
+    });
+    return lines.join('\n') + '\n';
+}
+
+bool SetDefaultApplication(const QString &mimeType, const QString &desktopId, QString *error)
+{
+    const QString path = UserMimeAppsListFile();
+    QByteArray content;
+    QFile current(path);
+    if (current.exists() && !current.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = current.errorString();
+        return false;
+    }
+    if (current.isOpen())
+        content = current.readAll();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WithDefaultApplication(content, mimeType, desktopId)) < 0
+        || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace ZMXdgApps
