@@ -3,6 +3,7 @@
 #include "platform/uPaths.h"
 
 #include "app/frmRibbon.h"
+#include "app/uFavoritesBar.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
 #include "app/uToolLaunchers.h"
@@ -175,6 +176,11 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
+    FFavorites = new TFavoritesBar(this, [this](const QString &name, const std::function<void()> &run,
+                                                const char *icon) { return AddAction(name, run, icon); });
+    addToolBar(FFavorites->Bar());
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
     BuildTray();
 
@@ -212,6 +218,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     }();
     if (!toolbarState.isEmpty())
         restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
+    FFavorites->Bar()->setVisible(FFavorites->List().Visible); // the list's own setting decides
     Action(QStringLiteral("ActShowMainTB"))->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
     Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);

@@ -23,6 +23,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class QMenu;
+class TFavoritesBar;
 class TZMListerManager;
 class TfrmFilterSettings;
 class TfrmRibbonMenus;
@@ -43,6 +44,7 @@ public:
     // The other side's pane; the left pane counts as focused when none is.
     TFrame2 *GetOppositePane();
     QAction *Action(const QString &name) const { return FActions.value(name); }
+    TFavoritesBar *Favorites() const { return FFavorites; }
     // The viewer processes this window started.
     TZMListerManager &ListerManager() const { return *FListerManager; }
     // "Close all", a separator, then one entry per viewer of its own window.
@@ -160,6 +162,7 @@ private:
     QLabel *FHint = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TfrmRibbonMenus *FRibbonMenus = nullptr;
+    TFavoritesBar *FFavorites = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
     std::unique_ptr<TZMListerManager> FListerManager;
     QHash<QString, QAction *> FActions;
