@@ -25,7 +25,7 @@ TLaunchRunner Runner = &DefaultRunner;
 int DefaultRunner(const TLaunchPlan &plan)
 {
     int error = 0;
-    if (StartDetachedProcess(plan.Program, plan.Arguments, &error))
+    if (StartDetachedProcess(plan.Program, plan.Arguments, &error, plan.WorkingFolder))
         return seOk;
     return error == EACCES || error == EPERM ? seAccessDenied : seFileNotFound;
 }
@@ -86,7 +86,9 @@ TLaunchPlan PlanDocument(const QString &file)
     return XdgOpen(file);
 }
 
-TLaunchPlan Elevated(const TLaunchPlan &plan)
+} // namespace
+
+TLaunchPlan ElevatedPlan(const TLaunchPlan &plan)
 {
     if (plan.Error != seOk)
         return plan;
@@ -95,8 +97,6 @@ TLaunchPlan Elevated(const TLaunchPlan &plan)
         return Failure(seAccessDenied);
     return Plan(pkexec, QStringList{plan.Program} + plan.Arguments);
 }
-
-} // namespace
 
 void SetLaunchRunner(TLaunchRunner runner) { Runner = runner ? runner : &DefaultRunner; }
 
@@ -114,7 +114,7 @@ TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, con
         // A bare program name is looked up in PATH, never in the current folder.
         const QString program = ZMFindProgram(file);
         plan = program.isEmpty() ? Failure(seFileNotFound) : Plan(program, arguments);
-        return runAs ? Elevated(plan) : plan;
+        return runAs ? ElevatedPlan(plan) : plan;
     }
     // Our own checks on the path's bytes: QFileInfo cannot reach a name that is not UTF-8.
     const QString path = QFileInfo(file).absoluteFilePath();
@@ -131,7 +131,7 @@ TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, con
         plan = XdgOpen(path);
     else
         plan = PlanDocument(path);
-    return runAs ? Elevated(plan) : plan;
+    return runAs ? ElevatedPlan(plan) : plan;
 }
 
 int StartLaunchPlan(const TLaunchPlan &plan)

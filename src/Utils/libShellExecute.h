@@ -33,11 +33,14 @@ struct TLaunchPlan
     QString Program;
     QStringList Arguments;
     int Error = seOk; // set when there is nothing to start
+    QString WorkingFolder; // where it starts; empty: where this program runs
 };
 
 // The plan for a file (or URL) with parameters (split into arguments by the
 // stored command-line rules) and a verb ("" or "open", "runas").
 TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, const QString &verb = QString());
+// The plan run as administrator through pkexec (seAccessDenied without it).
+TLaunchPlan ElevatedPlan(const TLaunchPlan &plan);
 // Starts the plan detached; seOk, or the failure code.
 int StartLaunchPlan(const TLaunchPlan &plan);
 // Starts a stand-alone viewer of this program on the path, tiled at "n/m"

@@ -165,7 +165,7 @@ void TfrmChooseApp::SetFile(const QString &path)
 void TfrmChooseApp::Gather()
 {
     if (FInitialized) {
-        EnableControls(true);
+        ShowList(FAppList); // not gathered again; what is on the bar now is marked anew
         return;
     }
     EnableControls(false);

@@ -3,6 +3,7 @@
 #include "platform/uPaths.h"
 
 #include "app/frmRibbon.h"
+#include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
@@ -176,9 +177,13 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
-    FFavorites = new TFavoritesBar(this, [this](const QString &name, const std::function<void()> &run,
-                                                const char *icon) { return AddAction(name, run, icon); });
+    const auto addAction = [this](const QString &name, const std::function<void()> &run, const char *icon) {
+        return AddAction(name, run, icon);
+    };
+    FFavorites = new TFavoritesBar(this, addAction);
     addToolBar(FFavorites->Bar());
+    FAppBarHost = new TAppBarHost(this, addAction);
+    addToolBar(FAppBarHost->Bar());
     for (TFrame2 *pane : {FFrame21, FFrame22})
         FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
@@ -219,6 +224,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     if (!toolbarState.isEmpty())
         restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
     FFavorites->Bar()->setVisible(FFavorites->List().Visible); // the list's own setting decides
+    Action(QStringLiteral("ActShowHideAppBar"))->setChecked(!FAppBarHost->Bar()->isHidden());
     Action(QStringLiteral("ActShowMainTB"))->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
     Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);

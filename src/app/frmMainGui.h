@@ -23,6 +23,7 @@ class QSystemTrayIcon;
 class QTabWidget;
 class QToolBar;
 class QMenu;
+class TAppBarHost;
 class TFavoritesBar;
 class TZMListerManager;
 class TfrmFilterSettings;
@@ -45,6 +46,7 @@ public:
     TFrame2 *GetOppositePane();
     QAction *Action(const QString &name) const { return FActions.value(name); }
     TFavoritesBar *Favorites() const { return FFavorites; }
+    TAppBarHost *AppBarHost() const { return FAppBarHost; }
     // The viewer processes this window started.
     TZMListerManager &ListerManager() const { return *FListerManager; }
     // "Close all", a separator, then one entry per viewer of its own window.
@@ -163,6 +165,7 @@ private:
     QSystemTrayIcon *FTray = nullptr;
     TfrmRibbonMenus *FRibbonMenus = nullptr;
     TFavoritesBar *FFavorites = nullptr;
+    TAppBarHost *FAppBarHost = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
     std::unique_ptr<TZMListerManager> FListerManager;
     QHash<QString, QAction *> FActions;

@@ -595,6 +595,7 @@ void TfrmRibbonMenus::BuildRibbon()
         splitter->addAction(FWindow->Action(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent)));
     AddMenuButton(view, QStringLiteral("MenuSplitter"), "preferences-system-windows", splitter);
     AddColumn(view, {"ActShowHideCentreBar", "ActShowHideFavtab", "ActFavoritesManager"});
+    AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
 
     QToolBar *tools = FRibbon->TabToolBar(5);
     AddButton(tools, QStringLiteral("actDiff"), true);
@@ -725,7 +726,8 @@ void TfrmRibbonMenus::BuildMainMenu()
     view->addMenu(NewDynamicMenu(QStringLiteral("MenuExternalViewers"), view,
                                  [this](QMenu *menu) { FillExternalViewersMenu(menu); }));
     view->addSeparator();
-    add(view, {"ActShowMainTB", "ActShowHideCentreBar", "ActShowHideFavtab"});
+    add(view, {"ActShowMainTB", "ActShowHideCentreBar", "ActShowHideFavtab", "ActShowHideAppBar",
+               "ActDisplayAppBarWithBigIcons"});
     QMenu *splitter = view->addMenu(QString());
     splitter->setTitle(Keyed(splitter, QStringLiteral("MenuSplitter")));
     add(splitter, {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight", "", "act20_80", "act30_70",

@@ -2,7 +2,6 @@
 
 #include "app/frmFavorites.h"
 #include "app/frmMainGui.h"
-#include "Utils/uUserQuestions.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
 
@@ -145,16 +144,9 @@ void TFavoritesBar::TbFavTabsUpdate()
 bool TFavoritesBar::Save()
 {
     QString error;
-    if (FList.SaveToIni(FavoritesIniPath(), KSection, &error)) {
-        FLastSaveError.clear();
-        return true;
-    }
-    if (error != FLastSaveError) { // the same failure again is not told again
-        FLastSaveError = error;
-        AskUser(ZMText("ZMIniErrWriteCaption").arg(FavoritesIniPath()) + u'\n' + error, ZMText("ZMIniErrWriteTitle"),
-                MB_OK | MB_ICONERROR, IDOK);
-    }
-    return false;
+    const bool saved = FList.SaveToIni(FavoritesIniPath(), KSection, &error);
+    TellSaveResult(saved, error, FLastSaveError);
+    return saved;
 }
 
 void TFavoritesBar::ContextPopup(const QPoint &pos)

@@ -3,6 +3,7 @@
 #include "Utils/uKnownFolderPlaces.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uUserQuestions.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
@@ -59,6 +60,19 @@ void WritePIDLPieces(TZMIniFile &ini, const QString &section, int index, const Q
 }
 
 QString FavoritesIniPath() { return IniFolder + QStringLiteral("ZMFavorites.ini"); }
+
+void TellSaveResult(bool saved, const QString &error, QString &lastTold)
+{
+    if (saved) {
+        lastTold.clear();
+        return;
+    }
+    if (error == lastTold)
+        return; // the same failure again is not told again
+    lastTold = error;
+    AskUser(ZMText("ZMIniErrWriteCaption").arg(ZMPathForDisplay(FavoritesIniPath())) + u'\n' + error,
+            ZMText("ZMIniErrWriteTitle"), MB_OK | MB_ICONERROR, IDOK);
+}
 
 bool TZMFavList::AddFav(const ItemIdList &fullPidl, const QString &comment, const QString &alias)
 {

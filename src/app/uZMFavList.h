@@ -80,6 +80,10 @@ private:
 // Where favourites and the application bar are kept.
 QString FavoritesIniPath();
 
+// Tells a failed save of "ZMFavorites.ini" with the system's reason, once
+// until a save succeeds again (lastTold remembers what was told).
+void TellSaveResult(bool saved, const QString &error, QString &lastTold);
+
 class TZMIniFile;
 // An item-ID text stored in pieces of at most 1024 characters, keyed
 // "PIDL<index>-<n>" with n from 1; read up to the first empty piece.
