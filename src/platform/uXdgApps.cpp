@@ -111,26 +111,38 @@ bool IsInstalled(const std::optional<TZMDesktopEntry> &entry)
 // Every application entry of the folders, in folder precedence order (a
 // higher folder hides an entry of the same id below it); hidden ones and those
 // without an Exec line count as not installed.
+// The entries of one application folder (ids from their place below it),
+// sorted by file name; hidden ones and those without Exec are left out.
+QList<TZMDesktopEntry> ApplicationsOfFolder(const QString &folder, QSet<QString> *seen = nullptr)
+{
+    QList<TZMDesktopEntry> entries;
+    QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &file : std::as_const(files)) {
+        const QString id = file.mid(folder.size()).replace(u'/', u'-');
+        if (seen) {
+            if (seen->contains(id))
+                continue;
+            seen->insert(id);
+        }
+        auto entry = ZMXdgApps::ReadDesktopEntry(file, id);
+        if (IsInstalled(entry))
+            entries << *entry;
+    }
+    return entries;
+}
+
+// Every application entry of the folders, in folder precedence order (a
+// higher folder hides an entry of the same id below it).
 QList<TZMDesktopEntry> AllApplications()
 {
     QList<TZMDesktopEntry> entries;
     QSet<QString> seen;
-    for (const QString &folder : ZMXdgApps::ApplicationFolders()) {
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        for (const QString &file : files) {
-            const QString id = file.mid(folder.size()).replace(u'/', u'-');
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            auto entry = ZMXdgApps::ReadDesktopEntry(file, id);
-            if (IsInstalled(entry))
-                entries << *entry;
-        }
-    }
+    for (const QString &folder : ZMXdgApps::ApplicationFolders())
+        entries += ApplicationsOfFolder(folder, &seen);
     return entries;
 }
 
@@ -170,10 +182,70 @@ QStringList TypeAndAncestors(const QString &mimeType)
     return types;
 }
 
-// The applications of one type; the declared ones come from all (read once
-// by the caller, none when only the first is wanted and a list names it).
-QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firstOnly,
-                                              const std::function<const QList<TZMDesktopEntry> &()> &all)
+// Which applications declare a type, for one request. A folder with a
+// mimeinfo.cache (what update-desktop-database writes) names them there, so
+// only their entries are read; the entries of a folder without one are read
+// all, once. An id found in a folder is taken as the desktop resolves it
+// (the highest folder that has it), and only when that entry still declares
+// the type: a stale cache or an override never adds a wrong one.
+class TApplicationIndex
+{
+public:
+    QList<TZMDesktopEntry> Declaring(const QString &mimeType)
+    {
+        QList<TZMDesktopEntry> found;
+        QSet<QString> seen;
+        for (const QString &folder : FFolders) {
+            for (const QString &id : CandidatesIn(folder, mimeType)) {
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                const auto entry = ZMXdgApps::FindDesktopEntry(id);
+                if (IsInstalled(entry) && entry->MimeTypes.contains(mimeType))
+                    found << *entry;
+            }
+        }
+        return found;
+    }
+
+private:
+    struct TFolder
+    {
+        bool Read = false;
+        bool Indexed = false;
+        QHash<QString, QString> Cache;       // type -> "a.desktop;b.desktop;"
+        QList<TZMDesktopEntry> Entries;      // when not indexed
+    };
+
+    QStringList CandidatesIn(const QString &folder, const QString &mimeType)
+    {
+        TFolder &f = FRead[folder];
+        if (!f.Read) {
+            f.Read = true;
+            const QString cacheFile = folder + QStringLiteral("mimeinfo.cache");
+            f.Indexed = QFileInfo::exists(cacheFile);
+            if (f.Indexed)
+                f.Cache = ReadKeyFile(cacheFile).value(QStringLiteral("MIME Cache"));
+            else
+                f.Entries = ApplicationsOfFolder(folder);
+        }
+        if (f.Indexed)
+            return SplitList(f.Cache.value(mimeType));
+        QStringList ids;
+        for (const TZMDesktopEntry &entry : std::as_const(f.Entries))
+            if (entry.MimeTypes.contains(mimeType))
+                ids << entry.Id;
+        return ids;
+    }
+
+    QStringList FFolders = ZMXdgApps::ApplicationFolders();
+    QHash<QString, TFolder> FRead;
+};
+
+// The applications of one type: the default named by mimeapps.list, the
+// added associations, then those that declare it (none of the last when
+// only the first is wanted and a list names it).
+QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firstOnly, TApplicationIndex &index)
 {
     QList<TZMDesktopEntry> found;
     QSet<QString> ids;
@@ -201,8 +273,8 @@ QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firs
                 return found;
         }
     }
-    for (const TZMDesktopEntry &entry : all()) {
-        if (entry.MimeTypes.contains(mimeType) && !assoc.Removed.contains(entry.Id)) {
+    for (const TZMDesktopEntry &entry : index.Declaring(mimeType)) {
+        if (!assoc.Removed.contains(entry.Id)) {
             add(entry);
             if (firstOnly)
                 return found;
@@ -210,24 +282,6 @@ QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firs
     }
     return found;
 }
-
-// Reads every application at most once per request, and only when asked.
-class TLazyApplications
-{
-public:
-    const QList<TZMDesktopEntry> &operator()()
-    {
-        if (!FRead) {
-            FEntries = AllApplications();
-            FRead = true;
-        }
-        return FEntries;
-    }
-
-private:
-    QList<TZMDesktopEntry> FEntries;
-    bool FRead = false;
-};
 
 // Application folders of Flatpak and Snap that a session started without
 // their profile scripts lacks in XDG_DATA_DIRS.
@@ -331,9 +385,9 @@ std::optional<TZMDesktopEntry> FindDesktopEntry(const QString &id)
 
 std::optional<TZMDesktopEntry> DefaultApplication(const QString &mimeType)
 {
-    TLazyApplications all;
+    TApplicationIndex index;
     for (const QString &type : TypeAndAncestors(mimeType)) {
-        const auto found = ApplicationsForOneType(type, true, std::ref(all));
+        const auto found = ApplicationsForOneType(type, true, index);
         if (!found.isEmpty())
             return found.first();
     }
@@ -344,9 +398,9 @@ QList<TZMDesktopEntry> ApplicationsFor(const QString &mimeType)
 {
     QList<TZMDesktopEntry> all;
     QSet<QString> ids;
-    TLazyApplications installed;
+    TApplicationIndex index;
     for (const QString &type : TypeAndAncestors(mimeType)) {
-        for (const TZMDesktopEntry &entry : ApplicationsForOneType(type, false, std::ref(installed))) {
+        for (const TZMDesktopEntry &entry : ApplicationsForOneType(type, false, index)) {
             if (!ids.contains(entry.Id)) {
                 ids.insert(entry.Id);
                 all << entry;

@@ -191,3 +191,21 @@ TEST_F(XdgAppsFixture, DefaultApplicationIsWrittenKeepingOtherLines)
     EXPECT_FALSE(ZMXdgApps::SetDefaultApplication(QStringLiteral("text/plain"), QStringLiteral("editor.desktop"), &error));
     EXPECT_FALSE(error.isEmpty());
 }
+
+TEST_F(XdgAppsFixture, AFolderIndexNamesItsApplicationsButNeverAWrongOne)
+{
+    // The system folder's index names the editor for text/plain (it leaves out
+    // the viewer, as an index does until it is rebuilt) and, stale, for PNG.
+    ZMTest::WriteFile(FSystem + QStringLiteral("applications/mimeinfo.cache"),
+                      "[MIME Cache]\ntext/plain=editor.desktop;gone.desktop;\nimage/png=editor.desktop;\n");
+    auto ids = [](const char *type) {
+        QStringList result;
+        for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(QString::fromLatin1(type)))
+            result << entry.Id;
+        return result;
+    };
+    EXPECT_EQ(ids("text/plain"), QStringList{QStringLiteral("editor.desktop")});
+    EXPECT_EQ(ids("image/png"), QStringList()) << "the editor does not declare PNG";
+    // The user's folder has no index: its entries are read.
+    EXPECT_EQ(ids("text/markdown"), (QStringList{"mine.desktop", "editor.desktop"}));
+}
