@@ -5,6 +5,7 @@
 #include "app/frmRibbon.h"
 #include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
+#include "app/uOpenWithMenus.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
 #include "app/uToolLaunchers.h"
@@ -187,6 +188,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     for (TFrame2 *pane : {FFrame21, FFrame22})
         FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
+    AttachOpenWithDropDowns(this);
     BuildTray();
 
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] {

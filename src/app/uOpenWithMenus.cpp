@@ -1,0 +1,80 @@
+#include "app/uOpenWithMenus.h"
+
+#include "app/frmMainGui.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/uAssocHandlers.h"
+#include "UtilsUI/frmChooseApp.h"
+#include "frmLV/frmFrame2.h"
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QPointer>
+#include <QToolButton>
+
+namespace {
+
+// The focused pane's focused file, empty unless it is an existing file.
+QString FocusedFile(TfrmMainGui *window)
+{
+    TFrame2 *pane = window->FrmLVFocused();
+    const QString path = pane ? pane->QueryFocusedFilePath() : QString();
+    return !path.isEmpty() && ZMPosix::IsRegularFile(path) ? path : QString();
+}
+
+} // namespace
+
+void FillOpenWithMenu(QMenu *menu, TfrmMainGui *window)
+{
+    menu->clear();
+    const QString file = FocusedFile(window);
+    if (file.isEmpty())
+        return;
+    menu->addAction(ZMText("ZMOpenWithMenu"))->setEnabled(false);
+    QFont bold = menu->font();
+    bold.setBold(true);
+    const TAssocHandlerList handlers =
+        TAssocHandlerManager::Instance().HandlersFor(TAssocHandlerManager::MimeTypeOfFile(file));
+    QPointer<TfrmMainGui> guard(window);
+    for (const TAssocHandler &handler : *handlers) {
+        QAction *item = menu->addAction(DesktopEntryIcon(handler.Icon), handler.Name);
+        item->setToolTip(handler.Program);
+        if (handler.IsDefault)
+            item->setFont(bold);
+        QObject::connect(item, &QAction::triggered, window, [guard, id = handler.DesktopId] {
+            // The file as it is now: the focus may have moved, the file may have gone.
+            const QString now = guard ? FocusedFile(guard) : QString();
+            if (!now.isEmpty())
+                ReportShellExecuteError(guard, TAssocHandlerManager::InvokeHandler(id, {now}));
+        });
+    }
+    menu->addSeparator();
+    QObject::connect(menu->addAction(ZMText("ZMDriveMoreFav")), &QAction::triggered, window, [guard] {
+        if (const QString now = guard ? FocusedFile(guard) : QString(); !now.isEmpty())
+            TfrmChooseApp::ShowForFile(guard, now);
+    });
+}
+
+void AttachOpenWithDropDowns(TfrmMainGui *window)
+{
+    QAction *open = window->Action(QStringLiteral("ActExecuteShell"));
+    if (!open)
+        return;
+    auto *dropDown = new QMenu(window);
+    dropDown->setObjectName(QStringLiteral("popOpenWith"));
+    QObject::connect(dropDown, &QMenu::aboutToShow, window, [dropDown, window] { FillOpenWithMenu(dropDown, window); });
+    for (QObject *shown : open->associatedObjects()) {
+        if (auto *button = qobject_cast<QToolButton *>(shown)) {
+            button->setMenu(dropDown);
+            button->setPopupMode(QToolButton::MenuButtonPopup);
+        } else if (auto *menu = qobject_cast<QMenu *>(shown)) {
+            auto *sub = new QMenu(ZMText("ZMCtxtOpenWith"), menu);
+            sub->setObjectName(QStringLiteral("menuOpenWith"));
+            QObject::connect(sub, &QMenu::aboutToShow, window, [sub, window] { FillOpenWithMenu(sub, window); });
+            const QList<QAction *> entries = menu->actions();
+            const qsizetype at = entries.indexOf(open);
+            menu->insertMenu(at + 1 < entries.size() ? entries[at + 1] : nullptr, sub);
+        }
+    }
+}

@@ -1,0 +1,67 @@
+#include "zmMainWindowFixture.h"
+
+#include "app/uOpenWithMenus.h"
+#include "Utils/libShellExecute.h"
+#include "lang/uLang.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QToolButton>
+
+namespace {
+
+QList<TLaunchPlan> Started;
+int RecordPlan(const TLaunchPlan &plan)
+{
+    Started << plan;
+    return seOk;
+}
+
+} // namespace
+
+TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
+{
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/";
+    const QString system = ZMTest::NewTempFolder("sys");
+    QFile::link("/usr/share/mime", system + "mime");
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
+    ZMTest::WriteFile(apps + "zm-notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=true %f\nMimeType=text/plain;\n");
+    ZMTest::WriteFile(apps + "zm-pad.desktop", "[Desktop Entry]\nType=Application\nName=Pad\nExec=true --pad %F\nMimeType=text/plain;\n");
+    ZMTest::WriteFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list", "[Default Applications]\ntext/plain=zm-pad.desktop\n");
+    Started.clear();
+    SetLaunchRunner(&RecordPlan);
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *left = window->Frame21();
+    QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->Count() > 1; }, 5000);
+    left->setFocus();
+    QApplication::processEvents();
+
+    // The ribbon's "Open item" button carries the drop-down.
+    QToolButton *button = nullptr;
+    for (QObject *shown : window->Action("ActExecuteShell")->associatedObjects())
+        if (auto *b = qobject_cast<QToolButton *>(shown); b && b->menu())
+            button = b;
+    ASSERT_TRUE(button);
+
+    QMenu menu;
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    FillOpenWithMenu(&menu, window.get());
+    QStringList texts;
+    for (QAction *a : menu.actions())
+        texts << (a->isSeparator() ? "-" : a->text() + (a->font().bold() ? "*" : ""));
+    EXPECT_EQ(texts, (QStringList{ZMText("ZMOpenWithMenu"), "Pad*", "Notes", "-", ZMText("ZMDriveMoreFav")}));
+    menu.actions().at(2)->trigger();
+    ASSERT_EQ(Started.size(), 1);
+    EXPECT_EQ(Started[0].Arguments, QStringList{FLeft + "file.txt"});
+
+    // A folder has no list; a file gone since the menu opened starts nothing.
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
+    FillOpenWithMenu(&menu, window.get());
+    EXPECT_TRUE(menu.actions().isEmpty());
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    FillOpenWithMenu(&menu, window.get());
+    QFile::remove(FLeft + "file.txt");
+    menu.actions().at(1)->trigger();
+    EXPECT_EQ(Started.size(), 1);
+    SetLaunchRunner(nullptr);
+}
