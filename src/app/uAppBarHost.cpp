@@ -28,6 +28,7 @@ TAppBarHost::TAppBarHost(
     FBar = new QToolBar(ZMText("TBXTbAppBar"), window);
     FBar->setObjectName(QStringLiteral("TBXTbAppBar"));
     FBar->setAcceptDrops(true);
+    FBar->setMinimumWidth(160); // an empty bar is still a place to drop programs on
     FBar->installEventFilter(this);
     FBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FBar, &QWidget::customContextMenuRequested, this, &TAppBarHost::ContextPopup);
