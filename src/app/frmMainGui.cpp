@@ -20,6 +20,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "app/uArchivePanes.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -188,7 +189,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
-            pane->LVInit(SettingsFilePath);
+            pane->LVInit(SettingsFilePath, ArchivePaneMakers(this));
+            BindArchiveMenuEntries(pane, [this] { OperationToPane(okCopy, false); });
         } catch (const std::exception &e) {
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
         }
@@ -341,6 +343,9 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActMakeShortcut"), [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "insert-link");
+    AddAction(QStringLiteral("ActUnArchive"), [this] {
+        OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "package-x-generic");
     AddAction(QStringLiteral("ActRename"), [this] {
         if (FFocused && FFocused->FocusedItem())
             FFocused->RenameFocused();
@@ -979,7 +984,12 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     }
     const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
                                               : kind == okCreateShortcut ? opLink
+                                              : kind == okExtract        ? opUnarchive
                                                                          : opCopy;
+    if (operation == opUnarchive && target->SearchMode()) {
+        QApplication::beep();
+        return;
+    }
     DispatchPaneOperation(std::make_shared<TFrame2OperationPane>(FFocused),
                           std::make_shared<TFrame2OperationPane>(target), false, operation, DialogOperationUser());
 }

@@ -59,6 +59,7 @@ const struct
     {"ActCopyItems", "edit-copy"},          {"ActCutItems", "edit-cut"},
     {"ActPasteItems", "edit-paste"},        {"ActCopyToOtherList", "document-send"},
     {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
+    {"ActUnArchive", "package-x-generic"},
     {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
     {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
     {"ActShowPropItem", "document-properties"}, {"ActPropDir", "document-properties"},
@@ -527,6 +528,7 @@ void TfrmRibbonMenus::BuildRibbon()
     home->addSeparator();
     AddButton(home, QStringLiteral("ActCopyToOtherList"), true);
     AddButton(home, QStringLiteral("ActMoveToOtherList"), true);
+    AddButton(home, QStringLiteral("ActUnArchive"), true);
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);
     AddColumn(home, {"ActKill", "ActRename"});

@@ -287,6 +287,10 @@ void TFrame2::BindModelCallbacks()
     m->OnAskUser = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
     m->OnColumnsChanged = [this] { FViews->SetViewMode(FViews->ViewMode()); };
     m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
+    if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
+        archive->ColumnHeaders = FViews->ZMColumnHeaders();
+        archive->OnColumnsChanged = m->OnColumnsChanged;
+    }
     m->OnListingComplete = [this] {
         FListingTimer.stop();
         if (const auto restore = std::exchange(FPendingRestore, nullptr))
