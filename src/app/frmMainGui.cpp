@@ -28,6 +28,7 @@
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/uElevation.h"
 #include "platform/uOSServices.h"
 #include "platform/uEntryBytes.h"
@@ -188,7 +189,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
-            pane->LVInit(SettingsFilePath);
+            TFrmLVModelMakers makers;
+            AddFTPModelMakers(makers);
+            pane->LVInit(SettingsFilePath, makers);
         } catch (const std::exception &e) {
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
         }

@@ -46,4 +46,6 @@ public:
 
     // The model asks to be left (archive closed, connection lost).
     std::function<void(TBaseFrmLVModel *sender)> FINeedToQuit;
+    // Lines were added to the connection log.
+    std::function<void()> OnLogChanged;
 };
