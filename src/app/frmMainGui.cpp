@@ -29,6 +29,7 @@
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/uElevation.h"
 #include "platform/uOSServices.h"
 #include "platform/uEntryBytes.h"
@@ -189,7 +190,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
-            pane->LVInit(SettingsFilePath, ArchivePaneMakers(this));
+            TFrmLVModelMakers makers = ArchivePaneMakers(this);
+            AddFTPModelMakers(makers);
+            pane->LVInit(SettingsFilePath, makers);
             BindArchiveMenuEntries(pane, [this] { OperationToPane(okCopy, false); });
         } catch (const std::exception &e) {
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));

@@ -179,6 +179,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FControler->SetFolderMustBeSorted(ZMSettings::SortFolders);
     FControler->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
     FControler->OnMessage = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
+    FControler->OnFTPLogChanged = [this] { UpdateFTPLog(); };
     ApplyListColors();
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, &TFrame2::ApplyListColors);
     FViews->SetShowGridLineInReport(ZMSettings::GridLine);
@@ -885,9 +886,8 @@ void TFrame2::UpdateAfterPathChange()
     FStatusBars->ShowDiskSpace(c->PathIsVirtualFolder() ? QString() : c->Path());
     SetAppHintToSelectionState();
     UpdateCrumbHint();
-    TIShellFolderList *shell = c->ModelInUseForThisFS();
-    if (c->ModelInUse() == shell && shell->IsListingInProgress())
-        FListingTimer.start();
+    if (const auto *listing = dynamic_cast<TCommonFrmLVModel *>(c->ModelInUse()); listing && listing->IsListingInProgress())
+        FListingTimer.start(); // a big folder, or a server that takes its time
 
     if (!c->DisplayName().trimmed().isEmpty() && FTabFolder) {
         if (FTabFolder->Count() == 0)
@@ -903,7 +903,7 @@ void TFrame2::UpdateAfterPathChange()
         FPendingRestore = nullptr; // another folder: nothing of the last one comes back
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
         if (!FPrevClicked) {
-            if (c->ModelInUse() == shell)
+            if (c->ModelInUse() == c->ModelInUseForThisFS())
                 FHistory.AddPIDL(c->FullPIDL());
             else
                 FHistory.AddPath(FPath);
@@ -1241,9 +1241,9 @@ void TFrame2::SetAppHintToSelectionState()
     qint64 count = FControler->Count();
     if (count > 0 && FControler->GetItemFSItem(0)->IsUpDir)
         --count;
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    const auto *listing = dynamic_cast<TCommonFrmLVModel *>(m);
     QStringList forms;
-    if (m == shell && shell->IsListingInProgress()) {
+    if (listing && listing->IsListingInProgress()) {
         forms << ZMText("ZMListStatsReading").arg(count);
     } else {
         const QString size = FormatFileSize(DynamicSizeUnit, m->TotFileSize);
@@ -1260,8 +1260,8 @@ void TFrame2::SetAppHintToSelectionState()
 
 void TFrame2::ListingProgress()
 {
-    TIShellFolderList *shell = FControler ? FControler->ModelInUseForThisFS() : nullptr;
-    if (!shell || !shell->IsListingInProgress())
+    const auto *listing = FControler ? dynamic_cast<TCommonFrmLVModel *>(FControler->ModelInUse()) : nullptr;
+    if (!listing || !listing->IsListingInProgress())
         FListingTimer.stop();
     SetAppHintToSelectionState();
 }
