@@ -221,6 +221,7 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     FSearch = new TZMViewerSearch(this);
     BuildUi();
     BuildMenus();
+    SetEmbedded(false);
     UpdateViewerSettings();
     connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
     connect(FSearch, &TZMViewerSearch::InvalidHexValue, this, [](const QString &value) {
@@ -336,14 +337,18 @@ void TFrmViewer::BuildMenus()
     FActNext = FToolBar->addAction(ZMText("ZMViewNext"), this, [this] { GoNext(); });
     FActPrev->setEnabled(false);
     FActNext->setEnabled(false);
+    // A viewer living in the main window's Preview offers to leave it or to close instead.
+    FActDetach = FToolBar->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
+    FActExit = FToolBar->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
     FToolBar->addSeparator();
 
     FMenuFile = new QMenu(ZMText("ZMViewMenuFile"), this);
-    FMenuFile->addAction(ZMText("ZMViewMenuOpen"), this, &TFrmViewer::AskOpen);
+    FActOpen = FMenuFile->addAction(ZMText("ZMViewMenuOpen"), this, &TFrmViewer::AskOpen);
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
     FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
     FMenuFile->addSeparator();
     FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
+    FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
 
     FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
     FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] { FBinHex->SelectLine(); });
@@ -950,25 +955,39 @@ bool TFrmViewer::GoPrev()
 
 bool TFrmViewer::PlaylistVisible() const { return FPlaylistView->isVisible(); }
 
-bool TFrmViewer::HandleAppCommand(int key)
+void TFrmViewer::SetEmbedded(bool embedded)
 {
-    switch (key) {
-    case Qt::Key_Back:
-    case Qt::Key_MediaPrevious:
+    for (QAction *action : {FActDetach, FActExit, FActDetachItem}) {
+        action->setVisible(embedded);
+        action->setEnabled(embedded);
+    }
+    FActPrev->setVisible(!embedded);
+    FActNext->setVisible(!embedded);
+    FActOpen->setVisible(!embedded);
+    FActOpen->setEnabled(!embedded);
+}
+
+bool TFrmViewer::AppCommand(int command)
+{
+    switch (command) {
+    case 1:  // browser back
+    case 12: // previous track
         GoPrev();
         return true;
-    case Qt::Key_Forward:
-    case Qt::Key_MediaNext:
+    case 2:  // browser forward
+    case 11: // next track
         GoNext();
         return true;
-    default:
+    default: // stop, play and pause wait for the media player
         return false;
     }
 }
 
 void TFrmViewer::keyPressEvent(QKeyEvent *event)
 {
-    if (HandleAppCommand(event->key()))
+    static const QHash<int, int> commands{{Qt::Key_Back, 1}, {Qt::Key_MediaPrevious, 12},
+                                          {Qt::Key_Forward, 2}, {Qt::Key_MediaNext, 11}};
+    if (const auto command = commands.constFind(event->key()); command != commands.cend() && AppCommand(*command))
         return;
     QWidget::keyPressEvent(event);
 }

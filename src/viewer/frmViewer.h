@@ -113,8 +113,11 @@ public:
 
     // The activation check: asks to reload a changed file, or whether to keep a removed one.
     void ReloadIfNeeded();
-    // Media and navigation keys (previous/next file); true when handled.
-    bool HandleAppCommand(int key);
+    // Application commands (1 back, 2 forward, 11 next track, 12 previous
+    // track; the others wait for the media player); true when handled.
+    bool AppCommand(int command);
+    // Embedded in the main window: Detach and Close show, Prev, Next and Open do not.
+    void SetEmbedded(bool embedded);
     // "Close window": the host decides (CloseQuery).
     void RequestClose() { emit CloseQuery(); }
 
@@ -131,6 +134,7 @@ public:
 signals:
     void FileOpened(const QString &path);
     void CloseQuery();
+    void DetachQuery();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -188,6 +192,10 @@ private:
     QHash<int, QAction *> FModeActions;
     QAction *FActPrev = nullptr;
     QAction *FActNext = nullptr;
+    QAction *FActOpen = nullptr;
+    QAction *FActDetach = nullptr;
+    QAction *FActExit = nullptr;
+    QAction *FActDetachItem = nullptr;
     QAction *FActWordWrap = nullptr;
     QAction *FActPlaylist = nullptr;
     QAction *FActCopyHexValues = nullptr;

@@ -208,8 +208,12 @@ TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
     EXPECT_EQ(f.Frame.FilePlaying(), QString()) << "the failed open cleared the view";
     EXPECT_TRUE(f.Frame.GoPrev());
     EXPECT_EQ(f.Frame.FilePlaying(), files[1]) << "walking on from the former place";
-    EXPECT_TRUE(f.Frame.HandleAppCommand(Qt::Key_MediaNext));
+    // The next-track key, and the command the main window hands on from its media keys.
+    QTest::keyClick(&f.Frame, Qt::Key_MediaNext);
     EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+    EXPECT_TRUE(f.Frame.AppCommand(12)); // previous track
+    EXPECT_EQ(f.Frame.FilePlaying(), files[1]);
+    EXPECT_FALSE(f.Frame.AppCommand(14)) << "play/pause waits for the media player";
 }
 
 TEST(ViewerFrame, OnlyHandedOverTemporaryFilesAreDeletedAndADroppedFileIsKept)
