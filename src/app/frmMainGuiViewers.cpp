@@ -49,10 +49,6 @@ void TfrmMainGui::BuildPreviewSheets()
     for (QTabWidget *tabs : {FPcLeft, FPcRight}) {
         auto *sheet = new QWidget(tabs);
         sheet->setObjectName(tabs == FPcLeft ? QStringLiteral("LVisual") : QStringLiteral("RVisual"));
-        // A window of its own, so that a viewer process can live inside it;
-        // the tab controls around it stay as they are.
-        sheet->setAttribute(Qt::WA_DontCreateNativeAncestors);
-        sheet->setAttribute(Qt::WA_NativeWindow);
         sheet->installEventFilter(resizeWatch);
         tabs->insertTab(PreviewTab, sheet, ZMText("MainTabPreview"));
         (tabs == FPcLeft ? FLVisual : FRVisual) = sheet;

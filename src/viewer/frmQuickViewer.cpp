@@ -127,7 +127,8 @@ TZMQuickViewer::~TZMQuickViewer() = default;
 void TZMQuickViewer::ShowAndOpen()
 {
     const QRect area = ScreenArea(this);
-    resize(area.width() / 4 * 3, area.height() / 4 * 3);
+    if (!FHost)
+        resize(area.width() / 4 * 3, area.height() / 4 * 3);
     int n = 0, m = 0;
     if (ParseTilePosition(FMultiInstancePosNum, n, m))
         if (const auto tile = GetTileRect(n, m, area))

@@ -290,9 +290,12 @@ TZMIPCMessage TZMListerManager::ExecuteRequest(TZMChannelConnection *connection,
         record->ProcessMainformHandle = request.Values.value(QStringLiteral("myhandle")).toLongLong();
         answer.Values.clear();
     } else if (is("embedded", "True")) {
-        if (record->ProcessMainformHandle && record->EmbedParent)
-            record->Embedded = true;
         answer.Values.insert(QStringLiteral("parenthandle"), QString::number(HostWindowId(record->EmbedParent)));
+        if (record->ProcessMainformHandle && record->EmbedParent) {
+            record->Embedded = true;
+            // Read once the viewer has put itself into the host.
+            ResizeHandle(record->EmbedParent);
+        }
     } else if (is("detachingembeddedwindow", "ready")) {
         QWidget *host = record->EmbedParent;
         record->Embedded = false;
