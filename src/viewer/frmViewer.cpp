@@ -400,7 +400,6 @@ void TFrmViewer::BuildMenus()
         }
         QAction *action = menu->addAction(QString::fromLatin1(page.Name));
         action->setCheckable(true);
-        action->setEnabled(ZMCodePageAvailable(name));
         action->setData(name);
         pages->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] {
@@ -419,6 +418,14 @@ void TFrmViewer::BuildMenus()
         });
     }
     connect(FMenuCodePage, &QMenu::aboutToShow, this, [this] {
+        // Asking the system for each code page loads its converter: done the
+        // first time the menu opens, not at every start of the viewer.
+        if (!FCodePagesChecked) {
+            FCodePagesChecked = true;
+            for (QAction *action : FMenuCodePage->findChildren<QAction *>())
+                if (const QByteArray name = action->data().toByteArray(); !name.isEmpty() && !name.startsWith("UTF-16"))
+                    action->setEnabled(ZMCodePageAvailable(name));
+        }
         // The Unicode modes offer the byte orders, the others the code pages.
         const bool unicode = FBinHex->IsUnicodeMode();
         const QByteArray current = unicode ? (FBinHex->UnicodeBigEndian() ? "UTF-16BE" : "UTF-16LE") : FBinHex->CodePage();

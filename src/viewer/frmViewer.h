@@ -217,4 +217,5 @@ private:
     bool FFileDoesntExistButKeepIt = false;
     bool FCheckingReload = false;
     bool FDetectionSuspended = false;
+    bool FCodePagesChecked = false;
 };

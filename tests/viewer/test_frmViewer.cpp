@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +181,19 @@ TEST(ViewerFrame, SettingsSectionGivesDefaultsAndIsWrittenBackWhole)
     for (const QString &key : TFrmViewerIni::Keys())
         EXPECT_TRUE(written.ValueExists("QuickView", key)) << qPrintable(key);
     EXPECT_EQ(written.ReadString("QuickView", "OpenWithMode", "?"), "0");
+
+    // Saved again unchanged, the shared file is left alone (a save replaces it: a new inode).
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const auto before = inode();
+    ini.SaveToIni(file, "QuickView");
+    EXPECT_EQ(inode(), before);
+    ini.SetBool("TextWrap", false);
+    ini.SaveToIni(file, "QuickView");
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(TZMIniFile(file).ReadString("QuickView", "TextWrap", "?"), "0");
 }
 
 TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
