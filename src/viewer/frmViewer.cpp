@@ -1,5 +1,8 @@
 #include "viewer/frmViewer.h"
 
+#include "UtilsUI/uOpenWithMenu.h"
+#include "Utils/uZMJob.h"
+
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uUserQuestions.h"
@@ -245,6 +248,11 @@ void TFrmViewer::BuildUi()
     layout->setSpacing(0);
     FToolBar = new QToolBar(this);
     layout->addWidget(FToolBar);
+    FHandlersBar = new QToolBar(this);
+    FHandlersBar->setIconSize(QSize(32, 32));
+    FHandlersBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FHandlersBar->hide();
+    layout->addWidget(FHandlersBar);
     FFileLabel = new QLabel(this);
     FFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FFileLabel->setContentsMargins(4, 2, 4, 2);
@@ -344,6 +352,8 @@ void TFrmViewer::BuildMenus()
 
     FMenuFile = new QMenu(ZMText("ZMViewMenuFile"), this);
     FActOpen = FMenuFile->addAction(ZMText("ZMViewMenuOpen"), this, &TFrmViewer::AskOpen);
+    FMenuOpenWith = FMenuFile->addMenu(ZMText("ZMViewMenuOpenWith"));
+    connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
     FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
     FMenuFile->addSeparator();
@@ -443,6 +453,14 @@ void TFrmViewer::BuildMenus()
         FIni.SetBool(QStringLiteral("TextWrap"), on);
         UpdateViewerSettings();
     });
+    // The compact form of the Open-with bar: one button, its applications listed when it opens.
+    auto *openWith = new QToolButton(FToolBar);
+    openWith->setText(ZMText("ZMOpenWithMenu"));
+    openWith->setPopupMode(QToolButton::InstantPopup);
+    auto *openWithMenu = new QMenu(openWith);
+    openWith->setMenu(openWithMenu);
+    connect(openWithMenu, &QMenu::aboutToShow, this, [this, openWithMenu] { FillOpenWithMenu(openWithMenu, FLongFilePath); });
+    FActOpenWithCompact = FToolBar->addWidget(openWith);
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
     connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
@@ -594,6 +612,7 @@ bool TFrmViewer::OpenPath(const QString &path)
         FLongFilePath.clear();
         FLongFileName.clear();
         FFileLabel->clear();
+        UpdateOpenWithBar();
         CloseViewersExcept(nullptr);
         UpdateStatusBar();
         return false;
@@ -621,6 +640,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     FLongFilePath = path;
     FLongFileName = NameOf(path);
     FFileLabel->setText(ZMPathForDisplay(path));
+    UpdateOpenWithBar();
     emit FileOpened(path);
     FRealPlayListPlaying = false;
     FSavSelStart = FSavSelLength = FSavPos = 0;
@@ -972,6 +992,41 @@ void TFrmViewer::SetEmbedded(bool embedded)
     FActNext->setVisible(!embedded);
     FActOpen->setVisible(!embedded);
     FActOpen->setEnabled(!embedded);
+    OpenWithModeOverride = embedded ? vZMOpenWithCompact : vZMOpenWithAuto;
+    UpdateOpenWithBar();
+}
+
+TZMOpenWithMode TFrmViewer::GetOpenWithMode() const
+{
+    const auto stored = TZMOpenWithMode(FIni.OpenWithMode());
+    if (stored != vZMOpenWithAuto)
+        return stored;
+    return OpenWithModeOverride != vZMOpenWithAuto ? OpenWithModeOverride : vZMOpenWithFull;
+}
+
+void TFrmViewer::UpdateOpenWithBar()
+{
+    const bool shown = !FLongFilePath.isEmpty();
+    const bool compact = GetOpenWithMode() == vZMOpenWithCompact;
+    FMenuOpenWith->setEnabled(shown);
+    FActOpenWithCompact->setVisible(shown && compact);
+    qDeleteAll(FHandlersBar->actions());
+    FHandlersBar->hide();
+    if (!shown || compact)
+        return;
+    // The full bar lists the applications as buttons once they are read, off
+    // the UI thread; a file shown meanwhile keeps its own.
+    const QString path = FLongFilePath;
+    RunInBackground(
+        this, [path] { return QVariant::fromValue(OpenWithHandlers(path)); },
+        [this, path](const QVariant &handlers) {
+            if (path != FLongFilePath || GetOpenWithMode() == vZMOpenWithCompact)
+                return;
+            qDeleteAll(FHandlersBar->actions());
+            for (const TZMDesktopEntry &entry : handlers.value<QList<TZMDesktopEntry>>())
+                FHandlersBar->addAction(NewOpenWithAction(entry, path, FHandlersBar));
+            FHandlersBar->setVisible(!FHandlersBar->actions().isEmpty());
+        });
 }
 
 bool TFrmViewer::AppCommand(int command)

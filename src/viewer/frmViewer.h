@@ -31,6 +31,8 @@ class TZMATBinHex;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 
+enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
+
 enum TZMViewerMode {
     vZMmodeText = 0,
     vZMmodeBinary = 1,
@@ -130,6 +132,11 @@ public:
     bool PlaylistVisible() const;
     QAction *ModeAction(TZMViewerMode mode) const;
     bool ForceFocusInTextMode = true;
+    // The Open-with bar's form: the setting, unless it says Auto; then the
+    // host's choice (compact inside the main window), else full.
+    TZMOpenWithMode OpenWithModeOverride = vZMOpenWithAuto;
+    TZMOpenWithMode GetOpenWithMode() const;
+    QToolBar *HandlersBar() const { return FHandlersBar; }
 
 signals:
     void FileOpened(const QString &path);
@@ -153,6 +160,7 @@ private:
     void KeepTextPosition();
     void UpdateStatusBar();
     void UpdateEditMenu();
+    void UpdateOpenWithBar();
     void RefreshPlaylistView();
     bool OpenIndex(int index);
     void StartFileNotification(const QString &path);
@@ -169,6 +177,9 @@ private:
     TZMViewerSearch *FSearch = nullptr;
 
     QToolBar *FToolBar = nullptr;
+    QToolBar *FHandlersBar = nullptr;
+    QMenu *FMenuOpenWith = nullptr;
+    QAction *FActOpenWithCompact = nullptr;
     QMenu *FMenuFile = nullptr;
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;

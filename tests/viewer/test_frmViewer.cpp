@@ -14,8 +14,10 @@
 
 #include "zmTestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBlock>
@@ -27,6 +29,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -363,6 +366,55 @@ TEST(ViewerFrame, WebPagesFetchNothingAndOnlyAClickOnALocalFileShowsIt)
     emit f.Frame.WebView()->anchorClicked(QUrl("next.txt"));
     EXPECT_EQ(f.Frame.FilePlaying(), f.Dir + "next.txt");
     EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeText);
+}
+
+// The Open-with bar lists the desktop's applications for the shown file: as
+// buttons when the viewer stands alone, as one button in the main window;
+// a button starts the application with the file.
+TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
+{
+    const QString data = ZMTest::NewTempFolder();
+    const QString marker = data + "opened.txt";
+    const QString script = data + "opener.sh";
+    ZMTest::WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker.toUtf8() + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
+    QDir().mkpath(data + "applications");
+    ZMTest::WriteFile(data + "applications/zm-test-opener.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Test Opener\nExec=" + script.toUtf8()
+                          + " %f\nMimeType=text/plain;\n");
+    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    {
+        TFrameFixture f;
+        const QString file = f.File("notes.txt", "some notes");
+        ASSERT_TRUE(f.Frame.OpenPath(file));
+        EXPECT_EQ(f.Frame.GetOpenWithMode(), vZMOpenWithFull);
+        QAction *opener = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QAction *action : f.Frame.HandlersBar()->actions())
+                if (action->text() == "Test Opener")
+                    opener = action;
+            return opener != nullptr;
+        }, 5000));
+        EXPECT_TRUE(f.Frame.HandlersBar()->isVisible());
+        opener->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(marker) == file.toUtf8(); }, 5000));
+
+        // Inside the main window the bar is one button; nothing shown, no bar at all.
+        f.Frame.SetEmbedded(true);
+        EXPECT_EQ(f.Frame.GetOpenWithMode(), vZMOpenWithCompact);
+        EXPECT_FALSE(f.Frame.HandlersBar()->isVisible());
+        f.Frame.SetEmbedded(false);
+        f.Frame.Clear();
+        QTest::qWait(100);
+        EXPECT_FALSE(f.Frame.HandlersBar()->isVisible());
+        EXPECT_TRUE(f.Frame.HandlersBar()->actions().isEmpty());
+    }
+    if (hadData)
+        qputenv("XDG_DATA_HOME", savedData);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(ViewerFrame, RtfReaderKeepsTextStylesAndSkipsDestinations)
