@@ -3,6 +3,7 @@
 #include "platform/uPaths.h"
 
 #include "app/frmRibbon.h"
+#include "app/uPaneQueries.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
 #include "app/uToolLaunchers.h"
@@ -161,6 +162,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FFrame22 = CreatePane(FPcRight, QStringLiteral("Frame22"));
     FPcLeft->addTab(FFrame21, ZMText("MainTabExploration"));
     FPcRight->addTab(FFrame22, ZMText("MainTabExploration"));
+    BuildPreviewSheets();
     FEventLog = new QPlainTextEdit(FPcRight);
     FEventLog->setObjectName(QStringLiteral("Memo1"));
     FEventLog->setReadOnly(true);
@@ -254,6 +256,16 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     connect(pane, &TFrame2::PropertyChanged, this,
             [this, pane](TPropertyChanged code, bool flag) { FramePropertyChanged(pane, code, flag); });
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
+    connect(pane, &TFrame2::FocusLastFor500ms, this, [this, pane] { FrameFocusLastFor500ms(pane); });
+    connect(pane, &TFrame2::AppCommandForMainWindow, this, &TfrmMainGui::HandleAppCommand);
+    // "View" of the item menu of search results and other listings without a shell menu.
+    if (auto *view = pane->findChild<QAction *>(QStringLiteral("NonFSQuickView"))) {
+        view->setEnabled(true);
+        connect(view, &QAction::triggered, this, [this, pane] {
+            FFocused = pane;
+            ActQuickView(nullptr);
+        });
+    }
     // "Hashes" of the item menu: the hash tool on that pane's selection.
     connect(pane, &TFrame2::QueryHashVT, this, [this, pane] {
         if (CanFocusControl(pane))
@@ -508,6 +520,7 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("actDiffPaths"), [this] { CompareFolders(); }, "folder-open");
     AddAction(QStringLiteral("actHash"), [this] { StartHashTool(); }, "security-high");
     AddAction(QStringLiteral("actDupFinder"), [this] { StartDupFinder(); }, "edit-copy");
+    AddAction(QStringLiteral("ActQuickView"), [this] { ActQuickView(nullptr); }, "view-preview");
     AddAction(QStringLiteral("ActQuickViewOut"), [this] { StartExternalViewer(); }, "document-preview");
     AddAction(QStringLiteral("ActCloseAllListers"), [this] {
         FListerManager->ClearButEmbedded();
@@ -883,7 +896,7 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     }
     case pcQueryQuickView: // "View with" of the item menu
         FFocused = pane;
-        Action(QStringLiteral("ActQuickViewOut"))->trigger();
+        ActQuickView(nullptr);
         break;
     case pcBackWard:
         Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
@@ -907,7 +920,7 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     }
     case pcBeforeRename:
     case pcBeforeDelete:
-        // No viewer process of this window shows the files yet.
+        ReleaseViewedFiles(pane, code == pcBeforeDelete);
         break;
     }
 }
@@ -1135,13 +1148,6 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
     TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
     return index >= 0 && pane->Controler()->SetFocusedItem(index);
-}
-
-// The focused item's path, none for "..".
-QString FocusedPath(TFrame2 *pane)
-{
-    const PFSItem item = pane ? pane->FocusedItem() : PFSItem();
-    return item && !item->IsUpDir ? pane->QueryFocusedFilePath() : QString();
 }
 
 // A location of the panes that has no folder on the disk.
@@ -1508,6 +1514,8 @@ bool TfrmMainGui::event(QEvent *event)
         FHint->setText(text);
         return true;
     }
+    if (event->type() == QEvent::WindowActivate)
+        PreviewsOnActivate();
     if (event->type() == QEvent::WindowActivate && TfrmFileOpProgr::ProgressWindowCount() == 0)
         for (TFrame2 *pane : {FFrame21, FFrame22})
             if (pane->Controler())
@@ -1516,8 +1524,6 @@ bool TfrmMainGui::event(QEvent *event)
 }
 
 // ----------------------------------------------------------------- services
-
-void TfrmMainGui::HandleAppCommand(int) {}
 
 bool TfrmMainGui::ExecuteDetailsViewCommand()
 {
