@@ -59,6 +59,8 @@ public:
     bool Terminate = false;
     bool Dirty = true;
     bool Poked = false;
+    bool Updating = false; // the owner's update bracket is open: no wake per change
+    int Pictures = 0;      // states holding a picture
     // The picture upload slot: one at a time, the owner waits until it is taken.
     int UploadIndex = -1;
     QImage UploadPicture;
@@ -71,15 +73,27 @@ public:
     QColor Back{Qt::gray};
     int ImageSizeRef = 100;
     QVector<TDrawnQuad> Quads; // of the last frame, in drawing order
+    QVector<int> LastShown;    // the items the last frame showed
     QImage Frame;
     quint64 FrameCount = 0;
     quint64 Stamp = 0;
 
     void Poke()
     {
-        Poked = true;
         Dirty = true;
+        if (Updating)
+            return; // the bracket's end wakes the thread once
+        Poked = true;
         Wake.wakeAll();
+    }
+
+    void DropPicture(TItemState &s)
+    {
+        if (s.Picture.isNull())
+            return;
+        s.Picture = QImage();
+        s.Silhouette = QImage();
+        --Pictures;
     }
 
     int PickLocked(const QPoint &p) const
@@ -90,9 +104,10 @@ public:
         return -1;
     }
 
-    void RetargetLocked()
+    // Targets depend on an item's place against the current item: from a given place on.
+    void RetargetLocked(int from = 0)
     {
-        for (int i = 0; i < States.size(); ++i)
+        for (int i = qMax(0, from); i < States.size(); ++i)
             SetTarget(States[i], i, Current);
     }
 };
@@ -108,9 +123,11 @@ protected:
     void run() override;
 
 private:
+    // The items near enough the centre to be drawn, with their places in the row.
     struct TSnapshot
     {
         QVector<TItemState> States;
+        QVector<int> Index;
         int Current;
         QSize Viewport;
         QColor Back;
@@ -189,6 +206,8 @@ void TFlyingCow::TRenderThread::ServeUpload()
             s.Sx = w / h;
             s.Sy = 1.0;
         }
+        if (s.Picture.isNull())
+            ++S->Pictures;
         if (S->UploadAlpha) {
             s.Picture = pic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
             s.Silhouette = s.Picture;
@@ -209,22 +228,17 @@ void TFlyingCow::TRenderThread::ServeUpload()
 
 void TFlyingCow::TRenderThread::KeepBudget()
 {
-    int held = 0;
-    for (const TItemState &s : std::as_const(S->States))
-        held += !s.Picture.isNull();
     // The picture drawn longest ago goes first; one on screen only when all are
     // (pictures may arrive faster than frames are drawn).
     auto older = [](const TItemState &a, const TItemState &b) {
         return std::tie(a.Shown, a.LastUsed) < std::tie(b.Shown, b.LastUsed);
     };
-    while (held > PictureBudget) {
+    while (S->Pictures > PictureBudget) {
         int oldest = -1;
         for (int i = 0; i < S->States.size(); ++i)
             if (!S->States[i].Picture.isNull() && (oldest < 0 || older(S->States[i], S->States[oldest])))
                 oldest = i;
-        S->States[oldest].Picture = QImage();
-        S->States[oldest].Silhouette = QImage();
-        --held;
+        S->DropPicture(S->States[oldest]);
     }
 }
 
@@ -256,9 +270,22 @@ bool TFlyingCow::TRenderThread::Animate(qint64 steps)
 void TFlyingCow::TRenderThread::DrawFrame()
 {
     TSnapshot snap;
+    qsizetype count = 0;
     {
         QMutexLocker lock(&S->Mutex);
-        snap = {S->States, S->Current, S->Viewport, S->Back};
+        count = S->States.size();
+        snap.Current = S->Current;
+        snap.Viewport = S->Viewport;
+        snap.Back = S->Back;
+        // Beyond this distance from the centre an item is off any surface of this
+        // shape (its far edge projects past one and a half widths).
+        const double aspect = S->Viewport.height() > 0 ? double(S->Viewport.width()) / S->Viewport.height() : 1.0;
+        const double reach = 5.0 * aspect + 5.0;
+        for (int i = 0; i < S->States.size(); ++i)
+            if (std::abs(S->States[i].X) < reach) {
+                snap.States << S->States[i];
+                snap.Index << i;
+            }
     }
     QVector<TDrawnQuad> quads;
     QVector<int> shown;
@@ -267,13 +294,15 @@ void TFlyingCow::TRenderThread::DrawFrame()
 
     QMutexLocker lock(&S->Mutex);
     const quint64 stamp = ++S->Stamp;
-    if (S->States.size() == snap.States.size()) { // not changed while drawing
-        for (TItemState &s : S->States)
-            s.Shown = false;
+    if (S->States.size() == count) { // not changed while drawing
+        for (int i : std::as_const(S->LastShown))
+            if (i < S->States.size())
+                S->States[i].Shown = false;
         for (int i : std::as_const(shown)) {
             S->States[i].LastUsed = stamp;
             S->States[i].Shown = true;
         }
+        S->LastShown = shown;
     }
     S->Frame = frame;
     ++S->FrameCount;
@@ -330,21 +359,23 @@ QImage TFlyingCow::TRenderThread::Render(const TSnapshot &snap, QVector<TDrawnQu
         return w / 2.0;
     };
 
-    const int count = snap.States.size();
-    if (count == 0)
-        return frame;
-    const int c = qBound(0, snap.Current, count - 1);
-    QVector<int> order;
-    order.reserve(count);
-    for (int i = 0; i < c; ++i)
-        order << i;
-    for (int i = count - 1; i > c; --i)
-        order << i;
-    order << c;
+    // Back to front: the items before the current one from the left, those after
+    // it from the right, the current one last.
+    const int c = snap.Current;
+    QVector<int> order; // positions in the snapshot
+    order.reserve(snap.Index.size());
+    for (int k = 0; k < snap.Index.size() && snap.Index[k] < c; ++k)
+        order << k;
+    for (qsizetype k = snap.Index.size() - 1; k >= 0 && snap.Index[k] > c; --k)
+        order << int(k);
+    for (int k = 0; k < snap.Index.size(); ++k)
+        if (snap.Index[k] == c)
+            order << k;
 
     double nearest = 0, nearestRow = 0;
-    for (int i : std::as_const(order)) {
-        const TItemState &s = snap.States[i];
+    for (int k : std::as_const(order)) {
+        const TItemState &s = snap.States[k];
+        const int i = snap.Index[k];
         const double px = screenX(s.X, s.Angle);
         if (px < -w / 2.0 || px >= 1.5 * w)
             continue;
@@ -426,6 +457,7 @@ void TFlyingCow::Pause()
     FShared->DoRender = false;
     FShared->FrameDone = false;
     FShared->Poke();
+    FShared->Updating = true;
     while (!FShared->FrameDone && !FShared->Terminate)
         FShared->Served.wait(&FShared->Mutex);
 }
@@ -435,6 +467,7 @@ void TFlyingCow::Resume()
     QMutexLocker lock(&FShared->Mutex);
     FShared->DoRender = true;
     FShared->FrameDone = false;
+    FShared->Updating = false;
     FShared->Poke();
     while (!FShared->FrameDone && !FShared->Terminate)
         FShared->Served.wait(&FShared->Mutex);
@@ -470,7 +503,7 @@ void TFlyingCow::Insert(int index, const TFlyingCowItem &item)
     FItems.insert(index, item);
     QMutexLocker lock(&FShared->Mutex);
     FShared->States.insert(index, TItemState());
-    FShared->RetargetLocked();
+    FShared->RetargetLocked(index);
     // A new item stands at its place at once; it does not glide in.
     TItemState &s = FShared->States[index];
     s.X = s.TargetX;
@@ -485,10 +518,11 @@ void TFlyingCow::Delete(int index)
         return;
     FItems.removeAt(index);
     QMutexLocker lock(&FShared->Mutex);
-    FShared->States.removeAt(index); // its picture goes with it
+    FShared->DropPicture(FShared->States[index]); // its picture goes with it
+    FShared->States.removeAt(index);
     FShared->Quads.clear();
     FShared->ItemUnderMouse = -1;
-    FShared->RetargetLocked();
+    FShared->RetargetLocked(index);
     FShared->Poke();
 }
 
@@ -497,8 +531,15 @@ void TFlyingCow::Clear()
     const bool bracket = FUpdateCount == 0;
     if (bracket)
         BeginUpdate();
-    for (int i = FItems.size() - 1; i >= 0; --i)
-        Delete(i);
+    FItems.clear();
+    {
+        QMutexLocker lock(&FShared->Mutex);
+        FShared->States.clear();
+        FShared->Pictures = 0;
+        FShared->Quads.clear();
+        FShared->ItemUnderMouse = -1;
+        FShared->Poke();
+    }
     if (bracket)
         EndUpdate();
 }
@@ -608,10 +649,7 @@ bool TFlyingCow::HasPicture(int index) const
 int TFlyingCow::PictureCount() const
 {
     QMutexLocker lock(&FShared->Mutex);
-    int n = 0;
-    for (const TItemState &s : std::as_const(FShared->States))
-        n += !s.Picture.isNull();
-    return n;
+    return FShared->Pictures;
 }
 
 QSizeF TFlyingCow::QuadHalfSize(int index) const

@@ -11,6 +11,7 @@
 #include "zmTestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -231,6 +232,25 @@ TEST(FlyingCow, AFrameShowsTheCurrentPictureCentredAndMirroredBelow)
         ++right;
     EXPECT_NEAR(x - left, right - x, 2);
     EXPECT_EQ(frame.pixelColor(left - 3, y), QColor(Qt::blue));
+}
+
+TEST(FlyingCow, AHundredThousandItemsComeAndGoQuickly)
+{
+    // Each change costs the same however long the row is.
+    auto fc = NewRow(0);
+    QElapsedTimer clock;
+    clock.start();
+    fc->BeginUpdate();
+    for (int i = 0; i < 100000; ++i)
+        fc->Add({QStringLiteral("photo%1.jpg").arg(i), QStringLiteral("0"), QString()});
+    fc->EndUpdate();
+    fc->SetCurrentItem(50000);
+    ASSERT_TRUE(WaitForFrame(*fc));
+    for (int i = 0; i < 1000; ++i)
+        fc->Delete(fc->Count() - 1);
+    fc->Clear();
+    EXPECT_EQ(fc->Count(), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
 }
 
 // ---------------------------------------------------------------- the view in a pane
