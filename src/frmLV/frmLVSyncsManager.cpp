@@ -713,10 +713,13 @@ bool TfrmLVSyncsManager::RubberBand(Qt::MouseButtons buttons, const QPoint &pt)
 void TfrmLVSyncsManager::UpdateSelRect(const QRect &band)
 {
     QVector<int> inside;
-    const int first = qMax(0, GetItemAt(0, band.top()) >= 0 ? GetItemAt(0, band.top()) : 0);
+    // Rows run left to right, except in the list, whose columns run top to bottom.
+    const bool columns = FViewMode == vmList;
+    const int start = columns ? GetItemAt(1, 1) : GetItemAt(0, band.top());
+    const int first = qMax(0, start);
     for (int i = first; i < ItemsCount(); ++i) {
         const QRect r = GetDisplayRect(i);
-        if (r.isEmpty() || r.top() > band.bottom())
+        if (r.isEmpty() || (columns ? r.left() > band.right() : r.top() > band.bottom()))
             break;
         if (r.intersects(band))
             inside << i;

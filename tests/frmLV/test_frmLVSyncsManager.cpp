@@ -604,3 +604,28 @@ TEST_F(ViewFrame, AThumbnailRepaintsOnlyItsOwnCell)
     QApplication::processEvents();
     EXPECT_EQ(painted, QVector<int>{4});
 }
+
+TEST_F(ViewFrame, RubberBandInTheListSelectsAcrossItsColumns)
+{
+    Frame.SetViewMode(vmList);
+    int perColumn = 1;
+    while (Frame.GetDisplayRect(perColumn).left() == Frame.GetDisplayRect(0).left())
+        ++perColumn;
+    ASSERT_GE(perColumn, 7);
+    // Three columns, the last one two entries short: the space below it is empty.
+    const int count = 3 * perColumn - 2, lastRow = perColumn - 3;
+    Pane.Fill(Frame, count);
+    const QRect last = Frame.GetDisplayRect(count - 1);
+    const QPoint origin(last.center().x(), last.bottom() + 4);
+    ASSERT_EQ(Frame.GetItemAt(origin.x(), origin.y()), -1);
+    const QRect target = Frame.GetDisplayRect(perColumn + 1);
+    SendMouse(Viewport(), QEvent::MouseButtonPress, origin, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Viewport(), QEvent::MouseMove, target.center(), Qt::NoButton, Qt::LeftButton);
+    SendMouse(Viewport(), QEvent::MouseButtonRelease, target.center(), Qt::LeftButton, Qt::NoButton);
+    for (const int column : {1, 2})
+        for (int row = 1; row <= lastRow; ++row)
+            EXPECT_TRUE(Pane.Selected[column * perColumn + row]) << column << "/" << row;
+    EXPECT_FALSE(Pane.Selected[perColumn]) << "above the band";
+    EXPECT_FALSE(Pane.Selected[perColumn + lastRow + 2]) << "below the band";
+    EXPECT_FALSE(Pane.Selected[2]) << "the first column lies left of the band";
+}
