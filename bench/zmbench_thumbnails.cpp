@@ -7,7 +7,8 @@
 //   zmbench_thumbnails --make FOLDER [count=2000] [distinct=40]
 //       writes count 4000 x 3000 JPEG photos (distinct different pictures, copied)
 //   zmbench_thumbnails FOLDER first|all
-//       prints: listing_ms first_screen_ms first_screen_count all_ms longest_stall_ms
+//       prints the listing time, the first screen's time, count and longest stall, the time
+//       to queue every item, the time until all have thumbnails and the longest stall then
 //
 // Thumbnails are made at the thumbnail size setting (100 px); the desktop's
 // thumbnail cache is pointed at an empty folder so that every picture is decoded.
@@ -157,11 +158,18 @@ int main(int argc, char **argv)
     });
     const qint64 firstScreen = clock.elapsed();
 
-    qint64 everything = -1;
+    qint64 everything = -1, queueMs = -1, firstScreenStall = -1;
     if (all) {
+        QElapsedTimer queueing;
+        queueing.start();
         for (int i = 0; i < c->Count(); ++i)
             if (!c->GetItemFSItem(i)->IsUpDir)
                 c->GenerateThumbnails(i, false);
+        queueMs = queueing.elapsed();
+        // The stall counted from here on is the one while results arrive.
+        firstScreenStall = longestStall;
+        longestStall = 0;
+        lastTick = probeClock.elapsed();
         RunUntil([&] {
             for (int i = 0; i < c->Count(); ++i)
                 if (!c->GetItemFSItem(i)->IsUpDir && !HasThumbnail(c, i))
@@ -171,8 +179,12 @@ int main(int argc, char **argv)
         everything = clock.elapsed();
     }
     probe.stop();
-    std::printf("listing_ms %lld first_screen_ms %lld first_screen_count %lld all_ms %lld longest_stall_ms %lld\n",
-                listing, firstScreen, qint64(screen.size()), everything, longestStall);
+    if (!all)
+        firstScreenStall = longestStall;
+    std::printf("listing_ms %lld first_screen_ms %lld first_screen_count %lld first_screen_stall_ms %lld "
+                "queue_all_ms %lld all_ms %lld arrival_stall_ms %lld\n",
+                listing, firstScreen, qint64(screen.size()), firstScreenStall, queueMs, everything,
+                all ? longestStall : -1);
     std::fflush(stdout);
     return 0;
 }
