@@ -436,6 +436,8 @@ void TfrmMainGui::BuildActions()
         const QString name = QString::fromLatin1(ViewActionNames[mode]);
         AddSideActions(name, [this, mode](TFrame2 *p) { SetViewMode(p, mode); }, nullptr, true);
     }
+    // The Thumb Flow shows over the details view; it is the sixth view of a side.
+    AddSideActions(QStringLiteral("ActFlow"), [this](TFrame2 *p) { SetThumbFlow(p); }, "view-preview", true);
     for (const QChar side : {u'L', u'R'}) {
         auto *group = new QActionGroup(this);
         for (const char *name : ViewActionNames) {
@@ -443,6 +445,9 @@ void TfrmMainGui::BuildActions()
             variant->setCheckable(true);
             group->addAction(variant);
         }
+        QAction *flow = Action(QStringLiteral("ActFlow") + side);
+        flow->setCheckable(true);
+        group->addAction(flow);
     }
     const char *const viewIcons[] = {"view-list-details", "view-list-text", "view-list-icons", "view-list-compact",
                                      "view-preview"};
@@ -643,6 +648,8 @@ void TfrmMainGui::GetUserSettings()
         pane->SetFormatSizeSetting(FormatSize);
         pane->SetShowSystemAndHidden(ShowHiddenSystem);
         SetViewMode(pane, std::clamp(styles[side], 0, 4));
+        if (side == 0 ? ThumbFlowLV1Visible : ThumbFlowLV2Visible)
+            SetThumbFlow(pane);
         // A stored sort column the list does not have becomes the first one.
         pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
         ApplyColumnSettings(pane, side == 0 ? ColOrderLV1 : ColOrderLV2, side == 0 ? ColumnsWidthLV1 : ColumnsWidthLV2);
@@ -680,6 +687,8 @@ void TfrmMainGui::SetUserSettings()
     using namespace ZMSettings;
     StyleLV1 = int(FFrame21->ViewMode());
     StyleLV2 = int(FFrame22->ViewMode());
+    ThumbFlowLV1Visible = FFrame21->ThumbFlowShown();
+    ThumbFlowLV2Visible = FFrame22->ThumbFlowShown();
     SortOnLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortColumn() : SortOnLV1;
     SortOrderLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortOrderAsc() : SortOrderLV1;
     SortOnLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortColumn() : SortOnLV2;
@@ -906,7 +915,9 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         break;
     case pcViewStyleWithThumb: {
         const int mode = int(pane->ViewMode());
-        if (mode >= 0 && mode < 5)
+        if (pane->ThumbFlowShown())
+            Action(QStringLiteral("ActFlow") + side)->setChecked(true);
+        else if (mode >= 0 && mode < 5)
             Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
         break;
     }
@@ -1024,8 +1035,16 @@ void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
         other->ChangePath(side->FullPIDL(), item->IsUpDir ? ItemIdList() : item->FullID());
 }
 
+void TfrmMainGui::SetThumbFlow(TFrame2 *pane)
+{
+    pane->ShowThumbFlow();
+    Action(QStringLiteral("ActFlow") + (IsLeft(pane) ? u'L' : u'R'))->setChecked(true);
+    (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = vmReport;
+}
+
 void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
 {
+    pane->HideThumbFlow();
     pane->SetViewMode(TLVViewMode(mode));
     const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
     Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);

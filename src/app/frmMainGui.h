@@ -125,6 +125,7 @@ private:
     void RecycleOrKill(bool kill);
     void OperationToPane(int kind, bool toOwnFolder);
     void OpenInOppositePane(TFrame2 *side);
+    void SetThumbFlow(TFrame2 *pane);
     void SetViewMode(TFrame2 *pane, int mode);
     void CopyItemTexts(int what, bool list);
     void Paste();

@@ -44,7 +44,7 @@ namespace {
 const char *const RibbonTabKeys[] = {"RibbonHome", "RibbonManage", "RibbonSelection", "RibbonView", "RibbonTools"};
 const char *const RibbonToolBarNames[] = {"tbSimpRibHome", "tbSimpRibManage", "tbSimpRibSelection", "tbSimpRibView",
                                           "tbSimpRibTools"};
-const char *const ViewActionBases[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"};
+const char *const ViewActionBases[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs", "ActFlow"};
 // Menu entries made while a menu fills carry this property; every other
 // entry is an action of the window.
 constexpr char DynamicEntry[] = "zmDynamicEntry";
@@ -789,7 +789,8 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
         slot.Menu->removeAction(slot.Current);
         slot.Current = wanted;
     }
-    const int mode = std::clamp(int(pane->ViewMode()), 0, 4);
+    // The Thumb Flow, the sixth view, shows over the details view.
+    const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
     if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
         Rebind(FViewModeButton, viewAction);
 

@@ -3,6 +3,7 @@
 #include "frmLV/clsContextMenuManager.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmLVAlterCoverFlow.h"
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
@@ -580,10 +581,40 @@ void TFrame2::HideAlternativeView()
         FControler->SetAlternativeView(nullptr);
     QWidget *old = FAltWidget;
     FAltWidget = nullptr;
+    // The list takes the focus back only from the view that goes, never from the other pane.
+    const bool hadFocus = old->isAncestorOf(QApplication::focusWidget());
     old->hide();
     old->deleteLater(); // after the click that may have asked for it
-    FocusList();
+    if (hadFocus)
+        FocusList();
 }
+
+void TFrame2::ShowThumbFlow()
+{
+    SetViewMode(vmReport);
+    if (ThumbFlowShown())
+        return;
+    auto *flow = new TfrmLVAlterCoverFlow;
+    flow->SetParentLV(FControler.get());
+    flow->OnFocusedItemChanged = [this](TfrmLVAlterBase *, int index) {
+        if (FControler->SetFocusedItem(index))
+            FViews->MakeVisible(index, false);
+    };
+    flow->OnCloseRequest = [this](TfrmLVAlterBase *) {
+        HideThumbFlow();
+        Notify(pcViewStyleWithThumb, false);
+    };
+    ShowAlternativeView(flow, flow);
+    Notify(pcViewStyleWithThumb, false);
+}
+
+void TFrame2::HideThumbFlow()
+{
+    if (ThumbFlowShown())
+        HideAlternativeView();
+}
+
+bool TFrame2::ThumbFlowShown() const { return qobject_cast<TfrmLVAlterCoverFlow *>(FAltWidget) != nullptr; }
 
 void TFrame2::FitAlternativeDock()
 {

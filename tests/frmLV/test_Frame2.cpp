@@ -567,6 +567,28 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     EXPECT_FALSE(tip()->PictureVisible());
 }
 
+// The thumbnail view asks for each visible picture and paints it in its cell when it arrives.
+TEST_F(Frame2Test, ThumbnailViewPaintsThePictureInItsCell)
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Root + QStringLiteral("picture.png")));
+    Pane->ChangePath(Root);
+    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("picture.png"));
+    ASSERT_GE(image, 0);
+    Pane->SetViewMode(vmThumbs);
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    ASSERT_TRUE(view->inherits("QListView"));
+    auto redInCell = [&] {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect cell = Pane->Views()->GetDisplayRect(image);
+        const QColor centre = shot.pixelColor(cell.center().x(), cell.top() + cell.height() / 3);
+        return centre.red() > 200 && centre.green() < 40 && centre.blue() < 40;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(redInCell, 5000));
+    EXPECT_EQ(Pane->Controler()->GetItemFSItem(image)->ThumbExtractionStatus, tesExtractedIfAny);
+}
+
 TEST(PaneCloudIcons, StatusToIcon)
 {
     const struct { quint8 Status; int Icon; } cases[] = {
