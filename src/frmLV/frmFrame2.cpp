@@ -85,7 +85,7 @@ TFrame2::~TFrame2()
 
 void TFrame2::BuildWidgets()
 {
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(BuildSidePanels());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -186,7 +186,8 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     BindViewEvents();
     BindShortcuts();
     new TPaneInput(this); // keys, mouse, selection and drags of the views
-    new TPaneDropTargets(this);
+    FDropTargets = new TPaneDropTargets(this);
+    InitSidePanels();
     FViews->SetViewMode(vmReport);
     BindHeaderMenu();
 
@@ -879,6 +880,7 @@ void TFrame2::UpdateAfterPathChange()
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
 
     FStatusBars->ShowDiskSpace(c->PathIsVirtualFolder() ? QString() : c->Path());
+    SidePanelsFollowPath();
     SetAppHintToSelectionState();
     UpdateCrumbHint();
     TIShellFolderList *shell = c->ModelInUseForThisFS();
