@@ -33,9 +33,9 @@ TShellTreeModel::~TShellTreeModel() = default;
 void TShellTreeModel::ResetRoot()
 {
     FRoot = std::make_unique<TShellNode>();
-    FRoot->FullPIDL = PIDLDesktop;
-    FRoot->DisplayName = GetPIDLDisplayName(PIDLDesktop);
-    FRoot->ImageIndex = FRoot->ClosedImageIndex = FRoot->SelectedIndex = TZMImageList::GetSystemIconIndex(PIDLDesktop);
+    FRoot->FullPIDL = ItemIdList::Desktop();
+    FRoot->DisplayName = GetPIDLDisplayName(FRoot->FullPIDL);
+    FRoot->ImageIndex = FRoot->ClosedImageIndex = FRoot->SelectedIndex = TZMImageList::GetSystemIconIndex(FRoot->FullPIDL);
     FRoot->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
 }
 
