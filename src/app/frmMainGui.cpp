@@ -32,6 +32,7 @@
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/uElevation.h"
+#include "platform/uMountWatch.h"
 #include "platform/uOSServices.h"
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
@@ -199,7 +200,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         } catch (const std::exception &e) {
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
         }
-        // The window's actions own these keys; the pane's own bindings would
+        // Volumes mounted or unmounted: both panes read their volumes again.
+    connect(new TMountWatch(this), &TMountWatch::Changed, this, &TfrmMainGui::HandleDriveChange);
+    // The window's actions own these keys; the pane's own bindings would
         // make them ambiguous.
         for (QShortcut *shortcut : pane->findChildren<QShortcut *>())
             for (const auto &standard : StandardKeys)
@@ -266,6 +269,11 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
             ActQuickView(nullptr);
         });
     }
+    // One drives panel at a time.
+    connect(pane, &TFrame2::DisplayDrivesPane, this, [this, pane] {
+        if (TFrame2 *other = pane == FFrame21 ? FFrame22 : FFrame21)
+            other->HideDrivesPane();
+    });
     // "Hashes" of the item menu: the hash tool on that pane's selection.
     connect(pane, &TFrame2::QueryHashVT, this, [this, pane] {
         if (CanFocusControl(pane))
@@ -492,6 +500,8 @@ void TfrmMainGui::BuildActions()
     });
     AddAction(QStringLiteral("actTCFAllUnlocked"), [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
     AddSideActions(QStringLiteral("actShowHideFolderTab"), [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
+    AddSideActions(QStringLiteral("ActShowHideTree"), [](TFrame2 *p) { p->spShellTreeClick(); }, "view-list-tree");
+    AddSideActions(QStringLiteral("ActShowHideDrivePane"), [](TFrame2 *p) { p->ShowDrivesPane(); }, "drive-harddisk");
     AddAction(QStringLiteral("actTCFShowHideTabFolders"), [this] {
         if (FFocused && !FFocused->SearchMode())
             FFocused->ShowHideTabFoldersClick();
@@ -974,7 +984,10 @@ void TfrmMainGui::RunEscapeCascade()
     if (FFocused->CrumbBar() && FFocused->CrumbBar()->Editing()) {
         FFocused->CrumbBar()->SetEditing(false);
         FFocused->setFocus();
+        return;
     }
+    if (FFocused->DrivesPaneOpen())
+        FFocused->HideDrivesPane();
 }
 
 void TfrmMainGui::RecycleOrKill(bool kill)
@@ -1555,8 +1568,7 @@ bool TfrmMainGui::ExecuteDetailsViewCommand()
 void TfrmMainGui::HandleDriveChange()
 {
     for (TFrame2 *pane : {FFrame21, FFrame22})
-        if (pane->Controler())
-            pane->RefreshListIfChangeInFolder();
+        pane->UpdateVolumeList();
 }
 
 void TfrmMainGui::RefreshPanesAfterElevatedOperation()

@@ -596,7 +596,7 @@ void TfrmRibbonMenus::BuildRibbon()
     for (int percent = 20; percent <= 80; percent += 10)
         splitter->addAction(FWindow->Action(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent)));
     AddMenuButton(view, QStringLiteral("MenuSplitter"), "preferences-system-windows", splitter);
-    AddColumn(view, {"ActShowHideCentreBar"});
+    AddColumn(view, {"ActShowHideCentreBar", "ActShowHideTree*", "ActShowHideDrivePane*"});
 
     QToolBar *tools = FRibbon->TabToolBar(5);
     AddButton(tools, QStringLiteral("actDiff"), true);

@@ -86,7 +86,7 @@ TFrame2::~TFrame2()
 
 void TFrame2::BuildWidgets()
 {
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(BuildSidePanels());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -188,7 +188,8 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     BindViewEvents();
     BindShortcuts();
     new TPaneInput(this); // keys, mouse, selection and drags of the views
-    new TPaneDropTargets(this);
+    FDropTargets = new TPaneDropTargets(this);
+    InitSidePanels();
     FViews->SetViewMode(vmReport);
     BindHeaderMenu();
 
@@ -915,6 +916,7 @@ void TFrame2::UpdateAfterPathChange()
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
 
     FStatusBars->ShowDiskSpace(c->PathIsVirtualFolder() ? QString() : c->Path());
+    SidePanelsFollowPath();
     SetAppHintToSelectionState();
     UpdateCrumbHint();
     if (const auto *listing = dynamic_cast<TCommonFrmLVModel *>(c->ModelInUse()); listing && listing->IsListingInProgress())

@@ -383,8 +383,8 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
         << Pane->StatusBars()->FolderStats()->text().toStdString();
     Pane->ChangePath(Root);
     QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
-    // Disk space of a real folder; none for a virtual one.
-    EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
+    // Disk space of a real folder (asked in the background); none for a virtual one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->StatusBars()->Gauge()->isVisible(); }, 2000));
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
     // A narrow pane keeps the numbers readable: shorter forms, never a cut count.
     Window->resize(260, 400);
