@@ -3,6 +3,8 @@
 #include "platform/uPaths.h"
 
 #include "app/frmRibbon.h"
+#include "app/uAppBarHost.h"
+#include "app/uFavoritesBar.h"
 #include "app/uPaneQueries.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
@@ -37,6 +39,7 @@
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uProgramSearch.h"
 #include "viewer/uListerManager.h"
 
 #include <QAction>
@@ -57,7 +60,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -180,6 +182,15 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
+    const auto addAction = [this](const QString &name, const std::function<void()> &run, const char *icon) {
+        return AddAction(name, run, icon);
+    };
+    FFavorites = new TFavoritesBar(this, addAction);
+    addToolBar(FFavorites->Bar());
+    FAppBarHost = new TAppBarHost(this, addAction);
+    addToolBar(FAppBarHost->Bar());
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
     BuildTray();
 
@@ -222,6 +233,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     }();
     if (!toolbarState.isEmpty())
         restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
+    FFavorites->Bar()->setVisible(FFavorites->List().Visible); // the list's own setting decides
+    Action(QStringLiteral("ActShowHideAppBar"))->setChecked(!FAppBarHost->Bar()->isHidden());
     Action(QStringLiteral("ActShowMainTB"))->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
     Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
@@ -1128,7 +1141,7 @@ void TfrmMainGui::OpenTerminal(bool elevated)
         folder = parent == folder ? QString() : parent;
     }
     const QString terminal = QStringLiteral("x-terminal-emulator");
-    const QString program = QStandardPaths::findExecutable(terminal);
+    const QString program = ZMFindProgram(terminal);
     if (elevated) {
         // pkexec starts in root's home: the terminal is told the folder.
         const QString pkexec = ZMElevation::PkexecPath();

@@ -597,6 +597,8 @@ void TfrmRibbonMenus::BuildRibbon()
         splitter->addAction(FWindow->Action(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent)));
     AddMenuButton(view, QStringLiteral("MenuSplitter"), "preferences-system-windows", splitter);
     AddColumn(view, {"ActShowHideCentreBar", "ActShowHideTree*", "ActShowHideDrivePane*"});
+    AddColumn(view, {"ActShowHideFavtab", "ActFavoritesManager"});
+    AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
 
     QToolBar *tools = FRibbon->TabToolBar(5);
     AddButton(tools, QStringLiteral("actDiff"), true);
@@ -727,7 +729,8 @@ void TfrmRibbonMenus::BuildMainMenu()
     view->addMenu(NewDynamicMenu(QStringLiteral("MenuExternalViewers"), view,
                                  [this](QMenu *menu) { FillExternalViewersMenu(menu); }));
     view->addSeparator();
-    add(view, {"ActShowMainTB", "ActShowHideCentreBar"});
+    add(view, {"ActShowMainTB", "ActShowHideCentreBar", "ActShowHideFavtab", "ActShowHideAppBar",
+               "ActDisplayAppBarWithBigIcons"});
     QMenu *splitter = view->addMenu(QString());
     splitter->setTitle(Keyed(splitter, QStringLiteral("MenuSplitter")));
     add(splitter, {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight", "", "act20_80", "act30_70",
@@ -742,6 +745,10 @@ void TfrmRibbonMenus::BuildMainMenu()
     navigate->addSeparator();
     add(navigate, {"ActEditPath", "ActLeftIsRight", "ActInvertLists"});
     AddSideItem(navigate, QStringLiteral("ActOpenInOppositePane"));
+    QMenu *favorites = navigate->addMenu(QString());
+    favorites->setTitle(Keyed(favorites, QStringLiteral("MenuFavorites")));
+    add(favorites, {"ActFavoritesManager", "ActAddLeftPathToFav", "ActAddRightPathToFav", "", "ActDeleteUnexistingPaths",
+                    "ActInvertSort"});
     QMenu *tabs = navigate->addMenu(QString());
     tabs->setTitle(Keyed(tabs, QStringLiteral("MenuFolderTabs")));
     add(tabs, {"actTCFNew", "actTCFNewBack", "actTCFDelete", "", "actTCFScrollLeft", "actTCFScrollRight",
