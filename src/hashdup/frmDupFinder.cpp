@@ -16,7 +16,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
-#include "UtilsUI/frmChooseApp.h"
+#include "UtilsUI/uOpenWithMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1183,24 +1183,8 @@ void TformDupFinder::ShowItemMenu(QTreeWidgetItem *row, const QPoint &globalPos)
     QMenu *openWith = menu.addMenu(ZMText("ZMOpenWithMenu"));
     TDuplicateItem *item = ItemOfRow(row);
     openWith->setEnabled(item != nullptr);
-    if (item) {
-        const QString path = item->FullPath;
-        QFont bold = openWith->font();
-        bold.setBold(true);
-        const TAssocHandlerList handlers =
-            TAssocHandlerManager::Instance().HandlersFor(TAssocHandlerManager::MimeTypeOfFile(path));
-        for (const TAssocHandler &handler : *handlers) {
-            QAction *action = openWith->addAction(DesktopEntryIcon(handler.Icon), handler.Name);
-            if (handler.IsDefault)
-                action->setFont(bold);
-            connect(action, &QAction::triggered, this, [this, id = handler.DesktopId, path] {
-                ReportShellExecuteError(this, TAssocHandlerManager::InvokeHandler(id, {path}));
-            });
-        }
-        openWith->addSeparator();
-        connect(openWith->addAction(ZMText("ZMDriveMoreFav")), &QAction::triggered, this,
-                [this, path] { TfrmChooseApp::ShowForFile(this, path); });
-    }
+    if (item)
+        FillOpenWithMenu(openWith, item->FullPath);
     menu.exec(globalPos);
 }
 
