@@ -60,6 +60,7 @@ const struct
     {"ActPasteItems", "edit-paste"},        {"ActCopyToOtherList", "document-send"},
     {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
     {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
+    {"ActTrashRestore", "edit-undo"},       {"ActTrashEmpty", "user-trash-full"},
     {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
     {"ActShowPropItem", "document-properties"}, {"ActPropDir", "document-properties"},
     {"ActEditPath", "edit-find-replace"},   {"ActCalcOneDirSize", "drive-harddisk"},
@@ -530,6 +531,7 @@ void TfrmRibbonMenus::BuildRibbon()
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);
     AddColumn(home, {"ActKill", "ActRename"});
+    AddColumn(home, {"ActTrashRestore", "ActTrashEmpty"});
     home->addSeparator();
     AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
     home->addSeparator();
@@ -694,7 +696,7 @@ void TfrmRibbonMenus::BuildMainMenu()
                     "ActDeselAll", "ActInvertSel", "ActRestoreSelection", "", "actFilterSelection",
                     "actFilterDeselection"});
     add(FMenus[2], {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
-                    "ActRename", "", "ActCalcOneDirSize", "ActCalcDirsSizes", "", "ActCopyFileName", "ActCopyFileDir",
+                    "ActRename", "ActTrashRestore", "ActTrashEmpty", "", "ActCalcOneDirSize", "ActCalcDirsSizes", "", "ActCopyFileName", "ActCopyFileDir",
                     "ActCopyFilePath"});
     // The same texts for every selected item: under a title of their own,
     // or the menu would show each caption twice.

@@ -14,6 +14,7 @@
 #include "Utils/uZMJob.h"
 #include "fileops/uFileOpTypes.h"
 #include "platform/uFileNodes.h"
+#include "platform/uTrash.h"
 
 #include <QHash>
 #include <QList>
@@ -51,6 +52,9 @@ public:
     // route, leave it off.
     bool ConfirmPermanentDeletion = false;
     TFileOpPolicies Policies;
+    // okMove: every source is an item of the Trash going back to where it was
+    // deleted from; DestPath is not used.
+    bool RestoreFromTrash = false;
     // Routes other than the own engine: the desktop's file-operation service
     // for the whole list, or, for a destination outside the file system, the
     // same service on the locations as URIs (confirmed once for deletions).
@@ -126,6 +130,13 @@ private:
     void HoldRequestFolders(ZMFs::TFolderWalk &walk) const;
     void HoldWorkListFolders(ZMFs::TFolderWalk &walk) const;
     void MarkElevatedItem(int index);
+    // Items of the Trash leave it as themselves: under their original name,
+    // and their info file goes once their entry is gone; deleting them again
+    // deletes them for good, after the user confirmed.
+    void NoteTrashedSources();
+    void ForgetEmptiedTrashItems();
+    QString DestinationOf(const QString &path) const;
+    QString ShownPath(const QString &path) const;
 
     // One item each; the status of the entry.
     TOperationStatus CopyOneFile(const QString &src, QString dst);
@@ -202,4 +213,5 @@ private:
     };
     QHash<QPair<quint64, quint64>, TCopiedFile> FCopiedFiles; // by source device and inode
     QSet<QString> FSweptFolders;
+    QHash<QString, TTrashItem> FTrashed; // trashed items among the sources, by path
 };
