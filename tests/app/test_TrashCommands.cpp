@@ -58,6 +58,7 @@ TEST_F(TrashCommands, RestoreActsInTheTrashAndPutsTheItemBack)
     ASSERT_TRUE(restore->isEnabled());
     restore->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(FLeft + "file.txt") == "left"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(HomeTrashDir() + "info").isEmpty(); }, 5000)); // once the operation ends
     ZMTest::ExpectTrashHolds({});
 }
 
@@ -73,7 +74,7 @@ TEST_F(TrashCommands, EmptyTrashAsksOnceThenLeavesItEmpty)
     EXPECT_TRUE(question->Button(btNo)->isDefault());
     EXPECT_TRUE(question->TextLabel()->text().contains(FLeft + "sub"));
     QTest::mouseClick(question->Button(btYes), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return TrashEntryPaths().isEmpty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QDir(HomeTrashDir() + "info").isEmpty(); }, 5000)); // once the operation ends
     ZMTest::ExpectTrashHolds({});
     EXPECT_TRUE(ZMTest::OpenEngineQuestion() == nullptr) << "one question for the folder and its content";
 }

@@ -152,6 +152,7 @@ TEST_F(TrashView, TheItemMenuRestoresAndTheTrashMenuEmptiesIt)
     QDir(Root).removeRecursively(); // its folder went away meanwhile
     item.ResultOf(restore);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(Root + "kept.txt") == "kept"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(Kept.InfoPath()); }, 5000)); // once the operation ends
     ZMTest::ExpectTrashHolds({RawPath});
 
     // An info file that lost its item before is cleared away with the rest.
