@@ -44,6 +44,9 @@ struct TZMOperationRequest
     QString Target;           // destination folder (copy, move, link)
     QString CurrentDirectory; // the folder the sources come from
     QString Filter;           // names to take inside folders; empty = all
+    // opMoveRename of items of the Trash back to where each was deleted
+    // from; Target is not used and no dialog is shown.
+    bool RestoreFromTrash = false;
     TZMOperationStart Start = TZMOperationStart::Foreground;
     bool BackGround = false; // the dialog stays modeless
     TFileOpCallbacks Callbacks;

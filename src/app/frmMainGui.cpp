@@ -21,6 +21,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "Utils/uOperationService.h"
+#include "Utils/uTrashCommands.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
@@ -372,6 +373,8 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActPasteItems"), [this] { Paste(); }, "edit-paste");
     AddAction(QStringLiteral("ActRecycle"), [this] { RecycleOrKill(false); }, "user-trash");
     AddAction(QStringLiteral("ActKill"), [this] { RecycleOrKill(true); }, "edit-delete");
+    AddAction(QStringLiteral("ActTrashRestore"), [this] { RestoreFromTrash(); }, "edit-undo");
+    AddAction(QStringLiteral("ActTrashEmpty"), [this] { EmptyTrash(); }, "user-trash-full");
     AddAction(QStringLiteral("ActCopyToOtherList"), [this] {
         OperationToPane(okCopy, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "edit-copy");
@@ -895,6 +898,7 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
         {"ActRecycle", caps.Recyclable},       {"ActKill", caps.Deletable},
         {"ActRename", caps.Renamable},         {"ActPasteItems", caps.ParentIsTarget},
         {"ActMakeShortcut", caps.ParentIsTarget},
+        {"ActTrashRestore", caps.Deletable && pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash)},
     };
     for (const auto &[name, enabled] : states)
         Action(QString::fromLatin1(name))->setEnabled(enabled);
@@ -1005,27 +1009,51 @@ void TfrmMainGui::RunEscapeCascade()
         FFocused->HideDrivesPane();
 }
 
+QStringList TfrmMainGui::FocusedSelectionPaths() const
+{
+    QStringList real;
+    for (const QString &path : FFocused->QuerySelectedFilePathList(true))
+        if (!path.isEmpty() && QFileInfo(path).isAbsolute())
+            real << ExcludeTrailingSlash(path);
+    return real;
+}
+
+TFileOpCallbacks TfrmMainGui::RefreshWhenDone(const QList<TFrame2 *> &panes) const
+{
+    QList<QPointer<TFrame2>> watched(panes.cbegin(), panes.cend());
+    TFileOpCallbacks callbacks;
+    callbacks.OnDestroyed = [watched](QObject *) {
+        for (const QPointer<TFrame2> &pane : watched)
+            if (pane)
+                pane->tbToolRefreshClick(true);
+    };
+    return callbacks;
+}
+
 void TfrmMainGui::RecycleOrKill(bool kill)
 {
     if (!FFocused)
         return;
     FramePropertyChanged(FFocused, pcBeforeDelete, true);
-    const QStringList paths = FFocused->QuerySelectedFilePathList(true);
-    QStringList real;
-    for (const QString &path : paths)
-        if (!path.isEmpty() && QFileInfo(path).isAbsolute())
-            real << ExcludeTrailingSlash(path);
-    if (real.isEmpty())
-        return;
     TZMOperationRequest request;
     request.Kind = kill ? opKill : opRecycle;
-    request.Sources = real;
-    QPointer<TFrame2> pane = FFocused;
-    request.Callbacks.OnDestroyed = [pane](QObject *) {
-        if (pane)
-            pane->tbToolRefreshClick(true);
-    };
+    request.Sources = FocusedSelectionPaths();
+    if (request.Sources.isEmpty())
+        return;
+    request.Callbacks = RefreshWhenDone({FFocused});
     StartOperation(request);
+}
+
+void TfrmMainGui::RestoreFromTrash()
+{
+    if (!FFocused || !StartRestoreFromTrash(FocusedSelectionPaths(), RefreshWhenDone({FFrame21, FFrame22})))
+        QApplication::beep();
+}
+
+void TfrmMainGui::EmptyTrash()
+{
+    if (!StartEmptyTrash(RefreshWhenDone({FFrame21, FFrame22})))
+        QApplication::beep(); // nothing in it
 }
 
 void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)

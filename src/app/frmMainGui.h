@@ -6,6 +6,7 @@
 // The panes never call the window: it answers their signals.
 #include "Utils/libShellExecute.h"
 #include "Utils/uMainWindowServices.h"
+#include "Utils/uOperationService.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/uFilterAttributes.h"
 
@@ -127,6 +128,12 @@ private:
     // Commands
     void RunEscapeCascade();
     void RecycleOrKill(bool kill);
+    void RestoreFromTrash();
+    void EmptyTrash();
+    // Paths of the focused pane's selection that name files.
+    QStringList FocusedSelectionPaths() const;
+    // Refreshes the panes once an operation is over.
+    TFileOpCallbacks RefreshWhenDone(const QList<TFrame2 *> &panes) const;
     void OperationToPane(int kind, bool toOwnFolder);
     void OpenInOppositePane(TFrame2 *side);
     void SetThumbFlow(TFrame2 *pane);

@@ -61,6 +61,7 @@ const struct
     {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
     {"ActUnArchive", "package-x-generic"},
     {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
+    {"ActTrashRestore", "edit-undo"},       {"ActTrashEmpty", "user-trash-full"},
     {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
     {"ActShowPropItem", "document-properties"}, {"ActPropDir", "document-properties"},
     {"ActEditPath", "edit-find-replace"},   {"ActCalcOneDirSize", "drive-harddisk"},
@@ -532,6 +533,7 @@ void TfrmRibbonMenus::BuildRibbon()
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);
     AddColumn(home, {"ActKill", "ActRename"});
+    AddColumn(home, {"ActTrashRestore", "ActTrashEmpty"});
     home->addSeparator();
     AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
     home->addSeparator();
@@ -698,7 +700,7 @@ void TfrmRibbonMenus::BuildMainMenu()
                     "ActDeselAll", "ActInvertSel", "ActRestoreSelection", "", "actFilterSelection",
                     "actFilterDeselection"});
     add(FMenus[2], {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
-                    "ActRename", "", "ActCalcOneDirSize", "ActCalcDirsSizes", "", "ActCopyFileName", "ActCopyFileDir",
+                    "ActRename", "ActTrashRestore", "ActTrashEmpty", "", "ActCalcOneDirSize", "ActCalcDirsSizes", "", "ActCopyFileName", "ActCopyFileDir",
                     "ActCopyFilePath"});
     // The same texts for every selected item: under a title of their own,
     // or the menu would show each caption twice.

@@ -2,6 +2,7 @@
 
 #include "fileops/frmConfirmationdlg.h"
 #include "lang/uLang.h"
+#include "platform/uWindowControl.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -41,16 +42,16 @@ TfrmFileInUseDialog::TfrmFileInUseDialog(const QString &filePath, QWidget *paren
     FBringToFront = new QPushButton(ZMText("ZMLockBringToFront"), this);
     FRequestClose = new QPushButton(ZMText("ZMLockRequestClose"), this);
     FTerminate = new QPushButton(ZMText("ZMLockTerminate"), this);
-    // Say why they cannot act rather than leave two dead buttons.
-    for (QPushButton *button : {FBringToFront, FRequestClose}) {
-        button->setEnabled(false);
-        button->setToolTip(ZMText("ZMLockNoWindowControl"));
-    }
     process->addWidget(FBringToFront, 0, 1);
     process->addWidget(FRequestClose, 1, 1);
     process->addWidget(FTerminate, 2, 1);
     layout->addLayout(process);
     connect(FTerminate, &QPushButton::clicked, this, &TfrmFileInUseDialog::AskTerminate);
+    connect(FBringToFront, &QPushButton::clicked, this, [this] { ZMWindowControl::Activate(FHolderWindow); });
+    connect(FRequestClose, &QPushButton::clicked, this, [this] {
+        if (ZMWindowControl::RequestClose(FHolderWindow))
+            QTimer::singleShot(1000, this, &TfrmFileInUseDialog::ReCheck);
+    });
 
     auto *buttons = new QDialogButtonBox(this);
     auto *ignore = buttons->addButton(ZMText("ZMConfirmIgnore"), QDialogButtonBox::ActionRole);
@@ -85,6 +86,15 @@ void TfrmFileInUseDialog::ShowHolders()
     const QFontMetrics fm(FFileLine->font());
     FFileLine->setText(fm.elidedText(FFilePath, Qt::ElideMiddle, 420));
     FNameLine->setText(QFileInfo(FFilePath).fileName());
+    FHolderWindow = FHolders.isEmpty() ? 0 : ZMWindowControl::MainWindowOfProcess(FHolders.first().ProcessId);
+    // Say why they cannot act rather than leave two dead buttons.
+    const QString why = FHolderWindow ? QString()
+                        : ZMWindowControl::Available() ? ZMText("ZMLockNoWindow")
+                                                        : ZMText("ZMLockNoWindowControl");
+    for (QPushButton *button : {FBringToFront, FRequestClose}) {
+        button->setEnabled(FHolderWindow != 0);
+        button->setToolTip(why);
+    }
     if (FHolders.isEmpty()) {
         FProcessLines->clear();
         FTerminate->setEnabled(false);

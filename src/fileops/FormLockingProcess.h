@@ -1,8 +1,9 @@
 #pragma once
 // The "Locked file" dialog: the file, the first process that holds it, and
 // what can be done about it. Terminating goes through a pidfd; bringing the
-// process's window to the front and asking it to close need a window system
-// that lets one program drive another's windows, so those stay disabled.
+// process's window to the front and asking it to close go to the window
+// manager, and stay disabled, saying why, when the process shows no window
+// there or the desktop lets no program drive another's windows.
 #include "platform/uProcessLocks.h"
 
 #include <QDialog>
@@ -41,4 +42,5 @@ private:
     QPushButton *FRequestClose = nullptr;
     QPushButton *FTerminate = nullptr;
     QCheckBox *FApplyToAll = nullptr;
+    quint32 FHolderWindow = 0; // the first holder's window, 0 when it has none we can reach
 };

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -259,14 +260,17 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
         ApplyFolderAttributes();
         return MakeResult();
     }
-    if ((UseSystemForFileOperations || UseSystemClipboard) && OperationKind != okCreateShortcut)
-        return RunSystemRoute();
     for (const QString &p : ListPaths)
-        FPaths.append(Absolute(p));
+        FPaths.append(ZMGio::IsUri(p) ? p : Absolute(p));
+    NoteTrashedSources();
+    const auto forgetEmptied = qScopeGuard([this] { ForgetEmptiedTrashItems(); });
+    // The desktop's service knows the Trash only by its own locations.
+    if ((UseSystemForFileOperations || UseSystemClipboard) && OperationKind != okCreateShortcut && FTrashed.isEmpty())
+        return RunSystemRoute();
     if (OperationKind == okKill && ConfirmPermanentDeletion && !ConfirmKill())
         return FJob->IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Refused();
 
-    if (OperationKind == okCopy || OperationKind == okMove || OperationKind == okCreateShortcut) {
+    if ((OperationKind == okCopy || OperationKind == okMove || OperationKind == okCreateShortcut) && !RestoreFromTrash) {
         if (!CheckDestination())
             return Stopped() ? TZMJobResult::Cancelled()
                              : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"), TZMErrorCause::NotFound);
@@ -341,7 +345,7 @@ void TtrdFileOperations::QuickPass()
         const QString path = FPaths[i];
         TOperationStatus status;
         if (OperationKind == okMove) {
-            status = MoveOneItem(path, Join(FDest, NameOf(path)), true);
+            status = MoveOneItem(path, DestinationOf(path), true);
             if (status == osDone || status == osSkipped)
                 FPaths.removeAt(i);
         } else {
@@ -371,14 +375,14 @@ void TtrdFileOperations::Gather()
         for (const QString &path : std::as_const(FPaths)) {
             if (Stopped())
                 break;
-            const QString dst = Join(FDest, NameOf(path));
+            const QString dst = DestinationOf(path);
             const TEntry e = Entry(path);
             if (!e.IsDir()) {
                 AddEntry(path, dst, e.IsFile() ? e.St.st_size : 0, true);
                 continue;
             }
             // Also through a link or another name of the same folder.
-            if (copying && (IsInside(FDest, path) || IsFolderWithin(FDest, path))) {
+            if (copying && !RestoreFromTrash && (IsInside(FDest, path) || IsFolderWithin(FDest, path))) {
                 if (AskKey(dtError, ZMButtons::OkCancel, "ZMOpsTrdErrIntoItself", {path}) == dmmrCancel)
                     Stop();
                 NoteFailure(path);
@@ -1217,7 +1221,7 @@ bool TtrdFileOperations::ConfirmKill()
     constexpr int shownNames = 5;
     QStringList names;
     for (const QString &path : std::as_const(FPaths).mid(0, shownNames))
-        names << path;
+        names << ShownPath(path);
     if (FPaths.size() > shownNames)
         names << QStringLiteral("...");
     TZMQuestion question;
@@ -1295,6 +1299,59 @@ void TtrdFileOperations::CreateOneShortcut(const QString &target)
         AskKey(dtError, ZMButtons::Ok, "ZMOpsTrdErrShortcut", {target});
     }
     ItemDone(1);
+}
+
+// --- Items of the Trash -----------------------------------------------------
+
+void TtrdFileOperations::NoteTrashedSources()
+{
+    FTrashed.clear();
+    for (const QString &path : std::as_const(FPaths)) {
+        TTrashItem item;
+        if (TrashItemOfPath(path, item))
+            FTrashed.insert(path, item);
+    }
+    const bool allInTrash = AreInsideTrash(FPaths);
+    if (RestoreFromTrash) {
+        for (int i = FPaths.size() - 1; i >= 0; --i) {
+            const auto item = FTrashed.constFind(FPaths[i]);
+            if (item == FTrashed.cend()) {
+                NoteFailure(FPaths.takeAt(i), EINVAL);
+                continue;
+            }
+            // Where it came from may be gone: made again, as a restore does.
+            MakePath(ParentOf(item->OriginalPath));
+        }
+        return;
+    }
+    // Deleted from the Trash means deleted for good, and the user says so first.
+    if (OperationKind == okRecycle && allInTrash) {
+        OperationKind = okKill;
+        ConfirmPermanentDeletion = true;
+    }
+    // Those items were named in that question: their folders are not asked about again.
+    if (OperationKind == okKill && allInTrash && ConfirmPermanentDeletion)
+        Policies.ActOnDirNotEmpty = aqConfirmOnce;
+}
+
+void TtrdFileOperations::ForgetEmptiedTrashItems()
+{
+    for (const TTrashItem &item : std::as_const(FTrashed))
+        ForgetTrashItem(item);
+}
+
+QString TtrdFileOperations::DestinationOf(const QString &path) const
+{
+    const auto trashed = FTrashed.constFind(path);
+    if (trashed == FTrashed.cend())
+        return Join(FDest, NameOf(path));
+    return RestoreFromTrash ? trashed->OriginalPath : Join(FDest, NameOf(trashed->OriginalPath));
+}
+
+QString TtrdFileOperations::ShownPath(const QString &path) const
+{
+    const auto trashed = FTrashed.constFind(path);
+    return trashed == FTrashed.cend() ? path : trashed->OriginalPath;
 }
 
 // --- Elevated replay ------------------------------------------------------------

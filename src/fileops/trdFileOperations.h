@@ -15,6 +15,7 @@
 #include "fileops/uFileOpTypes.h"
 #include "platform/uFileNodes.h"
 #include "platform/uFileSystem.h"
+#include "platform/uTrash.h"
 
 #include <QHash>
 #include <QList>
@@ -52,6 +53,9 @@ public:
     // route, leave it off.
     bool ConfirmPermanentDeletion = false;
     TFileOpPolicies Policies;
+    // okMove: every source is an item of the Trash going back to where it was
+    // deleted from; DestPath is not used.
+    bool RestoreFromTrash = false;
     // Routes other than the own engine: the desktop's file-operation service
     // for the whole list, or, for a destination outside the file system, the
     // same service on the locations as URIs (confirmed once for deletions).
@@ -127,6 +131,13 @@ private:
     void HoldRequestFolders(ZMFs::TFolderWalk &walk) const;
     void HoldWorkListFolders(ZMFs::TFolderWalk &walk) const;
     void MarkElevatedItem(int index);
+    // Items of the Trash leave it as themselves: under their original name,
+    // and their info file goes once their entry is gone; deleting them again
+    // deletes them for good, after the user confirmed.
+    void NoteTrashedSources();
+    void ForgetEmptiedTrashItems();
+    QString DestinationOf(const QString &path) const;
+    QString ShownPath(const QString &path) const;
 
     // One item each; the status of the entry.
     // known: the source's entry when the caller has just read it.
@@ -214,4 +225,5 @@ private:
     QSet<QString> FFreshFolders;
     // Source devices whose files the destination would not share blocks with.
     QSet<quint64> FCloneRefused;
+    QHash<QString, TTrashItem> FTrashed; // trashed items among the sources, by path
 };

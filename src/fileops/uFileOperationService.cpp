@@ -3,6 +3,7 @@
 #include "fileops/frmFileOperations.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
+#include "platform/uTrash.h"
 
 bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out)
 {
@@ -18,14 +19,18 @@ bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out)
 
 TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request, TOperationKind kind)
 {
+    // What the Trash holds is deleted for good, and its window says so from the start.
+    if (kind == okRecycle && AreInsideTrash(request.Sources))
+        kind = okKill;
     auto *operation = new TtrdFileOperations;
     operation->OperationKind = kind;
     operation->ListPaths = request.Sources;
     operation->DestPath = request.Target;
     operation->Filter = request.Filter;
     operation->SetCurDir(request.CurrentDirectory);
+    operation->RestoreFromTrash = request.RestoreFromTrash && kind == okMove;
     // Deleting for good is confirmed first, unless a route runs it as one of its steps.
-    operation->ConfirmPermanentDeletion = kind == okKill && request.Start == TZMOperationStart::Foreground;
+    operation->ConfirmPermanentDeletion = kind == okKill && (request.Start == TZMOperationStart::Foreground || request.Kind == opRecycle);
     return operation;
 }
 
@@ -41,7 +46,7 @@ bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
     TOperationKind kind;
     if (!OperationKindOf(request.Kind, kind) || request.Sources.isEmpty())
         return false;
-    if (request.Start == TZMOperationStart::Dialog) {
+    if (request.Start == TZMOperationStart::Dialog && !request.RestoreFromTrash) {
         OpenFileOperationDialog(request);
         return true;
     }

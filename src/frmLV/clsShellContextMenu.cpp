@@ -8,6 +8,7 @@
 #include "platform/uXdgApps.h"
 #include "Utils/libFileQueries.h"
 #include "Utils/uOperationService.h"
+#include "Utils/uTrashCommands.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
 #include "Utils/libShellLink.h"
@@ -110,10 +111,17 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
     bool allFiles = true;
     for (const QString &p : std::as_const(FPaths))
         allFiles = allFiles && p.startsWith(u'/');
+    // Items of the Trash are put back or deleted for good; they are not
+    // linked, renamed, pasted into or given new items.
+    const bool trashItems = AreTrashItems(FPaths);
     QFont bold = menu->font();
     bold.setBold(true);
     AddCommand(menu, ZMText("ZMCtxtOpen"), QStringLiteral("open"));
     menu->actions().last()->setFont(bold);
+    if (trashItems)
+        AddCommand(menu, ZMText("ZMCtxtRestore"), QStringLiteral("restore"));
+    if (FItems.size() == 1 && FItems.first() == ItemIdList::RootItem(TItemRoot::Trash))
+        AddCommand(menu, ZMText("ZMCtxtEmptyTrash"), QStringLiteral("emptytrash"));
     if (allFiles) {
         QMenu *openWith = menu->addMenu(ZMText("ZMCtxtOpenWith"));
         openWith->menuAction()->setObjectName(QStringLiteral("menuOpenWith"));
@@ -133,16 +141,16 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
         AddCommand(menu, ZMText("ZMCtxtCut"), QStringLiteral("cut"));
         AddCommand(menu, ZMText("ZMCtxtCopy"), QStringLiteral("copy"));
     }
-    if (TargetIsOneFolder()) {
+    if (TargetIsOneFolder() && !trashItems) {
         const QMimeData *clip = QApplication::clipboard()->mimeData();
         const int paste = AddCommand(menu, ZMText("ZMCtxtPaste"), QStringLiteral("paste"));
         menu->actions().last()->setEnabled(!ReadFileMimeData(clip).Paths.isEmpty());
         Q_UNUSED(paste);
     }
     menu->addSeparator();
-    if (allFiles)
+    if (allFiles && !trashItems)
         AddCommand(menu, ZMText("ZMCtxtCreateShortcut"), QStringLiteral("link"));
-    if (TargetIsOneFolder()) {
+    if (TargetIsOneFolder() && !trashItems) {
         QMenu *newMenu = menu->addMenu(ZMText("ZMCtxtNew"));
         newMenu->menuAction()->setObjectName(QStringLiteral("menuNew"));
         FillNewItemSubmenu(newMenu, [](int) {});
@@ -157,7 +165,7 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
     }
     menu->addSeparator();
     AddCommand(menu, ZMText("ZMCtxtDelete"), QStringLiteral("delete"));
-    if (!noRename && FItems.size() == 1)
+    if (!noRename && FItems.size() == 1 && !trashItems)
         AddCommand(menu, ZMText("ZMCtxtRename"), QStringLiteral("rename"));
     menu->addSeparator();
     AddCommand(menu, ZMText("ZMCtxtProperties"), QStringLiteral("properties"));
@@ -266,6 +274,10 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
         request.CurrentDirectory = FolderOfItems();
         return !paths.isEmpty() && StartOperation(request);
     }
+    if (verb == QLatin1String("restore"))
+        return StartRestoreFromTrash(FPaths);
+    if (verb == QLatin1String("emptytrash"))
+        return StartEmptyTrash();
     if (verb == QLatin1String("properties")) {
         ShowItemProperties(FParentWindow, FItems);
         return true;

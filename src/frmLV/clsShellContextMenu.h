@@ -1,7 +1,8 @@
 #pragma once
 // The context menu of shell items: up to three commands of the program on
-// top, then Open, Open with (the desktop's applications for the item's type),
-// Cut, Copy, Paste, Create shortcut, New, Delete, Rename and Properties. The
+// top, then Open, Restore (items of the Trash), Empty Trash (the Trash
+// itself), Open with (the desktop's applications for the item's type), Cut,
+// Copy, Paste, Create shortcut, New, Delete, Rename and Properties. The
 // host runs the commands it can do itself and hands back those the pane does
 // (rename in place, delete through the pane's own operation). The same host
 // runs a verb on items without showing a menu.
@@ -33,7 +34,8 @@ public:
     // Shows the menu at the screen point; the result code (uContextMenuRequest.h).
     int Popup(int x, int y, bool noRename);
     // Runs a verb ("open", "cut", "copy", "paste", "link", "delete", "properties",
-    // "openwith:<desktop id>", "new:<choice>") on the items without a menu.
+    // "openwith:<desktop id>", "new:<choice>", "restore" and "emptytrash" for
+    // the Trash) on the items without a menu.
     bool ExecuteCommand(const QString &verb);
 
     // The menu Popup shows, for callers that show it themselves; owned by the caller.

@@ -46,6 +46,18 @@ bool IsValidNewName(const QString &name)
 
 QString WithSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
+bool IsTrash(const ItemIdList &absolute) { return absolute == ItemIdList::RootItem(TItemRoot::Trash); }
+
+// The absolute lists of the paths that exist.
+QList<ItemIdList> ListsOfPaths(const QList<QByteArray> &paths)
+{
+    QList<ItemIdList> lists;
+    for (const QByteArray &path : paths)
+        if (const ItemIdList list = AbsoluteListOfPath(ZMPathFromBytes(path), true); !list.IsNone())
+            lists << list;
+    return lists;
+}
+
 // The folder a link leads to (a symlink or a .desktop link); empty for any other item.
 QString LinkedFolder(const QString &path)
 {
@@ -371,6 +383,9 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
     case opKill: needed = SFGAO_CANDELETE; refusal = "ZMOpsTrdErrSuppressItem"; break;
     default: break;
     }
+    // Whatever lands on the Trash goes to the Trash.
+    if (IsTrash(target) && (operationType == opCopy || operationType == opMoveRename))
+        operationType = opRecycle;
     TZMOperationRequest request;
     request.Kind = operationType;
     // A step of a route runs silently, a foreground command from outside (a
@@ -442,12 +457,7 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
 bool TIShellFolderList::StartTransfer(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
                                       bool backGround, const TFileOpCallbacks &callbacks)
 {
-    QList<ItemIdList> items;
-    for (const QByteArray &source : sources) {
-        const ItemIdList item = AbsoluteListOfPath(ZMPathFromBytes(source), true);
-        if (!item.IsNone())
-            items << item;
-    }
+    const QList<ItemIdList> items = ListsOfPaths(sources);
     const TOperationBetweenFrames kind = dropEffect == DROPEFFECT_COPY   ? opCopy
                                          : dropEffect == DROPEFFECT_MOVE ? opMoveRename
                                          : dropEffect == DROPEFFECT_LINK ? opLink
@@ -517,7 +527,8 @@ static int DropEffectOnList(const QMimeData *data, const ItemIdList &target, Qt:
 void TIShellFolderList::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,
                                             int &effect)
 {
-    effect = PathIsVirtualFolder && !FullPIDL.IsNone() ? int(DROPEFFECT_NONE) : DropEffectOnList(data, FullPIDL, shift.Keys);
+    const bool takesDrops = !PathIsVirtualFolder || FullPIDL.IsNone() || IsTrash(FullPIDL);
+    effect = takesDrops ? DropEffectOnList(data, FullPIDL, shift.Keys) : int(DROPEFFECT_NONE);
 }
 
 void TIShellFolderList::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,
@@ -570,6 +581,11 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
         GetDropEffectOnPath(data, shift, point, effect);
     if (effect == DROPEFFECT_NONE || effect == DROPEFFECT_SCROLL)
         return;
+    if (const ItemIdList target = item ? item->FullID() : FullPIDL; IsTrash(target)) {
+        if (!LaunchFileOperation(target, callbacks, ListsOfPaths(files.Paths), opRecycle, shift.Keys, dragDropFromThisApp, false))
+            effect = DROPEFFECT_NONE;
+        return;
+    }
     QString folder;
     if (!item) {
         folder = Path;

@@ -145,8 +145,6 @@ ShellFolderPtr FileSystemShellFolder(const ItemIdList &absolute, const QString &
 // The canonical absolute list of a POSIX path (trash contents map to the Trash
 // folder); none for a relative path or one that does not exist when mustExist.
 ItemIdList AbsoluteListOfPath(const QString &path, bool mustExist = true);
-// The trash folder that holds a path in its files/ folder, or empty.
-QString TrashDirHolding(const QString &path);
 // The POSIX path an absolute list stands for; empty for virtual folders.
 QString PathOfAbsoluteList(const ItemIdList &absolute);
 // Whether a raw name is a single safe path component.

@@ -699,19 +699,6 @@ bool IsSafeEntryName(const QByteArray &rawName)
     return !rawName.isEmpty() && rawName != "." && rawName != ".." && !rawName.contains('/') && !rawName.contains('\0');
 }
 
-QString TrashDirHolding(const QString &path)
-{
-    QStringList candidates{HomeTrashDir()};
-    if (const auto mount = MountOfPath(CurrentMounts(), path))
-        candidates += VolumeTrashDirs(mount->MountPoint);
-    for (const QString &dir : candidates) {
-        const QString files = dir + "files/";
-        if (path.startsWith(files) && path.size() > files.size())
-            return dir;
-    }
-    return {};
-}
-
 ItemIdList AbsoluteListOfPath(const QString &path, bool mustExist)
 {
     if (!path.startsWith('/'))

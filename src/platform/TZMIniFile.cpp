@@ -80,6 +80,35 @@ QString OneLine(QString text)
 
 QString CleanName(const QString &name) { return OneLine(name).trimmed(); }
 
+// A file name need not be UTF-8 (uPathBytes.h), and the file must stay UTF-8
+// text that older versions read as before: a value holding such bytes is
+// stored as "bytes:" followed by its bytes, with every byte that is not
+// printable ASCII, and "%", percent-encoded. Any other value is stored as it
+// is, except one that itself starts with the marker, which takes the same form.
+const QString KRawValuePrefix = QStringLiteral("bytes:");
+
+QString StoredValue(const QString &value)
+{
+    if (!ZMPathHasRawBytes(value) && !value.startsWith(KRawValuePrefix))
+        return value;
+    QString stored = KRawValuePrefix;
+    for (const char c : ZMPathToBytes(value)) {
+        const uchar byte = uchar(c);
+        if (byte < 0x20 || byte >= 0x7F || byte == '%')
+            stored += QStringLiteral("%%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+        else
+            stored += QLatin1Char(c);
+    }
+    return stored;
+}
+
+QString ValueOfStored(const QString &stored)
+{
+    if (!stored.startsWith(KRawValuePrefix))
+        return stored;
+    return ZMPathFromBytes(QByteArray::fromPercentEncoding(stored.mid(KRawValuePrefix.size()).toUtf8()));
+}
+
 bool DecodeUtf8(const QByteArray &bytes, QString &text)
 {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
@@ -451,7 +480,7 @@ QList<QPair<QString, QString>> TZMIniFile::ReadSectionValues(const QString &sect
             const qsizetype before = seen.size();
             seen.insert(e.Key.toCaseFolded());
             if (seen.size() != before)
-                values.append({e.Key, e.Value});
+                values.append({e.Key, ValueOfStored(e.Value)});
         }
     }
     return values;
@@ -460,7 +489,7 @@ QList<QPair<QString, QString>> TZMIniFile::ReadSectionValues(const QString &sect
 QString TZMIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {
     const TEntry *entry = d->Find(section, key);
-    return entry ? entry->Value : defaultValue;
+    return entry ? ValueOfStored(entry->Value) : defaultValue;
 }
 
 qint64 TZMIniFile::ReadInt64(const QString &section, const QString &key, qint64 defaultValue) const
@@ -518,7 +547,7 @@ QDateTime TZMIniFile::ReadDateTime(const QString &section, const QString &key, c
 
 void TZMIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
-    d->Record({TOpKind::Set, section, key, value});
+    d->Record({TOpKind::Set, section, key, StoredValue(value)});
 }
 
 void TZMIniFile::WriteInteger(const QString &section, const QString &key, int value)

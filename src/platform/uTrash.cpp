@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
@@ -162,6 +163,32 @@ QByteArray ReadHead(const QByteArray &path, qsizetype limit)
     return data;
 }
 
+// The raw names in one folder, without "." and "..".
+QList<QByteArray> NamesIn(const QString &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = opendir(Native(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent *e = readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    closedir(dir);
+    return names;
+}
+
+// The names of the items a trash folder has info files for.
+QList<QByteArray> InfoItemNames(const QString &trashDir)
+{
+    QList<QByteArray> names;
+    for (const QByteArray &file : NamesIn(trashDir + "info"))
+        if (file.endsWith(KInfoSuffix) && file.size() > KInfoSuffix.size())
+            names << file.chopped(KInfoSuffix.size());
+    return names;
+}
+
 bool RenameNoReplace(const QByteArray &from, const QByteArray &to)
 {
     return renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0;
@@ -243,20 +270,13 @@ bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &
 QList<TTrashItem> ListTrash(const QString &trashDir)
 {
     QList<TTrashItem> items;
-    DIR *dir = opendir(Native(trashDir + "info").constData());
-    if (!dir)
-        return items;
-    while (const dirent *e = readdir(dir)) {
-        const QByteArray file(e->d_name);
-        if (!file.endsWith(KInfoSuffix) || file.size() == KInfoSuffix.size())
-            continue;
+    for (const QByteArray &name : InfoItemNames(trashDir)) {
         TTrashItem item;
         struct stat st{};
-        if (ReadTrashInfo(trashDir, file.chopped(KInfoSuffix.size()), item)
+        if (ReadTrashInfo(trashDir, name, item)
             && lstat(Native(item.FilesPath()).constData(), &st) == 0)
             items.append(item);
     }
-    closedir(dir);
     return items;
 }
 
@@ -268,10 +288,31 @@ QList<TTrashItem> ListAllTrash()
     return items;
 }
 
+namespace {
+
+// The trash folders a path may lie in: the home trash and those of its volume.
+QStringList TrashDirsAround(const QString &path)
+{
+    QStringList dirs{HomeTrashDir()};
+    if (const auto mount = MountOfPath(CurrentMounts(), path))
+        dirs += VolumeTrashDirs(mount->MountPoint);
+    return dirs;
+}
+
+bool IsInsideTrash(const QString &cleanPath)
+{
+    const QStringList dirs = TrashDirsAround(cleanPath);
+    const QString withSlash = cleanPath + '/';
+    return std::any_of(dirs.cbegin(), dirs.cend(), [&](const QString &dir) { return withSlash.startsWith(dir); });
+}
+
+} // namespace
+
 bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
 {
     const QString clean = QDir::cleanPath(path);
-    if (!clean.startsWith('/') || clean == "/")
+    // What the Trash holds is deleted or restored, never trashed a second time.
+    if (!clean.startsWith('/') || clean == "/" || IsInsideTrash(clean))
         return Fail(error, EINVAL);
     // Inside an operation the item is reached below the folders it holds,
     // never through a folder swapped for a link.
@@ -319,6 +360,65 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
     if (item && !ReadTrashInfo(trashDir, chosen, *item))
         return Fail(error, EIO);
     return true;
+}
+
+QString TrashDirHolding(const QString &path)
+{
+    // Most paths are nowhere near a trash folder: no mount lookup for them.
+    if (!path.contains(QLatin1String("/files/")) || !(path.contains(QLatin1String("/Trash/")) || path.contains(QLatin1String("/.Trash"))))
+        return {};
+    for (const QString &dir : TrashDirsAround(path)) {
+        const QString files = dir + "files/";
+        if (path.startsWith(files) && path.size() > files.size())
+            return dir;
+    }
+    return {};
+}
+
+bool AreInsideTrash(const QStringList &paths)
+{
+    return !paths.isEmpty()
+           && std::all_of(paths.cbegin(), paths.cend(), [](const QString &p) { return !TrashDirHolding(p).isEmpty(); });
+}
+
+bool TrashItemOfPath(const QString &path, TTrashItem &item)
+{
+    const QString clean = QDir::cleanPath(path);
+    const QString trashDir = TrashDirHolding(clean);
+    if (trashDir.isEmpty())
+        return false;
+    const QString name = clean.mid(trashDir.size() + 6);
+    return !name.contains('/') && ReadTrashInfo(trashDir, ZMPathToBytes(name), item);
+}
+
+bool ForgetTrashItem(const TTrashItem &item)
+{
+    struct stat st{};
+    if (lstat(Native(item.FilesPath()).constData(), &st) == 0 || errno != ENOENT)
+        return false;
+    return unlink(Native(item.InfoPath()).constData()) == 0 || errno == ENOENT;
+}
+
+QStringList TrashEntryPaths()
+{
+    QStringList paths;
+    for (const QString &dir : ExistingTrashDirs())
+        for (const QByteArray &name : NamesIn(dir + "files"))
+            paths << dir + "files/" + ZMPathFromBytes(name);
+    return paths;
+}
+
+QStringList OrphanedTrashInfos()
+{
+    QStringList infos;
+    for (const QString &dir : ExistingTrashDirs()) {
+        for (const QByteArray &name : InfoItemNames(dir)) {
+            struct stat st{};
+            if (lstat((Native(dir) + "files/" + name).constData(), &st) != 0 && errno == ENOENT)
+                infos << dir + "info/" + ZMPathFromBytes(name + KInfoSuffix);
+        }
+    }
+    return infos;
 }
 
 bool RestoreFromTrash(const TTrashItem &given, int *error)

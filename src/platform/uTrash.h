@@ -34,6 +34,23 @@ QList<TTrashItem> ListAllTrash();
 
 // Moves a file or folder into the trash of its volume.
 bool MoveToTrash(const QString &path, TTrashItem *item = nullptr, int *error = nullptr);
+// The trash folder whose files/ holds the path (at any depth), or empty.
+QString TrashDirHolding(const QString &path);
+// Whether there are paths and each lies in a trash folder's files/.
+bool AreInsideTrash(const QStringList &paths);
+// The trashed item a path names: an entry directly in a trash folder's files/
+// with a readable info file. False for anything else, also for what lies
+// inside a trashed folder.
+bool TrashItemOfPath(const QString &path, TTrashItem &item);
+// Drops the item's info file once its entry has left files/ (deleted, or
+// moved out by an operation); false while the entry is still there.
+bool ForgetTrashItem(const TTrashItem &item);
+// Every entry of the files/ folders of the existing trash folders, with or
+// without an info file: what emptying the Trash removes.
+QStringList TrashEntryPaths();
+// Info files of the existing trash folders whose entry is missing.
+QStringList OrphanedTrashInfos();
+
 // Puts an item back at its original path, recreating missing parent folders;
 // never replaces an existing item there (EEXIST).
 bool RestoreFromTrash(const TTrashItem &item, int *error = nullptr);

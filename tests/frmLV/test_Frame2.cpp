@@ -12,6 +12,7 @@
 #include "frmLV/frmPaneStatusBar.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
+#include "platform/uPathBytes.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -35,6 +36,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 static void PrintTo(const QString &text, std::ostream *os) { *os << text.toStdString(); }
 
@@ -272,6 +275,29 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
     Pane->ChangePath(Root);
     EXPECT_EQ(Pane->TabFolder()->Count(), 3);
     EXPECT_EQ(NoSlash(Pane->TabFolder()->Item(0).Path), Root + QStringLiteral("alpha"));
+}
+
+// A folder whose name is not UTF-8, and a tab known only by such a path (an
+// archive), come back byte for byte after the pane is closed and made again.
+TEST_F(Frame2Test, TabsOfNamesThatAreNotUtf8SurviveARestart)
+{
+    const QByteArray folder = ZMPathToBytes(Root) + "caf\xE9";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    const QString raw = ZMPathFromBytes(folder);
+    Pane->ChangePath(raw);
+    ASSERT_EQ(ZMPathToBytes(Path()), folder);
+    const QString archive = ZMPathFromBytes(folder + "/d\xFCnn.zip");
+    Pane->TabFolder()->SetTabInfos(-1, ItemIdList(), archive, QString(), QStringLiteral("archive"), 0, 0, true, 0, false,
+                                   true, true, -1);
+    ASSERT_EQ(Pane->TabFolder()->Count(), 2);
+    Close();
+    EXPECT_TRUE(ZMTest::ReadFile(Settings).contains("\nPath1=bytes:")) << ZMTest::ReadFile(Settings).constData();
+
+    Open();
+    ASSERT_EQ(Pane->TabFolder()->Count(), 2);
+    EXPECT_EQ(ZMPathToBytes(Pane->TabFolder()->Item(1).Path), ZMPathToBytes(archive));
+    Pane->RestoreStateFromTab(0);
+    EXPECT_EQ(ZMPathToBytes(Path()), folder);
 }
 
 TEST_F(Frame2Test, SearchPaneNeitherLoadsNorSavesTheFilePanesTabs)

@@ -1,4 +1,5 @@
 #include "platform/TZMIniFile.h"
+#include "platform/uPathBytes.h"
 
 #include "zmTestEnv.h"
 
@@ -298,5 +299,40 @@ TEST(IniFile, TwoProcessesWritingAtOnceLoseNoKey)
     for (int i = 0; i < KeysEach; ++i) {
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Child") + QString::number(i), -1), i);
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Parent") + QString::number(i), -1), i);
+    }
+}
+
+// Paths whose names are not UTF-8 come back byte for byte, through the file
+// and another process's reading; every other value is stored as it stands, so
+// the file stays text that older versions read the same way.
+TEST(IniFile, ValuesWithRawNameBytesRoundTripAndPlainOnesStayAsTheyAre)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray ValueBytes; // the value as a path's bytes
+        QByteArray Line;       // how it stands in the file
+    } cases[] = {
+        {"plain UTF-8 path", "/home/u/caf\xC3\xA9 #1.txt", "A=/home/u/caf\xC3\xA9 #1.txt"},
+        {"Latin-1 byte in a name", "/home/u/caf\xE9", "A=bytes:/home/u/caf%E9"},
+        {"raw byte beside UTF-8 and a percent sign", "/d/\xC3\xA9-\xFF-100%", "A=bytes:/d/%C3%A9-%FF-100%25"},
+        {"a plain value that looks like the marker", "bytes:%41", "A=bytes:bytes:%2541"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = ZMTest::NewTempFolder() + QStringLiteral("raw.ini");
+        const QString value = ZMPathFromBytes(c.ValueBytes);
+        {
+            TZMIniFile ini(path);
+            ini.WriteString(QStringLiteral("Main"), QStringLiteral("A"), value);
+            EXPECT_EQ(ZMPathToBytes(ini.ReadString(QStringLiteral("Main"), QStringLiteral("A"), {})), c.ValueBytes);
+            ini.UpdateFile();
+        }
+        EXPECT_EQ(ZMTest::ReadFile(path), "[Main]\n" + c.Line + "\n");
+        const TZMIniFile reread(path);
+        EXPECT_EQ(ZMPathToBytes(reread.ReadString(QStringLiteral("Main"), QStringLiteral("A"), {})), c.ValueBytes);
+        const auto values = reread.ReadSectionValues(QStringLiteral("Main"));
+        ASSERT_EQ(values.size(), 1);
+        EXPECT_EQ(ZMPathToBytes(values[0].second), c.ValueBytes);
     }
 }

@@ -1,0 +1,26 @@
+#pragma once
+// Windows of other programs as the desktop's window manager knows them: on an
+// X11 display, a process's top-level window is found by its _NET_WM_PID and
+// the window manager is asked to activate or close it (EWMH client messages
+// _NET_ACTIVE_WINDOW and _NET_CLOSE_WINDOW). Without an X11 display (a Wayland
+// session, no display at all) nothing is found and nothing can be asked.
+//
+// Thread rules: any thread; every call opens its own short connection to the
+// display named by $DISPLAY.
+#include <QtGlobal>
+
+namespace ZMWindowControl {
+
+// Whether every program's windows can be found: an X11 display is reached
+// and this is no Wayland session (whose own windows X11 does not see; those
+// of X11 programs there are still found).
+bool Available();
+// The process's first top-level window: among the window manager's clients
+// (_NET_CLIENT_LIST), or, without one, among the root's children. 0: none.
+quint32 MainWindowOfProcess(qint64 pid);
+// Asks the window manager to bring the window to the front (restoring it when minimised).
+bool Activate(quint32 window);
+// Asks the window manager to close the window, as its close button would.
+bool RequestClose(quint32 window);
+
+} // namespace ZMWindowControl
