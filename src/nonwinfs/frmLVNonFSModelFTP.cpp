@@ -140,7 +140,7 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 return false;
             }
             for (const QString &line : std::as_const(listing.Refused))
-                log(ZMText("ZMFTPNameLeftOut").arg(ZMPathForDisplay(line)));
+                log(FTPText("ZMFTPNameLeftOut", ZMPathForDisplay(line)));
             for (const TFTPListEntry &entry : std::as_const(listing.Entries)) {
                 auto *item = new TFSItem;
                 item->SetFullPath(prefix + folder + entry.Name);
@@ -227,9 +227,9 @@ TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
     const QString oldName = item->FileData.cFileName;
     if (newName.isEmpty() || newName.compare(oldName, Qt::CaseInsensitive) == 0 || newName.contains(u'/')
         || !TZMFTPSend::IsSafeArgument(newName))
-        return TLocationAnswer::Refused(ZMText("ZMListCannotRename").arg(item->DisplayName));
+        return TLocationAnswer::Refused(FTPText("ZMListCannotRename", item->DisplayName));
     if (FState->Names.contains(newName))
-        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrCreateFileCollision").arg(ZMPathForDisplay(newName)));
+        return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
     TFTPOperationRequest request;
     request.Kind = TFTPOperationKind::Rename;
     request.Remote << RemoteItemOf(item);
@@ -241,7 +241,7 @@ TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
 {
     const QString first = name.section(u'/', 0, 0, QString::SectionSkipEmpty);
     if (first.isEmpty() || !TZMFTPSend::IsSafeArgument(name) || name.split(u'/').contains(QStringLiteral("..")))
-        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrCreateDir").arg(name));
+        return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateDir", name));
     if (!name.contains(u'/') && FState->Names.contains(name))
         return TLocationAnswer::Refused(ZMText("ZMOpsTrdConfirmDirExists"));
     TFTPOperationRequest request;
