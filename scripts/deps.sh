@@ -15,6 +15,7 @@ PACKAGES=(
   libglib2.0-dev libglib2.0-bin
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
   python3-pyftpdlib python3-openssl
+  libvips-tools
 )
 
 missing=()

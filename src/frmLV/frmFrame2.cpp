@@ -3,6 +3,7 @@
 #include "frmLV/clsContextMenuManager.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmLVAlterCoverFlow.h"
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
@@ -85,7 +86,7 @@ TFrame2::~TFrame2()
 
 void TFrame2::BuildWidgets()
 {
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(BuildSidePanels());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -187,7 +188,8 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     BindViewEvents();
     BindShortcuts();
     new TPaneInput(this); // keys, mouse, selection and drags of the views
-    new TPaneDropTargets(this);
+    FDropTargets = new TPaneDropTargets(this);
+    InitSidePanels();
     FViews->SetViewMode(vmReport);
     BindHeaderMenu();
 
@@ -288,6 +290,10 @@ void TFrame2::BindModelCallbacks()
     m->OnAskUser = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
     m->OnColumnsChanged = [this] { FViews->SetViewMode(FViews->ViewMode()); };
     m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
+    if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
+        archive->ColumnHeaders = FViews->ZMColumnHeaders();
+        archive->OnColumnsChanged = m->OnColumnsChanged;
+    }
     m->OnListingComplete = [this] {
         FListingTimer.stop();
         if (const auto restore = std::exchange(FPendingRestore, nullptr))
@@ -576,10 +582,40 @@ void TFrame2::HideAlternativeView()
         FControler->SetAlternativeView(nullptr);
     QWidget *old = FAltWidget;
     FAltWidget = nullptr;
+    // The list takes the focus back only from the view that goes, never from the other pane.
+    const bool hadFocus = old->isAncestorOf(QApplication::focusWidget());
     old->hide();
     old->deleteLater(); // after the click that may have asked for it
-    FocusList();
+    if (hadFocus)
+        FocusList();
 }
+
+void TFrame2::ShowThumbFlow()
+{
+    SetViewMode(vmReport);
+    if (ThumbFlowShown())
+        return;
+    auto *flow = new TfrmLVAlterCoverFlow;
+    flow->SetParentLV(FControler.get());
+    flow->OnFocusedItemChanged = [this](TfrmLVAlterBase *, int index) {
+        if (FControler->SetFocusedItem(index))
+            FViews->MakeVisible(index, false);
+    };
+    flow->OnCloseRequest = [this](TfrmLVAlterBase *) {
+        HideThumbFlow();
+        Notify(pcViewStyleWithThumb, false);
+    };
+    ShowAlternativeView(flow, flow);
+    Notify(pcViewStyleWithThumb, false);
+}
+
+void TFrame2::HideThumbFlow()
+{
+    if (ThumbFlowShown())
+        HideAlternativeView();
+}
+
+bool TFrame2::ThumbFlowShown() const { return qobject_cast<TfrmLVAlterCoverFlow *>(FAltWidget) != nullptr; }
 
 void TFrame2::FitAlternativeDock()
 {
@@ -880,6 +916,7 @@ void TFrame2::UpdateAfterPathChange()
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
 
     FStatusBars->ShowDiskSpace(c->PathIsVirtualFolder() ? QString() : c->Path());
+    SidePanelsFollowPath();
     SetAppHintToSelectionState();
     UpdateCrumbHint();
     if (const auto *listing = dynamic_cast<TCommonFrmLVModel *>(c->ModelInUse()); listing && listing->IsListingInProgress())
