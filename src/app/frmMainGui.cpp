@@ -1035,6 +1035,15 @@ void TfrmMainGui::RecycleOrKill(bool kill)
     if (!FFocused)
         return;
     FramePropertyChanged(FFocused, pcBeforeDelete, true);
+    // Items of an archive or a server are deleted there, never as local paths.
+    const TFrmLVControler *controler = FFocused->Controler();
+    if (TBaseFrmLVModel *model = controler->ModelInUse();
+        model && (model == controler->ModelInUseForNonWinFS() || model == controler->ModelInUseForNonWinFSFTP())) {
+        auto pane = std::make_shared<TFrame2OperationPane>(FFocused);
+        pane->QueryFileOpFromOuterFrame(pane->Folder(), kill ? opKill : opRecycle, false, false, false,
+                                        [pane](const TZMJobResult &) {});
+        return;
+    }
     TZMOperationRequest request;
     request.Kind = kill ? opKill : opRecycle;
     request.Sources = FocusedSelectionPaths();

@@ -16,7 +16,7 @@ bool AskFTPLogin(const QString &connection, QString &user, QString &password)
     form.setObjectName(QStringLiteral("formGetPassword"));
     form.setWindowTitle(ZMText("ZMFTPLoginTitle"));
     auto *layout = new QFormLayout(&form);
-    auto *message = new QLabel(ZMText("ZMArcPwdNeeded").arg(connection), &form);
+    auto *message = new QLabel(ZMText("ZMArcPwdNeeded").replace(QLatin1String("%1"), connection), &form);
     message->setObjectName(QStringLiteral("TntlblMsg"));
     message->setWordWrap(true);
     layout->addRow(message);

@@ -12,6 +12,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsZMColumnHeader.h"
 
 #include <QDir>
 #include <QLocale>
@@ -105,7 +106,10 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
     FState = state;
     const bool mayLogIn = !state->LoggedIn || std::exchange(FReconnectAllowed, false);
     auto log = LogToSink(FLog);
-    return [connection = FConnection, folder, state, sink, mayLogIn, log](TZMJob &job) -> TZMJobResult {
+    // An item's path is the whole location: no code that takes it for a
+    // path of this computer can reach a local file with it.
+    const QString prefix = FName;
+    return [connection = FConnection, folder, prefix, state, sink, mayLogIn, log](TZMJob &job) -> TZMJobResult {
         QList<PFSItem> items;
         const bool ok = connection->Run([&](TZMFTPSend &client) {
             // A connection that was open is tested first: it may have died
@@ -136,10 +140,10 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 return false;
             }
             for (const QString &line : std::as_const(listing.Refused))
-                log(ZMText("ZMFTPNameLeftOut").arg(ZMPathForDisplay(line)));
+                log(FTPText("ZMFTPNameLeftOut", ZMPathForDisplay(line)));
             for (const TFTPListEntry &entry : std::as_const(listing.Entries)) {
                 auto *item = new TFSItem;
-                item->SetFullPath(folder + entry.Name);
+                item->SetFullPath(prefix + folder + entry.Name);
                 item->DisplayName = ZMPathForDisplay(entry.Name);
                 item->FileData.cFileName = entry.Name;
                 quint32 attributes = entry.IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
@@ -179,22 +183,24 @@ TLocationCapabilities TFTPLocation::Capabilities() const
     return caps;
 }
 
+// The pane shows its default columns for a server: name, size, type,
+// modification date and the permission text as the server listed it.
 QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
 {
     switch (column) {
-    case 0: return item->DisplayName;
-    case 1: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->UnpSize), sdDynamic);
-    case 2: {
+    case dcName: return item->DisplayName;
+    case dcSize: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->UnpSize), sdDynamic);
+    case dcType: {
         if (item->IsFolder)
             return ZMText("ZMFTPFolderType");
         static const QMimeDatabase mimes;
         return mimes.mimeTypeForFile(item->DisplayName, QMimeDatabase::MatchExtension).comment();
     }
-    case 3: {
+    case dcModified: {
         const QDateTime t = FileTimeToUtcDateTime(item->FileTime);
         return t.isValid() ? QLocale().toString(t.toLocalTime(), QLocale::ShortFormat) : QString();
     }
-    case 4: return item->LVAttrs;
+    case dcAttributes: return item->LVAttrs;
     default: return {};
     }
 }
@@ -206,12 +212,14 @@ int TFTPLocation::ItemIconIndex(PFSItem item)
 
 TLocationColumnKind TFTPLocation::ColumnKind(int column)
 {
-    return column == 1 ? TLocationColumnKind::Size : column == 3 ? TLocationColumnKind::Date : TLocationColumnKind::Text;
+    return column == dcSize ? TLocationColumnKind::Size : column == dcModified ? TLocationColumnKind::Date : TLocationColumnKind::Text;
 }
 
 TFTPRemoteItem TFTPLocation::RemoteItemOf(PFSItem item)
 {
-    return {item->FullPath(), item->IsFolder, item->IsLink, quint64(qMax<qint64>(0, item->UnpSize))};
+    QString path = ServerPathOf(item->FullPath(), QStringLiteral("/"));
+    path.chop(1); // an entry, not a folder
+    return {path, item->IsFolder, item->IsLink, quint64(qMax<qint64>(0, item->UnpSize))};
 }
 
 TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
@@ -219,9 +227,9 @@ TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
     const QString oldName = item->FileData.cFileName;
     if (newName.isEmpty() || newName.compare(oldName, Qt::CaseInsensitive) == 0 || newName.contains(u'/')
         || !TZMFTPSend::IsSafeArgument(newName))
-        return TLocationAnswer::Refused(ZMText("ZMListCannotRename").arg(item->DisplayName));
+        return TLocationAnswer::Refused(FTPText("ZMListCannotRename", item->DisplayName));
     if (FState->Names.contains(newName))
-        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrCreateFileCollision").arg(ZMPathForDisplay(newName)));
+        return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
     TFTPOperationRequest request;
     request.Kind = TFTPOperationKind::Rename;
     request.Remote << RemoteItemOf(item);
@@ -233,7 +241,7 @@ TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
 {
     const QString first = name.section(u'/', 0, 0, QString::SectionSkipEmpty);
     if (first.isEmpty() || !TZMFTPSend::IsSafeArgument(name) || name.split(u'/').contains(QStringLiteral("..")))
-        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrCreateDir").arg(name));
+        return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateDir", name));
     if (!name.contains(u'/') && FState->Names.contains(name))
         return TLocationAnswer::Refused(ZMText("ZMOpsTrdConfirmDirExists"));
     TFTPOperationRequest request;

@@ -8,6 +8,7 @@
 #include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
 
+#include <QDateTime>
 #include <QPointer>
 #include <QSet>
 
@@ -51,7 +52,7 @@ public:
         if (FJob.IsCancelled() || FStopped)
             return TZMJobResult::Cancelled();
         if (FFailures > 0)
-            return TZMJobResult::Error(ZMText("ZMFTPOperationFailures").arg(FFailures) + QStringLiteral("\n")
+            return TZMJobResult::Error(FTPText("ZMFTPOperationFailures", QString::number(FFailures)) + QStringLiteral("\n")
                                        + FFailureTexts.join(u'\n'));
         if (FSkipped > 0)
             return {TZMJobCode::Skipped, {}};
@@ -91,7 +92,7 @@ private:
         TZMQuestion q;
         q.Type = dtWarning;
         q.Buttons = Btn(btYes) | Btn(btNo) | Btn(btCancel) | Btn(btNoToAll) | Btn(btYesToAll);
-        q.Text = ZMText("ZMOpsTrdErrCreateCollision").arg(target);
+        q.Text = FTPText("ZMOpsTrdErrCreateCollision", target);
         switch (FJob.Ask(q).Code) {
         case dmmrYes: return true;
         case dmmrYesToAll: FOverwriteAll = true; return true;
@@ -110,7 +111,7 @@ private:
         int error = 0;
         if (!FDestination.Open(FRequest.LocalFolder, &error)) {
             ++FFailures;
-            FFailureTexts << ZMText("ZMOpsTrdErrCreateDir").arg(FRequest.LocalFolder);
+            FFailureTexts << FTPText("ZMOpsTrdErrCreateDir", FRequest.LocalFolder);
             return;
         }
         qint64 bytes = 0;
@@ -133,11 +134,11 @@ private:
     {
         int error = 0;
         if (!TZMBeneathFolder::IsSafeRelativePath(relative)) {
-            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(remote)));
+            Failed(FTPText("ZMFTPUnsafeName", ZMPathForDisplay(remote)));
             return;
         }
         if (!FDestination.MakeFolders(relative, &error)) {
-            Failed(ZMText("ZMOpsTrdErrCreateDir").arg(Joined(FRequest.LocalFolder, relative)));
+            Failed(FTPText("ZMOpsTrdErrCreateDir", Joined(FRequest.LocalFolder, relative)));
             return;
         }
         TFTPListing listing;
@@ -154,7 +155,7 @@ private:
             const QString path = Joined(remote, entry.Name);
             if (entry.IsLink && entry.IsFolder) {
                 ++FSkipped;
-                Note(ZMText("ZMFTPLinkSkipped").arg(ZMPathForDisplay(path)));
+                Note(FTPText("ZMFTPLinkSkipped", ZMPathForDisplay(path)));
                 continue;
             }
             FJob.AddTotals(entry.IsFolder ? 0 : qint64(entry.Size), 1);
@@ -170,14 +171,14 @@ private:
     {
         const QString target = Joined(FRequest.LocalFolder, relative);
         if (!TZMBeneathFolder::IsSafeRelativePath(relative)) {
-            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(remote)));
+            Failed(FTPText("ZMFTPUnsafeName", ZMPathForDisplay(remote)));
             return;
         }
         FJob.SetCurrent(remote, target);
         FJob.SetCurrentSize(qint64(size));
         const TZMBeneathFolder::TKind existing = FDestination.KindOf(relative);
         if (existing == TZMBeneathFolder::TKind::Folder || existing == TZMBeneathFolder::TKind::Other) {
-            Failed(ZMText("ZMOpsTrdErrCreateFileCollision").arg(target));
+            Failed(FTPText("ZMOpsTrdErrCreateFileCollision", target));
             return;
         }
         if (existing != TZMBeneathFolder::TKind::None && !Overwrite(target))
@@ -196,6 +197,9 @@ private:
             return !writeFailed;
         });
         FClient.OnTransferProgress = nullptr;
+        // The temporary was private; the file gets the mode of any new file.
+        if (received && !writeFailed)
+            TZMBeneathFolder::SetModeAndTime(fd, 0644, QDateTime::currentMSecsSinceEpoch() * 1000000, &error);
         const bool closed = TZMBeneathFolder::CloseFile(fd, &error);
         if (received && closed && !writeFailed && FDestination.Commit(temporary, relative, &error))
             return;
@@ -221,7 +225,7 @@ private:
             else if (entry.IsFile())
                 UploadFile(local, FRequest.RemoteFolder, LastName(local), entry.St.st_size);
             else
-                Failed(ZMText("ZMOpsTrdErrCopyItem").arg(ZMPathForDisplay(local)));
+                Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
             FJob.AddProcessed(0, 1);
         }
     }
@@ -246,11 +250,11 @@ private:
     void UploadFolder(const QString &local, const QString &remote)
     {
         if (!TZMFTPSend::IsSafeArgument(remote)) {
-            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(local)));
+            Failed(FTPText("ZMFTPUnsafeName", ZMPathForDisplay(local)));
             return;
         }
         if (!RemoteFolderExists(remote) && !FClient.MakeDir(remote)) {
-            Failed(ZMText("ZMOpsTrdErrCreateDir").arg(ZMPathForDisplay(remote)));
+            Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(remote)));
             return;
         }
         FRemoteNames.remove(remote);
@@ -271,7 +275,7 @@ private:
             else if (entry.IsFile())
                 UploadFile(path, remote + u'/', name, entry.St.st_size);
             else
-                Failed(ZMText("ZMOpsTrdErrCopyItem").arg(ZMPathForDisplay(path)));
+                Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(path)));
             FJob.AddProcessed(0, 1);
         }
     }
@@ -280,7 +284,7 @@ private:
     {
         const QString remote = Joined(remoteFolder, name);
         if (!TZMFTPSend::IsSafeArgument(remote)) {
-            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(local)));
+            Failed(FTPText("ZMFTPUnsafeName", ZMPathForDisplay(local)));
             return;
         }
         FJob.AddTotals(size, 0);
@@ -292,7 +296,7 @@ private:
         }
         const int fd = ZMFs::OpenRead(local);
         if (fd < 0) {
-            Failed(ZMText("ZMOpsTrdErrCopyItem").arg(ZMPathForDisplay(local)));
+            Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
             return;
         }
         TrackTransfer();
@@ -368,7 +372,7 @@ private:
         const QString from = FRequest.Remote.first().Path;
         const QString to = Joined(from.left(from.lastIndexOf(u'/') + 1), FRequest.NewName);
         if (!TZMFTPSend::IsSafeArgument(FRequest.NewName) || FRequest.NewName.contains(u'/')) {
-            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(FRequest.NewName)));
+            Failed(FTPText("ZMFTPUnsafeName", ZMPathForDisplay(FRequest.NewName)));
             return;
         }
         FJob.SetCurrent(from, to);
@@ -380,7 +384,7 @@ private:
     {
         const QString path = Joined(FRequest.RemoteFolder, FRequest.NewName);
         if (!TZMFTPSend::IsSafeArgument(FRequest.NewName)) {
-            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(FRequest.NewName)));
+            Failed(FTPText("ZMFTPUnsafeName", ZMPathForDisplay(FRequest.NewName)));
             return;
         }
         // "a/b" makes both levels.
@@ -388,7 +392,7 @@ private:
         for (const QString &part : FRequest.NewName.split(u'/', Qt::SkipEmptyParts)) {
             made = Joined(made, part);
             if (!FClient.ChangeDir(made) && !FClient.MakeDir(made)) {
-                Failed(ZMText("ZMOpsTrdErrCreateDir").arg(ZMPathForDisplay(path)));
+                Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(path)));
                 return;
             }
         }
@@ -412,7 +416,7 @@ private:
     void LogRefused(const TFTPListing &listing)
     {
         for (const QString &line : listing.Refused)
-            Note(ZMText("ZMFTPNameLeftOut").arg(ZMPathForDisplay(line)));
+            Note(FTPText("ZMFTPNameLeftOut", ZMPathForDisplay(line)));
     }
 
     // The transfer's connection broke: the rest goes on a new one.
@@ -458,6 +462,12 @@ TZMJob *StartFTPOperation(const TFTPOperationRequest &request, const QPointer<TF
         return nullptr;
     }
     return job;
+}
+
+QString FTPText(const char *key, const QString &arg)
+{
+    QString text = ZMText(key);
+    return text.contains(QLatin1String("%1")) ? text.arg(arg) : text.replace(QLatin1String("%s"), arg);
 }
 
 const char *FTPOperationCaption(TFTPOperationKind kind)

@@ -55,5 +55,8 @@ TZMJobResult RunFTPOperation(TZMJob &job, const TFTPOperationRequest &request,
 TZMJob *StartFTPOperation(const TFTPOperationRequest &request, const QPointer<TFTPLogSink> &log,
                           const std::function<void(TZMJob &job)> &attach);
 
+// A text of the language table with its one argument, written "%1" or "%s".
+QString FTPText(const char *key, const QString &arg);
+
 // The caption key of an operation kind.
 const char *FTPOperationCaption(TFTPOperationKind kind);

@@ -262,6 +262,9 @@ TEST(FTPOperations, DownloadFolderSkipsLinksAndKeepsEmptyFolders)
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("one"));
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/sub/two.bin")).size(), 300000);
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
+    // Written privately, the file ends with the mode of any new file.
+    EXPECT_EQ(QFileInfo(dst + QStringLiteral("top.txt")).permissions() & 0x7077,
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     EXPECT_TRUE(QFileInfo(dst + QStringLiteral("dir/empty")).isDir());
     EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("dir/link")));
     EXPECT_EQ(run.Log.filter(QStringLiteral("dir/link")).size(), 1);
