@@ -3,6 +3,9 @@
 #include "platform/uPaths.h"
 
 #include "app/frmRibbon.h"
+#include "app/uAppBarHost.h"
+#include "app/uFavoritesBar.h"
+#include "app/uPaneQueries.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
 #include "app/uToolLaunchers.h"
@@ -20,6 +23,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "app/uArchivePanes.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -28,11 +32,14 @@
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/uElevation.h"
+#include "platform/uMountWatch.h"
 #include "platform/uOSServices.h"
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uProgramSearch.h"
 #include "viewer/uListerManager.h"
 
 #include <QAction>
@@ -53,7 +60,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -159,6 +165,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FFrame22 = CreatePane(FPcRight, QStringLiteral("Frame22"));
     FPcLeft->addTab(FFrame21, ZMText("MainTabExploration"));
     FPcRight->addTab(FFrame22, ZMText("MainTabExploration"));
+    BuildPreviewSheets();
     FEventLog = new QPlainTextEdit(FPcRight);
     FEventLog->setObjectName(QStringLiteral("Memo1"));
     FEventLog->setReadOnly(true);
@@ -175,6 +182,15 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
+    const auto addAction = [this](const QString &name, const std::function<void()> &run, const char *icon) {
+        return AddAction(name, run, icon);
+    };
+    FFavorites = new TFavoritesBar(this, addAction);
+    addToolBar(FFavorites->Bar());
+    FAppBarHost = new TAppBarHost(this, addAction);
+    addToolBar(FAppBarHost->Bar());
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
     BuildTray();
 
@@ -188,11 +204,16 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
-            pane->LVInit(SettingsFilePath);
+            TFrmLVModelMakers makers = ArchivePaneMakers(this);
+            AddFTPModelMakers(makers);
+            pane->LVInit(SettingsFilePath, makers);
+            BindArchiveMenuEntries(pane, [this] { OperationToPane(okCopy, false); });
         } catch (const std::exception &e) {
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
         }
-        // The window's actions own these keys; the pane's own bindings would
+        // Volumes mounted or unmounted: both panes read their volumes again.
+    connect(new TMountWatch(this), &TMountWatch::Changed, this, &TfrmMainGui::HandleDriveChange);
+    // The window's actions own these keys; the pane's own bindings would
         // make them ambiguous.
         for (QShortcut *shortcut : pane->findChildren<QShortcut *>())
             for (const auto &standard : StandardKeys)
@@ -212,6 +233,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     }();
     if (!toolbarState.isEmpty())
         restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
+    FFavorites->Bar()->setVisible(FFavorites->List().Visible); // the list's own setting decides
+    Action(QStringLiteral("ActShowHideAppBar"))->setChecked(!FAppBarHost->Bar()->isHidden());
     Action(QStringLiteral("ActShowMainTB"))->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
     Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
@@ -249,6 +272,21 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     connect(pane, &TFrame2::PropertyChanged, this,
             [this, pane](TPropertyChanged code, bool flag) { FramePropertyChanged(pane, code, flag); });
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
+    connect(pane, &TFrame2::FocusLastFor500ms, this, [this, pane] { FrameFocusLastFor500ms(pane); });
+    connect(pane, &TFrame2::AppCommandForMainWindow, this, &TfrmMainGui::HandleAppCommand);
+    // "View" of the item menu of search results and other listings without a shell menu.
+    if (auto *view = pane->findChild<QAction *>(QStringLiteral("NonFSQuickView"))) {
+        view->setEnabled(true);
+        connect(view, &QAction::triggered, this, [this, pane] {
+            FFocused = pane;
+            ActQuickView(nullptr);
+        });
+    }
+    // One drives panel at a time.
+    connect(pane, &TFrame2::DisplayDrivesPane, this, [this, pane] {
+        if (TFrame2 *other = pane == FFrame21 ? FFrame22 : FFrame21)
+            other->HideDrivesPane();
+    });
     // "Hashes" of the item menu: the hash tool on that pane's selection.
     connect(pane, &TFrame2::QueryHashVT, this, [this, pane] {
         if (CanFocusControl(pane))
@@ -341,6 +379,9 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActMakeShortcut"), [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "insert-link");
+    AddAction(QStringLiteral("ActUnArchive"), [this] {
+        OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "package-x-generic");
     AddAction(QStringLiteral("ActRename"), [this] {
         if (FFocused && FFocused->FocusedItem())
             FFocused->RenameFocused();
@@ -472,6 +513,8 @@ void TfrmMainGui::BuildActions()
     });
     AddAction(QStringLiteral("actTCFAllUnlocked"), [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
     AddSideActions(QStringLiteral("actShowHideFolderTab"), [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
+    AddSideActions(QStringLiteral("ActShowHideTree"), [](TFrame2 *p) { p->spShellTreeClick(); }, "view-list-tree");
+    AddSideActions(QStringLiteral("ActShowHideDrivePane"), [](TFrame2 *p) { p->ShowDrivesPane(); }, "drive-harddisk");
     AddAction(QStringLiteral("actTCFShowHideTabFolders"), [this] {
         if (FFocused && !FFocused->SearchMode())
             FFocused->ShowHideTabFoldersClick();
@@ -505,6 +548,7 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("actDiffPaths"), [this] { CompareFolders(); }, "folder-open");
     AddAction(QStringLiteral("actHash"), [this] { StartHashTool(); }, "security-high");
     AddAction(QStringLiteral("actDupFinder"), [this] { StartDupFinder(); }, "edit-copy");
+    AddAction(QStringLiteral("ActQuickView"), [this] { ActQuickView(nullptr); }, "view-preview");
     AddAction(QStringLiteral("ActQuickViewOut"), [this] { StartExternalViewer(); }, "document-preview");
     AddAction(QStringLiteral("ActCloseAllListers"), [this] {
         FListerManager->ClearButEmbedded();
@@ -884,7 +928,7 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     }
     case pcQueryQuickView: // "View with" of the item menu
         FFocused = pane;
-        Action(QStringLiteral("ActQuickViewOut"))->trigger();
+        ActQuickView(nullptr);
         break;
     case pcBackWard:
         Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
@@ -910,7 +954,7 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     }
     case pcBeforeRename:
     case pcBeforeDelete:
-        // No viewer process of this window shows the files yet.
+        ReleaseViewedFiles(pane, code == pcBeforeDelete);
         break;
     }
 }
@@ -953,7 +997,10 @@ void TfrmMainGui::RunEscapeCascade()
     if (FFocused->CrumbBar() && FFocused->CrumbBar()->Editing()) {
         FFocused->CrumbBar()->SetEditing(false);
         FFocused->setFocus();
+        return;
     }
+    if (FFocused->DrivesPaneOpen())
+        FFocused->HideDrivesPane();
 }
 
 void TfrmMainGui::RecycleOrKill(bool kill)
@@ -990,7 +1037,12 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     }
     const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
                                               : kind == okCreateShortcut ? opLink
+                                              : kind == okExtract        ? opUnarchive
                                                                          : opCopy;
+    if (operation == opUnarchive && target->SearchMode()) {
+        QApplication::beep();
+        return;
+    }
     DispatchPaneOperation(std::make_shared<TFrame2OperationPane>(FFocused),
                           std::make_shared<TFrame2OperationPane>(target), false, operation, DialogOperationUser());
 }
@@ -1089,7 +1141,7 @@ void TfrmMainGui::OpenTerminal(bool elevated)
         folder = parent == folder ? QString() : parent;
     }
     const QString terminal = QStringLiteral("x-terminal-emulator");
-    const QString program = QStandardPaths::findExecutable(terminal);
+    const QString program = ZMFindProgram(terminal);
     if (elevated) {
         // pkexec starts in root's home: the terminal is told the folder.
         const QString pkexec = ZMElevation::PkexecPath();
@@ -1141,13 +1193,6 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
     TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
     return index >= 0 && pane->Controler()->SetFocusedItem(index);
-}
-
-// The focused item's path, none for "..".
-QString FocusedPath(TFrame2 *pane)
-{
-    const PFSItem item = pane ? pane->FocusedItem() : PFSItem();
-    return item && !item->IsUpDir ? pane->QueryFocusedFilePath() : QString();
 }
 
 // A location of the panes that has no folder on the disk.
@@ -1514,6 +1559,8 @@ bool TfrmMainGui::event(QEvent *event)
         FHint->setText(text);
         return true;
     }
+    if (event->type() == QEvent::WindowActivate)
+        PreviewsOnActivate();
     if (event->type() == QEvent::WindowActivate && TfrmFileOpProgr::ProgressWindowCount() == 0)
         for (TFrame2 *pane : {FFrame21, FFrame22})
             if (pane->Controler())
@@ -1522,8 +1569,6 @@ bool TfrmMainGui::event(QEvent *event)
 }
 
 // ----------------------------------------------------------------- services
-
-void TfrmMainGui::HandleAppCommand(int) {}
 
 bool TfrmMainGui::ExecuteDetailsViewCommand()
 {
@@ -1536,8 +1581,7 @@ bool TfrmMainGui::ExecuteDetailsViewCommand()
 void TfrmMainGui::HandleDriveChange()
 {
     for (TFrame2 *pane : {FFrame21, FFrame22})
-        if (pane->Controler())
-            pane->RefreshListIfChangeInFolder();
+        pane->UpdateVolumeList();
 }
 
 void TfrmMainGui::RefreshPanesAfterElevatedOperation()

@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -382,8 +383,8 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
         << Pane->StatusBars()->FolderStats()->text().toStdString();
     Pane->ChangePath(Root);
     QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
-    // Disk space of a real folder; none for a virtual one.
-    EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
+    // Disk space of a real folder (asked in the background); none for a virtual one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->StatusBars()->Gauge()->isVisible(); }, 2000));
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
     // A narrow pane keeps the numbers readable: shorter forms, never a cut count.
     Window->resize(260, 400);
@@ -450,6 +451,26 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     Pane->ChangePath(Root + QStringLiteral("alpha"));
     Pane->RestoreSelection();
     EXPECT_EQ(Pane->Controler()->ReturnSelectionStats().NbShellItems, 0);
+}
+
+TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
+{
+    Pane->ChangePath(Root);
+    const auto sizeOf = [&](const char *name) -> qint64 {
+        const int i = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QString::fromLatin1(name));
+        const PFSItem it = i >= 0 ? Pane->Controler()->GetItemFSItem(i) : nullptr;
+        return it ? qint64(it->FileData.nFileSize) : -1;
+    };
+    ASSERT_EQ(sizeOf("a.txt"), 10);
+    // Another program appends to a listed file: no entry of the folder changes.
+    QFile file(Root + QStringLiteral("a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(QByteArray(5000, 'z')), 5000);
+    file.close();
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sizeOf("a.txt") == 5010; }, 3000));
+    EXPECT_LT(shown.elapsed(), 1000);
 }
 
 TEST_F(Frame2Test, HeaderClickSortsAndDatesStartDescending)
