@@ -167,12 +167,11 @@ void TfrmLVAlterCoverFlow::PictureWanted(int index)
     const PFSItem item = FParentLV->GetItemFSItem(index);
     if (!item)
         return;
-    if (item->ThumbExtractionStatus == tesExtractedIfAny) {
-        ThumbGenerated(item);
+    if (item->ThumbExtractionStatus == tesExtractedIfAny && ShowThumbnail(item))
         return;
-    }
     // The placeholder stands in while the thumbnail is made (also when another
-    // view started it), so the renderer does not ask for this item again.
+    // view started it, or when the item has none), so the renderer does not ask
+    // for this item again.
     fc->SetItemKind(index, QStringLiteral("2"));
     fc->SetPreview(index, item->IsFolder ? FolderIcon : FileIcon);
     if (item->ThumbExtractionStatus == tesNothing)
@@ -181,17 +180,21 @@ void TfrmLVAlterCoverFlow::PictureWanted(int index)
 
 void TfrmLVAlterCoverFlow::ThumbGenerated(PFSItem item)
 {
-    if (!fc || !item)
-        return;
+    if (fc && item)
+        ShowThumbnail(item);
+}
+
+bool TfrmLVAlterCoverFlow::ShowThumbnail(PFSItem item)
+{
     const int index = item->IndexInList;
     if (index < 0 || index >= fc->Count() || item->ThumbExtractionStatus != tesExtractedIfAny || !item->ThumbRqstFrmt
         || !item->ThumbRqstFrmt->HasBitmap())
-        return;
+        return false;
     const QImage picture = item->ThumbRqstFrmt->IsIcon() ? item->ThumbRqstFrmt->MakePixmap().toImage()
                                                          : item->ThumbRqstFrmt->Bitmap;
     const bool alpha = picture.hasAlphaChannel();
     fc->SetItemKind(index, alpha ? QStringLiteral("2") : QStringLiteral("1"));
-    fc->SetPreview(index, picture);
+    return fc->SetPreview(index, picture);
 }
 
 void TfrmLVAlterCoverFlow::SurfacePressed(const QPoint &pos)

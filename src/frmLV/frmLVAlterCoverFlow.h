@@ -67,6 +67,8 @@ protected:
 
 private:
     void PictureWanted(int index);
+    // Hands the item's finished thumbnail to the renderer; false when it has none.
+    bool ShowThumbnail(PFSItem item);
     void SurfacePressed(const QPoint &pos);
     void SurfaceMoved(const QPoint &pos);
     QImage Placeholder(bool folder) const;

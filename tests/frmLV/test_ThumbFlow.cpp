@@ -10,6 +10,7 @@
 #include "Utils/uThumbnails.h"
 #include "zmTestEnv.h"
 
+#include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -360,4 +361,74 @@ TEST_F(ThumbFlowPane, TheCloseButtonAsksThePaneWhichClosesIt)
     EXPECT_TRUE(Pane->ThumbFlowShown());
     Pane->HideThumbFlow();
     EXPECT_FALSE(Pane->ThumbFlowShown());
+}
+
+TEST_F(ThumbFlowPane, AnItemWithoutAThumbnailKeepsItsPlaceholderAndIsAskedForOnce)
+{
+    TFlyingCow *fc = Flow->Renderer();
+    const int none = IndexOf(QStringLiteral("photo4.png"));
+    const PFSItem item = Pane->Controler()->GetItemFSItem(none);
+    item->ThumbExtractionStatus = tesExtractedIfAny; // made, but nothing came of it
+    item->ThumbRqstFrmt.reset();
+    int asked = 0;
+    QObject::connect(fc, &TFlyingCow::PictureWanted, Flow, [&](int i) { asked += i == none; });
+    Pane->Controler()->SetFocusedItem(none);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(none); }, 5000));
+    QTest::qWait(300);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(fc->getItem(none).Kind, QStringLiteral("2"));
+}
+
+// The views of a folder of photos driven by keys and clicks as a user would.
+// With ZM_SCREENSHOT_DIR set (under a real X server) each step is saved there.
+TEST_F(ThumbFlowPane, EveryViewIsDrivenByKeysAndClicks)
+{
+    const QString shots = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
+    auto shot = [&](const QString &name) {
+        if (!shots.isEmpty())
+            Window->grab().save(shots + u'/' + name + QStringLiteral(".png"));
+    };
+    TfrmLVSyncsManager *views = Pane->Views();
+    struct Step
+    {
+        const char *Name;
+        TLVViewMode Mode;
+        Qt::Key Key; // moves the focus one item on
+    };
+    const Step steps[] = {{"details", vmReport, Qt::Key_Down}, {"list", vmList, Qt::Key_Down},
+                          {"icons", vmIcon, Qt::Key_Right}, {"thumbnails", vmThumbs, Qt::Key_Right}};
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.Name);
+        Pane->HideThumbFlow();
+        Pane->SetViewMode(s.Mode);
+        QAbstractItemView *view = views->CurrentListView();
+        view->setFocus();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, views->GetDisplayRect(2).center());
+        EXPECT_EQ(views->FocusedItemIndex(), 2);
+        QTest::keyClick(view, s.Key);
+        EXPECT_EQ(views->FocusedItemIndex(), 3);
+        if (s.Mode == vmThumbs) {
+            const int photo = IndexOf(QStringLiteral("photo0.png"));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->GetItemFSItem(photo)->ThumbExtractionStatus
+                                                     == tesExtractedIfAny; }, 5000));
+            QTest::qWait(100);
+        }
+        shot(QStringLiteral("view-") + QString::fromLatin1(s.Name));
+    }
+    // Back to the Thumb Flow: the list's focus and the row follow each other.
+    Pane->ShowThumbFlow();
+    Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
+    ASSERT_TRUE(Flow);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->Count(); }, 5000));
+    views->CurrentListView()->setFocus();
+    Pane->Controler()->SetFocusedItem(IndexOf(QStringLiteral("photo1.png")));
+    QTest::keyClick(views->CurrentListView(), Qt::Key_Down);
+    const int focused = views->FocusedItemIndex();
+    EXPECT_EQ(focused, IndexOf(QStringLiteral("photo2.png")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->CurrentItem() == focused
+                                             && std::abs(Flow->Renderer()->ItemX(focused)) < 0.05
+                                             && Flow->Renderer()->HasPicture(focused); }, 8000));
+    EXPECT_EQ(Flow->NameLabel()->text(), QStringLiteral("photo2.png"));
+    QTest::qWait(200);
+    shot(QStringLiteral("view-thumbflow"));
 }
