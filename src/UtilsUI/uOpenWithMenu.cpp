@@ -1,39 +1,42 @@
 #include "UtilsUI/uOpenWithMenu.h"
 
+#include "Utils/libShellExecute.h"
+#include "UtilsUI/frmChooseApp.h"
+#include "lang/uLang.h"
 
 #include <QAction>
-#include <QFileInfo>
 #include <QIcon>
 #include <QMenu>
-#include <QMimeDatabase>
-#include <QProcess>
 
-QList<TZMDesktopEntry> OpenWithHandlers(const QString &path)
+TAssocHandlerList OpenWithHandlers(const QString &path)
 {
     if (path.isEmpty())
-        return {};
-    return ZMXdgApps::ApplicationsFor(QMimeDatabase().mimeTypeForFile(path).name());
+        return std::make_shared<const QList<TAssocHandler>>();
+    return TAssocHandlerManager::Instance().HandlersFor(TAssocHandlerManager::MimeTypeOfFile(path));
 }
 
-bool StartOpenWithHandler(const TZMDesktopEntry &entry, const QString &path)
+QAction *NewOpenWithAction(const TAssocHandler &handler, const QString &path, QObject *parent)
 {
-    const QStringList arguments = ZMXdgApps::ExecArguments(entry, {path});
-    return !arguments.isEmpty()
-           && QProcess::startDetached(arguments.first(), arguments.mid(1), QFileInfo(path).absolutePath());
-}
-
-QAction *NewOpenWithAction(const TZMDesktopEntry &entry, const QString &path, QObject *parent)
-{
-    auto *action = new QAction(QIcon::fromTheme(entry.Icon), entry.Name, parent);
-    action->setToolTip(entry.Comment.isEmpty() ? entry.Name : entry.Name + QStringLiteral(" - ") + entry.Comment);
-    QObject::connect(action, &QAction::triggered, action, [entry, path] { StartOpenWithHandler(entry, path); });
+    auto *action = new QAction(DesktopEntryIcon(handler.Icon), handler.Name, parent);
+    action->setToolTip(handler.Program.isEmpty() ? handler.Name : handler.Name + QStringLiteral(" - ") + handler.Program);
+    if (handler.IsDefault) {
+        QFont bold = action->font();
+        bold.setBold(true);
+        action->setFont(bold);
+    }
+    QObject::connect(action, &QAction::triggered, action, [action, id = handler.DesktopId, path] {
+        ReportShellExecuteError(qobject_cast<QWidget *>(action->parent()),
+                                TAssocHandlerManager::InvokeHandler(id, {path}));
+    });
     return action;
 }
 
 void FillOpenWithMenu(QMenu *menu, const QString &path)
 {
     menu->clear();
-    for (const TZMDesktopEntry &entry : OpenWithHandlers(path))
-        menu->addAction(NewOpenWithAction(entry, path, menu));
-    menu->setEnabled(!menu->isEmpty());
+    for (const TAssocHandler &handler : *OpenWithHandlers(path))
+        menu->addAction(NewOpenWithAction(handler, path, menu));
+    menu->addSeparator();
+    QObject::connect(menu->addAction(ZMText("ZMDriveMoreFav")), &QAction::triggered, menu,
+                     [menu, path] { TfrmChooseApp::ShowForFile(menu->window(), path); });
 }

@@ -24,6 +24,8 @@ class QTabWidget;
 class QTimer;
 class QToolBar;
 class QMenu;
+class TAppBarHost;
+class TFavoritesBar;
 class TZMListerManager;
 class TfrmFilterSettings;
 class TfrmRibbonMenus;
@@ -44,6 +46,8 @@ public:
     // The other side's pane; the left pane counts as focused when none is.
     TFrame2 *GetOppositePane();
     QAction *Action(const QString &name) const { return FActions.value(name); }
+    TFavoritesBar *Favorites() const { return FFavorites; }
+    TAppBarHost *AppBarHost() const { return FAppBarHost; }
     // The viewer processes this window started.
     TZMListerManager &ListerManager() const { return *FListerManager; }
     // "Close all", a separator, then one entry per viewer of its own window.
@@ -125,6 +129,7 @@ private:
     void RecycleOrKill(bool kill);
     void OperationToPane(int kind, bool toOwnFolder);
     void OpenInOppositePane(TFrame2 *side);
+    void SetThumbFlow(TFrame2 *pane);
     void SetViewMode(TFrame2 *pane, int mode);
     void CopyItemTexts(int what, bool list);
     void Paste();
@@ -178,6 +183,8 @@ private:
     QLabel *FHint = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TfrmRibbonMenus *FRibbonMenus = nullptr;
+    TFavoritesBar *FFavorites = nullptr;
+    TAppBarHost *FAppBarHost = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
     std::unique_ptr<TZMListerManager> FListerManager;
     QWidget *FLVisual = nullptr;

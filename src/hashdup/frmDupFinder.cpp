@@ -2,6 +2,7 @@
 
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uAssocHandlers.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"

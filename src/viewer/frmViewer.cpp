@@ -1033,8 +1033,9 @@ void TFrmViewer::UpdateOpenWithBar()
             if (path != FLongFilePath || GetOpenWithMode() == vZMOpenWithCompact)
                 return;
             qDeleteAll(FHandlersBar->actions());
-            for (const TZMDesktopEntry &entry : handlers.value<QList<TZMDesktopEntry>>())
-                FHandlersBar->addAction(NewOpenWithAction(entry, path, FHandlersBar));
+            if (const TAssocHandlerList list = handlers.value<TAssocHandlerList>())
+                for (const TAssocHandler &handler : *list)
+                    FHandlersBar->addAction(NewOpenWithAction(handler, path, FHandlersBar));
             FHandlersBar->setVisible(!FHandlersBar->actions().isEmpty());
         });
 }

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -44,6 +45,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -253,11 +255,26 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
     EXPECT_EQ(window->Frame21()->ViewMode(), vmReport);
     EXPECT_TRUE(window->Action("ActReportLargeR")->isChecked());
     EXPECT_FALSE(window->Action("ActReportR")->isChecked()) << "one view checked per side";
-    EXPECT_TRUE(window->Action("ActReportL")->isChecked()) << "the other side keeps its check";
+    EXPECT_TRUE(window->Action("ActFlowL")->isChecked()) << "the other side keeps its check";
+    EXPECT_TRUE(window->Frame21()->ThumbFlowShown()) << "a new left pane shows the Thumb Flow";
 
     ASSERT_TRUE(Trigger(*window, "ActIconsL"));
     EXPECT_EQ(window->Frame21()->ViewMode(), vmIcon);
+    EXPECT_FALSE(window->Frame21()->ThumbFlowShown()) << "another view of its side closes the flow";
     EXPECT_EQ(window->Frame22()->ViewMode(), vmReportLarge);
+    auto *icons = qobject_cast<QListView *>(window->Frame21()->Views()->CurrentListView());
+    ASSERT_TRUE(icons);
+    EXPECT_EQ(icons->viewMode(), QListView::IconMode);
+    EXPECT_EQ(window->FrmLVFocused(), window->Frame22()) << "the focus stays where it was";
+
+    // The Thumb Flow of the right side: over the details view, its action checked.
+    ASSERT_TRUE(Trigger(*window, "ActFlowR"));
+    EXPECT_TRUE(window->Frame22()->ThumbFlowShown());
+    EXPECT_EQ(window->Frame22()->ViewMode(), vmReport);
+    EXPECT_TRUE(window->Action("ActFlowR")->isChecked());
+    EXPECT_FALSE(window->Action("ActReportLargeR")->isChecked());
+    ASSERT_TRUE(Trigger(*window, "ActReportLargeR"));
+    EXPECT_FALSE(window->Frame22()->ThumbFlowShown());
 
     ASSERT_TRUE(Trigger(*window, "ActGoUpDir"));
     EXPECT_PANE_AT(window->Frame22(), Folder(QFileInfo(FRight + "..").canonicalFilePath()));
