@@ -1,7 +1,6 @@
 #include "viewer/frmViewer.h"
 
 #include "UtilsUI/uOpenWithMenu.h"
-#include "Utils/uZMJob.h"
 
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
@@ -230,6 +229,12 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     BuildMenus();
     SetEmbedded(false);
     UpdateViewerSettings();
+    // The desktop's applications changed for the shown type: the bar reads them again.
+    connect(&TAssocHandlerManager::Instance(), &TAssocHandlerManager::ExtInvalidated, this,
+            [this](const QString &mimeType) {
+                if (!FLongFilePath.isEmpty() && mimeType == FShownMimeType)
+                    UpdateOpenWithBar();
+            });
     connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
     connect(FSearch, &TZMViewerSearch::InvalidHexValue, this, [](const QString &value) {
         AskUser(ZMText("ZMListFindErrHexaCaption").arg(value), ZMText("ZMListFindErrHexaTitle"), MB_OK | MB_ICONERROR, IDOK);
@@ -1027,15 +1032,14 @@ void TFrmViewer::UpdateOpenWithBar()
     // The full bar lists the applications as buttons once they are read, off
     // the UI thread; a file shown meanwhile keeps its own.
     const QString path = FLongFilePath;
-    RunInBackground(
-        this, [path] { return QVariant::fromValue(OpenWithHandlers(path)); },
-        [this, path](const QVariant &handlers) {
+    FShownMimeType = TAssocHandlerManager::MimeTypeOfFile(path);
+    TAssocHandlerManager::Instance().LoadHandlersAsync(
+        FShownMimeType, this, [this, path](const QString &, const TAssocHandlerList &handlers) {
             if (path != FLongFilePath || GetOpenWithMode() == vZMOpenWithCompact)
                 return;
             qDeleteAll(FHandlersBar->actions());
-            if (const TAssocHandlerList list = handlers.value<TAssocHandlerList>())
-                for (const TAssocHandler &handler : *list)
-                    FHandlersBar->addAction(NewOpenWithAction(handler, path, FHandlersBar));
+            for (const TAssocHandler &handler : *handlers)
+                FHandlersBar->addAction(NewOpenWithAction(handler, path, FHandlersBar));
             FHandlersBar->setVisible(!FHandlersBar->actions().isEmpty());
         });
 }

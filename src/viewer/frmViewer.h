@@ -187,6 +187,7 @@ private:
     QToolBar *FHandlersBar = nullptr;
     QMenu *FMenuOpenWith = nullptr;
     QAction *FActOpenWithCompact = nullptr;
+    QString FShownMimeType; // of the file the full Open-with bar lists applications for
     QMenu *FMenuFile = nullptr;
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;

@@ -4,6 +4,7 @@
 #include "viewer/frmViewer.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/uAssocHandlers.h"
 #include "Utils/uUserQuestions.h"
 #include "platform/TZMIniFile.h"
 #include "viewer/ZMPlayListsMngr.h"
@@ -386,6 +387,7 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
     const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    TAssocHandlerManager::Instance().InvalidateAllCache(); // lists read by earlier tests knew another desktop
     {
         TFrameFixture f;
         const QString file = f.File("notes.txt", "some notes");
@@ -416,6 +418,7 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
         qputenv("XDG_DATA_HOME", savedData);
     else
         qunsetenv("XDG_DATA_HOME");
+    TAssocHandlerManager::Instance().InvalidateAllCache();
 }
 
 // Printing the text view: a selection prints alone, the whole file prints on
