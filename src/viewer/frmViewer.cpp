@@ -1,7 +1,6 @@
 #include "viewer/frmViewer.h"
 
 #include "UtilsUI/uOpenWithMenu.h"
-#include "Utils/uZMJob.h"
 
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
@@ -18,6 +17,10 @@
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
+
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextDocumentFragment>
 
 #include <QActionGroup>
 #include <QApplication>
@@ -226,6 +229,12 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     BuildMenus();
     SetEmbedded(false);
     UpdateViewerSettings();
+    // The desktop's applications changed for the shown type: the bar reads them again.
+    connect(&TAssocHandlerManager::Instance(), &TAssocHandlerManager::ExtInvalidated, this,
+            [this](const QString &mimeType) {
+                if (!FLongFilePath.isEmpty() && mimeType == FShownMimeType)
+                    UpdateOpenWithBar();
+            });
     connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
     connect(FSearch, &TZMViewerSearch::InvalidHexValue, this, [](const QString &value) {
         AskUser(ZMText("ZMListFindErrHexaCaption").arg(value), ZMText("ZMListFindErrHexaTitle"), MB_OK | MB_ICONERROR, IDOK);
@@ -356,6 +365,8 @@ void TFrmViewer::BuildMenus()
     connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
     FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
+    // Exporting styled text needs the code view, which this build does not have.
+    FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"))->setEnabled(false);
     FMenuFile->addSeparator();
     FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
     FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
@@ -461,6 +472,10 @@ void TFrmViewer::BuildMenus()
     openWith->setMenu(openWithMenu);
     connect(openWithMenu, &QMenu::aboutToShow, this, [this, openWithMenu] { FillOpenWithMenu(openWithMenu, FLongFilePath); });
     FActOpenWithCompact = FToolBar->addWidget(openWith);
+    FActPrint = FToolBar->addAction(ZMText("ZMViewPrint"), this, &TFrmViewer::AskPrint);
+    // The viewer's preferences are a page of the options dialog, which is not there yet.
+    QAction *preferences = FToolBar->addAction(ZMText("ZMViewPreferences"));
+    preferences->setEnabled(false);
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
     connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
@@ -1017,15 +1032,14 @@ void TFrmViewer::UpdateOpenWithBar()
     // The full bar lists the applications as buttons once they are read, off
     // the UI thread; a file shown meanwhile keeps its own.
     const QString path = FLongFilePath;
-    RunInBackground(
-        this, [path] { return QVariant::fromValue(OpenWithHandlers(path)); },
-        [this, path](const QVariant &handlers) {
+    FShownMimeType = TAssocHandlerManager::MimeTypeOfFile(path);
+    TAssocHandlerManager::Instance().LoadHandlersAsync(
+        FShownMimeType, this, [this, path](const QString &, const TAssocHandlerList &handlers) {
             if (path != FLongFilePath || GetOpenWithMode() == vZMOpenWithCompact)
                 return;
             qDeleteAll(FHandlersBar->actions());
-            if (const TAssocHandlerList list = handlers.value<TAssocHandlerList>())
-                for (const TAssocHandler &handler : *list)
-                    FHandlersBar->addAction(NewOpenWithAction(handler, path, FHandlersBar));
+            for (const TAssocHandler &handler : *handlers)
+                FHandlersBar->addAction(NewOpenWithAction(handler, path, FHandlersBar));
             FHandlersBar->setVisible(!FHandlersBar->actions().isEmpty());
         });
 }
@@ -1230,6 +1244,64 @@ void TFrmViewer::UpdateEditMenu()
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
     FMenuEdit->setEnabled(textView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
+    FActPrint->setEnabled(textView || CurrentViewer() == FRichEdit);
+}
+
+bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
+{
+    const bool selectionOnly = printer->printRange() == QPrinter::Selection;
+    if (CurrentViewer() == FRichEdit) {
+        if (selectionOnly && FRichEdit->textCursor().hasSelection()) {
+            QTextDocument part;
+            part.setHtml(FRichEdit->textCursor().selection().toHtml());
+            part.print(printer);
+        } else {
+            FRichEdit->print(printer);
+        }
+        return true;
+    }
+    if (CurrentViewer() != FBinHex) {
+        if (error)
+            *error = Message("ZMViewErrUnsupportedFormat");
+        return false;
+    }
+    // What the view shows, in its mode: the selection, or the whole file
+    // while its text stays of a printable size.
+    const bool hex = FBinHex->Mode() == TZMBinHexMode::Hex || FBinHex->Mode() == TZMBinHexMode::UHex;
+    const qint64 start = FBinHex->SelStart(), length = FBinHex->SelLength();
+    if (!(selectionOnly && length > 0)) {
+        if (FFileSize > MaxWholeFilePrint) {
+            if (error)
+                *error = Message("ZMViewPrintTooBig");
+            return false;
+        }
+        FBinHex->SelectAll();
+    }
+    QTextDocument document;
+    document.setDefaultFont(FBinHex->font());
+    document.setPlainText(hex ? FBinHex->HexViewOfSelection() : FBinHex->SelectedText());
+    FBinHex->SetSelection(start, length);
+    document.print(printer);
+    return true;
+}
+
+void TFrmViewer::AskPrint()
+{
+    auto *printer = new QPrinter;
+    const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
+                           || (CurrentViewer() == FRichEdit && FRichEdit->textCursor().hasSelection());
+    auto *dialog = new QPrintDialog(printer, this);
+    dialog->setOption(QAbstractPrintDialog::PrintSelection, selection);
+    if (selection)
+        printer->setPrintRange(QPrinter::Selection);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, printer] {
+        QString error;
+        if (!PrintTo(printer, &error))
+            AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    connect(dialog, &QObject::destroyed, this, [printer] { delete printer; });
+    dialog->open();
 }
 
 bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)

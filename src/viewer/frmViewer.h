@@ -20,6 +20,7 @@ class QFileSystemWatcher;
 class QLabel;
 class QListView;
 class QMenu;
+class QPrinter;
 class QScrollArea;
 class QSplitter;
 class QStackedWidget;
@@ -112,6 +113,11 @@ public:
     void CopyHexView();
     bool SaveSelectionTo(const QString &target, QString *error = nullptr);
     bool SaveAsTo(const QString &chosen, QString *error = nullptr);
+    // Prints the shown text: the selection when the printer's range says so,
+    // else all of it; false (with the reason) for what cannot be printed.
+    bool PrintTo(QPrinter *printer, QString *error = nullptr);
+    // A file larger than this prints only a selection.
+    static constexpr qint64 MaxWholeFilePrint = 16 * 1024 * 1024;
 
     // The activation check: asks to reload a changed file, or whether to keep a removed one.
     void ReloadIfNeeded();
@@ -170,6 +176,7 @@ private:
     void AskSaveAs();
     void AskSaveSelection();
     void AskOpen();
+    void AskPrint();
     QString Message(const char *key) const;
 
     TFrmViewerIni FIni;
@@ -180,6 +187,7 @@ private:
     QToolBar *FHandlersBar = nullptr;
     QMenu *FMenuOpenWith = nullptr;
     QAction *FActOpenWithCompact = nullptr;
+    QString FShownMimeType; // of the file the full Open-with bar lists applications for
     QMenu *FMenuFile = nullptr;
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;
@@ -212,6 +220,7 @@ private:
     QAction *FActCopyHexValues = nullptr;
     QAction *FActCopyHexView = nullptr;
     QAction *FActSaveAs = nullptr;
+    QAction *FActPrint = nullptr;
     QFileSystemWatcher *FWatch = nullptr;
 
     TZMViewerMode FModeToUse = vZMmodeText;

@@ -4,6 +4,7 @@
 #include "viewer/frmViewer.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/uAssocHandlers.h"
 #include "Utils/uUserQuestions.h"
 #include "platform/TZMIniFile.h"
 #include "viewer/ZMPlayListsMngr.h"
@@ -23,6 +24,7 @@
 #include <QTextBlock>
 #include <QImage>
 #include <QLabel>
+#include <QPrinter>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTest>
@@ -385,6 +387,7 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
     const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
     const QByteArray savedData = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    TAssocHandlerManager::Instance().InvalidateAllCache(); // lists read by earlier tests knew another desktop
     {
         TFrameFixture f;
         const QString file = f.File("notes.txt", "some notes");
@@ -415,6 +418,54 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
         qputenv("XDG_DATA_HOME", savedData);
     else
         qunsetenv("XDG_DATA_HOME");
+    TAssocHandlerManager::Instance().InvalidateAllCache();
+}
+
+// Printing the text view: a selection prints alone, the whole file prints on
+// as many pages as it needs, and a file too big to print whole says so.
+TEST(ViewerFrame, PrintTakesTheSelectionOrTheWholeTextOfAPrintableSize)
+{
+    TFrameFixture f;
+    QByteArray lines;
+    for (int i = 1; i <= 400; ++i)
+        lines += "line " + QByteArray::number(i) + "\n";
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("long.txt", lines)));
+    const auto pagesPrinted = [&](bool selection, QString *error = nullptr) {
+        const QString pdf = f.Dir + "out.pdf";
+        QFile::remove(pdf);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPrintRange(selection ? QPrinter::Selection : QPrinter::AllPages);
+        if (!f.Frame.PrintTo(&printer, error))
+            return -1;
+        // Page objects stand uncompressed in the file: "/Type /Page" (not "/Pages").
+        const QByteArray bytes = ZMTest::ReadFile(pdf);
+        int pages = 0;
+        for (qsizetype at = bytes.indexOf("/Type /Page"); at >= 0; at = bytes.indexOf("/Type /Page", at + 1))
+            pages += bytes.mid(at + 11, 1) != "s";
+        return pages;
+    };
+    f.Frame.BinHex()->SetSelection(0, 7);
+    EXPECT_EQ(pagesPrinted(true), 1);
+    EXPECT_EQ(f.Frame.BinHex()->SelLength(), 7) << "the selection stays";
+    EXPECT_GT(pagesPrinted(false), 3);
+    EXPECT_EQ(f.Frame.BinHex()->SelStart(), 0);
+    EXPECT_EQ(f.Frame.BinHex()->SelLength(), 7);
+
+    // A file past the printable size prints only a selection.
+    const QString big = f.Dir + "big.txt";
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(TFrmViewer::MaxWholeFilePrint + 1));
+    }
+    ASSERT_TRUE(f.Frame.OpenPath(big));
+    QString error;
+    EXPECT_EQ(pagesPrinted(false, &error), -1);
+    EXPECT_FALSE(error.isEmpty());
+    f.Frame.BinHex()->SetSelection(0, 100);
+    EXPECT_EQ(pagesPrinted(true), 1);
 }
 
 TEST(ViewerFrame, RtfReaderKeepsTextStylesAndSkipsDestinations)
