@@ -453,6 +453,14 @@ void TNonFSFolderList::InitFSItems(int startIndex, int endIndex)
     }
 }
 
+void TNonFSFolderList::AdoptItem(PFSItem item)
+{
+    if (!item->IsUpDir)
+        return TNonFSFolderModel::AdoptItem(item);
+    item->IndexInList = Count(); // listed, not counted as a folder
+    Items().append(item);
+}
+
 QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
 {
     if (item->IsUpDir) {

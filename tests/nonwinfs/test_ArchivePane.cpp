@@ -143,6 +143,8 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
         EXPECT_EQ(pane.Controler->Path(), archive);
         EXPECT_EQ(pane.View.Count, 4);
+        EXPECT_EQ(pane.Archive->NbrOfFolders, 2); // ".." is no folder of the archive
+        EXPECT_EQ(pane.Archive->NbrOfFiles, 1);
 
         pane.Focus(QStringLiteral("docs"));
         pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
