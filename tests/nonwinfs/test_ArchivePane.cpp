@@ -160,6 +160,7 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         pane.Controler->Back();
         EXPECT_FALSE(pane.InArchive());
         EXPECT_EQ(pane.Controler->GetFocusedFSItem()->DisplayName, QString::fromLatin1(name));
+        EXPECT_EQ(pane.View.Count, pane.Controler->Count()); // the folder's rows are shown
         EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
     }
 }
