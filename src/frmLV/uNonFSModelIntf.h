@@ -53,4 +53,6 @@ public:
     // columns, and the notice that the set of columns changed (set by the pane).
     TZMColumnHeader *ColumnHeaders = nullptr;
     std::function<void()> OnColumnsChanged;
+    // Lines were added to the connection log.
+    std::function<void()> OnLogChanged;
 };

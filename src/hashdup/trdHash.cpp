@@ -32,11 +32,15 @@ THashFileOutcome HashFile(const QString &path, const THashChoice &choice, THashR
                 error = got < 0 ? file.errorString() : ZMText("ZMHashErrShortRead");
                 return THashFileOutcome::Failed;
             }
-            for (qint64 at = 0; at < got; at += HashFeedSize)
-                set.Update(buffer.data() + at, size_t(std::min(HashFeedSize, got - at)));
-            done += got;
-            if (onBuffer && !onBuffer(done, size))
-                return THashFileOutcome::Stopped;
+            // Some algorithms take a second per MiB: progress and cancel are
+            // looked at after each piece, not each block.
+            for (qint64 at = 0; at < got; at += HashFeedSize) {
+                const qint64 piece = std::min(HashFeedSize, got - at);
+                set.Update(buffer.data() + at, size_t(piece));
+                done += piece;
+                if (onBuffer && !onBuffer(done, size))
+                    return THashFileOutcome::Stopped;
+            }
         }
         results = set.Results();
         return THashFileOutcome::Done;

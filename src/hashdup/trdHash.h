@@ -20,7 +20,7 @@ inline constexpr qint64 HashFeedSize = 8192;
 
 enum class THashFileOutcome { Done, Failed, Stopped };
 
-// Hashes one file. onBuffer(done, size) is called after each block and
+// Hashes one file. onBuffer(done, size) is called after each piece and
 // returns false to stop. A file that cannot be opened or read to its end
 // gives Failed with the reason in error and no results.
 THashFileOutcome HashFile(const QString &path, const THashChoice &choice, THashResultArray &results, QString &error,

@@ -396,8 +396,8 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
         << Pane->StatusBars()->FolderStats()->text().toStdString();
     Pane->ChangePath(Root);
     QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
-    // Disk space of a real folder; none for a virtual one.
-    EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
+    // Disk space of a real folder (asked in the background); none for a virtual one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->StatusBars()->Gauge()->isVisible(); }, 2000));
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
     // A narrow pane keeps the numbers readable: shorter forms, never a cut count.
     Window->resize(260, 400);
@@ -578,6 +578,28 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     ASSERT_TRUE(tip()->isVisible());
     QTest::qWait(200);
     EXPECT_FALSE(tip()->PictureVisible());
+}
+
+// The thumbnail view asks for each visible picture and paints it in its cell when it arrives.
+TEST_F(Frame2Test, ThumbnailViewPaintsThePictureInItsCell)
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Root + QStringLiteral("picture.png")));
+    Pane->ChangePath(Root);
+    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("picture.png"));
+    ASSERT_GE(image, 0);
+    Pane->SetViewMode(vmThumbs);
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    ASSERT_TRUE(view->inherits("QListView"));
+    auto redInCell = [&] {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect cell = Pane->Views()->GetDisplayRect(image);
+        const QColor centre = shot.pixelColor(cell.center().x(), cell.top() + cell.height() / 3);
+        return centre.red() > 200 && centre.green() < 40 && centre.blue() < 40;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(redInCell, 5000));
+    EXPECT_EQ(Pane->Controler()->GetItemFSItem(image)->ThumbExtractionStatus, tesExtractedIfAny);
 }
 
 TEST(PaneCloudIcons, StatusToIcon)

@@ -31,7 +31,7 @@ TEST(HashWorker, ReadsInBlocksAndHashesEveryPiece)
         QString error;
         EXPECT_EQ(HashFile(path, Md5AndCrc16(), results, error, [&](qint64, qint64) { return ++buffers, true; }),
                   THashFileOutcome::Done);
-        EXPECT_EQ(buffers, (size + HashReadBlockSize - 1) / HashReadBlockSize) << size;
+        EXPECT_EQ(buffers, (size + HashFeedSize - 1) / HashFeedSize) << size;
         ASSERT_EQ(results.size(), 2);
         EXPECT_EQ(results[0].HashName, "CRC (16)");
         EXPECT_EQ(results[0].HashValue, HashOfBytes(THashAlgo::CRC16, content));
