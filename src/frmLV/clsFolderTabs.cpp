@@ -13,8 +13,13 @@ namespace {
 QString Doubled(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
 
 // The caption of a location without item-ID list: for ftp://server/dir the server part.
+// A server's tab shows its address, an archive's the last name of its folder.
 QString CaptionOfPath(const QString &path)
 {
+    if (!path.contains(QLatin1String("://"))) {
+        const QString name = path.section(u'/', -1, -1, QString::SectionSkipEmpty);
+        return name.isEmpty() ? path : name;
+    }
     const qsizetype slash = path.indexOf(u'/', 8);
     return slash < 0 ? path : path.left(slash);
 }

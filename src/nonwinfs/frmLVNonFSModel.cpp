@@ -110,9 +110,9 @@ bool TNonFSFolderList::DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file
 
 void TNonFSFolderList::ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler)
 {
+    // The views are shared with the pane's other models: whoever shows this
+    // model next sets their count (SetPath), so they are left alone here.
     StopListing();
-    if (LVSync)
-        LVSync->SetItemsCount(0);
     ClearItems(); // the entries go with their handler
     if (FHandler && FHandler->IsOperationThreadRunning())
         FRetired.push_back(std::move(FHandler)); // its jobs still report to it
@@ -451,6 +451,14 @@ void TNonFSFolderList::InitFSItems(int startIndex, int endIndex)
         }
         item.Empty = false;
     }
+}
+
+void TNonFSFolderList::AdoptItem(PFSItem item)
+{
+    if (!item->IsUpDir)
+        return TNonFSFolderModel::AdoptItem(item);
+    item->IndexInList = Count(); // listed, not counted as a folder
+    Items().append(item);
 }
 
 QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)

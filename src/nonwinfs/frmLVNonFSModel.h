@@ -141,6 +141,9 @@ public:
     // The folder an extraction with a folder per archive writes into.
     static QString FolderForArchive(const QString &destination, const QString &archive);
 
+protected:
+    void AdoptItem(PFSItem item) override;
+
 private:
     bool HasCap(TNonWinFSCaps cap) const;
     void PrepareHandler(TBaseNonWinFS &handler);

@@ -317,6 +317,19 @@ TEST_F(Frame2Test, SearchPaneNeitherLoadsNorSavesTheFilePanesTabs)
     EXPECT_EQ(ZMTest::ReadFile(Settings), saved);
 }
 
+// A tab of a folder inside an archive is named after that folder, a server's after its address.
+TEST(FolderTabs, TabsOfArchiveFoldersShowTheirLastName)
+{
+    QTabBar bar;
+    const QString file = ZMTest::NewTempFolder(QStringLiteral("tabs")) + QStringLiteral("t.ini");
+    ZMTest::WriteFile(file, "[T]\nCount=2\nPath0=/data/a.zip/docs\nActive0=0\nPath1=/data/a.zip\nActive1=1\n");
+    TTabFolder tabs(&bar);
+    tabs.LoadFromIni(TZMIniFile(file), QStringLiteral("T"));
+    ASSERT_EQ(tabs.Count(), 2);
+    EXPECT_EQ(tabs.Item(0).DisplayName, "docs");
+    EXPECT_EQ(tabs.Item(1).DisplayName, "a.zip");
+}
+
 TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
 {
     QTabBar bar;

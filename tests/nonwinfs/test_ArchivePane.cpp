@@ -143,6 +143,8 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
         EXPECT_EQ(pane.Controler->Path(), archive);
         EXPECT_EQ(pane.View.Count, 4);
+        EXPECT_EQ(pane.Archive->NbrOfFolders, 2); // ".." is no folder of the archive
+        EXPECT_EQ(pane.Archive->NbrOfFiles, 1);
 
         pane.Focus(QStringLiteral("docs"));
         pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
@@ -158,6 +160,7 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         pane.Controler->Back();
         EXPECT_FALSE(pane.InArchive());
         EXPECT_EQ(pane.Controler->GetFocusedFSItem()->DisplayName, QString::fromLatin1(name));
+        EXPECT_EQ(pane.View.Count, pane.Controler->Count()); // the folder's rows are shown
         EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
     }
 }

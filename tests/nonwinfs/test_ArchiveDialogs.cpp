@@ -1,0 +1,157 @@
+// The extraction dialog (destination check, the shared list of recent
+// destinations, the FTP variant) and the password dialog.
+#include "Utils/uRecentDestinations.h"
+#include "fileops/frmGetPassWord.h"
+#include "lang/uLang.h"
+#include "nonwinfs/frmUnArchive.h"
+#include "platform/TZMIniFile.h"
+#include "zmTestEnv.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList Recent(const QString &settings)
+{
+    TZMIniFile ini(settings);
+    return ZMRecentDestinations::Read(ini);
+}
+
+void WriteRecent(const QString &settings, const QStringList &list)
+{
+    TZMIniFile ini(settings);
+    ZMRecentDestinations::Write(ini, list);
+    ini.UpdateFile();
+}
+
+class ExtractDialog : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Dir = ZMTest::NewTempFolder(QStringLiteral("unarc"));
+        Settings = Dir + QStringLiteral("Zelmarosh.ini");
+    }
+    // Shows the dialog with a destination typed and presses OK.
+    static int TypeAndAccept(TformExtractArchive &dialog, const QString &typed)
+    {
+        dialog.show();
+        dialog.SetDstPath(typed);
+        dialog.accept();
+        return dialog.result();
+    }
+
+    QString Dir, Settings;
+};
+
+TEST_F(ExtractDialog, RecentDestinationsAreOneSharedList)
+{
+    // 50 entries, as the operation dialog keeps them; the third is typed again.
+    QStringList seeded;
+    for (int i = 1; i <= 50; ++i)
+        seeded << Dir + QStringLiteral("d%1").arg(i);
+    WriteRecent(Settings, seeded);
+    {
+        TformExtractArchive dialog;
+        dialog.SettingsFile = Settings;
+        dialog.show();
+        EXPECT_EQ(dialog.DestinationBox()->count(), 50); // every recent destination is offered
+        EXPECT_EQ(TypeAndAccept(dialog, seeded[2]), QDialog::Accepted);
+    }
+    QStringList expected = seeded;
+    expected.move(2, 0);
+    EXPECT_EQ(Recent(Settings), expected);
+    EXPECT_TRUE(QFileInfo(seeded[2]).isDir()); // made with its parents
+
+    // A new one goes on top and the oldest falls off.
+    TformExtractArchive dialog;
+    dialog.SettingsFile = Settings;
+    EXPECT_EQ(TypeAndAccept(dialog, Dir + QStringLiteral("new/deep")), QDialog::Accepted);
+    const QStringList after = Recent(Settings);
+    ASSERT_EQ(after.size(), ZMRecentDestinations::MaxCount);
+    EXPECT_EQ(after.first(), Dir + QStringLiteral("new/deep"));
+    EXPECT_EQ(after.last(), expected[48]);
+}
+
+TEST_F(ExtractDialog, DestinationsAreCheckedAndResolved)
+{
+    TformExtractArchive dialog;
+    dialog.SettingsFile = Settings;
+    dialog.BaseFolder = Dir;
+    // Relative to the pane's folder, never the process's.
+    EXPECT_EQ(TypeAndAccept(dialog, QStringLiteral("sub/out")), QDialog::Accepted);
+    EXPECT_EQ(dialog.ResolvedDstPath(), Dir + QStringLiteral("sub/out/"));
+    EXPECT_TRUE(QFileInfo(Dir + QStringLiteral("sub/out")).isDir());
+    // Empty: closes without a word.
+    EXPECT_EQ(TypeAndAccept(dialog, QStringLiteral("  ")), QDialog::Accepted);
+    EXPECT_TRUE(dialog.ResolvedDstPath().isEmpty());
+
+    // A folder that cannot be made keeps the dialog open with the error.
+    ZMTest::WriteFile(Dir + QStringLiteral("file"), "x");
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            for (QLabel *label : box->findChildren<QLabel *>())
+                shown += label->text();
+            box->close();
+        }
+    });
+    dialog.setResult(0);
+    EXPECT_NE(TypeAndAccept(dialog, Dir + QStringLiteral("file/below")), QDialog::Accepted);
+    EXPECT_TRUE(shown.contains(ZMText("ZMErrDestPathCannotCreate"))) << shown.toStdString();
+}
+
+TEST_F(ExtractDialog, AServerDownloadHidesTheArchiveChoicesOnce)
+{
+    TformExtractArchive dialog;
+    dialog.SettingsFile = Settings;
+    dialog.ConfirmForFTP = true;
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), ZMText("ZMUnArcFTP"));
+    EXPECT_FALSE(dialog.FolderPerArchiveBox()->isVisible());
+    EXPECT_FALSE(dialog.findChild<QGroupBox *>(QStringLiteral("gbSetPassword"))->isVisible());
+    dialog.hide();
+    dialog.SetPassword(QStringLiteral("preset"));
+    dialog.FolderPerArchiveBox()->setChecked(true);
+    dialog.show();
+    EXPECT_EQ(dialog.windowTitle(), ZMText("ZMUnArcArc"));
+    EXPECT_TRUE(dialog.FolderPerArchiveBox()->isVisible());
+    EXPECT_FALSE(dialog.CreateOneFolderPerArc()); // unchecked each time
+    EXPECT_EQ(dialog.Password(), QStringLiteral("preset"));
+    EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
+}
+
+TEST(PasswordDialog, EmptyEachTimeUserKeptLongPathShortened)
+{
+    TformGetPassword dialog;
+    dialog.ArcPathName = QStringLiteral("/very/long/") + QString(300, u'x') + QStringLiteral("/archive.7z");
+    dialog.show();
+    const int width = dialog.width();
+    EXPECT_TRUE(dialog.MessageLabel()->text().contains(QChar(0x2026))) << "no ellipsis";
+    EXPECT_TRUE(dialog.MessageLabel()->text().contains(QStringLiteral("archive.7z")));
+    EXPECT_FALSE(dialog.findChild<QLineEdit *>(QStringLiteral("TntEdTypeUserName"))->isVisible());
+    dialog.PasswordEdit()->setText(QStringLiteral("typed"));
+    dialog.hide();
+
+    dialog.ShowUserField = true;
+    dialog.SetUserName(QStringLiteral("anna"));
+    dialog.show();
+    EXPECT_TRUE(dialog.PasswordEdit()->text().isEmpty());
+    EXPECT_EQ(dialog.UserName(), QStringLiteral("anna"));
+    EXPECT_TRUE(dialog.findChild<QLineEdit *>(QStringLiteral("TntEdTypeUserName"))->isVisible());
+    EXPECT_LE(dialog.width(), width + 1); // the path never widens it
+    dialog.findChild<QCheckBox *>(QStringLiteral("TntChkShowPwd"))->setChecked(true);
+    EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Normal);
+}
+
+} // namespace
