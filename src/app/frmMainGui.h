@@ -25,6 +25,7 @@ class QToolBar;
 class QMenu;
 class TZMListerManager;
 class TfrmFilterSettings;
+class TformCreateItem;
 class TfrmRibbonMenus;
 
 class TfrmMainGui : public QMainWindow, public TMainWindowServices
@@ -87,6 +88,11 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+
+    // The create-item dialog for a pane (type index -3 file, -2 folder,
+    // -1 shortcut, 0.. templates) and the disk properties of its volume.
+    void FrameQueryShellNew(TFrame2 *pane, int typeIndex);
+    void FrameQueryMoreDiskInfos(TFrame2 *pane);
 
 private:
     TFrame2 *CreatePane(QTabWidget *tabs, const QString &name);
@@ -161,6 +167,7 @@ private:
     QSystemTrayIcon *FTray = nullptr;
     TfrmRibbonMenus *FRibbonMenus = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
+    TformCreateItem *FCreateItem = nullptr;      // made at first use, kept
     std::unique_ptr<TZMListerManager> FListerManager;
     QHash<QString, QAction *> FActions;
     QHash<QString, QKeySequence> FStandardKeys;

@@ -529,7 +529,7 @@ void TfrmRibbonMenus::BuildRibbon()
     AddButton(home, QStringLiteral("ActMoveToOtherList"), true);
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);
-    AddColumn(home, {"ActKill", "ActRename"});
+    AddColumn(home, {"ActKill", "ActRename", "ActMakeDir"});
     home->addSeparator();
     AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
     home->addSeparator();
@@ -610,6 +610,7 @@ void TfrmRibbonMenus::BuildRibbon()
     AddButton(tools, QStringLiteral("actNewInstance"), true);
     AddColumn(tools, {"ActCmdLineAdmin", "actNewInstanceAdmin"});
     AddColumn(tools, {"ActRefreshBoth", "ActSendToTray", "ActCloseToTray"});
+    AddButton(tools, QStringLiteral("ActDiskProperties"), true);
     tools->addSeparator();
     AddMenuButton(tools, QStringLiteral("MenuThemes"), "preferences-desktop-theme",
                   NewDynamicMenu(QStringLiteral("MenuThemes"), tools, [this](QMenu *menu) { FillSkinsMenu(menu); }));

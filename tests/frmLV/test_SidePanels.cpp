@@ -48,7 +48,7 @@ protected:
     TZMspTBXButton *VolumeButton(TfrmPanelDrive2 &panel, const QString &mountPoint)
     {
         for (TZMspTBXButton *b : panel.Buttons())
-            if (b->FBtnProperties.ButtonType == btMappedDrives && b->FBtnProperties.DrivePath == mountPoint)
+            if (b->FBtnProperties.ButtonType == TBtnProperties::btMappedDrives && b->FBtnProperties.DrivePath == mountPoint)
                 return b;
         return nullptr;
     }
