@@ -5,6 +5,9 @@
 #include "app/frmCreateItem.h"
 #include "app/frmDiskInfos.h"
 #include "app/frmRibbon.h"
+#include "app/uAppBarHost.h"
+#include "app/uFavoritesBar.h"
+#include "app/uPaneQueries.h"
 #include "app/uFrame2OperationManager.h"
 #include "app/uStartup.h"
 #include "app/uToolLaunchers.h"
@@ -22,6 +25,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "app/uArchivePanes.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -30,12 +34,14 @@
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/uElevation.h"
 #include "platform/uMountWatch.h"
 #include "platform/uOSServices.h"
 #include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uProgramSearch.h"
 #include "viewer/uListerManager.h"
 
 #include <QAction>
@@ -56,7 +62,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QShortcut>
-#include <QStandardPaths>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -162,6 +167,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FFrame22 = CreatePane(FPcRight, QStringLiteral("Frame22"));
     FPcLeft->addTab(FFrame21, ZMText("MainTabExploration"));
     FPcRight->addTab(FFrame22, ZMText("MainTabExploration"));
+    BuildPreviewSheets();
     FEventLog = new QPlainTextEdit(FPcRight);
     FEventLog->setObjectName(QStringLiteral("Memo1"));
     FEventLog->setReadOnly(true);
@@ -178,6 +184,15 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
+    const auto addAction = [this](const QString &name, const std::function<void()> &run, const char *icon) {
+        return AddAction(name, run, icon);
+    };
+    FFavorites = new TFavoritesBar(this, addAction);
+    addToolBar(FFavorites->Bar());
+    FAppBarHost = new TAppBarHost(this, addAction);
+    addToolBar(FAppBarHost->Bar());
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        FFavorites->WatchPane(pane);
     FRibbonMenus = new TfrmRibbonMenus(this);
     BuildTray();
 
@@ -191,7 +206,10 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
-            pane->LVInit(SettingsFilePath);
+            TFrmLVModelMakers makers = ArchivePaneMakers(this);
+            AddFTPModelMakers(makers);
+            pane->LVInit(SettingsFilePath, makers);
+            BindArchiveMenuEntries(pane, [this] { OperationToPane(okCopy, false); });
         } catch (const std::exception &e) {
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
         }
@@ -217,6 +235,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     }();
     if (!toolbarState.isEmpty())
         restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
+    FFavorites->Bar()->setVisible(FFavorites->List().Visible); // the list's own setting decides
+    Action(QStringLiteral("ActShowHideAppBar"))->setChecked(!FAppBarHost->Bar()->isHidden());
     Action(QStringLiteral("ActShowMainTB"))->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
     Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
@@ -256,6 +276,16 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
     connect(pane, &TFrame2::QueryShellNew, this, [this, pane](int index) { FrameQueryShellNew(pane, index); });
     connect(pane, &TFrame2::QueryMoreDiskInfos, this, [this, pane] { FrameQueryMoreDiskInfos(pane); });
+    connect(pane, &TFrame2::FocusLastFor500ms, this, [this, pane] { FrameFocusLastFor500ms(pane); });
+    connect(pane, &TFrame2::AppCommandForMainWindow, this, &TfrmMainGui::HandleAppCommand);
+    // "View" of the item menu of search results and other listings without a shell menu.
+    if (auto *view = pane->findChild<QAction *>(QStringLiteral("NonFSQuickView"))) {
+        view->setEnabled(true);
+        connect(view, &QAction::triggered, this, [this, pane] {
+            FFocused = pane;
+            ActQuickView(nullptr);
+        });
+    }
     // One drives panel at a time.
     connect(pane, &TFrame2::DisplayDrivesPane, this, [this, pane] {
         if (TFrame2 *other = pane == FFrame21 ? FFrame22 : FFrame21)
@@ -353,6 +383,9 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActMakeShortcut"), [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "insert-link");
+    AddAction(QStringLiteral("ActUnArchive"), [this] {
+        OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "package-x-generic");
     AddAction(QStringLiteral("ActRename"), [this] {
         if (FFocused && FFocused->FocusedItem())
             FFocused->RenameFocused();
@@ -428,6 +461,8 @@ void TfrmMainGui::BuildActions()
         const QString name = QString::fromLatin1(ViewActionNames[mode]);
         AddSideActions(name, [this, mode](TFrame2 *p) { SetViewMode(p, mode); }, nullptr, true);
     }
+    // The Thumb Flow shows over the details view; it is the sixth view of a side.
+    AddSideActions(QStringLiteral("ActFlow"), [this](TFrame2 *p) { SetThumbFlow(p); }, "view-preview", true);
     for (const QChar side : {u'L', u'R'}) {
         auto *group = new QActionGroup(this);
         for (const char *name : ViewActionNames) {
@@ -435,6 +470,9 @@ void TfrmMainGui::BuildActions()
             variant->setCheckable(true);
             group->addAction(variant);
         }
+        QAction *flow = Action(QStringLiteral("ActFlow") + side);
+        flow->setCheckable(true);
+        group->addAction(flow);
     }
     const char *const viewIcons[] = {"view-list-details", "view-list-text", "view-list-icons", "view-list-compact",
                                      "view-preview"};
@@ -518,6 +556,7 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("actDiffPaths"), [this] { CompareFolders(); }, "folder-open");
     AddAction(QStringLiteral("actHash"), [this] { StartHashTool(); }, "security-high");
     AddAction(QStringLiteral("actDupFinder"), [this] { StartDupFinder(); }, "edit-copy");
+    AddAction(QStringLiteral("ActQuickView"), [this] { ActQuickView(nullptr); }, "view-preview");
     AddAction(QStringLiteral("ActQuickViewOut"), [this] { StartExternalViewer(); }, "document-preview");
     AddAction(QStringLiteral("ActCloseAllListers"), [this] {
         FListerManager->ClearButEmbedded();
@@ -640,6 +679,8 @@ void TfrmMainGui::GetUserSettings()
         pane->SetFormatSizeSetting(FormatSize);
         pane->SetShowSystemAndHidden(ShowHiddenSystem);
         SetViewMode(pane, std::clamp(styles[side], 0, 4));
+        if (side == 0 ? ThumbFlowLV1Visible : ThumbFlowLV2Visible)
+            SetThumbFlow(pane);
         // A stored sort column the list does not have becomes the first one.
         pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
         ApplyColumnSettings(pane, side == 0 ? ColOrderLV1 : ColOrderLV2, side == 0 ? ColumnsWidthLV1 : ColumnsWidthLV2);
@@ -677,6 +718,8 @@ void TfrmMainGui::SetUserSettings()
     using namespace ZMSettings;
     StyleLV1 = int(FFrame21->ViewMode());
     StyleLV2 = int(FFrame22->ViewMode());
+    ThumbFlowLV1Visible = FFrame21->ThumbFlowShown();
+    ThumbFlowLV2Visible = FFrame22->ThumbFlowShown();
     SortOnLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortColumn() : SortOnLV1;
     SortOrderLV1 = FFrame21->Controler() ? FFrame21->Controler()->SortOrderAsc() : SortOrderLV1;
     SortOnLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortColumn() : SortOnLV2;
@@ -893,7 +936,7 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     }
     case pcQueryQuickView: // "View with" of the item menu
         FFocused = pane;
-        Action(QStringLiteral("ActQuickViewOut"))->trigger();
+        ActQuickView(nullptr);
         break;
     case pcBackWard:
         Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
@@ -903,7 +946,9 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         break;
     case pcViewStyleWithThumb: {
         const int mode = int(pane->ViewMode());
-        if (mode >= 0 && mode < 5)
+        if (pane->ThumbFlowShown())
+            Action(QStringLiteral("ActFlow") + side)->setChecked(true);
+        else if (mode >= 0 && mode < 5)
             Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
         break;
     }
@@ -917,7 +962,7 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     }
     case pcBeforeRename:
     case pcBeforeDelete:
-        // No viewer process of this window shows the files yet.
+        ReleaseViewedFiles(pane, code == pcBeforeDelete);
         break;
     }
 }
@@ -1000,7 +1045,12 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     }
     const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
                                               : kind == okCreateShortcut ? opLink
+                                              : kind == okExtract        ? opUnarchive
                                                                          : opCopy;
+    if (operation == opUnarchive && target->SearchMode()) {
+        QApplication::beep();
+        return;
+    }
     DispatchPaneOperation(std::make_shared<TFrame2OperationPane>(FFocused),
                           std::make_shared<TFrame2OperationPane>(target), false, operation, DialogOperationUser());
 }
@@ -1019,8 +1069,16 @@ void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
         other->ChangePath(side->FullPIDL(), item->IsUpDir ? ItemIdList() : item->FullID());
 }
 
+void TfrmMainGui::SetThumbFlow(TFrame2 *pane)
+{
+    pane->ShowThumbFlow();
+    Action(QStringLiteral("ActFlow") + (IsLeft(pane) ? u'L' : u'R'))->setChecked(true);
+    (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = vmReport;
+}
+
 void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
 {
+    pane->HideThumbFlow();
     pane->SetViewMode(TLVViewMode(mode));
     const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
     Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
@@ -1091,7 +1149,7 @@ void TfrmMainGui::OpenTerminal(bool elevated)
         folder = parent == folder ? QString() : parent;
     }
     const QString terminal = QStringLiteral("x-terminal-emulator");
-    const QString program = QStandardPaths::findExecutable(terminal);
+    const QString program = ZMFindProgram(terminal);
     if (elevated) {
         // pkexec starts in root's home: the terminal is told the folder.
         const QString pkexec = ZMElevation::PkexecPath();
@@ -1143,13 +1201,6 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
     TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
     return index >= 0 && pane->Controler()->SetFocusedItem(index);
-}
-
-// The focused item's path, none for "..".
-QString FocusedPath(TFrame2 *pane)
-{
-    const PFSItem item = pane ? pane->FocusedItem() : PFSItem();
-    return item && !item->IsUpDir ? pane->QueryFocusedFilePath() : QString();
 }
 
 // A location of the panes that has no folder on the disk.
@@ -1516,6 +1567,8 @@ bool TfrmMainGui::event(QEvent *event)
         FHint->setText(text);
         return true;
     }
+    if (event->type() == QEvent::WindowActivate)
+        PreviewsOnActivate();
     if (event->type() == QEvent::WindowActivate && TfrmFileOpProgr::ProgressWindowCount() == 0)
         for (TFrame2 *pane : {FFrame21, FFrame22})
             if (pane->Controler())
@@ -1524,8 +1577,6 @@ bool TfrmMainGui::event(QEvent *event)
 }
 
 // ----------------------------------------------------------------- services
-
-void TfrmMainGui::HandleAppCommand(int) {}
 
 bool TfrmMainGui::ExecuteDetailsViewCommand()
 {

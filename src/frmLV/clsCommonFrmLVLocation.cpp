@@ -144,6 +144,11 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     job->NotifyPending = false;
     bool done = false;
     TakeListedItems(&done);
+    bool failed = false;
+    {
+        QMutexLocker lock(&job->Lock);
+        failed = done && !job->Ok;
+    }
     if (!done) {
         // A new row count makes the views lay out every row again: while a
         // big folder arrives they hear of it each time it grew by a quarter.
@@ -163,6 +168,8 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     UpdateAlternativeView();
     if (OnListingComplete)
         OnListingComplete();
+    if (failed)
+        ListingFailed();
 }
 
 void TCommonFrmLVModel::StopListing()

@@ -153,6 +153,10 @@ public:
     // be the one asking to close).
     void HideAlternativeView();
     QWidget *AlternativeFrmLV() const { return FAltWidget; }
+    // The Thumb Flow over the details view; clicking a picture focuses its item.
+    void ShowThumbFlow();
+    void HideThumbFlow();
+    bool ThumbFlowShown() const;
     QWidget *AlternativeViewDock() const { return FAltDock; }
     // Application commands (1 back, 2 forward, 3 refresh; media commands go to
     // the main window): true when the pane handled it.

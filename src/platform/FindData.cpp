@@ -144,6 +144,8 @@ bool ModeWritableBy(quint32 mode, quint32 owner, quint32 group, quint32 euid, co
     return mode & S_IWOTH;
 }
 
+bool GetFindDataAt(int folderFd, const char *name, FindData &data) { return ReadEntry(folderFd, name, false, data); }
+
 bool GetFindData(const QString &path, FindData &data) { return GetFindDataOfBytes(ZMPathToBytes(path), data); }
 
 bool GetFindDataOfBytes(const QByteArray &path, FindData &data)

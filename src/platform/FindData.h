@@ -51,6 +51,8 @@ bool ModeWritableBy(quint32 mode, quint32 owner, quint32 group, quint32 euid, co
 bool GetFindData(const QString &path, FindData &data);
 // The same for a path given as the system's bytes (names that are not UTF-8).
 bool GetFindDataOfBytes(const QByteArray &path, FindData &data);
+// The same for an entry of an open folder (a file descriptor); cFileName is left alone.
+bool GetFindDataAt(int folderFd, const char *name, FindData &data);
 
 // Lists a folder (readdir + statx relative to the folder, no symlink followed)
 // and calls onEntry for every entry but "." and ".."; onEntry returns false to

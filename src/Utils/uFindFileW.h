@@ -1,0 +1,217 @@
+#pragma once
+// The file search engine: walks folders for entries matching a set of
+// criteria (names, folders and depth, attributes, size, dates, content) and
+// reports each match, each folder entered, the start and the end.
+//
+// - The criteria are plain values copied into the search when it starts.
+// - A folder is named by a POSIX path ("~" is the home folder; a relative one
+//   is taken from the home folder, never from the process's folder). A depth
+//   prefix is read only before a path that starts with "/": "2-5>/data"
+//   (levels 2 to 5), "3>/data" (at most 3), "</data" (the folder alone);
+//   ">" and "<" are legal inside Linux names, so "/data/a>b" is a folder.
+//   Folders compare byte for byte; masks go through TZMMask.
+// - Names are bytes: a folder or file that is not UTF-8 is found and reported
+//   as the path text of uPathBytes.h.
+// - A symbolic link is reported like a file and never entered. A target
+//   folder that is itself a link is followed unless IgnoreTargetLinks.
+// - The walk runs as a TZMJob: Abort is its cancel flag, checked between
+//   entries; the end is delivered on the thread that owns the engine (the UI
+//   thread), after the walk has ended, aborted or not.
+//
+// Thread rules: criteria, Execute, Abort, Busy and Aborted belong to the
+// owner's thread. OnFileMatch, OnFileMatchEx and OnFolderChange run on the
+// walking thread when Threaded, OnSearchBegin and OnSearchFinish (and
+// OnSearchError before it) on the owner's thread.
+#include "Utils/uFindFileContent.h"
+#include "Utils/uZMJob.h"
+#include "Utils/uZMMask.h"
+#include "platform/FindData.h"
+#include "platform/ItemIdList.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class TZMFolderScan;
+
+enum class TFileAttributeStatus { fsIgnore, fsSet, fsUnset, fsAnySet, fsAnyUnset };
+enum class TFolderIgnore { fiNone, fiJustThis, fiJustSubfolders, fiThisAndSubfolders };
+
+// One folder to search, with its masks and depth.
+struct TTargetPath
+{
+    QString Folder; // absolute, with a trailing "/"
+    QStringList FileMasks;
+    bool Recursive = true;
+    quint16 MinLevel = 0;
+    quint16 MaxLevel = 0; // 0: unlimited; the target folder is level 1
+};
+
+class TFileCriteria
+{
+public:
+    QString FileName;   // masks separated by ";" (empty: every name)
+    QString Location;   // folders separated by ";", each with an optional depth prefix
+    QStringList Paths;  // further entries "folder/mask", with an optional prefix
+    bool Subfolders = true;
+    quint16 MinLevel = 0;
+    quint16 MaxLevel = 0;
+    // Name filters on folder + name: ">mask" accepts, any other mask rejects.
+    QStringList Filters;
+
+    // The folders to walk, built from the fields above; entries for the same
+    // folder merge their masks. home: where "~" and relative folders start.
+    QList<TTargetPath> TargetPaths(const QString &home) const;
+    bool Matches(const QString &folder, const QString &name) const;
+    void Clear() { *this = TFileCriteria(); }
+};
+
+class TAttributesCriteria
+{
+public:
+    quint32 OnAttributes = 0;    // all must be set
+    quint32 OffAttributes = 0x16; // all must be clear (hidden, system, folder)
+    quint32 AnyOnAttributes = 0;  // one at least set, when not 0
+    quint32 AnyOffAttributes = 0; // one at least clear, when not 0
+
+    TFileAttributeStatus Status(quint32 attribute) const;
+    void SetStatus(quint32 attribute, TFileAttributeStatus status);
+    bool Matches(quint32 attributes) const;
+    void Clear() { OnAttributes = OffAttributes = AnyOnAttributes = AnyOffAttributes = 0; }
+};
+
+// A bound of a date range: a full date and time, a date alone (its time is
+// 00:00:00, the whole day counts), a time of day alone (no date: only the
+// times of day compare), or none.
+struct TDateBound
+{
+    QDate Date;
+    QTime Time;
+
+    bool IsNone() const { return !Date.isValid() && !Time.isValid(); }
+    static TDateBound FromDateTime(const QDateTime &local) { return {local.date(), local.time()}; }
+};
+
+class TDateTimeCriteria
+{
+public:
+    TDateBound CreatedBefore, CreatedAfter, ModifiedBefore, ModifiedAfter, AccessedBefore, AccessedAfter;
+
+    bool IsEmpty() const;
+    // The times are UTC file times; they are compared in local time.
+    bool Matches(quint64 created, quint64 modified, quint64 accessed) const;
+    void Clear() { *this = TDateTimeCriteria(); }
+};
+
+class TSizeCriteria
+{
+public:
+    quint64 Min = 0; // 0: no bound
+    quint64 Max = 0;
+    bool Matches(quint64 size) const { return (Min == 0 || size >= Min) && (Max == 0 || size <= Max); }
+    void Clear() { Min = Max = 0; }
+};
+
+class TContentCriteria
+{
+public:
+    QString Phrase() const { return FPhrase; }
+    void SetPhrase(const QString &phrase);
+    // A phrase typed in hexadecimal: these bytes.
+    void SetPhraseBytes(const QByteArray &bytes);
+    const TStringVariants &Variants() const { return FVariants; }
+    TContentSearchOptions Options = 0;
+
+    bool IsEmpty() const { return FPhrase.isEmpty() && FVariants.IsEmpty(); }
+    // Reads the content through open (which gives no file when it cannot be
+    // read: no match, with or without csoNegate).
+    bool Matches(const std::function<bool(TContentReader &)> &open) const;
+    void Clear() { *this = TContentCriteria(); }
+
+private:
+    QString FPhrase;
+    TStringVariants FVariants;
+};
+
+struct TSearchCriteria
+{
+    TFileCriteria Files;
+    TAttributesCriteria Attributes;
+    TDateTimeCriteria TimeStamp;
+    TSizeCriteria Size;
+    TContentCriteria Content;
+};
+
+// A match as reported.
+struct TFileDetails
+{
+    QString Location; // the folder, with a trailing "/"
+    QString Name;
+    quint32 Attributes = 0;
+    quint64 Size = 0;
+    QDateTime CreatedTime, ModifiedTime, AccessedTime; // local
+};
+
+class TFindFileW : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TFindFileW(QObject *parent = nullptr);
+    ~TFindFileW() override;
+
+    TSearchCriteria Criteria;
+    // Walk on a thread of its own (else on the caller's, Execute returning at the end).
+    bool Threaded = false;
+    // A target folder that is a symbolic link is skipped ("Ignore Reparse Points").
+    bool IgnoreTargetLinks = false;
+
+    bool Busy() const { return FBusy; }
+    bool Aborted() const { return FAborted; }
+    // The depth of the folder being walked (the target folder is 1); walking thread.
+    int CurrentLevel() const { return FLevel; }
+
+    std::function<void(const TFileDetails &)> OnFileMatch;
+    std::function<void(const QString &folder, TFolderIgnore &ignore)> OnFolderChange;
+    std::function<void()> OnSearchBegin;
+    std::function<void()> OnSearchFinish;
+    // A failure that ended the walk, before OnSearchFinish.
+    std::function<void(const QString &text)> OnSearchError;
+
+    // Does nothing while Busy.
+    void Execute();
+    void Abort();
+
+protected:
+    // The walk itself, on the walking thread.
+    struct TWalk;
+    virtual void ReportMatch(TWalk &walk, const QByteArray &name, const FindData &data);
+    static TFileDetails MakeDetails(const QString &folder, const FindData &data);
+
+private:
+    void SearchAllTargets(TWalk &walk);
+    void SearchFolder(TWalk &walk, const TTargetPath &target, TZMFolderScan &folder, const QByteArray &path);
+    bool AcceptsFile(TWalk &walk, TZMFolderScan &folder, const char *name, const FindData &data);
+    TFolderIgnore AskFolderIgnore(const QString &folder);
+    void EndSearch(const TZMJobResult &result);
+
+    std::unique_ptr<TZMJob> FJob;
+    bool FBusy = false;
+    bool FAborted = false;
+    int FLevel = 0;
+};
+
+// The engine as the panes use it: each match also carries its find data and
+// its absolute item-ID list.
+class TFindFileWZM : public TFindFileW
+{
+    Q_OBJECT
+public:
+    using TFindFileW::TFindFileW;
+    std::function<void(const TFileDetails &, const FindData &, const ItemIdList &)> OnFileMatchEx;
+
+protected:
+    void ReportMatch(TWalk &walk, const QByteArray &name, const FindData &data) override;
+};

@@ -1,0 +1,64 @@
+#pragma once
+// One folder of a recursive walk, held open: its names with their kind come
+// first (what readdir knows), the find data of an entry only when asked, and
+// subfolders and files are opened relative to it, never through a symlink.
+// A walk that looks at most names only by name (a search by mask) so makes
+// one system call per folder read instead of one per entry.
+//
+// Thread rules: an object is used by one thread at a time; any thread.
+#include "platform/FindData.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+// A file opened for reading, closed with the object.
+class TZMReadFile
+{
+public:
+    TZMReadFile() = default;
+    explicit TZMReadFile(int fd) : FFd(fd) {}
+    TZMReadFile(TZMReadFile &&other) noexcept : FFd(other.FFd) { other.FFd = -1; }
+    TZMReadFile &operator=(TZMReadFile &&other) noexcept;
+    TZMReadFile(const TZMReadFile &) = delete;
+    TZMReadFile &operator=(const TZMReadFile &) = delete;
+    ~TZMReadFile();
+
+    bool IsOpen() const { return FFd >= 0; }
+    // Fills buffer up to size bytes; fewer only at the end of the file. -1 on a read error.
+    qint64 Read(char *buffer, qint64 size);
+
+private:
+    int FFd = -1;
+};
+
+class TZMFolderScan
+{
+public:
+    enum TKind : quint8 { ekFile, ekFolder, ekLink, ekOther, ekUnknown };
+
+    // Opens a folder by its system bytes. followLink: a final symlink is
+    // followed (a folder the user named); null when it cannot be opened.
+    static std::unique_ptr<TZMFolderScan> Open(const QByteArray &path, bool followLink);
+    ~TZMFolderScan();
+    TZMFolderScan(const TZMFolderScan &) = delete;
+    TZMFolderScan &operator=(const TZMFolderScan &) = delete;
+
+    // The next entry but "." and ".."; false at the end. The name stays
+    // valid until the next call.
+    bool Next(const char *&name, TKind &kind);
+    // The find data of an entry, not following a final symlink (cFileName is left alone).
+    bool Stat(const char *name, FindData &data) const;
+    // A subfolder of this one; null when it is not a folder (a symlink never is).
+    std::unique_ptr<TZMFolderScan> OpenChild(const char *name) const;
+    // A regular file of this folder for reading; not open when the entry is
+    // no regular file (a FIFO, a device, a symlink) or cannot be read.
+    TZMReadFile OpenFile(const char *name) const;
+
+private:
+    explicit TZMFolderScan(void *dir);
+    // Takes over an open folder descriptor (null when it is none).
+    static std::unique_ptr<TZMFolderScan> FromDescriptor(int fd);
+    void *FDir; // DIR*
+    int FFd;
+};

@@ -1,0 +1,457 @@
+// The file search engine: where it looks, what it accepts, what it reads.
+#include "Utils/uFindFileW.h"
+
+#include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "zmTestEnv.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
+
+namespace {
+
+// ---------------------------------------------------------------- target paths
+
+TEST(FindFileTargets, FolderEntriesGiveFoldersMasksAndDepth)
+{
+    struct TCase
+    {
+        const char *Location;
+        const char *FileName;
+        // Each target as "folder|masks|recursive|min|max".
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {"/data", "", {"/data/|*.*|1|0|0"}},
+        {"2-5>/data", "*.txt", {"/data/|*.txt|1|2|5"}},
+        {"3>/data", "", {"/data/|*.*|1|0|3"}},
+        {"</data", "", {"/data/|*.*|0|0|0"}},
+        {" 2 - x >/data", "", {"/data/|*.*|1|2|0"}}, // an unreadable number keeps its default
+        // Two entries of one folder merge; the last one's depth holds.
+        {"/data;3>/data/", "*.txt;*.TXT;*.md", {"/data/|*.txt;*.md|1|0|3"}},
+        // ">" and "<" are legal in names: a prefix only stands before "/".
+        {"/data/a>b;/data/<c", "", {"/data/a>b/|*.*|1|0|0", "/data/<c/|*.*|1|0|0"}},
+        // Folders compare byte for byte.
+        {"/data;/Data", "", {"/data/|*.*|1|0|0", "/Data/|*.*|1|0|0"}},
+        {"~;docs;~/music/../films;;  ", "", {"/home/u/|*.*|1|0|0", "/home/u/docs/|*.*|1|0|0", "/home/u/films/|*.*|1|0|0"}},
+    };
+    for (const TCase &c : cases) {
+        TFileCriteria criteria;
+        criteria.Location = QString::fromUtf8(c.Location);
+        criteria.FileName = QString::fromUtf8(c.FileName);
+        QStringList got;
+        for (const TTargetPath &t : criteria.TargetPaths(QStringLiteral("/home/u")))
+            got << QStringLiteral("%1|%2|%3|%4|%5")
+                       .arg(t.Folder, t.FileMasks.join(u';'))
+                       .arg(int(t.Recursive))
+                       .arg(t.MinLevel)
+                       .arg(t.MaxLevel);
+        EXPECT_EQ(got, c.Expected) << c.Location;
+    }
+}
+
+TEST(FindFileTargets, PathsEntriesCarryTheirOwnMask)
+{
+    TFileCriteria criteria;
+    criteria.Paths = {QStringLiteral("</srv/*.log"), QStringLiteral("/srv/"), QStringLiteral("  ")};
+    const QList<TTargetPath> targets = criteria.TargetPaths(QStringLiteral("/home/u/"));
+    ASSERT_EQ(targets.size(), 1);
+    EXPECT_EQ(targets[0].Folder, QStringLiteral("/srv/"));
+    EXPECT_EQ(targets[0].FileMasks, QStringList({QStringLiteral("*.log"), QStringLiteral("*.*")}));
+    EXPECT_TRUE(targets[0].Recursive); // the later entry had no prefix
+}
+
+TEST(FindFileTargets, FiltersAcceptOrRejectOnFolderAndName)
+{
+    TFileCriteria criteria;
+    criteria.Filters = {QStringLiteral(">*/keep/*"), QStringLiteral("*.bak"), QStringLiteral("<*.")};
+    EXPECT_TRUE(criteria.Matches(QStringLiteral("/a/keep/"), QStringLiteral("x.bak"))); // accepted first
+    EXPECT_FALSE(criteria.Matches(QStringLiteral("/a/"), QStringLiteral("x.bak")));
+    EXPECT_FALSE(criteria.Matches(QStringLiteral("/a/"), QStringLiteral("Makefile"))); // no extension: "Makefile."
+    EXPECT_TRUE(criteria.Matches(QStringLiteral("/a/"), QStringLiteral("x.txt")));
+}
+
+// ---------------------------------------------------------------- criteria
+
+TEST(FindFileCriteria, AttributesSizesAndTheirDefaults)
+{
+    TAttributesCriteria attrs;
+    EXPECT_TRUE(attrs.Matches(FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(attrs.Matches(FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_REPARSE_POINT));
+    EXPECT_FALSE(attrs.Matches(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_FALSE(attrs.Matches(FILE_ATTRIBUTE_DIRECTORY));
+    attrs.Clear();
+    EXPECT_TRUE(attrs.Matches(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN));
+
+    // A status moves the bit from one mask to another.
+    attrs.SetStatus(FILE_ATTRIBUTE_HIDDEN, TFileAttributeStatus::fsSet);
+    attrs.SetStatus(FILE_ATTRIBUTE_HIDDEN, TFileAttributeStatus::fsAnyUnset);
+    EXPECT_EQ(attrs.Status(FILE_ATTRIBUTE_HIDDEN), TFileAttributeStatus::fsAnyUnset);
+    EXPECT_EQ(attrs.OnAttributes, 0u);
+    attrs.SetStatus(FILE_ATTRIBUTE_READONLY, TFileAttributeStatus::fsAnyUnset);
+    EXPECT_TRUE(attrs.Matches(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_FALSE(attrs.Matches(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    attrs.Clear();
+    attrs.SetStatus(FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_READONLY, TFileAttributeStatus::fsAnySet);
+    EXPECT_TRUE(attrs.Matches(FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(attrs.Matches(FILE_ATTRIBUTE_NORMAL));
+
+    const struct
+    {
+        quint64 Min, Max, Size;
+        bool Matches;
+    } sizes[] = {{0, 0, 0, true}, {0, 0, 1ULL << 40, true}, {1024, 1024, 1024, true}, {1024, 1024, 1023, false},
+                 {1024, 1024, 1025, false}, {0, 10, 11, false}, {10, 0, 9, false}};
+    for (const auto &s : sizes) {
+        TSizeCriteria size;
+        size.Min = s.Min;
+        size.Max = s.Max;
+        EXPECT_EQ(size.Matches(s.Size), s.Matches) << s.Min << ".." << s.Max << " " << s.Size;
+    }
+}
+
+quint64 LocalFileTime(const QDate &date, const QTime &time)
+{
+    return DateTimeToFileTime(QDateTime(date, time).toUTC());
+}
+
+TEST(FindFileCriteria, DateBoundsCompareDaysTimesOfDayOrBoth)
+{
+    const QDate day(2026, 3, 14);
+    struct TCase
+    {
+        const char *Name;
+        TDateBound After, Before;
+        QDateTime File; // local
+        bool Matches;
+    };
+    const TCase cases[] = {
+        {"date-only after: any hour of that day", {day, QTime(0, 0)}, {}, QDateTime(day, QTime(0, 5)), true},
+        {"date-only after: late that day", {day, QTime()}, {}, QDateTime(day, QTime(23, 59)), true},
+        {"date-only after: the day before", {day, QTime()}, {}, QDateTime(day.addDays(-1), QTime(23, 59)), false},
+        {"date-only before: the whole day counts", {}, {day, QTime()}, QDateTime(day, QTime(23, 0)), true},
+        {"time of day: only times compare", {QDate(), QTime(8, 0)}, {}, QDateTime(day.addYears(-3), QTime(9, 0)), true},
+        {"time of day: earlier in the day", {QDate(), QTime(8, 0)}, {}, QDateTime(day.addYears(3), QTime(7, 59)), false},
+        {"full bounds", {day, QTime(8, 0)}, {day, QTime(9, 0)}, QDateTime(day, QTime(9, 0)), true},
+        {"full bounds, a second late", {day, QTime(8, 0)}, {day, QTime(9, 0)}, QDateTime(day, QTime(9, 0, 1)), false},
+        {"no bounds", {}, {}, QDateTime(day, QTime(1, 0)), true},
+    };
+    for (const TCase &c : cases) {
+        TDateTimeCriteria dates;
+        dates.ModifiedAfter = c.After;
+        dates.ModifiedBefore = c.Before;
+        const quint64 t = LocalFileTime(c.File.date(), c.File.time());
+        EXPECT_EQ(dates.Matches(0, t, 0), c.Matches) << c.Name;
+    }
+}
+
+// ---------------------------------------------------------------- content
+
+TContentReader MemoryReader(const QByteArray &data, qint64 failAt = -1)
+{
+    auto offset = std::make_shared<qint64>(0);
+    return [data, offset, failAt](char *buffer, qint64 size) -> qint64 {
+        if (failAt >= 0 && *offset >= failAt)
+            return -1;
+        const qint64 n = qMin(size, qint64(data.size()) - *offset);
+        memcpy(buffer, data.constData() + *offset, size_t(n));
+        *offset += n;
+        return n;
+    };
+}
+
+QByteArray Utf16(const QString &text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo);
+        out.append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+TEST(FindFileContent, FindsEveryOccurrenceInEveryForm)
+{
+    const QByteArray boundaryFill(ContentBlockSize - 2, 'x');
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Content;
+        const char *Phrase;
+        TContentSearchOptions Options;
+        bool Found;
+    };
+    const TCase cases[] = {
+        {"no BOM: UTF-8", "Grüße aus Köln", "köln", 0, true},
+        {"UTF-8 BOM", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", "grüße", 0, true},
+        {"UTF-8 BOM: the 8-bit table lowers ASCII only", "\xEF\xBB\xBFGR\xC3\x9CSSE", "grüsse", 0, false},
+        {"UTF-8 BOM is not part of the text", "\xEF\xBB\xBFlog", "log", csoWholeWord, true},
+        {"UTF-16 LE", Utf16(QStringLiteral("Hello WORLD"), false), "world", 0, true},
+        {"UTF-16 BE", Utf16(QStringLiteral("Hello WORLD"), true), "world", 0, true},
+        {"UTF-16 BE, case sensitive", Utf16(QStringLiteral("Hello WORLD"), true), "world", csoCaseSensitive, false},
+        {"UTF-16 lowers every letter", Utf16(QStringLiteral("ÄRGER"), false), "ärger", 0, true},
+        {"case sensitive", "Hello", "hello", csoCaseSensitive, false},
+        {"overlap: aab in aaab", "aaab", "aab", 0, true},
+        {"overlap: abab c", "ababac", "abac", 0, true},
+        {"across the block boundary", boundaryFill + "NEEDLE", "needle", 0, true},
+        {"whole word: log.", "see the log.", "log", csoWholeWord, true},
+        {"whole word: catalog", "the catalog", "log", csoWholeWord, false},
+        {"whole word: catalog then log", "catalog log", "log", csoWholeWord, true},
+        {"whole word: file start and end", "log", "log", csoWholeWord, true},
+        {"whole word: a letter follows", "logs", "log", csoWholeWord, false},
+        {"whole word: a non-ASCII letter follows", "logé", "log", csoWholeWord, false},
+        {"whole word: a non-ASCII letter before", "élog", "log", csoWholeWord, false},
+        {"whole word across the boundary", boundaryFill + " log x", "log", csoWholeWord, true},
+        {"whole word, letter after the boundary", QByteArray(ContentBlockSize - 3, ' ') + "logs", "log", csoWholeWord, false},
+        {"whole word in UTF-16", Utf16(QStringLiteral("catalog, log"), false), "log", csoWholeWord, true},
+        {"whole word in UTF-16, inside only", Utf16(QStringLiteral("catalog"), true), "log", csoWholeWord, false},
+        {"longer than the file", "ab", "abc", 0, false},
+    };
+    for (const TCase &c : cases) {
+        const bool found = FileContainsPhrase(MemoryReader(c.Content),
+                                              TStringVariants::FromText(QString::fromUtf8(c.Phrase)), c.Options);
+        EXPECT_EQ(found, c.Found) << c.Name;
+    }
+}
+
+TEST(FindFileContent, HexPhrasesAreRawBytes)
+{
+    QByteArray bytes;
+    ASSERT_TRUE(ParseHexPhrase(QStringLiteral("4D 5A"), bytes));
+    EXPECT_EQ(bytes, QByteArray("MZ"));
+    for (const char *bad : {"4D5", "4G", "", "0x4D"})
+        EXPECT_FALSE(ParseHexPhrase(QString::fromLatin1(bad), bytes)) << bad;
+
+    // Bytes that are no UTF-8 are searched as they are.
+    ASSERT_TRUE(ParseHexPhrase(QStringLiteral("ff 00 e9"), bytes));
+    const TStringVariants raw = TStringVariants::FromBytes(bytes);
+    EXPECT_TRUE(FileContainsPhrase(MemoryReader(QByteArray("ab\xFF\x00\xE9" "cd", 7)), raw, 0));
+    EXPECT_FALSE(FileContainsPhrase(MemoryReader(QByteArray("ab\xFF\x00\xE8" "cd", 7)), raw, 0));
+}
+
+TEST(FindFileContent, NegationAndReadErrors)
+{
+    TContentCriteria content;
+    content.SetPhrase(QStringLiteral("secret"));
+    content.Options = csoNegate;
+    const auto opening = [](const QByteArray &data, qint64 failAt = -1) {
+        return [=](TContentReader &reader) {
+            reader = MemoryReader(data, failAt);
+            return true;
+        };
+    };
+    const auto unopenable = [](TContentReader &) { return false; };
+    EXPECT_TRUE(content.Matches(opening("nothing here")));
+    EXPECT_FALSE(content.Matches(opening("a secret")));
+    EXPECT_FALSE(content.Matches(unopenable));
+    // A read that fails after the first block: no match either way.
+    const QByteArray big(ContentBlockSize * 2, 'x');
+    EXPECT_FALSE(content.Matches(opening(big, ContentBlockSize)));
+    content.Options = 0;
+    EXPECT_FALSE(content.Matches(opening(big, ContentBlockSize)));
+    EXPECT_FALSE(content.Matches(unopenable));
+}
+
+// ---------------------------------------------------------------- the walk
+
+struct TRun
+{
+    QStringList Found; // full paths, sorted
+    bool Aborted = false;
+    int Finished = 0;
+};
+
+TRun Search(TFindFileW &engine)
+{
+    TRun run;
+    engine.OnFileMatch = [&](const TFileDetails &d) { run.Found << d.Location + d.Name; };
+    engine.OnSearchFinish = [&] { ++run.Finished; };
+    engine.Execute();
+    run.Aborted = engine.Aborted();
+    run.Found.sort();
+    return run;
+}
+
+class FindFileWalk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = ZMTest::NewTempFolder(QStringLiteral("walk"));
+        for (const char *f : {"a.txt", "b.md", "sub/c.txt", "sub/deeper/d.txt", ".hidden/e.txt", ".f.txt",
+                              "content/log.txt", "content/catalog.txt"})
+            ASSERT_TRUE(ZMTest::WriteFile(Root + QString::fromUtf8(f), QByteArray(f).contains("catalog") ? "a catalog" : "the log."));
+        ASSERT_EQ(symlink((Root + QStringLiteral("sub")).toUtf8().constData(), (Root + QStringLiteral("link")).toUtf8().constData()), 0);
+        // A name that is not UTF-8.
+        const int fd = open(ZMPathToBytes(Root + QStringLiteral("caf")) + "\xE9.txt", O_CREAT | O_WRONLY, 0644);
+        ASSERT_GE(fd, 0);
+        close(fd);
+    }
+    // QDir cannot name the raw file, so the sandbox's clean-up would leave it behind.
+    void TearDown() override { unlink(ZMPathToBytes(Root + QStringLiteral("caf")) + "\xE9.txt"); }
+    QStringList Paths(const QStringList &names) const
+    {
+        QStringList out;
+        for (const QString &n : names)
+            out << (n.startsWith(u'/') ? n : Root + n);
+        out.sort();
+        return out;
+    }
+    QString Root;
+};
+
+TEST_F(FindFileWalk, DepthHiddenLinksAndRawNames)
+{
+    const QString rawName = ZMPathFromBytes(ZMPathToBytes(Root) + "caf\xE9.txt");
+    struct TCase
+    {
+        QString Location;
+        QString Masks;
+        bool ClearAttributes;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {Root, QStringLiteral("*.txt"), false,
+         {QStringLiteral("a.txt"), QStringLiteral("sub/c.txt"), QStringLiteral("sub/deeper/d.txt"),
+          QStringLiteral("content/log.txt"), QStringLiteral("content/catalog.txt"), rawName}},
+        {QStringLiteral("1>") + Root, QStringLiteral("*.txt"), false, {QStringLiteral("a.txt"), rawName}},
+        {QStringLiteral("<") + Root, QStringLiteral("*.md"), false, {QStringLiteral("b.md")}},
+        {QStringLiteral("3-3>") + Root, QStringLiteral("*.txt"), false, {QStringLiteral("sub/deeper/d.txt")}},
+        // Folders match once attributes are cleared; the link is a result, never entered.
+        {QStringLiteral("2>") + Root, QStringLiteral("*"), true,
+         {QStringLiteral("a.txt"), QStringLiteral("b.md"), QStringLiteral("sub"), QStringLiteral("sub/c.txt"),
+          QStringLiteral("sub/deeper"), QStringLiteral(".hidden"), QStringLiteral(".hidden/e.txt"),
+          QStringLiteral(".f.txt"), QStringLiteral("content"), QStringLiteral("content/log.txt"),
+          QStringLiteral("content/catalog.txt"), QStringLiteral("link"), rawName}},
+    };
+    for (const TCase &c : cases) {
+        TFindFileW engine;
+        engine.Criteria.Files.Location = c.Location;
+        engine.Criteria.Files.FileName = c.Masks;
+        if (c.ClearAttributes)
+            engine.Criteria.Attributes.Clear();
+        const TRun run = Search(engine);
+        EXPECT_EQ(run.Found, Paths(c.Expected)) << c.Location.toStdString() << " " << c.Masks.toStdString();
+        EXPECT_EQ(run.Finished, 1);
+    }
+}
+
+TEST_F(FindFileWalk, ContentSearchSkipsWhatCannotBeRead)
+{
+    ASSERT_EQ(mkfifo((Root + QStringLiteral("content/pipe.txt")).toUtf8().constData(), 0600), 0);
+    struct TCase
+    {
+        TContentSearchOptions Options;
+        QStringList Expected;
+    };
+    const TCase cases[] = {
+        {csoWholeWord, {QStringLiteral("content/log.txt")}},
+        {0, {QStringLiteral("content/log.txt"), QStringLiteral("content/catalog.txt")}},
+        // Without the word: the readable file only, never the pipe.
+        {csoWholeWord | csoNegate, {QStringLiteral("content/catalog.txt")}},
+    };
+    for (const TCase &c : cases) {
+        TFindFileW engine;
+        engine.Criteria.Files.Location = Root + QStringLiteral("content");
+        engine.Criteria.Content.SetPhrase(QStringLiteral("LOG"));
+        engine.Criteria.Content.Options = c.Options;
+        EXPECT_EQ(Search(engine).Found, Paths(c.Expected)) << int(c.Options);
+    }
+}
+
+TEST_F(FindFileWalk, IgnoredFoldersAndTargetLinks)
+{
+    TFindFileW engine;
+    engine.Criteria.Files.Location = Root;
+    engine.Criteria.Files.FileName = QStringLiteral("*.txt");
+    engine.OnFolderChange = [&](const QString &folder, TFolderIgnore &ignore) {
+        if (folder == Root + QStringLiteral("sub/"))
+            ignore = TFolderIgnore::fiJustThis; // its subfolders still count
+        if (folder == Root + QStringLiteral("content/"))
+            ignore = TFolderIgnore::fiThisAndSubfolders;
+    };
+    EXPECT_EQ(Search(engine).Found, Paths({QStringLiteral("a.txt"), QStringLiteral("sub/deeper/d.txt"),
+                                           ZMPathFromBytes(ZMPathToBytes(Root) + "caf\xE9.txt")}));
+
+    // A target folder that is a link is followed, unless links are ignored.
+    TFindFileW viaLink;
+    viaLink.Criteria.Files.Location = QStringLiteral("1>") + Root + QStringLiteral("link");
+    EXPECT_EQ(Search(viaLink).Found, QStringList{Root + QStringLiteral("link/c.txt")});
+    viaLink.IgnoreTargetLinks = true;
+    EXPECT_TRUE(Search(viaLink).Found.isEmpty());
+}
+
+TEST_F(FindFileWalk, ThreadedSearchFinishesOnTheOwnersThreadAndAborts)
+{
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(ZMTest::WriteFile(Root + QStringLiteral("many/%1/f.txt").arg(i), "x"));
+    TFindFileW engine;
+    engine.Threaded = true;
+    engine.Criteria.Files.Location = Root;
+    std::atomic<int> matches{0};
+    Qt::HANDLE finishThread = nullptr;
+    bool finished = false;
+    engine.OnFileMatch = [&](const TFileDetails &) {
+        if (++matches == 5)
+            QThread::msleep(200); // room for the abort below
+    };
+    engine.OnSearchFinish = [&] {
+        finishThread = QThread::currentThreadId();
+        finished = true;
+    };
+    engine.Execute();
+    EXPECT_TRUE(engine.Busy());
+    engine.Execute(); // ignored while busy
+    QElapsedTimer clock;
+    clock.start();
+    while (matches < 5 && clock.elapsed() < 5000)
+        QThread::msleep(1);
+    engine.Abort();
+    while (!finished && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(finishThread, QCoreApplication::instance()->thread()->currentThreadId());
+    EXPECT_TRUE(engine.Aborted());
+    EXPECT_FALSE(engine.Busy());
+    EXPECT_LT(matches.load(), 300);
+
+    // The next search starts afresh.
+    finished = false;
+    matches = 0;
+    engine.Criteria.Files.Location = QStringLiteral("<") + Root;
+    engine.Execute();
+    while (!finished && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(engine.Aborted());
+    EXPECT_EQ(matches.load(), 3); // a.txt, b.md and the raw name
+}
+
+TEST_F(FindFileWalk, MatchesCarryTheirItemIdList)
+{
+    TFindFileWZM engine;
+    engine.Criteria.Files.Location = QStringLiteral("<") + Root;
+    engine.Criteria.Files.FileName = QStringLiteral("b.md");
+    QList<ItemIdList> ids;
+    engine.OnFileMatchEx = [&](const TFileDetails &d, const FindData &data, const ItemIdList &id) {
+        EXPECT_EQ(d.Name, data.cFileName);
+        ids << id;
+    };
+    engine.Execute();
+    ASSERT_EQ(ids.size(), 1);
+    EXPECT_EQ(ids[0].EntryName(ids[0].Count() - 1), QByteArray("b.md"));
+    EXPECT_EQ(ids[0].Parent(), AbsoluteListOfPath(Root, false));
+}
+
+} // namespace
