@@ -517,8 +517,7 @@ void TfrmMainGui::BuildActions()
     });
     AddAction(QStringLiteral("actTCFAllUnlocked"), [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
     AddSideActions(QStringLiteral("actShowHideFolderTab"), [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
-    AddAction(QStringLiteral("ActMakeDir"), [this] { if (FFocused) FrameQueryShellNew(FFocused, -2); }, "folder-new")
-        ->setShortcut(QKeySequence(Qt::Key_F7));
+    AddAction(QStringLiteral("ActMakeDir"), [this] { if (FFocused) FrameQueryShellNew(FFocused, -2); }, "folder-new");
     AddAction(QStringLiteral("ActDiskProperties"), [this] { if (FFocused) FrameQueryMoreDiskInfos(FFocused); },
               "drive-harddisk");
     AddSideActions(QStringLiteral("ActShowHideTree"), [](TFrame2 *p) { p->spShellTreeClick(); }, "view-list-tree");
