@@ -2,6 +2,8 @@
 #include "platform/uIconTheme.h"
 #include "platform/uPaths.h"
 
+#include "app/frmCreateItem.h"
+#include "app/frmDiskInfos.h"
 #include "app/frmRibbon.h"
 #include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
@@ -275,6 +277,8 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     connect(pane, &TFrame2::PropertyChanged, this,
             [this, pane](TPropertyChanged code, bool flag) { FramePropertyChanged(pane, code, flag); });
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
+    connect(pane, &TFrame2::QueryShellNew, this, [this, pane](int index) { FrameQueryShellNew(pane, index); });
+    connect(pane, &TFrame2::QueryMoreDiskInfos, this, [this, pane] { FrameQueryMoreDiskInfos(pane); });
     connect(pane, &TFrame2::FocusLastFor500ms, this, [this, pane] { FrameFocusLastFor500ms(pane); });
     connect(pane, &TFrame2::AppCommandForMainWindow, this, &TfrmMainGui::HandleAppCommand);
     // "View" of the item menu of search results and other listings without a shell menu.
@@ -518,6 +522,9 @@ void TfrmMainGui::BuildActions()
     });
     AddAction(QStringLiteral("actTCFAllUnlocked"), [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
     AddSideActions(QStringLiteral("actShowHideFolderTab"), [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
+    AddAction(QStringLiteral("ActMakeDir"), [this] { if (FFocused) FrameQueryShellNew(FFocused, -2); }, "folder-new");
+    AddAction(QStringLiteral("ActDiskProperties"), [this] { if (FFocused) FrameQueryMoreDiskInfos(FFocused); },
+              "drive-harddisk");
     AddSideActions(QStringLiteral("ActShowHideTree"), [](TFrame2 *p) { p->spShellTreeClick(); }, "view-list-tree");
     AddSideActions(QStringLiteral("ActShowHideDrivePane"), [](TFrame2 *p) { p->ShowDrivesPane(); }, "drive-harddisk");
     AddAction(QStringLiteral("actTCFShowHideTabFolders"), [this] {
@@ -1615,6 +1622,40 @@ bool TfrmMainGui::ExecuteDetailsViewCommand()
         return false;
     SetViewMode(FFocused, 0);
     return true;
+}
+
+void TfrmMainGui::FrameQueryShellNew(TFrame2 *pane, int typeIndex)
+{
+    if (pane->SearchMode())
+        return;
+    if (!FCreateItem)
+        FCreateItem = new TformCreateItem(this);
+    FCreateItem->SetControlerToUse(pane->Controler());
+    if (!FCreateItem->AllowCreation()) {
+        TaskMessageBox(ZMText("frmMainShellNewInVirtual"), MB_OK | MB_ICONERROR);
+    } else {
+        FCreateItem->SelectType(typeIndex + 3);
+        if (FCreateItem->exec() == QDialog::Accepted) {
+            const int after = FCreateItem->AfterCreationChoice();
+            if (after == 1)
+                Action(QStringLiteral("ActEdit"))->trigger();
+            else if (after == 2)
+                ShellExecuteFile(this, FCreateItem->CreatedItem(), QString());
+            (IsLeft(pane) ? FFrame22 : FFrame21)->RefreshListIfChangeInFolder();
+        }
+    }
+    if (CanFocusControl(pane))
+        pane->setFocus();
+}
+
+void TfrmMainGui::FrameQueryMoreDiskInfos(TFrame2 *pane)
+{
+    const QString path = pane->ReturnIsPathVirtual() ? QStringLiteral("/") : pane->ReturnPath();
+    const auto mount = MountOfPath(VisibleMounts(), path);
+    TDiskInfos dialog(this);
+    dialog.DiskToAnalyse = mount ? mount->MountPoint : QStringLiteral("/");
+    dialog.Populate();
+    dialog.exec();
 }
 
 void TfrmMainGui::HandleDriveChange()

@@ -29,6 +29,7 @@ class TAppBarHost;
 class TFavoritesBar;
 class TZMListerManager;
 class TfrmFilterSettings;
+class TformCreateItem;
 class TfrmRibbonMenus;
 
 class TfrmMainGui : public QMainWindow, public TMainWindowServices
@@ -100,6 +101,11 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+
+    // The create-item dialog for a pane (type index -3 file, -2 folder,
+    // -1 shortcut, 0.. templates) and the disk properties of its volume.
+    void FrameQueryShellNew(TFrame2 *pane, int typeIndex);
+    void FrameQueryMoreDiskInfos(TFrame2 *pane);
 
 private:
     TFrame2 *CreatePane(QTabWidget *tabs, const QString &name);
@@ -193,6 +199,7 @@ private:
     TFavoritesBar *FFavorites = nullptr;
     TAppBarHost *FAppBarHost = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
+    TformCreateItem *FCreateItem = nullptr;      // made at first use, kept
     std::unique_ptr<TZMListerManager> FListerManager;
     QWidget *FLVisual = nullptr;
     QWidget *FRVisual = nullptr;

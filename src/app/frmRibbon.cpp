@@ -532,7 +532,7 @@ void TfrmRibbonMenus::BuildRibbon()
     AddButton(home, QStringLiteral("ActUnArchive"), true);
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);
-    AddColumn(home, {"ActKill", "ActRename"});
+    AddColumn(home, {"ActKill", "ActRename", "ActMakeDir"});
     AddColumn(home, {"ActTrashRestore", "ActTrashEmpty"});
     home->addSeparator();
     AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
@@ -616,6 +616,7 @@ void TfrmRibbonMenus::BuildRibbon()
     AddButton(tools, QStringLiteral("actNewInstance"), true);
     AddColumn(tools, {"ActCmdLineAdmin", "actNewInstanceAdmin"});
     AddColumn(tools, {"ActRefreshBoth", "ActSendToTray", "ActCloseToTray"});
+    AddButton(tools, QStringLiteral("ActDiskProperties"), true);
     tools->addSeparator();
     AddMenuButton(tools, QStringLiteral("MenuThemes"), "preferences-desktop-theme",
                   NewDynamicMenu(QStringLiteral("MenuThemes"), tools, [this](QMenu *menu) { FillSkinsMenu(menu); }));

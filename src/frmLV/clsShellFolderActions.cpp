@@ -262,8 +262,9 @@ bool TIShellFolderList::CreateNewDir(const QString &newDirPath, const QString &n
 QString TIShellFolderList::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
 {
     if (senderTag == ZMNewFolder) {
-        CreateNewDir(filePath, fileName);
-        return {};
+        if (!CreateNewDir(filePath, fileName))
+            return {};
+        return fileName.startsWith(u'/') ? fileName : WithSlash(filePath.isEmpty() ? Path : filePath) + fileName;
     }
     if (PathIsVirtualFolder && filePath.isEmpty()) {
         ShowError(ZMText("ZMListCannotCreateHere"));

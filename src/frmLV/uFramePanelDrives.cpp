@@ -37,12 +37,6 @@ QString KeyLine(const QString &key) { return Bullet(ZMText("ZMPressKey").arg(key
 
 QString NumPadKeyLine(int digit) { return KeyLine(ZMText("ZMNumPad").arg(digit)); }
 
-// The mount point as a user reads it: without the trailing "/" but for the root.
-QString ShownMountPoint(const QString &mountPoint)
-{
-    return mountPoint.size() > 1 && mountPoint.endsWith(u'/') ? mountPoint.chopped(1) : mountPoint;
-}
-
 QString MountPointName(const QString &mountPoint) { return QDir(ShownMountPoint(mountPoint)).dirName(); }
 
 QChar FirstLetter(const QString &text)
@@ -91,7 +85,7 @@ int DriveGaugePercent(qint64 total, qint64 free)
 bool VolumeAnswersLetter(const TBtnProperties &props, QChar letter)
 {
     const QChar up = letter.toUpper();
-    return props.ButtonType == btMappedDrives
+    return props.ButtonType == TBtnProperties::btMappedDrives
            && (props.VolumeLabel.startsWith(up, Qt::CaseInsensitive)
                || MountPointName(props.DrivePath).startsWith(up, Qt::CaseInsensitive));
 }
@@ -209,7 +203,7 @@ void TfrmPanelDrive2::RebuildButtons()
     AddVirtualButtons();
     AddGroupLabel(ZMText("frmDrivePanelLblUser"));
     TBtnProperties more;
-    more.ButtonType = btUser;
+    more.ButtonType = TBtnProperties::btUser;
     more.btnCaption = ZMText("ZMDriveMoreFav");
     more.btnHint = Bullet(ZMText("ZMDrivePointsToFav")) + u'\n' + NumPadKeyLine(4);
     more.btnImageIndex = IconRegistry::Instance().IndexOf({QStringLiteral("folder-favorites"), QStringLiteral("emblem-favorite")},
@@ -225,7 +219,7 @@ void TfrmPanelDrive2::AddDriveButtons(const QList<TMountEntry> &mounts)
     for (const TMountEntry &m : mounts) {
         const ItemIdList item = ItemIdList::VolumeItem(m.MountPoint, m.FsType);
         TBtnProperties props;
-        props.ButtonType = btMappedDrives;
+        props.ButtonType = TBtnProperties::btMappedDrives;
         props.FullPIDL = PIDLMyComputer.Appended(item);
         props.DrivePath = m.MountPoint;
         props.DriveKind = DriveKindOf(m);
@@ -249,7 +243,7 @@ void TfrmPanelDrive2::AddFTPButtons()
 {
     for (int i = 0; i < FTPList.size(); ++i) {
         TBtnProperties props;
-        props.ButtonType = btFTPs;
+        props.ButtonType = TBtnProperties::btFTPs;
         props.btnCaption = QStringLiteral("[FTP #%1]").arg(i + 1);
         props.btnHint = Bullet(FTPList[i]) + u'\n' + KeyLine(QStringLiteral("F%1").arg(i + 1));
         props.btnImageIndex = IconRegistry::Instance().IndexOf({QStringLiteral("folder-remote"), QStringLiteral("network-server")},
@@ -262,7 +256,7 @@ void TfrmPanelDrive2::AddVirtualButtons()
 {
     for (int digit = 0; digit < 4; ++digit) {
         TBtnProperties props;
-        props.ButtonType = btVirtualFolders;
+        props.ButtonType = TBtnProperties::btVirtualFolders;
         props.FullPIDL = VirtualFolderOfDigit(digit);
         props.btnCaption = GetPIDLDisplayName(props.FullPIDL);
         props.btnImageIndex = TZMImageList::GetSystemIconIndex(props.FullPIDL);
@@ -317,7 +311,7 @@ TZMspTBXButton *TfrmPanelDrive2::AddButton(const TBtnProperties &props)
             [this, button](const QPoint &pos) { ButtonContextPopup(button, button->mapToGlobal(pos)); });
     button->FOnKeyDown = [this](QKeyEvent *e) { return ButtonKeyDown(e); };
     // "More..." takes no drops.
-    if (props.ButtonType != btUser) {
+    if (props.ButtonType != TBtnProperties::btUser) {
         button->setAcceptDrops(true);
         button->installEventFilter(this);
     }
@@ -390,19 +384,19 @@ void TfrmPanelDrive2::ButtonClick(TZMspTBXButton *button)
 {
     const TBtnProperties &props = button->FBtnProperties;
     switch (props.ButtonType) {
-    case btMappedDrives:
-    case btVirtualFolders:
+    case TBtnProperties::btMappedDrives:
+    case TBtnProperties::btVirtualFolders:
         if (OnBtnPIDLClick)
             OnBtnPIDLClick(props.FullPIDL);
         break;
-    case btFTPs: {
+    case TBtnProperties::btFTPs: {
         // "[FTP #n]": the n-th connection.
         const int n = props.btnCaption.mid(6).remove(u']').toInt();
         if (OnBtnFTPClick && n >= 1 && n <= FTPList.size())
             OnBtnFTPClick(FTPList[n - 1]);
         break;
     }
-    case btUser:
+    case TBtnProperties::btUser:
         if (OnBtnPlusClick)
             OnBtnPlusClick();
         break;

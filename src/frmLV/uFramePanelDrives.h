@@ -27,10 +27,11 @@ class QMimeData;
 class QScrollArea;
 class QVBoxLayout;
 
-enum TBtnTypes { btMappedDrives, btVirtualFolders, btFTPs, btUser };
-
 struct TBtnProperties
 {
+    // The question protocol has its own TBtnTypes: this one lives in the record.
+    enum TBtnTypes { btMappedDrives, btVirtualFolders, btFTPs, btUser };
+
     QString btnCaption;
     int btnImageIndex = -1; // in the icon registry
     QString btnHint;

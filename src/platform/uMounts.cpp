@@ -202,3 +202,8 @@ bool MountHasOption(const TMountEntry &mount, const QByteArray &option)
 {
     return mount.MountOptions.split(',').contains(option) || mount.SuperOptions.split(',').contains(option);
 }
+
+QString ShownMountPoint(const QString &mountPoint)
+{
+    return mountPoint.size() > 1 && mountPoint.endsWith(u'/') ? mountPoint.chopped(1) : mountPoint;
+}

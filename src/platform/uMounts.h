@@ -39,5 +39,7 @@ void SetMountTableOverride(const std::optional<QList<TMountEntry>> &mounts);
 
 bool IsNetworkFsType(const QByteArray &fsType);
 bool IsRemovableMountPoint(const QString &mountPoint);
+// A mount point as a user reads it: without the trailing "/", but "/" itself.
+QString ShownMountPoint(const QString &mountPoint);
 // The mount holding the path (longest matching prefix), or none.
 std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const QString &path);

@@ -130,7 +130,8 @@ std::optional<TZMVolumeSpace> VolumeSpace(const QString &path)
     struct statvfs vfs {};
     if (!ZMFs::StatVfs(path, vfs))
         return std::nullopt;
-    return TZMVolumeSpace{qint64(vfs.f_blocks) * qint64(vfs.f_frsize), qint64(vfs.f_bavail) * qint64(vfs.f_frsize)};
+    return TZMVolumeSpace{qint64(vfs.f_blocks) * qint64(vfs.f_frsize), qint64(vfs.f_bavail) * qint64(vfs.f_frsize),
+                          vfs.f_frsize, vfs.f_blocks, vfs.f_bfree, vfs.f_bavail};
 }
 
 bool EnsurePrivateFolder(const QString &path)

@@ -42,6 +42,11 @@ struct TZMVolumeSpace
 {
     qint64 Total = 0;
     qint64 AvailableToUser = 0;
+    // The raw statvfs figures behind them (the disk properties show them).
+    quint64 FragmentSize = 0;
+    quint64 Blocks = 0;
+    quint64 BlocksFree = 0;
+    quint64 BlocksAvailable = 0;
 };
 std::optional<TZMVolumeSpace> VolumeSpace(const QString &path);
 

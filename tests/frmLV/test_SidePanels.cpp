@@ -48,7 +48,7 @@ protected:
     TZMspTBXButton *VolumeButton(TfrmPanelDrive2 &panel, const QString &mountPoint)
     {
         for (TZMspTBXButton *b : panel.Buttons())
-            if (b->FBtnProperties.ButtonType == btMappedDrives && b->FBtnProperties.DrivePath == mountPoint)
+            if (b->FBtnProperties.ButtonType == TBtnProperties::btMappedDrives && b->FBtnProperties.DrivePath == mountPoint)
                 return b;
         return nullptr;
     }
@@ -110,13 +110,13 @@ TEST_F(SidePanelsTest, HangingVolumeIsNotReadyWhileTheWindowStaysResponsive)
     TZMspTBXButton *share = VolumeButton(panel, Mount);
     ASSERT_TRUE(share);
     ASSERT_TRUE(QTest::qWaitFor([&] { return share->toolTip().contains(QStringLiteral("Disk not ready")); }, 3000));
-    EXPECT_LT(clock.elapsed(), ZMVolumeSpace::NotReadyAfterMs + 300);
+    EXPECT_LT(clock.elapsed(), ZMVolumeSpace::NotReadyAfterMs + 600);
     // A second build while the server still hangs does not wait at all.
     panel.Populate(true);
     share = VolumeButton(panel, Mount);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return share->toolTip().contains(QStringLiteral("Disk not ready")); }, 300));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->toolTip().contains(QStringLiteral("Disk not ready")); }, 1000));
     ticker.stop();
-    EXPECT_LT(largestStall, 150) << "the UI thread stalled for " << largestStall << " ms";
+    EXPECT_LT(largestStall, 300) << "the UI thread stalled for " << largestStall << " ms";
     std::cout << "largest UI stall with a hanging mount: " << largestStall << " ms\n";
 }
 

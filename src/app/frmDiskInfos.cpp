@@ -1,0 +1,226 @@
+#include "app/frmDiskInfos.h"
+
+#include "lang/uLang.h"
+#include "platform/IconRegistry.h"
+#include "platform/uVolumeFacts.h"
+#include "platform/uPaths.h"
+#include "Utils/uImageLists.h"
+#include "Utils/uPIDL.h"
+#include "UtilsUI/uZMCommons.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+QString KindText(TDriveKind kind)
+{
+    switch (kind) {
+    case TDriveKind::Removable: return ZMText("ZMDriveTypeRemovable");
+    case TDriveKind::Fixed: return ZMText("ZMDriveTypeFixed");
+    case TDriveKind::Network: return ZMText("ZMDriveTypeRemote");
+    case TDriveKind::Optical: return ZMText("ZMDriveTypeCDROM");
+    case TDriveKind::Ram: return ZMText("ZMDriveTypeRamDisk");
+    }
+    return ZMText("ZMDriveTypeUnkown");
+}
+
+QString ComboText(const QString &mountPoint) { return u'[' + ShownMountPoint(mountPoint) + u']'; }
+
+QString YesNo(bool value) { return ZMText(value ? "ZMYes" : "ZMNo"); }
+
+QTableWidget *NewValueList(QWidget *parent)
+{
+    auto *list = new QTableWidget(0, 2, parent);
+    list->horizontalHeader()->hide();
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setShowGrid(false);
+    return list;
+}
+
+void AddRow(QTableWidget *list, const QString &title, const QString &value)
+{
+    const int row = list->rowCount();
+    list->insertRow(row);
+    list->setItem(row, 0, new QTableWidgetItem(title));
+    list->setItem(row, 1, new QTableWidgetItem(value));
+}
+
+QString BytesRow(qint64 bytes) { return FormatDiskNumber(double(bytes), 0) + QStringLiteral(" (") + FormatDiskNumber(double(bytes), 3) + u')'; }
+
+} // namespace
+
+QString FormatDiskNumber(double value, int mode)
+{
+    QString unit;
+    if (mode == 3) {
+        unit = QStringLiteral(" o");
+        for (const char *next : {" Ko", " Mo", " Go"}) {
+            if (value <= 1024)
+                break;
+            value /= 1024;
+            unit = QString::fromLatin1(next);
+        }
+    }
+    // "###,###,###,###,###,##0.#": group separators, one decimal at most.
+    const QLocale locale;
+    QString text = locale.toString(value, 'f', 1);
+    const QString zeroDecimal = locale.decimalPoint() + locale.zeroDigit();
+    if (text.endsWith(zeroDecimal))
+        text.chop(zeroDecimal.size());
+    return text + unit;
+}
+
+QColor DiskInfosGaugeColor(int percent)
+{
+    const int p = qBound(0, percent, 100);
+    return QColor(2 * p, 2 * (100 - p), 0);
+}
+
+TDiskInfos::TDiskInfos(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("DiskInfos"));
+    setWindowTitle(ZMText("ZMDiskPropertiesTitle"));
+    auto *layout = new QVBoxLayout(this);
+    ComboBoxEx1 = new QComboBox(this);
+    ComboBoxEx1->setObjectName(QStringLiteral("ComboBoxEx1"));
+    ComboBoxEx1->installEventFilter(this);
+    layout->addWidget(ComboBoxEx1);
+    QTableWidget **lists[] = {&ValueListEditor1, &ValueListEditor2, &ValueListEditor3};
+    for (int i = 0; i < 3; ++i) {
+        FPanels[i] = new QGroupBox(this);
+        auto *panelLayout = new QHBoxLayout(FPanels[i]);
+        *lists[i] = NewValueList(FPanels[i]);
+        panelLayout->addWidget(*lists[i], 1);
+        layout->addWidget(FPanels[i]);
+    }
+    Gauge1 = new QProgressBar(FPanels[1]);
+    Gauge1->setOrientation(Qt::Vertical);
+    Gauge1->setTextVisible(false);
+    Gauge1->setFixedWidth(18);
+    FPanels[1]->layout()->addWidget(Gauge1);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    buttons->button(QDialogButtonBox::Ok)->setToolTip(ZMText("ZMDriveCloseHint"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    OnMessage = [this](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONERROR); };
+    FillCombo();
+    connect(ComboBoxEx1, &QComboBox::activated, this, &TDiskInfos::ComboBoxEx1Click);
+    resize(420, 560);
+}
+
+void TDiskInfos::FillCombo()
+{
+    FMounts = VisibleMounts();
+    ComboBoxEx1->clear();
+    for (const TMountEntry &m : FMounts) {
+        const ItemIdList volume = PIDLMyComputer.Appended(ItemIdList::VolumeItem(m.MountPoint, m.FsType));
+        ComboBoxEx1->addItem(IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(volume)), ComboText(m.MountPoint),
+                             m.MountPoint);
+    }
+}
+
+void TDiskInfos::ComboBoxEx1Click(int index)
+{
+    const QString chosen = ComboBoxEx1->itemData(index).toString();
+    // The readiness test: a statvfs within the time-out, never a change of folder.
+    if (!ZMVolumeSpace::Query(chosen)) {
+        if (OnMessage)
+            OnMessage(ZMText("ZMDriveNotReady"));
+        ComboBoxEx1->setCurrentIndex(ComboBoxEx1->findData(DiskToAnalyse));
+        return;
+    }
+    DiskToAnalyse = chosen;
+    Populate();
+}
+
+void TDiskInfos::Populate()
+{
+    for (QTableWidget *list : {ValueListEditor1, ValueListEditor2, ValueListEditor3})
+        list->setRowCount(0);
+    const auto mount = std::find_if(FMounts.cbegin(), FMounts.cend(),
+                                    [&](const TMountEntry &m) { return m.MountPoint == DiskToAnalyse; });
+    // A volume that is gone or does not answer shows empty fields, never another's.
+    const TMountEntry m = mount != FMounts.cend() ? *mount : TMountEntry{DiskToAnalyse, {}, {}};
+    const ZMVolumeSpace::TSpace space = ZMVolumeSpace::Query(DiskToAnalyse);
+    const TVolumeFacts facts = VolumeFactsOf(m);
+    const TFsFeatures features = FsFeaturesOf(m);
+    const ZMPosix::TZMVolumeSpace s = space.value_or(ZMPosix::TZMVolumeSpace{});
+
+    FPanels[0]->setTitle(ZMText("ZMDriveLetterAndType").arg(ShownMountPoint(DiskToAnalyse)));
+    AddRow(ValueListEditor1, ZMText("ZMDriveName"), facts.Label);
+    AddRow(ValueListEditor1, ZMText("ZMDriveSerial"), facts.Uuid);
+    AddRow(ValueListEditor1, ZMText("ZMDriveType"), KindText(DriveKindOf(m)));
+
+    FPanels[1]->setTitle(ZMText("ZMDriveSize"));
+    const quint64 sectorsPerCluster = facts.SectorSize > 0 ? s.FragmentSize / quint64(facts.SectorSize) : 0;
+    AddRow(ValueListEditor2, ZMText("ZMDriveInfosSectorCluster"), FormatDiskNumber(double(sectorsPerCluster), 0));
+    AddRow(ValueListEditor2, ZMText("ZMDriveInfosBytesSector"), FormatDiskNumber(facts.SectorSize, 0));
+    AddRow(ValueListEditor2, ZMText("ZMDriveFreeClusters"), FormatDiskNumber(double(s.BlocksAvailable), 0));
+    AddRow(ValueListEditor2, ZMText("ZMDriveTotalClusters"), FormatDiskNumber(double(s.Blocks), 0));
+    AddRow(ValueListEditor2, ZMText("ZMDriveTotalBytes"), BytesRow(s.Total));
+    AddRow(ValueListEditor2, ZMText("ZMDriveFreeBytes"), BytesRow(s.AvailableToUser));
+    ApplyGauge(space);
+
+    FPanels[2]->setTitle(ZMText("ZMDriveFileSystem"));
+    AddRow(ValueListEditor3, ZMText("ZMDriveFileSystem"), space ? QString::fromUtf8(m.FsType) : QString());
+    const std::pair<const char *, bool> flags[] = {
+        {"ZMDriveCase", features.CasePreserved},           {"ZMDriveCaseSearch", features.CaseSensitiveSearch},
+        {"ZMDriveUnicode", features.UnicodeOnDisk},        {"ZMDrivePersistentACL", features.PersistentAcls},
+        {"ZMDriveSupportCompress", features.SupportsCompression}, {"ZMDriveCompressed", features.VolumeCompressed}};
+    for (const auto &[key, value] : flags)
+        AddRow(ValueListEditor3, ZMText(key), YesNo(value && space));
+    for (QTableWidget *list : {ValueListEditor1, ValueListEditor2, ValueListEditor3})
+        list->setColumnWidth(0, ValueListEditor1->viewport()->width() / 2);
+    ComboBoxEx1->setCurrentIndex(ComboBoxEx1->findData(DiskToAnalyse));
+}
+
+void TDiskInfos::ApplyGauge(const ZMVolumeSpace::TSpace &space)
+{
+    // In MiB; a volume under 1 MiB or of unknown size shows an empty gauge.
+    const qint64 maximum = space ? space->Total / 1024 / 1024 : 0;
+    const qint64 used = space ? (space->Total - space->AvailableToUser) / 1024 / 1024 : 0;
+    Gauge1->setRange(0, int(qMin<qint64>(maximum, INT_MAX)));
+    Gauge1->setValue(maximum > 0 ? int(qMin(used, maximum)) : 0);
+    const int percent = maximum > 0 ? int(used * 100 / maximum) : 0;
+    Gauge1->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }").arg(DiskInfosGaugeColor(percent).name()));
+    Gauge1->setProperty("percent", percent);
+}
+
+QStringList TDiskInfos::Rows(const QTableWidget *list)
+{
+    QStringList rows;
+    for (int r = 0; r < list->rowCount(); ++r)
+        rows << list->item(r, 0)->text() + u'=' + list->item(r, 1)->text();
+    return rows;
+}
+
+void TDiskInfos::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape) {
+        accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+bool TDiskInfos::eventFilter(QObject *watched, QEvent *event)
+{
+    // Typing in the volume list changes nothing.
+    if (watched == ComboBoxEx1 && event->type() == QEvent::KeyPress
+        && !static_cast<QKeyEvent *>(event)->text().trimmed().isEmpty())
+        return true;
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,227 @@
+// The disk properties and create-item dialogs, and the side-panel commands of
+// the main window.
+#include "zmMainWindowFixture.h"
+
+#include "app/frmCreateItem.h"
+#include "app/frmDiskInfos.h"
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/frmShellTree.h"
+#include "frmLV/uFramePanelDrives.h"
+#include "platform/uMounts.h"
+#include "platform/uVolumeSpace.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTableWidget>
+
+TEST(DiskInfos, NumbersUnitsAndGaugeColours)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    struct TCase { double Value; int Mode; const char *Text; };
+    const TCase cases[] = {
+        {1500000000, 0, "1,500,000,000"}, {1500000000, 3, "1.4 Go"}, {1024, 3, "1,024 o"},
+        {1025, 3, "1 Ko"},                {1536, 0, "1,536"},        {5.0 * 1024 * 1024 * 1024 * 1024, 3, "5,120 Go"},
+        {0, 7, "0"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(FormatDiskNumber(c.Value, c.Mode), QString::fromLatin1(c.Text)) << c.Text;
+    EXPECT_EQ(DiskInfosGaugeColor(0), QColor(0, 200, 0));
+    EXPECT_EQ(DiskInfosGaugeColor(100), QColor(200, 0, 0));
+    QLocale::setDefault(saved);
+}
+
+namespace {
+
+class DiskInfosTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Small = ZMTest::NewTempFolder(QStringLiteral("small"));
+        Dead = ZMTest::NewTempFolder(QStringLiteral("dead"));
+        SetMountTableOverride(QList<TMountEntry>{
+            {QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4", 1, false, "rw,relatime", "rw,acl"},
+            {Small, QStringLiteral("tmpfs"), "tmpfs", 2, false},
+            {Dead, QStringLiteral("server:/x"), "nfs4", 3, false}});
+        ZMVolumeSpace::SetProbe([this](const QString &path) -> ZMVolumeSpace::TSpace {
+            if (path == QLatin1String("/"))
+                return ZMPosix::TZMVolumeSpace{1500000000, 1500000000 / 4, 4096, 366210, 91552, 91552};
+            if (path == Small)
+                return ZMPosix::TZMVolumeSpace{512 * 1024, 0, 4096, 128, 0, 0};
+            return std::nullopt;
+        });
+    }
+    void TearDown() override
+    {
+        ZMVolumeSpace::SetProbe({});
+        SetMountTableOverride(std::nullopt);
+        QLocale::setDefault(QLocale::system());
+    }
+    QString Small, Dead;
+};
+
+} // namespace
+
+TEST_F(DiskInfosTest, ShowsAVolumeAndNeverAnother)
+{
+    TDiskInfos dialog;
+    QStringList messages;
+    dialog.OnMessage = [&](const QString &m) { messages << m; };
+    dialog.DiskToAnalyse = QStringLiteral("/");
+    dialog.Populate();
+    EXPECT_EQ(dialog.ComboBoxEx1->currentText(), QStringLiteral("[/]"));
+    const QStringList sizes = TDiskInfos::Rows(dialog.ValueListEditor2);
+    EXPECT_TRUE(sizes.contains(QStringLiteral("Total bytes=1,500,000,000 (1.4 Go)"))) << sizes.join(u'|').toStdString();
+    EXPECT_TRUE(sizes.contains(QStringLiteral("Total clusters=366,210")));
+    EXPECT_TRUE(TDiskInfos::Rows(dialog.ValueListEditor3).contains(QStringLiteral("Persistent ACLs=Yes")));
+    EXPECT_TRUE(TDiskInfos::Rows(dialog.ValueListEditor1).contains(QStringLiteral("Drive type=Fixed drive")));
+    EXPECT_EQ(dialog.Gauge1->property("percent").toInt(), 74); // 1,072 of 1,430 whole MiB
+    // A volume under 1 MiB shows an empty gauge, never a division by zero.
+    dialog.DiskToAnalyse = Small;
+    dialog.Populate();
+    EXPECT_EQ(dialog.Gauge1->value(), 0);
+    EXPECT_EQ(dialog.Gauge1->property("percent").toInt(), 0);
+    EXPECT_TRUE(TDiskInfos::Rows(dialog.ValueListEditor1).contains(QStringLiteral("Drive type=RAM drive")));
+    // A volume that does not answer is refused and the shown one stays.
+    const int deadIndex = dialog.ComboBoxEx1->findData(Dead);
+    ASSERT_GE(deadIndex, 0);
+    dialog.ComboBoxEx1->setCurrentIndex(deadIndex);
+    emit dialog.ComboBoxEx1->activated(deadIndex);
+    EXPECT_EQ(messages, QStringList{QStringLiteral("The drive is not ready")});
+    EXPECT_EQ(dialog.DiskToAnalyse, Small);
+    EXPECT_EQ(dialog.ComboBoxEx1->currentData().toString(), Small);
+    // Shown anyway (asked for by its path), its fields are empty, not the last volume's.
+    dialog.DiskToAnalyse = Dead;
+    dialog.Populate();
+    EXPECT_TRUE(TDiskInfos::Rows(dialog.ValueListEditor2).contains(QStringLiteral("Total bytes=0 (0 o)")));
+    EXPECT_TRUE(TDiskInfos::Rows(dialog.ValueListEditor3).contains(QStringLiteral("File system=")));
+    // Typing in the list changes nothing.
+    const int before = dialog.ComboBoxEx1->currentIndex();
+    QTest::keyClicks(dialog.ComboBoxEx1, QStringLiteral("s/"));
+    EXPECT_EQ(dialog.ComboBoxEx1->currentIndex(), before);
+}
+
+// ---------------------------------------------------------------- create item
+
+namespace {
+
+class CreateItemTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSpecialFolderPIDLs();
+        Root = ZMTest::NewTempFolder(QStringLiteral("create"));
+        ZMTest::WriteFile(Root + "existing", "keep");
+        Pane = std::make_unique<TFrame2>();
+        Pane->setObjectName(QStringLiteral("Frame21"));
+        Pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+        Pane->ChangePath(Root);
+        QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+        Pane->Controler()->ModelInUseForThisFS()->OnErrorMessage = [this](const QString &m) { Errors << m; };
+        Dialog.SetControlerToUse(Pane->Controler());
+    }
+    // Types a name and presses OK: the dialog's result (-1 still open).
+    int Create(int entry, const QString &name)
+    {
+        Dialog.SelectType(entry);
+        Dialog.setResult(-1);
+        Dialog.show();
+        Dialog.edItemName->setText(name);
+        Dialog.btnOKClick();
+        return Dialog.isVisible() ? -1 : Dialog.result();
+    }
+    QString Root;
+    std::unique_ptr<TFrame2> Pane;
+    TformCreateItem Dialog;
+    QStringList Errors;
+};
+
+} // namespace
+
+TEST_F(CreateItemTest, ProposesNamesByType)
+{
+    ASSERT_TRUE(Dialog.AllowCreation());
+    Dialog.SelectType(1);
+    EXPECT_EQ(Dialog.edItemName->text(), QStringLiteral("New Folder"));
+    EXPECT_EQ(Dialog.ItemToCreateTag(), -2);
+    EXPECT_EQ(Dialog.AfterCreationChoice(), -1); // nothing to open after a folder
+    Dialog.SelectType(0);
+    EXPECT_EQ(Dialog.edItemName->text(), QStringLiteral("New Simple file"));
+    EXPECT_EQ(Dialog.AfterCreationChoice(), 0);
+    Dialog.SelectType(2);
+    EXPECT_TRUE(Dialog.edItemName->text().isEmpty());
+    EXPECT_FALSE(Dialog.edItemName->isEnabled());
+    Dialog.SelectType(1);
+    EXPECT_TRUE(Dialog.edItemName->isEnabled());
+}
+
+TEST_F(CreateItemTest, CreatesOnlyValidNewNames)
+{
+    const QString elsewhere = ZMTest::NewTempFolder(QStringLiteral("elsewhere"));
+    struct TCase { int Entry; QString Name; int Result; QString Made; };
+    const TCase cases[] = {
+        {1, QStringLiteral("made"), QDialog::Accepted, Root + "made"},
+        {0, elsewhere + "file.txt", QDialog::Accepted, elsewhere + "file.txt"}, // an absolute path
+        {0, QStringLiteral("existing"), -1, {}},                                // never replaced
+        {1, QStringLiteral("a/b"), -1, {}},
+        {1, QStringLiteral(".."), -1, {}},
+        {1, QString(), -1, {}},
+    };
+    for (const TCase &c : cases) {
+        Errors.clear();
+        EXPECT_EQ(Create(c.Entry, c.Name), c.Result) << c.Name.toStdString();
+        if (c.Result == QDialog::Accepted) {
+            EXPECT_TRUE(QFileInfo::exists(c.Made)) << c.Name.toStdString();
+            EXPECT_TRUE(Dialog.CreatedItem().startsWith(c.Made)) << Dialog.CreatedItem().toStdString();
+        } else {
+            EXPECT_TRUE(Dialog.lblError->isVisible()) << c.Name.toStdString();
+        }
+        Dialog.hide();
+    }
+    EXPECT_EQ(ZMTest::ReadFile(Root + "existing"), "keep");
+    EXPECT_FALSE(QFileInfo::exists(Root + "a"));
+}
+
+TEST_F(CreateItemTest, AFailedCreationEndsAsFailed)
+{
+    // A folder below a file cannot be made: the dialog ends as failed, so the
+    // caller runs no after-creation action, and the location said why.
+    EXPECT_EQ(Create(1, Root + "existing/sub"), QDialog::Rejected);
+    EXPECT_FALSE(Errors.isEmpty());
+}
+
+// ---------------------------------------------------------------- main window
+
+TEST_F(TMainWindowFixture, SidePanelCommandsAndKeys)
+{
+    TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
+    ASSERT_TRUE(window.Action(QStringLiteral("ActMakeDir")));
+    ASSERT_TRUE(window.Action(QStringLiteral("ActDiskProperties")));
+    TFrame2 *left = window.Frame21();
+    TFrame2 *right = window.Frame22();
+    // The tree opens on the pane's folder; one drives panel at a time.
+    window.Action(QStringLiteral("ActShowHideTreeL"))->trigger();
+    EXPECT_TRUE(left->TreeOpen());
+    EXPECT_EQ(PIDLToPath(left->ShellTree()->GetFullPIDL()) + u'/', FLeft);
+    window.Action(QStringLiteral("ActShowHideDrivePaneR"))->trigger();
+    window.Action(QStringLiteral("ActShowHideDrivePaneL"))->trigger();
+    EXPECT_TRUE(left->DrivesPaneOpen());
+    EXPECT_FALSE(right->DrivesPaneOpen());
+    EXPECT_FALSE(left->DrivePanel()->Buttons().isEmpty());
+    // Escape closes the drives panel of the focused pane.
+    window.Action(QStringLiteral("ActEscape"))->trigger();
+    EXPECT_FALSE(left->DrivesPaneOpen());
+    // A mount change rebuilds the panels.
+    const QPointer<TZMspTBXButton> before = left->DrivePanel()->Buttons().first();
+    window.HandleDriveChange();
+    EXPECT_TRUE(before.isNull());
+    EXPECT_FALSE(left->DrivePanel()->Buttons().isEmpty());
+}
