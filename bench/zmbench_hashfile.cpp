@@ -1,5 +1,5 @@
-// Hashes files the way the hash tool's worker does (one read per 8 KiB
-// buffer, every chosen algorithm fed from it) and prints "VALUE  NAME" lines,
+// Hashes files the way the hash tool's worker does (one read per 1 MiB block,
+// every chosen algorithm fed from each 8 KiB piece of it) and prints "VALUE  NAME" lines,
 // for side-by-side timing with md5sum, sha256sum, sha1sum and rhash.
 //   zmbench_hashfile MD5|SHA1|...|defaults|all FILE...
 #include "hashdup/trdHash.h"

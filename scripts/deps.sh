@@ -14,6 +14,8 @@ PACKAGES=(
   libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
   libglib2.0-dev libglib2.0-bin
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
+  python3-pyftpdlib python3-openssl
+  libvips-tools
 )
 
 missing=()

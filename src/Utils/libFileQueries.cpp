@@ -10,6 +10,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
+#include "platform/uVolumeSpace.h"
 #include "platform/uZMRemoval.h"
 #include "platform/uPaths.h"
 
@@ -68,18 +69,18 @@ std::optional<qint64> GetCompressedSize(const QString &path)
 
 bool IsDriveReady(const QString &mountPoint)
 {
-    return !mountPoint.isEmpty() && ZMPosix::VolumeSpace(IncludeTrailingSlash(mountPoint)).has_value();
+    return !mountPoint.isEmpty() && ZMVolumeSpace::Query(IncludeTrailingSlash(mountPoint)).has_value();
 }
 
 qint64 GetFreeDiskBytes(const QString &path)
 {
-    const auto space = path.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(path);
+    const auto space = path.isEmpty() ? std::nullopt : ZMVolumeSpace::Query(path);
     return space ? space->AvailableToUser : -1;
 }
 
 bool GetDriveSpace(const QString &path, qint64 &total, qint64 &free)
 {
-    const auto space = path.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(IncludeTrailingSlash(path));
+    const auto space = path.isEmpty() ? std::nullopt : ZMVolumeSpace::Query(IncludeTrailingSlash(path));
     if (!space)
         return false;
     total = space->Total;

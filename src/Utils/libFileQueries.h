@@ -40,7 +40,8 @@ qint64 GetFileSizeByName(const QString &path, bool zeroForFolders);
 // Bytes the file occupies on its device (sparse or compressed size); none when
 // it cannot be read or is not a file.
 std::optional<qint64> GetCompressedSize(const QString &path);
-// Whether the volume mounted at (or holding) the path answers.
+// Whether the volume mounted at (or holding) the path answers within a short
+// time-out (a hanging network mount is not ready).
 bool IsDriveReady(const QString &mountPoint);
 // Bytes available to us on the path's volume; -1 on failure.
 qint64 GetFreeDiskBytes(const QString &path);

@@ -5,16 +5,16 @@
 #include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
 #include "platform/uOSServices.h"
+#include "platform/uElevation.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uProgramSearch.h"
 #include "platform/uXdgApps.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMimeDatabase>
-#include <QStandardPaths>
 #include <QUrl>
 
-#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -25,7 +25,7 @@ TLaunchRunner Runner = &DefaultRunner;
 int DefaultRunner(const TLaunchPlan &plan)
 {
     int error = 0;
-    if (StartDetachedProcess(plan.Program, plan.Arguments, &error))
+    if (StartDetachedProcess(plan.Program, plan.Arguments, &error, plan.WorkingFolder))
         return seOk;
     return error == EACCES || error == EPERM ? seAccessDenied : seFileNotFound;
 }
@@ -48,7 +48,7 @@ TLaunchPlan Failure(int code) { return TLaunchPlan{QString(), QStringList(), cod
 
 TLaunchPlan XdgOpen(const QString &target)
 {
-    const QString xdgOpen = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    const QString xdgOpen = ZMFindProgram(QStringLiteral("xdg-open"));
     return xdgOpen.isEmpty() ? Failure(seNoAssociation) : Plan(xdgOpen, {target});
 }
 
@@ -86,17 +86,17 @@ TLaunchPlan PlanDocument(const QString &file)
     return XdgOpen(file);
 }
 
-TLaunchPlan Elevated(const TLaunchPlan &plan)
+} // namespace
+
+TLaunchPlan ElevatedPlan(const TLaunchPlan &plan)
 {
     if (plan.Error != seOk)
         return plan;
-    const QString pkexec = QStandardPaths::findExecutable(QStringLiteral("pkexec"));
+    const QString pkexec = ZMElevation::PkexecPath();
     if (pkexec.isEmpty())
         return Failure(seAccessDenied);
     return Plan(pkexec, QStringList{plan.Program} + plan.Arguments);
 }
-
-} // namespace
 
 void SetLaunchRunner(TLaunchRunner runner) { Runner = runner ? runner : &DefaultRunner; }
 
@@ -112,9 +112,9 @@ TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, con
     TLaunchPlan plan;
     if (!file.contains(u'/')) {
         // A bare program name is looked up in PATH, never in the current folder.
-        const QString program = QStandardPaths::findExecutable(file);
+        const QString program = ZMFindProgram(file);
         plan = program.isEmpty() ? Failure(seFileNotFound) : Plan(program, arguments);
-        return runAs ? Elevated(plan) : plan;
+        return runAs ? ElevatedPlan(plan) : plan;
     }
     // Our own checks on the path's bytes: QFileInfo cannot reach a name that is not UTF-8.
     const QString path = QFileInfo(file).absoluteFilePath();
@@ -131,7 +131,7 @@ TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, con
         plan = XdgOpen(path);
     else
         plan = PlanDocument(path);
-    return runAs ? Elevated(plan) : plan;
+    return runAs ? ElevatedPlan(plan) : plan;
 }
 
 int StartLaunchPlan(const TLaunchPlan &plan)
@@ -190,28 +190,55 @@ void ShowShellExecuteError(QWidget *window, const QString &message)
     AskUser(message, ZMText("ZMExecErrError"), MB_OK | MB_ICONERROR, IDOK);
 }
 
+namespace {
+
+// An application that takes one file at a time gets one start per file.
+QList<TLaunchPlan> PlansForEntry(const TZMDesktopEntry &entry, const QStringList &files)
+{
+    QList<TLaunchPlan> plans;
+    if (ZMXdgApps::ExecTakesOneFile(entry) && files.size() > 1)
+        for (const QString &file : files)
+            plans << PlanDesktopEntry(entry, {file});
+    else
+        plans << PlanDesktopEntry(entry, files);
+    return plans;
+}
+
+// Starts every plan when all of them can start; the first failure code.
+int StartPlans(const QList<TLaunchPlan> &plans)
+{
+    if (plans.isEmpty())
+        return seNoAssociation;
+    for (const TLaunchPlan &plan : plans)
+        if (plan.Error != seOk)
+            return plan.Error;
+    int result = seOk;
+    for (const TLaunchPlan &plan : plans) {
+        const int code = StartLaunchPlan(plan);
+        if (result == seOk)
+            result = code;
+    }
+    return result;
+}
+
+} // namespace
+
+int StartDesktopEntryWithFiles(const TZMDesktopEntry &entry, const QStringList &files)
+{
+    return StartPlans(PlansForEntry(entry, files));
+}
+
 bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile)
 {
     const QString target = QFileInfo(targetFile).absoluteFilePath();
     QList<TLaunchPlan> plans;
     if (IsDesktopEntryFile(target)) {
-        if (const auto entry = ZMXdgApps::ReadDesktopEntry(target)) {
-            // An application that takes one file at a time gets one start per file.
-            if (ZMXdgApps::ExecTakesOneFile(*entry))
-                for (const QString &file : files)
-                    plans << PlanDesktopEntry(*entry, {file});
-            else
-                plans << PlanDesktopEntry(*entry, files);
-        }
+        if (const auto entry = ZMXdgApps::ReadDesktopEntry(target))
+            plans = PlansForEntry(*entry, files);
     } else if (IsProgram(target)) {
         plans << Plan(target, files);
     }
-    if (plans.isEmpty() || std::any_of(plans.cbegin(), plans.cend(), [](const TLaunchPlan &p) { return p.Error != seOk; }))
-        return false;
-    bool allStarted = true;
-    for (const TLaunchPlan &plan : plans)
-        allStarted = StartLaunchPlan(plan) == seOk && allStarted;
-    return allStarted;
+    return StartPlans(plans) == seOk;
 }
 
 bool StartZMViewer(const QString &path, const QString &tilePosition)

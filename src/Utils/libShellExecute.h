@@ -8,6 +8,7 @@
 #include <QStringList>
 
 class ItemIdList;
+struct TZMDesktopEntry;
 class QWidget;
 
 // Failure codes, with the values the messages are kept under.
@@ -32,11 +33,14 @@ struct TLaunchPlan
     QString Program;
     QStringList Arguments;
     int Error = seOk; // set when there is nothing to start
+    QString WorkingFolder; // where it starts; empty: where this program runs
 };
 
 // The plan for a file (or URL) with parameters (split into arguments by the
 // stored command-line rules) and a verb ("" or "open", "runas").
 TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, const QString &verb = QString());
+// The plan run as administrator through pkexec (seAccessDenied without it).
+TLaunchPlan ElevatedPlan(const TLaunchPlan &plan);
 // Starts the plan detached; seOk, or the failure code.
 int StartLaunchPlan(const TLaunchPlan &plan);
 // Starts a stand-alone viewer of this program on the path, tiled at "n/m"
@@ -60,6 +64,10 @@ void ShowShellExecuteError(QWidget *window, const QString &message);
 // desktop entry or onto a program, which then starts with the files. False,
 // starting nothing, for any other target.
 bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFile);
+// Starts an application's desktop entry with the files, each file one
+// argument (once per file when its Exec line takes one at a time); seOk or
+// the failure code.
+int StartDesktopEntryWithFiles(const TZMDesktopEntry &entry, const QStringList &files);
 
 // Tests replace how plans are started (the default starts them detached).
 using TLaunchRunner = int (*)(const TLaunchPlan &plan);

@@ -21,8 +21,11 @@ class QPlainTextEdit;
 class QSplitter;
 class QSystemTrayIcon;
 class QTabWidget;
+class QTimer;
 class QToolBar;
 class QMenu;
+class TAppBarHost;
+class TFavoritesBar;
 class TZMListerManager;
 class TfrmFilterSettings;
 class TfrmRibbonMenus;
@@ -43,10 +46,19 @@ public:
     // The other side's pane; the left pane counts as focused when none is.
     TFrame2 *GetOppositePane();
     QAction *Action(const QString &name) const { return FActions.value(name); }
+    TFavoritesBar *Favorites() const { return FFavorites; }
+    TAppBarHost *AppBarHost() const { return FAppBarHost; }
     // The viewer processes this window started.
     TZMListerManager &ListerManager() const { return *FListerManager; }
     // "Close all", a separator, then one entry per viewer of its own window.
     void FillExternalViewerList(QMenu *menu);
+    // The Preview sheet of a side: the second tab of its tab control; it shows
+    // the focused item of the other side's pane.
+    QWidget *PreviewSheet(bool left) const { return left ? FLVisual : FRVisual; }
+    QTabWidget *LeftTabs() const { return FPcLeft; }
+    // The embedded viewer: the focused item in the other side's Preview. Run
+    // with a Preview sheet when that sheet was chosen.
+    void ActQuickView(QWidget *sender);
 
     void ProcessCommandLine(const QStringList &commandLine);
     void FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag);
@@ -133,6 +145,7 @@ private:
     void RecycleOrKill(bool kill);
     void OperationToPane(int kind, bool toOwnFolder);
     void OpenInOppositePane(TFrame2 *side);
+    void SetThumbFlow(TFrame2 *pane);
     void SetViewMode(TFrame2 *pane, int mode);
     void CopyItemTexts(int what, bool list);
     void Paste();
@@ -157,6 +170,16 @@ private:
     // The real files of the focused pane's selection in a viewer window of their own.
     void StartExternalViewer();
     void ExternalViewerTerminated();
+    // The Preview sheets and what keeps their viewers in step with the panes.
+    void BuildPreviewSheets();
+    void PreviewTabChanged(QTabWidget *tabs, int index);
+    void FrameFocusLastFor500ms(TFrame2 *pane);
+    void EmbeddedViewerCloseQuery(QWidget *host);
+    void EmbeddedViewerTerminated(QWidget *host);
+    void RefocusAfterQuickView();
+    // Viewers let go of the files a rename or a delete is about to change.
+    void ReleaseViewedFiles(TFrame2 *pane, bool wholeSelection);
+    void PreviewsOnActivate();
     // This program again, "-New", as it is or through pkexec.
     void StartNewInstance(bool elevated);
     // Starts the plan; a failure is told in an error box.
@@ -176,8 +199,17 @@ private:
     QLabel *FHint = nullptr;
     QSystemTrayIcon *FTray = nullptr;
     TfrmRibbonMenus *FRibbonMenus = nullptr;
+    TFavoritesBar *FFavorites = nullptr;
+    TAppBarHost *FAppBarHost = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
     std::unique_ptr<TZMListerManager> FListerManager;
+    QWidget *FLVisual = nullptr;
+    QWidget *FRVisual = nullptr;
+    // The focused file of each side last sent to the other side's Preview.
+    QString FEmbeddedViewFilePathLeft;
+    QString FEmbeddedViewFilePathRight;
+    QPointer<QWidget> FLastFocusedCtrlBeforeQuickView;
+    QTimer *FQuickViewRefocus = nullptr;
     QHash<QString, QAction *> FActions;
     QHash<QString, QKeySequence> FStandardKeys;
     bool FStandardKeysSet = false;

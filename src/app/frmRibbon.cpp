@@ -44,7 +44,7 @@ namespace {
 const char *const RibbonTabKeys[] = {"RibbonHome", "RibbonManage", "RibbonSelection", "RibbonView", "RibbonTools"};
 const char *const RibbonToolBarNames[] = {"tbSimpRibHome", "tbSimpRibManage", "tbSimpRibSelection", "tbSimpRibView",
                                           "tbSimpRibTools"};
-const char *const ViewActionBases[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"};
+const char *const ViewActionBases[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs", "ActFlow"};
 // Menu entries made while a menu fills carry this property; every other
 // entry is an action of the window.
 constexpr char DynamicEntry[] = "zmDynamicEntry";
@@ -59,6 +59,7 @@ const struct
     {"ActCopyItems", "edit-copy"},          {"ActCutItems", "edit-cut"},
     {"ActPasteItems", "edit-paste"},        {"ActCopyToOtherList", "document-send"},
     {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
+    {"ActUnArchive", "package-x-generic"},
     {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
     {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
     {"ActShowPropItem", "document-properties"}, {"ActPropDir", "document-properties"},
@@ -527,6 +528,7 @@ void TfrmRibbonMenus::BuildRibbon()
     home->addSeparator();
     AddButton(home, QStringLiteral("ActCopyToOtherList"), true);
     AddButton(home, QStringLiteral("ActMoveToOtherList"), true);
+    AddButton(home, QStringLiteral("ActUnArchive"), true);
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);
     AddColumn(home, {"ActKill", "ActRename"});
@@ -595,7 +597,9 @@ void TfrmRibbonMenus::BuildRibbon()
     for (int percent = 20; percent <= 80; percent += 10)
         splitter->addAction(FWindow->Action(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent)));
     AddMenuButton(view, QStringLiteral("MenuSplitter"), "preferences-system-windows", splitter);
-    AddColumn(view, {"ActShowHideCentreBar"});
+    AddColumn(view, {"ActShowHideCentreBar", "ActShowHideTree*", "ActShowHideDrivePane*"});
+    AddColumn(view, {"ActShowHideFavtab", "ActFavoritesManager"});
+    AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
 
     QToolBar *tools = FRibbon->TabToolBar(5);
     AddButton(tools, QStringLiteral("actDiff"), true);
@@ -726,7 +730,8 @@ void TfrmRibbonMenus::BuildMainMenu()
     view->addMenu(NewDynamicMenu(QStringLiteral("MenuExternalViewers"), view,
                                  [this](QMenu *menu) { FillExternalViewersMenu(menu); }));
     view->addSeparator();
-    add(view, {"ActShowMainTB", "ActShowHideCentreBar"});
+    add(view, {"ActShowMainTB", "ActShowHideCentreBar", "ActShowHideFavtab", "ActShowHideAppBar",
+               "ActDisplayAppBarWithBigIcons"});
     QMenu *splitter = view->addMenu(QString());
     splitter->setTitle(Keyed(splitter, QStringLiteral("MenuSplitter")));
     add(splitter, {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight", "", "act20_80", "act30_70",
@@ -741,6 +746,10 @@ void TfrmRibbonMenus::BuildMainMenu()
     navigate->addSeparator();
     add(navigate, {"ActEditPath", "ActLeftIsRight", "ActInvertLists"});
     AddSideItem(navigate, QStringLiteral("ActOpenInOppositePane"));
+    QMenu *favorites = navigate->addMenu(QString());
+    favorites->setTitle(Keyed(favorites, QStringLiteral("MenuFavorites")));
+    add(favorites, {"ActFavoritesManager", "ActAddLeftPathToFav", "ActAddRightPathToFav", "", "ActDeleteUnexistingPaths",
+                    "ActInvertSort"});
     QMenu *tabs = navigate->addMenu(QString());
     tabs->setTitle(Keyed(tabs, QStringLiteral("MenuFolderTabs")));
     add(tabs, {"actTCFNew", "actTCFNewBack", "actTCFDelete", "", "actTCFScrollLeft", "actTCFScrollRight",
@@ -788,7 +797,8 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
         slot.Menu->removeAction(slot.Current);
         slot.Current = wanted;
     }
-    const int mode = std::clamp(int(pane->ViewMode()), 0, 4);
+    // The Thumb Flow, the sixth view, shows over the details view.
+    const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
     if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
         Rebind(FViewModeButton, viewAction);
 

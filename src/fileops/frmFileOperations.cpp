@@ -38,7 +38,6 @@
 namespace {
 
 const char *const KFormSection = "FileOp";
-const char *const KRecentSection = "RecentDest";
 
 quint32 AllowedMask(TOperationBetweenFrames type)
 {
@@ -207,12 +206,7 @@ void TformFileOp::LoadSettings()
     if (h > 0 && w > 0)
         resize(qRound(w * DpiScale(this)), qRound(h * DpiScale(this)));
     ShowDetails = ini.ReadBool(KFormSection, QStringLiteral("DetailsVisible"), true);
-    FRecent.clear();
-    for (int i = 1; i <= MaxRecentDestinations; ++i) {
-        const QString value = ini.ReadString(KRecentSection, QStringLiteral("Rec%1").arg(i), {});
-        if (!value.isEmpty())
-            FRecent.append(value);
-    }
+    FRecent = ZMRecentDestinations::Read(ini);
 }
 
 void TformFileOp::SaveSettings()
@@ -227,9 +221,7 @@ void TformFileOp::SaveSettings()
     ini.WriteInteger(KFormSection, QStringLiteral("FormHeight"), qRound(height() / DpiScale(this)));
     ini.WriteInteger(KFormSection, QStringLiteral("FormWidth"), qRound(width() / DpiScale(this)));
     ini.WriteBool(KFormSection, QStringLiteral("DetailsVisible"), FDetails->RollState() != rsCollapsed);
-    ini.EraseSection(KRecentSection);
-    for (int i = 0; i < qMin(int(FRecent.size()), int(MaxRecentDestinations)); ++i)
-        ini.WriteString(KRecentSection, QStringLiteral("Rec%1").arg(i + 1), FRecent[i]);
+    ZMRecentDestinations::Write(ini, FRecent);
     try {
         ini.UpdateFile();
     } catch (const std::exception &) {
@@ -468,10 +460,7 @@ TtrdFileOperations *TformFileOp::Launch()
     TfrmFileOpProgr *progress = StartFileOperation(operation);
     Q_UNUSED(progress);
     if (!deletion && OperationType != opNone) {
-        FRecent.removeAll(typed);
-        FRecent.prepend(typed);
-        while (FRecent.size() > MaxRecentDestinations)
-            FRecent.removeLast();
+        FRecent = ZMRecentDestinations::Pushed(FRecent, typed);
     }
     Finish();
     return operation;

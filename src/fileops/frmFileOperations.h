@@ -5,6 +5,7 @@
 // operation. Relative destinations are resolved against the folder the items
 // come from; the process's own current folder is never used or changed.
 #include "Utils/libFileQueries.h"
+#include "Utils/uRecentDestinations.h"
 #include "fileops/uFileOpTypes.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "platform/ItemIdList.h"
@@ -36,7 +37,7 @@ class TformFileOp : public QDialog
 {
     Q_OBJECT
 public:
-    static constexpr int MaxRecentDestinations = 50;
+    static constexpr int MaxRecentDestinations = ZMRecentDestinations::MaxCount;
 
     explicit TformFileOp(QWidget *parent = nullptr);
     ~TformFileOp() override;

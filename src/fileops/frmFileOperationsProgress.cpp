@@ -5,6 +5,7 @@
 #include "UtilsUI/uFormPlacement.h"
 #include "fileops/FormLockingProcess.h"
 #include "fileops/frmConfirmationdlg.h"
+#include "fileops/frmGetPassWord.h"
 #include "fileops/trdFileOperations.h"
 #include "fileops/uDesktopAlert.h"
 #include "fileops/uElevatedReplay.h"
@@ -15,7 +16,6 @@
 #include <QCloseEvent>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QInputDialog>
 #include <QLineEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -270,13 +270,13 @@ void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
         return;
     }
     if (question.Type == dtPassword) {
-        auto *dialog = new QInputDialog(this);
-        dialog->setLabelText(question.Text);
-        dialog->setTextEchoMode(QLineEdit::Password);
+        // The file the password is for travels as the question's file.
+        auto *dialog = new TformGetPassword(this);
+        dialog->ArcPathName = question.FileToRenameIfNeeded.isEmpty() ? question.Text : question.FileToRenameIfNeeded;
         connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
             if (FJob)
                 FJob->Answer({code == QDialog::Accepted ? int(dmmrOK) : int(dmmrCancel),
-                              code == QDialog::Accepted ? dialog->textValue() : QString()});
+                              code == QDialog::Accepted ? dialog->Password() : QString()});
         });
         FQuestion = dialog;
         dialog->open();

@@ -31,6 +31,9 @@ namespace {
 
 constexpr size_t KCopyChunk = 16 * 1024 * 1024; // copy_file_range step: cancel and progress between
 constexpr size_t KBufferSize = 1024 * 1024;     // read/write fallback buffer
+// Space is reserved only for files this big: a small file is written in one
+// step, and the reservation would cost two more system calls per file.
+constexpr qint64 KReserveFrom = 1024 * 1024;
 
 QString FormatPercentS(QString text, const QStringList &args)
 {
@@ -527,7 +530,7 @@ void TtrdFileOperations::ProcessItems()
         }
         TOperationStatus status = osPending;
         switch (OperationKind) {
-        case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem); break;
+        case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, &e); break;
         case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
         case okKill: status = DeleteOneItem(item.SrcItem, true); break;
         case okRecycle: status = RecycleOneItem(item.SrcItem, false); break;
@@ -600,6 +603,8 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
     for (;;) {
         const TEntry e = Entry(target);
         if (e.IsDir() || (!e.Exists && MakePath(target))) {
+            if (!e.Exists)
+                FFreshFolders.insert(target);
             created = target;
             return renamed ? dmmrRename : dmmrOK;
         }
@@ -623,7 +628,7 @@ int TtrdFileOperations::CreateDstFolder(const QString &path, QString &created)
 int TtrdFileOperations::EnsureParentFolder(QString &dst)
 {
     const QString parent = ParentOf(dst);
-    if (IsFolder(parent))
+    if (FFreshFolders.contains(parent) || IsFolder(parent))
         return dmmrOK;
     QString created;
     const int answer = CreateDstFolder(parent, created);
@@ -728,13 +733,14 @@ bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat 
     }
 }
 
-TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst)
+TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst, const TEntry *known)
 {
-    const TEntry se = Entry(src);
+    const TEntry se = known ? *known : Entry(src);
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool overwrite = false;
         TOperationStatus status = osPending;
-        if (se.Exists && !ResolveCollision(src, se.St, dst, overwrite, status))
+        const bool mayExist = attempt > 0 || !FFreshFolders.contains(ParentOf(dst));
+        if (se.Exists && mayExist && !ResolveCollision(src, se.St, dst, overwrite, status))
             return status;
 
         if (se.IsLink()) {
@@ -824,15 +830,19 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
         return fail("ZMOpsTrdErrCreateFile", dst, errno);
 
     qint64 end = size;
-    if (Clone(srcFd, target.Fd, temp)) {
+    qint64 written = 0; // where the last data written ends
+    bool reserved = false;
+    if (TryClone(srcFd, srcSt, target.Fd, temp)) {
         FJob->AddProcessed(size, 0);
         FItemBytes = size;
+        written = size;
     } else {
         // Only the data is copied and reserved: holes stay holes, as cp -a keeps them.
         QList<TDataRange> ranges = DataRanges(srcFd, srcSt);
         if (size == 0)
             ranges = {{0, 0}}; // a pseudo-file tells its length only by being read
-        if (!AllocateRanges(target.Fd, ranges, temp)) {
+        reserved = size >= KReserveFrom;
+        if (reserved && !AllocateRanges(target.Fd, ranges, temp)) {
             const int code = errno;
             if (!IsNoSpace(code))
                 return fail("ZMOpsTrdErrCreateFile", dst, code);
@@ -852,7 +862,7 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
             default: discard(); return osErrorCancel;
             }
         }
-        switch (CopyRanges(srcFd, target.Fd, temp, ranges, size, end)) {
+        switch (CopyRanges(srcFd, target.Fd, temp, ranges, size, end, written)) {
         case TRangeCopy::Done: break;
         case TRangeCopy::Cancelled: discard(); return osErrorCancel;
         case TRangeCopy::ReadFailed: return fail("ZMOpsTrdErrFileRead", src, errno);
@@ -861,7 +871,9 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
     }
     // Sets the length a trailing hole leaves, and undoes a reservation that
     // went beyond what was copied.
-    if (!Truncate(target.Fd, end) || !CopyMetaToFd(srcSt, srcFd, target.Fd, temp))
+    if ((reserved || written != end) && !Truncate(target.Fd, end))
+        return fail("ZMOpsTrdErrFileWrite", dst, errno);
+    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
@@ -886,10 +898,23 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
     return osDone;
 }
 
+bool TtrdFileOperations::TryClone(int srcFd, const struct stat &srcSt, int dstFd, const QString &temp)
+{
+    if (FCloneRefused.contains(quint64(srcSt.st_dev)))
+        return false;
+    if (Clone(srcFd, dstFd, temp))
+        return true;
+    if (errno == EOPNOTSUPP || errno == EINVAL || errno == EXDEV || errno == ENOTTY || errno == ENOSYS)
+        FCloneRefused.insert(quint64(srcSt.st_dev)); // the pair of file systems cannot: ask no more
+    return false;
+}
+
 TtrdFileOperations::TRangeCopy TtrdFileOperations::CopyRanges(int srcFd, int dstFd, const QString &temp,
-                                                              const QList<TDataRange> &ranges, qint64 size, qint64 &end)
+                                                              const QList<TDataRange> &ranges, qint64 size, qint64 &end,
+                                                              qint64 &written)
 {
     end = size;
+    written = 0;
     bool useRange = true, anyCopied = false;
     std::vector<char> buffer;
     for (qsizetype i = 0; i < ranges.size(); ++i) {
@@ -898,7 +923,8 @@ TtrdFileOperations::TRangeCopy TtrdFileOperations::CopyRanges(int srcFd, int dst
         // since it was measured is copied whole.
         const bool last = i + 1 == ranges.size() && at + ranges[i].Length >= size;
         const qint64 stop = last ? std::numeric_limits<qint64>::max() : at + ranges[i].Length;
-        if (!SeekBoth(srcFd, dstFd, at))
+        // Both files are still at their start for a first range there.
+        if ((i > 0 || at != 0) && !SeekBoth(srcFd, dstFd, at))
             return TRangeCopy::ReadFailed;
         while (at < stop) {
             if (!FJob->CheckPoint())
@@ -928,6 +954,7 @@ TtrdFileOperations::TRangeCopy TtrdFileOperations::CopyRanges(int srcFd, int dst
                 return TRangeCopy::Done;
             }
             at += n;
+            written = at;
             anyCopied = true;
             FItemBytes += n;
             FJob->AddProcessed(n, 0);
@@ -1029,7 +1056,7 @@ TOperationStatus TtrdFileOperations::LinkToEarlierCopy(const struct stat &srcSt,
 
 void TtrdFileOperations::RemoveDeadTemporaries(const QString &folder)
 {
-    if (FSweptFolders.contains(folder))
+    if (FSweptFolders.contains(folder) || FFreshFolders.contains(folder))
         return;
     FSweptFolders.insert(folder);
     QList<QByteArray> names;

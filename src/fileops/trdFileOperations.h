@@ -14,6 +14,7 @@
 #include "Utils/uZMJob.h"
 #include "fileops/uFileOpTypes.h"
 #include "platform/uFileNodes.h"
+#include "platform/uFileSystem.h"
 
 #include <QHash>
 #include <QList>
@@ -128,14 +129,19 @@ private:
     void MarkElevatedItem(int index);
 
     // One item each; the status of the entry.
-    TOperationStatus CopyOneFile(const QString &src, QString dst);
+    // known: the source's entry when the caller has just read it.
+    TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr);
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
                               bool overwrite);
     enum class TRangeCopy { Done, Cancelled, ReadFailed, WriteFailed }; // errno set on a failure
     // Copies the data ranges into the target at their own offsets, leaving the
-    // holes between them unwritten; end: where the source ended.
+    // holes between them unwritten; end: where the source ended; written:
+    // where the last data written ends (the target's length so far).
     TRangeCopy CopyRanges(int srcFd, int dstFd, const QString &temp, const QList<ZMFs::TDataRange> &ranges,
-                          qint64 size, qint64 &end);
+                          qint64 size, qint64 &end, qint64 &written);
+    // Shares the source's blocks when the file systems can; a refusal is
+    // remembered for the source's device.
+    bool TryClone(int srcFd, const struct stat &srcSt, int dstFd, const QString &temp);
     TOperationStatus CopyLink(const QString &src, const struct stat &srcSt, const QString &dst, bool overwrite);
     // FIFOs, sockets and device nodes are made anew, as cp -a makes them.
     TOperationStatus CopyNode(const QString &src, const struct stat &srcSt, const QString &dst, bool overwrite);
@@ -202,4 +208,10 @@ private:
     };
     QHash<QPair<quint64, quint64>, TCopiedFile> FCopiedFiles; // by source device and inode
     QSet<QString> FSweptFolders;
+    // Folders this operation made: nothing of ours is in them yet, so a file
+    // copied into one is not looked for first (the rename that puts it in
+    // place refuses to replace, and a name taken meanwhile is asked about).
+    QSet<QString> FFreshFolders;
+    // Source devices whose files the destination would not share blocks with.
+    QSet<quint64> FCloneRefused;
 };

@@ -191,6 +191,11 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     job->NotifyPending = false;
     bool done = false;
     TakeListedItems(&done);
+    bool failed = false;
+    {
+        QMutexLocker lock(&job->Lock);
+        failed = done && !job->Ok;
+    }
     if (!done) {
         // A new row count makes the views lay out every row again: while rows
         // arrive they hear of them at most once a second.
@@ -209,6 +214,8 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     UpdateAlternativeView();
     if (OnListingComplete)
         OnListingComplete();
+    if (failed)
+        ListingFailed();
 }
 
 void TCommonFrmLVModel::StopListing()

@@ -224,6 +224,8 @@ protected:
     static inline int CountAnnounceIntervalMs = 1000;
     // Counts and appends one listed record.
     virtual void AdoptItem(PFSItem item);
+    // A listing shown in parts ended in failure (the part read stays shown).
+    virtual void ListingFailed() {}
     // Focused when a listing shown in parts is complete.
     ItemIdList FListingPreselected;
     // Remembers why an action was refused (LastRefusal) and answers its outcome.

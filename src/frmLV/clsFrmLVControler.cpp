@@ -233,7 +233,9 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
             if (!name.isEmpty() && plain.startsWith(name)) {
                 FCurrentFTPIdx = int(i);
                 UseModel(FarrNonFSModelFTP[i].get());
-                FModel->ReReadSource();
+                // The folder typed after the connection's name, on the same connection.
+                if (!FModel->SetPath(LocationWithoutPassword(text), false))
+                    FModel->ReReadSource();
                 return;
             }
         }
@@ -334,6 +336,10 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
     std::unique_ptr<TNonFSFolderModel> model = FMakers.NewFTPModel();
     InitModel(*model);
     model->FINeedToQuit = [this](TBaseFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+    model->OnLogChanged = [this] {
+        if (OnFTPLogChanged)
+            OnFTPLogChanged();
+    };
     model->SetAlternativeView(FAlternativeView);
     bool ok = false;
     try {

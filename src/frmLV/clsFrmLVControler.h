@@ -178,6 +178,8 @@ public:
     std::function<int(const QString &text, unsigned flags)> OnMessage;
     TOnFTPConnectionStatusChange OnFTPConnectAction;
     QStringList FTPLog;
+    // Lines were added to FTPLog.
+    std::function<void()> OnFTPLogChanged;
 
 private:
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);

@@ -9,8 +9,10 @@
 #include "Utils/libFileQueries.h"
 #include "Utils/uOperationService.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uAssocHandlers.h"
 #include "Utils/libShellLink.h"
 #include "Utils/libShellNew.h"
+#include "UtilsUI/frmChooseApp.h"
 #include "UtilsUI/libShellNewMenus.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMCommons.h"
@@ -21,7 +23,6 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
-#include <QMimeDatabase>
 
 namespace {
 
@@ -114,18 +115,18 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
     AddCommand(menu, ZMText("ZMCtxtOpen"), QStringLiteral("open"));
     menu->actions().last()->setFont(bold);
     if (allFiles) {
-        static const QMimeDatabase db;
-        const QString type = db.mimeTypeForFile(FPaths.first()).name();
-        const QList<TZMDesktopEntry> apps = ZMXdgApps::ApplicationsFor(type);
-        if (!apps.isEmpty()) {
-            QMenu *openWith = menu->addMenu(ZMText("ZMCtxtOpenWith"));
-            openWith->menuAction()->setObjectName(QStringLiteral("menuOpenWith"));
-            for (const TZMDesktopEntry &app : apps) {
-                AddCommand(openWith, app.Name.isEmpty() ? app.Id : app.Name, QStringLiteral("openwith:") + app.Id);
-                if (!app.Icon.isEmpty())
-                    openWith->actions().last()->setIcon(QIcon::fromTheme(app.Icon));
-            }
+        QMenu *openWith = menu->addMenu(ZMText("ZMCtxtOpenWith"));
+        openWith->menuAction()->setObjectName(QStringLiteral("menuOpenWith"));
+        const TAssocHandlerList apps =
+            TAssocHandlerManager::Instance().HandlersFor(TAssocHandlerManager::MimeTypeOfFile(FPaths.first()));
+        for (const TAssocHandler &app : *apps) {
+            AddCommand(openWith, app.Name, QStringLiteral("openwith:") + app.DesktopId);
+            openWith->actions().last()->setIcon(DesktopEntryIcon(app.Icon));
+            if (app.IsDefault)
+                openWith->actions().last()->setFont(bold);
         }
+        openWith->addSeparator();
+        AddCommand(openWith, ZMText("ZMDriveMoreFav"), QStringLiteral("openwith-choose"));
     }
     menu->addSeparator();
     if (allFiles) {
@@ -205,14 +206,20 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
         return ok;
     }
     if (verb.startsWith(QLatin1String("openwith:"))) {
-        const auto entry = ZMXdgApps::FindDesktopEntry(verb.mid(9));
         QStringList paths;
         for (const QByteArray &f : std::as_const(files))
             paths << ZMPathFromBytes(f);
-        if (entry && DropOnFileViaDropHandler(paths, entry->FilePath))
+        if (TAssocHandlerManager::InvokeHandler(verb.mid(9), paths) == seOk)
             return true;
+        const auto entry = ZMXdgApps::FindDesktopEntry(verb.mid(9));
         ShowShellExecuteError(FParentWindow, ZMText("ZMCtxtOpenWithFailed").arg(entry ? entry->Name : verb.mid(9)));
         return false;
+    }
+    if (verb == QLatin1String("openwith-choose")) {
+        if (files.isEmpty())
+            return false;
+        TfrmChooseApp::ShowForFile(FParentWindow, ZMPathFromBytes(files.first()));
+        return true;
     }
     if (verb == QLatin1String("cut") || verb == QLatin1String("copy")) {
         if (files.size() != FPaths.size())

@@ -3,6 +3,7 @@
 #include "frmLV/clsContextMenuManager.h"
 #include "frmLV/clsFolderTabs.h"
 #include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmLVAlterCoverFlow.h"
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
@@ -85,7 +86,7 @@ TFrame2::~TFrame2()
 
 void TFrame2::BuildWidgets()
 {
-    auto *column = new QVBoxLayout(this);
+    auto *column = new QVBoxLayout(BuildSidePanels());
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
@@ -179,6 +180,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FControler->SetFolderMustBeSorted(ZMSettings::SortFolders);
     FControler->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
     FControler->OnMessage = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
+    FControler->OnFTPLogChanged = [this] { UpdateFTPLog(); };
     ApplyListColors();
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, &TFrame2::ApplyListColors);
     FViews->SetShowGridLineInReport(ZMSettings::GridLine);
@@ -186,7 +188,8 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     BindViewEvents();
     BindShortcuts();
     new TPaneInput(this); // keys, mouse, selection and drags of the views
-    new TPaneDropTargets(this);
+    FDropTargets = new TPaneDropTargets(this);
+    InitSidePanels();
     FViews->SetViewMode(vmReport);
     BindHeaderMenu();
 
@@ -295,6 +298,10 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
     m->OnAskUser = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
     m->OnColumnsChanged = [this] { FViews->SetViewMode(FViews->ViewMode()); };
     m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
+    if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
+        archive->ColumnHeaders = FViews->ZMColumnHeaders();
+        archive->OnColumnsChanged = m->OnColumnsChanged;
+    }
     m->OnListingComplete = [this] {
         FListingTimer.stop();
         if (const auto restore = std::exchange(FPendingRestore, nullptr))
@@ -580,10 +587,40 @@ void TFrame2::HideAlternativeView()
         FControler->SetAlternativeView(nullptr);
     QWidget *old = FAltWidget;
     FAltWidget = nullptr;
+    // The list takes the focus back only from the view that goes, never from the other pane.
+    const bool hadFocus = old->isAncestorOf(QApplication::focusWidget());
     old->hide();
     old->deleteLater(); // after the click that may have asked for it
-    FocusList();
+    if (hadFocus)
+        FocusList();
 }
+
+void TFrame2::ShowThumbFlow()
+{
+    SetViewMode(vmReport);
+    if (ThumbFlowShown())
+        return;
+    auto *flow = new TfrmLVAlterCoverFlow;
+    flow->SetParentLV(FControler.get());
+    flow->OnFocusedItemChanged = [this](TfrmLVAlterBase *, int index) {
+        if (FControler->SetFocusedItem(index))
+            FViews->MakeVisible(index, false);
+    };
+    flow->OnCloseRequest = [this](TfrmLVAlterBase *) {
+        HideThumbFlow();
+        Notify(pcViewStyleWithThumb, false);
+    };
+    ShowAlternativeView(flow, flow);
+    Notify(pcViewStyleWithThumb, false);
+}
+
+void TFrame2::HideThumbFlow()
+{
+    if (ThumbFlowShown())
+        HideAlternativeView();
+}
+
+bool TFrame2::ThumbFlowShown() const { return qobject_cast<TfrmLVAlterCoverFlow *>(FAltWidget) != nullptr; }
 
 void TFrame2::FitAlternativeDock()
 {
@@ -884,11 +921,11 @@ void TFrame2::UpdateAfterPathChange()
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
 
     FStatusBars->ShowDiskSpace(c->PathIsVirtualFolder() ? QString() : c->Path());
+    SidePanelsFollowPath();
     SetAppHintToSelectionState();
     UpdateCrumbHint();
-    TIShellFolderList *shell = c->ModelInUseForThisFS();
-    if (c->ModelInUse() == shell && shell->IsListingInProgress())
-        FListingTimer.start();
+    if (const auto *listing = dynamic_cast<TCommonFrmLVModel *>(c->ModelInUse()); listing && listing->IsListingInProgress())
+        FListingTimer.start(); // a big folder, or a server that takes its time
 
     if (!c->DisplayName().trimmed().isEmpty() && FTabFolder) {
         if (FTabFolder->Count() == 0)
@@ -904,7 +941,7 @@ void TFrame2::UpdateAfterPathChange()
         FPendingRestore = nullptr; // another folder: nothing of the last one comes back
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
         if (!FPrevClicked) {
-            if (c->ModelInUse() == shell)
+            if (c->ModelInUse() == c->ModelInUseForThisFS())
                 FHistory.AddPIDL(c->FullPIDL());
             else
                 FHistory.AddPath(FPath);
@@ -1242,9 +1279,9 @@ void TFrame2::SetAppHintToSelectionState()
     qint64 count = FControler->Count();
     if (count > 0 && FControler->GetItemFSItem(0)->IsUpDir)
         --count;
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    const auto *listing = dynamic_cast<TCommonFrmLVModel *>(m);
     QStringList forms;
-    if (m == shell && shell->IsListingInProgress()) {
+    if (listing && listing->IsListingInProgress()) {
         forms << ZMText("ZMListStatsReading").arg(count);
     } else {
         const QString size = FormatFileSize(DynamicSizeUnit, m->TotFileSize);
@@ -1261,8 +1298,8 @@ void TFrame2::SetAppHintToSelectionState()
 
 void TFrame2::ListingProgress()
 {
-    TIShellFolderList *shell = FControler ? FControler->ModelInUseForThisFS() : nullptr;
-    if (!shell || !shell->IsListingInProgress())
+    const auto *listing = FControler ? dynamic_cast<TCommonFrmLVModel *>(FControler->ModelInUse()) : nullptr;
+    if (!listing || !listing->IsListingInProgress())
         FListingTimer.stop();
     SetAppHintToSelectionState();
 }

@@ -27,12 +27,16 @@ class QLabel;
 class QListWidget;
 class QMenu;
 class QPainter;
+class QSplitter;
 class QTabBar;
 class QToolButton;
 class QVBoxLayout;
 class TCommonThreadRequest;
 class TDirectoryWatch;
 class TDragHoverOpener;
+class TPaneDropTargets;
+class TfrmPanelDrive2;
+class TframeShellTree;
 class TTabFolder;
 class TfrmLVSyncsManager;
 class TPaneStatusBars;
@@ -154,6 +158,10 @@ public:
     // be the one asking to close).
     void HideAlternativeView();
     QWidget *AlternativeFrmLV() const { return FAltWidget; }
+    // The Thumb Flow over the details view; clicking a picture focuses its item.
+    void ShowThumbFlow();
+    void HideThumbFlow();
+    bool ThumbFlowShown() const;
     QWidget *AlternativeViewDock() const { return FAltDock; }
     // Application commands (1 back, 2 forward, 3 refresh; media commands go to
     // the main window): true when the pane handled it.
@@ -208,6 +216,22 @@ public:
     // Size format of the size column texts (set by the owner).
     void SetFormatSizeSetting(int value);
 
+    // ---- side panels: the drives panel and the folder tree (frmFrame2SidePanels.cpp)
+    TfrmPanelDrive2 *DrivePanel() const { return FDrivePanel; }
+    TframeShellTree *ShellTree() const { return FShellTree; }
+    QToolButton *TreeButton() const { return FSpShellTree; }
+    QToolButton *DrivesButton() const { return FSpShellDrives; }
+    bool TreeOpen() const;
+    bool DrivesPaneOpen() const;
+    void spShellTreeClick();
+    void spShellDrivesClick();
+    void SetTreeOpen(bool open);
+    void ShowDrivesPane();
+    void HideDrivesPane();
+    // Volumes were mounted or unmounted: the Computer listing, the drives
+    // panel and the tree's top node are read again.
+    void UpdateVolumeList();
+
 signals:
     void PropertyChanged(TPropertyChanged name, bool value);
     void QueryMoreDiskInfos();
@@ -225,6 +249,10 @@ signals:
     void SearchFailed(const QString &text);
     // A media command for the main window's player.
     void AppCommandForMainWindow(int command);
+    // The drives panel opened (only one is open at a time).
+    void DisplayDrivesPane();
+    // "More..." of the drives panel: the favourites manager.
+    void QueryFavorites();
 
 protected:
     void focusInEvent(QFocusEvent *e) override;
@@ -235,6 +263,11 @@ protected:
 
 private:
     void BuildWidgets();
+    QWidget *BuildSidePanels();
+    void InitSidePanels();
+    void SidePanelsFollowPath();
+    void TreeNodeSelected(const ItemIdList &pidl);
+    void FTPConnectionChange(const QString &ftpName, int index, TFTPConnectionAction action);
     void BindViewEvents();
     void BindModelCallbacks();
     void BindShellModelCallbacks(TIShellFolderList *model);
@@ -296,6 +329,15 @@ private:
     QLabel *FDirSizeBanner = nullptr;
     QListWidget *FFTPLog = nullptr;
     TDragHoverOpener *FDragHover = nullptr;
+    TPaneDropTargets *FDropTargets = nullptr;
+    QWidget *FSvTree = nullptr;
+    QWidget *FSvDrives = nullptr;
+    QSplitter *FSplTree = nullptr;
+    QToolButton *FSpShellTree = nullptr;
+    QToolButton *FSpShellDrives = nullptr;
+    TfrmPanelDrive2 *FDrivePanel = nullptr;
+    TframeShellTree *FShellTree = nullptr;
+    int FTreeOpenedWidth = 220;
     QWidget *FAltDock = nullptr;
     QPointer<QWidget> FAltWidget;
     bool FContextMenuReturnsForParentFolder = false;

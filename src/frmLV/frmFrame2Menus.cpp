@@ -71,9 +71,10 @@ void TFrame2::BuildMenus()
     FMenuTexts.append({display->menuAction(), "ZMMenuDisplay"});
     FDisplayMenu = display;
     display->menuAction()->setObjectName(QStringLiteral("Affichage1"));
+    // The Thumb Flow entry carries no view mode (-1): it shows over the details view.
     connect(display, &QMenu::aboutToShow, this, [this, display] {
         for (QAction *a : display->actions())
-            a->setChecked(a->data().toInt() == int(ViewMode()));
+            a->setChecked(ThumbFlowShown() ? a->data().toInt() < 0 : a->data().toInt() == int(ViewMode()));
     });
     auto *modes = new QActionGroup(display);
     const struct { const char *Name; const char *Caption; TLVViewMode Mode; } views[] = {
@@ -86,8 +87,16 @@ void TFrame2::BuildMenus()
         a->setCheckable(true);
         a->setData(int(v.Mode));
         modes->addAction(a);
-        connect(a, &QAction::triggered, this, [this, mode = v.Mode] { SetViewMode(mode); });
+        connect(a, &QAction::triggered, this, [this, mode = v.Mode] {
+            HideThumbFlow();
+            SetViewMode(mode);
+        });
     }
+    QAction *flow = AddEntry(display, "Flow", "ActFlow");
+    flow->setCheckable(true);
+    flow->setData(-1);
+    modes->addAction(flow);
+    connect(flow, &QAction::triggered, this, &TFrame2::ShowThumbFlow);
     connect(AddEntry(FPopupFolder, "PasteL1", "ZMCtxtPaste"), &QAction::triggered, this,
             &TFrame2::tbClipPasteFileClick);
     FNewSeparator = FPopupFolder->addSeparator();

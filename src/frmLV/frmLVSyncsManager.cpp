@@ -3,7 +3,9 @@
 #include "frmLV/clsLVItemModel.h"
 #include "frmLV/clsLongPressTracker.h"
 #include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/frmLVListViewSync.h"
 #include "frmLV/frmLVVTVSync.h"
+#include "frmLV/frmSmartViewSync.h"
 #include "platform/IconRegistry.h"
 #include "Utils/uSettings.h"
 
@@ -61,6 +63,13 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FVTVSync->Tree());
+    // The list and cell views wait hidden, without items, until their mode is chosen.
+    FListSync = std::make_unique<TfrmLVListViewSync>(this, this, FModel);
+    FSmartSync = std::make_unique<TfrmSmartViewSync>(this, this, FModel);
+    for (TLVItemViewSync *view : {static_cast<TLVItemViewSync *>(FListSync.get()), static_cast<TLVItemViewSync *>(FSmartSync.get())}) {
+        layout->addWidget(view->Control());
+        view->Control()->hide();
+    }
 
     FZMColumnHeaders = std::make_unique<TZMColumnHeader>(FVTVSync->HeaderColumns());
     FVTVSync->SetColumnModel(FZMColumnHeaders.get());
@@ -88,7 +97,13 @@ TfrmLVSyncsManager::~TfrmLVSyncsManager()
     LongPressTacker.reset();
     // The views go first: while they die they may still report focus moves.
     FLabelEdit->removeEventFilter(this);
-    delete FVTVSync->Tree();
+    for (TLVItemViewSync *view : AllViews())
+        delete view->Control();
+}
+
+QList<TLVItemViewSync *> TfrmLVSyncsManager::AllViews() const
+{
+    return {FVTVSync.get(), FListSync.get(), FSmartSync.get()};
 }
 
 // ---------------------------------------------------------------- views
@@ -114,16 +129,23 @@ void TfrmLVSyncsManager::SetViewMode(TLVViewMode mode)
     FLongPressed = false;
     const int focused = FSyncBase->FocusedItemIndex();
     FViewMode = mode;
-    // The list and icon views plug in here; until then the details view shows every mode.
-    TfrmLVSyncBase *target = FVTVSync.get();
+    TLVItemViewSync *target = mode == vmList                       ? static_cast<TLVItemViewSync *>(FListSync.get())
+                              : mode == vmIcon || mode == vmThumbs ? static_cast<TLVItemViewSync *>(FSmartSync.get())
+                                                                   : FVTVSync.get();
     EditStop();
     HideSelRect();
+    target->Attach(true);
     if (!ZMSettings::GUIFontUseSystem && !ZMSettings::GUIFont.isEmpty())
         target->Control()->setFont(QFont(ZMSettings::GUIFont, ZMSettings::GUIFontSize));
-    target->ApplyViewMode(mode == vmReportLarge || mode == vmThumbs ? vmReportLarge : vmReport);
+    target->ApplyViewMode(mode);
     FSyncBase = target;
     target->Control()->show();
     target->Control()->raise();
+    for (TLVItemViewSync *view : AllViews())
+        if (view != target) {
+            view->Control()->hide();
+            view->Attach(view == FVTVSync.get()); // the details view keeps its columns
+        }
     if (hadFocus && target->Control()->focusPolicy() != Qt::NoFocus)
         target->Control()->setFocus();
     if (focused >= 0) {
@@ -202,20 +224,31 @@ void TfrmLVSyncsManager::SetShowGridLineInReport(bool show)
     FVTVSync->RepaintAll();
 }
 
+void TfrmLVSyncsManager::SetViewsPaletteColor(QPalette::ColorRole role, const QColor &c)
+{
+    for (TLVItemViewSync *view : AllViews()) {
+        QPalette pal = view->Control()->palette();
+        pal.setColor(role, c);
+        view->Control()->setPalette(pal);
+    }
+}
+
 void TfrmLVSyncsManager::SetColorWindowBackground(const QColor &c)
 {
     FColorWindowBackground = c;
-    QPalette pal = FVTVSync->Tree()->palette();
-    pal.setColor(QPalette::Base, c);
-    FVTVSync->Tree()->setPalette(pal);
+    SetViewsPaletteColor(QPalette::Base, c);
 }
 
 void TfrmLVSyncsManager::SetColorTexte(const QColor &c)
 {
     FColorTexte = c;
-    QPalette pal = FVTVSync->Tree()->palette();
-    pal.setColor(QPalette::Text, c);
-    FVTVSync->Tree()->setPalette(pal);
+    SetViewsPaletteColor(QPalette::Text, c);
+}
+
+void TfrmLVSyncsManager::SetListModeIndentation(int value)
+{
+    FListModeIndentation = qMax(1, value);
+    FListSync->SetIndentation(FListModeIndentation);
 }
 
 // ---------------------------------------------------------------- queries
@@ -680,10 +713,13 @@ bool TfrmLVSyncsManager::RubberBand(Qt::MouseButtons buttons, const QPoint &pt)
 void TfrmLVSyncsManager::UpdateSelRect(const QRect &band)
 {
     QVector<int> inside;
-    const int first = qMax(0, GetItemAt(0, band.top()) >= 0 ? GetItemAt(0, band.top()) : 0);
+    // Rows run left to right, except in the list, whose columns run top to bottom.
+    const bool columns = FViewMode == vmList;
+    const int start = columns ? GetItemAt(1, 1) : GetItemAt(0, band.top());
+    const int first = qMax(0, start);
     for (int i = first; i < ItemsCount(); ++i) {
         const QRect r = GetDisplayRect(i);
-        if (r.isEmpty() || r.top() > band.bottom())
+        if (r.isEmpty() || (columns ? r.left() > band.right() : r.top() > band.bottom()))
             break;
         if (r.intersects(band))
             inside << i;

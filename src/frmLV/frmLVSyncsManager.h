@@ -27,6 +27,9 @@ class QKeyEvent;
 class QPainter;
 class TLVItemModel;
 class TfrmLVVTVSync;
+class TfrmLVListViewSync;
+class TfrmSmartViewSync;
+class TLVItemViewSync;
 class TLVSelRect;
 class TZMColumnHeader;
 class TLongPressTracker;
@@ -78,6 +81,8 @@ public:
     int HeaderHeight() const;
     TLVItemModel *ItemModel() const override { return FModel; }
     TfrmLVSyncBase *SyncBase() const { return FSyncBase; }
+    TfrmLVListViewSync *ListSync() const { return FListSync.get(); }
+    TfrmSmartViewSync *SmartSync() const { return FSmartSync.get(); }
     TZMColumnHeader *ZMColumnHeaders() const { return FZMColumnHeaders.get(); }
 
     int ItemsCount() const override;
@@ -119,7 +124,7 @@ public:
     void SetListCursor(const QCursor &cursor);
     void SetShowGridLineInReport(bool show);
     bool ShowGridLines() const override { return FShowGridLines; }
-    void SetListModeIndentation(int value) { FListModeIndentation = qMax(1, value); }
+    void SetListModeIndentation(int value);
     int ListModeIndentation() const { return FListModeIndentation; }
     QMenu *CheckBoxPopupMenu() const { return FCheckBoxPopupMenu; }
     void SetCheckBoxPopupMenu(QMenu *menu) { FCheckBoxPopupMenu = menu; }
@@ -195,10 +200,14 @@ private:
     void EditorAccept();
     void EditorAbort();
     bool InRange(int index) const;
+    QList<TLVItemViewSync *> AllViews() const;
+    void SetViewsPaletteColor(QPalette::ColorRole role, const QColor &c);
 
     TLVItemModel *FModel = nullptr;
     TLVItemQueries *FQueries = nullptr;
     std::unique_ptr<TfrmLVVTVSync> FVTVSync;
+    std::unique_ptr<TfrmLVListViewSync> FListSync;
+    std::unique_ptr<TfrmSmartViewSync> FSmartSync;
     TfrmLVSyncBase *FSyncBase = nullptr;
     std::unique_ptr<TZMColumnHeader> FZMColumnHeaders;
     std::unique_ptr<TLongPressTracker> LongPressTacker;

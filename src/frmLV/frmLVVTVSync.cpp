@@ -17,109 +17,21 @@
 // ---------------------------------------------------------------- tree
 
 TZMDetailsTree::TZMDetailsTree(TLVViewHost *frame, QWidget *parent)
-    : QTreeView(parent), FFrame(frame)
+    : TLVHostedView<QTreeView>(frame, parent)
 {
     setUniformRowHeights(true); // one row height: long lists scroll without measuring rows
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setExpandsOnDoubleClick(false);
     setIndentation(0);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAllColumnsShowFocus(true);
-    setMouseTracking(true);
-    setDragEnabled(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
-    setFrameShape(QFrame::NoFrame);
     header()->setSectionsMovable(true);
     header()->setSectionsClickable(true); // a click sorts by the column
     header()->setStretchLastSection(false);
     header()->setHighlightSections(false);
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-}
-
-void TZMDetailsTree::mousePressEvent(QMouseEvent *e)
-{
-    FPressPos = e->position().toPoint();
-    FPressButton = e->button();
-    if (FFrame->ViewMouseDown(e))
-        return;
-    QTreeView::mousePressEvent(e);
-}
-
-void TZMDetailsTree::mouseMoveEvent(QMouseEvent *e)
-{
-    if (FFrame->ViewMouseMove(e))
-        return;
-    QTreeView::mouseMoveEvent(e);
-}
-
-void TZMDetailsTree::mouseReleaseEvent(QMouseEvent *e)
-{
-    const QPoint pos = e->position().toPoint();
-    const bool click = e->button() == FPressButton && e->button() == Qt::LeftButton
-                       && (pos - FPressPos).manhattanLength() < QApplication::startDragDistance();
-    FPressButton = Qt::NoButton;
-    const bool consumed = FFrame->ViewMouseUp(e);
-    if (!consumed)
-        QTreeView::mouseReleaseEvent(e);
-    if (click)
-        FFrame->ViewClick(pos, e->modifiers());
-    if (e->button() == Qt::RightButton && std::exchange(FContextMenuAtRelease, false))
-        FFrame->ViewContextPopup(pos, e->modifiers());
-}
-
-void TZMDetailsTree::mouseDoubleClickEvent(QMouseEvent *e)
-{
-    FPressPos = e->position().toPoint();
-    FPressButton = e->button();
-    if (e->button() == Qt::LeftButton)
-        FFrame->ViewDblClick(e->position().toPoint(), e->modifiers());
-    e->accept();
-}
-
-void TZMDetailsTree::contextMenuEvent(QContextMenuEvent *e)
-{
-    e->accept();
-    if (e->reason() == QContextMenuEvent::Mouse && (QApplication::mouseButtons() & Qt::RightButton)) {
-        FContextMenuAtRelease = true;
-        return;
-    }
-    // (-1, -1): asked for from the keyboard.
-    FFrame->ViewContextPopup(e->reason() == QContextMenuEvent::Keyboard ? QPoint(-1, -1) : e->pos(), e->modifiers());
-}
-
-void TZMDetailsTree::keyPressEvent(QKeyEvent *e)
-{
-    if (FFrame->ViewKeyDown(e))
-        return;
-    const QString text = e->text();
-    const bool printable = !text.isEmpty() && text.at(0).isPrint()
-                           && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-    if (printable && FFrame->ViewCharInput(text))
-        return;
-    QTreeView::keyPressEvent(e);
-}
-
-void TZMDetailsTree::focusInEvent(QFocusEvent *e)
-{
-    QTreeView::focusInEvent(e);
-    FFrame->ViewFocusIn();
-}
-
-void TZMDetailsTree::focusOutEvent(QFocusEvent *e)
-{
-    QTreeView::focusOutEvent(e);
-    FFrame->ViewFocusOut();
-}
-
-void TZMDetailsTree::currentChanged(const QModelIndex &current, const QModelIndex &previous)
-{
-    QTreeView::currentChanged(current, previous);
-    if (current.row() == previous.row())
-        return;
-    FFrame->ViewFocusChanged(previous.isValid() ? previous.row() : -1, current.isValid() ? current.row() : -1);
 }
 
 void TZMDetailsTree::drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -129,7 +41,7 @@ void TZMDetailsTree::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
     QRect rowRect = option.rect;
     rowRect.setRight(header()->length() - header()->offset() - 1);
     painter->save();
-    if (FFrame->ShowGridLines() && FFrame->ViewMode() == vmReport) {
+    if (Frame()->ShowGridLines() && Frame()->ViewMode() == vmReport) {
         painter->setPen(palette().color(QPalette::Midlight));
         painter->drawLine(rowRect.bottomLeft(), rowRect.bottomRight());
         for (int s = 0; s < header()->count(); ++s) {
@@ -148,29 +60,16 @@ void TZMDetailsTree::drawRow(QPainter *painter, const QStyleOptionViewItem &opti
         style()->drawPrimitive(QStyle::PE_FrameFocusRect, &fr, painter, this);
     }
     painter->restore();
-    FFrame->DrawCheckBox(painter, rowRect, row);
+    Frame()->DrawCheckBox(painter, rowRect, row);
 }
 
 void TZMDetailsTree::resizeEvent(QResizeEvent *e)
 {
     QTreeView::resizeEvent(e);
-    if (FFrame->IsViewModeWithThumbs()) {
+    if (Frame()->IsViewModeWithThumbs()) {
         const QSignalBlocker block(header()); // not a width the user chose
         header()->resizeSection(0, viewport()->width());
     }
-}
-
-bool TZMDetailsTree::viewportEvent(QEvent *e)
-{
-    if (e->type() == QEvent::ToolTip) {
-        // Only the pane's own info tip is shown, never the view's.
-        auto *he = static_cast<QHelpEvent *>(e);
-        const QModelIndex idx = indexAt(he->pos());
-        if (idx.isValid())
-            FFrame->ViewInfotip(idx.row());
-        return true;
-    }
-    return QTreeView::viewportEvent(e);
 }
 
 // ---------------------------------------------------------------- delegate
@@ -283,9 +182,10 @@ void TLVDetailsDelegate::PaintLargeCell(QPainter *p, const QStyleOptionViewItem 
 // ---------------------------------------------------------------- adapter
 
 TfrmLVVTVSync::TfrmLVVTVSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *model)
-    : FFrame(frame), FModel(model)
+    : TLVItemViewSync(frame, model)
 {
     FTree = new TZMDetailsTree(frame, parent);
+    SetView(FTree);
     FDelegate = new TLVDetailsDelegate(frame, parent);
     FTree->setItemDelegate(FDelegate);
     FTree->setModel(model);
@@ -300,34 +200,6 @@ TfrmLVVTVSync::TfrmLVVTVSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *
 }
 
 TfrmLVVTVSync::~TfrmLVVTVSync() = default;
-
-QAbstractItemView *TfrmLVVTVSync::Control() const { return FTree; }
-
-int TfrmLVVTVSync::FocusedItemIndex() const
-{
-    const QModelIndex cur = FTree->currentIndex();
-    return cur.isValid() ? cur.row() : -1;
-}
-
-void TfrmLVVTVSync::SetFocusedItemIndex(int index)
-{
-    if (index < 0 || index >= FModel->rowCount())
-        return;
-    FTree->selectionModel()->setCurrentIndex(FModel->index(index, 0), QItemSelectionModel::NoUpdate);
-}
-
-QPoint TfrmLVVTVSync::OffsetXY() const
-{
-    return {FTree->horizontalScrollBar()->value(), FTree->verticalScrollBar()->value()};
-}
-
-void TfrmLVVTVSync::SetOffsetXY(const QPoint &offset)
-{
-    FTree->horizontalScrollBar()->setValue(offset.x());
-    FTree->verticalScrollBar()->setValue(offset.y());
-}
-
-void TfrmLVVTVSync::SetVertOffset(int y) { FTree->verticalScrollBar()->setValue(y); }
 
 int TfrmLVVTVSync::ReportRowHeight() const
 {
@@ -410,8 +282,6 @@ void TfrmLVVTVSync::RepaintItem(int index)
         FTree->viewport()->update(r.adjusted(0, 0, FTree->viewport()->width(), 0));
 }
 
-void TfrmLVVTVSync::RepaintAll() { FTree->viewport()->update(); }
-
 QRect TfrmLVVTVSync::GetDisplayRect(int index) const
 {
     if (index < 0 || index >= FModel->rowCount())
@@ -440,21 +310,6 @@ void TfrmLVVTVSync::MakeVisible(int index, bool)
     FTree->scrollTo(FModel->index(index, 0), QAbstractItemView::EnsureVisible);
     FTree->horizontalScrollBar()->setValue(hval); // never scroll sideways for this
 }
-
-void TfrmLVVTVSync::BeginUpdate()
-{
-    if (FUpdateCount++ == 0)
-        FTree->setUpdatesEnabled(false);
-}
-
-void TfrmLVVTVSync::EndUpdate()
-{
-    if (FUpdateCount > 0 && --FUpdateCount == 0)
-        FTree->setUpdatesEnabled(true);
-}
-
-QPoint TfrmLVVTVSync::ClientToScreen(const QPoint &p) const { return FTree->viewport()->mapToGlobal(p); }
-QPoint TfrmLVVTVSync::ScreenToClient(const QPoint &p) const { return FTree->viewport()->mapFromGlobal(p); }
 
 QRect TfrmLVVTVSync::GetLabelRect(int index) const
 {

@@ -2,7 +2,9 @@
 // The details view: a tree view over the frame's shared item model, in its two
 // modes (vmReport: one row per item with the column set; vmReportLarge: one wide
 // column with the thumbnail and a multi-line description).
+#include "frmLV/clsLVItemViewSync.h"
 #include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/uLVHostedView.h"
 #include "frmLV/uLVViewHost.h"
 
 #include <QStyledItemDelegate>
@@ -10,34 +12,14 @@
 
 class TLVItemModel;
 
-class TZMDetailsTree : public QTreeView
+class TZMDetailsTree : public TLVHostedView<QTreeView>
 {
-    Q_OBJECT
 public:
     TZMDetailsTree(TLVViewHost *frame, QWidget *parent);
-    void keyboardSearch(const QString &) override {} // the frame's type-ahead searches
 
 protected:
-    void mousePressEvent(QMouseEvent *e) override;
-    void mouseMoveEvent(QMouseEvent *e) override;
-    void mouseReleaseEvent(QMouseEvent *e) override;
-    void mouseDoubleClickEvent(QMouseEvent *e) override;
-    void contextMenuEvent(QContextMenuEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void focusInEvent(QFocusEvent *e) override;
-    void focusOutEvent(QFocusEvent *e) override;
-    void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
     void drawRow(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
-    bool viewportEvent(QEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
-
-private:
-    TLVViewHost *FFrame;
-    QPoint FPressPos;
-    Qt::MouseButton FPressButton = Qt::NoButton;
-    // A menu asked for by a right press opens at the release: a right-button
-    // drag paints a selection first.
-    bool FContextMenuAtRelease = false;
 };
 
 // Paints the cells of both details modes by the frame's drawing rules.
@@ -89,50 +71,34 @@ private:
     QVector<TLVColumn> FPending;
 };
 
-class TfrmLVVTVSync : public TfrmLVSyncBase
+class TfrmLVVTVSync : public TLVItemViewSync
 {
 public:
     // The views are children of parent; frame is the frame they report to.
     TfrmLVVTVSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *model);
     ~TfrmLVVTVSync() override;
 
-    QAbstractItemView *Control() const override;
     TZMDetailsTree *Tree() const { return FTree; }
     TLVDetailsDelegate *Delegate() const { return FDelegate; }
-    int FocusedItemIndex() const override;
-    void SetFocusedItemIndex(int index) override;
-    QPoint OffsetXY() const override;
-    void SetOffsetXY(const QPoint &offset) override;
     void ApplyViewMode(TLVViewMode mode) override;
     void RepaintItem(int index) override;
-    void RepaintAll() override;
     QRect GetDisplayRect(int index) const override;
     int GetItemAt(int x, int y) const override;
     void MakeVisible(int index, bool partial) override;
-    void SetVertOffset(int y) override;
-    void BeginUpdate() override;
-    void EndUpdate() override;
-    QPoint ClientToScreen(const QPoint &p) const override;
-    QPoint ScreenToClient(const QPoint &p) const override;
     QRect GetLabelRect(int index) const override;
 
     // Re-applies the model's column set to the header (widths, visibility, order).
     void ApplyColumns();
     TLVHeaderColumns *HeaderColumns() { return &FHeaderColumns; }
     void SetColumnModel(TZMColumnHeader *columns) { FColumnModel = columns; }
-    TLVItemModel *ItemModel() const { return FModel; }
-    TLVViewHost *Frame() const { return FFrame; }
     int ReportRowHeight() const;
     int TotalColumnWidth() const;
     int MinimumColumnWidth(int column) const;
 
 private:
-    TLVViewHost *FFrame;
-    TLVItemModel *FModel;
     TZMDetailsTree *FTree;
     TLVDetailsDelegate *FDelegate;
     TLVViewMode FMode = vmReport;
-    int FUpdateCount = 0;
     TLVHeaderColumns FHeaderColumns{this};
     TZMColumnHeader *FColumnModel = nullptr;
 };

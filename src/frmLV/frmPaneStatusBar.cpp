@@ -2,6 +2,7 @@
 
 #include "lang/uLang.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uVolumeSpace.h"
 #include "Utils/libFileUtils.h"
 
 #include <QFrame>
@@ -148,7 +149,25 @@ TPaneStatusBars::TPaneStatusBars(QWidget *parent) : QWidget(parent)
 
 void TPaneStatusBars::ShowDiskSpace(const QString &folder)
 {
-    const auto space = folder.isEmpty() ? std::nullopt : ZMPosix::VolumeSpace(folder);
+    FDiskFolder = folder;
+    if (folder.isEmpty()) {
+        ApplyDiskSpace(std::nullopt);
+        return;
+    }
+    if (const auto cached = ZMVolumeSpace::Cached(folder)) {
+        ApplyDiskSpace(*cached);
+        return;
+    }
+    // Asked off the UI thread; what is shown stays until the answer comes, and
+    // an answer for a folder the pane has left is dropped.
+    ZMVolumeSpace::Request(folder, this, [this, folder](const ZMVolumeSpace::TSpace &space) {
+        if (folder == FDiskFolder)
+            ApplyDiskSpace(space);
+    });
+}
+
+void TPaneStatusBars::ApplyDiskSpace(const std::optional<ZMPosix::TZMVolumeSpace> &space)
+{
     if (!space) {
         FLbl1->SetForms({});
         FLbl1->setToolTip(QString());

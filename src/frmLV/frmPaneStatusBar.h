@@ -4,6 +4,10 @@
 #include <QLabel>
 #include <QStringList>
 
+#include "platform/uPosixFiles.h"
+
+#include <optional>
+
 // Colour of the gauge for a used percentage: green when empty, red when full.
 QColor DiskGaugeColor(int percent);
 
@@ -67,10 +71,14 @@ public:
     QToolButton *ViewModeButton() const { return FViewMode; }
 
     // Free space of the volume of a folder; total 0 or unknown shows an empty
-    // gauge. An empty folder (virtual locations) hides gauge and text.
+    // gauge. An empty folder (virtual locations) and a volume that does not
+    // answer in time hide gauge and text. Asked in the background.
     void ShowDiskSpace(const QString &folder);
 
 private:
+    void ApplyDiskSpace(const std::optional<ZMPosix::TZMVolumeSpace> &space);
+
+    QString FDiskFolder;
     TDiskGauge *FGauge;
     TFitLabel *FLbl0, *FLbl1, *FLbl2;
     QToolButton *FViewMode;

@@ -10,6 +10,8 @@
 #include <functional>
 #include <optional>
 
+class TZMColumnHeader;
+
 struct TFTPSettings
 {
     QString TargetHost;
@@ -46,4 +48,11 @@ public:
 
     // The model asks to be left (archive closed, connection lost).
     std::function<void(TBaseFrmLVModel *sender)> FINeedToQuit;
+
+    // The pane's column model, which the model fills with its location's
+    // columns, and the notice that the set of columns changed (set by the pane).
+    TZMColumnHeader *ColumnHeaders = nullptr;
+    std::function<void()> OnColumnsChanged;
+    // Lines were added to the connection log.
+    std::function<void()> OnLogChanged;
 };

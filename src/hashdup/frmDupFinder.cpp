@@ -2,6 +2,7 @@
 
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uAssocHandlers.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -15,7 +16,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
-#include "platform/uXdgApps.h"
+#include "UtilsUI/uOpenWithMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,8 +35,6 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMenu>
-#include <QMimeDatabase>
-#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -1184,19 +1183,8 @@ void TformDupFinder::ShowItemMenu(QTreeWidgetItem *row, const QPoint &globalPos)
     QMenu *openWith = menu.addMenu(ZMText("ZMOpenWithMenu"));
     TDuplicateItem *item = ItemOfRow(row);
     openWith->setEnabled(item != nullptr);
-    if (item) {
-        const QString path = item->FullPath, folder = item->Folder();
-        const QString mime = QMimeDatabase().mimeTypeForFile(path).name();
-        for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(mime)) {
-            QAction *action = openWith->addAction(QIcon::fromTheme(entry.Icon), entry.Name);
-            connect(action, &QAction::triggered, this, [entry, path, folder] {
-                const QStringList arguments = ZMXdgApps::ExecArguments(entry, {path});
-                if (!arguments.isEmpty())
-                    QProcess::startDetached(arguments.first(), arguments.mid(1), folder);
-            });
-        }
-        openWith->setEnabled(!openWith->isEmpty());
-    }
+    if (item)
+        FillOpenWithMenu(openWith, item->FullPath);
     menu.exec(globalPos);
 }
 

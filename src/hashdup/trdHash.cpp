@@ -22,7 +22,7 @@ THashFileOutcome HashFile(const QString &path, const THashChoice &choice, THashR
     try {
         THashSet set(choice);
         const qint64 size = file.size();
-        std::vector<quint8> buffer(size_t(std::clamp<qint64>(size, 1, HashReadBufferSize)));
+        std::vector<quint8> buffer(size_t(std::clamp<qint64>(size, 1, HashReadBlockSize)));
         qint64 done = 0;
         while (done < size) {
             const qint64 want = std::min<qint64>(qint64(buffer.size()), size - done);
@@ -32,10 +32,15 @@ THashFileOutcome HashFile(const QString &path, const THashChoice &choice, THashR
                 error = got < 0 ? file.errorString() : ZMText("ZMHashErrShortRead");
                 return THashFileOutcome::Failed;
             }
-            set.Update(buffer.data(), size_t(got));
-            done += got;
-            if (onBuffer && !onBuffer(done, size))
-                return THashFileOutcome::Stopped;
+            // Some algorithms take a second per MiB: progress and cancel are
+            // looked at after each piece, not each block.
+            for (qint64 at = 0; at < got; at += HashFeedSize) {
+                const qint64 piece = std::min(HashFeedSize, got - at);
+                set.Update(buffer.data() + at, size_t(piece));
+                done += piece;
+                if (onBuffer && !onBuffer(done, size))
+                    return THashFileOutcome::Stopped;
+            }
         }
         results = set.Results();
         return THashFileOutcome::Done;

@@ -1,6 +1,8 @@
 #pragma once
 // The hash worker: lists the folders of a run, then reads every file once in
-// buffers of 8,192 bytes and feeds all chosen algorithms from each buffer.
+// blocks of 1 MiB (few system calls) and feeds all chosen algorithms from each
+// 8,192-byte piece of a block in turn, so the piece stays in the CPU's cache
+// while every algorithm reads it.
 // It is a TZMJob: cancel and pause through CheckPoint(), progress throttled to
 // 300 ms, results delivered to the owner's thread as queued signals, so the
 // worker never touches the window's list.
@@ -13,11 +15,12 @@
 #include <atomic>
 #include <functional>
 
-inline constexpr qint64 HashReadBufferSize = 8192;
+inline constexpr qint64 HashReadBlockSize = 1024 * 1024;
+inline constexpr qint64 HashFeedSize = 8192;
 
 enum class THashFileOutcome { Done, Failed, Stopped };
 
-// Hashes one file. onBuffer(done, size) is called after each buffer and
+// Hashes one file. onBuffer(done, size) is called after each piece and
 // returns false to stop. A file that cannot be opened or read to its end
 // gives Failed with the reason in error and no results.
 THashFileOutcome HashFile(const QString &path, const THashChoice &choice, THashResultArray &results, QString &error,

@@ -303,7 +303,23 @@ TFormatType TArcBaseNonWinFS::ColumnFormatType(int columnIndex)
     return columnIndex == 5 ? ftFileTime : ftNone;
 }
 
-QString TArcBaseNonWinFS::GetHintText(PArcZMItem item) { return item->DisplayName; }
+QString TArcBaseNonWinFS::GetHintText(PArcZMItem item)
+{
+    const QString crlf = QStringLiteral("\r\n");
+    QString hint = ZMText("ZMListNonFSHint");
+    for (const QString &value : {item->DisplayName, ConvertSizeToString(double(item->PackSize), sdB),
+                                 ConvertSizeToString(double(item->UnpSize), sdB)})
+        if (const qsizetype at = hint.indexOf(QLatin1String("%s")); at >= 0)
+            hint.replace(at, 2, value);
+    hint += crlf;
+    if (item->UnpSize > 0)
+        hint += ZMText("ZMListNonFSHintRatio")
+                    .replace(QLatin1String("%s"), QString::number(100 - item->PackSize * 100 / item->UnpSize))
+                    .replace(QLatin1String("%%"), QLatin1String("%"))
+                + crlf;
+    const qsizetype dot = item->DisplayName.lastIndexOf(QLatin1Char('.'));
+    return hint + GetFileTypeDescription(dot < 0 ? QString() : item->DisplayName.mid(dot), item->FileData.dwFileAttributes);
+}
 
 void TArcBaseNonWinFS::CalcDirSize(PArcZMItem item)
 {

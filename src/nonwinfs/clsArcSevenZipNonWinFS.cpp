@@ -392,6 +392,11 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
             fullPath = defaultName;
         if (fullPath.startsWith(FDelimiter))
             fullPath = fullPath.mid(1).left(MaxPathLength);
+        // "tar cf x.tar ." stores "./" before every name and "." for the root.
+        while (fullPath.startsWith(QLatin1String("./")))
+            fullPath = fullPath.mid(2);
+        if (fullPath == QLatin1String("."))
+            continue;
         if (fullPath.isEmpty()) {
             if (entries.size() != 1)
                 continue;

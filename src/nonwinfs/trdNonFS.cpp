@@ -90,7 +90,9 @@ bool TTrdNonFS::AskPassword(QString &password)
     TZMQuestion question;
     question.Type = dtPassword;
     question.Buttons = Btn(btOK) | Btn(btCancel);
-    question.Text = WithArg("ZMArcPasswordPrompt", FHandler ? FHandler->CurrentFileDealingWith : aContainerPath);
+    const QString archive = FHandler ? FHandler->CurrentFileDealingWith : aContainerPath;
+    question.Text = WithArg("ZMArcPasswordPrompt", archive);
+    question.FileToRenameIfNeeded = archive;
     const TZMAnswer answer = FJob->Ask(question);
     if (answer.Code != dmmrOK || answer.RenamedPath.isEmpty()) {
         FJob->Cancel();

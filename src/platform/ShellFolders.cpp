@@ -6,6 +6,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
+#include "platform/uVolumeSpace.h"
 #include "platform/uXdgDirs.h"
 #include "platform/uPaths.h"
 
@@ -247,9 +248,15 @@ public:
     {
         if (!(flags & SHCONTF_FOLDERS))
             return true;
-        for (const TMountEntry &m : Mounts()) {
-            TShellChild c{ItemIdList::VolumeItem(m.MountPoint, m.FsType), {}};
-            FillVolumeData(m, c.Data, !IsNetworkFsType(m.FsType));
+        const QList<TMountEntry> mounts = Mounts();
+        QStringList points;
+        for (const TMountEntry &m : mounts)
+            points << m.MountPoint;
+        // All volumes are asked at once; a hanging one shows no size.
+        const std::vector<ZMVolumeSpace::TSpace> spaces = ZMVolumeSpace::QueryAll(points);
+        for (int i = 0; i < mounts.size(); ++i) {
+            TShellChild c{ItemIdList::VolumeItem(mounts[i].MountPoint, mounts[i].FsType), {}};
+            FillVolumeData(mounts[i], c.Data, spaces[size_t(i)]);
             children.push_back(c);
         }
         return true;
@@ -294,7 +301,7 @@ public:
     {
         const auto m = MountOf(child);
         if (m)
-            FillVolumeData(*m, data, !IsNetworkFsType(m->FsType));
+            FillVolumeData(*m, data, ZMVolumeSpace::Query(m->MountPoint));
         return bool(m);
     }
 
@@ -352,14 +359,12 @@ private:
         return QDir(m.MountPoint).dirName();
     }
 
-    static void FillVolumeData(const TMountEntry &m, FindData &d, bool askSpace)
+    static void FillVolumeData(const TMountEntry &m, FindData &d, const ZMVolumeSpace::TSpace &space)
     {
         d = FindData();
         d.cFileName = VolumeLabel(m);
         d.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY | (m.ReadOnly ? quint32(FILE_ATTRIBUTE_READONLY) : 0U);
-        if (!askSpace)
-            return;
-        if (const auto space = ZMPosix::VolumeSpace(m.MountPoint))
+        if (space)
             d.nFileSize = quint64(space->Total);
     }
 

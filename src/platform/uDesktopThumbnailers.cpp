@@ -2,6 +2,7 @@
 
 #include "platform/FreedesktopThumbnails.h"
 #include "platform/uPathBytes.h"
+#include "platform/uProgramSearch.h"
 #include "platform/uXdgApps.h"
 
 #include <QDateTime>
@@ -12,7 +13,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
@@ -66,9 +66,7 @@ QList<TThumbnailer> ReadFolders(const QStringList &Folders)
 // The program as an absolute path; empty when it is not installed.
 QString ResolveProgram(const QString &Program)
 {
-    if (Program.startsWith(QLatin1Char('/')))
-        return QFileInfo(Program).isExecutable() ? Program : QString();
-    return QStandardPaths::findExecutable(Program);
+    return ZMFindProgram(Program);
 }
 
 bool IsRegularFile(const QString &Path)

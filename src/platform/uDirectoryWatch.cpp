@@ -1,16 +1,44 @@
 #include "platform/uDirectoryWatch.h"
 
-#include <QFileSystemWatcher>
+#include "platform/uPathBytes.h"
 
-TDirectoryWatch::TDirectoryWatch(QObject *parent) : QObject(parent), FWatcher(new QFileSystemWatcher(this))
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+constexpr uint32_t EntryEvents = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF
+                                 | IN_MOVE_SELF | IN_UNMOUNT;
+constexpr uint32_t ContentEvents = IN_MODIFY | IN_CLOSE_WRITE | IN_ATTRIB;
+
+} // namespace
+
+TDirectoryWatch::TDirectoryWatch(QObject *parent) : QObject(parent)
 {
-    connect(FWatcher, &QFileSystemWatcher::directoryChanged, this, [this] {
+    FInotify = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (FInotify >= 0) {
+        FNotifier = new QSocketNotifier(FInotify, QSocketNotifier::Read, this);
+        connect(FNotifier, &QSocketNotifier::activated, this, &TDirectoryWatch::ReadEvents);
+    }
+    FContentTimer = new QTimer(this);
+    FContentTimer->setSingleShot(true);
+    FContentTimer->setInterval(ContentQuietMs);
+    connect(FContentTimer, &QTimer::timeout, this, [this] {
         if (FActive)
             emit Changed();
     });
 }
 
-TDirectoryWatch::~TDirectoryWatch() = default;
+TDirectoryWatch::~TDirectoryWatch()
+{
+    if (FInotify >= 0)
+        ::close(FInotify);
+}
 
 void TDirectoryWatch::SetDirectory(const QString &path)
 {
@@ -26,10 +54,55 @@ void TDirectoryWatch::SetActive(bool value)
     Rearm();
 }
 
+void TDirectoryWatch::RemoveWatch()
+{
+    if (FWatchDescriptor >= 0)
+        inotify_rm_watch(FInotify, FWatchDescriptor);
+    FWatchDescriptor = -1;
+    FContentTimer->stop();
+}
+
 void TDirectoryWatch::Rearm()
 {
-    if (const QStringList watched = FWatcher->directories(); !watched.isEmpty())
-        FWatcher->removePaths(watched);
-    if (FActive && !FDirectory.isEmpty())
-        FWatcher->addPath(FDirectory);
+    RemoveWatch();
+    if (FInotify < 0 || !FActive || FDirectory.isEmpty())
+        return;
+    const QByteArray bytes = ZMPathToBytes(FDirectory);
+    FWatchDescriptor = inotify_add_watch(FInotify, bytes.constData(), EntryEvents | ContentEvents | IN_ONLYDIR);
+}
+
+void TDirectoryWatch::ReadEvents()
+{
+    alignas(inotify_event) char buffer[16 * 1024];
+    bool entries = false;
+    bool contents = false;
+    for (;;) {
+        const ssize_t n = ::read(FInotify, buffer, sizeof buffer);
+        if (n <= 0) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            break;
+        }
+        for (ssize_t at = 0; at < n;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event)) + event->len;
+            // Events of a watch removed by Rearm may still be queued.
+            if (event->wd != FWatchDescriptor && !(event->mask & IN_Q_OVERFLOW))
+                continue;
+            if (event->mask & (EntryEvents | IN_Q_OVERFLOW))
+                entries = true;
+            else if (event->mask & ContentEvents)
+                contents = true;
+            if (event->mask & IN_IGNORED)
+                FWatchDescriptor = -1;
+        }
+    }
+    if (!FActive)
+        return;
+    if (entries) {
+        FContentTimer->stop();
+        emit Changed();
+    } else if (contents && !FContentTimer->isActive()) {
+        FContentTimer->start();
+    }
 }

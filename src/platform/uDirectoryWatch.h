@@ -1,17 +1,27 @@
 #pragma once
-// Change notification for one folder (inotify through QFileSystemWatcher):
-// Changed is emitted on the UI thread when an entry of the folder is created,
-// deleted, renamed or written. Rearm() watches the folder anew, so a folder
-// that was replaced (deleted and created again) is followed.
+// Change notification for one folder, on inotify: Changed is emitted on the
+// UI thread when an entry of the folder is created, deleted, renamed, written
+// or has its attributes changed, and when the folder itself goes away.
+// Changes of entries (creation, deletion, renaming) are reported at once;
+// writes to a file arrive once per write call, so they are gathered and
+// reported at most every ContentQuietMs, and a file being appended to does
+// not make the pane re-read on every write.
+// Rearm() watches the folder anew, so a folder that was replaced (deleted and
+// created again) is followed. The folder is watched by its bytes, so a folder
+// whose name is not UTF-8 is watched too.
+// Thread rules: create, use and destroy on one thread with an event loop.
 #include <QObject>
 #include <QString>
 
-class QFileSystemWatcher;
+class QSocketNotifier;
+class QTimer;
 
 class TDirectoryWatch : public QObject
 {
     Q_OBJECT
 public:
+    static constexpr int ContentQuietMs = 250;
+
     explicit TDirectoryWatch(QObject *parent = nullptr);
     ~TDirectoryWatch() override;
 
@@ -25,7 +35,13 @@ signals:
     void Changed();
 
 private:
-    QFileSystemWatcher *FWatcher;
+    void ReadEvents();
+    void RemoveWatch();
+
+    int FInotify = -1;
+    int FWatchDescriptor = -1;
+    QSocketNotifier *FNotifier = nullptr;
+    QTimer *FContentTimer = nullptr;
     QString FDirectory;
     bool FActive = false;
 };

@@ -1,14 +1,14 @@
 #include "platform/uElevation.h"
+#include "platform/uProgramSearch.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QStandardPaths>
 
 #include <unistd.h>
 
 namespace ZMElevation {
 
-QString PkexecPath() { return QStandardPaths::findExecutable(QStringLiteral("pkexec")); }
+QString PkexecPath() { return ZMFindProgram(QStringLiteral("pkexec")); }
 
 QStringList ElevatedArguments(const QString &program, const QStringList &args)
 {

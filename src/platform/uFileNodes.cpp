@@ -30,8 +30,10 @@ QList<TDataRange> DataRanges(int fd, const struct stat &st)
         const off_t data = lseek(fd, at, SEEK_DATA);
         if (data < 0 && errno == ENXIO)
             break; // a hole up to the end
-        if (data < 0)
-            return {{0, size}}; // holes unknown here: all of it is data
+        if (data < 0) {
+            ranges = {{0, size}}; // holes unknown here: all of it is data
+            break;
+        }
         if (data >= size)
             break;
         off_t hole = lseek(fd, data, SEEK_HOLE);
@@ -40,6 +42,7 @@ QList<TDataRange> DataRanges(int fd, const struct stat &st)
         ranges.append({data, hole - data});
         at = hole;
     }
+    lseek(fd, 0, SEEK_SET); // the copy reads from the start without seeking
     return ranges;
 }
 

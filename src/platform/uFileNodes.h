@@ -24,7 +24,7 @@ struct TDataRange
 // The parts of a file (st: its fstat) that hold data, in order, up to its
 // size (SEEK_DATA/SEEK_HOLE); holes are left out. A file whose blocks cover
 // its size, or one on a file system that cannot tell holes, is one range.
-// Moves the file offset.
+// Leaves the file offset at the start.
 QList<TDataRange> DataRanges(int fd, const struct stat &st);
 // Reserves the ranges in a new file (posix_fallocate), so that running out of
 // space shows before the copy; a file system without it is not an error.

@@ -81,18 +81,36 @@ bool InjectedFailure(TFsOp op, const QString &path)
     Calls[int(op)].fetch_add(1, std::memory_order_relaxed);
     if (!AnyFaults.load(std::memory_order_relaxed))
         return false;
-    std::lock_guard lock(FaultLock);
-    for (TArmedFault &armed : Faults) {
-        const TFsFault &f = armed.Fault;
-        if (f.Op != op || (!f.PathPart.isEmpty() && !path.contains(f.PathPart)))
-            continue;
-        if (++armed.Seen <= f.SkipCalls || (f.Times >= 0 && armed.Fired >= f.Times))
-            continue;
-        ++armed.Fired;
-        errno = f.Errno;
-        return true;
+    int hangMs = 0;
+    int error = 0;
+    {
+        std::lock_guard lock(FaultLock);
+        for (TArmedFault &armed : Faults) {
+            const TFsFault &f = armed.Fault;
+            if (f.Op != op || (!f.PathPart.isEmpty() && !path.contains(f.PathPart)))
+                continue;
+            if (++armed.Seen <= f.SkipCalls || (f.Times >= 0 && armed.Fired >= f.Times))
+                continue;
+            ++armed.Fired;
+            hangMs = f.HangMs;
+            error = f.Errno;
+            break;
+        }
     }
-    return false;
+    // The lock is not held while hanging: other calls go on meanwhile.
+    if (hangMs > 0)
+        usleep(useconds_t(hangMs) * 1000);
+    if (error == 0)
+        return false;
+    errno = error;
+    return true;
+}
+
+bool StatVfs(const QString &path, struct statvfs &out)
+{
+    if (path.isEmpty() || InjectedFailure(TFsOp::StatVfs, path))
+        return false;
+    return ::statvfs(B(path).constData(), &out) == 0;
 }
 
 // --- Walking below held folders ------------------------------------------------

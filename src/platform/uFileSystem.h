@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/types.h>
 
 namespace ZMFs {
@@ -33,12 +34,15 @@ enum class TFsOp {
     SymLink,
     SetMeta,   // owner, mode, times, extended attributes
     Trash,     // moving an item into the Trash
+    StatVfs,   // statvfs of a volume (free space, readiness)
     Count
 };
 
 // One injected failure: the call of kind Op fails with Errno once SkipCalls
 // calls of that kind have passed, Times times (-1: from then on, always).
-// With PathPart set only calls whose path contains it are counted.
+// With PathPart set only calls whose path contains it are counted. HangMs
+// makes the call block that long first, as a dead network mount does; with
+// Errno 0 it then goes on normally.
 struct TFsFault
 {
     TFsOp Op = TFsOp::Write;
@@ -46,6 +50,7 @@ struct TFsFault
     int SkipCalls = 0;
     int Times = 1;
     QString PathPart;
+    int HangMs = 0;
 };
 
 void SetFaults(const QList<TFsFault> &faults);
@@ -67,6 +72,9 @@ struct TEntry
     bool IsLink() const { return Exists && S_ISLNK(St.st_mode); }
     bool IsFile() const { return Exists && S_ISREG(St.st_mode); }
 };
+// statvfs of a path (links followed).
+bool StatVfs(const QString &path, struct statvfs &out);
+
 // lstat: never follows a final link.
 TEntry Entry(const QString &path);
 

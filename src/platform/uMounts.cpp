@@ -109,8 +109,11 @@ QList<TMountEntry> ParseMountInfo(const QByteArray &text)
         if (devParts.size() == 2)
             entry.Device = makedev(devParts[0].toUInt(), devParts[1].toUInt());
         entry.ReadOnly = fields[5].split(',').contains("ro");
+        entry.MountOptions = fields[5];
         entry.FsType = DecodeOctalEscapes(fields[dash + 1]);
         entry.Source = ZMPathFromBytes(DecodeOctalEscapes(fields[dash + 2]));
+        if (dash + 3 < fields.size())
+            entry.SuperOptions = fields[dash + 3];
         result.append(entry);
     }
     return result;
@@ -182,4 +185,20 @@ std::optional<TMountEntry> MountOfPath(const QList<TMountEntry> &mounts, const Q
         if (probe.startsWith(m.MountPoint) && (!best || m.MountPoint.size() >= best->MountPoint.size()))
             best = m;
     return best;
+}
+
+TDriveKind DriveKindOf(const TMountEntry &mount)
+{
+    if (IsNetworkFsType(mount.FsType))
+        return TDriveKind::Network;
+    if (mount.FsType == "iso9660" || mount.FsType == "udf")
+        return TDriveKind::Optical;
+    if (mount.FsType == "tmpfs")
+        return TDriveKind::Ram;
+    return IsRemovableMountPoint(mount.MountPoint) ? TDriveKind::Removable : TDriveKind::Fixed;
+}
+
+bool MountHasOption(const TMountEntry &mount, const QByteArray &option)
+{
+    return mount.MountOptions.split(',').contains(option) || mount.SuperOptions.split(',').contains(option);
 }

@@ -15,7 +15,15 @@ struct TMountEntry
     QByteArray FsType;    // "ext4", "nfs4", "fuse.sshfs"...
     dev_t Device = 0;
     bool ReadOnly = false;
+    QByteArray MountOptions; // per mount: "rw,nosuid,relatime"
+    QByteArray SuperOptions; // of the file system: "rw,acl,errors=remount-ro"
 };
+
+// What kind of drive a mount is, as the drives panel and the disk dialog show it.
+enum class TDriveKind { Fixed, Removable, Network, Optical, Ram };
+TDriveKind DriveKindOf(const TMountEntry &mount);
+// Whether an option ("acl", "ro") is set on the mount or its file system.
+bool MountHasOption(const TMountEntry &mount, const QByteArray &option);
 
 // Parses the mountinfo format (octal escapes such as "\040" decoded); lines
 // that do not parse are skipped.

@@ -1,5 +1,6 @@
 #include "platform/uPosixFiles.h"
 
+#include "platform/uFileSystem.h"
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 
@@ -127,7 +128,7 @@ int CompareFileBytes(const QString &path1, const QString &path2, bool *sameFile)
 std::optional<TZMVolumeSpace> VolumeSpace(const QString &path)
 {
     struct statvfs vfs {};
-    if (path.isEmpty() || ::statvfs(Native(path).constData(), &vfs) != 0)
+    if (!ZMFs::StatVfs(path, vfs))
         return std::nullopt;
     return TZMVolumeSpace{qint64(vfs.f_blocks) * qint64(vfs.f_frsize), qint64(vfs.f_bavail) * qint64(vfs.f_frsize)};
 }

@@ -1,5 +1,6 @@
 #include "platform/uXdgApps.h"
 
+#include "platform/uProgramSearch.h"
 #include "platform/uZMUserFolders.h"
 
 #include <QDir>
@@ -9,8 +10,11 @@
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
+#include <QSaveFile>
 #include <QSet>
-#include <QStandardPaths>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -104,28 +108,41 @@ bool IsInstalled(const std::optional<TZMDesktopEntry> &entry)
     return entry && !entry->Hidden && entry->Type == QLatin1String("Application") && !entry->Exec.isEmpty();
 }
 
-// Every installed application entry, in folder precedence order (a higher
-// folder hides an entry of the same id below it).
+// Every application entry of the folders, in folder precedence order (a
+// higher folder hides an entry of the same id below it); hidden ones and those
+// without an Exec line count as not installed.
+// The entries of one application folder (ids from their place below it),
+// sorted by file name; hidden ones and those without Exec are left out.
+QList<TZMDesktopEntry> ApplicationsOfFolder(const QString &folder, QSet<QString> *seen = nullptr)
+{
+    QList<TZMDesktopEntry> entries;
+    QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
+    QStringList files;
+    while (it.hasNext())
+        files << it.next();
+    files.sort();
+    for (const QString &file : std::as_const(files)) {
+        const QString id = file.mid(folder.size()).replace(u'/', u'-');
+        if (seen) {
+            if (seen->contains(id))
+                continue;
+            seen->insert(id);
+        }
+        auto entry = ZMXdgApps::ReadDesktopEntry(file, id);
+        if (IsInstalled(entry))
+            entries << *entry;
+    }
+    return entries;
+}
+
+// Every application entry of the folders, in folder precedence order (a
+// higher folder hides an entry of the same id below it).
 QList<TZMDesktopEntry> AllApplications()
 {
     QList<TZMDesktopEntry> entries;
     QSet<QString> seen;
-    for (const QString &folder : ZMXdgApps::ApplicationFolders()) {
-        QDirIterator it(folder, {QStringLiteral("*.desktop")}, QDir::Files, QDirIterator::Subdirectories);
-        QStringList files;
-        while (it.hasNext())
-            files << it.next();
-        files.sort();
-        for (const QString &file : files) {
-            const QString id = file.mid(folder.size()).replace(u'/', u'-');
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-            auto entry = ZMXdgApps::ReadDesktopEntry(file, id);
-            if (IsInstalled(entry))
-                entries << *entry;
-        }
-    }
+    for (const QString &folder : ZMXdgApps::ApplicationFolders())
+        entries += ApplicationsOfFolder(folder, &seen);
     return entries;
 }
 
@@ -165,7 +182,70 @@ QStringList TypeAndAncestors(const QString &mimeType)
     return types;
 }
 
-QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firstOnly)
+// Which applications declare a type, for one request. A folder with a
+// mimeinfo.cache (what update-desktop-database writes) names them there, so
+// only their entries are read; the entries of a folder without one are read
+// all, once. An id found in a folder is taken as the desktop resolves it
+// (the highest folder that has it), and only when that entry still declares
+// the type: a stale cache or an override never adds a wrong one.
+class TApplicationIndex
+{
+public:
+    QList<TZMDesktopEntry> Declaring(const QString &mimeType)
+    {
+        QList<TZMDesktopEntry> found;
+        QSet<QString> seen;
+        for (const QString &folder : FFolders) {
+            for (const QString &id : CandidatesIn(folder, mimeType)) {
+                if (seen.contains(id))
+                    continue;
+                seen.insert(id);
+                const auto entry = ZMXdgApps::FindDesktopEntry(id);
+                if (IsInstalled(entry) && entry->MimeTypes.contains(mimeType))
+                    found << *entry;
+            }
+        }
+        return found;
+    }
+
+private:
+    struct TFolder
+    {
+        bool Read = false;
+        bool Indexed = false;
+        QHash<QString, QString> Cache;       // type -> "a.desktop;b.desktop;"
+        QList<TZMDesktopEntry> Entries;      // when not indexed
+    };
+
+    QStringList CandidatesIn(const QString &folder, const QString &mimeType)
+    {
+        TFolder &f = FRead[folder];
+        if (!f.Read) {
+            f.Read = true;
+            const QString cacheFile = folder + QStringLiteral("mimeinfo.cache");
+            f.Indexed = QFileInfo::exists(cacheFile);
+            if (f.Indexed)
+                f.Cache = ReadKeyFile(cacheFile).value(QStringLiteral("MIME Cache"));
+            else
+                f.Entries = ApplicationsOfFolder(folder);
+        }
+        if (f.Indexed)
+            return SplitList(f.Cache.value(mimeType));
+        QStringList ids;
+        for (const TZMDesktopEntry &entry : std::as_const(f.Entries))
+            if (entry.MimeTypes.contains(mimeType))
+                ids << entry.Id;
+        return ids;
+    }
+
+    QStringList FFolders = ZMXdgApps::ApplicationFolders();
+    QHash<QString, TFolder> FRead;
+};
+
+// The applications of one type: the default named by mimeapps.list, the
+// added associations, then those that declare it (none of the last when
+// only the first is wanted and a list names it).
+QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firstOnly, TApplicationIndex &index)
 {
     QList<TZMDesktopEntry> found;
     QSet<QString> ids;
@@ -193,14 +273,23 @@ QList<TZMDesktopEntry> ApplicationsForOneType(const QString &mimeType, bool firs
                 return found;
         }
     }
-    for (const TZMDesktopEntry &entry : AllApplications()) {
-        if (entry.MimeTypes.contains(mimeType) && !assoc.Removed.contains(entry.Id)) {
+    for (const TZMDesktopEntry &entry : index.Declaring(mimeType)) {
+        if (!assoc.Removed.contains(entry.Id)) {
             add(entry);
             if (firstOnly)
                 return found;
         }
     }
     return found;
+}
+
+// Application folders of Flatpak and Snap that a session started without
+// their profile scripts lacks in XDG_DATA_DIRS.
+QStringList SandboxExportFolders()
+{
+    return {XdgDataHome() + QStringLiteral("flatpak/exports/share/applications/"),
+            QStringLiteral("/var/lib/flatpak/exports/share/applications/"),
+            QStringLiteral("/var/lib/snapd/desktop/applications/")};
 }
 
 } // namespace
@@ -216,7 +305,12 @@ QStringList DataFolders(const QString &sub)
     return folders;
 }
 
-QStringList ApplicationFolders() { return DataFolders(QStringLiteral("applications/")); }
+QStringList ApplicationFolders()
+{
+    QStringList folders = DataFolders(QStringLiteral("applications/")) + SandboxExportFolders();
+    folders.removeDuplicates();
+    return folders;
+}
 
 QStringList MimeAppsListFiles()
 {
@@ -291,8 +385,9 @@ std::optional<TZMDesktopEntry> FindDesktopEntry(const QString &id)
 
 std::optional<TZMDesktopEntry> DefaultApplication(const QString &mimeType)
 {
+    TApplicationIndex index;
     for (const QString &type : TypeAndAncestors(mimeType)) {
-        const auto found = ApplicationsForOneType(type, true);
+        const auto found = ApplicationsForOneType(type, true, index);
         if (!found.isEmpty())
             return found.first();
     }
@@ -303,8 +398,9 @@ QList<TZMDesktopEntry> ApplicationsFor(const QString &mimeType)
 {
     QList<TZMDesktopEntry> all;
     QSet<QString> ids;
+    TApplicationIndex index;
     for (const QString &type : TypeAndAncestors(mimeType)) {
-        for (const TZMDesktopEntry &entry : ApplicationsForOneType(type, false)) {
+        for (const TZMDesktopEntry &entry : ApplicationsForOneType(type, false, index)) {
             if (!ids.contains(entry.Id)) {
                 ids.insert(entry.Id);
                 all << entry;
@@ -414,10 +510,95 @@ QString ExecProgram(const TZMDesktopEntry &entry)
     const QStringList args = SplitExec(entry.Exec);
     if (args.isEmpty())
         return QString();
-    const QString program = args.first();
-    if (program.startsWith(u'/'))
-        return QFileInfo(program).isExecutable() ? program : QString();
-    return QStandardPaths::findExecutable(program);
+    return ZMFindProgram(args.first());
+}
+
+QList<TZMDesktopEntry> InstalledApplications()
+{
+    QList<TZMDesktopEntry> shown;
+    for (const TZMDesktopEntry &entry : AllApplications())
+        if (!entry.NoDisplay && !ExecProgram(entry).isEmpty())
+            shown << entry;
+    std::sort(shown.begin(), shown.end(), [](const TZMDesktopEntry &a, const TZMDesktopEntry &b) {
+        return QString::localeAwareCompare(a.Name.toLower(), b.Name.toLower()) < 0;
+    });
+    return shown;
+}
+
+QString UserMimeAppsListFile() { return XdgConfigHome() + QStringLiteral("mimeapps.list"); }
+
+QByteArray WithDefaultApplication(const QByteArray &content, const QString &mimeType, const QString &desktopId)
+{
+    // Lines are kept as they are (comments, other groups, keys of other
+    // types); only the type's key in the two groups is replaced or added.
+    QList<QByteArray> lines = content.split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QByteArray key = mimeType.toUtf8();
+    const QByteArray id = desktopId.toUtf8();
+    auto setInGroup = [&](const QByteArray &group, const std::function<QByteArray(const QByteArray &)> &value) {
+        qsizetype groupLine = -1, end = lines.size();
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QByteArray t = lines[i].trimmed();
+            if (t.startsWith('[')) {
+                if (groupLine >= 0) {
+                    end = i;
+                    break;
+                }
+                if (t == '[' + group + ']')
+                    groupLine = i;
+            }
+        }
+        if (groupLine < 0) {
+            if (!lines.isEmpty() && !lines.last().trimmed().isEmpty())
+                lines << QByteArray();
+            lines << '[' + group + ']' << key + '=' + value(QByteArray());
+            return;
+        }
+        for (qsizetype i = groupLine + 1; i < end; ++i) {
+            const qsizetype eq = lines[i].indexOf('=');
+            if (eq > 0 && lines[i].left(eq).trimmed() == key) {
+                lines[i] = key + '=' + value(lines[i].mid(eq + 1).trimmed());
+                return;
+            }
+        }
+        while (end > groupLine + 1 && lines[end - 1].trimmed().isEmpty())
+            --end; // keep a blank line between groups where there was one
+        lines.insert(end, key + '=' + value(QByteArray()));
+    };
+    setInGroup("Default Applications", [&](const QByteArray &) { return id + ';'; });
+    // The chosen one leads the added ones; the others stay behind it.
+    setInGroup("Added Associations", [&](const QByteArray &old) {
+        QByteArray list = id + ';';
+        for (const QByteArray &other : old.split(';'))
+            if (!other.trimmed().isEmpty() && other.trimmed() != id)
+                list += other.trimmed() + ';';
+        return list;
+    });
+    return lines.join('\n') + '\n';
+}
+
+bool SetDefaultApplication(const QString &mimeType, const QString &desktopId, QString *error)
+{
+    const QString path = UserMimeAppsListFile();
+    QByteArray content;
+    QFile current(path);
+    if (current.exists() && !current.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = current.errorString();
+        return false;
+    }
+    if (current.isOpen())
+        content = current.readAll();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(WithDefaultApplication(content, mimeType, desktopId)) < 0
+        || !file.commit()) {
+        if (error)
+            *error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 } // namespace ZMXdgApps

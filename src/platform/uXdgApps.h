@@ -3,6 +3,7 @@
 // XDG data folders and the mimeapps.list files that choose among them.
 // Reading only; starting a program is left to the caller (an argument list,
 // never a shell).
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -32,7 +33,8 @@ namespace ZMXdgApps {
 // The sub-folder ("name/") of every XDG data folder, in precedence order
 // ($XDG_DATA_HOME first).
 QStringList DataFolders(const QString &sub);
-// "applications/" folders in precedence order ($XDG_DATA_HOME first).
+// "applications/" folders in precedence order ($XDG_DATA_HOME first), then
+// the Flatpak and Snap export folders when XDG_DATA_DIRS lacks them.
 QStringList ApplicationFolders();
 // mimeapps.list files in precedence order (desktop-specific ones first).
 QStringList MimeAppsListFiles();
@@ -67,5 +69,18 @@ bool ExecTakesOneFile(const TZMDesktopEntry &entry);
 // The program of the entry as an absolute path (looked up in PATH); empty when
 // it cannot be found.
 QString ExecProgram(const TZMDesktopEntry &entry);
+
+// The applications a person would pick from: every installed Application
+// entry that is not NoDisplay and whose program is found, sorted by name.
+QList<TZMDesktopEntry> InstalledApplications();
+
+// The user's own mimeapps.list, where choices of this program are written.
+QString UserMimeAppsListFile();
+// The content of a mimeapps.list with the application as the type's default
+// (and first of its added associations); every other line kept as it is.
+QByteArray WithDefaultApplication(const QByteArray &content, const QString &mimeType, const QString &desktopId);
+// Writes that into the user's mimeapps.list atomically; false with the
+// system's reason in *error when it cannot.
+bool SetDefaultApplication(const QString &mimeType, const QString &desktopId, QString *error = nullptr);
 
 } // namespace ZMXdgApps

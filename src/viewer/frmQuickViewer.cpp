@@ -127,7 +127,8 @@ TZMQuickViewer::~TZMQuickViewer() = default;
 void TZMQuickViewer::ShowAndOpen()
 {
     const QRect area = ScreenArea(this);
-    resize(area.width() / 4 * 3, area.height() / 4 * 3);
+    if (!FHost)
+        resize(area.width() / 4 * 3, area.height() / 4 * 3);
     int n = 0, m = 0;
     if (ParseTilePosition(FMultiInstancePosNum, n, m))
         if (const auto tile = GetTileRect(n, m, area))
@@ -136,6 +137,48 @@ void TZMQuickViewer::ShowAndOpen()
     Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
     SnapshotWhenShown(*this);
+}
+
+void TZMQuickViewer::EmbedInto(qint64 parentWindow)
+{
+    // Only X11 lets a window of one process live inside another's; elsewhere
+    // (and for a parent that is gone) the viewer stays a window of its own.
+    if (parentWindow == 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    QWindow *host = QWindow::fromWinId(WId(parentWindow));
+    if (!host)
+        return;
+    winId();
+    windowHandle()->setParent(host);
+    FHost = host;
+    FFrame->SetEmbedded(true);
+    FitHost(host->geometry().size());
+    Trace(QStringLiteral("embedded"));
+}
+
+void TZMQuickViewer::FitHost(const QSize &size)
+{
+    if (FHost && !size.isEmpty())
+        setGeometry(0, 0, size.width(), size.height());
+}
+
+void TZMQuickViewer::Detach()
+{
+    FEmbedded = false;
+    FFrame->ForceFocusInTextMode = true;
+    FFrame->SetEmbedded(false);
+    if (FHost) {
+        hide();
+        windowHandle()->setParent(nullptr);
+        delete FHost.data();
+        const QRect area = ScreenArea(this);
+        setGeometry(area.left() + area.width() / 8, area.top() + area.height() / 8, area.width() / 4 * 3,
+                    area.height() / 4 * 3);
+        show();
+    }
+    raise();
+    activateWindow();
+    Trace(QStringLiteral("detached"));
 }
 
 void TZMQuickViewer::keyPressEvent(QKeyEvent *event)
@@ -252,13 +295,7 @@ int RunViewerIPCRole(const QStringList &args)
         TZMIPCMessage answer;
         if (!client.Call(QStringLiteral("embedded"), QStringLiteral("True"), &answer))
             return FailIPC("ZMIPCViewErrPositionCaption");
-        // On X11 the viewer lives inside the host's window; elsewhere it stays a window of its own.
-        const qint64 parent = answer.Values.value(QStringLiteral("parenthandle")).toLongLong();
-        if (parent != 0 && QGuiApplication::platformName() == QLatin1String("xcb")) {
-            window.winId();
-            if (QWindow *host = QWindow::fromWinId(WId(parent)))
-                window.windowHandle()->setParent(host);
-        }
+        window.EmbedInto(answer.Values.value(QStringLiteral("parenthandle")).toLongLong());
     }
     TZMIPCMessage search;
     if (client.Call(QStringLiteral("searchparams"), QStringLiteral("ready"), &search)) {
@@ -281,6 +318,13 @@ int RunViewerIPCRole(const QStringList &args)
         if (!window.FEmbedded || !client.Call(QStringLiteral("closequery"), QStringLiteral("ready")))
             window.close();
     });
+    // Leaving the host: it is told, and whatever it answers the viewer becomes a window of its own.
+    QObject::connect(frame, &TFrmViewer::DetachQuery, &window, [&window, &client] {
+        if (!window.FEmbedded)
+            return;
+        client.Call(QStringLiteral("detachingembeddedwindow"), QStringLiteral("ready"));
+        window.Detach();
+    });
     if (connection) {
         QObject::connect(connection, &TZMChannelConnection::NotificationReceived, &window,
                          [&window, &client, frame](const QByteArray &payload) {
@@ -298,6 +342,12 @@ int RunViewerIPCRole(const QStringList &args)
                                  } else if (name != frame->FilePlaying()) {
                                      frame->OpenFileList({name}, false);
                                  }
+                             } else if (note.ID == QLatin1String("resize")) {
+                                 const QStringList size = note.Values.value(QStringLiteral("value")).split(u' ');
+                                 if (size.size() == 2)
+                                     window.FitHost(QSize(size[0].toInt(), size[1].toInt()));
+                             } else if (note.ID == QLatin1String("appcommand")) {
+                                 frame->AppCommand(note.Values.value(QStringLiteral("value")).toInt());
                              } else if (note.ID == QLatin1String("hostactivated")) {
                                  frame->ReloadIfNeeded();
                              } else if (note.ID == QLatin1String("languagechanged")) {

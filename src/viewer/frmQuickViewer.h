@@ -3,6 +3,8 @@
 // viewer ("-ZMViewer PATH [skin] [n/m]") talks to nobody; several started
 // together tile the screen by their n/m positions.
 #include <QMainWindow>
+#include <QPointer>
+#include <QWindow>
 #include <QStringList>
 
 #include <optional>
@@ -31,6 +33,12 @@ public:
     // Places the window (three quarters of the screen, or its tile) and opens Filelist.
     void ShowAndOpen();
     bool FEmbedded = false;
+    // Lives inside the host's window when the platform lets it (X11).
+    void EmbedInto(qint64 parentWindow);
+    // Takes the host's size; nothing while the window is its own.
+    void FitHost(const QSize &size);
+    // Becomes a window of its own at three quarters of the screen.
+    void Detach();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -39,6 +47,7 @@ protected:
 
 private:
     TFrmViewer *FFrame;
+    QPointer<QWindow> FHost;
     bool FOnFileChangedMessageShowing = false;
     bool FSaved = false;
 };

@@ -1,5 +1,8 @@
 #include "viewer/frmViewer.h"
 
+#include "UtilsUI/uOpenWithMenu.h"
+#include "Utils/uZMJob.h"
+
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uUserQuestions.h"
@@ -221,6 +224,7 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     FSearch = new TZMViewerSearch(this);
     BuildUi();
     BuildMenus();
+    SetEmbedded(false);
     UpdateViewerSettings();
     connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
     connect(FSearch, &TZMViewerSearch::InvalidHexValue, this, [](const QString &value) {
@@ -244,6 +248,11 @@ void TFrmViewer::BuildUi()
     layout->setSpacing(0);
     FToolBar = new QToolBar(this);
     layout->addWidget(FToolBar);
+    FHandlersBar = new QToolBar(this);
+    FHandlersBar->setIconSize(QSize(32, 32));
+    FHandlersBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    FHandlersBar->hide();
+    layout->addWidget(FHandlersBar);
     FFileLabel = new QLabel(this);
     FFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FFileLabel->setContentsMargins(4, 2, 4, 2);
@@ -336,14 +345,20 @@ void TFrmViewer::BuildMenus()
     FActNext = FToolBar->addAction(ZMText("ZMViewNext"), this, [this] { GoNext(); });
     FActPrev->setEnabled(false);
     FActNext->setEnabled(false);
+    // A viewer living in the main window's Preview offers to leave it or to close instead.
+    FActDetach = FToolBar->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
+    FActExit = FToolBar->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
     FToolBar->addSeparator();
 
     FMenuFile = new QMenu(ZMText("ZMViewMenuFile"), this);
-    FMenuFile->addAction(ZMText("ZMViewMenuOpen"), this, &TFrmViewer::AskOpen);
+    FActOpen = FMenuFile->addAction(ZMText("ZMViewMenuOpen"), this, &TFrmViewer::AskOpen);
+    FMenuOpenWith = FMenuFile->addMenu(ZMText("ZMViewMenuOpenWith"));
+    connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
     FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
     FMenuFile->addSeparator();
     FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
+    FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
 
     FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
     FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] { FBinHex->SelectLine(); });
@@ -395,7 +410,6 @@ void TFrmViewer::BuildMenus()
         }
         QAction *action = menu->addAction(QString::fromLatin1(page.Name));
         action->setCheckable(true);
-        action->setEnabled(ZMCodePageAvailable(name));
         action->setData(name);
         pages->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] {
@@ -414,6 +428,14 @@ void TFrmViewer::BuildMenus()
         });
     }
     connect(FMenuCodePage, &QMenu::aboutToShow, this, [this] {
+        // Asking the system for each code page loads its converter: done the
+        // first time the menu opens, not at every start of the viewer.
+        if (!FCodePagesChecked) {
+            FCodePagesChecked = true;
+            for (QAction *action : FMenuCodePage->findChildren<QAction *>())
+                if (const QByteArray name = action->data().toByteArray(); !name.isEmpty() && !name.startsWith("UTF-16"))
+                    action->setEnabled(ZMCodePageAvailable(name));
+        }
         // The Unicode modes offer the byte orders, the others the code pages.
         const bool unicode = FBinHex->IsUnicodeMode();
         const QByteArray current = unicode ? (FBinHex->UnicodeBigEndian() ? "UTF-16BE" : "UTF-16LE") : FBinHex->CodePage();
@@ -431,6 +453,14 @@ void TFrmViewer::BuildMenus()
         FIni.SetBool(QStringLiteral("TextWrap"), on);
         UpdateViewerSettings();
     });
+    // The compact form of the Open-with bar: one button, its applications listed when it opens.
+    auto *openWith = new QToolButton(FToolBar);
+    openWith->setText(ZMText("ZMOpenWithMenu"));
+    openWith->setPopupMode(QToolButton::InstantPopup);
+    auto *openWithMenu = new QMenu(openWith);
+    openWith->setMenu(openWithMenu);
+    connect(openWithMenu, &QMenu::aboutToShow, this, [this, openWithMenu] { FillOpenWithMenu(openWithMenu, FLongFilePath); });
+    FActOpenWithCompact = FToolBar->addWidget(openWith);
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
     connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
@@ -582,6 +612,7 @@ bool TFrmViewer::OpenPath(const QString &path)
         FLongFilePath.clear();
         FLongFileName.clear();
         FFileLabel->clear();
+        UpdateOpenWithBar();
         CloseViewersExcept(nullptr);
         UpdateStatusBar();
         return false;
@@ -609,6 +640,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     FLongFilePath = path;
     FLongFileName = NameOf(path);
     FFileLabel->setText(ZMPathForDisplay(path));
+    UpdateOpenWithBar();
     emit FileOpened(path);
     FRealPlayListPlaying = false;
     FSavSelStart = FSavSelLength = FSavPos = 0;
@@ -950,25 +982,75 @@ bool TFrmViewer::GoPrev()
 
 bool TFrmViewer::PlaylistVisible() const { return FPlaylistView->isVisible(); }
 
-bool TFrmViewer::HandleAppCommand(int key)
+void TFrmViewer::SetEmbedded(bool embedded)
 {
-    switch (key) {
-    case Qt::Key_Back:
-    case Qt::Key_MediaPrevious:
+    for (QAction *action : {FActDetach, FActExit, FActDetachItem}) {
+        action->setVisible(embedded);
+        action->setEnabled(embedded);
+    }
+    FActPrev->setVisible(!embedded);
+    FActNext->setVisible(!embedded);
+    FActOpen->setVisible(!embedded);
+    FActOpen->setEnabled(!embedded);
+    OpenWithModeOverride = embedded ? vZMOpenWithCompact : vZMOpenWithAuto;
+    UpdateOpenWithBar();
+}
+
+TZMOpenWithMode TFrmViewer::GetOpenWithMode() const
+{
+    const auto stored = TZMOpenWithMode(FIni.OpenWithMode());
+    if (stored != vZMOpenWithAuto)
+        return stored;
+    return OpenWithModeOverride != vZMOpenWithAuto ? OpenWithModeOverride : vZMOpenWithFull;
+}
+
+void TFrmViewer::UpdateOpenWithBar()
+{
+    const bool shown = !FLongFilePath.isEmpty();
+    const bool compact = GetOpenWithMode() == vZMOpenWithCompact;
+    FMenuOpenWith->setEnabled(shown);
+    FActOpenWithCompact->setVisible(shown && compact);
+    qDeleteAll(FHandlersBar->actions());
+    FHandlersBar->hide();
+    if (!shown || compact)
+        return;
+    // The full bar lists the applications as buttons once they are read, off
+    // the UI thread; a file shown meanwhile keeps its own.
+    const QString path = FLongFilePath;
+    RunInBackground(
+        this, [path] { return QVariant::fromValue(OpenWithHandlers(path)); },
+        [this, path](const QVariant &handlers) {
+            if (path != FLongFilePath || GetOpenWithMode() == vZMOpenWithCompact)
+                return;
+            qDeleteAll(FHandlersBar->actions());
+            if (const TAssocHandlerList list = handlers.value<TAssocHandlerList>())
+                for (const TAssocHandler &handler : *list)
+                    FHandlersBar->addAction(NewOpenWithAction(handler, path, FHandlersBar));
+            FHandlersBar->setVisible(!FHandlersBar->actions().isEmpty());
+        });
+}
+
+bool TFrmViewer::AppCommand(int command)
+{
+    switch (command) {
+    case 1:  // browser back
+    case 12: // previous track
         GoPrev();
         return true;
-    case Qt::Key_Forward:
-    case Qt::Key_MediaNext:
+    case 2:  // browser forward
+    case 11: // next track
         GoNext();
         return true;
-    default:
+    default: // stop, play and pause wait for the media player
         return false;
     }
 }
 
 void TFrmViewer::keyPressEvent(QKeyEvent *event)
 {
-    if (HandleAppCommand(event->key()))
+    static const QHash<int, int> commands{{Qt::Key_Back, 1}, {Qt::Key_MediaPrevious, 12},
+                                          {Qt::Key_Forward, 2}, {Qt::Key_MediaNext, 11}};
+    if (const auto command = commands.constFind(event->key()); command != commands.cend() && AppCommand(*command))
         return;
     QWidget::keyPressEvent(event);
 }

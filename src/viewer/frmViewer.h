@@ -31,6 +31,8 @@ class TZMATBinHex;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 
+enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
+
 enum TZMViewerMode {
     vZMmodeText = 0,
     vZMmodeBinary = 1,
@@ -113,8 +115,11 @@ public:
 
     // The activation check: asks to reload a changed file, or whether to keep a removed one.
     void ReloadIfNeeded();
-    // Media and navigation keys (previous/next file); true when handled.
-    bool HandleAppCommand(int key);
+    // Application commands (1 back, 2 forward, 11 next track, 12 previous
+    // track; the others wait for the media player); true when handled.
+    bool AppCommand(int command);
+    // Embedded in the main window: Detach and Close show, Prev, Next and Open do not.
+    void SetEmbedded(bool embedded);
     // "Close window": the host decides (CloseQuery).
     void RequestClose() { emit CloseQuery(); }
 
@@ -127,10 +132,16 @@ public:
     bool PlaylistVisible() const;
     QAction *ModeAction(TZMViewerMode mode) const;
     bool ForceFocusInTextMode = true;
+    // The Open-with bar's form: the setting, unless it says Auto; then the
+    // host's choice (compact inside the main window), else full.
+    TZMOpenWithMode OpenWithModeOverride = vZMOpenWithAuto;
+    TZMOpenWithMode GetOpenWithMode() const;
+    QToolBar *HandlersBar() const { return FHandlersBar; }
 
 signals:
     void FileOpened(const QString &path);
     void CloseQuery();
+    void DetachQuery();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -149,6 +160,7 @@ private:
     void KeepTextPosition();
     void UpdateStatusBar();
     void UpdateEditMenu();
+    void UpdateOpenWithBar();
     void RefreshPlaylistView();
     bool OpenIndex(int index);
     void StartFileNotification(const QString &path);
@@ -165,6 +177,9 @@ private:
     TZMViewerSearch *FSearch = nullptr;
 
     QToolBar *FToolBar = nullptr;
+    QToolBar *FHandlersBar = nullptr;
+    QMenu *FMenuOpenWith = nullptr;
+    QAction *FActOpenWithCompact = nullptr;
     QMenu *FMenuFile = nullptr;
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;
@@ -188,6 +203,10 @@ private:
     QHash<int, QAction *> FModeActions;
     QAction *FActPrev = nullptr;
     QAction *FActNext = nullptr;
+    QAction *FActOpen = nullptr;
+    QAction *FActDetach = nullptr;
+    QAction *FActExit = nullptr;
+    QAction *FActDetachItem = nullptr;
     QAction *FActWordWrap = nullptr;
     QAction *FActPlaylist = nullptr;
     QAction *FActCopyHexValues = nullptr;
@@ -209,4 +228,5 @@ private:
     bool FFileDoesntExistButKeepIt = false;
     bool FCheckingReload = false;
     bool FDetectionSuspended = false;
+    bool FCodePagesChecked = false;
 };

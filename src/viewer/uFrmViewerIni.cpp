@@ -104,9 +104,12 @@ void TFrmViewerIni::LoadFromIni(const QString &fileName, const QString &section)
 void TFrmViewerIni::SaveToIni(const QString &fileName, const QString &section) const
 {
     try {
+        // Only what changed is written: a viewer closed as it was opened
+        // leaves the shared settings file alone.
         TZMIniFile ini(fileName);
         for (const QString &key : Keys())
-            ini.WriteString(section, key, FValues.value(key));
+            if (!ini.ValueExists(section, key) || ini.ReadString(section, key, QString()) != FValues.value(key))
+                ini.WriteString(section, key, FValues.value(key));
         ini.UpdateFile();
     } catch (...) {
     }

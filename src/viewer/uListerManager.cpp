@@ -129,6 +129,21 @@ void TZMListerManager::EmbeddedChangeFile(const QWidget *host, const QString &fi
     Notify(*ProcessList[index], QStringLiteral("filechanged"));
 }
 
+void TZMListerManager::ResizeHandle(QWidget *host)
+{
+    const int index = ContainedChildIdx(host);
+    if (index >= 0 && ProcessList[index]->Embedded && HostWindowId(host) != 0)
+        Notify(*ProcessList[index], QStringLiteral("resize"),
+               QStringLiteral("%1 %2").arg(host->width()).arg(host->height()));
+}
+
+void TZMListerManager::PostMessageToProcessByHost(const QString &message, const QString &value, const QWidget *host)
+{
+    const int index = ContainedChildIdx(host);
+    if (index >= 0)
+        Notify(*ProcessList[index], message, value);
+}
+
 void TZMListerManager::EmbeddedOnActivate(const QWidget *host)
 {
     const int index = ContainedChildIdx(host);
@@ -264,15 +279,23 @@ TZMIPCMessage TZMListerManager::ExecuteRequest(TZMChannelConnection *connection,
         return {};
     record->Connection = connection;
     if (is("list", "ready")) {
-        for (int i = 0; i < record->FileList.size(); ++i)
-            answer.Values.insert(QStringLiteral("list_%1").arg(i), record->FileList.at(i));
+        // A host's viewer shows the host's latest file: a change made before
+        // the viewer could be told is not lost.
+        const QStringList files = record->EmbedParent
+                                      ? (record->EmbedFilename.isEmpty() ? QStringList() : QStringList{record->EmbedFilename})
+                                      : record->FileList;
+        for (int i = 0; i < files.size(); ++i)
+            answer.Values.insert(QStringLiteral("list_%1").arg(i), files.at(i));
     } else if (request.Values.contains(QStringLiteral("myhandle"))) {
         record->ProcessMainformHandle = request.Values.value(QStringLiteral("myhandle")).toLongLong();
         answer.Values.clear();
     } else if (is("embedded", "True")) {
-        if (record->ProcessMainformHandle && record->EmbedParent)
-            record->Embedded = true;
         answer.Values.insert(QStringLiteral("parenthandle"), QString::number(HostWindowId(record->EmbedParent)));
+        if (record->ProcessMainformHandle && record->EmbedParent) {
+            record->Embedded = true;
+            // Read once the viewer has put itself into the host.
+            ResizeHandle(record->EmbedParent);
+        }
     } else if (is("detachingembeddedwindow", "ready")) {
         QWidget *host = record->EmbedParent;
         record->Embedded = false;

@@ -60,6 +60,10 @@ public:
     int ContainedChildIdx(const QWidget *parent) const;
     void EmbeddedChangeFile(const QWidget *host, const QString &fileName);
     void EmbeddedOnActivate(const QWidget *host);
+    // Fits the viewer living inside the host to the host's size (where it lives inside it).
+    void ResizeHandle(QWidget *host);
+    // Tells the host's viewer something ("appcommand" and the command's number, ...).
+    void PostMessageToProcessByHost(const QString &message, const QString &value, const QWidget *host);
     void UpdateSkin(const QString &skinName);
     void UpdateLang(int languageId);
     // Ends the viewers showing the file (an embedded one only lets go of it when asked).

@@ -10,25 +10,12 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <zmRecorder.h>
 #include <zmTestEnv.h>
 
 namespace {
-// A fake application: a script that writes each argument it receives on a line.
-QString MakeRecorder(const QString &folder, const QString &outFile)
-{
-    const QString script = folder + QStringLiteral("recorder.sh");
-    ZMTest::WriteFile(script, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.part\"\nmv \"%1.part\" \"%1\"\n")
-                                  .arg(outFile).toUtf8());
-    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return script;
-}
-
-QStringList WaitForLines(const QString &file)
-{
-    if (!QTest::qWaitFor([&] { return QFile::exists(file); }, 5000))
-        return {QStringLiteral("<nothing received>")};
-    return QString::fromUtf8(ZMTest::ReadFile(file)).split(u'\n', Qt::SkipEmptyParts);
-}
+using ZMTest::MakeRecorder;
+using ZMTest::WaitForLines;
 
 TLaunchPlan LastPlan;
 QList<QStringList> StartedArguments;

@@ -14,6 +14,8 @@
 #include "fileops/uFileOperationService.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModel.h"
+#include "../nonwinfs/zmArchiveKit.h"
 #include "fileops/uFileOpTypes.h"
 #include "platform/ShellFolder.h"
 
@@ -217,13 +219,16 @@ struct TPaneUnderTest
     std::shared_ptr<TControlerOperationPane> Pane;
     int Deletions = 0;
 
-    explicit TPaneUnderTest(const QString &location)
+    // realArchives: the program's archive model over real archive files.
+    explicit TPaneUnderTest(const QString &location, bool realArchives = false)
     {
         TFrmLVModelMakers makers;
-        makers.NewArchiveModel = [this] {
+        makers.NewArchiveModel = [this, realArchives]() -> std::unique_ptr<TNonFSFolderModel> {
+            if (realArchives)
+                return std::make_unique<TNonFSFolderList>();
             auto model = std::make_unique<TMemoryArchiveModel>();
             Archive = model.get();
-            return std::unique_ptr<TNonFSFolderModel>(std::move(model));
+            return model;
         };
         Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
         Controler->SetPath(location, false);
@@ -586,6 +591,60 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         EXPECT_FALSE(Run(*source, *target, opRecycle, user));
         EXPECT_EQ(user.Beeps, 1);
         EXPECT_EQ(source->Names(), (QStringList{"arc.mem", "doc.txt"}));
+    }
+}
+
+// The same routes against real zip archives read by the program's archive
+// model: what only reads the archive lands in the target; what would change
+// an archive is refused until the archive can be written, with the source
+// left whole and no temporary folder behind.
+TEST_F(PaneToPane, DispatchTableAgainstARealZip)
+{
+    enum { FS = true, Zip = false };
+    struct TCase
+    {
+        TOperationBetweenFrames Operation;
+        bool SourceIsFolder;
+        bool TargetIsFolder;
+        const char *Selected;
+        bool Done;
+        QStringList TargetAfter;
+        int Questions;
+    };
+    const TCase cases[] = {
+        {opCopy, Zip, FS, "doc.txt", true, {"doc.txt"}, 0},
+        {opUnarchive, Zip, FS, "inner.zip", true, {"x.txt"}, 1},
+        {opUnarchive, FS, FS, "pack.zip", true, {"in.txt"}, 0},
+        {opMoveRename, Zip, FS, "doc.txt", false, {"doc.txt"}, 0}, // copied; the entry stays
+        {opArchive, Zip, FS, "doc.txt", false, {}, 1},
+        {opCopy, FS, Zip, "a.txt", false, {"old.txt"}, 1},
+        {opCopy, Zip, Zip, "doc.txt", false, {"old.txt"}, 1},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(testing::Message() << "operation " << int(c.Operation) << (c.SourceIsFolder ? " folder" : " zip")
+                                        << (c.TargetIsFolder ? " to folder" : " to zip"));
+        SetUp();
+        ASSERT_EQ(ZMArchiveKit::Shell(Root, QStringLiteral(
+                      "mkdir -p z/in z/x z/old && printf DOC > z/in/doc.txt && printf X > z/x/x.txt"
+                      " && printf OLD > z/old/old.txt && printf IN > z/in.txt"
+                      " && (cd z/x && zip -q ../in/inner.zip x.txt) && (cd z/in && zip -q ../../m1.zip doc.txt inner.zip)"
+                      " && (cd z/old && zip -q ../../m2.zip old.txt) && (cd z && zip -q ../L/pack.zip in.txt)")),
+                  0);
+        TPaneUnderTest source(Root + (c.SourceIsFolder ? "L" : "m1.zip"), true);
+        TPaneUnderTest target(Root + (c.TargetIsFolder ? "R" : "m2.zip"), true);
+        const QStringList sourceBefore = source.Names();
+        source.Select(QString::fromLatin1(c.Selected));
+        TRecordingUser user;
+        EXPECT_EQ(Run(source, target, c.Operation, user), c.Done);
+        target.Controler->ReReadSource();
+        source.Controler->ReReadSource();
+        EXPECT_EQ(target.Names(), c.TargetAfter);
+        EXPECT_EQ(source.Names(), sourceBefore);
+        EXPECT_EQ(user.Questions.size(), c.Questions);
+        EXPECT_TRUE(TempFolders().isEmpty());
+        // What came out of the zip is the entry, byte for byte.
+        if (c.TargetIsFolder && c.TargetAfter == QStringList{"doc.txt"})
+            EXPECT_EQ(ZMTest::ReadFile(Root + "R/doc.txt"), QByteArray("DOC"));
     }
 }
 

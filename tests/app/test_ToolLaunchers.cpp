@@ -227,7 +227,7 @@ TEST_F(ToolLaunchers, ItemMenuShowsOnlyEntriesThatAct)
     TShellContextMenu::ChooseForTests() = nullptr;
     EXPECT_TRUE(seen.contains(ZMText("ZMGetHashAndVT")));
     EXPECT_EQ(seen.count(ZMText("ZMViewWithZM")), 2) << "the file goes to a viewer, the folder opens";
-    EXPECT_FALSE(seen.contains(ZMText("ZMListAddToZMFav")));
+    EXPECT_TRUE(seen.contains(ZMText("ZMListAddToZMFav"))) << "the window takes favourites";
 }
 
 // "Duplicates Finder" on the focused pane's folder, refused on a virtual one.

@@ -1,5 +1,6 @@
 // The main window in process (offscreen) and the executable in each role.
 #include "zmMainWindowFixture.h"
+#include "zmViewerTrace.h"
 #include "zmTestEnv.h"
 
 #include "Utils/uPIDL.h"
@@ -27,8 +28,11 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
+#include <QAbstractItemView>
 #include <QMenu>
 #include <QTimer>
 #include <QPointer>
@@ -41,6 +45,7 @@
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
+#include <QListView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -196,6 +201,16 @@ protected:
         return NewWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     }
 
+    // Both panes listed, the left one focused; viewers are this build's executable.
+    std::unique_ptr<TfrmMainGui> NewWindowWithViewers()
+    {
+        auto window = NewWindowOnBoth();
+        window->ListerManager().ExecutablePath = ZMTest::ExecutablePath();
+        EXPECT_PANE_AT(window->Frame21(), FLeft);
+        FocusPane(window->Frame21());
+        return window;
+    }
+
     static void FocusPane(TFrame2 *pane)
     {
         pane->setFocus();
@@ -240,11 +255,26 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
     EXPECT_EQ(window->Frame21()->ViewMode(), vmReport);
     EXPECT_TRUE(window->Action("ActReportLargeR")->isChecked());
     EXPECT_FALSE(window->Action("ActReportR")->isChecked()) << "one view checked per side";
-    EXPECT_TRUE(window->Action("ActReportL")->isChecked()) << "the other side keeps its check";
+    EXPECT_TRUE(window->Action("ActFlowL")->isChecked()) << "the other side keeps its check";
+    EXPECT_TRUE(window->Frame21()->ThumbFlowShown()) << "a new left pane shows the Thumb Flow";
 
     ASSERT_TRUE(Trigger(*window, "ActIconsL"));
     EXPECT_EQ(window->Frame21()->ViewMode(), vmIcon);
+    EXPECT_FALSE(window->Frame21()->ThumbFlowShown()) << "another view of its side closes the flow";
     EXPECT_EQ(window->Frame22()->ViewMode(), vmReportLarge);
+    auto *icons = qobject_cast<QListView *>(window->Frame21()->Views()->CurrentListView());
+    ASSERT_TRUE(icons);
+    EXPECT_EQ(icons->viewMode(), QListView::IconMode);
+    EXPECT_EQ(window->FrmLVFocused(), window->Frame22()) << "the focus stays where it was";
+
+    // The Thumb Flow of the right side: over the details view, its action checked.
+    ASSERT_TRUE(Trigger(*window, "ActFlowR"));
+    EXPECT_TRUE(window->Frame22()->ThumbFlowShown());
+    EXPECT_EQ(window->Frame22()->ViewMode(), vmReport);
+    EXPECT_TRUE(window->Action("ActFlowR")->isChecked());
+    EXPECT_FALSE(window->Action("ActReportLargeR")->isChecked());
+    ASSERT_TRUE(Trigger(*window, "ActReportLargeR"));
+    EXPECT_FALSE(window->Frame22()->ThumbFlowShown());
 
     ASSERT_TRUE(Trigger(*window, "ActGoUpDir"));
     EXPECT_PANE_AT(window->Frame22(), Folder(QFileInfo(FRight + "..").canonicalFilePath()));
@@ -734,12 +764,9 @@ TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
 // viewers menu; a folder starts none; "Close all viewers" ends the viewer.
 TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
 {
-    auto window = NewWindowOnBoth();
+    auto window = NewWindowWithViewers();
     TZMListerManager &viewers = window->ListerManager();
-    viewers.ExecutablePath = ZMTest::ExecutablePath();
     TFrame2 *left = window->Frame21();
-    EXPECT_PANE_AT(left, FLeft);
-    FocusPane(left);
     EXPECT_FALSE(window->Action("ActCloseAllListers")->isEnabled());
 
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
@@ -747,7 +774,7 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     EXPECT_EQ(viewers.Count(), 0);
 
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
-    left->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    ASSERT_TRUE(Trigger(*window, "ActQuickViewOut"));
     ASSERT_EQ(viewers.Count(), 1);
     EXPECT_EQ(viewers.Process(0)->FileList, QStringList{FLeft + "file.txt"});
     EXPECT_FALSE(viewers.Process(0)->EmbedParent);
@@ -770,6 +797,81 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     window->FillExternalViewerList(&menu);
     EXPECT_EQ(menu.actions().size(), 2);
     EXPECT_FALSE(menu.actions()[0]->isEnabled());
+}
+
+// The Preview of the right side shows the left pane's focused file in a real
+// viewer process: chosen from the item menu, it follows the focus once the
+// focus rests, never opens "..", lets go of a file before it is renamed,
+// and the viewer's own close gives the side its pane back.
+TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
+{
+    ZMTest::TViewerTrace trace;
+    ZMTest::WriteFile(FLeft + "second.txt", "second");
+    auto window = NewWindowWithViewers();
+    TZMListerManager &viewers = window->ListerManager();
+    TFrame2 *left = window->Frame21();
+    QTabWidget *right = window->RightTabs();
+    QWidget *preview = window->PreviewSheet(false);
+    ASSERT_EQ(right->indexOf(preview), 1);
+
+    // "View" of the item menu on a file: the right side turns to its Preview.
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    left->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
+    EXPECT_EQ(right->currentWidget(), preview);
+    ASSERT_EQ(viewers.Count(), 1);
+    EXPECT_EQ(viewers.Process(0)->EmbedParent, preview);
+    ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + "file.txt")) << qPrintable(trace.Text());
+    EXPECT_EQ(window->FrmLVFocused(), left);
+
+    // The focus resting on another file moves the Preview along, in the same process.
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("second.txt"));
+    EXPECT_TRUE(trace.WaitFor("shown: " + FLeft + "second.txt")) << qPrintable(trace.Text());
+    EXPECT_EQ(viewers.Count(), 1);
+
+    // A rename of the shown file: the viewer lets go first, then follows the new name.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return viewers.IsProcessEmbedded(0); }, 5000));
+    const qsizetype before = trace.Lines().size();
+    FocusPane(left);
+    QTest::keyClick(left->Views()->CurrentListView(), Qt::Key_F2);
+    ASSERT_TRUE(left->Views()->IsEditing());
+    left->Views()->LabelEditor()->setText("renamed.txt");
+    QTest::keyClick(left->Views()->LabelEditor(), Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(FLeft + "renamed.txt"));
+    EXPECT_TRUE(trace.WaitFor("cleared")) << qPrintable(trace.Text());
+    EXPECT_TRUE(trace.WaitFor("shown: " + FLeft + "renamed.txt")) << qPrintable(trace.Text());
+    EXPECT_FALSE(trace.Since(before).contains("shown: " + FLeft + "second.txt"));
+    EXPECT_EQ(viewers.Count(), 1) << "the embedded viewer stays";
+
+    // ".." never opens a viewer: the Preview keeps its file.
+    const qsizetype shown = trace.Lines().size();
+    ASSERT_TRUE(left->Controler()->SetFocusedItem(0));
+    ASSERT_TRUE(left->FocusedItem() && left->FocusedItem()->IsUpDir);
+    QTest::qWait(900);
+    EXPECT_EQ(trace.Lines().size(), shown) << qPrintable(trace.Text());
+
+    // The viewer asks to close (Escape): it lets go and the right side shows its pane.
+    QProcess *process = viewers.Process(0)->JvProcess.get();
+    window->Action("ActCloseAllListers")->trigger();
+    EXPECT_EQ(viewers.Count(), 1) << "\"Close all viewers\" leaves the Preview's viewer";
+    const qsizetype open = trace.Lines().size();
+    emit viewers.OnEmbeddedProcessCloseQuery(preview); // what the manager raises when the viewer asks
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(open).contains("cleared"); }, 10000));
+    EXPECT_EQ(right->currentIndex(), 0);
+    EXPECT_EQ(process->state(), QProcess::Running);
+
+    // Back to the Preview by its tab: the left pane's focused file shows again.
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("renamed.txt"));
+    const qsizetype again = trace.Lines().size();
+    right->setCurrentIndex(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(again).contains("shown: " + FLeft + "renamed.txt"); }, 10000))
+        << qPrintable(trace.Text());
+
+    // The viewer ending by itself gives the side its pane back.
+    QSignalSpy finished(process, &QProcess::finished);
+    process->terminate();
+    EXPECT_TRUE(finished.count() > 0 || finished.wait(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->currentIndex() == 0; }, 5000));
+    EXPECT_EQ(viewers.Count(), 0);
 }
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
@@ -205,7 +206,7 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
         EXPECT_EQ(side.Other->ReturnPath(), otherPath);
     }
     // A side's sheet commands wait for its Exploration sheet.
-    Window->RightTabs()->setCurrentIndex(1); // the event log
+    Window->RightTabs()->setCurrentWidget(Window->EventLog());
     for (const char *name : {"actShowHideFolderTabR", "ActThumbsR"})
         EXPECT_FALSE(Window->Action(name)->isEnabled()) << name;
     EXPECT_TRUE(Window->Action("actShowHideFolderTabL")->isEnabled());

@@ -10,7 +10,9 @@
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -404,3 +406,35 @@ TEST(FileOpsEngine, SeededFaultsNeverLoseData)
 }
 
 } // namespace
+
+// A folder the copy has just made is not searched for each file before it
+// is written; a file another program puts there meanwhile is still asked
+// about, and kept when the answer is No.
+TEST(FileOpsEngine, AFileAppearingInAFolderTheCopyMadeIsAskedAboutAndKept)
+{
+    FaultGuard guard;
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, SampleTree());
+    const QByteArray theirFolder = ZMPathToBytes(dst + "top/sub");
+    ZMFs::SetSlowDown(100000); // each copy step 100 ms: the other program is first
+    std::atomic<bool> written{false};
+    std::thread other([&] {
+        for (int i = 0; i < 5000 && !written; ++i) {
+            const int fd = ::open((theirFolder + "/b.bin").constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd >= 0) {
+                written = ::write(fd, "theirs", 6) == 6;
+                ::close(fd);
+            } else {
+                ::usleep(1000);
+            }
+        }
+    });
+    const TRun run = RunOperation(okCopy, {src + "top"}, dst, Always(dmmrNo));
+    other.join();
+    ZMFs::SetSlowDown(0);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(ZMTest::ReadFile(dst + "top/sub/b.bin"), "theirs");
+    EXPECT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(ZMTest::ReadFile(dst + "top/a.txt"), "alpha");
+    EXPECT_TRUE(PartFiles(dst + "top/sub").isEmpty());
+}

@@ -22,6 +22,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -382,8 +383,8 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
         << Pane->StatusBars()->FolderStats()->text().toStdString();
     Pane->ChangePath(Root);
     QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
-    // Disk space of a real folder; none for a virtual one.
-    EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
+    // Disk space of a real folder (asked in the background); none for a virtual one.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->StatusBars()->Gauge()->isVisible(); }, 2000));
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
     // A narrow pane keeps the numbers readable: shorter forms, never a cut count.
     Window->resize(260, 400);
@@ -450,6 +451,26 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     Pane->ChangePath(Root + QStringLiteral("alpha"));
     Pane->RestoreSelection();
     EXPECT_EQ(Pane->Controler()->ReturnSelectionStats().NbShellItems, 0);
+}
+
+TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
+{
+    Pane->ChangePath(Root);
+    const auto sizeOf = [&](const char *name) -> qint64 {
+        const int i = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QString::fromLatin1(name));
+        const PFSItem it = i >= 0 ? Pane->Controler()->GetItemFSItem(i) : nullptr;
+        return it ? qint64(it->FileData.nFileSize) : -1;
+    };
+    ASSERT_EQ(sizeOf("a.txt"), 10);
+    // Another program appends to a listed file: no entry of the folder changes.
+    QFile file(Root + QStringLiteral("a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    ASSERT_EQ(file.write(QByteArray(5000, 'z')), 5000);
+    file.close();
+    QElapsedTimer shown;
+    shown.start();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sizeOf("a.txt") == 5010; }, 3000));
+    EXPECT_LT(shown.elapsed(), 1000);
 }
 
 TEST_F(Frame2Test, HeaderClickSortsAndDatesStartDescending)
@@ -544,6 +565,28 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
     ASSERT_TRUE(tip()->isVisible());
     QTest::qWait(200);
     EXPECT_FALSE(tip()->PictureVisible());
+}
+
+// The thumbnail view asks for each visible picture and paints it in its cell when it arrives.
+TEST_F(Frame2Test, ThumbnailViewPaintsThePictureInItsCell)
+{
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(Root + QStringLiteral("picture.png")));
+    Pane->ChangePath(Root);
+    const int image = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("picture.png"));
+    ASSERT_GE(image, 0);
+    Pane->SetViewMode(vmThumbs);
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    ASSERT_TRUE(view->inherits("QListView"));
+    auto redInCell = [&] {
+        const QImage shot = view->viewport()->grab().toImage();
+        const QRect cell = Pane->Views()->GetDisplayRect(image);
+        const QColor centre = shot.pixelColor(cell.center().x(), cell.top() + cell.height() / 3);
+        return centre.red() > 200 && centre.green() < 40 && centre.blue() < 40;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(redInCell, 5000));
+    EXPECT_EQ(Pane->Controler()->GetItemFSItem(image)->ThumbExtractionStatus, tesExtractedIfAny);
 }
 
 TEST(PaneCloudIcons, StatusToIcon)

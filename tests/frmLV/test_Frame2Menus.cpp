@@ -399,14 +399,18 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
     EXPECT_EQ(Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1), QStringLiteral("b.txt"));
     EXPECT_TRUE(FindAction(menu, QStringLiteral("Nouveau2"))->isVisible());
 
-    // Display: each view; thumbnails are told to the owner.
-    const struct { const char *Entry; TLVViewMode Mode; bool Thumbs; } views[] = {
-        {"Icons", vmIcon, false}, {"Thumbs", vmThumbs, true}, {"List", vmList, false}, {"Details", vmReport, false}};
+    // Display: each view in its own control; thumbnails are told to the owner.
+    const struct { const char *Entry; TLVViewMode Mode; bool Thumbs; const char *Control; bool Flow; } views[] = {
+        {"Icons", vmIcon, false, "QListView", false}, {"Thumbs", vmThumbs, true, "QListView", false},
+        {"List", vmList, false, "QListView", false},  {"Flow", vmReport, false, "QTreeView", true},
+        {"Details", vmReport, false, "QTreeView", false}};
     for (const auto &v : views) {
         SCOPED_TRACE(v.Entry);
         Notified.clear();
         FindAction(menu, QString::fromLatin1(v.Entry))->trigger();
         EXPECT_EQ(Pane->ViewMode(), v.Mode);
+        EXPECT_TRUE(Pane->Views()->CurrentListView()->inherits(v.Control));
+        EXPECT_EQ(Pane->ThumbFlowShown(), v.Flow);
         EXPECT_TRUE(Notified.contains(qMakePair(int(pcViewStyleWithThumb), v.Thumbs)));
     }
 

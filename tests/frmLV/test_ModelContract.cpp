@@ -9,6 +9,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "zmFakeModel.h"
+#include "zmLocationWrites.h"
 #include "zmTestEnv.h"
 
 #include <QMap>
@@ -20,6 +21,7 @@
 namespace {
 
 using namespace ZMFakeModel;
+using namespace ZMLocationWrites;
 
 // An archive held in memory: entries by inner path ("dir/" for folders).
 class TMemoryArchiveLocation : public TLocationSource
@@ -84,64 +86,6 @@ public:
     }
 };
 
-// A location that writes only what every location must.
-class TBareLocation : public TLocationSource
-{
-public:
-    bool OpenFolder(const QString &) override { return true; }
-    QString FolderText() const override { return QStringLiteral("bare"); }
-    TZMJob::TWork ListingWork(TLocationBatchSink sink) override
-    {
-        return [sink](TZMJob &) {
-            auto *item = new TFSItem;
-            item->DisplayName = QStringLiteral("only");
-            sink({item});
-            return TZMJobResult::Done();
-        };
-    }
-    TLocationCapabilities Capabilities() const override { return {}; }
-    QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
-};
-
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wpmf-conversions"
-// The function a virtual call reaches (a GCC extension).
-template <typename TObject, typename TMember>
-const void *Resolved(TObject &object, TMember member)
-{
-    return reinterpret_cast<const void *>((void (*)())(object.*member));
-}
-#define ZM_RESOLVES_MEMBERS 1
-
-struct TOperation
-{
-    const char *Name;
-    std::function<const void *(TLocationSource &)> Target;
-};
-#define ZM_LOC(name) TOperation{#name, [](TLocationSource &l) { return Resolved(l, &TLocationSource::name); }}
-
-// The operations of the contract that have a default.
-const QList<TOperation> &DefaultedOperations()
-{
-    static const QList<TOperation> operations{
-        ZM_LOC(ItemHint),  ZM_LOC(ItemIconIndex), ZM_LOC(ColumnKind),   ZM_LOC(SortText),
-        ZM_LOC(SortDate),  ZM_LOC(SortSize),      ZM_LOC(ParentFolder), ZM_LOC(Rename),
-        ZM_LOC(NameForRenaming), ZM_LOC(CreateFolder), ZM_LOC(RunItem), ZM_LOC(LaunchOperation),
-    };
-    return operations;
-}
-
-// What a location writes: the five every location must, and the defaults it replaces.
-QStringList Written(TLocationSource &location)
-{
-    TBareLocation bare;
-    QStringList written{"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText"};
-    for (const TOperation &op : DefaultedOperations())
-        if (op.Target(location) != op.Target(bare))
-            written << QString::fromLatin1(op.Name);
-    return written;
-}
-#endif
 
 } // namespace
 

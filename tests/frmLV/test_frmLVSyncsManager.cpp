@@ -3,7 +3,9 @@
 // (check boxes, rubber band, rename editor) reaches the pane only through its
 // events.
 #include "frmLV/clsLVItemModel.h"
+#include "frmLV/frmLVListViewSync.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmSmartViewSync.h"
 #include "frmLV/uLVItemQueries.h"
 #include "Utils/uSettings.h"
 
@@ -11,6 +13,11 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListView>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryFile>
+#include <QTreeView>
 #include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -28,6 +35,7 @@ struct FakePane : TLVItemQueries
     QVector<QPair<int, QString>> Edited;
     int Aborted = 0;
     int TextQueries = 0;
+    QVector<int> Inits;
 
     QString QueryText(int i, int col) override
     {
@@ -42,7 +50,7 @@ struct FakePane : TLVItemQueries
     bool QueryUpDir(int i) override { return FirstIsUpDir && i == 0; }
     bool QueryCompressed(int) override { return false; }
     QColor QueryCustomColor(int) override { return {}; }
-    void QueryInitItem(int) override {}
+    void QueryInitItem(int i) override { Inits << i; }
 
     void Bind(TfrmLVSyncsManager &f)
     {
@@ -350,4 +358,274 @@ TEST_F(ViewFrame, LargeDetailsRowsAreThumbnailHighAndTheReportComesBack)
     EXPECT_EQ(Frame.GetDisplayRect(0).height(), reportHeight);
     EXPECT_FALSE(Frame.ReportHeader()->isSectionHidden(1));
     EXPECT_EQ(Frame.ReportHeader()->sectionSize(0), 200);
+}
+
+// ---------------------------------------------------------------- list, icon and thumbnail views
+
+TEST_F(ViewFrame, EachModeShowsItsOwnViewOverTheSameItems)
+{
+    const struct { TLVViewMode Mode; bool IsList; QListView::ViewMode ListMode; } cases[] = {
+        {vmList, true, QListView::ListMode}, {vmIcon, true, QListView::IconMode},
+        {vmThumbs, true, QListView::IconMode}, {vmReport, false, QListView::ListMode}};
+    Frame.SetFocusedItemIndex(12);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        Frame.SetViewMode(c.Mode);
+        auto *list = qobject_cast<QListView *>(Frame.CurrentListView());
+        ASSERT_EQ(list != nullptr, c.IsList);
+        if (list)
+            EXPECT_EQ(list->viewMode(), c.ListMode);
+        EXPECT_TRUE(Frame.CurrentListView()->isVisible());
+        EXPECT_EQ(Frame.FocusedItemIndex(), 12) << "the focus follows to the new view";
+        const QRect r = Frame.GetDisplayRect(12);
+        ASSERT_FALSE(r.isEmpty());
+        EXPECT_EQ(Frame.GetItemAt(r.center().x(), r.center().y()), 12);
+        EXPECT_EQ(Frame.QueryText(12, 0), QStringLiteral("item012.txt"));
+    }
+    // Views put aside hold no items (no layout work while hidden).
+    Frame.SetViewMode(vmIcon);
+    EXPECT_EQ(Frame.ListSync()->Control()->model(), nullptr);
+}
+
+TEST_F(ViewFrame, CtrlArrowsScrollByPixelsAndKeepTheFocus)
+{
+    Pane.Fill(Frame, 3000);
+    struct Case
+    {
+        TLVViewMode Mode;
+        Qt::Key Key;
+        QPoint Offset;
+    };
+    const Case cases[] = {{vmList, Qt::Key_Right, {32, 0}}, {vmIcon, Qt::Key_Down, {0, 32}},
+                          {vmThumbs, Qt::Key_Up, {0, 0}} /* not above the top */};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(int(c.Mode));
+        Frame.SetViewMode(c.Mode);
+        Frame.SetOffsetXY({0, 0});
+        Frame.SetFocusedItemIndex(1);
+        QWidget *view = Frame.CurrentListView();
+        view->setFocus();
+        QTest::keyClick(view, c.Key, Qt::ControlModifier);
+        EXPECT_EQ(Frame.OffsetXY(), c.Offset);
+        EXPECT_EQ(Frame.FocusedItemIndex(), 1);
+    }
+    // Without Ctrl the arrow moves the focus as usual.
+    Frame.SetViewMode(vmList);
+    QTest::keyClick(Frame.CurrentListView(), Qt::Key_Down);
+    EXPECT_EQ(Frame.FocusedItemIndex(), 2);
+}
+
+TEST_F(ViewFrame, SelectedAndFocusedItemsShowThePanesColours)
+{
+    const QColor selection(0x12, 0xAB, 0x34), current(0xC0, 0x30, 0x90);
+    Frame.SetColorBackgrSelection(selection);
+    Frame.SetColorCurrBckGrTexte(current);
+    ZMSettings::ShowCheckBoxes = false;
+    const bool immersive = ZMSettings::ImmersiveSkin;
+    Pane.Selected[3] = true;
+    struct Case
+    {
+        TLVViewMode Mode;
+        bool Custom;
+    };
+    const Case cases[] = {{vmList, true}, {vmIcon, true}, {vmThumbs, true}, {vmList, false}, {vmIcon, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("mode %1 custom %2").arg(int(c.Mode)).arg(c.Custom).toStdString());
+        ZMSettings::UserColor = c.Custom;
+        ZMSettings::ImmersiveSkin = false;
+        Frame.SetViewMode(c.Mode);
+        Frame.SetFocusedItemIndex(5);
+        QAbstractItemView *view = Frame.CurrentListView();
+        const QImage shot = view->viewport()->grab().toImage();
+        // A corner of the entry, clear of icon and text.
+        auto corner = [&](int i) {
+            const QRect r = Frame.GetDisplayRect(i);
+            return shot.pixelColor(r.right() - 2, r.bottom() - 1);
+        };
+        const QColor highlight = view->palette().color(QPalette::Highlight);
+        EXPECT_EQ(corner(3), c.Custom ? selection : highlight);
+        EXPECT_EQ(corner(5), c.Custom ? current : highlight);
+        EXPECT_NE(corner(4), corner(3)) << "an item the pane has not selected stays plain";
+    }
+    ZMSettings::UserColor = false;
+    ZMSettings::ImmersiveSkin = immersive;
+}
+
+TEST_F(ViewFrame, ListDataHintInitialisesOnlyRangesInsideTheList)
+{
+    Frame.SetViewMode(vmList);
+    TfrmLVListViewSync *list = Frame.ListSync();
+    const struct { int First, Last; QVector<int> Inits; } cases[] = {
+        {3, 5, {3, 4, 5}}, {45, 60, {}}, {-1, 2, {}}, {7, 6, {}}, {49, 49, {49}}};
+    for (const auto &c : cases) {
+        Pane.Inits.clear();
+        list->DataHint(c.First, c.Last);
+        EXPECT_EQ(Pane.Inits, c.Inits) << c.First << ".." << c.Last;
+    }
+    // Painting hints the entries on screen, from the first one.
+    Pane.Inits.clear();
+    list->List()->viewport()->repaint();
+    ASSERT_FALSE(Pane.Inits.isEmpty());
+    EXPECT_EQ(Pane.Inits.first(), 0);
+}
+
+TEST_F(ViewFrame, ListIndentationIsAtLeastOneIconWide)
+{
+    Frame.SetViewMode(vmList);
+    const struct { int Setting, Steps; } cases[] = {{-3, 1}, {0, 1}, {1, 1}, {2, 2}, {4, 4}};
+    for (const auto &c : cases) {
+        Frame.SetListModeIndentation(c.Setting);
+        EXPECT_EQ(Frame.ListModeIndentation(), c.Steps) << c.Setting;
+        EXPECT_EQ(Frame.ListSync()->IndentWidth(), c.Steps * Frame.ScaledPx(16)) << c.Setting;
+        // The rename editor starts after the indentation and the icon.
+        EXPECT_GE(Frame.GetLabelRect(0).left(), Frame.GetDisplayRect(0).left() + c.Steps * Frame.ScaledPx(16));
+    }
+}
+
+// Run also as a child at 144 DPI by the next test; ZM_EXPECT_DPI says which.
+TEST_F(ViewFrame, CellSizesFollowTheThumbnailSizeAndTheScreen)
+{
+    if (const QByteArray dpi = qgetenv("ZM_EXPECT_DPI"); !dpi.isEmpty())
+        ASSERT_EQ(qRound(Frame.screen()->logicalDotsPerInch()), dpi.toInt());
+    const int keep = ZMSettings::Size;
+    for (const int size : {96, 160}) {
+        SCOPED_TRACE(size);
+        ZMSettings::Size = size;
+        Frame.SetViewMode(vmThumbs);
+        const int T = Frame.ThumbnailSize();
+        EXPECT_EQ(Frame.SmartSync()->CellSize(), QSize(T + Frame.ScaledPx(4), T + Frame.ScaledPx(24)));
+        EXPECT_EQ(Frame.GetDisplayRect(0).size(), Frame.SmartSync()->CellSize());
+        // The rename editor covers the bottom 25 px of the cell.
+        EXPECT_EQ(Frame.GetLabelRect(0).height(), Frame.ScaledPx(25));
+    }
+    Frame.SetViewMode(vmIcon);
+    EXPECT_EQ(Frame.SmartSync()->CellSize(),
+              QSize(Frame.ScaledPx(75) + Frame.ScaledPx(4), Frame.ScaledPx(75) + Frame.ScaledPx(24)));
+    ZMSettings::Size = keep;
+}
+
+TEST(ViewFrameAt144Dpi, CellSizesFollowTheScreen)
+{
+    QTemporaryFile config;
+    ASSERT_TRUE(config.open());
+    config.write(R"({"screens": [{"name": "zm", "x": 0, "y": 0, "width": 1600, "height": 1000,
+                 "logicalDpi": 144, "logicalBaseDpi": 96, "dpr": 1}]})");
+    config.close();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config.fileName());
+    env.insert(QStringLiteral("ZM_EXPECT_DPI"), QStringLiteral("144"));
+    // Qt's own scaling off: the views scale their sizes themselves.
+    env.insert(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"), QStringLiteral("0"));
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=ViewFrame.CellSizesFollowTheThumbnailSizeAndTheScreen")});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray out = child.readAllStandardOutput() + child.readAllStandardError();
+    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+}
+
+TEST(CellNames, LongNamesWrapAndEndWithAnEllipsis)
+{
+    const QFont font;
+    const QFontMetrics fm(font);
+    const QSize room(fm.horizontalAdvance(QStringLiteral("MMMMMMMM")), 3 * fm.lineSpacing());
+    const struct { const char *Text; int MinLines, MaxLines; bool Ellipsis; } cases[] = {
+        {"a.txt", 1, 1, false},
+        {"holiday pictures.jpg", 2, 3, false},
+        {"a name far too long for three lines of any narrow cell in the icon view.txt", 3, 3, true},
+        {"averyveryverylongnamewithoutanyspaceatallinsideit.txt", 3, 3, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        const QStringList lines = WrappedElidedLines(QString::fromUtf8(c.Text), font, room);
+        EXPECT_GE(lines.size(), c.MinLines);
+        EXPECT_LE(lines.size(), c.MaxLines);
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.Ellipsis);
+        for (const QString &line : lines)
+            EXPECT_LE(fm.horizontalAdvance(line), room.width()) << line.toStdString();
+    }
+}
+
+TEST_F(ViewFrame, NamesWrapInIconsAndStayOnOneLineInThumbnails)
+{
+    ZMSettings::ShowCheckBoxes = false;
+    Pane.Names[2] = QStringLiteral("a long name of holiday pictures taken by the sea in summer.jpg");
+    const int lineSpacing = QFontMetrics(Frame.CurrentListView()->font()).lineSpacing();
+    auto textHeight = [&] {
+        const QImage shot = Frame.CurrentListView()->viewport()->grab().toImage();
+        const QRect cell = Frame.GetDisplayRect(2);
+        const QColor back = shot.pixelColor(cell.left() + 1, cell.top() + 1);
+        int top = -1, bottom = -1;
+        for (int y = cell.top() + Frame.ScaledPx(54); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (shot.pixelColor(x, y) != back) {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                    break;
+                }
+        return top < 0 ? 0 : bottom - top + 1;
+    };
+    Frame.SetViewMode(vmIcon);
+    EXPECT_GT(textHeight(), lineSpacing * 3 / 2);
+    Frame.SetViewMode(vmThumbs);
+    const int thumbs = textHeight();
+    EXPECT_GT(thumbs, 0);
+    EXPECT_LE(thumbs, lineSpacing);
+}
+
+TEST_F(ViewFrame, AClickBetweenCellsKeepsTheFocus)
+{
+    Pane.Fill(Frame, 5); // one row: the space beside and below it is empty
+    Frame.SetViewMode(vmIcon);
+    Frame.SetFocusedItemIndex(2);
+    const QRect last = Frame.GetDisplayRect(4);
+    for (const QPoint empty : {QPoint(last.right() + 20, last.center().y()), QPoint(10, last.bottom() + 30)}) {
+        ASSERT_EQ(Frame.GetItemAt(empty.x(), empty.y()), -1);
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, empty);
+        EXPECT_EQ(Frame.FocusedItemIndex(), 2);
+    }
+    // A click on a cell focuses it.
+    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, Frame.GetDisplayRect(1).center());
+    EXPECT_EQ(Frame.FocusedItemIndex(), 1);
+}
+
+TEST_F(ViewFrame, AThumbnailRepaintsOnlyItsOwnCell)
+{
+    QVector<int> painted;
+    Frame.OnLVQueryThumbnail = [&](int i, const QRect &, QPainter *) { painted << i; };
+    Frame.SetViewMode(vmThumbs);
+    QTest::qWait(100); // the view lays its cells out and paints them all once
+    EXPECT_GT(painted.size(), 5) << "every visible cell asks for its thumbnail";
+    painted.clear();
+    for (int n = 0; n < 3; ++n)
+        Frame.RepaintItem(4); // results arriving close together
+    QApplication::processEvents();
+    EXPECT_EQ(painted, QVector<int>{4});
+}
+
+TEST_F(ViewFrame, RubberBandInTheListSelectsAcrossItsColumns)
+{
+    Frame.SetViewMode(vmList);
+    int perColumn = 1;
+    while (Frame.GetDisplayRect(perColumn).left() == Frame.GetDisplayRect(0).left())
+        ++perColumn;
+    ASSERT_GE(perColumn, 7);
+    // Three columns, the last one two entries short: the space below it is empty.
+    const int count = 3 * perColumn - 2, lastRow = perColumn - 3;
+    Pane.Fill(Frame, count);
+    const QRect last = Frame.GetDisplayRect(count - 1);
+    const QPoint origin(last.center().x(), last.bottom() + 4);
+    ASSERT_EQ(Frame.GetItemAt(origin.x(), origin.y()), -1);
+    const QRect target = Frame.GetDisplayRect(perColumn + 1);
+    SendMouse(Viewport(), QEvent::MouseButtonPress, origin, Qt::LeftButton, Qt::LeftButton);
+    SendMouse(Viewport(), QEvent::MouseMove, target.center(), Qt::NoButton, Qt::LeftButton);
+    SendMouse(Viewport(), QEvent::MouseButtonRelease, target.center(), Qt::LeftButton, Qt::NoButton);
+    for (const int column : {1, 2})
+        for (int row = 1; row <= lastRow; ++row)
+            EXPECT_TRUE(Pane.Selected[column * perColumn + row]) << column << "/" << row;
+    EXPECT_FALSE(Pane.Selected[perColumn]) << "above the band";
+    EXPECT_FALSE(Pane.Selected[perColumn + lastRow + 2]) << "below the band";
+    EXPECT_FALSE(Pane.Selected[2]) << "the first column lies left of the band";
 }

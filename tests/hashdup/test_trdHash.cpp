@@ -17,19 +17,21 @@ THashChoice Md5AndCrc16()
     return choice;
 }
 
-TEST(HashWorker, ReadsInBuffersOfAtMost8KiB)
+TEST(HashWorker, ReadsInBlocksAndHashesEveryPiece)
 {
     const QString folder = ZMTest::NewTempFolder();
-    for (const int size : {0, 8192, 8193}) {
+    for (const int size : {0, 8192, 8193, int(HashReadBlockSize), int(HashReadBlockSize) + 8193}) {
         const QString path = folder + QString::number(size);
-        const QByteArray content(size, 'z');
+        QByteArray content(size, 'z');
+        for (int i = 0; i < size; ++i)
+            content[i] = char(i * 7 + i / 8192); // every piece differs
         ZMTest::WriteFile(path, content);
         int buffers = 0;
         THashResultArray results;
         QString error;
         EXPECT_EQ(HashFile(path, Md5AndCrc16(), results, error, [&](qint64, qint64) { return ++buffers, true; }),
                   THashFileOutcome::Done);
-        EXPECT_EQ(buffers, size == 0 ? 0 : (size + 8191) / 8192) << size;
+        EXPECT_EQ(buffers, (size + HashFeedSize - 1) / HashFeedSize) << size;
         ASSERT_EQ(results.size(), 2);
         EXPECT_EQ(results[0].HashName, "CRC (16)");
         EXPECT_EQ(results[0].HashValue, HashOfBytes(THashAlgo::CRC16, content));
@@ -41,12 +43,12 @@ TEST(HashWorker, FileThatShrinksOrIsMissingGetsAnErrorAndNoValues)
 {
     const QString folder = ZMTest::NewTempFolder();
     const QString path = folder + "shrinks.bin";
-    ZMTest::WriteFile(path, QByteArray(3 * 8192, 'q'));
+    ZMTest::WriteFile(path, QByteArray(3 * HashReadBlockSize, 'q'));
     THashResultArray results;
     QString error;
     const auto outcome = HashFile(path, Md5AndCrc16(), results, error, [&](qint64 done, qint64) {
-        if (done == 8192)
-            QFile::resize(path, 8192); // another program cuts the file while we read
+        if (done == HashReadBlockSize)
+            QFile::resize(path, HashReadBlockSize); // another program cuts the file while we read
         return true;
     });
     EXPECT_EQ(outcome, THashFileOutcome::Failed);

@@ -1,6 +1,7 @@
 // The progress window over an archive job: the kind of each operation, and
 // the archive's password asked with a masked field.
 #include "nonwinfs/clsArcSevenZipNonWinFS.h"
+#include "fileops/frmGetPassWord.h"
 #include "fileops/trdFileOperations.h"
 #include "nonwinfs/trdNonFS.h"
 #include "nonwinfs/uNonFSProgress.h"
@@ -8,7 +9,7 @@
 #include "zmArchiveKit.h"
 #include "zmTestEnv.h"
 
-#include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -44,11 +45,12 @@ TEST(NonFSProgress, WindowAsksThePasswordMasked)
     };
     ASSERT_TRUE(handler.GetFiles({}, {}, dir + QStringLiteral("out"), {}, {}, {}, true, false));
     ASSERT_TRUE(window);
-    QInputDialog *dialog = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window && (dialog = window->findChild<QInputDialog *>()) && dialog->isVisible(); }, 30000));
-    EXPECT_EQ(dialog->textEchoMode(), QLineEdit::Password);
+    TformGetPassword *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window && (dialog = window->findChild<TformGetPassword *>()) && dialog->isVisible(); }, 30000));
+    EXPECT_EQ(dialog->PasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(dialog->MessageLabel()->text().contains(QStringLiteral("z.zip")));
     EXPECT_TRUE(window->isVisible());
-    dialog->setTextValue(QStringLiteral("Secret"));
+    dialog->PasswordEdit()->setText(QStringLiteral("Secret"));
     dialog->accept();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
     EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();

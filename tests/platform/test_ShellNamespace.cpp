@@ -240,7 +240,7 @@ TEST_F(ShellNamespace, DropEffectFollowsTheKeys)
 TEST(MountInfo, ParsesEscapesAndOptionalFields)
 {
     const QByteArray text =
-        "27 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n"
+        "27 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw,acl\n"
         "40 27 0:40 / /media/My\\040Disk ro,nosuid shared:5 master:2 - vfat /dev/sdb1 ro\n"
         "garbage line\n"
         "41 27 0:41 / /mnt/share rw - nfs4 srv:/export rw\n";
@@ -256,6 +256,15 @@ TEST(MountInfo, ParsesEscapesAndOptionalFields)
     EXPECT_TRUE(IsRemovableMountPoint(mounts[1].MountPoint));
     EXPECT_EQ(MountOfPath(mounts, "/mnt/share/x/y")->MountPoint, "/mnt/share/");
     EXPECT_EQ(MountOfPath(mounts, "/mnt/shared")->MountPoint, "/");
+    // Options of the mount and of its file system; the kind of drive.
+    EXPECT_TRUE(MountHasOption(mounts[0], "acl"));
+    EXPECT_TRUE(MountHasOption(mounts[0], "relatime"));
+    EXPECT_FALSE(MountHasOption(mounts[1], "acl"));
+    EXPECT_EQ(DriveKindOf(mounts[0]), TDriveKind::Fixed);
+    EXPECT_EQ(DriveKindOf(mounts[1]), TDriveKind::Removable);
+    EXPECT_EQ(DriveKindOf(mounts[2]), TDriveKind::Network);
+    EXPECT_EQ(DriveKindOf(TMountEntry{"/run/user/1000/", "tmpfs", "tmpfs"}), TDriveKind::Ram);
+    EXPECT_EQ(DriveKindOf(TMountEntry{"/media/cd/", "/dev/sr0", "iso9660"}), TDriveKind::Optical);
     // The live table has at least the root.
     EXPECT_FALSE(CurrentMounts().isEmpty());
     EXPECT_EQ(VisibleMounts().first().MountPoint, "/");

@@ -140,3 +140,72 @@ TEST_F(XdgAppsFixture, LocalisedNameAndMalformedFiles)
     EXPECT_FALSE(ZMXdgApps::FindDesktopEntry(QStringLiteral("broken.desktop")).has_value());
     EXPECT_FALSE(ZMXdgApps::FindDesktopEntry(QStringLiteral("../applications/editor.desktop")).has_value());
 }
+
+TEST_F(XdgAppsFixture, InstalledApplicationsArePickableOnes)
+{
+    App(FSystem, "hidden-helper.desktop", "Helper", "true", "", "NoDisplay=true\n");
+    App(FSystem, "gone.desktop", "Gone", "zm-no-such-program-anywhere %f", "");
+    // A Flatpak export the session's XDG_DATA_DIRS does not name.
+    App(FData + QStringLiteral("flatpak/exports/share/"), "org.example.Flat.desktop", "Flat",
+        "true run org.example.Flat", "text/plain;");
+    QStringList names;
+    for (const TZMDesktopEntry &entry : ZMXdgApps::InstalledApplications())
+        names << entry.Name;
+    EXPECT_EQ(names, (QStringList{"Editor", "Flat", "My Editor", "Viewer"}));
+    // The export is an application like the others: found by id, offered for its types.
+    EXPECT_TRUE(ZMXdgApps::FindDesktopEntry(QStringLiteral("org.example.Flat.desktop")).has_value());
+    QStringList forText;
+    for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(QStringLiteral("text/plain")))
+        forText << entry.Id;
+    EXPECT_TRUE(forText.contains(QStringLiteral("org.example.Flat.desktop")));
+}
+
+TEST_F(XdgAppsFixture, DefaultApplicationIsWrittenKeepingOtherLines)
+{
+    struct TCase { QByteArray Before; QByteArray After; };
+    const TCase cases[] = {
+        {"", "[Default Applications]\ntext/plain=editor.desktop;\n\n[Added Associations]\ntext/plain=editor.desktop;\n"},
+        {"# mine\n[Default Applications]\nimage/png=viewer.desktop\ntext/plain=old.desktop;\n\n"
+         "[Added Associations]\ntext/plain=old.desktop;editor.desktop;x.desktop\n[Removed Associations]\na/b=c.desktop\n",
+         "# mine\n[Default Applications]\nimage/png=viewer.desktop\ntext/plain=editor.desktop;\n\n"
+         "[Added Associations]\ntext/plain=editor.desktop;old.desktop;x.desktop;\n[Removed Associations]\na/b=c.desktop\n"},
+        {"[Added Associations]\nimage/png=v.desktop;\n\n[Default Applications]\nimage/png=v.desktop\n",
+         "[Added Associations]\nimage/png=v.desktop;\ntext/plain=editor.desktop;\n\n"
+         "[Default Applications]\nimage/png=v.desktop\ntext/plain=editor.desktop;\n"},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(ZMXdgApps::WithDefaultApplication(c.Before, QStringLiteral("text/plain"), QStringLiteral("editor.desktop")),
+                  c.After)
+            << c.Before.toStdString();
+
+    MimeApps("[Default Applications]\ntext/plain=vendor-viewer.desktop\nimage/png=mine.desktop\n");
+    QString error;
+    ASSERT_TRUE(ZMXdgApps::SetDefaultApplication(QStringLiteral("text/plain"), QStringLiteral("editor.desktop"), &error))
+        << error.toStdString();
+    EXPECT_EQ(DefaultId("text/plain"), QStringLiteral("editor.desktop"));
+    EXPECT_EQ(DefaultId("image/png"), QStringLiteral("mine.desktop"));
+
+    // A folder in place of the file: refused with the system's reason.
+    QFile::remove(FConfig + QStringLiteral("mimeapps.list"));
+    QDir().mkpath(FConfig + QStringLiteral("mimeapps.list"));
+    EXPECT_FALSE(ZMXdgApps::SetDefaultApplication(QStringLiteral("text/plain"), QStringLiteral("editor.desktop"), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+TEST_F(XdgAppsFixture, AFolderIndexNamesItsApplicationsButNeverAWrongOne)
+{
+    // The system folder's index names the editor for text/plain (it leaves out
+    // the viewer, as an index does until it is rebuilt) and, stale, for PNG.
+    ZMTest::WriteFile(FSystem + QStringLiteral("applications/mimeinfo.cache"),
+                      "[MIME Cache]\ntext/plain=editor.desktop;gone.desktop;\nimage/png=editor.desktop;\n");
+    auto ids = [](const char *type) {
+        QStringList result;
+        for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(QString::fromLatin1(type)))
+            result << entry.Id;
+        return result;
+    };
+    EXPECT_EQ(ids("text/plain"), QStringList{QStringLiteral("editor.desktop")});
+    EXPECT_EQ(ids("image/png"), QStringList()) << "the editor does not declare PNG";
+    // The user's folder has no index: its entries are read.
+    EXPECT_EQ(ids("text/markdown"), (QStringList{"mine.desktop", "editor.desktop"}));
+}

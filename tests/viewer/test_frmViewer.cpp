@@ -14,8 +14,10 @@
 
 #include "zmTestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextBlock>
@@ -27,9 +29,11 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -180,6 +184,19 @@ TEST(ViewerFrame, SettingsSectionGivesDefaultsAndIsWrittenBackWhole)
     for (const QString &key : TFrmViewerIni::Keys())
         EXPECT_TRUE(written.ValueExists("QuickView", key)) << qPrintable(key);
     EXPECT_EQ(written.ReadString("QuickView", "OpenWithMode", "?"), "0");
+
+    // Saved again unchanged, the shared file is left alone (a save replaces it: a new inode).
+    const auto inode = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(file).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const auto before = inode();
+    ini.SaveToIni(file, "QuickView");
+    EXPECT_EQ(inode(), before);
+    ini.SetBool("TextWrap", false);
+    ini.SaveToIni(file, "QuickView");
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(TZMIniFile(file).ReadString("QuickView", "TextWrap", "?"), "0");
 }
 
 TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
@@ -208,8 +225,12 @@ TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
     EXPECT_EQ(f.Frame.FilePlaying(), QString()) << "the failed open cleared the view";
     EXPECT_TRUE(f.Frame.GoPrev());
     EXPECT_EQ(f.Frame.FilePlaying(), files[1]) << "walking on from the former place";
-    EXPECT_TRUE(f.Frame.HandleAppCommand(Qt::Key_MediaNext));
+    // The next-track key, and the command the main window hands on from its media keys.
+    QTest::keyClick(&f.Frame, Qt::Key_MediaNext);
     EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+    EXPECT_TRUE(f.Frame.AppCommand(12)); // previous track
+    EXPECT_EQ(f.Frame.FilePlaying(), files[1]);
+    EXPECT_FALSE(f.Frame.AppCommand(14)) << "play/pause waits for the media player";
 }
 
 TEST(ViewerFrame, OnlyHandedOverTemporaryFilesAreDeletedAndADroppedFileIsKept)
@@ -345,6 +366,55 @@ TEST(ViewerFrame, WebPagesFetchNothingAndOnlyAClickOnALocalFileShowsIt)
     emit f.Frame.WebView()->anchorClicked(QUrl("next.txt"));
     EXPECT_EQ(f.Frame.FilePlaying(), f.Dir + "next.txt");
     EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeText);
+}
+
+// The Open-with bar lists the desktop's applications for the shown file: as
+// buttons when the viewer stands alone, as one button in the main window;
+// a button starts the application with the file.
+TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
+{
+    const QString data = ZMTest::NewTempFolder();
+    const QString marker = data + "opened.txt";
+    const QString script = data + "opener.sh";
+    ZMTest::WriteFile(script, "#!/bin/sh\nprintf '%s' \"$1\" > '" + marker.toUtf8() + "'\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0755), 0);
+    QDir().mkpath(data + "applications");
+    ZMTest::WriteFile(data + "applications/zm-test-opener.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Test Opener\nExec=" + script.toUtf8()
+                          + " %f\nMimeType=text/plain;\n");
+    const bool hadData = qEnvironmentVariableIsSet("XDG_DATA_HOME");
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data));
+    {
+        TFrameFixture f;
+        const QString file = f.File("notes.txt", "some notes");
+        ASSERT_TRUE(f.Frame.OpenPath(file));
+        EXPECT_EQ(f.Frame.GetOpenWithMode(), vZMOpenWithFull);
+        QAction *opener = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            for (QAction *action : f.Frame.HandlersBar()->actions())
+                if (action->text() == "Test Opener")
+                    opener = action;
+            return opener != nullptr;
+        }, 5000));
+        EXPECT_TRUE(f.Frame.HandlersBar()->isVisible());
+        opener->trigger();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(marker) == file.toUtf8(); }, 5000));
+
+        // Inside the main window the bar is one button; nothing shown, no bar at all.
+        f.Frame.SetEmbedded(true);
+        EXPECT_EQ(f.Frame.GetOpenWithMode(), vZMOpenWithCompact);
+        EXPECT_FALSE(f.Frame.HandlersBar()->isVisible());
+        f.Frame.SetEmbedded(false);
+        f.Frame.Clear();
+        QTest::qWait(100);
+        EXPECT_FALSE(f.Frame.HandlersBar()->isVisible());
+        EXPECT_TRUE(f.Frame.HandlersBar()->actions().isEmpty());
+    }
+    if (hadData)
+        qputenv("XDG_DATA_HOME", savedData);
+    else
+        qunsetenv("XDG_DATA_HOME");
 }
 
 TEST(ViewerFrame, RtfReaderKeepsTextStylesAndSkipsDestinations)

@@ -6,6 +6,7 @@
 #include "platform/uLocalChannel.h"
 
 #include "zmTestEnv.h"
+#include "zmViewerTrace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,18 +29,7 @@
 
 namespace {
 
-// What the viewer processes report, through ZM_VIEWER_TRACE.
-struct TTrace
-{
-    QString Path = ZMTest::NewTempFolder() + "trace.txt";
-    TTrace() { qputenv("ZM_VIEWER_TRACE", Path.toUtf8()); }
-    ~TTrace() { qunsetenv("ZM_VIEWER_TRACE"); }
-    QStringList Lines() const { return QString::fromUtf8(ZMTest::ReadFile(Path)).split('\n', Qt::SkipEmptyParts); }
-    bool WaitFor(const QString &line) const
-    {
-        return QTest::qWaitFor([&] { return Lines().contains(line); }, 15000);
-    }
-};
+using TTrace = ZMTest::TViewerTrace;
 
 TEST(ViewerProcesses, AnEmbeddedViewerFollowsItsHostsFileAndIsReplaced)
 {
@@ -69,6 +59,23 @@ TEST(ViewerProcesses, AnEmbeddedViewerFollowsItsHostsFileAndIsReplaced)
     manager.Clear();
     EXPECT_TRUE(finished.count() > 0 || finished.wait(5000));
     EXPECT_EQ(manager.Count(), 0);
+}
+
+// The host's focus moves on before its new viewer has said a word: the
+// viewer shows the latest file, not the one it was started for.
+TEST(ViewerProcesses, AFileChangeMadeBeforeTheViewerAnswersIsNotLost)
+{
+    TTrace trace;
+    const QString dir = ZMTest::NewTempFolder();
+    for (const char *name : {"first.txt", "latest.txt"})
+        ZMTest::WriteFile(dir + name, name);
+    TZMListerManager manager;
+    manager.ExecutablePath = ZMTest::ExecutablePath();
+    QWidget host;
+    ASSERT_TRUE(manager.CreateNewZMLister({dir + "first.txt"}, QString(), &host, false));
+    manager.EmbeddedChangeFile(&host, dir + "latest.txt");
+    ASSERT_TRUE(trace.WaitFor("shown: " + dir + "latest.txt")) << qPrintable(trace.Text());
+    EXPECT_FALSE(trace.Text().contains("first.txt")) << qPrintable(trace.Text());
 }
 
 TEST(ViewerProcesses, AWrongTokenGetsNoFiles)

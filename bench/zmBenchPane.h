@@ -1,0 +1,78 @@
+#pragma once
+// What the pane benchmarks share: an offscreen application, a folder filled
+// with COUNT empty files named fileNNNNNNN.txt (and a small sub-folder), one
+// pane, and waiting for the pane's listing to end while the event loop runs.
+//   RunPaneBench(argc, argv, " [MORE]", [](TFrame2 &pane, const TPaneBenchArgs &args) { ...; return 0; })
+#include "frmLV/clsBaseFrmLVModel.h"
+#include "frmLV/frmFrame2.h"
+#include "Utils/uPIDL.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+
+struct TPaneBenchArgs
+{
+    QString Folder;
+    int Count = 100000;
+    QStringList More; // the arguments after COUNT
+};
+
+// The bytes of the benchmark folder's file number i.
+inline QByteArray PaneBenchFile(const QString &folder, int i)
+{
+    return QFile::encodeName(folder) + "/file" + QByteArray::number(i).rightJustified(7, '0') + ".txt";
+}
+
+// Runs the event loop until the pane's listing (and a re-read) has ended;
+// false after timeoutMs.
+inline bool WaitPaneListed(TFrame2 &pane, int timeoutMs)
+{
+    QElapsedTimer waited;
+    waited.start();
+    do {
+        if (waited.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (pane.Controler()->ModelInUseForThisFS()->IsListingInProgress() || pane.IsRefreshing());
+    QCoreApplication::processEvents();
+    return true;
+}
+
+inline int RunPaneBench(int argc, char *argv[], const char *usageTail,
+                        const std::function<int(TFrame2 &, const TPaneBenchArgs &)> &body)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER [COUNT]%s\n", argv[0], usageTail);
+        return 2;
+    }
+    TPaneBenchArgs args;
+    args.Folder = QDir::cleanPath(QString::fromLocal8Bit(argv[1]));
+    if (argc > 2)
+        args.Count = std::atoi(argv[2]);
+    for (int i = 3; i < argc; ++i)
+        args.More << QString::fromLocal8Bit(argv[i]);
+    QDir().mkpath(args.Folder + QStringLiteral("/small"));
+    for (int i = 0; i < args.Count; ++i) {
+        const int fd = ::open(PaneBenchFile(args.Folder, i).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    InitSpecialFolderPIDLs();
+
+    TFrame2 pane;
+    pane.resize(900, 700);
+    pane.LVInit(QStringLiteral("/nonexistent/settings.ini"));
+    pane.show();
+    return body(pane, args);
+}

@@ -1,0 +1,200 @@
+#include "Utils/uAssocHandlers.h"
+
+#include "Utils/libShellExecute.h"
+#include "Utils/uZMJob.h"
+#include "platform/uXdgApps.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QIcon>
+#include <QMimeDatabase>
+#include <QMutexLocker>
+#include <QPointer>
+#include <QSet>
+#include <QThread>
+#include <QTimer>
+#include <QVariant>
+
+Q_DECLARE_METATYPE(TAssocHandlerList)
+
+namespace {
+
+// The folders whose changes can change an answer: where mimeapps.list files
+// live or may appear, and the application folders with their sub-folders.
+QStringList WatchedPaths()
+{
+    QStringList paths;
+    for (const QString &list : ZMXdgApps::MimeAppsListFiles()) {
+        paths << QFileInfo(list).absolutePath();
+        if (QFileInfo::exists(list))
+            paths << list; // written in place by some tools
+    }
+    for (const QString &folder : ZMXdgApps::ApplicationFolders()) {
+        paths << folder;
+        for (const QFileInfo &sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            paths << sub.absoluteFilePath();
+    }
+    paths.removeDuplicates();
+    QStringList existing;
+    for (const QString &path : std::as_const(paths))
+        if (QFileInfo::exists(path))
+            existing << path;
+    return existing;
+}
+
+} // namespace
+
+QIcon DesktopEntryIcon(const QString &iconKey)
+{
+    if (iconKey.startsWith(u'/'))
+        return QIcon(iconKey);
+    return QIcon::fromTheme(iconKey, QIcon::fromTheme(QStringLiteral("application-x-executable")));
+}
+
+TAssocHandlerManager &TAssocHandlerManager::Instance()
+{
+    static TAssocHandlerManager *instance = [] {
+        auto *manager = new TAssocHandlerManager;
+        // Its watch must run where an event loop runs, whoever asked first.
+        if (QCoreApplication::instance() && manager->thread() != QCoreApplication::instance()->thread())
+            manager->moveToThread(QCoreApplication::instance()->thread());
+        return manager;
+    }();
+    return *instance;
+}
+
+TAssocHandlerManager::TAssocHandlerManager()
+    : FWatcher(new QFileSystemWatcher(this)), FSettle(new QTimer(this))
+{
+    qRegisterMetaType<TAssocHandlerList>();
+    FSettle->setSingleShot(true);
+    FSettle->setInterval(100);
+    connect(FWatcher, &QFileSystemWatcher::directoryChanged, FSettle, qOverload<>(&QTimer::start));
+    connect(FWatcher, &QFileSystemWatcher::fileChanged, FSettle, qOverload<>(&QTimer::start));
+    connect(FSettle, &QTimer::timeout, this, &TAssocHandlerManager::SourcesChanged);
+    WatchSources();
+}
+
+TAssocHandlerManager::~TAssocHandlerManager() = default;
+
+void TAssocHandlerManager::WatchSources()
+{
+    if (!FWatcher->files().isEmpty() || !FWatcher->directories().isEmpty())
+        FWatcher->removePaths(FWatcher->files() + FWatcher->directories());
+    const QStringList paths = WatchedPaths();
+    if (!paths.isEmpty())
+        FWatcher->addPaths(paths);
+}
+
+void TAssocHandlerManager::SourcesChanged()
+{
+    WatchSources(); // a replaced file or a new folder is followed from now on
+    InvalidateAllCache();
+}
+
+QList<TAssocHandler> TAssocHandlerManager::ReadHandlers(const QString &mimeType)
+{
+    QList<TAssocHandler> handlers;
+    // The reader lists the type's default application first.
+    for (const TZMDesktopEntry &entry : ZMXdgApps::ApplicationsFor(mimeType)) {
+        TAssocHandler handler;
+        handler.DesktopId = entry.Id;
+        handler.Name = entry.Name.isEmpty() ? entry.Id : entry.Name;
+        handler.Program = ZMXdgApps::ExecProgram(entry);
+        handler.Icon = entry.Icon;
+        handler.IsDefault = handlers.isEmpty();
+        handlers << handler;
+    }
+    return handlers;
+}
+
+void TAssocHandlerManager::Store(const QString &mimeType, const TAssocHandlerList &list, quint64 generation)
+{
+    {
+        QMutexLocker lock(&FLock);
+        // A list read before an invalidation may be stale: hand it out, keep it not.
+        if (generation != FGeneration || FCache.contains(mimeType))
+            return;
+        FCache.insert(mimeType, list);
+    }
+    emit HandlersLoaded(mimeType);
+}
+
+TAssocHandlerList TAssocHandlerManager::CachedHandlers(const QString &mimeType) const
+{
+    QMutexLocker lock(&FLock);
+    return FCache.value(mimeType);
+}
+
+TAssocHandlerList TAssocHandlerManager::HandlersFor(const QString &mimeType)
+{
+    quint64 generation;
+    {
+        QMutexLocker lock(&FLock);
+        if (const TAssocHandlerList cached = FCache.value(mimeType))
+            return cached;
+        generation = FGeneration;
+    }
+    const auto list = std::make_shared<const QList<TAssocHandler>>(ReadHandlers(mimeType));
+    Store(mimeType, list, generation);
+    return list;
+}
+
+void TAssocHandlerManager::LoadHandlersAsync(
+    const QString &mimeType, QObject *context,
+    std::function<void(const QString &mimeType, const TAssocHandlerList &handlers)> onReady)
+{
+    if (!context || !onReady)
+        return;
+    if (const TAssocHandlerList cached = CachedHandlers(mimeType)) {
+        onReady(mimeType, cached); // outside the lock: it may ask the manager again
+        return;
+    }
+    RunInBackground(
+        context, [this, mimeType] { return QVariant::fromValue(HandlersFor(mimeType)); },
+        [mimeType, onReady](const QVariant &value) { onReady(mimeType, value.value<TAssocHandlerList>()); });
+}
+
+QString TAssocHandlerManager::MimeTypeOfFile(const QString &path)
+{
+    static const QMimeDatabase db;
+    return db.mimeTypeForFile(path).name();
+}
+
+int TAssocHandlerManager::InvokeHandler(const QString &desktopId, const QStringList &files)
+{
+    const auto entry = ZMXdgApps::FindDesktopEntry(desktopId);
+    if (!entry)
+        return seFileNotFound;
+    return StartDesktopEntryWithFiles(*entry, files);
+}
+
+void TAssocHandlerManager::InvalidateCacheFor(const QString &mimeType)
+{
+    emit CacheClearForExt(mimeType, false);
+    bool dropped;
+    {
+        QMutexLocker lock(&FLock);
+        dropped = FCache.remove(mimeType) > 0;
+        ++FGeneration;
+    }
+    emit CacheClearForExt(mimeType, true);
+    if (dropped)
+        emit ExtInvalidated(mimeType);
+}
+
+void TAssocHandlerManager::InvalidateAllCache()
+{
+    emit BeforeCacheClear();
+    QStringList types;
+    {
+        QMutexLocker lock(&FLock);
+        types = FCache.keys();
+        ++FGeneration; // also a load running now is not kept
+    }
+    for (const QString &type : std::as_const(types))
+        InvalidateCacheFor(type);
+    emit AfterCacheClear();
+}

@@ -1,0 +1,183 @@
+// The main window's Preview sheets: each shows, in a viewer process of this
+// program, the focused item of the other side's pane, follows that focus, and
+// lets go of a file that is about to be renamed or deleted.
+#include "app/frmMainGui.h"
+
+#include "app/uPaneQueries.h"
+
+#include "Utils/uMainWindowServices.h"
+#include "Utils/uSettingsLists.h"
+#include "UtilsUI/uZMCommons.h"
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+#include "viewer/uListerManager.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace {
+
+// After a viewer starts or changes its file, the keys go back to the list.
+constexpr int RefocusDelayMs = 700;
+constexpr int PreviewTab = 1;
+
+// Tells the manager when a Preview sheet changes its size.
+class TPreviewResizeWatch : public QObject
+{
+public:
+    TPreviewResizeWatch(TZMListerManager &manager, QObject *parent) : QObject(parent), FManager(manager) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize)
+            FManager.ResizeHandle(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    TZMListerManager &FManager;
+};
+
+} // namespace
+
+void TfrmMainGui::BuildPreviewSheets()
+{
+    auto *resizeWatch = new TPreviewResizeWatch(*FListerManager, this);
+    for (QTabWidget *tabs : {FPcLeft, FPcRight}) {
+        auto *sheet = new QWidget(tabs);
+        sheet->setObjectName(tabs == FPcLeft ? QStringLiteral("LVisual") : QStringLiteral("RVisual"));
+        sheet->installEventFilter(resizeWatch);
+        tabs->insertTab(PreviewTab, sheet, ZMText("MainTabPreview"));
+        (tabs == FPcLeft ? FLVisual : FRVisual) = sheet;
+        connect(tabs, &QTabWidget::currentChanged, this, [this, tabs](int index) { PreviewTabChanged(tabs, index); });
+    }
+    FQuickViewRefocus = new QTimer(this);
+    FQuickViewRefocus->setSingleShot(true);
+    FQuickViewRefocus->setInterval(RefocusDelayMs);
+    connect(FQuickViewRefocus, &QTimer::timeout, this, &TfrmMainGui::RefocusAfterQuickView);
+    connect(FListerManager.get(), &TZMListerManager::OnEmbeddedProcessTerminate, this,
+            &TfrmMainGui::EmbeddedViewerTerminated);
+    connect(FListerManager.get(), &TZMListerManager::OnEmbeddedProcessCloseQuery, this,
+            &TfrmMainGui::EmbeddedViewerCloseQuery);
+}
+
+void TfrmMainGui::PreviewTabChanged(QTabWidget *tabs, int index)
+{
+    if (index == PreviewTab)
+        ActQuickView(tabs == FPcLeft ? FLVisual : FRVisual);
+}
+
+void TfrmMainGui::ActQuickView(QWidget *sender)
+{
+    if (!FFocused)
+        return;
+    FLastFocusedCtrlBeforeQuickView = QApplication::focusWidget();
+    QWidget *host = nullptr;
+    if (sender == FLVisual || sender == FRVisual) {
+        host = sender;
+        // A side's Preview hides its own pane: the other pane's item is shown.
+        if ((host == FLVisual) == IsLeft(FFocused)) {
+            TFrame2 *other = IsLeft(FFocused) ? FFrame22 : FFrame21;
+            if (CanFocusControl(other)) {
+                other->setFocus();
+                FFocused = other;
+            }
+        }
+    } else {
+        host = IsLeft(FFocused) ? FRVisual : FLVisual;
+        QTabWidget *tabs = IsLeft(FFocused) ? FPcRight : FPcLeft;
+        if (tabs->currentIndex() != PreviewTab) {
+            tabs->setCurrentIndex(PreviewTab); // the tab change comes back here with the sheet
+            return;
+        }
+    }
+    const QString path = FocusedPath(FFocused);
+    if (path.isEmpty() || !ZMPosix::Exists(path))
+        return;
+    if (FListerManager->ContainsChild(host))
+        FListerManager->EmbeddedChangeFile(host, path);
+    else
+        FListerManager->CreateNewZMLister({path}, EncodeLastSearchExpression(), host, false);
+    FQuickViewRefocus->start();
+    (IsLeft(FFocused) ? FEmbeddedViewFilePathLeft : FEmbeddedViewFilePathRight) = path;
+}
+
+void TfrmMainGui::RefocusAfterQuickView()
+{
+    // The viewer may have taken the foreground: the keyboard stays in the list.
+    if (QWidget *sheet = FPcLeft->currentWidget(); sheet && CanFocusControl(sheet))
+        sheet->setFocus();
+    if (FLastFocusedCtrlBeforeQuickView && CanFocusControl(FLastFocusedCtrlBeforeQuickView)) {
+        activateWindow();
+        FLastFocusedCtrlBeforeQuickView->setFocus();
+    }
+    FLastFocusedCtrlBeforeQuickView = nullptr;
+}
+
+void TfrmMainGui::FrameFocusLastFor500ms(TFrame2 *pane)
+{
+    if (pane != FFocused)
+        return;
+    const bool left = IsLeft(pane);
+    if ((left ? FPcRight : FPcLeft)->currentIndex() != PreviewTab)
+        return;
+    if (FocusedPath(pane) != (left ? FEmbeddedViewFilePathLeft : FEmbeddedViewFilePathRight))
+        ActQuickView(nullptr);
+}
+
+void TfrmMainGui::EmbeddedViewerCloseQuery(QWidget *host)
+{
+    if (FListerManager->ContainsChild(host))
+        FListerManager->EmbeddedChangeFile(host, QString());
+    if (host == FRVisual && FPcRight->currentIndex() == PreviewTab)
+        FPcRight->setCurrentIndex(0);
+    else if (host == FLVisual && FPcLeft->currentIndex() == PreviewTab)
+        FPcLeft->setCurrentIndex(0);
+}
+
+void TfrmMainGui::EmbeddedViewerTerminated(QWidget *host)
+{
+    // The side whose viewer ended (or left) shows its pane again; the keys go
+    // to the other side's list, whose file it showed.
+    const bool right = host == FRVisual;
+    if (!right && host != FLVisual)
+        return;
+    QTabWidget *tabs = right ? FPcRight : FPcLeft;
+    TFrame2 *shownPane = right ? FFrame21 : FFrame22;
+    (right ? FEmbeddedViewFilePathLeft : FEmbeddedViewFilePathRight).clear();
+    if (tabs->currentIndex() != PreviewTab)
+        return;
+    tabs->setCurrentIndex(0);
+    if (CanFocusControl(shownPane))
+        shownPane->setFocus();
+}
+
+void TfrmMainGui::ReleaseViewedFiles(TFrame2 *pane, bool wholeSelection)
+{
+    const QStringList paths = wholeSelection ? pane->QuerySelectedFilePathList(true) : QStringList{FocusedPath(pane)};
+    for (const QString &path : paths)
+        if (!path.isEmpty())
+            FListerManager->DeleteProcess(path, true);
+}
+
+void TfrmMainGui::PreviewsOnActivate()
+{
+    for (QTabWidget *tabs : {FPcLeft, FPcRight})
+        if (tabs->currentIndex() == PreviewTab)
+            FListerManager->EmbeddedOnActivate(tabs->currentWidget());
+}
+
+void TfrmMainGui::HandleAppCommand(int command)
+{
+    // Media keys go to the viewer of the Preview that shows, the left one first.
+    if (!IsMediaAppCommand(command))
+        return;
+    QWidget *host = FPcLeft->currentIndex() == PreviewTab    ? FLVisual
+                    : FPcRight->currentIndex() == PreviewTab ? FRVisual
+                                                             : nullptr;
+    if (host)
+        FListerManager->PostMessageToProcessByHost(QStringLiteral("appcommand"), QString::number(command), host);
+}

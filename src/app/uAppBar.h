@@ -1,0 +1,116 @@
+#pragma once
+// The application bar: one button per program, document, folder or shell
+// item the user placed there, with optional separators, kept in the [AppBar]
+// section of "ZMFavorites.ini". A click runs the target (a desktop entry by
+// its Exec line, a program with its parameters in its start folder, a
+// document with its default application) or opens a folder in the focused
+// pane; files dropped on a button run it with them, each one argument.
+// Icons are cached as .ico files named by the MD5 of the target and its icon
+// path, in a small and a large size. UI thread only.
+#include "platform/ItemIdList.h"
+
+#include <QIcon>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QToolBar;
+class TZMIniFile;
+struct TAppListRec;
+
+struct TRecAppBar
+{
+    quint32 PositionInBar = 0;
+    ItemIdList FullPidl; // none: a separator
+    QString IconFilePath; // a .desktop Icon key, an icon file, or empty: the target's own icon
+    int SysIconID = -1;
+    QString FileOp;
+    QString Parameters;
+    QString StartDir;
+    int ShowCmd = 1; // kept and edited only: a started program chooses its window here
+    QString Path;
+    QString Hint;
+    QString PersonalHint;
+    bool Clickable = true;
+    bool RunAs = false;
+    bool IsExecutable = false;
+    QIcon Icon;
+
+    bool IsSeparator() const { return FullPidl.IsNone(); }
+};
+
+class TAppBar : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TAppBar(QToolBar *bar, QObject *parent = nullptr);
+
+    QToolBar *Bar() const { return FBar; }
+    int Count() const { return int(FRecords.size()); }
+    const TRecAppBar &Record(int index) const { return FRecords.at(index); }
+    TRecAppBar &Record(int index) { return FRecords[index]; }
+    // The bar's button of a record (nullptr for a separator or a bad index).
+    QAction *ButtonOf(int index) const;
+    int IndexOfButton(const QAction *button) const;
+
+    QString IniPath;
+    QString IniSection = QStringLiteral("AppBar");
+    void LoadFromIni();
+    // Atomically; false with the system's reason in *error.
+    bool SaveToIni(QString *error = nullptr) const;
+
+    // A record made from an item (none: a separator; a separator after a
+    // separator is refused). False when nothing was added.
+    bool AppendAppToBar(const ItemIdList &fullPidl, bool updateButtons = true);
+    bool InsertIntoBar(const ItemIdList &fullPidl, int index);
+    // A program chosen in "Add Programs".
+    bool AppendAppToBar(const TAppListRec &app);
+    void RemoveAppFromBar(int index, bool clearCache);
+    void ClearAppBar(bool clearCache);
+    bool IsAlreadyInAppBar(const QString &path) const;
+
+    void SetBigIcons(bool big);
+    bool BigIcons() const { return FBigIcons; }
+
+    // Runs a button; false when nothing was started (told to the user).
+    bool ExecuteApp(int index);
+    // Runs a button with files; for a folder button returns its folder (the
+    // caller puts the files there) and runs nothing.
+    QString ExecuteAppWithParams(int index, const QStringList &files);
+    // The folder of the record's target.
+    QString GetAppDir(int index) const;
+
+    // Where the icons are cached, and a record's file name there.
+    static QString SmallIconFolder();
+    static QString LargeIconFolder();
+    static QString GetIconCacheName(const TRecAppBar &rec);
+
+    // Folders are opened by the host (the focused pane).
+    std::function<void(const ItemIdList &folder, const ItemIdList &preselect)> OnFolderToBrowse;
+    // A drop-type button asks the host for the selected files.
+    std::function<QStringList()> OnAppBarNeedsSelectedFiles;
+
+    void RebuildToolbar();
+
+signals:
+    void BarChanged();
+
+private:
+    TRecAppBar CreateRecFromPIDL(const ItemIdList &pidl) const;
+    bool LoadIconFromDiskAndApply(TRecAppBar &rec) const;
+    void ExtractAndSaveIcon(TRecAppBar &rec) const;
+    QString CreateHint(const TRecAppBar &rec) const;
+    bool ItemIsFolder(const TRecAppBar &rec) const;
+    bool CanInsertAt(const ItemIdList &pidl, int index) const;
+
+    QToolBar *FBar;
+    QList<TRecAppBar> FRecords;
+    bool FBigIcons = false;
+};
+
+// The icon of a target: a .desktop entry's Icon, an icon file itself, a
+// folder's icon, else its file type's icon.
+QIcon AppBarTargetIcon(const QString &path, const QString &iconFilePath);

@@ -1,0 +1,90 @@
+#include "app/uArchivePanes.h"
+
+#include "Utils/libShellExecute.h"
+#include "Utils/uSettingsFiles.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
+#include "fileops/frmGetPassWord.h"
+#include "frmLV/frmFrame2.h"
+#include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModel.h"
+#include "nonwinfs/frmUnArchive.h"
+#include "fileops/trdFileOperations.h"
+#include "nonwinfs/trdNonFS.h"
+#include "nonwinfs/uNonFSProgress.h"
+
+#include <QAction>
+#include <QPointer>
+
+TArchivePaneUser ArchivePaneDialogs(QWidget *window)
+{
+    TArchivePaneUser user;
+    QPointer<QWidget> owner(window);
+    user.AskPassword = [owner](const QString &archive, QString &password) {
+        // Asked while the archive opens, before anything is listed.
+        TformGetPassword dialog(owner);
+        dialog.ArcPathName = archive;
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        password = dialog.Password();
+        return true;
+    };
+    user.ConfirmRemembered = [](const QString &key, const QString &text) {
+        return MessageDlgRemembered(key, text, ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                    CommonButton(cbYes) | CommonButton(cbNo))
+               == mrYes;
+    };
+    user.ConfirmWithLog = [](const QString &text, const QStringList &log) {
+        return TaskMessageBox(text + QStringLiteral("\n\n") + log.join(u'\n'), MB_OKCANCEL | MB_ICONINFORMATION) == mrOk;
+    };
+    user.Error = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONERROR); };
+    user.Information = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONINFORMATION); };
+    user.AskExtraction = [owner](const TExtractChoice &preset, bool severalArchives,
+                                 std::function<void(const TExtractChoice &)> accepted, std::function<void()> cancelled) {
+        Q_UNUSED(severalArchives); // the same dialog for one archive and for several
+        auto *dialog = new TformExtractArchive(owner);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->SetDstPath(preset.Destination);
+        dialog->SetFilter(preset.Mask);
+        dialog->SetPassword(preset.Password);
+        dialog->BaseFolder = preset.Destination;
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted, cancelled](int code) {
+            if (code != QDialog::Accepted)
+                return cancelled();
+            TExtractChoice choice;
+            choice.Destination = dialog->ResolvedDstPath();
+            choice.Mask = dialog->Filter();
+            choice.Password = dialog->Password();
+            choice.FolderPerArchive = dialog->CreateOneFolderPerArc();
+            accepted(choice);
+        });
+        dialog->open();
+    };
+    user.OnJobStarted = [](TTrdNonFS *thread) { ShowNonFSProgress(thread, true); };
+    user.OpenFile = [owner](const QString &path) { return ShellExecuteFile(owner, path, QString()); };
+    return user;
+}
+
+TFrmLVModelMakers ArchivePaneMakers(QWidget *window)
+{
+    TFrmLVModelMakers makers;
+    makers.NewArchiveModel = [window]() -> std::unique_ptr<TNonFSFolderModel> {
+        auto model = std::make_unique<TNonFSFolderList>();
+        model->SettingsFile = SettingsFilePath;
+        model->User = ArchivePaneDialogs(window);
+        return model;
+    };
+    return makers;
+}
+
+void BindArchiveMenuEntries(TFrame2 *pane, const std::function<void()> &extract)
+{
+    if (QAction *get = pane->findChild<QAction *>(QStringLiteral("NonFSGet"))) {
+        get->setEnabled(true);
+        QObject::connect(get, &QAction::triggered, pane, extract);
+    }
+    if (QAction *infos = pane->findChild<QAction *>(QStringLiteral("NonFSGetInfos"))) {
+        infos->setEnabled(true);
+        QObject::connect(infos, &QAction::triggered, pane, [pane] { pane->Controler()->ShowProperties(false); });
+    }
+}

@@ -1,0 +1,174 @@
+#include "app/uFavoritesBar.h"
+
+#include "app/frmFavorites.h"
+#include "app/frmMainGui.h"
+#include "frmLV/frmFrame2.h"
+#include "lang/uLang.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+const QString KSection = QStringLiteral("Favorites");
+
+} // namespace
+
+TFavoritesBar::TFavoritesBar(
+    TfrmMainGui *window, const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &addAction)
+    : QObject(window), FWindow(window)
+{
+    FList.LoadFromIni(FavoritesIniPath(), KSection);
+    FList.SortList();
+    FBar = new QToolBar(ZMText("tbFavTabs"), window);
+    FBar->setObjectName(QStringLiteral("tbFavTabs"));
+    FBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    FBar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FBar, &QWidget::customContextMenuRequested, this, &TFavoritesBar::ContextPopup);
+    BuildActions(addAction);
+    FManagerButton = FBar->addAction(FWindow->Action(QStringLiteral("ActFavoritesManager"))->icon(),
+                                     ZMText("ActFavoritesManager"));
+    FManagerButton->setObjectName(QStringLiteral("tbFavManager"));
+    connect(FManagerButton, &QAction::triggered, this, [this] { ShowManager(FWindow->Frame21()); });
+    TbFavTabsUpdate();
+    FBar->setVisible(FList.Visible);
+    FWindow->Action(QStringLiteral("ActShowHideFavtab"))->setChecked(FList.Visible);
+}
+
+TFavoritesBar::~TFavoritesBar() = default;
+
+void TFavoritesBar::BuildActions(
+    const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &add)
+{
+    QAction *showHide = add(QStringLiteral("ActShowHideFavtab"), [this] {
+        FList.Visible = FWindow->Action(QStringLiteral("ActShowHideFavtab"))->isChecked();
+        FBar->setVisible(FList.Visible);
+        Save();
+    }, "user-bookmarks");
+    showHide->setCheckable(true);
+    add(QStringLiteral("ActFavoritesManager"), [this] { ShowManager(FWindow->Frame21()); }, "bookmarks-organize");
+    add(QStringLiteral("ActAddLeftPathToFav"), [this] { AddPanePath(FWindow->Frame21()); }, "bookmark-new");
+    add(QStringLiteral("ActAddRightPathToFav"), [this] { AddPanePath(FWindow->Frame22()); }, "bookmark-new");
+    add(QStringLiteral("ActOpenThisItem"), [this] { OpenFavorite(FPopupIndex); }, "document-open");
+    add(QStringLiteral("ActDeleteThisItem"), [this] {
+        if (FPopupIndex >= 0 && FPopupIndex < FList.Count()) {
+            FList.DeleteFavItem(FPopupIndex);
+            ListChanged();
+        }
+    }, "list-remove");
+    add(QStringLiteral("ActDeleteAll"), [this] {
+        FList.Clear();
+        ListChanged();
+    }, "edit-clear-all");
+    add(QStringLiteral("ActDeleteUnexistingPaths"), [this] {
+        if (FList.DeleteUnreachable() > 0)
+            ListChanged();
+    }, "edit-clear");
+    add(QStringLiteral("ActInvertSort"), [this] {
+        FList.SetSortOrder(FList.SortOrder() == TZMFavList::soAscending ? TZMFavList::soDescending
+                                                                       : TZMFavList::soAscending);
+        ListChanged();
+    }, "view-sort-descending");
+}
+
+void TFavoritesBar::WatchPane(TFrame2 *pane)
+{
+    connect(pane, &TFrame2::QueryAddToFavorites, this, &TFavoritesBar::AddFromPane);
+}
+
+void TFavoritesBar::AddPanePath(TFrame2 *pane)
+{
+    if (!pane || pane->FullPIDL().IsNone())
+        return;
+    if (FList.AddFav(pane->FullPIDL(), QString(), QString()))
+        ListChanged();
+}
+
+void TFavoritesBar::AddFromPane(const ItemIdList &pidl, const QString &alias)
+{
+    if (!FList.AddFav(pidl, QString(), alias))
+        return;
+    if (FList.Count() == 1 && !FBar->isVisible())
+        FWindow->Action(QStringLiteral("ActShowHideFavtab"))->trigger();
+    ListChanged();
+}
+
+void TFavoritesBar::OpenFavorite(int index)
+{
+    const ItemIdList pidl = FList.GetPIDL(index);
+    if (pidl.IsNone())
+        return;
+    // The focused pane when it browses folders, else the opposite one.
+    TFrame2 *focused = FWindow->FrmLVFocused() ? FWindow->FrmLVFocused() : FWindow->Frame21();
+    TFrame2 *target = !focused->SearchMode() ? focused : FWindow->GetOppositePane();
+    if (target && !target->SearchMode())
+        target->ChangePath(pidl, ItemIdList());
+}
+
+void TFavoritesBar::ShowManager(TFrame2 *callingFrame)
+{
+    if (!FManager)
+        FManager = new TfrmFavorites(FList, [this] { ListChanged(); }, FWindow);
+    FManager->CallingFrame = callingFrame;
+    FManager->open();
+}
+
+void TFavoritesBar::ListChanged()
+{
+    FList.SortList();
+    TbFavTabsUpdate();
+    Save();
+}
+
+void TFavoritesBar::TbFavTabsUpdate()
+{
+    const QList<QAction *> actions = FBar->actions();
+    for (QAction *action : actions)
+        if (action != FManagerButton) {
+            FBar->removeAction(action);
+            action->deleteLater();
+        }
+    for (int i = 0; i < FList.Count(); ++i) {
+        QAction *button = FBar->addAction(FList.GetAlias(i).replace(u'&', QStringLiteral("&&")));
+        button->setToolTip(FList.GetHint(i));
+        button->setObjectName(QStringLiteral("fav%1").arg(i));
+        button->setData(i);
+        button->setIcon(QIcon::fromTheme(QStringLiteral("folder")));
+        connect(button, &QAction::triggered, this, [this, i] { OpenFavorite(i); });
+    }
+}
+
+bool TFavoritesBar::Save()
+{
+    QString error;
+    const bool saved = FList.SaveToIni(FavoritesIniPath(), KSection, &error);
+    TellSaveResult(saved, error, FLastSaveError);
+    return saved;
+}
+
+void TFavoritesBar::ContextPopup(const QPoint &pos)
+{
+    QAction *under = FBar->actionAt(pos);
+    if (!under || under == FManagerButton)
+        return; // only a favourite has a menu
+    FPopupIndex = under->data().toInt();
+    if (!FPopup) {
+        FPopup = new QMenu(FBar);
+        FPopup->setObjectName(QStringLiteral("PopUpFavTnt"));
+        for (const char *name : {"ActOpenThisItem", "", "ActAddLeftPathToFav", "ActAddRightPathToFav", "",
+                                 "ActDeleteThisItem", "ActDeleteAll", "ActDeleteUnexistingPaths", "", "ActInvertSort",
+                                 "ActShowHideFavtab"}) {
+            if (*name)
+                FPopup->addAction(FWindow->Action(QLatin1String(name)));
+            else
+                FPopup->addSeparator();
+        }
+    }
+    FWindow->Action(QStringLiteral("ActInvertSort"))
+        ->setIcon(QIcon::fromTheme(FList.SortOrder() == TZMFavList::soAscending ? QStringLiteral("view-sort-descending")
+                                                                              : QStringLiteral("view-sort-ascending")));
+    FPopup->popup(FBar->mapToGlobal(pos));
+}

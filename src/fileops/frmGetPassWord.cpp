@@ -1,0 +1,78 @@
+#include "fileops/frmGetPassWord.h"
+
+#include "Utils/libFileUtils.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "lang/uLang.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int MessageWidth = 340; // pixels at 96 DPI; a long path never widens the dialog
+constexpr int EllipsisInPath = 0; // EllipsizeText: the middle of a path gives way
+} // namespace
+
+TformGetPassword::TformGetPassword(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("formGetPassword"));
+    setWindowTitle(ZMText("ZMArcPwdCaption"));
+    FMessage = new QLabel(this);
+    FMessage->setObjectName(QStringLiteral("TntlblMsg"));
+    FMessage->setFixedWidth(MessageWidth);
+    FUser = new QLineEdit(this);
+    FUser->setObjectName(QStringLiteral("TntEdTypeUserName"));
+    FPassword = new QLineEdit(this);
+    FPassword->setObjectName(QStringLiteral("TntEdTypePwd"));
+    FPassword->setEchoMode(QLineEdit::Password);
+    FShowPassword = new QCheckBox(ZMText("ZMArcPwdShow"), this);
+    FShowPassword->setObjectName(QStringLiteral("TntChkShowPwd"));
+    connect(FShowPassword, &QCheckBox::toggled, this, &TformGetPassword::ShowPasswordToggled);
+
+    auto *fields = new QFormLayout;
+    FUserLabel = new QLabel(ZMText("ZMArcPwdUser"), this);
+    FUserLabel->setBuddy(FUser);
+    auto *passwordLabel = new QLabel(ZMText("ZMArcPwdPassword"), this);
+    passwordLabel->setBuddy(FPassword);
+    fields->addRow(FUserLabel, FUser);
+    fields->addRow(passwordLabel, FPassword);
+    fields->addRow(QString(), FShowPassword);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FMessage);
+    layout->addLayout(fields);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString TformGetPassword::Password() const { return FPassword->text(); }
+QString TformGetPassword::UserName() const { return FUser->text(); }
+void TformGetPassword::SetUserName(const QString &name) { FUser->setText(name); }
+
+void TformGetPassword::showEvent(QShowEvent *event)
+{
+    const QFontMetrics metrics(FMessage->font());
+    FMessage->setText(ZMText("ZMArcPwdNeeded").arg(EllipsizeText(&metrics, ArcPathName, MessageWidth, EllipsisInPath)));
+    FUserLabel->setVisible(ShowUserField);
+    FUser->setVisible(ShowUserField);
+    ShowPasswordToggled(FShowPassword->isChecked());
+    FPassword->clear(); // a user name set by the caller stays
+    ApplySkinToControlTree(this);
+    (ShowUserField && FUser->text().isEmpty() ? FUser : FPassword)->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TformGetPassword::ShowPasswordToggled(bool shown)
+{
+    FPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+}

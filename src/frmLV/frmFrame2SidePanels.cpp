@@ -1,0 +1,232 @@
+// The side panels of a pane: the drives panel and the folder tree, each
+// opened by its button on the pane's left edge.
+#include "frmLV/frmFrame2.h"
+
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmShellTree.h"
+#include "frmLV/uFramePanelDrives.h"
+#include "frmLV/uPaneDropTargets.h"
+#include "lang/uLang.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
+#include "UtilsUI/uZMCommons.h"
+#include "Utils/uPIDL.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int DrivesPaneWidth = 230;
+
+QToolButton *SideButton(QWidget *parent, const char *name, const char *hintKey, const char *icon, QStyle::StandardPixmap fallback)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setCheckable(true);
+    button->setAutoRaise(true);
+    button->setToolTip(ZMText(hintKey));
+    QIcon picture = QIcon::fromTheme(QString::fromLatin1(icon));
+    button->setIcon(picture.isNull() ? parent->style()->standardIcon(fallback) : picture);
+    return button;
+}
+
+bool Contains(const QWidget *area, const QWidget *w) { return w && area && (w == area || area->isAncestorOf(w)); }
+
+} // namespace
+
+QWidget *TFrame2::BuildSidePanels()
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    auto *strip = new QWidget(this);
+    auto *stripLayout = new QVBoxLayout(strip);
+    stripLayout->setContentsMargins(0, 0, 0, 0);
+    stripLayout->setSpacing(0);
+    FSpShellTree = SideButton(strip, "spShellTree", "ZMSidePanelTree", "view-list-tree", QStyle::SP_DirIcon);
+    FSpShellDrives = SideButton(strip, "spShellDrives", "ZMSidePanelDrives", "drive-harddisk", QStyle::SP_DriveHDIcon);
+    stripLayout->addWidget(FSpShellTree);
+    stripLayout->addWidget(FSpShellDrives);
+    stripLayout->addStretch(1);
+    row->addWidget(strip);
+
+    FSvDrives = new QWidget(this);
+    FSvDrives->setObjectName(QStringLiteral("svDrives"));
+    FSvDrives->setFixedWidth(DrivesPaneWidth);
+    auto *drivesLayout = new QVBoxLayout(FSvDrives);
+    drivesLayout->setContentsMargins(0, 0, 0, 0);
+    FDrivePanel = new TfrmPanelDrive2(FSvDrives);
+    drivesLayout->addWidget(FDrivePanel);
+    FSvDrives->hide();
+    row->addWidget(FSvDrives);
+
+    FSplTree = new QSplitter(Qt::Horizontal, this);
+    FSplTree->setObjectName(QStringLiteral("splTree"));
+    FSplTree->setChildrenCollapsible(false);
+    FSvTree = new QWidget(FSplTree);
+    FSvTree->setObjectName(QStringLiteral("svTree"));
+    auto *treeLayout = new QVBoxLayout(FSvTree);
+    treeLayout->setContentsMargins(0, 0, 0, 0);
+    FShellTree = new TframeShellTree(FSvTree);
+    treeLayout->addWidget(FShellTree);
+    FSvTree->hide();
+    auto *column = new QWidget(FSplTree);
+    column->setObjectName(QStringLiteral("Panelexplor"));
+    FSplTree->addWidget(FSvTree);
+    FSplTree->addWidget(column);
+    FSplTree->setStretchFactor(1, 1);
+    row->addWidget(FSplTree, 1);
+
+    connect(FSpShellTree, &QToolButton::clicked, this, &TFrame2::spShellTreeClick);
+    connect(FSpShellDrives, &QToolButton::clicked, this, &TFrame2::spShellDrivesClick);
+    connect(FSplTree, &QSplitter::splitterMoved, this, [this] {
+        if (FSvTree->isVisible())
+            FTreeOpenedWidth = FSvTree->width();
+    });
+    // Leaving the drives panel closes it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        if (DrivesPaneOpen() && Contains(FSvDrives, old) && !Contains(FSvDrives, now) && now)
+            HideDrivesPane();
+    });
+    return column;
+}
+
+void TFrame2::InitSidePanels()
+{
+    const auto dropItems = [this](const ItemIdList &target, const QList<ItemIdList> &items, int effect) {
+        FDropTargets->DropItemsOnTarget(target, items, effect);
+    };
+    const auto dropData = [this](const QMimeData *data, const ItemIdList &target) {
+        FDropTargets->DropDataNoPIDLOnTarget(data, target);
+    };
+    const auto search = [this](const QStringList &paths) { emit QuerySearch(paths); };
+
+    FDrivePanel->OnBtnPIDLClick = [this](const ItemIdList &pidl) {
+        ChangePath(pidl, ItemIdList());
+        FocusList();
+    };
+    FDrivePanel->OnBtnFTPClick = [this](const QString &connection) { ChangePath(connection); };
+    FDrivePanel->OnBtnPlusClick = [this] { emit QueryFavorites(); };
+    FDrivePanel->OnDropItems = dropItems;
+    FDrivePanel->OnDropDataNoPIDL = dropData;
+    FDrivePanel->OnQuerySearchInFolder = search;
+    FControler->OnFTPConnectAction = [this](QObject *, const QString &name, int index, TFTPConnectionAction action) {
+        FTPConnectionChange(name, index, action);
+    };
+    FDrivePanel->Populate(true);
+
+    FShellTree->OnNodeSelect = [this](const ItemIdList &pidl) { TreeNodeSelected(pidl); };
+    FShellTree->OnNodeEditBegin = [this] { Notify(pcFrame2Focused, false); };
+    FShellTree->OnNodeEditEnd = [this] { Notify(pcFrame2Focused, true); };
+    FShellTree->OnDropItems = dropItems;
+    FShellTree->OnDropDataNoPIDL = dropData;
+    FShellTree->OnSearchInFolder = search;
+    FShellTree->OnError = [](const QString &message) { TaskMessageBox(message, MB_OK | MB_ICONINFORMATION); };
+    FShellTree->SetColors(GetSkinColor(skFocusedText), GetSkinColor(skFocusedBackground), GetSkinColor(skCompressed));
+    FShellTree->Model()->SetShowHidden(FShowSystemAndHidden);
+    FShellTree->InitShellTree();
+
+    // A drag resting on a side button opens its panel.
+    FDropTargets->AddSideButton(FSpShellTree, [this] { return TreeOpen(); }, [this] { SetTreeOpen(true); });
+    FDropTargets->AddSideButton(FSpShellDrives, [this] { return DrivesPaneOpen(); }, [this] { ShowDrivesPane(); });
+}
+
+bool TFrame2::TreeOpen() const { return FSvTree && !FSvTree->isHidden(); }
+
+bool TFrame2::DrivesPaneOpen() const { return FSvDrives && !FSvDrives->isHidden(); }
+
+void TFrame2::spShellTreeClick()
+{
+    FocusList();
+    SetTreeOpen(!TreeOpen());
+}
+
+void TFrame2::SetTreeOpen(bool open)
+{
+    FSpShellTree->setChecked(open);
+    if (open == TreeOpen())
+        return;
+    if (!open) {
+        FSvTree->hide();
+        FocusList();
+        return;
+    }
+    FSvTree->show();
+    FSplTree->setSizes({FTreeOpenedWidth, qMax(100, FSplTree->width() - FTreeOpenedWidth)});
+    FShellTree->SkipNextChange = true;
+    FShellTree->SelectNodeByPIDL(FullPIDL());
+    FShellTree->TreeView()->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrame2::spShellDrivesClick()
+{
+    if (DrivesPaneOpen())
+        HideDrivesPane();
+    else
+        ShowDrivesPane();
+}
+
+void TFrame2::ShowDrivesPane()
+{
+    FSpShellDrives->setChecked(!FSearchMode);
+    if (FSearchMode || DrivesPaneOpen())
+        return;
+    FSvDrives->show();
+    FDrivePanel->FocusAndCheckBtn(FullPIDL());
+    emit DisplayDrivesPane();
+}
+
+void TFrame2::HideDrivesPane()
+{
+    FSpShellDrives->setChecked(false);
+    if (!DrivesPaneOpen())
+        return;
+    FSvDrives->hide();
+    FocusList();
+}
+
+void TFrame2::TreeNodeSelected(const ItemIdList &pidl)
+{
+    if (!FControler || !TreeOpen() || pidl.IsNone() || pidl == FullPIDL())
+        return;
+    FControler->SetPath(pidl, ItemIdList(), 0);
+    UpdateAfterPathChange();
+}
+
+void TFrame2::SidePanelsFollowPath()
+{
+    // The tree shows where the pane is without navigating again.
+    if (TreeOpen() && !FullPIDL().IsNone() && FShellTree->GetFullPIDL() != FullPIDL()) {
+        FShellTree->SkipNextChange = true;
+        FShellTree->SelectNodeByPIDL(FullPIDL());
+    }
+}
+
+void TFrame2::UpdateVolumeList()
+{
+    if (!FControler)
+        return;
+    if (FullPIDL() == PIDLMyComputer) {
+        FChangeInFolder = true;
+        RefreshListIfChangeInFolder();
+    }
+    FDrivePanel->Populate(true);
+    FShellTree->RefreshNode(FShellTree->Model()->RootIndex());
+    FShellTree->TreeView()->expand(FShellTree->Model()->RootIndex());
+}
+
+void TFrame2::FTPConnectionChange(const QString &ftpName, int index, TFTPConnectionAction action)
+{
+    QStringList &list = FDrivePanel->FTPList;
+    if (action == TFTPConnectionAction::ftpcaConnect)
+        list.insert(qBound(0, index, int(list.size())), ftpName);
+    else if (index >= 0 && index < list.size() && list[index] == ftpName)
+        list.removeAt(index);
+    FDrivePanel->Populate(false);
+}

@@ -1,0 +1,234 @@
+#include "frmLV/frmLVAlterCoverFlow.h"
+
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uFlyingCow.h"
+#include "platform/IconRegistry.h"
+#include "platform/uPathBytes.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "Utils/uSettings.h"
+#include "Utils/uThumbnails.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The drawing surface: shows the renderer's last frame.
+class TCoverFlowSurface : public QWidget
+{
+public:
+    explicit TCoverFlowSurface(QWidget *parent) : QWidget(parent)
+    {
+        setMouseTracking(true);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+    TFlyingCow *Renderer = nullptr;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QImage frame = Renderer ? Renderer->Frame() : QImage();
+        if (frame.isNull())
+            p.fillRect(rect(), palette().color(QPalette::Window));
+        else
+            p.drawImage(rect(), frame);
+    }
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QWidget::resizeEvent(e);
+        if (Renderer)
+            Renderer->SetViewportSize(size());
+    }
+};
+
+} // namespace
+
+TfrmLVAlterCoverFlow::TfrmLVAlterCoverFlow(QWidget *parent) : TfrmLVAlterBase(parent)
+{
+    setObjectName(QStringLiteral("frmLVAlterCoverFlow"));
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, Qt::gray);
+    pal.setColor(QPalette::WindowText, Qt::white);
+    setPalette(pal);
+    resize(570, 269);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    lblItemName = new QLabel(QStringLiteral(".."), this);
+    lblItemName->setFixedHeight(25);
+    lblItemName->setAlignment(Qt::AlignCenter);
+    QFont font = ZMSettings::GUIFontUseSystem || ZMSettings::GUIFont.isEmpty()
+                     ? QFont() : QFont(ZMSettings::GUIFont, ZMSettings::GUIFontSize);
+    font.setBold(true);
+    lblItemName->setFont(font);
+    auto *glow = new QGraphicsDropShadowEffect(lblItemName);
+    glow->setColor(Qt::lightGray);
+    glow->setBlurRadius(6);
+    glow->setOffset(0, 0);
+    lblItemName->setGraphicsEffect(glow);
+    layout->addWidget(lblItemName);
+    auto *surface = new TCoverFlowSurface(this);
+    pnlCoverFlow = surface;
+    pnlCoverFlow->installEventFilter(this);
+    layout->addWidget(pnlCoverFlow, 1);
+
+    btnClose = new QToolButton(this);
+    btnClose->setAutoRaise(true);
+    btnClose->setFocusPolicy(Qt::NoFocus);
+    btnClose->setFixedSize(16, 16);
+    btnClose->setText(CaptionGlyphs().Close);
+    btnClose->setFont(CaptionGlyphFont());
+    connect(btnClose, &QToolButton::clicked, this, [this] {
+        if (OnCloseRequest)
+            OnCloseRequest(this);
+    });
+
+    FolderIcon = Placeholder(true);
+    FileIcon = Placeholder(false);
+}
+
+TfrmLVAlterCoverFlow::~TfrmLVAlterCoverFlow()
+{
+    if (fc)
+        Clear();
+    fc.reset(); // stops the render thread and waits for it
+}
+
+QImage TfrmLVAlterCoverFlow::Placeholder(bool folder) const
+{
+    const int size = qMax(16, ZMSettings::Size);
+    IconRegistry &icons = IconRegistry::Instance();
+    const int index = icons.StandardIndex(folder ? TFallbackIcon::Folder : TFallbackIcon::File);
+    QImage picture(size, size, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.drawPixmap(picture.rect(), icons.Pixmap(index, size));
+    return picture;
+}
+
+void TfrmLVAlterCoverFlow::SetParentLV(TFrmLVControler *controller)
+{
+    FParentLV = controller;
+    if (fc)
+        return;
+    fc = std::make_unique<TFlyingCow>();
+    static_cast<TCoverFlowSurface *>(pnlCoverFlow)->Renderer = fc.get();
+    fc->SetBackColor(palette().color(QPalette::Window));
+    fc->SetViewportSize(pnlCoverFlow->size());
+    connect(fc.get(), &TFlyingCow::PictureWanted, this, &TfrmLVAlterCoverFlow::PictureWanted);
+    connect(fc.get(), &TFlyingCow::FrameReady, pnlCoverFlow, qOverload<>(&QWidget::update));
+}
+
+void TfrmLVAlterCoverFlow::SetFocusedItem(int index)
+{
+    if (!fc || index < 0 || index >= fc->Count())
+        return;
+    fc->SetCurrentItem(index);
+    lblItemName->setText(fc->getItem(index).Name);
+}
+
+void TfrmLVAlterCoverFlow::Clear()
+{
+    if (fc)
+        fc->Clear();
+}
+
+void TfrmLVAlterCoverFlow::AddItem(PFSItem item)
+{
+    if (fc && item)
+        fc->Add({ZMPathForDisplay(item->DisplayName), QStringLiteral("0"), QString()});
+}
+
+void TfrmLVAlterCoverFlow::BeginUpdate()
+{
+    FIsUpdating = true;
+    if (fc)
+        fc->BeginUpdate();
+}
+
+void TfrmLVAlterCoverFlow::EndUpdate()
+{
+    if (fc)
+        fc->EndUpdate();
+    FIsUpdating = fc && fc->InUpdate();
+}
+
+void TfrmLVAlterCoverFlow::PictureWanted(int index)
+{
+    if (!fc || !FParentLV || index < 0 || index >= fc->Count())
+        return;
+    const PFSItem item = FParentLV->GetItemFSItem(index);
+    if (!item)
+        return;
+    if (item->ThumbExtractionStatus == tesExtractedIfAny) {
+        ThumbGenerated(item);
+        return;
+    }
+    // The placeholder stands in while the thumbnail is made (also when another
+    // view started it), so the renderer does not ask for this item again.
+    fc->SetItemKind(index, QStringLiteral("2"));
+    fc->SetPreview(index, item->IsFolder ? FolderIcon : FileIcon);
+    if (item->ThumbExtractionStatus == tesNothing)
+        FParentLV->GenerateThumbnails(index, true);
+}
+
+void TfrmLVAlterCoverFlow::ThumbGenerated(PFSItem item)
+{
+    if (!fc || !item)
+        return;
+    const int index = item->IndexInList;
+    if (index < 0 || index >= fc->Count() || item->ThumbExtractionStatus != tesExtractedIfAny || !item->ThumbRqstFrmt
+        || !item->ThumbRqstFrmt->HasBitmap())
+        return;
+    const QImage picture = item->ThumbRqstFrmt->IsIcon() ? item->ThumbRqstFrmt->MakePixmap().toImage()
+                                                         : item->ThumbRqstFrmt->Bitmap;
+    const bool alpha = picture.hasAlphaChannel();
+    fc->SetItemKind(index, alpha ? QStringLiteral("2") : QStringLiteral("1"));
+    fc->SetPreview(index, picture);
+}
+
+void TfrmLVAlterCoverFlow::SurfacePressed(const QPoint &pos)
+{
+    if (!fc)
+        return;
+    fc->SetMousePos(pos);
+    const int index = fc->ItemUnderMouse();
+    if (index >= 0 && index < fc->Count() && OnFocusedItemChanged)
+        OnFocusedItemChanged(this, index);
+}
+
+void TfrmLVAlterCoverFlow::SurfaceMoved(const QPoint &pos)
+{
+    if (!fc)
+        return;
+    fc->SetMousePos(pos);
+    pnlCoverFlow->setCursor(fc->ItemUnderMouse() >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+}
+
+bool TfrmLVAlterCoverFlow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == pnlCoverFlow) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *me = static_cast<QMouseEvent *>(event);
+            if (me->button() == Qt::LeftButton)
+                SurfacePressed(me->position().toPoint());
+        } else if (event->type() == QEvent::MouseMove) {
+            SurfaceMoved(static_cast<QMouseEvent *>(event)->position().toPoint());
+        }
+    }
+    return TfrmLVAlterBase::eventFilter(watched, event);
+}
+
+void TfrmLVAlterCoverFlow::resizeEvent(QResizeEvent *e)
+{
+    TfrmLVAlterBase::resizeEvent(e);
+    btnClose->move(width() - btnClose->width() - 3, 3);
+    btnClose->raise();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Views docked above a pane's list that show the same items another way and
+// follow the list's focus. The Thumb Flow shows the items' thumbnails in a row
+// in 3-D (TFlyingCow); clicking one makes it the pane's focused item.
+#include "frmLV/uLVViewIntf.h"
+
+#include <QImage>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QLabel;
+class QToolButton;
+class TFlyingCow;
+class TFrmLVControler;
+
+// What every alternative view has: the pane's controller it reads items and
+// asks thumbnails through, the model whose notifications it takes, and the two
+// ways it talks back.
+class TfrmLVAlterBase : public QWidget, public TLVAlterView
+{
+    Q_OBJECT
+public:
+    explicit TfrmLVAlterBase(QWidget *parent = nullptr) : QWidget(parent) {}
+
+    TFrmLVControler *ParentLV() const { return FParentLV; }
+    virtual void SetParentLV(TFrmLVControler *controller) = 0;
+    TBaseFrmLVModel *CurrentSource() const override { return FCurrentSource; }
+    void SetCurrentSource(TBaseFrmLVModel *model) override { FCurrentSource = model; }
+
+    // The user picked an item (the view, its index).
+    std::function<void(TfrmLVAlterBase *, int)> OnFocusedItemChanged;
+    // The user asked to close the view; the pane closes it.
+    std::function<void(TfrmLVAlterBase *)> OnCloseRequest;
+
+protected:
+    TFrmLVControler *FParentLV = nullptr;
+    TBaseFrmLVModel *FCurrentSource = nullptr;
+};
+
+class TfrmLVAlterCoverFlow : public TfrmLVAlterBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmLVAlterCoverFlow(QWidget *parent = nullptr);
+    ~TfrmLVAlterCoverFlow() override;
+
+    void SetParentLV(TFrmLVControler *controller) override;
+    void SetFocusedItem(int index) override;
+    void SetSelectedItem(int, bool) override {}
+    void Clear() override;
+    void AddItem(PFSItem item) override;
+    void BeginUpdate() override;
+    void EndUpdate() override;
+    void ThumbGenerated(PFSItem item) override;
+    void IconGenerated(PFSItem) override {}
+
+    TFlyingCow *Renderer() const { return fc.get(); }
+    QWidget *Surface() const { return pnlCoverFlow; }
+    QLabel *NameLabel() const { return lblItemName; }
+    QToolButton *CloseButton() const { return btnClose; }
+    bool IsUpdating() const { return FIsUpdating; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *e) override;
+
+private:
+    void PictureWanted(int index);
+    void SurfacePressed(const QPoint &pos);
+    void SurfaceMoved(const QPoint &pos);
+    QImage Placeholder(bool folder) const;
+
+    QWidget *pnlCoverFlow;
+    QLabel *lblItemName;
+    QToolButton *btnClose;
+    std::unique_ptr<TFlyingCow> fc;
+    QImage FolderIcon, FileIcon;
+    bool FIsUpdating = false;
+};

@@ -1,0 +1,155 @@
+#include "frmLV/frmLVListViewSync.h"
+
+#include "frmLV/clsLVItemModel.h"
+#include "platform/uPathBytes.h"
+
+#include <QPainter>
+#include <QScrollBar>
+
+// ---------------------------------------------------------------- view
+
+TZMListView::TZMListView(TfrmLVListViewSync *owner, TLVViewHost *frame, QWidget *parent)
+    : TLVHostedView<QListView>(frame, parent), FOwner(owner)
+{
+    setViewMode(QListView::ListMode);
+    setFlow(QListView::TopToBottom);
+    setWrapping(true);
+    setResizeMode(QListView::Adjust);
+    setMovement(QListView::Static);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+}
+
+bool TZMListView::OwnKey(QKeyEvent *e)
+{
+    if (!(e->modifiers() & Qt::ControlModifier))
+        return false;
+    constexpr int step = 32;
+    switch (e->key()) {
+    case Qt::Key_Left: FOwner->ScrollBy(-step, 0); return true;
+    case Qt::Key_Right: FOwner->ScrollBy(step, 0); return true;
+    case Qt::Key_Up: FOwner->ScrollBy(0, -step); return true;
+    case Qt::Key_Down: FOwner->ScrollBy(0, step); return true;
+    default: return false;
+    }
+}
+
+void TZMListView::paintEvent(QPaintEvent *e)
+{
+    // The entries from the top left to the bottom right corner are about to be shown.
+    const QRect area = viewport()->rect();
+    const QModelIndex first = indexAt(area.topLeft() + QPoint(1, 1));
+    QModelIndex last = indexAt(area.bottomRight() - QPoint(1, 1));
+    if (first.isValid()) {
+        const int count = model()->rowCount();
+        const int perColumn = qMax(1, area.height() / qMax(1, FOwner->RowHeight()));
+        const int visibleColumns = area.width() / qMax(1, visualRect(first).width()) + 2;
+        FOwner->DataHint(first.row(), last.isValid() ? last.row()
+                                                     : qMin(count - 1, first.row() + perColumn * visibleColumns));
+    }
+    QListView::paintEvent(e);
+}
+
+// ---------------------------------------------------------------- delegate
+
+TLVListDelegate::TLVListDelegate(const TfrmLVListViewSync *owner, QObject *parent)
+    : QStyledItemDelegate(parent), FOwner(owner)
+{
+}
+
+QSize TLVListDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const TLVViewHost *frame = FOwner->Frame();
+    const QString text = ZMPathForDisplay(frame->QueryText(index.row(), 0));
+    const int width = FOwner->IndentWidth() + frame->ScaledPx(16) + frame->ScaledPx(4)
+                      + QFontMetrics(option.font).horizontalAdvance(text) + frame->ScaledPx(8);
+    return {width, FOwner->RowHeight()};
+}
+
+void TLVListDelegate::paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const TLVViewHost *frame = FOwner->Frame();
+    const int row = index.row();
+    const auto look = frame->ItemLook(row, false, option.font);
+    const QRect cell = option.rect;
+    // The entry's bounds start after the indentation, where the check box sits.
+    const QRect bounds = cell.adjusted(FOwner->IndentWidth(), 0, 0, 0);
+    p->save();
+    if (look.Background.isValid())
+        p->fillRect(bounds, look.Background);
+    bool ghosted = false;
+    const int image = frame->QueryImageIndex(row, 0, false, &ghosted);
+    const int overlay = frame->QueryImageIndex(row, 0, true, nullptr);
+    const int iconSize = frame->ScaledPx(16);
+    const QRect iconRect(bounds.left() + frame->ScaledPx(2), cell.top() + (cell.height() - iconSize) / 2, iconSize,
+                         iconSize);
+    frame->DrawImage(p, iconRect, image, overlay, ghosted);
+    const QRect textRect = bounds.adjusted(iconRect.right() + 1 - bounds.left() + frame->ScaledPx(4), 0, 0, 0);
+    const QString text = ZMPathForDisplay(frame->QueryText(row, 0));
+    p->setFont(look.Font);
+    p->setPen(look.Text);
+    p->drawText(textRect, int(Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine),
+                QFontMetrics(look.Font).elidedText(text, Qt::ElideRight, textRect.width()));
+    FOwner->DrawFocusFrame(p, row, bounds);
+    p->restore();
+    frame->DrawCheckBox(p, cell, row);
+    frame->DrawAfterCell(row, p, cell, 0);
+}
+
+// ---------------------------------------------------------------- adapter
+
+TfrmLVListViewSync::TfrmLVListViewSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *model)
+    : TLVItemViewSync(frame, model)
+{
+    FList = new TZMListView(this, frame, parent);
+    FDelegate = new TLVListDelegate(this, FList);
+    FList->setItemDelegate(FDelegate);
+    SetView(FList);
+}
+
+void TfrmLVListViewSync::ApplyViewMode(TLVViewMode mode)
+{
+    // This view shows the list only; icons have their own view.
+    if (mode == vmList)
+        FList->doItemsLayout();
+}
+
+void TfrmLVListViewSync::SetIndentation(int steps)
+{
+    FIndentation = qMax(1, steps);
+    FList->doItemsLayout();
+}
+
+int TfrmLVListViewSync::IndentWidth() const { return FFrame->ScaledPx(16) * FIndentation; }
+
+int TfrmLVListViewSync::RowHeight() const
+{
+    const QFontMetrics fm(FList->font());
+    return qMax(fm.height() + FFrame->ScaledPx(4), FFrame->ScaledPx(18));
+}
+
+void TfrmLVListViewSync::DataHint(int first, int last) const
+{
+    if (first < 0 || first > last || last >= FModel->rowCount())
+        return;
+    for (int i = first; i <= last; ++i)
+        FFrame->QueryInitItem(i);
+}
+
+void TfrmLVListViewSync::ScrollBy(int dx, int dy)
+{
+    FList->horizontalScrollBar()->setValue(FList->horizontalScrollBar()->value() + dx);
+    FList->verticalScrollBar()->setValue(FList->verticalScrollBar()->value() + dy);
+}
+
+QRect TfrmLVListViewSync::GetLabelRect(int index) const
+{
+    if (!InRange(index))
+        return {};
+    QRect r = GetDisplayRect(index);
+    r.setLeft(r.left() + IndentWidth() + FFrame->ScaledPx(16) + FFrame->ScaledPx(6));
+    // Room to type a longer name: one entry alone gets 300 px, never under 100 px.
+    const int minimum = FModel->rowCount() == 1 ? FFrame->ScaledPx(300) : FFrame->ScaledPx(100);
+    r.setWidth(qMax(r.width(), minimum));
+    return r.translated(FList->viewport()->pos());
+}

@@ -1,0 +1,61 @@
+#pragma once
+// The list view (vmList): names with their small icons flowing top to bottom
+// in columns, no header. Every entry is painted from the frame's queries; the
+// Qt view keeps only the current row.
+#include "frmLV/clsLVItemViewSync.h"
+#include "frmLV/uLVHostedView.h"
+
+#include <QListView>
+#include <QStyledItemDelegate>
+
+class TfrmLVListViewSync;
+
+class TZMListView : public TLVHostedView<QListView>
+{
+public:
+    TZMListView(TfrmLVListViewSync *owner, TLVViewHost *frame, QWidget *parent);
+
+protected:
+    bool OwnKey(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+
+private:
+    TfrmLVListViewSync *FOwner;
+};
+
+class TLVListDelegate : public QStyledItemDelegate
+{
+public:
+    TLVListDelegate(const TfrmLVListViewSync *owner, QObject *parent);
+    void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+
+private:
+    const TfrmLVListViewSync *FOwner;
+};
+
+class TfrmLVListViewSync : public TLVItemViewSync
+{
+public:
+    TfrmLVListViewSync(TLVViewHost *frame, QWidget *parent, TLVItemModel *model);
+
+    TZMListView *List() const { return FList; }
+    void ApplyViewMode(TLVViewMode mode) override;
+    QRect GetLabelRect(int index) const override;
+
+    // Completes the records of the items first .. last before they are shown;
+    // nothing when the range is not inside the list.
+    void DataHint(int first, int last) const;
+    // The entries' indentation in small-icon widths (the check box's room); at least 1.
+    void SetIndentation(int steps);
+    int Indentation() const { return FIndentation; }
+    int IndentWidth() const;
+    int RowHeight() const;
+    // Scrolls by pixels, as Ctrl and an arrow key do.
+    void ScrollBy(int dx, int dy);
+
+private:
+    TZMListView *FList;
+    TLVListDelegate *FDelegate;
+    int FIndentation = 2;
+};

@@ -1,0 +1,667 @@
+#include "frmLV/uFlyingCow.h"
+
+#include <QElapsedTimer>
+#include <QMatrix4x4>
+#include <QMutex>
+#include <QPainter>
+#include <QPolygonF>
+#include <QThread>
+#include <QVector3D>
+#include <QWaitCondition>
+#include <atomic>
+#include <cmath>
+#include <tuple>
+
+namespace {
+
+// Where an item stands and where it is heading, and its picture.
+struct TItemState
+{
+    double X = 0, Angle = 0, Depth = 0;
+    double TargetX = 0, TargetAngle = 0, TargetDepth = 0;
+    QImage Picture;    // premultiplied ARGB; null: none yet
+    QImage Silhouette; // the picture's alpha in black, for dimming pictures with alpha
+    double Sx = 0, Sy = 0;
+    quint64 LastUsed = 0; // stamp of the last upload or frame that showed it
+    bool Shown = false;   // on screen in the last frame
+};
+
+constexpr double SideAngle = 65.0 * M_PI / 180.0;
+constexpr double BaseY = -0.75;
+
+void SetTarget(TItemState &s, int index, int current)
+{
+    s.TargetX = 2.0 * (index - current);
+    s.TargetAngle = index < current ? -SideAngle : index > current ? SideAngle : 0.0;
+    s.TargetDepth = index == current ? 1.0 : 0.0;
+}
+
+// One picture quad as it lands on the screen, for picking.
+struct TDrawnQuad
+{
+    int Index;
+    QPolygonF Corners;
+};
+
+} // namespace
+
+class TFlyingCow::TShared
+{
+public:
+    mutable QMutex Mutex;
+    QWaitCondition Wake;   // owner -> thread: a request or a change
+    QWaitCondition Served; // thread -> owner: a handshake was served
+    QVector<TItemState> States;
+    int Current = 0;
+    int Reported = -1; // current item last reported as arrived
+    bool DoRender = true;
+    bool FrameDone = false;
+    bool Terminate = false;
+    bool Dirty = true;
+    bool Poked = false;
+    bool Updating = false; // the owner's update bracket is open: no wake per change
+    int Pictures = 0;      // states holding a picture
+    // The picture upload slot: one at a time, the owner waits until it is taken.
+    int UploadIndex = -1;
+    QImage UploadPicture;
+    bool UploadAlpha = false;
+    std::atomic<bool> PendingPreview{false};
+    std::atomic<bool> FrameSignalPending{false};
+    QPoint MousePos{-1, -1};
+    int ItemUnderMouse = -1;
+    QSize Viewport;
+    QColor Back{Qt::gray};
+    int ImageSizeRef = 100;
+    QVector<TDrawnQuad> Quads; // of the last frame, in drawing order
+    QVector<int> LastShown;    // the items the last frame showed
+    QImage Frame;
+    quint64 FrameCount = 0;
+    quint64 Stamp = 0;
+
+    void Poke()
+    {
+        Dirty = true;
+        if (Updating)
+            return; // the bracket's end wakes the thread once
+        Poked = true;
+        Wake.wakeAll();
+    }
+
+    void DropPicture(TItemState &s)
+    {
+        if (s.Picture.isNull())
+            return;
+        s.Picture = QImage();
+        s.Silhouette = QImage();
+        --Pictures;
+    }
+
+    int PickLocked(const QPoint &p) const
+    {
+        for (auto it = Quads.crbegin(); it != Quads.crend(); ++it)
+            if (it->Corners.containsPoint(QPointF(p) + QPointF(0.5, 0.5), Qt::OddEvenFill))
+                return it->Index;
+        return -1;
+    }
+
+    // Targets depend on an item's place against the current item: from a given place on.
+    void RetargetLocked(int from = 0)
+    {
+        for (int i = qMax(0, from); i < States.size(); ++i)
+            SetTarget(States[i], i, Current);
+    }
+};
+
+// ---------------------------------------------------------------- render thread
+
+class TFlyingCow::TRenderThread : public QThread
+{
+public:
+    TRenderThread(TFlyingCow *owner, std::shared_ptr<TShared> shared) : FOwner(owner), S(std::move(shared)) {}
+
+protected:
+    void run() override;
+
+private:
+    // The items near enough the centre to be drawn, with their places in the row.
+    struct TSnapshot
+    {
+        QVector<TItemState> States;
+        QVector<int> Index;
+        int Current;
+        QSize Viewport;
+        QColor Back;
+    };
+    void ServeUpload();
+    void KeepBudget();
+    void ReportArrival();
+    bool Animate(qint64 steps);
+    void DrawFrame();
+    QImage Render(const TSnapshot &snap, QVector<TDrawnQuad> &quads, QVector<int> &shown, int &wanted) const;
+
+    TFlyingCow *FOwner;
+    std::shared_ptr<TShared> S;
+    QElapsedTimer FTick;
+    qint64 FClock = 0;
+};
+
+void TFlyingCow::TRenderThread::run()
+{
+    FTick.start();
+    QMutexLocker lock(&S->Mutex);
+    qint64 nextFrame = 0;
+    bool moving = false;
+    while (!S->Terminate) {
+        S->Poked = false;
+        ServeUpload();
+        KeepBudget();
+        ReportArrival();
+        // The animation clock trails the tick by 9 ms; one step per millisecond.
+        const qint64 now = FTick.elapsed();
+        const qint64 steps = qMax<qint64>(0, now - 9 - FClock);
+        FClock += steps;
+        bool drawn = false;
+        if (S->DoRender) {
+            moving = Animate(steps);
+            if ((S->Dirty || moving) && now >= nextFrame) {
+                nextFrame = now + MinFrameSpacingMs;
+                S->Dirty = false;
+                lock.unlock();
+                DrawFrame();
+                lock.relock();
+                drawn = true;
+            }
+        }
+        const bool owesFrame = S->DoRender && (S->Dirty || moving) && !drawn;
+        if (!owesFrame) {
+            S->FrameDone = true;
+            S->Served.wakeAll();
+        }
+        if (S->Terminate || S->Poked || S->UploadIndex >= 0)
+            continue;
+        if (S->DoRender && (S->Dirty || moving)) {
+            S->Wake.wait(&S->Mutex, QDeadlineTimer(qMax<qint64>(1, nextFrame - FTick.elapsed())));
+        } else {
+            S->Wake.wait(&S->Mutex); // idle: nothing moves until the owner changes something
+            FClock = FTick.elapsed() - 9;
+        }
+    }
+}
+
+void TFlyingCow::TRenderThread::ServeUpload()
+{
+    const int index = S->UploadIndex;
+    if (index < 0)
+        return;
+    if (index < S->States.size()) {
+        TItemState &s = S->States[index];
+        const QImage &pic = S->UploadPicture;
+        const double w = pic.width(), h = pic.height();
+        const double ref = qMax(1, S->ImageSizeRef);
+        // Small pictures keep their size relative to the reference; larger ones are one unit high.
+        if (w < ref && h < ref) {
+            s.Sx = w / ref;
+            s.Sy = h / ref;
+        } else {
+            s.Sx = w / h;
+            s.Sy = 1.0;
+        }
+        if (s.Picture.isNull())
+            ++S->Pictures;
+        if (S->UploadAlpha) {
+            s.Picture = pic.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            s.Silhouette = s.Picture;
+            QPainter p(&s.Silhouette);
+            p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            p.fillRect(s.Silhouette.rect(), Qt::black);
+        } else {
+            s.Picture = pic.convertToFormat(QImage::Format_RGB32);
+            s.Silhouette = QImage();
+        }
+        s.LastUsed = ++S->Stamp;
+        S->Dirty = true;
+    }
+    S->UploadPicture = QImage();
+    S->UploadIndex = -1;
+    S->Served.wakeAll();
+}
+
+void TFlyingCow::TRenderThread::KeepBudget()
+{
+    // The picture drawn longest ago goes first; one on screen only when all are
+    // (pictures may arrive faster than frames are drawn).
+    auto older = [](const TItemState &a, const TItemState &b) {
+        return std::tie(a.Shown, a.LastUsed) < std::tie(b.Shown, b.LastUsed);
+    };
+    while (S->Pictures > PictureBudget) {
+        int oldest = -1;
+        for (int i = 0; i < S->States.size(); ++i)
+            if (!S->States[i].Picture.isNull() && (oldest < 0 || older(S->States[i], S->States[oldest])))
+                oldest = i;
+        S->DropPicture(S->States[oldest]);
+    }
+}
+
+void TFlyingCow::TRenderThread::ReportArrival()
+{
+    const int c = S->Current;
+    if (c == S->Reported || c < 0 || c >= S->States.size() || std::abs(S->States[c].X) >= 0.1)
+        return;
+    S->Reported = c;
+    TFlyingCow *owner = FOwner;
+    QMetaObject::invokeMethod(owner, [owner, c] { emit owner->ItemArrived(c); }, Qt::QueuedConnection);
+}
+
+bool TFlyingCow::TRenderThread::Animate(qint64 steps)
+{
+    // v <- 0.995 v + 0.005 target, once per step, in closed form.
+    const double keep = std::pow(0.995, double(steps));
+    bool moving = false;
+    for (TItemState &s : S->States) {
+        s.X = s.TargetX + (s.X - s.TargetX) * keep;
+        s.Angle = s.TargetAngle + (s.Angle - s.TargetAngle) * keep;
+        s.Depth = s.TargetDepth + (s.Depth - s.TargetDepth) * keep;
+        moving = moving || std::abs(s.X - s.TargetX) > 1e-4 || std::abs(s.Angle - s.TargetAngle) > 1e-5
+                 || std::abs(s.Depth - s.TargetDepth) > 1e-5;
+    }
+    return moving;
+}
+
+void TFlyingCow::TRenderThread::DrawFrame()
+{
+    TSnapshot snap;
+    qsizetype count = 0;
+    {
+        QMutexLocker lock(&S->Mutex);
+        count = S->States.size();
+        snap.Current = S->Current;
+        snap.Viewport = S->Viewport;
+        snap.Back = S->Back;
+        // Beyond this distance from the centre an item is off any surface of this
+        // shape (its far edge projects past one and a half widths).
+        const double aspect = S->Viewport.height() > 0 ? double(S->Viewport.width()) / S->Viewport.height() : 1.0;
+        const double reach = 5.0 * aspect + 5.0;
+        for (int i = 0; i < S->States.size(); ++i)
+            if (std::abs(S->States[i].X) < reach) {
+                snap.States << S->States[i];
+                snap.Index << i;
+            }
+    }
+    QVector<TDrawnQuad> quads;
+    QVector<int> shown;
+    int wanted = -1;
+    QImage frame = Render(snap, quads, shown, wanted);
+
+    QMutexLocker lock(&S->Mutex);
+    const quint64 stamp = ++S->Stamp;
+    if (S->States.size() == count) { // not changed while drawing
+        for (int i : std::as_const(S->LastShown))
+            if (i < S->States.size())
+                S->States[i].Shown = false;
+        for (int i : std::as_const(shown)) {
+            S->States[i].LastUsed = stamp;
+            S->States[i].Shown = true;
+        }
+        S->LastShown = shown;
+    }
+    S->Frame = frame;
+    ++S->FrameCount;
+    S->Quads = quads;
+    S->ItemUnderMouse = S->PickLocked(S->MousePos);
+    TFlyingCow *owner = FOwner;
+    if (!S->FrameSignalPending.exchange(true)) {
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, shared = S] {
+                shared->FrameSignalPending = false;
+                emit owner->FrameReady();
+            },
+            Qt::QueuedConnection);
+    }
+    if (wanted >= 0 && !S->PendingPreview.exchange(true)) {
+        // The mark is cleared once the owner handled the request.
+        QMetaObject::invokeMethod(
+            owner,
+            [owner, shared = S, wanted] {
+                emit owner->PictureWanted(wanted);
+                shared->PendingPreview = false;
+                QMutexLocker again(&shared->Mutex);
+                shared->Poke(); // look for the next missing picture
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QImage TFlyingCow::TRenderThread::Render(const TSnapshot &snap, QVector<TDrawnQuad> &quads, QVector<int> &shown,
+                                         int &wanted) const
+{
+    const int w = snap.Viewport.width(), h = snap.Viewport.height();
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage frame(snap.Viewport, QImage::Format_RGB32);
+    frame.fill(snap.Back);
+    QPainter p(&frame);
+    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+
+    QMatrix4x4 mvp;
+    mvp.perspective(45.0f, float(w) / float(h), 0.1f, 100.0f);
+    mvp.translate(0.0f, -0.1f, -3.0f);
+    auto project = [&](double x, double y, double z) {
+        const QVector3D ndc = mvp.map(QVector3D(float(x), float(y), float(z)));
+        return QPointF((ndc.x() + 1.0) / 2.0 * w, (1.0 - ndc.y()) / 2.0 * h);
+    };
+    // Side items are tested by their far edge; those near the centre count as shown.
+    auto screenX = [&](double x, double a) {
+        if (x < -2)
+            return project(x + std::cos(a), 0, -3 * std::abs(std::sin(a))).x();
+        if (x > 2)
+            return project(x - std::cos(a), 0, -3 * std::abs(std::sin(a))).x();
+        return w / 2.0;
+    };
+
+    // Back to front: the items before the current one from the left, those after
+    // it from the right, the current one last.
+    const int c = snap.Current;
+    QVector<int> order; // positions in the snapshot
+    order.reserve(snap.Index.size());
+    for (int k = 0; k < snap.Index.size() && snap.Index[k] < c; ++k)
+        order << k;
+    for (qsizetype k = snap.Index.size() - 1; k >= 0 && snap.Index[k] > c; --k)
+        order << int(k);
+    for (int k = 0; k < snap.Index.size(); ++k)
+        if (snap.Index[k] == c)
+            order << k;
+
+    double nearest = 0, nearestRow = 0;
+    for (int k : std::as_const(order)) {
+        const TItemState &s = snap.States[k];
+        const int i = snap.Index[k];
+        const double px = screenX(s.X, s.Angle);
+        if (px < -w / 2.0 || px >= 1.5 * w)
+            continue;
+        if (s.Picture.isNull()) {
+            // Nearest the centre where the item is heading; the items near the
+            // centre all project there, so the one closest in the row wins among them.
+            const double target = std::abs(screenX(s.TargetX, s.TargetAngle) - w / 2.0);
+            const double row = std::abs(s.TargetX);
+            if (wanted < 0 || target < nearest || (target == nearest && row < nearestRow)) {
+                wanted = i;
+                nearest = target;
+                nearestRow = row;
+            }
+            continue;
+        }
+        shown << i;
+        const double ca = std::cos(s.Angle), sa = std::sin(s.Angle);
+        const double xL = s.X - ca * s.Sx, xR = s.X + ca * s.Sx;
+        const double lift = -s.Sx + std::abs(sa * s.Sx) - 2 + 3 * s.Depth;
+        const double zL = -sa * s.Sx + lift, zR = sa * s.Sx + lift;
+        const double top = BaseY + 2 * s.Sy, bottom = BaseY - 2 * s.Sy;
+        // The picture's top-left, top-right, bottom-right, bottom-left corners on screen.
+        const QPolygonF picture{project(xL, top, zL), project(xR, top, zR), project(xR, BaseY, zR),
+                                project(xL, BaseY, zL)};
+        const QPolygonF mirror{project(xL, bottom, zL), project(xR, bottom, zR), project(xR, BaseY, zR),
+                               project(xL, BaseY, zL)};
+        const double dim = std::abs(s.X) / 7.0;
+        auto draw = [&](const QPolygonF &quad, double grey) {
+            QTransform t;
+            const QPolygonF source(QRectF(s.Picture.rect()));
+            if (!QTransform::quadToQuad(QPolygonF{source[0], source[1], source[2], source[3]}, quad, t))
+                return;
+            grey = qBound(0.0, grey, 1.0);
+            // Dimmed like a modulated texture: black where the picture covers, then
+            // the picture at the grey level over it.
+            if (s.Silhouette.isNull()) {
+                p.setPen(Qt::NoPen);
+                p.setBrush(Qt::black);
+                p.drawPolygon(quad);
+            } else {
+                p.setTransform(t);
+                p.drawImage(0, 0, s.Silhouette);
+            }
+            p.setTransform(t);
+            p.setOpacity(grey);
+            p.drawImage(0, 0, s.Picture);
+            p.setOpacity(1.0);
+            p.resetTransform();
+        };
+        draw(mirror, 0.5 - dim * 0.5);
+        draw(picture, 1.0 - dim);
+        quads.append({i, mirror});
+        quads.append({i, picture});
+    }
+    return frame;
+}
+
+// ---------------------------------------------------------------- owner side
+
+TFlyingCow::TFlyingCow(QObject *parent) : QObject(parent), FShared(std::make_shared<TShared>())
+{
+    FThread = std::make_unique<TRenderThread>(this, FShared);
+    FThread->start();
+}
+
+TFlyingCow::~TFlyingCow()
+{
+    {
+        QMutexLocker lock(&FShared->Mutex);
+        FShared->Terminate = true;
+        FShared->Wake.wakeAll();
+    }
+    FThread->wait();
+}
+
+void TFlyingCow::Pause()
+{
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->DoRender = false;
+    FShared->FrameDone = false;
+    FShared->Poke();
+    FShared->Updating = true;
+    while (!FShared->FrameDone && !FShared->Terminate)
+        FShared->Served.wait(&FShared->Mutex);
+}
+
+void TFlyingCow::Resume()
+{
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->DoRender = true;
+    FShared->FrameDone = false;
+    FShared->Updating = false;
+    FShared->Poke();
+    while (!FShared->FrameDone && !FShared->Terminate)
+        FShared->Served.wait(&FShared->Mutex);
+}
+
+void TFlyingCow::BeginUpdate()
+{
+    if (FUpdateCount++ == 0)
+        Pause();
+}
+
+void TFlyingCow::EndUpdate()
+{
+    if (FUpdateCount > 0 && --FUpdateCount == 0)
+        Resume();
+}
+
+int TFlyingCow::Count() const { return FItems.size(); }
+
+TFlyingCowItem TFlyingCow::getItem(int index) const { return FItems.value(index); }
+
+void TFlyingCow::SetItemKind(int index, const QString &kind)
+{
+    if (index >= 0 && index < FItems.size())
+        FItems[index].Kind = kind;
+}
+
+void TFlyingCow::Add(const TFlyingCowItem &item) { Insert(FItems.size(), item); }
+
+void TFlyingCow::Insert(int index, const TFlyingCowItem &item)
+{
+    index = qBound(0, index, int(FItems.size()));
+    FItems.insert(index, item);
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->States.insert(index, TItemState());
+    FShared->RetargetLocked(index);
+    // A new item stands at its place at once; it does not glide in.
+    TItemState &s = FShared->States[index];
+    s.X = s.TargetX;
+    s.Angle = s.TargetAngle;
+    s.Depth = s.TargetDepth;
+    FShared->Poke();
+}
+
+void TFlyingCow::Delete(int index)
+{
+    if (index < 0 || index >= FItems.size())
+        return;
+    FItems.removeAt(index);
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->DropPicture(FShared->States[index]); // its picture goes with it
+    FShared->States.removeAt(index);
+    FShared->Quads.clear();
+    FShared->ItemUnderMouse = -1;
+    FShared->RetargetLocked(index);
+    FShared->Poke();
+}
+
+void TFlyingCow::Clear()
+{
+    const bool bracket = FUpdateCount == 0;
+    if (bracket)
+        BeginUpdate();
+    FItems.clear();
+    {
+        QMutexLocker lock(&FShared->Mutex);
+        FShared->States.clear();
+        FShared->Pictures = 0;
+        FShared->Quads.clear();
+        FShared->ItemUnderMouse = -1;
+        FShared->Poke();
+    }
+    if (bracket)
+        EndUpdate();
+}
+
+int TFlyingCow::CurrentItem() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->Current;
+}
+
+void TFlyingCow::SetCurrentItem(int index)
+{
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->Current = index;
+    FShared->RetargetLocked();
+    FShared->Poke();
+}
+
+bool TFlyingCow::SetPreview(int index, const QImage &picture)
+{
+    // A picture without width or height has no quad size; the item keeps what it shows.
+    if (index < 0 || index >= FItems.size() || picture.isNull() || picture.width() <= 0 || picture.height() <= 0)
+        return false;
+    QMutexLocker lock(&FShared->Mutex);
+    while (FShared->UploadIndex >= 0 && !FShared->Terminate)
+        FShared->Served.wait(&FShared->Mutex);
+    FShared->UploadPicture = picture;
+    FShared->UploadAlpha = FItems[index].Kind == QLatin1String("2");
+    FShared->UploadIndex = index;
+    FShared->Poke();
+    while (FShared->UploadIndex >= 0 && !FShared->Terminate)
+        FShared->Served.wait(&FShared->Mutex);
+    return true;
+}
+
+int TFlyingCow::ItemUnderMouse() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->ItemUnderMouse;
+}
+
+QPoint TFlyingCow::MousePos() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->MousePos;
+}
+
+void TFlyingCow::SetMousePos(const QPoint &pos)
+{
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->MousePos = pos;
+    FShared->ItemUnderMouse = FShared->PickLocked(pos);
+}
+
+int TFlyingCow::ImageSizeRef() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->ImageSizeRef;
+}
+
+void TFlyingCow::SetImageSizeRef(int size)
+{
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->ImageSizeRef = size;
+}
+
+QColor TFlyingCow::BackColor() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->Back;
+}
+
+void TFlyingCow::SetBackColor(const QColor &color)
+{
+    QMutexLocker lock(&FShared->Mutex);
+    FShared->Back = color;
+    FShared->Poke();
+}
+
+void TFlyingCow::SetViewportSize(const QSize &size)
+{
+    QMutexLocker lock(&FShared->Mutex);
+    if (FShared->Viewport == size)
+        return;
+    FShared->Viewport = size;
+    FShared->Poke();
+}
+
+QImage TFlyingCow::Frame() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->Frame;
+}
+
+quint64 TFlyingCow::FrameCount() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->FrameCount;
+}
+
+bool TFlyingCow::HasPicture(int index) const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return index >= 0 && index < FShared->States.size() && !FShared->States[index].Picture.isNull();
+}
+
+int TFlyingCow::PictureCount() const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return FShared->Pictures;
+}
+
+QSizeF TFlyingCow::QuadHalfSize(int index) const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    if (index < 0 || index >= FShared->States.size() || FShared->States[index].Picture.isNull())
+        return {};
+    return {FShared->States[index].Sx, FShared->States[index].Sy};
+}
+
+double TFlyingCow::ItemX(int index) const
+{
+    QMutexLocker lock(&FShared->Mutex);
+    return index >= 0 && index < FShared->States.size() ? FShared->States[index].X : 0.0;
+}

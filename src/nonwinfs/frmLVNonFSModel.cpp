@@ -1,0 +1,986 @@
+#include "nonwinfs/frmLVNonFSModel.h"
+
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
+#include "Utils/uZMMask.h"
+#include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
+#include "nonwinfs/clsArcSevenZipNonWinFS.h"
+#include "nonwinfs/trdNonFS.h"
+#include "platform/IconRegistry.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QPointer>
+#include <QRegularExpression>
+
+namespace {
+
+const QString HandlerSection = QStringLiteral("NonWinFS");
+const QString BuiltInLibrary = QStringLiteral("ZELMAROSH.ZMX");
+constexpr int ColumnName = 0, ColumnSize = 1, ColumnType = 2, ColumnPacked = 3, ColumnCrc = 4, ColumnDate = 5,
+              ColumnMethod = 6, ColumnAttrs = 7;
+constexpr int NameColumnWidth = 300;
+
+bool IsBuiltIn(const TNonWinFSIniRecord &record)
+{
+    return record.PIType == piZMX || record.PackerPath.toUpper() == BuiltInLibrary;
+}
+
+bool MaskTakesAll(const QString &mask)
+{
+    const QString m = mask.trimmed();
+    return m.isEmpty() || m == QLatin1String("*") || m == QLatin1String("*.*");
+}
+
+QString WithSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+
+// "a/b/../c" -> "a/c"; never climbs above the root.
+QString ResolvedInner(const QString &path)
+{
+    QString clean = QDir::cleanPath(QStringLiteral("/") + path);
+    while (clean.startsWith(QLatin1String("/..")))
+        clean = clean.mid(3);
+    return clean.mid(1);
+}
+
+} // namespace
+
+TNonFSFolderList::TNonFSFolderList() = default;
+
+TNonFSFolderList::~TNonFSFolderList()
+{
+    // Jobs still running may end after us: they must not call back.
+    for (const QPointer<TTrdNonFS> &job : std::as_const(FRunningJobs))
+        if (job) {
+            job->EndHandler = nullptr;
+            job->ActionToPerformAtTerminate = nullptr;
+        }
+    CloseNonWinFSHandler();
+}
+
+// ---------------------------------------------------------------- choosing and opening
+
+std::unique_ptr<TBaseNonWinFS> TNonFSFolderList::DoYouHandleThisNonFSW(const QString &path, bool force) const
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    for (const TNonWinFSIniRecord &record : std::as_const(ZMSettings::NonWinFSHandlers)) {
+        // Packer plug-ins are not loaded by this program: only the built-in library.
+        if (!IsBuiltIn(record))
+            continue;
+        if (!force) {
+            if (extension.isEmpty()
+                || !(u';' + record.Extensions + u';').contains(u';' + extension + u';', Qt::CaseInsensitive))
+                continue;
+            auto handler = std::make_unique<TArcSevenZipNonWinFS>();
+            handler->SetNonFSPIPath(record.PackerPath);
+            return handler;
+        }
+        if (!TBaseNonWinFS::CompareCapsToNonFSCaps(record.Capabilities, nwcCanDetect))
+            continue;
+        auto handler = std::make_unique<TArcSevenZipNonWinFS>();
+        handler->SetNonFSPIPath(record.PackerPath);
+        if (handler->CanYouHandleThis(path))
+            return handler;
+    }
+    return nullptr;
+}
+
+bool TNonFSFolderList::DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force)
+{
+    const QString path = PathOfAbsoluteList(file);
+    if (path.isEmpty() || !ZMPosix::IsRegularFile(path))
+        return false;
+    std::unique_ptr<TBaseNonWinFS> handler = DoYouHandleThisNonFSW(path, force);
+    if (!handler)
+        return false;
+    ReplaceHandler(std::move(handler));
+    FLastNonWinFSTested = path;
+    FLastPIDLTested = file;
+    return true;
+}
+
+void TNonFSFolderList::ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler)
+{
+    StopListing();
+    if (LVSync)
+        LVSync->SetItemsCount(0);
+    ClearItems(); // the entries go with their handler
+    if (FHandler && FHandler->IsOperationThreadRunning())
+        FRetired.push_back(std::move(FHandler)); // its jobs still report to it
+    FHandler = std::move(handler);
+    if (FHandler)
+        PrepareHandler(*FHandler);
+}
+
+void TNonFSFolderList::PrepareHandler(TBaseNonWinFS &handler)
+{
+    auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(&handler);
+    if (!archive)
+        return;
+    archive->AskOpenPassword = [this](QString &password) {
+        return User.AskPassword && User.AskPassword(FLastNonWinFSTested, password);
+    };
+    archive->OnOperationStarted = [this](TTrdNonFS *thread) { JobStarted(thread); };
+}
+
+void TNonFSFolderList::JobStarted(TTrdNonFS *thread)
+{
+    const TFileOpCallbacks callbacks = std::exchange(FNextJobCallbacks, {});
+    FRunningJobs.append(thread);
+    QObject::connect(&thread->Job(), &TZMJob::Finished, thread, [this, thread, callbacks](const TZMJobResult &result) {
+        FRunningJobs.removeAll(thread);
+        if (callbacks.OnFinished)
+            callbacks.OnFinished(result);
+    });
+    if (callbacks.OnDestroyed)
+        QObject::connect(thread, &QObject::destroyed, [destroyed = callbacks.OnDestroyed](QObject *gone) { destroyed(gone); });
+    if (callbacks.OnCreated)
+        callbacks.OnCreated(thread);
+    if (User.OnJobStarted)
+        User.OnJobStarted(thread);
+    // Handlers replaced while their jobs ran go once those jobs have ended.
+    QObject::connect(thread, &QObject::destroyed, [this] {
+        std::erase_if(FRetired, [](const auto &old) { return !old->IsOperationThreadRunning(); });
+    });
+}
+
+void TNonFSFolderList::CloseNonWinFSHandler()
+{
+    ReplaceHandler(nullptr);
+    FLastNonWinFSTested.clear();
+    FLastPIDLTested = ItemIdList();
+    FCurrentNonWinFSName.clear();
+    FullPIDL = ItemIdList();
+}
+
+void TNonFSFolderList::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+{
+    TNonFSFolderModel::InitFS(viewSync, callbackDestinator);
+    SetLocation(this);
+    try {
+        LoadNonWinFSHandlers(SettingsFile.isEmpty() ? SettingsFilePath : SettingsFile, HandlerSection);
+    } catch (const std::exception &) {
+        // Settings that cannot be read: the built-in table still opens archives.
+    }
+    if (ZMSettings::NonWinFSHandlers.isEmpty()) {
+        const QString line = DefaultNonWinFSHandlerLine();
+        ZMSettings::NonWinFSHandlers.append(ParseNonWinFSHandlerLine(line.section(u'=', 0, 0), line.section(u'=', 1)));
+    }
+    SetIsWindowsFS(false);
+    PathIsVirtualFolder = true;
+    FCanCalcDirSize = true;
+    SetSortOrderAsc(true);
+}
+
+void TNonFSFolderList::CloseFS()
+{
+    CloseNonWinFSHandler();
+    TNonFSFolderModel::CloseFS();
+}
+
+bool TNonFSFolderList::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
+{
+    if ((!FHandler || list != FLastPIDLTested) && !DoYouHandleThisNonFSAndKeepHandler(list, true)) {
+        Tell(ZMText("ZMArcUnkFormatCaption"));
+        return false;
+    }
+    const QString archive = FLastNonWinFSTested;
+    FCurrentNonWinFSName = archive;
+    FullPIDL = list;
+    try {
+        FHandler->OpenNonWinFS(archive);
+    } catch (const EZMNonWinFSError &e) {
+        Path = Address = archive;
+        DisplayName = QFileInfo(archive).fileName();
+        // A refused password is no failure to report.
+        if (!e.Message().isEmpty() && e.Message() != ZMText("ZMArcErrEAborted"))
+            Tell(e.Message());
+        if (FINeedToQuit)
+            FINeedToQuit(this);
+        return false;
+    }
+    BuildColumns();
+    if (!SetPath(QStringLiteral("/"), true))
+        return false;
+    if (selectPosition > 0)
+        SetFocusedItem(selectPosition, false);
+    if (!preselected.IsNone())
+        SetFocusedByPidl(preselected);
+    return true;
+}
+
+bool TNonFSFolderList::SetPath(const QString &path, bool silent)
+{
+    if (!FHandler || FCurrentNonWinFSName.isEmpty())
+        return Answered(TLocationAnswer::Refused(NotSupportedText()));
+    const bool shown = TCommonFrmLVModel::SetPath(ResolveInner(path), silent);
+    SetLocationTexts();
+    return shown;
+}
+
+QString TNonFSFolderList::ResolveInner(const QString &typed) const
+{
+    QString text = typed;
+    if (text == FCurrentNonWinFSName)
+        return {};
+    if (text.startsWith(FCurrentNonWinFSName + u'/'))
+        return ResolvedInner(text.mid(FCurrentNonWinFSName.size() + 1));
+    if (text.startsWith(u'/'))
+        return ResolvedInner(text);
+    // Relative to the folder shown when it names one from there, else from the root.
+    if (!FHandler->Path().isEmpty() && FHandler->FolderIsSubfolderOfThisPath(text))
+        text = FHandler->Path() + text;
+    return ResolvedInner(text);
+}
+
+QString TNonFSFolderList::InnerFolder() const
+{
+    return FHandler ? FHandler->RemoveEndPathDelim(FHandler->Path()).remove(0, FHandler->Path().startsWith(u'/')) : QString();
+}
+
+void TNonFSFolderList::SetLocationTexts()
+{
+    Path = Address = FolderText();
+    const QString inner = InnerFolder();
+    DisplayName = inner.isEmpty() ? QFileInfo(FCurrentNonWinFSName).fileName() : inner;
+    PathIsVirtualFolder = true;
+}
+
+void TNonFSFolderList::BuildColumns()
+{
+    if (!ColumnHeaders || !FHandler)
+        return;
+    THeaderCol headers;
+    FHandler->GetHeaders(headers);
+    ColumnHeaders->ClearList();
+    for (int i = 0; i < headers.size(); ++i)
+        ColumnHeaders->AddColumn(headers[i].Caption, i == 0 ? NameColumnWidth : headers[i].Width,
+                                 headers[i].Alignment, i, 0);
+    ColumnHeaders->ApplyColumnTitles(true);
+    if (OnColumnsChanged)
+        OnColumnsChanged();
+}
+
+void TNonFSFolderList::ReReadSource()
+{
+    if (!FHandler || FCurrentNonWinFSName.isEmpty())
+        return;
+    if (!IsPathStillAvailable()) {
+        if (FINeedToQuit)
+            FINeedToQuit(this);
+        return;
+    }
+    const QString folder = InnerFolder();
+    const PFSItem focused = GetFSItemFocused();
+    const QString focusedName = focused && !focused->IsUpDir ? focused->DisplayName : QString();
+    const QString password = FHandler->Password;
+    const ItemIdList list = FullPIDL;
+    // The archive may have changed on disk: read it again from scratch.
+    if (!DoYouHandleThisNonFSAndKeepHandler(list, true)) {
+        if (FINeedToQuit)
+            FINeedToQuit(this);
+        return;
+    }
+    FHandler->Password = password;
+    if (!SetPath(list, ItemIdList(), 0))
+        return;
+    if (!folder.isEmpty())
+        SetPath(u'/' + folder, true);
+    if (!focusedName.isEmpty())
+        SetFocusedByCaption(focusedName);
+}
+
+void TNonFSFolderList::Back()
+{
+    if (!FHandler)
+        return;
+    if (InnerFolder().isEmpty()) {
+        if (FINeedToQuit)
+            FINeedToQuit(this);
+        return;
+    }
+    SetPath(ParentFolder(), true); // focuses the folder we came from
+}
+
+void TNonFSFolderList::ListViewDblClick()
+{
+    const PFSItem item = GetFSItemFocused();
+    if (!item || !FHandler)
+        return;
+    if (item->IsUpDir)
+        Back();
+    else if (item->IsFolder)
+        SetPath(u'/' + item->FullPath(), false);
+    else
+        Answered(RunItem(item));
+}
+
+bool TNonFSFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
+{
+    if (!FHandler || path.startsWith(u'/'))
+        return false;
+    for (const QString &form : {path, path.trimmed(), QString(path).remove(QRegularExpression(QStringLiteral("^\\s+"))),
+                                QString(path).remove(QRegularExpression(QStringLiteral("\\s+$")))})
+        if (FHandler->FolderIsSubfolderOfThisPath(form)) {
+            if (mayRewrite)
+                path = form;
+            return true;
+        }
+    return false;
+}
+
+bool TNonFSFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
+{
+    if (!FHandler)
+        return false;
+    const QString inner = path.startsWith(u'/') ? path.mid(1) : path;
+    for (const QString &form : {inner, inner.trimmed()})
+        if (!form.isEmpty() && FHandler->FolderIsSubfolderOfThisArc(form)) {
+            if (mayRewrite)
+                path = form;
+            return true;
+        }
+    return false;
+}
+
+bool TNonFSFolderList::IsPathStillAvailable()
+{
+    return !FCurrentNonWinFSName.isEmpty() && ZMPosix::IsRegularFile(FCurrentNonWinFSName);
+}
+
+bool TNonFSFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                     QStringList &paths)
+{
+    return FHandler && FHandler->EnumerateSubFolders(rootPath, onlyFolder, sorted, showHidden, paths);
+}
+
+bool TNonFSFolderList::HasSubFolder(const QString &path) { return FHandler && FHandler->HasSubFolder(path); }
+
+// ---------------------------------------------------------------- the location
+
+bool TNonFSFolderList::OpenFolder(const QString &path)
+{
+    if (!FHandler)
+        return false;
+    FHandler->SetPath(path); // a missing folder shows its nearest existing parent
+    return true;
+}
+
+QString TNonFSFolderList::FolderText() const
+{
+    const QString inner = InnerFolder();
+    return inner.isEmpty() ? FCurrentNonWinFSName : FCurrentNonWinFSName + u'/' + inner;
+}
+
+QString TNonFSFolderList::ParentFolder() const
+{
+    return u'/' + InnerFolder().section(u'/', 0, -2);
+}
+
+TZMJob::TWork TNonFSFolderList::ListingWork(TLocationBatchSink sink)
+{
+    // The entries belong to the handler on this thread: the work only hands them over.
+    QList<PFSItem> batch;
+    if (FHandler) {
+        for (int i = 0; i < FHandler->ItemCount(); ++i) {
+            PArcZMItem entry = FHandler->GetPArcZMItem(i);
+            PrepareHandlerEntryForListing(*entry, FHandler->GetItemText(entry, ColumnName));
+            batch << entry;
+        }
+        auto *up = new TFSItem;
+        up->IsUpDir = true;
+        up->IsFolder = true;
+        up->DisplayName = QStringLiteral("..");
+        up->LVSize = LVSizeNone;
+        up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+        up->ImageIndex = up->OpenImageIndex = up->ClosedImageIndex = up->OverlayIndex = -1;
+        batch.prepend(up);
+    }
+    return [batch, sink](TZMJob &) mutable {
+        sink(std::move(batch));
+        return TZMJobResult::Done();
+    };
+}
+
+bool TNonFSFolderList::HasCap(TNonWinFSCaps cap) const
+{
+    return FHandler && TBaseNonWinFS::CompareCapsToNonFSCaps(FHandler->NonFSCaps(), cap);
+}
+
+TLocationCapabilities TNonFSFolderList::Capabilities() const
+{
+    TLocationCapabilities caps;
+    caps.Rename = caps.Delete = HasCap(nwcCanModify);
+    caps.CreateFolder = HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple);
+    caps.AcceptDrops = HasCap(nwcCanPut);
+    caps.RunItems = FHandler != nullptr;
+    return caps;
+}
+
+void TNonFSFolderList::InitFSItems(int startIndex, int endIndex)
+{
+    const int last = qMin(endIndex, Count() - 1);
+    for (int i = qMax(0, startIndex); i <= last; ++i) {
+        TFSItem &item = *Item(i);
+        if (!item.Empty)
+            continue;
+        item.Bolded = false;
+        if (item.IsUpDir) {
+            item.ImageIndex = item.OpenImageIndex = item.ClosedImageIndex = UpDirIconIndex();
+            item.ThumbExtractionStatus = tesExtractedIfAny;
+        } else {
+            const quint32 attributes = item.FileData.dwFileAttributes;
+            item.IsGhosted = attributes & FILE_ATTRIBUTE_HIDDEN;
+            if (attributes & FILE_ATTRIBUTE_COMPRESSED)
+                item.TextColor = ZMSettings::ColorCompressed;
+            if (item.LVSize < 0 && item.IsFolder && FHandler) {
+                FHandler->CalcDirSize(&item);
+                item.LVSize = item.UnpSize;
+            } else if (item.LVSize < 0 && !item.IsFolder) {
+                item.LVSize = item.UnpSize;
+            }
+        }
+        item.Empty = false;
+    }
+}
+
+QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
+{
+    if (item->IsUpDir) {
+        if (column == ColumnName)
+            return item->DisplayName;
+        if (column == ColumnType)
+            return ZMText("ZMListUpDirType") + u' ' + (FHandler ? FHandler->GetPluginName() : QString());
+        return {};
+    }
+    switch (column) {
+    case ColumnName: return item->DisplayName;
+    case ColumnSize:
+        if (item->LVSize == LVSizeFolder)
+            return ZMText("ZMListDirType");
+        return item->LVSize == LVSizeNone ? QString() : FormatFileSize(sizeFormat, item->UnpSize);
+    case ColumnType: return SortText(item, ColumnType);
+    case ColumnPacked: return FormatFileSize(sizeFormat, item->PackSize);
+    case ColumnCrc: return QString::number(item->FileCRC);
+    case ColumnDate: {
+        const QDateTime when = FileTimeToLocalDateTime(item->FileTime);
+        return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
+    }
+    case ColumnMethod: return item->Method;
+    case ColumnAttrs: return FindDataAttributesText(item->FileData);
+    default: return {};
+    }
+}
+
+QString TNonFSFolderList::ItemHint(PFSItem item)
+{
+    if (item->IsUpDir)
+        return ZMText("ZMListParentFolder");
+    if (!item->sInfoTip.isEmpty())
+        return item->sInfoTip;
+    item->sInfoTip = FHandler ? FHandler->GetHintText(item) : QString();
+    return item->sInfoTip;
+}
+
+int TNonFSFolderList::ItemIconIndex(PFSItem item)
+{
+    if (item->IsUpDir)
+        return UpDirIconIndex();
+    return IconRegistry::Instance().IndexForFileName(item->DisplayName, item->IsFolder);
+}
+
+TLocationColumnKind TNonFSFolderList::ColumnKind(int column)
+{
+    switch (column) {
+    case ColumnDate: return TLocationColumnKind::Date;
+    case ColumnSize:
+    case ColumnPacked:
+    case ColumnCrc: return TLocationColumnKind::Size;
+    default: return TLocationColumnKind::Text;
+    }
+}
+
+QString TNonFSFolderList::SortText(PFSItem item, int column)
+{
+    switch (column) {
+    case ColumnName: return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
+    case ColumnType:
+        if (!item->GotTypeName && !item->IsUpDir) {
+            const qsizetype dot = item->DisplayName.lastIndexOf(u'.');
+            item->TypeName = GetFileTypeDescription(dot <= 0 ? QString() : item->DisplayName.mid(dot),
+                                                    item->FileData.dwFileAttributes);
+            item->GotTypeName = true;
+        }
+        return item->TypeName;
+    case ColumnMethod: return item->Method;
+    case ColumnAttrs: return FindDataAttributesText(item->FileData);
+    default: return {};
+    }
+}
+
+quint64 TNonFSFolderList::SortDate(PFSItem item, int) { return item->FileTime; }
+
+qint64 TNonFSFolderList::SortSize(PFSItem item, int column)
+{
+    switch (column) {
+    case ColumnSize: return item->UnpSize;
+    case ColumnPacked: return item->PackSize;
+    case ColumnCrc: return item->FileCRC;
+    default: return 0;
+    }
+}
+
+QString TNonFSFolderList::GetItemName(PFSItem item, bool fullPath)
+{
+    if (!item)
+        return {};
+    if (!fullPath || item->IsUpDir)
+        return item->DisplayName;
+    return FCurrentNonWinFSName + u'/' + item->FullPath();
+}
+
+void TNonFSFolderList::LanguageHasChanged()
+{
+    BuildColumns();
+    for (PFSItem item : Items())
+        item->sInfoTip.clear();
+    TNonFSFolderModel::LanguageHasChanged();
+}
+
+// ---------------------------------------------------------------- actions
+
+TLocationAnswer TNonFSFolderList::Refused(const QString &text)
+{
+    return TLocationAnswer::Refused(text.isEmpty() ? NotSupportedText() : text);
+}
+
+TLocationAnswer TNonFSFolderList::Tell(const QString &text)
+{
+    if (User.Error)
+        User.Error(text);
+    return TLocationAnswer::Refused(text);
+}
+
+QString TNonFSFolderList::NameForRenaming(PFSItem item) { return item->FullPath(); }
+
+TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
+{
+    if (!HasCap(nwcCanModify))
+        return Refused(ZMText("ZMErrNonFSReadOnly"));
+    if (!FHandler->RenameItem(item, newName, {}, false))
+        return Refused(FHandler->GetLastErrorMsg());
+    ReReadSource();
+    return TLocationAnswer::Done();
+}
+
+bool TNonFSFolderList::CanCreateDir() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
+
+TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
+{
+    if (!CanCreateDir())
+        return Refused(ZMText("ZMErrNonFSReadOnly"));
+    if (!FHandler->CreateDir(FHandler->Path() + name, ActToPerformAfterOperation, false))
+        return Refused(FHandler->GetLastErrorMsg());
+    ReReadSource();
+    SetFocusedByCaption(name.section(u'/', 0, 0));
+    return TLocationAnswer::Done();
+}
+
+TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
+{
+    if (!FHandler || item->IsUpDir || item->IsFolder)
+        return Refused({});
+    if (User.ConfirmRemembered
+        && !User.ConfirmRemembered(QStringLiteral("List_ArcConfirmRunItem"), ZMText("ZMArcConfirmRunItem")))
+        return TLocationAnswer::Done();
+    // A private folder of its own: nothing else can be in the way, or swap the file.
+    const QString folder = CreateUniqueTempFolder();
+    if (folder.isEmpty())
+        return Tell(ZMText("ZMOpsMngrErrTmpFolderFailed"));
+    const QString file = WithSlash(folder) + item->DisplayName;
+    const auto open = User.OpenFile;
+    TFileOpCallbacks callbacks;
+    callbacks.OnFinished = [file, open](const TZMJobResult &result) {
+        if (result.IsDone() && open && ZMPosix::IsRegularFile(file))
+            open(file);
+    };
+    FNextJobCallbacks = callbacks;
+    const bool started = FHandler->GetFiles({item->FullPath()}, FCurrentNonWinFSName, folder, FHandler->Path(),
+                                            QStringLiteral("*.*"), {}, true, true);
+    FNextJobCallbacks = {};
+    return started ? TLocationAnswer::Done() : Tell(FHandler->GetLastErrorMsg());
+}
+
+QStringList TNonFSFolderList::SelectedFullPaths(bool focusedFileOnly) const
+{
+    QStringList paths;
+    if (!focusedFileOnly)
+        for (PFSItem item : Items())
+            if (item->Selected && !item->IsUpDir)
+                paths << item->FullPath();
+    if (paths.isEmpty())
+        if (const PFSItem focused = const_cast<TNonFSFolderList *>(this)->GetFSItemFocused();
+            focused && !focused->IsUpDir)
+            paths << focused->FullPath();
+    return paths;
+}
+
+TLocationAnswer TNonFSFolderList::ExtractFilesSelected(const QString &destination, bool silent, bool backGround,
+                                                        bool performFinalAction, bool focusedFileOnly,
+                                                        const TFileOpCallbacks &callbacks)
+{
+    const QStringList paths = SelectedFullPaths(focusedFileOnly);
+    if (paths.isEmpty())
+        return silent ? Refused(ZMText("ZMErrNoItemSelected")) : Tell(ZMText("ZMErrNoItemSelected"));
+    return ExtractItems(paths, destination, silent, backGround, performFinalAction, callbacks);
+}
+
+TLocationAnswer TNonFSFolderList::ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
+                                                bool backGround, bool performFinalAction,
+                                                const TFileOpCallbacks &callbacks)
+{
+    if (!FHandler)
+        return Refused({});
+    TExtractChoice preset;
+    preset.Destination = destination;
+    preset.Password = FHandler->Password;
+    if (silent || !User.AskExtraction)
+        return StartExtraction(fullPaths, preset, silent, backGround, performFinalAction, callbacks);
+    // The step lasts while the dialog is open: whoever waits for it goes on
+    // from the job's end, or from the dialog's Cancel.
+    if (callbacks.OnCreated)
+        callbacks.OnCreated(nullptr);
+    TFileOpCallbacks rest = callbacks;
+    rest.OnCreated = nullptr;
+    User.AskExtraction(
+        preset, false,
+        [this, fullPaths, preset, backGround, performFinalAction, rest](const TExtractChoice &choice) {
+            TExtractChoice chosen = choice;
+            if (chosen.Destination.isEmpty())
+                chosen.Destination = preset.Destination;
+            const TLocationAnswer answer = StartExtraction(fullPaths, chosen, false, backGround, performFinalAction, rest);
+            if (!answer.Ok && rest.OnFinished)
+                rest.OnFinished(TZMJobResult::Error(answer.Reason));
+        },
+        [rest] {
+            if (rest.OnFinished)
+                rest.OnFinished(TZMJobResult::Refused());
+        });
+    return TLocationAnswer::Done();
+}
+
+QString TNonFSFolderList::FolderForArchive(const QString &destination, const QString &archive)
+{
+    const QString base = WithSlash(destination);
+    const QString name = QFileInfo(archive).fileName();
+    QString folder = base + name;
+    // Extracting beside the archive: its own name is taken by the file.
+    for (int n = 1; ZMPosix::Exists(folder) && !ZMPosix::IsFolder(folder); ++n)
+        folder = base + name + QStringLiteral("[%1]").arg(n);
+    return folder + u'/';
+}
+
+QStringList TNonFSFolderList::EntriesMatching(const QStringList &fullPaths, const QString &mask) const
+{
+    if (MaskTakesAll(mask) || !FHandler)
+        return fullPaths;
+    const TZMMask names(mask);
+    auto *archive = dynamic_cast<TArcBaseNonWinFS *>(FHandler.get());
+    QStringList chosen;
+    for (const QString &path : fullPaths) {
+        bool folder = false;
+        if (archive)
+            for (const auto &entry : archive->AllItems())
+                if (entry->FullPath() == path) {
+                    folder = entry->IsFolder;
+                    break;
+                }
+        if (!folder) {
+            if (names.Matches(path.section(u'/', -1)))
+                chosen << path;
+            continue;
+        }
+        // A folder gives the files below it that match.
+        if (archive)
+            for (const auto &entry : archive->AllItems())
+                if (!entry->IsFolder && entry->FullPath().startsWith(path + u'/') && names.Matches(entry->DisplayName))
+                    chosen << entry->FullPath();
+    }
+    return chosen;
+}
+
+TLocationAnswer TNonFSFolderList::StartExtraction(const QStringList &fullPaths, const TExtractChoice &choice,
+                                                   bool silent, bool backGround, bool performFinalAction,
+                                                   const TFileOpCallbacks &callbacks)
+{
+    if (choice.Destination.isEmpty())
+        return Tell(ZMText("ZMErrDestPathCannotCreate"));
+    const QString destination = choice.FolderPerArchive ? FolderForArchive(choice.Destination, FCurrentNonWinFSName)
+                                                        : WithSlash(choice.Destination);
+    if (!choice.Password.isEmpty())
+        FHandler->Password = choice.Password;
+    const QStringList entries = EntriesMatching(fullPaths, choice.Mask);
+    if (entries.isEmpty())
+        return Tell(ZMText("ZMArcErrNoFiles"));
+    FNextJobCallbacks = callbacks;
+    const bool started = FHandler->GetFiles(entries, FCurrentNonWinFSName, destination, FHandler->Path(), choice.Mask,
+                                            performFinalAction ? ActToPerformAfterOperation : TActionToEnd(),
+                                            backGround, silent);
+    FNextJobCallbacks = {};
+    return started ? TLocationAnswer::Done() : Tell(FHandler->GetLastErrorMsg());
+}
+
+TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,
+                                                  const TFileOpCallbacks &callbacks)
+{
+    QList<TArcToUnarc> found;
+    QStringList errors;
+    for (const QString &path : archives) {
+        const QString name = QFileInfo(path).fileName();
+        if (ZMPosix::IsFolder(path)) {
+            errors << name + QStringLiteral(" -- ") + ZMText("ZMArcErrArcIsFolder");
+        } else if (!ZMPosix::Exists(path)) {
+            errors << name + QStringLiteral(" -- ") + ZMText("ZMErrItemNotFound");
+        } else if (std::unique_ptr<TBaseNonWinFS> probe = DoYouHandleThisNonFSW(path, true)) {
+            found << TArcToUnarc{path, probe->NonFSPIPath(), nwtARCZMX};
+        } else {
+            errors << path + QStringLiteral(" -- ") + ZMText("ZMArcUnkFormatCaption");
+        }
+    }
+    if (found.isEmpty())
+        return Tell(errors.isEmpty() ? ZMText("ZMErrNoItemSelected") : errors.join(u'\n'));
+
+    auto start = [this, found, errors, destination, silent, callbacks](const TExtractChoice &choice) {
+        if (!errors.isEmpty() && !silent && User.ConfirmWithLog
+            && !User.ConfirmWithLog(ZMText("ZMConfirmContinueWhenErrors"), errors)) {
+            if (callbacks.OnFinished)
+                callbacks.OnFinished(TZMJobResult::Refused());
+            return;
+        }
+        // Each archive is opened by a handler of the job's own, which asks its
+        // password through the job.
+        auto job = std::make_shared<QPointer<TTrdNonFS>>();
+        auto *thread = new TTrdMultiArc(found, [job](const TArcToUnarc &) -> std::unique_ptr<TBaseNonWinFS> {
+            auto handler = std::make_unique<TArcSevenZipNonWinFS>();
+            handler->AskOpenPassword = [job](QString &password) { return *job && (*job)->AskPassword(password); };
+            return handler;
+        });
+        *job = thread;
+        thread->sOperation = ZMText("ZMOpsTrdExtract");
+        thread->adstFullPath = WithSlash(choice.Destination.isEmpty() ? destination : choice.Destination);
+        thread->CreateFolderToUnArc = choice.FolderPerArchive;
+        thread->Password = choice.Password;
+        thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
+        FNextJobCallbacks = callbacks;
+        JobStarted(thread);
+        thread->Start();
+    };
+    TExtractChoice preset;
+    preset.Destination = destination;
+    if (silent || !User.AskExtraction) {
+        start(preset);
+        return TLocationAnswer::Done();
+    }
+    if (callbacks.OnCreated)
+        callbacks.OnCreated(nullptr);
+    TFileOpCallbacks rest = callbacks;
+    rest.OnCreated = nullptr;
+    User.AskExtraction(preset, archives.size() > 1,
+                       [start, rest, this](const TExtractChoice &choice) {
+                           FNextJobCallbacks = rest;
+                           start(choice);
+                       },
+                       [rest] {
+                           if (rest.OnFinished)
+                               rest.OnFinished(TZMJobResult::Refused());
+                       });
+    return TLocationAnswer::Done();
+}
+
+TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &operation,
+                                                  const TFileOpCallbacks &callbacks)
+{
+    // Whole archives are unpacked also while no archive is open here.
+    const QString target = operation.Target.IsNone() ? QString() : PathOfAbsoluteList(operation.Target);
+    if (!FHandler && (operation.Items.isEmpty() || operation.Kind != opUnarchive))
+        return Refused({});
+    if (operation.Items.isEmpty()) {
+        switch (operation.Kind) {
+        case opCopy:
+            return ExtractFilesSelected(target, operation.Silent, operation.BackGround, true, false, callbacks);
+        case opRecycle:
+        case opKill: {
+            if (!HasCap(nwcCanModify))
+                return Tell(ZMText("ZMErrNonFSReadOnly"));
+            QList<PArcZMItem> chosen;
+            for (PFSItem item : Items())
+                if (item->Selected && !item->IsUpDir)
+                    chosen << item;
+            if (chosen.isEmpty())
+                if (const PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
+                    chosen << focused;
+            if (chosen.isEmpty())
+                return Refused(ZMText("ZMErrNoItemSelected"));
+            if (!FHandler->DeleteItems(chosen, QStringLiteral("*.*"), ActToPerformAfterOperation, operation.BackGround))
+                return Refused(FHandler->GetLastErrorMsg());
+            ReReadSource();
+            return TLocationAnswer::Done();
+        }
+        default:
+            return Refused({});
+        }
+    }
+    QStringList paths;
+    for (const ItemIdList &item : operation.Items)
+        if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())
+            paths << path;
+    if (paths.isEmpty())
+        return Tell(ZMText("ZMErrNoItemSelected"));
+    if (!operation.Target.IsNone() && operation.Target == FullPIDL) {
+        // Copied, moved or linked in, the files are added and stay where they are.
+        if (!HasCap(nwcCanModify))
+            return Tell(ZMText("ZMErrNonFSReadOnly"));
+        if (!FHandler->PutFiles(paths, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
+                                ActToPerformAfterOperation, operation.BackGround))
+            return Refused(FHandler->GetLastErrorMsg());
+        return TLocationAnswer::Done();
+    }
+    if (operation.Kind == opUnarchive)
+        return UnArchiveFiles(paths, target, operation.Silent, callbacks);
+    return Refused({});
+}
+
+void TNonFSFolderList::ShowProperties(bool forParentFolder)
+{
+    if (FHandler && User.Information)
+        User.Information(FHandler->GetItemsProperties(forParentFolder, forParentFolder ? nullptr : GetFSItemFocused()));
+}
+
+bool TNonFSFolderList::DirSize(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    if (!item || !FHandler || !item->IsFolder || item->IsUpDir)
+        return true;
+    FHandler->CalcDirSize(item);
+    item->LVSize = item->UnpSize;
+    if (LVSync)
+        LVSync->RepaintItem(index);
+    return true;
+}
+
+TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
+{
+    TItemCapabilities caps;
+    if (!FHandler) {
+        caps.Renamable = caps.Movable = caps.Copiable = caps.Deletable = caps.ParentIsTarget = true;
+        return caps;
+    }
+    const PFSItem item = GetFSItem(index);
+    const bool entry = item && !item->IsUpDir;
+    caps.Movable = caps.Deletable = entry && HasCap(nwcCanModify);
+    caps.Copiable = entry && HasCap(nwcCanGet);
+    caps.Renamable = entry && caps.Movable;
+    caps.ParentIsTarget = HasCap(nwcCanPut);
+    return caps;
+}
+
+// ---------------------------------------------------------------- clipboard and drags
+
+QMimeData *TNonFSFolderList::SelectionMimeData(bool cut, bool ask)
+{
+    const QStringList paths = SelectedFullPaths(false);
+    if (!FHandler || paths.isEmpty())
+        return nullptr;
+    if (ask && User.ConfirmRemembered) {
+        QString text = ZMText("ZMArcConfirmCopy");
+        if (cut)
+            text += u'\n' + ZMText("ZMArcConfirmCut");
+        if (!User.ConfirmRemembered(QStringLiteral("List_ArcConfirmCopyCut"), text))
+            return nullptr;
+    }
+    return new TArchiveEntriesMimeData(FCurrentNonWinFSName, FHandler->Password, paths, FHandler->Path(), cut);
+}
+
+QMimeData *TNonFSFolderList::CopyItemsToClipboard() { return SelectionMimeData(false, true); }
+QMimeData *TNonFSFolderList::CutItemsToClipboard() { return SelectionMimeData(true, true); }
+QMimeData *TNonFSFolderList::BeginDrag() { return SelectionMimeData(false, false); }
+bool TNonFSFolderList::DoDragSourceOnDrop(Qt::DropAction) { return true; } // the data was made when asked for
+
+TArchiveEntriesMimeData::TArchiveEntriesMimeData(const QString &archive, const QString &password,
+                                                 const QStringList &fullPaths, const QString &rootOfOrigin, bool cut)
+    : FArchive(archive), FPassword(password), FRootOfOrigin(rootOfOrigin), FFullPaths(fullPaths), FCut(cut)
+{
+}
+
+QStringList TArchiveEntriesMimeData::formats() const
+{
+    return {QString::fromLatin1(ZMMimeUriList), QString::fromLatin1(ZMMimeGnomeCopiedFiles)};
+}
+
+bool TArchiveEntriesMimeData::hasFormat(const QString &mimeType) const { return formats().contains(mimeType); }
+
+void TArchiveEntriesMimeData::Extract() const
+{
+    if (FFilled || FFailed)
+        return;
+    FFolder = CreateUniqueTempFolder();
+    if (!FFolder.isEmpty())
+        FFolder = WithSlash(FFolder);
+    const TZMJobResult result = FFolder.isEmpty() ? TZMJobResult::Error({})
+                                                  : ExtractAndWait(FArchive, FPassword, FFullPaths, FRootOfOrigin, FFolder);
+    if (!result.IsDone()) {
+        FFailed = true;
+        return;
+    }
+    QList<QByteArray> paths;
+    for (const QString &entry : FFullPaths)
+        paths << ZMPathToBytes(FFolder + entry.mid(FRootOfOrigin.size()).section(u'/', 0, 0));
+    FFilled.reset(MakeFileMimeData(paths, FCut));
+}
+
+QVariant TArchiveEntriesMimeData::retrieveData(const QString &mimeType, QMetaType) const
+{
+    if (!hasFormat(mimeType))
+        return {};
+    Extract();
+    return FFilled ? QVariant(FFilled->data(mimeType)) : QVariant();
+}
+
+TZMJobResult ExtractAndWait(const QString &archive, const QString &password, const QStringList &fullPaths,
+                            const QString &rootOfOrigin, const QString &destination)
+{
+    auto handler = std::make_unique<TArcSevenZipNonWinFS>();
+    handler->Password = password;
+    try {
+        handler->OpenNonWinFS(archive);
+    } catch (const EZMNonWinFSError &e) {
+        return TZMJobResult::Error(e.Message());
+    }
+    auto *thread = new TTrdNonFS(std::move(handler), opExtract);
+    thread->aSrcFullPath = fullPaths;
+    thread->aContainerPath = archive;
+    thread->adstFullPath = WithSlash(destination);
+    thread->aNonFSRootDir = rootOfOrigin;
+    thread->Password = password;
+    thread->ActOnExistingDestination = aqSilent;
+    // Nobody can answer while we wait: a question cancels the job.
+    TZMJob *job = &thread->Job();
+    QObject::connect(job, &TZMJob::QuestionAsked, job, [job](const TZMQuestion &) { job->Answer({ZMJobAnswerCancel, {}}); },
+                     Qt::DirectConnection);
+    if (!thread->Start()) {
+        delete thread;
+        return TZMJobResult::Error({});
+    }
+    job->Wait();
+    // The job object lives until its end is delivered on this thread, after we return.
+    return job->Result();
+}

@@ -1,0 +1,207 @@
+#pragma once
+// The archive pane: the model and location a pane uses while it shows a
+// folder inside an archive. It chooses the archive handler from the handler
+// table ([NonWinFS]: by extension, or by content when asked to), opens the
+// archive, lists the handler's entries of the folder shown with an up-folder
+// item, and acts on them: extraction (with the extraction dialog), running an
+// entry from a private temporary folder, the clipboard and drags (the files
+// are extracted when a target first asks for them), whole archives extracted
+// into folders, and the changes the handler supports.
+//
+// The model knows no widget: everything it asks the user goes through
+// TArchivePaneUser, which the main window fills with its dialogs and tests
+// with answers. All calls are made on the UI thread; the handler's jobs run on
+// their own threads and report back on the UI thread.
+#include "frmLV/uNonFSModelIntf.h"
+#include "nonwinfs/clsBaseNonWinFS.h"
+#include "nonwinfs/trdNonFS.h"
+
+#include <QMimeData>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+
+// What the extraction dialog asks.
+struct TExtractChoice
+{
+    QString Destination; // absolute folder
+    QString Mask = QStringLiteral("*.*");
+    QString Password;
+    bool FolderPerArchive = false;
+};
+
+// How the archive pane talks to the user. Every member may stay empty: the
+// pane then answers for the user (no password, Yes, the preset choice) and
+// keeps its errors in LastRefusal only.
+struct TArchivePaneUser
+{
+    // The password of an archive whose names are encrypted; false: refused.
+    std::function<bool(const QString &archive, QString &password)> AskPassword;
+    // A Yes/No question whose answer may be remembered under key.
+    std::function<bool(const QString &key, const QString &text)> ConfirmRemembered;
+    // Some items cannot be handled: go on with the others (true) or not.
+    std::function<bool(const QString &text, const QStringList &log)> ConfirmWithLog;
+    std::function<void(const QString &text)> Error;
+    std::function<void(const QString &text)> Information;
+    // The extraction dialog, filled from preset; exactly one of accepted and
+    // cancelled runs, later, on the UI thread.
+    std::function<void(const TExtractChoice &preset, bool severalArchives,
+                       std::function<void(const TExtractChoice &)> accepted, std::function<void()> cancelled)>
+        AskExtraction;
+    // Every job the pane starts, before it runs: the progress window attaches.
+    std::function<void(TTrdNonFS *thread)> OnJobStarted;
+    // Opens a file with its default application.
+    std::function<bool(const QString &path)> OpenFile;
+};
+
+class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource
+{
+public:
+    TNonFSFolderList();
+    ~TNonFSFolderList() override;
+
+    TArchivePaneUser User;
+    // The settings file holding the handler table.
+    QString SettingsFile;
+
+    // ---- choosing and opening the archive
+    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) override;
+    // A new, unopened handler that takes the file, or none.
+    std::unique_ptr<TBaseNonWinFS> DoYouHandleThisNonFSW(const QString &path, bool force) const;
+    QString CurrentNonWinFSName() const override { return FCurrentNonWinFSName; }
+    TBaseNonWinFS *Handler() const { return FHandler.get(); }
+    void CloseNonWinFSHandler();
+
+    // ---- the list-model contract
+    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
+    void CloseFS() override;
+    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
+    bool SetPath(const QString &path, bool silent) override;
+    void ReReadSource() override;
+    void Back() override;
+    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
+    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
+    bool IsPathStillAvailable() override;
+    bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                       QStringList &paths) override;
+    bool HasSubFolder(const QString &path) override;
+    void InitFSItems(int startIndex, int endIndex) override;
+    void ListViewDblClick() override;
+    QString GetItemName(PFSItem item, bool fullPath) override;
+    using TCommonFrmLVModel::GetItemName;
+    void ShowProperties(bool forParentFolder) override;
+    bool DirSize(int index) override;
+    TItemCapabilities GetItemCapabilities(int index) override;
+    bool CanCreateDir() override;
+    QMimeData *CopyItemsToClipboard() override;
+    QMimeData *CutItemsToClipboard() override;
+    QMimeData *BeginDrag() override;
+    bool DoDragSourceOnDrop(Qt::DropAction dragType) override;
+    void LanguageHasChanged() override;
+
+    // ---- the location
+    bool OpenFolder(const QString &path) override;
+    QString FolderText() const override;
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    TLocationCapabilities Capabilities() const override;
+    QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    QString ItemHint(PFSItem item) override;
+    int ItemIconIndex(PFSItem item) override;
+    TLocationColumnKind ColumnKind(int column) override;
+    QString SortText(PFSItem item, int column) override;
+    quint64 SortDate(PFSItem item, int column) override;
+    qint64 SortSize(PFSItem item, int column) override;
+    QString ParentFolder() const override;
+    QString NameForRenaming(PFSItem item) override;
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    TLocationAnswer CreateFolder(const QString &name) override;
+    TLocationAnswer RunItem(PFSItem item) override;
+    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+
+    // ---- extraction
+    // The selection (or the focused entry alone) into a folder, through the
+    // extraction dialog unless silent. The callbacks hear of the job (or of
+    // the dialog's Cancel).
+    TLocationAnswer ExtractFilesSelected(const QString &destination, bool silent, bool backGround,
+                                         bool performFinalAction, bool focusedFileOnly,
+                                         const TFileOpCallbacks &callbacks = {});
+    TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
+                                 bool backGround, bool performFinalAction, const TFileOpCallbacks &callbacks = {});
+    // Whole archive files extracted into a folder (one folder per archive when
+    // the dialog says so).
+    TLocationAnswer UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,
+                                   const TFileOpCallbacks &callbacks = {});
+    // The entries as they will land: the chosen entry paths, those below a
+    // chosen folder kept only when they match mask.
+    QStringList EntriesMatching(const QStringList &fullPaths, const QString &mask) const;
+
+    // The folder an extraction with a folder per archive writes into.
+    static QString FolderForArchive(const QString &destination, const QString &archive);
+
+private:
+    bool HasCap(TNonWinFSCaps cap) const;
+    void PrepareHandler(TBaseNonWinFS &handler);
+    // Hears of a job of ours before it runs: the pending callbacks, the
+    // progress window, and the job's end.
+    void JobStarted(TTrdNonFS *thread);
+    void ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler);
+    void BuildColumns();
+    void SetLocationTexts();
+    QString InnerFolder() const;
+    QString ResolveInner(const QString &typed) const;
+    QStringList SelectedFullPaths(bool focusedFileOnly) const;
+    QMimeData *SelectionMimeData(bool cut, bool ask);
+    TLocationAnswer Refused(const QString &text);
+    TLocationAnswer Tell(const QString &text);
+    TLocationAnswer StartExtraction(const QStringList &fullPaths, const TExtractChoice &choice, bool silent,
+                                    bool backGround, bool performFinalAction, const TFileOpCallbacks &callbacks);
+
+    std::unique_ptr<TBaseNonWinFS> FHandler;
+    QString FLastNonWinFSTested;
+    ItemIdList FLastPIDLTested;
+    QString FCurrentNonWinFSName;
+    // The callbacks of the job the handler is about to start.
+    TFileOpCallbacks FNextJobCallbacks;
+    QList<QPointer<TTrdNonFS>> FRunningJobs;
+    // Handlers replaced while a job of theirs still ran.
+    std::vector<std::unique_ptr<TBaseNonWinFS>> FRetired;
+};
+
+// Files of an archive offered to a drop target or the clipboard: the entries
+// are extracted into a private temporary folder when a target first asks for
+// the data, silently (the archive's known password, existing files replaced,
+// no question), so that the wait never blocks on a question.
+class TArchiveEntriesMimeData : public QMimeData
+{
+    Q_OBJECT
+public:
+    TArchiveEntriesMimeData(const QString &archive, const QString &password, const QStringList &fullPaths,
+                            const QString &rootOfOrigin, bool cut);
+    QStringList formats() const override;
+    bool hasFormat(const QString &mimeType) const override;
+    // The folder the entries went to (empty until asked, or when it failed).
+    QString Folder() const { return FFolder; }
+    bool Failed() const { return FFailed; }
+
+protected:
+    QVariant retrieveData(const QString &mimeType, QMetaType type) const override;
+
+private:
+    void Extract() const;
+
+    QString FArchive, FPassword, FRootOfOrigin;
+    QStringList FFullPaths;
+    bool FCut;
+    mutable QString FFolder;
+    mutable bool FFailed = false;
+    mutable std::unique_ptr<QMimeData> FFilled;
+};
+
+// Extracts entries of an archive into a folder on an operation job and waits
+// for its end without handling events: nothing is asked (existing files are
+// replaced, the password is the one given, any other question cancels).
+TZMJobResult ExtractAndWait(const QString &archive, const QString &password, const QStringList &fullPaths,
+                            const QString &rootOfOrigin, const QString &destination);

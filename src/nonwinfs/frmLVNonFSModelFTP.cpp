@@ -1,0 +1,501 @@
+#include "nonwinfs/frmLVNonFSModelFTP.h"
+
+#include "fileops/trdFileOperations.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/uFileOpTypes.h"
+#include "lang/uLang.h"
+#include "nonwinfs/clsArcBaseNonWinFS.h"
+#include "nonwinfs/frmGetPassWord.h"
+#include "platform/IconRegistry.h"
+#include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uZMCommons.h"
+#include "frmLV/clsFrmLVControler.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QMimeDatabase>
+#include <QSslSocket>
+#include <QTimer>
+
+namespace {
+
+QString WithFinalSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+// A server path from what a pane hands over: the location's own text, an
+// absolute server path, or a name relative to the folder shown.
+QString ServerPathOf(const QString &text, const QString &current)
+{
+    QString path = text;
+    if (const qsizetype scheme = path.indexOf(QLatin1String("://")); scheme > 0 && scheme <= 5) {
+        const qsizetype slash = path.indexOf(u'/', scheme + 3);
+        path = slash < 0 ? QStringLiteral("/") : path.mid(slash);
+    }
+    if (path.isEmpty())
+        path = QStringLiteral("/");
+    if (!path.startsWith(u'/'))
+        path = current + path;
+    return WithFinalSlash(QDir::cleanPath(path));
+}
+
+} // namespace
+
+TFTPConnectOptions FTPConnectOptionsOf(const TFTPSettings &settings)
+{
+    TFTPConnectOptions o;
+    o.Host = settings.TargetHost;
+    o.Port = quint16(settings.TargetPort.toUInt() ? settings.TargetPort.toUInt() : 21);
+    o.UserName = settings.UserName.isEmpty() ? QStringLiteral("anonymous") : settings.UserName;
+    o.Password = settings.Password;
+    o.TimeoutMs = settings.Timeout > 0 ? settings.Timeout : 15000;
+    o.Passive = settings.PassiveMode;
+    o.AutoTLS = settings.AutoTLS;
+    return o;
+}
+
+QString FTPConnectionName(const TFTPSettings &settings)
+{
+    QString name = settings.AutoTLS ? QStringLiteral("ftps://") : QStringLiteral("ftp://");
+    if (!settings.UserName.isEmpty())
+        name += settings.UserName + u'@';
+    name += settings.TargetHost;
+    if (const QString port = settings.TargetPort.trimmed(); !port.isEmpty() && port != QLatin1String("21"))
+        name += u':' + port;
+    return name;
+}
+
+// ---------------------------------------------------------------- the location
+
+TFTPLocation::TFTPLocation(const TFTPSettings &settings, QPointer<TFTPLogSink> log)
+    : FSettings(settings), FName(FTPConnectionName(settings)), FLog(std::move(log)),
+      FConnection(std::make_shared<TFTPConnection>(FTPConnectOptionsOf(settings), FLog)),
+      FState(std::make_shared<TListingState>())
+{
+}
+
+TFTPLocation::~TFTPLocation() = default;
+
+bool TFTPLocation::OpenFolder(const QString &path)
+{
+    const QString folder = ServerPathOf(path, FFolder);
+    if (!TZMFTPSend::IsSafeArgument(folder))
+        return false;
+    FShownFolder = FFolder;
+    FFolder = folder;
+    return true;
+}
+
+QString TFTPLocation::ParentFolder() const
+{
+    if (FFolder == QLatin1String("/"))
+        return {};
+    QString parent = FFolder;
+    parent.chop(1);
+    return parent.left(parent.lastIndexOf(u'/') + 1);
+}
+
+TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
+{
+    const QString folder = FFolder;
+    // Each listing gets its own state: an older one still running never
+    // writes into what a newer one reports.
+    auto state = std::make_shared<TListingState>();
+    state->LoggedIn = FState->LoggedIn;
+    FState = state;
+    const bool mayLogIn = !state->LoggedIn || std::exchange(FReconnectAllowed, false);
+    auto log = LogToSink(FLog);
+    return [connection = FConnection, folder, state, sink, mayLogIn, log](TZMJob &job) -> TZMJobResult {
+        QList<PFSItem> items;
+        const bool ok = connection->Run([&](TZMFTPSend &client) {
+            // A connection that was open is tested first: it may have died
+            // since, and reconnecting is the user's decision.
+            if (client.IsConnected() && !client.Noop() && !client.IsConnected())
+                state->ConnectionLost = state->LoggedIn;
+            if (!client.IsConnected()) {
+                if (!mayLogIn) {
+                    state->ConnectionLost = true;
+                    return false;
+                }
+                const QString host = client.Options().Host;
+                log(QStringLiteral("BEGIN ZM FTP LOG:"));
+                log(TZMFTPSend::LogTime() + QStringLiteral(" : LOGIN attempt on ") + host);
+                if (!client.Login()) {
+                    log(TZMFTPSend::LogTime() + QStringLiteral(" : LOGIN FAILED!"));
+                    state->LoginFailed = !state->LoggedIn;
+                    state->ConnectionLost = state->LoggedIn;
+                    return false;
+                }
+                log(TZMFTPSend::LogTime() + QStringLiteral(" : LOGIN SUCCEEDED"));
+                state->LoggedIn = true;
+                state->ConnectionLost = false;
+            }
+            TFTPListing listing;
+            if (!client.ChangeDir(folder) || !client.List(QString(), listing)) {
+                state->ConnectionLost = !client.IsConnected();
+                return false;
+            }
+            for (const QString &line : std::as_const(listing.Refused))
+                log(ZMText("ZMFTPNameLeftOut").arg(ZMPathForDisplay(line)));
+            for (const TFTPListEntry &entry : std::as_const(listing.Entries)) {
+                auto *item = new TFSItem;
+                item->SetFullPath(folder + entry.Name);
+                item->DisplayName = ZMPathForDisplay(entry.Name);
+                item->FileData.cFileName = entry.Name;
+                quint32 attributes = entry.IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+                if (entry.Name.startsWith(u'.'))
+                    attributes |= FILE_ATTRIBUTE_HIDDEN;
+                if (entry.IsLink)
+                    attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+                item->FileData.dwFileAttributes = attributes;
+                item->FileData.nFileSize = entry.IsFolder ? 0 : entry.Size;
+                if (entry.Modified.isValid())
+                    item->FileData.ftLastWriteTime = DateTimeToFileTime(entry.Modified.toUTC());
+                item->FileTime = item->FileData.ftLastWriteTime;
+                item->IsFolder = entry.IsFolder;
+                item->IsLink = entry.IsLink;
+                item->LVAttrs = entry.Permissions;
+                item->UnpSize = qint64(entry.Size);
+                item->LVSize = entry.IsFolder ? LVSizeFolder : qint64(entry.Size);
+                state->Names << entry.Name;
+                items << item;
+            }
+            return true;
+        }, [&job] { return job.IsCancelled(); });
+        if (!ok) {
+            qDeleteAll(items);
+            state->Error = connection->LastError();
+            return TZMJobResult::Error(state->Error);
+        }
+        sink(std::move(items));
+        return TZMJobResult::Done();
+    };
+}
+
+TLocationCapabilities TFTPLocation::Capabilities() const
+{
+    TLocationCapabilities caps;
+    caps.Rename = caps.Delete = caps.CreateFolder = caps.AcceptDrops = true;
+    return caps;
+}
+
+QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
+{
+    switch (column) {
+    case 0: return item->DisplayName;
+    case 1: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->UnpSize), sdDynamic);
+    case 2: {
+        if (item->IsFolder)
+            return ZMText("ZMFTPFolderType");
+        static const QMimeDatabase mimes;
+        return mimes.mimeTypeForFile(item->DisplayName, QMimeDatabase::MatchExtension).comment();
+    }
+    case 3: {
+        const QDateTime t = FileTimeToUtcDateTime(item->FileTime);
+        return t.isValid() ? QLocale().toString(t.toLocalTime(), QLocale::ShortFormat) : QString();
+    }
+    case 4: return item->LVAttrs;
+    default: return {};
+    }
+}
+
+int TFTPLocation::ItemIconIndex(PFSItem item)
+{
+    return IconRegistry::Instance().IndexForFileName(item->DisplayName, item->IsFolder);
+}
+
+TLocationColumnKind TFTPLocation::ColumnKind(int column)
+{
+    return column == 1 ? TLocationColumnKind::Size : column == 3 ? TLocationColumnKind::Date : TLocationColumnKind::Text;
+}
+
+TFTPRemoteItem TFTPLocation::RemoteItemOf(PFSItem item)
+{
+    return {item->FullPath(), item->IsFolder, item->IsLink, quint64(qMax<qint64>(0, item->UnpSize))};
+}
+
+TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
+{
+    const QString oldName = item->FileData.cFileName;
+    if (newName.isEmpty() || newName.compare(oldName, Qt::CaseInsensitive) == 0 || newName.contains(u'/')
+        || !TZMFTPSend::IsSafeArgument(newName))
+        return TLocationAnswer::Refused(ZMText("ZMListCannotRename").arg(item->DisplayName));
+    if (FState->Names.contains(newName))
+        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrCreateFileCollision").arg(ZMPathForDisplay(newName)));
+    TFTPOperationRequest request;
+    request.Kind = TFTPOperationKind::Rename;
+    request.Remote << RemoteItemOf(item);
+    request.NewName = newName;
+    return Start(request, {}, newName);
+}
+
+TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
+{
+    const QString first = name.section(u'/', 0, 0, QString::SectionSkipEmpty);
+    if (first.isEmpty() || !TZMFTPSend::IsSafeArgument(name) || name.split(u'/').contains(QStringLiteral("..")))
+        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrCreateDir").arg(name));
+    if (!name.contains(u'/') && FState->Names.contains(name))
+        return TLocationAnswer::Refused(ZMText("ZMOpsTrdConfirmDirExists"));
+    TFTPOperationRequest request;
+    request.Kind = TFTPOperationKind::MakeDir;
+    request.RemoteFolder = FFolder;
+    request.NewName = name;
+    return Start(request, {}, first);
+}
+
+TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
+{
+    TFTPOperationRequest request;
+    const bool deletion = operation.Kind == opKill || operation.Kind == opRecycle;
+    const bool copyOrMove = operation.Kind == opCopy || operation.Kind == opMoveRename;
+    if (!operation.Items.isEmpty() && copyOrMove) {
+        // Local files into the folder shown: an upload.
+        request.Kind = TFTPOperationKind::Upload;
+        request.RemoteFolder = FFolder;
+        for (const ItemIdList &local : operation.Items)
+            if (const QString path = PathOfAbsoluteList(local); !path.isEmpty())
+                request.Local << path;
+        if (request.Local.isEmpty())
+            return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+        return Start(request, callbacks, {});
+    }
+    if (!operation.Items.isEmpty() || !(deletion || copyOrMove))
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    if (operation.SourceIsParentFolder) {
+        TFTPRemoteItem folder;
+        folder.Path = FFolder.size() > 1 ? FFolder.chopped(1) : FFolder;
+        folder.IsFolder = true;
+        request.Remote << folder;
+    } else if (Selection) {
+        for (PFSItem item : Selection())
+            if (!item->IsUpDir)
+                request.Remote << RemoteItemOf(item);
+    }
+    if (request.Remote.isEmpty())
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    if (deletion) {
+        request.Kind = TFTPOperationKind::Delete;
+        return Start(request, callbacks, {});
+    }
+    // The selection out to a folder of this computer: a download.
+    request.Kind = TFTPOperationKind::Download;
+    request.LocalFolder = WithFinalSlash(PathOfAbsoluteList(operation.Target));
+    if (request.LocalFolder == QLatin1String("/") && operation.Target.IsNone())
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    return Start(request, callbacks, {});
+}
+
+TLocationAnswer TFTPLocation::Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks,
+                                    const QString &focus)
+{
+    request.Connection = FConnection->Options();
+    const bool changesServer = request.Kind != TFTPOperationKind::Download;
+    const TFTPOperationKind kind = request.Kind;
+    auto onChanged = OnChanged;
+    TZMJob *job = StartFTPOperation(request, FLog, [&](TZMJob &j) {
+        if (OnOperationStarted) {
+            OnOperationStarted(j, kind);
+        } else {
+            auto *window = new TfrmFileOpProgr(&j, kind == TFTPOperationKind::Download ? okExtract
+                                                   : kind == TFTPOperationKind::Delete ? okArcDelete
+                                                                                       : okUpdate);
+            window->setWindowTitle(ZMText(FTPOperationCaption(kind)));
+        }
+        QObject::connect(&j, &TZMJob::Finished, &j, [callbacks, onChanged, changesServer, focus](const TZMJobResult &r) {
+            if (changesServer && onChanged)
+                onChanged(focus);
+            if (callbacks.OnFinished)
+                callbacks.OnFinished(r);
+        });
+        if (callbacks.OnCreated)
+            callbacks.OnCreated(&j);
+    });
+    if (!job)
+        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrUnk"));
+    if (callbacks.OnLaunched)
+        callbacks.OnLaunched(job);
+    return TLocationAnswer::Done();
+}
+
+// ---------------------------------------------------------------- the model
+
+TNonFSFTPFolderList::TNonFSFTPFolderList() : FLogSink(std::make_unique<TFTPLogSink>(nullptr))
+{
+    AskLogin = [](const QString &connection, QString &user, QString &password) {
+        return AskFTPLogin(connection, user, password);
+    };
+    OnError = [](const QString &text) { TaskMessageDlg(text, QString(), CommonButton(cbOK), tiError); };
+    AskReconnect = [] {
+        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmReconnect"), ZMText("ZMListConfirmReconnectFTP"),
+                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                    CommonButton(cbYes) | CommonButton(cbNo))
+               != mrNo;
+    };
+    AskClose = [] {
+        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmClose"), ZMText("ZMListConfirmCloseFTP"),
+                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                    CommonButton(cbOK) | CommonButton(cbCancel))
+               == mrOk;
+    };
+}
+
+TNonFSFTPFolderList::~TNonFSFTPFolderList()
+{
+    StopListing();
+    SetLocation(nullptr);
+}
+
+QString TNonFSFTPFolderList::CurrentNonWinFSName() const { return FLocation ? FLocation->ConnectionName() : QString(); }
+
+bool TNonFSFTPFolderList::SetPathFTP(const TFTPSettings &settings, QStringList *log)
+{
+    TFTPSettings s = settings;
+    if (s.Password.isEmpty()) {
+        QString user = s.UserName.isEmpty() ? QStringLiteral("anonymous") : s.UserName;
+        QString password;
+        if (!AskLogin || !AskLogin(FTPConnectionName(s), user, password))
+            return false;
+        s.UserName = user;
+        s.Password = password;
+    }
+    FLog = log;
+    FLogSink->SetLog(log);
+    FLogSink->OnChanged = [this] {
+        if (OnLogChanged)
+            OnLogChanged();
+    };
+    StopListing();
+    SetLocation(nullptr);
+    FLocation = std::make_unique<TFTPLocation>(s, QPointer<TFTPLogSink>(FLogSink.get()));
+    FLocation->Selection = [this] {
+        QList<PFSItem> selected;
+        for (PFSItem item : Items())
+            if (item->Selected && !item->IsUpDir)
+                selected << item;
+        if (selected.isEmpty())
+            if (PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
+                selected << focused;
+        return selected;
+    };
+    FLocation->OnChanged = [this](const QString &focus) {
+        ReReadSource();
+        if (!focus.isEmpty())
+            SetFocusedByFileName(focus);
+    };
+    SetLocation(FLocation.get());
+    SetIsWindowsFS(false);
+    PathIsVirtualFolder = true;
+    FCanCalcDirSize = false;
+    return SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
+}
+
+bool TNonFSFTPFolderList::SetPath(const QString &path, bool silent)
+{
+    if (!FLocation)
+        return false;
+    FWanted = path;
+    if (TCommonFrmLVModel::SetPath(path, silent)) {
+        PathIsVirtualFolder = true;
+        return true;
+    }
+    Recover(path, false);
+    return false;
+}
+
+void TNonFSFTPFolderList::ListingFailed() { Recover(FWanted, true); }
+
+void TNonFSFTPFolderList::Recover(const QString &wanted, bool late)
+{
+    if (!FLocation)
+        return;
+    const TFTPLocation::TListingState state = FLocation->LastListing();
+    if (state.LoginFailed) {
+        if (OnError)
+            OnError(state.Error);
+        // Failing at once, the connection is refused to the controller;
+        // later, this model leaves the pane.
+        if (late)
+            Quit();
+        return;
+    }
+    if (state.ConnectionLost) {
+        if (AskReconnect && AskReconnect()) {
+            FLocation->AllowReconnect();
+            FLocation->Revert();
+            QTimer::singleShot(0, FLogSink.get(), [this, wanted] { SetPath(wanted, true); });
+        } else {
+            Quit();
+        }
+        return;
+    }
+    if (OnError)
+        OnError(state.Error.isEmpty() ? ZMText("ZMListErrListing") : state.Error);
+    FLocation->Revert();
+    // Shown in parts already: the folder before comes back.
+    if (late)
+        QTimer::singleShot(0, FLogSink.get(), [this] { ReReadSource(); });
+}
+
+void TNonFSFTPFolderList::Quit()
+{
+    // Leaving deletes this model: it happens after the current call.
+    QTimer::singleShot(0, FLogSink.get(), [this] {
+        if (FINeedToQuit)
+            FINeedToQuit(this);
+    });
+}
+
+void TNonFSFTPFolderList::Back()
+{
+    if (!FLocation)
+        return;
+    if (FLocation->ServerFolder() != QLatin1String("/")) {
+        TCommonFrmLVModel::Back();
+        return;
+    }
+    if (FINeedToQuit && AskClose && AskClose())
+        Quit();
+}
+
+void TNonFSFTPFolderList::CloseFS()
+{
+    StopListing();
+    ClearItems();
+    SetLocation(nullptr);
+    if (FLocation && FLog)
+        FLog->append(QStringLiteral("END ZM FTP LOG:"));
+    FLocation.reset();
+    FLogSink->SetLog(nullptr);
+    TCommonFrmLVModel::CloseFS();
+}
+
+bool TNonFSFTPFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
+{
+    if (!FLocation)
+        return false;
+    const QString text = path.trimmed();
+    const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FLocation->ConnectionName().toUpper());
+    if (otherLocation || text.startsWith(u'/'))
+        return false;
+    if (mayRewrite)
+        path = text;
+    return true;
+}
+
+bool TNonFSFTPFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
+{
+    if (!FLocation)
+        return false;
+    const QString text = path.trimmed();
+    if (!text.toUpper().startsWith(FLocation->ConnectionName().toUpper()))
+        return false;
+    if (mayRewrite)
+        path = text;
+    return true;
+}
+
+void AddFTPModelMakers(TFrmLVModelMakers &makers)
+{
+    makers.NewFTPModel = [] { return std::make_unique<TNonFSFTPFolderList>(); };
+    makers.TlsAvailable = [] { return QSslSocket::supportsSsl(); };
+}

@@ -1,0 +1,136 @@
+#pragma once
+// An FTP or FTPS server in a pane: the location (TFTPLocation) lists one
+// server folder at a time through the pane's lasting connection, on a job,
+// so a server that never answers never freezes the window; the model
+// (TNonFSFTPFolderList) adds what a connection needs: the login, the log,
+// the question to reconnect after a loss and closing at the root.
+//
+// The password stays in memory, in the connection settings, for
+// reconnecting; no text the pane shows, keeps in its history or saves
+// holds it.
+//
+// Thread rules: UI thread, except the listing work and the operations,
+// which run on jobs.
+#include "frmLV/uLocationSource.h"
+#include "frmLV/uNonFSModelIntf.h"
+#include "nonwinfs/trdFTP.h"
+#include "nonwinfs/uFTPConnection.h"
+
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+// The connection options of a location's settings.
+TFTPConnectOptions FTPConnectOptionsOf(const TFTPSettings &settings);
+// "ftp://user@host" or "ftps://user@host", with ":port" when it is not 21
+// (so that the text shown opens the same server again); never a password.
+QString FTPConnectionName(const TFTPSettings &settings);
+
+class TFTPLocation : public TLocationSource
+{
+public:
+    TFTPLocation(const TFTPSettings &settings, QPointer<TFTPLogSink> log);
+    ~TFTPLocation() override;
+
+    QString ConnectionName() const { return FName; }
+    // The server folder shown, "/" rooted, ending with "/".
+    QString ServerFolder() const { return FFolder; }
+
+    bool OpenFolder(const QString &path) override;
+    QString FolderText() const override { return FName + FFolder; }
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    TLocationCapabilities Capabilities() const override;
+    QString ItemText(PFSItem item, int column, int sizeFormat) override;
+    int ItemIconIndex(PFSItem item) override;
+    TLocationColumnKind ColumnKind(int column) override;
+    QString ParentFolder() const override;
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
+    TLocationAnswer CreateFolder(const QString &name) override;
+    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+
+    // What the last listing found wrong (UI thread, after it ended).
+    struct TListingState
+    {
+        QString Error;
+        bool LoginFailed = false;    // never got in
+        bool ConnectionLost = false; // was in, the server went away
+        bool LoggedIn = false;
+        QStringList Names;           // of the folder listed, for the collision checks
+    };
+    const TListingState &LastListing() const { return *FState; }
+    // Back to the folder shown before a listing that failed.
+    void Revert() { FFolder = FShownFolder; }
+    // The next listing may log in again after a loss.
+    void AllowReconnect() { FReconnectAllowed = true; }
+
+    // The pane's selection (the operations' default sources).
+    std::function<QList<PFSItem>()> Selection;
+    // Told after an operation that changed the server, with the name to focus.
+    std::function<void(const QString &focus)> OnChanged;
+    // Told of every operation job before it starts: the progress window by
+    // default, a test's answers instead.
+    std::function<void(TZMJob &job, TFTPOperationKind kind)> OnOperationStarted;
+
+private:
+    TLocationAnswer Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks, const QString &focus);
+    static TFTPRemoteItem RemoteItemOf(PFSItem item);
+
+    TFTPSettings FSettings;
+    QString FName;
+    QString FFolder = QStringLiteral("/");
+    QString FShownFolder = QStringLiteral("/");
+    QPointer<TFTPLogSink> FLog;
+    std::shared_ptr<TFTPConnection> FConnection;
+    std::shared_ptr<TListingState> FState;
+    bool FReconnectAllowed = false;
+};
+
+class TNonFSFTPFolderList : public TNonFSFolderModel
+{
+public:
+    TNonFSFTPFolderList();
+    ~TNonFSFTPFolderList() override;
+
+    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) override { return false; }
+    QString CurrentNonWinFSName() const override;
+    // Asks for the login when the location gave no password, connects and
+    // lists the start folder (on a job). False when the login failed.
+    bool SetPathFTP(const TFTPSettings &settings, QStringList *log) override;
+    bool SetPath(const QString &path, bool silent) override;
+    using TCommonFrmLVModel::SetPath;
+    void Back() override;
+    void CloseFS() override;
+    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
+    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
+    bool IsPathStillAvailable() override { return true; }
+
+    TFTPLocation *FTPLocation() const { return FLocation.get(); }
+
+    // The login question: user preset, password empty; false when refused.
+    std::function<bool(const QString &connection, QString &user, QString &password)> AskLogin;
+    // Tells the user why a listing failed.
+    std::function<void(const QString &text)> OnError;
+    // Yes to reconnect after a loss.
+    std::function<bool()> AskReconnect;
+    // Yes to close the connection when going up from the root.
+    std::function<bool()> AskClose;
+
+protected:
+    void ListingFailed() override;
+
+private:
+    // After a listing failed: reconnect, go back or leave.
+    void Recover(const QString &wanted, bool late);
+    void Quit();
+
+    std::unique_ptr<TFTPLogSink> FLogSink;
+    std::unique_ptr<TFTPLocation> FLocation;
+    QStringList *FLog = nullptr;
+    QString FWanted; // the folder a listing is for
+};
+
+struct TFrmLVModelMakers;
+// Adds the FTP model and the TLS check to a pane's model makers.
+void AddFTPModelMakers(TFrmLVModelMakers &makers);

@@ -1,0 +1,143 @@
+#include "nonwinfs/frmUnArchive.h"
+
+#include "Utils/uRecentDestinations.h"
+#include "Utils/uSettingsFiles.h"
+#include "UtilsUI/libFolderPickers.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uZMCommons.h"
+#include "lang/uLang.h"
+#include "platform/TZMIniFile.h"
+#include "platform/uPosixFiles.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+TformExtractArchive::TformExtractArchive(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("formExtractArchive"));
+    setWindowTitle(ZMText("ZMUnArcArc"));
+    FDest = new QComboBox(this);
+    FDest->setObjectName(QStringLiteral("cboPathAndHist"));
+    FDest->setEditable(true);
+    FDest->setInsertPolicy(QComboBox::NoInsert);
+    FDest->setToolTip(ZMText("ZMUnArcDestHint"));
+    FDest->setMinimumWidth(380);
+    auto *browse = new QToolButton(this);
+    browse->setObjectName(QStringLiteral("btnBrowseDest"));
+    browse->setText(QStringLiteral("..."));
+    connect(browse, &QToolButton::clicked, this, &TformExtractArchive::BrowseClick);
+    auto *destRow = new QHBoxLayout;
+    destRow->addWidget(FDest, 1);
+    destRow->addWidget(browse);
+
+    FMask = new QComboBox(this);
+    FMask->setObjectName(QStringLiteral("cboFilter"));
+    FMask->setEditable(true);
+    FMask->addItem(QStringLiteral("*.*"));
+    FMask->setToolTip(ZMText("ZMCommMaskHint"));
+    FFolderPerArchive = new QCheckBox(ZMText("ZMUnArcFolderPerArc"), this);
+    FFolderPerArchive->setObjectName(QStringLiteral("chkCreateFolderForEach"));
+
+    FPasswordBox = new QGroupBox(ZMText("ZMArcPwdPassword"), this);
+    FPasswordBox->setObjectName(QStringLiteral("gbSetPassword"));
+    FPassword = new QLineEdit(FPasswordBox);
+    FPassword->setObjectName(QStringLiteral("TntEdTypePwd"));
+    FPassword->setEchoMode(QLineEdit::Password);
+    FPassword->setToolTip(ZMText("ZMUnArcPwdHint"));
+    FShowPassword = new QCheckBox(ZMText("ZMArcPwdShow"), FPasswordBox);
+    FShowPassword->setObjectName(QStringLiteral("TntChkShowPwd"));
+    connect(FShowPassword, &QCheckBox::toggled, this,
+            [this](bool shown) { FPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
+    auto *passwordLayout = new QVBoxLayout(FPasswordBox);
+    passwordLayout->addWidget(FPassword);
+    passwordLayout->addWidget(FShowPassword);
+
+    auto *fields = new QFormLayout;
+    auto *destLabel = new QLabel(ZMText("ZMUnArcDestPath"), this);
+    destLabel->setBuddy(FDest);
+    auto *maskLabel = new QLabel(ZMText("ZMUnArcMask"), this);
+    maskLabel->setBuddy(FMask);
+    fields->addRow(destLabel, destRow);
+    fields->addRow(maskLabel, FMask);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TformExtractArchive::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(fields);
+    layout->addWidget(FFolderPerArchive);
+    layout->addWidget(FPasswordBox);
+    layout->addStretch();
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString TformExtractArchive::DstPath() const { return FDest->currentText(); }
+void TformExtractArchive::SetDstPath(const QString &path) { FDest->setEditText(path); }
+QString TformExtractArchive::Filter() const { return FMask->currentText(); }
+void TformExtractArchive::SetFilter(const QString &mask) { FMask->setEditText(mask); }
+QString TformExtractArchive::Password() const { return FPassword->text(); }
+bool TformExtractArchive::CreateOneFolderPerArc() const { return FFolderPerArchive->isChecked(); }
+
+QString TformExtractArchive::ResolvedDstPath() const
+{
+    const QString typed = DstPath().trimmed();
+    if (typed.isEmpty())
+        return {};
+    QString path = typed.startsWith(u'~') ? QDir::homePath() + typed.mid(1) : typed;
+    if (!path.startsWith(u'/'))
+        path = QDir(BaseFolder.isEmpty() ? QDir::homePath() : BaseFolder).filePath(path);
+    path = QDir::cleanPath(path);
+    return path.endsWith(u'/') ? path : path + u'/';
+}
+
+void TformExtractArchive::showEvent(QShowEvent *event)
+{
+    const QString preset = DstPath();
+    FDest->clear();
+    if (const std::unique_ptr<TZMIniFile> ini = OpenIniWithRetry(SettingsFile.isEmpty() ? SettingsFilePath : SettingsFile))
+        FDest->addItems(ZMRecentDestinations::Read(*ini));
+    FDest->setCurrentIndex(-1);
+    FDest->setEditText(preset);
+    setWindowTitle(ZMText(ConfirmForFTP ? "ZMUnArcFTP" : "ZMUnArcArc"));
+    FPasswordBox->setVisible(!ConfirmForFTP);
+    FFolderPerArchive->setVisible(!ConfirmForFTP);
+    ConfirmForFTP = false; // the next showing is an archive's again unless the caller says otherwise
+    FFolderPerArchive->setChecked(false);
+    FPassword->setText(std::exchange(FPresetPassword, QString()));
+    FShowPassword->setChecked(false);
+    ApplySkinToControlTree(this);
+    FDest->setFocus();
+    QDialog::showEvent(event);
+}
+
+void TformExtractArchive::accept()
+{
+    const QString destination = ResolvedDstPath();
+    if (!destination.isEmpty() && !ZMPosix::MakePath(destination)) {
+        TaskMessageBox(ZMText("ZMErrDestPathCannotCreate"), MB_OK | MB_ICONERROR);
+        return;
+    }
+    ZMRecentDestinations::Remember(SettingsFile.isEmpty() ? SettingsFilePath : SettingsFile, DstPath().trimmed());
+    QDialog::accept();
+}
+
+void TformExtractArchive::BrowseClick()
+{
+    QString path = ResolvedDstPath();
+    if (BrowseForFolder(ZMText("ZMDialogOpenSelectDir"), path, false, this))
+        SetDstPath(path);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The dialog shown before entries are extracted from an archive, several
+// archives are extracted at once, or server entries are downloaded: the
+// destination (with the shared list of recent destinations), a mask of the
+// entries to take, the archive's password and whether each archive gets a
+// folder of its own. Shown with open(); the caller goes on from finished().
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLineEdit;
+
+class TformExtractArchive : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TformExtractArchive(QWidget *parent = nullptr);
+
+    // The destination as typed / shown.
+    QString DstPath() const;
+    void SetDstPath(const QString &path);
+    QString Filter() const;
+    void SetFilter(const QString &mask);
+    QString Password() const;
+    void SetPassword(const QString &password) { FPresetPassword = password; }
+    bool CreateOneFolderPerArc() const;
+    // The next showing is a download from a server: no password, no folder per archive.
+    bool ConfirmForFTP = false;
+    // A relative destination is taken from this folder (never the process's).
+    QString BaseFolder;
+    // The settings file holding the recent destinations.
+    QString SettingsFile;
+
+    // The destination the dialog accepted: absolute, or empty when the field was.
+    QString ResolvedDstPath() const;
+    QComboBox *DestinationBox() const { return FDest; }
+    QCheckBox *FolderPerArchiveBox() const { return FFolderPerArchive; }
+    QLineEdit *PasswordEdit() const { return FPassword; }
+
+    // OK: the destination is made (with its parents) and goes to the top of
+    // the recent list; a destination that cannot be made keeps the dialog open.
+    void accept() override;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void BrowseClick();
+
+    QComboBox *FDest;
+    QComboBox *FMask;
+    QCheckBox *FFolderPerArchive;
+    QGroupBox *FPasswordBox;
+    QLineEdit *FPassword;
+    QCheckBox *FShowPassword;
+    QString FPresetPassword;
+};

@@ -1,0 +1,473 @@
+#include "nonwinfs/trdFTP.h"
+
+#include "fileops/uFileOpTypes.h"
+#include "lang/uLang.h"
+#include "nonwinfs/uFTPConnection.h"
+#include "platform/FindData.h"
+#include "platform/uBeneathFolder.h"
+#include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
+
+#include <QPointer>
+#include <QSet>
+
+namespace {
+
+QString Joined(const QString &folder, const QString &name)
+{
+    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString LastName(const QString &path)
+{
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p.section(u'/', -1);
+}
+
+class TFTPWorker
+{
+public:
+    TFTPWorker(TZMJob &job, const TFTPOperationRequest &request, const std::function<void(const QString &)> &log)
+        : FJob(job), FRequest(request), FClient(request.Connection)
+    {
+        FClient.OnLog = log;
+        FClient.Cancelled = [&job] { return job.IsCancelled(); };
+    }
+
+    TZMJobResult Run()
+    {
+        if (!FClient.Login())
+            return TZMJobResult::Error(FClient.LastError(), TZMErrorCause::IO);
+        switch (FRequest.Kind) {
+        case TFTPOperationKind::Download: Download(); break;
+        case TFTPOperationKind::Upload: Upload(); break;
+        case TFTPOperationKind::Delete: Delete(); break;
+        case TFTPOperationKind::Rename: Rename(); break;
+        case TFTPOperationKind::MakeDir: MakeDir(); break;
+        }
+        FClient.Logout();
+        if (FJob.IsCancelled() || FStopped)
+            return TZMJobResult::Cancelled();
+        if (FFailures > 0)
+            return TZMJobResult::Error(ZMText("ZMFTPOperationFailures").arg(FFailures) + QStringLiteral("\n")
+                                       + FFailureTexts.join(u'\n'));
+        if (FSkipped > 0)
+            return {TZMJobCode::Skipped, {}};
+        return TZMJobResult::Done();
+    }
+
+private:
+    bool Going() const { return !FStopped && !FJob.IsCancelled(); }
+
+    // A failed item: counted; the user decides whether the rest goes on.
+    void Failed(const QString &what)
+    {
+        ++FFailures;
+        if (FFailureTexts.size() < 20)
+            FFailureTexts << what;
+        if (FContinueAll || !Going())
+            return;
+        TZMQuestion q;
+        q.Type = dtError;
+        q.Buttons = Btn(btYes) | Btn(btNo) | Btn(btYesToAll);
+        q.Text = FClient.LastError() + QStringLiteral("\r\n") + what + QStringLiteral("\r\n\r\n")
+                 + ZMText("ZMListConfirmContinueFTPafterErr");
+        const int answer = FJob.Ask(q).Code;
+        if (answer == dmmrYesToAll)
+            FContinueAll = true;
+        else if (answer != dmmrYes)
+            FStopped = true;
+    }
+
+    // Whether an existing target is replaced (Yes, Yes to all) or kept.
+    bool Overwrite(const QString &target)
+    {
+        if (FOverwriteAll)
+            return true;
+        if (FSkipAll)
+            return false;
+        TZMQuestion q;
+        q.Type = dtWarning;
+        q.Buttons = Btn(btYes) | Btn(btNo) | Btn(btCancel) | Btn(btNoToAll) | Btn(btYesToAll);
+        q.Text = ZMText("ZMOpsTrdErrCreateCollision").arg(target);
+        switch (FJob.Ask(q).Code) {
+        case dmmrYes: return true;
+        case dmmrYesToAll: FOverwriteAll = true; return true;
+        case dmmrNoToAll: FSkipAll = true; break;
+        case dmmrNo: break;
+        default: FStopped = true; break;
+        }
+        ++FSkipped;
+        return false;
+    }
+
+    // ---------------------------------------------------------------- download
+
+    void Download()
+    {
+        int error = 0;
+        if (!FDestination.Open(FRequest.LocalFolder, &error)) {
+            ++FFailures;
+            FFailureTexts << ZMText("ZMOpsTrdErrCreateDir").arg(FRequest.LocalFolder);
+            return;
+        }
+        qint64 bytes = 0;
+        for (const TFTPRemoteItem &item : FRequest.Remote)
+            bytes += item.IsFolder ? 0 : qint64(item.Size);
+        FJob.SetTotals(bytes, FRequest.Remote.size());
+        for (const TFTPRemoteItem &item : FRequest.Remote) {
+            if (!Going())
+                break;
+            // A link the user chose is followed; links met below are not.
+            if (item.IsFolder)
+                DownloadFolder(item.Path, LastName(item.Path));
+            else
+                DownloadFile(item.Path, LastName(item.Path), item.Size);
+            FJob.AddProcessed(0, 1);
+        }
+    }
+
+    void DownloadFolder(const QString &remote, const QString &relative)
+    {
+        int error = 0;
+        if (!TZMBeneathFolder::IsSafeRelativePath(relative)) {
+            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(remote)));
+            return;
+        }
+        if (!FDestination.MakeFolders(relative, &error)) {
+            Failed(ZMText("ZMOpsTrdErrCreateDir").arg(Joined(FRequest.LocalFolder, relative)));
+            return;
+        }
+        TFTPListing listing;
+        QSet<QString> links;
+        if (!FClient.ChangeDir(remote) || !FClient.List(QString(), listing) || !FClient.ListLinks(links)) {
+            Failed(remote);
+            return;
+        }
+        LogRefused(listing);
+        for (TFTPListEntry entry : std::as_const(listing.Entries)) {
+            if (!Going())
+                return;
+            entry.IsLink = entry.IsLink || links.contains(entry.Name);
+            const QString path = Joined(remote, entry.Name);
+            if (entry.IsLink && entry.IsFolder) {
+                ++FSkipped;
+                Note(ZMText("ZMFTPLinkSkipped").arg(ZMPathForDisplay(path)));
+                continue;
+            }
+            FJob.AddTotals(entry.IsFolder ? 0 : qint64(entry.Size), 1);
+            if (entry.IsFolder)
+                DownloadFolder(path, relative + u'/' + entry.Name);
+            else
+                DownloadFile(path, relative + u'/' + entry.Name, entry.Size);
+            FJob.AddProcessed(0, 1);
+        }
+    }
+
+    void DownloadFile(const QString &remote, const QString &relative, quint64 size)
+    {
+        const QString target = Joined(FRequest.LocalFolder, relative);
+        if (!TZMBeneathFolder::IsSafeRelativePath(relative)) {
+            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(remote)));
+            return;
+        }
+        FJob.SetCurrent(remote, target);
+        FJob.SetCurrentSize(qint64(size));
+        const TZMBeneathFolder::TKind existing = FDestination.KindOf(relative);
+        if (existing == TZMBeneathFolder::TKind::Folder || existing == TZMBeneathFolder::TKind::Other) {
+            Failed(ZMText("ZMOpsTrdErrCreateFileCollision").arg(target));
+            return;
+        }
+        if (existing != TZMBeneathFolder::TKind::None && !Overwrite(target))
+            return;
+        int error = 0;
+        QString temporary;
+        const int fd = FDestination.CreateTemporary(relative, temporary, &error);
+        if (fd < 0) {
+            Failed(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target);
+            return;
+        }
+        bool writeFailed = false;
+        TrackTransfer();
+        const bool received = FClient.Retrieve(remote, [fd, &writeFailed](const char *data, qint64 count) {
+            writeFailed = !ZMFs::WriteAll(fd, data, size_t(count));
+            return !writeFailed;
+        });
+        FClient.OnTransferProgress = nullptr;
+        const bool closed = TZMBeneathFolder::CloseFile(fd, &error);
+        if (received && closed && !writeFailed && FDestination.Commit(temporary, relative, &error))
+            return;
+        FDestination.Discard(temporary);
+        if (FJob.IsCancelled())
+            return;
+        Failed(writeFailed || !closed ? ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target : remote);
+        if (!FClient.IsConnected())
+            Reconnect();
+    }
+
+    // ---------------------------------------------------------------- upload
+
+    void Upload()
+    {
+        FJob.SetTotals(0, FRequest.Local.size());
+        for (const QString &local : FRequest.Local) {
+            if (!Going())
+                break;
+            const ZMFs::TEntry entry = ZMFs::Entry(local);
+            if (entry.IsDir())
+                UploadFolder(local, Joined(FRequest.RemoteFolder, LastName(local)));
+            else if (entry.IsFile())
+                UploadFile(local, FRequest.RemoteFolder, LastName(local), entry.St.st_size);
+            else
+                Failed(ZMText("ZMOpsTrdErrCopyItem").arg(ZMPathForDisplay(local)));
+            FJob.AddProcessed(0, 1);
+        }
+    }
+
+    // The names in a server folder (one listing per folder).
+    const QSet<QString> &RemoteNames(const QString &folder)
+    {
+        auto it = FRemoteNames.find(folder);
+        if (it == FRemoteNames.end()) {
+            QSet<QString> names;
+            TFTPListing listing;
+            if (FClient.ChangeDir(folder) && FClient.List(QString(), listing))
+                for (const TFTPListEntry &e : std::as_const(listing.Entries))
+                    names.insert(e.Name);
+            it = FRemoteNames.insert(folder, names);
+        }
+        return *it;
+    }
+
+    bool RemoteFolderExists(const QString &folder) { return FClient.ChangeDir(folder); }
+
+    void UploadFolder(const QString &local, const QString &remote)
+    {
+        if (!TZMFTPSend::IsSafeArgument(remote)) {
+            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(local)));
+            return;
+        }
+        if (!RemoteFolderExists(remote) && !FClient.MakeDir(remote)) {
+            Failed(ZMText("ZMOpsTrdErrCreateDir").arg(ZMPathForDisplay(remote)));
+            return;
+        }
+        FRemoteNames.remove(remote);
+        QList<QPair<QString, FindData>> children;
+        ReadFolderEntries(local, false, [&](const QByteArray &raw, const FindData &data) {
+            children.append({ZMPathFromBytes(raw), data});
+            return true;
+        });
+        for (const auto &[name, data] : std::as_const(children)) {
+            if (!Going())
+                return;
+            const QString path = Joined(local, name);
+            FJob.AddTotals(0, 1);
+            // A link is one item: never followed into, never sent as its target.
+            const ZMFs::TEntry entry = ZMFs::Entry(path);
+            if (entry.IsDir())
+                UploadFolder(path, Joined(remote, name));
+            else if (entry.IsFile())
+                UploadFile(path, remote + u'/', name, entry.St.st_size);
+            else
+                Failed(ZMText("ZMOpsTrdErrCopyItem").arg(ZMPathForDisplay(path)));
+            FJob.AddProcessed(0, 1);
+        }
+    }
+
+    void UploadFile(const QString &local, const QString &remoteFolder, const QString &name, qint64 size)
+    {
+        const QString remote = Joined(remoteFolder, name);
+        if (!TZMFTPSend::IsSafeArgument(remote)) {
+            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(local)));
+            return;
+        }
+        FJob.AddTotals(size, 0);
+        FJob.SetCurrent(local, remote);
+        FJob.SetCurrentSize(size);
+        if (RemoteNames(remoteFolder).contains(name) && !Overwrite(ZMPathForDisplay(remote))) {
+            FJob.AddProcessed(size, 0);
+            return;
+        }
+        const int fd = ZMFs::OpenRead(local);
+        if (fd < 0) {
+            Failed(ZMText("ZMOpsTrdErrCopyItem").arg(ZMPathForDisplay(local)));
+            return;
+        }
+        TrackTransfer();
+        const bool sent = FClient.Store(remote, [fd](char *buffer, qint64 capacity) -> qint64 {
+            return ZMFs::Read(fd, buffer, size_t(capacity));
+        });
+        FClient.OnTransferProgress = nullptr;
+        ZMFs::Close(fd);
+        FRemoteNames[remoteFolder].insert(name);
+        if (!sent && !FJob.IsCancelled()) {
+            Failed(ZMPathForDisplay(remote));
+            if (!FClient.IsConnected())
+                Reconnect();
+        }
+    }
+
+    // ---------------------------------------------------------------- delete, rename, new folder
+
+    void Delete()
+    {
+        FJob.SetTotals(0, FRequest.Remote.size());
+        for (const TFTPRemoteItem &item : FRequest.Remote) {
+            if (!Going())
+                break;
+            FJob.SetCurrent(item.Path);
+            // A link is removed as a link, whatever it points to.
+            if (item.IsFolder && !item.IsLink)
+                DeleteTree(item.Path);
+            else if (!FClient.DeleteFile(item.Path))
+                Failed(item.Path);
+            FJob.AddProcessed(0, 1);
+        }
+    }
+
+    // A folder goes with RMD when empty; DELE removes a link (or a file
+    // listed as a folder) without touching what it points to; only a real
+    // folder with content is listed and emptied first. Servers that list
+    // links as the folders they point to are safe this way too.
+    void DeleteTree(const QString &folder)
+    {
+        if (FClient.RemoveDir(folder) || FClient.DeleteFile(folder))
+            return;
+        if (!FClient.IsConnected()) {
+            Failed(folder);
+            return;
+        }
+        TFTPListing listing;
+        if (!FClient.ChangeDir(folder) || !FClient.List(QString(), listing)) {
+            Failed(folder);
+            return;
+        }
+        LogRefused(listing);
+        // Out of the folder before it goes (some servers refuse otherwise).
+        FClient.ChangeDir(QStringLiteral("/"));
+        for (const TFTPListEntry &entry : std::as_const(listing.Entries)) {
+            if (!Going())
+                return;
+            const QString path = Joined(folder, entry.Name);
+            FJob.SetCurrent(path);
+            if (entry.IsFolder && !entry.IsLink)
+                DeleteTree(path);
+            else if (!FClient.DeleteFile(path))
+                Failed(path);
+        }
+        if (!FClient.RemoveDir(folder))
+            Failed(folder);
+    }
+
+    void Rename()
+    {
+        if (FRequest.Remote.isEmpty())
+            return;
+        const QString from = FRequest.Remote.first().Path;
+        const QString to = Joined(from.left(from.lastIndexOf(u'/') + 1), FRequest.NewName);
+        if (!TZMFTPSend::IsSafeArgument(FRequest.NewName) || FRequest.NewName.contains(u'/')) {
+            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(FRequest.NewName)));
+            return;
+        }
+        FJob.SetCurrent(from, to);
+        if (!FClient.Rename(from, to))
+            Failed(from);
+    }
+
+    void MakeDir()
+    {
+        const QString path = Joined(FRequest.RemoteFolder, FRequest.NewName);
+        if (!TZMFTPSend::IsSafeArgument(FRequest.NewName)) {
+            Failed(ZMText("ZMFTPUnsafeName").arg(ZMPathForDisplay(FRequest.NewName)));
+            return;
+        }
+        // "a/b" makes both levels.
+        QString made = FRequest.RemoteFolder;
+        for (const QString &part : FRequest.NewName.split(u'/', Qt::SkipEmptyParts)) {
+            made = Joined(made, part);
+            if (!FClient.ChangeDir(made) && !FClient.MakeDir(made)) {
+                Failed(ZMText("ZMOpsTrdErrCreateDir").arg(ZMPathForDisplay(path)));
+                return;
+            }
+        }
+    }
+
+    // The bytes of the next transfer count as processed as they move.
+    void TrackTransfer()
+    {
+        FClient.OnTransferProgress = [this, reported = qint64(0)](qint64 total) mutable {
+            FJob.AddProcessed(total - reported, 0);
+            reported = total;
+        };
+    }
+
+    void Note(const QString &line)
+    {
+        if (FClient.OnLog)
+            FClient.OnLog(line);
+    }
+
+    void LogRefused(const TFTPListing &listing)
+    {
+        for (const QString &line : listing.Refused)
+            Note(ZMText("ZMFTPNameLeftOut").arg(ZMPathForDisplay(line)));
+    }
+
+    // The transfer's connection broke: the rest goes on a new one.
+    void Reconnect()
+    {
+        if (Going() && !FClient.Login())
+            FStopped = true;
+    }
+
+    TZMJob &FJob;
+    const TFTPOperationRequest &FRequest;
+    TZMFTPSend FClient;
+    TZMBeneathFolder FDestination;
+    QHash<QString, QSet<QString>> FRemoteNames;
+    int FFailures = 0;
+    int FSkipped = 0;
+    QStringList FFailureTexts;
+    bool FStopped = false;
+    bool FContinueAll = false;
+    bool FOverwriteAll = false;
+    bool FSkipAll = false;
+};
+
+} // namespace
+
+TZMJobResult RunFTPOperation(TZMJob &job, const TFTPOperationRequest &request,
+                             const std::function<void(const QString &)> &log)
+{
+    TFTPWorker worker(job, request, log);
+    return worker.Run();
+}
+
+TZMJob *StartFTPOperation(const TFTPOperationRequest &request, const QPointer<TFTPLogSink> &log,
+                          const std::function<void(TZMJob &job)> &attach)
+{
+    auto *job = new TZMJob;
+    if (attach)
+        attach(*job);
+    QObject::connect(job, &TZMJob::Finished, job, &QObject::deleteLater);
+    const auto logger = LogToSink(log);
+    if (!job->Start([request, logger](TZMJob &running) { return RunFTPOperation(running, request, logger); })) {
+        delete job;
+        return nullptr;
+    }
+    return job;
+}
+
+const char *FTPOperationCaption(TFTPOperationKind kind)
+{
+    switch (kind) {
+    case TFTPOperationKind::Download: return "ZMOpsTrdDownload";
+    case TFTPOperationKind::Upload: return "ZMOpsTrdUpload";
+    case TFTPOperationKind::Delete: return "ZMOpsTrdKill";
+    case TFTPOperationKind::Rename: return "ZMOpsTrdRename";
+    case TFTPOperationKind::MakeDir: return "ZMOpsTrdCreateDir";
+    }
+    return "ZMOpsTrdDownload";
+}

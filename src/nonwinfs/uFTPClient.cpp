@@ -1,0 +1,659 @@
+#include "nonwinfs/uFTPClient.h"
+
+#include "platform/uPathBytes.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QSslSocket>
+#include <QTcpServer>
+
+namespace {
+
+// Transfers move data in blocks of this size; an upload keeps at most
+// UploadBacklog bytes queued on the socket.
+constexpr qint64 TransferBlock = 256 * 1024;
+constexpr qint64 UploadBacklog = 4 * 1024 * 1024;
+// Waits are cut into slices so that a cancel is seen quickly.
+constexpr int WaitSliceMs = 100;
+// An aborted transfer waits this long for the server's last replies.
+constexpr int AbortReplyMs = 3000;
+
+// Accepts data connections for active mode; the socket is made by the
+// client so that it can carry TLS.
+class TDataListener : public QTcpServer
+{
+public:
+    QList<qintptr> Pending;
+
+protected:
+    void incomingConnection(qintptr descriptor) override { Pending << descriptor; }
+};
+
+QString HandshakeErrors(const QSslSocket &socket)
+{
+    QStringList texts;
+    for (const QSslError &error : socket.sslHandshakeErrors())
+        texts << error.errorString();
+    if (texts.isEmpty())
+        texts << socket.errorString();
+    return texts.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+TZMFTPSend::TZMFTPSend(TFTPConnectOptions options) : FOptions(std::move(options)) {}
+
+TZMFTPSend::~TZMFTPSend() { Abandon(); }
+
+QString TZMFTPSend::LogTime() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")); }
+
+bool TZMFTPSend::IsSafeArgument(const QString &text)
+{
+    const QByteArray bytes = ZMPathToBytes(text);
+    return !bytes.contains('\r') && !bytes.contains('\n') && !bytes.contains('\0');
+}
+
+void TZMFTPSend::Log(QChar direction, const QString &text)
+{
+    if (OnLog)
+        OnLog(direction + FOptions.UserName + u'@' + FOptions.Host + u' ' + LogTime() + QStringLiteral(" : ") + text);
+}
+
+bool TZMFTPSend::Fail(const QString &text)
+{
+    FLastError = text;
+    return false;
+}
+
+bool TZMFTPSend::IsConnected() const
+{
+    return FControl && FControl->state() == QAbstractSocket::ConnectedState;
+}
+
+void TZMFTPSend::Abandon()
+{
+    FListener.reset();
+    if (FControl) {
+        FControl->abort();
+        FControl.reset();
+    }
+    FProtected = false;
+}
+
+bool TZMFTPSend::WaitFor(const std::function<bool(int sliceMs)> &step)
+{
+    QDeadlineTimer deadline(FOptions.TimeoutMs);
+    while (!step(WaitSliceMs)) {
+        if (IsCancelled())
+            return Fail(QStringLiteral("Cancelled"));
+        if (deadline.hasExpired())
+            return Fail(QStringLiteral("Timed out after %1 s").arg(FOptions.TimeoutMs / 1000.0));
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- control connection
+
+bool TZMFTPSend::ConnectControl()
+{
+    Abandon();
+    FControl = std::make_unique<QSslSocket>();
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (!FOptions.ExtraCAs.isEmpty())
+        config.addCaCertificates(FOptions.ExtraCAs);
+    config.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Keep the session so that data connections resume it (servers such as
+    // vsftpd refuse data connections that do not).
+    config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
+    FControl->setSslConfiguration(config);
+    FControl->connectToHost(FOptions.Host, FOptions.Port);
+    QSslSocket *s = FControl.get();
+    const bool connected = WaitFor([s](int ms) {
+        return s->waitForConnected(ms) || s->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (!connected || FControl->state() != QAbstractSocket::ConnectedState) {
+        const QString reason = connected ? FControl->errorString() : FLastError;
+        Abandon();
+        return Fail(reason);
+    }
+    return true;
+}
+
+bool TZMFTPSend::ReadLine(QByteArray &line)
+{
+    QSslSocket *s = FControl.get();
+    if (!s)
+        return Fail(QStringLiteral("Not connected"));
+    const bool ready = WaitFor([s](int ms) {
+        if (s->canReadLine())
+            return true;
+        if (s->state() != QAbstractSocket::ConnectedState && !s->canReadLine())
+            return true; // closed: nothing more comes
+        s->waitForReadyRead(ms);
+        return s->canReadLine();
+    });
+    if (!ready || !s->canReadLine()) {
+        const QString reason = ready ? QStringLiteral("Connection closed by the server") : FLastError;
+        Abandon();
+        return Fail(reason);
+    }
+    line = s->readLine();
+    while (line.endsWith('\n') || line.endsWith('\r'))
+        line.chop(1);
+    return true;
+}
+
+bool TZMFTPSend::ReadReply(TFTPReply &reply)
+{
+    reply = {};
+    QByteArray line;
+    if (!ReadLine(line))
+        return false;
+    static const QRegularExpression start(QStringLiteral("^(\\d{3})([ -])"));
+    QString text = ZMPathFromBytes(line);
+    Log(u'<', text);
+    QRegularExpressionMatch m = start.match(text);
+    if (!m.hasMatch() && !(text.size() == 3 && text.toInt() > 0)) {
+        Abandon();
+        return Fail(QStringLiteral("Not an FTP reply: ") + text);
+    }
+    reply.Code = text.left(3).toInt();
+    reply.Lines << text;
+    // A multi-line reply ends with the code followed by a space.
+    if (m.hasMatch() && m.captured(2) == u'-') {
+        const QString end = text.left(3) + u' ';
+        for (;;) {
+            if (!ReadLine(line)) {
+                reply.Code = 0;
+                return false;
+            }
+            text = ZMPathFromBytes(line);
+            Log(u'<', text);
+            reply.Lines << text;
+            if (text.startsWith(end) || text == end.trimmed())
+                break;
+        }
+    }
+    FLastReply = reply;
+    FLastError = reply.Text();
+    return true;
+}
+
+bool TZMFTPSend::SendLine(const QByteArray &line, const QByteArray &logged)
+{
+    if (!IsConnected()) {
+        Abandon();
+        return Fail(QStringLiteral("Not connected"));
+    }
+    Log(u'>', ZMPathFromBytes(logged));
+    FControl->write(line + "\r\n");
+    QSslSocket *s = FControl.get();
+    return WaitFor([s](int ms) {
+        if (s->bytesToWrite() == 0 || s->state() != QAbstractSocket::ConnectedState)
+            return true;
+        s->waitForBytesWritten(ms);
+        return s->bytesToWrite() == 0;
+    });
+}
+
+bool TZMFTPSend::Command(const QByteArray &verb, const QString &argument, TFTPReply &reply)
+{
+    reply = {};
+    if (!IsSafeArgument(argument))
+        return Fail(QStringLiteral("A name holding a line break or NUL cannot be sent: ") + ZMPathForDisplay(argument));
+    QByteArray line = verb;
+    if (!argument.isEmpty())
+        line += ' ' + ZMPathToBytes(argument);
+    const QByteArray logged = verb == "PASS" ? QByteArray("PASS <hidden>") : line;
+    if (!SendLine(line, logged))
+        return false;
+    return ReadReply(reply);
+}
+
+bool TZMFTPSend::Expect2xx(const QByteArray &verb, const QString &argument)
+{
+    TFTPReply reply;
+    return Command(verb, argument, reply) && reply.Complete();
+}
+
+bool TZMFTPSend::Secure()
+{
+    FControl->setPeerVerifyName(FOptions.Host);
+    FControl->startClientEncryption();
+    QSslSocket *s = FControl.get();
+    const bool done = WaitFor([s](int ms) {
+        return s->waitForEncrypted(ms) || s->isEncrypted() || s->state() != QAbstractSocket::ConnectedState;
+    });
+    if (!done || !FControl->isEncrypted()) {
+        const QString reason = done ? HandshakeErrors(*FControl) : FLastError;
+        Abandon();
+        return Fail(QStringLiteral("TLS refused: ") + reason);
+    }
+    return true;
+}
+
+bool TZMFTPSend::Login()
+{
+    FHasMLSD = false;
+    FEpsvRefused = false;
+    if (FOptions.Host.trimmed().isEmpty())
+        return Fail(QStringLiteral("No server specified"));
+    if (!IsSafeArgument(FOptions.UserName) || !IsSafeArgument(FOptions.Password))
+        return Fail(QStringLiteral("The user name or password holds a line break"));
+    if (!ConnectControl())
+        return false;
+    TFTPReply reply;
+    if (!ReadReply(reply))
+        return false;
+    auto refuse = [this](const QString &what) {
+        const QString reason = what + QStringLiteral(": ") + FLastReply.Text();
+        Abandon();
+        return Fail(reason);
+    };
+    if (reply.Code != 220)
+        return refuse(QStringLiteral("The server does not accept connections"));
+    if (FOptions.AutoTLS) {
+        if (!Command("AUTH", QStringLiteral("TLS"), reply))
+            return false;
+        if (reply.Code != 234)
+            return refuse(QStringLiteral("The server refused TLS"));
+        if (!Secure())
+            return false;
+    }
+    if (!Command("USER", FOptions.UserName, reply))
+        return false;
+    if (reply.Code == 331 || reply.Code == 332) {
+        if (!Command("PASS", FOptions.Password, reply))
+            return false;
+    }
+    if (reply.Code != 230 && reply.Code != 202)
+        return refuse(QStringLiteral("LOGIN FAILED"));
+    if (FOptions.AutoTLS) {
+        if (!Command("PBSZ", QStringLiteral("0"), reply))
+            return false;
+        if (!reply.Complete())
+            return refuse(QStringLiteral("The server refused PBSZ"));
+        if (!Command("PROT", QStringLiteral("P"), reply))
+            return false;
+        if (!reply.Complete())
+            return refuse(QStringLiteral("The server refused protected data connections"));
+        FProtected = true;
+    }
+    if (!Command("SYST", {}, reply))
+        return false;
+    FSystemType = reply.Code == 215 ? reply.Lines.value(0).mid(4) : QString();
+    if (!Command("FEAT", {}, reply))
+        return false;
+    // RFC 3659 servers announce MLST, which brings MLSD with it.
+    if (reply.Code == 211)
+        for (const QString &feature : reply.Lines.mid(1, reply.Lines.size() - 2)) {
+            const QString name = feature.trimmed().section(u' ', 0, 0).toUpper();
+            if (name == QLatin1String("MLSD") || name == QLatin1String("MLST"))
+                FHasMLSD = true;
+        }
+    return Expect2xx("TYPE", QStringLiteral("I")) || Fail(QStringLiteral("Binary mode refused: ") + FLastReply.Text());
+}
+
+void TZMFTPSend::Logout()
+{
+    if (IsConnected()) {
+        TFTPReply reply;
+        const int saved = FOptions.TimeoutMs;
+        FOptions.TimeoutMs = qMin(saved, 3000);
+        Command("QUIT", {}, reply);
+        FOptions.TimeoutMs = saved;
+    }
+    Abandon();
+}
+
+bool TZMFTPSend::PrintDir(QString &path)
+{
+    TFTPReply reply;
+    if (!Command("PWD", {}, reply) || reply.Code != 257)
+        return false;
+    // 257 "/the ""quoted"" path" comment
+    const QString text = reply.Lines.value(0).mid(4);
+    const qsizetype open = text.indexOf(u'"');
+    if (open < 0)
+        return Fail(QStringLiteral("Unreadable PWD reply: ") + text);
+    path.clear();
+    for (qsizetype i = open + 1; i < text.size(); ++i) {
+        if (text[i] == u'"') {
+            if (i + 1 < text.size() && text[i + 1] == u'"') {
+                path += u'"';
+                ++i;
+                continue;
+            }
+            return true;
+        }
+        path += text[i];
+    }
+    return Fail(QStringLiteral("Unreadable PWD reply: ") + text);
+}
+
+bool TZMFTPSend::Rename(const QString &from, const QString &to)
+{
+    TFTPReply reply;
+    if (!Command("RNFR", from, reply) || reply.Code != 350)
+        return false;
+    return Expect2xx("RNTO", to);
+}
+
+qint64 TZMFTPSend::FileSize(const QString &path)
+{
+    TFTPReply reply;
+    if (!Command("SIZE", path, reply) || reply.Code != 213)
+        return -1;
+    bool ok = false;
+    const qint64 size = reply.Lines.value(0).mid(4).trimmed().toLongLong(&ok);
+    return ok ? size : -1;
+}
+
+// ---------------------------------------------------------------- data connections
+
+quint16 TZMFTPSend::PassivePort(bool &epsvRefused)
+{
+    TFTPReply reply;
+    if (!epsvRefused) {
+        if (!Command("EPSV", {}, reply))
+            return 0;
+        static const QRegularExpression epsv(QStringLiteral("\\(([!-~])\\1\\1(\\d+)\\1\\)"));
+        const QRegularExpressionMatch m = epsv.match(reply.Text());
+        if (reply.Code == 229 && m.hasMatch())
+            return quint16(m.captured(2).toUInt());
+        epsvRefused = true; // an old server: PASV from now on
+    }
+    if (!Command("PASV", {}, reply))
+        return 0;
+    // The address the server names is ignored: data goes to the control
+    // connection's peer, so no reply can point the client at another host.
+    static const QRegularExpression pasv(QStringLiteral("(\\d+),(\\d+),(\\d+),(\\d+),(\\d+),(\\d+)"));
+    const QRegularExpressionMatch m = pasv.match(reply.Text());
+    if (reply.Code != 227 || !m.hasMatch()) {
+        Fail(QStringLiteral("Passive mode refused: ") + reply.Text());
+        return 0;
+    }
+    return quint16(m.captured(5).toUInt() * 256 + m.captured(6).toUInt());
+}
+
+std::unique_ptr<QSslSocket> TZMFTPSend::ConnectData(quint16 port)
+{
+    auto data = std::make_unique<QSslSocket>();
+    data->connectToHost(FControl->peerAddress(), port);
+    QSslSocket *s = data.get();
+    const bool done = WaitFor([s](int ms) {
+        return s->waitForConnected(ms) || s->state() == QAbstractSocket::UnconnectedState;
+    });
+    if (!done || data->state() != QAbstractSocket::ConnectedState) {
+        Fail(QStringLiteral("Cannot open the data connection: ") + (done ? data->errorString() : FLastError));
+        return nullptr;
+    }
+    return data;
+}
+
+bool TZMFTPSend::StartDataTls(QSslSocket &data)
+{
+    QSslConfiguration config = FControl->sslConfiguration();
+    // The control connection's session, resumed (TLS 1.3 tickets arrive
+    // after the handshake, so it is taken afresh for every transfer).
+    if (!config.sessionTicket().isEmpty())
+        FSession = config.sessionTicket();
+    config.setSessionTicket(FSession);
+    data.setSslConfiguration(config);
+    data.setPeerVerifyName(FOptions.Host);
+    data.startClientEncryption();
+    return true;
+}
+
+std::unique_ptr<QSslSocket> TZMFTPSend::OpenData(const QByteArray &verb, const QString &argument, TFTPReply &reply)
+{
+    if (!IsSafeArgument(argument)) {
+        Fail(QStringLiteral("A name holding a line break or NUL cannot be sent: ") + ZMPathForDisplay(argument));
+        return nullptr;
+    }
+    std::unique_ptr<QSslSocket> data;
+    if (FOptions.Passive) {
+        const quint16 port = PassivePort(FEpsvRefused);
+        if (port == 0)
+            return nullptr;
+        data = ConnectData(port);
+        if (!data)
+            return nullptr;
+        if (FProtected)
+            StartDataTls(*data);
+    } else {
+        auto listener = std::make_unique<TDataListener>();
+        const QHostAddress local = FControl->localAddress();
+        if (!listener->listen(local, 0)) {
+            Fail(QStringLiteral("Cannot listen for the data connection: ") + listener->errorString());
+            return nullptr;
+        }
+        const bool v4 = local.protocol() == QAbstractSocket::IPv4Protocol;
+        const quint16 port = listener->serverPort();
+        QString argumentText;
+        if (v4) {
+            argumentText = local.toString().replace(u'.', u',') + QStringLiteral(",%1,%2").arg(port / 256).arg(port % 256);
+        } else {
+            argumentText = QStringLiteral("|2|%1|%2|").arg(local.toString()).arg(port);
+        }
+        if (!Command(v4 ? "PORT" : "EPRT", argumentText, reply) || !reply.Complete()) {
+            Fail(QStringLiteral("Active mode refused: ") + reply.Text());
+            return nullptr;
+        }
+        FListener = std::move(listener);
+    }
+    if (!Command(verb, argument, reply))
+        return nullptr;
+    if (reply.Code < 100 || reply.Code >= 200) {
+        FListener.reset();
+        return nullptr;
+    }
+    if (!FOptions.Passive) {
+        auto *listener = static_cast<TDataListener *>(FListener.get());
+        const QHostAddress peer = FControl->peerAddress();
+        // Only the server may connect; anyone else is turned away.
+        const bool accepted = WaitFor([&](int ms) {
+            while (!listener->Pending.isEmpty()) {
+                auto socket = std::make_unique<QSslSocket>();
+                socket->setSocketDescriptor(listener->Pending.takeFirst());
+                if (socket->peerAddress().isEqual(peer, QHostAddress::TolerantConversion)) {
+                    data = std::move(socket);
+                    return true;
+                }
+                socket->abort();
+            }
+            listener->waitForNewConnection(ms);
+            return false;
+        });
+        FListener.reset();
+        if (!accepted)
+            return nullptr;
+        if (FProtected)
+            StartDataTls(*data);
+    }
+    if (FProtected) {
+        QSslSocket *s = data.get();
+        const bool done = WaitFor([s](int ms) {
+            return s->waitForEncrypted(ms) || s->isEncrypted() || s->state() != QAbstractSocket::ConnectedState;
+        });
+        if (!done || !data->isEncrypted()) {
+            Fail(QStringLiteral("TLS refused on the data connection: ") + (done ? HandshakeErrors(*data) : FLastError));
+            AbortTransfer(*data);
+            return nullptr;
+        }
+    }
+    return data;
+}
+
+void TZMFTPSend::AbortTransfer(QSslSocket &data)
+{
+    const QString reason = FLastError;
+    data.abort();
+    if (!IsConnected())
+        return;
+    const int saved = FOptions.TimeoutMs;
+    FOptions.TimeoutMs = AbortReplyMs;
+    const auto cancelled = std::move(Cancelled);
+    Cancelled = nullptr; // the answers to ABOR are read even though the user cancelled
+    TFTPReply reply;
+    // 426 for the transfer, then 226 for ABOR; some servers send only one.
+    if (Command("ABOR", {}, reply) && reply.Code >= 400)
+        ReadReply(reply);
+    Cancelled = cancelled;
+    FOptions.TimeoutMs = saved;
+    FLastError = reason;
+}
+
+bool TZMFTPSend::FinishTransfer(QSslSocket *data, bool ok)
+{
+    if (!ok) {
+        if (data)
+            AbortTransfer(*data);
+        return false;
+    }
+    TFTPReply reply;
+    if (!ReadReply(reply))
+        return false;
+    return reply.Complete();
+}
+
+bool TZMFTPSend::Retrieve(const QString &path, const std::function<bool(const char *, qint64)> &sink)
+{
+    return Receive("RETR", path, sink);
+}
+
+bool TZMFTPSend::Receive(const QByteArray &verb, const QString &argument,
+                         const std::function<bool(const char *, qint64)> &sink)
+{
+    TFTPReply reply;
+    std::unique_ptr<QSslSocket> data = OpenData(verb, argument, reply);
+    if (!data)
+        return false;
+    QByteArray buffer(TransferBlock, Qt::Uninitialized);
+    qint64 total = 0;
+    bool ok = true;
+    QSslSocket *s = data.get();
+    for (;;) {
+        if (IsCancelled()) {
+            ok = Fail(QStringLiteral("Cancelled"));
+            break;
+        }
+        const qint64 got = s->read(buffer.data(), buffer.size());
+        if (got > 0) {
+            total += got;
+            if (!sink(buffer.constData(), got)) {
+                ok = false;
+                break;
+            }
+            if (OnTransferProgress)
+                OnTransferProgress(total);
+            continue;
+        }
+        if (got < 0 || s->state() != QAbstractSocket::ConnectedState)
+            break;
+        const bool waited = WaitFor([s](int ms) {
+            return s->waitForReadyRead(ms) || s->bytesAvailable() > 0 || s->state() != QAbstractSocket::ConnectedState;
+        });
+        if (!waited) {
+            ok = false;
+            break;
+        }
+    }
+    if (!ok)
+        return FinishTransfer(s, false);
+    data.reset();
+    return FinishTransfer(nullptr, true);
+}
+
+bool TZMFTPSend::Store(const QString &path, const std::function<qint64(char *, qint64)> &source)
+{
+    TFTPReply reply;
+    std::unique_ptr<QSslSocket> data = OpenData("STOR", path, reply);
+    if (!data)
+        return false;
+    QByteArray buffer(TransferBlock, Qt::Uninitialized);
+    qint64 total = 0;
+    bool ok = true;
+    QSslSocket *s = data.get();
+    auto drainTo = [this, s](qint64 backlog) {
+        return WaitFor([s, backlog](int ms) {
+            if (s->bytesToWrite() <= backlog)
+                return true;
+            if (s->state() != QAbstractSocket::ConnectedState)
+                return true;
+            s->waitForBytesWritten(ms);
+            return s->bytesToWrite() <= backlog;
+        }) && s->state() == QAbstractSocket::ConnectedState;
+    };
+    for (;;) {
+        if (IsCancelled()) {
+            ok = Fail(QStringLiteral("Cancelled"));
+            break;
+        }
+        const qint64 got = source(buffer.data(), buffer.size());
+        if (got < 0) {
+            ok = Fail(QStringLiteral("The local file cannot be read"));
+            break;
+        }
+        if (got == 0)
+            break;
+        if (s->write(buffer.constData(), got) != got) {
+            ok = Fail(QStringLiteral("The data connection was closed: ") + s->errorString());
+            break;
+        }
+        total += got;
+        if (!drainTo(UploadBacklog)) {
+            ok = Fail(QStringLiteral("The data connection was closed: ") + s->errorString());
+            break;
+        }
+        if (OnTransferProgress)
+            OnTransferProgress(total - s->bytesToWrite());
+    }
+    if (ok && !drainTo(0))
+        ok = Fail(QStringLiteral("The data connection was closed: ") + s->errorString());
+    if (!ok)
+        return FinishTransfer(s, false);
+    // The end of the file is the end of the connection (after TLS's close notify).
+    s->disconnectFromHost();
+    WaitFor([s](int ms) {
+        return s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(ms);
+    });
+    data.reset();
+    return FinishTransfer(nullptr, true);
+}
+
+bool TZMFTPSend::ReceiveAll(const QByteArray &verb, const QString &argument, QByteArray &raw)
+{
+    raw.clear();
+    return Receive(verb, argument, [&raw](const char *data, qint64 size) {
+        raw.append(data, size);
+        return true;
+    });
+}
+
+bool TZMFTPSend::List(const QString &path, TFTPListing &listing)
+{
+    const bool mlsd = FHasMLSD;
+    // Without a path LIST lists the current folder; "-a" shows hidden names too.
+    const QString argument = mlsd ? path : (path.isEmpty() ? QStringLiteral("-a") : path);
+    QByteArray raw;
+    if (!ReceiveAll(mlsd ? "MLSD" : "LIST", argument, raw))
+        return false;
+    listing = mlsd ? ParseMLSD(raw) : ParseLIST(raw);
+    return true;
+}
+
+bool TZMFTPSend::ListLinks(QSet<QString> &names)
+{
+    names.clear();
+    if (!FHasMLSD)
+        return true;
+    QByteArray raw;
+    if (!ReceiveAll("LIST", QStringLiteral("-a"), raw))
+        return false;
+    for (const TFTPListEntry &entry : ParseLIST(raw).Entries)
+        if (entry.IsLink)
+            names.insert(entry.Name);
+    return true;
+}

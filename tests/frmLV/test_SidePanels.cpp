@@ -1,0 +1,323 @@
+// The drives panel and the folder tree of a pane, over a fixture mount table.
+#include "frmLV/frmShellTree.h"
+#include "frmLV/uFileClipboard.h"
+#include "frmLV/uFramePanelDrives.h"
+#include "platform/uFileSystem.h"
+#include "platform/uMounts.h"
+#include "platform/uPathBytes.h"
+#include "platform/uVolumeSpace.h"
+#include "Utils/uPIDL.h"
+
+#include "zmTestEnv.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 TB = 1000LL * 1000 * 1000 * 1000;
+constexpr qint64 GB = 1000LL * 1000 * 1000;
+
+// "/" and a sandbox folder mounted as the network volume "server:/export".
+class SidePanelsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSpecialFolderPIDLs();
+        Mount = ZMTest::NewTempFolder(QStringLiteral("vol"));
+        SetMountTableOverride(QList<TMountEntry>{{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4", 1, false},
+                                                 {Mount, QStringLiteral("server:/export"), "nfs4", 2, false}});
+        ZMVolumeSpace::Invalidate();
+    }
+    void TearDown() override
+    {
+        ZMFs::ClearFaults();
+        ZMVolumeSpace::SetProbe({});
+        SetMountTableOverride(std::nullopt);
+        ZMVolumeSpace::Invalidate();
+    }
+    TZMspTBXButton *VolumeButton(TfrmPanelDrive2 &panel, const QString &mountPoint)
+    {
+        for (TZMspTBXButton *b : panel.Buttons())
+            if (b->FBtnProperties.ButtonType == btMappedDrives && b->FBtnProperties.DrivePath == mountPoint)
+                return b;
+        return nullptr;
+    }
+    QString Mount;
+};
+
+QColor GaugeColour(TfrmPanelDrive2 &panel, TZMspTBXButton *button)
+{
+    return panel.GaugeOf(button)->palette().color(QPalette::Window);
+}
+
+} // namespace
+
+TEST_F(SidePanelsTest, VolumesShowFillBarFreeSpaceAndNotReady)
+{
+    ZMVolumeSpace::SetProbe([](const QString &path) -> ZMVolumeSpace::TSpace {
+        if (path == QLatin1String("/"))
+            return ZMPosix::TZMVolumeSpace{TB, 250 * GB};
+        return std::nullopt; // the server does not answer
+    });
+    TfrmPanelDrive2 panel;
+    panel.Populate(true);
+    TZMspTBXButton *root = VolumeButton(panel, QStringLiteral("/"));
+    TZMspTBXButton *share = VolumeButton(panel, Mount);
+    ASSERT_TRUE(root && share);
+    EXPECT_TRUE(root->text().startsWith(QStringLiteral("[/] ")));
+    EXPECT_EQ(share->text(), u'[' + Mount.chopped(1) + QStringLiteral("] ") + QDir(Mount).dirName());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->FBtnProperties.ggGaugePercent >= 0; }, 2000));
+    EXPECT_EQ(root->FBtnProperties.ggGaugePercent, 75);
+    EXPECT_EQ(GaugeColour(panel, root), QColor(150, 50, 0));
+    EXPECT_TRUE(root->toolTip().contains(QStringLiteral("free on"))) << root->toolTip().toStdString();
+    // Unknown size: a white bar, "Disk not ready", and the server it comes from.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->toolTip().contains(QStringLiteral("Disk not ready")); }, 2000));
+    EXPECT_EQ(GaugeColour(panel, share), QColor(Qt::white));
+    EXPECT_TRUE(share->toolTip().startsWith(QStringLiteral("• server:/export")));
+    // The colour rule at its ends; a zero size never divides.
+    EXPECT_EQ(DriveGaugeColor(0), QColor(0, 200, 0));
+    EXPECT_EQ(DriveGaugeColor(100), QColor(200, 0, 0));
+    EXPECT_EQ(DriveGaugePercent(0, 0), -1);
+}
+
+TEST_F(SidePanelsTest, HangingVolumeIsNotReadyWhileTheWindowStaysResponsive)
+{
+    ZMFs::SetFaults({ZMFs::TFsFault{ZMFs::TFsOp::StatVfs, 0, 0, -1, Mount, 2500}});
+    // The largest pause of the event loop while the panel is built and waits.
+    qint64 largestStall = 0;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        largestStall = qMax(largestStall, sinceTick.restart());
+    });
+    sinceTick.start();
+    ticker.start();
+    QElapsedTimer clock;
+    clock.start();
+    TfrmPanelDrive2 panel;
+    panel.Populate(true);
+    TZMspTBXButton *share = VolumeButton(panel, Mount);
+    ASSERT_TRUE(share);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->toolTip().contains(QStringLiteral("Disk not ready")); }, 3000));
+    EXPECT_LT(clock.elapsed(), ZMVolumeSpace::NotReadyAfterMs + 300);
+    // A second build while the server still hangs does not wait at all.
+    panel.Populate(true);
+    share = VolumeButton(panel, Mount);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return share->toolTip().contains(QStringLiteral("Disk not ready")); }, 300));
+    ticker.stop();
+    EXPECT_LT(largestStall, 150) << "the UI thread stalled for " << largestStall << " ms";
+    std::cout << "largest UI stall with a hanging mount: " << largestStall << " ms\n";
+}
+
+TEST_F(SidePanelsTest, FTPButtonsKeysAndClicks)
+{
+    ZMVolumeSpace::SetProbe([](const QString &) { return ZMVolumeSpace::TSpace{}; });
+    TfrmPanelDrive2 panel;
+    panel.FTPList = {QStringLiteral("ftp://a"), QStringLiteral("ftp://b"), QStringLiteral("ftps://user@c")};
+    panel.Populate(true);
+    TZMspTBXButton *third = panel.ButtonOfCaption(QStringLiteral("[FTP #3]"));
+    ASSERT_TRUE(third);
+    EXPECT_TRUE(third->toolTip().endsWith(QStringLiteral("Press F3")));
+    QString ftp;
+    QList<ItemIdList> opened;
+    int plus = 0;
+    panel.OnBtnFTPClick = [&](const QString &c) { ftp = c; };
+    panel.OnBtnPIDLClick = [&](const ItemIdList &l) { opened << l; };
+    panel.OnBtnPlusClick = [&] { ++plus; };
+    panel.ButtonClick(third);
+    EXPECT_EQ(ftp, QStringLiteral("ftps://user@c"));
+    // Keypad 3 and a typed 1 open the Trash and Computer; 4 the favourites.
+    QTest::keyClick(third, Qt::Key_3, Qt::KeypadModifier);
+    QTest::keyClick(third, Qt::Key_1);
+    QTest::keyClick(third, Qt::Key_4, Qt::KeypadModifier);
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], PIDLRecycleBin);
+    EXPECT_EQ(opened[1], PIDLMyComputer);
+    EXPECT_EQ(plus, 1);
+    // A letter reaches the first volume whose name starts with it.
+    opened.clear();
+    QTest::keyClick(third, QDir(Mount).dirName().at(0).toLatin1());
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(PIDLToPath(opened[0]), Mount);
+}
+
+TEST_F(SidePanelsTest, DropsOnButtons)
+{
+    ZMVolumeSpace::SetProbe([](const QString &) { return ZMVolumeSpace::TSpace{}; });
+    const QString source = ZMTest::NewTempFolder(QStringLiteral("src"));
+    ZMTest::WriteFile(source + "a.txt", "a");
+    ZMTest::WriteFile(source + "b.txt", "b");
+    TfrmPanelDrive2 panel;
+    panel.Populate(true);
+    TZMspTBXButton *share = VolumeButton(panel, Mount);
+    ASSERT_TRUE(share);
+    QList<ItemIdList> dropped;
+    int dataDrops = 0;
+    panel.OnDropItems = [&](const ItemIdList &target, const QList<ItemIdList> &items, int) {
+        EXPECT_EQ(target, share->FBtnProperties.FullPIDL);
+        dropped = items;
+    };
+    panel.OnDropDataNoPIDL = [&](const QMimeData *, const ItemIdList &) { ++dataDrops; };
+    // Qt hands a drop only to the widget that took the drag's entry.
+    const auto drop = [&](QWidget *target, QMimeData *data) {
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::ControlModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent e(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::ControlModifier);
+        QApplication::sendEvent(target, &e);
+        return e.isAccepted();
+    };
+    // A web link dragged from a browser: data, no items.
+    QMimeData text;
+    text.setText(QStringLiteral("https://example.org/page"));
+    text.setUrls({QUrl(QStringLiteral("https://example.org/page"))});
+    EXPECT_TRUE(drop(share, &text));
+    EXPECT_EQ(dataDrops, 1);
+    EXPECT_TRUE(dropped.isEmpty());
+    std::unique_ptr<QMimeData> files(MakeFileMimeData({ZMPathToBytes(source + "a.txt"), ZMPathToBytes(source + "b.txt")}, false));
+    EXPECT_TRUE(drop(share, files.get()));
+    ASSERT_EQ(dropped.size(), 2);
+    EXPECT_EQ(PIDLToPath(dropped[1]), source + "b.txt");
+    EXPECT_EQ(dataDrops, 1);
+    // "More..." takes no drops.
+    EXPECT_FALSE(panel.ButtonOfCaption(QStringLiteral("More..."))->acceptDrops());
+}
+
+// ---------------------------------------------------------------- tree
+
+namespace {
+
+class ShellTreeTest : public SidePanelsTest
+{
+protected:
+    void SetUp() override
+    {
+        SidePanelsTest::SetUp();
+        SetMountTableOverride(QList<TMountEntry>{{QStringLiteral("/"), QStringLiteral("/dev/sda1"), "ext4", 1, false},
+                                                 {Mount, QStringLiteral("/dev/sdb1"), "ext4", 2, false}});
+        QDir().mkpath(Mount + "a/b/c");
+        ZMTest::WriteFile(Mount + "a/b/c/file.txt", "x");
+        ZMTest::WriteFile(Mount + "filesonly/one.txt", "1");
+        ZMTest::WriteFile(Mount + "archive.zip", "PK\x03\x04");
+        Tree.InitShellTree();
+    }
+    QModelIndex NodeOf(const QString &path)
+    {
+        Tree.SelectNodeByPIDL(AbsoluteListOfPath(path));
+        return Tree.TreeView()->currentIndex();
+    }
+    QStringList ChildNames(const QModelIndex &index)
+    {
+        Tree.Model()->Enumerate(index);
+        QStringList names;
+        for (int row = 0; row < Tree.Model()->rowCount(index); ++row)
+            names << Tree.Model()->index(row, 0, index).data().toString();
+        return names;
+    }
+    TframeShellTree Tree;
+};
+
+} // namespace
+
+TEST_F(ShellTreeTest, SelectsThroughLevelsFoldersOnlyAndMarks)
+{
+    struct TCase { const char *Path; const char *Selected; };
+    for (const TCase c : {TCase{"a/b/c", "a/b/c"}, TCase{"a/b/c/file.txt", "a/b/c"}, TCase{"a", "a"}}) {
+        const QModelIndex node = NodeOf(Mount + c.Path);
+        ASSERT_TRUE(node.isValid()) << c.Path;
+        EXPECT_EQ(PIDLToPath(Tree.GetFullPIDL()), Mount + c.Selected) << c.Path;
+    }
+    const QModelIndex volume = NodeOf(Mount);
+    EXPECT_EQ(ChildNames(volume), (QStringList{"a", "filesonly"})); // the archive is no folder
+    const QModelIndex filesOnly = Tree.Model()->index(1, 0, volume);
+    Tree.Model()->Enumerate(filesOnly);
+    EXPECT_FALSE(Tree.Model()->hasChildren(filesOnly));
+    EXPECT_TRUE(Tree.Model()->hasChildren(Tree.Model()->index(0, 0, volume)));
+    // Choosing a node navigates once it has rested; the pane's own choice does not.
+    QList<ItemIdList> chosen;
+    Tree.OnNodeSelect = [&](const ItemIdList &l) { chosen << l; };
+    Tree.SkipNextChange = true;
+    NodeOf(Mount + "a/b");
+    Tree.TreeView()->setCurrentIndex(filesOnly);
+    EXPECT_TRUE(chosen.isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty(); }, TframeShellTree::SelectionRestMs + 500));
+    EXPECT_EQ(PIDLToPath(chosen.value(0)), Mount + "filesonly");
+}
+
+TEST_F(ShellTreeTest, RenameInPlace)
+{
+    Tree.resize(300, 400);
+    Tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
+    QStringList events;
+    Tree.OnNodeEditBegin = [&] { events << "begin"; };
+    Tree.OnNodeEditEnd = [&] { events << "end"; };
+    Tree.OnNodeSelect = [&](const ItemIdList &l) { events << "select " + PIDLToPath(l); };
+    struct TCase { const char *NewName; QStringList Events; bool Renamed; };
+    const TCase cases[] = {
+        {"a", {"begin", "end"}, false},
+        {"renamed", {"begin", "select " + Mount + "renamed", "end"}, true},
+    };
+    for (const TCase &c : cases) {
+        events.clear();
+        const QModelIndex node = NodeOf(Mount + (QDir(Mount + "a").exists() ? "a" : "renamed"));
+        Tree.SkipNextChange = false;
+        QTest::qWait(TframeShellTree::SelectionRestMs + 100);
+        events.clear();
+        Tree.EditNode(node);
+        auto *editor = Tree.TreeView()->viewport()->findChild<QLineEdit *>();
+        ASSERT_TRUE(editor) << c.NewName;
+        editor->setText(QString::fromLatin1(c.NewName));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::qWait(TframeShellTree::AfterRenameMs + 200);
+        EXPECT_EQ(events, c.Events) << c.NewName;
+        EXPECT_EQ(QDir(Mount + "renamed").exists(), c.Renamed);
+    }
+}
+
+TEST_F(ShellTreeTest, DragHoverExpandsAndDropsLand)
+{
+    Tree.resize(300, 400);
+    Tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
+    const QModelIndex a = NodeOf(Mount + "a");
+    Tree.TreeView()->collapse(a);
+    const QString source = ZMTest::NewTempFolder(QStringLiteral("drag"));
+    ZMTest::WriteFile(source + "f.txt", "f");
+    std::unique_ptr<QMimeData> files(MakeFileMimeData({ZMPathToBytes(source + "f.txt")}, false));
+    const QPoint at = Tree.TreeView()->visualRect(a).center();
+    QWidget *viewport = Tree.TreeView()->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction, files.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(Tree.BoldedNode(), QModelIndex(a));
+    EXPECT_FALSE(Tree.TreeView()->isExpanded(a));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Tree.TreeView()->isExpanded(a); }, TframeShellTree::HoverExpandMs + 500));
+    QList<ItemIdList> dropped;
+    ItemIdList target;
+    Tree.OnDropItems = [&](const ItemIdList &t, const QList<ItemIdList> &items, int) {
+        target = t;
+        dropped = items;
+    };
+    QDropEvent drop(at, Qt::CopyAction | Qt::MoveAction, files.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_EQ(PIDLToPath(target), Mount + "a");
+    ASSERT_EQ(dropped.size(), 1);
+    EXPECT_EQ(PIDLToPath(dropped[0]), source + "f.txt");
+    EXPECT_FALSE(Tree.BoldedNode().isValid());
+    // A node drags out as its folder; the Desktop does not drag.
+    std::unique_ptr<QMimeData> out(Tree.Model()->mimeData({a}));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(ReadFileMimeData(out.get()).Paths.value(0), ZMPathToBytes(Mount + "a"));
+    EXPECT_FALSE(Tree.Model()->flags(Tree.Model()->RootIndex()) & Qt::ItemIsDragEnabled);
+}

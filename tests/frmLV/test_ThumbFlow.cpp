@@ -1,0 +1,363 @@
+// The Thumb Flow: its renderer on its own thread (gliding, the "arrived"
+// report, quad sizes, the picture budget, picking, the picture requests, a
+// drawn frame) and the view docked in a real pane over a folder of pictures.
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVAlterCoverFlow.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/uFlyingCow.h"
+#include "Utils/uSettings.h"
+#include "Utils/uThumbnails.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMainWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+QImage Solid(int w, int h, QColor color)
+{
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    return image;
+}
+
+// A renderer with n items and a surface of the given size.
+std::unique_ptr<TFlyingCow> NewRow(int n, QSize viewport = {400, 200})
+{
+    auto fc = std::make_unique<TFlyingCow>();
+    fc->SetViewportSize(viewport);
+    fc->BeginUpdate();
+    for (int i = 0; i < n; ++i)
+        fc->Add({QStringLiteral("item%1").arg(i), QStringLiteral("1"), QString()});
+    fc->EndUpdate();
+    return fc;
+}
+
+// Waits for a frame drawn from now on (it shows every change made before).
+bool WaitForFrame(TFlyingCow &fc)
+{
+    const quint64 drawn = fc.FrameCount();
+    return QTest::qWaitFor([&] { return fc.FrameCount() > drawn; }, 3000);
+}
+
+// The first point of the surface (scanned row by row) over the given item; (-1, -1) when none.
+QPoint PointOver(TFlyingCow &fc, int index, QSize viewport)
+{
+    for (int y = 0; y < viewport.height(); y += 2)
+        for (int x = 0; x < viewport.width(); x += 2) {
+            fc.SetMousePos({x, y});
+            if (fc.ItemUnderMouse() == index)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+} // namespace
+
+TEST(FlyingCow, GlidesToTheCurrentItemAndReportsItsArrivalOnce)
+{
+    auto fc = NewRow(20);
+    QSignalSpy arrived(fc.get(), &TFlyingCow::ItemArrived);
+    ASSERT_TRUE(arrived.wait(2000)); // item 0 stands in the centre from the start
+    EXPECT_EQ(arrived.takeFirst().at(0).toInt(), 0);
+
+    fc->SetCurrentItem(10);
+    EXPECT_NEAR(fc->ItemX(10), 20.0, 1.0) << "it glides, it does not jump";
+    ASSERT_TRUE(arrived.wait(4000));
+    EXPECT_EQ(arrived.takeFirst().at(0).toInt(), 10);
+    EXPECT_LT(std::abs(fc->ItemX(10)), 0.1);
+    EXPECT_NEAR(fc->ItemX(9), -2.0, 0.2);
+    QTest::qWait(300);
+    fc->SetCurrentItem(10); // the same item again: nothing new to report
+    QTest::qWait(200);
+    EXPECT_TRUE(arrived.isEmpty());
+    fc->SetCurrentItem(12);
+    ASSERT_TRUE(arrived.wait(4000));
+    EXPECT_EQ(arrived.takeFirst().at(0).toInt(), 12);
+}
+
+TEST(FlyingCow, QuadSizeFollowsThePictureAgainstTheReferenceSize)
+{
+    auto fc = NewRow(1);
+    const struct { int W, H; QSizeF Half; } cases[] = {
+        {50, 30, {0.5, 0.3}}, {200, 100, {2.0, 1.0}}, {100, 100, {1.0, 1.0}}, {99, 20, {0.99, 0.2}}, {30, 300, {0.1, 1.0}}};
+    for (const auto &c : cases) {
+        ASSERT_TRUE(fc->SetPreview(0, Solid(c.W, c.H, Qt::red)));
+        const QSizeF half = fc->QuadHalfSize(0);
+        EXPECT_NEAR(half.width(), c.Half.width(), 1e-9) << c.W << "x" << c.H;
+        EXPECT_NEAR(half.height(), c.Half.height(), 1e-9) << c.W << "x" << c.H;
+    }
+    // A picture without width or height is refused; the item keeps its picture.
+    EXPECT_FALSE(fc->SetPreview(0, QImage()));
+    EXPECT_FALSE(fc->SetPreview(0, QImage(0, 40, QImage::Format_RGB32)));
+    EXPECT_FALSE(fc->SetPreview(1, Solid(10, 10, Qt::red))) << "no such item";
+    EXPECT_NEAR(fc->QuadHalfSize(0).width(), 0.1, 1e-9);
+}
+
+TEST(FlyingCow, KeepsAtMost250PicturesDroppingThoseShownLongestAgo)
+{
+    auto fc = NewRow(300);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(fc->SetPreview(i, Solid(20, 20, Qt::green)));
+    ASSERT_TRUE(WaitForFrame(*fc)); // items 0..2 are on screen, the rest far to the right
+    for (int i = 3; i < 300; ++i)
+        ASSERT_TRUE(fc->SetPreview(i, Solid(20, 20, Qt::green)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->PictureCount() == TFlyingCow::PictureBudget; }, 2000))
+        << fc->PictureCount();
+    for (int shown : {0, 1, 2})
+        EXPECT_TRUE(fc->HasPicture(shown)) << shown;
+    // The 50 dropped are among the first uploaded that the row never showed.
+    QVector<int> dropped;
+    for (int i = 0; i < 300; ++i)
+        if (!fc->HasPicture(i))
+            dropped << i;
+    ASSERT_EQ(dropped.size(), 50);
+    EXPECT_GE(dropped.first(), 3);
+    EXPECT_LT(dropped.last(), 100);
+    EXPECT_TRUE(fc->HasPicture(299)) << "the last one stays";
+}
+
+TEST(FlyingCow, ARemovedItemTakesItsPictureAlong)
+{
+    auto fc = NewRow(5);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(fc->SetPreview(i, Solid(20, 10 + i, Qt::green)));
+    fc->Delete(2);
+    EXPECT_EQ(fc->Count(), 4);
+    EXPECT_EQ(fc->PictureCount(), 4);
+    EXPECT_EQ(fc->getItem(2).Name, QStringLiteral("item3"));
+    EXPECT_NEAR(fc->QuadHalfSize(2).height(), 0.13, 1e-9) << "the next item moved up with its picture";
+    // Back in the row, the item has no picture until it is handed one again.
+    fc->Insert(2, {QStringLiteral("item2"), QStringLiteral("0"), QString()});
+    EXPECT_FALSE(fc->HasPicture(2));
+    EXPECT_TRUE(fc->QuadHalfSize(2).isEmpty());
+    fc->Clear();
+    EXPECT_EQ(fc->Count(), 0);
+    EXPECT_EQ(fc->PictureCount(), 0);
+}
+
+TEST(FlyingCow, PicksTheItemDrawnLastAndNothingOnTheBackground)
+{
+    const QSize viewport(400, 200);
+    auto fc = NewRow(5, viewport);
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(fc->SetPreview(i, Solid(100, 100, Qt::green)));
+    fc->SetCurrentItem(2);
+    QSignalSpy arrived(fc.get(), &TFlyingCow::ItemArrived);
+    // The centre of the surface shows the current item, drawn over its neighbours.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        fc->SetMousePos({viewport.width() / 2, viewport.height() / 2});
+        return std::abs(fc->ItemX(2)) < 0.01 && fc->ItemUnderMouse() == 2;
+    }, 5000)) << fc->ItemUnderMouse();
+    fc->SetMousePos({1, 1});
+    EXPECT_EQ(fc->ItemUnderMouse(), -1);
+    // Side items are picked where they show beside the current one.
+    const QPoint left = PointOver(*fc, 1, viewport);
+    ASSERT_NE(left, QPoint(-1, -1));
+    EXPECT_LT(left.x(), viewport.width() / 2);
+}
+
+TEST(FlyingCow, AsksForMissingPicturesOneAtATimeFromTheCentreOutwards)
+{
+    auto fc = std::make_unique<TFlyingCow>();
+    fc->SetViewportSize({600, 200});
+    fc->SetCurrentItem(10);
+    fc->BeginUpdate();
+    for (int i = 0; i < 21; ++i)
+        fc->Add({QStringLiteral("item%1").arg(i), QStringLiteral("1"), QString()});
+    fc->EndUpdate();
+    QVector<int> asked;
+    bool inside = false, overlapped = false;
+    QObject::connect(fc.get(), &TFlyingCow::PictureWanted, fc.get(), [&](int index) {
+        overlapped = overlapped || inside;
+        inside = true;
+        asked << index;
+        fc->SetPreview(index, Solid(40, 40, Qt::blue));
+        inside = false;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked.size() >= 5; }, 5000)) << asked.size();
+    QTest::qWait(300);
+    EXPECT_EQ(asked.first(), 10);
+    EXPECT_TRUE(asked.at(1) == 9 || asked.at(1) == 11) << asked.at(1);
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(QSet<int>(asked.cbegin(), asked.cend()).size(), asked.size()) << "no item asked for twice";
+    EXPECT_LT(asked.size(), 21) << "items far off screen are not asked for";
+    EXPECT_FALSE(asked.contains(0));
+}
+
+TEST(FlyingCow, AFrameShowsTheCurrentPictureCentredAndMirroredBelow)
+{
+    const QSize viewport(300, 200);
+    auto fc = NewRow(1, viewport);
+    fc->SetBackColor(Qt::blue);
+    ASSERT_TRUE(fc->SetPreview(0, Solid(60, 60, Qt::red)));
+    ASSERT_TRUE(WaitForFrame(*fc));
+    const QImage frame = fc->Frame();
+    ASSERT_EQ(frame.size(), viewport);
+    if (!qEnvironmentVariable("ZM_DEBUG_FRAME").isEmpty())
+        frame.save(qEnvironmentVariable("ZM_DEBUG_FRAME"));
+    auto isRed = [&](QPoint p, int low, int high) {
+        const QColor c = frame.pixelColor(p);
+        return c.red() >= low && c.red() <= high && c.green() < 30 && c.blue() < 30;
+    };
+    // Down the middle column: background, the picture, then its dimmed mirror.
+    const int x = viewport.width() / 2;
+    int pictureTop = -1, pictureBottom = -1, mirrorTop = -1;
+    for (int y = 0; y < viewport.height(); ++y) {
+        if (isRed({x, y}, 230, 255)) {
+            pictureTop = pictureTop < 0 ? y : pictureTop;
+            pictureBottom = y;
+        } else if (pictureBottom >= 0 && mirrorTop < 0 && isRed({x, y}, 90, 160)) {
+            mirrorTop = y;
+        }
+    }
+    ASSERT_GE(pictureTop, 1) << "background above the picture";
+    EXPECT_EQ(frame.pixelColor(x, 0), QColor(Qt::blue));
+    EXPECT_GT(pictureBottom - pictureTop, 40);
+    ASSERT_GT(mirrorTop, 0);
+    EXPECT_LE(mirrorTop - pictureBottom, 2) << "the mirror hangs right below the picture";
+    // The picture is centred: its row through the middle spans equally on both sides.
+    const int y = (pictureTop + pictureBottom) / 2;
+    int left = x, right = x;
+    while (left > 0 && isRed({left - 1, y}, 230, 255))
+        --left;
+    while (right < viewport.width() - 1 && isRed({right + 1, y}, 230, 255))
+        ++right;
+    EXPECT_NEAR(x - left, right - x, 2);
+    EXPECT_EQ(frame.pixelColor(left - 3, y), QColor(Qt::blue));
+}
+
+TEST(FlyingCow, AHundredThousandItemsComeAndGoQuickly)
+{
+    // Each change costs the same however long the row is.
+    auto fc = NewRow(0);
+    QElapsedTimer clock;
+    clock.start();
+    fc->BeginUpdate();
+    for (int i = 0; i < 100000; ++i)
+        fc->Add({QStringLiteral("photo%1.jpg").arg(i), QStringLiteral("0"), QString()});
+    fc->EndUpdate();
+    fc->SetCurrentItem(50000);
+    ASSERT_TRUE(WaitForFrame(*fc));
+    for (int i = 0; i < 1000; ++i)
+        fc->Delete(fc->Count() - 1);
+    fc->Clear();
+    EXPECT_EQ(fc->Count(), 0);
+    EXPECT_LT(clock.elapsed(), 5000);
+}
+
+// ---------------------------------------------------------------- the view in a pane
+
+namespace {
+
+class ThumbFlowPane : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = ZMTest::NewTempFolder(QStringLiteral("photos"));
+        QDir().mkpath(Root + QStringLiteral("album"));
+        for (int i = 0; i < 6; ++i)
+            ASSERT_TRUE(Solid(64, 48, QColor::fromHsv(i * 50, 200, 220))
+                            .save(Root + QStringLiteral("photo%1.png").arg(i)));
+        Window = std::make_unique<QMainWindow>();
+        Pane = new TFrame2(Window.get());
+        Pane->setObjectName(QStringLiteral("Frame21"));
+        Window->setCentralWidget(Pane);
+        Window->resize(900, 700);
+        Pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+        Window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(Window.get()));
+        Pane->ChangePath(Root);
+        Pane->ShowThumbFlow();
+        Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
+        ASSERT_TRUE(Flow);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->Count(); }, 5000));
+    }
+    int IndexOf(const QString &name) { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name); }
+
+    QString Root;
+    std::unique_ptr<QMainWindow> Window;
+    TFrame2 *Pane = nullptr;
+    TfrmLVAlterCoverFlow *Flow = nullptr;
+};
+
+} // namespace
+
+TEST_F(ThumbFlowPane, ShowsAPlaceholderAtOnceAndTheThumbnailWhenItArrives)
+{
+    EXPECT_TRUE(Pane->ThumbFlowShown());
+    EXPECT_EQ(Pane->ViewMode(), vmReport);
+    TFlyingCow *fc = Flow->Renderer();
+    QMap<int, QStringList> kinds; // the kinds each item had, in order
+    QObject::connect(fc, &TFlyingCow::PictureWanted, Flow, [&](int i) { kinds[i] << fc->getItem(i).Kind; });
+    const int photo = IndexOf(QStringLiteral("photo0.png"));
+    Pane->Controler()->SetFocusedItem(photo);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->getItem(photo).Kind == QLatin1String("1"); }, 8000))
+        << fc->getItem(photo).Kind.toStdString();
+    EXPECT_TRUE(fc->HasPicture(photo));
+    ASSERT_FALSE(kinds.value(photo).isEmpty());
+    EXPECT_EQ(kinds.value(photo).first(), QStringLiteral("2")) << "the placeholder came first";
+    EXPECT_NEAR(fc->QuadHalfSize(photo).width(), 64.0 / ZMSettings::Size, 0.02) << "the thumbnail's own size";
+    const int album = IndexOf(QStringLiteral("album"));
+    Pane->Controler()->SetFocusedItem(album);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(album); }, 5000));
+    EXPECT_EQ(Flow->NameLabel()->text(), QStringLiteral("album"));
+}
+
+TEST_F(ThumbFlowPane, AClickOnASideItemFocusesItInThePane)
+{
+    TFlyingCow *fc = Flow->Renderer();
+    const int current = IndexOf(QStringLiteral("photo2.png"));
+    Pane->Controler()->SetFocusedItem(current);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(current + 1) && std::abs(fc->ItemX(current)) < 0.05; },
+                                8000));
+    ASSERT_TRUE(WaitForFrame(*fc));
+    const QSize surface = Flow->Surface()->size();
+    const QPoint side = PointOver(*fc, current + 1, surface);
+    ASSERT_NE(side, QPoint(-1, -1));
+    QTest::mouseClick(Flow->Surface(), Qt::LeftButton, Qt::NoModifier, side);
+    EXPECT_EQ(Pane->Views()->FocusedItemIndex(), current + 1);
+    EXPECT_EQ(Flow->NameLabel()->text(), fc->getItem(current + 1).Name);
+    EXPECT_EQ(fc->CurrentItem(), current + 1) << "the row glides to it";
+    // A click on the background changes nothing.
+    QTest::mouseClick(Flow->Surface(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
+    EXPECT_EQ(Pane->Views()->FocusedItemIndex(), current + 1);
+}
+
+TEST_F(ThumbFlowPane, ALateThumbnailForAShrunkListIsIgnored)
+{
+    const int last = Pane->Controler()->Count() - 1;
+    const PFSItem item = Pane->Controler()->GetItemFSItem(last);
+    ASSERT_TRUE(item);
+    TFlyingCow *fc = Flow->Renderer();
+    fc->Delete(last); // the row holds one item less than the list
+    const int pictures = fc->PictureCount();
+    item->ThumbExtractionStatus = tesExtractedIfAny;
+    item->ThumbRqstFrmt = std::make_shared<TThumbRequestFormats>();
+    item->ThumbRqstFrmt->Bitmap = Solid(30, 30, Qt::red);
+    Flow->ThumbGenerated(item);
+    EXPECT_EQ(fc->Count(), last);
+    EXPECT_EQ(fc->PictureCount(), pictures);
+}
+
+TEST_F(ThumbFlowPane, TheCloseButtonAsksThePaneWhichClosesIt)
+{
+    QPointer<QWidget> flow = Flow;
+    QTest::mouseClick(Flow->CloseButton(), Qt::LeftButton);
+    EXPECT_FALSE(Pane->ThumbFlowShown());
+    EXPECT_FALSE(Pane->AlternativeViewDock()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return flow.isNull(); }, 2000)) << "freed after the click";
+    // The pane's Display menu brings it back.
+    Pane->ShowThumbFlow();
+    EXPECT_TRUE(Pane->ThumbFlowShown());
+    Pane->HideThumbFlow();
+    EXPECT_FALSE(Pane->ThumbFlowShown());
+}

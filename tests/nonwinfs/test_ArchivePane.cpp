@@ -1,0 +1,380 @@
+// The archive pane over real archives made by zip, 7z and tar: entering one
+// through the pane's controller like a folder, browsing, going back out,
+// typed paths into it; extraction of a selection and of whole archives with
+// the dialog's answers; the files it hands to the clipboard and to drags;
+// running an entry from a private folder; encrypted names; capabilities.
+#include "../frmLV/zmFakeModel.h"
+#include "../frmLV/zmLocationWrites.h"
+#include "Utils/libFileUtils.h"
+#include "Utils/uPIDL.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModel.h"
+#include "platform/uPathBytes.h"
+#include "zmArchiveKit.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace ZMArchiveKit;
+using ZMFakeModel::TFakeViewSync;
+
+// A pane's controller whose archive model is the program's, with a user
+// that answers from the test.
+struct TArchivePane
+{
+    TFakeViewSync View;
+    TNonFSFolderList *Archive = nullptr;
+    std::unique_ptr<TFrmLVControler> Controler;
+    QStringList Errors;
+    QStringList OpenedFiles;
+    QString PasswordGiven;
+    int PasswordAsked = 0;
+    std::optional<TExtractChoice> DialogAnswer; // none: the dialog is cancelled
+    int DialogShown = 0;
+
+    TArchivePane()
+    {
+        TFrmLVModelMakers makers;
+        makers.NewArchiveModel = [this] {
+            auto model = std::make_unique<TNonFSFolderList>();
+            Archive = model.get();
+            TArchivePaneUser &user = model->User;
+            user.Error = [this](const QString &text) { Errors << text; };
+            user.AskPassword = [this](const QString &, QString &password) {
+                ++PasswordAsked;
+                password = PasswordGiven;
+                return !PasswordGiven.isEmpty();
+            };
+            user.OpenFile = [this](const QString &path) {
+                OpenedFiles << path;
+                return true;
+            };
+            user.AskExtraction = [this](const TExtractChoice &preset, bool, auto accepted, auto cancelled) {
+                ++DialogShown;
+                if (!DialogAnswer)
+                    return cancelled();
+                TExtractChoice choice = *DialogAnswer;
+                if (choice.Destination.isEmpty())
+                    choice.Destination = preset.Destination;
+                accepted(choice);
+            };
+            return std::unique_ptr<TNonFSFolderModel>(std::move(model));
+        };
+        Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
+    }
+    bool InArchive() const { return Controler->ModelInUse() == Archive; }
+    QStringList Names() const
+    {
+        QStringList names;
+        for (PFSItem item : Controler->ModelInUse()->Items())
+            names << item->DisplayName;
+        return names;
+    }
+    PFSItem Find(const QString &name) const
+    {
+        for (PFSItem item : Controler->ModelInUse()->Items())
+            if (item->DisplayName == name)
+                return item;
+        return nullptr;
+    }
+    void Select(const QStringList &names)
+    {
+        for (PFSItem item : Controler->ModelInUse()->Items())
+            item->Selected = names.contains(item->DisplayName);
+    }
+    void Focus(const QString &name) { Controler->SetFocusedByDisplayName(name); }
+    // Runs an operation of the model and waits for its job.
+    TZMJobResult Launch(const ItemIdList &target, TOperationBetweenFrames kind, bool silent,
+                        const QList<ItemIdList> &items = {})
+    {
+        std::optional<TZMJobResult> result;
+        TFileOpCallbacks callbacks;
+        callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
+        TBaseFrmLVModel *model = Controler->ModelInUse();
+        const bool ok = items.isEmpty() ? model->LaunchFileOperation(target, callbacks, kind, true, silent, false)
+                                        : model->LaunchFileOperation(target, callbacks, items, kind, {}, true, silent);
+        if (!ok)
+            return TZMJobResult::Error(model->LastRefusal);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 60000));
+        QTest::qWait(0);
+        return result.value_or(TZMJobResult::Error(QStringLiteral("no end")));
+    }
+};
+
+class ArchivePane : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSpecialFolderPIDLs();
+        Dir = ZMTest::NewTempFolder(QStringLiteral("arcpane"));
+        ASSERT_EQ(Shell(Dir, QStringLiteral("mkdir -p src/docs/sub src/empty && printf 'readme' > src/readme.txt"
+                                            " && printf 'notes' > src/docs/notes.txt && printf 'deep' > src/docs/sub/deep.md"
+                                            " && head -c 300000 /dev/urandom > src/docs/data.bin"
+                                            " && cd src && zip -qr ../a.zip . && 7z a -bd ../b.7z . >/dev/null"
+                                            " && tar cf ../c.tar . && 7z a -bd -mhe=on -pSecret ../enc.7z . >/dev/null")),
+                  0);
+        Out = Dir + QStringLiteral("out/");
+        QDir().mkpath(Out);
+    }
+    ItemIdList ListOf(const QString &path) const { return AbsoluteListOfPath(path, true); }
+
+    QString Dir, Out;
+};
+
+TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
+{
+    for (const char *name : {"a.zip", "b.7z", "c.tar"}) {
+        SCOPED_TRACE(name);
+        TArchivePane pane;
+        const QString archive = Dir + QString::fromLatin1(name);
+        pane.Controler->SetPath(archive, false);
+        ASSERT_TRUE(pane.InArchive());
+        EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
+        EXPECT_EQ(pane.Controler->Path(), archive);
+        EXPECT_EQ(pane.View.Count, 4);
+
+        pane.Focus(QStringLiteral("docs"));
+        pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
+        EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/docs"));
+        EXPECT_EQ(pane.Names(), (QStringList{"..", "sub", "data.bin", "notes.txt"}));
+        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral("notes.txt"))->IndexInList, 1),
+                  FormatFileSize(0, 5));
+
+        // Back goes up, focusing the folder left; at the root it leaves the archive.
+        pane.Controler->Back();
+        EXPECT_EQ(pane.Controler->Path(), archive);
+        EXPECT_EQ(pane.Controler->GetFocusedFSItem()->DisplayName, QStringLiteral("docs"));
+        pane.Controler->Back();
+        EXPECT_FALSE(pane.InArchive());
+        EXPECT_EQ(pane.Controler->GetFocusedFSItem()->DisplayName, QString::fromLatin1(name));
+        EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
+    }
+}
+
+TEST_F(ArchivePane, TypedPaths)
+{
+    TArchivePane pane;
+    const QString archive = Dir + QStringLiteral("a.zip");
+    const struct
+    {
+        QString Typed;
+        QString Shown; // the pane's location afterwards
+    } cases[] = {
+        {archive + QStringLiteral("/docs/sub"), archive + QStringLiteral("/docs/sub")},
+        {QStringLiteral(".."), archive + QStringLiteral("/docs")},
+        {QStringLiteral("sub"), archive + QStringLiteral("/docs/sub")},      // relative to the folder shown
+        {QStringLiteral("../../empty"), archive + QStringLiteral("/empty")}, // dots resolved
+        {QStringLiteral("docs"), archive + QStringLiteral("/docs")},         // from the root when not below
+        {archive + QStringLiteral("/docs/missing/x"), archive + QStringLiteral("/docs")}, // nearest existing folder
+        {Dir + QStringLiteral("src"), Dir + QStringLiteral("src/")},         // out again, to a folder
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Typed.toStdString());
+        pane.Controler->UpdateModelForThisPath(c.Typed, true);
+        EXPECT_EQ(pane.Controler->Path().toStdString(), c.Shown.toStdString());
+    }
+}
+
+TEST_F(ArchivePane, ExtractsTheSelectionThroughTheDialog)
+{
+    const struct
+    {
+        const char *Name;
+        QStringList Selected;
+        TExtractChoice Answer;
+        QStringList Expected; // below Out
+    } cases[] = {
+        {"two entries", {"readme.txt", "docs"}, {}, {"docs", "docs/data.bin", "docs/notes.txt", "docs/sub", "docs/sub/deep.md", "readme.txt"}},
+        {"a folder per archive", {"readme.txt"}, {QString(), "*.*", {}, true}, {"a.zip", "a.zip/readme.txt"}},
+        {"a mask", {"docs"}, {QString(), "*.md", {}, false}, {"docs", "docs/sub", "docs/sub/deep.md"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QDir(Out).removeRecursively();
+        QDir().mkpath(Out);
+        TArchivePane pane;
+        pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+        pane.Select(c.Selected);
+        pane.DialogAnswer = c.Answer;
+        const TZMJobResult result = pane.Launch(ListOf(Out), opCopy, false);
+        EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
+        EXPECT_EQ(pane.DialogShown, 1);
+        EXPECT_EQ(TreeOf(Out), c.Expected);
+    }
+    EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("docs/sub/deep.md")), QByteArray("deep"));
+
+    // Cancel in the dialog ends the step without extracting anything.
+    QDir(Out).removeRecursively();
+    QDir().mkpath(Out);
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    pane.Select({QStringLiteral("readme.txt")});
+    const TZMJobResult cancelled = pane.Launch(ListOf(Out), opCopy, false);
+    EXPECT_EQ(cancelled.Code, TZMJobCode::Cancelled);
+    EXPECT_TRUE(TreeOf(Out).isEmpty());
+    // Nothing chosen, ".." focused: refused with the reason.
+    pane.Select({});
+    pane.Focus(QStringLiteral(".."));
+    EXPECT_EQ(pane.Launch(ListOf(Out), opCopy, true).Text, ZMText("ZMErrNoItemSelected"));
+}
+
+TEST_F(ArchivePane, ExtractsWholeArchivesEachIntoAFolder)
+{
+    QDir().mkpath(Dir + QStringLiteral("afolder"));
+    ZMTest::WriteFile(Dir + QStringLiteral("plain.txt"), "not an archive");
+    TArchivePane pane;
+    QStringList log;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false); // the archive model exists from here
+    pane.Archive->User.ConfirmWithLog = [&](const QString &, const QStringList &lines) {
+        log = lines;
+        return true;
+    };
+    pane.DialogAnswer = TExtractChoice{QString(), QStringLiteral("*.*"), {}, true};
+    QList<ItemIdList> items;
+    for (const char *name : {"a.zip", "b.7z", "c.tar", "afolder", "plain.txt"})
+        items << ListOf(Dir + QString::fromLatin1(name));
+    const TZMJobResult result = pane.Launch(ListOf(Out), opUnarchive, false, items);
+    EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
+    EXPECT_EQ(log.size(), 2); // the folder and the plain file
+    for (const char *folder : {"a", "b", "c"})
+        EXPECT_EQ(ZMTest::ReadFile(Out + QString::fromLatin1(folder) + QStringLiteral("/docs/notes.txt")),
+                  QByteArray("notes"))
+            << folder;
+}
+
+TEST_F(ArchivePane, ClipboardAndDragDataIsExtractedWhenFirstAsked)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip/docs"), false);
+    ASSERT_TRUE(pane.InArchive());
+    pane.Select({QStringLiteral("notes.txt"), QStringLiteral("sub")});
+    for (bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "clipboard");
+        std::unique_ptr<QMimeData> data(drag ? pane.Controler->BeginDrag() : pane.Controler->CopyItemsToClipboard());
+        ASSERT_TRUE(data);
+        auto *entries = qobject_cast<TArchiveEntriesMimeData *>(data.get());
+        ASSERT_TRUE(entries);
+        EXPECT_TRUE(entries->Folder().isEmpty()) << "extracted before anybody asked";
+        const TZMClipFiles files = ReadFileMimeData(data.get());
+        ASSERT_EQ(files.Paths.size(), 2);
+        EXPECT_FALSE(files.Cut);
+        const QString folder = entries->Folder();
+        EXPECT_TRUE(folder.startsWith(GetProgramTempFolder()));
+        EXPECT_EQ(TreeOf(folder), (QStringList{"notes.txt", "sub", "sub/deep.md"}));
+        QStringList offered;
+        for (const QByteArray &path : files.Paths)
+            offered << ZMPathFromBytes(path);
+        offered.sort();
+        EXPECT_EQ(offered, (QStringList{folder + QStringLiteral("notes.txt"), folder + QStringLiteral("sub")}));
+        EXPECT_EQ(ZMTest::ReadFile(folder + QStringLiteral("notes.txt")), QByteArray("notes"));
+        EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
+        EXPECT_TRUE(data->data(QString::fromLatin1(ZMMimeGnomeCopiedFiles)).startsWith("copy\n"));
+    }
+    std::unique_ptr<QMimeData> cut(pane.Controler->CutItemsToClipboard());
+    EXPECT_TRUE(ReadFileMimeData(cut.get()).Cut);
+    // The archive is never changed by a cut.
+    EXPECT_EQ(TreeOf(Out), QStringList());
+}
+
+TEST_F(ArchivePane, RunsAnEntryFromAPrivateFolder)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("b.7z/docs"), false);
+    pane.Focus(QStringLiteral("notes.txt"));
+    pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.OpenedFiles.isEmpty(); }, 30000));
+    const QString file = pane.OpenedFiles.first();
+    EXPECT_TRUE(file.startsWith(GetProgramTempFolder())) << file.toStdString();
+    EXPECT_TRUE(file.endsWith(QStringLiteral("/notes.txt")));
+    EXPECT_EQ(ZMTest::ReadFile(file), QByteArray("notes"));
+    EXPECT_EQ(QFileInfo(QFileInfo(file).path()).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+}
+
+TEST_F(ArchivePane, EncryptedNamesAskThePassword)
+{
+    const struct
+    {
+        const char *Name;
+        QString Given;
+        bool Entered;
+    } cases[] = {{"right password", QStringLiteral("Secret"), true}, {"refused", QString(), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TArchivePane pane;
+        pane.PasswordGiven = c.Given;
+        pane.Controler->SetPath(Dir + QStringLiteral("enc.7z"), false);
+        EXPECT_EQ(pane.PasswordAsked, 1);
+        EXPECT_EQ(pane.InArchive(), c.Entered);
+        if (c.Entered)
+            EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
+        else
+            EXPECT_TRUE(pane.Errors.isEmpty()) << "a refused password is no error";
+    }
+    // The password known, the extraction asks nothing more.
+    TArchivePane pane;
+    pane.PasswordGiven = QStringLiteral("Secret");
+    pane.Controler->SetPath(Dir + QStringLiteral("enc.7z"), false);
+    pane.Select({QStringLiteral("readme.txt")});
+    EXPECT_TRUE(pane.Launch(ListOf(Out), opCopy, true).IsDone());
+    EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("readme.txt")), QByteArray("readme"));
+}
+
+TEST_F(ArchivePane, CapabilitiesAndRefusals)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("c.tar"), false);
+    const int up = 0;
+    const int entry = pane.Find(QStringLiteral("readme.txt"))->IndexInList;
+    const TItemCapabilities onUp = pane.Controler->GetItemCapabilities(up);
+    const TItemCapabilities onEntry = pane.Controler->GetItemCapabilities(entry);
+    EXPECT_FALSE(onUp.Copiable || onUp.Deletable || onUp.Renamable);
+    EXPECT_TRUE(onEntry.Copiable);
+    EXPECT_FALSE(onEntry.Recyclable);
+    // A format the library reads only: no changes offered.
+    TArchivePane iso;
+    ASSERT_EQ(Shell(Dir, QStringLiteral("printf 'src/readme.txt\\n' | cpio -o -H newc > x.cpio 2>/dev/null")), 0);
+    iso.Controler->SetPath(Dir + QStringLiteral("x.cpio"), false);
+    ASSERT_TRUE(iso.InArchive());
+    const TItemCapabilities readOnly = iso.Controler->GetItemCapabilities(1);
+    EXPECT_FALSE(readOnly.Deletable || readOnly.Renamable || readOnly.ParentIsTarget);
+    EXPECT_FALSE(iso.Controler->CanCreateDir());
+    iso.Select({QStringLiteral("src")});
+    ASSERT_TRUE(iso.Find(QStringLiteral("src")));
+    EXPECT_FALSE(iso.Archive->LaunchFileOperation(ItemIdList(), {}, opKill, true, false, false));
+    EXPECT_EQ(iso.Archive->LastRefusal, ZMText("ZMErrNonFSReadOnly"));
+
+    // A file that is no archive is not entered.
+    ZMTest::WriteFile(Dir + QStringLiteral("fake.zip"), "plain text");
+    TArchivePane fake;
+    fake.Controler->SetPath(Dir + QStringLiteral("fake.zip"), false);
+    EXPECT_FALSE(fake.InArchive());
+}
+
+// What the archive location writes of the location contract.
+TEST(ArchiveLocation, WhatItWrites)
+{
+#ifndef ZM_RESOLVES_MEMBERS
+    GTEST_SKIP() << "needs the compiler to resolve virtual members";
+#else
+    TNonFSFolderList archive;
+    EXPECT_EQ(ZMLocationWrites::Written(archive).join(u'\n').toStdString(),
+              QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint",
+                           "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
+                           "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation"})
+                  .join(u'\n')
+                  .toStdString());
+#endif
+}
+
+} // namespace

@@ -1,0 +1,438 @@
+// Our FTP client against a scripted server (odd replies no real server
+// sends) and against pyftpdlib on 127.0.0.1: login, listings, transfers,
+// the operations as jobs with their questions answered from a table, FTPS.
+#include "fileops/uFileOpTypes.h"
+#include "nonwinfs/trdFTP.h"
+#include "nonwinfs/uFTPClient.h"
+#include "zmFTPKit.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSslCertificate>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using ZMFTPKit::TPyFtpd;
+using ZMFTPKit::TScriptedServer;
+
+namespace {
+
+TFTPConnectOptions Options(quint16 port, const QString &password = QStringLiteral("secret"))
+{
+    TFTPConnectOptions o;
+    o.Host = QStringLiteral("127.0.0.1");
+    o.Port = port;
+    o.UserName = QStringLiteral("user");
+    o.Password = password;
+    o.TimeoutMs = 5000;
+    return o;
+}
+
+QByteArray Pasv(quint16 port, const char *host = "127,0,0,1")
+{
+    return QByteArray("227 Entering Passive Mode (") + host + ',' + QByteArray::number(port / 256) + ','
+           + QByteArray::number(port % 256) + ").\r\n";
+}
+
+// Logged in on a scripted server with FEAT answered multi-line and split.
+void ScriptLogin(TScriptedServer &server)
+{
+    server.Rule("USER", "331 password please\r\n");
+    server.Rule("PASS", "230 in\r\n");
+    server.Rule("SYST", "215 UNIX Type: L8\r\n");
+    server.Rule({"FEAT", {"211-Features:\r\n MDTM\r\n ML", "SD\r\n SIZE\r\n", "211 End\r\n"}, {}, true, false});
+    server.Rule("TYPE", "200 binary\r\n");
+}
+
+TEST(FTPClient, ScriptedRepliesSplitAndMultiLine)
+{
+    TScriptedServer server("220-Welcome\r\n220-to the\r\n220 scripted server\r\n");
+    ScriptLogin(server);
+    server.Rule("EPSV", "500 no EPSV\r\n");
+    // The PASV reply names another host: the data connection still goes to
+    // the control connection's peer.
+    TScriptedServer::TRule pasv{"PASV", {}, {}, true, false};
+    server.Rule("CWD", "250 ok\r\n");
+    ASSERT_TRUE(server.Start());
+    pasv.Parts << Pasv(server.DataPort(), "10,1,2,3");
+    server.Rule(pasv);
+    server.Rule({"MLSD", {"150 here\r\n"}, "type=cdir; .\r\ntype=file;size=3; a.txt\r\n", true, false});
+
+    TZMFTPSend client(Options(server.Port()));
+    QStringList log;
+    client.OnLog = [&](const QString &line) { log << line; };
+    ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+    EXPECT_TRUE(client.UsesMLSD()); // found although "MLSD" came in two pieces
+    TFTPListing listing;
+    ASSERT_TRUE(client.List(QString(), listing)) << client.LastError().toStdString();
+    ASSERT_EQ(listing.Entries.size(), 1);
+    EXPECT_EQ(listing.Entries[0].Name, QStringLiteral("a.txt"));
+    EXPECT_TRUE(log.filter(QStringLiteral("PASS <hidden>")).size() == 1);
+    EXPECT_TRUE(log.filter(QStringLiteral("secret")).isEmpty());
+    EXPECT_TRUE(log.first().startsWith(QStringLiteral("<user@127.0.0.1 ")));
+
+    // A name with a line break or NUL is never sent.
+    const int before = server.Received().size();
+    for (const QString &bad : {QStringLiteral("a\r\nDELE x"), QStringLiteral("b\nc"), QString(QChar(0)) + u'x'})
+        EXPECT_FALSE(client.ChangeDir(bad));
+    EXPECT_EQ(server.Received().size(), before);
+    EXPECT_TRUE(client.IsConnected());
+}
+
+TEST(FTPClient, CloseMidTransferFails)
+{
+    TScriptedServer server;
+    ScriptLogin(server);
+    server.Rule("EPSV", "500 no\r\n");
+    ASSERT_TRUE(server.Start());
+    server.Rule("PASV", Pasv(server.DataPort()));
+    server.Rule({"RETR", {"150 sending\r\n"}, QByteArray(1000, 'x'), false, true});
+    TZMFTPSend client(Options(server.Port()));
+    ASSERT_TRUE(client.Login());
+    QByteArray got;
+    EXPECT_FALSE(client.Retrieve(QStringLiteral("big"), [&](const char *d, qint64 n) {
+        got.append(d, n);
+        return true;
+    }));
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(FTPClient, AuthTlsRefusedSendsNoUser)
+{
+    TScriptedServer server;
+    server.Rule("AUTH", "500 no TLS here\r\n");
+    ScriptLogin(server);
+    ASSERT_TRUE(server.Start());
+    TFTPConnectOptions o = Options(server.Port());
+    o.AutoTLS = true;
+    TZMFTPSend client(o);
+    EXPECT_FALSE(client.Login());
+    EXPECT_TRUE(client.LastError().contains(QStringLiteral("no TLS here"))) << client.LastError().toStdString();
+    QTest::qWait(100);
+    for (const QByteArray &line : server.Received())
+        EXPECT_FALSE(line.startsWith("USER")) << line.constData();
+    EXPECT_FALSE(client.IsConnected());
+}
+
+TEST(FTPClient, SilentServerTimesOut)
+{
+    TScriptedServer server(""); // accepts, never greets
+    ASSERT_TRUE(server.Start());
+    TFTPConnectOptions o = Options(server.Port());
+    o.TimeoutMs = 500;
+    TZMFTPSend client(o);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(client.Login());
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
+// ---------------------------------------------------------------- against pyftpdlib
+
+struct TServerTree
+{
+    QString Root = ZMTest::NewTempFolder(QStringLiteral("ftproot"));
+    TServerTree()
+    {
+        ZMTest::WriteFile(Root + QStringLiteral("top.txt"), "top");
+        ZMTest::WriteFile(Root + QStringLiteral("dir/one.txt"), "one");
+        ZMTest::WriteFile(Root + QStringLiteral("dir/sub/two.bin"), QByteArray(300000, 'b'));
+        QDir().mkpath(Root + QStringLiteral("dir/empty"));
+        QDir().mkpath(Root + QStringLiteral("elsewhere"));
+        ZMTest::WriteFile(Root + QStringLiteral("elsewhere/secret.txt"), "s");
+        QFile::link(Root + QStringLiteral("elsewhere"), Root + QStringLiteral("dir/link"));
+    }
+};
+
+TEST(FTPClient, ListsAndTransfersWithPyftpdlib)
+{
+    for (const bool mlsd : {true, false}) {
+        TServerTree tree;
+        TPyFtpd server(tree.Root, {false, !mlsd});
+        ASSERT_TRUE(server.Running());
+        TZMFTPSend client(Options(server.Port));
+        ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+        EXPECT_EQ(client.UsesMLSD(), mlsd);
+        ASSERT_TRUE(client.ChangeDir(QStringLiteral("/dir")));
+        TFTPListing listing;
+        ASSERT_TRUE(client.List(QString(), listing));
+        QStringList names;
+        for (const TFTPListEntry &e : listing.Entries)
+            names << e.Name + (e.IsFolder ? QStringLiteral("/") : QString());
+        names.sort();
+        EXPECT_EQ(names.filter(QStringLiteral("one.txt")).size(), 1);
+        EXPECT_TRUE(names.contains(QStringLiteral("sub/")));
+        EXPECT_TRUE(names.contains(QStringLiteral("empty/")));
+        EXPECT_FALSE(names.contains(QStringLiteral("./")));
+        EXPECT_FALSE(names.contains(QStringLiteral("../")));
+
+        QByteArray got;
+        ASSERT_TRUE(client.Retrieve(QStringLiteral("/dir/sub/two.bin"), [&](const char *d, qint64 n) {
+            got.append(d, n);
+            return true;
+        }));
+        EXPECT_EQ(got, QByteArray(300000, 'b'));
+        QByteArray up(700000, 'u');
+        qint64 at = 0;
+        ASSERT_TRUE(client.Store(QStringLiteral("/up.bin"), [&](char *buffer, qint64 capacity) {
+            const qint64 n = qMin(capacity, qint64(up.size()) - at);
+            memcpy(buffer, up.constData() + at, size_t(n));
+            at += n;
+            return n;
+        }));
+        EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("up.bin")), up);
+        QString pwd;
+        ASSERT_TRUE(client.PrintDir(pwd));
+        EXPECT_EQ(pwd, QStringLiteral("/dir"));
+        client.Logout();
+    }
+}
+
+TEST(FTPClient, WrongPasswordFails)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    TZMFTPSend client(Options(server.Port, QStringLiteral("wrong")));
+    EXPECT_FALSE(client.Login());
+    EXPECT_TRUE(client.LastError().contains(QStringLiteral("530"))) << client.LastError().toStdString();
+}
+
+// ---------------------------------------------------------------- operations as jobs
+
+// Runs an operation on a job, answering its questions from a list (Yes when
+// the list is empty) and noting them.
+struct TOperationRun
+{
+    std::deque<int> Answers;
+    QStringList Questions;
+    QStringList Log;
+    bool CancelOnFirstProgress = false;
+
+    TZMJobResult Run(const TFTPOperationRequest &request)
+    {
+        TZMJob job;
+        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &q) {
+            Questions << q.Text;
+            int code = dmmrYes;
+            if (!Answers.empty()) {
+                code = Answers.front();
+                Answers.pop_front();
+            }
+            job.Answer({code, {}});
+        }, Qt::QueuedConnection);
+        if (CancelOnFirstProgress)
+            QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&] {
+                if (job.Progress().DoneBytes > 0)
+                    job.Cancel();
+            }, Qt::QueuedConnection);
+        std::mutex lock;
+        job.Start([&](TZMJob &j) {
+            return RunFTPOperation(j, request, [&](const QString &line) {
+                std::lock_guard guard(lock);
+                Log << line;
+            });
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return job.IsFinished(); }, 60000));
+        job.Wait();
+        QCoreApplication::processEvents();
+        return job.Result();
+    }
+};
+
+TEST(FTPOperations, DownloadFolderSkipsLinksAndKeepsEmptyFolders)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const QString dst = ZMTest::NewTempFolder(QStringLiteral("dl"));
+    TFTPOperationRequest r;
+    r.Kind = TFTPOperationKind::Download;
+    r.Connection = Options(server.Port);
+    r.Remote << TFTPRemoteItem{QStringLiteral("/dir"), true, false, 0}
+             << TFTPRemoteItem{QStringLiteral("/top.txt"), false, false, 3};
+    r.LocalFolder = dst;
+    TOperationRun run;
+    const TZMJobResult result = run.Run(r);
+    EXPECT_EQ(result.Code, TZMJobCode::Skipped) << result.Text.toStdString(); // the link
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("one"));
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/sub/two.bin")).size(), 300000);
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
+    EXPECT_TRUE(QFileInfo(dst + QStringLiteral("dir/empty")).isDir());
+    EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("dir/link")));
+    EXPECT_EQ(run.Log.filter(QStringLiteral("dir/link")).size(), 1);
+    // No temporary name is left behind.
+    EXPECT_TRUE(QDir(dst + QStringLiteral("dir")).entryList(QDir::Hidden | QDir::Files).filter(QStringLiteral("zmpart")).isEmpty());
+
+    // Again: every file collides; No keeps the first, Yes to all the rest.
+    ZMTest::WriteFile(dst + QStringLiteral("top.txt"), "mine");
+    ZMTest::WriteFile(tree.Root + QStringLiteral("dir/one.txt"), "ONE");
+    run.Answers = {dmmrNo, dmmrYesToAll};
+    run.Questions.clear();
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/top.txt"), false, false, 3},
+                TFTPRemoteItem{QStringLiteral("/dir/one.txt"), false, false, 3}};
+    r.LocalFolder = dst + QStringLiteral("dir/");
+    ZMTest::WriteFile(dst + QStringLiteral("dir/top.txt"), "mine");
+    run.Run(r);
+    EXPECT_EQ(run.Questions.size(), 2);
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/top.txt")), QByteArray("mine"));
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("ONE"));
+}
+
+TEST(FTPOperations, UploadCollisionAnswers)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const QString src = ZMTest::NewTempFolder(QStringLiteral("up"));
+    ZMTest::WriteFile(src + QStringLiteral("top.txt"), "new top");
+    ZMTest::WriteFile(src + QStringLiteral("b.txt"), "b");
+    ZMTest::WriteFile(src + QStringLiteral("tree/deeper/file.txt"), "deep");
+    struct TCase
+    {
+        std::deque<int> Answers;
+        QByteArray Top;      // top.txt on the server afterwards
+        TZMJobCode Code;
+    };
+    const TCase cases[] = {
+        {{dmmrNo}, "top", TZMJobCode::Skipped},
+        {{dmmrYes}, "new top", TZMJobCode::Done},
+        {{dmmrNoToAll}, "top", TZMJobCode::Skipped},
+        {{dmmrCancel}, "top", TZMJobCode::Cancelled},
+    };
+    for (const TCase &c : cases) {
+        ZMTest::WriteFile(tree.Root + QStringLiteral("top.txt"), "top");
+        QFile::remove(tree.Root + QStringLiteral("b.txt"));
+        QDir(tree.Root + QStringLiteral("tree")).removeRecursively();
+        TFTPOperationRequest r;
+        r.Kind = TFTPOperationKind::Upload;
+        r.Connection = Options(server.Port);
+        r.Local << src + QStringLiteral("top.txt") << src + QStringLiteral("b.txt") << src + QStringLiteral("tree");
+        r.RemoteFolder = QStringLiteral("/");
+        TOperationRun run;
+        run.Answers = c.Answers;
+        const TZMJobResult result = run.Run(r);
+        EXPECT_EQ(result.Code, c.Code) << result.Text.toStdString();
+        EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("top.txt")), c.Top);
+        EXPECT_EQ(run.Questions.size(), 1);
+        if (c.Code != TZMJobCode::Cancelled) {
+            EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("b.txt")), QByteArray("b"));
+            EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("tree/deeper/file.txt")), QByteArray("deep"));
+        }
+    }
+}
+
+TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    TOperationRun run;
+    TFTPOperationRequest r;
+    r.Connection = Options(server.Port);
+
+    r.Kind = TFTPOperationKind::Delete;
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/dir"), true, false, 0}};
+    EXPECT_EQ(run.Run(r).Code, TZMJobCode::Done);
+    EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("dir")));
+    // The tree went, but not through its link.
+    EXPECT_TRUE(QFileInfo::exists(tree.Root + QStringLiteral("elsewhere/secret.txt")));
+
+    r.Kind = TFTPOperationKind::Rename;
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/top.txt"), false, false, 3}};
+    r.NewName = QStringLiteral("renamed.txt");
+    EXPECT_EQ(run.Run(r).Code, TZMJobCode::Done);
+    EXPECT_TRUE(QFileInfo::exists(tree.Root + QStringLiteral("renamed.txt")));
+
+    r.Kind = TFTPOperationKind::MakeDir;
+    r.RemoteFolder = QStringLiteral("/");
+    r.NewName = QStringLiteral("a/b");
+    EXPECT_EQ(run.Run(r).Code, TZMJobCode::Done);
+    EXPECT_TRUE(QFileInfo(tree.Root + QStringLiteral("a/b")).isDir());
+
+    // A failure answered "continue" still ends the operation in error.
+    r.Kind = TFTPOperationKind::Delete;
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/missing.txt"), false, false, 0},
+                TFTPRemoteItem{QStringLiteral("/renamed.txt"), false, false, 0}};
+    run.Answers = {dmmrYes};
+    const TZMJobResult result = run.Run(r);
+    EXPECT_EQ(result.Code, TZMJobCode::Error);
+    EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("renamed.txt")));
+}
+
+TEST(FTPOperations, CancelSendsAbor)
+{
+    TServerTree tree;
+    ZMTest::WriteFile(tree.Root + QStringLiteral("big.bin"), QByteArray(16 * 1024 * 1024, 'z'));
+    TPyFtpd server(tree.Root, {false, false, 0, 2 * 1024 * 1024});
+    ASSERT_TRUE(server.Running());
+    const QString dst = ZMTest::NewTempFolder(QStringLiteral("abor"));
+    TFTPOperationRequest r;
+    r.Kind = TFTPOperationKind::Download;
+    r.Connection = Options(server.Port);
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/big.bin"), false, false, 16u * 1024 * 1024}};
+    r.LocalFolder = dst;
+    TOperationRun run;
+    run.CancelOnFirstProgress = true;
+    EXPECT_EQ(run.Run(r).Code, TZMJobCode::Cancelled);
+    EXPECT_EQ(run.Log.filter(QStringLiteral(" : ABOR")).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("big.bin")));
+    EXPECT_TRUE(QDir(dst).entryList(QDir::Hidden | QDir::Files).isEmpty()); // no temporary left
+}
+
+// ---------------------------------------------------------------- FTPS
+
+TEST(FTPS, TrustedCertificateProtectsEverything)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root, {true, false});
+    ASSERT_TRUE(server.Running());
+    TFTPConnectOptions o = Options(server.Port);
+    o.AutoTLS = true;
+    o.ExtraCAs = QSslCertificate::fromPath(server.CAFile());
+    ASSERT_EQ(o.ExtraCAs.size(), 1);
+    TZMFTPSend client(o);
+    ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+    TFTPListing listing;
+    ASSERT_TRUE(client.ChangeDir(QStringLiteral("/dir")) && client.List(QString(), listing))
+        << client.LastError().toStdString();
+    EXPECT_FALSE(listing.Entries.isEmpty());
+    QByteArray got;
+    ASSERT_TRUE(client.Retrieve(QStringLiteral("/dir/sub/two.bin"), [&](const char *d, qint64 n) {
+        got.append(d, n);
+        return true;
+    })) << client.LastError().toStdString();
+    EXPECT_EQ(got.size(), 300000);
+}
+
+TEST(FTPS, UntrustedCertificateAndPlainServerAreRefused)
+{
+    TServerTree tree;
+    {
+        TPyFtpd server(tree.Root, {true, false});
+        ASSERT_TRUE(server.Running());
+        TFTPConnectOptions o = Options(server.Port);
+        o.AutoTLS = true; // the test's CA is not trusted
+        TZMFTPSend client(o);
+        EXPECT_FALSE(client.Login());
+        EXPECT_TRUE(client.LastError().startsWith(QStringLiteral("TLS refused"))) << client.LastError().toStdString();
+        QTest::qWait(200);
+        EXPECT_FALSE(server.ServerLog().contains(QStringLiteral("USER"))) << server.ServerLog().toStdString();
+    }
+    {
+        TPyFtpd plain(tree.Root);
+        ASSERT_TRUE(plain.Running());
+        TFTPConnectOptions o = Options(plain.Port);
+        o.AutoTLS = true;
+        TZMFTPSend client(o);
+        EXPECT_FALSE(client.Login());
+        QTest::qWait(200);
+        EXPECT_FALSE(plain.ServerLog().contains(QStringLiteral("USER"))) << plain.ServerLog().toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,233 @@
+// An FTP server in a pane's model, against pyftpdlib on 127.0.0.1: the
+// login, browsing on a job, the log, a dead server that never freezes the
+// caller, a lost connection and the question to reconnect, operations.
+#include "fileops/uFileOpTypes.h"
+#include "nonwinfs/frmLVNonFSModelFTP.h"
+#include "platform/ShellFolder.h"
+#include "zmFTPKit.h"
+#include "zmTestEnv.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using ZMFTPKit::TPyFtpd;
+using ZMFTPKit::TScriptedServer;
+
+namespace {
+
+TFTPSettings Settings(quint16 port, const QString &password = QStringLiteral("secret"))
+{
+    TFTPSettings s;
+    s.TargetHost = QStringLiteral("127.0.0.1");
+    s.TargetPort = QString::number(port);
+    s.UserName = QStringLiteral("user");
+    s.Password = password;
+    s.Timeout = 5000;
+    return s;
+}
+
+class FTPModel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ZMTest::WriteFile(Root + QStringLiteral("top.txt"), "top");
+        ZMTest::WriteFile(Root + QStringLiteral("dir/one.txt"), "one");
+        QDir().mkpath(Root + QStringLiteral("dir/empty"));
+        Model.InitFS(nullptr, nullptr);
+        Model.OnError = [this](const QString &text) { Errors << text; };
+        Model.AskReconnect = [this] {
+            ++ReconnectQuestions;
+            return ReconnectAnswer;
+        };
+        Model.FINeedToQuit = [this](TBaseFrmLVModel *) { ++Quits; };
+    }
+    void TearDown() override { Model.CloseFS(); }
+
+    bool Listed()
+    {
+        return QTest::qWaitFor([this] { return !Model.IsListingInProgress(); }, 20000);
+    }
+    QStringList Names()
+    {
+        QStringList names;
+        for (PFSItem item : Model.Items())
+            names << item->DisplayName;
+        names.sort();
+        return names;
+    }
+
+    QString Root = ZMTest::NewTempFolder(QStringLiteral("ftpmodel"));
+    TNonFSFTPFolderList Model;
+    QStringList Log;
+    QStringList Errors;
+    int ReconnectQuestions = 0;
+    bool ReconnectAnswer = true;
+    int Quits = 0;
+};
+
+TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log)) << Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Listed());
+    const QString name = QStringLiteral("ftp://user@127.0.0.1:%1").arg(server.Port);
+    EXPECT_EQ(Model.CurrentNonWinFSName(), name);
+    EXPECT_EQ(Model.Path, name + u'/');
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("dir"), QStringLiteral("top.txt")}));
+
+    ASSERT_TRUE(Model.SetPath(QStringLiteral("/dir"), false));
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("empty"), QStringLiteral("one.txt")}));
+    // The connection's own text, typed with a folder, goes there too.
+    ASSERT_TRUE(Model.SetPath(name + QStringLiteral("/dir/empty"), false));
+    ASSERT_TRUE(Listed());
+    EXPECT_TRUE(Names().isEmpty());
+    Model.Back();
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
+
+    // A folder that is not there: the error, and the pane stays where it was.
+    Model.SetPath(QStringLiteral("/nowhere"), false);
+    ASSERT_TRUE(Listed());
+    QTest::qWait(50);
+    EXPECT_FALSE(Errors.isEmpty());
+    EXPECT_EQ(Model.FTPLocation()->ServerFolder(), QStringLiteral("/dir/"));
+
+    QTest::qWait(100); // the last log lines arrive through the event loop
+    EXPECT_FALSE(Log.filter(QStringLiteral("LOGIN SUCCEEDED")).isEmpty());
+    EXPECT_FALSE(Log.filter(QStringLiteral("PASS <hidden>")).isEmpty());
+    EXPECT_TRUE(Log.filter(QStringLiteral("secret")).isEmpty());
+    EXPECT_FALSE(Model.Path.contains(QStringLiteral("secret")));
+}
+
+TEST_F(FTPModel, LoginQuestion)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    QString presetUser;
+    Model.AskLogin = [&](const QString &, QString &user, QString &password) {
+        presetUser = user;
+        password = QStringLiteral("secret");
+        return true;
+    };
+    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port, QString()), &Log));
+    EXPECT_EQ(presetUser, QStringLiteral("user"));
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Names().size(), 2);
+
+    TNonFSFTPFolderList refused;
+    refused.InitFS(nullptr, nullptr);
+    refused.AskLogin = [](const QString &, QString &, QString &) { return false; };
+    EXPECT_FALSE(refused.SetPathFTP(Settings(server.Port, QString()), &Log));
+}
+
+TEST_F(FTPModel, WrongPasswordIsReported)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    Model.FirstRowsWaitMs = 5000; // the answer comes within the wait
+    EXPECT_FALSE(Model.SetPathFTP(Settings(server.Port, QStringLiteral("wrong")), &Log));
+    ASSERT_EQ(Errors.size(), 1);
+    EXPECT_TRUE(Errors.first().contains(QStringLiteral("530"))) << Errors.first().toStdString();
+}
+
+TEST_F(FTPModel, DeadServerNeverHoldsTheCaller)
+{
+    TScriptedServer server(""); // accepts and never says a word
+    ASSERT_TRUE(server.Start());
+    TFTPSettings s = Settings(server.Port());
+    s.Timeout = 1500;
+    Model.FirstRowsWaitMs = 50; // the program's wait (tests wait longer by default)
+    QElapsedTimer t;
+    t.start();
+    const bool started = Model.SetPathFTP(s, &Log);
+    const qint64 stall = t.elapsed();
+    std::cout << "[ measure ] longest UI stall against a silent server: " << stall << " ms\n";
+    EXPECT_TRUE(started); // the listing goes on in the background
+    EXPECT_LT(stall, 500);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Quits > 0; }, 10000));
+    EXPECT_EQ(Errors.size(), 1);
+}
+
+TEST_F(FTPModel, LostConnectionAsksToReconnect)
+{
+    auto server = std::make_unique<TPyFtpd>(Root);
+    ASSERT_TRUE(server->Running());
+    const quint16 port = server->Port;
+    ASSERT_TRUE(Model.SetPathFTP(Settings(port), &Log));
+    ASSERT_TRUE(Listed());
+    server.reset(); // the server goes away ...
+    server = std::make_unique<TPyFtpd>(Root, TPyFtpd::TOptions{false, false, port}); // ... and comes back
+    ASSERT_TRUE(server->Running());
+    Model.FirstRowsWaitMs = 5000;
+    Model.SetPath(QStringLiteral("/dir"), false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ReconnectQuestions == 1 && !Model.IsListingInProgress(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Names().contains(QStringLiteral("one.txt")); }, 10000));
+    EXPECT_EQ(Quits, 0);
+
+    // Refused: the pane leaves the connection.
+    ReconnectAnswer = false;
+    server.reset();
+    Model.SetPath(QStringLiteral("/"), false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Quits == 1; }, 10000));
+    EXPECT_EQ(ReconnectQuestions, 2);
+}
+
+TEST_F(FTPModel, OperationsRefreshTheListing)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Listed());
+    TFTPLocation *location = Model.FTPLocation();
+    int ended = 0;
+    location->OnOperationStarted = [&](TZMJob &job, TFTPOperationKind) {
+        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({dmmrYes, {}}); },
+                         Qt::QueuedConnection);
+        QObject::connect(&job, &TZMJob::Finished, &job, [&](const TZMJobResult &) { ++ended; });
+    };
+
+    EXPECT_TRUE(Model.CreateNewDir(QString(), QStringLiteral("made")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1 && Names().contains(QStringLiteral("made")); }, 10000));
+    EXPECT_FALSE(Model.CreateNewDir(QString(), QStringLiteral("made"))); // there already
+    EXPECT_FALSE(Model.LastRefusal.isEmpty());
+
+    // A local file dropped in: an upload into the folder shown.
+    const QString local = ZMTest::NewTempFolder(QStringLiteral("drop")) + QStringLiteral("dropped.txt");
+    ZMTest::WriteFile(local, "dropped");
+    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, {AbsoluteListOfPath(local)}, opCopy, {}, true, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2 && Names().contains(QStringLiteral("dropped.txt")); }, 10000));
+    EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("dropped.txt")), QByteArray("dropped"));
+
+    // The selection out to a local folder: a download.
+    for (PFSItem item : Model.Items())
+        item->Selected = item->DisplayName == QStringLiteral("dir");
+    const QString dst = ZMTest::NewTempFolder(QStringLiteral("get"));
+    TZMJobResult result;
+    TFileOpCallbacks callbacks;
+    callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
+    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, opCopy, true, false, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 10000));
+    EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("one"));
+    EXPECT_TRUE(QFileInfo(dst + QStringLiteral("dir/empty")).isDir());
+
+    // Deleted, then renamed.
+    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, opKill, true, false, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 4 && !Names().contains(QStringLiteral("dir")); }, 10000));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("dir")));
+    const int index = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
+    ASSERT_GE(index, 0);
+    EXPECT_FALSE(Model.RenameItem(index, QStringLiteral("TOP.TXT"))); // only the case differs
+    EXPECT_TRUE(Model.RenameItem(index, QStringLiteral("renamed.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
+}
+
+} // namespace
