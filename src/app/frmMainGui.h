@@ -114,7 +114,6 @@ public:
     void CloseSearchTab();
     // The search pane of a side, if it has one.
     TFrame2 *SearchPaneOn(QTabWidget *tabs) const;
-    QTabWidget *LeftTabs() const { return FPcLeft; }
 private:
     QTabWidget *TabsOf(TFrame2 *pane) const;
     void SearchPaneOpenFolder(TFrame2 *pane, const ItemIdList &folder, const ItemIdList &preselected);
