@@ -54,6 +54,7 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
     window->Action("ActSearchForShellItem")->trigger();
     QApplication::processEvents();
     QTabWidget *tabs = window->LeftTabs();
+    const int withSearch = tabs->count();
     TFrame2 *search = window->SearchPaneOn(tabs);
     ASSERT_NE(search, nullptr);
     EXPECT_EQ(search->objectName(), tabs->objectName() + "_ZMSearch");
@@ -76,7 +77,7 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
     tabs->setCurrentIndex(0);
     window->SearchInFolder(left, {FLeft + "file.txt", FLeft + "notes.md", FLeft + "sub"});
     EXPECT_EQ(window->SearchPaneOn(tabs), search);
-    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->count(), withSearch);
     EXPECT_EQ(tabs->currentWidget(), search);
     EXPECT_FALSE(panel->IsLite());
     EXPECT_EQ(panel->cboFileMasks->currentText(), "file.txt;notes.md;");
@@ -84,14 +85,15 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
 
     // A search pane asks for no further search.
     window->SearchInFolder(search, {FLeft});
-    EXPECT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->count(), withSearch);
 }
 
 TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
 {
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
-    window->SearchInFolder(window->Frame22(), {FLeft});
     QTabWidget *tabs = window->RightTabs();
+    const int withoutSearch = tabs->count();
+    window->SearchInFolder(window->Frame22(), {FLeft});
     TFrame2 *search = window->SearchPaneOn(tabs);
     ASSERT_NE(search, nullptr);
     TfrmSearchPanel *panel = search->SearchPanel();
@@ -116,7 +118,7 @@ TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
     panel->btnExit->click();
     EXPECT_EQ(window->SearchPaneOn(tabs), search) << "not from inside the click";
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(tabs) == nullptr; }, 3000));
-    EXPECT_EQ(tabs->count(), 2) << "Exploration and the events log";
+    EXPECT_EQ(tabs->count(), withoutSearch);
 }
 
 TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
