@@ -1,6 +1,8 @@
 #include "UtilsUI/libFolderPickers.h"
 
+#include "UtilsUI/uTaskDialog.h"
 #include "Utils/uPIDL.h"
+#include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
@@ -157,4 +159,32 @@ void RemoveEditAutoComplete(QLineEdit *edit)
     if (record.EditBoxHandle)
         record.EditBoxHandle->setCompleter(nullptr); // deletes a completer the edit owns
     delete completer.data();
+}
+
+void AddFolderToList(QWidget *parent, const QString &list, const QString &folder, const QString &instruction,
+                     const std::function<void(const QString &newList)> &apply)
+{
+    const QString trimmed = list.trimmed();
+    if (trimmed.isEmpty()) {
+        apply(folder);
+        return;
+    }
+    TTaskDialog dialog;
+    dialog.WindowCaption = ZMText("ZMTitle");
+    dialog.MainInstruction = instruction;
+    dialog.BodyText = folder;
+    dialog.CustomButtons = ZMText("ZMListFindAddSrcFolderConfirmAddTitle") + QStringLiteral("\\n")
+                           + ZMText("ZMListFindAddSrcFolderConfirmAddCaption") + QLatin1Char('\n')
+                           + ZMText("ZMListFindAddSrcFolderConfirmReplaceTitle") + QStringLiteral("\\n")
+                           + ZMText("ZMListFindAddSrcFolderConfirmReplaceCaption") + QLatin1Char('\n')
+                           + ZMText("ZMListFindAddSrcFolderConfirmCancelTitle");
+    TTaskDialogOptions options;
+    options.Parent = parent;
+    options.Flags = tdfUseCommandLinks;
+    OpenTaskDialog(dialog, options, [trimmed, folder, apply](int answer) {
+        if (answer == ZMFirstCustomButtonID)
+            apply(trimmed + (trimmed.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) + folder);
+        else if (answer == ZMFirstCustomButtonID + 1)
+            apply(folder);
+    });
 }

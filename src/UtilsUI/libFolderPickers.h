@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QLineEdit;
 class QWidget;
 
@@ -11,5 +13,10 @@ bool BrowseForFolder(const QString &title, QString &path, bool multiSelect, QWid
 // Also gives the item-ID list of the (first) chosen folder; none when cancelled.
 bool BrowseForFolderPIDL(const QString &title, QString &path, ItemIdList &pidl, bool multiSelect,
                          QWidget *parent = nullptr);
+// A folder list ("a;b") and a chosen folder: an empty list becomes the
+// folder; otherwise the user is asked (without waiting here) whether to add
+// it, to search it alone or to leave the list; apply gets the new list.
+void AddFolderToList(QWidget *parent, const QString &list, const QString &folder, const QString &instruction,
+                     const std::function<void(const QString &newList)> &apply);
 void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder);
 void RemoveEditAutoComplete(QLineEdit *edit);

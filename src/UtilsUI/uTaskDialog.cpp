@@ -457,6 +457,29 @@ QList<QAbstractButton *> TZMTaskDialogForm::ButtonRows(int row) const
     return row >= 0 && row < FRows.size() ? FRows[row] : QList<QAbstractButton *>();
 }
 
+TZMTaskDialogForm *OpenTaskDialog(const TTaskDialog &dialog, const TTaskDialogOptions &options,
+                                  std::function<void(int result)> done)
+{
+    auto *form = new TZMTaskDialogForm(dialog, options);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (done)
+        QObject::connect(form, &QDialog::finished, form, [done = std::move(done)](int result) { done(result); });
+    form->open();
+    return form;
+}
+
+void OpenTaskMessage(QWidget *parent, const QString &text, int iconKind, const QString &caption)
+{
+    TTaskDialog dialog;
+    dialog.WindowCaption = caption.isEmpty() ? ZMText("ZMTitle") : caption;
+    dialog.BodyText = text;
+    TTaskDialogOptions options;
+    options.Buttons = CommonButton(cbOK);
+    options.MainIcon = iconKind;
+    options.Parent = parent;
+    OpenTaskDialog(dialog, options);
+}
+
 int ShowTaskDialog(TTaskDialog &dialog, const TTaskDialogOptions &options)
 {
     TZMTaskDialogForm form(dialog, options);

@@ -10,6 +10,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
@@ -77,6 +79,14 @@ struct TTaskDialogOptions
 // Shows the dialog modally; returns the ID of the pressed button and fills the
 // result fields of the description.
 int ShowTaskDialog(TTaskDialog &dialog, const TTaskDialogOptions &options);
+// Opens the dialog window-modal and returns at once; done gets the ID of the
+// pressed button when it closes (no event loop waits for it). The dialog
+// frees itself.
+class TZMTaskDialogForm;
+TZMTaskDialogForm *OpenTaskDialog(const TTaskDialog &dialog, const TTaskDialogOptions &options,
+                                  std::function<void(int result)> done = {});
+// A message with an OK button, opened the same way (caption empty: the program's title).
+void OpenTaskMessage(QWidget *parent, const QString &text, int iconKind, const QString &caption = QString());
 
 // Helpers of the text conventions.
 QString ExpandTaskDialogLineBreaks(const QString &text);

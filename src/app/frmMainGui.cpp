@@ -218,12 +218,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         }
         // Volumes mounted or unmounted: both panes read their volumes again.
     connect(new TMountWatch(this), &TMountWatch::Changed, this, &TfrmMainGui::HandleDriveChange);
-    // The window's actions own these keys; the pane's own bindings would
-        // make them ambiguous.
-        for (QShortcut *shortcut : pane->findChildren<QShortcut *>())
-            for (const auto &standard : StandardKeys)
-                if (shortcut->key() == QKeySequence(standard.Key))
-                    shortcut->setEnabled(false);
+        GiveStandardKeysToWindow(pane);
     }
 
     try {
@@ -265,9 +260,22 @@ TfrmMainGui::~TfrmMainGui()
     disconnect(qApp, nullptr, this, nullptr);
     for (QObject *sender : std::initializer_list<QObject *>{FFrame21, FFrame22, FSplitter})
         sender->disconnect(this);
+    for (QTabWidget *tabs : {FPcLeft, FPcRight})
+        if (TFrame2 *search = SearchPaneOn(tabs))
+            search->disconnect(this);
     SetMainWindowServices(nullptr);
     if (GInstance == this)
         GInstance = nullptr;
+}
+
+void TfrmMainGui::GiveStandardKeysToWindow(TFrame2 *pane)
+{
+    // The window's actions own these keys; the pane's own bindings would
+    // make them ambiguous.
+    for (QShortcut *shortcut : pane->findChildren<QShortcut *>())
+        for (const auto &standard : StandardKeys)
+            if (shortcut->key() == QKeySequence(standard.Key))
+                shortcut->setEnabled(false);
 }
 
 TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
@@ -279,6 +287,7 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
     connect(pane, &TFrame2::QueryShellNew, this, [this, pane](int index) { FrameQueryShellNew(pane, index); });
     connect(pane, &TFrame2::QueryMoreDiskInfos, this, [this, pane] { FrameQueryMoreDiskInfos(pane); });
+    connect(pane, &TFrame2::QuerySearch, this, [this, pane](const QStringList &paths) { SearchInFolder(pane, paths); });
     connect(pane, &TFrame2::FocusLastFor500ms, this, [this, pane] { FrameFocusLastFor500ms(pane); });
     connect(pane, &TFrame2::AppCommandForMainWindow, this, &TfrmMainGui::HandleAppCommand);
     // "View" of the item menu of search results and other listings without a shell menu.
@@ -584,6 +593,7 @@ void TfrmMainGui::BuildActions()
     }, "document-open-recent");
 
     // The filter dialog in its three uses.
+    AddAction(QStringLiteral("ActSearchForShellItem"), [this] { SearchForShellItem(); }, "edit-find");
     AddAction(QStringLiteral("actFilterSetting"), [this] { ShowFilterDialog(fuFilterList); }, "view-filter");
     AddAction(QStringLiteral("actFilterSelection"), [this] { ShowFilterDialog(fuSelect); });
     AddAction(QStringLiteral("actFilterDeselection"), [this] { ShowFilterDialog(fuDeselect); });
@@ -846,9 +856,10 @@ void TfrmMainGui::ArrangePanes(int percentLeft)
 
 TFrame2 *TfrmMainGui::PaneOf(QWidget *widget) const
 {
+    // The two main panes and the search panes of their sides.
     for (QWidget *w = widget; w; w = w->parentWidget())
-        if (w == FFrame21 || w == FFrame22)
-            return static_cast<TFrame2 *>(w);
+        if (auto *pane = qobject_cast<TFrame2 *>(w); pane && w->window() == this)
+            return pane;
     return nullptr;
 }
 
@@ -1006,6 +1017,14 @@ void TfrmMainGui::RunEscapeCascade()
             hint->hide();
             return;
         }
+    // A search pane: a running search is aborted, an idle one closes its tab.
+    if (TfrmSearchPanel *panel = FFocused->SearchPanel()) {
+        if (panel->Searching())
+            panel->btnExitClick();
+        else
+            CloseSearchTab();
+        return;
+    }
     // A name being typed into the breadcrumb bar is given up.
     if (FFocused->CrumbBar() && FFocused->CrumbBar()->Editing()) {
         FFocused->CrumbBar()->SetEditing(false);
@@ -1456,8 +1475,6 @@ void TfrmMainGui::ShowFilterDialog(TFilterUsage usage)
 {
     if (!FFocused)
         return;
-    if (usage == fuFilterList && FFocused->SearchMode())
-        return;
     if (!FFilterDialog) {
         FFilterDialog = new TfrmFilterSettings(this);
         FFilterDialog->setObjectName(QStringLiteral("frmFilterSettings"));
@@ -1491,6 +1508,17 @@ void TfrmMainGui::ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage)
     if (rule.bFilterOnFN) {
         AddToFilterHistory(rule.CurFilterFN);
         FFilterDialog->TntEdFilterName->setEditText(rule.CurFilterFN);
+    }
+    // A search pane's filter is what the dialog shows; nothing of it is kept.
+    if (pane->SearchMode()) {
+        if (usage == fuFilterList) {
+            pane->ResetFilter(rule);
+            pane->tbToolRefreshClick(true);
+        } else {
+            pane->ResetSelFilter(rule);
+            usage == fuSelect ? pane->SelectByFilter() : pane->DeSelectByFilter();
+        }
+        return;
     }
     const TSideFilterSettings side = SideFilterSettings(IsLeft(pane));
     const std::array<QCheckBox *, 5> boxes = RuleBoxes(FFilterDialog);

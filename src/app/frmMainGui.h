@@ -109,6 +109,21 @@ protected:
 
 private:
     TFrame2 *CreatePane(QTabWidget *tabs, const QString &name);
+    void GiveStandardKeysToWindow(TFrame2 *pane);
+
+    // ---- search tabs, one per side (uSearchTabs.cpp)
+public:
+    // Searches in the given paths: files give their names as masks, folders
+    // are searched (none: the pane's folder). Ignored from a search pane.
+    void SearchInFolder(TFrame2 *pane, const QStringList &paths);
+    void SearchForShellItem();
+    // Closes the focused pane's search tab.
+    void CloseSearchTab();
+    // The search pane of a side, if it has one.
+    TFrame2 *SearchPaneOn(QTabWidget *tabs) const;
+private:
+    QTabWidget *TabsOf(TFrame2 *pane) const;
+    void SearchPaneOpenFolder(TFrame2 *pane, const ItemIdList &folder, const ItemIdList &preselected);
     void BuildActions();
     void BuildToolBars();
     void BuildTray();

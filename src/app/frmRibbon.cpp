@@ -536,6 +536,7 @@ void TfrmRibbonMenus::BuildRibbon()
     AddColumn(home, {"ActTrashRestore", "ActTrashEmpty"});
     home->addSeparator();
     AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
+    AddButton(home, QStringLiteral("ActSearchForShellItem"), true);
     home->addSeparator();
     for (const char *base : {"ActBackward", "ActForward"})
         AddHistoryDropDown(AddSideButton(home, QString::fromLatin1(base), true), QString::fromLatin1(base).mid(3));

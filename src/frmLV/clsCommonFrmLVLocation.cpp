@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMutex>
+#include <QTimer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -60,24 +61,10 @@ TCommonFrmLVModel::TListingJob::~TListingJob()
 bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                                      const std::function<void()> &reset, bool &complete)
 {
-    if (!FListingNotifier)
-        FListingNotifier = std::make_unique<QObject>();
     auto job = std::make_unique<TListingJob>();
     TListingJob *j = job.get();
-    QObject *notifier = FListingNotifier.get();
-    auto notify = [this, j, notifier] {
-        if (!j->NotifyPending.exchange(true))
-            QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
-    };
-    TLocationBatchSink sink = [j, notify](QList<PFSItem> &&batch) {
-        {
-            QMutexLocker lock(&j->Lock);
-            j->Ready += batch;
-        }
-        batch.clear();
-        j->Changed.wakeAll();
-        notify();
-    };
+    TLocationBatchSink sink = MakeSink(j);
+    const auto notify = [sink] { sink({}); };
     TZMJob::TWork work = makeWork(sink);
     j->Job.Start([j, work, notify](TZMJob &running) {
         const TZMJobResult result = work(running);
@@ -110,12 +97,72 @@ bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocation
         return false; // unreadable: the job and its records go
     reset();
     FListing = std::move(job);
+    FListing->CountTold.start();
     bool done = false;
     TakeListedItems(&done);
     if (done)
         FListing.reset();
     complete = done;
     return true;
+}
+
+TLocationBatchSink TCommonFrmLVModel::MakeSink(TListingJob *j)
+{
+    if (!FListingNotifier)
+        FListingNotifier = std::make_unique<QObject>();
+    QObject *notifier = FListingNotifier.get();
+    return [this, j, notifier](QList<PFSItem> &&batch) {
+        if (!batch.isEmpty()) {
+            QMutexLocker lock(&j->Lock);
+            j->Ready += batch;
+        }
+        batch.clear();
+        j->Changed.wakeAll();
+        if (!j->NotifyPending.exchange(true))
+            QMetaObject::invokeMethod(notifier, [this, j] { ListingProgress(j); }, Qt::QueuedConnection);
+    };
+}
+
+TLocationBatchSink TCommonFrmLVModel::StartFeed()
+{
+    StopListing();
+    FListing = std::make_unique<TListingJob>();
+    FListing->CountTold.start();
+    return MakeSink(FListing.get());
+}
+
+void TCommonFrmLVModel::EndFeed()
+{
+    if (!FListing)
+        return;
+    {
+        QMutexLocker lock(&FListing->Lock);
+        FListing->Done = true;
+    }
+    ListingProgress(FListing.get());
+}
+
+void TCommonFrmLVModel::AnnounceCount(TListingJob *job)
+{
+    if (!LVSync || Count() == LVSync->ItemsCount())
+        return;
+    const qint64 since = job->CountTold.isValid() ? job->CountTold.elapsed() : CountAnnounceIntervalMs;
+    if (LVSync->ItemsCount() == 0 || since >= CountAnnounceIntervalMs) {
+        LVSync->SetItemsCount(Count());
+        job->CountTold.restart();
+        return;
+    }
+    // Rows that arrive within the second are told when it is over, also when
+    // no more follow by then.
+    if (job->AnnounceQueued)
+        return;
+    job->AnnounceQueued = true;
+    QTimer::singleShot(int(CountAnnounceIntervalMs - since), FListingNotifier.get(), [this, job] {
+        if (!FListing || FListing.get() != job)
+            return;
+        job->AnnounceQueued = false;
+        AnnounceCount(job);
+    });
 }
 
 void TCommonFrmLVModel::TakeListedItems(bool *done)
@@ -150,10 +197,9 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
         failed = done && !job->Ok;
     }
     if (!done) {
-        // A new row count makes the views lay out every row again: while a
-        // big folder arrives they hear of it each time it grew by a quarter.
-        if (LVSync && (Count() - LVSync->ItemsCount()) * 4 >= LVSync->ItemsCount())
-            LVSync->SetItemsCount(Count());
+        // A new row count makes the views lay out every row again: while rows
+        // arrive they hear of them at most once a second.
+        AnnounceCount(job);
         return;
     }
     FListing.reset();

@@ -12,6 +12,7 @@
 #include <QCollator>
 #include <QCollatorSortKey>
 
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <QWaitCondition>
@@ -213,6 +214,14 @@ protected:
     bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                       const std::function<void()> &reset, bool &complete);
     void StopListing();
+    // Records that arrive from work the location runs itself (a search):
+    // adopted and announced to the views like a listing's. EndFeed, once that
+    // work has ended, adopts the rest and completes the list as a listing.
+    TLocationBatchSink StartFeed();
+    void EndFeed();
+    // While rows arrive the views hear of them at most this often (the first
+    // rows at once, all of them at the end): one rule for every location.
+    static inline int CountAnnounceIntervalMs = 1000;
     // Counts and appends one listed record.
     virtual void AdoptItem(PFSItem item);
     // A listing shown in parts ended in failure (the part read stays shown).
@@ -258,8 +267,12 @@ private:
         QList<PFSItem> Ready; // guarded by Lock, like the two below
         bool Done = false;
         bool Ok = true;
+        QElapsedTimer CountTold;     // since the views were last told the count
+        bool AnnounceQueued = false; // a later announcement is on its way
         ~TListingJob();
     };
+    TLocationBatchSink MakeSink(TListingJob *job);
+    void AnnounceCount(TListingJob *job);
     void TakeListedItems(bool *done);
     void ListingProgress(TListingJob *job);
     // Shows the location's folder once listed (or while it is).

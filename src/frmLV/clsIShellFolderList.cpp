@@ -452,6 +452,16 @@ TZMJob::TWork TIShellFolderList::FolderReadingWork(const ShellFolderPtr &folder,
     };
 }
 
+TFSItemParentPtr TIShellFolderList::MakeListedParent(const ShellFolderPtr &folder, const ItemIdList &list)
+{
+    return MakeItemParent(folder, list);
+}
+
+PFSItem TIShellFolderList::MakeListedFileItem(const TFSItemParentPtr &parent, const FindData &data)
+{
+    return MakeFileSystemItem(parent, data);
+}
+
 void TIShellFolderList::AdoptItem(PFSItem item)
 {
     if (item->FileData.dwFileAttributes == 0)

@@ -159,6 +159,9 @@ public:
     bool ContainsAtLeast1Virtual = false;
 
 protected:
+    // Records of file-system entries, made on any thread (listing and search workers).
+    static TFSItemParentPtr MakeListedParent(const ShellFolderPtr &folder, const ItemIdList &list);
+    static PFSItem MakeListedFileItem(const TFSItemParentPtr &parent, const FindData &data);
     bool IsComputerFolder() const override;
     void AdoptItem(PFSItem item) override;
 

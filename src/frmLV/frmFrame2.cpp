@@ -283,6 +283,14 @@ void TFrame2::LVClose()
 void TFrame2::BindModelCallbacks()
 {
     TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    BindShellModelCallbacks(m);
+    auto *dragDrop = new TLVDragDrop(FViews, m, this);
+    dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
+    WatchDragHover();
+}
+
+void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
+{
     m->ColumnHeaders = FViews->ZMColumnHeaders();
     m->OnOpenFile = [this](const QString &path) { ShellExecuteFile(this, path, QString()); };
     m->OnErrorMessage = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONWARNING); };
@@ -310,9 +318,6 @@ void TFrame2::BindModelCallbacks()
         manager->ShowMenu(request.TopLeft.x(), request.TopLeft.y());
         return manager->LastResult();
     };
-    auto *dragDrop = new TLVDragDrop(FViews, m, this);
-    dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
-    WatchDragHover();
 }
 
 TZMContextMenuRequest TFrame2::WithoutUnansweredEntries(TZMContextMenuRequest request) const
@@ -975,7 +980,7 @@ void TFrame2::RefreshListIfChangeInFolder()
     FIsRefreshing = true;
     TFrmLVControler *c = FControler.get();
     const ItemIdList full = c->FullPIDL();
-    if (!full.IsNone() && !PIDLIsReachable(full)) {
+    if (!FSearchMode && !full.IsNone() && !PIDLIsReachable(full)) {
         // The folder vanished: its nearest reachable ancestor, with it preselected.
         ItemIdList up = full;
         while (!up.IsDesktop() && !PIDLIsReachable(up))

@@ -7,6 +7,7 @@
 // bars, info tips) and reports upward through its signals.
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsNavHistory.h"
+#include "frmLV/frmSearchPanel.h"
 #include "frmLV/uLVViewTypes.h"
 #include "frmLV/uPaneHost.h"
 
@@ -144,6 +145,10 @@ public:
     bool SearchMode() const { return FSearchMode; }
     // A pane made for a search tab; set before LVInit, it stays one.
     void SetSearchMode() { FSearchMode = true; }
+    // Turns the pane into a search pane, or refreshes one: the search panel
+    // above the list, with masks and base folders (none: keep them).
+    void SearchShow(const QStringList *itemMasks, const QStringList *baseDirs, TSearchLiteSetting lite);
+    TfrmSearchPanel *SearchPanel() const { return FSearchPanel; }
 
     // ---- alternative view (the cover flow): docked above the list
     // The pane shows the widget, and the controller feeds the view the items;
@@ -238,6 +243,10 @@ signals:
     void QueryShellNew(int shellNewItemIndex);
     void QuerySearch(const QStringList &folderPaths);
     void SearchQueryOpenFolder(const ItemIdList &folderFullID, const ItemIdList &preselected);
+    // The search pane's "Exit": the owner closes its tab.
+    void SearchQuit();
+    // A failure that ended a search, for the owner's event log.
+    void SearchFailed(const QString &text);
     // A media command for the main window's player.
     void AppCommandForMainWindow(int command);
     // The drives panel opened (only one is open at a time).
@@ -261,6 +270,8 @@ private:
     void FTPConnectionChange(const QString &ftpName, int index, TFTPConnectionAction action);
     void BindViewEvents();
     void BindModelCallbacks();
+    void BindShellModelCallbacks(TIShellFolderList *model);
+    void BuildSearchPanel();
     void BindShortcuts();
     void Notify(TPropertyChanged name, bool value);
     void WatchChanged();
@@ -331,6 +342,7 @@ private:
     QPointer<QWidget> FAltWidget;
     bool FContextMenuReturnsForParentFolder = false;
     bool FSearchMode = false;
+    TfrmSearchPanel *FSearchPanel = nullptr;
     ItemIdList FPIDLToBrowseOnIdle;
     QString FSettingsFile;
     int FFormatSizeSetting = 0;

@@ -1213,30 +1213,10 @@ void TformDupFinder::BrowseFolders()
     QString folder = SplitFolderList(text).value(0);
     if (!BrowseForFolder(ZMText("ZMListFindAddSrcFolder"), folder, false, this))
         return;
-    if (text.isEmpty()) {
-        btnedFolderList->setText(folder);
-    } else {
-        TTaskDialog dialog;
-        dialog.WindowCaption = ZMText("ZMTitle");
-        dialog.MainInstruction = ZMText("ZMListFindAddSrcFolderConfirmTitle");
-        dialog.BodyText = folder;
-        dialog.CustomButtons = ZMText("ZMListFindAddSrcFolderConfirmAddTitle") + QStringLiteral("\\n")
-                               + ZMText("ZMListFindAddSrcFolderConfirmAddCaption") + QLatin1Char('\n')
-                               + ZMText("ZMListFindAddSrcFolderConfirmReplaceTitle") + QStringLiteral("\\n")
-                               + ZMText("ZMListFindAddSrcFolderConfirmReplaceCaption") + QLatin1Char('\n')
-                               + ZMText("ZMListFindAddSrcFolderConfirmCancelTitle");
-        TTaskDialogOptions options;
-        options.Parent = this;
-        options.Flags = tdfUseCommandLinks;
-        const int answer = ShowTaskDialog(dialog, options);
-        if (answer == ZMFirstCustomButtonID)
-            btnedFolderList->setText(text + (text.endsWith(QLatin1Char(';')) ? QString() : QStringLiteral(";")) + folder);
-        else if (answer == ZMFirstCustomButtonID + 1)
-            btnedFolderList->setText(folder);
-        else
-            return;
-    }
-    ConfirmAbortScan();
+    AddFolderToList(this, text, folder, ZMText("ZMListFindAddSrcFolderConfirmTitle"), [this](const QString &list) {
+        btnedFolderList->setText(list);
+        ConfirmAbortScan();
+    });
 }
 
 void TformDupFinder::closeEvent(QCloseEvent *event)

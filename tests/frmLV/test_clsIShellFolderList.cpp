@@ -234,8 +234,9 @@ TEST_F(ShellFolderList, ReSortDuringAListingEndsOrderedWithFocusKept)
     Model.SortGatherSlice = 64; // the entries are copied over many turns while more arrive
     Model.SetSortOrderAsc(false);
     ASSERT_TRUE(Model.SetPath(big, false));
-    QTRY_VERIFY(Model.Count() > 1);
-    ASSERT_TRUE(Model.SetFocusedItem(Model.Count() - 1, true));
+    // The last row the views know of (they hear of arriving rows at most once a second).
+    QTRY_VERIFY(Frame.ItemsCount() > 1);
+    ASSERT_TRUE(Model.SetFocusedItem(Frame.ItemsCount() - 1, true));
     const QString focusedName = Model.GetFSItemFocused()->DisplayName;
     Model.SortList(dcSize); // may start before the last entries arrive
     QTRY_VERIFY_WITH_TIMEOUT(!Model.IsListingInProgress() && !Model.IsSortPending(), 10000);

@@ -1,0 +1,89 @@
+// A file search in a search pane, for a whole-process timer beside find and
+// grep. A probe timer of 2 ms on the UI thread measures the longest stall
+// while results arrive.
+// Usage: zmbench_search --make ROOT N       N files in folders of 500, a line of
+//                                           text each; one in 50 holds "needle"
+//        zmbench_search ROOT name MASK      (masks ignore case, as find -iname)
+//        zmbench_search ROOT content PHRASE (case-sensitive, as grep -rlF)
+// Prints on stderr: matches, longest UI stall (ms).
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmSearchFS.h"
+#include "Utils/uPIDL.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <cstdio>
+
+static int MakeTree(const QString &root, int count)
+{
+    for (int i = 0; i < count; ++i) {
+        const QString folder = QStringLiteral("%1/d%2/e%3").arg(root).arg(i / 5000).arg(i / 500);
+        if (i % 500 == 0 && !QDir().mkpath(folder))
+            return 1;
+        QFile f(QStringLiteral("%1/f%2%3").arg(folder).arg(i).arg(i % 4 == 0 ? ".txt" : ".dat"));
+        if (!f.open(QIODevice::WriteOnly))
+            return 1;
+        QByteArray line = "line of plain text number " + QByteArray::number(i) + " with some words in it\n";
+        f.write(i % 50 == 0 ? "an old needle here\n" + line : line.repeated(1 + i % 8));
+    }
+    return 0;
+}
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() == 4 && args[1] == QLatin1String("--make"))
+        return MakeTree(args[2], args[3].toInt());
+    if (args.size() != 4) {
+        std::fprintf(stderr, "usage: zmbench_search ROOT name|content TEXT  |  --make ROOT N\n");
+        return 2;
+    }
+    InitSpecialFolderPIDLs();
+    TFrame2 pane;
+    pane.SetSearchMode();
+    TFrmLVModelMakers makers;
+    makers.NewSearchModel = [] { return std::make_unique<TFrmSearchFS>(); };
+    pane.LVInit(QStringLiteral("/dev/null/none.ini"), std::move(makers));
+    pane.resize(900, 700);
+    pane.show();
+    const QStringList folders{QDir(args[1]).absolutePath()};
+    pane.SearchShow(nullptr, &folders, slsForceAdvanced);
+    TfrmSearchPanel *panel = pane.SearchPanel();
+    if (args[2] == QLatin1String("content")) {
+        panel->cboFileMasks->setEditText(QStringLiteral("*"));
+        panel->cboFileContent->setEditText(args[3]);
+        panel->chkCaseSensitive->setChecked(true);
+    } else {
+        panel->cboFileMasks->setEditText(args[3]);
+    }
+
+    qint64 longest = 0;
+    QElapsedTimer sinceProbe;
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        longest = qMax(longest, sinceProbe.restart());
+    });
+    auto *model = dynamic_cast<TFrmSearchFS *>(pane.Controler()->SearchModel());
+    QObject::connect(panel, &TfrmSearchPanel::SearchFinishedShown, &app, [&] {
+        probe.stop();
+        std::fprintf(stderr, "matches %lld, longest UI stall %lld ms\n", model->Count(), longest);
+        app.quit();
+    });
+    QTimer::singleShot(0, [&] {
+        sinceProbe.start();
+        probe.start();
+        panel->btnSearch->click();
+    });
+    return app.exec();
+}

@@ -1,0 +1,129 @@
+// Search tabs: one search pane per side, on a tab of its own beside the
+// side's Exploration tab. A second search on that side reuses it.
+#include "app/frmMainGui.h"
+
+#include "UtilsUI/uZMCommons.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "frmLV/frmSearchFS.h"
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+
+#include <QComboBox>
+#include <QTabWidget>
+
+namespace {
+
+const QString SearchSheetSuffix = QStringLiteral("_ZMSearch");
+
+void FocusMaskBox(TFrame2 *pane)
+{
+    TfrmSearchPanel *panel = pane->SearchPanel();
+    QWidget *box = panel->IsLite() ? static_cast<QWidget *>(panel->cboFileMasksLite) : panel->cboFileMasks;
+    if (box->isVisible() && box->isEnabled())
+        box->setFocus();
+}
+
+} // namespace
+
+QTabWidget *TfrmMainGui::TabsOf(TFrame2 *pane) const { return FPcLeft->indexOf(pane) >= 0 ? FPcLeft : FPcRight; }
+
+TFrame2 *TfrmMainGui::SearchPaneOn(QTabWidget *tabs) const
+{
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->objectName().contains(SearchSheetSuffix))
+            return qobject_cast<TFrame2 *>(tabs->widget(i));
+    return nullptr;
+}
+
+void TfrmMainGui::SearchForShellItem()
+{
+    if (!FFocused || FFocused->SearchMode())
+        return;
+    QStringList paths = FFocused->QuerySelectedFilePathList(false);
+    if (paths.isEmpty())
+        paths << FFocused->ReturnPath();
+    SearchInFolder(FFocused, paths);
+}
+
+void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
+{
+    if (!pane || pane->SearchMode())
+        return;
+    QStringList masks, folders;
+    for (const QString &path : paths) {
+        if (ZMPosix::IsFolder(path)) {
+            if (!folders.contains(path))
+                folders << path;
+        } else if (ZMPosix::Exists(path)) {
+            masks << path.section(u'/', -1);
+        }
+    }
+    folders.sort();
+    if (folders.isEmpty())
+        folders << pane->ReturnPath();
+    const QStringList *givenMasks = masks.isEmpty() ? nullptr : &masks;
+
+    QTabWidget *tabs = TabsOf(pane);
+    if (TFrame2 *search = SearchPaneOn(tabs)) {
+        tabs->setCurrentWidget(search);
+        search->SearchShow(givenMasks, &folders, slsKeepAsItIs);
+        FocusMaskBox(search);
+        return;
+    }
+    TFrame2 *search = CreatePane(tabs, tabs->objectName() + SearchSheetSuffix);
+    // The pane's own click has to end before its tab goes.
+    connect(search, &TFrame2::SearchQuit, this, [this, search] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, search = QPointer<TFrame2>(search)] {
+                if (search) {
+                    FFocused = search;
+                    CloseSearchTab();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+    connect(search, &TFrame2::SearchQueryOpenFolder, this,
+            [this, search](const ItemIdList &folder, const ItemIdList &preselected) {
+                SearchPaneOpenFolder(search, folder, preselected);
+            });
+    connect(search, &TFrame2::SearchFailed, this,
+            [this](const QString &text) { LogEvent(text, QStringLiteral("TFrmSearchFS")); });
+    search->SetShowSystemAndHidden(ZMSettings::ShowHiddenSystem);
+    search->SetFormatSizeSetting(ZMSettings::FormatSize);
+    search->SetSearchMode();
+    TFrmLVModelMakers makers;
+    makers.NewSearchModel = [] { return std::make_unique<TFrmSearchFS>(); };
+    search->LVInit(SettingsFilePath, std::move(makers));
+    GiveStandardKeysToWindow(search);
+    const int index = tabs->addTab(search, ZMText("frmMainSearchTabCaption"));
+    tabs->setTabToolTip(index, ZMText("frmMainSearchTabHint"));
+    tabs->setCurrentIndex(index);
+    search->SearchShow(givenMasks, &folders, slsForceLite);
+    FocusMaskBox(search);
+}
+
+void TfrmMainGui::CloseSearchTab()
+{
+    if (!FFocused || !FFocused->SearchMode())
+        return;
+    TFrame2 *search = FFocused;
+    QTabWidget *tabs = TabsOf(search);
+    tabs->setCurrentIndex(0);
+    tabs->removeTab(tabs->indexOf(search));
+    FFocused = tabs == FPcLeft ? FFrame21 : FFrame22;
+    if (CanFocusControl(FFocused))
+        FFocused->setFocus();
+    search->deleteLater();
+}
+
+void TfrmMainGui::SearchPaneOpenFolder(TFrame2 *pane, const ItemIdList &folder, const ItemIdList &preselected)
+{
+    QTabWidget *tabs = TabsOf(pane);
+    tabs->setCurrentIndex(0);
+    TFrame2 *main = tabs == FPcLeft ? FFrame21 : FFrame22;
+    main->ChangePath(folder, preselected);
+    if (CanFocusControl(main))
+        main->setFocus();
+}

@@ -1,0 +1,60 @@
+// The pane as a search pane: the search panel above the list, the search
+// model in use, its results opened, and the panel's progress in the status bar.
+#include "frmLV/frmFrame2.h"
+
+#include "UtilsUI/uTaskDialog.h"
+#include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/frmSearchFS.h"
+#include "lang/uLang.h"
+
+#include <QVBoxLayout>
+
+void TFrame2::BuildSearchPanel()
+{
+    FControler->SearchFrameShow();
+    auto *model = dynamic_cast<TFrmSearchFS *>(FControler->SearchModel());
+    FSearchPanel = new TfrmSearchPanel(this);
+    FColumn->insertWidget(0, FSearchPanel);
+    if (model) {
+        BindShellModelCallbacks(model);
+        model->ApplyColumns();
+        model->OnFolderToOpen = [this](const ItemIdList &folder, const ItemIdList &preselected) {
+            emit SearchQueryOpenFolder(folder, preselected);
+        };
+        model->OnInformation = [this](const QString &text) { OpenTaskMessage(this, text, tiInformation); };
+    }
+    FSearchPanel->SetModel(model);
+    connect(FSearchPanel, &TfrmSearchPanel::SearchQuit, this, &TFrame2::SearchQuit);
+    connect(FSearchPanel, &TfrmSearchPanel::SearchError, this, &TFrame2::SearchFailed);
+    connect(FSearchPanel, &TfrmSearchPanel::StatusText, this, [this](int label, const QString &text, const QColor &color) {
+        TFitLabel *labels[] = {FStatusBars->FolderStats(), FStatusBars->DiskSpace(), FStatusBars->SelectionStats()};
+        TFitLabel *target = labels[qBound(0, label, 2)];
+        QPalette palette = target->palette();
+        palette.setColor(QPalette::WindowText, color.isValid() ? color : FStatusBars->palette().color(QPalette::WindowText));
+        target->setPalette(palette);
+        target->SetForms({text});
+    });
+    connect(FSearchPanel, &TfrmSearchPanel::SearchFinishedShown, this, [this] {
+        if (FViews->isVisible())
+            FViews->setFocus();
+    });
+}
+
+void TFrame2::SearchShow(const QStringList *itemMasks, const QStringList *baseDirs, TSearchLiteSetting lite)
+{
+    if (!FSearchPanel)
+        BuildSearchPanel();
+    FCrumbBar->hide();
+    FTabPanel->hide();
+    for (TFitLabel *label : {FStatusBars->FolderStats(), FStatusBars->DiskSpace(), FStatusBars->SelectionStats()})
+        label->SetForms({QStringLiteral(" ")});
+    FStatusBars->Gauge()->hide();
+    FSearchMode = true;
+    FControler->SearchFrameShow();
+    FSearchPanel->ShowSystemAndHidden = FShowSystemAndHidden;
+    FSearchPanel->show();
+    FSearchPanel->SearchShow(itemMasks, baseDirs, lite);
+}

@@ -1,0 +1,267 @@
+#include "frmLV/frmSearchFS.h"
+
+#include "frmLV/clsZMColumnHeader.h"
+#include "lang/uLang.h"
+#include "platform/ShellFolder.h"
+
+#include <QApplication>
+
+namespace {
+
+// Result column -> shell column; the full path has none.
+constexpr int FullPathColumn = 2;
+
+} // namespace
+
+TFrmSearchFS::TFrmSearchFS() = default;
+
+TFrmSearchFS::~TFrmSearchFS() { CloseFS(); }
+
+void TFrmSearchFS::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+{
+    TIShellFolderList::InitFS(viewSync, callbackDestinator);
+    FullPIDL = ItemIdList::Desktop();
+    FIShellFolder = DesktopShellFolder();
+    PathIsVirtualFolder = false;
+    ContainsAtLeast1Virtual = false;
+    // The criteria decide which hidden items are found; the list shows them all.
+    bShowHiddenSystem = true;
+    FirstRowsWaitMs = 0;
+    if (!FFindFile) {
+        FFindFile = std::make_unique<TFindFileWZM>();
+        FFindFile->Threaded = true;
+        FFindFile->OnSearchFinish = [this] { SearchFinishReceived(); };
+        FFindFile->OnSearchError = [this](const QString &text) {
+            if (OnSearchError)
+                OnSearchError(text);
+        };
+    }
+    BuildSearchColumns();
+}
+
+void TFrmSearchFS::CloseFS()
+{
+    if (FFindFile) {
+        FFindFile->OnSearchFinish = nullptr;
+        FFindFile->OnSearchError = nullptr;
+        FFindFile.reset(); // aborts and waits for a running walk
+    }
+    StopListing();
+    FMatchState.reset();
+    TIShellFolderList::CloseFS();
+}
+
+void TFrmSearchFS::BuildSearchColumns()
+{
+    if (!ColumnHeaders)
+        return;
+    struct TColumn
+    {
+        const char *Key;
+        Qt::Alignment Alignment;
+        int Width;
+        quint32 Flags;
+    };
+    const TColumn columns[] = {
+        {"ZMListColName", Qt::AlignLeft, 150, 0},      {nullptr, Qt::AlignLeft, 20, TColumnFlag::Hidden},
+        {"ZMCommFullpath", Qt::AlignLeft, 300, 0},     {"ZMListColSize", Qt::AlignRight, 100, 0},
+        {"ZMListColType", Qt::AlignLeft, 150, 0},      {"ZMListColModifDT", Qt::AlignRight, 120, 0},
+        {"ZMListColLastDT", Qt::AlignRight, 120, 0},   {"ZMListColCreatDT", Qt::AlignRight, 120, 0},
+        {"ZMListColAttrs", Qt::AlignLeft, 50, 0},
+    };
+    ColumnHeaders->ClearList();
+    int index = 0;
+    for (const TColumn &c : columns)
+        ColumnHeaders->AddColumn(c.Key ? ZMText(c.Key) : QString(), c.Width, c.Alignment, index++, c.Flags);
+    ColumnHeaders->ApplyColumnTitles(false);
+    // The pane's own default columns are built afresh when it shows a folder again.
+    ColumnHeaders->IsDefaultColumnChanged = true;
+}
+
+void TFrmSearchFS::LanguageHasChanged()
+{
+    TIShellFolderList::LanguageHasChanged();
+    BuildSearchColumns();
+}
+
+// ---------------------------------------------------------------- the search
+
+void TFrmSearchFS::SearchStart()
+{
+    if (!FFindFile || FFindFile->Busy())
+        return;
+    FItemRequests.FlushPending();
+    if (LVSync)
+        LVSync->SetItemsCount(0);
+    ClearItems();
+    NbrOfFolders = NbrOfFiles = TotFileSize = 0;
+    NbrOfSelectedItems = TotSelectedItemSize = 0;
+
+    FSearched = true;
+    TLocationBatchSink sink = StartFeed();
+    auto state = std::make_shared<TMatchState>();
+    FMatchState = state;
+    FFindFile->OnSearchBegin = [this] {
+        if (OnSearchBegin)
+            OnSearchBegin();
+    };
+    FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
+        if (OnFolderChange)
+            OnFolderChange(folder, ignore);
+    };
+    FFindFile->OnFileMatchEx = [state, sink](const TFileDetails &details, const FindData &data, const ItemIdList &id) {
+        const QString fullPath = details.Location + details.Name;
+        if (state->SingletonFile.contains(fullPath))
+            return; // reached again through another target folder
+        state->SingletonFile.insert(fullPath);
+        if (state->LastFolder != details.Location) {
+            const ItemIdList folderId = id.Parent();
+            state->LastParent = MakeListedParent(FileSystemShellFolder(folderId, details.Location), folderId);
+            state->LastFolder = details.Location;
+        }
+        sink({MakeListedFileItem(state->LastParent, data)});
+    };
+    FFindFile->Execute();
+}
+
+void TFrmSearchFS::SearchAbort()
+{
+    if (FFindFile)
+        FFindFile->Abort();
+}
+
+void TFrmSearchFS::SearchFinishReceived()
+{
+    FMatchState.reset(); // the walk has ended: nothing uses it any more
+    EndFeed();           // the rest of the results, sorted
+    if (Count() > 0)
+        SetFocusedItem(0, true);
+    if (OnSearchFinish)
+        OnSearchFinish();
+    QApplication::beep();
+}
+
+void TFrmSearchFS::SortList(int column)
+{
+    if (Busy())
+        return; // the list is still growing
+    TIShellFolderList::SortList(column);
+}
+
+// ---------------------------------------------------------------- a flat list
+
+bool TFrmSearchFS::SetPath(const QString &, bool) { return true; }
+bool TFrmSearchFS::SetPath(const ItemIdList &, const ItemIdList &, int) { return true; }
+// A refresh searches again (with the pane's filter as it is now).
+void TFrmSearchFS::ReReadSource()
+{
+    if (FSearched)
+        SearchStart();
+}
+void TFrmSearchFS::Back() {}
+bool TFrmSearchFS::CanCreateDir() { return false; }
+QString TFrmSearchFS::CreateShortcut(int, const QString &, const QString &) { return QString(); }
+bool TFrmSearchFS::DirSize(int) { return false; }
+void TFrmSearchFS::PasteItemFromClipboard(const QMimeData *) {}
+bool TFrmSearchFS::IsPathStillAvailable() { return true; }
+
+void TFrmSearchFS::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+{
+    effect = 0;
+}
+
+void TFrmSearchFS::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
+                          bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+{
+    // Only onto a found folder: the list itself is no folder.
+    if (DragOverWichItem() < 0) {
+        effect = 0;
+        DoDragLeave();
+        return;
+    }
+    TIShellFolderList::DoDrop(data, shift, point, effect, dragDropFromThisApp, callbacks);
+}
+
+int TFrmSearchFS::ContextMenuPopup(const QPoint &, bool, QObject *)
+{
+    return 0xFFFF; // the pane's own menu for items that can change
+}
+
+void TFrmSearchFS::ShowProperties(bool forParentFolder)
+{
+    if (!forParentFolder)
+        TIShellFolderList::ShowProperties(false);
+}
+
+void TFrmSearchFS::ListViewDblClick()
+{
+    const PFSItem item = GetFSItemFocused();
+    if (!item)
+        return;
+    if (item->IsFolder) {
+        if (OnFolderToOpen)
+            OnFolderToOpen(item->FullID(), ItemIdList());
+        return;
+    }
+    TIShellFolderList::ListViewDblClick();
+}
+
+bool TFrmSearchFS::RenameItem(int index, const QString &newName)
+{
+    const bool renamed = TIShellFolderList::RenameItem(index, newName);
+    if (renamed && LastRenameOutcome == TRenameOutcome::Renamed && OnInformation)
+        OnInformation(ZMText("ZMListFindRenameSuccess"));
+    return renamed;
+}
+
+bool TFrmSearchFS::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                       TOperationBetweenFrames operationType, bool backGround, bool silent, bool)
+{
+    // The selection never stands for a parent folder: the list has none.
+    return TIShellFolderList::LaunchFileOperation(target, callbacks, operationType, backGround, silent, false);
+}
+
+// ---------------------------------------------------------------- columns
+
+int TFrmSearchFS::ShellColumn(int column)
+{
+    if (column == FullPathColumn)
+        return -1;
+    return column > FullPathColumn ? column - 1 : column;
+}
+
+QString TFrmSearchFS::ItemText(PFSItem item, int column, int sizeFormat)
+{
+    const int shell = ShellColumn(column);
+    return shell < 0 ? item->FullPath() : TIShellFolderList::ItemText(item, shell, sizeFormat);
+}
+
+QString TFrmSearchFS::ItemHint(PFSItem item)
+{
+    QString hint = TIShellFolderList::ItemHint(item);
+    if (!hint.isEmpty())
+        hint += QStringLiteral("\r\n");
+    return hint + item->FullPath();
+}
+
+TLocationColumnKind TFrmSearchFS::ColumnKind(int column)
+{
+    const int shell = ShellColumn(column);
+    return shell < 0 ? TLocationColumnKind::Text : TIShellFolderList::ColumnKind(shell);
+}
+
+QString TFrmSearchFS::SortText(PFSItem item, int column)
+{
+    const int shell = ShellColumn(column);
+    return shell < 0 ? item->FullPath() : TIShellFolderList::SortText(item, shell);
+}
+
+quint64 TFrmSearchFS::SortDate(PFSItem item, int column)
+{
+    return TIShellFolderList::SortDate(item, ShellColumn(column));
+}
+
+qint64 TFrmSearchFS::SortSize(PFSItem item, int column)
+{
+    return TIShellFolderList::SortSize(item, ShellColumn(column));
+}

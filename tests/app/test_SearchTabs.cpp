@@ -1,0 +1,204 @@
+// Search tabs in the main window: opened, searched, reused, left and closed
+// as a user does it.
+#include "zmMainWindowFixture.h"
+
+#include "frmLV/frmSearchFS.h"
+#include "frmLV/frmSearchPanel.h"
+#include "frmLV/frmFilter.h"
+#include "Utils/uSettingsLists.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QThread>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
+
+namespace {
+
+class SearchTabs : public TMainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        TMainWindowFixture::SetUp();
+        ZMTest::WriteFile(FLeft + "sub/deep.txt", "the log.");
+        ZMTest::WriteFile(FLeft + "sub/catalog.txt", "a catalog");
+        ZMTest::WriteFile(FLeft + "notes.md", "log");
+    }
+
+    static QStringList Found(TFrame2 *search)
+    {
+        QStringList paths;
+        for (int i = 0; i < search->Controler()->Count(); ++i)
+            paths << search->Controler()->GetItemFSItem(i)->FullPath();
+        paths.sort();
+        return paths;
+    }
+
+    static bool RunSearch(TFrame2 *search)
+    {
+        search->SearchPanel()->btnSearch->click();
+        return QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000);
+    }
+};
+
+TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *left = window->Frame21();
+    left->setFocus();
+    QApplication::processEvents();
+    window->Action("ActSearchForShellItem")->trigger();
+    QApplication::processEvents();
+    QTabWidget *tabs = window->LeftTabs();
+    const int withSearch = tabs->count();
+    TFrame2 *search = window->SearchPaneOn(tabs);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->objectName(), tabs->objectName() + "_ZMSearch");
+    EXPECT_EQ(tabs->currentWidget(), search);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    EXPECT_TRUE(panel->IsLite());
+    EXPECT_EQ(panel->edFolderList->text(), FLeft);
+
+    panel->cboFileMasksLite->setEditText("*.txt");
+    ASSERT_TRUE(RunSearch(search));
+    EXPECT_EQ(Found(search), QStringList({FLeft + "file.txt", FLeft + "sub/catalog.txt", FLeft + "sub/deep.txt"}));
+    EXPECT_EQ(ZMSettings::FilterHistory.value(0), "*.txt");
+    // Sorted by name once complete; the third column is the full path.
+    EXPECT_EQ(search->Controler()->ModelInUse()->QueryText(0, 0), "catalog.txt");
+    EXPECT_EQ(search->Controler()->ModelInUse()->QueryText(0, 2), FLeft + "sub/catalog.txt");
+
+    // A second search from the Exploration pane: two files give their names,
+    // the folder is searched; the tab and its form stay.
+    panel->btnAdvSearchClick();
+    tabs->setCurrentIndex(0);
+    window->SearchInFolder(left, {FLeft + "file.txt", FLeft + "notes.md", FLeft + "sub"});
+    EXPECT_EQ(window->SearchPaneOn(tabs), search);
+    EXPECT_EQ(tabs->count(), withSearch);
+    EXPECT_EQ(tabs->currentWidget(), search);
+    EXPECT_FALSE(panel->IsLite());
+    EXPECT_EQ(panel->cboFileMasks->currentText(), "file.txt;notes.md;");
+    EXPECT_EQ(panel->edFolderList->text(), FLeft + "sub");
+
+    // A search pane asks for no further search.
+    window->SearchInFolder(search, {FLeft});
+    EXPECT_EQ(tabs->count(), withSearch);
+}
+
+TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    QTabWidget *tabs = window->RightTabs();
+    const int withoutSearch = tabs->count();
+    window->SearchInFolder(window->Frame22(), {FLeft});
+    TFrame2 *search = window->SearchPaneOn(tabs);
+    ASSERT_NE(search, nullptr);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    panel->btnAdvSearchClick();
+    panel->cboFileMasks->setEditText("sub");
+    panel->AttributeBoxes[4]->setCheckState(Qt::Checked); // folders only
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(Found(search), QStringList({FLeft + "sub"}));
+
+    search->Controler()->SetFocusedItem(0);
+    search->Controler()->EnterOrDblClickPressed(0);
+    QApplication::processEvents();
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->ReturnPath() == FLeft + "sub/"; }, 5000))
+        << qPrintable(window->Frame22()->ReturnPath());
+    EXPECT_EQ(window->SearchPaneOn(tabs), search) << "the search tab stays";
+
+    // Exit quits once its click is over.
+    tabs->setCurrentWidget(search);
+    search->setFocus();
+    QApplication::processEvents();
+    panel->btnExit->click();
+    EXPECT_EQ(window->SearchPaneOn(tabs), search) << "not from inside the click";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(tabs) == nullptr; }, 3000));
+    EXPECT_EQ(tabs->count(), withoutSearch);
+}
+
+TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
+{
+    for (int i = 0; i < 400; ++i)
+        ZMTest::WriteFile(FLeft + QStringLiteral("many/%1/f.txt").arg(i), "x");
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    window->SearchInFolder(window->Frame21(), {FLeft});
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    auto *model = dynamic_cast<TFrmSearchFS *>(search->Controler()->SearchModel());
+    ASSERT_NE(model, nullptr);
+    search->setFocus();
+    QApplication::processEvents();
+    // Each folder waits a little, so the search is still running at the Escape.
+    model->OnFolderChange = [](const QString &, TFolderIgnore &) { QThread::msleep(2); };
+    search->SearchPanel()->btnSearch->click();
+    ASSERT_TRUE(search->SearchPanel()->Searching());
+    window->Action("ActEscape")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+    EXPECT_TRUE(model->FindFileObject()->Aborted());
+    EXPECT_LT(model->Count(), 401);
+    window->Action("ActEscape")->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(window->SearchPaneOn(window->LeftTabs()), nullptr);
+}
+
+TEST_F(SearchTabs, TheFilterDialogFiltersASearchPaneAndStoresNothing)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    window->SearchInFolder(window->Frame21(), {FLeft});
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    search->SearchPanel()->cboFileMasksLite->setEditText("*");
+    ASSERT_TRUE(RunSearch(search));
+    search->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(window->FrmLVFocused(), search);
+    const QString storedBefore = ZMSettings::CurrentFilterNameLV1;
+    // Folders pass a name rule, as in every pane.
+
+    window->Action("actFilterSetting")->trigger();
+    auto *dialog = window->findChild<TfrmFilterSettings *>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    dialog->TntChkFileName->setChecked(true);
+    dialog->TntEdFilterName->setEditText("*.md");
+    dialog->btnOK->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Found(search) == QStringList({FLeft + "notes.md", FLeft + "sub"}); }, 5000))
+        << qPrintable(Found(search).join(','));
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV1, storedBefore);
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV2, "*");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SearchTabs, HiddenAndArchiveStoreThirtyFourOnTheirSideOnly)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    window->Frame22()->setFocus();
+    QApplication::processEvents();
+    ZMSettings::CurrentFilterAttributesLV1 = 0;
+    const QString leftName = ZMSettings::CurrentFilterNameLV1;
+    window->Action("actFilterSelection")->trigger();
+    auto *dialog = window->findChild<TfrmFilterSettings *>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    dialog->TntChkAttrs->setChecked(true);
+    for (QCheckBox *box : {dialog->TntChkReadOnly, dialog->TntChkSystem, dialog->TntChkCompressed})
+        box->setChecked(false);
+    dialog->TntChkHidden->setChecked(true);
+    dialog->TntChkArchive->setChecked(true);
+    dialog->TntChkFileName->setChecked(true);
+    dialog->TntEdFilterName->setEditText(" *.md ");
+    dialog->btnOK->click();
+    QApplication::processEvents();
+    EXPECT_EQ(ZMSettings::CurrentFilterAttributesLV2, 34);
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV2, "*.md");
+    EXPECT_EQ(ZMSettings::CurrentFilterAttributesLV1, 0);
+    EXPECT_EQ(ZMSettings::CurrentFilterNameLV1, leftName) << "the right side's dialog leaves the left name alone";
+}
+
+} // namespace

@@ -1,0 +1,267 @@
+// The search pane's list and panel: results listed once, criteria as the
+// controls say, saved searches read back as written.
+#include "frmLV/frmSearchFS.h"
+#include "frmLV/frmSearchPanel.h"
+
+#include "UtilsUI/uRollPanel.h"
+#include "platform/TZMIniFile.h"
+#include "platform/uXdgDirs.h"
+#include "zmTestEnv.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimeEdit>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
+
+namespace {
+
+constexpr int ArchiveBox = 0, HiddenBox = 2, SystemBox = 3, DirectoryBox = 4;
+
+TEST(SearchModel, OverlappingFoldersListEachFileOnceAndTheListIsSortedAtTheEnd)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("model"));
+    for (const char *f : {"b.txt", "a.txt", "sub/c.txt"})
+        ASSERT_TRUE(ZMTest::WriteFile(root + QString::fromLatin1(f), "x"));
+    TFrmSearchFS model;
+    model.InitFS(nullptr, nullptr);
+    int finished = 0;
+    model.OnSearchFinish = [&] { ++finished; };
+    model.FindFileObject()->Criteria.Files.Location = root + u';' + root + QStringLiteral("sub");
+    model.SearchStart();
+    EXPECT_TRUE(model.Busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+    QStringList paths;
+    for (int i = 0; i < model.Count(); ++i)
+        paths << model.GetFSItem(i)->FullPath();
+    EXPECT_EQ(paths, QStringList({root + "a.txt", root + "b.txt", root + "sub/c.txt"}));
+    EXPECT_EQ(model.ListviewGetText(2, 2, 0), root + "sub/c.txt");
+    EXPECT_EQ(model.ListviewGetText(2, 0, 0), "c.txt");
+
+    // A search that finds nothing still ends.
+    model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.none");
+    model.SearchStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
+    EXPECT_EQ(model.Count(), 0);
+    model.CloseFS();
+}
+
+class SearchPanel : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); // a short date with "yy"
+        Panel = std::make_unique<TfrmSearchPanel>();
+    }
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+
+    TSearchCriteria Criteria()
+    {
+        TSearchCriteria criteria;
+        QString error;
+        EXPECT_TRUE(Panel->FillCriteria(criteria, error)) << error.toStdString();
+        return criteria;
+    }
+    // Writes the panel to a new file and reads it into a fresh panel.
+    std::unique_ptr<TfrmSearchPanel> SavedAndLoaded(const QByteArray &extra = {})
+    {
+        const QString file = ZMTest::NewTempFolder(QStringLiteral("saved")) + "search.ini";
+        {
+            TZMIniFile ini(file);
+            Panel->SaveSearch(ini);
+            ini.UpdateFile();
+        }
+        if (!extra.isEmpty()) {
+            QByteArray content = ZMTest::ReadFile(file);
+            ZMTest::WriteFile(file, content + extra);
+        }
+        auto loaded = std::make_unique<TfrmSearchPanel>();
+        const TZMIniFile ini(file);
+        loaded->LoadSearch(ini);
+        return loaded;
+    }
+
+    std::unique_ptr<TfrmSearchPanel> Panel;
+};
+
+TEST_F(SearchPanel, ShowsMasksFoldersAndDefaults)
+{
+    const QString a = ZMTest::NewTempFolder(QStringLiteral("a"));
+    const QString quoted = ZMTest::NewTempFolder(QStringLiteral("with \"quotes\""));
+    const QStringList masks{QStringLiteral("*.txt"), QStringLiteral("*.md")};
+    const QStringList dirs{a, QStringLiteral("/no/such/folder"), quoted};
+    Panel->SearchShow(&masks, &dirs, slsForceAdvanced);
+    EXPECT_FALSE(Panel->IsLite());
+    EXPECT_EQ(Panel->cboFileMasks->currentText(), "*.txt;*.md;");
+    EXPECT_EQ(Panel->edFolderList->text(), a + u';' + quoted) << "missing folders dropped, quotes kept";
+    EXPECT_EQ(Panel->AttributeBoxes[HiddenBox]->checkState(), Qt::Unchecked);
+    EXPECT_EQ(Panel->AttributeBoxes[ArchiveBox]->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(Panel->rpSearchNameLocation->RollState(), rsExpanded);
+    EXPECT_EQ(Panel->rpSearchDateTime->RollState(), rsCollapsed);
+
+    const QStringList none;
+    Panel->edFolderList->clear();
+    Panel->SearchShow(nullptr, &none, slsKeepAsItIs);
+    EXPECT_FALSE(Panel->IsLite());
+    EXPECT_EQ(Panel->edFolderList->text(), HomeFolder()) << "an empty list searches the home folder";
+
+    Panel->ShowSystemAndHidden = true;
+    Panel->ResetDefaultAttributes();
+    EXPECT_EQ(Panel->AttributeBoxes[SystemBox]->checkState(), Qt::PartiallyChecked);
+}
+
+TEST_F(SearchPanel, ControlsMapToCriteria)
+{
+    Panel->cboFileMasks->setEditText("*.log");
+    Panel->edFolderList->setText("/data;/srv");
+    Panel->cboSearchDepthOptions->setCurrentIndex(2);
+    Panel->seSearchDepthCustom->setValue(3);
+    Panel->cboFileContent->setEditText("error");
+    Panel->chkWholeWord->setChecked(true);
+    Panel->rbSizeBetween->setChecked(true);
+    Panel->seSizeNum1->setValue(2);
+    Panel->cbSizeUnit1->setCurrentIndex(1);
+    Panel->seSizeNum2->setValue(3);
+    Panel->cbSizeUnit2->setCurrentIndex(2);
+    Panel->rbSpecifyDate->setChecked(true);
+    Panel->DateRows[0].Check->setChecked(true);
+    Panel->DateRows[0].DateFrom->setDate(QDate(2026, 1, 2));
+    Panel->DateRows[0].TimeFrom->setTime(QTime(8, 30));
+    Panel->DateRows[0].DateTo->setDate(QDate(2026, 2, 3));
+    Panel->DateRows[0].TimeTo->setTime(QTime(0, 0));
+    Panel->AttributeBoxes[ArchiveBox]->setCheckState(Qt::Checked);
+
+    const TSearchCriteria c = Criteria();
+    EXPECT_EQ(c.Files.FileName, "*.log");
+    EXPECT_EQ(c.Files.Location, "/data;/srv");
+    EXPECT_TRUE(c.Files.Subfolders);
+    EXPECT_EQ(c.Files.MaxLevel, 3);
+    EXPECT_EQ(c.Content.Phrase(), "error");
+    EXPECT_EQ(c.Content.Options, csoWholeWord);
+    EXPECT_EQ(c.Size.Min, 2048u);
+    EXPECT_EQ(c.Size.Max, 3u * 1024 * 1024);
+    EXPECT_EQ(c.TimeStamp.ModifiedAfter.Date, QDate(2026, 1, 2));
+    EXPECT_EQ(c.TimeStamp.ModifiedAfter.Time, QTime(8, 30));
+    EXPECT_EQ(c.TimeStamp.ModifiedBefore.Time, QTime(0, 0)) << "a whole day";
+    EXPECT_TRUE(c.TimeStamp.CreatedAfter.IsNone());
+    EXPECT_EQ(c.Attributes.Status(FILE_ATTRIBUTE_ARCHIVE), TFileAttributeStatus::fsSet);
+    EXPECT_EQ(c.Attributes.Status(FILE_ATTRIBUTE_HIDDEN), TFileAttributeStatus::fsUnset);
+    // A content search skips folders, whatever the box says.
+    EXPECT_EQ(Panel->AttributeBoxes[DirectoryBox]->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(c.Attributes.Status(FILE_ATTRIBUTE_DIRECTORY), TFileAttributeStatus::fsUnset);
+
+    Panel->cboSearchDepthOptions->setCurrentIndex(1);
+    Panel->rbPastMonth->setChecked(true);
+    const TSearchCriteria selected = Criteria();
+    EXPECT_FALSE(selected.Files.Subfolders);
+    EXPECT_EQ(selected.TimeStamp.ModifiedAfter.Date, QDate::currentDate().addMonths(-1));
+    EXPECT_FALSE(Panel->DateRows[0].Check->isChecked()) << "date kinds only with Specify date";
+
+    // Hexadecimal: pairs of digits, blanks between them allowed.
+    Panel->chkHexadecimal->setChecked(true);
+    Panel->cboFileContent->setEditText("4D 5A");
+    EXPECT_EQ(Criteria().Content.Variants().Utf8, QByteArray("MZ"));
+    Panel->cboFileContent->setEditText("4D5");
+    TSearchCriteria rejected;
+    QString error;
+    EXPECT_FALSE(Panel->FillCriteria(rejected, error));
+    EXPECT_TRUE(error.contains("4D5"));
+}
+
+TEST_F(SearchPanel, SavedSearchesReadBackAsWritten)
+{
+    Panel->cboFileMasks->setEditText("*.txt");
+    Panel->edFolderList->setText("/data");
+    Panel->cboFileContent->setEditText("needle");
+    Panel->chkCaseSensitive->setChecked(true);
+    Panel->rbSpecifyDate->setChecked(true);
+    Panel->DateRows[2].Check->setChecked(true);
+    Panel->DateRows[2].DateFrom->setDate(QDate(2026, 5, 17));
+    Panel->DateRows[2].TimeFrom->setTime(QTime(13, 45, 10));
+    Panel->rbSizeBetween->setChecked(true);
+    Panel->seSizeNum2->setValue(7);
+    Panel->cbSizeUnit2->setCurrentIndex(3);
+    Panel->AttributeBoxes[HiddenBox]->setCheckState(Qt::Checked);
+
+    struct TDepthCase
+    {
+        int Option, Custom, LoadedOption;
+    };
+    // A custom depth of 1 is "the selected folders", of 0 "unlimited".
+    for (const TDepthCase d : {TDepthCase{2, 1, 1}, TDepthCase{2, 0, 0}, TDepthCase{2, 4, 2}, TDepthCase{1, 9, 1}}) {
+        Panel->cboSearchDepthOptions->setCurrentIndex(d.Option);
+        Panel->seSearchDepthCustom->setValue(d.Custom);
+        EXPECT_EQ(SavedAndLoaded()->cboSearchDepthOptions->currentIndex(), d.LoadedOption) << d.Custom;
+    }
+
+    const auto loaded = SavedAndLoaded();
+    EXPECT_EQ(loaded->cboFileMasks->currentText(), "*.txt");
+    EXPECT_EQ(loaded->edFolderList->text(), "/data");
+    EXPECT_EQ(loaded->cboFileContent->currentText(), "needle");
+    EXPECT_TRUE(loaded->chkCaseSensitive->isChecked());
+    EXPECT_TRUE(loaded->rbSpecifyDate->isChecked());
+    EXPECT_TRUE(loaded->DateRows[2].Check->isChecked());
+    EXPECT_FALSE(loaded->DateRows[0].Check->isChecked());
+    EXPECT_EQ(loaded->DateRows[2].DateFrom->date(), QDate(2026, 5, 17)) << "a four-digit year";
+    EXPECT_EQ(loaded->DateRows[2].TimeFrom->time(), QTime(13, 45, 10));
+    EXPECT_TRUE(loaded->rbSizeBetween->isChecked());
+    EXPECT_EQ(loaded->seSizeNum2->value(), 7);
+    EXPECT_EQ(loaded->cbSizeUnit2->currentIndex(), 3);
+    EXPECT_EQ(loaded->AttributeBoxes[HiddenBox]->checkState(), Qt::Checked);
+    EXPECT_EQ(loaded->AttributeBoxes[ArchiveBox]->checkState(), Qt::PartiallyChecked);
+
+    // "Ignore dates" writes no type and loads as "Specify date" with no kind.
+    Panel->rbDontRememberDate->setChecked(true);
+    const auto ignored = SavedAndLoaded();
+    EXPECT_TRUE(ignored->rbSpecifyDate->isChecked());
+    for (const auto &row : ignored->DateRows)
+        EXPECT_FALSE(row.Check->isChecked());
+}
+
+TEST_F(SearchPanel, SavedSearchFilesFromElsewhere)
+{
+    struct TCase
+    {
+        const char *Name;
+        QByteArray Content;
+        std::function<void(TfrmSearchPanel &)> Check;
+    };
+    const TCase cases[] = {
+        {"a type in another letter case is no type", "[Criteria.TimeStamp]\nType=Week\n",
+         [](TfrmSearchPanel &p) { EXPECT_TRUE(p.rbSpecifyDate->isChecked()); }},
+        {"month", "[Criteria.TimeStamp]\nType=month\n", [](TfrmSearchPanel &p) { EXPECT_TRUE(p.rbPastMonth->isChecked()); }},
+        {"no attributes: Hidden and System must be clear, the rest ignored", "[Criteria.Files]\nFilename=*.c\n",
+         [](TfrmSearchPanel &p) {
+             EXPECT_EQ(p.AttributeBoxes[HiddenBox]->checkState(), Qt::Unchecked);
+             EXPECT_EQ(p.AttributeBoxes[SystemBox]->checkState(), Qt::Unchecked);
+             EXPECT_EQ(p.AttributeBoxes[DirectoryBox]->checkState(), Qt::PartiallyChecked);
+             EXPECT_TRUE(p.rbSizeDontCare->isChecked());
+         }},
+        {"a date that does not read keeps today", "[Criteria.TimeStamp]\nMod=1\nModifiedAfterD=31/31/99\n",
+         [](TfrmSearchPanel &p) {
+             EXPECT_TRUE(p.DateRows[0].Check->isChecked());
+             EXPECT_EQ(p.DateRows[0].DateFrom->date(), QDate::currentDate());
+         }},
+        {"a two-digit year of an older file is read as written", "[Criteria.TimeStamp]\nAcc=1\nAccessedAfterD=3/4/2026\n",
+         [](TfrmSearchPanel &p) { EXPECT_EQ(p.DateRows[1].DateFrom->date(), QDate(2026, 3, 4)); }},
+    };
+    for (const TCase &c : cases) {
+        const QString file = ZMTest::NewTempFolder(QStringLiteral("other")) + "s.ini";
+        ASSERT_TRUE(ZMTest::WriteFile(file, c.Content));
+        TfrmSearchPanel panel;
+        panel.LoadSearch(TZMIniFile(file));
+        SCOPED_TRACE(c.Name);
+        c.Check(panel);
+    }
+}
+
+} // namespace
