@@ -64,11 +64,16 @@ void TDirectoryWatch::RemoveWatch()
 
 void TDirectoryWatch::Rearm()
 {
+    const bool wanted = FInotify >= 0 && FActive && !FDirectory.isEmpty();
+    if (wanted && FWatchDescriptor >= 0 && !FWatchLost && FWatchedPath == FDirectory)
+        return;
     RemoveWatch();
-    if (FInotify < 0 || !FActive || FDirectory.isEmpty())
+    if (!wanted)
         return;
     const QByteArray bytes = ZMPathToBytes(FDirectory);
     FWatchDescriptor = inotify_add_watch(FInotify, bytes.constData(), EntryEvents | ContentEvents | IN_ONLYDIR);
+    FWatchedPath = FDirectory;
+    FWatchLost = false;
 }
 
 void TDirectoryWatch::ReadEvents()
@@ -93,6 +98,8 @@ void TDirectoryWatch::ReadEvents()
                 entries = true;
             else if (event->mask & ContentEvents)
                 contents = true;
+            if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT))
+                FWatchLost = true;
             if (event->mask & IN_IGNORED)
                 FWatchDescriptor = -1;
         }

@@ -6,8 +6,10 @@
 // writes to a file arrive once per write call, so they are gathered and
 // reported at most every ContentQuietMs, and a file being appended to does
 // not make the pane re-read on every write.
-// Rearm() watches the folder anew, so a folder that was replaced (deleted and
-// created again) is followed. The folder is watched by its bytes, so a folder
+// Rearm() watches the folder anew when the watch lost it (the folder was
+// deleted, moved or unmounted), so a folder that was replaced is followed; a
+// watch that still holds the folder is kept, as adding one costs the kernel a
+// pass over every entry of a big folder. The folder is watched by its bytes, so a folder
 // whose name is not UTF-8 is watched too.
 // Thread rules: create, use and destroy on one thread with an event loop.
 #include <QObject>
@@ -40,6 +42,8 @@ private:
 
     int FInotify = -1;
     int FWatchDescriptor = -1;
+    QString FWatchedPath;      // what FWatchDescriptor watches
+    bool FWatchLost = false;   // the watched folder was deleted, moved or unmounted
     QSocketNotifier *FNotifier = nullptr;
     QTimer *FContentTimer = nullptr;
     QString FDirectory;

@@ -99,4 +99,13 @@ TEST(DirectoryWatch, FolderNamedByRawBytesAndReplacedFolder)
     changed.clear();
     WriteBytes(raw + "/again.txt", "a", O_CREAT);
     EXPECT_TRUE(changed.wait(1000));
+
+    // Moved away and replaced by another folder of that name: the new one is watched.
+    ASSERT_EQ(::rename(raw.constData(), (raw + ".old").constData()), 0);
+    ASSERT_EQ(::mkdir(raw.constData(), 0755), 0);
+    QTest::qWait(100);
+    watch.Rearm();
+    changed.clear();
+    WriteBytes(raw + "/third.txt", "t", O_CREAT);
+    EXPECT_TRUE(changed.wait(1000));
 }
