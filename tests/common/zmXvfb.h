@@ -44,9 +44,14 @@ public:
         }
         QByteArray number = wanted;
         if (number.isEmpty()) {
-            char buffer[16] = {};
-            const ssize_t n = ::read(fds[0], buffer, sizeof buffer - 1); // the server writes it once ready
-            number = QByteArray(buffer, n > 0 ? int(n) : 0).trimmed();
+            // The server writes the number, then a line end, once it is ready.
+            // Read up to the line end: closing the pipe before it arrives
+            // makes the server's second write fail, and the server quit.
+            QByteArray line;
+            char c = 0;
+            while (line.size() < 16 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+                line += c;
+            number = c == '\n' ? line.trimmed() : QByteArray();
         } else {
             QThread::msleep(500); // no way to be told: give it a moment
         }

@@ -42,13 +42,7 @@ xcb_atom_t Atom(xcb_connection_t *c, const char *name)
 [[noreturn]] void RunHolder(const QByteArray &file, int readyFd)
 {
     const int held = ::open(file.constData(), O_RDONLY);
-    // A loaded machine may need a moment before the new server takes clients.
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    for (int attempt = 0; xcb_connection_has_error(c) && attempt < 100; ++attempt) {
-        xcb_disconnect(c);
-        ::usleep(50000);
-        c = xcb_connect(nullptr, nullptr);
-    }
     if (held < 0 || xcb_connection_has_error(c))
         _exit(2);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
