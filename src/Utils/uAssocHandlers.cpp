@@ -5,8 +5,6 @@
 #include "platform/uXdgApps.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QIcon>
 #include <QMimeDatabase>
@@ -18,33 +16,6 @@
 #include <QVariant>
 
 Q_DECLARE_METATYPE(TAssocHandlerList)
-
-namespace {
-
-// The folders whose changes can change an answer: where mimeapps.list files
-// live or may appear, and the application folders with their sub-folders.
-QStringList WatchedPaths()
-{
-    QStringList paths;
-    for (const QString &list : ZMXdgApps::MimeAppsListFiles()) {
-        paths << QFileInfo(list).absolutePath();
-        if (QFileInfo::exists(list))
-            paths << list; // written in place by some tools
-    }
-    for (const QString &folder : ZMXdgApps::ApplicationFolders()) {
-        paths << folder;
-        for (const QFileInfo &sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
-            paths << sub.absoluteFilePath();
-    }
-    paths.removeDuplicates();
-    QStringList existing;
-    for (const QString &path : std::as_const(paths))
-        if (QFileInfo::exists(path))
-            existing << path;
-    return existing;
-}
-
-} // namespace
 
 QIcon DesktopEntryIcon(const QString &iconKey)
 {
@@ -83,7 +54,7 @@ void TAssocHandlerManager::WatchSources()
 {
     if (!FWatcher->files().isEmpty() || !FWatcher->directories().isEmpty())
         FWatcher->removePaths(FWatcher->files() + FWatcher->directories());
-    const QStringList paths = WatchedPaths();
+    const QStringList paths = ZMXdgApps::SourcesToWatch();
     if (!paths.isEmpty())
         FWatcher->addPaths(paths);
 }

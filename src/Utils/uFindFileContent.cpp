@@ -188,6 +188,24 @@ TTextForm FormOf(const char *start, qint64 size, int &bomSize)
     return TTextForm::Utf8;
 }
 
+// Feeds the block at hand from skip on, then each next block, to feed(bytes,
+// count, atEnd) until it reports a match or the file ends.
+template <typename TFeed>
+bool ForEachBlock(const TContentReader &read, std::unique_ptr<char[]> &block, qint64 got, qint64 skip,
+                  bool *readError, TFeed &&feed)
+{
+    for (;;) {
+        const bool atEnd = got < ContentBlockSize;
+        if (feed(reinterpret_cast<const unsigned char *>(block.get()) + skip, size_t(got - skip), atEnd))
+            return true;
+        if (atEnd)
+            return false;
+        skip = 0;
+        if (!ReadBlock(read, block.get(), got, readError))
+            return false;
+    }
+}
+
 bool SearchUtf8(const TContentReader &read, std::unique_ptr<char[]> &block, qint64 got, int skip,
                 const TStringVariants &phrase, bool caseSensitive, bool wholeWord, bool *readError)
 {
@@ -198,25 +216,13 @@ bool SearchUtf8(const TContentReader &read, std::unique_ptr<char[]> &block, qint
             b = lower[b];
     TUnitSearch<unsigned char> search(std::move(mapped), wholeWord);
     std::vector<unsigned char> units(ContentBlockSize);
-    for (;;) {
-        const bool atEnd = got < ContentBlockSize;
-        const auto *bytes = reinterpret_cast<const unsigned char *>(block.get()) + skip;
-        const size_t count = size_t(got - skip);
-        if (caseSensitive) {
-            if (search.Feed(bytes, count, atEnd))
-                return true;
-        } else {
-            for (size_t i = 0; i < count; ++i)
-                units[i] = lower[bytes[i]];
-            if (search.Feed(units.data(), count, atEnd))
-                return true;
-        }
-        if (atEnd)
-            return false;
-        skip = 0;
-        if (!ReadBlock(read, block.get(), got, readError))
-            return false;
-    }
+    return ForEachBlock(read, block, got, skip, readError, [&](const unsigned char *bytes, size_t count, bool atEnd) {
+        if (caseSensitive)
+            return search.Feed(bytes, count, atEnd);
+        for (size_t i = 0; i < count; ++i)
+            units[i] = lower[bytes[i]];
+        return search.Feed(units.data(), count, atEnd);
+    });
 }
 
 bool SearchUtf16(const TContentReader &read, std::unique_ptr<char[]> &block, qint64 got, bool bigEndian,
@@ -230,32 +236,22 @@ bool SearchUtf16(const TContentReader &read, std::unique_ptr<char[]> &block, qin
     TUnitSearch<char16_t> search(std::move(mapped), wholeWord);
     std::vector<char16_t> units(ContentBlockSize / 2 + 1);
     int carry = -1; // an odd byte left from the block before
-    qint64 skip = 2;
-    for (;;) {
-        const bool atEnd = got < ContentBlockSize;
-        const auto *bytes = reinterpret_cast<const unsigned char *>(block.get());
-        size_t count = 0;
-        qint64 i = skip;
-        if (carry >= 0 && i < got) {
+    return ForEachBlock(read, block, got, 2, readError, [&](const unsigned char *bytes, size_t size, bool atEnd) {
+        size_t count = 0, i = 0;
+        if (carry >= 0 && i < size) {
             const unsigned char first = (unsigned char)carry, second = bytes[i++];
             units[count++] = bigEndian ? char16_t(first << 8 | second) : char16_t(second << 8 | first);
             carry = -1;
         }
-        for (; i + 1 < got; i += 2)
+        for (; i + 1 < size; i += 2)
             units[count++] = bigEndian ? char16_t(bytes[i] << 8 | bytes[i + 1]) : char16_t(bytes[i + 1] << 8 | bytes[i]);
-        if (i < got)
+        if (i < size)
             carry = bytes[i];
         if (!caseSensitive)
             for (size_t k = 0; k < count; ++k)
                 units[k] = lower[units[k]];
-        if (search.Feed(units.data(), count, atEnd))
-            return true;
-        if (atEnd)
-            return false;
-        skip = 0;
-        if (!ReadBlock(read, block.get(), got, readError))
-            return false;
-    }
+        return search.Feed(units.data(), count, atEnd);
+    });
 }
 
 } // namespace

@@ -334,6 +334,26 @@ QStringList MimeAppsListFiles()
     return files;
 }
 
+QStringList SourcesToWatch()
+{
+    QStringList paths;
+    for (const QString &list : MimeAppsListFiles()) {
+        paths << QFileInfo(list).absolutePath();
+        paths << list;
+    }
+    for (const QString &folder : ApplicationFolders()) {
+        paths << folder;
+        for (const QFileInfo &sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            paths << sub.absoluteFilePath();
+    }
+    paths.removeDuplicates();
+    QStringList existing;
+    for (const QString &path : std::as_const(paths))
+        if (QFileInfo::exists(path))
+            existing << path;
+    return existing;
+}
+
 std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id,
                                                 const QString &group)
 {

@@ -38,6 +38,11 @@ QStringList DataFolders(const QString &sub);
 QStringList ApplicationFolders();
 // mimeapps.list files in precedence order (desktop-specific ones first).
 QStringList MimeAppsListFiles();
+// What to watch to learn that an answer about applications may have changed:
+// the folders where mimeapps.list files live or may appear, the lists that
+// exist (some tools write them in place), and the application folders with
+// their sub-folders. Only paths that exist.
+QStringList SourcesToWatch();
 
 // Reads one .desktop file; none when it has no [Desktop Entry] group. Other
 // files of the same key-file form name their own group (e.g. thumbnailers'
