@@ -154,6 +154,14 @@ void ZMKeepAcrossExec(int fd)
         ::fcntl(fd, F_SETFD, flags & ~FD_CLOEXEC);
 }
 
+bool ZMAdoptInheritedFd(int fd)
+{
+    if (fd <= STDERR_FILENO)
+        return false;
+    const int flags = ::fcntl(fd, F_GETFD);
+    return flags >= 0 && ::fcntl(fd, F_SETFD, flags | FD_CLOEXEC) == 0;
+}
+
 bool TZMFileLock::Lock(const QString &path, QDeadlineTimer deadline)
 {
     Unlock();

@@ -62,6 +62,11 @@ bool ZMProcessExists(qint64 pid);
 // for a QProcess child modifier (runs in the child between fork and exec).
 void ZMKeepAcrossExec(int fd);
 
+// Takes a descriptor this process inherited from the program that started
+// it: false when it is not open (or is a standard channel); otherwise it is
+// made close-on-exec, so it goes no further.
+bool ZMAdoptInheritedFd(int fd);
+
 // An exclusive lock on a file (created 0600 when missing, never through a
 // link), held until the object ends.
 class TZMFileLock

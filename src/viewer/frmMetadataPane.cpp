@@ -85,11 +85,14 @@ void TFrmMetadataPane::ShowMetadataAndMap(const QString &path, bool clearFirst)
     // No map provider is built in: the map panel stays hidden.
     FMapPanel->hide();
     FTree->resizeColumnToContents(0);
+    emit MetadataShown(path);
 }
+
+TExifToolStayOpen &TFrmMetadataPane::Reader() const { return FReader ? *FReader : ZMMetadataReader(); }
 
 int TFrmMetadataPane::OrientationDegrees(const QString &path)
 {
-    TExifToolStayOpen &reader = FReader ? *FReader : ZMMetadataReader();
+    TExifToolStayOpen &reader = Reader();
     // The reader keeps only its last answer: another file's is read again.
     ShowMetadataAndMap(path, reader.CurrentFilename() != path);
     if (Lines().isEmpty() || !Lines().first().IsHeader)

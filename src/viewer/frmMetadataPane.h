@@ -57,6 +57,11 @@ public:
 
     // Where the metadata comes from; the process-wide reader by default.
     void SetReader(TExifToolStayOpen *reader) { FReader = reader; }
+    TExifToolStayOpen &Reader() const;
+
+signals:
+    // The list was read for a file.
+    void MetadataShown(const QString &path);
 
 private:
     TZMMetadataModel *FModel;
