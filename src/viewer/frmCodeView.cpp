@@ -19,7 +19,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <numeric>
 
 namespace {
 
@@ -65,6 +64,7 @@ TfrmScintilla::TfrmScintilla(QWidget *parent) : QWidget(parent)
     editor->setSelectionBackgroundColor(palette().color(QPalette::Highlight));
     FSplitter->addWidget(editor);
     FSplitter->setStretchFactor(0, 1);
+    FSplitter->setCollapsible(0, false);
 
     // The minimap's panel, docked on the right or the left of the editor.
     dckpnlDocumentMap = new QWidget(FSplitter);
@@ -434,12 +434,9 @@ void TfrmScintilla::ApplyColors()
     editor->setCaretForegroundColor(FColorForeGroundFoc.isValid() ? FColorForeGroundFoc : FColorForeGround);
     if (FColorForeGroundSel.isValid())
         editor->setSelectionForegroundColor(FColorForeGroundSel);
-    if (FColorBackGroundSel.isValid()) {
-        // Drawn translucently over the text.
-        QColor selection = FColorBackGroundSel;
-        selection.setAlpha(125);
-        editor->setSelectionBackgroundColor(selection);
-    }
+    // The selection lies under the text, which takes the selection's text colour.
+    if (FColorBackGroundSel.isValid())
+        editor->setSelectionBackgroundColor(QColor(FColorBackGroundSel.rgb()));
     if (FMinimap)
         FMinimap->RefreshStyling();
 }
@@ -556,20 +553,33 @@ void TfrmScintilla::SetMinimapVisible(bool visible)
         }
         FMinimap->RefreshStyling();
         dckpnlDocumentMap->show();
-        if (FSplitter->sizes().value(FSplitter->indexOf(dckpnlDocumentMap)) < 40) {
-            QList<int> sizes = FSplitter->sizes();
-            const int total = std::accumulate(sizes.begin(), sizes.end(), 0);
-            const int map = qMax(100, total / 8);
-            for (int i = 0; i < sizes.size(); ++i)
-                sizes[i] = FSplitter->widget(i) == dckpnlDocumentMap ? map : qMax(0, total - map);
-            FSplitter->setSizes(sizes);
-        }
+        ShareSplitter();
         FMinimap->AdaptOnResize();
     } else {
         delete FMinimap;
         FMinimap = nullptr;
         dckpnlDocumentMap->hide();
     }
+}
+
+void TfrmScintilla::ShareSplitter()
+{
+    // The map takes an eighth of the width unless the user gave it (and the
+    // editor) a usable width already.
+    const int total = FSplitter->width();
+    if (!FMinimapVisible || total <= 0 || (editor->width() >= 80 && dckpnlDocumentMap->width() >= 40))
+        return;
+    const int map = qBound(60, total / 8, 200);
+    QList<int> sizes = FSplitter->sizes();
+    for (int i = 0; i < sizes.size(); ++i)
+        sizes[i] = FSplitter->widget(i) == dckpnlDocumentMap ? map : qMax(0, total - map);
+    FSplitter->setSizes(sizes);
+}
+
+void TfrmScintilla::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    ShareSplitter();
 }
 
 void TfrmScintilla::SetMinimapOnRight(bool right)

@@ -116,6 +116,7 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void ApplyColors();
@@ -127,6 +128,7 @@ private:
     void StopLoading();
     void SetLineNumberMarginWidth();
     void PlaceMinimapPanel();
+    void ShareSplitter();
 
     QString FCurrentLanguage = NullLanguage;
     QString FCurrentExtensions;

@@ -1435,6 +1435,11 @@ void TFrmViewer::AskSaveAs()
     // The dialog sees the name as typed; the extension is added, and an
     // existing file asked about, after it.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    // A highlighted source also offers its language's own names.
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
+        dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"),
+                                FCodeView->CurrentLanguage() + QStringLiteral(" (")
+                                    + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')'});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
