@@ -17,6 +17,7 @@ PACKAGES=(
   python3-pyftpdlib python3-openssl vsftpd
   libvips-tools
   libimage-exiftool-perl
+  libqscintilla2-qt6-dev
 )
 
 missing=()
