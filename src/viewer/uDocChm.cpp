@@ -41,7 +41,8 @@ public:
         chmUnitInfo unit{};
         return !name.isEmpty() && chm_resolve_object(FFile, ('/' + name).toUtf8().constData(), &unit) == CHM_RESOLVE_SUCCESS;
     }
-    // The object's bytes; empty when it is missing or larger than the limit.
+    // The object's bytes; empty when it is missing, larger than the limit or
+    // cannot be read whole (a damaged or cut file).
     QByteArray Read(const QString &name) const
     {
         chmUnitInfo unit{};
@@ -51,9 +52,8 @@ public:
         QByteArray bytes(qsizetype(unit.length), Qt::Uninitialized);
         const LONGINT64 got = chm_retrieve_object(FFile, &unit, reinterpret_cast<unsigned char *>(bytes.data()), 0,
                                                   LONGINT64(unit.length));
-        if (got <= 0)
+        if (got != LONGINT64(unit.length))
             return {};
-        bytes.truncate(qsizetype(got));
         return bytes;
     }
 
@@ -159,8 +159,13 @@ std::unique_ptr<TZMDocument> Open(const QByteArray &path, QString *error)
     const auto hasPart = [file](const QString &name) { return file->Has(name); };
     TZMFlowBook book;
     qint64 total = 0;
+    QStringList unreadable;
     for (const QString &page : std::as_const(pages)) {
         const QByteArray bytes = file->Read(page);
+        if (bytes.isEmpty()) {
+            unreadable << page;
+            continue;
+        }
         total += bytes.size();
         if (total > ZMDocLimits::MaxPartBytes) {
             problem = QStringLiteral("chmlib: the help file is larger than a book may be.");
@@ -171,9 +176,12 @@ std::unique_ptr<TZMDocument> Open(const QByteArray &path, QString *error)
         book.Html += ZMFlow::AnchorHtml(page) + ZMHtmlPart::ToHtml(ZMFlow::DecodeText(bytes), page, hasPart);
     }
     if (book.Html.isEmpty()) {
-        problem = QStringLiteral("chmlib: the help file holds no pages.");
+        problem = unreadable.isEmpty() ? QStringLiteral("chmlib: the help file holds no pages.")
+                                       : QStringLiteral("chmlib: no page can be read; the file is damaged.");
         return nullptr;
     }
+    if (!unreadable.isEmpty())
+        book.Fault = QStringLiteral("chmlib: these pages cannot be read: %1").arg(unreadable.join(QStringLiteral(", ")));
     for (const TTopic &topic : topics)
         book.Outline << TZMFlowOutlineEntry{topic.Title, topic.Part.isEmpty() ? QString() : ZMXhtml::AnchorFor(topic.Part, topic.Fragment),
                                             topic.Level};

@@ -142,8 +142,9 @@ QSizeF TXpsDocument::PageSize(int page) const
 {
     if (page < 0 || page >= FPageCount)
         return {};
+    // The document's page list may leave the size to the page itself.
     gdouble width = 0, height = 0;
-    if (!gxps_document_get_page_size(FDocument, guint(page), &width, &height)) {
+    if (!gxps_document_get_page_size(FDocument, guint(page), &width, &height) || width <= 0 || height <= 0) {
         GXPSPage *xpsPage = gxps_document_get_page(FDocument, guint(page), nullptr);
         if (!xpsPage)
             return {};

@@ -1,0 +1,20 @@
+// libFuzzer driver (built only with -DZM_FUZZ=ON and clang).
+#include "zmFuzzEntries.h"
+
+#include <QGuiApplication>
+#include <QtGlobal>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Qt's warnings about bad input would only slow the run down.
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    // The book is laid out with fonts, which need a GUI application.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication application(*argc, *argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
+{
+    return ZMFuzz::PalmDoc(Data, Size);
+}
