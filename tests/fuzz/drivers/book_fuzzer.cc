@@ -1,4 +1,5 @@
-// libFuzzer driver (built only with -DZM_FUZZ=ON and clang).
+// libFuzzer driver of the e-book readers (built only with -DZM_FUZZ=ON and
+// clang); ZM_BOOK_ENTRY names the reader's entry.
 #include "zmFuzzEntries.h"
 
 #include <QGuiApplication>
@@ -16,5 +17,5 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *Data, size_t Size)
 {
-    return ZMFuzz::PalmDoc(Data, Size);
+    return ZMFuzz::ZM_BOOK_ENTRY(Data, Size);
 }
