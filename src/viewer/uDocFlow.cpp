@@ -63,13 +63,20 @@ public:
     QImage RenderPage(int page, double scale) override;
     QList<TZMDocTextBox> PageText(int page) override;
     QList<TZMDocOutlineItem> Outline() override { return FOutline; }
+    QList<TZMDocLink> PageLinks(int page) override;
     QList<QPair<QString, QString>> Metadata() override { return FMetadata; }
     QString Error() const override { return FError.isEmpty() ? FFault : FError; }
 
 private:
     int PageOfY(qreal y) const { return std::clamp(int(y / ZMFlow::PageHeight), 0, std::max(0, FPageCount - 1)); }
     QHash<QString, int> AnchorPages() const;
-    void IndexWords();
+    // The page of an anchor; an anchor lost with its element falls back to its part.
+    int PageOfAnchor(const QString &anchor) const
+    {
+        return FAnchorPages.value(anchor, FAnchorPages.value(anchor.section(QLatin1Char('#'), 0, 0), -1));
+    }
+    void IndexLinks(const QTextBlock &block, const QRectF &blockBox);
+    void IndexPages();
 
     QImage FDevice; // the layout's paint device: 72 dots per inch, so units are points
     TBookTextDocument FText;
@@ -79,7 +86,9 @@ private:
     QString FError;
     QString FFault;
     bool FWordsIndexed = false;
-    QList<QList<TZMDocTextBox>> FWords; // per page, in document coordinates of that page
+    QList<QList<TZMDocTextBox>> FWords; // per page, in the coordinates of that page
+    QList<QList<TZMDocLink>> FLinks;    // the same
+    QHash<QString, int> FAnchorPages;
 };
 
 bool TFlowDocument::Open(TZMFlowBook book, QString *error)
@@ -108,12 +117,9 @@ bool TFlowDocument::Open(TZMFlowBook book, QString *error)
         return false;
     }
     FPageCount = std::max(1, pages);
-    const QHash<QString, int> anchors = AnchorPages();
-    // An entry whose element was lost (tag soup, a broken part) points at its part.
+    FAnchorPages = AnchorPages();
     for (const TZMFlowOutlineEntry &entry : book.Outline)
-        FOutline << TZMDocOutlineItem{entry.Title,
-                                      anchors.value(entry.Anchor, anchors.value(entry.Anchor.section(QLatin1Char('#'), 0, 0), -1)),
-                                      entry.Level};
+        FOutline << TZMDocOutlineItem{entry.Title, PageOfAnchor(entry.Anchor), entry.Level};
     FMetadata = std::move(book.Metadata);
     FFault = book.Fault;
     return true;
@@ -164,17 +170,19 @@ QImage TFlowDocument::RenderPage(int page, double scale)
     return image;
 }
 
-// Every word of the book with its box, filed under its page, made once.
-void TFlowDocument::IndexWords()
+// Every word and link of the book with its box, filed under its page, made once.
+void TFlowDocument::IndexPages()
 {
     FWordsIndexed = true;
     FWords.resize(FPageCount);
+    FLinks.resize(FPageCount);
     QAbstractTextDocumentLayout *layout = FText.documentLayout();
     for (QTextBlock block = FText.begin(); block.isValid(); block = block.next()) {
         QTextLayout *textLayout = block.layout();
         if (!textLayout)
             continue;
         const QRectF blockBox = layout->blockBoundingRect(block);
+        IndexLinks(block, blockBox);
         const QString text = block.text();
         for (int i = 0; i < textLayout->lineCount(); ++i) {
             const QTextLine line = textLayout->lineAt(i);
@@ -202,12 +210,51 @@ void TFlowDocument::IndexWords()
     }
 }
 
+// Each internal link of the block, one box per line it runs over.
+void TFlowDocument::IndexLinks(const QTextBlock &block, const QRectF &blockBox)
+{
+    QTextLayout *textLayout = block.layout();
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QString href = fragment.charFormat().anchorHref();
+        if (!href.startsWith(QLatin1Char('#')))
+            continue;
+        const int target = PageOfAnchor(href.mid(1));
+        if (target < 0)
+            continue;
+        int start = fragment.position() - block.position();
+        const int end = start + fragment.length();
+        while (start < end) {
+            const QTextLine line = textLayout->lineForTextPosition(start);
+            if (!line.isValid())
+                break;
+            const int stop = std::min(end, line.textStart() + line.textLength());
+            const qreal top = blockBox.top() + line.y();
+            const int page = PageOfY(top + line.height() / 2);
+            const qreal x1 = line.cursorToX(start), x2 = line.cursorToX(stop);
+            FLinks[page] << TZMDocLink{QRectF(blockBox.left() + std::min(x1, x2), top - page * ZMFlow::PageHeight,
+                                              std::abs(x2 - x1), line.height()),
+                                       target};
+            start = std::max(stop, start + 1);
+        }
+    }
+}
+
+QList<TZMDocLink> TFlowDocument::PageLinks(int page)
+{
+    if (page < 0 || page >= FPageCount)
+        return {};
+    if (!FWordsIndexed)
+        IndexPages();
+    return FLinks.value(page);
+}
+
 QList<TZMDocTextBox> TFlowDocument::PageText(int page)
 {
     if (page < 0 || page >= FPageCount)
         return {};
     if (!FWordsIndexed)
-        IndexWords();
+        IndexPages();
     return FWords.value(page);
 }
 

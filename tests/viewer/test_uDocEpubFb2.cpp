@@ -101,6 +101,14 @@ TEST(EpubReader, ChaptersStartPagesAndTheOutlinePointsAtThem)
         EXPECT_TRUE(QRectF(0, 0, 432, 648).contains(word.Box)) << word.Text.toStdString();
     EXPECT_LT(words.first().Box.top(), words.last().Box.top());
 
+    // The cross reference on page 2 leads to the keeper on page 3.
+    const QList<TZMDocLink> links = book->PageLinks(1);
+    ASSERT_EQ(links.size(), 1);
+    EXPECT_EQ(links[0].Page, 2);
+    EXPECT_TRUE(QRectF(0, 0, 432, 648).contains(links[0].Box));
+    EXPECT_GT(links[0].Box.width(), 20);
+    EXPECT_TRUE(book->PageLinks(0).isEmpty());
+
     const QImage text = book->RenderPage(0, 1.5);
     EXPECT_EQ(text.size(), QSize(648, 972));
     EXPECT_GT(InkShare(text), 0.002);
@@ -190,6 +198,9 @@ TEST(Fb2Reader, SectionsBecomeChaptersAndTheOutlineWithCoverAndNotes)
     EXPECT_TRUE(PageWords(*book, 1).contains("Salt on every stone1.")) << PageWords(*book, 1).toStdString();
     EXPECT_GT(InkShare(book->RenderPage(1, 1.0)), 0.002);
     EXPECT_EQ(OutlineLines(*book), QStringList({"0:First Tide@1", "0:Second@2", "1:Inner@2", "0:1@3"}));
+    const QList<TZMDocLink> notes = book->PageLinks(1);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].Page, 3) << "the note reference leads to the notes";
     const auto metadata = book->Metadata();
     EXPECT_TRUE(metadata.contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Salt Roads"))));
     EXPECT_TRUE(metadata.contains(qMakePair(QStringLiteral("Author"), QStringLiteral("Ilse Marrow"))));

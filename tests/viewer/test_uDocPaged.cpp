@@ -222,6 +222,9 @@ TEST(ChmReader, TopicsInContentsOrderWithOutlineAndPictures)
     EXPECT_FALSE(first.contains("scripted"));
     EXPECT_TRUE(PageWords(*document, 1).contains("Blades cut twigs."));
     EXPECT_EQ(OutlineLines(*document), QStringList({"0:Introduction@0", "1:Shears & Blades@1"}));
+    const QList<TZMDocLink> links = document->PageLinks(0);
+    ASSERT_EQ(links.size(), 1) << "the link to another topic; none to outside the file";
+    EXPECT_EQ(links[0].Page, 1);
     EXPECT_GT(InkShare(document->RenderPage(0, 1.0)), 0.002);
     EXPECT_TRUE(HasColour(document->RenderPage(1, 1.0), QColor(230, 120, 0)));
 }
