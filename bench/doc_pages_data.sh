@@ -41,7 +41,7 @@ with zipfile.ZipFile("pages.epub", "w", zipfile.ZIP_DEFLATED) as z:
     z.writestr("c.opf", '<package xmlns="http://www.idpf.org/2007/opf"><metadata/><manifest>%s</manifest>'
                         '<spine>%s</spine></package>' % (items, spine))
     for i in range(30):
-        paras = "".join("<p>%s</p>" % " ".join(sentence() for _ in range(5)) for _ in range(52))
+        paras = "".join("<p>%s</p>" % " ".join(sentence() for _ in range(5)) for _ in range(66))
         z.writestr("c%d.xhtml" % i, '<html xmlns="http://www.w3.org/1999/xhtml"><body><h1>Chapter %d</h1>%s</body></html>'
                    % (i + 1, paras))
 PY
