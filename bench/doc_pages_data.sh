@@ -21,7 +21,8 @@ def sentence():
 # Bitonal pages: text-like rows of dashes, different on every page.
 w, h = 2550, 3300
 for p in range(300):
-    rows = bytearray(b"\0" * (w // 8) * h)
+    stride = (w + 7) // 8  # PBM rows are whole bytes
+    rows = bytearray(b"\0" * stride * h)
     for line in range(60):
         y0 = 300 + line * 45
         x = 300
@@ -29,7 +30,7 @@ for p in range(300):
             length = random.randint(40, 220)
             for y in range(y0, y0 + 22):
                 for xx in range(x, min(x + length, w - 300)):
-                    rows[y * (w // 8) + xx // 8] |= 0x80 >> (xx % 8)
+                    rows[y * stride + xx // 8] |= 0x80 >> (xx % 8)
             x += length + 30
     with open("pages/p%03d.pbm" % p, "wb") as f:
         f.write(b"P4\n%d %d\n" % (w, h) + bytes(rows))
