@@ -14,9 +14,11 @@ PACKAGES=(
   libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
   libglib2.0-dev libglib2.0-bin libxcb1-dev gvfs gvfs-daemons dbus
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
-  python3-pyftpdlib python3-openssl
+  python3-pyftpdlib python3-openssl vsftpd
   libvips-tools
   libgxps-dev libcairo2-dev libdjvulibre-dev djvulibre-bin libchm-dev libmobi-dev fonts-dejavu-core
+  libimage-exiftool-perl
+  libqscintilla2-qt6-dev
 )
 
 missing=()
