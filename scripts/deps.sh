@@ -16,6 +16,7 @@ PACKAGES=(
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
   python3-pyftpdlib python3-openssl vsftpd
   libvips-tools
+  libgxps-dev libcairo2-dev libdjvulibre-dev djvulibre-bin libchm-dev libmobi-dev fonts-dejavu-core
   libimage-exiftool-perl
   libqscintilla2-qt6-dev
 )
