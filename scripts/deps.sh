@@ -16,6 +16,8 @@ PACKAGES=(
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
   python3-pyftpdlib python3-openssl
   libvips-tools
+  libtag1-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libimage-exiftool-perl
 )
 
 missing=()
