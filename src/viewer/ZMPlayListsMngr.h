@@ -7,6 +7,7 @@
 //
 // Thread rules: UI thread. The readers touch no widget.
 #include <QAbstractListModel>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,15 @@ struct TZMPlayListItem
     bool IsTagsLoaded = false;
     bool Selected = false;
     std::shared_ptr<TZMAudioFiles> AudioFile; // once the tags are loaded, when the file has them
+};
+
+// What the player shows of a song: its artist and title line, its album
+// line and its cover (null when it has none).
+struct TZMSongTexts
+{
+    QString ArtistTitle;
+    QString Album;
+    QImage Cover;
 };
 
 // The text encodings of a plain list; "ANSI" is the locale's 8-bit encoding.
@@ -75,6 +85,9 @@ public:
 
     // Reads the item's tags once; true when the item has an audio file.
     bool LoadTags(int index);
+    // The song's lines for the player; false (texts untouched) when the item
+    // has no tags to show.
+    bool SongTexts(int index, TZMSongTexts &texts);
 
     // The writers. Each writes the whole file at once and throws
     // EZMFileError when it cannot; M3U and XSPF remember the path written.

@@ -5,6 +5,7 @@
 #include "viewer/ZMPlayListsMngr.h"
 
 #include "Utils/libFileQueries.h"
+#include "lang/uLang.h"
 #include "platform/uCodePages.h"
 #include "platform/uFileContent.h"
 #include "platform/uPathBytes.h"
@@ -89,6 +90,22 @@ bool TZMPlaylistManager::LoadTags(int index)
         item.IsTagsLoaded = true;
     }
     return item.AudioFile != nullptr;
+}
+
+bool TZMPlaylistManager::SongTexts(int index, TZMSongTexts &texts)
+{
+    if (!LoadTags(index))
+        return false;
+    const TZMPlayListItem &item = FItems.at(index);
+    const TZMAudioFiles &tags = *item.AudioFile;
+    texts.ArtistTitle = tags.Title();
+    if (!tags.Title().isEmpty() && !tags.Artist().isEmpty())
+        texts.ArtistTitle = tags.Artist() + QLatin1String(" -- ") + tags.Title();
+    if (texts.ArtistTitle.isEmpty())
+        texts.ArtistTitle = ZMPathForDisplay(item.Filename);
+    texts.Album = tags.Album().isEmpty() ? QString() : ZMText("ZMViewMMAlbum").arg(tags.Album());
+    texts.Cover = tags.GetPicture(0);
+    return true;
 }
 
 bool TZMPlaylistManager::SaveToM3U(const QString &filePath, bool asUtf8, bool withBom, bool asExtended,

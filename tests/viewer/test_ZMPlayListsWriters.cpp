@@ -130,6 +130,7 @@ TEST_F(SongsFolder, ExtendedListsCarryTagsAndEveryFormReadsBack)
         EXPECT_EQ(back.FilePathsAsStrings(), list.FilePathsAsStrings())
             << form.Name << "\n" << ZMTest::ReadFile(path).constData();
     }
+    ::unlink(rawBytes.constData()); // the sandbox's clean-up cannot name it
     EXPECT_TRUE(ZMTest::ReadFile(Folder + "bom.m3u8").startsWith("\xEF\xBB\xBF#EXTM3U\r\n"));
     EXPECT_FALSE(ZMTest::ReadFile(Folder + "plain.m3u").contains("#EXT"));
 }
@@ -343,6 +344,46 @@ TEST_F(SongsFolder, ASongWithoutCoverTakesTheDesktopThumbnailAndOthersStayEmpty)
     EXPECT_TRUE(list.PlayListItem(0)->IsTagsLoaded);
     EXPECT_TRUE(list.LoadTags(1));
     EXPECT_FALSE(list.LoadTags(2));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SongsFolder, ThePlayerShowsArtistAndTitleElseTheNameAndTheAlbumAndFirstCover)
+{
+    const QString both = Folder + "both.mp3", titleOnly = Folder + "title.mp3", artistOnly = Folder + "artist.mp3";
+    for (const QString &copy : {both, titleOnly, artistOnly})
+        ASSERT_TRUE(QFile::copy(Mp3, copy));
+    const QString untagged = Folder + "untagged.wav";
+    ASSERT_TRUE(QFile::copy(Wav, untagged));
+    TagMp3(both, "Ann", "Song", "Disc", {Picture(10, Qt::red, "PNG"), Picture(20, Qt::blue, "PNG")});
+    TagMp3(titleOnly, "", "Song", "");
+    TagMp3(artistOnly, "Ann", "", "");
+    const QString notes = Folder + "notes.txt";
+    ASSERT_TRUE(ZMTest::WriteFile(notes, "words"));
+    TZMPlaylistManager list;
+    list.AssignList({both, titleOnly, artistOnly, untagged, notes});
+    const struct
+    {
+        const char *ArtistTitle, *Album;
+        int CoverSide;
+    } shown[] = {
+        {"Ann -- Song", "Album: Disc", 10},
+        {"Song", "", 0},
+        {"artist.mp3", "", 0}, // an artist alone is not shown
+        {"untagged.wav", "", 0},
+    };
+    for (int i = 0; i < 4; ++i) {
+        TZMSongTexts texts;
+        ASSERT_TRUE(list.SongTexts(i, texts)) << i;
+        EXPECT_EQ(texts.ArtistTitle, shown[i].ArtistTitle) << i;
+        EXPECT_EQ(texts.Album, shown[i].Album) << i;
+        EXPECT_EQ(texts.Cover.width(), shown[i].CoverSide) << i;
+    }
+    TZMSongTexts untouched{"before", "album", {}};
+    EXPECT_FALSE(list.SongTexts(4, untouched));
+    EXPECT_EQ(untouched.ArtistTitle, "before");
 }
 
 } // namespace
