@@ -376,3 +376,32 @@ TEST(MapsSettingsDialog, KeysAreMaskedKeptOutOfTheSettingsFileAndRequiredForThei
 }
 
 } // namespace
+
+namespace {
+
+TEST(MapTilesCache, CleanedOfMonthOldTilesAtMostWeekly)
+{
+    const QString folder = MapTilesCacheFolder();
+    const QString old = folder + "0/1/2/13.png", fresh = folder + "0/1/3/13.png", other = folder + "0/1/4/notes.txt";
+    for (const QString &path : {old, fresh, other})
+        ASSERT_TRUE(ZMTest::WriteFile(path, "x"));
+    for (const QString &path : {old, other}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-40), QFileDevice::FileModificationTime));
+    }
+    const QDateTime recent = QDateTime::currentDateTime().addDays(-6);
+    EXPECT_EQ(CleanMapTilesCache(recent), recent) << "cleaned less than a week ago";
+    QTest::qWait(200);
+    EXPECT_TRUE(QFile::exists(old));
+
+    const QDateTime cleaned = CleanMapTilesCache(QDateTime::currentDateTime().addDays(-8));
+    EXPECT_LT(cleaned.secsTo(QDateTime::currentDateTime()), 5);
+    for (int i = 0; i < 50 && QFile::exists(old); ++i)
+        QTest::qWait(50);
+    EXPECT_FALSE(QFile::exists(old));
+    EXPECT_TRUE(QFile::exists(fresh));
+    EXPECT_TRUE(QFile::exists(other)) << "only tiles are pruned";
+}
+
+} // namespace
