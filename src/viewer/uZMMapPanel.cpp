@@ -1,6 +1,7 @@
 #include "viewer/uZMMapPanel.h"
 
 #include "UtilsUI/uDarkStyle.h"
+#include "lang/uLang.h"
 
 #include <QDate>
 #include <QDesktopServices>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -113,7 +115,15 @@ TZMMapPanel::TZMMapPanel(QWidget *parent)
     FAttribution->setAlignment(Qt::AlignRight);
     FAttribution->hide();
     layout->addWidget(FPicture);
-    layout->addWidget(FAttribution);
+    auto *bottom = new QHBoxLayout;
+    auto *provider = new QToolButton(this);
+    provider->setObjectName(QStringLiteral("btnMapProvider"));
+    provider->setText(ZMText("ZMViewMapProvider"));
+    provider->setAutoRaise(true);
+    connect(provider, &QToolButton::clicked, this, &TZMMapPanel::ProviderButtonClicked);
+    bottom->addWidget(provider);
+    bottom->addWidget(FAttribution, 1);
+    layout->addLayout(bottom);
     hide();
     connect(FRequester, &TZMMapRequester::MapReady, this, &TZMMapPanel::OnMapReady);
     connect(FRequester, &TZMMapRequester::MapFailed, this, [this](const TZMMapRequest &request) {

@@ -48,6 +48,8 @@ signals:
     // A map was drawn, or the service gave none (for hosts and tests).
     void MapShown();
     void MapFailed();
+    // The map-provider button: the host shows the maps settings.
+    void ProviderButtonClicked();
 
 protected:
     void mouseReleaseEvent(QMouseEvent *event) override;

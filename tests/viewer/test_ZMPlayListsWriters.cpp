@@ -9,6 +9,7 @@
 #include "Utils/uUserQuestions.h"
 #include "platform/uPathBytes.h"
 #include "zmTestEnv.h"
+#include "zmTestImages.h"
 
 #include <taglib/attachedpictureframe.h>
 #include <taglib/flacfile.h>
@@ -42,16 +43,7 @@ QString MakeSong(const QString &folder, const QString &name, const QStringList &
     return code == 0 ? path : QString();
 }
 
-QByteArray Picture(int side, QColor color, const char *format)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter(&buffer, format).write(image);
-    return bytes;
-}
+QByteArray Picture(int side, QColor color, const char *format) { return ZMTest::FilledImageBytes(color, side, format); }
 
 TagLib::ByteVector Bytes(const QByteArray &data) { return TagLib::ByteVector(data.constData(), uint(data.size())); }
 

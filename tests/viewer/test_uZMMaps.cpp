@@ -10,6 +10,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "zmLoopbackHttp.h"
 #include "zmTestEnv.h"
+#include "zmTestImages.h"
 
 #include <QBuffer>
 #include <QComboBox>
@@ -148,16 +149,7 @@ TEST(MapMaths, AttributionLines)
 
 // --- against a loopback stand-in of the services ----------------------------------
 
-QByteArray PngOf(QColor color, int side = 256)
-{
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(color);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
+QByteArray PngOf(QColor color) { return ZMTest::FilledImageBytes(color, 256, "PNG"); }
 
 // The services: each GET answered with the answer set for the first path
 // prefix it matches (404 for none).
