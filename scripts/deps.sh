@@ -19,6 +19,7 @@ PACKAGES=(
   libgxps-dev libcairo2-dev libdjvulibre-dev djvulibre-bin libchm-dev libmobi-dev fonts-dejavu-core
   libimage-exiftool-perl
   libqscintilla2-qt6-dev
+  libtag1-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
 )
 
 missing=()

@@ -19,6 +19,8 @@
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
+#include "viewer/uZMMaps.h"
+#include "platform/TZMIniFile.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -30,6 +32,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -272,10 +275,19 @@ void TFrmViewer::BuildUi()
     layout->addWidget(FFileLabel);
 
     FSplitter = new QSplitter(this);
-    FPlaylistView = new QListView(FSplitter);
+    FPlaylistPane = new QWidget(FSplitter);
+    auto *paneLayout = new QVBoxLayout(FPlaylistPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto *paneButtons = new QToolBar(FPlaylistPane);
+    paneButtons->setObjectName(QStringLiteral("PlaylistButtons"));
+    paneButtons->addAction(ZMText("ZMViewSavePlaylist"), this, &TFrmViewer::AskSavePlaylist);
+    paneLayout->addWidget(paneButtons);
+    FPlaylistView = new QListView(FPlaylistPane);
+    paneLayout->addWidget(FPlaylistView);
     FPlaylistView->setModel(&FPlaylist);
     FPlaylistView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FPlaylistView->hide();
+    FPlaylistPane->hide();
     connect(FPlaylistView, &QListView::activated, this, [this](const QModelIndex &index) {
         const TZMPlayListItem *item = FPlaylist.PlayListItem(index.row());
         if (FPlaylist.Count() >= 2 && item && item->Filename != FLongFileName)
@@ -490,7 +502,7 @@ void TFrmViewer::BuildMenus()
     preferences->setEnabled(false);
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
-    connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
+    connect(FActPlaylist, &QAction::toggled, FPlaylistPane, &QWidget::setVisible);
     FActInfo = FToolBar->addAction(ZMText("ZMViewMenuShowInfo"));
     FActInfo->setCheckable(true);
     connect(FActInfo, &QAction::toggled, this, [this](bool on) {
@@ -565,11 +577,18 @@ void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 {
     FIni.LoadFromIni(fileName, section);
     UpdateViewerSettings();
+    // The map tiles cache is pruned about once a week.
+    const QString cleanUpKey = QStringLiteral("CachedTilesLastCleanUpDate");
+    bool known = false;
+    const double days = FIni.Value(cleanUpKey).toDouble(&known);
+    const QDateTime last = known ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0))
+                                 : QDateTime();
+    FIni.SetValue(cleanUpKey, TZMIniFile::DateTimeText(CleanMapTilesCache(last)));
 }
 
 void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 {
-    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistView->width());
+    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistPane->width());
     if (FCodeView) {
         FIni.SetBool(QStringLiteral("ShowMinimapOnRight"), FCodeView->MinimapOnRight());
         FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), FCodeView->MinimapVisible());
@@ -950,7 +969,7 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     }
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
-    FPlaylistView->setVisible(paths.size() > 1);
+    FPlaylistPane->setVisible(paths.size() > 1);
     FActPlaylist->blockSignals(true);
     FActPlaylist->setChecked(paths.size() > 1);
     FActPlaylist->blockSignals(false);
@@ -974,7 +993,7 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
     if (FPlaylist.Count() > 0) {
         OpenPath(FPlaylist.PlayListItem(0)->FilePath);
         FRealPlayListPlaying = true;
-        FPlaylistView->show();
+        FPlaylistPane->show();
     }
     return true;
 }
@@ -1047,7 +1066,7 @@ bool TFrmViewer::GoPrev()
     return OpenIndex(prev);
 }
 
-bool TFrmViewer::PlaylistVisible() const { return FPlaylistView->isVisible(); }
+bool TFrmViewer::PlaylistVisible() const { return FPlaylistPane->isVisible(); }
 
 void TFrmViewer::SetEmbedded(bool embedded)
 {
@@ -1471,6 +1490,66 @@ void TFrmViewer::AskSaveAs()
         QString error;
         if (!SaveAsTo(file, &error) && !error.isEmpty())
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}
+
+QStringList TFrmViewer::PlaylistSaveFilters()
+{
+    const QString simple = ZMText("ZMDialogFiltersSimplePL");
+    return {ZMText("ZMDialogFiltersM3U8") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U8BOM") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U") + QLatin1String(" (*.m3u)"),
+            ZMText("ZMDialogFiltersXSPF") + QLatin1String(" (*.xspf)"),
+            simple + QLatin1String(" (*)"),
+            simple + QLatin1String(" UTF8 (*)"),
+            simple + QLatin1String(" Unicode (*)"),
+            simple + QLatin1String(" Unicode Big Endian (*)")};
+}
+
+bool TFrmViewer::SavePlaylistAs(const QString &chosen, int filter, QString *error)
+{
+    static const QString forcedExtensions[] = {QStringLiteral(".m3u8"), QStringLiteral(".m3u8"),
+                                               QStringLiteral(".m3u"), QStringLiteral(".xspf")};
+    if (filter < 1 || filter > 8 || chosen.isEmpty())
+        return false;
+    const QString target = filter <= 4 ? PlaylistNameWithExtension(chosen, forcedExtensions[filter - 1]) : chosen;
+    // The dialog asked about the name as typed only.
+    if (target != chosen && ZMPosix::Exists(target)
+        && AskUser(ZMText("ZMViewSaveAsExists").arg(ZMPathForDisplay(target)), QString(), MB_YESNO | MB_ICONQUESTION,
+                   IDNO) != IDYES)
+        return false;
+    try {
+        switch (filter) {
+        case 1:
+        case 2:
+            return FPlaylist.SaveToM3U(target, true, filter == 2, true, true);
+        case 3:
+            return FPlaylist.SaveToM3U(target, false, false, true, true);
+        case 4:
+            return FPlaylist.SaveToXSPF(target, true);
+        default:
+            static const TZMListEncoding encodings[] = {leAnsi, leUtf8, leUtf16LE, leUtf16BE};
+            return FPlaylist.SaveToFile(target, encodings[filter - 5]);
+        }
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void TFrmViewer::AskSavePlaylist()
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(PlaylistSaveFilters());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString &file) {
+        const int filter = int(PlaylistSaveFilters().indexOf(dialog->selectedNameFilter())) + 1;
+        QString error;
+        if (!SavePlaylistAs(file, filter, &error) && !error.isEmpty())
+            AskUser(error, ZMText("ZMUnexpectedError"), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
 }

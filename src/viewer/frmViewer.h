@@ -84,6 +84,13 @@ public:
     // deleteFilesOnDestroy are deleted when the list is replaced or the frame ends.
     bool OpenFileList(const QStringList &paths, bool deleteFilesOnDestroy);
     bool LoadPlaylistFile(const QString &path);
+    // "Save Playlist": the list written in the form of the dialog's filter
+    // (1..8, see PlaylistSaveFilters); a name that gets an extension after
+    // the dialog is asked about when that file exists. False when nothing
+    // was written; the reason in *error unless the user declined.
+    bool SavePlaylistAs(const QString &chosen, int filter, QString *error = nullptr);
+    // The save dialog's filters, in the order of the filter numbers.
+    static QStringList PlaylistSaveFilters();
     // Adds files dropped on the playlist pane (a single playlist file is loaded instead).
     void DropFiles(const QStringList &paths);
 
@@ -192,6 +199,7 @@ private:
     void OnWebLink(const QUrl &url);
     void OnFindResult(bool found, bool wrapped);
     void AskSaveAs();
+    void AskSavePlaylist();
     void AskSaveSelection();
     void AskOpen();
     void AskPrint();
@@ -220,6 +228,7 @@ private:
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;
     QSplitter *FSplitter = nullptr;
+    QWidget *FPlaylistPane = nullptr; // the pane's buttons and the list
     QListView *FPlaylistView = nullptr;
     QStackedWidget *FViewers = nullptr;
     QLabel *FNothing = nullptr;
