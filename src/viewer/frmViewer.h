@@ -31,6 +31,7 @@ class QToolButton;
 class TZMATBinHex;
 class TZMViewerSearch;
 class TZMPlaylistManager;
+class TZMViewerMedia;
 
 enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
 
@@ -130,6 +131,7 @@ public:
     void RequestClose() { emit CloseQuery(); }
 
     TZMATBinHex *BinHex() const { return FBinHex; }
+    TZMViewerMedia *Media() const { return FMedia; }
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
@@ -162,6 +164,7 @@ private:
     void ShowRtf();
     void ShowWeb();
     bool ShowImage();
+    void PlayMedia();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
     void KeepTextPosition();
     void UpdateStatusBar();
@@ -200,6 +203,7 @@ private:
     QTextBrowser *FWeb = nullptr;
     QScrollArea *FPictureArea = nullptr;
     QLabel *FPicture = nullptr;
+    TZMViewerMedia *FMedia = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;
