@@ -307,7 +307,8 @@ private:
     {
         if (FInstance)
             return true;
-        QList<QByteArray> args{"--no-osd", "--no-video-title-show", "--quiet"};
+        // The player holds the screen saver off itself.
+        QList<QByteArray> args{"--no-osd", "--no-video-title-show", "--quiet", "--no-disable-screensaver"};
         if (MMOutputs().NullAudio)
             args << "--aout=adummy";
         if (MMOutputs().NullVideo || !ZMCanDrawVideo())
