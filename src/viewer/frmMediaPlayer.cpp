@@ -48,10 +48,18 @@ public:
     TClickFilter(QObject *parent, std::function<void()> onClick) : QObject(parent), FOnClick(std::move(onClick)) {}
 
 protected:
+    // A press and its release on the same widget: a release alone (the end
+    // of a click that began elsewhere) is no click.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+        const bool left = (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+                          && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+        if (left && event->type() == QEvent::MouseButtonPress) {
+            FPressed = true;
+            return true;
+        }
+        if (left && FPressed) {
+            FPressed = false;
             FOnClick();
             return true;
         }
@@ -60,6 +68,7 @@ protected:
 
 private:
     std::function<void()> FOnClick;
+    bool FPressed = false;
 };
 
 void OnClick(QWidget *w, std::function<void()> handler) { w->installEventFilter(new TClickFilter(w, std::move(handler))); }

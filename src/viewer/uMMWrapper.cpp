@@ -194,7 +194,7 @@ QScreen *MainFormScreen(QWidget *near)
     return QGuiApplication::primaryScreen();
 }
 
-void RestoreInto(QWidget *control, QWidget *parent, const QRect &bounds, int layoutIndex)
+void RestoreInto(QWidget *control, QWidget *parent, const QRect &bounds, int layoutIndex, int stretch)
 {
     if (!control)
         return;
@@ -202,7 +202,7 @@ void RestoreInto(QWidget *control, QWidget *parent, const QRect &bounds, int lay
     control->setGeometry(bounds);
     if (parent && parent->layout()) {
         if (auto *box = qobject_cast<QBoxLayout *>(parent->layout()); box && layoutIndex >= 0)
-            box->insertWidget(qMin(layoutIndex, box->count()), control, 1);
+            box->insertWidget(qMin(layoutIndex, box->count()), control, stretch);
         else
             parent->layout()->addWidget(control);
     }
@@ -234,6 +234,8 @@ void TBaseMMWrapper::SetFullScreen(bool value)
         place.Parent = control->parentWidget();
         place.Bounds = control->geometry();
         place.LayoutIndex = place.Parent && place.Parent->layout() ? place.Parent->layout()->indexOf(control) : -1;
+        auto *box = place.Parent ? qobject_cast<QBoxLayout *>(place.Parent->layout()) : nullptr;
+        place.Stretch = box && place.LayoutIndex >= 0 ? box->stretch(place.LayoutIndex) : 0;
     };
     save(FSavedDisplay, FDestControl);
     const QSize size = FFullScreenForm->size();
@@ -243,7 +245,8 @@ void TBaseMMWrapper::SetFullScreen(bool value)
     FFullScreenForm->DisplayControl = FDestControl;
     if (PanelControl) {
         save(FSavedPanel, PanelControl);
-        const int h = PanelControl->height();
+        // Its own height as its layout wants it (a stretched panel would cover the picture).
+        const int h = PanelControl->sizeHint().isValid() ? PanelControl->sizeHint().height() : PanelControl->height();
         PanelControl->setParent(FDestControl);
         // Its own native window keeps it above the picture drawn into the control's.
         PanelControl->setAttribute(Qt::WA_NativeWindow);
@@ -277,9 +280,11 @@ void TBaseMMWrapper::EndFullScreen()
     form->DisplayControl = nullptr;
     form->ControlPanel = nullptr;
     if (FSavedPanel.Control)
-        RestoreInto(FSavedPanel.Control, FSavedPanel.Parent, FSavedPanel.Bounds, FSavedPanel.LayoutIndex);
+        RestoreInto(FSavedPanel.Control, FSavedPanel.Parent, FSavedPanel.Bounds, FSavedPanel.LayoutIndex,
+                    FSavedPanel.Stretch);
     if (FSavedDisplay.Control)
-        RestoreInto(FSavedDisplay.Control, FSavedDisplay.Parent, FSavedDisplay.Bounds, FSavedDisplay.LayoutIndex);
+        RestoreInto(FSavedDisplay.Control, FSavedDisplay.Parent, FSavedDisplay.Bounds, FSavedDisplay.LayoutIndex,
+                    FSavedDisplay.Stretch);
     FSavedPanel = FSavedDisplay = TSavedPlace();
     form->hide();
     form->deleteLater();

@@ -195,6 +195,7 @@ private:
         QPointer<QWidget> Parent;
         QRect Bounds;
         int LayoutIndex = -1;
+        int Stretch = 0;
     };
     TSavedPlace FSavedDisplay, FSavedPanel;
 };

@@ -22,9 +22,13 @@ bool TZMVideoSurface::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void TZMVideoSurface::mousePressEvent(QMouseEvent *event) { FPressed = event->button() == Qt::LeftButton; }
+
 void TZMVideoSurface::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+    const bool pressed = FPressed;
+    FPressed = false;
+    if (pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit Clicked();
 }
 

@@ -21,10 +21,14 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *) override { emit Exposed(); }
     void resizeEvent(QResizeEvent *) override { emit Exposed(); }
+
+private:
+    bool FPressed = false; // a click is a press and a release here, not a release alone
 };
 
 // True when pictures can be drawn into native windows here (an X11 display).
