@@ -15,6 +15,7 @@
 #include <QSlider>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 
 QString FormatMediaTime(qint64 ms)
 {
@@ -52,9 +53,11 @@ protected:
     // of a click that began elsewhere) is no click.
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const bool left = (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+        // A quick second click arrives as a double click: it is a press too.
+        const bool press = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
+        const bool left = (press || event->type() == QEvent::MouseButtonRelease)
                           && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-        if (left && event->type() == QEvent::MouseButtonPress) {
+        if (left && press) {
             FPressed = true;
             return true;
         }
@@ -244,6 +247,10 @@ void TfrmMMPlayer::BuildUi()
     FTbCtrls->addWidget(FVolumeBar);
     FActVolMax = FTbCtrls->addAction(st->standardIcon(QStyle::SP_MediaVolume), ZMText("ZMViewMMVolumeMax"), this,
                                      [this] { FVolumeBar->setValue(FVolumeBar->maximum()); });
+    // A menu item of the bar opens its menu at a click.
+    for (QAction *a : {FActAudio, FActSubtitles, FActVisualization, FActFrameworks})
+        if (auto *button = qobject_cast<QToolButton *>(FTbCtrls->widgetForAction(a)))
+            button->setPopupMode(QToolButton::InstantPopup);
     controls->addWidget(FTbCtrls);
     root->addWidget(FPnlControls);
 
@@ -559,7 +566,7 @@ void TfrmMMPlayer::UpdateVisualisation()
     FActVisualization->setEnabled(FMMWrapper && !video);
     for (QAction *a : FPresetActions) {
         a->setEnabled(FAudioVisualType == vtAudioVisualizer);
-        a->setVisible(tap);
+        a->setVisible(tap && FVisualiser);
     }
     FImgAlbumCoverVis->setVisible(FMMWrapper && !video && FAudioVisualType == vtAlbumCover);
     if (FMMWrapper)
