@@ -353,3 +353,36 @@ bool ParseVolumeSizes(const QString &text, QList<quint64> &sizes)
     }
     return true;
 }
+
+TCompressionInfo CompressionInfoFor(const TFormatInfo &format, int level, int method, int processors, quint64 memory)
+{
+    TCompressionInfo ci;
+    ci.ArcFormat = format.ArcType;
+    const TOptionList levels = LevelsFor(format, level);
+    const int chosenLevel = int(levels.SelectedValue(0));
+    if (levels.Entries.size() > 1)
+        ci.optComprLvl = quint32(chosenLevel);
+    TOptionList methods = MethodsFor(format, false);
+    for (int i = 0; i < methods.Entries.size(); ++i)
+        if (method >= 0 && methods.Entries[i].Value == quint64(method))
+            methods.Selected = i;
+    const auto chosenMethod = NCompressMethodID(methods.SelectedValue(0));
+    if (methods.Entries.size() > 1)
+        ci.optComprMthd = quint32(chosenMethod);
+    const TOptionList threads = ThreadsFor(format, int(chosenMethod), processors);
+    const int threadCount = int(threads.SelectedValue(1));
+    const TOptionList dictionaries = DictionarySizesFor(format, chosenLevel, chosenMethod, threadCount, memory);
+    if (dictionaries.Entries.size() > 1)
+        ci.optDictSize = quint32(dictionaries.SelectedValue(0));
+    const TOptionList words = WordSizesFor(chosenLevel, chosenMethod);
+    if (words.Entries.size() > 1)
+        ci.optOrder = quint32(words.SelectedValue(0));
+    const TOptionList solid =
+        SolidBlocksFor(format, chosenLevel, dictionaries.Entries.size() < 2 ? 1 : dictionaries.SelectedValue(1));
+    if (!solid.Entries.isEmpty())
+        ci.optSolidBlockSize = SolidBlockBytes(qint64(solid.SelectedValue(0)));
+    if (threads.Entries.size() > 1)
+        ci.optNbrThread = quint32(threadCount);
+    ci.secEncryptHeaderAllowed = format.EncryptFileNames;
+    return ci;
+}

@@ -104,6 +104,11 @@ quint64 SolidBlockBytes(qint64 value);
 quint64 DictionaryMemoryNeed(const TFormatInfo &format, int level, NCompressMethodID method, int threads,
                              quint64 dictionary);
 
+// The options the creation dialog starts with for a format at a level, with
+// a method of the format (-1: its default); DestMask and the items are left
+// to the caller.
+TCompressionInfo CompressionInfoFor(const TFormatInfo &format, int level, int method, int processors, quint64 memory);
+
 // The extension an archive of the format gets, and the archive name built
 // from the name mask with it.
 QString ArchiveExtension(const TFormatInfo &format, bool sfx, bool tarFirst);

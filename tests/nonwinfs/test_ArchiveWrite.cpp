@@ -14,6 +14,9 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThread>
+#include <QCoreApplication>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -74,40 +77,11 @@ QStringList Leftovers(const QString &folder)
 // The options the creation dialog gives by default for a format at a level.
 TCompressionInfo OptionsFor(const QString &formatName, int level = 5, int method = -1)
 {
-    const TFormatInfo *format = nullptr;
-    for (const TFormatInfo &f : ArchiveFormats())
-        if (f.Name == formatName)
-            format = &f;
-    EXPECT_NE(format, nullptr);
-    TCompressionInfo ci;
-    ci.ArcFormat = format->ArcType;
-    int chosenLevel = level;
-    const TOptionList levels = LevelsFor(*format, chosenLevel);
-    if (levels.Entries.size() > 1)
-        ci.optComprLvl = quint32(levels.SelectedValue(5));
-    TOptionList methods = MethodsFor(*format, false);
-    if (method >= 0)
-        for (int i = 0; i < methods.Entries.size(); ++i)
-            if (methods.Entries[i].Value == quint64(method))
-                methods.Selected = i;
-    const auto m = NCompressMethodID(methods.SelectedValue(0));
-    if (methods.Entries.size() > 1)
-        ci.optComprMthd = quint32(m);
-    const TOptionList threads = ThreadsFor(*format, int(m), 2);
-    const TOptionList dictionaries = DictionarySizesFor(*format, int(ci.optComprLvl), m, 2, quint64(8) << 30);
-    if (dictionaries.Entries.size() > 1)
-        ci.optDictSize = quint32(dictionaries.SelectedValue(0));
-    const TOptionList words = WordSizesFor(int(ci.optComprLvl), m);
-    if (words.Entries.size() > 1)
-        ci.optOrder = quint32(words.SelectedValue(0));
-    const TOptionList solid = SolidBlocksFor(*format, int(ci.optComprLvl),
-                                             dictionaries.Entries.size() < 2 ? 1 : dictionaries.SelectedValue(1));
-    if (!solid.Entries.isEmpty())
-        ci.optSolidBlockSize = SolidBlockBytes(qint64(solid.SelectedValue(0)));
-    if (threads.Entries.size() > 1)
-        ci.optNbrThread = quint32(threads.SelectedValue(1));
-    ci.secEncryptHeaderAllowed = format->EncryptFileNames;
-    return ci;
+    for (const TFormatInfo &format : ArchiveFormats())
+        if (format.Name == formatName)
+            return CompressionInfoFor(format, level, method, 2, quint64(8) << 30);
+    ADD_FAILURE() << "no format " << formatName.toStdString();
+    return {};
 }
 
 // Creates archives as the program does: on an archive job.
@@ -180,6 +154,280 @@ TEST(ArchiveWrite, PacksEveryFormatReadableBySevenZip)
         if (*c.MethodShown)
             EXPECT_TRUE(listing.contains(QLatin1String(c.MethodShown))) << listing.toStdString();
         EXPECT_TRUE(Leftovers(dir).isEmpty());
+    }
+}
+
+TEST(ArchiveWrite, TarFirstAndOnePerItemLeaveNoTarAndKeepTheUsersTar)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("tarfirst"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir -p a/x b/y out && printf 1 > a/x/f && printf 2 > b/y/g"
+                                        " && printf mine > out/a.tar")),
+              0);
+    const QByteArray users = Digest(dir + QStringLiteral("out/a.tar"));
+    for (bool onePerItem : {true, false}) {
+        SCOPED_TRACE(onePerItem);
+        TCompressionInfo ci = OptionsFor(QStringLiteral("GZip"));
+        ci.ArcPrecedeByTar = true;
+        ci.OneArcByItem = onePerItem;
+        ci.OriginalItems = {dir + QStringLiteral("a"), dir + QStringLiteral("b")};
+        ci.DestMask = dir + (onePerItem ? QStringLiteral("out/*.tgz") : QStringLiteral("out/all.tgz"));
+        const TExtraction outcome = Pack(ci);
+        ASSERT_TRUE(outcome.Result.IsDone()) << outcome.Result.Text.toStdString();
+        EXPECT_TRUE(outcome.Questions.isEmpty());
+    }
+    EXPECT_EQ(TreeOf(dir + QStringLiteral("out")),
+              (QStringList{QStringLiteral("a.tar"), QStringLiteral("a.tgz"), QStringLiteral("all.tgz"), QStringLiteral("b.tgz")}));
+    EXPECT_EQ(Digest(dir + QStringLiteral("out/a.tar")), users);
+    // Each archive holds the tar of its item, and the tar the item's files.
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir t && cd t && 7z x -bd ../out/a.tgz >/dev/null && 7z l -slt a.tar | grep -q 'Path = a/x/f'")), 0);
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir u && cd u && 7z x -bd ../out/all.tgz >/dev/null && 7z l -slt *.tar > l.txt"
+                                        " && grep -q 'Path = a/x/f' l.txt && grep -q 'Path = b/y/g' l.txt")),
+              0);
+}
+
+TEST(ArchiveWrite, EncryptedSevenZipHidesItsNamesUntilThePasswordIsGiven)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("enc"));
+    const QString src = MakeTree(dir);
+    TCompressionInfo ci = OptionsFor(QStringLiteral("7zip"), 9);
+    ci.OriginalItems = {src};
+    ci.DestMask = dir + QStringLiteral("secret.7z");
+    ci.secEncrypt = true;
+    ci.secPassWord = QStringLiteral("p\u00e4ss word");
+    ci.secEncryptHeaderNames = true;
+    ASSERT_TRUE(Pack(ci).Result.IsDone());
+    const QString archive = dir + QStringLiteral("secret.7z");
+    EXPECT_FALSE(ListOf(archive, QStringLiteral("wrong")).contains(QLatin1String("src/a.txt")));
+    EXPECT_TRUE(PathsIn(ListOf(archive, ci.secPassWord)).contains(QStringLiteral("src/a.txt")));
+    EXPECT_TRUE(Tests(archive, ci.secPassWord));
+    EXPECT_FALSE(Tests(archive, QStringLiteral("wrong")));
+
+    TCompressionInfo zip = OptionsFor(QStringLiteral("Zip"));
+    zip.OriginalItems = {src};
+    zip.DestMask = dir + QStringLiteral("secret.zip");
+    zip.secEncrypt = true;
+    zip.secPassWord = QStringLiteral("zip pass");
+    zip.secEncryptMode = QStringLiteral("AES256");
+    ASSERT_TRUE(Pack(zip).Result.IsDone());
+    EXPECT_TRUE(ListOf(dir + QStringLiteral("secret.zip"), zip.secPassWord).contains(QLatin1String("AES-256")));
+    EXPECT_FALSE(Tests(dir + QStringLiteral("secret.zip"), QStringLiteral("wrong")));
+}
+
+TEST(ArchiveWrite, ExistingArchiveIsAskedAboutAndKeptOnNo)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("exists"));
+    const QString src = MakeTree(dir);
+    ASSERT_EQ(Shell(dir, QStringLiteral("printf old > out.7z")), 0);
+    TCompressionInfo ci = OptionsFor(QStringLiteral("7zip"));
+    ci.OriginalItems = {src};
+    ci.DestMask = dir + QStringLiteral("out.7z");
+    TExtraction no = Pack(ci, {TZMAnswer{dmmrNo, {}}});
+    EXPECT_EQ(no.Questions.size(), 1);
+    EXPECT_EQ(Digest(dir + QStringLiteral("out.7z")), QCryptographicHash::hash("old", QCryptographicHash::Sha256));
+    TExtraction yes = Pack(ci, {TZMAnswer{dmmrYes, {}}});
+    ASSERT_TRUE(yes.Result.IsDone());
+    EXPECT_TRUE(Tests(dir + QStringLiteral("out.7z")));
+}
+
+// ---------------------------------------------------------------- changes of an open archive
+
+struct TArchiveUnderTest
+{
+    QString Dir, Path;
+    std::unique_ptr<TArcSevenZipNonWinFS> Handler;
+    // Opens the archive made by command (run in Dir).
+    TArchiveUnderTest(const QString &make, const QString &name)
+    {
+        Dir = ZMTest::NewTempFolder(QStringLiteral("upd"));
+        EXPECT_EQ(Shell(Dir, make), 0);
+        Path = Dir + name;
+        Reopen();
+    }
+    void Reopen()
+    {
+        Handler = std::make_unique<TArcSevenZipNonWinFS>();
+        Handler->OpenNonWinFS(Path);
+        Handler->SetPath(QString());
+    }
+    QStringList Paths() const { return PathsIn(ListOf(Path)); }
+    TFSItem *Item(const QString &fullPath) const
+    {
+        for (const auto &item : Handler->AllItems())
+            if (item->FullPath() == fullPath)
+                return item.get();
+        return nullptr;
+    }
+};
+
+TEST(ArchiveWrite, UpdatesOfAnOpenArchive)
+{
+    const QString make = QStringLiteral(
+        "mkdir -p t/docs t/docsold t/a t/b/a && printf x > t/docs/x.txt && printf y > t/docsold/y.txt"
+        " && printf lower > t/a.txt && printf upper > t/A.txt && printf ax > t/a/x && printf bax > t/b/a/x"
+        " && cd t && 7z a -bd ../arc.7z . >/dev/null && cd .. && printf new > new.txt && printf NEW > A.txt.src");
+    const struct
+    {
+        const char *Name;
+        std::function<bool(TArchiveUnderTest &)> Act;
+        QList<TZMAnswer> Answers;
+        QStringList Present, Absent;
+        int Questions;
+    } cases[] = {
+        {"rename folder docs to doc",
+         [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("docs")), QStringLiteral("doc"), {}, false); },
+         {}, {QStringLiteral("doc/x.txt"), QStringLiteral("docsold/y.txt")}, {QStringLiteral("docs/x.txt")}, 0},
+        {"rename a.txt beside A.txt",
+         [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("a.txt")), QStringLiteral("c.txt"), {}, false); },
+         {}, {QStringLiteral("c.txt"), QStringLiteral("A.txt")}, {QStringLiteral("a.txt")}, 0},
+        {"rename a.txt to A.txt is refused",
+         [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("a.txt")), QStringLiteral("A.txt"), {}, false); },
+         {}, {QStringLiteral("a.txt"), QStringLiteral("A.txt")}, {}, 0},
+        {"rename onto an existing file, No",
+         [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("docs/x.txt")), QStringLiteral("a.txt"), {}, false); },
+         {TZMAnswer{dmmrNo, {}}}, {QStringLiteral("a.txt"), QStringLiteral("docs/x.txt")}, {}, 1},
+        {"rename onto an existing file, Yes",
+         [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("docs/x.txt")), QStringLiteral("A.txt"), {}, false); },
+         {TZMAnswer{dmmrYes, {}}}, {QStringLiteral("A.txt"), QStringLiteral("a.txt")}, {QStringLiteral("docs/x.txt")}, 1},
+        {"delete a, not b/a",
+         [](TArchiveUnderTest &a) { return a.Handler->DeleteItems({a.Item(QStringLiteral("a"))}, {}, {}, false); },
+         {}, {QStringLiteral("b/a/x"), QStringLiteral("a.txt")}, {QStringLiteral("a/x"), QStringLiteral("a")}, 0},
+        {"add a file into a folder",
+         [](TArchiveUnderTest &a) {
+             a.Handler->SetPath(QStringLiteral("docs"));
+             return a.Handler->PutFiles({a.Dir + QStringLiteral("new.txt")}, a.Path, QStringLiteral("docs/"), {}, {}, false);
+         },
+         {}, {QStringLiteral("docs/new.txt"), QStringLiteral("docs/x.txt")}, {}, 0},
+        {"add over an existing file, No",
+         [](TArchiveUnderTest &a) {
+             Shell(a.Dir, QStringLiteral("mkdir -p n && cp A.txt.src n/A.txt"));
+             return a.Handler->PutFiles({a.Dir + QStringLiteral("n/A.txt")}, a.Path, QString(), {}, {}, false);
+         },
+         {TZMAnswer{dmmrNo, {}}}, {QStringLiteral("A.txt")}, {}, 1},
+        {"add over an existing file, Rename",
+         [](TArchiveUnderTest &a) {
+             Shell(a.Dir, QStringLiteral("mkdir -p n && cp A.txt.src n/A.txt"));
+             return a.Handler->PutFiles({a.Dir + QStringLiteral("n/A.txt")}, a.Path, QString(), {}, {}, false);
+         },
+         {TZMAnswer{dmmrRename, QStringLiteral("/x/B.txt")}}, {QStringLiteral("A.txt"), QStringLiteral("B.txt")}, {}, 1},
+        {"new folder",
+         [](TArchiveUnderTest &a) { return a.Handler->CreateDir(QStringLiteral("docs/fresh"), {}, false); },
+         {}, {QStringLiteral("docs/fresh"), QStringLiteral("docs/x.txt")}, {}, 0},
+        {"new folder that exists",
+         [](TArchiveUnderTest &a) { return a.Handler->CreateDir(QStringLiteral("docs"), {}, false); },
+         {TZMAnswer{dmmrOK, {}}}, {QStringLiteral("docs/x.txt")}, {}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TArchiveUnderTest archive(make, QStringLiteral("arc.7z"));
+        const QByteArray before = Digest(archive.Path);
+        const TExtraction outcome = RunJob(*archive.Handler, [&] { return c.Act(archive); }, c.Answers);
+        ASSERT_TRUE(outcome.Started);
+        EXPECT_EQ(outcome.Questions.size(), c.Questions);
+        const QStringList paths = archive.Paths();
+        for (const QString &present : c.Present)
+            EXPECT_TRUE(paths.contains(present)) << present.toStdString() << " in " << paths.join(u' ').toStdString();
+        for (const QString &absent : c.Absent)
+            EXPECT_FALSE(paths.contains(absent)) << absent.toStdString();
+        EXPECT_TRUE(Tests(archive.Path));
+        if (c.Answers.size() == 1 && (c.Answers.first().Code == dmmrNo || c.Answers.first().Code == dmmrOK))
+            EXPECT_EQ(Digest(archive.Path), before); // nothing was written
+        if (QLatin1String(c.Name).contains(QLatin1String("refused")))
+            EXPECT_EQ(Digest(archive.Path), before);
+        EXPECT_TRUE(Leftovers(archive.Dir).isEmpty());
+    }
+}
+
+TEST(ArchiveWrite, OneFileFormatTakesOnlyItsOwnFile)
+{
+    TArchiveUnderTest archive(QStringLiteral("printf data > f.txt && gzip -k f.txt && printf other > g.txt"
+                                             " && mkdir n && printf newer > n/f.txt"),
+                              QStringLiteral("f.txt.gz"));
+    const QByteArray before = Digest(archive.Path);
+    const TExtraction other = RunJob(*archive.Handler, [&] {
+        return archive.Handler->PutFiles({archive.Dir + QStringLiteral("g.txt")}, archive.Path, QString(), {}, {}, false);
+    }, {TZMAnswer{dmmrOK, {}}});
+    EXPECT_FALSE(other.Result.IsDone());
+    ASSERT_EQ(other.Questions.size(), 1);
+    EXPECT_TRUE(other.Questions.first().Text.contains(ZMText("ZMErrArcOnlyOneFile")));
+    EXPECT_EQ(Digest(archive.Path), before);
+
+    archive.Reopen();
+    const TExtraction same = RunJob(*archive.Handler, [&] {
+        return archive.Handler->PutFiles({archive.Dir + QStringLiteral("n/f.txt")}, archive.Path, QString(), {}, {}, false);
+    }, {TZMAnswer{dmmrYes, {}}});
+    ASSERT_TRUE(same.Result.IsDone()) << same.Result.Text.toStdString();
+    EXPECT_EQ(Shell(archive.Dir, QStringLiteral("test \"$(gzip -dc f.txt.gz)\" = newer")), 0);
+}
+
+// A change that fails at any point leaves the archive as it was.
+TEST(ArchiveWrite, FailedChangesLeaveTheArchiveByteIdentical)
+{
+    const QString make = QStringLiteral("mkdir t && printf keep > t/k && cd t && 7z a -bd ../arc.7z k >/dev/null"
+                                        " && cd .. && head -c 3000000 /dev/urandom > big.bin");
+    const struct
+    {
+        const char *Name;
+        ZMFs::TFsFault Fault;
+    } cases[] = {
+        {"source fails while read", {ZMFs::TFsOp::Read, EIO, 2, 1, {}, 0}},
+        {"disk full", {ZMFs::TFsOp::Write, ENOSPC, 3, -1, {}, 0}},
+        {"rename refused", {ZMFs::TFsOp::Rename, EACCES, 0, 1, {}, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TArchiveUnderTest archive(make, QStringLiteral("arc.7z"));
+        const QByteArray before = Digest(archive.Path);
+        ZMFs::SetFaults({c.Fault});
+        const TExtraction outcome = RunJob(*archive.Handler, [&] {
+            return archive.Handler->PutFiles({archive.Dir + QStringLiteral("big.bin")}, archive.Path, QString(), {}, {}, false);
+        });
+        ZMFs::ClearFaults();
+        EXPECT_EQ(outcome.Result.Code, TZMJobCode::Error);
+        EXPECT_EQ(Digest(archive.Path), before);
+        EXPECT_TRUE(Leftovers(archive.Dir).isEmpty()) << Leftovers(archive.Dir).join(u' ').toStdString();
+    }
+}
+
+// The child's part of the next test: adds a file slowly, to be killed.
+TEST(ArchiveWrite, ChildAddsSlowly)
+{
+    const QString archivePath = qEnvironmentVariable("ZM_ARCWRITE_CHILD");
+    if (archivePath.isEmpty())
+        GTEST_SKIP() << "run by KilledUpdateLeavesTheArchiveWhole";
+    TArcSevenZipNonWinFS handler;
+    handler.OpenNonWinFS(archivePath);
+    handler.SetPath(QString());
+    ZMFs::SetSlowDown(20000);
+    const QString source = QFileInfo(archivePath).path() + QStringLiteral("/big.bin");
+    RunJob(handler, [&] { return handler.PutFiles({source}, archivePath, QString(), {}, {}, false); });
+}
+
+TEST(ArchiveWrite, KilledUpdateLeavesTheArchiveWhole)
+{
+    const QString make = QStringLiteral("mkdir t && printf keep > t/k && cd t && 7z a -bd ../arc.7z k >/dev/null"
+                                        " && cd .. && head -c 2000000 /dev/urandom > big.bin");
+    QRandomGenerator seeds(20261213);
+    for (int round = 0; round < 5; ++round) {
+        const int delayMs = 100 + int(seeds.bounded(900));
+        SCOPED_TRACE(delayMs);
+        TArchiveUnderTest archive(make, QStringLiteral("arc.7z"));
+        const QByteArray before = Digest(archive.Path);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZM_ARCWRITE_CHILD"), archive.Path);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ArchiveWrite.ChildAddsSlowly")});
+        ASSERT_TRUE(child.waitForStarted());
+        QThread::msleep(delayMs);
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished();
+        const QByteArray after = Digest(archive.Path);
+        // Either the old archive, byte for byte, or the whole new one.
+        if (after != before) {
+            EXPECT_TRUE(Tests(archive.Path));
+            EXPECT_TRUE(archive.Paths().contains(QStringLiteral("big.bin")));
+        }
+        EXPECT_TRUE(Leftovers(archive.Dir).isEmpty()) << Leftovers(archive.Dir).join(u' ').toStdString();
     }
 }
 
