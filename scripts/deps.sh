@@ -16,7 +16,7 @@ PACKAGES=(
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
   python3-pyftpdlib python3-openssl
   libvips-tools
-  libimage-exiftool-perl
+  libimage-exiftool-perl libpoppler-qt6-dev
 )
 
 missing=()

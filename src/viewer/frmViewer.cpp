@@ -13,11 +13,13 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
 #include "viewer/ZMPlayListsMngr.h"
+#include "viewer/frmDocumentHost.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
+#include "viewer/uZMViewerDocumentFormats.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -61,6 +63,18 @@ const QString PlaylistMasks = QStringLiteral("asx;wax;wvx;wmx;lap;m3u;m3u8;bsl;m
 const QString DefaultTextExtensions = QStringLiteral("txt,log,ini,inf,csv,json,md,c,cpp,h,hpp,py,sh,pas,java,js,css");
 const QString DefaultRtfExtensions = QStringLiteral("rtf");
 const QString DefaultWebExtensions = QStringLiteral("htm,html,xhtml,shtml");
+// The paged documents, shown when a registered reader takes the name.
+const QStringList SumatraExtensions = QStringLiteral("pdf xps oxps djvu cbz cbr cb7 cbt chm epub mobi fb2 fb2z zfb2 fb2.zip pdb prc")
+                                          .split(u' ');
+
+bool IsReadableDocument(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1).toLower();
+    return std::any_of(SumatraExtensions.begin(), SumatraExtensions.end(),
+                       [&](const QString &ext) { return name.endsWith(u'.' + ext); })
+           && ZMDocumentOpenerFor(ZMPathToBytes(path));
+}
+
 const QString MediaExtensions = QStringLiteral(
     "3ga 669 a52 aac ac3 adt adts aif aifc aiff amr aob ape awb caf dts flac it kar m4a m4b m4p m5p mka mlp mod mpa mp1 "
     "mp2 mp3 mpc mpga mus oga ogg oma opus qcp ra rmi s3m sid spx thd tta voc vqf w64 wav wma wv xa xm 3g2 3gp 3gp2 3gpp "
@@ -181,6 +195,8 @@ TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint
         mode = vZMmodeVideo;
     if (ini.PEExtensions().contains(ext))
         mode = vZMmodeBinary;
+    if (IsReadableDocument(path))
+        mode = vZMmodeSumatra;
     if (ext == QLatin1String("gif"))
         mode = vZMmodeWeb;
     return mode;
@@ -296,6 +312,9 @@ void TFrmViewer::BuildUi()
     FPicture->setAlignment(Qt::AlignCenter);
     FPictureArea->setWidget(FPicture);
     FPictureArea->setWidgetResizable(true);
+    ZMRegisterViewerDocumentFormats();
+    FDocHost = new TfrmDocumentHost(FViewers);
+    FViewers->addWidget(FDocHost);
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
                        static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
                        static_cast<QWidget *>(FPictureArea)})
@@ -342,7 +361,7 @@ void TFrmViewer::BuildMenus()
     } modes[] = {
         {vZMmodeText, "ZMViewModeText"},       {vZMmodeBinary, "ZMViewModeBinary"}, {vZMmodeHex, "ZMViewModeHexa"},
         {vZMmodeUnicode, "ZMViewModeUnicode"}, {vZMmodeUHex, "ZMViewModeUHex"},     {vZMmodeRTF, "ZMViewModeRtf"},
-        {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"},
+        {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"}, {vZMmodeSumatra, "ZMViewModeDocument"},
     };
     for (const auto &m : modes) {
         QAction *action = FToolBar->addAction(ZMText(m.Key));
@@ -623,6 +642,8 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FWeb->clear();
     if (keep != FPictureArea)
         FPicture->clear();
+    if (keep != FDocHost)
+        FDocHost->Close();
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -689,8 +710,7 @@ bool TFrmViewer::OpenPath(const QString &path)
         FBinHex->SetSelection(0, 0);
         switch (mode) {
         case vZMmodeVideo: // the media player declines: pictures and media show as bytes
-        case vZMmodeSumatra:
-            mode = mode == vZMmodeVideo ? vZMmodeBinary : vZMmodeText;
+            mode = vZMmodeBinary;
             break;
         case vZMmodeOLE:
         case vZMmodeWLX:
@@ -747,6 +767,9 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         break;
     case vZMmodeWeb:
         ShowWeb();
+        break;
+    case vZMmodeSumatra:
+        ShowDocument();
         break;
     case vZMmodeImage:
     case vZMmodeVideo:
@@ -862,6 +885,13 @@ bool TFrmViewer::ShowImage()
     FPicture->setPixmap(pixmap);
     FinishModeCommand(vZMmodeImage, FPictureArea);
     return true;
+}
+
+void TFrmViewer::ShowDocument()
+{
+    CloseViewersExcept(FDocHost);
+    FDocHost->open(FLongFilePath);
+    FinishModeCommand(vZMmodeSumatra, FDocHost);
 }
 
 void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
@@ -1313,6 +1343,10 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
 
 void TFrmViewer::AskPrint()
 {
+    if (CurrentViewer() == FDocHost) {
+        FDocHost->Print();
+        return;
+    }
     auto *printer = new QPrinter;
     const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
                            || (CurrentViewer() == FRichEdit && FRichEdit->textCursor().hasSelection());

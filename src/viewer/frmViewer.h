@@ -30,6 +30,7 @@ class QToolBar;
 class QToolButton;
 class TZMATBinHex;
 class TFrmMetadataPane;
+class TfrmDocumentHost;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 
@@ -135,6 +136,7 @@ public:
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
     TFrmMetadataPane *InfoPane() const { return FInfoPane; }
+    TfrmDocumentHost *DocumentHost() const { return FDocHost; }
     QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
     QStringList StatusTexts() const;
@@ -165,6 +167,7 @@ private:
     void ShowRtf();
     void ShowWeb();
     bool ShowImage();
+    void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
     void RefreshInfoPane();
     void KeepTextPosition();
@@ -205,6 +208,7 @@ private:
     QScrollArea *FPictureArea = nullptr;
     QLabel *FPicture = nullptr;
     TFrmMetadataPane *FInfoPane = nullptr;
+    TfrmDocumentHost *FDocHost = nullptr;
     QAction *FActInfo = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
