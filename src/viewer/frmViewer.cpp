@@ -16,6 +16,7 @@
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
+#include "viewer/uHostPreview.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
@@ -315,6 +316,8 @@ void TFrmViewer::BuildUi()
     ZMRegisterViewerDocumentFormats();
     FDocHost = new TfrmDocumentHost(FViewers);
     FViewers->addWidget(FDocHost);
+    FPrevHdlr = new TFrmPrevHdlr(FViewers);
+    FViewers->addWidget(FPrevHdlr);
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
                        static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
                        static_cast<QWidget *>(FPictureArea)})
@@ -362,6 +365,7 @@ void TFrmViewer::BuildMenus()
         {vZMmodeText, "ZMViewModeText"},       {vZMmodeBinary, "ZMViewModeBinary"}, {vZMmodeHex, "ZMViewModeHexa"},
         {vZMmodeUnicode, "ZMViewModeUnicode"}, {vZMmodeUHex, "ZMViewModeUHex"},     {vZMmodeRTF, "ZMViewModeRtf"},
         {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"}, {vZMmodeSumatra, "ZMViewModeDocument"},
+        {vZMmodeOLE, "ZMViewModeOLE"},
     };
     for (const auto &m : modes) {
         QAction *action = FToolBar->addAction(ZMText(m.Key));
@@ -644,6 +648,8 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FPicture->clear();
     if (keep != FDocHost)
         FDocHost->Close();
+    if (keep != FPrevHdlr)
+        FPrevHdlr->Close();
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -707,12 +713,20 @@ bool TFrmViewer::OpenPath(const QString &path)
         TZMViewerMode mode = FModeToUse;
         if (forced >= 0 || detect)
             mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
+        // A provider's preview stands in for bytes and web pages, never for plain text.
+        const bool preview = detect && forced < 0 && FPrevHdlr->FileSupported(path)
+                             && FPrevHdlr->LastCheckedPreviewType() == ptPreviewHandler;
+        if (preview && (mode == vZMmodeBinary || mode == vZMmodeWeb))
+            mode = vZMmodeOLE;
         FBinHex->SetSelection(0, 0);
         switch (mode) {
         case vZMmodeVideo: // the media player declines: pictures and media show as bytes
             mode = vZMmodeBinary;
             break;
         case vZMmodeOLE:
+            if (!preview || QStringList{"txt", "csv", "xml"}.contains(ExtensionOf(path)))
+                mode = vZMmodeText;
+            break;
         case vZMmodeWLX:
             mode = vZMmodeText;
             break;
@@ -770,6 +784,11 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         break;
     case vZMmodeSumatra:
         ShowDocument();
+        break;
+    case vZMmodeOLE:
+        CloseViewersExcept(FPrevHdlr);
+        FPrevHdlr->Open(FLongFilePath);
+        FinishModeCommand(vZMmodeOLE, FPrevHdlr);
         break;
     case vZMmodeImage:
     case vZMmodeVideo:

@@ -31,6 +31,7 @@ class QToolButton;
 class TZMATBinHex;
 class TFrmMetadataPane;
 class TfrmDocumentHost;
+class TFrmPrevHdlr;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 
@@ -137,6 +138,7 @@ public:
     QLabel *Picture() const { return FPicture; }
     TFrmMetadataPane *InfoPane() const { return FInfoPane; }
     TfrmDocumentHost *DocumentHost() const { return FDocHost; }
+    TFrmPrevHdlr *PreviewFrame() const { return FPrevHdlr; }
     QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
     QStringList StatusTexts() const;
@@ -209,6 +211,7 @@ private:
     QLabel *FPicture = nullptr;
     TFrmMetadataPane *FInfoPane = nullptr;
     TfrmDocumentHost *FDocHost = nullptr;
+    TFrmPrevHdlr *FPrevHdlr = nullptr;
     QAction *FActInfo = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
