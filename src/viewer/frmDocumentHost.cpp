@@ -71,20 +71,22 @@ public:
             int to = printer->toPage() > 0 ? qMin(printer->toPage(), count) - 1 : count - 1;
             QPainter painter;
             ok = painter.begin(printer.get());
-            const double scale = printer->resolution() / 72.0;
+            // Drawn to fill the printable area, at no more than 300 dots an inch.
+            const double dotsCap = qMin(1.0, 300.0 / qMax(1, printer->resolution()));
             for (int page = from; ok && page <= to && !CancelPrint; ++page) {
                 if (page > from && !printer->newPage()) {
                     ok = false;
                     break;
                 }
-                const QImage image = Document->RenderPage(page, scale);
+                const QRect area = painter.viewport();
+                const QSizeF points = Document->PageSize(page);
+                const QSize fitted = points.toSize().scaled(area.size(), Qt::KeepAspectRatio);
+                const QImage image = Document->RenderPage(page, fitted.width() / qMax(1.0, points.width()) * dotsCap);
                 if (image.isNull()) {
                     error = Document->Error();
                     ok = false;
                     break;
                 }
-                const QRect area = painter.viewport();
-                const QSize fitted = image.size().scaled(area.size(), Qt::KeepAspectRatio);
                 painter.drawImage(QRect(area.topLeft() + QPoint((area.width() - fitted.width()) / 2, 0), fitted), image);
             }
             if (painter.isActive())

@@ -324,7 +324,9 @@ void TFrmViewer::BuildUi()
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     FInfoPane = new TFrmMetadataPane(FSplitter);
+    FInfoPane->setMinimumWidth(300); // never squeezed away: "Show/hide info" hides it
     FSplitter->setStretchFactor(2, 0);
+    FSplitter->setCollapsible(2, false);
     layout->addWidget(FSplitter, 1);
 
     BuildSearchPane();
@@ -1319,7 +1321,7 @@ void TFrmViewer::UpdateEditMenu()
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
     FMenuEdit->setEnabled(textView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
-    FActPrint->setEnabled(textView || CurrentViewer() == FRichEdit);
+    FActPrint->setEnabled(textView || CurrentViewer() == FRichEdit || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
 
 bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
