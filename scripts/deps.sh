@@ -14,9 +14,10 @@ PACKAGES=(
   libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
   libglib2.0-dev libglib2.0-bin libxcb1-dev gvfs gvfs-daemons dbus
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
-  python3-pyftpdlib python3-openssl
+  python3-pyftpdlib python3-openssl vsftpd
   libvips-tools
   libimage-exiftool-perl libpoppler-qt6-dev
+  libqscintilla2-qt6-dev
 )
 
 missing=()

@@ -13,6 +13,7 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
 #include "viewer/ZMPlayListsMngr.h"
+#include "viewer/frmCodeView.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
@@ -21,6 +22,8 @@
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMViewerDocumentFormats.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -393,16 +396,22 @@ void TFrmViewer::BuildMenus()
     connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
     FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
-    // Exporting styled text needs the code view, which this build does not have.
-    FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"))->setEnabled(false);
+    FActExportHtml = FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"), this, &TFrmViewer::AskExportHtml);
     FMenuFile->addSeparator();
     FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
     FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
 
     FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
-    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] { FBinHex->SelectLine(); });
+    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] {
+        if (FCodeView && CurrentViewer() == FCodeView)
+            FCodeView->SelectLine();
+        else
+            FBinHex->SelectLine();
+    });
     FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
-        if (CurrentViewer() == FBinHex)
+        if (FCodeView && CurrentViewer() == FCodeView)
+            FCodeView->SetSelection(0, FCodeView->TextLength());
+        else if (CurrentViewer() == FBinHex)
             FBinHex->SelectAll();
         else if (CurrentViewer() == FRichEdit)
             FRichEdit->selectAll();
@@ -530,6 +539,7 @@ void TFrmViewer::BuildMenus()
         UpdateEditMenu();
         FMenuEdit->popup(FBinHex->mapToGlobal(p));
     });
+    BuildCodeViewActions();
 }
 
 void TFrmViewer::BuildSearchPane()
@@ -585,6 +595,10 @@ void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 {
     FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistView->width());
+    if (FCodeView) {
+        FIni.SetBool(QStringLiteral("ShowMinimapOnRight"), FCodeView->MinimapOnRight());
+        FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), FCodeView->MinimapVisible());
+    }
     FIni.SaveToIni(fileName, section);
 }
 
@@ -620,6 +634,7 @@ void TFrmViewer::UpdateViewerSettings()
         button->blockSignals(false);
         (FSearch->*set)(on);
     }
+    ApplyCodeViewSettings();
     const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
     FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width)});
 }
@@ -652,6 +667,12 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FDocHost->Close();
     if (keep != FPrevHdlr)
         FPrevHdlr->Close();
+    if (FCodeView && keep != FCodeView) {
+        if (FCodeView->CurrentLanguage() != NullLanguage)
+            FLastLexerUsed = FCodeView->CurrentLanguage();
+        FCodeView->SetCurrentLanguage(QString());
+        FCodeView->Clear();
+    }
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -735,7 +756,9 @@ bool TFrmViewer::OpenPath(const QString &path)
         default:
             break;
         }
-        ShowMode(mode);
+        // Pages and rich text with a lexer show their source.
+        if (!((mode == vZMmodeRTF || mode == vZMmodeWeb) && OpenInCodeView()))
+            ShowMode(mode);
         shown = CurrentViewer() != nullptr;
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
@@ -798,9 +821,12 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
             ShowTextFamily(vZMmodeBinary);
         break;
     case vZMmodeText:
+    case vZMmodeUnicode:
+        if (!OpenInCodeView())
+            ShowTextFamily(mode);
+        break;
     case vZMmodeBinary:
     case vZMmodeHex:
-    case vZMmodeUnicode:
     case vZMmodeUHex:
         ShowTextFamily(mode);
         break;
@@ -1152,9 +1178,12 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
-    if (CurrentViewer() != FBinHex)
+    if (FCodeView && CurrentViewer() == FCodeView)
+        FSearch->SetViewerObject(FCodeView);
+    else if (CurrentViewer() == FBinHex)
+        FSearch->SetViewerObject(FBinHex);
+    else
         return;
-    FSearch->SetViewerObject(FBinHex);
     FSearchPane->show();
     FSearch->SetSearchValue(value);
     FSearch->Init();
@@ -1232,7 +1261,7 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
 
 void TFrmViewer::ShowGotoDialog()
 {
-    if (CurrentViewer() != FBinHex) {
+    if (CurrentViewer() != FBinHex && !(FCodeView && CurrentViewer() == FCodeView)) {
         QApplication::beep();
         return;
     }
@@ -1264,6 +1293,16 @@ bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
     }
     if (!ok)
         return false;
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        // Lines and offsets count from 1.
+        if (mode == 0)
+            FCodeView->SetPosLine(value - 1);
+        else if (mode == 1)
+            FCodeView->SetPosPercent(value);
+        else
+            FCodeView->SetPosOffset(value - 1);
+        return true;
+    }
     switch (mode) {
     case 0:
         FBinHex->SetPosLine(value);
@@ -1291,6 +1330,8 @@ void TFrmViewer::CopySelection()
         FWeb->copy();
         return;
     }
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
+        QApplication::clipboard()->setText(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
         QApplication::clipboard()->setText(FBinHex->SelectedText());
 }
@@ -1319,9 +1360,14 @@ void TFrmViewer::UpdateEditMenu()
     FActCopyHexView->setEnabled(selection);
     FMenuCodePage->menuAction()->setVisible(textView);
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
-    FMenuEdit->setEnabled(textView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
+    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
+    FActShowMinimap->setEnabled(codeView);
+    UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
-    FActPrint->setEnabled(textView || CurrentViewer() == FRichEdit || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
+    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit
+                          || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
 
 bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
@@ -1335,6 +1381,19 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
         } else {
             FRichEdit->print(printer);
         }
+        return true;
+    }
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        QTextDocument document;
+        document.setDefaultFont(FCodeView->Editor()->font());
+        const bool part = selectionOnly && FCodeView->SelLength() > 0;
+        if (!part && FCodeView->TextLength() > MaxWholeFilePrint) {
+            if (error)
+                *error = Message("ZMViewPrintTooBig");
+            return false;
+        }
+        document.setPlainText(part ? QString::fromUtf8(FCodeView->SelectedBytes()) : FCodeView->Editor()->text());
+        document.print(printer);
         return true;
     }
     if (CurrentViewer() != FBinHex) {
@@ -1370,6 +1429,7 @@ void TFrmViewer::AskPrint()
     }
     auto *printer = new QPrinter;
     const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
+                           || (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
                            || (CurrentViewer() == FRichEdit && FRichEdit->textCursor().hasSelection());
     auto *dialog = new QPrintDialog(printer, this);
     dialog->setOption(QAbstractPrintDialog::PrintSelection, selection);
@@ -1388,7 +1448,12 @@ void TFrmViewer::AskPrint()
 bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)
 {
     QByteArray bytes;
-    if (CurrentViewer() == FBinHex) {
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        // The editor holds UTF-8 whatever the file's encoding.
+        bytes = FCodeView->SelectedBytes();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.prepend("\xEF\xBB\xBF");
+    } else if (CurrentViewer() == FBinHex) {
         // The bytes themselves, in the file's own encoding, with its mark.
         bytes = FBinHex->SelectedBytes();
         if (FBinHex->IsUnicodeMode()) {
@@ -1452,6 +1517,11 @@ void TFrmViewer::AskSaveAs()
     // The dialog sees the name as typed; the extension is added, and an
     // existing file asked about, after it.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    // A highlighted source also offers its language's own names.
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
+        dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"),
+                                FCodeView->CurrentLanguage() + QStringLiteral(" (")
+                                    + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')'});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
@@ -1487,8 +1557,13 @@ void TFrmViewer::AskOpen()
 
 void TFrmViewer::UpdateStatusBar()
 {
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
-    FStatusBar->setVisible(textView);
+    FStatusBar->setVisible(textView || codeView);
+    if (codeView)
+        UpdateCodeViewStatus();
+    else if (FLexerButton)
+        FLexerButton->hide();
     if (!textView)
         return;
     const bool unicode = FBinHex->IsUnicodeMode();
@@ -1565,7 +1640,7 @@ void TFrmViewer::ReloadIfNeeded()
         FFileHasChanged = false;
         if (AskUser(ZMText("ZMViewConfirmFileChanged"), QString(), MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES
             && FCurrentMode <= vZMmodeRTF) {
-            if (FCurrentMode <= vZMmodeUHex)
+            if (FCurrentMode <= vZMmodeUHex && CurrentViewer() == FBinHex)
                 FBinHex->RefreshFile();
             else
                 ShowMode(FCurrentMode);

@@ -32,6 +32,7 @@ class TZMATBinHex;
 class TFrmMetadataPane;
 class TfrmDocumentHost;
 class TFrmPrevHdlr;
+class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 
@@ -133,6 +134,19 @@ public:
     void RequestClose() { emit CloseQuery(); }
 
     TZMATBinHex *BinHex() const { return FBinHex; }
+    // The code view, made the first time a file goes to it.
+    TfrmScintilla *CodeView() const { return FCodeView; }
+    // Shows the file with this lexer ("null": without highlighting).
+    void ApplyLexer(const QString &name);
+    bool ExportHtmlTo(const QString &fileName, QString *error = nullptr);
+    // The style files again, with the window's colours.
+    void ReloadScintillaStyles();
+    QMenu *LexerMenu() const { return FMenuLexer; }
+    QAction *ShowMinimapAction() const { return FActShowMinimap; }
+    // Where the code view's style files are: "Lexers/" beside the program.
+    QString LexersFolder;
+    // Files above this size are not highlighted.
+    static constexpr qint64 MaxCodeViewSize = 262144000;
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
@@ -187,6 +201,16 @@ private:
     void AskOpen();
     void AskPrint();
     QString Message(const char *key) const;
+    // The code view's part of the frame (frmViewerCodeView.cpp).
+    bool OpenInCodeView();
+    void CreateCodeView();
+    void BuildCodeViewActions();
+    void ApplyCodeViewSettings();
+    void BuildLexerMenu();
+    void UpdateLexerMenu();
+    void AskExportHtml();
+    void KeepCodeViewPosition();
+    void UpdateCodeViewStatus();
 
     TFrmViewerIni FIni;
     TZMPlaylistManager &FPlaylist;
@@ -235,6 +259,16 @@ private:
     QAction *FActSaveAs = nullptr;
     QAction *FActPrint = nullptr;
     QFileSystemWatcher *FWatch = nullptr;
+    TfrmScintilla *FCodeView = nullptr;
+    QMenu *FMenuLexer = nullptr;
+    QMenu *FMenuLexersForFile = nullptr;
+    QAction *FActShowMinimap = nullptr;
+    QAction *FActExportHtml = nullptr;
+    QToolButton *FLexerButton = nullptr;
+    bool FForceLexer = false;
+    QString FForceLexerName;
+    QString FLastLexerUsed;
+    bool FFileIsUTF8 = false;
 
     TZMViewerMode FModeToUse = vZMmodeText;
     TZMViewerMode FCurrentMode = vZMmodeText;
