@@ -6,6 +6,7 @@
 #include "lang/uLang.h"
 #include "viewer/frmMiniMap.h"
 
+#include <Qsci/qscidocument.h>
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -62,6 +63,7 @@ TfrmScintilla::TfrmScintilla(QWidget *parent) : QWidget(parent)
     editor->setMarginWidth(1, 0);
     editor->SendScintilla(Sci::SCI_SETIDLESTYLING, 3);
     editor->setSelectionBackgroundColor(palette().color(QPalette::Highlight));
+    setFocusProxy(editor); // the frame's focus goes to the editor
     FSplitter->addWidget(editor);
     FSplitter->setStretchFactor(0, 1);
     FSplitter->setCollapsible(0, false);
@@ -115,13 +117,6 @@ TfrmScintilla::~TfrmScintilla()
     FMinimap = nullptr;
 }
 
-void TfrmScintilla::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    if (editor->isVisible() && editor->isEnabled())
-        editor->setFocus();
-}
-
 // --- loading ----------------------------------------------------------------
 
 bool TfrmScintilla::OpenFile(const QString &fileName, const TZMTextEncoding *encoding)
@@ -133,9 +128,9 @@ bool TfrmScintilla::OpenFile(const QString &fileName, const TZMTextEncoding *enc
     auto file = std::make_unique<QFile>();
     if (!ZMPosix::OpenFile(*file, fileName, QIODevice::ReadOnly))
         return false;
+    ResetDocument();
     editor->setReadOnly(false);
     editor->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
-    editor->SendScintilla(Sci::SCI_CLEARALL);
 
     if (encoding) {
         // The given encoding; its own byte-order mark is not text.
@@ -300,12 +295,22 @@ void TfrmScintilla::WhenLoaded(std::function<void()> f)
 void TfrmScintilla::Clear()
 {
     StopLoading();
-    editor->setReadOnly(false);
-    editor->SendScintilla(Sci::SCI_CLEARALL);
-    editor->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
-    editor->setReadOnly(true);
+    ResetDocument();
     FFilename.clear();
     SetLineNumberMarginWidth();
+}
+
+void TfrmScintilla::ResetDocument()
+{
+    // A new, empty document: the buffers of a big file go back to the
+    // system instead of staying as the view's high-water mark.
+    if (FMinimap)
+        FMinimap->Minimap()->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, 0L);
+    editor->setDocument(QsciDocument());
+    editor->setUtf8(true);
+    editor->setReadOnly(true);
+    if (FMinimap)
+        FMinimap->InitMinimap();
 }
 
 void TfrmScintilla::SetLineNumberMarginWidth()

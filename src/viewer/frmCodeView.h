@@ -115,7 +115,6 @@ signals:
     void LoadFinished();
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -129,6 +128,7 @@ private:
     void SetLineNumberMarginWidth();
     void PlaceMinimapPanel();
     void ShareSplitter();
+    void ResetDocument();
 
     QString FCurrentLanguage = NullLanguage;
     QString FCurrentExtensions;

@@ -248,7 +248,10 @@ bool TFrmViewer::ExportHtmlTo(const QString &fileName, QString *error)
         return false;
     }
     QString reason;
-    if (FCodeView->ExportToHtml(fileName, FLongFileName, &reason))
+    QApplication::setOverrideCursor(Qt::WaitCursor); // a big file takes seconds
+    const bool written = FCodeView->ExportToHtml(fileName, FLongFileName, &reason);
+    QApplication::restoreOverrideCursor();
+    if (written)
         return true;
     if (error)
         *error = ZMText("ZMViewExportFailed").arg(reason);
