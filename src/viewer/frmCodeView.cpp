@@ -546,6 +546,35 @@ void TfrmScintilla::ShowMatch(qint64 start, qint64 length)
     editor->SendScintilla(Sci::SCI_SCROLLCARET);
 }
 
+void TfrmScintilla::HighlightMatches(const QByteArray &needle, int flags, const QColor &color)
+{
+    constexpr unsigned long indicator = 0;
+    editor->SendScintilla(Sci::SCI_INDICSETSTYLE, indicator, long(Sci::INDIC_ROUNDBOX));
+    editor->SendScintilla(Sci::SCI_INDICSETUNDER, indicator, 1L);
+    editor->SendScintilla(Sci::SCI_INDICSETFORE, indicator, color);
+    editor->SendScintilla(Sci::SCI_INDICSETALPHA, indicator, 100L);
+    editor->SendScintilla(Sci::SCI_INDICSETOUTLINEALPHA, indicator, 120L);
+    ClearHighlights();
+    if (needle.isEmpty())
+        return;
+    const qint64 length = TextLength();
+    qint64 from = 0, end = 0;
+    for (qint64 found; from < length && (found = FindBytes(needle, flags, from, length, &end)) >= 0;
+         from = qMax(end, found + 1))
+        editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(found), long(end - found));
+}
+
+void TfrmScintilla::ClearHighlights()
+{
+    editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, 0UL);
+    editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, long(TextLength()));
+}
+
+bool TfrmScintilla::IsHighlighted(qint64 position) const
+{
+    return editor->SendScintilla(Sci::SCI_INDICATORVALUEAT, 0UL, long(position)) != 0;
+}
+
 // --- minimap ----------------------------------------------------------------
 
 void TfrmScintilla::SetMinimapVisible(bool visible)
