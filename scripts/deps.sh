@@ -16,6 +16,7 @@ PACKAGES=(
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
   python3-pyftpdlib python3-openssl vsftpd
   libvips-tools
+  libimage-exiftool-perl
   libqscintilla2-qt6-dev
 )
 

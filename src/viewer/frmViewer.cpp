@@ -15,6 +15,7 @@
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmCodeView.h"
 #include "viewer/frmGoto.h"
+#include "viewer/frmMetadataPane.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
@@ -303,6 +304,8 @@ void TFrmViewer::BuildUi()
                        static_cast<QWidget *>(FPictureArea)})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
+    FInfoPane = new TFrmMetadataPane(FSplitter);
+    FSplitter->setStretchFactor(2, 0);
     layout->addWidget(FSplitter, 1);
 
     BuildSearchPane();
@@ -488,6 +491,13 @@ void TFrmViewer::BuildMenus()
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
     connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
+    FActInfo = FToolBar->addAction(ZMText("ZMViewMenuShowInfo"));
+    FActInfo->setCheckable(true);
+    connect(FActInfo, &QAction::toggled, this, [this](bool on) {
+        FIni.SetBool(QStringLiteral("MMShowMetadataPane"), on);
+        FInfoPane->setVisible(on);
+        RefreshInfoPane();
+    });
     auto *fileButton = new QToolButton(FToolBar);
     fileButton->setText(FMenuFile->title());
     fileButton->setMenu(FMenuFile);
@@ -570,6 +580,8 @@ void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 
 void TFrmViewer::UpdateViewerSettings()
 {
+    FActInfo->setChecked(FIni.Bool(QStringLiteral("MMShowMetadataPane")));
+    FInfoPane->setVisible(FActInfo->isChecked());
     if (!FIni.Bool(QStringLiteral("ModeDetect")))
         FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
     const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
@@ -677,6 +689,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     }
     FLongFilePath = path;
     FLongFileName = NameOf(path);
+    FInfoPane->Clear();
     FFileLabel->setText(ZMPathForDisplay(path));
     UpdateOpenWithBar();
     emit FileOpened(path);
@@ -859,11 +872,16 @@ bool TFrmViewer::ShowImage()
     QFile file;
     if (!ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
         return false;
+    // Turned as the metadata's orientation says; without an answer from the
+    // metadata reader, as the decoder reads the same tag.
+    const int degrees = FInfoPane->OrientationDegrees(FLongFilePath);
     QImageReader reader(&file);
-    reader.setAutoTransform(true); // the picture's own orientation
-    const QImage image = reader.read();
+    reader.setAutoTransform(degrees < 0);
+    QImage image = reader.read();
     if (image.isNull())
         return false;
+    if (degrees > 0)
+        image = image.transformed(QTransform().rotate(degrees));
     CloseViewersExcept(FPictureArea);
     const QSize room = FViewers->size().isEmpty() ? QSize(800, 600) : FViewers->size();
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -884,6 +902,14 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
     FCurrentMode = mode;
     UpdateStatusBar();
     UpdateEditMenu();
+    RefreshInfoPane();
+}
+
+void TFrmViewer::RefreshInfoPane()
+{
+    // Read once per file, and only while the pane shows.
+    if (FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+        FInfoPane->ShowMetadataAndMap(FLongFilePath);
 }
 
 void TFrmViewer::KeepTextPosition()

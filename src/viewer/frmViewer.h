@@ -29,6 +29,7 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class TZMATBinHex;
+class TFrmMetadataPane;
 class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
@@ -147,6 +148,8 @@ public:
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
+    TFrmMetadataPane *InfoPane() const { return FInfoPane; }
+    QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
     QStringList StatusTexts() const;
     bool PlaylistVisible() const;
@@ -177,6 +180,7 @@ private:
     void ShowWeb();
     bool ShowImage();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
+    void RefreshInfoPane();
     void KeepTextPosition();
     void UpdateStatusBar();
     void UpdateEditMenu();
@@ -224,6 +228,8 @@ private:
     QTextBrowser *FWeb = nullptr;
     QScrollArea *FPictureArea = nullptr;
     QLabel *FPicture = nullptr;
+    TFrmMetadataPane *FInfoPane = nullptr;
+    QAction *FActInfo = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;
