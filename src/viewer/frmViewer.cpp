@@ -597,6 +597,7 @@ void TFrmViewer::BuildSearchPane()
     FFindHexa = addToggle("ZMViewFindHexa", "FindHexa", &TZMViewerSearch::SetValueIsHexa);
     FFindCase = addToggle("ZMViewFindMatchCase", "CaseSensitive", &TZMViewerSearch::SetCaseSensitive);
     FFindWord = addToggle("ZMViewFindWholeWord", "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly);
+    FFindHighlight = addToggle("ZMViewFindHighlightAll", "FindHighlightAll", &TZMViewerSearch::SetHighlightAll);
     addButton(ZMText("ZMViewFindDone"), [this] { CloseSearchPane(); });
     connect(FFindValue, &QComboBox::editTextChanged, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
     connect(FFindValue->lineEdit(), &QLineEdit::returnPressed, this, [this] {
@@ -654,7 +655,8 @@ void TFrmViewer::UpdateViewerSettings()
     FBinHex->setFont(font);
     for (auto [button, key, set] : {std::tuple{FFindHexa, "FindHexa", &TZMViewerSearch::SetValueIsHexa},
                                     std::tuple{FFindCase, "CaseSensitive", &TZMViewerSearch::SetCaseSensitive},
-                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly}}) {
+                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly},
+                                    std::tuple{FFindHighlight, "FindHighlightAll", &TZMViewerSearch::SetHighlightAll}}) {
         const bool on = FIni.Bool(QString::fromLatin1(key));
         button->blockSignals(true);
         button->setChecked(on);
@@ -1221,6 +1223,9 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
+    // Every match is marked in the code view only.
+    FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
+    FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)

@@ -255,6 +255,7 @@ private:
     QToolButton *FFindHexa = nullptr;
     QToolButton *FFindCase = nullptr;
     QToolButton *FFindWord = nullptr;
+    QToolButton *FFindHighlight = nullptr;
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
     QLabel *FFileLabel = nullptr;
