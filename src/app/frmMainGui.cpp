@@ -62,6 +62,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -824,8 +825,13 @@ void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine)
             pane = FFrame22;
         if (!pane)
             continue;
-        // Relative paths are taken against the folder the program was started in.
-        pane->ChangePath(QDir::cleanPath(QDir::current().absoluteFilePath(commandLine.at(++i))));
+        // Relative paths are taken against the folder the program was started in;
+        // a location with a scheme (ftp://host/dir) goes to the pane as given.
+        const QString location = commandLine.at(++i);
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        pane->ChangePath(scheme.match(location).hasMatch()
+                             ? location
+                             : QDir::cleanPath(QDir::current().absoluteFilePath(location)));
     }
 }
 

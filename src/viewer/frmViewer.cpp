@@ -13,12 +13,16 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
 #include "viewer/ZMPlayListsMngr.h"
+#include "viewer/frmCodeView.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMediaPlayer.h"
 #include "viewer/uViewerMedia.h"
+#include "viewer/frmMetadataPane.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -307,6 +311,8 @@ void TFrmViewer::BuildUi()
                        static_cast<QWidget *>(FPictureArea), static_cast<QWidget *>(FMedia->Player())})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
+    FInfoPane = new TFrmMetadataPane(FSplitter);
+    FSplitter->setStretchFactor(2, 0);
     layout->addWidget(FSplitter, 1);
 
     BuildSearchPane();
@@ -372,16 +378,22 @@ void TFrmViewer::BuildMenus()
     connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
     FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
-    // Exporting styled text needs the code view, which this build does not have.
-    FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"))->setEnabled(false);
+    FActExportHtml = FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"), this, &TFrmViewer::AskExportHtml);
     FMenuFile->addSeparator();
     FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
     FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
 
     FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
-    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] { FBinHex->SelectLine(); });
+    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] {
+        if (FCodeView && CurrentViewer() == FCodeView)
+            FCodeView->SelectLine();
+        else
+            FBinHex->SelectLine();
+    });
     FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
-        if (CurrentViewer() == FBinHex)
+        if (FCodeView && CurrentViewer() == FCodeView)
+            FCodeView->SetSelection(0, FCodeView->TextLength());
+        else if (CurrentViewer() == FBinHex)
             FBinHex->SelectAll();
         else if (CurrentViewer() == FRichEdit)
             FRichEdit->selectAll();
@@ -486,6 +498,13 @@ void TFrmViewer::BuildMenus()
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
     connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
+    FActInfo = FToolBar->addAction(ZMText("ZMViewMenuShowInfo"));
+    FActInfo->setCheckable(true);
+    connect(FActInfo, &QAction::toggled, this, [this](bool on) {
+        FIni.SetBool(QStringLiteral("MMShowMetadataPane"), on);
+        FInfoPane->setVisible(on);
+        RefreshInfoPane();
+    });
     auto *fileButton = new QToolButton(FToolBar);
     fileButton->setText(FMenuFile->title());
     fileButton->setMenu(FMenuFile);
@@ -502,6 +521,7 @@ void TFrmViewer::BuildMenus()
         UpdateEditMenu();
         FMenuEdit->popup(FBinHex->mapToGlobal(p));
     });
+    BuildCodeViewActions();
 }
 
 void TFrmViewer::BuildSearchPane()
@@ -557,11 +577,17 @@ void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 {
     FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistView->width());
+    if (FCodeView) {
+        FIni.SetBool(QStringLiteral("ShowMinimapOnRight"), FCodeView->MinimapOnRight());
+        FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), FCodeView->MinimapVisible());
+    }
     FIni.SaveToIni(fileName, section);
 }
 
 void TFrmViewer::UpdateViewerSettings()
 {
+    FActInfo->setChecked(FIni.Bool(QStringLiteral("MMShowMetadataPane")));
+    FInfoPane->setVisible(FActInfo->isChecked());
     if (!FIni.Bool(QStringLiteral("ModeDetect")))
         FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
     FMedia->SetOrder(FIni.Value(QStringLiteral("MMFrameworkOrder")));
@@ -591,6 +617,7 @@ void TFrmViewer::UpdateViewerSettings()
         button->blockSignals(false);
         (FSearch->*set)(on);
     }
+    ApplyCodeViewSettings();
     const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
     FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width)});
 }
@@ -621,6 +648,12 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FPicture->clear();
     if (keep != FMedia->Player())
         FMedia->Player()->Close(true);
+    if (FCodeView && keep != FCodeView) {
+        if (FCodeView->CurrentLanguage() != NullLanguage)
+            FLastLexerUsed = FCodeView->CurrentLanguage();
+        FCodeView->SetCurrentLanguage(QString());
+        FCodeView->Clear();
+    }
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -664,6 +697,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     }
     FLongFilePath = path;
     FLongFileName = NameOf(path);
+    FInfoPane->Clear();
     FFileLabel->setText(ZMPathForDisplay(path));
     UpdateOpenWithBar();
     emit FileOpened(path);
@@ -698,7 +732,9 @@ bool TFrmViewer::OpenPath(const QString &path)
         default:
             break;
         }
-        ShowMode(mode);
+        // Pages and rich text with a lexer show their source.
+        if (!((mode == vZMmodeRTF || mode == vZMmodeWeb) && OpenInCodeView()))
+            ShowMode(mode);
         shown = CurrentViewer() != nullptr;
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
@@ -758,9 +794,12 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         PlayMedia();
         break;
     case vZMmodeText:
+    case vZMmodeUnicode:
+        if (!OpenInCodeView())
+            ShowTextFamily(mode);
+        break;
     case vZMmodeBinary:
     case vZMmodeHex:
-    case vZMmodeUnicode:
     case vZMmodeUHex:
         ShowTextFamily(mode);
         break;
@@ -857,11 +896,16 @@ bool TFrmViewer::ShowImage()
     QFile file;
     if (!ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
         return false;
+    // Turned as the metadata's orientation says; without an answer from the
+    // metadata reader, as the decoder reads the same tag.
+    const int degrees = FInfoPane->OrientationDegrees(FLongFilePath);
     QImageReader reader(&file);
-    reader.setAutoTransform(true); // the picture's own orientation
-    const QImage image = reader.read();
+    reader.setAutoTransform(degrees < 0);
+    QImage image = reader.read();
     if (image.isNull())
         return false;
+    if (degrees > 0)
+        image = image.transformed(QTransform().rotate(degrees));
     CloseViewersExcept(FPictureArea);
     const QSize room = FViewers->size().isEmpty() ? QSize(800, 600) : FViewers->size();
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -882,6 +926,14 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
     FCurrentMode = mode;
     UpdateStatusBar();
     UpdateEditMenu();
+    RefreshInfoPane();
+}
+
+void TFrmViewer::RefreshInfoPane()
+{
+    // Read once per file, and only while the pane shows.
+    if (FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+        FInfoPane->ShowMetadataAndMap(FLongFilePath);
 }
 
 void TFrmViewer::KeepTextPosition()
@@ -1101,9 +1153,12 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
-    if (CurrentViewer() != FBinHex)
+    if (FCodeView && CurrentViewer() == FCodeView)
+        FSearch->SetViewerObject(FCodeView);
+    else if (CurrentViewer() == FBinHex)
+        FSearch->SetViewerObject(FBinHex);
+    else
         return;
-    FSearch->SetViewerObject(FBinHex);
     FSearchPane->show();
     FSearch->SetSearchValue(value);
     FSearch->Init();
@@ -1181,7 +1236,7 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
 
 void TFrmViewer::ShowGotoDialog()
 {
-    if (CurrentViewer() != FBinHex) {
+    if (CurrentViewer() != FBinHex && !(FCodeView && CurrentViewer() == FCodeView)) {
         QApplication::beep();
         return;
     }
@@ -1213,6 +1268,16 @@ bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
     }
     if (!ok)
         return false;
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        // Lines and offsets count from 1.
+        if (mode == 0)
+            FCodeView->SetPosLine(value - 1);
+        else if (mode == 1)
+            FCodeView->SetPosPercent(value);
+        else
+            FCodeView->SetPosOffset(value - 1);
+        return true;
+    }
     switch (mode) {
     case 0:
         FBinHex->SetPosLine(value);
@@ -1240,6 +1305,8 @@ void TFrmViewer::CopySelection()
         FWeb->copy();
         return;
     }
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
+        QApplication::clipboard()->setText(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
         QApplication::clipboard()->setText(FBinHex->SelectedText());
 }
@@ -1268,9 +1335,13 @@ void TFrmViewer::UpdateEditMenu()
     FActCopyHexView->setEnabled(selection);
     FMenuCodePage->menuAction()->setVisible(textView);
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
-    FMenuEdit->setEnabled(textView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
+    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
+    FActShowMinimap->setEnabled(codeView);
+    UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
-    FActPrint->setEnabled(textView || CurrentViewer() == FRichEdit);
+    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit);
 }
 
 bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
@@ -1284,6 +1355,19 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
         } else {
             FRichEdit->print(printer);
         }
+        return true;
+    }
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        QTextDocument document;
+        document.setDefaultFont(FCodeView->Editor()->font());
+        const bool part = selectionOnly && FCodeView->SelLength() > 0;
+        if (!part && FCodeView->TextLength() > MaxWholeFilePrint) {
+            if (error)
+                *error = Message("ZMViewPrintTooBig");
+            return false;
+        }
+        document.setPlainText(part ? QString::fromUtf8(FCodeView->SelectedBytes()) : FCodeView->Editor()->text());
+        document.print(printer);
         return true;
     }
     if (CurrentViewer() != FBinHex) {
@@ -1315,6 +1399,7 @@ void TFrmViewer::AskPrint()
 {
     auto *printer = new QPrinter;
     const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
+                           || (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
                            || (CurrentViewer() == FRichEdit && FRichEdit->textCursor().hasSelection());
     auto *dialog = new QPrintDialog(printer, this);
     dialog->setOption(QAbstractPrintDialog::PrintSelection, selection);
@@ -1333,7 +1418,12 @@ void TFrmViewer::AskPrint()
 bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)
 {
     QByteArray bytes;
-    if (CurrentViewer() == FBinHex) {
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        // The editor holds UTF-8 whatever the file's encoding.
+        bytes = FCodeView->SelectedBytes();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.prepend("\xEF\xBB\xBF");
+    } else if (CurrentViewer() == FBinHex) {
         // The bytes themselves, in the file's own encoding, with its mark.
         bytes = FBinHex->SelectedBytes();
         if (FBinHex->IsUnicodeMode()) {
@@ -1397,6 +1487,11 @@ void TFrmViewer::AskSaveAs()
     // The dialog sees the name as typed; the extension is added, and an
     // existing file asked about, after it.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    // A highlighted source also offers its language's own names.
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
+        dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"),
+                                FCodeView->CurrentLanguage() + QStringLiteral(" (")
+                                    + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')'});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
@@ -1432,8 +1527,13 @@ void TFrmViewer::AskOpen()
 
 void TFrmViewer::UpdateStatusBar()
 {
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
-    FStatusBar->setVisible(textView);
+    FStatusBar->setVisible(textView || codeView);
+    if (codeView)
+        UpdateCodeViewStatus();
+    else if (FLexerButton)
+        FLexerButton->hide();
     if (!textView)
         return;
     const bool unicode = FBinHex->IsUnicodeMode();
@@ -1510,7 +1610,7 @@ void TFrmViewer::ReloadIfNeeded()
         FFileHasChanged = false;
         if (AskUser(ZMText("ZMViewConfirmFileChanged"), QString(), MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES
             && FCurrentMode <= vZMmodeRTF) {
-            if (FCurrentMode <= vZMmodeUHex)
+            if (FCurrentMode <= vZMmodeUHex && CurrentViewer() == FBinHex)
                 FBinHex->RefreshFile();
             else
                 ShowMode(FCurrentMode);

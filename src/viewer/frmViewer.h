@@ -29,6 +29,8 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class TZMATBinHex;
+class TFrmMetadataPane;
+class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 class TZMViewerMedia;
@@ -132,9 +134,24 @@ public:
 
     TZMATBinHex *BinHex() const { return FBinHex; }
     TZMViewerMedia *Media() const { return FMedia; }
+    // The code view, made the first time a file goes to it.
+    TfrmScintilla *CodeView() const { return FCodeView; }
+    // Shows the file with this lexer ("null": without highlighting).
+    void ApplyLexer(const QString &name);
+    bool ExportHtmlTo(const QString &fileName, QString *error = nullptr);
+    // The style files again, with the window's colours.
+    void ReloadScintillaStyles();
+    QMenu *LexerMenu() const { return FMenuLexer; }
+    QAction *ShowMinimapAction() const { return FActShowMinimap; }
+    // Where the code view's style files are: "Lexers/" beside the program.
+    QString LexersFolder;
+    // Files above this size are not highlighted.
+    static constexpr qint64 MaxCodeViewSize = 262144000;
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
+    TFrmMetadataPane *InfoPane() const { return FInfoPane; }
+    QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
     QStringList StatusTexts() const;
     bool PlaylistVisible() const;
@@ -166,6 +183,7 @@ private:
     bool ShowImage();
     void PlayMedia();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
+    void RefreshInfoPane();
     void KeepTextPosition();
     void UpdateStatusBar();
     void UpdateEditMenu();
@@ -181,6 +199,16 @@ private:
     void AskOpen();
     void AskPrint();
     QString Message(const char *key) const;
+    // The code view's part of the frame (frmViewerCodeView.cpp).
+    bool OpenInCodeView();
+    void CreateCodeView();
+    void BuildCodeViewActions();
+    void ApplyCodeViewSettings();
+    void BuildLexerMenu();
+    void UpdateLexerMenu();
+    void AskExportHtml();
+    void KeepCodeViewPosition();
+    void UpdateCodeViewStatus();
 
     TFrmViewerIni FIni;
     TZMPlaylistManager &FPlaylist;
@@ -204,6 +232,8 @@ private:
     QScrollArea *FPictureArea = nullptr;
     QLabel *FPicture = nullptr;
     TZMViewerMedia *FMedia = nullptr;
+    TFrmMetadataPane *FInfoPane = nullptr;
+    QAction *FActInfo = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;
@@ -226,6 +256,16 @@ private:
     QAction *FActSaveAs = nullptr;
     QAction *FActPrint = nullptr;
     QFileSystemWatcher *FWatch = nullptr;
+    TfrmScintilla *FCodeView = nullptr;
+    QMenu *FMenuLexer = nullptr;
+    QMenu *FMenuLexersForFile = nullptr;
+    QAction *FActShowMinimap = nullptr;
+    QAction *FActExportHtml = nullptr;
+    QToolButton *FLexerButton = nullptr;
+    bool FForceLexer = false;
+    QString FForceLexerName;
+    QString FLastLexerUsed;
+    bool FFileIsUTF8 = false;
 
     TZMViewerMode FModeToUse = vZMmodeText;
     TZMViewerMode FCurrentMode = vZMmodeText;

@@ -29,3 +29,4 @@ void RunCorpus(const char *Folder, int (*Entry)(const uint8_t *, size_t))
 TEST(FuzzSeeds, QoiCorpus) { RunCorpus("qoi", ZMFuzz::Qoi); }
 TEST(FuzzSeeds, DwgCorpus) { RunCorpus("dwg", ZMFuzz::Dwg); }
 TEST(FuzzSeeds, ArchiveTypeCorpus) { RunCorpus("archive", ZMFuzz::ArchiveType); }
+TEST(FuzzSeeds, FtpListingCorpus) { RunCorpus("ftplist", ZMFuzz::FtpListing); }

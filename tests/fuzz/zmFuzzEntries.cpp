@@ -3,6 +3,8 @@
 #include "Utils/uDWGView.h"
 #include "Utils/uQoiImage.h"
 #include "nonwinfs/uArchiveTypes.h"
+#include "nonwinfs/uFTPList.h"
+#include "platform/uPathBytes.h"
 
 #include <QBuffer>
 
@@ -77,6 +79,27 @@ int ArchiveType(const uint8_t *Data, size_t Size)
     const TArchiveType type = DetectArchiveType(source);
     if (int(type) >= ArchiveTypeCount || type == atBkf || type == atSplit)
         std::abort();
+    return 0;
+}
+
+namespace {
+void CheckListing(const TFTPListing &listing)
+{
+    for (const TFTPListEntry &entry : listing.Entries) {
+        const QByteArray raw = ZMPathToBytes(entry.Name);
+        if (!IsAcceptableFTPName(raw) || raw == "." || raw == "..")
+            std::abort();
+    }
+}
+} // namespace
+
+int FtpListing(const uint8_t *Data, size_t Size)
+{
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    CheckListing(ParseMLSD(data));
+    // A fixed "now", so a year-less date lands the same way on every run.
+    static const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
+    CheckListing(ParseLIST(data, now));
     return 0;
 }
 
