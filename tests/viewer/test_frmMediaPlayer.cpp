@@ -144,3 +144,24 @@ TEST(ViewerMediaMode, PlaysAListOnAndTakesTheEngineOrder)
     }
     SetUserQuestions(nullptr);
 }
+
+TEST(ViewerMediaMode, ATurnedPictureOpensInVlcFirst)
+{
+    UseNullOutputs();
+    TFakeQuestions questions;
+    SetUserQuestions(&questions);
+    {
+        TFrmViewer frame;
+        frame.resize(640, 480);
+        frame.show();
+        for (auto [media, engine] : {std::pair{Rotated, "VLC"}, std::pair{Clip, "GStreamer"}}) {
+            const QString file = MediaFile(media);
+            ASSERT_FALSE(file.isEmpty());
+            frame.OpenPath(file);
+            EXPECT_EQ(frame.CurrentMode(), vZMmodeVideo);
+            EXPECT_EQ(frame.Media()->Player()->MMFrameworkFriendlyName(), QLatin1String(engine)) << file.toStdString();
+            EXPECT_EQ(frame.Media()->EngineUsed(), 0) << "the order's place is kept";
+        }
+    }
+    SetUserQuestions(nullptr);
+}
