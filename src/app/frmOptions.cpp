@@ -301,6 +301,7 @@ void TZMOptions::showEvent(QShowEvent *event)
         // One page alone: no tree, the window narrower by its width.
         SelectPage(TPage(requested - PageNames.begin()));
         FTreeHidden = true;
+        FWidthWithTree = width();
         const int treeWidth = FTree->width();
         FTree->hide();
         resize(width() - treeWidth, height());
@@ -318,11 +319,10 @@ void TZMOptions::done(int result)
     if (FTreeHidden) {
         // The placement kept is the whole dialog's.
         FTreeHidden = false;
-        resize(width() + FTree->width(), height());
         FTree->show();
+        resize(FWidthWithTree, height());
     }
-    if (const auto ini = OpenIniWithRetry(SettingsFilePath))
-        SaveFormPlacement(QStringLiteral("Options"), this, ini.get());
+    SaveFormPlacement(QStringLiteral("Options"), this, nullptr);
     QDialog::done(result);
 }
 
@@ -1458,10 +1458,11 @@ bool TZMOptions::eventFilter(QObject *watched, QEvent *event)
 
 // ---------------------------------------------------------------- launchers
 
+TLaunchPlan RestartPlan() { return OwnRolePlan(QStringLiteral("-New"), {}); }
+
 void RestartMainWindow()
 {
-    // "-New": the ending window still listens, a plain start would hand over to it.
-    StartLaunchPlan(OwnRolePlan(QStringLiteral("-New"), {}));
+    StartLaunchPlan(RestartPlan());
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
 }
 

@@ -3,6 +3,8 @@
 // the settings the first time it is shown, and Apply writes back only the
 // pages that were shown. The main window opens it whole; the viewer opens it
 // on its own page alone.
+#include "Utils/libShellExecute.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QStringList>
@@ -114,6 +116,7 @@ private:
     std::array<bool, PageCount> FVisited{};
     bool FLoading = false;
     bool FTreeHidden = false;
+    int FWidthWithTree = 0;
 
     QTreeWidget *FTree = nullptr;
     QStackedWidget *FPages = nullptr;
@@ -170,8 +173,10 @@ private:
     QButtonGroup *FOpenWithMode;
 };
 
-// Starts a new main window of this program (bypassing the one-instance gate)
-// and ends this one once the event loop is back.
+// A new main window of this program: "-New", or it would hand over to the
+// window that is ending.
+TLaunchPlan RestartPlan();
+// Starts it and ends this one once the event loop is back.
 void RestartMainWindow();
 // The dialog as the viewer and other roles open it: on the requested page,
 // without the main window's callbacks. True when settings were applied.
