@@ -1257,14 +1257,14 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
     return index >= 0 && pane->Controler()->SetFocusedItem(index);
 }
 
+} // namespace
+
 // A location of the panes that has no folder on the disk.
-bool IsVirtualLocation(TFrame2 *pane)
+bool IsVirtualLocationPane(TFrame2 *pane)
 {
     const TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     return !model || !model->IsWindowsFS() || pane->ReturnIsPathVirtual() || !ZMPosix::IsFolder(pane->ReturnPath());
 }
-
-} // namespace
 
 void TfrmMainGui::CompareItems()
 {
@@ -1315,20 +1315,6 @@ void TfrmMainGui::CompareItems()
     LaunchTool(ComparisonPlan(first, second));
 }
 
-void TfrmMainGui::CompareFolders()
-{
-    if (!FFocused)
-        return;
-    TFrame2 *opposite = GetOppositePane();
-    if (IsVirtualLocation(FFocused) || IsVirtualLocation(opposite)) {
-        ShowError("ZMDiffErrVirtualFolder");
-        return;
-    }
-    TFrame2 *left = IsLeft(FFocused) ? FFocused.data() : opposite;
-    TFrame2 *right = left == FFocused ? opposite : FFocused.data();
-    LaunchTool(ComparisonPlan(left->ReturnPath(), right->ReturnPath()));
-}
-
 void TfrmMainGui::StartHashTool()
 {
     if (!FFocused)
@@ -1352,7 +1338,7 @@ void TfrmMainGui::StartDupFinder()
 {
     if (!FFocused)
         return;
-    if (IsVirtualLocation(FFocused)) {
+    if (IsVirtualLocationPane(FFocused)) {
         ShowError("ZMDiffErrVirtualFolder");
         return;
     }

@@ -245,5 +245,7 @@ void ShowStartupNotice(QWidget *window, const QString &text);
 // Start-up of the main-window role: builds the window, runs the event loop,
 // returns the exit code.
 int RunMainWindowRole(const QStringList &args);
+// A location of the panes that has no folder on the disk.
+bool IsVirtualLocationPane(TFrame2 *pane);
 // The caption of every viewer mode, by mode number.
 QStringList AllViewerModeCaptions();
