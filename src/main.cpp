@@ -26,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -91,8 +92,11 @@ int main(int argc, char *argv[])
         // A second main window hands its command line to the first and ends,
         // before it spends time on anything a window needs.
         const QStringList args = QApplication::arguments();
-        if (!FindRole(args) && !RequestedRole(args) && HandedOverToRunningInstance(ZMSettings::RunOnce, args))
-            return 0;
+        if (!FindRole(args) && !RequestedRole(args) && HandedOverToRunningInstance(ZMSettings::RunOnce, args)) {
+            // Nothing of this process is left to save or close: no window was made.
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
         StartSyncRootsWatch(SettingsFilePath);
