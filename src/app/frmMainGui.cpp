@@ -64,6 +64,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
@@ -400,6 +401,9 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActMakeShortcut"), [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "insert-link");
+    AddAction(QStringLiteral("ActCreateArchive"), [this] {
+        OperationToPane(okPack, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "package-x-generic");
     AddAction(QStringLiteral("ActUnArchive"), [this] {
         OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "package-x-generic");
@@ -819,10 +823,11 @@ void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine, const QStri
         if (!pane)
             continue;
         // Relative paths are taken against the folder the start came from;
-        // locations such as "ftp://host" are no paths.
-        const QString path = commandLine.at(++i);
-        const bool relative = !path.startsWith(u'/') && !path.contains(QLatin1String("://")) && !path.isEmpty();
-        pane->ChangePath(relative ? QDir::cleanPath(IncludeTrailingSlash(base) + path) : path);
+        // a location with a scheme (ftp://host/dir) goes to the pane as given.
+        const QString location = commandLine.at(++i);
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
+        pane->ChangePath(asGiven ? location : QDir::cleanPath(IncludeTrailingSlash(base) + location));
     }
 }
 
@@ -1100,8 +1105,9 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
                                               : kind == okCreateShortcut ? opLink
                                               : kind == okExtract        ? opUnarchive
+                                              : kind == okPack           ? opArchive
                                                                          : opCopy;
-    if (operation == opUnarchive && target->SearchMode()) {
+    if ((operation == opUnarchive || operation == opArchive) && target->SearchMode()) {
         QApplication::beep();
         return;
     }
