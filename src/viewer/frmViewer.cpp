@@ -1,7 +1,9 @@
 #include "viewer/frmViewer.h"
 
 #include "UtilsUI/uOpenWithMenu.h"
+#include "UtilsUI/uOptionsLauncher.h"
 
+#include "Utils/uSettings.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uUserQuestions.h"
@@ -529,9 +531,10 @@ void TFrmViewer::BuildMenus()
     connect(openWithMenu, &QMenu::aboutToShow, this, [this, openWithMenu] { FillOpenWithMenu(openWithMenu, FLongFilePath); });
     FActOpenWithCompact = FToolBar->addWidget(openWith);
     FActPrint = FToolBar->addAction(ZMText("ZMViewPrint"), this, &TFrmViewer::AskPrint);
-    // The viewer's preferences are a page of the options dialog, which is not there yet.
-    QAction *preferences = FToolBar->addAction(ZMText("ZMViewPreferences"));
-    preferences->setEnabled(false);
+    // The viewer's preferences are the Viewers page of the options dialog.
+    QAction *preferences = FToolBar->addAction(ZMText("ZMViewPreferences"), this, &TFrmViewer::ShowPreferences);
+    preferences->setObjectName(QStringLiteral("TBXItPreferences"));
+    preferences->setEnabled(HasOptionsLauncher());
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
     connect(FActPlaylist, &QAction::toggled, FPlaylistPane, &QWidget::setVisible);
@@ -1156,6 +1159,18 @@ void TFrmViewer::SetEmbedded(bool embedded)
     FActOpen->setVisible(!embedded);
     FActOpen->setEnabled(!embedded);
     OpenWithModeOverride = embedded ? vZMOpenWithCompact : vZMOpenWithAuto;
+    UpdateOpenWithBar();
+}
+
+void TFrmViewer::ShowPreferences()
+{
+    // The modes this viewer offers, by mode number; the others stay unnamed.
+    QStringList modes(int(vZMmodeWLX) + 1);
+    for (auto it = FModeActions.cbegin(); it != FModeActions.cend(); ++it)
+        modes[int(it.key())] = it.value()->text();
+    if (!ShowOptions(window(), TOptionsRequest{QStringLiteral("tiViewers"), modes}))
+        return;
+    FIni.SetInt(QStringLiteral("OpenWithMode"), ZMSettings::OpenWithMode);
     UpdateOpenWithBar();
 }
 

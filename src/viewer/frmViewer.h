@@ -187,6 +187,8 @@ private:
     void BuildMenus();
     void BuildSearchPane();
     void UpdateViewerSettings();
+    // The Viewers page of the options dialog; what it changed takes effect at once.
+    void ShowPreferences();
     void CloseViewersExcept(QWidget *keep);
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();
