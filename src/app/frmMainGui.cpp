@@ -62,6 +62,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -397,6 +398,9 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActMakeShortcut"), [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "insert-link");
+    AddAction(QStringLiteral("ActCreateArchive"), [this] {
+        OperationToPane(okPack, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "package-x-generic");
     AddAction(QStringLiteral("ActUnArchive"), [this] {
         OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "package-x-generic");
@@ -824,8 +828,13 @@ void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine)
             pane = FFrame22;
         if (!pane)
             continue;
-        // Relative paths are taken against the folder the program was started in.
-        pane->ChangePath(QDir::cleanPath(QDir::current().absoluteFilePath(commandLine.at(++i))));
+        // Relative paths are taken against the folder the program was started in;
+        // a location with a scheme (ftp://host/dir) goes to the pane as given.
+        const QString location = commandLine.at(++i);
+        static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
+        pane->ChangePath(scheme.match(location).hasMatch()
+                             ? location
+                             : QDir::cleanPath(QDir::current().absoluteFilePath(location)));
     }
 }
 
@@ -1103,8 +1112,9 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
                                               : kind == okCreateShortcut ? opLink
                                               : kind == okExtract        ? opUnarchive
+                                              : kind == okPack           ? opArchive
                                                                          : opCopy;
-    if (operation == opUnarchive && target->SearchMode()) {
+    if ((operation == opUnarchive || operation == opArchive) && target->SearchMode()) {
         QApplication::beep();
         return;
     }

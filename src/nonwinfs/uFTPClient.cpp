@@ -18,6 +18,10 @@ constexpr qint64 UploadBacklog = 4 * 1024 * 1024;
 constexpr int WaitSliceMs = 100;
 // An aborted transfer waits this long for the server's last replies.
 constexpr int AbortReplyMs = 3000;
+// An upload over TLS 1.3 waits at most this long for the server's session
+// ticket before it closes (servers that send none cost this much per file).
+constexpr int TicketWaitMs = 250;
+constexpr const char *TicketSeenProperty = "zmTicketSeen";
 
 // Accepts data connections for active mode; the socket is made by the
 // client so that it can carry TLS.
@@ -402,6 +406,9 @@ bool TZMFTPSend::StartDataTls(QSslSocket &data)
     config.setSessionTicket(FSession);
     data.setSslConfiguration(config);
     data.setPeerVerifyName(FOptions.Host);
+    QSslSocket *socket = &data;
+    QObject::connect(socket, &QSslSocket::newSessionTicketReceived, socket,
+                     [socket] { socket->setProperty(TicketSeenProperty, true); });
     data.startClientEncryption();
     return true;
 }
@@ -534,6 +541,13 @@ bool TZMFTPSend::Receive(const QByteArray &verb, const QString &argument,
     qint64 total = 0;
     bool ok = true;
     QSslSocket *s = data.get();
+    // A TLS server ends the data with close_notify; the socket reports it as
+    // an error but stays connected, so the end is noted here.
+    bool peerClosed = false;
+    QObject::connect(s, &QAbstractSocket::errorOccurred, s, [&peerClosed](QAbstractSocket::SocketError error) {
+        if (error == QAbstractSocket::RemoteHostClosedError)
+            peerClosed = true;
+    });
     for (;;) {
         if (IsCancelled()) {
             ok = Fail(QStringLiteral("Cancelled"));
@@ -550,10 +564,11 @@ bool TZMFTPSend::Receive(const QByteArray &verb, const QString &argument,
                 OnTransferProgress(total);
             continue;
         }
-        if (got < 0 || s->state() != QAbstractSocket::ConnectedState)
+        if (got < 0 || peerClosed || s->state() != QAbstractSocket::ConnectedState)
             break;
-        const bool waited = WaitFor([s](int ms) {
-            return s->waitForReadyRead(ms) || s->bytesAvailable() > 0 || s->state() != QAbstractSocket::ConnectedState;
+        const bool waited = WaitFor([s, &peerClosed](int ms) {
+            return s->waitForReadyRead(ms) || s->bytesAvailable() > 0 || peerClosed
+                   || s->state() != QAbstractSocket::ConnectedState;
         });
         if (!waited) {
             ok = false;
@@ -614,7 +629,16 @@ bool TZMFTPSend::Store(const QString &path, const std::function<qint64(char *, q
         ok = Fail(QStringLiteral("The data connection was closed: ") + s->errorString());
     if (!ok)
         return FinishTransfer(s, false);
-    // The end of the file is the end of the connection (after TLS's close notify).
+    // The end of the file is the end of the connection (after TLS's close
+    // notify). A TLS 1.3 server sends a session ticket after the handshake;
+    // closing before it is read resets the connection, and the server may
+    // then lose the end of the upload. So it is waited for, briefly.
+    if (s->isEncrypted() && s->sessionProtocol() == QSsl::TlsV1_3) {
+        QDeadlineTimer ticketWait(TicketWaitMs);
+        while (!s->property(TicketSeenProperty).toBool() && !ticketWait.hasExpired()
+               && s->state() == QAbstractSocket::ConnectedState)
+            s->waitForReadyRead(int(std::max<qint64>(1, ticketWait.remainingTime())));
+    }
     s->disconnectFromHost();
     WaitFor([s](int ms) {
         return s->state() == QAbstractSocket::UnconnectedState || s->waitForDisconnected(ms);

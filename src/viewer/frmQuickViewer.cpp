@@ -5,12 +5,16 @@
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
+#include "platform/uHelperPipes.h"
 #include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "viewer/ExifTool.h"
+#include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
 #include "viewer/uListerManager.h"
 #include "viewer/uZMATBinHex.h"
+#include "viewer/uZMMetadataMM.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -120,6 +124,12 @@ TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
         Trace(QStringLiteral("shown: ") + path);
     });
     connect(FFrame, &TFrmViewer::CloseQuery, this, &QWidget::close);
+    connect(FFrame->InfoPane(), &TFrmMetadataPane::MetadataShown, this, [this](const QString &path) {
+        const TExifToolStayOpen &reader = FFrame->InfoPane()->Reader();
+        const bool ofTheFile = reader.GetExifInfoRecord(QStringLiteral("Other"), QStringLiteral("FileName")).Value
+                               == path.mid(path.lastIndexOf(u'/') + 1);
+        Trace(QStringLiteral("info: exiftool %1 %2").arg(reader.InternalProcess()).arg(ofTheFile ? "read the file" : "failed"));
+    });
 }
 
 TZMQuickViewer::~TZMQuickViewer() = default;
@@ -271,17 +281,32 @@ int FailIPC(const char *key)
     return 1;
 }
 
+// The main instance's exiftool, through the pipe ends this process inherited.
+// Ends that are not open here are ignored: the viewer then starts its own.
+void ShareExifTool(qint64 pid, int toExifTool, int fromExifTool)
+{
+    if (pid <= 0 || !ZMAdoptInheritedFd(toExifTool) || !ZMAdoptInheritedFd(fromExifTool))
+        return;
+    TExifToolStayOpen &reader = ZMMetadataReader();
+    reader.StartupET(false);
+    reader.SetProcessFromOutside(pid);
+    reader.SetPipeToWriteTo(toExifTool);
+    reader.SetPipeToReadFrom(fromExifTool);
+}
+
 } // namespace
 
 int RunViewerIPCRole(const QStringList &args)
 {
-    // -ZMViewerIPC DELETE SERVER TOKEN EMBED, and three ExifTool arguments this build does not use.
+    // -ZMViewerIPC DELETE SERVER TOKEN EMBED [EXIFTOOL-PID TO-EXIFTOOL FROM-EXIFTOOL]
     const qsizetype count = args.size() - 1;
     if ((count != 5 && count != 8) || !IsValidChannelName(args.at(3))) {
         TaskMessageDlg(ZMText("ZMViewInvalidParameters"), QGuiApplication::applicationDisplayName(),
                        CommonButton(cbOK), tiError);
         return 1;
     }
+    if (count == 8)
+        ShareExifTool(args.at(6).toLongLong(), args.at(7).toInt(), args.at(8).toInt());
     TZMQuickViewer window;
     window.DeleteFilesOnDestroy = args.at(2) != QLatin1String("0");
     TZMChannelConnection *connection = TZMChannelConnection::ConnectTo(args.at(3), 5000, &window);

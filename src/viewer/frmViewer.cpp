@@ -13,10 +13,18 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
 #include "viewer/ZMPlayListsMngr.h"
+#include "viewer/frmCodeView.h"
 #include "viewer/frmGoto.h"
+#include "viewer/frmMetadataPane.h"
+#include "viewer/frmMediaPlayer.h"
+#include "viewer/uViewerMedia.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
+#include "viewer/uZMMaps.h"
+#include "platform/TZMIniFile.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -26,6 +34,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -268,10 +277,19 @@ void TFrmViewer::BuildUi()
     layout->addWidget(FFileLabel);
 
     FSplitter = new QSplitter(this);
-    FPlaylistView = new QListView(FSplitter);
+    FPlaylistPane = new QWidget(FSplitter);
+    auto *paneLayout = new QVBoxLayout(FPlaylistPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto *paneButtons = new QToolBar(FPlaylistPane);
+    paneButtons->setObjectName(QStringLiteral("PlaylistButtons"));
+    paneButtons->addAction(ZMText("ZMViewSavePlaylist"), this, &TFrmViewer::AskSavePlaylist);
+    paneLayout->addWidget(paneButtons);
+    FPlaylistView = new QListView(FPlaylistPane);
+    paneLayout->addWidget(FPlaylistView);
     FPlaylistView->setModel(&FPlaylist);
     FPlaylistView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FPlaylistView->hide();
+    FPlaylistPane->hide();
     connect(FPlaylistView, &QListView::activated, this, [this](const QModelIndex &index) {
         const TZMPlayListItem *item = FPlaylist.PlayListItem(index.row());
         if (FPlaylist.Count() >= 2 && item && item->Filename != FLongFileName)
@@ -295,11 +313,18 @@ void TFrmViewer::BuildUi()
     FPicture->setAlignment(Qt::AlignCenter);
     FPictureArea->setWidget(FPicture);
     FPictureArea->setWidgetResizable(true);
+    FMedia = new TZMViewerMedia(FViewers, FPlaylist);
+    connect(FMedia, &TZMViewerMedia::RetryWithNextEngine, this, [this] { PlayMedia(); });
+    connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
+    connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
+    connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
                        static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
-                       static_cast<QWidget *>(FPictureArea)})
+                       static_cast<QWidget *>(FPictureArea), static_cast<QWidget *>(FMedia->Player())})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
+    FInfoPane = new TFrmMetadataPane(FSplitter);
+    FSplitter->setStretchFactor(2, 0);
     layout->addWidget(FSplitter, 1);
 
     BuildSearchPane();
@@ -365,16 +390,22 @@ void TFrmViewer::BuildMenus()
     connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
     FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
-    // Exporting styled text needs the code view, which this build does not have.
-    FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"))->setEnabled(false);
+    FActExportHtml = FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"), this, &TFrmViewer::AskExportHtml);
     FMenuFile->addSeparator();
     FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
     FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
 
     FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
-    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] { FBinHex->SelectLine(); });
+    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] {
+        if (FCodeView && CurrentViewer() == FCodeView)
+            FCodeView->SelectLine();
+        else
+            FBinHex->SelectLine();
+    });
     FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
-        if (CurrentViewer() == FBinHex)
+        if (FCodeView && CurrentViewer() == FCodeView)
+            FCodeView->SetSelection(0, FCodeView->TextLength());
+        else if (CurrentViewer() == FBinHex)
             FBinHex->SelectAll();
         else if (CurrentViewer() == FRichEdit)
             FRichEdit->selectAll();
@@ -478,7 +509,14 @@ void TFrmViewer::BuildMenus()
     preferences->setEnabled(false);
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
-    connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
+    connect(FActPlaylist, &QAction::toggled, FPlaylistPane, &QWidget::setVisible);
+    FActInfo = FToolBar->addAction(ZMText("ZMViewMenuShowInfo"));
+    FActInfo->setCheckable(true);
+    connect(FActInfo, &QAction::toggled, this, [this](bool on) {
+        FIni.SetBool(QStringLiteral("MMShowMetadataPane"), on);
+        FInfoPane->setVisible(on);
+        RefreshInfoPane();
+    });
     auto *fileButton = new QToolButton(FToolBar);
     fileButton->setText(FMenuFile->title());
     fileButton->setMenu(FMenuFile);
@@ -495,6 +533,7 @@ void TFrmViewer::BuildMenus()
         UpdateEditMenu();
         FMenuEdit->popup(FBinHex->mapToGlobal(p));
     });
+    BuildCodeViewActions();
 }
 
 void TFrmViewer::BuildSearchPane()
@@ -545,18 +584,32 @@ void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 {
     FIni.LoadFromIni(fileName, section);
     UpdateViewerSettings();
+    // The map tiles cache is pruned about once a week.
+    const QString cleanUpKey = QStringLiteral("CachedTilesLastCleanUpDate");
+    bool known = false;
+    const double days = FIni.Value(cleanUpKey).toDouble(&known);
+    const QDateTime last = known ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0))
+                                 : QDateTime();
+    FIni.SetValue(cleanUpKey, TZMIniFile::DateTimeText(CleanMapTilesCache(last)));
 }
 
 void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 {
-    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistView->width());
+    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistPane->width());
+    if (FCodeView) {
+        FIni.SetBool(QStringLiteral("ShowMinimapOnRight"), FCodeView->MinimapOnRight());
+        FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), FCodeView->MinimapVisible());
+    }
     FIni.SaveToIni(fileName, section);
 }
 
 void TFrmViewer::UpdateViewerSettings()
 {
+    FActInfo->setChecked(FIni.Bool(QStringLiteral("MMShowMetadataPane")));
+    FInfoPane->setVisible(FActInfo->isChecked());
     if (!FIni.Bool(QStringLiteral("ModeDetect")))
         FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
+    FMedia->SetOrder(FIni.Value(QStringLiteral("MMFrameworkOrder")));
     const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
     FBinHex->SetWordWrap(wrap);
     FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -583,6 +636,7 @@ void TFrmViewer::UpdateViewerSettings()
         button->blockSignals(false);
         (FSearch->*set)(on);
     }
+    ApplyCodeViewSettings();
     const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
     FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width)});
 }
@@ -611,6 +665,14 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FWeb->clear();
     if (keep != FPictureArea)
         FPicture->clear();
+    if (FCodeView && keep != FCodeView) {
+        if (FCodeView->CurrentLanguage() != NullLanguage)
+            FLastLexerUsed = FCodeView->CurrentLanguage();
+        FCodeView->SetCurrentLanguage(QString());
+        FCodeView->Clear();
+    }
+    if (keep != FMedia->Player())
+        FMedia->Player()->Close(true);
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -654,6 +716,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     }
     FLongFilePath = path;
     FLongFileName = NameOf(path);
+    FInfoPane->Clear();
     FFileLabel->setText(ZMPathForDisplay(path));
     UpdateOpenWithBar();
     emit FileOpened(path);
@@ -675,9 +738,11 @@ bool TFrmViewer::OpenPath(const QString &path)
             mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
         FBinHex->SetSelection(0, 0);
         switch (mode) {
-        case vZMmodeVideo: // the media player declines: pictures and media show as bytes
+        case vZMmodeVideo:
+            FMedia->ResetEngine();
+            break;
         case vZMmodeSumatra:
-            mode = mode == vZMmodeVideo ? vZMmodeBinary : vZMmodeText;
+            mode = vZMmodeText;
             break;
         case vZMmodeOLE:
         case vZMmodeWLX:
@@ -686,10 +751,15 @@ bool TFrmViewer::OpenPath(const QString &path)
         default:
             break;
         }
-        ShowMode(mode);
+        // Pages and rich text with a lexer show their source.
+        if (!((mode == vZMmodeRTF || mode == vZMmodeWeb) && OpenInCodeView()))
+            ShowMode(mode);
         shown = CurrentViewer() != nullptr;
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
+    } else if (IsMMProtocolPath(path)) {
+        FMedia->ResetEngine();
+        ShowMode(vZMmodeVideo);
     } else {
         FLongFilePath.clear();
         FLongFileName.clear();
@@ -736,14 +806,19 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         ShowWeb();
         break;
     case vZMmodeImage:
-    case vZMmodeVideo:
         if (!ShowImage())
             ShowTextFamily(vZMmodeBinary);
         break;
+    case vZMmodeVideo:
+        PlayMedia();
+        break;
     case vZMmodeText:
+    case vZMmodeUnicode:
+        if (!OpenInCodeView())
+            ShowTextFamily(mode);
+        break;
     case vZMmodeBinary:
     case vZMmodeHex:
-    case vZMmodeUnicode:
     case vZMmodeUHex:
         ShowTextFamily(mode);
         break;
@@ -751,6 +826,15 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         ShowTextFamily(vZMmodeText);
         break;
     }
+}
+
+void TFrmViewer::PlayMedia()
+{
+    CloseViewersExcept(FMedia->Player());
+    if (FMedia->PlayMedia(FLongFilePath, FCurrentIdxFromList))
+        FinishModeCommand(vZMmodeVideo, FMedia->Player());
+    else
+        ShowTextFamily(vZMmodeBinary);
 }
 
 bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
@@ -831,11 +915,16 @@ bool TFrmViewer::ShowImage()
     QFile file;
     if (!ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
         return false;
+    // Turned as the metadata's orientation says; without an answer from the
+    // metadata reader, as the decoder reads the same tag.
+    const int degrees = FInfoPane->OrientationDegrees(FLongFilePath);
     QImageReader reader(&file);
-    reader.setAutoTransform(true); // the picture's own orientation
-    const QImage image = reader.read();
+    reader.setAutoTransform(degrees < 0);
+    QImage image = reader.read();
     if (image.isNull())
         return false;
+    if (degrees > 0)
+        image = image.transformed(QTransform().rotate(degrees));
     CloseViewersExcept(FPictureArea);
     const QSize room = FViewers->size().isEmpty() ? QSize(800, 600) : FViewers->size();
     QPixmap pixmap = QPixmap::fromImage(image);
@@ -856,6 +945,14 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
     FCurrentMode = mode;
     UpdateStatusBar();
     UpdateEditMenu();
+    RefreshInfoPane();
+}
+
+void TFrmViewer::RefreshInfoPane()
+{
+    // Read once per file, and only while the pane shows.
+    if (FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+        FInfoPane->ShowMetadataAndMap(FLongFilePath);
 }
 
 void TFrmViewer::KeepTextPosition()
@@ -898,7 +995,7 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     }
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
-    FPlaylistView->setVisible(paths.size() > 1);
+    FPlaylistPane->setVisible(paths.size() > 1);
     FActPlaylist->blockSignals(true);
     FActPlaylist->setChecked(paths.size() > 1);
     FActPlaylist->blockSignals(false);
@@ -922,7 +1019,7 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
     if (FPlaylist.Count() > 0) {
         OpenPath(FPlaylist.PlayListItem(0)->FilePath);
         FRealPlayListPlaying = true;
-        FPlaylistView->show();
+        FPlaylistPane->show();
     }
     return true;
 }
@@ -995,7 +1092,7 @@ bool TFrmViewer::GoPrev()
     return OpenIndex(prev);
 }
 
-bool TFrmViewer::PlaylistVisible() const { return FPlaylistView->isVisible(); }
+bool TFrmViewer::PlaylistVisible() const { return FPlaylistPane->isVisible(); }
 
 void TFrmViewer::SetEmbedded(bool embedded)
 {
@@ -1075,9 +1172,12 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
-    if (CurrentViewer() != FBinHex)
+    if (FCodeView && CurrentViewer() == FCodeView)
+        FSearch->SetViewerObject(FCodeView);
+    else if (CurrentViewer() == FBinHex)
+        FSearch->SetViewerObject(FBinHex);
+    else
         return;
-    FSearch->SetViewerObject(FBinHex);
     FSearchPane->show();
     FSearch->SetSearchValue(value);
     FSearch->Init();
@@ -1155,7 +1255,7 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
 
 void TFrmViewer::ShowGotoDialog()
 {
-    if (CurrentViewer() != FBinHex) {
+    if (CurrentViewer() != FBinHex && !(FCodeView && CurrentViewer() == FCodeView)) {
         QApplication::beep();
         return;
     }
@@ -1187,6 +1287,16 @@ bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
     }
     if (!ok)
         return false;
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        // Lines and offsets count from 1.
+        if (mode == 0)
+            FCodeView->SetPosLine(value - 1);
+        else if (mode == 1)
+            FCodeView->SetPosPercent(value);
+        else
+            FCodeView->SetPosOffset(value - 1);
+        return true;
+    }
     switch (mode) {
     case 0:
         FBinHex->SetPosLine(value);
@@ -1214,6 +1324,8 @@ void TFrmViewer::CopySelection()
         FWeb->copy();
         return;
     }
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
+        QApplication::clipboard()->setText(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
         QApplication::clipboard()->setText(FBinHex->SelectedText());
 }
@@ -1242,9 +1354,13 @@ void TFrmViewer::UpdateEditMenu()
     FActCopyHexView->setEnabled(selection);
     FMenuCodePage->menuAction()->setVisible(textView);
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
-    FMenuEdit->setEnabled(textView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
+    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
+    FActShowMinimap->setEnabled(codeView);
+    UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
-    FActPrint->setEnabled(textView || CurrentViewer() == FRichEdit);
+    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit);
 }
 
 bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
@@ -1258,6 +1374,19 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
         } else {
             FRichEdit->print(printer);
         }
+        return true;
+    }
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        QTextDocument document;
+        document.setDefaultFont(FCodeView->Editor()->font());
+        const bool part = selectionOnly && FCodeView->SelLength() > 0;
+        if (!part && FCodeView->TextLength() > MaxWholeFilePrint) {
+            if (error)
+                *error = Message("ZMViewPrintTooBig");
+            return false;
+        }
+        document.setPlainText(part ? QString::fromUtf8(FCodeView->SelectedBytes()) : FCodeView->Editor()->text());
+        document.print(printer);
         return true;
     }
     if (CurrentViewer() != FBinHex) {
@@ -1289,6 +1418,7 @@ void TFrmViewer::AskPrint()
 {
     auto *printer = new QPrinter;
     const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
+                           || (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
                            || (CurrentViewer() == FRichEdit && FRichEdit->textCursor().hasSelection());
     auto *dialog = new QPrintDialog(printer, this);
     dialog->setOption(QAbstractPrintDialog::PrintSelection, selection);
@@ -1307,7 +1437,12 @@ void TFrmViewer::AskPrint()
 bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)
 {
     QByteArray bytes;
-    if (CurrentViewer() == FBinHex) {
+    if (FCodeView && CurrentViewer() == FCodeView) {
+        // The editor holds UTF-8 whatever the file's encoding.
+        bytes = FCodeView->SelectedBytes();
+        if (!bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.prepend("\xEF\xBB\xBF");
+    } else if (CurrentViewer() == FBinHex) {
         // The bytes themselves, in the file's own encoding, with its mark.
         bytes = FBinHex->SelectedBytes();
         if (FBinHex->IsUnicodeMode()) {
@@ -1371,11 +1506,76 @@ void TFrmViewer::AskSaveAs()
     // The dialog sees the name as typed; the extension is added, and an
     // existing file asked about, after it.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
+    // A highlighted source also offers its language's own names.
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
+        dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"),
+                                FCodeView->CurrentLanguage() + QStringLiteral(" (")
+                                    + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')'});
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
         if (!SaveAsTo(file, &error) && !error.isEmpty())
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}
+
+QStringList TFrmViewer::PlaylistSaveFilters()
+{
+    const QString simple = ZMText("ZMDialogFiltersSimplePL");
+    return {ZMText("ZMDialogFiltersM3U8") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U8BOM") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U") + QLatin1String(" (*.m3u)"),
+            ZMText("ZMDialogFiltersXSPF") + QLatin1String(" (*.xspf)"),
+            simple + QLatin1String(" (*)"),
+            simple + QLatin1String(" UTF8 (*)"),
+            simple + QLatin1String(" Unicode (*)"),
+            simple + QLatin1String(" Unicode Big Endian (*)")};
+}
+
+bool TFrmViewer::SavePlaylistAs(const QString &chosen, int filter, QString *error)
+{
+    static const QString forcedExtensions[] = {QStringLiteral(".m3u8"), QStringLiteral(".m3u8"),
+                                               QStringLiteral(".m3u"), QStringLiteral(".xspf")};
+    if (filter < 1 || filter > 8 || chosen.isEmpty())
+        return false;
+    const QString target = filter <= 4 ? PlaylistNameWithExtension(chosen, forcedExtensions[filter - 1]) : chosen;
+    // The dialog asked about the name as typed only.
+    if (target != chosen && ZMPosix::Exists(target)
+        && AskUser(ZMText("ZMViewSaveAsExists").arg(ZMPathForDisplay(target)), QString(), MB_YESNO | MB_ICONQUESTION,
+                   IDNO) != IDYES)
+        return false;
+    try {
+        switch (filter) {
+        case 1:
+        case 2:
+            return FPlaylist.SaveToM3U(target, true, filter == 2, true, true);
+        case 3:
+            return FPlaylist.SaveToM3U(target, false, false, true, true);
+        case 4:
+            return FPlaylist.SaveToXSPF(target, true);
+        default:
+            static const TZMListEncoding encodings[] = {leAnsi, leUtf8, leUtf16LE, leUtf16BE};
+            return FPlaylist.SaveToFile(target, encodings[filter - 5]);
+        }
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void TFrmViewer::AskSavePlaylist()
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(PlaylistSaveFilters());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString &file) {
+        const int filter = int(PlaylistSaveFilters().indexOf(dialog->selectedNameFilter())) + 1;
+        QString error;
+        if (!SavePlaylistAs(file, filter, &error) && !error.isEmpty())
+            AskUser(error, ZMText("ZMUnexpectedError"), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
 }
@@ -1406,8 +1606,13 @@ void TFrmViewer::AskOpen()
 
 void TFrmViewer::UpdateStatusBar()
 {
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
-    FStatusBar->setVisible(textView);
+    FStatusBar->setVisible(textView || codeView);
+    if (codeView)
+        UpdateCodeViewStatus();
+    else if (FLexerButton)
+        FLexerButton->hide();
     if (!textView)
         return;
     const bool unicode = FBinHex->IsUnicodeMode();
@@ -1484,7 +1689,7 @@ void TFrmViewer::ReloadIfNeeded()
         FFileHasChanged = false;
         if (AskUser(ZMText("ZMViewConfirmFileChanged"), QString(), MB_YESNO | MB_ICONINFORMATION, IDNO) == IDYES
             && FCurrentMode <= vZMmodeRTF) {
-            if (FCurrentMode <= vZMmodeUHex)
+            if (FCurrentMode <= vZMmodeUHex && CurrentViewer() == FBinHex)
                 FBinHex->RefreshFile();
             else
                 ShowMode(FCurrentMode);

@@ -29,8 +29,11 @@ class QTextEdit;
 class QToolBar;
 class QToolButton;
 class TZMATBinHex;
+class TFrmMetadataPane;
+class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
+class TZMViewerMedia;
 
 enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
 
@@ -82,6 +85,13 @@ public:
     // deleteFilesOnDestroy are deleted when the list is replaced or the frame ends.
     bool OpenFileList(const QStringList &paths, bool deleteFilesOnDestroy);
     bool LoadPlaylistFile(const QString &path);
+    // "Save Playlist": the list written in the form of the dialog's filter
+    // (1..8, see PlaylistSaveFilters); a name that gets an extension after
+    // the dialog is asked about when that file exists. False when nothing
+    // was written; the reason in *error unless the user declined.
+    bool SavePlaylistAs(const QString &chosen, int filter, QString *error = nullptr);
+    // The save dialog's filters, in the order of the filter numbers.
+    static QStringList PlaylistSaveFilters();
     // Adds files dropped on the playlist pane (a single playlist file is loaded instead).
     void DropFiles(const QStringList &paths);
 
@@ -130,9 +140,25 @@ public:
     void RequestClose() { emit CloseQuery(); }
 
     TZMATBinHex *BinHex() const { return FBinHex; }
+    // The code view, made the first time a file goes to it.
+    TfrmScintilla *CodeView() const { return FCodeView; }
+    // Shows the file with this lexer ("null": without highlighting).
+    void ApplyLexer(const QString &name);
+    bool ExportHtmlTo(const QString &fileName, QString *error = nullptr);
+    // The style files again, with the window's colours.
+    void ReloadScintillaStyles();
+    QMenu *LexerMenu() const { return FMenuLexer; }
+    QAction *ShowMinimapAction() const { return FActShowMinimap; }
+    // Where the code view's style files are: "Lexers/" beside the program.
+    QString LexersFolder;
+    // Files above this size are not highlighted.
+    static constexpr qint64 MaxCodeViewSize = 262144000;
+    TZMViewerMedia *Media() const { return FMedia; }
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
+    TFrmMetadataPane *InfoPane() const { return FInfoPane; }
+    QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
     QStringList StatusTexts() const;
     bool PlaylistVisible() const;
@@ -162,7 +188,9 @@ private:
     void ShowRtf();
     void ShowWeb();
     bool ShowImage();
+    void PlayMedia();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
+    void RefreshInfoPane();
     void KeepTextPosition();
     void UpdateStatusBar();
     void UpdateEditMenu();
@@ -174,10 +202,21 @@ private:
     void OnWebLink(const QUrl &url);
     void OnFindResult(bool found, bool wrapped);
     void AskSaveAs();
+    void AskSavePlaylist();
     void AskSaveSelection();
     void AskOpen();
     void AskPrint();
     QString Message(const char *key) const;
+    // The code view's part of the frame (frmViewerCodeView.cpp).
+    bool OpenInCodeView();
+    void CreateCodeView();
+    void BuildCodeViewActions();
+    void ApplyCodeViewSettings();
+    void BuildLexerMenu();
+    void UpdateLexerMenu();
+    void AskExportHtml();
+    void KeepCodeViewPosition();
+    void UpdateCodeViewStatus();
 
     TFrmViewerIni FIni;
     TZMPlaylistManager &FPlaylist;
@@ -192,6 +231,7 @@ private:
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;
     QSplitter *FSplitter = nullptr;
+    QWidget *FPlaylistPane = nullptr; // the pane's buttons and the list
     QListView *FPlaylistView = nullptr;
     QStackedWidget *FViewers = nullptr;
     QLabel *FNothing = nullptr;
@@ -200,6 +240,9 @@ private:
     QTextBrowser *FWeb = nullptr;
     QScrollArea *FPictureArea = nullptr;
     QLabel *FPicture = nullptr;
+    TFrmMetadataPane *FInfoPane = nullptr;
+    QAction *FActInfo = nullptr;
+    TZMViewerMedia *FMedia = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;
@@ -222,6 +265,16 @@ private:
     QAction *FActSaveAs = nullptr;
     QAction *FActPrint = nullptr;
     QFileSystemWatcher *FWatch = nullptr;
+    TfrmScintilla *FCodeView = nullptr;
+    QMenu *FMenuLexer = nullptr;
+    QMenu *FMenuLexersForFile = nullptr;
+    QAction *FActShowMinimap = nullptr;
+    QAction *FActExportHtml = nullptr;
+    QToolButton *FLexerButton = nullptr;
+    bool FForceLexer = false;
+    QString FForceLexerName;
+    QString FLastLexerUsed;
+    bool FFileIsUTF8 = false;
 
     TZMViewerMode FModeToUse = vZMmodeText;
     TZMViewerMode FCurrentMode = vZMmodeText;

@@ -1,6 +1,9 @@
 #include "viewer/uListerManager.h"
 
+#include "platform/uHelperPipes.h"
 #include "platform/uLocalChannel.h"
+#include "viewer/ExifTool.h"
+#include "viewer/uZMMetadataMM.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -58,6 +61,15 @@ TZMListerManager::~TZMListerManager()
     Clear();
 }
 
+void TZMListerManager::StartMasterExifToolStayOpen()
+{
+    if (FMasterExifToolStayOpen)
+        return;
+    FMasterExifToolStayOpen = std::make_unique<TExifToolStayOpen>();
+    FMasterExifToolStayOpen->SetExifToolPath(ZMMetadataReader().ExifToolPath());
+    FMasterExifToolStayOpen->StartupET(true);
+}
+
 QString TZMListerManager::ServerName() const { return FServer->Name(); }
 
 bool TZMListerManager::CreateNewZMLister(const QStringList &fileList, const QString &searchParams, QWidget *embedParent,
@@ -77,12 +89,24 @@ bool TZMListerManager::CreateNewZMLister(const QStringList &fileList, const QStr
     record->JvProcess = std::make_unique<QProcess>();
     QProcess *process = record->JvProcess.get();
     process->setProcessChannelMode(QProcess::ForwardedChannels);
-    process->setChildProcessModifier([] { ZMDieWithParent(); });
+    QStringList arguments = {QStringLiteral("-ZMViewerIPC"), deleteFilesOnExit ? QStringLiteral("-1") : QStringLiteral("0"),
+                             ServerName(), record->ID, embedParent ? QStringLiteral("1") : QStringLiteral("0")};
+    // The shared exiftool's pipe ends pass to the viewer under the same numbers.
+    const int toExifTool = FMasterExifToolStayOpen ? FMasterExifToolStayOpen->PipeToWriteTo() : -1;
+    const int fromExifTool = FMasterExifToolStayOpen ? FMasterExifToolStayOpen->PipeToReadFrom() : -1;
+    if (toExifTool >= 0 && fromExifTool >= 0)
+        arguments << QString::number(FMasterExifToolStayOpen->InternalProcess()) << QString::number(toExifTool)
+                  << QString::number(fromExifTool);
+    process->setChildProcessModifier([toExifTool, fromExifTool] {
+        ZMDieWithParent();
+        if (toExifTool >= 0 && fromExifTool >= 0) {
+            ZMKeepAcrossExec(toExifTool);
+            ZMKeepAcrossExec(fromExifTool);
+        }
+    });
     connect(process, &QProcess::finished, this, [this, process] { OnFinished(process); });
     ProcessList << record;
-    process->start(ExecutablePath.isEmpty() ? QCoreApplication::applicationFilePath() : ExecutablePath,
-                   {QStringLiteral("-ZMViewerIPC"), deleteFilesOnExit ? QStringLiteral("-1") : QStringLiteral("0"),
-                    ServerName(), record->ID, embedParent ? QStringLiteral("1") : QStringLiteral("0")});
+    process->start(ExecutablePath.isEmpty() ? QCoreApplication::applicationFilePath() : ExecutablePath, arguments);
     return true;
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QProcess;
+class TExifToolStayOpen;
 class QWidget;
 class TZMChannelConnection;
 class TZMChannelServer;
@@ -77,6 +78,11 @@ public:
     const TIPCProcess *Process(int index) const;
     QString SkinName;
 
+    // Once: starts an exiftool of this process that the viewers started
+    // afterwards share (they get its pipe ends and process id).
+    void StartMasterExifToolStayOpen();
+    TExifToolStayOpen *MasterExifTool() const { return FMasterExifToolStayOpen.get(); }
+
     // The executable started (tests point it elsewhere); this program by default.
     QString ExecutablePath;
 
@@ -96,6 +102,7 @@ private:
     std::unique_ptr<TZMChannelServer> FServer;
     QList<TIPCProcess *> ProcessList;
     QString FSearchParams;
+    std::unique_ptr<TExifToolStayOpen> FMasterExifToolStayOpen;
 };
 
 // The main instance's one manager, made on first use.

@@ -1,7 +1,10 @@
 #include "viewer/uViewerSearch.h"
 
 #include "platform/uMappedFile.h"
+#include "viewer/frmCodeView.h"
 #include "viewer/uZMATBinHex.h"
+
+#include <Qsci/qsciscintilla.h>
 
 #include <cstring>
 
@@ -175,8 +178,18 @@ TZMViewerSearch::~TZMViewerSearch()
 void TZMViewerSearch::SetViewerObject(TZMATBinHex *viewer)
 {
     FViewer = viewer;
+    FCodeView = nullptr;
     FStarted = false;
 }
+
+void TZMViewerSearch::SetViewerObject(TfrmScintilla *codeView)
+{
+    FCodeView = codeView;
+    FViewer = nullptr;
+    FStarted = false;
+}
+
+TfrmScintilla *TZMViewerSearch::CodeViewObject() const { return FCodeView; }
 
 void TZMViewerSearch::SetSearchValue(const QString &value)
 {
@@ -203,22 +216,89 @@ void TZMViewerSearch::SetValueIsHexa(bool on)
         FHexa = on, FStarted = false;
 }
 
+namespace {
+
+// The first line of a selection, without leading line breaks.
+QString SelectedFirstLine(QString text)
+{
+    while (text.startsWith(u'\r') || text.startsWith(u'\n'))
+        text.remove(0, 1);
+    const qsizetype cr = text.indexOf(u'\r'), lf = text.indexOf(u'\n');
+    const qsizetype cut = cr < 0 ? lf : (lf < 0 ? cr : qMin(cr, lf));
+    return cut < 0 ? text : text.left(cut);
+}
+
+} // namespace
+
 void TZMViewerSearch::Init()
 {
     FStarted = false;
+    if (FCodeView) {
+        InitCodeView();
+        return;
+    }
     if (!FViewer)
         return;
-    if (FViewer->SelLength() > 0) {
-        // The first line of the selection, without leading line breaks.
-        QString text = FViewer->SelectedText();
-        while (text.startsWith(u'\r') || text.startsWith(u'\n'))
-            text.remove(0, 1);
-        const qsizetype cr = text.indexOf(u'\r'), lf = text.indexOf(u'\n');
-        const qsizetype cut = cr < 0 ? lf : (lf < 0 ? cr : qMin(cr, lf));
-        FSearchValue = cut < 0 ? text : text.left(cut);
-    }
+    if (FViewer->SelLength() > 0)
+        FSearchValue = SelectedFirstLine(FViewer->SelectedText());
     if (FSearchValue.isEmpty())
         FSearchValue = FLastValueUsed;
+}
+
+void TZMViewerSearch::InitCodeView()
+{
+    QsciScintilla *editor = FCodeView->Editor();
+    if (FCodeView->SelLength() == 0) {
+        // The word at the caret.
+        const unsigned long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
+        const long start = editor->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, caret, 1L);
+        const long end = editor->SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION, caret, 1L);
+        FCodeView->SetSelection(start, end - start);
+    }
+    if (FCodeView->SelLength() > 0)
+        FSearchValue = SelectedFirstLine(QString::fromUtf8(FCodeView->SelectedBytes()));
+    if (FSearchValue.isEmpty())
+        FSearchValue = FLastValueUsed;
+}
+
+bool TZMViewerSearch::SearchInCodeView(bool backward)
+{
+    QByteArray needle;
+    if (FHexa) {
+        if (!ZMHexTextToBytes(FSearchValue, needle)) {
+            emit InvalidHexValue(FSearchValue);
+            return false;
+        }
+    } else {
+        needle = FSearchValue.toUtf8();
+    }
+    FLastValueUsed = FSearchValue;
+    const int flags = (FWholeWord && !FHexa ? 2 : 0) | (FCaseSensitive || FHexa ? 4 : 0);
+    const qint64 length = FCodeView->TextLength();
+    const bool continuing = FStarted && FLastMatch >= 0;
+    bool wrapped = false;
+    qint64 end = -1, found = -1;
+    if (!continuing) {
+        // A new sequence starts at the first match of the whole document.
+        found = FCodeView->FindBytes(needle, flags, 0, length, &end);
+    } else if (!backward) {
+        found = FCodeView->FindBytes(needle, flags, FLastMatch + 1, length, &end);
+        if (found < 0 && (wrapped = true))
+            found = FCodeView->FindBytes(needle, flags, 0, length, &end);
+    } else {
+        found = FCodeView->FindBytes(needle, flags, FLastMatch, 0, &end);
+        if (found < 0 && (wrapped = true))
+            found = FCodeView->FindBytes(needle, flags, length, 0, &end);
+    }
+    FLastMatch = found;
+    FLastBackward = backward;
+    FStarted = found >= 0;
+    if (found >= 0)
+        FCodeView->ShowMatch(found, end - found);
+    else
+        FCodeView->SetSelection(FCodeView->SelStart(), 0);
+    emit FindResult(found >= 0, wrapped);
+    return true;
 }
 
 bool TZMViewerSearch::BuildNeedle(QByteArray &needle)
@@ -240,6 +320,8 @@ bool TZMViewerSearch::SearchPrev() { return Start(true); }
 
 bool TZMViewerSearch::Start(bool backward)
 {
+    if (FCodeView)
+        return !FSearchValue.isEmpty() && SearchInCodeView(backward);
     if (!FViewer || !FViewer->File() || FSearchValue.isEmpty())
         return false;
     QByteArray needle;

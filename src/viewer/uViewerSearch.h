@@ -15,6 +15,7 @@
 #include <memory>
 
 class TZMATBinHex;
+class TfrmScintilla;
 class TZMMappedFile;
 
 struct TZMSearchRequest
@@ -43,8 +44,11 @@ public:
     explicit TZMViewerSearch(QObject *parent = nullptr);
     ~TZMViewerSearch() override;
 
+    // The control searched: the text/hex view or the code view, one at a time.
     void SetViewerObject(TZMATBinHex *viewer);
+    void SetViewerObject(TfrmScintilla *codeView);
     TZMATBinHex *ViewerObject() const { return FViewer; }
+    TfrmScintilla *CodeViewObject() const;
 
     QString SearchValue() const { return FSearchValue; }
     void SetSearchValue(const QString &value);
@@ -77,8 +81,12 @@ private:
     void RunJob(const TZMSearchRequest &request, bool backward, bool mayWrap);
     void OnJobFinished(qint64 found, bool backward, bool mayWrap);
     bool BuildNeedle(QByteArray &needle);
+    // The code view holds its whole text: searched at once, to its end.
+    bool SearchInCodeView(bool backward);
+    void InitCodeView();
 
     QPointer<TZMATBinHex> FViewer;
+    QPointer<TfrmScintilla> FCodeView;
     QString FSearchValue;
     QString FLastValueUsed;
     bool FCaseSensitive = false;

@@ -3,6 +3,11 @@
 #include "Utils/uDWGView.h"
 #include "Utils/uQoiImage.h"
 #include "nonwinfs/uArchiveTypes.h"
+#include "nonwinfs/uFTPList.h"
+#include "platform/uPathBytes.h"
+#include "viewer/uDocEpub.h"
+#include "viewer/uDocFb2.h"
+#include "viewer/uDocPalm.h"
 
 #include <QBuffer>
 
@@ -79,5 +84,62 @@ int ArchiveType(const uint8_t *Data, size_t Size)
         std::abort();
     return 0;
 }
+
+namespace {
+void CheckListing(const TFTPListing &listing)
+{
+    for (const TFTPListEntry &entry : listing.Entries) {
+        const QByteArray raw = ZMPathToBytes(entry.Name);
+        if (!IsAcceptableFTPName(raw) || raw == "." || raw == "..")
+            std::abort();
+    }
+}
+} // namespace
+
+int FtpListing(const uint8_t *Data, size_t Size)
+{
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char *>(Data), qsizetype(Size));
+    CheckListing(ParseMLSD(data));
+    // A fixed "now", so a year-less date lands the same way on every run.
+    static const QDateTime now(QDate(2026, 6, 15), QTime(12, 0));
+    CheckListing(ParseLIST(data, now));
+    return 0;
+}
+
+namespace {
+using TBookOpener = std::unique_ptr<TZMDocument> (*)(const QByteArray &, QString *);
+
+int ReadBook(TBookOpener open, const uint8_t *Data, size_t Size)
+{
+    QString error;
+    const std::unique_ptr<TZMDocument> book =
+        open(QByteArray::fromRawData(reinterpret_cast<const char *>(Data), qsizetype(Size)), &error);
+    if (!book) {
+        if (error.isEmpty())
+            std::abort(); // a refusal always says why
+        return 0;
+    }
+    const int pages = book->PageCount();
+    if (pages < 1 || pages > ZMDocLimits::MaxPages)
+        std::abort();
+    for (const int page : {0, pages - 1}) {
+        const QImage image = book->RenderPage(page, 0.1);
+        if (image.isNull() || book->PageSize(page).isEmpty())
+            std::abort();
+        for (const TZMDocTextBox &word : book->PageText(page))
+            if (word.Text.isEmpty())
+                std::abort();
+    }
+    for (const TZMDocOutlineItem &item : book->Outline())
+        if (item.Page < -1 || item.Page >= pages)
+            std::abort();
+    book->Metadata();
+    return 0;
+}
+} // namespace
+
+int Epub(const uint8_t *Data, size_t Size) { return ReadBook(ZMEpub::Open, Data, Size); }
+int Fb2(const uint8_t *Data, size_t Size) { return ReadBook(ZMFb2::Open, Data, Size); }
+int PalmDoc(const uint8_t *Data, size_t Size) { return ReadBook(ZMPalm::Open, Data, Size); }
 
 } // namespace ZMFuzz

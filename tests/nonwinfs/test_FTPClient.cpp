@@ -17,6 +17,7 @@
 #include <deque>
 
 using ZMFTPKit::TPyFtpd;
+using ZMFTPKit::TVsftpd;
 using ZMFTPKit::TScriptedServer;
 
 namespace {
@@ -410,6 +411,40 @@ TEST(FTPS, TrustedCertificateProtectsEverything)
         return true;
     })) << client.LastError().toStdString();
     EXPECT_EQ(got.size(), 300000);
+}
+
+// vsftpd refuses data connections that do not resume the control session,
+// and ends every transfer with close_notify while keeping the socket open.
+TEST(FTPS, VsftpdTransfersWithResumedSessionsEndOnCloseNotify)
+{
+    TServerTree tree;
+    TVsftpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    TFTPConnectOptions o = Options(server.Port);
+    o.UserName = QStringLiteral("anonymous");
+    o.Password.clear();
+    o.AutoTLS = true;
+    o.ExtraCAs = QSslCertificate::fromPath(server.CAFile());
+    TZMFTPSend client(o);
+    ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+    TFTPListing listing;
+    ASSERT_TRUE(client.List(QStringLiteral("dir"), listing)) << client.LastError().toStdString();
+    EXPECT_FALSE(listing.Entries.isEmpty());
+    QByteArray got;
+    ASSERT_TRUE(client.Retrieve(QStringLiteral("dir/sub/two.bin"), [&](const char *d, qint64 n) {
+        got.append(d, n);
+        return true;
+    })) << client.LastError().toStdString();
+    EXPECT_EQ(got.size(), 300000);
+    const QByteArray sent(70000, 'u');
+    qint64 at = 0;
+    ASSERT_TRUE(client.Store(QStringLiteral("up.bin"), [&](char *buffer, qint64 room) {
+        const qint64 n = std::min(room, sent.size() - at);
+        memcpy(buffer, sent.constData() + at, size_t(n));
+        at += n;
+        return n;
+    })) << client.LastError().toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("up.bin")), sent);
 }
 
 TEST(FTPS, UntrustedCertificateAndPlainServerAreRefused)

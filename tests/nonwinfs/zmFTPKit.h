@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QDir>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,9 @@
 #include <future>
 #include <mutex>
 #include <thread>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace ZMFTPKit {
 
@@ -188,6 +193,69 @@ private:
     std::atomic<quint16> FDataPort{0};
     mutable std::mutex FLock;
     QList<QByteArray> FReceived;
+};
+
+// vsftpd from Debian, unprivileged, anonymous over TLS only: it insists that
+// data connections resume the control connection's TLS session and it ends
+// each transfer with a TLS close_notify, then waits for the client's.
+class TVsftpd
+{
+public:
+    explicit TVsftpd(const QString &root)
+    {
+        Folder = ZMTest::NewTempFolder(QStringLiteral("vsftpd"));
+        QProcess certificates;
+        certificates.start(QStringLiteral("/usr/bin/python3"),
+                           {ZMTest::FixturesFolder() + QStringLiteral("/ftp/zmftpd.py"), QStringLiteral("--root"), root,
+                            QStringLiteral("--tls-folder"), Folder, QStringLiteral("--certificates-only")});
+        if (!certificates.waitForFinished(30000) || certificates.exitCode() != 0)
+            return;
+        QTcpServer probe; // a free port, given back just before vsftpd takes it
+        if (!probe.listen(QHostAddress::LocalHost, 0))
+            return;
+        const quint16 port = probe.serverPort();
+        probe.close();
+        QDir().mkpath(Folder + QStringLiteral("empty"));
+        const passwd *me = getpwuid(getuid()); // vsftpd serves as the user that starts it
+        if (!me)
+            return;
+        const QString user = QString::fromLocal8Bit(me->pw_name);
+        const QByteArray config = QStringLiteral(
+            "listen=YES\nlisten_address=127.0.0.1\nlisten_port=%1\nbackground=NO\n"
+            "run_as_launching_user=YES\nftp_username=%2\nanonymous_enable=YES\nlocal_enable=NO\n"
+            "no_anon_password=YES\nanon_root=%3\nwrite_enable=YES\nanon_upload_enable=YES\n"
+            "anon_umask=022\nanon_world_readable_only=NO\nssl_enable=YES\nallow_anon_ssl=YES\nforce_anon_logins_ssl=YES\n"
+            "force_anon_data_ssl=YES\nrequire_ssl_reuse=YES\nrsa_cert_file=%4server.pem\n"
+            "rsa_private_key_file=%4server.pem\nsecure_chroot_dir=%4empty\nseccomp_sandbox=NO\n")
+                                      .arg(port)
+                                      .arg(user, root, Folder)
+                                      .toUtf8();
+        ZMTest::WriteFile(Folder + QStringLiteral("vsftpd.conf"), config);
+        FProcess.start(QStringLiteral("/usr/sbin/vsftpd"), {Folder + QStringLiteral("vsftpd.conf")});
+        if (!FProcess.waitForStarted(10000))
+            return;
+        for (int i = 0; i < 100 && Port == 0; ++i) {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            if (socket.waitForConnected(100) && socket.waitForReadyRead(2000) && socket.readAll().startsWith("220"))
+                Port = port;
+            else
+                QThread::msleep(50);
+        }
+    }
+    ~TVsftpd()
+    {
+        FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    bool Running() const { return Port != 0; }
+    QString CAFile() const { return Folder + QStringLiteral("ca.pem"); }
+
+    quint16 Port = 0;
+    QString Folder;
+
+private:
+    QProcess FProcess;
 };
 
 } // namespace ZMFTPKit

@@ -116,7 +116,8 @@ TEST(ViewerFrame, FilesOpenInTheirModesAndModesSwitch)
         {"b.exe", "MZ\x90\0\x03", vZMmodeBinary},
         {"a.mp3", "ID3 not playable here", vZMmodeBinary}, // the player declines: bytes
         {"r.rtf", "{\\rtf1\\ansi {\\b Bold} plain\\par next}", vZMmodeRTF},
-        {"p.html", "<html><body><p>Hi <a href='t.txt'>t</a></p></body></html>", vZMmodeWeb},
+        // A page has a lexer: its source shows in the code view, the Web button renders it.
+        {"p.html", "<html><body><p>Hi <a href='t.txt'>t</a></p></body></html>", vZMmodeText},
     };
     for (const auto &c : cases) {
         EXPECT_TRUE(f.Frame.OpenPath(f.File(c.Name, c.Bytes))) << c.Name;
@@ -359,6 +360,7 @@ TEST(ViewerFrame, WebPagesFetchNothingAndOnlyAClickOnALocalFileShowsIt)
                                           "<link rel=stylesheet href='http://127.0.0.1:" + port + "/s.css'>"
                                           "<a href='next.txt'>next</a></body></html>");
     ASSERT_TRUE(f.Frame.OpenPath(page));
+    f.Frame.ShowMode(vZMmodeWeb);
     EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeWeb);
     QTest::qWait(200);
     EXPECT_FALSE(server.hasPendingConnections()) << "a page reads no network";

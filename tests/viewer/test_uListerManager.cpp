@@ -4,6 +4,8 @@
 #include "viewer/uListerManager.h"
 
 #include "platform/uLocalChannel.h"
+#include "platform/uProgramSearch.h"
+#include "viewer/ExifTool.h"
 
 #include "zmTestEnv.h"
 #include "zmViewerTrace.h"
@@ -165,6 +167,33 @@ TEST(ViewerProcesses, AnotherUserGetsNothingEvenWhereTheFolderLetsItIn)
     for (const auto &[path, mode] : opened)
         ::chmod(path.constData(), mode);
     EXPECT_EQ(result.load(), 0) << "no answer to another user (1: answered, 2: could not connect, 3: could not become nobody)";
+}
+
+} // namespace
+
+namespace {
+
+// The main instance's exiftool serves the viewers it starts: they read
+// through the pipe ends they inherit.
+TEST(ViewerProcesses, AViewerReadsMetadataThroughTheSharedExiftool)
+{
+    if (ZMFindProgram("exiftool").isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    ZMTest::TViewerTrace trace;
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "notes.txt", "some notes\n");
+    TZMListerManager manager;
+    manager.ExecutablePath = ZMTest::ExecutablePath();
+    manager.StartMasterExifToolStayOpen();
+    ASSERT_NE(manager.MasterExifTool(), nullptr);
+    const qint64 shared = manager.MasterExifTool()->InternalProcess();
+    ASSERT_GT(shared, 0);
+    ASSERT_TRUE(manager.CreateNewZMLister({dir + "notes.txt"}, QString(), nullptr, false));
+    EXPECT_TRUE(trace.WaitFor(QStringLiteral("info: exiftool %1 read the file").arg(shared)))
+        << qPrintable(trace.Text());
+    // The main instance still reads through it between the viewer's turns.
+    EXPECT_TRUE(manager.MasterExifTool()->GetExifInfo(dir + "notes.txt"));
+    manager.Clear();
 }
 
 } // namespace

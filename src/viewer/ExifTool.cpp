@@ -1,0 +1,577 @@
+#include "viewer/ExifTool.h"
+
+#include "platform/uLocalChannel.h"
+#include "platform/uPathBytes.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QtDebug>
+
+#include <algorithm>
+
+namespace {
+
+const char *const GroupNames[ETGroupCount] = {"Audio",  "Author",  "Camera",   "Device",   "Document",
+                                              "ExifTool", "Image", "Location", "Other",    "Preview",
+                                              "Printing", "Time",  "Unknown",  "Video"};
+
+// The largest answer taken; more is a broken exiftool, not metadata.
+constexpr qsizetype MaxAnswerBytes = 64 * 1024 * 1024;
+
+// One exiftool command line for every request: group by category, GPS as
+// degrees, minutes and seconds with 8 decimals, names in UTF-8, dates in the
+// locale's form, JSON with description, value and number, no binary data.
+const QStringList StayOpenArguments = {
+    QStringLiteral("-stay_open"), QStringLiteral("true"),       QStringLiteral("-@"),      QStringLiteral("-"),
+    QStringLiteral("-common_args"), QStringLiteral("-g2"),      QStringLiteral("-c"),      QStringLiteral("%2d %2d' %2.8f"),
+    QStringLiteral("-charset"),   QStringLiteral("filename=UTF-8"), QStringLiteral("-d"), QStringLiteral("%c"),
+    QStringLiteral("-json"),      QStringLiteral("-l"),         QStringLiteral("--b"),
+};
+
+// A file name as one argument line of exiftool's: it can neither split into
+// more arguments nor lose bytes. A name holding a backslash, CR, LF or tab
+// goes as a C string ("#[CSTR]"); exiftool leaves "$" and "@" escaped in
+// those, so a name needing both cannot be expressed (empty result).
+QByteArray FileArgumentLine(const QByteArray &bytes)
+{
+    static const QByteArrayView needsEscape("\\\r\n\t");
+    if (std::none_of(bytes.begin(), bytes.end(), [](char c) { return needsEscape.contains(c); }))
+        return bytes + '\n';
+    if (bytes.contains('$') || bytes.contains('@'))
+        return {};
+    QByteArray line = "#[CSTR]";
+    line.reserve(bytes.size() + 16);
+    for (const char c : bytes) {
+        switch (c) {
+        case '\\': line += "\\\\"; break;
+        case '\r': line += "\\r"; break;
+        case '\n': line += "\\n"; break;
+        case '\t': line += "\\t"; break;
+        default: line += c; break;
+        }
+    }
+    return line + '\n';
+}
+
+QString EscapeControls(QString text)
+{
+    static const struct
+    {
+        QChar Char;
+        const char *Escape;
+    } escapes[] = {{u'\b', "\\b"}, {u'\f', "\\f"}, {u'\n', "\\n"}, {u'\r', "\\r"}, {u'\t', "\\t"}};
+    for (const auto &e : escapes)
+        if (text.contains(e.Char))
+            text.replace(e.Char, QLatin1String(e.Escape));
+    return text;
+}
+
+// --- JSON -------------------------------------------------------------------
+// A small reader that keeps numbers as exiftool wrote them ("12.40" stays
+// "12.40", a 19-digit number stays whole), which a double cannot.
+
+struct TJsonValue
+{
+    enum TKind { Null, Bool, Number, String, Array, Object } Kind = Null;
+    QString Text;                              // string value, or the source of a scalar
+    QByteArray Source;                         // the value as written, for objects
+    QList<TJsonValue> Items;                   // array
+    QList<std::pair<QString, TJsonValue>> Members; // object, in order
+
+    const TJsonValue *Member(QLatin1String name) const
+    {
+        for (const auto &m : Members)
+            if (m.first == name)
+                return &m.second;
+        return nullptr;
+    }
+    // The value as the info pane shows it: lists joined as exiftool joins them.
+    QString Display() const
+    {
+        switch (Kind) {
+        case Array: {
+            QStringList parts;
+            for (const TJsonValue &item : Items)
+                parts << item.Display();
+            return parts.join(QStringLiteral(", "));
+        }
+        case Object:
+            return QString::fromUtf8(Source);
+        case Null:
+            return {};
+        default:
+            return Text;
+        }
+    }
+};
+
+class TJsonReader
+{
+public:
+    explicit TJsonReader(const QByteArray &text) : FText(text) {}
+
+    bool Read(TJsonValue &value)
+    {
+        if (!Value(value, 0))
+            return false;
+        SkipSpace();
+        return FPos == FText.size();
+    }
+
+private:
+    static constexpr int MaxDepth = 64;
+
+    void SkipSpace()
+    {
+        while (FPos < FText.size() && (FText[FPos] == ' ' || FText[FPos] == '\n' || FText[FPos] == '\r' || FText[FPos] == '\t'))
+            ++FPos;
+    }
+    bool Take(char c)
+    {
+        SkipSpace();
+        if (FPos < FText.size() && FText[FPos] == c) {
+            ++FPos;
+            return true;
+        }
+        return false;
+    }
+    bool Word(const char *word, TJsonValue &value, TJsonValue::TKind kind)
+    {
+        const qsizetype n = qsizetype(qstrlen(word));
+        if (FText.mid(FPos, n) != word)
+            return false;
+        FPos += n;
+        value.Kind = kind;
+        value.Text = QString::fromLatin1(word);
+        return true;
+    }
+
+    bool Value(TJsonValue &value, int depth)
+    {
+        if (depth > MaxDepth)
+            return false;
+        SkipSpace();
+        if (FPos >= FText.size())
+            return false;
+        const qsizetype start = FPos;
+        bool ok = false;
+        switch (FText[FPos]) {
+        case '{': ok = ObjectValue(value, depth); break;
+        case '[': ok = ArrayValue(value, depth); break;
+        case '"':
+            value.Kind = TJsonValue::String;
+            ok = StringValue(value.Text);
+            break;
+        case 't': ok = Word("true", value, TJsonValue::Bool); break;
+        case 'f': ok = Word("false", value, TJsonValue::Bool); break;
+        case 'n': ok = Word("null", value, TJsonValue::Null); break;
+        default: ok = NumberValue(value); break;
+        }
+        if (ok && value.Kind == TJsonValue::Object)
+            value.Source = FText.mid(start, FPos - start);
+        return ok;
+    }
+
+    bool ObjectValue(TJsonValue &value, int depth)
+    {
+        value.Kind = TJsonValue::Object;
+        ++FPos;
+        if (Take('}'))
+            return true;
+        do {
+            SkipSpace();
+            QString name;
+            TJsonValue member;
+            if (FPos >= FText.size() || FText[FPos] != '"' || !StringValue(name) || !Take(':') || !Value(member, depth + 1))
+                return false;
+            value.Members.append({name, std::move(member)});
+        } while (Take(','));
+        return Take('}');
+    }
+
+    bool ArrayValue(TJsonValue &value, int depth)
+    {
+        value.Kind = TJsonValue::Array;
+        ++FPos;
+        if (Take(']'))
+            return true;
+        do {
+            TJsonValue item;
+            if (!Value(item, depth + 1))
+                return false;
+            value.Items.append(std::move(item));
+        } while (Take(','));
+        return Take(']');
+    }
+
+    bool NumberValue(TJsonValue &value)
+    {
+        const qsizetype start = FPos;
+        while (FPos < FText.size() && QByteArrayView("+-.0123456789eE").contains(FText[FPos]))
+            ++FPos;
+        if (FPos == start)
+            return false;
+        value.Kind = TJsonValue::Number;
+        value.Text = QString::fromLatin1(FText.mid(start, FPos - start));
+        return true;
+    }
+
+    bool StringValue(QString &out)
+    {
+        ++FPos; // the opening quote
+        QByteArray run; // UTF-8 bytes not yet decoded
+        auto flush = [&] {
+            out += QString::fromUtf8(run);
+            run.clear();
+        };
+        while (FPos < FText.size()) {
+            const char c = FText[FPos++];
+            if (c == '"') {
+                flush();
+                return true;
+            }
+            if (c != '\\') {
+                run += c;
+                continue;
+            }
+            if (FPos >= FText.size())
+                return false;
+            const char e = FText[FPos++];
+            switch (e) {
+            case 'b': run += '\b'; break;
+            case 'f': run += '\f'; break;
+            case 'n': run += '\n'; break;
+            case 'r': run += '\r'; break;
+            case 't': run += '\t'; break;
+            case 'u': {
+                bool ok = false;
+                const ushort unit = FText.mid(FPos, 4).toUShort(&ok, 16);
+                if (!ok || FPos + 4 > FText.size())
+                    return false;
+                FPos += 4;
+                flush();
+                out += QChar(unit); // a surrogate pair arrives as two escapes
+                break;
+            }
+            default: run += e; break; // \" \\ \/
+            }
+        }
+        return false;
+    }
+
+    const QByteArray &FText;
+    qsizetype FPos = 0;
+};
+
+} // namespace
+
+int ETCategoryOfGroup(const QString &groupName)
+{
+    for (int i = 0; i < ETGroupCount; ++i)
+        if (groupName == QLatin1String(GroupNames[i]))
+            return i;
+    return -1;
+}
+
+QString ETGroupName(TETGroupCategories category) { return QString::fromLatin1(GroupNames[category]); }
+
+TExifToolStayOpen::TExifToolStayOpen()
+{
+    FGroups.resize(ETGroupCount);
+    FGroupPresent.fill(false, ETGroupCount);
+}
+
+TExifToolStayOpen::~TExifToolStayOpen() { CloseExifTool(); }
+
+void TExifToolStayOpen::SetExifToolPath(const QString &path)
+{
+    if (FExifToolPath.isEmpty())
+        FExifToolPath = path;
+}
+
+void TExifToolStayOpen::SetSelectedGroups(const TETGroupCategoriesArray &groups) { FSelectedGroups = groups; }
+
+qint64 TExifToolStayOpen::InternalProcess() const
+{
+    if (!FManagePipes)
+        return FProcessFromOutside;
+    return FProcess ? FProcess->processId() : 0;
+}
+
+bool TExifToolStayOpen::TakeSharedPipe(TZMFd &end, int fd)
+{
+    if (FManagePipes || end.IsValid()) {
+        qWarning("Cannot assign pipes if ManagePipes is true");
+        return false;
+    }
+    end.Reset(fd);
+    return true;
+}
+
+bool TExifToolStayOpen::SetPipeToWriteTo(int fd) { return TakeSharedPipe(FInputWrite, fd); }
+bool TExifToolStayOpen::SetPipeToReadFrom(int fd) { return TakeSharedPipe(FOutputRead, fd); }
+
+bool TExifToolStayOpen::SetProcessFromOutside(qint64 pid)
+{
+    if (FManagePipes || FProcess) {
+        qWarning("Cannot assign process if ManagePipes is true");
+        return false;
+    }
+    FProcessFromOutside = pid;
+    return true;
+}
+
+QString TExifToolStayOpen::LockFilePath(qint64 pid)
+{
+    const QString folder = ZMChannelFolder();
+    return folder.isEmpty() ? QString() : folder + QStringLiteral("/exiftool-%1.lock").arg(pid);
+}
+
+bool TExifToolStayOpen::StartupET(bool aManagePipes)
+{
+    FAnswer.clear();
+    FManagePipes = aManagePipes;
+    if (FETIsStarted || !FManagePipes) {
+        FETIsStarted = true;
+        return true;
+    }
+    if (FExifToolPath.isEmpty())
+        return false;
+    TZMFd childInput, childOutput;
+    if (!ZMMakePipe(childInput, FInputWrite) || !ZMMakePipe(FOutputRead, childOutput))
+        return false;
+    FProcess = std::make_unique<QProcess>();
+    if (!ZMStartPipedProcess(*FProcess, FExifToolPath, StayOpenArguments, childInput.Get(), childOutput.Get())) {
+        AbandonProcess();
+        return false;
+    }
+    // Our copies of the child's ends go, so its end shows as end of file.
+    FETIsStarted = true;
+    return true;
+}
+
+bool TExifToolStayOpen::ProcessIsRunning() const
+{
+    if (!FManagePipes)
+        return ZMProcessExists(FProcessFromOutside);
+    // Polled without an event loop: the state alone is only updated by one.
+    return FProcess && FProcess->state() == QProcess::Running && !FProcess->waitForFinished(0);
+}
+
+void TExifToolStayOpen::AbandonProcess()
+{
+    if (FProcess) {
+        FProcess->kill();
+        FProcess->waitForFinished(2000);
+        FProcess.reset();
+    }
+    FInputWrite.Reset();
+    FOutputRead.Reset();
+    FETIsStarted = false;
+}
+
+void TExifToolStayOpen::CloseExifTool()
+{
+    if (FETIsStarted && FManagePipes && FProcess) {
+        ZMWriteAllBefore(FInputWrite.Get(), "-stay_open\nFalse\n-execute\n", QDeadlineTimer(1000));
+        FInputWrite.Reset();
+        FOutputRead.Reset();
+        if (!FProcess->waitForFinished(5000))
+            FProcess->kill();
+        FProcess->waitForFinished(2000);
+    }
+    FProcess.reset();
+    FInputWrite.Reset();
+    FOutputRead.Reset();
+    FProcessFromOutside = 0;
+    FETIsStarted = false;
+}
+
+bool TExifToolStayOpen::GetExifInfo(const QString &filename)
+{
+    // A shared exiftool that is gone: this process starts its own. An own
+    // one that ended is started again.
+    if (FETIsStarted && !ProcessIsRunning()) {
+        CloseExifTool();
+        FManagePipes = true;
+    }
+    if (!FETIsStarted && !StartupET(FManagePipes)) {
+        DropAnswer();
+        return false;
+    }
+    FCurrentFileName = filename;
+    // Only an absolute name: with its leading "/" it can never pass as an option.
+    const QByteArray path = ZMPathToBytes(filename);
+    const QByteArray fileLine = path.startsWith('/') ? FileArgumentLine(path) : QByteArray();
+    if (fileLine.isEmpty()) {
+        DropAnswer();
+        return false;
+    }
+    const QByteArray arguments = fileLine + "-lang\n" + FLanguage.toUtf8() + '\n';
+    if (!Request(arguments)) {
+        DropAnswer();
+        return false;
+    }
+    ParseAnswer();
+    return FAnswer.count('\n') > 0;
+}
+
+bool TExifToolStayOpen::Request(const QByteArray &arguments)
+{
+    if (!FETIsStarted || !FInputWrite.IsValid() || !FOutputRead.IsValid())
+        return false;
+    // A number of this process's own, unique among the processes sharing one exiftool.
+    const quint64 id = quint64(QCoreApplication::applicationPid()) * 1000000 + (++FRequestCount % 1000000);
+    const QByteArray number = QByteArray::number(id);
+    const QDeadlineTimer deadline(AnswerTimeoutMs);
+    TZMFileLock turn;
+    const QString lockPath = LockFilePath(InternalProcess());
+    if (!lockPath.isEmpty() && !turn.Lock(lockPath, deadline) && !FManagePipes)
+        return false;
+    bool answered = ZMWriteAllBefore(FInputWrite.Get(), arguments + "-execute" + number + '\n', deadline)
+                    && ReadAnswer("{ready" + number + "}\n");
+    if (!answered) {
+        // Whatever it is doing, this exiftool is no longer trusted: an own
+        // one is started afresh, a shared one left to its owner.
+        if (FManagePipes) {
+            AbandonProcess();
+        } else {
+            CloseExifTool();
+            FManagePipes = true;
+        }
+    }
+    return answered;
+}
+
+bool TExifToolStayOpen::ReadAnswer(const QByteArray &readyMark)
+{
+    const QDeadlineTimer deadline(AnswerTimeoutMs);
+    QByteArray buffer;
+    qsizetype searchFrom = 0;
+    for (;;) {
+        if (ZMReadSomeBefore(FOutputRead.Get(), buffer, 65536, deadline) <= 0)
+            return false;
+        qsizetype at = buffer.indexOf(readyMark, searchFrom);
+        while (at > 0 && buffer[at - 1] != '\n')
+            at = buffer.indexOf(readyMark, at + 1);
+        if (at >= 0) {
+            buffer.truncate(at);
+            break;
+        }
+        if (buffer.size() > MaxAnswerBytes)
+            return false;
+        searchFrom = qMax<qsizetype>(0, buffer.size() - readyMark.size());
+    }
+    // What a request that gave up before left in a shared pipe ends in its own ready line.
+    const qsizetype stale = buffer.lastIndexOf("\n{ready");
+    if (buffer.startsWith("{ready") || stale >= 0) {
+        const qsizetype lineEnd = buffer.indexOf('\n', stale >= 0 ? stale + 1 : 0);
+        buffer.remove(0, lineEnd + 1);
+    }
+    FAnswer = buffer;
+    return true;
+}
+
+void TExifToolStayOpen::DropAnswer()
+{
+    FAnswer.clear();
+    for (int i = 0; i < ETGroupCount; ++i) {
+        FGroups[i].clear();
+        FGroupPresent[i] = false;
+    }
+}
+
+void TExifToolStayOpen::ParseAnswer()
+{
+    const QByteArray answer = FAnswer;
+    DropAnswer();
+    FAnswer = answer;
+    if (FAnswer.count('\n') <= 1)
+        return;
+    TJsonValue root;
+    if (!TJsonReader(FAnswer).Read(root) || root.Kind != TJsonValue::Array || root.Items.size() != 1
+        || root.Items[0].Kind != TJsonValue::Object)
+        return;
+    for (const auto &[groupName, group] : root.Items[0].Members) {
+        const int category = ETCategoryOfGroup(groupName);
+        if (category < 0 || group.Kind != TJsonValue::Object)
+            continue;
+        FGroupPresent[category] = true;
+        for (const auto &[tagName, tag] : group.Members) {
+            TDescValNum record;
+            record.InternalName = tagName;
+            record.Exists = true;
+            if (const TJsonValue *desc = tag.Member(QLatin1String("desc")))
+                record.Description = EscapeControls(desc->Display());
+            if (const TJsonValue *val = tag.Member(QLatin1String("val")))
+                record.Value = EscapeControls(val->Display());
+            if (const TJsonValue *num = tag.Member(QLatin1String("num"))) {
+                record.NumericValue = EscapeControls(num->Display());
+                record.HasNumericValue = true;
+            }
+            FGroups[category].append(record);
+        }
+    }
+}
+
+QStringList TExifToolStayOpen::Tags(TETGroupCategories category) const
+{
+    QStringList lines;
+    if (!FGroupPresent[category])
+        return lines;
+    lines << ETGroupName(category);
+    for (const TDescValNum &r : FGroups[category]) {
+        QString line = r.InternalName + u'=' + r.Description + u'=' + r.Value;
+        if (r.HasNumericValue)
+            line += u'=' + r.NumericValue;
+        lines << line;
+    }
+    return lines;
+}
+
+QStringList TExifToolStayOpen::TagsAll() const
+{
+    QStringList lines;
+    for (int i = 0; i < ETGroupCount; ++i)
+        lines << Tags(TETGroupCategories(i));
+    return lines;
+}
+
+QStringList TExifToolStayOpen::TagsSelectedGroups() const
+{
+    QStringList lines;
+    for (TETGroupCategories category : FSelectedGroups)
+        lines << Tags(category);
+    return lines;
+}
+
+QStringList TExifToolStayOpen::ETout() const
+{
+    QStringList lines = QString::fromUtf8(FAnswer).split(u'\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+TDescValNum TExifToolStayOpen::GetExifInfoRecord(const QString &groupName, const QString &name) const
+{
+    const int category = ETCategoryOfGroup(groupName);
+    if (category < 0)
+        return {};
+    for (const TDescValNum &r : FGroups[category])
+        if (r.InternalName == name)
+            return r;
+    return {};
+}
+
+TExifToolStayOpen &GetExifToolStayOpen()
+{
+    static TExifToolStayOpen client;
+    static const bool closesWithTheApplication = [] {
+        // Ended while the application still exists, not among the static destructors.
+        qAddPostRoutine([] { GetExifToolStayOpen().CloseExifTool(); });
+        return true;
+    }();
+    Q_UNUSED(closesWithTheApplication);
+    return client;
+}

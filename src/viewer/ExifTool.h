@@ -1,0 +1,149 @@
+#pragma once
+// The process-wide metadata reader: one exiftool kept running in its
+// stay-open mode, asked for one file at a time over a pair of pipes. Its
+// answer (JSON, grouped by category) is kept per group, each tag as its
+// fields, for the info pane, the picture rotation and the media engines.
+//
+// Requests are synchronous on the calling thread and bounded in time: an
+// answer that does not end within AnswerTimeoutMs fails the request and the
+// exiftool is started afresh for the next one. Each request carries its own
+// number and is read up to its own "{readyN}" line, so an answer left over
+// from an earlier request is never taken for the current one.
+//
+// Sharing: the main instance may own the exiftool and hand its pipe ends to
+// viewer processes it starts (PipeFdsForChild); those take it through
+// SetProcessFromOutside and the two pipe setters. Every process using one
+// exiftool takes turns through a lock file named after the exiftool's process
+// id in the private channel folder. When the shared exiftool is gone, or fails
+// to answer, the viewer starts one of its own.
+//
+// Threads: one thread at a time, and the thread that started exiftool must
+// outlive it (it is killed when that thread ends).
+#include "platform/uHelperPipes.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+enum TETGroupCategories {
+    CatAudio = 0,
+    CatAuthor,
+    CatCamera,
+    CatDevice,
+    CatDocument,
+    CatExifTool,
+    CatImage,
+    CatLocation,
+    CatOther,
+    CatPreview,
+    CatPrinting,
+    CatTime,
+    CatUnknown,
+    CatVideo,
+};
+using TETGroupCategoriesArray = QList<TETGroupCategories>;
+inline constexpr int ETGroupCount = CatVideo + 1;
+
+// The category of a group name of exiftool's answer (compared exactly); -1 for none.
+int ETCategoryOfGroup(const QString &groupName);
+QString ETGroupName(TETGroupCategories category);
+
+// One tag of an answer. Control characters (backspace, form feed, line feed,
+// carriage return, tab) are kept as the escapes "\b", "\f", "\n", "\r", "\t".
+struct TDescValNum
+{
+    QString InternalName;
+    QString Description;
+    QString Value;
+    QString NumericValue;
+    bool Exists = false;
+    bool HasNumericValue = false;
+};
+
+class TExifToolStayOpen
+{
+public:
+    TExifToolStayOpen();
+    ~TExifToolStayOpen();
+    TExifToolStayOpen(const TExifToolStayOpen &) = delete;
+    TExifToolStayOpen &operator=(const TExifToolStayOpen &) = delete;
+
+    // Starts exiftool (managing the pipes), or takes the shared one as set
+    // by the setters below. False when it cannot start.
+    bool StartupET(bool aManagePipes);
+    // Reads the metadata of one file (a path of the disk, any bytes); true
+    // when exiftool answered with something to show.
+    bool GetExifInfo(const QString &filename);
+    TDescValNum GetExifInfoRecord(const QString &groupName, const QString &name) const;
+    // Asks an own exiftool to end (waiting at most five seconds, then kills
+    // it) and forgets a shared one.
+    void CloseExifTool();
+
+    // The groups of the last answer as lines: the group name alone, then per
+    // tag name "=" description "=" value, and "=" number when there is one.
+    // Empty for a group the answer lacked.
+    QStringList Tags(TETGroupCategories category) const;
+    QStringList TagsAll() const;
+    // The lines of SelectedGroups, in that order.
+    QStringList TagsSelectedGroups() const;
+    // What exiftool printed for the last request, its ready line taken off.
+    QStringList ETout() const;
+
+    QString Language() const { return FLanguage; }
+    void SetLanguage(const QString &language) { FLanguage = language; }
+    QString ExifToolPath() const { return FExifToolPath; }
+    // Taken only while no path is set.
+    void SetExifToolPath(const QString &path);
+    QString CurrentFilename() const { return FCurrentFileName; }
+    TETGroupCategoriesArray SelectedGroups() const { return FSelectedGroups; }
+    void SetSelectedGroups(const TETGroupCategoriesArray &groups);
+    int AnswerTimeoutMs = 15000;
+
+    // --- sharing ---------------------------------------------------------
+    bool ManagePipes() const { return FManagePipes; }
+    bool IsStarted() const { return FETIsStarted; }
+    // The process id of the exiftool in use; 0 when none.
+    qint64 InternalProcess() const;
+    // The ends a viewer process is handed: exiftool's input to write to and
+    // its output to read from. -1 when this client does not own a running one.
+    int PipeToWriteTo() const { return FManagePipes ? FInputWrite.Get() : -1; }
+    int PipeToReadFrom() const { return FManagePipes ? FOutputRead.Get() : -1; }
+    // For a viewer process: the shared exiftool's pipe ends (inherited) and
+    // process id. Refused (false, with a warning) while this client manages
+    // its own pipes, has a write pipe already, or runs an own process.
+    bool SetPipeToWriteTo(int fd);
+    bool SetPipeToReadFrom(int fd);
+    bool SetProcessFromOutside(qint64 pid);
+    // The lock file processes sharing the exiftool of that id take turns by.
+    static QString LockFilePath(qint64 pid);
+
+private:
+    bool TakeSharedPipe(TZMFd &end, int fd);
+    bool Request(const QByteArray &arguments);
+    bool ReadAnswer(const QByteArray &readyMark);
+    bool ProcessIsRunning() const;
+    void DropAnswer();
+    void ParseAnswer();
+    void AbandonProcess();
+
+    bool FETIsStarted = false;
+    QString FLanguage = QStringLiteral("en");
+    QString FExifToolPath;
+    QString FCurrentFileName;
+    TETGroupCategoriesArray FSelectedGroups;
+    bool FManagePipes = true;
+    qint64 FProcessFromOutside = 0;
+    TZMFd FInputWrite;  // exiftool's standard input, our end
+    TZMFd FOutputRead;  // exiftool's standard output, our end
+    std::unique_ptr<QProcess> FProcess;
+    QList<QList<TDescValNum>> FGroups; // per category; a group absent from the answer has no entry
+    QList<bool> FGroupPresent;
+    QByteArray FAnswer;
+    quint64 FRequestCount = 0;
+};
+
+// The process-wide client, made on first use.
+TExifToolStayOpen &GetExifToolStayOpen();

@@ -1,0 +1,275 @@
+// The viewer frame's side of the code view: when a file goes to it, the
+// lexer menus, the minimap item, HTML export, and its status and positions.
+#include "viewer/frmViewer.h"
+
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uUserQuestions.h"
+#include "Utils/libFileUtils.h"
+#include "lang/uLang.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+#include "viewer/frmCodeView.h"
+#include "viewer/uZMATBinHex.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QString FolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
+
+} // namespace
+
+void TFrmViewer::BuildCodeViewActions()
+{
+    FActShowMinimap = FToolBar->addAction(ZMText("ZMViewMenuShowMinimap"));
+    FActShowMinimap->setCheckable(true);
+    connect(FActShowMinimap, &QAction::toggled, this, [this](bool on) {
+        FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), on);
+        if (FCodeView)
+            FCodeView->SetMinimapVisible(on);
+    });
+    FMenuLexer = new QMenu(this);
+    FMenuEdit->addMenu(FMenuLexer);
+    FLexerButton = new QToolButton(FStatusBar);
+    FLexerButton->setMenu(FMenuLexer);
+    FLexerButton->setPopupMode(QToolButton::InstantPopup);
+    FLexerButton->setAutoRaise(true);
+    FStatusBar->layout()->addWidget(FLexerButton);
+    FLexerButton->hide();
+    FMenuLexer->menuAction()->setVisible(false);
+    if (LexersFolder.isEmpty())
+        LexersFolder = (ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : ExeFolder)
+                       + QStringLiteral("Lexers/");
+}
+
+void TFrmViewer::CreateCodeView()
+{
+    FCodeView = new TfrmScintilla(FViewers);
+    FViewers->addWidget(FCodeView);
+    FCodeView->Editor()->setFont(FBinHex->font());
+    FCodeView->Editor()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FCodeView->Editor(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        UpdateEditMenu();
+        FMenuEdit->popup(FCodeView->Editor()->mapToGlobal(p));
+    });
+    connect(FCodeView, &TfrmScintilla::ScintillaUpdateUI, this, &TFrmViewer::KeepCodeViewPosition);
+    connect(FCodeView, &TfrmScintilla::CloseMinimap, this, [this] {
+        FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), false);
+        FActShowMinimap->blockSignals(true);
+        FActShowMinimap->setChecked(false);
+        FActShowMinimap->blockSignals(false);
+    });
+    ReloadScintillaStyles();
+    BuildLexerMenu();
+    ApplyCodeViewSettings();
+}
+
+void TFrmViewer::ApplyCodeViewSettings()
+{
+    const bool minimap = FIni.Bool(QStringLiteral("ShowMinimapOnCodeView"));
+    FActShowMinimap->blockSignals(true);
+    FActShowMinimap->setChecked(minimap);
+    FActShowMinimap->blockSignals(false);
+    if (!FCodeView)
+        return;
+    FCodeView->SetWordWrap(FIni.Bool(QStringLiteral("TextWrap")));
+    FCodeView->SetShowNonPrintable(FIni.Bool(QStringLiteral("TextPrintNonVisible")));
+    FCodeView->SetMinimapOnRight(FIni.Bool(QStringLiteral("ShowMinimapOnRight")));
+    FCodeView->SetMinimapVisible(minimap);
+}
+
+void TFrmViewer::ReloadScintillaStyles()
+{
+    if (!FCodeView)
+        return;
+    // The window's colours: a dark palette turns the style files' colours over.
+    const QPalette p = palette();
+    FCodeView->ClearStyles();
+    FCodeView->SetColors(p.color(QPalette::Base), p.color(QPalette::Text), p.color(QPalette::Highlight),
+                         p.color(QPalette::HighlightedText), p.color(QPalette::AlternateBase), p.color(QPalette::Text));
+    FCodeView->EvaluateIfColorsNeedInversion();
+    FCodeView->SetStyles(LexersFolder + QStringLiteral("_ZMSciHighlighter.ini"));
+    if (FCodeView->CurrentLanguage() != NullLanguage)
+        FCodeView->SetStyles(LexersFolder + StyleFileNameOf(FCodeView->CurrentLanguage()));
+}
+
+bool TFrmViewer::OpenInCodeView()
+{
+    if (FLongFilePath.isEmpty())
+        return false;
+    if (!FCodeView)
+        CreateCodeView();
+    const QStringList candidates = FForceLexer ? QStringList() : LexersForFileName(FLongFileName);
+    const bool forcedLexer = FForceLexer && !FForceLexerName.isEmpty() && FForceLexerName != NullLanguage;
+    const bool wanted = !candidates.isEmpty() || forcedLexer;
+    if (wanted && FFileSize > MaxCodeViewSize) {
+        if (forcedLexer)
+            AskUser(ZMText("ZMViewErrSynFileTooBig").arg(FormatFileSize(0, MaxCodeViewSize), FormatFileSize(0, FFileSize)),
+                    QString(), MB_OK | MB_ICONERROR, IDOK);
+        FForceLexerName = NullLanguage;
+        return false;
+    }
+    TZMTextEncoding encoding = teAnsi;
+    if (QFile file; ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
+        encoding = DetectStreamEncoding(file);
+    FFileIsUTF8 = encoding == teUtf8;
+    if (!wanted)
+        return false;
+    const qint64 selStart = FSavSelStart, selLength = FSavSelLength, pos = FSavPos;
+    CloseViewersExcept(FCodeView);
+    FViewers->setCurrentWidget(FCodeView);
+    if (!FCodeView->OpenFile(FLongFilePath, &encoding)) {
+        CloseViewersExcept(nullptr);
+        return false;
+    }
+    FLastLexerUsed = FCodeView->CurrentLanguage();
+    FCodeView->SetWordWrap(FIni.Bool(QStringLiteral("TextWrap")));
+    if (forcedLexer) {
+        FCodeView->SetCurrentLanguage(FForceLexerName);
+        FLastLexerUsed = FCodeView->CurrentLanguage();
+    }
+    if (FCodeView->CurrentLanguage() != NullLanguage)
+        FCodeView->SetStyles(LexersFolder + StyleFileNameOf(FCodeView->CurrentLanguage()));
+    // The place kept from the mode shown before, once the text is in.
+    const QPointer<TfrmScintilla> view = FCodeView;
+    FCodeView->WhenLoaded([view, selStart, selLength, pos] {
+        if (!view)
+            return;
+        if (selLength > 0)
+            view->SetSelection(selStart, selLength);
+        else
+            view->SetPosOffset(pos);
+    });
+    FinishModeCommand(encoding == teAnsi ? vZMmodeText : vZMmodeUnicode, FCodeView);
+    StartFileNotification(FLongFilePath);
+    return true;
+}
+
+void TFrmViewer::ApplyLexer(const QString &name)
+{
+    FForceLexer = true;
+    FForceLexerName = name.isEmpty() ? NullLanguage : name;
+    const bool codeViewShows = FCodeView && CurrentViewer() == FCodeView;
+    if (FForceLexerName != NullLanguage || !codeViewShows)
+        ShowMode(vZMmodeText);
+    else if (FCodeView->CodePage() == teUtf16LE || FCodeView->CodePage() == teUtf16BE)
+        ShowMode(vZMmodeUnicode);
+    else
+        ShowMode(vZMmodeText);
+    FForceLexer = false;
+    FForceLexerName.clear();
+    UpdateStatusBar();
+    UpdateEditMenu();
+}
+
+void TFrmViewer::BuildLexerMenu()
+{
+    FMenuLexer->addAction(ZMText("ZMViewNoLexer"), this, [this] { ApplyLexer(NullLanguage); });
+    FMenuLexersForFile = FMenuLexer->addMenu(ZMText("ZMViewLexersForFile"));
+    QMenu *all = FMenuLexer->addMenu(ZMText("ZMViewAllLexers"));
+    QMenu *letter = nullptr;
+    QChar current;
+    for (const TZMCodeLanguage &language : CodeLanguages()) {
+        const QChar first = language.Name.front().toUpper();
+        if (!letter || first != current) {
+            letter = all->addMenu(QString(first));
+            current = first;
+        }
+        const QString name = language.Name;
+        letter->addAction(name, this, [this, name] { ApplyLexer(name); });
+    }
+}
+
+void TFrmViewer::UpdateLexerMenu()
+{
+    const bool exists = FCodeView != nullptr;
+    FLexerButton->setVisible(exists && CurrentViewer() == FCodeView);
+    FMenuLexer->menuAction()->setVisible(exists && !FLongFilePath.isEmpty());
+    if (!exists)
+        return;
+    const QString language = CurrentViewer() == FCodeView ? FCodeView->CurrentLanguage() : NullLanguage;
+    FLexerButton->setText(ZMText("ZMViewLexer") + QStringLiteral(" - ") + language);
+    FMenuLexer->setTitle(ZMText("ZMViewMenuLexers").arg(language));
+    FMenuLexersForFile->clear();
+    const QStringList lexers = LexersForFileName(FLongFileName);
+    for (const QString &name : lexers)
+        FMenuLexersForFile->addAction(name, this, [this, name] { ApplyLexer(name); });
+    if (lexers.isEmpty())
+        FMenuLexersForFile->addAction(ZMText("ZMNone"), this, [this] { ApplyLexer(NullLanguage); });
+}
+
+void TFrmViewer::KeepCodeViewPosition()
+{
+    if (!FCodeView || CurrentViewer() != FCodeView)
+        return;
+    FSavSelStart = FCodeView->SelStart();
+    FSavSelLength = FCodeView->SelLength();
+    QsciScintilla *editor = FCodeView->Editor();
+    const long topLine = editor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
+                                               editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
+    FSavPos = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine));
+    UpdateStatusBar();
+}
+
+void TFrmViewer::UpdateCodeViewStatus()
+{
+    static const char *const encodings[] = {"ZMViewCodeAnsi", "ZMViewCodeUtf8", "ZMViewUnicodeLE", "ZMViewUnicodeBE"};
+    const qint64 offset = FCodeView->PosOffset() + 1;
+    const qint64 size = FFileSize;
+    const QStringList texts = {
+        ZMText("ZMViewCodepage") + QStringLiteral(" - ") + ZMText(encodings[FCodeView->CodePage()]),
+        ZMText("ZMViewPosRow").arg(FCodeView->PosLine() + 1),
+        ZMText("ZMViewPosColumn").arg(FCodeView->CurrentColumn() + 1),
+        ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
+        ZMText("ZMViewPosSelLength").arg(FCodeView->SelLength()),
+        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(0, size)),
+    };
+    for (int i = 0; i < FStatusLabels.size(); ++i)
+        FStatusLabels[i]->setText(texts.value(i));
+    UpdateLexerMenu();
+}
+
+bool TFrmViewer::ExportHtmlTo(const QString &fileName, QString *error)
+{
+    if (!FCodeView || CurrentViewer() != FCodeView) {
+        if (error)
+            *error = ZMText("ZMViewErrUnsupportedFormat");
+        return false;
+    }
+    QString reason;
+    if (FCodeView->ExportToHtml(fileName, FLongFileName, &reason))
+        return true;
+    if (error)
+        *error = ZMText("ZMViewExportFailed").arg(reason);
+    return false;
+}
+
+void TFrmViewer::AskExportHtml()
+{
+    if (FLongFilePath.isEmpty())
+        return;
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    const QString html = ZMText("ZMDialogFiltersHTMLFiles") + QStringLiteral(" (*.html)");
+    dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"), html});
+    dialog->selectNameFilter(html);
+    dialog->selectFile(ZMPathForDisplay(FLongFileName) + QStringLiteral(".html"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        QString error;
+        if (!ExportHtmlTo(file, &error))
+            AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}

@@ -1,0 +1,215 @@
+// The info pane: a photo's groups in display order with their tags, the
+// clipboard texts, one read per file whatever the mode, and a picture turned
+// by its orientation.
+#include "platform/uPathBytes.h"
+#include "platform/uProgramSearch.h"
+#include "viewer/ExifTool.h"
+#include "viewer/frmMetadataPane.h"
+#include "viewer/frmViewer.h"
+#include "viewer/uZMMapPanel.h"
+#include "zmLoopbackHttp.h"
+#include "zmTestEnv.h"
+#include "zmTestImages.h"
+
+#include <QAction>
+#include <QSignalSpy>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ExifTool() { return ZMFindProgram(QStringLiteral("exiftool")); }
+
+QString MakePhoto(const QString &name, const QStringList &tagArguments, QSize size = {16, 8})
+{
+    const QString path = ZMTest::NewTempFolder(QStringLiteral("photo")) + name;
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width() / 2; ++x)
+            image.setPixel(x, y, qRgb(255, 0, 0)); // the left half red
+    if (!image.save(path, "JPEG"))
+        return {};
+    QProcess tag;
+    tag.start(ExifTool(), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} << tagArguments << path);
+    return tag.waitForFinished(30000) && tag.exitCode() == 0 ? path : QString();
+}
+
+class InfoPane : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (ExifTool().isEmpty())
+            GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
+    }
+};
+
+TEST_F(InfoPane, APhotoListsItsGroupsInDisplayOrderAndCopiesAsText)
+{
+    const QString photo = MakePhoto(QStringLiteral("photo.jpg"),
+                                    {"-Artist=Ann", "-Make=Maker", "-Model=M1", "-GPSLatitude=47.5", "-GPSLatitudeRef=N",
+                                     "-GPSLongitude=8.5", "-GPSLongitudeRef=E", "-DateTimeOriginal=2020:01:02 03:04:05"});
+    ASSERT_FALSE(photo.isEmpty());
+    TZMLoopbackHttp services; // the map is asked of a stand-in, never of the real service
+    LoadMapsSettings();
+    MapsSettings().Hosts.fill(services.Host().toString(), msCount);
+    TFrmMetadataPane pane;
+    pane.ShowMetadataAndMap(photo);
+
+    QStringList headers;
+    QString fileName, directory;
+    for (const TZMMetadataLine &line : pane.Lines()) {
+        if (line.IsHeader) {
+            headers << line.Name;
+            EXPECT_EQ(line.Value, "-");
+        } else {
+            EXPECT_TRUE(line.Name.startsWith("   ")) << line.Name.toStdString();
+        }
+        if (line.Name == "   File Name")
+            fileName = line.Value;
+        if (line.Name == "   Directory")
+            directory = line.Value;
+    }
+    EXPECT_EQ(headers, QStringList({"General", "Author", "Image", "Location", "Camera", "Time"}));
+    EXPECT_EQ(fileName, "photo.jpg");
+    EXPECT_EQ(directory + "/photo.jpg", photo) << "the folder keeps its \"/\"";
+    EXPECT_TRUE(pane.MapPanel()->isVisibleTo(&pane)) << "the photo has a GPS position";
+
+    const QString all = pane.AllLinesText();
+    EXPECT_TRUE(all.startsWith("General:\r\n   ")) << all.toStdString();
+    EXPECT_TRUE(all.contains("\r\nAuthor:\r\n   Artist: Ann\r\n")) << all.toStdString();
+    EXPECT_TRUE(all.contains("   Make: Maker\r\n"));
+
+    EXPECT_TRUE(pane.SelectedLineText().isEmpty()) << "nothing focused";
+    pane.Tree()->setCurrentIndex(pane.Tree()->model()->index(0, 0));
+    EXPECT_EQ(pane.SelectedLineText(), "General:\r\n");
+    pane.Tree()->setCurrentIndex(pane.Tree()->model()->index(1, 0));
+    const TZMMetadataLine &second = pane.Lines().at(1);
+    EXPECT_EQ(pane.SelectedLineText(), second.Name + "\t" + second.Value + "\r\n");
+}
+
+TEST_F(InfoPane, AFileTheReaderCannotReadGivesTheErrorLine)
+{
+    TFrmMetadataPane pane;
+    pane.ShowMetadataAndMap(ZMTest::NewTempFolder() + "missing.jpg");
+    ASSERT_EQ(pane.Lines().size(), 1);
+    EXPECT_EQ(pane.Lines()[0].Name, "Unexpected error");
+    EXPECT_EQ(pane.Lines()[0].Value, "Error reading from file");
+}
+
+// A stand-in reader that counts its requests in a file beside it.
+TEST(InfoPaneReads, OncePerFileWhateverTheModeAndOnlyWhileShown)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("count"));
+    const QString script = folder + QStringLiteral("counting");
+    ZMTest::WriteFile(script, QByteArray(R"(#!/bin/sh
+while IFS= read -r line; do
+  case "$line" in
+    -execute*) echo x >> ')") + (folder + QStringLiteral("requests")).toUtf8() + R"(';
+               printf '[{\n"Other": {"FileName": {"desc": "File Name", "val": "n"}}\n}]\n{ready%s}\n' "${line#-execute}";;
+  esac
+done
+)");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    auto requests = [&] { return ZMTest::ReadFile(folder + QStringLiteral("requests")).count('\n'); };
+    TExifToolStayOpen reader;
+    reader.SetExifToolPath(script);
+    reader.SetSelectedGroups({CatOther});
+
+    const QString a = folder + QStringLiteral("a.txt"), b = folder + QStringLiteral("b.txt");
+    ZMTest::WriteFile(a, "alpha\n");
+    ZMTest::WriteFile(b, "beta\n");
+    TFrmViewer frame;
+    frame.InfoPane()->SetReader(&reader);
+    frame.InfoAction()->setChecked(true);
+    frame.resize(800, 600);
+    frame.show();
+    ASSERT_TRUE(frame.OpenPath(a));
+    EXPECT_EQ(requests(), 1);
+    ASSERT_EQ(frame.InfoPane()->Lines().size(), 2);
+    frame.ShowMode(vZMmodeHex);
+    frame.ShowMode(vZMmodeText);
+    EXPECT_EQ(requests(), 1) << "switching modes keeps the list";
+    ASSERT_TRUE(frame.OpenPath(b));
+    EXPECT_EQ(requests(), 2);
+    frame.InfoPane()->ShowMetadataAndMap(b, true);
+    EXPECT_EQ(requests(), 3) << "a forced read";
+
+    frame.InfoAction()->setChecked(false);
+    EXPECT_FALSE(frame.Settings().Bool("MMShowMetadataPane"));
+    ASSERT_TRUE(frame.OpenPath(a));
+    EXPECT_EQ(requests(), 3) << "a hidden pane reads nothing";
+    frame.InfoAction()->setChecked(true);
+    EXPECT_EQ(requests(), 4) << "showing it reads the shown file";
+}
+
+TEST_F(InfoPane, APictureIsTurnedByItsOrientation)
+{
+    // Where the red half ends up: left, right, top or bottom.
+    struct Case
+    {
+        int Orientation;
+        QSize Shown;
+        QPoint Red;
+    };
+    const Case cases[] = {{1, {32, 16}, {4, 8}}, {3, {32, 16}, {28, 8}}, {6, {16, 32}, {8, 4}}, {8, {16, 32}, {8, 28}}};
+    TFrmViewer frame;
+    frame.resize(900, 700);
+    frame.show();
+    for (const Case &c : cases) {
+        const QString photo = MakePhoto(QStringLiteral("o%1.jpg").arg(c.Orientation),
+                                        {QStringLiteral("-Orientation#=%1").arg(c.Orientation)}, {32, 16});
+        ASSERT_FALSE(photo.isEmpty());
+        ASSERT_TRUE(frame.OpenPath(photo));
+        ASSERT_EQ(frame.CurrentMode(), vZMmodeImage);
+        const QImage shown = frame.Picture()->pixmap().toImage();
+        EXPECT_EQ(shown.size(), c.Shown) << c.Orientation;
+        EXPECT_GT(qRed(shown.pixel(c.Red)), 200) << c.Orientation;
+        EXPECT_LT(qBlue(shown.pixel(c.Red)), 60) << c.Orientation;
+    }
+}
+
+TEST_F(InfoPane, APhotoWithAPositionShowsItsMapAndOneWithoutHidesIt)
+{
+    TZMLoopbackHttp services;
+    const QByteArray png = ZMTest::FilledImageBytes(Qt::yellow, 256, "PNG");
+    services.Answer = [&png](const TZMLoopbackHttp::TRequest &) { return TZMLoopbackHttp::TAnswer(200, png); };
+    LoadMapsSettings();
+    MapsSettings().Service = msOpenStreetMap;
+    MapsSettings().Hosts.fill(services.Host().toString(), msCount);
+    const QString south = MakePhoto("sydney.jpg", {"-GPSLatitude=33.8688", "-GPSLatitudeRef=S", "-GPSLongitude=151.2093",
+                                                   "-GPSLongitudeRef=E"});
+    const QString plain = MakePhoto("plain.jpg", {"-Artist=Ann"});
+    ASSERT_FALSE(south.isEmpty() || plain.isEmpty());
+
+    TFrmMetadataPane pane;
+    pane.MapPanel()->Requester().SetCacheFolder(ZMTest::NewTempFolder("tiles"));
+    QSignalSpy shown(pane.MapPanel(), &TZMMapPanel::MapShown);
+    pane.ShowMetadataAndMap(south);
+    ASSERT_TRUE(shown.wait(5000));
+    const TZMMercatorTile tile33 = LatLonToMercatorTile(-33.8688, 151.2093, 13);
+    ASSERT_EQ(services.Requests.size(), 1);
+    EXPECT_EQ(services.Requests[0].Path, QStringLiteral("/13/%1/%2.png").arg(tile33.Column).arg(tile33.Row).toUtf8())
+        << "south of the equator";
+    // The tile, cut to the panel around the pin: away from the pin it is the tile's colour.
+    const QImage map = pane.MapPanel()->Picture();
+    ASSERT_FALSE(map.isNull());
+    int yellow = 0;
+    for (const QPoint corner : {QPoint(10, 10), QPoint(map.width() - 30, 10), QPoint(10, map.height() - 30),
+                                QPoint(map.width() - 30, map.height() - 30)})
+        yellow += map.pixelColor(corner) == QColor(Qt::yellow);
+    EXPECT_GE(yellow, 3) << "the pin covers one corner at most";
+    EXPECT_TRUE(pane.MapPanel()->isVisibleTo(&pane));
+
+    pane.ShowMetadataAndMap(plain);
+    EXPECT_FALSE(pane.MapPanel()->isVisibleTo(&pane));
+    EXPECT_TRUE(pane.MapPanel()->Picture().isNull());
+}
+
+} // namespace
