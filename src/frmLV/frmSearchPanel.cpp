@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -667,16 +668,47 @@ void TfrmSearchPanel::SearchBegin()
     emit StatusText(2, QStringLiteral("."), QColor());
     btnSearch->setText(ZMText("ZMListFindAbort"));
     FProgressStep = 0;
+    btnSearch->setIcon(SearchProgressImages().first());
     FProgressTimer.start();
+}
+
+const QList<QIcon> &TfrmSearchPanel::SearchProgressImages()
+{
+    // A ring of eight dots, the brightest one a step further in each image.
+    static const QList<QIcon> images = [] {
+        constexpr int Dots = 8, Side = 16;
+        QList<QIcon> made;
+        for (int frame = 0; frame < Dots; ++frame) {
+            QPixmap pixmap(Side, Side);
+            pixmap.fill(Qt::transparent);
+            QPainter painter(&pixmap);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.translate(Side / 2.0, Side / 2.0);
+            for (int dot = 0; dot < Dots; ++dot) {
+                const int age = (frame - dot + Dots) % Dots; // 0: the newest
+                QColor colour(40, 110, 200);
+                colour.setAlphaF(1.0 - 0.11 * age);
+                painter.setBrush(colour);
+                painter.save();
+                painter.rotate(360.0 * dot / Dots);
+                painter.drawEllipse(QPointF(0, -5.5), 1.8, 1.8);
+                painter.restore();
+            }
+            made << QIcon(pixmap);
+        }
+        return made;
+    }();
+    return images;
 }
 
 void TfrmSearchPanel::UpdateSearchProgress()
 {
-    // A turning mark on the button while the search runs.
-    static const char *const Marks[] = {"|", "/", "-", "\\"};
-    if (Searching())
-        btnSearch->setText(ZMText("ZMListFindAbort") + QStringLiteral("  ")
-                           + QString::fromLatin1(Marks[FProgressStep++ % 4]));
+    if (Searching()) {
+        const QList<QIcon> &images = SearchProgressImages();
+        FProgressStep = (FProgressStep + 1) % int(images.size());
+        btnSearch->setIcon(images[FProgressStep]);
+    }
     emit StatusText(0, ZMText("ZMListFindResItemsFound").arg(FModel ? FModel->Count() : 0), QColor());
     QString folder;
     {
@@ -693,6 +725,7 @@ void TfrmSearchPanel::SearchFinish()
     UpdateSearchProgress();
     SetButtonsEnabled(true);
     btnSearch->setText(ZMText("ZMListFindSearch"));
+    btnSearch->setIcon(QIcon());
     const bool aborted = FModel && FModel->FindFileObject() && FModel->FindFileObject()->Aborted();
     emit StatusText(1, ZMText(aborted ? "ZMListFindResAborted" : "ZMListFindResComplete"),
                     aborted ? QColor(Qt::red) : QColor());

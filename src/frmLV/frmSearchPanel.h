@@ -13,6 +13,7 @@
 #include "Utils/uFindFileW.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QMutex>
 #include <QPointer>
 #include <QTimer>
@@ -59,6 +60,8 @@ public:
     void SearchShow(const QStringList *itemMasks, const QStringList *baseDirs, TSearchLiteSetting lite);
     bool IsLite() const;
     bool Searching() const;
+    // The Search button's images while a search runs, one per progress tick.
+    static const QList<QIcon> &SearchProgressImages();
 
     // The criteria the controls stand for. False for a phrase that should be
     // hexadecimal and is not (error: the text for the user).

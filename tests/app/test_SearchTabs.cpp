@@ -135,12 +135,18 @@ TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
     QApplication::processEvents();
     // Each folder waits a little, so the search is still running at the Escape.
     model->OnFolderChange = [](const QString &, TFolderIgnore &) { QThread::msleep(2); };
-    search->SearchPanel()->btnSearch->click();
+    QPushButton *button = search->SearchPanel()->btnSearch;
+    button->click();
     ASSERT_TRUE(search->SearchPanel()->Searching());
+    // The button's image turns while the search runs.
+    const qint64 firstImage = TfrmSearchPanel::SearchProgressImages().first().cacheKey();
+    EXPECT_EQ(button->icon().cacheKey(), firstImage);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->icon().cacheKey() != firstImage; }, 3000));
     window->Action("ActEscape")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
     EXPECT_TRUE(model->FindFileObject()->Aborted());
-    EXPECT_LT(model->Count(), 401);
+    EXPECT_LT(model->Count(), 2 * 400) << "stopped before the 400 folders and their files were all listed";
+    EXPECT_TRUE(button->icon().isNull()) << "still once the search is over";
     window->Action("ActEscape")->trigger();
     QApplication::processEvents();
     EXPECT_EQ(window->SearchPaneOn(window->LeftTabs()), nullptr);
