@@ -16,9 +16,13 @@
 #include "viewer/frmCodeView.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
+#include "viewer/frmMediaPlayer.h"
+#include "viewer/uViewerMedia.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
+#include "viewer/uZMMaps.h"
+#include "platform/TZMIniFile.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -30,6 +34,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -272,10 +277,19 @@ void TFrmViewer::BuildUi()
     layout->addWidget(FFileLabel);
 
     FSplitter = new QSplitter(this);
-    FPlaylistView = new QListView(FSplitter);
+    FPlaylistPane = new QWidget(FSplitter);
+    auto *paneLayout = new QVBoxLayout(FPlaylistPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto *paneButtons = new QToolBar(FPlaylistPane);
+    paneButtons->setObjectName(QStringLiteral("PlaylistButtons"));
+    paneButtons->addAction(ZMText("ZMViewSavePlaylist"), this, &TFrmViewer::AskSavePlaylist);
+    paneLayout->addWidget(paneButtons);
+    FPlaylistView = new QListView(FPlaylistPane);
+    paneLayout->addWidget(FPlaylistView);
     FPlaylistView->setModel(&FPlaylist);
     FPlaylistView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FPlaylistView->hide();
+    FPlaylistPane->hide();
     connect(FPlaylistView, &QListView::activated, this, [this](const QModelIndex &index) {
         const TZMPlayListItem *item = FPlaylist.PlayListItem(index.row());
         if (FPlaylist.Count() >= 2 && item && item->Filename != FLongFileName)
@@ -299,9 +313,14 @@ void TFrmViewer::BuildUi()
     FPicture->setAlignment(Qt::AlignCenter);
     FPictureArea->setWidget(FPicture);
     FPictureArea->setWidgetResizable(true);
+    FMedia = new TZMViewerMedia(FViewers, FPlaylist);
+    connect(FMedia, &TZMViewerMedia::RetryWithNextEngine, this, [this] { PlayMedia(); });
+    connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
+    connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
+    connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
                        static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
-                       static_cast<QWidget *>(FPictureArea)})
+                       static_cast<QWidget *>(FPictureArea), static_cast<QWidget *>(FMedia->Player())})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     FInfoPane = new TFrmMetadataPane(FSplitter);
@@ -490,7 +509,7 @@ void TFrmViewer::BuildMenus()
     preferences->setEnabled(false);
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
-    connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
+    connect(FActPlaylist, &QAction::toggled, FPlaylistPane, &QWidget::setVisible);
     FActInfo = FToolBar->addAction(ZMText("ZMViewMenuShowInfo"));
     FActInfo->setCheckable(true);
     connect(FActInfo, &QAction::toggled, this, [this](bool on) {
@@ -565,11 +584,18 @@ void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 {
     FIni.LoadFromIni(fileName, section);
     UpdateViewerSettings();
+    // The map tiles cache is pruned about once a week.
+    const QString cleanUpKey = QStringLiteral("CachedTilesLastCleanUpDate");
+    bool known = false;
+    const double days = FIni.Value(cleanUpKey).toDouble(&known);
+    const QDateTime last = known ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0))
+                                 : QDateTime();
+    FIni.SetValue(cleanUpKey, TZMIniFile::DateTimeText(CleanMapTilesCache(last)));
 }
 
 void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 {
-    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistView->width());
+    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistPane->width());
     if (FCodeView) {
         FIni.SetBool(QStringLiteral("ShowMinimapOnRight"), FCodeView->MinimapOnRight());
         FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), FCodeView->MinimapVisible());
@@ -583,6 +609,7 @@ void TFrmViewer::UpdateViewerSettings()
     FInfoPane->setVisible(FActInfo->isChecked());
     if (!FIni.Bool(QStringLiteral("ModeDetect")))
         FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
+    FMedia->SetOrder(FIni.Value(QStringLiteral("MMFrameworkOrder")));
     const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
     FBinHex->SetWordWrap(wrap);
     FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -644,6 +671,8 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FCodeView->SetCurrentLanguage(QString());
         FCodeView->Clear();
     }
+    if (keep != FMedia->Player())
+        FMedia->Player()->Close(true);
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -709,9 +738,11 @@ bool TFrmViewer::OpenPath(const QString &path)
             mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
         FBinHex->SetSelection(0, 0);
         switch (mode) {
-        case vZMmodeVideo: // the media player declines: pictures and media show as bytes
+        case vZMmodeVideo:
+            FMedia->ResetEngine();
+            break;
         case vZMmodeSumatra:
-            mode = mode == vZMmodeVideo ? vZMmodeBinary : vZMmodeText;
+            mode = vZMmodeText;
             break;
         case vZMmodeOLE:
         case vZMmodeWLX:
@@ -726,6 +757,9 @@ bool TFrmViewer::OpenPath(const QString &path)
         shown = CurrentViewer() != nullptr;
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
+    } else if (IsMMProtocolPath(path)) {
+        FMedia->ResetEngine();
+        ShowMode(vZMmodeVideo);
     } else {
         FLongFilePath.clear();
         FLongFileName.clear();
@@ -772,9 +806,11 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         ShowWeb();
         break;
     case vZMmodeImage:
-    case vZMmodeVideo:
         if (!ShowImage())
             ShowTextFamily(vZMmodeBinary);
+        break;
+    case vZMmodeVideo:
+        PlayMedia();
         break;
     case vZMmodeText:
     case vZMmodeUnicode:
@@ -790,6 +826,15 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         ShowTextFamily(vZMmodeText);
         break;
     }
+}
+
+void TFrmViewer::PlayMedia()
+{
+    CloseViewersExcept(FMedia->Player());
+    if (FMedia->PlayMedia(FLongFilePath, FCurrentIdxFromList))
+        FinishModeCommand(vZMmodeVideo, FMedia->Player());
+    else
+        ShowTextFamily(vZMmodeBinary);
 }
 
 bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
@@ -950,7 +995,7 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     }
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
-    FPlaylistView->setVisible(paths.size() > 1);
+    FPlaylistPane->setVisible(paths.size() > 1);
     FActPlaylist->blockSignals(true);
     FActPlaylist->setChecked(paths.size() > 1);
     FActPlaylist->blockSignals(false);
@@ -974,7 +1019,7 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
     if (FPlaylist.Count() > 0) {
         OpenPath(FPlaylist.PlayListItem(0)->FilePath);
         FRealPlayListPlaying = true;
-        FPlaylistView->show();
+        FPlaylistPane->show();
     }
     return true;
 }
@@ -1047,7 +1092,7 @@ bool TFrmViewer::GoPrev()
     return OpenIndex(prev);
 }
 
-bool TFrmViewer::PlaylistVisible() const { return FPlaylistView->isVisible(); }
+bool TFrmViewer::PlaylistVisible() const { return FPlaylistPane->isVisible(); }
 
 void TFrmViewer::SetEmbedded(bool embedded)
 {
@@ -1471,6 +1516,66 @@ void TFrmViewer::AskSaveAs()
         QString error;
         if (!SaveAsTo(file, &error) && !error.isEmpty())
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}
+
+QStringList TFrmViewer::PlaylistSaveFilters()
+{
+    const QString simple = ZMText("ZMDialogFiltersSimplePL");
+    return {ZMText("ZMDialogFiltersM3U8") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U8BOM") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U") + QLatin1String(" (*.m3u)"),
+            ZMText("ZMDialogFiltersXSPF") + QLatin1String(" (*.xspf)"),
+            simple + QLatin1String(" (*)"),
+            simple + QLatin1String(" UTF8 (*)"),
+            simple + QLatin1String(" Unicode (*)"),
+            simple + QLatin1String(" Unicode Big Endian (*)")};
+}
+
+bool TFrmViewer::SavePlaylistAs(const QString &chosen, int filter, QString *error)
+{
+    static const QString forcedExtensions[] = {QStringLiteral(".m3u8"), QStringLiteral(".m3u8"),
+                                               QStringLiteral(".m3u"), QStringLiteral(".xspf")};
+    if (filter < 1 || filter > 8 || chosen.isEmpty())
+        return false;
+    const QString target = filter <= 4 ? PlaylistNameWithExtension(chosen, forcedExtensions[filter - 1]) : chosen;
+    // The dialog asked about the name as typed only.
+    if (target != chosen && ZMPosix::Exists(target)
+        && AskUser(ZMText("ZMViewSaveAsExists").arg(ZMPathForDisplay(target)), QString(), MB_YESNO | MB_ICONQUESTION,
+                   IDNO) != IDYES)
+        return false;
+    try {
+        switch (filter) {
+        case 1:
+        case 2:
+            return FPlaylist.SaveToM3U(target, true, filter == 2, true, true);
+        case 3:
+            return FPlaylist.SaveToM3U(target, false, false, true, true);
+        case 4:
+            return FPlaylist.SaveToXSPF(target, true);
+        default:
+            static const TZMListEncoding encodings[] = {leAnsi, leUtf8, leUtf16LE, leUtf16BE};
+            return FPlaylist.SaveToFile(target, encodings[filter - 5]);
+        }
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void TFrmViewer::AskSavePlaylist()
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(PlaylistSaveFilters());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString &file) {
+        const int filter = int(PlaylistSaveFilters().indexOf(dialog->selectedNameFilter())) + 1;
+        QString error;
+        if (!SavePlaylistAs(file, filter, &error) && !error.isEmpty())
+            AskUser(error, ZMText("ZMUnexpectedError"), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
 }

@@ -33,6 +33,7 @@ class TFrmMetadataPane;
 class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
+class TZMViewerMedia;
 
 enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
 
@@ -84,6 +85,13 @@ public:
     // deleteFilesOnDestroy are deleted when the list is replaced or the frame ends.
     bool OpenFileList(const QStringList &paths, bool deleteFilesOnDestroy);
     bool LoadPlaylistFile(const QString &path);
+    // "Save Playlist": the list written in the form of the dialog's filter
+    // (1..8, see PlaylistSaveFilters); a name that gets an extension after
+    // the dialog is asked about when that file exists. False when nothing
+    // was written; the reason in *error unless the user declined.
+    bool SavePlaylistAs(const QString &chosen, int filter, QString *error = nullptr);
+    // The save dialog's filters, in the order of the filter numbers.
+    static QStringList PlaylistSaveFilters();
     // Adds files dropped on the playlist pane (a single playlist file is loaded instead).
     void DropFiles(const QStringList &paths);
 
@@ -145,6 +153,7 @@ public:
     QString LexersFolder;
     // Files above this size are not highlighted.
     static constexpr qint64 MaxCodeViewSize = 262144000;
+    TZMViewerMedia *Media() const { return FMedia; }
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
@@ -179,6 +188,7 @@ private:
     void ShowRtf();
     void ShowWeb();
     bool ShowImage();
+    void PlayMedia();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
     void RefreshInfoPane();
     void KeepTextPosition();
@@ -192,6 +202,7 @@ private:
     void OnWebLink(const QUrl &url);
     void OnFindResult(bool found, bool wrapped);
     void AskSaveAs();
+    void AskSavePlaylist();
     void AskSaveSelection();
     void AskOpen();
     void AskPrint();
@@ -220,6 +231,7 @@ private:
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;
     QSplitter *FSplitter = nullptr;
+    QWidget *FPlaylistPane = nullptr; // the pane's buttons and the list
     QListView *FPlaylistView = nullptr;
     QStackedWidget *FViewers = nullptr;
     QLabel *FNothing = nullptr;
@@ -230,6 +242,7 @@ private:
     QLabel *FPicture = nullptr;
     TFrmMetadataPane *FInfoPane = nullptr;
     QAction *FActInfo = nullptr;
+    TZMViewerMedia *FMedia = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;
