@@ -129,6 +129,9 @@ int ReadBook(TBookOpener open, const uint8_t *Data, size_t Size)
         for (const TZMDocTextBox &word : book->PageText(page))
             if (word.Text.isEmpty())
                 std::abort();
+        for (const TZMDocLink &link : book->PageLinks(page))
+            if (link.Page < 0 || link.Page >= pages)
+                std::abort();
     }
     for (const TZMDocOutlineItem &item : book->Outline())
         if (item.Page < -1 || item.Page >= pages)
