@@ -1,5 +1,7 @@
 #include "viewer/uZMViewerDocumentFormats.h"
 
+#include "viewer/uDocBookFormats.h"
+
 #include <mutex>
 
 void ZMRegisterViewerDocumentFormats()
@@ -9,5 +11,6 @@ void ZMRegisterViewerDocumentFormats()
         ZMRegisterDocumentFormat({QStringLiteral("pdf")}, ZMOpenPdfDocument);
         ZMRegisterDocumentFormat({QStringLiteral("cbz"), QStringLiteral("cbr"), QStringLiteral("cb7"), QStringLiteral("cbt")},
                                  ZMOpenComicDocument);
+        ZMRegisterBookDocumentFormats();
     });
 }

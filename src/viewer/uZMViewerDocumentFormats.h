@@ -1,6 +1,7 @@
 #pragma once
-// The document readers the viewer brings itself: PDF (poppler) and comic
-// book archives (cbz, cbr, cb7, cbt: their pictures as pages).
+// The document readers the viewer brings itself: PDF (poppler), comic book
+// archives (cbz, cbr, cb7, cbt: their pictures as pages) and the book formats
+// of uDocBookFormats.h (XPS, DjVu, CHM, EPUB, FB2, MOBI, PalmDOC).
 #include "viewer/uZMDocument.h"
 
 // Registers them; called once when a viewer starts (later calls do nothing).

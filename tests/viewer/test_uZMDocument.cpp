@@ -2,6 +2,7 @@
 // that ends the name wins, letters in any case; a name that is only the
 // extension, or one no reader takes, gets none.
 #include "viewer/uZMDocument.h"
+#include "viewer/uZMViewerDocumentFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,15 @@ TEST(DocumentFormats, TheLongestExtensionThatEndsTheNameChoosesTheReader)
         EXPECT_EQ(document->Error(), QString::fromLatin1(c.reader)) << c.path;
     }
     EXPECT_TRUE(ZMDocumentExtensions().contains("fb2-test.zip-test"));
+}
+
+// The viewer's document mode finds a reader for every document kind it lists.
+TEST(DocumentFormats, TheViewerRegistersAReaderForEveryDocumentKind)
+{
+    ZMRegisterViewerDocumentFormats();
+    for (const char *name : {"a.pdf", "a.xps", "a.oxps", "a.djvu", "a.cbz", "a.cbr", "a.cb7", "a.cbt", "a.chm",
+                             "a.epub", "a.mobi", "a.fb2", "a.fb2z", "a.zfb2", "a.fb2.zip", "a.pdb", "a.prc"})
+        EXPECT_TRUE(ZMDocumentOpenerFor(QByteArray("/books/") + name)) << name;
 }
 
 } // namespace
