@@ -398,6 +398,9 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActMakeShortcut"), [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "insert-link");
+    AddAction(QStringLiteral("ActCreateArchive"), [this] {
+        OperationToPane(okPack, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
+    }, "package-x-generic");
     AddAction(QStringLiteral("ActUnArchive"), [this] {
         OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "package-x-generic");
@@ -1109,8 +1112,9 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
     const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
                                               : kind == okCreateShortcut ? opLink
                                               : kind == okExtract        ? opUnarchive
+                                              : kind == okPack           ? opArchive
                                                                          : opCopy;
-    if (operation == opUnarchive && target->SearchMode()) {
+    if ((operation == opUnarchive || operation == opArchive) && target->SearchMode()) {
         QApplication::beep();
         return;
     }

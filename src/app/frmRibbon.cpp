@@ -60,6 +60,7 @@ const struct
     {"ActPasteItems", "edit-paste"},        {"ActCopyToOtherList", "document-send"},
     {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
     {"ActUnArchive", "package-x-generic"},
+    {"ActCreateArchive", "package-x-generic"},
     {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
     {"ActTrashRestore", "edit-undo"},       {"ActTrashEmpty", "user-trash-full"},
     {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
@@ -529,6 +530,7 @@ void TfrmRibbonMenus::BuildRibbon()
     home->addSeparator();
     AddButton(home, QStringLiteral("ActCopyToOtherList"), true);
     AddButton(home, QStringLiteral("ActMoveToOtherList"), true);
+    AddButton(home, QStringLiteral("ActCreateArchive"), true);
     AddButton(home, QStringLiteral("ActUnArchive"), true);
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);

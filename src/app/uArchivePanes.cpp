@@ -8,6 +8,7 @@
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModel.h"
+#include "nonwinfs/frmCreateArchive.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "fileops/trdFileOperations.h"
 #include "nonwinfs/trdNonFS.h"
@@ -57,6 +58,25 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
             choice.Password = dialog->Password();
             choice.FolderPerArchive = dialog->CreateOneFolderPerArc();
             accepted(choice);
+        });
+        dialog->open();
+    };
+    user.AskCreation = [owner](const TCreationPreset &preset, std::function<void(const TCompressionInfo &)> accepted,
+                               std::function<void()> cancelled) {
+        auto *dialog = new TformCreateArchive(owner);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->SetDstPath(preset.Destination);
+        dialog->BaseFolder = preset.Destination;
+        dialog->GroupedNameBody = preset.GroupedNameBody;
+        dialog->SetDstFilenameMask(preset.NameMask);
+        dialog->SetFilter(QStringLiteral("*.*"));
+        dialog->EnabledCreateOneArcPerItem = preset.ForMultipleItems;
+        dialog->ForMultipleItems = preset.ForMultipleItems;
+        dialog->ForAtLeastOneFolder = preset.ForAtLeastOneFolder;
+        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted, cancelled](int code) {
+            if (code != QDialog::Accepted)
+                return cancelled();
+            accepted(dialog->CompressionInfo());
         });
         dialog->open();
     };

@@ -448,18 +448,9 @@ bool TArcSevenZipNonWinFS::GetFiles(const QStringList &srcFullPaths, const QStri
                                     const QString &dstFullPath, const QString &nonFSRootDir, const QString &,
                                     const TActionToEnd &actionToEnd, bool, bool noConfirmCollision)
 {
-    auto worker = std::make_unique<TArcSevenZipNonWinFS>();
-    worker->Password = Password;
-    worker->LibraryPath = LibraryPath;
-    try {
-        worker->OpenNonWinFS(FLongNonFSPath);
-    } catch (const EZMNonWinFSError &e) {
-        FLastErrorMsg = e.Message();
-        FLastOperationOnError = true;
+    TTrdNonFS *thread = NewJob(opExtract, "ZMOpsTrdExtract");
+    if (!thread)
         return false;
-    }
-    auto *thread = new TTrdNonFS(std::move(worker), opExtract);
-    thread->sOperation = ZMText("ZMOpsTrdExtract");
     thread->ActOnExistingDestination = noConfirmCollision ? aqSilent : aqConfirmAll;
     // No selection extracts the whole archive.
     if (!srcFullPaths.isEmpty())
@@ -467,6 +458,31 @@ bool TArcSevenZipNonWinFS::GetFiles(const QStringList &srcFullPaths, const QStri
     thread->aContainerPath = containerPath;
     thread->adstFullPath = dstFullPath;
     thread->aNonFSRootDir = nonFSRootDir;
+    return StartJob(thread, actionToEnd);
+}
+
+TTrdNonFS *TArcSevenZipNonWinFS::NewJob(TThreadOperation operation, const char *caption)
+{
+    auto worker = std::make_unique<TArcSevenZipNonWinFS>();
+    worker->Password = Password;
+    worker->LibraryPath = LibraryPath;
+    try {
+        worker->OpenNonWinFS(FLongNonFSPath);
+        worker->SetPath(FPath);
+    } catch (const EZMNonWinFSError &e) {
+        FLastErrorMsg = e.Message();
+        FLastOperationOnError = true;
+        return nullptr;
+    }
+    worker->CurrentFileDealingWith = FLongNonFSPath;
+    auto *thread = new TTrdNonFS(std::move(worker), operation);
+    thread->sOperation = ZMText(caption);
+    thread->aContainerPath = FLongNonFSPath;
+    return thread;
+}
+
+bool TArcSevenZipNonWinFS::StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd)
+{
     thread->ActionToPerformAtTerminate = actionToEnd;
     thread->Password = Password;
     thread->EndHandler = this;

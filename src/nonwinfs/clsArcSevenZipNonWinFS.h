@@ -7,6 +7,7 @@
 #include "nonwinfs/clsArcBaseNonWinFS.h"
 #include "nonwinfs/uArchiveReader.h"
 #include "nonwinfs/uArchiveTypes.h"
+#include "nonwinfs/uSevenZipOut.h"
 
 #include <functional>
 #include <memory>
@@ -36,6 +37,24 @@ public:
                   bool backGround, bool noConfirmCollision) override;
     void ThreadExtract(TTrdNonFS *thread, const QStringList *srcFullPaths, const QString &containerPath,
                        const QString &dstFullPath, const QString &nonFSRootDir) override;
+    // Changes of the open archive, each on an operation job of its own that
+    // writes a complete new archive and only then replaces the file. They
+    // return at once: true when the job started; actionToEnd runs after it.
+    bool PutFiles(const QStringList &srcFullPaths, const QString &containerPath, const QString &dstFullPath,
+                  const QString &filesMask, const TActionToEnd &actionToEnd, bool backGround) override;
+    bool RenameItem(PArcZMItem item, const QString &newFullPath, const TActionToEnd &actionToEnd,
+                    bool backGround) override;
+    bool DeleteItems(const QList<PArcZMItem> &srcArcItems, const QString &filesMask, const TActionToEnd &actionToEnd,
+                     bool backGround) override;
+    bool CreateDir(const QString &newDirName, const TActionToEnd &actionToEnd, bool backGround) override;
+
+    // Thread side of the changes; new archives from the thread's CompressionInfos.
+    void ThreadInsert(TTrdNonFS *thread, const QStringList *srcFullPaths, const QString &containerPath,
+                      const QString &dstFullPath) override;
+    void ThreadRename(TTrdNonFS *thread, const QString &oldPath, const QString &newFullPath) override;
+    void ThreadAddOrCreateDir(TTrdNonFS *thread, const QStringList *srcFullPaths, bool isCreateDir) override;
+    void ThreadDelete(TTrdNonFS *thread, const QStringList *srcFullPaths) override;
+
     void OperationThreadTerminated(TTrdNonFS *sender) override;
     bool IsOperationThreadRunning() override { return ThreadRunningCount > 0; }
     QString GetItemsProperties(bool fullArchive, PArcZMItem item) override;
@@ -57,6 +76,15 @@ public:
     static quint32 ModeOfEntry(const TArcEntry &entry);
 
 private:
+    // A job on a second handler opened on this archive, or null (error kept).
+    TTrdNonFS *NewJob(TThreadOperation operation, const char *caption);
+    bool StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd);
+    // Writes the batch through the archive's updater into a new archive that
+    // replaces the file, then reads it again. Throws EZMNonWinFSError.
+    void WriteUpdate(TTrdNonFS *thread, const T7zBatchList &batch);
+    // Reader indexes of an item and, for a folder, of everything below it.
+    QList<int> IndexesOf(const QString &fullPath) const;
+    [[noreturn]] void Fail(TTrdNonFS *thread, const QString &text);
     void SetCapsForType(TArchiveType type);
     QString DefaultEntryName(const QString &path, TArchiveType type) const;
     void BuildItems(TArchiveType type, const QString &path);

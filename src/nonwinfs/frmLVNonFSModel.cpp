@@ -12,6 +12,7 @@
 #include "nonwinfs/clsArcSevenZipNonWinFS.h"
 #include "nonwinfs/trdNonFS.h"
 #include "platform/IconRegistry.h"
+#include "platform/uOSServices.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 
@@ -584,9 +585,8 @@ TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
 {
     if (!HasCap(nwcCanModify))
         return Refused(ZMText("ZMErrNonFSReadOnly"));
-    if (!FHandler->RenameItem(item, newName, {}, false))
+    if (!FHandler->RenameItem(item, newName, AfterChange(), false))
         return Refused(FHandler->GetLastErrorMsg());
-    ReReadSource();
     return TLocationAnswer::Done();
 }
 
@@ -596,10 +596,9 @@ TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
 {
     if (!CanCreateDir())
         return Refused(ZMText("ZMErrNonFSReadOnly"));
-    if (!FHandler->CreateDir(FHandler->Path() + name, ActToPerformAfterOperation, false))
+    const QString focus = name.section(u'/', 0, 0);
+    if (!FHandler->CreateDir(FHandler->Path() + name, AfterChange([this, focus] { SetFocusedByCaption(focus); }), false))
         return Refused(FHandler->GetLastErrorMsg());
-    ReReadSource();
-    SetFocusedByCaption(name.section(u'/', 0, 0));
     return TLocationAnswer::Done();
 }
 
@@ -663,26 +662,91 @@ TLocationAnswer TNonFSFolderList::ExtractItems(const QStringList &fullPaths, con
     preset.Password = FHandler->Password;
     if (silent || !User.AskExtraction)
         return StartExtraction(fullPaths, preset, silent, backGround, performFinalAction, callbacks);
-    // The step lasts while the dialog is open: whoever waits for it goes on
-    // from the job's end, or from the dialog's Cancel.
-    if (callbacks.OnCreated)
-        callbacks.OnCreated(nullptr);
-    TFileOpCallbacks rest = callbacks;
-    rest.OnCreated = nullptr;
-    User.AskExtraction(
-        preset, false,
-        [this, fullPaths, preset, backGround, performFinalAction, rest](const TExtractChoice &choice) {
+    AskThenStart<TExtractChoice>(
+        callbacks,
+        [this, preset](auto accepted, auto cancelled) { User.AskExtraction(preset, false, accepted, cancelled); },
+        [this, fullPaths, preset, backGround, performFinalAction](const TExtractChoice &choice,
+                                                                  const TFileOpCallbacks &rest) {
             TExtractChoice chosen = choice;
             if (chosen.Destination.isEmpty())
                 chosen.Destination = preset.Destination;
             const TLocationAnswer answer = StartExtraction(fullPaths, chosen, false, backGround, performFinalAction, rest);
             if (!answer.Ok && rest.OnFinished)
                 rest.OnFinished(TZMJobResult::Error(answer.Reason));
-        },
-        [rest] {
+        });
+    return TLocationAnswer::Done();
+}
+
+// The step lasts while the dialog is open: whoever waits for it goes on from
+// the job's end, or from the dialog's Cancel.
+template <typename TChoice, typename TAsk, typename TStart>
+void TNonFSFolderList::AskThenStart(const TFileOpCallbacks &callbacks, TAsk ask, TStart start)
+{
+    if (callbacks.OnCreated)
+        callbacks.OnCreated(nullptr);
+    TFileOpCallbacks rest = callbacks;
+    rest.OnCreated = nullptr;
+    ask(std::function<void(const TChoice &)>([start, rest](const TChoice &choice) { start(choice, rest); }),
+        std::function<void()>([rest] {
             if (rest.OnFinished)
                 rest.OnFinished(TZMJobResult::Refused());
-        });
+        }));
+}
+
+TActionToEnd TNonFSFolderList::AfterChange(std::function<void()> then)
+{
+    return [this, then] {
+        ReReadSource();
+        if (then)
+            then();
+    };
+}
+
+QString TNonFSFolderList::GroupedNameBodyOf(const QString &firstItem)
+{
+    const QString folder = QFileInfo(firstItem).path();
+    const QString name = QFileInfo(folder).fileName();
+    if (!name.isEmpty())
+        return name;
+    // Items at the root of the file system: the root's display name.
+    return ReplaceInvalidPathChars(ZMText("ZMArcRootName"), u'_');
+}
+
+TLocationAnswer TNonFSFolderList::ArchiveFiles(const QStringList &paths, const QString &destination,
+                                                const TFileOpCallbacks &callbacks)
+{
+    if (paths.isEmpty())
+        return Tell(ZMText("ZMErrNoItemSelected"));
+    TCreationPreset preset;
+    preset.Destination = WithSlash(destination);
+    preset.GroupedNameBody = GroupedNameBodyOf(paths.first());
+    preset.ForMultipleItems = paths.size() > 1;
+    preset.NameMask = paths.size() == 1 ? QFileInfo(paths.first()).fileName() : preset.GroupedNameBody + QStringLiteral(".*");
+    preset.ForAtLeastOneFolder = std::any_of(paths.begin(), paths.end(), [](const QString &path) {
+        return ZMPosix::IsFolder(path);
+    });
+    auto start = [this, paths](const TCompressionInfo &chosen, const TFileOpCallbacks &rest) {
+        auto *thread = new TTrdMultiArc({}, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
+        thread->Operation = opInsert;
+        thread->sOperation = ZMText("ZMOpsTrdArchive");
+        thread->CompressionInfos = chosen;
+        thread->CompressionInfos.OriginalItems = paths;
+        thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
+        FNextJobCallbacks = rest;
+        JobStarted(thread);
+        thread->Start();
+    };
+    if (!User.AskCreation) {
+        // Nobody to ask: one 7zip archive at the normal level.
+        TCompressionInfo ci = CompressionInfoFor(ArchiveFormats().first(), 5, -1, UsableProcessorCount(),
+                                                 TotalPhysicalMemory());
+        ci.DestMask = preset.Destination + ArchiveNameOfMask(preset.NameMask, ArchiveFormats().first().Extension);
+        start(ci, callbacks);
+        return TLocationAnswer::Done();
+    }
+    AskThenStart<TCompressionInfo>(
+        callbacks, [this, preset](auto accepted, auto cancelled) { User.AskCreation(preset, accepted, cancelled); },
+        start);
     return TLocationAnswer::Done();
 }
 
@@ -819,7 +883,7 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
 {
     // Whole archives are unpacked also while no archive is open here.
     const QString target = operation.Target.IsNone() ? QString() : PathOfAbsoluteList(operation.Target);
-    if (!FHandler && (operation.Items.isEmpty() || operation.Kind != opUnarchive))
+    if (!FHandler && (operation.Items.isEmpty() || (operation.Kind != opUnarchive && operation.Kind != opArchive)))
         return Refused({});
     if (operation.Items.isEmpty()) {
         switch (operation.Kind) {
@@ -838,10 +902,11 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
                     chosen << focused;
             if (chosen.isEmpty())
                 return Refused(ZMText("ZMErrNoItemSelected"));
-            if (!FHandler->DeleteItems(chosen, QStringLiteral("*.*"), ActToPerformAfterOperation, operation.BackGround))
-                return Refused(FHandler->GetLastErrorMsg());
-            ReReadSource();
-            return TLocationAnswer::Done();
+            FNextJobCallbacks = callbacks;
+            const bool started = FHandler->DeleteItems(chosen, QStringLiteral("*.*"), AfterChange(ActToPerformAfterOperation),
+                                                       operation.BackGround);
+            FNextJobCallbacks = {};
+            return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
         }
         default:
             return Refused({});
@@ -857,11 +922,14 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
         // Copied, moved or linked in, the files are added and stay where they are.
         if (!HasCap(nwcCanModify))
             return Tell(ZMText("ZMErrNonFSReadOnly"));
-        if (!FHandler->PutFiles(paths, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
-                                ActToPerformAfterOperation, operation.BackGround))
-            return Refused(FHandler->GetLastErrorMsg());
-        return TLocationAnswer::Done();
+        FNextJobCallbacks = callbacks;
+        const bool started = FHandler->PutFiles(paths, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
+                                                AfterChange(ActToPerformAfterOperation), operation.BackGround);
+        FNextJobCallbacks = {};
+        return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
     }
+    if (operation.Kind == opArchive)
+        return ArchiveFiles(paths, target, callbacks);
     if (operation.Kind == opUnarchive)
         return UnArchiveFiles(paths, target, operation.Silent, callbacks);
     return Refused({});

@@ -15,6 +15,7 @@
 #include "frmLV/uNonFSModelIntf.h"
 #include "nonwinfs/clsBaseNonWinFS.h"
 #include "nonwinfs/trdNonFS.h"
+#include "nonwinfs/uCompressionInfo.h"
 
 #include <QMimeData>
 #include <QPointer>
@@ -31,6 +32,16 @@ struct TExtractChoice
     QString Mask = QStringLiteral("*.*");
     QString Password;
     bool FolderPerArchive = false;
+};
+
+// What the archive creation dialog is shown with.
+struct TCreationPreset
+{
+    QString Destination;     // folder, with its end delimiter
+    QString NameMask;        // the item's name for one item, GroupedNameBody + ".*" for several
+    QString GroupedNameBody; // the name of one archive of all items
+    bool ForMultipleItems = false;
+    bool ForAtLeastOneFolder = false;
 };
 
 // How the archive pane talks to the user. Every member may stay empty: the
@@ -51,6 +62,11 @@ struct TArchivePaneUser
     std::function<void(const TExtractChoice &preset, bool severalArchives,
                        std::function<void(const TExtractChoice &)> accepted, std::function<void()> cancelled)>
         AskExtraction;
+    // The archive creation dialog; exactly one of accepted and cancelled runs,
+    // later, on the UI thread. The options' DestMask is absolute.
+    std::function<void(const TCreationPreset &preset, std::function<void(const TCompressionInfo &)> accepted,
+                       std::function<void()> cancelled)>
+        AskCreation;
     // Every job the pane starts, before it runs: the progress window attaches.
     std::function<void(TTrdNonFS *thread)> OnJobStarted;
     // Opens a file with its default application.
@@ -138,6 +154,13 @@ public:
     // chosen folder kept only when they match mask.
     QStringList EntriesMatching(const QStringList &fullPaths, const QString &mask) const;
 
+    // New archives of files and folders through the creation dialog (its
+    // preset answers for the user when there is none).
+    TLocationAnswer ArchiveFiles(const QStringList &paths, const QString &destination,
+                                 const TFileOpCallbacks &callbacks = {});
+    // The name of one archive of all the items: their folder's name.
+    static QString GroupedNameBodyOf(const QString &firstItem);
+
     // The folder an extraction with a folder per archive writes into.
     static QString FolderForArchive(const QString &destination, const QString &archive);
 
@@ -159,6 +182,12 @@ private:
     QMimeData *SelectionMimeData(bool cut, bool ask);
     TLocationAnswer Refused(const QString &text);
     TLocationAnswer Tell(const QString &text);
+    // Run after a change of the archive: the archive read again, then more.
+    TActionToEnd AfterChange(std::function<void()> then = {});
+    // Shows a dialog through ask; the callbacks hear of the job it starts, or
+    // of the dialog's Cancel.
+    template <typename TChoice, typename TAsk, typename TStart>
+    void AskThenStart(const TFileOpCallbacks &callbacks, TAsk ask, TStart start);
     TLocationAnswer StartExtraction(const QStringList &fullPaths, const TExtractChoice &choice, bool silent,
                                     bool backGround, bool performFinalAction, const TFileOpCallbacks &callbacks);
 

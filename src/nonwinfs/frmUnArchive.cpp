@@ -92,17 +92,19 @@ void TformExtractArchive::SetFilter(const QString &mask) { FMask->setEditText(ma
 QString TformExtractArchive::Password() const { return FPassword->text(); }
 bool TformExtractArchive::CreateOneFolderPerArc() const { return FFolderPerArchive->isChecked(); }
 
-QString TformExtractArchive::ResolvedDstPath() const
+QString ResolveTypedFolder(const QString &text, const QString &baseFolder)
 {
-    const QString typed = DstPath().trimmed();
+    const QString typed = text.trimmed();
     if (typed.isEmpty())
         return {};
     QString path = typed.startsWith(u'~') ? QDir::homePath() + typed.mid(1) : typed;
     if (!path.startsWith(u'/'))
-        path = QDir(BaseFolder.isEmpty() ? QDir::homePath() : BaseFolder).filePath(path);
+        path = QDir(baseFolder.isEmpty() ? QDir::homePath() : baseFolder).filePath(path);
     path = QDir::cleanPath(path);
     return path.endsWith(u'/') ? path : path + u'/';
 }
+
+QString TformExtractArchive::ResolvedDstPath() const { return ResolveTypedFolder(DstPath(), BaseFolder); }
 
 void TformExtractArchive::showEvent(QShowEvent *event)
 {

@@ -11,6 +11,10 @@ class QComboBox;
 class QGroupBox;
 class QLineEdit;
 
+// A folder typed in a destination box: "~" is home, a relative one lies
+// under baseFolder (home when empty); with its end "/", empty for no text.
+QString ResolveTypedFolder(const QString &text, const QString &baseFolder);
+
 class TformExtractArchive : public QDialog
 {
     Q_OBJECT

@@ -157,6 +157,12 @@ TTrdMultiArc::TTrdMultiArc(QList<TArcToUnarc> arcs, THandlerMaker makeHandler, Q
 
 TZMJobResult TTrdMultiArc::Execute()
 {
+    if (Operation == opInsert) {
+        std::unique_ptr<TBaseNonWinFS> handler = FMakeHandler ? FMakeHandler(TArcToUnarc{}) : nullptr;
+        if (!handler)
+            return TZMJobResult::Error(ZMText("ZMArcErrCreateOutArchive"));
+        return RunSingle(*handler);
+    }
     QString base = adstFullPath;
     if (ZMPosix::IsRegularFile(base))
         base = QFileInfo(base).path();

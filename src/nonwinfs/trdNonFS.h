@@ -6,6 +6,7 @@
 // caller goes on from the job's Finished signal, never from a wait.
 #include "fileops/uFileOpTypes.h"
 #include "nonwinfs/clsBaseNonWinFS.h"
+#include "nonwinfs/uCompressionInfo.h"
 #include "Utils/uZMJob.h"
 
 #include <QObject>
@@ -36,6 +37,8 @@ public:
     TActionOnQuestion ActOnExistingDestination = aqConfirmAll;
     TActionToEnd ActionToPerformAtTerminate;
     QString Password;
+    // The options of new archives (opInsert).
+    TCompressionInfo CompressionInfos;
     // Told on the UI thread when the job has ended (the pane's handler).
     TBaseNonWinFS *EndHandler = nullptr;
 
@@ -70,7 +73,9 @@ private:
 };
 
 // Extracts several archives in a row, each with a handler of its own; an
-// archive that cannot be opened is reported and the next one follows.
+// archive that cannot be opened is reported and the next one follows. With
+// opInsert it creates the archives of CompressionInfos instead, with one
+// handler made for an empty TArcToUnarc.
 class TTrdMultiArc : public TTrdNonFS
 {
     Q_OBJECT

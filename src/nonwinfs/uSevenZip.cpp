@@ -43,6 +43,7 @@ public:
     HRESULT SetCompleted(const quint64 *, const quint64 *) override { return S_OK; }
     HRESULT CryptoGetTextPassword(BSTR *password) override
     {
+        Asked = true;
         QString text;
         if (!FAsk || !FAsk(text)) {
             Cancelled = true;
@@ -51,6 +52,7 @@ public:
         return AnswerPassword(FPlugin, text, password);
     }
     bool Cancelled = false;
+    bool Asked = false;
 
 private:
     const T7zPlugin &FPlugin;
@@ -157,15 +159,6 @@ private:
     bool FOpen = false;
 };
 
-// Holds a reference for a scope.
-template <typename T> struct TRef
-{
-    T *Object;
-    explicit TRef(T *object) : Object(object) { Object->AddRef(); }
-    ~TRef() { Object->Release(); }
-    TRef(const TRef &) = delete;
-    TRef &operator=(const TRef &) = delete;
-};
 
 } // namespace
 
@@ -330,6 +323,7 @@ void T7zInArchive::Close()
         FArchive = nullptr;
     }
     FEntries.clear();
+    FNamesEncrypted = false;
 }
 
 bool T7zInArchive::Open(const QString &path, const TArcPasswordAsk &askPassword, QString &error)
@@ -345,13 +339,14 @@ bool T7zInArchive::Open(const QString &path, const TArcPasswordAsk &askPassword,
             throw E7zLibraryError(ZMText("ZMArcErrUnknownFormat"));
         FArchive = static_cast<IInArchive *>(object);
         auto *stream = new T7zStream(path);
-        TRef streamRef(stream);
+        T7zRef streamRef(stream);
         auto *callback = new TOpenCallback(*FPlugin, askPassword);
-        TRef callbackRef(callback);
+        T7zRef callbackRef(callback);
         const quint64 maxStart = 1 << 20;
         if (FArchive->Open(stream, &maxStart, callback) != S_OK)
             throw E7zLibraryError(callback->Cancelled ? ZMText("ZMArcErrEAborted")
                                                       : ZMText("ZMArcErrOpenArc") + QStringLiteral("\r\n") + path);
+        FNamesEncrypted = callback->Asked;
         ReadEntries();
         return true;
     } catch (const E7zLibraryError &e) {
@@ -359,6 +354,14 @@ bool T7zInArchive::Open(const QString &path, const TArcPasswordAsk &askPassword,
         error = e.Text();
         return false;
     }
+}
+
+IOutArchive *T7zInArchive::CreateUpdater() const
+{
+    void *object = nullptr;
+    if (!FArchive || FArchive->QueryInterface(IID_IOutArchive, &object) != S_OK)
+        return nullptr;
+    return static_cast<IOutArchive *>(object);
 }
 
 bool T7zInArchive::ItemProperty(quint32 index, quint32 propId, PROPVARIANT &value) const
@@ -449,7 +452,7 @@ bool T7zInArchive::Extract(const QList<int> &indexes, TArcExtractSink &sink, QSt
         list.push_back(quint32(index));
     std::sort(list.begin(), list.end());
     auto *callback = new TExtractCallback(*FPlugin, sink);
-    TRef callbackRef(callback);
+    T7zRef callbackRef(callback);
     const HRESULT result = indexes.isEmpty() ? FArchive->Extract(nullptr, 0xFFFFFFFFu, 0, callback)
                                              : FArchive->Extract(list.data(), quint32(list.size()), 0, callback);
     callback->EndOpenEntry();

@@ -77,6 +77,16 @@ private:
     std::atomic<quint32> FRefs{0};
 };
 
+// Holds a reference to a library object for a scope.
+template <typename T> struct T7zRef
+{
+    T *Object;
+    explicit T7zRef(T *object) : Object(object) { Object->AddRef(); }
+    ~T7zRef() { Object->Release(); }
+    T7zRef(const T7zRef &) = delete;
+    T7zRef &operator=(const T7zRef &) = delete;
+};
+
 // The archive as a stream: one file, or the parts name.001, name.002, ...
 // when the name ends in .000 or .001; the size and the end span every part.
 class T7zStream final : public T7zObject<Z7::IInStream, Z7::IStreamGetSize>
@@ -122,6 +132,13 @@ public:
     // One raw property of an item, converted to the types the handler uses.
     bool ItemProperty(quint32 index, quint32 propId, Z7::PROPVARIANT &value) const;
 
+    // The open archive's updater (a new reference), or null when the format
+    // cannot be changed; the plugin it lives in.
+    Z7::IOutArchive *CreateUpdater() const;
+    const T7zPlugin *Plugin() const { return FPlugin.get(); }
+    // The library asked for the password while opening: the names are encrypted.
+    bool NamesEncrypted() const { return FNamesEncrypted; }
+
 private:
     void ReadEntries();
 
@@ -130,4 +147,5 @@ private:
     std::unique_ptr<T7zPlugin> FPlugin;
     Z7::IInArchive *FArchive = nullptr;
     QList<TArcEntry> FEntries;
+    bool FNamesEncrypted = false;
 };

@@ -49,6 +49,11 @@ constexpr GUID IID_ICryptoGetTextPassword = InterfaceId(0x05, 0x10);
 constexpr GUID IID_IArchiveOpenCallback = InterfaceId(0x06, 0x10);
 constexpr GUID IID_IArchiveExtractCallback = InterfaceId(0x06, 0x20);
 constexpr GUID IID_IInArchive = InterfaceId(0x06, 0x60);
+constexpr GUID IID_IOutStream = InterfaceId(0x03, 0x04);
+constexpr GUID IID_ICryptoGetTextPassword2 = InterfaceId(0x05, 0x11);
+constexpr GUID IID_ISetProperties = InterfaceId(0x06, 0x03);
+constexpr GUID IID_IArchiveUpdateCallback = InterfaceId(0x06, 0x80);
+constexpr GUID IID_IOutArchive = InterfaceId(0x06, 0xA0);
 
 enum VarType : quint16 {
     VT_EMPTY = 0, VT_I2 = 2, VT_I4 = 3, VT_BSTR = 8, VT_BOOL = 11, VT_I1 = 16, VT_UI1 = 17, VT_UI2 = 18,
@@ -80,7 +85,7 @@ static_assert(sizeof(PROPVARIANT) == 16);
 // Item properties the handler reads.
 enum PropId : quint32 {
     kpidPath = 3, kpidName = 4, kpidExtension = 5, kpidIsDir = 6, kpidSize = 7, kpidPackSize = 8, kpidAttrib = 9,
-    kpidMTime = 12, kpidEncrypted = 15, kpidCRC = 19, kpidMethod = 22, kpidHostOS = 23, kpidPosixAttrib = 53,
+    kpidCTime = 10, kpidATime = 11, kpidMTime = 12, kpidEncrypted = 15, kpidIsAnti = 21, kpidCRC = 19, kpidMethod = 22, kpidHostOS = 23, kpidPosixAttrib = 53,
     kpidSymLink = 54, kpidUnpackVer = 4609,
 };
 
@@ -117,6 +122,13 @@ class ISequentialOutStream : public IUnknown
 {
 public:
     virtual HRESULT Write(const void *data, quint32 size, quint32 *processedSize) = 0;
+};
+
+class IOutStream : public ISequentialOutStream
+{
+public:
+    virtual HRESULT Seek(qint64 offset, quint32 seekOrigin, quint64 *newPosition) = 0;
+    virtual HRESULT SetSize(quint64 newSize) = 0;
 };
 
 class IProgress : public IUnknown
@@ -161,6 +173,36 @@ public:
     virtual HRESULT GetPropertyInfo(quint32 index, BSTR *name, quint32 *propID, quint16 *varType) = 0;
     virtual HRESULT GetNumberOfArchiveProperties(quint32 *numProps) = 0;
     virtual HRESULT GetArchivePropertyInfo(quint32 index, BSTR *name, quint32 *propID, quint16 *varType) = 0;
+};
+
+class ICryptoGetTextPassword2 : public IUnknown
+{
+public:
+    virtual HRESULT CryptoGetTextPassword2(qint32 *passwordIsDefined, BSTR *password) = 0;
+};
+
+class IArchiveUpdateCallback : public IProgress
+{
+public:
+    virtual HRESULT GetUpdateItemInfo(quint32 index, qint32 *newData, qint32 *newProperties,
+                                      quint32 *indexInArchive) = 0;
+    virtual HRESULT GetProperty(quint32 index, quint32 propID, PROPVARIANT *value) = 0;
+    virtual HRESULT GetStream(quint32 index, ISequentialInStream **inStream) = 0;
+    virtual HRESULT SetOperationResult(qint32 operationResult) = 0;
+};
+
+class IOutArchive : public IUnknown
+{
+public:
+    virtual HRESULT UpdateItems(ISequentialOutStream *outStream, quint32 numItems,
+                                IArchiveUpdateCallback *updateCallback) = 0;
+    virtual HRESULT GetFileTimeType(quint32 *type) = 0;
+};
+
+class ISetProperties : public IUnknown
+{
+public:
+    virtual HRESULT SetProperties(const wchar_t *const *names, const PROPVARIANT *values, quint32 numProps) = 0;
 };
 
 // Exported entry points.

@@ -11,11 +11,14 @@
 #include <QFileInfo>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/sysinfo.h>
 #include <sys/syscall.h>
 #include <system_error>
 #include <sys/wait.h>
@@ -236,4 +239,21 @@ bool StartDetachedProcess(const QString &program, const QStringList &arguments, 
     }
     ::close(report[0]);
     return n == sizeof code ? fail(code) : true;
+}
+
+int UsableProcessorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) != 0)
+        return std::max(1, int(sysconf(_SC_NPROCESSORS_ONLN)));
+    return std::max(1, CPU_COUNT(&set));
+}
+
+quint64 TotalPhysicalMemory()
+{
+    struct sysinfo info{};
+    if (sysinfo(&info) != 0)
+        return 0;
+    return quint64(info.totalram) * info.mem_unit;
 }

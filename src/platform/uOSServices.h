@@ -63,3 +63,8 @@ QString GetProcessUserName(pid_t pid);
 // Kills a process (SIGKILL through a pidfd); false when it cannot be reached
 // (gone, or not ours). Raises std::system_error when signalling fails.
 bool TerminateProcessById(pid_t pid);
+
+// The processors this process may run on (its affinity mask), at least 1.
+int UsableProcessorCount();
+// The machine's total physical memory in bytes (sysinfo); 0 when unknown.
+quint64 TotalPhysicalMemory();

@@ -16,6 +16,8 @@
 #include "viewer/frmCodeView.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
+#include "viewer/frmMediaPlayer.h"
+#include "viewer/uViewerMedia.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
@@ -311,9 +313,14 @@ void TFrmViewer::BuildUi()
     FPicture->setAlignment(Qt::AlignCenter);
     FPictureArea->setWidget(FPicture);
     FPictureArea->setWidgetResizable(true);
+    FMedia = new TZMViewerMedia(FViewers, FPlaylist);
+    connect(FMedia, &TZMViewerMedia::RetryWithNextEngine, this, [this] { PlayMedia(); });
+    connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
+    connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
+    connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
                        static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
-                       static_cast<QWidget *>(FPictureArea)})
+                       static_cast<QWidget *>(FPictureArea), static_cast<QWidget *>(FMedia->Player())})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     FInfoPane = new TFrmMetadataPane(FSplitter);
@@ -602,6 +609,7 @@ void TFrmViewer::UpdateViewerSettings()
     FInfoPane->setVisible(FActInfo->isChecked());
     if (!FIni.Bool(QStringLiteral("ModeDetect")))
         FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
+    FMedia->SetOrder(FIni.Value(QStringLiteral("MMFrameworkOrder")));
     const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
     FBinHex->SetWordWrap(wrap);
     FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -665,6 +673,8 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FCodeView->SetCurrentLanguage(QString());
         FCodeView->Clear();
     }
+    if (keep != FMedia->Player())
+        FMedia->Player()->Close(true);
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -730,9 +740,11 @@ bool TFrmViewer::OpenPath(const QString &path)
             mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
         FBinHex->SetSelection(0, 0);
         switch (mode) {
-        case vZMmodeVideo: // the media player declines: pictures and media show as bytes
+        case vZMmodeVideo:
+            FMedia->ResetEngine();
+            break;
         case vZMmodeSumatra:
-            mode = mode == vZMmodeVideo ? vZMmodeBinary : vZMmodeText;
+            mode = vZMmodeText;
             break;
         case vZMmodeOLE:
         case vZMmodeWLX:
@@ -747,6 +759,9 @@ bool TFrmViewer::OpenPath(const QString &path)
         shown = CurrentViewer() != nullptr;
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
+    } else if (IsMMProtocolPath(path)) {
+        FMedia->ResetEngine();
+        ShowMode(vZMmodeVideo);
     } else {
         FLongFilePath.clear();
         FLongFileName.clear();
@@ -793,9 +808,11 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         ShowWeb();
         break;
     case vZMmodeImage:
-    case vZMmodeVideo:
         if (!ShowImage())
             ShowTextFamily(vZMmodeBinary);
+        break;
+    case vZMmodeVideo:
+        PlayMedia();
         break;
     case vZMmodeText:
     case vZMmodeUnicode:
@@ -811,6 +828,15 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         ShowTextFamily(vZMmodeText);
         break;
     }
+}
+
+void TFrmViewer::PlayMedia()
+{
+    CloseViewersExcept(FMedia->Player());
+    if (FMedia->PlayMedia(FLongFilePath, FCurrentIdxFromList))
+        FinishModeCommand(vZMmodeVideo, FMedia->Player());
+    else
+        ShowTextFamily(vZMmodeBinary);
 }
 
 bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)

@@ -33,6 +33,7 @@ class TFrmMetadataPane;
 class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
+class TZMViewerMedia;
 
 enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
 
@@ -152,6 +153,7 @@ public:
     QString LexersFolder;
     // Files above this size are not highlighted.
     static constexpr qint64 MaxCodeViewSize = 262144000;
+    TZMViewerMedia *Media() const { return FMedia; }
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
@@ -186,6 +188,7 @@ private:
     void ShowRtf();
     void ShowWeb();
     bool ShowImage();
+    void PlayMedia();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
     void RefreshInfoPane();
     void KeepTextPosition();
@@ -239,6 +242,7 @@ private:
     QLabel *FPicture = nullptr;
     TFrmMetadataPane *FInfoPane = nullptr;
     QAction *FActInfo = nullptr;
+    TZMViewerMedia *FMedia = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;

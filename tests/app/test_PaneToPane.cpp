@@ -594,10 +594,9 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
     }
 }
 
-// The same routes against real zip archives read by the program's archive
-// model: what only reads the archive lands in the target; what would change
-// an archive is refused until the archive can be written, with the source
-// left whole and no temporary folder behind.
+// The same routes against real zip archives read and written by the
+// program's archive model: what lands in the target, what leaves the source,
+// and no temporary folder behind.
 TEST_F(PaneToPane, DispatchTableAgainstARealZip)
 {
     enum { FS = true, Zip = false };
@@ -610,15 +609,16 @@ TEST_F(PaneToPane, DispatchTableAgainstARealZip)
         bool Done;
         QStringList TargetAfter;
         int Questions;
+        QStringList SourceLeaves; // entries the operation takes out of the source
     };
     const TCase cases[] = {
-        {opCopy, Zip, FS, "doc.txt", true, {"doc.txt"}, 0},
-        {opUnarchive, Zip, FS, "inner.zip", true, {"x.txt"}, 1},
-        {opUnarchive, FS, FS, "pack.zip", true, {"in.txt"}, 0},
-        {opMoveRename, Zip, FS, "doc.txt", false, {"doc.txt"}, 0}, // copied; the entry stays
-        {opArchive, Zip, FS, "doc.txt", false, {}, 1},
-        {opCopy, FS, Zip, "a.txt", false, {"old.txt"}, 1},
-        {opCopy, Zip, Zip, "doc.txt", false, {"old.txt"}, 1},
+        {opCopy, Zip, FS, "doc.txt", true, {"doc.txt"}, 0, {}},
+        {opUnarchive, Zip, FS, "inner.zip", true, {"x.txt"}, 1, {}},
+        {opUnarchive, FS, FS, "pack.zip", true, {"in.txt"}, 0, {}},
+        {opMoveRename, Zip, FS, "doc.txt", true, {"doc.txt"}, 0, {"doc.txt"}},
+        {opArchive, Zip, FS, "doc.txt", true, {"doc.7z"}, 1, {}},
+        {opCopy, FS, Zip, "a.txt", true, {"a.txt", "old.txt"}, 1, {}},
+        {opCopy, Zip, Zip, "doc.txt", true, {"doc.txt", "old.txt"}, 1, {}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "operation " << int(c.Operation) << (c.SourceIsFolder ? " folder" : " zip")
@@ -632,7 +632,9 @@ TEST_F(PaneToPane, DispatchTableAgainstARealZip)
                   0);
         TPaneUnderTest source(Root + (c.SourceIsFolder ? "L" : "m1.zip"), true);
         TPaneUnderTest target(Root + (c.TargetIsFolder ? "R" : "m2.zip"), true);
-        const QStringList sourceBefore = source.Names();
+        QStringList sourceBefore = source.Names();
+        for (const QString &gone : c.SourceLeaves)
+            sourceBefore.removeAll(gone);
         source.Select(QString::fromLatin1(c.Selected));
         TRecordingUser user;
         EXPECT_EQ(Run(source, target, c.Operation, user), c.Done);

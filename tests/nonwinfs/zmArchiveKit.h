@@ -39,11 +39,10 @@ struct TExtraction
     QString Log;
 };
 
-// Extracts through the handler's GetFiles; each question takes the next
-// answer of the table (Cancel when the table is used up).
-inline TExtraction Extract(TArcSevenZipNonWinFS &handler, const QStringList &paths, const QString &destination,
-                           QList<TZMAnswer> answers = {}, bool noConfirm = false,
-                           const std::function<void(TTrdNonFS &)> &prepare = {})
+// Runs the job that start begins on the handler; each question takes the
+// next answer of the table (Cancel when the table is used up).
+inline TExtraction RunJob(TArcSevenZipNonWinFS &handler, const std::function<bool()> &start,
+                          QList<TZMAnswer> answers = {}, const std::function<void(TTrdNonFS &)> &prepare = {})
 {
     TExtraction outcome;
     bool finished = false;
@@ -60,13 +59,23 @@ inline TExtraction Extract(TArcSevenZipNonWinFS &handler, const QStringList &pat
             finished = true;
         });
     };
-    outcome.Started = handler.GetFiles(paths, handler.CurrentFileDealingWith, destination, {}, {}, {}, true, noConfirm);
+    outcome.Started = start();
     if (outcome.Started)
         EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 120000));
     handler.OnOperationStarted = {};
     // Let the job's end reach the handler (it is posted after Finished).
     QTest::qWait(0);
     return outcome;
+}
+
+// Extracts through the handler's GetFiles.
+inline TExtraction Extract(TArcSevenZipNonWinFS &handler, const QStringList &paths, const QString &destination,
+                           QList<TZMAnswer> answers = {}, bool noConfirm = false,
+                           const std::function<void(TTrdNonFS &)> &prepare = {})
+{
+    return RunJob(handler, [&] {
+        return handler.GetFiles(paths, handler.CurrentFileDealingWith, destination, {}, {}, {}, true, noConfirm);
+    }, std::move(answers), prepare);
 }
 
 // Files below a folder (relative paths, "/" for folders), for comparisons.

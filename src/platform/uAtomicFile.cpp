@@ -1,0 +1,121 @@
+#include "platform/uAtomicFile.h"
+
+#include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
+
+#include <QByteArray>
+#include <QRandomGenerator>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray RandomTempName()
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    QByteArray name("ZM");
+    for (int i = 0; i < 6; ++i)
+        name += letters[QRandomGenerator::global()->bounded(int(sizeof(letters) - 1))];
+    return name;
+}
+
+QString FolderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+int Fail(int *error, int code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+
+} // namespace
+
+TZMAtomicFile::~TZMAtomicFile() { Abandon(); }
+
+bool TZMAtomicFile::Open(const QString &target, int *error)
+{
+    Abandon();
+    FTarget = target;
+    FFolder = FolderOf(target);
+    const QByteArray folder = ZMPathToBytes(FFolder);
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, target))
+        return Fail(error, errno);
+    FFd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    FUnnamed = FFd >= 0;
+    if (FFd < 0) {
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            return Fail(error, errno);
+        // A file system without unnamed files: a named one, removed on failure.
+        QByteArray pattern = folder + "/ZMXXXXXX";
+        FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (FFd < 0)
+            return Fail(error, errno);
+        FTempName = ZMPathFromBytes(pattern);
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(FFd, 0666 & ~mask);
+    }
+    // The permissions (and owner, where allowed) of the file replaced.
+    struct stat old{};
+    if (::stat(ZMPathToBytes(target).constData(), &old) == 0 && S_ISREG(old.st_mode)) {
+        if (::fchown(FFd, old.st_uid, old.st_gid) != 0)
+            (void)::fchown(FFd, uid_t(-1), old.st_gid);
+        ::fchmod(FFd, old.st_mode & 07777);
+    }
+    return true;
+}
+
+bool TZMAtomicFile::Commit(int *error)
+{
+    if (FFd < 0)
+        return Fail(error, EBADF);
+    if (::fsync(FFd) != 0)
+        return Fail(error, errno);
+    if (FUnnamed) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(FFd);
+        for (int attempt = 0;; ++attempt) {
+            const QString name = FFolder + u'/' + ZMPathFromBytes(RandomTempName());
+            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, ZMPathToBytes(name).constData(), AT_SYMLINK_FOLLOW)
+                == 0) {
+                FTempName = name;
+                break;
+            }
+            if (errno != EEXIST || attempt > 100)
+                return Fail(error, errno);
+        }
+    }
+    if (!ZMFs::Rename(FTempName, FTarget, false)) {
+        const int code = errno;
+        ZMFs::RemoveQuietly(FTempName);
+        FTempName.clear();
+        return Fail(error, code);
+    }
+    FTempName.clear();
+    ::close(FFd);
+    FFd = -1;
+    // The rename itself reaches the disk with the folder.
+    const int folder = ::open(ZMPathToBytes(FFolder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return true;
+}
+
+void TZMAtomicFile::Abandon()
+{
+    if (!FTempName.isEmpty())
+        ZMFs::RemoveQuietly(FTempName);
+    FTempName.clear();
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+}
