@@ -17,7 +17,7 @@ PACKAGES=(
   python3-pyftpdlib python3-openssl vsftpd
   libvips-tools
   libgxps-dev libcairo2-dev libdjvulibre-dev djvulibre-bin libchm-dev libmobi-dev fonts-dejavu-core
-  libimage-exiftool-perl
+  libimage-exiftool-perl libpoppler-qt6-dev
   libqscintilla2-qt6-dev
   libtag1-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools

@@ -104,7 +104,9 @@ void TFrmMetadataPane::ShowMetadataAndMap(const QString &path, bool clearFirst)
     FPath = path;
     FModel->SetLines(lines);
     ShowMap(path);
+    // The names take what they need, but at most half: the values matter more.
     FTree->resizeColumnToContents(0);
+    FTree->setColumnWidth(0, qMin(FTree->columnWidth(0), qMax(80, FTree->viewport()->width() / 2)));
     emit MetadataShown(path);
 }
 

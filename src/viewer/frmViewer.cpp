@@ -1,7 +1,9 @@
 #include "viewer/frmViewer.h"
 
 #include "UtilsUI/uOpenWithMenu.h"
+#include "UtilsUI/uOptionsLauncher.h"
 
+#include "Utils/uSettings.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uUserQuestions.h"
@@ -14,14 +16,17 @@
 #include "platform/uProcessLocks.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmCodeView.h"
+#include "viewer/frmDocumentHost.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmMediaPlayer.h"
+#include "viewer/uHostPreview.h"
 #include "viewer/uViewerMedia.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMaps.h"
+#include "viewer/uZMViewerDocumentFormats.h"
 #include "platform/TZMIniFile.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -69,6 +74,18 @@ const QString PlaylistMasks = QStringLiteral("asx;wax;wvx;wmx;lap;m3u;m3u8;bsl;m
 const QString DefaultTextExtensions = QStringLiteral("txt,log,ini,inf,csv,json,md,c,cpp,h,hpp,py,sh,pas,java,js,css");
 const QString DefaultRtfExtensions = QStringLiteral("rtf");
 const QString DefaultWebExtensions = QStringLiteral("htm,html,xhtml,shtml");
+// The paged documents, shown when a registered reader takes the name.
+const QStringList SumatraExtensions = QStringLiteral("pdf xps oxps djvu cbz cbr cb7 cbt chm epub mobi fb2 fb2z zfb2 fb2.zip pdb prc")
+                                          .split(u' ');
+
+bool IsReadableDocument(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1).toLower();
+    return std::any_of(SumatraExtensions.begin(), SumatraExtensions.end(),
+                       [&](const QString &ext) { return name.endsWith(u'.' + ext); })
+           && ZMDocumentOpenerFor(ZMPathToBytes(path));
+}
+
 const QString MediaExtensions = QStringLiteral(
     "3ga 669 a52 aac ac3 adt adts aif aifc aiff amr aob ape awb caf dts flac it kar m4a m4b m4p m5p mka mlp mod mpa mp1 "
     "mp2 mp3 mpc mpga mus oga ogg oma opus qcp ra rmi s3m sid spx thd tta voc vqf w64 wav wma wv xa xm 3g2 3gp 3gp2 3gpp "
@@ -189,6 +206,8 @@ TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint
         mode = vZMmodeVideo;
     if (ini.PEExtensions().contains(ext))
         mode = vZMmodeBinary;
+    if (IsReadableDocument(path))
+        mode = vZMmodeSumatra;
     if (ext == QLatin1String("gif"))
         mode = vZMmodeWeb;
     return mode;
@@ -318,13 +337,20 @@ void TFrmViewer::BuildUi()
     connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
     connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
     connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
+    ZMRegisterViewerDocumentFormats();
+    FDocHost = new TfrmDocumentHost(FViewers);
+    FViewers->addWidget(FDocHost);
+    FPrevHdlr = new TFrmPrevHdlr(FViewers);
+    FViewers->addWidget(FPrevHdlr);
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
                        static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
                        static_cast<QWidget *>(FPictureArea), static_cast<QWidget *>(FMedia->Player())})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     FInfoPane = new TFrmMetadataPane(FSplitter);
+    FInfoPane->setMinimumWidth(300); // never squeezed away: "Show/hide info" hides it
     FSplitter->setStretchFactor(2, 0);
+    FSplitter->setCollapsible(2, false);
     layout->addWidget(FSplitter, 1);
 
     BuildSearchPane();
@@ -364,7 +390,8 @@ void TFrmViewer::BuildMenus()
     } modes[] = {
         {vZMmodeText, "ZMViewModeText"},       {vZMmodeBinary, "ZMViewModeBinary"}, {vZMmodeHex, "ZMViewModeHexa"},
         {vZMmodeUnicode, "ZMViewModeUnicode"}, {vZMmodeUHex, "ZMViewModeUHex"},     {vZMmodeRTF, "ZMViewModeRtf"},
-        {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"},
+        {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"}, {vZMmodeSumatra, "ZMViewModeDocument"},
+        {vZMmodeOLE, "ZMViewModeOLE"},
     };
     for (const auto &m : modes) {
         QAction *action = FToolBar->addAction(ZMText(m.Key));
@@ -504,9 +531,10 @@ void TFrmViewer::BuildMenus()
     connect(openWithMenu, &QMenu::aboutToShow, this, [this, openWithMenu] { FillOpenWithMenu(openWithMenu, FLongFilePath); });
     FActOpenWithCompact = FToolBar->addWidget(openWith);
     FActPrint = FToolBar->addAction(ZMText("ZMViewPrint"), this, &TFrmViewer::AskPrint);
-    // The viewer's preferences are a page of the options dialog, which is not there yet.
-    QAction *preferences = FToolBar->addAction(ZMText("ZMViewPreferences"));
-    preferences->setEnabled(false);
+    // The viewer's preferences are the Viewers page of the options dialog.
+    QAction *preferences = FToolBar->addAction(ZMText("ZMViewPreferences"), this, &TFrmViewer::ShowPreferences);
+    preferences->setObjectName(QStringLiteral("TBXItPreferences"));
+    preferences->setEnabled(HasOptionsLauncher());
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
     connect(FActPlaylist, &QAction::toggled, FPlaylistPane, &QWidget::setVisible);
@@ -572,6 +600,7 @@ void TFrmViewer::BuildSearchPane()
     FFindHexa = addToggle("ZMViewFindHexa", "FindHexa", &TZMViewerSearch::SetValueIsHexa);
     FFindCase = addToggle("ZMViewFindMatchCase", "CaseSensitive", &TZMViewerSearch::SetCaseSensitive);
     FFindWord = addToggle("ZMViewFindWholeWord", "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly);
+    FFindHighlight = addToggle("ZMViewFindHighlightAll", "FindHighlightAll", &TZMViewerSearch::SetHighlightAll);
     addButton(ZMText("ZMViewFindDone"), [this] { CloseSearchPane(); });
     connect(FFindValue, &QComboBox::editTextChanged, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
     connect(FFindValue->lineEdit(), &QLineEdit::returnPressed, this, [this] {
@@ -629,7 +658,8 @@ void TFrmViewer::UpdateViewerSettings()
     FBinHex->setFont(font);
     for (auto [button, key, set] : {std::tuple{FFindHexa, "FindHexa", &TZMViewerSearch::SetValueIsHexa},
                                     std::tuple{FFindCase, "CaseSensitive", &TZMViewerSearch::SetCaseSensitive},
-                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly}}) {
+                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly},
+                                    std::tuple{FFindHighlight, "FindHighlightAll", &TZMViewerSearch::SetHighlightAll}}) {
         const bool on = FIni.Bool(QString::fromLatin1(key));
         button->blockSignals(true);
         button->setChecked(on);
@@ -667,6 +697,10 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FWeb->clear();
     if (keep != FPictureArea)
         FPicture->clear();
+    if (keep != FDocHost)
+        FDocHost->Close();
+    if (keep != FPrevHdlr)
+        FPrevHdlr->Close();
     if (FCodeView && keep != FCodeView) {
         if (FCodeView->CurrentLanguage() != NullLanguage)
             FLastLexerUsed = FCodeView->CurrentLanguage();
@@ -738,15 +772,20 @@ bool TFrmViewer::OpenPath(const QString &path)
         TZMViewerMode mode = FModeToUse;
         if (forced >= 0 || detect)
             mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
+        // A provider's preview stands in for bytes and web pages, never for plain text.
+        const bool preview = detect && forced < 0 && FPrevHdlr->FileSupported(path)
+                             && FPrevHdlr->LastCheckedPreviewType() == ptPreviewHandler;
+        if (preview && (mode == vZMmodeBinary || mode == vZMmodeWeb))
+            mode = vZMmodeOLE;
         FBinHex->SetSelection(0, 0);
         switch (mode) {
         case vZMmodeVideo:
             FMedia->ResetEngine();
             break;
-        case vZMmodeSumatra:
-            mode = vZMmodeText;
-            break;
         case vZMmodeOLE:
+            if (!preview || QStringList{"txt", "csv", "xml"}.contains(ExtensionOf(path)))
+                mode = vZMmodeText;
+            break;
         case vZMmodeWLX:
             mode = vZMmodeText;
             break;
@@ -806,6 +845,14 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         break;
     case vZMmodeWeb:
         ShowWeb();
+        break;
+    case vZMmodeSumatra:
+        ShowDocument();
+        break;
+    case vZMmodeOLE:
+        CloseViewersExcept(FPrevHdlr);
+        FPrevHdlr->Open(FLongFilePath);
+        FinishModeCommand(vZMmodeOLE, FPrevHdlr);
         break;
     case vZMmodeImage:
         if (!ShowImage())
@@ -935,6 +982,13 @@ bool TFrmViewer::ShowImage()
     FPicture->setPixmap(pixmap);
     FinishModeCommand(vZMmodeImage, FPictureArea);
     return true;
+}
+
+void TFrmViewer::ShowDocument()
+{
+    CloseViewersExcept(FDocHost);
+    FDocHost->open(FLongFilePath);
+    FinishModeCommand(vZMmodeSumatra, FDocHost);
 }
 
 void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
@@ -1110,6 +1164,18 @@ void TFrmViewer::SetEmbedded(bool embedded)
     UpdateOpenWithBar();
 }
 
+void TFrmViewer::ShowPreferences()
+{
+    // The modes this viewer offers, by mode number; the others stay unnamed.
+    QStringList modes(int(vZMmodeWLX) + 1);
+    for (auto it = FModeActions.cbegin(); it != FModeActions.cend(); ++it)
+        modes[int(it.key())] = it.value()->text();
+    if (!ShowOptions(window(), TOptionsRequest{QStringLiteral("tiViewers"), modes}))
+        return;
+    FIni.SetInt(QStringLiteral("OpenWithMode"), ZMSettings::OpenWithMode);
+    UpdateOpenWithBar();
+}
+
 TZMOpenWithMode TFrmViewer::GetOpenWithMode() const
 {
     const auto stored = TZMOpenWithMode(FIni.OpenWithMode());
@@ -1174,6 +1240,9 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
+    // Every match is marked in the code view only.
+    FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
+    FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
@@ -1362,7 +1431,8 @@ void TFrmViewer::UpdateEditMenu()
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
-    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit);
+    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit
+                          || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
 
 bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
@@ -1418,6 +1488,10 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
 
 void TFrmViewer::AskPrint()
 {
+    if (CurrentViewer() == FDocHost) {
+        FDocHost->Print();
+        return;
+    }
     auto *printer = new QPrinter;
     const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
                            || (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)

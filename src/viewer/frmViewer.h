@@ -30,6 +30,8 @@ class QToolBar;
 class QToolButton;
 class TZMATBinHex;
 class TFrmMetadataPane;
+class TfrmDocumentHost;
+class TFrmPrevHdlr;
 class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
@@ -158,6 +160,8 @@ public:
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
     TFrmMetadataPane *InfoPane() const { return FInfoPane; }
+    TfrmDocumentHost *DocumentHost() const { return FDocHost; }
+    TFrmPrevHdlr *PreviewFrame() const { return FPrevHdlr; }
     QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
     QStringList StatusTexts() const;
@@ -183,12 +187,15 @@ private:
     void BuildMenus();
     void BuildSearchPane();
     void UpdateViewerSettings();
+    // The Viewers page of the options dialog; what it changed takes effect at once.
+    void ShowPreferences();
     void CloseViewersExcept(QWidget *keep);
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();
     void ShowWeb();
     bool ShowImage();
     void PlayMedia();
+    void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
     void RefreshInfoPane();
     void KeepTextPosition();
@@ -241,6 +248,8 @@ private:
     QScrollArea *FPictureArea = nullptr;
     QLabel *FPicture = nullptr;
     TFrmMetadataPane *FInfoPane = nullptr;
+    TfrmDocumentHost *FDocHost = nullptr;
+    TFrmPrevHdlr *FPrevHdlr = nullptr;
     QAction *FActInfo = nullptr;
     TZMViewerMedia *FMedia = nullptr;
     QWidget *FSearchPane = nullptr;
@@ -248,6 +257,7 @@ private:
     QToolButton *FFindHexa = nullptr;
     QToolButton *FFindCase = nullptr;
     QToolButton *FFindWord = nullptr;
+    QToolButton *FFindHighlight = nullptr;
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
     QLabel *FFileLabel = nullptr;

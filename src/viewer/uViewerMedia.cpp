@@ -1,14 +1,48 @@
 #include "viewer/uViewerMedia.h"
 
+#include "viewer/ExifTool.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmMediaPlayer.h"
+#include "viewer/uZMMetadataMM.h"
 
 #include "Utils/uUserQuestions.h"
 #include "platform/uPathBytes.h"
 
+namespace {
+// What the metadata reader says of a file: a picture turned by its
+// "Rotation" (it asks for the file unless it holds it already), and, only
+// from an answer it holds for that file, which kinds of tracks it has.
+void UseMetadataReaderForMedia()
+{
+    TZMMediaFacts &facts = MediaFacts();
+    if (!facts.IsRotatedVideo)
+        facts.IsRotatedVideo = [](const QString &path) {
+            TExifToolStayOpen &reader = ZMMetadataReader();
+            if (reader.CurrentFilename() != path && !reader.GetExifInfo(path))
+                return false;
+            const TDescValNum rotation = reader.GetExifInfoRecord(QStringLiteral("Video"), QStringLiteral("Rotation"));
+            const QString value = rotation.HasNumericValue ? rotation.NumericValue : rotation.Value;
+            return rotation.Exists && value.trimmed() != QLatin1String("0");
+        };
+    if (!facts.TrackKind)
+        facts.TrackKind = [](const QString &path) {
+            TExifToolStayOpen &reader = ZMMetadataReader();
+            TDetectedMediaType kind = dmtUnknown;
+            if (reader.CurrentFilename().compare(path, Qt::CaseInsensitive) != 0)
+                return kind;
+            if (reader.Tags(CatAudio).size() > 1)
+                kind = dmtAudio;
+            if (reader.Tags(CatVideo).size() > 1)
+                kind = dmtVideo;
+            return kind;
+        };
+}
+} // namespace
+
 TZMViewerMedia::TZMViewerMedia(QWidget *viewerParent, TZMPlaylistManager &playlist)
     : QObject(viewerParent), FPlayer(new TfrmMMPlayer(viewerParent)), FPlaylist(playlist)
 {
+    UseMetadataReaderForMedia();
     FPlayer->Playlist = &FPlaylist;
     connect(FPlayer, &TfrmMMPlayer::OnMediaError, this, &TZMViewerMedia::OnEngineError);
     connect(FPlayer, &TfrmMMPlayer::OnMediaEnded, this, &TZMViewerMedia::NeedNextFile);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace ZMMediaTest;
 
 namespace {
@@ -27,6 +29,31 @@ struct TFakeQuestions : TZMUserQuestions
     {
         Texts << text;
         return IDOK;
+    }
+};
+
+// A shown viewer frame whose boxes are answered by the fake.
+struct TViewerRun
+{
+    TFakeQuestions Questions;
+    std::unique_ptr<TFrmViewer> Frame;
+    explicit TViewerRun(const QByteArray &settings = QByteArray())
+    {
+        UseNullOutputs();
+        SetUserQuestions(&Questions);
+        Frame = std::make_unique<TFrmViewer>();
+        if (!settings.isEmpty()) {
+            const QString ini = ZMTest::NewTempFolder() + QStringLiteral("viewer.ini");
+            ZMTest::WriteFile(ini, "[QuickView]\n" + settings);
+            Frame->LoadFromIni(ini, QStringLiteral("QuickView"));
+        }
+        Frame->resize(640, 480);
+        Frame->show();
+    }
+    ~TViewerRun()
+    {
+        Frame.reset();
+        SetUserQuestions(nullptr);
     }
 };
 
@@ -104,43 +131,39 @@ TEST(MediaPlayerFrame, ListsTheStreamsByName)
 
 TEST(ViewerMediaMode, AFileNoEngineOpensEndsInTheMessageAndBinary)
 {
-    UseNullOutputs();
-    TFakeQuestions questions;
-    SetUserQuestions(&questions);
-    {
-        TFrmViewer frame;
-        frame.resize(640, 480);
-        frame.show();
-        frame.OpenPath(MediaFile(Corrupt));
-        EXPECT_TRUE(WaitFor([&] { return frame.CurrentMode() == vZMmodeBinary && !questions.Texts.isEmpty(); }));
-        ASSERT_EQ(questions.Texts.size(), 1);
-        EXPECT_TRUE(questions.Texts.first().contains(QStringLiteral("corrupt.mp4")));
-        EXPECT_TRUE(questions.Texts.first().contains(QStringLiteral("GStreamer: "))) << questions.Texts.first().toStdString();
-        EXPECT_TRUE(questions.Texts.first().contains(QStringLiteral("VLC: ")));
-    }
-    SetUserQuestions(nullptr);
+    TViewerRun run;
+    run.Frame->OpenPath(MediaFile(Corrupt));
+    EXPECT_TRUE(WaitFor([&] { return run.Frame->CurrentMode() == vZMmodeBinary && !run.Questions.Texts.isEmpty(); }));
+    ASSERT_EQ(run.Questions.Texts.size(), 1);
+    const QString text = run.Questions.Texts.first();
+    EXPECT_TRUE(text.contains(QStringLiteral("corrupt.mp4")));
+    EXPECT_TRUE(text.contains(QStringLiteral("GStreamer: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("VLC: ")));
 }
 
 TEST(ViewerMediaMode, PlaysAListOnAndTakesTheEngineOrder)
 {
-    UseNullOutputs();
-    TFakeQuestions questions;
-    SetUserQuestions(&questions);
-    {
-        TFrmViewer frame;
-        const QString ini = ZMTest::NewTempFolder() + QStringLiteral("viewer.ini");
-        ZMTest::WriteFile(ini, "[QuickView]\nMMFrameworkOrder=2\n");
-        frame.LoadFromIni(ini, QStringLiteral("QuickView"));
-        frame.resize(640, 480);
-        frame.show();
-        const QString first = MediaFile(Clip), second = MediaFile(Tone);
-        ASSERT_TRUE(frame.OpenFileList({first, second}, false));
-        EXPECT_EQ(frame.CurrentMode(), vZMmodeVideo);
-        EXPECT_EQ(frame.Media()->Order(), QList<int>{2});
-        EXPECT_EQ(frame.Media()->Player()->MMFrameworkFriendlyName(), QStringLiteral("VLC"));
-        EXPECT_TRUE(WaitFor([&] { return frame.FilePlaying() == second; }, 10000)) << "the next item plays when one ends";
-        EXPECT_EQ(frame.CurrentMode(), vZMmodeVideo);
-        EXPECT_TRUE(questions.Texts.isEmpty()) << questions.Texts.join(u'\n').toStdString();
+    TViewerRun run("MMFrameworkOrder=2\n");
+    TFrmViewer &frame = *run.Frame;
+    const QString first = MediaFile(Clip), second = MediaFile(Tone);
+    ASSERT_TRUE(frame.OpenFileList({first, second}, false));
+    EXPECT_EQ(frame.CurrentMode(), vZMmodeVideo);
+    EXPECT_EQ(frame.Media()->Order(), QList<int>{2});
+    EXPECT_EQ(frame.Media()->Player()->MMFrameworkFriendlyName(), QStringLiteral("VLC"));
+    EXPECT_TRUE(WaitFor([&] { return frame.FilePlaying() == second; }, 10000)) << "the next item plays when one ends";
+    EXPECT_EQ(frame.CurrentMode(), vZMmodeVideo);
+    EXPECT_TRUE(run.Questions.Texts.isEmpty()) << run.Questions.Texts.join(u'\n').toStdString();
+}
+
+TEST(ViewerMediaMode, ATurnedPictureOpensInVlcFirst)
+{
+    TViewerRun run;
+    for (auto [media, engine] : {std::pair{Rotated, "VLC"}, std::pair{Clip, "GStreamer"}}) {
+        const QString file = MediaFile(media);
+        ASSERT_FALSE(file.isEmpty());
+        run.Frame->OpenPath(file);
+        EXPECT_EQ(run.Frame->CurrentMode(), vZMmodeVideo);
+        EXPECT_EQ(run.Frame->Media()->Player()->MMFrameworkFriendlyName(), QLatin1String(engine)) << file.toStdString();
+        EXPECT_EQ(run.Frame->Media()->EngineUsed(), 0) << "the order's place is kept";
     }
-    SetUserQuestions(nullptr);
 }
