@@ -9,6 +9,7 @@
 
 #include <QActionGroup>
 #include <QBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -508,6 +509,7 @@ void TfrmMMPlayer::Close(bool freeVisualiser)
     FLblTrackAlbum->clear();
     FLblTrackTime->clear();
     FImgAlbumCoverVis->hide();
+    FCover = QImage();
     for (QAction *a : FTbCtrls->actions())
         a->setEnabled(false);
     FSeekBar->setEnabled(false);
@@ -545,9 +547,38 @@ void TfrmMMPlayer::SwitchFramework(int kind)
 
 void TfrmMMPlayer::ShowTags()
 {
-    // The tags of the item come with the tag reader; until then, its name.
-    FLblTrackArtistTitle->setText(ZMPathForDisplay(FCurrentPLItem.Filename));
-    FLblTrackAlbum->clear();
+    // A song without tags (a stream, a file no reader knows) shows its name.
+    TZMSongTexts texts{ZMPathForDisplay(FCurrentPLItem.Filename), QString(), QImage()};
+    const int index = PlaylistIndexOfCurrent();
+    if (index >= 0)
+        Playlist->SongTexts(index, texts);
+    FLblTrackArtistTitle->setText(texts.ArtistTitle);
+    FLblTrackAlbum->setText(texts.Album);
+    FCover = texts.Cover;
+    ShowCover();
+}
+
+int TfrmMMPlayer::PlaylistIndexOfCurrent() const
+{
+    if (!Playlist)
+        return -1;
+    const auto isCurrent = [this](int i) { return Playlist->PlayListItem(i)->FilePath == FCurrentPLItem.FilePath; };
+    if (Playlist->CurrentIndex() >= 0 && Playlist->CurrentIndex() < Playlist->Count() && isCurrent(Playlist->CurrentIndex()))
+        return Playlist->CurrentIndex();
+    for (int i = 0; i < Playlist->Count(); ++i)
+        if (isCurrent(i))
+            return i;
+    return -1;
+}
+
+void TfrmMMPlayer::ShowCover()
+{
+    // A song without a cover shows the picture of its kind instead.
+    const QSize box = FImgAlbumCoverVis->size().isEmpty() ? QSize(256, 256) : FImgAlbumCoverVis->size();
+    const QPixmap picture = FCover.isNull()
+        ? QIcon::fromTheme(QStringLiteral("audio-x-generic")).pixmap(qMin(128, qMin(box.width(), box.height())))
+        : QPixmap::fromImage(FCover.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    FImgAlbumCoverVis->setPixmap(picture);
 }
 
 void TfrmMMPlayer::SetAudioVisualType(TVisualType type)
@@ -629,6 +660,7 @@ void TfrmMMPlayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FImgAlbumCoverVis->setGeometry(FPnlVideoOut->rect());
+    ShowCover();
     if (FMMWrapper)
         FMMWrapper->AdjustAspectRatio();
 }

@@ -7,6 +7,7 @@
 #include "viewer/uMMWrapper.h"
 #include "viewer/ZMPlayListsMngr.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -78,6 +79,8 @@ public:
     // For tests and the viewer: the parts a user sees.
     QLabel *TimeLabel() const { return FLblTrackTime; }
     QLabel *TitleLabel() const { return FLblTrackArtistTitle; }
+    QLabel *AlbumLabel() const { return FLblTrackAlbum; }
+    QImage Cover() const { return FCover; }
     QSlider *SeekBar() const { return FSeekBar; }
     QSlider *VolumeBar() const { return FVolumeBar; }
     QMenu *AudioMenu() const { return FMenuAudio; }
@@ -107,7 +110,10 @@ private:
     void FillStreamMenu(QMenu *menu, bool audio);
     void UpdateVisualisation();
     void UpdateTransport();
+    // The song's artist and title, album and cover (or the picture of its kind).
     void ShowTags();
+    int PlaylistIndexOfCurrent() const;
+    void ShowCover();
     void ResetScope();
     void SwitchFramework(int kind);
 
@@ -123,6 +129,7 @@ private:
 
     QWidget *FPnlVideoOut = nullptr;
     QLabel *FImgAlbumCoverVis = nullptr;
+    QImage FCover; // the song's first cover; null when it has none
     TZMVisualiserHost *FVisualiser = nullptr;
     QWidget *FPnlControls = nullptr;
     QLabel *FLblTrackArtistTitle = nullptr;

@@ -667,8 +667,10 @@ void TFrmViewer::UpdateViewerSettings()
         (FSearch->*set)(on);
     }
     ApplyCodeViewSettings();
+    // Every pane gets its width: a pane left out of the sizes would start collapsed.
     const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
-    FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width)});
+    const int infoWidth = qMax(300, FInfoPane->minimumSizeHint().width());
+    FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width - infoWidth), infoWidth});
 }
 
 // --- opening and modes ------------------------------------------------------

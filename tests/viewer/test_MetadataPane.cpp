@@ -6,6 +6,7 @@
 #include "viewer/ExifTool.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
+#include "Utils/uSettingsFiles.h"
 #include "viewer/uZMMapPanel.h"
 #include "zmLoopbackHttp.h"
 #include "zmTestEnv.h"
@@ -130,9 +131,12 @@ done
     frame.InfoAction()->setChecked(true);
     frame.resize(800, 600);
     frame.show();
+    frame.LoadFromIni(SettingsFilePath, "QuickView");
+    frame.InfoAction()->setChecked(true);
     ASSERT_TRUE(frame.OpenPath(a));
     EXPECT_EQ(requests(), 1);
     ASSERT_EQ(frame.InfoPane()->Lines().size(), 2);
+    EXPECT_GE(frame.InfoPane()->width(), 200) << "the pane is shown, not collapsed";
     frame.ShowMode(vZMmodeHex);
     frame.ShowMode(vZMmodeText);
     EXPECT_EQ(requests(), 1) << "switching modes keeps the list";

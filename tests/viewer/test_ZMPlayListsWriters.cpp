@@ -379,3 +379,39 @@ TEST_F(SongsFolder, ThePlayerShowsArtistAndTitleElseTheNameAndTheAlbumAndFirstCo
 }
 
 } // namespace
+
+#include "viewer/frmMediaPlayer.h"
+#include "zmMediaFixtures.h"
+
+#include <QLabel>
+
+namespace {
+
+TEST_F(SongsFolder, ThePlayerShowsTheSongsTagsAndCoverAsItOpensIt)
+{
+    ZMMediaTest::UseNullOutputs();
+    const QString tagged = Folder + "player.mp3", untagged = Folder + "player.wav";
+    ASSERT_TRUE(QFile::copy(Mp3, tagged) && QFile::copy(Wav, untagged));
+    TagMp3(tagged, "Ann", "Song", "Disc", {Picture(10, Qt::red, "PNG")});
+    TZMPlaylistManager list;
+    list.AssignList({tagged, untagged});
+    TfrmMMPlayer player;
+    player.Playlist = &list;
+    player.resize(480, 320);
+    player.show();
+
+    list.SetCurrentIndex(0);
+    player.Open(*list.PlayListItem(0));
+    EXPECT_EQ(player.TitleLabel()->text(), "Ann -- Song");
+    EXPECT_EQ(player.AlbumLabel()->text(), "Album: Disc");
+    EXPECT_EQ(player.Cover().width(), 10);
+
+    list.SetCurrentIndex(1);
+    player.Open(*list.PlayListItem(1));
+    EXPECT_EQ(player.TitleLabel()->text(), "player.wav");
+    EXPECT_TRUE(player.AlbumLabel()->text().isEmpty());
+    EXPECT_TRUE(player.Cover().isNull());
+    player.Close(true);
+}
+
+} // namespace
