@@ -15,6 +15,7 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
+#include "viewer/frmMapsSettings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -1270,6 +1271,10 @@ QWidget *TZMOptions::BuildViewersPage()
                                   "ZMPrefsPdfContinuous", "ZMPrefsPdfContinuousFacing", "ZMPrefsPdfContinuousBook"}),
                      "cboPdfMode");
     pdf->addRow(ZMText("ZMPrefsPdfDisplayMode"), FPdfMode);
+    auto *maps = new QPushButton(ZMText("ZMPrefsOpenMapsSettings"), page);
+    maps->setObjectName(QStringLiteral("btnMapsSettings"));
+    connect(maps, &QPushButton::clicked, this, [this] { ShowMapsSettings(this, {}); });
+    pdf->addRow(ZMText("ZMPrefsMaps"), maps);
     layout->addLayout(pdf);
     auto *openWith = new QGroupBox(ZMText("ZMPrefsOpenWithMode"), page);
     openWith->setObjectName(QStringLiteral("gbOpenWithDisplayMode"));

@@ -1,5 +1,6 @@
 // The options dialog: what Apply writes, page by page, and what it leaves.
 #include "app/frmOptions.h"
+#include "viewer/frmMapsSettings.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
@@ -220,6 +221,16 @@ TEST_F(Options, ViewersPageAloneAppliesOnlyItsOwnSettings)
     EXPECT_EQ(ZMSettings::ForcedViewModes, QStringList());
     EXPECT_TRUE(SettingsFile().contains("ForcedViewModeCnt=0"));
     EXPECT_FALSE(dialog->PageVisited(TZMOptions::pgGeneral));
+
+    // "Open maps settings..." brings up the maps dialog over the options.
+    Child<QPushButton>(dialog.get(), "btnMapsSettings")->click();
+    QDialog *maps = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        maps = dialog->findChild<TformMapsSettings *>();
+        return maps && maps->isVisible();
+    }, 5000));
+    if (maps)
+        maps->reject();
 
     // The placement kept is the whole dialog's, tree included.
     dialog->reject();

@@ -254,11 +254,16 @@ TEST_F(DocumentReaders, TheViewerShowsDocumentsInTheDocumentMode)
     QSignalSpy opened(frame.DocumentHost(), &TfrmDocumentHost::Opened);
     EXPECT_TRUE(frame.DocumentHost()->IsLoaded() || opened.wait(10000));
 
-    // A name no reader takes is no document; Text shows the same file as text.
+    // A file its reader refuses stays in the Document mode and says why, never a blank page.
     const QString notes = ZMTest::NewTempFolder() + "notes.djvu";
     ZMTest::WriteFile(notes, "plain words");
+    QSignalSpy failed(frame.DocumentHost(), &TfrmDocumentHost::OpenFailed);
     ASSERT_TRUE(frame.OpenPath(notes));
-    EXPECT_NE(frame.CurrentMode(), vZMmodeSumatra);
+    EXPECT_EQ(frame.CurrentMode(), vZMmodeSumatra);
+    EXPECT_TRUE(!frame.DocumentHost()->ErrorText().isEmpty() || failed.wait(10000));
+    EXPECT_FALSE(frame.DocumentHost()->IsLoaded());
+    EXPECT_TRUE(frame.DocumentHost()->ErrorText().contains(QStringLiteral("DjVu"), Qt::CaseInsensitive))
+        << frame.DocumentHost()->ErrorText().toStdString();
     ASSERT_TRUE(frame.OpenPath(MakeComic()));
     EXPECT_EQ(frame.CurrentMode(), vZMmodeSumatra);
     frame.ShowMode(vZMmodeHex);
