@@ -12,6 +12,7 @@
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
 #include "frmLV/clsFolderTabs.h"
+#include "platform/TZMIniFile.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -808,6 +809,13 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
 {
     ZMTest::TViewerTrace trace;
     ZMTest::WriteFile(FLeft + "second.txt", "second");
+    {
+        // The Info pane reads through exiftool and waits for its answers; on
+        // a loaded machine that would pace the viewer, which is not on trial here.
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("QuickView"), QStringLiteral("MMShowMetadataPane"), false);
+        ini.UpdateFile();
+    }
     auto window = NewWindowWithViewers();
     TZMListerManager &viewers = window->ListerManager();
     TFrame2 *left = window->Frame21();
