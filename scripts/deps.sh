@@ -16,8 +16,15 @@ PACKAGES=(
   p7zip-full libarchive-dev cpio xz-utils bzip2 gzip tar
   python3-pyftpdlib python3-openssl vsftpd
   libvips-tools
-  libimage-exiftool-perl
+  libgxps-dev libcairo2-dev libdjvulibre-dev djvulibre-bin libchm-dev libmobi-dev fonts-dejavu-core
+  libimage-exiftool-perl libpoppler-qt6-dev
   libqscintilla2-qt6-dev
+  libtag1-dev gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x
+  qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6
+  libvlc-dev libvlc5 vlc-plugin-base vlc-plugin-video-output vlc-plugin-visualization vlc-bin
+  libprojectm-dev projectm-data
 )
 
 missing=()

@@ -1,4 +1,6 @@
 #include "app/frmMainGui.h"
+#include "app/frmOptions.h"
+#include "app/uSingleInst.h"
 #include "app/uStartup.h"
 #include "fileops/frmFileOperations.h"
 #include "fileops/uElevatedReplay.h"
@@ -13,6 +15,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
@@ -23,6 +26,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 
 namespace {
@@ -70,6 +74,10 @@ int main(int argc, char *argv[])
         InstallZMHintWindow();
         InstallTaskDialogQuestions();
         InstallOperationService(); // every operation of every role starts through it
+        // Every role may show the options dialog (the viewer on its own page).
+        RegisterOptionsLauncher([](QWidget *parent, const TOptionsRequest &request) {
+            return ShowOptionsForRequest(parent, request.RequestedPage, request.ListViewerModes);
+        });
 
         // The interface language: the installer's one-time choice, else the one
         // the settings keep; the language files live in Lang/ beside the executable.
@@ -81,6 +89,14 @@ int main(int argc, char *argv[])
         ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
         LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
+        // A second main window hands its command line to the first and ends,
+        // before it spends time on anything a window needs.
+        const QStringList args = QApplication::arguments();
+        if (!FindRole(args) && !RequestedRole(args) && HandedOverToRunningInstance(ZMSettings::RunOnce, args)) {
+            // Nothing of this process is left to save or close: no window was made.
+            std::fflush(nullptr);
+            std::_Exit(0);
+        }
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
         StartSyncRootsWatch(SettingsFilePath);
@@ -91,7 +107,6 @@ int main(int argc, char *argv[])
         if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 
-        const QStringList args = QApplication::arguments();
         if (const TRole *role = FindRole(args))
             return role->Run(args);
         if (const char *missing = RequestedRole(args)) {
@@ -99,7 +114,7 @@ int main(int argc, char *argv[])
             return 2;
         }
 
-        const int exitCode = RunMainWindowRole(args);
+        const int exitCode = RunMainWindowRole(StartArguments());
         if (PortableMode)
             DeleteObsoleteFiles();
         return exitCode;

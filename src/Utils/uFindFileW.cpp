@@ -421,13 +421,15 @@ bool TFindFileW::AcceptsFile(TWalk &walk, TZMFolderScan &folder, const char *nam
     });
 }
 
-TFileDetails TFindFileW::MakeDetails(const QString &folder, const FindData &data)
+TFileDetails TFindFileW::MakeDetails(const QString &folder, const FindData &data, bool withLocalTimes)
 {
     TFileDetails details;
     details.Location = folder;
     details.Name = data.cFileName;
     details.Attributes = data.dwFileAttributes;
     details.Size = data.nFileSize;
+    if (!withLocalTimes)
+        return details;
     details.CreatedTime = FileTimeToUtcDateTime(data.ftCreationTime).toLocalTime();
     details.ModifiedTime = FileTimeToUtcDateTime(data.ftLastWriteTime).toLocalTime();
     details.AccessedTime = FileTimeToUtcDateTime(data.ftLastAccessTime).toLocalTime();
@@ -437,7 +439,7 @@ TFileDetails TFindFileW::MakeDetails(const QString &folder, const FindData &data
 void TFindFileW::ReportMatch(TWalk &walk, const QByteArray &, const FindData &data)
 {
     if (OnFileMatch && !walk.Job.IsCancelled())
-        OnFileMatch(MakeDetails(walk.FolderText, data));
+        OnFileMatch(MakeDetails(walk.FolderText, data, true));
 }
 
 void TFindFileWZM::ReportMatch(TWalk &walk, const QByteArray &name, const FindData &data)
@@ -448,5 +450,5 @@ void TFindFileWZM::ReportMatch(TWalk &walk, const QByteArray &name, const FindDa
     }
     if (walk.FolderID.IsNone())
         walk.FolderID = AbsoluteListOfPath(walk.FolderText, false);
-    OnFileMatchEx(MakeDetails(walk.FolderText, data), data, walk.FolderID.Appended(ItemIdList::EntryItem(name)));
+    OnFileMatchEx(MakeDetails(walk.FolderText, data, false), data, walk.FolderID.Appended(ItemIdList::EntryItem(name)));
 }

@@ -188,7 +188,8 @@ protected:
     // The walk itself, on the walking thread.
     struct TWalk;
     virtual void ReportMatch(TWalk &walk, const QByteArray &name, const FindData &data);
-    static TFileDetails MakeDetails(const QString &folder, const FindData &data);
+    // Local times cost a time-zone lookup each: only when they are wanted.
+    static TFileDetails MakeDetails(const QString &folder, const FindData &data, bool withLocalTimes);
 
 private:
     void SearchAllTargets(TWalk &walk);
@@ -204,7 +205,8 @@ private:
 };
 
 // The engine as the panes use it: each match also carries its find data and
-// its absolute item-ID list.
+// its absolute item-ID list; its details leave the local times empty (the
+// find data holds the times).
 class TFindFileWZM : public TFindFileW
 {
     Q_OBJECT

@@ -1,7 +1,10 @@
 #include "UtilsUI/uWindowServices.h"
 
+#include "platform/uWindowControl.h"
+
 #include <QApplication>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QWidget>
 
 void FlashWindowCaption(QWidget *window, int count)
@@ -52,4 +55,17 @@ bool ActivateProcessMainWindow(qint64 pid)
 {
     QWidget *window = FindProcessMainWindow(pid);
     return window && BringWindowToFront(window);
+}
+
+bool BringWindowToFront(QWidget *window, const QString &activationToken)
+{
+    if (!window)
+        return false;
+    const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!activationToken.isEmpty() && !x11)
+        qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8()); // read by the Wayland plug-in when it activates
+    const bool shown = BringWindowToFront(window);
+    if (!activationToken.isEmpty() && x11)
+        ZMWindowControl::ActivateForStartup(quint32(window->winId()), activationToken);
+    return shown;
 }

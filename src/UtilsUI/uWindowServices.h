@@ -3,6 +3,7 @@
 // window, and finding and raising a process's main window. Only this
 // process's own windows can be found: the display server does not let one
 // client pick another client's windows (and Wayland has no such notion).
+#include <QString>
 #include <QtGlobal>
 
 class QWidget;
@@ -20,3 +21,7 @@ QWidget *FindProcessMainWindow(qint64 pid);
 // active arrives later as an activation event.
 bool BringWindowToFront(QWidget *window);
 bool ActivateProcessMainWindow(qint64 pid);
+// Brings the window to the front with the token a launcher gave another start
+// (the startup id on X11, the xdg-activation token on Wayland), so the window
+// manager grants the focus it would have given that start.
+bool BringWindowToFront(QWidget *window, const QString &activationToken);

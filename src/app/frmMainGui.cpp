@@ -10,6 +10,7 @@
 #include "app/uOpenWithMenus.h"
 #include "app/uPaneQueries.h"
 #include "app/uFrame2OperationManager.h"
+#include "app/uSingleInst.h"
 #include "app/uStartup.h"
 #include "app/uToolLaunchers.h"
 
@@ -21,6 +22,7 @@
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
+#include "UtilsUI/uWindowServices.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "Utils/uOperationService.h"
 #include "Utils/uTrashCommands.h"
@@ -63,6 +65,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QShortcut>
 #include <QSplitter>
@@ -571,6 +574,7 @@ void TfrmMainGui::BuildActions()
     // The tools, each started as a process of its own.
     AddAction(QStringLiteral("actDiff"), [this] { CompareItems(); }, "edit-find-replace");
     AddAction(QStringLiteral("actDiffPaths"), [this] { CompareFolders(); }, "folder-open");
+    AddAction(QStringLiteral("ActPreferences"), [this] { ShowPreferences(); }, "preferences-system");
     AddAction(QStringLiteral("actHash"), [this] { StartHashTool(); }, "security-high");
     AddAction(QStringLiteral("actDupFinder"), [this] { StartDupFinder(); }, "edit-copy");
     AddAction(QStringLiteral("ActQuickView"), [this] { ActQuickView(nullptr); }, "view-preview");
@@ -689,29 +693,18 @@ void TfrmMainGui::BuildTray()
 void TfrmMainGui::GetUserSettings()
 {
     using namespace ZMSettings;
-    const int styles[] = {StyleLV1 > 4 ? 0 : StyleLV1, StyleLV2};
     const int sortOn[] = {SortOnLV1, SortOnLV2};
     const bool sortAsc[] = {SortOrderLV1, SortOrderLV2};
+    ApplyPreferences(); // views, sizes, hidden items and the commands that show them
     for (int side = 0; side < 2; ++side) {
         TFrame2 *pane = side == 0 ? FFrame21 : FFrame22;
-        pane->SetFormatSizeSetting(FormatSize);
-        pane->SetShowSystemAndHidden(ShowHiddenSystem);
-        SetViewMode(pane, std::clamp(styles[side], 0, 4));
-        if (side == 0 ? ThumbFlowLV1Visible : ThumbFlowLV2Visible)
-            SetThumbFlow(pane);
         // A stored sort column the list does not have becomes the first one.
         pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
         ApplyColumnSettings(pane, side == 0 ? ColOrderLV1 : ColOrderLV2, side == 0 ? ColumnsWidthLV1 : ColumnsWidthLV2);
     }
-    Action(QStringLiteral("ActShowHideHiddenItems"))->setChecked(ShowHiddenSystem);
-    Action(QStringLiteral("ActSortFolder"))->setChecked(SortFolders);
-    Action(QStringLiteral("ActSortWithLogicalOrder"))->setChecked(SortWithLogicalOrder);
     Action(QStringLiteral("ActLVCheckBoxes"))->setChecked(ShowCheckBoxes);
     Action(QStringLiteral("ActLVRectangleMarquee"))->setChecked(ShowRectangleMarquee);
-    Action(QStringLiteral("ActThumbInInfoTip"))->setChecked(ThumbnailInInfotip);
     Action(QStringLiteral("ActLVAutoShowInfotip"))->setChecked(AutoShowInfotip);
-    Action(QStringLiteral("ActSendToTray"))->setChecked(PutInSysTray);
-    Action(QStringLiteral("ActCloseToTray"))->setChecked(PutInSysTrayOnClose);
     Action(QStringLiteral("ActImmersiveTheme"))->setChecked(ImmersiveSkin);
     Action(QStringLiteral("ActFolderTabBottom"))->setChecked(DisplayFolderTabAtBottom);
     SetFolderTabsAtBottom(DisplayFolderTabAtBottom);
@@ -817,8 +810,9 @@ void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixed
     }
 }
 
-void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine)
+void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine, const QString &baseFolder)
 {
+    const QString base = baseFolder.isEmpty() ? ZMPosix::CurrentFolder() : baseFolder;
     for (int i = 1; i + 1 < commandLine.size(); ++i) {
         const QString &argument = commandLine.at(i);
         TFrame2 *pane = nullptr;
@@ -828,13 +822,12 @@ void TfrmMainGui::ProcessCommandLine(const QStringList &commandLine)
             pane = FFrame22;
         if (!pane)
             continue;
-        // Relative paths are taken against the folder the program was started in;
+        // Relative paths are taken against the folder the start came from;
         // a location with a scheme (ftp://host/dir) goes to the pane as given.
         const QString location = commandLine.at(++i);
         static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-        pane->ChangePath(scheme.match(location).hasMatch()
-                             ? location
-                             : QDir::cleanPath(QDir::current().absoluteFilePath(location)));
+        const bool asGiven = location.startsWith(u'/') || location.isEmpty() || scheme.match(location).hasMatch();
+        pane->ChangePath(asGiven ? location : QDir::cleanPath(IncludeTrailingSlash(base) + location));
     }
 }
 
@@ -1270,14 +1263,14 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
     return index >= 0 && pane->Controler()->SetFocusedItem(index);
 }
 
+} // namespace
+
 // A location of the panes that has no folder on the disk.
-bool IsVirtualLocation(TFrame2 *pane)
+bool IsVirtualLocationPane(TFrame2 *pane)
 {
     const TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     return !model || !model->IsWindowsFS() || pane->ReturnIsPathVirtual() || !ZMPosix::IsFolder(pane->ReturnPath());
 }
-
-} // namespace
 
 void TfrmMainGui::CompareItems()
 {
@@ -1328,20 +1321,6 @@ void TfrmMainGui::CompareItems()
     LaunchTool(ComparisonPlan(first, second));
 }
 
-void TfrmMainGui::CompareFolders()
-{
-    if (!FFocused)
-        return;
-    TFrame2 *opposite = GetOppositePane();
-    if (IsVirtualLocation(FFocused) || IsVirtualLocation(opposite)) {
-        ShowError("ZMDiffErrVirtualFolder");
-        return;
-    }
-    TFrame2 *left = IsLeft(FFocused) ? FFocused.data() : opposite;
-    TFrame2 *right = left == FFocused ? opposite : FFocused.data();
-    LaunchTool(ComparisonPlan(left->ReturnPath(), right->ReturnPath()));
-}
-
 void TfrmMainGui::StartHashTool()
 {
     if (!FFocused)
@@ -1365,7 +1344,7 @@ void TfrmMainGui::StartDupFinder()
 {
     if (!FFocused)
         return;
-    if (IsVirtualLocation(FFocused)) {
+    if (IsVirtualLocationPane(FFocused)) {
         ShowError("ZMDiffErrVirtualFolder");
         return;
     }
@@ -1609,6 +1588,13 @@ void TfrmMainGui::RestoreFromTray()
     activateWindow();
 }
 
+void TfrmMainGui::RestoreMainWindow(const QString &activationToken)
+{
+    if (FTray)
+        FTray->hide();
+    BringWindowToFront(this, activationToken);
+}
+
 void TfrmMainGui::closeEvent(QCloseEvent *event)
 {
     // "Close to tray" without a tray minimises; the end of the session closes.
@@ -1734,6 +1720,14 @@ int RunMainWindowRole(const QStringList &args)
     QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
     const QString notWritable = SettingsNotWritableNotice();
     TfrmMainGui window(args);
+    // Later starts hand their command line to this window.
+    TSingleInst &gate = GetSingleInst();
+    gate.OnProcessParam = [&window](const TForwardedStart &start) {
+        window.ProcessCommandLine(start.Arguments, start.WorkingFolder);
+        window.RestoreMainWindow(start.ActivationToken);
+    };
+    gate.Listen();
+    const auto stopListening = qScopeGuard([&gate] { gate.OnProcessParam = nullptr; });
     window.show();
     window.Frame21()->setFocus();
     if (!notWritable.isEmpty()) {

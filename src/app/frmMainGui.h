@@ -62,7 +62,14 @@ public:
     // with a Preview sheet when that sheet was chosen.
     void ActQuickView(QWidget *sender);
 
-    void ProcessCommandLine(const QStringList &commandLine);
+    // Opens the paths after "-ZMLeft" and "-ZMRight"; relative ones are taken
+    // against the base folder (the starting process's), else the current one.
+    void ProcessCommandLine(const QStringList &commandLine, const QString &baseFolder = QString());
+    // Brings the window back from the tray or the taskbar and asks for the
+    // focus with the launcher's activation token of the start that asked.
+    void RestoreMainWindow(const QString &activationToken);
+    // "Preferences": the options dialog on the whole window's settings.
+    void ShowPreferences();
     void FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag);
     // The keys of the standard commands; cleared while a text field of a pane
     // needs them.
@@ -145,6 +152,7 @@ private:
     void UpdateTitle();
     void HideToTray();
     void RestoreFromTray();
+    void ApplyPreferences();
 
     // Commands
     void RunEscapeCascade();
@@ -237,3 +245,7 @@ void ShowStartupNotice(QWidget *window, const QString &text);
 // Start-up of the main-window role: builds the window, runs the event loop,
 // returns the exit code.
 int RunMainWindowRole(const QStringList &args);
+// A location of the panes that has no folder on the disk.
+bool IsVirtualLocationPane(TFrame2 *pane);
+// The caption of every viewer mode, by mode number.
+QStringList AllViewerModeCaptions();

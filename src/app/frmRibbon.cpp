@@ -1,5 +1,6 @@
 #include "app/frmRibbon.h"
 
+#include "Utils/uWebAddresses.h"
 #include "app/frmMainGui.h"
 
 #include "Utils/libShellNew.h"
@@ -621,6 +622,7 @@ void TfrmRibbonMenus::BuildRibbon()
     AddColumn(tools, {"ActRefreshBoth", "ActSendToTray", "ActCloseToTray"});
     AddButton(tools, QStringLiteral("ActDiskProperties"), true);
     tools->addSeparator();
+    AddButton(tools, QStringLiteral("ActPreferences"), true);
     AddMenuButton(tools, QStringLiteral("MenuThemes"), "preferences-desktop-theme",
                   NewDynamicMenu(QStringLiteral("MenuThemes"), tools, [this](QMenu *menu) { FillSkinsMenu(menu); }));
     AddMenuButton(tools, QStringLiteral("MenuLanguages"), "preferences-desktop-locale",
@@ -643,15 +645,15 @@ void TfrmRibbonMenus::BuildHelpMenu(QMenu *menu)
     const struct
     {
         const char *Caption;
-        const char *Address;
-    } pages[] = {{"MenuHelpDoc", "ZMWebSiteDoc"},       {"MenuHelpChangeLog", "ZMWebSiteChangeLog"},
-                 {"MenuHelpDonate", "ZMWebSiteDonate"}, {"MenuHelpReport", "ZMWebSiteReport"},
-                 {"MenuHelpWebSite", "ZMWebSite"}};
+        TWebAddress Address;
+    } pages[] = {{"MenuHelpDoc", waDoc},       {"MenuHelpChangeLog", waChangeLog},
+                 {"MenuHelpDonate", waDonate}, {"MenuHelpReport", waReport},
+                 {"MenuHelpWebSite", waSite}};
     for (const auto &page : pages) {
         QAction *entry = AddDynamic(menu, QString());
         entry->setText(Keyed(entry, QString::fromLatin1(page.Caption)));
-        const QString key = QString::fromLatin1(page.Address);
-        connect(entry, &QAction::triggered, this, [key] { QDesktopServices::openUrl(QUrl(ZMText(key))); });
+        const QString address = WebAddress(page.Address);
+        connect(entry, &QAction::triggered, this, [address] { OpenWebAddress(address); });
     }
 }
 
@@ -714,7 +716,7 @@ void TfrmRibbonMenus::BuildMainMenu()
     add(copyTexts, {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"});
     add(FMenus[3], {"actDiff", "actDiffPaths", "actHash", "actDupFinder", "ActQuickViewOut", "", "ActCmdLine", "ActCmdLineAdmin",
                     "actNewInstance", "actNewInstanceAdmin", "ActRefreshBoth", "", "ActSendToTray", "ActCloseToTray",
-                    ""});
+                    "", "ActPreferences", ""});
     FMenus[3]->addMenu(NewDynamicMenu(QStringLiteral("MenuLanguages"), FMenus[3],
                                       [this](QMenu *menu) { FillLanguagesMenu(menu); }));
     FMenus[3]->addSeparator();

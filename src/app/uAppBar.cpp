@@ -18,6 +18,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileIconProvider>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeDatabase>
 #include <QSet>
@@ -62,9 +63,27 @@ QStringList CachedIconNames()
 
 } // namespace
 
-QIcon AppBarTargetIcon(const QString &path, const QString &iconFilePath)
+QList<QIcon> IconFileImages(const QString &file)
+{
+    QImageReader reader(file);
+    if (!ZMPosix::IsRegularFile(file) || !reader.canRead())
+        return {};
+    const int count = reader.imageCount();
+    if (count <= 1)
+        return {QIcon(file)}; // one image: kept scalable (an SVG)
+    QList<QIcon> images;
+    for (int i = 0; i < count && reader.jumpToImage(i); ++i)
+        if (const QImage image = reader.read(); !image.isNull())
+            images << QIcon(QPixmap::fromImage(image));
+    return images;
+}
+
+QIcon AppBarTargetIcon(const QString &path, const QString &iconFilePath, int iconIndex)
 {
     if (!iconFilePath.isEmpty()) {
+        if (iconIndex >= 0 && iconFilePath.startsWith(u'/'))
+            if (const QList<QIcon> images = IconFileImages(iconFilePath); iconIndex < images.size())
+                return images[iconIndex];
         const QIcon icon = ThemeOrFile(iconFilePath);
         if (!icon.isNull())
             return icon;
@@ -85,6 +104,16 @@ QIcon AppBarTargetIcon(const QString &path, const QString &iconFilePath)
     return icon;
 }
 
+bool SameAppBarSettings(const TRecAppBar &a, const TRecAppBar &b)
+{
+    if (a.IsSeparator() || b.IsSeparator())
+        return a.IsSeparator() == b.IsSeparator();
+    return a.FullPidl == b.FullPidl && a.Path == b.Path && a.Parameters == b.Parameters && a.StartDir == b.StartDir
+           && a.ShowCmd == b.ShowCmd && a.IconFilePath == b.IconFilePath && a.SysIconID == b.SysIconID
+           && a.PersonalHint == b.PersonalHint && a.RunAs == b.RunAs && a.Clickable == b.Clickable
+           && a.FileOp == b.FileOp;
+}
+
 TAppBar::TAppBar(QToolBar *bar, QObject *parent) : QObject(parent), FBar(bar)
 {
     IniPath = FavoritesIniPath();
@@ -103,7 +132,7 @@ QString TAppBar::GetIconCacheName(const TRecAppBar &rec)
 
 void TAppBar::ExtractAndSaveIcon(TRecAppBar &rec) const
 {
-    rec.Icon = AppBarTargetIcon(rec.Path, rec.IconFilePath);
+    rec.Icon = AppBarTargetIcon(rec.Path, rec.IconFilePath, rec.SysIconID);
     if (rec.Icon.isNull() || !QDir().mkpath(SmallIconFolder()) || !QDir().mkpath(LargeIconFolder()))
         return; // shown all the same, only not cached
     const QString name = GetIconCacheName(rec) + QStringLiteral(".ico");
@@ -126,7 +155,7 @@ bool TAppBar::LoadIconFromDiskAndApply(TRecAppBar &rec) const
     return true;
 }
 
-TRecAppBar TAppBar::CreateRecFromPIDL(const ItemIdList &pidl) const
+TRecAppBar TAppBar::RecordFor(const ItemIdList &pidl)
 {
     TRecAppBar rec;
     if (pidl.IsNone()) {
@@ -144,7 +173,20 @@ TRecAppBar TAppBar::CreateRecFromPIDL(const ItemIdList &pidl) const
     }
     rec.StartDir = rec.Path.startsWith(u'/') ? FolderOf(rec.Path) : QString();
     rec.SysIconID = 0;
-    ExtractAndSaveIcon(rec);
+    rec.Icon = AppBarTargetIcon(rec.Path, rec.IconFilePath, rec.SysIconID);
+    return rec;
+}
+
+TRecAppBar TAppBar::RecordForPath(const QString &path)
+{
+    return RecordFor(ZMPosix::Exists(path) ? PathToPIDL(path) : ItemIdList());
+}
+
+TRecAppBar TAppBar::CreateRecFromPIDL(const ItemIdList &pidl) const
+{
+    TRecAppBar rec = RecordFor(pidl);
+    if (!rec.IsSeparator())
+        ExtractAndSaveIcon(rec);
     return rec;
 }
 
@@ -203,6 +245,19 @@ void TAppBar::RemoveAppFromBar(int index, bool clearCache)
     RebuildToolbar();
 }
 
+void TAppBar::ReplaceRecords(const QList<TRecAppBar> &records)
+{
+    FRecords.clear();
+    for (TRecAppBar rec : records) {
+        if (!CanInsertAt(rec.FullPidl, int(FRecords.size())))
+            continue;
+        if (!rec.IsSeparator())
+            ExtractAndSaveIcon(rec);
+        FRecords << rec;
+    }
+    RebuildToolbar();
+}
+
 void TAppBar::ClearAppBar(bool clearCache)
 {
     for (int i = int(FRecords.size()) - 1; i >= 0; --i)
@@ -236,7 +291,7 @@ int TAppBar::IndexOfButton(const QAction *button) const
     return button && button->property("zmAppBarIndex").isValid() ? button->property("zmAppBarIndex").toInt() : -1;
 }
 
-QString TAppBar::CreateHint(const TRecAppBar &rec) const
+QString TAppBar::CreateHint(const TRecAppBar &rec)
 {
     QString hint = rec.Hint;
     if (!rec.PersonalHint.isEmpty())

@@ -42,6 +42,9 @@ struct TRecAppBar
     bool IsSeparator() const { return FullPidl.IsNone(); }
 };
 
+// Whether two records would make the same button (what the user can edit).
+bool SameAppBarSettings(const TRecAppBar &a, const TRecAppBar &b);
+
 class TAppBar : public QObject
 {
     Q_OBJECT
@@ -69,6 +72,10 @@ public:
     // A program chosen in "Add Programs".
     bool AppendAppToBar(const TAppListRec &app);
     void RemoveAppFromBar(int index, bool clearCache);
+    // The bar takes these records in their order (a separator after a
+    // separator is dropped), each with its icon cached anew; the icons of
+    // buttons that went stay cached until the next load.
+    void ReplaceRecords(const QList<TRecAppBar> &records);
     void ClearAppBar(bool clearCache);
     bool IsAlreadyInAppBar(const QString &path) const;
 
@@ -95,6 +102,13 @@ public:
 
     void RebuildToolbar();
 
+    // A record for an item, with its icon, not yet on the bar (none: a
+    // separator); an existing file or folder, else a separator.
+    static TRecAppBar RecordFor(const ItemIdList &pidl);
+    static TRecAppBar RecordForPath(const QString &path);
+    // A button's tooltip: its description, info-tip, target and parameters.
+    static QString CreateHint(const TRecAppBar &rec);
+
 signals:
     void BarChanged();
 
@@ -102,7 +116,6 @@ private:
     TRecAppBar CreateRecFromPIDL(const ItemIdList &pidl) const;
     bool LoadIconFromDiskAndApply(TRecAppBar &rec) const;
     void ExtractAndSaveIcon(TRecAppBar &rec) const;
-    QString CreateHint(const TRecAppBar &rec) const;
     bool ItemIsFolder(const TRecAppBar &rec) const;
     bool CanInsertAt(const ItemIdList &pidl, int index) const;
 
@@ -111,6 +124,10 @@ private:
     bool FBigIcons = false;
 };
 
-// The icon of a target: a .desktop entry's Icon, an icon file itself, a
-// folder's icon, else its file type's icon.
-QIcon AppBarTargetIcon(const QString &path, const QString &iconFilePath);
+// The icon of a target: image number iconIndex of an icon file (the whole
+// file for a negative number), a .desktop entry's Icon, a folder's icon, else
+// its file type's icon.
+QIcon AppBarTargetIcon(const QString &path, const QString &iconFilePath, int iconIndex = -1);
+// The images of an icon file (an .ico holds several; .png, .svg, .xpm one);
+// none for a file that is no image.
+QList<QIcon> IconFileImages(const QString &file);

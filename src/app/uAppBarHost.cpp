@@ -1,5 +1,6 @@
 #include "app/uAppBarHost.h"
 
+#include "app/frmAppBarParams.h"
 #include "app/frmMainGui.h"
 #include "app/uAppBar.h"
 #include "app/uZMFavList.h"
@@ -207,6 +208,7 @@ void TAppBarHost::BuildMenu()
     });
     FMenu->addSeparator();
     FMenu->addAction(FWindow->Action(QStringLiteral("ActDisplayAppBarWithBigIcons")));
+    add("AppBarProperties", "frmAppBarProperties", "frmAppBarPropertiesHint", [this] { ShowProperties(FMenuIndex); });
 }
 
 void TAppBarHost::ContextPopup(const QPoint &pos)
@@ -239,9 +241,22 @@ TfrmChooseApp *TAppBarHost::ShowAddPrograms()
                 added = FAppBar->AppendAppToBar(app) || added;
             if (added)
                 Save();
+            if (added && FProperties && FProperties->isVisible())
+                FProperties->RefreshFromBar();
         });
     }
     FChooser->open();
     FChooser->Gather();
     return FChooser;
+}
+
+TformAppBarParams *TAppBarHost::ShowProperties(int index)
+{
+    if (!FProperties) {
+        FProperties = new TformAppBarParams(*FAppBar, FWindow->Action(QStringLiteral("ActDisplayAppBarWithBigIcons")),
+                                            FWindow);
+        connect(FProperties, &TformAppBarParams::Applied, this, &TAppBarHost::Save);
+    }
+    FProperties->ShowFor(qMax(0, index));
+    return FProperties;
 }

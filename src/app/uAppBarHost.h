@@ -15,6 +15,7 @@ class QMimeData;
 class QToolBar;
 class TAppBar;
 class TfrmChooseApp;
+class TformAppBarParams;
 class TfrmMainGui;
 
 class TAppBarHost : public QObject
@@ -34,12 +35,16 @@ public:
     bool DropOnBar(const QMimeData *data, const QPoint &pos, Qt::KeyboardModifiers modifiers);
     // "Add Programs": the installed applications, those checked added.
     TfrmChooseApp *ShowAddPrograms();
+    // "Properties": the bar's settings dialog on button `index`.
+    TformAppBarParams *ShowProperties(int index);
+    QMenu *ContextMenu() const { return FMenu; }
+    // Prepares the context menu for the point and pops it up.
+    void ContextPopup(const QPoint &pos);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void ContextPopup(const QPoint &pos);
     void BuildMenu();
     int InsertionIndexAt(const QPoint &pos) const;
 
@@ -49,5 +54,6 @@ private:
     QMenu *FMenu = nullptr;
     int FMenuIndex = -1;
     QPointer<TfrmChooseApp> FChooser;
+    QPointer<TformAppBarParams> FProperties;
     QString FLastSaveError;
 };

@@ -1,5 +1,6 @@
 #include "frmDiff/uFormDiffs.h"
 
+#include "Utils/uWebAddresses.h"
 #include "frmDiff/frmDiffDir.h"
 #include "frmDiff/frmDiffText.h"
 #include "Utils/libFileUtils.h"
@@ -340,7 +341,7 @@ void TFormDiffs::SaveDiffReport()
 
 void TFormDiffs::OpenHelp()
 {
-    QDesktopServices::openUrl(QUrl(ZMText(FDiffMode == dmFolders ? "ZMWebSiteDocDiffDirs" : "ZMWebSiteDocDiffFiles")));
+    OpenWebAddress(WebAddress(FDiffMode == dmFolders ? waDocDiffDirs : waDocDiffFiles));
 }
 
 // --- Requests of the folder frame -------------------------------------------

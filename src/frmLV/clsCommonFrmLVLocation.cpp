@@ -169,8 +169,12 @@ void TCommonFrmLVModel::TakeListedItems(bool *done)
 {
     QList<PFSItem> got;
     {
+        // Copied, not swapped: the worker's list keeps its buffer. Freeing
+        // memory the worker allocated would wait here for its allocator's
+        // lock, which it holds while it pages in new records.
         QMutexLocker lock(&FListing->Lock);
-        got.swap(FListing->Ready);
+        got = QList<PFSItem>(FListing->Ready.cbegin(), FListing->Ready.cend());
+        FListing->Ready.clear();
         *done = FListing->Done;
     }
     for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches

@@ -3,6 +3,7 @@
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
+#include "platform/uXdgDirs.h"
 
 #include <QApplication>
 
@@ -10,8 +11,30 @@ namespace {
 
 // Result column -> shell column; the full path has none.
 constexpr int FullPathColumn = 2;
+// A batch of matches goes to the list when it is this big, or this old.
+constexpr qsizetype MatchBatchSize = 1024;
+constexpr qint64 MatchBatchMs = 40;
 
 } // namespace
+
+void TFrmSearchFS::TMatchState::Flush()
+{
+    if (!Pending.isEmpty())
+        Sink(std::move(Pending));
+    Pending.clear();
+    SinceFlush.restart();
+}
+
+void TFrmSearchFS::TMatchState::FlushWhenDue()
+{
+    if (Pending.size() >= MatchBatchSize || (!Pending.isEmpty() && SinceFlush.elapsed() >= MatchBatchMs))
+        Flush();
+}
+
+TFrmSearchFS::TMatchState::~TMatchState()
+{
+    qDeleteAll(Pending); // a search that was stopped before they were handed over
+}
 
 TFrmSearchFS::TFrmSearchFS() = default;
 
@@ -98,28 +121,37 @@ void TFrmSearchFS::SearchStart()
     NbrOfSelectedItems = TotSelectedItemSize = 0;
 
     FSearched = true;
-    TLocationBatchSink sink = StartFeed();
     auto state = std::make_shared<TMatchState>();
+    state->Sink = StartFeed();
+    state->SinceFlush.start();
+    state->TargetsMayOverlap = FFindFile->Criteria.Files.TargetPaths(HomeFolder()).size() > 1;
     FMatchState = state;
     FFindFile->OnSearchBegin = [this] {
         if (OnSearchBegin)
             OnSearchBegin();
     };
-    FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
+    FFindFile->OnFolderChange = [this, state](const QString &folder, TFolderIgnore &ignore) {
+        // A folder may take long to read (a big one, a slow mount): what was
+        // found before it is shown first.
+        if (!state->Pending.isEmpty())
+            state->Flush();
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
     };
-    FFindFile->OnFileMatchEx = [state, sink](const TFileDetails &details, const FindData &data, const ItemIdList &id) {
-        const QString fullPath = details.Location + details.Name;
-        if (state->SingletonFile.contains(fullPath))
-            return; // reached again through another target folder
-        state->SingletonFile.insert(fullPath);
+    FFindFile->OnFileMatchEx = [state](const TFileDetails &details, const FindData &data, const ItemIdList &id) {
+        if (state->TargetsMayOverlap) {
+            const QString fullPath = details.Location + details.Name;
+            if (state->SingletonFile.contains(fullPath))
+                return; // reached again through another target folder
+            state->SingletonFile.insert(fullPath);
+        }
         if (state->LastFolder != details.Location) {
             const ItemIdList folderId = id.Parent();
             state->LastParent = MakeListedParent(FileSystemShellFolder(folderId, details.Location), folderId);
             state->LastFolder = details.Location;
         }
-        sink({MakeListedFileItem(state->LastParent, data)});
+        state->Pending << MakeListedFileItem(state->LastParent, data);
+        state->FlushWhenDue();
     };
     FFindFile->Execute();
 }
@@ -132,7 +164,9 @@ void TFrmSearchFS::SearchAbort()
 
 void TFrmSearchFS::SearchFinishReceived()
 {
-    FMatchState.reset(); // the walk has ended: nothing uses it any more
+    if (FMatchState)
+        FMatchState->Flush(); // the walk has ended: its last matches are handed over here
+    FMatchState.reset();
     EndFeed();           // the rest of the results, sorted
     if (Count() > 0)
         SetFocusedItem(0, true);

@@ -16,6 +16,7 @@
 #include "Utils/uFindFileW.h"
 #include "frmLV/clsIShellFolderList.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 #include <functional>
@@ -95,9 +96,18 @@ private:
     // Lives on the engine's thread while a search runs.
     struct TMatchState
     {
-        QSet<QString> SingletonFile; // full paths already listed
+        bool TargetsMayOverlap = false; // several target folders: a file may be reached twice
+        QSet<QString> SingletonFile;    // full paths already listed then
         QString LastFolder;
         TFSItemParentPtr LastParent;
+        // Matches go to the list in batches: one wake-up of the window per
+        // batch, not per match.
+        TLocationBatchSink Sink;
+        QList<PFSItem> Pending;
+        QElapsedTimer SinceFlush;
+        void Flush();
+        void FlushWhenDue();
+        ~TMatchState();
     };
     std::shared_ptr<TMatchState> FMatchState;
     bool FSearched = false;

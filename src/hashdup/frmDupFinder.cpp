@@ -1,5 +1,6 @@
 #include "hashdup/frmDupFinder.h"
 
+#include "Utils/uWebAddresses.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
@@ -330,7 +331,7 @@ void TformDupFinder::BuildUi()
     connect(btnBrowse, &QToolButton::clicked, this, &TformDupFinder::BrowseFolders);
     connect(btnCancel, &QPushButton::clicked, this, &QWidget::close);
     connect(btnHelp, &QPushButton::clicked, this,
-            [] { QDesktopServices::openUrl(QUrl(ZMText("ZMWebSiteDocDupFinder"))); });
+            [] { OpenWebAddress(WebAddress(waDocDupFinder)); });
     for (QCheckBox *box : {chkRecursive, chkIgnoreReparse, chkIgnoreHardLinks, chkIgnoreOnlineOnly})
         connect(box, &QCheckBox::clicked, this, &TformDupFinder::CheckOptionsChanged);
     for (QComboBox *box : {cbFileMask, cbFileMaskExclude})

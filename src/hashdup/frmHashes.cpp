@@ -1,5 +1,6 @@
 #include "hashdup/frmHashes.h"
 
+#include "Utils/uWebAddresses.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uImageLists.h"
 #include "Utils/uSettings.h"
@@ -791,7 +792,7 @@ void TformHashes::SaveExportTo(const QString &path, QChar separator)
         Message(FormatCount("ZMHashLeftOut", leftOut), MB_OK | MB_ICONWARNING);
 }
 
-void TformHashes::HelpClick() { OpenUrl(QUrl(ZMText("ZMWebSiteDocHash"))); }
+void TformHashes::HelpClick() { OpenUrl(QUrl(WebAddress(waDocHash))); }
 
 // --- VirusTotal -----------------------------------------------------------------------
 

@@ -38,7 +38,7 @@ QString ZMChannelFolder()
 
 bool IsValidChannelName(const QString &name)
 {
-    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_]{1,64}$"));
+    static const QRegularExpression valid(QStringLiteral("^[A-Za-z0-9_][A-Za-z0-9_.]{0,63}$"));
     return valid.match(name).hasMatch();
 }
 
@@ -133,7 +133,7 @@ bool TZMChannelConnection::TakeFrames()
     FBuffer += FSocket->readAll();
     while (FBuffer.size() >= 4) {
         const quint32 length = qFromBigEndian<quint32>(FBuffer.constData());
-        if (length == 0 || length > MaxFrame) {
+        if (length == 0 || length > FMaxFrame) {
             FSocket->abort(); // not our protocol
             FBuffer.clear();
             return false;
@@ -199,6 +199,7 @@ TZMChannelServer::TZMChannelServer(QObject *parent) : QObject(parent), FServer(n
     connect(FServer, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket *socket = FServer->nextPendingConnection()) {
             auto *connection = new TZMChannelConnection(socket, this);
+            connection->SetMaxFrame(FMaxFrame);
             if (!connection->IsOpen()) {
                 connection->deleteLater(); // another user: nothing is read or answered
                 continue;

@@ -23,7 +23,7 @@ class QLocalSocket;
 
 // The channel folder, made 0700 when missing; empty when it cannot be made private.
 QString ZMChannelFolder();
-// A channel name is letters, digits and "_" only: it becomes a file name.
+// A channel name is letters, digits, "_" and "." (not first) only: it becomes a file name.
 bool IsValidChannelName(const QString &name);
 // The user id of the process at the other end of a connected Unix socket; -1 when unknown.
 qint64 ZMPeerUid(qintptr socketDescriptor);
@@ -53,6 +53,8 @@ public:
     void Send(TKind kind, const QByteArray &payload);
     // Sends a request and waits for its answer; false on time-out or a closed channel.
     bool Call(const QByteArray &request, QByteArray &answer, int timeoutMs);
+    // A peer that announces a longer frame is dropped unread.
+    void SetMaxFrame(qint64 bytes) { FMaxFrame = bytes; }
 
 signals:
     void RequestReceived(const QByteArray &payload);
@@ -66,6 +68,7 @@ private:
 
     QLocalSocket *FSocket;
     QByteArray FBuffer;
+    qint64 FMaxFrame = MaxFrame;
     bool FInCall = false;
     QList<QByteArray> FAnswers;
     QList<QPair<char, QByteArray>> FQueued;
@@ -81,6 +84,8 @@ public:
     bool Listen(const QString &name);
     QString Name() const { return FName; }
     QString SocketPath() const;
+    // Largest frame a connection of this server takes.
+    void SetMaxFrame(qint64 bytes) { FMaxFrame = bytes; }
 
 signals:
     // A connection of this user; the server owns it until it closes.
@@ -89,4 +94,5 @@ signals:
 private:
     QLocalServer *FServer;
     QString FName;
+    qint64 FMaxFrame = TZMChannelConnection::MaxFrame;
 };

@@ -431,4 +431,18 @@ QString AbsoluteFromCurrent(const QString &path)
     return current.endsWith(u'/') ? current + path : current + u'/' + path;
 }
 
+QStringList ProcessArguments()
+{
+    QFile file(QStringLiteral("/proc/self/cmdline"));
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringList();
+    QByteArray all = file.readAll();
+    if (all.endsWith('\0'))
+        all.chop(1);
+    QStringList arguments;
+    for (const QByteArray &argument : all.split('\0'))
+        arguments << ZMPathFromBytes(argument);
+    return arguments;
+}
+
 } // namespace ZMPosix

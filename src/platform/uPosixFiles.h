@@ -4,6 +4,7 @@
 // error texts and mount sources.
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -67,6 +68,8 @@ bool CreateFileExclusive(const QString &path);
 // taken against it, an absolute one returned as it is.
 QString CurrentFolder();
 QString AbsoluteFromCurrent(const QString &path);
+// The process's command line by its bytes (/proc/self/cmdline), program first.
+QStringList ProcessArguments();
 
 // Whether the path names something, and whether it is a folder, following links.
 bool Exists(const QString &path);

@@ -105,6 +105,7 @@ private:
 // Source indication of EWMH messages: 2 = a pager or taskbar, which is what
 // a file manager asking on the user's behalf is (applications get their
 // requests doubted by focus-stealing prevention).
+constexpr quint32 KSourceApplication = 1;
 constexpr quint32 KSourcePager = 2;
 
 } // namespace
@@ -137,6 +138,17 @@ bool Activate(quint32 window)
 {
     TDisplay display;
     return display.Ok() && display.SendToWindowManager(window, "_NET_ACTIVE_WINDOW", KSourcePager, XCB_CURRENT_TIME);
+}
+
+bool ActivateForStartup(quint32 window, const QString &startupId)
+{
+    const qsizetype at = startupId.lastIndexOf(QLatin1String("_TIME"));
+    bool numeric = false;
+    const quint32 time = at < 0 ? 0 : startupId.mid(at + 5).toUInt(&numeric);
+    TDisplay display;
+    return display.Ok()
+           && display.SendToWindowManager(window, "_NET_ACTIVE_WINDOW", KSourceApplication,
+                                          numeric ? time : XCB_CURRENT_TIME);
 }
 
 bool RequestClose(quint32 window)

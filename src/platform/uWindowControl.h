@@ -7,6 +7,7 @@
 //
 // Thread rules: any thread; every call opens its own short connection to the
 // display named by $DISPLAY.
+#include <QString>
 #include <QtGlobal>
 
 namespace ZMWindowControl {
@@ -20,6 +21,10 @@ bool Available();
 quint32 MainWindowOfProcess(qint64 pid);
 // Asks the window manager to bring the window to the front (restoring it when minimised).
 bool Activate(quint32 window);
+// Asks, as the application itself, for one of its own windows to become
+// active at the user time a launcher's startup id carries ("..._TIME<n>"), so
+// a window manager with focus-stealing prevention treats it as that start's.
+bool ActivateForStartup(quint32 window, const QString &startupId);
 // Asks the window manager to close the window, as its close button would.
 bool RequestClose(quint32 window);
 

@@ -6,7 +6,6 @@
 
 #include <QFile>
 #include <QFont>
-#include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -48,7 +47,7 @@ QStringList ReadLines(const QString &path, qint64 limit = -1)
     const QByteArray bytes = ReadWhole(path, limit);
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
-        text = QString::fromUtf8(bytes.mid(3));
+        text = ZMPathFromBytes(bytes.mid(3)); // a name that is not UTF-8 still names its file
     else if (bytes.startsWith("\xFF\xFE"))
         text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     else if (bytes.startsWith("\xFE\xFF")) {
@@ -59,7 +58,10 @@ QStringList ReadLines(const QString &path, qint64 limit = -1)
     } else
         text = ZMPathFromBytes(bytes);
     QStringList lines;
-    for (const QString &line : text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")))) {
+    // Split by hand: a regular expression refuses text holding a name's raw
+    // bytes (lone surrogates) and would leave the whole file one line.
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+    for (const QString &line : text.split(u'\n')) {
         const QString trimmed = TrimControls(line);
         if (!trimmed.isEmpty())
             lines << trimmed;

@@ -7,9 +7,14 @@
 //
 // Thread rules: UI thread. The readers touch no widget.
 #include <QAbstractListModel>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
+
+class TZMAudioFiles;
 
 enum TZMPlaylistType { ptUnk, ptM3U, ptASX, ptPLS, ptXSPF, ptWPL, ptMPCPL, ptLAP, ptiTunesXML };
 
@@ -20,7 +25,24 @@ struct TZMPlayListItem
     bool IsMMProtocol = false;
     bool IsTagsLoaded = false;
     bool Selected = false;
+    std::shared_ptr<TZMAudioFiles> AudioFile; // once the tags are loaded, when the file has them
 };
+
+// What the player shows of a song: its artist and title line, its album
+// line and its cover (null when it has none).
+struct TZMSongTexts
+{
+    QString ArtistTitle;
+    QString Album;
+    QImage Cover;
+};
+
+// The text encodings of a plain list; "ANSI" is the locale's 8-bit encoding.
+enum TZMListEncoding { leAnsi, leUtf8, leUtf16LE, leUtf16BE };
+
+// The name a writer that forces its extension writes to: the extension is
+// appended (never replaced) when the name does not end in it, in any case.
+QString PlaylistNameWithExtension(const QString &filePath, const QString &extension);
 
 // A path whose scheme (the text before the first ":") names a streaming
 // protocol; the scheme compares case-sensitively.
@@ -60,6 +82,20 @@ public:
     bool LoadFromMPCPL(const QString &filePath);
     bool LoadFromLAP(const QString &filePath);
     bool LoadFromiTunesXML(const QString &filePath);
+
+    // Reads the item's tags once; true when the item has an audio file.
+    bool LoadTags(int index);
+    // The song's lines for the player; false (texts untouched) when the item
+    // has no tags to show.
+    bool SongTexts(int index, TZMSongTexts &texts);
+
+    // The writers. Each writes the whole file at once and throws
+    // EZMFileError when it cannot; M3U and XSPF remember the path written.
+    // Extended lists read every item's tags.
+    bool SaveToM3U(const QString &filePath, bool asUtf8, bool withBom, bool asExtended, bool forceExtension);
+    bool SaveToXSPF(const QString &filePath, bool forceExtension);
+    // The items' names (without folders), one a line.
+    bool SaveToFile(const QString &filePath, TZMListEncoding encoding);
 
     // QAbstractListModel
     int rowCount(const QModelIndex &parent = {}) const override;

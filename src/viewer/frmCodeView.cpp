@@ -6,6 +6,7 @@
 #include "lang/uLang.h"
 #include "viewer/frmMiniMap.h"
 
+#include <Qsci/qscidocument.h>
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -62,6 +63,7 @@ TfrmScintilla::TfrmScintilla(QWidget *parent) : QWidget(parent)
     editor->setMarginWidth(1, 0);
     editor->SendScintilla(Sci::SCI_SETIDLESTYLING, 3);
     editor->setSelectionBackgroundColor(palette().color(QPalette::Highlight));
+    setFocusProxy(editor); // the frame's focus goes to the editor
     FSplitter->addWidget(editor);
     FSplitter->setStretchFactor(0, 1);
     FSplitter->setCollapsible(0, false);
@@ -115,13 +117,6 @@ TfrmScintilla::~TfrmScintilla()
     FMinimap = nullptr;
 }
 
-void TfrmScintilla::focusInEvent(QFocusEvent *event)
-{
-    QWidget::focusInEvent(event);
-    if (editor->isVisible() && editor->isEnabled())
-        editor->setFocus();
-}
-
 // --- loading ----------------------------------------------------------------
 
 bool TfrmScintilla::OpenFile(const QString &fileName, const TZMTextEncoding *encoding)
@@ -133,9 +128,9 @@ bool TfrmScintilla::OpenFile(const QString &fileName, const TZMTextEncoding *enc
     auto file = std::make_unique<QFile>();
     if (!ZMPosix::OpenFile(*file, fileName, QIODevice::ReadOnly))
         return false;
+    ResetDocument();
     editor->setReadOnly(false);
     editor->SendScintilla(Sci::SCI_SETUNDOCOLLECTION, 0UL);
-    editor->SendScintilla(Sci::SCI_CLEARALL);
 
     if (encoding) {
         // The given encoding; its own byte-order mark is not text.
@@ -300,12 +295,22 @@ void TfrmScintilla::WhenLoaded(std::function<void()> f)
 void TfrmScintilla::Clear()
 {
     StopLoading();
-    editor->setReadOnly(false);
-    editor->SendScintilla(Sci::SCI_CLEARALL);
-    editor->SendScintilla(Sci::SCI_EMPTYUNDOBUFFER);
-    editor->setReadOnly(true);
+    ResetDocument();
     FFilename.clear();
     SetLineNumberMarginWidth();
+}
+
+void TfrmScintilla::ResetDocument()
+{
+    // A new, empty document: the buffers of a big file go back to the
+    // system instead of staying as the view's high-water mark.
+    if (FMinimap)
+        FMinimap->Minimap()->SendScintilla(Sci::SCI_SETDOCPOINTER, 0UL, 0L);
+    editor->setDocument(QsciDocument());
+    editor->setUtf8(true);
+    editor->setReadOnly(true);
+    if (FMinimap)
+        FMinimap->InitMinimap();
 }
 
 void TfrmScintilla::SetLineNumberMarginWidth()
@@ -539,6 +544,35 @@ void TfrmScintilla::ShowMatch(qint64 start, qint64 length)
     editor->SendScintilla(Sci::SCI_ENSUREVISIBLE, static_cast<unsigned long>(line));
     SetSelection(start, length);
     editor->SendScintilla(Sci::SCI_SCROLLCARET);
+}
+
+void TfrmScintilla::HighlightMatches(const QByteArray &needle, int flags, const QColor &color)
+{
+    constexpr unsigned long indicator = 0;
+    editor->SendScintilla(Sci::SCI_INDICSETSTYLE, indicator, long(Sci::INDIC_ROUNDBOX));
+    editor->SendScintilla(Sci::SCI_INDICSETUNDER, indicator, 1L);
+    editor->SendScintilla(Sci::SCI_INDICSETFORE, indicator, color);
+    editor->SendScintilla(Sci::SCI_INDICSETALPHA, indicator, 100L);
+    editor->SendScintilla(Sci::SCI_INDICSETOUTLINEALPHA, indicator, 120L);
+    ClearHighlights();
+    if (needle.isEmpty())
+        return;
+    const qint64 length = TextLength();
+    qint64 from = 0, end = 0;
+    for (qint64 found; from < length && (found = FindBytes(needle, flags, from, length, &end)) >= 0;
+         from = qMax(end, found + 1))
+        editor->SendScintilla(Sci::SCI_INDICATORFILLRANGE, static_cast<unsigned long>(found), long(end - found));
+}
+
+void TfrmScintilla::ClearHighlights()
+{
+    editor->SendScintilla(Sci::SCI_SETINDICATORCURRENT, 0UL);
+    editor->SendScintilla(Sci::SCI_INDICATORCLEARRANGE, 0UL, long(TextLength()));
+}
+
+bool TfrmScintilla::IsHighlighted(qint64 position) const
+{
+    return editor->SendScintilla(Sci::SCI_INDICATORVALUEAT, 0UL, long(position)) != 0;
 }
 
 // --- minimap ----------------------------------------------------------------

@@ -105,6 +105,10 @@ public:
     qint64 FindBytes(const QByteArray &needle, int flags, qint64 from, qint64 to, qint64 *matchEnd = nullptr);
     // Unfolds the line of position and selects [start, start + length).
     void ShowMatch(qint64 start, qint64 length);
+    // Marks every match with a rounded box under the text; or no match.
+    void HighlightMatches(const QByteArray &needle, int flags, const QColor &color);
+    void ClearHighlights();
+    bool IsHighlighted(qint64 position) const;
 
     // Writes the styled text as an HTML page.
     bool ExportToHtml(const QString &fileName, const QString &title, QString *error = nullptr);
@@ -115,7 +119,6 @@ signals:
     void LoadFinished();
 
 protected:
-    void focusInEvent(QFocusEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -129,6 +132,7 @@ private:
     void SetLineNumberMarginWidth();
     void PlaceMinimapPanel();
     void ShareSplitter();
+    void ResetDocument();
 
     QString FCurrentLanguage = NullLanguage;
     QString FCurrentExtensions;

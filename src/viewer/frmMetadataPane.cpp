@@ -2,6 +2,8 @@
 
 #include "lang/uLang.h"
 #include "viewer/ExifTool.h"
+#include "viewer/frmMapsSettings.h"
+#include "viewer/uZMMapPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,6 +11,22 @@
 #include <QMenu>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+namespace {
+
+// A coordinate with its sign: the number exiftool gives, negative in the
+// south and west when its text names the hemisphere but the number does not.
+QString SignedCoordinate(const TDescValNum &record, QChar negativeHemisphere)
+{
+    if (!record.Exists || !record.HasNumericValue)
+        return {};
+    const QString number = record.NumericValue.trimmed();
+    if (!number.startsWith(u'-') && record.Value.trimmed().endsWith(negativeHemisphere))
+        return u'-' + number;
+    return number;
+}
+
+} // namespace
 
 void TZMMetadataModel::SetLines(const TZMMetadataList &lines)
 {
@@ -52,9 +70,12 @@ TFrmMetadataPane::TFrmMetadataPane(QWidget *parent) : QWidget(parent)
     FTree->header()->setStretchLastSection(true);
     FTree->setContextMenuPolicy(Qt::CustomContextMenu);
     layout->addWidget(FTree, 1);
-    FMapPanel = new QWidget(this);
-    FMapPanel->setObjectName(QStringLiteral("pnlMap"));
-    FMapPanel->hide();
+    FMapPanel = new TZMMapPanel(this);
+    FMapPanel->ShownPath = [this] { return FPath; };
+    // Another service or key: the map of the shown file is asked again.
+    connect(FMapPanel, &TZMMapPanel::ProviderButtonClicked, this, [this] {
+        ShowMapsSettings(window(), [this] { ShowMetadataAndMap(FPath, true); });
+    });
     layout->addWidget(FMapPanel);
 
     FPopup = new QMenu(this);
@@ -69,7 +90,7 @@ void TFrmMetadataPane::Clear()
 {
     FPath.clear();
     FModel->SetLines({});
-    FMapPanel->hide();
+    FMapPanel->HideMap();
 }
 
 void TFrmMetadataPane::ShowMetadataAndMap(const QString &path, bool clearFirst)
@@ -82,10 +103,23 @@ void TFrmMetadataPane::ShowMetadataAndMap(const QString &path, bool clearFirst)
     FillMetadataList(path, lines, FReader);
     FPath = path;
     FModel->SetLines(lines);
-    // No map provider is built in: the map panel stays hidden.
-    FMapPanel->hide();
+    ShowMap(path);
+    // The names take what they need, but at most half: the values matter more.
     FTree->resizeColumnToContents(0);
+    FTree->setColumnWidth(0, qMin(FTree->columnWidth(0), qMax(80, FTree->viewport()->width() / 2)));
     emit MetadataShown(path);
+}
+
+void TFrmMetadataPane::ShowMap(const QString &path)
+{
+    const TExifToolStayOpen &reader = Reader();
+    const QString location = QStringLiteral("Location");
+    const QString latitude = SignedCoordinate(reader.GetExifInfoRecord(location, QStringLiteral("GPSLatitude")), u'S');
+    const QString longitude = SignedCoordinate(reader.GetExifInfoRecord(location, QStringLiteral("GPSLongitude")), u'W');
+    if (latitude.isEmpty() || longitude.isEmpty())
+        FMapPanel->HideMap();
+    else
+        FMapPanel->ShowMapOf(path, latitude, longitude); // hides itself for a position that is none
 }
 
 TExifToolStayOpen &TFrmMetadataPane::Reader() const { return FReader ? *FReader : ZMMetadataReader(); }

@@ -1,7 +1,7 @@
 #pragma once
 // The viewer's "Info" pane: the shown file's metadata in a two-column list
-// (name, value), read once per file by the metadata reader, and below it the
-// place of the GPS map (kept hidden: no map provider is built in).
+// (name, value), read once per file by the metadata reader, and below it a
+// map of the file's GPS position, hidden for a file without one.
 #include "viewer/uZMMetadataMM.h"
 
 #include <QAbstractTableModel>
@@ -10,6 +10,7 @@
 class QMenu;
 class QTreeView;
 class TExifToolStayOpen;
+class TZMMapPanel;
 
 class TZMMetadataModel : public QAbstractTableModel
 {
@@ -42,7 +43,7 @@ public:
     const TZMMetadataList &Lines() const { return FModel->Lines(); }
     QString ShownPath() const { return FPath; }
     QTreeView *Tree() const { return FTree; }
-    QWidget *MapPanel() const { return FMapPanel; }
+    TZMMapPanel *MapPanel() const { return FMapPanel; }
 
     // The clipboard texts of "Copy selected line" and "Copy all".
     QString SelectedLineText() const;
@@ -64,9 +65,12 @@ signals:
     void MetadataShown(const QString &path);
 
 private:
+    // The map of the position the reader found for the file, when it has one.
+    void ShowMap(const QString &path);
+
     TZMMetadataModel *FModel;
     QTreeView *FTree;
-    QWidget *FMapPanel;
+    TZMMapPanel *FMapPanel;
     QMenu *FPopup;
     QString FPath;
     TExifToolStayOpen *FReader = nullptr;

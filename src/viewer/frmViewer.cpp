@@ -1,7 +1,9 @@
 #include "viewer/frmViewer.h"
 
 #include "UtilsUI/uOpenWithMenu.h"
+#include "UtilsUI/uOptionsLauncher.h"
 
+#include "Utils/uSettings.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uUserQuestions.h"
@@ -14,11 +16,18 @@
 #include "platform/uProcessLocks.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmCodeView.h"
+#include "viewer/frmDocumentHost.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
+#include "viewer/frmMediaPlayer.h"
+#include "viewer/uHostPreview.h"
+#include "viewer/uViewerMedia.h"
 #include "viewer/uRtfReader.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
+#include "viewer/uZMMaps.h"
+#include "viewer/uZMViewerDocumentFormats.h"
+#include "platform/TZMIniFile.h"
 
 #include <Qsci/qsciscintilla.h>
 
@@ -30,6 +39,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDateTime>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -64,6 +74,18 @@ const QString PlaylistMasks = QStringLiteral("asx;wax;wvx;wmx;lap;m3u;m3u8;bsl;m
 const QString DefaultTextExtensions = QStringLiteral("txt,log,ini,inf,csv,json,md,c,cpp,h,hpp,py,sh,pas,java,js,css");
 const QString DefaultRtfExtensions = QStringLiteral("rtf");
 const QString DefaultWebExtensions = QStringLiteral("htm,html,xhtml,shtml");
+// The paged documents, shown when a registered reader takes the name.
+const QStringList SumatraExtensions = QStringLiteral("pdf xps oxps djvu cbz cbr cb7 cbt chm epub mobi fb2 fb2z zfb2 fb2.zip pdb prc")
+                                          .split(u' ');
+
+bool IsReadableDocument(const QString &path)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1).toLower();
+    return std::any_of(SumatraExtensions.begin(), SumatraExtensions.end(),
+                       [&](const QString &ext) { return name.endsWith(u'.' + ext); })
+           && ZMDocumentOpenerFor(ZMPathToBytes(path));
+}
+
 const QString MediaExtensions = QStringLiteral(
     "3ga 669 a52 aac ac3 adt adts aif aifc aiff amr aob ape awb caf dts flac it kar m4a m4b m4p m5p mka mlp mod mpa mp1 "
     "mp2 mp3 mpc mpga mus oga ogg oma opus qcp ra rmi s3m sid spx thd tta voc vqf w64 wav wma wv xa xm 3g2 3gp 3gp2 3gpp "
@@ -184,6 +206,8 @@ TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint
         mode = vZMmodeVideo;
     if (ini.PEExtensions().contains(ext))
         mode = vZMmodeBinary;
+    if (IsReadableDocument(path))
+        mode = vZMmodeSumatra;
     if (ext == QLatin1String("gif"))
         mode = vZMmodeWeb;
     return mode;
@@ -272,10 +296,19 @@ void TFrmViewer::BuildUi()
     layout->addWidget(FFileLabel);
 
     FSplitter = new QSplitter(this);
-    FPlaylistView = new QListView(FSplitter);
+    FPlaylistPane = new QWidget(FSplitter);
+    auto *paneLayout = new QVBoxLayout(FPlaylistPane);
+    paneLayout->setContentsMargins(0, 0, 0, 0);
+    paneLayout->setSpacing(0);
+    auto *paneButtons = new QToolBar(FPlaylistPane);
+    paneButtons->setObjectName(QStringLiteral("PlaylistButtons"));
+    paneButtons->addAction(ZMText("ZMViewSavePlaylist"), this, &TFrmViewer::AskSavePlaylist);
+    paneLayout->addWidget(paneButtons);
+    FPlaylistView = new QListView(FPlaylistPane);
+    paneLayout->addWidget(FPlaylistView);
     FPlaylistView->setModel(&FPlaylist);
     FPlaylistView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FPlaylistView->hide();
+    FPlaylistPane->hide();
     connect(FPlaylistView, &QListView::activated, this, [this](const QModelIndex &index) {
         const TZMPlayListItem *item = FPlaylist.PlayListItem(index.row());
         if (FPlaylist.Count() >= 2 && item && item->Filename != FLongFileName)
@@ -299,13 +332,25 @@ void TFrmViewer::BuildUi()
     FPicture->setAlignment(Qt::AlignCenter);
     FPictureArea->setWidget(FPicture);
     FPictureArea->setWidgetResizable(true);
+    FMedia = new TZMViewerMedia(FViewers, FPlaylist);
+    connect(FMedia, &TZMViewerMedia::RetryWithNextEngine, this, [this] { PlayMedia(); });
+    connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
+    connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
+    connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
+    ZMRegisterViewerDocumentFormats();
+    FDocHost = new TfrmDocumentHost(FViewers);
+    FViewers->addWidget(FDocHost);
+    FPrevHdlr = new TFrmPrevHdlr(FViewers);
+    FViewers->addWidget(FPrevHdlr);
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
                        static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
-                       static_cast<QWidget *>(FPictureArea)})
+                       static_cast<QWidget *>(FPictureArea), static_cast<QWidget *>(FMedia->Player())})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     FInfoPane = new TFrmMetadataPane(FSplitter);
+    FInfoPane->setMinimumWidth(300); // never squeezed away: "Show/hide info" hides it
     FSplitter->setStretchFactor(2, 0);
+    FSplitter->setCollapsible(2, false);
     layout->addWidget(FSplitter, 1);
 
     BuildSearchPane();
@@ -345,7 +390,8 @@ void TFrmViewer::BuildMenus()
     } modes[] = {
         {vZMmodeText, "ZMViewModeText"},       {vZMmodeBinary, "ZMViewModeBinary"}, {vZMmodeHex, "ZMViewModeHexa"},
         {vZMmodeUnicode, "ZMViewModeUnicode"}, {vZMmodeUHex, "ZMViewModeUHex"},     {vZMmodeRTF, "ZMViewModeRtf"},
-        {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"},
+        {vZMmodeImage, "ZMViewModeMM"},        {vZMmodeWeb, "ZMViewModeWeb"}, {vZMmodeSumatra, "ZMViewModeDocument"},
+        {vZMmodeOLE, "ZMViewModeOLE"},
     };
     for (const auto &m : modes) {
         QAction *action = FToolBar->addAction(ZMText(m.Key));
@@ -485,12 +531,13 @@ void TFrmViewer::BuildMenus()
     connect(openWithMenu, &QMenu::aboutToShow, this, [this, openWithMenu] { FillOpenWithMenu(openWithMenu, FLongFilePath); });
     FActOpenWithCompact = FToolBar->addWidget(openWith);
     FActPrint = FToolBar->addAction(ZMText("ZMViewPrint"), this, &TFrmViewer::AskPrint);
-    // The viewer's preferences are a page of the options dialog, which is not there yet.
-    QAction *preferences = FToolBar->addAction(ZMText("ZMViewPreferences"));
-    preferences->setEnabled(false);
+    // The viewer's preferences are the Viewers page of the options dialog.
+    QAction *preferences = FToolBar->addAction(ZMText("ZMViewPreferences"), this, &TFrmViewer::ShowPreferences);
+    preferences->setObjectName(QStringLiteral("TBXItPreferences"));
+    preferences->setEnabled(HasOptionsLauncher());
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
-    connect(FActPlaylist, &QAction::toggled, FPlaylistView, &QWidget::setVisible);
+    connect(FActPlaylist, &QAction::toggled, FPlaylistPane, &QWidget::setVisible);
     FActInfo = FToolBar->addAction(ZMText("ZMViewMenuShowInfo"));
     FActInfo->setCheckable(true);
     connect(FActInfo, &QAction::toggled, this, [this](bool on) {
@@ -553,6 +600,7 @@ void TFrmViewer::BuildSearchPane()
     FFindHexa = addToggle("ZMViewFindHexa", "FindHexa", &TZMViewerSearch::SetValueIsHexa);
     FFindCase = addToggle("ZMViewFindMatchCase", "CaseSensitive", &TZMViewerSearch::SetCaseSensitive);
     FFindWord = addToggle("ZMViewFindWholeWord", "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly);
+    FFindHighlight = addToggle("ZMViewFindHighlightAll", "FindHighlightAll", &TZMViewerSearch::SetHighlightAll);
     addButton(ZMText("ZMViewFindDone"), [this] { CloseSearchPane(); });
     connect(FFindValue, &QComboBox::editTextChanged, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
     connect(FFindValue->lineEdit(), &QLineEdit::returnPressed, this, [this] {
@@ -565,11 +613,18 @@ void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 {
     FIni.LoadFromIni(fileName, section);
     UpdateViewerSettings();
+    // The map tiles cache is pruned about once a week.
+    const QString cleanUpKey = QStringLiteral("CachedTilesLastCleanUpDate");
+    bool known = false;
+    const double days = FIni.Value(cleanUpKey).toDouble(&known);
+    const QDateTime last = known ? QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(days * 86400000.0))
+                                 : QDateTime();
+    FIni.SetValue(cleanUpKey, TZMIniFile::DateTimeText(CleanMapTilesCache(last)));
 }
 
 void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 {
-    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistView->width());
+    FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistPane->width());
     if (FCodeView) {
         FIni.SetBool(QStringLiteral("ShowMinimapOnRight"), FCodeView->MinimapOnRight());
         FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), FCodeView->MinimapVisible());
@@ -583,6 +638,7 @@ void TFrmViewer::UpdateViewerSettings()
     FInfoPane->setVisible(FActInfo->isChecked());
     if (!FIni.Bool(QStringLiteral("ModeDetect")))
         FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
+    FMedia->SetOrder(FIni.Value(QStringLiteral("MMFrameworkOrder")));
     const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
     FBinHex->SetWordWrap(wrap);
     FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
@@ -602,7 +658,8 @@ void TFrmViewer::UpdateViewerSettings()
     FBinHex->setFont(font);
     for (auto [button, key, set] : {std::tuple{FFindHexa, "FindHexa", &TZMViewerSearch::SetValueIsHexa},
                                     std::tuple{FFindCase, "CaseSensitive", &TZMViewerSearch::SetCaseSensitive},
-                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly}}) {
+                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly},
+                                    std::tuple{FFindHighlight, "FindHighlightAll", &TZMViewerSearch::SetHighlightAll}}) {
         const bool on = FIni.Bool(QString::fromLatin1(key));
         button->blockSignals(true);
         button->setChecked(on);
@@ -638,12 +695,18 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FWeb->clear();
     if (keep != FPictureArea)
         FPicture->clear();
+    if (keep != FDocHost)
+        FDocHost->Close();
+    if (keep != FPrevHdlr)
+        FPrevHdlr->Close();
     if (FCodeView && keep != FCodeView) {
         if (FCodeView->CurrentLanguage() != NullLanguage)
             FLastLexerUsed = FCodeView->CurrentLanguage();
         FCodeView->SetCurrentLanguage(QString());
         FCodeView->Clear();
     }
+    if (keep != FMedia->Player())
+        FMedia->Player()->Close(true);
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }
 
@@ -707,13 +770,20 @@ bool TFrmViewer::OpenPath(const QString &path)
         TZMViewerMode mode = FModeToUse;
         if (forced >= 0 || detect)
             mode = ChooseViewerMode(path, ReadHead(path, 4096), FFileSize, FIni, detect, forced);
+        // A provider's preview stands in for bytes and web pages, never for plain text.
+        const bool preview = detect && forced < 0 && FPrevHdlr->FileSupported(path)
+                             && FPrevHdlr->LastCheckedPreviewType() == ptPreviewHandler;
+        if (preview && (mode == vZMmodeBinary || mode == vZMmodeWeb))
+            mode = vZMmodeOLE;
         FBinHex->SetSelection(0, 0);
         switch (mode) {
-        case vZMmodeVideo: // the media player declines: pictures and media show as bytes
-        case vZMmodeSumatra:
-            mode = mode == vZMmodeVideo ? vZMmodeBinary : vZMmodeText;
+        case vZMmodeVideo:
+            FMedia->ResetEngine();
             break;
         case vZMmodeOLE:
+            if (!preview || QStringList{"txt", "csv", "xml"}.contains(ExtensionOf(path)))
+                mode = vZMmodeText;
+            break;
         case vZMmodeWLX:
             mode = vZMmodeText;
             break;
@@ -726,6 +796,9 @@ bool TFrmViewer::OpenPath(const QString &path)
         shown = CurrentViewer() != nullptr;
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
+    } else if (IsMMProtocolPath(path)) {
+        FMedia->ResetEngine();
+        ShowMode(vZMmodeVideo);
     } else {
         FLongFilePath.clear();
         FLongFileName.clear();
@@ -771,10 +844,20 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
     case vZMmodeWeb:
         ShowWeb();
         break;
+    case vZMmodeSumatra:
+        ShowDocument();
+        break;
+    case vZMmodeOLE:
+        CloseViewersExcept(FPrevHdlr);
+        FPrevHdlr->Open(FLongFilePath);
+        FinishModeCommand(vZMmodeOLE, FPrevHdlr);
+        break;
     case vZMmodeImage:
-    case vZMmodeVideo:
         if (!ShowImage())
             ShowTextFamily(vZMmodeBinary);
+        break;
+    case vZMmodeVideo:
+        PlayMedia();
         break;
     case vZMmodeText:
     case vZMmodeUnicode:
@@ -790,6 +873,15 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         ShowTextFamily(vZMmodeText);
         break;
     }
+}
+
+void TFrmViewer::PlayMedia()
+{
+    CloseViewersExcept(FMedia->Player());
+    if (FMedia->PlayMedia(FLongFilePath, FCurrentIdxFromList))
+        FinishModeCommand(vZMmodeVideo, FMedia->Player());
+    else
+        ShowTextFamily(vZMmodeBinary);
 }
 
 bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
@@ -890,6 +982,13 @@ bool TFrmViewer::ShowImage()
     return true;
 }
 
+void TFrmViewer::ShowDocument()
+{
+    CloseViewersExcept(FDocHost);
+    FDocHost->open(FLongFilePath);
+    FinishModeCommand(vZMmodeSumatra, FDocHost);
+}
+
 void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
 {
     FViewers->setCurrentWidget(viewer);
@@ -950,7 +1049,7 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     }
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
-    FPlaylistView->setVisible(paths.size() > 1);
+    FPlaylistPane->setVisible(paths.size() > 1);
     FActPlaylist->blockSignals(true);
     FActPlaylist->setChecked(paths.size() > 1);
     FActPlaylist->blockSignals(false);
@@ -974,7 +1073,7 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
     if (FPlaylist.Count() > 0) {
         OpenPath(FPlaylist.PlayListItem(0)->FilePath);
         FRealPlayListPlaying = true;
-        FPlaylistView->show();
+        FPlaylistPane->show();
     }
     return true;
 }
@@ -1047,7 +1146,7 @@ bool TFrmViewer::GoPrev()
     return OpenIndex(prev);
 }
 
-bool TFrmViewer::PlaylistVisible() const { return FPlaylistView->isVisible(); }
+bool TFrmViewer::PlaylistVisible() const { return FPlaylistPane->isVisible(); }
 
 void TFrmViewer::SetEmbedded(bool embedded)
 {
@@ -1060,6 +1159,18 @@ void TFrmViewer::SetEmbedded(bool embedded)
     FActOpen->setVisible(!embedded);
     FActOpen->setEnabled(!embedded);
     OpenWithModeOverride = embedded ? vZMOpenWithCompact : vZMOpenWithAuto;
+    UpdateOpenWithBar();
+}
+
+void TFrmViewer::ShowPreferences()
+{
+    // The modes this viewer offers, by mode number; the others stay unnamed.
+    QStringList modes(int(vZMmodeWLX) + 1);
+    for (auto it = FModeActions.cbegin(); it != FModeActions.cend(); ++it)
+        modes[int(it.key())] = it.value()->text();
+    if (!ShowOptions(window(), TOptionsRequest{QStringLiteral("tiViewers"), modes}))
+        return;
+    FIni.SetInt(QStringLiteral("OpenWithMode"), ZMSettings::OpenWithMode);
     UpdateOpenWithBar();
 }
 
@@ -1127,6 +1238,9 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
+    // Every match is marked in the code view only.
+    FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
+    FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
@@ -1315,7 +1429,8 @@ void TFrmViewer::UpdateEditMenu()
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
-    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit);
+    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit
+                          || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
 
 bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
@@ -1371,6 +1486,10 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
 
 void TFrmViewer::AskPrint()
 {
+    if (CurrentViewer() == FDocHost) {
+        FDocHost->Print();
+        return;
+    }
     auto *printer = new QPrinter;
     const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
                            || (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
@@ -1471,6 +1590,66 @@ void TFrmViewer::AskSaveAs()
         QString error;
         if (!SaveAsTo(file, &error) && !error.isEmpty())
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}
+
+QStringList TFrmViewer::PlaylistSaveFilters()
+{
+    const QString simple = ZMText("ZMDialogFiltersSimplePL");
+    return {ZMText("ZMDialogFiltersM3U8") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U8BOM") + QLatin1String(" (*.m3u8)"),
+            ZMText("ZMDialogFiltersM3U") + QLatin1String(" (*.m3u)"),
+            ZMText("ZMDialogFiltersXSPF") + QLatin1String(" (*.xspf)"),
+            simple + QLatin1String(" (*)"),
+            simple + QLatin1String(" UTF8 (*)"),
+            simple + QLatin1String(" Unicode (*)"),
+            simple + QLatin1String(" Unicode Big Endian (*)")};
+}
+
+bool TFrmViewer::SavePlaylistAs(const QString &chosen, int filter, QString *error)
+{
+    static const QString forcedExtensions[] = {QStringLiteral(".m3u8"), QStringLiteral(".m3u8"),
+                                               QStringLiteral(".m3u"), QStringLiteral(".xspf")};
+    if (filter < 1 || filter > 8 || chosen.isEmpty())
+        return false;
+    const QString target = filter <= 4 ? PlaylistNameWithExtension(chosen, forcedExtensions[filter - 1]) : chosen;
+    // The dialog asked about the name as typed only.
+    if (target != chosen && ZMPosix::Exists(target)
+        && AskUser(ZMText("ZMViewSaveAsExists").arg(ZMPathForDisplay(target)), QString(), MB_YESNO | MB_ICONQUESTION,
+                   IDNO) != IDYES)
+        return false;
+    try {
+        switch (filter) {
+        case 1:
+        case 2:
+            return FPlaylist.SaveToM3U(target, true, filter == 2, true, true);
+        case 3:
+            return FPlaylist.SaveToM3U(target, false, false, true, true);
+        case 4:
+            return FPlaylist.SaveToXSPF(target, true);
+        default:
+            static const TZMListEncoding encodings[] = {leAnsi, leUtf8, leUtf16LE, leUtf16BE};
+            return FPlaylist.SaveToFile(target, encodings[filter - 5]);
+        }
+    } catch (const std::exception &e) {
+        if (error)
+            *error = QString::fromUtf8(e.what());
+        return false;
+    }
+}
+
+void TFrmViewer::AskSavePlaylist()
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setNameFilters(PlaylistSaveFilters());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString &file) {
+        const int filter = int(PlaylistSaveFilters().indexOf(dialog->selectedNameFilter())) + 1;
+        QString error;
+        if (!SavePlaylistAs(file, filter, &error) && !error.isEmpty())
+            AskUser(error, ZMText("ZMUnexpectedError"), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
 }

@@ -30,9 +30,12 @@ class QToolBar;
 class QToolButton;
 class TZMATBinHex;
 class TFrmMetadataPane;
+class TfrmDocumentHost;
+class TFrmPrevHdlr;
 class TfrmScintilla;
 class TZMViewerSearch;
 class TZMPlaylistManager;
+class TZMViewerMedia;
 
 enum TZMOpenWithMode { vZMOpenWithAuto = 0, vZMOpenWithFull = 1, vZMOpenWithCompact = 2 };
 
@@ -84,6 +87,13 @@ public:
     // deleteFilesOnDestroy are deleted when the list is replaced or the frame ends.
     bool OpenFileList(const QStringList &paths, bool deleteFilesOnDestroy);
     bool LoadPlaylistFile(const QString &path);
+    // "Save Playlist": the list written in the form of the dialog's filter
+    // (1..8, see PlaylistSaveFilters); a name that gets an extension after
+    // the dialog is asked about when that file exists. False when nothing
+    // was written; the reason in *error unless the user declined.
+    bool SavePlaylistAs(const QString &chosen, int filter, QString *error = nullptr);
+    // The save dialog's filters, in the order of the filter numbers.
+    static QStringList PlaylistSaveFilters();
     // Adds files dropped on the playlist pane (a single playlist file is loaded instead).
     void DropFiles(const QStringList &paths);
 
@@ -145,10 +155,13 @@ public:
     QString LexersFolder;
     // Files above this size are not highlighted.
     static constexpr qint64 MaxCodeViewSize = 262144000;
+    TZMViewerMedia *Media() const { return FMedia; }
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
     TFrmMetadataPane *InfoPane() const { return FInfoPane; }
+    TfrmDocumentHost *DocumentHost() const { return FDocHost; }
+    TFrmPrevHdlr *PreviewFrame() const { return FPrevHdlr; }
     QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
     QStringList StatusTexts() const;
@@ -174,11 +187,15 @@ private:
     void BuildMenus();
     void BuildSearchPane();
     void UpdateViewerSettings();
+    // The Viewers page of the options dialog; what it changed takes effect at once.
+    void ShowPreferences();
     void CloseViewersExcept(QWidget *keep);
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();
     void ShowWeb();
     bool ShowImage();
+    void PlayMedia();
+    void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
     void RefreshInfoPane();
     void KeepTextPosition();
@@ -192,6 +209,7 @@ private:
     void OnWebLink(const QUrl &url);
     void OnFindResult(bool found, bool wrapped);
     void AskSaveAs();
+    void AskSavePlaylist();
     void AskSaveSelection();
     void AskOpen();
     void AskPrint();
@@ -220,6 +238,7 @@ private:
     QMenu *FMenuEdit = nullptr;
     QMenu *FMenuCodePage = nullptr;
     QSplitter *FSplitter = nullptr;
+    QWidget *FPlaylistPane = nullptr; // the pane's buttons and the list
     QListView *FPlaylistView = nullptr;
     QStackedWidget *FViewers = nullptr;
     QLabel *FNothing = nullptr;
@@ -229,12 +248,16 @@ private:
     QScrollArea *FPictureArea = nullptr;
     QLabel *FPicture = nullptr;
     TFrmMetadataPane *FInfoPane = nullptr;
+    TfrmDocumentHost *FDocHost = nullptr;
+    TFrmPrevHdlr *FPrevHdlr = nullptr;
     QAction *FActInfo = nullptr;
+    TZMViewerMedia *FMedia = nullptr;
     QWidget *FSearchPane = nullptr;
     QComboBox *FFindValue = nullptr;
     QToolButton *FFindHexa = nullptr;
     QToolButton *FFindCase = nullptr;
     QToolButton *FFindWord = nullptr;
+    QToolButton *FFindHighlight = nullptr;
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
     QLabel *FFileLabel = nullptr;

@@ -48,6 +48,7 @@ void TFrmViewer::BuildCodeViewActions()
     FStatusBar->layout()->addWidget(FLexerButton);
     FLexerButton->hide();
     FMenuLexer->menuAction()->setVisible(false);
+    BuildLexerMenu();
     if (LexersFolder.isEmpty())
         LexersFolder = (ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : ExeFolder)
                        + QStringLiteral("Lexers/");
@@ -71,7 +72,6 @@ void TFrmViewer::CreateCodeView()
         FActShowMinimap->blockSignals(false);
     });
     ReloadScintillaStyles();
-    BuildLexerMenu();
     ApplyCodeViewSettings();
 }
 
@@ -108,8 +108,6 @@ bool TFrmViewer::OpenInCodeView()
 {
     if (FLongFilePath.isEmpty())
         return false;
-    if (!FCodeView)
-        CreateCodeView();
     const QStringList candidates = FForceLexer ? QStringList() : LexersForFileName(FLongFileName);
     const bool forcedLexer = FForceLexer && !FForceLexerName.isEmpty() && FForceLexerName != NullLanguage;
     const bool wanted = !candidates.isEmpty() || forcedLexer;
@@ -126,6 +124,9 @@ bool TFrmViewer::OpenInCodeView()
     FFileIsUTF8 = encoding == teUtf8;
     if (!wanted)
         return false;
+    // Made the first time a file goes to it: plain text never pays for it.
+    if (!FCodeView)
+        CreateCodeView();
     const qint64 selStart = FSavSelStart, selLength = FSavSelLength, pos = FSavPos;
     CloseViewersExcept(FCodeView);
     FViewers->setCurrentWidget(FCodeView);
@@ -193,12 +194,11 @@ void TFrmViewer::BuildLexerMenu()
 
 void TFrmViewer::UpdateLexerMenu()
 {
-    const bool exists = FCodeView != nullptr;
-    FLexerButton->setVisible(exists && CurrentViewer() == FCodeView);
-    FMenuLexer->menuAction()->setVisible(exists && !FLongFilePath.isEmpty());
-    if (!exists)
-        return;
-    const QString language = CurrentViewer() == FCodeView ? FCodeView->CurrentLanguage() : NullLanguage;
+    // The menu is there for any shown file: a lexer chosen there opens the code view.
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
+    FLexerButton->setVisible(codeView);
+    FMenuLexer->menuAction()->setVisible(!FLongFilePath.isEmpty());
+    const QString language = codeView ? FCodeView->CurrentLanguage() : NullLanguage;
     FLexerButton->setText(ZMText("ZMViewLexer") + QStringLiteral(" - ") + language);
     FMenuLexer->setTitle(ZMText("ZMViewMenuLexers").arg(language));
     FMenuLexersForFile->clear();
@@ -248,7 +248,10 @@ bool TFrmViewer::ExportHtmlTo(const QString &fileName, QString *error)
         return false;
     }
     QString reason;
-    if (FCodeView->ExportToHtml(fileName, FLongFileName, &reason))
+    QApplication::setOverrideCursor(Qt::WaitCursor); // a big file takes seconds
+    const bool written = FCodeView->ExportToHtml(fileName, FLongFileName, &reason);
+    QApplication::restoreOverrideCursor();
+    if (written)
         return true;
     if (error)
         *error = ZMText("ZMViewExportFailed").arg(reason);

@@ -191,6 +191,14 @@ void TZMViewerSearch::SetViewerObject(TfrmScintilla *codeView)
 
 TfrmScintilla *TZMViewerSearch::CodeViewObject() const { return FCodeView; }
 
+void TZMViewerSearch::SetHighlightAll(bool on)
+{
+    if (on != FHighlightAll)
+        FHighlightAll = on, FStarted = false;
+    if (!on && FCodeView)
+        FCodeView->ClearHighlights();
+}
+
 void TZMViewerSearch::SetSearchValue(const QString &value)
 {
     if (value != FSearchValue)
@@ -275,6 +283,10 @@ bool TZMViewerSearch::SearchInCodeView(bool backward)
     FLastValueUsed = FSearchValue;
     const int flags = (FWholeWord && !FHexa ? 2 : 0) | (FCaseSensitive || FHexa ? 4 : 0);
     const qint64 length = FCodeView->TextLength();
+    if (FHighlightAll)
+        FCodeView->HighlightMatches(needle, flags, HighlightColor);
+    else
+        FCodeView->ClearHighlights();
     const bool continuing = FStarted && FLastMatch >= 0;
     bool wrapped = false;
     qint64 end = -1, found = -1;
@@ -401,6 +413,8 @@ void TZMViewerSearch::OnJobFinished(qint64 found, bool backward, bool mayWrap)
 void TZMViewerSearch::CloseSearch()
 {
     FStarted = false;
+    if (FCodeView)
+        FCodeView->ClearHighlights();
     FLastMatch = -1;
     if (FJob) {
         FJob->Cancel();

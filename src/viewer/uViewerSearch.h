@@ -9,6 +9,7 @@
 #include "Utils/uZMJob.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 
@@ -58,6 +59,10 @@ public:
     void SetCaseSensitive(bool on);
     void SetWholeWordOnly(bool on);
     void SetValueIsHexa(bool on);
+    // Marks every match too (the code view only).
+    bool HighlightAll() const { return FHighlightAll; }
+    void SetHighlightAll(bool on);
+    QColor HighlightColor = QColor(0xFF, 0xFF, 0x00);
     QString LastSearchValueUsed() const { return FLastValueUsed; }
 
     // Seeds the value from the selection (its first line) or the word at the caret.
@@ -92,6 +97,7 @@ private:
     bool FCaseSensitive = false;
     bool FWholeWord = false;
     bool FHexa = false;
+    bool FHighlightAll = false;
     bool FStarted = false;
     bool FLastBackward = false;
     qint64 FLastMatch = -1;

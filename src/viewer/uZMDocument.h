@@ -33,6 +33,13 @@ struct TZMDocTextBox
     QRectF Box;
 };
 
+// A place on a page that leads to another page of the same document.
+struct TZMDocLink
+{
+    QRectF Box;    // in page points
+    int Page = -1; // 0-based
+};
+
 namespace ZMDocLimits {
 inline constexpr int MaxPages = 100000;
 inline constexpr qint64 MaxImagePixels = 16384LL * 16384LL;   // one rendered page or embedded picture
@@ -51,6 +58,13 @@ public:
     virtual QImage RenderPage(int page, double scale) = 0;
     virtual QList<TZMDocTextBox> PageText(int page) = 0;
     virtual QList<TZMDocOutlineItem> Outline() { return {}; }
+    // The page's links within the document (a help file's topics, an
+    // e-book's notes and cross references); none where the format has none.
+    virtual QList<TZMDocLink> PageLinks(int page)
+    {
+        Q_UNUSED(page);
+        return {};
+    }
     // Title, author and the like, in the order the format keeps them.
     virtual QList<QPair<QString, QString>> Metadata() { return {}; }
     // Which library or reader refused the file or a page, and why.

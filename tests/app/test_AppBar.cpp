@@ -1,17 +1,30 @@
 #include "zmMainWindowFixture.h"
 
+#include "app/frmAppBarParams.h"
 #include "app/uAppBar.h"
 #include "app/uAppBarHost.h"
 #include "app/uZMFavList.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uOperationService.h"
 #include "UtilsUI/frmChooseApp.h"
+#include "UtilsUI/uTaskDialog.h"
 #include "frmLV/uFileClipboard.h"
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImageWriter>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtEndian>
 #include <QCryptographicHash>
+#include <QBuffer>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QToolBar>
@@ -240,4 +253,312 @@ TEST_F(AppBar, AddProgramsListsInstalledOnesAndAddsTheChecked)
     TAppBar saved(new QToolBar(window.get()));
     saved.LoadFromIni();
     EXPECT_EQ(Paths(saved), Paths(host->AppBar()));
+}
+
+// ------------------------------------------------------------ the settings dialog
+
+namespace {
+
+// An .ico file of several images of the given sizes (each one written alone
+// by Qt, then joined under one directory).
+QByteArray IcoWithImages(const QList<int> &sizes)
+{
+    QList<QByteArray> singles;
+    for (int side : sizes) {
+        QImage image(side, side, QImage::Format_ARGB32);
+        image.fill(QColor::fromHsv(side * 7 % 360, 200, 200));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter(&buffer, "ico").write(image);
+        singles << buffer.data();
+    }
+    QByteArray out(6, '\0');
+    qToLittleEndian<quint16>(1, out.data() + 2);
+    qToLittleEndian<quint16>(quint16(singles.size()), out.data() + 4);
+    quint32 offset = 6 + 16 * quint32(singles.size());
+    QByteArray data;
+    for (const QByteArray &single : singles) {
+        QByteArray entry = single.mid(6, 16);
+        const quint32 size = qFromLittleEndian<quint32>(entry.constData() + 8);
+        qToLittleEndian<quint32>(offset, entry.data() + 12);
+        out += entry;
+        data += single.mid(qFromLittleEndian<quint32>(single.constData() + 18), size);
+        offset += size;
+    }
+    return out + data;
+}
+
+// The text of the task message the dialog opened last (and closes it).
+QString TakeMessage()
+{
+    QString text;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(w); form && form->isVisible()) {
+            for (const char *name : {"lblInstruction", "lblBody"})
+                if (auto *label = form->findChild<QLabel *>(name); label && !label->text().isEmpty())
+                    text += (text.isEmpty() ? "" : " / ") + label->text();
+            form->done(mrOk);
+        }
+    return text;
+}
+
+void Answer(TformAppBarParams &dialog, int button)
+{
+    ASSERT_TRUE(dialog.OpenQuestion()) << "a question is asked";
+    dialog.OpenQuestion()->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(button))->click();
+}
+
+template <typename T> T *Field(TformAppBarParams &dialog, const char *name)
+{
+    return dialog.findChild<T *>(QLatin1String(name));
+}
+
+class AppBarParams : public AppBar
+{
+protected:
+    void SetUp() override
+    {
+        AppBar::SetUp();
+        FToolbar = std::make_unique<QToolBar>();
+        FBar = std::make_unique<TAppBar>(FToolbar.get());
+        FBar->AppendAppToBar(PathToPIDL(FPrograms + "one"));
+        FBar->AppendAppToBar(ItemIdList());
+        FBar->AppendAppToBar(PathToPIDL(FPrograms + "two"));
+        FDialog = std::make_unique<TformAppBarParams>(*FBar, nullptr);
+    }
+    void TearDown() override
+    {
+        TakeMessage();
+        AppBar::TearDown();
+    }
+    QLineEdit *Edit(const char *name) { return Field<QLineEdit>(*FDialog, name); }
+
+    std::unique_ptr<QToolBar> FToolbar;
+    std::unique_ptr<TAppBar> FBar;
+    std::unique_ptr<TformAppBarParams> FDialog;
+};
+
+} // namespace
+
+TEST_F(AppBarParams, EditsReachTheBarAsStoredFields)
+{
+    const QString ico = FPrograms + "two.ico";
+    ZMTest::WriteFile(ico, IcoWithImages({16, 24, 32}));
+    qputenv("ZM_TEST_PROGRAMS", FPrograms.toUtf8());
+    struct Case
+    {
+        const char *what;
+        int button;
+        std::function<void(TformAppBarParams &)> edit;
+        QStringList paths;                               // the bar afterwards ("|": a separator)
+        std::function<void(const TRecAppBar &)> expect; // of the edited button, when it is one
+    };
+    const QString one = FPrograms + "one", two = FPrograms + "two";
+    const Case cases[] = {
+        {"parameters and start folder are trimmed", 0,
+         [](TformAppBarParams &d) {
+             Field<QLineEdit>(d, "SpTBXEdParams")->setText("  -v \"a b\"  ");
+             Field<QLineEdit>(d, "TntEdStartDir")->setText(" /tmp ");
+         },
+         {one, "|", two},
+         [](const TRecAppBar &r) {
+             EXPECT_EQ(r.Parameters, "-v \"a b\"");
+             EXPECT_EQ(r.StartDir, "/tmp");
+         }},
+        {"window mode, Run As and a two-line info-tip", 2,
+         [](TformAppBarParams &d) {
+             Field<QComboBox>(d, "TntCbWindowMode")->setCurrentIndex(3);
+             Field<QCheckBox>(d, "SpTBXChkRunAs")->setChecked(true);
+             Field<QPlainTextEdit>(d, "TntMemoPersonalHint")->setPlainText("first\nsecond");
+         },
+         {one, "|", two},
+         [](const TRecAppBar &r) {
+             EXPECT_EQ(r.ShowCmd, 3);
+             EXPECT_TRUE(r.RunAs);
+             EXPECT_EQ(r.PersonalHint, "first\nsecond");
+         }},
+        {"a target with a variable is expanded", 0,
+         [](TformAppBarParams &d) { Field<QLineEdit>(d, "SpTBXBEdPath")->setText("${ZM_TEST_PROGRAMS}two"); },
+         {two, "|", two},
+         [two](const TRecAppBar &r) { EXPECT_EQ(PIDLToPath(r.FullPidl), two); }},
+        {"an icon file and one of its images", 0,
+         [ico](TformAppBarParams &d) {
+             Field<QLineEdit>(d, "TntEdIconPath")->setText(ico);
+             d.IconFileChosen(ico);
+             Field<QComboBox>(d, "TntCbImgIndex")->setCurrentIndex(2);
+         },
+         {one, "|", two},
+         [ico](const TRecAppBar &r) {
+             EXPECT_EQ(r.IconFilePath, ico);
+             EXPECT_EQ(r.SysIconID, 2);
+             EXPECT_EQ(r.Icon.availableSizes().value(0), QSize(32, 32)) << "the chosen image is the button's";
+         }},
+        {"a cleared target becomes a separator, and two in a row one", 2,
+         [](TformAppBarParams &d) { Field<QLineEdit>(d, "SpTBXBEdPath")->clear(); },
+         {one, "|"}, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        FBar->ClearAppBar(false);
+        FBar->ReplaceRecords({TAppBar::RecordForPath(one), TRecAppBar(), TAppBar::RecordForPath(two)});
+        FDialog->ShowFor(c.button);
+        QSignalSpy applied(FDialog.get(), &TformAppBarParams::Applied);
+        c.edit(*FDialog);
+        EXPECT_TRUE(FDialog->EditsDiffer());
+        ASSERT_TRUE(FDialog->Apply());
+        EXPECT_EQ(applied.size(), 1);
+        EXPECT_EQ(Paths(*FBar), c.paths);
+        if (c.expect)
+            c.expect(FBar->Record(c.button));
+        EXPECT_FALSE(FDialog->CopyDiffers()) << "the dialog shows the bar as applied";
+        EXPECT_EQ(TakeMessage(), QString());
+        FDialog->done(QDialog::Accepted);
+    }
+    // What was applied last is what the bar saves and loads.
+    FBar->Record(0).PersonalHint = "a\nb";
+    ASSERT_TRUE(FBar->SaveToIni());
+    TAppBar loaded(new QToolBar(FToolbar.get()));
+    loaded.LoadFromIni();
+    EXPECT_EQ(Paths(loaded), Paths(*FBar));
+    EXPECT_EQ(loaded.Record(0).PersonalHint, "a\nb");
+}
+
+TEST_F(AppBarParams, RefusesMissingTargetsAndIconsAndKeepsTheRecord)
+{
+    FDialog->ShowFor(0);
+    Edit("SpTBXBEdPath")->setText("$ZM_NOT_SET_ANYWHERE/nothing");
+    EXPECT_FALSE(FDialog->SelectButton(2));
+    EXPECT_EQ(FDialog->Selected(), 0) << "the selection stays on the faulty record";
+    EXPECT_EQ(TakeMessage(), ZMText("frmAppBarNoPathItem"));
+    EXPECT_FALSE(FDialog->Apply());
+    EXPECT_EQ(TakeMessage(), ZMText("frmAppBarNoPathItem"));
+    EXPECT_EQ(Paths(*FBar), (QStringList{FPrograms + "one", "|", FPrograms + "two"})) << "the bar is untouched";
+
+    Edit("SpTBXBEdPath")->setText(FPrograms + "one");
+    Edit("TntEdIconPath")->setText(FPrograms + "missing.png");
+    EXPECT_FALSE(FDialog->Apply());
+    EXPECT_EQ(TakeMessage(), ZMText("frmAppBarNoPathIcon"));
+
+    // A file without images is no icon: the previous path comes back.
+    const QString ico = FPrograms + "multi.ico", notIcon = FPrograms + "text.ico";
+    ZMTest::WriteFile(ico, IcoWithImages({16, 32}));
+    ZMTest::WriteFile(notIcon, "not an image");
+    Edit("TntEdIconPath")->setText(ico);
+    FDialog->IconFileChosen(notIcon);
+    EXPECT_EQ(TakeMessage(), ZMText("frmAppBarErrorIconTitle") + " / " + ZMText("frmAppBarErrorIcon"));
+    EXPECT_EQ(Edit("TntEdIconPath")->text(), ico);
+    ASSERT_TRUE(FDialog->Apply());
+    EXPECT_EQ(FBar->Record(0).IconFilePath, ico);
+
+    // A stored -1 (the whole file) is offered as an entry of its own.
+    FBar->Record(0).SysIconID = -1;
+    FDialog->RefreshFromBar();
+    auto *images = Field<QComboBox>(*FDialog, "TntCbImgIndex");
+    ASSERT_EQ(images->count(), 3);
+    EXPECT_EQ(images->currentText(), "-1");
+    EXPECT_FALSE(FDialog->EditsDiffer());
+}
+
+TEST_F(AppBarParams, ClosingAsksAboutUnappliedChangesCancelNever)
+{
+    const QStringList before = Paths(*FBar);
+    const QStringList moved{FPrograms + "one", FPrograms + "two", "|"};
+
+    // Cancel discards without a question.
+    FDialog->ShowFor(2);
+    FDialog->MoveLeft();
+    Field<QPushButton>(*FDialog, "TBXBtnCancel")->click();
+    EXPECT_FALSE(FDialog->OpenQuestion());
+    EXPECT_FALSE(FDialog->isVisible());
+    EXPECT_EQ(Paths(*FBar), before);
+
+    // Moved, then OK: asked; "Cancel" keeps the dialog, "No" discards.
+    FDialog->ShowFor(2);
+    FDialog->MoveLeft();
+    Field<QPushButton>(*FDialog, "TBXBtnOk")->click();
+    Answer(*FDialog, mrCancel);
+    EXPECT_TRUE(FDialog->isVisible());
+    FDialog->reject(); // Escape asks the same
+    Answer(*FDialog, mrNo);
+    EXPECT_FALSE(FDialog->isVisible());
+    EXPECT_EQ(Paths(*FBar), before);
+
+    // An edit stored by choosing another button still counts; "Yes" applies.
+    FDialog->ShowFor(0);
+    Edit("SpTBXEdParams")->setText("--fast");
+    ASSERT_TRUE(FDialog->SelectButton(2));
+    FDialog->MoveLeft();
+    QSignalSpy applied(FDialog.get(), &TformAppBarParams::Applied);
+    FDialog->accept();
+    Answer(*FDialog, mrYes);
+    EXPECT_FALSE(FDialog->isVisible());
+    EXPECT_EQ(applied.size(), 1);
+    EXPECT_EQ(Paths(*FBar), moved);
+    EXPECT_EQ(FBar->Record(0).Parameters, "--fast");
+
+    // Nothing changed: OK closes at once.
+    FDialog->ShowFor(1);
+    FDialog->accept();
+    EXPECT_FALSE(FDialog->OpenQuestion());
+    EXPECT_FALSE(FDialog->isVisible());
+}
+
+TEST_F(AppBarParams, AddAndRemoveWorkOnTheCopyUntilApplied)
+{
+    FDialog->ShowFor(0);
+    FDialog->AddEmpty();
+    EXPECT_EQ(FDialog->Selected(), 0);
+    EXPECT_TRUE(FDialog->ClonedAppBarList()[0].IsSeparator()) << "a new record has no target yet";
+    EXPECT_FALSE(Edit("SpTBXEdParams")->isEnabled());
+    Edit("SpTBXBEdPath")->setText(FLeft + "file.txt");
+    ASSERT_TRUE(FDialog->SelectButton(3)); // stores the new target
+    FDialog->RemoveSelected();
+    EXPECT_EQ(FDialog->Selected(), 2) << "the selection stays within the list";
+    EXPECT_EQ(FBar->Count(), 3) << "nothing reaches the bar before Apply";
+    ASSERT_TRUE(FDialog->Apply());
+    EXPECT_EQ(Paths(*FBar), (QStringList{FLeft + "file.txt", FPrograms + "one", "|"}));
+    // The target picker's choice replaces the record, keeping its info-tip.
+    FBar->Record(0).PersonalHint = "mine";
+    FDialog->RefreshFromBar();
+    FDialog->SelectButton(0);
+    FDialog->TargetFileChosen(FPrograms + "two");
+    EXPECT_EQ(Edit("SpTBXBEdPath")->text(), FPrograms + "two");
+    EXPECT_EQ(FDialog->ClonedAppBarList()[0].PersonalHint, "mine");
+}
+
+TEST_F(AppBar, PropertiesFromTheContextMenuOpenOnTheButtonAndSave)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TAppBarHost *host = window->AppBarHost();
+    TAppBar &bar = host->AppBar();
+    host->Bar()->show();
+    bar.AppendAppToBar(PathToPIDL(FPrograms + "one"));
+    bar.AppendAppToBar(PathToPIDL(FPrograms + "two"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Bar()->actionAt(On(bar, 1)) == bar.ButtonOf(1); }, 5000));
+    host->ContextPopup(On(bar, 1));
+    QMenu *menu = host->ContextMenu();
+    QAction *properties = menu->findChild<QAction *>("AppBarProperties");
+    ASSERT_TRUE(properties && properties->isVisible());
+    EXPECT_EQ(menu->actions().last(), properties);
+    menu->hide();
+    properties->trigger();
+    auto *dialog = window->findChild<TformAppBarParams *>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    EXPECT_EQ(dialog->Selected(), 1);
+    EXPECT_EQ(dialog->findChild<QLineEdit *>("SpTBXBEdPath")->text(), FPrograms + "two");
+
+    // The dialog's box follows the window's command, both ways.
+    auto *big = dialog->findChild<QCheckBox *>("chkBigIcons");
+    big->click();
+    EXPECT_TRUE(bar.BigIcons());
+    window->Action("ActDisplayAppBarWithBigIcons")->trigger();
+    EXPECT_FALSE(big->isChecked());
+
+    dialog->findChild<QLineEdit *>("SpTBXEdParams")->setText("-q");
+    dialog->findChild<QPushButton *>("TBXBtnApply")->click();
+    TAppBar saved(new QToolBar(window.get()));
+    saved.LoadFromIni();
+    ASSERT_EQ(saved.Count(), 2);
+    EXPECT_EQ(saved.Record(1).Parameters, "-q") << "Apply saves the bar";
+    dialog->findChild<QPushButton *>("TBXBtnCancel")->click();
 }

@@ -14,10 +14,12 @@
 #include "hashdup/uHashFiles.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPaths.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QTimer>
 
 namespace {
@@ -155,6 +157,40 @@ TEST_F(ToolLaunchers, CompareFoldersAndTheConfiguredComparisonProgram)
         ASSERT_EQ(GStarted.size(), 1);
         EXPECT_EQ(QStringList{GStarted[0].Program} + GStarted[0].Arguments, c.Expected) << qPrintable(c.Params);
     }
+}
+
+// An archive shown in a pane is compared through a private copy of its
+// listing; an extraction that fails starts nothing.
+TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
+{
+    const QString packFolder = ZMTest::NewTempFolder("pack");
+    ZMTest::WriteFile(packFolder + "inside.txt", "packed");
+    const QString zip = FRight + "pack.zip";
+    QProcess packer;
+    packer.setWorkingDirectory(packFolder);
+    packer.start(QStringLiteral("7z"), {"a", "-tzip", zip, "inside.txt"});
+    ASSERT_TRUE(packer.waitForFinished(20000) && packer.exitCode() == 0);
+    TFrame2 *right = Window->Frame22();
+    right->ChangePath(zip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 1; }, 10000));
+
+    GStarted.clear();
+    Window->Action("actDiffPaths")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty(); }, 10000)) << qPrintable(GBoxTexts.join('|'));
+    const QStringList arguments = GStarted[0].Arguments;
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments[1], FLeft);
+    EXPECT_NE(arguments[2], zip);
+    EXPECT_EQ(ZMTest::ReadFile(IncludeTrailingSlash(arguments[2]) + "inside.txt"), "packed");
+
+    // The archive goes away under the pane: nothing can be extracted, nothing starts.
+    GStarted.clear();
+    GBoxTexts.clear();
+    QFile::remove(zip);
+    Window->Action("actDiffPaths")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxTexts.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_TRUE(GStarted.isEmpty());
 }
 
 // "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a

@@ -43,6 +43,7 @@
 #include <QPlainTextEdit>
 #include "nonwinfs/frmCreateArchive.h"
 #include <QProcess>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -844,11 +845,13 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_EQ(viewers.Count(), 1) << "the embedded viewer stays";
 
     // ".." never opens a viewer: the Preview keeps its file.
-    const qsizetype shown = trace.Lines().size();
+    // (The Info pane's own lines arrive when exiftool answers; they are not opens.)
+    const auto opens = [&] { return trace.Lines().filter(QRegularExpression(QStringLiteral("^(shown|cleared|list)"))).size(); };
+    const qsizetype shown = opens();
     ASSERT_TRUE(left->Controler()->SetFocusedItem(0));
     ASSERT_TRUE(left->FocusedItem() && left->FocusedItem()->IsUpDir);
     QTest::qWait(900);
-    EXPECT_EQ(trace.Lines().size(), shown) << qPrintable(trace.Text());
+    EXPECT_EQ(opens(), shown) << qPrintable(trace.Text());
 
     // The viewer asks to close (Escape): it lets go and the right side shows its pane.
     QProcess *process = viewers.Process(0)->JvProcess.get();

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTest>
 #include <QTimeEdit>
@@ -51,6 +52,42 @@ TEST(SearchModel, OverlappingFoldersListEachFileOnceAndTheListIsSortedAtTheEnd)
     model.SearchStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
     EXPECT_EQ(model.Count(), 0);
+    model.CloseFS();
+}
+
+TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
+{
+    // The walk is held as it reaches "slow/": what it found before shows meanwhile.
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("held"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "hit.txt", "x"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "slow/later.txt", "x"));
+    TFrmSearchFS model;
+    model.InitFS(nullptr, nullptr);
+    int finished = 0;
+    model.OnSearchFinish = [&] { ++finished; };
+    QSemaphore reached, release;
+    model.OnFolderChange = [&](const QString &folder, TFolderIgnore &) {
+        if (folder.endsWith(QLatin1String("/slow/"))) {
+            reached.release();
+            release.acquire();
+        }
+    };
+    model.FindFileObject()->Criteria.Files.Location = root;
+    model.SearchStart();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.Count() == 1; }, 10000)) << "held back until the walk ends";
+    EXPECT_TRUE(reached.tryAcquire(1, 5000));
+    EXPECT_EQ(finished, 0);
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+    EXPECT_EQ(model.Count(), 2);
+
+    // Stopped while held: it ends with what it found before.
+    model.SearchStart();
+    ASSERT_TRUE(reached.tryAcquire(1, 10000));
+    model.SearchAbort();
+    release.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
+    EXPECT_EQ(model.Count(), 1) << "what was found before the stop, and nothing after it";
     model.CloseFS();
 }
 

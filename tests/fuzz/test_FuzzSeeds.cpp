@@ -30,3 +30,6 @@ TEST(FuzzSeeds, QoiCorpus) { RunCorpus("qoi", ZMFuzz::Qoi); }
 TEST(FuzzSeeds, DwgCorpus) { RunCorpus("dwg", ZMFuzz::Dwg); }
 TEST(FuzzSeeds, ArchiveTypeCorpus) { RunCorpus("archive", ZMFuzz::ArchiveType); }
 TEST(FuzzSeeds, FtpListingCorpus) { RunCorpus("ftplist", ZMFuzz::FtpListing); }
+TEST(FuzzSeeds, EpubCorpus) { RunCorpus("epub", ZMFuzz::Epub); }
+TEST(FuzzSeeds, Fb2Corpus) { RunCorpus("fb2", ZMFuzz::Fb2); }
+TEST(FuzzSeeds, PalmDocCorpus) { RunCorpus("palmdoc", ZMFuzz::PalmDoc); }

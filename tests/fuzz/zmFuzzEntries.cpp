@@ -5,6 +5,9 @@
 #include "nonwinfs/uArchiveTypes.h"
 #include "nonwinfs/uFTPList.h"
 #include "platform/uPathBytes.h"
+#include "viewer/uDocEpub.h"
+#include "viewer/uDocFb2.h"
+#include "viewer/uDocPalm.h"
 
 #include <QBuffer>
 
@@ -102,5 +105,41 @@ int FtpListing(const uint8_t *Data, size_t Size)
     CheckListing(ParseLIST(data, now));
     return 0;
 }
+
+namespace {
+using TBookOpener = std::unique_ptr<TZMDocument> (*)(const QByteArray &, QString *);
+
+int ReadBook(TBookOpener open, const uint8_t *Data, size_t Size)
+{
+    QString error;
+    const std::unique_ptr<TZMDocument> book =
+        open(QByteArray::fromRawData(reinterpret_cast<const char *>(Data), qsizetype(Size)), &error);
+    if (!book) {
+        if (error.isEmpty())
+            std::abort(); // a refusal always says why
+        return 0;
+    }
+    const int pages = book->PageCount();
+    if (pages < 1 || pages > ZMDocLimits::MaxPages)
+        std::abort();
+    for (const int page : {0, pages - 1}) {
+        const QImage image = book->RenderPage(page, 0.1);
+        if (image.isNull() || book->PageSize(page).isEmpty())
+            std::abort();
+        for (const TZMDocTextBox &word : book->PageText(page))
+            if (word.Text.isEmpty())
+                std::abort();
+    }
+    for (const TZMDocOutlineItem &item : book->Outline())
+        if (item.Page < -1 || item.Page >= pages)
+            std::abort();
+    book->Metadata();
+    return 0;
+}
+} // namespace
+
+int Epub(const uint8_t *Data, size_t Size) { return ReadBook(ZMEpub::Open, Data, Size); }
+int Fb2(const uint8_t *Data, size_t Size) { return ReadBook(ZMFb2::Open, Data, Size); }
+int PalmDoc(const uint8_t *Data, size_t Size) { return ReadBook(ZMPalm::Open, Data, Size); }
 
 } // namespace ZMFuzz

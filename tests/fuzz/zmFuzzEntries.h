@@ -14,4 +14,10 @@ int ArchiveType(const uint8_t *Data, size_t Size);
 // Reads an FTP listing both as MLSD and as LIST; no entry may name ".",
 // ".." or anything that is not a single safe component.
 int FtpListing(const uint8_t *Data, size_t Size);
+// Opens an e-book of each of our own readers and asks it for everything a
+// viewer would: pages, words, outline, metadata, a small drawing of the first
+// and last page.
+int Epub(const uint8_t *Data, size_t Size);
+int Fb2(const uint8_t *Data, size_t Size);
+int PalmDoc(const uint8_t *Data, size_t Size);
 } // namespace ZMFuzz

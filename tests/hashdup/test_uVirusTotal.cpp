@@ -1,11 +1,10 @@
 #include "hashdup/uVirusTotal.h"
 #include "hashdup/uVirusTotalKey.h"
 
+#include "zmLoopbackHttp.h"
 #include "zmTestEnv.h"
 
 #include <QSignalSpy>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -14,51 +13,7 @@ namespace {
 
 const QString GoodKey = QString(64, u'a');
 
-// A small HTTP server on 127.0.0.1: records each request, answers with the
-// next prepared status and body.
-class TLoopbackApi : public QObject
-{
-public:
-    struct TRequest
-    {
-        QByteArray Method, Path, Headers, Body;
-    };
-    QList<TRequest> Requests;
-    QList<QPair<int, QByteArray>> Answers;
-
-    TLoopbackApi()
-    {
-        FServer.listen(QHostAddress::LocalHost);
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = FServer.nextPendingConnection()) {
-                auto buffer = std::make_shared<QByteArray>();
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
-                    *buffer += socket->readAll();
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QByteArray head = buffer->left(end);
-                    qsizetype length = 0;
-                    for (const QByteArray &line : head.split('\n'))
-                        if (line.toLower().startsWith("content-length:"))
-                            length = line.mid(15).trimmed().toLongLong();
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    const QList<QByteArray> first = head.left(head.indexOf("\r\n")).split(' ');
-                    Requests.append({first.value(0), first.value(1), head, buffer->mid(end + 4, length)});
-                    const auto [status, body] = Answers.isEmpty() ? qMakePair(200, QByteArray("[]")) : Answers.takeFirst();
-                    socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
-                                  "Connection: close\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body);
-                    socket->disconnectFromHost();
-                });
-            }
-        });
-    }
-    QUrl Host() const { return QUrl(QStringLiteral("http://127.0.0.1:%1").arg(FServer.serverPort())); }
-
-private:
-    QTcpServer FServer;
-};
+using TLoopbackApi = TZMLoopbackHttp;
 
 TEST(VirusTotal, OneReportRequestCarriesEveryValueAndTheKeyInTheBody)
 {

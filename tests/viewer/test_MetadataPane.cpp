@@ -6,9 +6,13 @@
 #include "viewer/ExifTool.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
+#include "viewer/uZMMapPanel.h"
+#include "zmLoopbackHttp.h"
 #include "zmTestEnv.h"
+#include "zmTestImages.h"
 
 #include <QAction>
+#include <QSignalSpy>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -52,6 +56,9 @@ TEST_F(InfoPane, APhotoListsItsGroupsInDisplayOrderAndCopiesAsText)
                                     {"-Artist=Ann", "-Make=Maker", "-Model=M1", "-GPSLatitude=47.5", "-GPSLatitudeRef=N",
                                      "-GPSLongitude=8.5", "-GPSLongitudeRef=E", "-DateTimeOriginal=2020:01:02 03:04:05"});
     ASSERT_FALSE(photo.isEmpty());
+    TZMLoopbackHttp services; // the map is asked of a stand-in, never of the real service
+    LoadMapsSettings();
+    MapsSettings().Hosts.fill(services.Host().toString(), msCount);
     TFrmMetadataPane pane;
     pane.ShowMetadataAndMap(photo);
 
@@ -72,7 +79,7 @@ TEST_F(InfoPane, APhotoListsItsGroupsInDisplayOrderAndCopiesAsText)
     EXPECT_EQ(headers, QStringList({"General", "Author", "Image", "Location", "Camera", "Time"}));
     EXPECT_EQ(fileName, "photo.jpg");
     EXPECT_EQ(directory + "/photo.jpg", photo) << "the folder keeps its \"/\"";
-    EXPECT_FALSE(pane.MapPanel()->isVisibleTo(&pane));
+    EXPECT_TRUE(pane.MapPanel()->isVisibleTo(&pane)) << "the photo has a GPS position";
 
     const QString all = pane.AllLinesText();
     EXPECT_TRUE(all.startsWith("General:\r\n   ")) << all.toStdString();
@@ -166,6 +173,43 @@ TEST_F(InfoPane, APictureIsTurnedByItsOrientation)
         EXPECT_GT(qRed(shown.pixel(c.Red)), 200) << c.Orientation;
         EXPECT_LT(qBlue(shown.pixel(c.Red)), 60) << c.Orientation;
     }
+}
+
+TEST_F(InfoPane, APhotoWithAPositionShowsItsMapAndOneWithoutHidesIt)
+{
+    TZMLoopbackHttp services;
+    const QByteArray png = ZMTest::FilledImageBytes(Qt::yellow, 256, "PNG");
+    services.Answer = [&png](const TZMLoopbackHttp::TRequest &) { return TZMLoopbackHttp::TAnswer(200, png); };
+    LoadMapsSettings();
+    MapsSettings().Service = msOpenStreetMap;
+    MapsSettings().Hosts.fill(services.Host().toString(), msCount);
+    const QString south = MakePhoto("sydney.jpg", {"-GPSLatitude=33.8688", "-GPSLatitudeRef=S", "-GPSLongitude=151.2093",
+                                                   "-GPSLongitudeRef=E"});
+    const QString plain = MakePhoto("plain.jpg", {"-Artist=Ann"});
+    ASSERT_FALSE(south.isEmpty() || plain.isEmpty());
+
+    TFrmMetadataPane pane;
+    pane.MapPanel()->Requester().SetCacheFolder(ZMTest::NewTempFolder("tiles"));
+    QSignalSpy shown(pane.MapPanel(), &TZMMapPanel::MapShown);
+    pane.ShowMetadataAndMap(south);
+    ASSERT_TRUE(shown.wait(5000));
+    const TZMMercatorTile tile33 = LatLonToMercatorTile(-33.8688, 151.2093, 13);
+    ASSERT_EQ(services.Requests.size(), 1);
+    EXPECT_EQ(services.Requests[0].Path, QStringLiteral("/13/%1/%2.png").arg(tile33.Column).arg(tile33.Row).toUtf8())
+        << "south of the equator";
+    // The tile, cut to the panel around the pin: away from the pin it is the tile's colour.
+    const QImage map = pane.MapPanel()->Picture();
+    ASSERT_FALSE(map.isNull());
+    int yellow = 0;
+    for (const QPoint corner : {QPoint(10, 10), QPoint(map.width() - 30, 10), QPoint(10, map.height() - 30),
+                                QPoint(map.width() - 30, map.height() - 30)})
+        yellow += map.pixelColor(corner) == QColor(Qt::yellow);
+    EXPECT_GE(yellow, 3) << "the pin covers one corner at most";
+    EXPECT_TRUE(pane.MapPanel()->isVisibleTo(&pane));
+
+    pane.ShowMetadataAndMap(plain);
+    EXPECT_FALSE(pane.MapPanel()->isVisibleTo(&pane));
+    EXPECT_TRUE(pane.MapPanel()->Picture().isNull());
 }
 
 } // namespace

@@ -359,6 +359,15 @@ TEST(CodeView, SearchSequencesCaseWordAndHex)
     EXPECT_EQ(next(), 29);
     EXPECT_EQ(next(), 14);
     EXPECT_TRUE(results.last()[1].toBool()); // wrapped
+    // Highlight all marks every match; switched off, none.
+    search.SetHighlightAll(true);
+    EXPECT_EQ(next(), 14);
+    for (const qint64 at : {14, 18, 29, 33})
+        EXPECT_TRUE(view.IsHighlighted(at)) << at;
+    for (const qint64 at : {4, 20, 25})
+        EXPECT_FALSE(view.IsHighlighted(at)) << at;
+    search.SetHighlightAll(false);
+    EXPECT_FALSE(view.IsHighlighted(14));
     search.SetSearchValue(QStringLiteral("omega"));
     EXPECT_EQ(next(), -1);
     EXPECT_EQ(view.SelLength(), 0);

@@ -1,0 +1,178 @@
+#include "app/uSingleInst.h"
+
+#include "platform/clsCEVersionInfo.h"
+#include "platform/uLocalChannel.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QtEndian>
+
+#include <memory>
+
+namespace {
+
+void AppendField(QByteArray &message, const QByteArray &field)
+{
+    char length[4];
+    qToBigEndian<quint32>(quint32(field.size()), length);
+    message.append(length, 4);
+    message.append(field);
+}
+
+// Reads one field at the position, advancing it; false when the message ends early.
+bool TakeField(const QByteArray &message, qsizetype &position, QByteArray &field)
+{
+    if (message.size() - position < 4)
+        return false;
+    const quint32 length = qFromBigEndian<quint32>(message.constData() + position);
+    position += 4;
+    if (quint64(message.size() - position) < length)
+        return false;
+    field = message.mid(position, length);
+    position += length;
+    return true;
+}
+
+} // namespace
+
+QByteArray EncodeForwardedStart(quint32 tag, const TForwardedStart &start)
+{
+    QByteArray message(4, '\0');
+    qToBigEndian<quint32>(tag, message.data());
+    AppendField(message, ZMPathToBytes(start.WorkingFolder));
+    AppendField(message, start.ActivationToken.toUtf8());
+    AppendField(message, QByteArray::number(start.Arguments.size()));
+    for (const QString &argument : start.Arguments)
+        AppendField(message, ZMPathToBytes(argument));
+    return message;
+}
+
+std::optional<TForwardedStart> DecodeForwardedStart(quint32 tag, const QByteArray &message)
+{
+    if (message.size() < 4 || qFromBigEndian<quint32>(message.constData()) != tag)
+        return std::nullopt;
+    qsizetype position = 4;
+    QByteArray folder, token, countText;
+    if (!TakeField(message, position, folder) || !TakeField(message, position, token)
+        || !TakeField(message, position, countText))
+        return std::nullopt;
+    bool numeric = false;
+    const int count = countText.toInt(&numeric);
+    // Each argument needs at least its length: a count beyond that is a lie.
+    if (!numeric || count < 0 || count > (message.size() - position) / 4)
+        return std::nullopt;
+    TForwardedStart start;
+    start.WorkingFolder = ZMPathFromBytes(folder);
+    start.ActivationToken = QString::fromUtf8(token);
+    for (int i = 0; i < count; ++i) {
+        QByteArray argument;
+        if (!TakeField(message, position, argument))
+            return std::nullopt;
+        start.Arguments << ZMPathFromBytes(argument);
+    }
+    if (position != message.size())
+        return std::nullopt;
+    return start;
+}
+
+TSingleInst::TSingleInst(QObject *parent) : QObject(parent) {}
+
+TSingleInst::~TSingleInst() = default;
+
+QString TSingleInst::GetMainWindowClassName() const
+{
+    const TCEVersionInfo version(QCoreApplication::applicationFilePath());
+    return QStringLiteral("Zelmarosh.") + version.ProductVersion;
+}
+
+quint32 TSingleInst::GetCopyDataTag() const { return 0x5A4D5349; } // "ZMSI"
+
+bool TSingleInst::CanStartApp(const TForwardedStart &start)
+{
+    const QDeadlineTimer deadline(HandOverTimeoutMs);
+    std::unique_ptr<TZMChannelConnection> connection(
+        TZMChannelConnection::ConnectTo(GetMainWindowClassName(), HandOverTimeoutMs));
+    if (!connection)
+        return true; // no running window (or only a stale socket of one that ended)
+    QByteArray answer;
+    const int remaining = int(qMax<qint64>(1, deadline.remainingTime()));
+    if (!connection->Call(EncodeForwardedStart(GetCopyDataTag(), start), answer, remaining))
+        return true; // it does not answer in time: this start goes on alone
+    return answer != "1";
+}
+
+bool TSingleInst::Listen()
+{
+    if (FServer)
+        return true;
+    const QString name = GetMainWindowClassName();
+    // A window of this version that still answers keeps the channel; a
+    // socket nobody listens on is a leftover and is replaced.
+    const QString folder = ZMChannelFolder();
+    if (folder.isEmpty())
+        return false;
+    QLocalSocket probe;
+    probe.connectToServer(folder + name);
+    if (probe.waitForConnected(200)) {
+        probe.abort();
+        return false;
+    }
+    auto *server = new TZMChannelServer(this);
+    server->SetMaxFrame(MaxMessage);
+    if (!server->Listen(name)) {
+        delete server;
+        return false;
+    }
+    FServer = server;
+    connect(FServer, &TZMChannelServer::NewConnection, this, [this](TZMChannelConnection *connection) {
+        connect(connection, &TZMChannelConnection::RequestReceived, this,
+                [this, connection](const QByteArray &payload) { HandleRequest(connection, payload); });
+    });
+    return true;
+}
+
+void TSingleInst::HandleRequest(TZMChannelConnection *connection, const QByteArray &payload)
+{
+    const std::optional<TForwardedStart> start = DecodeForwardedStart(GetCopyDataTag(), payload);
+    const bool accepted = start && OnProcessParam;
+    // The answer goes first: the sender is waiting, the window's work is not its concern.
+    connection->Send(TZMChannelConnection::Answer, accepted ? QByteArray("1") : QByteArray("0"));
+    if (accepted)
+        OnProcessParam(*start);
+}
+
+QStringList StartArguments()
+{
+    const QStringList raw = ZMPosix::ProcessArguments();
+    const QStringList qt = QCoreApplication::arguments();
+    return raw.size() == qt.size() ? raw : qt;
+}
+
+TForwardedStart CurrentStart()
+{
+    TForwardedStart start;
+    start.WorkingFolder = ZMPosix::CurrentFolder();
+    start.Arguments = StartArguments();
+    // Wayland launchers hand a token for xdg-activation, X11 ones a startup id.
+    start.ActivationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+    if (start.ActivationToken.isEmpty())
+        start.ActivationToken = qEnvironmentVariable("DESKTOP_STARTUP_ID");
+    return start;
+}
+
+TSingleInst &GetSingleInst()
+{
+    static TSingleInst *instance = new TSingleInst(QCoreApplication::instance());
+    return *instance;
+}
+
+bool HandedOverToRunningInstance(bool runOnce, const QStringList &arguments)
+{
+    for (const QString &argument : arguments.mid(1))
+        if (argument.compare(QLatin1String("-New"), Qt::CaseInsensitive) == 0)
+            return false;
+    return runOnce && !GetSingleInst().CanStartApp(CurrentStart());
+}

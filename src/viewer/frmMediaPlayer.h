@@ -1,0 +1,147 @@
+#pragma once
+// The media player the viewer shows in its media mode: plays one playlist
+// item at a time through an engine chosen by kind (uMMWrapper.h), with a
+// seek bar, the time, transport commands, stream and engine menus, the
+// volume, a visualisation choice and, with an engine that taps the sound, a
+// small scope or spectrum. It asks its owner for the previous and next file.
+#include "viewer/uMMWrapper.h"
+#include "viewer/ZMPlayListsMngr.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QSlider;
+class QToolBar;
+class TDisplayRender;
+class TZMVisualiserHost;
+
+// "hh:mm:ss" of a time in ms; the hours go on past 24.
+QString FormatMediaTime(qint64 ms);
+// The key's text with each "%s" filled in turn, "\r\n" as a line break.
+QString MMText(const char *key, const QStringList &args = {});
+
+enum TVisualType { vtNone, vtAlbumCover, vtAudioVisualizer };
+
+class TfrmMMPlayer : public QWidget
+{
+    Q_OBJECT
+public:
+    static constexpr int TimerIntervalMs = 150;
+    static constexpr int ScopeIntervalMs = 40;
+
+    explicit TfrmMMPlayer(QWidget *parent = nullptr);
+    ~TfrmMMPlayer() override;
+
+    // Opens the item in the engine of MMFramework; false with LastError set.
+    bool Open(const TZMPlayListItem &item);
+    // Opens the item trying the engines of `order` from index `used` on (a
+    // rotated picture tries VLC first); `used` is left at the last one tried.
+    // False when none opened: LastError then names every engine's failure.
+    bool OpenWithOrder(const TZMPlayListItem &item, const QList<int> &order, int &used);
+    void Close(bool freeVisualiser);
+    void Play();
+    void Pause();
+    void Stop(bool freeVisualiser);
+    void PlayFullScreen();
+    void PlayNormalScreen();
+    // A click on the picture: pause while playing, play while paused.
+    void TogglePause();
+    void TimerTick();
+
+    TBaseMMWrapper *Engine() const { return FMMWrapper; }
+    TMMState PlaybackState() const { return FMMWrapper ? FMMWrapper->PlayState() : mmsUninitialized; }
+    bool PlayingFullScreen() const { return FMMWrapper && FMMWrapper->FullScreen(); }
+    QString MMFrameworkFriendlyName() const { return FMMWrapper ? MMFrameworkName(MMFramework) : QString(); }
+    int OscilloRenderMode() const { return FoscilloRM; }
+    void SetOscilloRenderMode(int mode);
+    // The scope advances one frame from the engine's tap (the timer does this every 40 ms).
+    void RenderScope();
+    void SetWaveFFTRendererColors(QColor background, QColor right, QColor left, QColor middle, QColor peaks,
+                                  QColor diff, bool allowNone);
+    TVisualType AudioVisualType() const { return FAudioVisualType; }
+    void SetAudioVisualType(TVisualType type);
+
+    QString LastError;
+    int MMFramework = mmselDS;
+    bool RepeatList = false;
+    bool BlockScreenSaverInFullscr = true;
+    bool HideMouseCursorInFullScr = true;
+    QPointer<QWidget> OwnerForm;
+    TZMPlaylistManager *Playlist = nullptr; // the viewer's list, for Repeat on a single item
+    const TZMPlayListItem &CurrentPLItem() const { return FCurrentPLItem; }
+
+    // For tests and the viewer: the parts a user sees.
+    QLabel *TimeLabel() const { return FLblTrackTime; }
+    QLabel *TitleLabel() const { return FLblTrackArtistTitle; }
+    QSlider *SeekBar() const { return FSeekBar; }
+    QSlider *VolumeBar() const { return FVolumeBar; }
+    QMenu *AudioMenu() const { return FMenuAudio; }
+    QMenu *SubtitlesMenu() const { return FMenuSubtitles; }
+    QMenu *FrameworksMenu() const { return FMenuFrameworks; }
+    QLabel *Oscilloscope() const { return FImgOscilloscope; }
+    QWidget *VideoPanel() const { return FPnlVideoOut; }
+    QWidget *ControlPanel() const { return FPnlControls; }
+    TZMVisualiserHost *Visualiser() const { return FVisualiser; }
+
+signals:
+    void OnMediaOpen();
+    void OnMediaEnded();
+    void OnMediaError();
+    void MMNeedPrevFile();
+    void MMNeedNextFile();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void BuildUi();
+    void ConnectEngine(TBaseMMWrapper *engine);
+    void EngineOpened();
+    void EngineEnded();
+    void EngineError();
+    void FillStreamMenu(QMenu *menu, bool audio);
+    void UpdateVisualisation();
+    void UpdateTransport();
+    void ShowTags();
+    void ResetScope();
+    void SwitchFramework(int kind);
+
+    TZMPlayListItem FCurrentPLItem;
+    qint64 FCurrentMediaDuration = 0;
+    int FoscilloRM = 0;
+    TBaseMMWrapper *FMMWrapper = nullptr;
+    bool FPosUpdatedByTimer = false;
+    TVisualType FAudioVisualType = vtAudioVisualizer;
+    TDisplayRender *FRenderer = nullptr;
+    QTimer FTimerMM;
+    QTimer FScopeTimer;
+
+    QWidget *FPnlVideoOut = nullptr;
+    QLabel *FImgAlbumCoverVis = nullptr;
+    TZMVisualiserHost *FVisualiser = nullptr;
+    QWidget *FPnlControls = nullptr;
+    QLabel *FLblTrackArtistTitle = nullptr;
+    QLabel *FLblTrackAlbum = nullptr;
+    QLabel *FLblTrackTime = nullptr;
+    QSlider *FSeekBar = nullptr;
+    QSlider *FVolumeBar = nullptr;
+    QWidget *FPnlOscillo = nullptr;
+    QLabel *FImgOscilloscope = nullptr;
+    QToolBar *FTbCtrls = nullptr;
+    QMenu *FPopupMMedia = nullptr;
+    QMenu *FMenuAudio = nullptr;
+    QMenu *FMenuSubtitles = nullptr;
+    QMenu *FMenuVisualization = nullptr;
+    QMenu *FMenuFrameworks = nullptr;
+    QAction *FActPlay = nullptr, *FActPause = nullptr, *FActStop = nullptr, *FActPrev = nullptr,
+            *FActNext = nullptr, *FActRepeat = nullptr, *FActFullscreen = nullptr, *FActAudio = nullptr,
+            *FActSubtitles = nullptr, *FActVisualization = nullptr, *FActFrameworks = nullptr,
+            *FActVolMin = nullptr, *FActVolMax = nullptr;
+    QAction *FActVisNone = nullptr, *FActVisAlbum = nullptr, *FActVisRandom = nullptr;
+    QList<QAction *> FPresetActions;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The viewer's media mode: which engine plays the shown file, in the order
+// of the "MMFrameworkOrder" setting, moving to the next engine when one
+// fails, and ending in a message and the Binary mode when none can play it.
+#include <QList>
+#include <QObject>
+
+class TfrmMMPlayer;
+class TZMPlaylistManager;
+class QWidget;
+
+class TZMViewerMedia : public QObject
+{
+    Q_OBJECT
+public:
+    TZMViewerMedia(QWidget *viewerParent, TZMPlaylistManager &playlist);
+
+    TfrmMMPlayer *Player() const { return FPlayer; }
+    // Takes the setting when it is a valid order; otherwise keeps the one before.
+    void SetOrder(const QString &setting);
+    QList<int> Order() const { return FMMFrmwrkOrder; }
+    int EngineUsed() const { return FMMFrmwrkUsed; }
+    // A file opened anew starts again with the first engine of the order.
+    void ResetEngine() { FMMFrmwrkUsed = 0; }
+    // Plays the path (the playlist item at `index` when it is that path);
+    // false when no engine could, after saying why.
+    bool PlayMedia(const QString &path, int index);
+    bool StartPaused = false;
+
+signals:
+    // An engine failed while playing and the next one is to try: enter the media mode again.
+    void RetryWithNextEngine();
+    // No engine is left: show the file's bytes.
+    void GiveUp();
+    void NeedNextFile();
+    void NeedPrevFile();
+
+private:
+    void OnEngineError();
+
+    TfrmMMPlayer *FPlayer;
+    TZMPlaylistManager &FPlaylist;
+    QList<int> FMMFrmwrkOrder{0, 1, 2};
+    int FMMFrmwrkUsed = 0;
+    QString FPath;
+};

@@ -1,0 +1,298 @@
+// The options dialog: what Apply writes, page by page, and what it leaves.
+#include "app/frmOptions.h"
+#include "Utils/libShellExecute.h"
+#include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
+#include "UtilsUI/uOptionsLauncher.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "viewer/frmViewer.h"
+
+#include "zmTestEnv.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QCheckBox>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QList<TLaunchPlan> GStarted;
+int CatchPlan(const TLaunchPlan &plan)
+{
+    GStarted << plan;
+    return seOk;
+}
+
+// Every box is read and answered, so none holds a test up.
+QStringList GBoxTexts;
+int GAnswer = mrOk;
+void AnswerBoxes()
+{
+    if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+        QString text;
+        for (QLabel *label : form->findChildren<QLabel *>())
+            text += label->text();
+        GBoxTexts << text;
+        form->done(GAnswer);
+    }
+}
+
+class Options : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        InitSettingsPaths();
+        QFile::remove(SettingsFilePath);
+        LoadSettings(SettingsFilePath);
+        GStarted.clear();
+        GBoxTexts.clear();
+        GAnswer = mrOk;
+        SetLaunchRunner(&CatchPlan);
+        FBoxes.callOnTimeout(&AnswerBoxes);
+        FBoxes.start(20);
+    }
+    void TearDown() override
+    {
+        SetLaunchRunner(nullptr);
+        QFile::remove(SettingsFilePath);
+    }
+
+    std::unique_ptr<TZMOptions> Shown(const QString &page = QString())
+    {
+        auto dialog = std::make_unique<TZMOptions>();
+        dialog->ListDispLeft = dialog->ListDispRight = {"Details", "Large", "Icons", "List", "Thumbs", "Thumb Flow"};
+        dialog->SelectedDisplayModeLeft = dialog->SelectedDisplayModeRight = "Details";
+        dialog->ListViewerModes = {"Text", "Binary", "Hexa", "", "", "", "", "", "Web", "", "Image", ""};
+        dialog->OptionRequestedPage = page;
+        dialog->show();
+        return dialog;
+    }
+    template <class T> static T *Child(QWidget *dialog, const char *name)
+    {
+        T *child = dialog->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(child) << name;
+        return child;
+    }
+    static QByteArray SettingsFile() { return ZMTest::ReadFile(SettingsFilePath); }
+
+    QTimer FBoxes;
+};
+
+TEST_F(Options, OkWithoutChangesWritesNothingAndAnyEditEnablesApply)
+{
+    auto dialog = Shown();
+    EXPECT_EQ(dialog->ActivePage(), TZMOptions::pgGeneral);
+    EXPECT_TRUE(dialog->PageVisited(TZMOptions::pgGeneral));
+    EXPECT_FALSE(dialog->ApplyButton()->isEnabled());
+    Child<QPushButton>(dialog.get(), "BtnOK")->click();
+    EXPECT_FALSE(SettingsFile().contains("[General]")); // only the dialog's own placement
+
+    dialog = Shown();
+    Child<QCheckBox>(dialog.get(), "ZMPrefsRunOnce")->click();
+    EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
+    Child<QPushButton>(dialog.get(), "BtnOK")->click();
+    EXPECT_TRUE(ZMSettings::RunOnce);
+    EXPECT_TRUE(SettingsFile().contains("RunOnce=1"));
+}
+
+TEST_F(Options, ThemesListDarkThenDefaultFirst)
+{
+    auto dialog = Shown();
+    const QComboBox *themes = Child<QComboBox>(dialog.get(), "cbThemes");
+    ASSERT_GE(themes->count(), 3);
+    EXPECT_EQ(themes->itemText(0), "Dark");
+    EXPECT_EQ(themes->itemText(1), "Default");
+}
+
+TEST_F(Options, CustomFontRestartsOnlyWhenTheFontReallyChanges)
+{
+    const QFont system = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    QString other;
+    for (const QString &family : QFontDatabase::families())
+        if (family.compare(system.family(), Qt::CaseInsensitive) != 0 && QFontInfo(QFont(family)).family() == family)
+            other = family;
+    ASSERT_FALSE(other.isEmpty());
+    struct TCase
+    {
+        const char *Name;
+        bool StoredSystem;
+        QString StoredFont;
+        bool Custom;
+        QString NewFont;
+        int Answer;
+        bool Asks, Restarts, Written;
+    } cases[] = {
+        {"system to another custom font, confirmed", true, system.family(), true, other, mrOk, true, true, true},
+        {"system to another custom font, declined", true, system.family(), true, other, mrCancel, true, false, false},
+        {"custom font renamed, box kept checked", false, system.family(), true, other, mrOk, false, false, true},
+        {"back to the system font equal but for case", false, system.family().toUpper(), false, QString(), mrOk, false, false, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QFile::remove(SettingsFilePath);
+        GStarted.clear();
+        GBoxTexts.clear();
+        GAnswer = c.Answer;
+        ZMSettings::GUIFontUseSystem = c.StoredSystem;
+        ZMSettings::GUIFont = c.StoredFont;
+        ZMSettings::GUIFontSize = system.pointSize();
+        auto dialog = Shown();
+        dialog->RestartProgram = [] { CatchPlan(RestartPlan()); }; // this test process goes on
+        auto *custom = Child<QCheckBox>(dialog.get(), "chkUseCustFont");
+        if (custom->isChecked() != c.Custom)
+            custom->click();
+        if (c.Custom)
+            Child<QFontComboBox>(dialog.get(), "cbFontName")->setCurrentFont(QFont(c.NewFont));
+        Child<QPushButton>(dialog.get(), "BtnApply")->click();
+        EXPECT_EQ(GBoxTexts.size(), c.Asks ? 1 : 0);
+        EXPECT_EQ(GStarted.size(), c.Restarts ? 1 : 0);
+        if (c.Restarts) // else the restart would hand over to this window
+            EXPECT_EQ(GStarted.value(0).Arguments, QStringList{"-New"});
+        EXPECT_EQ(QFile::exists(SettingsFilePath), c.Written);
+        if (!c.Written) // the page is loaded again from the settings
+            EXPECT_EQ(custom->isChecked(), !c.StoredSystem);
+        if (c.Written)
+            EXPECT_EQ(ZMSettings::GUIFontUseSystem, !c.Custom);
+    }
+}
+
+TEST_F(Options, ThumbFlowIsTheDetailsStyleWithTheFlowShown)
+{
+    auto dialog = Shown();
+    dialog->SelectPage(TZMOptions::pgExploration);
+    auto *left = Child<QComboBox>(dialog.get(), "cboDispLeft");
+    left->setCurrentIndex(5);
+    dialog->BtnApplyClick();
+    EXPECT_EQ(ZMSettings::StyleLV1, 0);
+    EXPECT_TRUE(ZMSettings::ThumbFlowLV1Visible);
+    left->setCurrentIndex(3);
+    dialog->BtnApplyClick();
+    EXPECT_EQ(ZMSettings::StyleLV1, 3);
+    EXPECT_FALSE(ZMSettings::ThumbFlowLV1Visible);
+}
+
+TEST_F(Options, ViewersPageAloneAppliesOnlyItsOwnSettings)
+{
+    ZMSettings::ForcedViewModes = QStringList{"*.txt|0", "no bar here", "*.jpg|10", "*.bin|7"};
+    ZMSettings::OpenWithMode = 5;
+    const int fullWidth = Shown()->width();
+    auto dialog = Shown("tiViewers");
+    EXPECT_EQ(dialog->ActivePage(), TZMOptions::pgViewers);
+    EXPECT_FALSE(Child<QTreeWidget>(dialog.get(), "TreeView1")->isVisible());
+    EXPECT_FALSE(dialog->PageVisited(TZMOptions::pgGeneral));
+    EXPECT_TRUE(Child<QRadioButton>(dialog.get(), "ZMPrefsOpenWithAuto")->isChecked());
+    // Rows sorted by mask; a mode this caller does not name keeps its number.
+    auto *rows = Child<QTreeWidget>(dialog.get(), "lvForcedModes");
+    ASSERT_EQ(rows->topLevelItemCount(), 3);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0), "*.bin");
+    EXPECT_EQ(rows->topLevelItem(0)->text(1), "#7");
+    EXPECT_EQ(rows->topLevelItem(1)->text(1), "Image");
+    EXPECT_EQ(Child<QComboBox>(dialog.get(), "cboForcedMode")->count(), 5); // the named modes only
+
+    Child<QLineEdit>(dialog.get(), "edForcedMask")->setText("*.md");
+    Child<QComboBox>(dialog.get(), "cboForcedMode")->setCurrentIndex(3); // "Web"
+    Child<QPushButton>(dialog.get(), "btnAddForcedMode")->click();
+    dialog->BtnApplyClick();
+    EXPECT_EQ(ZMSettings::ForcedViewModes, (QStringList{"*.bin|7", "*.jpg|10", "*.txt|0", "*.md|8"}));
+    EXPECT_EQ(ZMSettings::OpenWithMode, 0);
+    EXPECT_TRUE(SettingsFile().contains("ForcedViewModeCnt=4"));
+
+    // Every row taken back out (a double click puts it into the add fields).
+    while (rows->topLevelItemCount() > 0)
+        emit rows->itemDoubleClicked(rows->topLevelItem(0), 0);
+    dialog->BtnApplyClick();
+    EXPECT_EQ(ZMSettings::ForcedViewModes, QStringList());
+    EXPECT_TRUE(SettingsFile().contains("ForcedViewModeCnt=0"));
+    EXPECT_FALSE(dialog->PageVisited(TZMOptions::pgGeneral));
+
+    // The placement kept is the whole dialog's, tree included.
+    dialog->reject();
+    EXPECT_EQ(LoadFormPlacement(QStringLiteral("Options"), nullptr).Width, fullWidth);
+}
+
+TEST_F(Options, EditorsNeedBothFieldsAndAnExistingProgram)
+{
+    ZMSettings::EditFiles = {TEditFile{"*.*", "vi"}, TEditFile{"*.c", "/bin/true %1"}};
+    auto dialog = Shown();
+    dialog->SelectPage(TZMOptions::pgFileEdition);
+    auto *masks = Child<QLineEdit>(dialog.get(), "edEditMasks");
+    auto *command = Child<QLineEdit>(dialog.get(), "edEditCommand");
+    auto *add = Child<QPushButton>(dialog.get(), "btnAddF4");
+    auto *rows = Child<QTreeWidget>(dialog.get(), "lvEditors");
+    struct TCase
+    {
+        const char *Masks, *Command, *Error;
+    } cases[] = {
+        {"", "/bin/sh", "The field cannot be empty"},
+        {"*.txt", "  ", "The field cannot be empty"},
+        {"*.txt", "/no/such/editor %1", "The application doesn't exist"},
+        {" *.txt ", "/bin/sh -c %1", nullptr},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Command);
+        GBoxTexts.clear();
+        masks->setText(c.Masks);
+        command->setText(c.Command);
+        add->click();
+        if (c.Error)
+            EXPECT_TRUE(GBoxTexts.value(0).contains(c.Error)) << GBoxTexts.value(0).toStdString();
+        else
+            EXPECT_TRUE(GBoxTexts.isEmpty());
+    }
+    ASSERT_EQ(rows->topLevelItemCount(), 2);
+    rows->setCurrentItem(rows->topLevelItem(1));
+    Child<QToolButton>(dialog.get(), "btnEditorUp")->click();
+    Child<QLineEdit>(dialog.get(), "edFileEditDefault")->setText("  nano ");
+    dialog->BtnApplyClick();
+    ASSERT_EQ(ZMSettings::EditFiles.size(), 3);
+    EXPECT_EQ(ZMSettings::EditFiles[0].AppForEdition, "nano");
+    EXPECT_EQ(ZMSettings::EditFiles[1].ExtensionMask, "*.txt");
+    EXPECT_EQ(ZMSettings::EditFiles[1].AppForEdition, "/bin/sh -c %1");
+    EXPECT_EQ(ZMSettings::EditFiles[2].ExtensionMask, "*.c");
+}
+
+// The viewer opens the dialog through the launcher every role registers.
+TEST_F(Options, TheViewerOpensTheViewersPageAlone)
+{
+    RegisterOptionsLauncher([](QWidget *parent, const TOptionsRequest &request) {
+        return ShowOptionsForRequest(parent, request.RequestedPage, request.ListViewerModes);
+    });
+    ZMSettings::OpenWithMode = 0;
+    TFrmViewer viewer;
+    QAction *preferences = viewer.findChild<QAction *>(QStringLiteral("TBXItPreferences"));
+    ASSERT_TRUE(preferences);
+    ASSERT_TRUE(preferences->isEnabled());
+    bool seen = false;
+    QTimer::singleShot(100, [&seen] {
+        auto *dialog = qobject_cast<TZMOptions *>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        seen = true;
+        EXPECT_EQ(dialog->ActivePage(), TZMOptions::pgViewers);
+        EXPECT_FALSE(dialog->findChild<QTreeWidget *>("TreeView1")->isVisible());
+        dialog->findChild<QRadioButton *>("ZMPrefsOpenWithCompact")->click();
+        dialog->findChild<QPushButton *>("BtnOK")->click();
+    });
+    preferences->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(ZMSettings::OpenWithMode, 2);
+    EXPECT_TRUE(SettingsFile().contains("OpenWithMode=2"));
+    RegisterOptionsLauncher(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,169 @@
+// The player frame and the viewer's media mode with the real engines on tiny
+// media: the time label, end of media and Repeat, stream menus, a list
+// played on, and a file no engine plays ending in a message and the bytes.
+#include "viewer/frmMediaPlayer.h"
+#include "viewer/frmViewer.h"
+#include "viewer/uViewerMedia.h"
+
+#include "Utils/uUserQuestions.h"
+
+#include "zmMediaFixtures.h"
+#include "zmTestEnv.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace ZMMediaTest;
+
+namespace {
+
+struct TFakeQuestions : TZMUserQuestions
+{
+    QStringList Texts;
+    int MessageBox(const QString &text, const QString &, unsigned) override
+    {
+        Texts << text;
+        return IDOK;
+    }
+};
+
+// A shown viewer frame whose boxes are answered by the fake.
+struct TViewerRun
+{
+    TFakeQuestions Questions;
+    std::unique_ptr<TFrmViewer> Frame;
+    explicit TViewerRun(const QByteArray &settings = QByteArray())
+    {
+        UseNullOutputs();
+        SetUserQuestions(&Questions);
+        Frame = std::make_unique<TFrmViewer>();
+        if (!settings.isEmpty()) {
+            const QString ini = ZMTest::NewTempFolder() + QStringLiteral("viewer.ini");
+            ZMTest::WriteFile(ini, "[QuickView]\n" + settings);
+            Frame->LoadFromIni(ini, QStringLiteral("QuickView"));
+        }
+        Frame->resize(640, 480);
+        Frame->show();
+    }
+    ~TViewerRun()
+    {
+        Frame.reset();
+        SetUserQuestions(nullptr);
+    }
+};
+
+} // namespace
+
+TEST(MediaPlayerTime, HoursGoOnPastADay)
+{
+    const struct
+    {
+        qint64 Ms;
+        const char *Text;
+    } cases[] = {{0, "00:00:00"},          {999, "00:00:00"},           {61000, "00:01:01"},
+                 {3600000, "01:00:00"},    {25 * 3600000LL, "25:00:00"}, {100 * 3600000LL + 5000, "100:00:05"},
+                 {-5, "00:00:00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatMediaTime(c.Ms), QString::fromLatin1(c.Text)) << c.Ms;
+}
+
+TEST(MediaPlayerFrame, ShowsTheTimeAndTellsTheEndOnce)
+{
+    UseNullOutputs();
+    TfrmMMPlayer player;
+    player.resize(480, 320);
+    player.show();
+    int opened = 0, ended = 0;
+    QObject::connect(&player, &TfrmMMPlayer::OnMediaOpen, [&] { ++opened; });
+    QObject::connect(&player, &TfrmMMPlayer::OnMediaEnded, [&] { ++ended; });
+    player.MMFramework = mmselDS;
+    ASSERT_TRUE(player.Open(ItemOf(MediaFile(Clip)))) << player.LastError.toStdString();
+    ASSERT_TRUE(WaitFor([&] { return opened > 0; }));
+    EXPECT_EQ(player.MMFrameworkFriendlyName(), QStringLiteral("GStreamer"));
+    EXPECT_TRUE(player.TimeLabel()->text().endsWith(QStringLiteral(" -- 00:00:00"))) << player.TimeLabel()->text().toStdString();
+    EXPECT_EQ(player.SeekBar()->maximum(), int(player.Engine()->MediaDurationMSec() / TfrmMMPlayer::TimerIntervalMs));
+    EXPECT_TRUE(player.Oscilloscope()->isVisibleTo(&player)) << "the GStreamer engine taps the sound";
+    ASSERT_TRUE(WaitFor([&] { return ended > 0; }));
+    WaitFor([] { return false; }, 300);
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(player.PlaybackState(), mmsStopped);
+    player.Close(true);
+    EXPECT_TRUE(player.TimeLabel()->text().isEmpty());
+}
+
+TEST(MediaPlayerFrame, RepeatRestartsASingleItemWithoutEnding)
+{
+    UseNullOutputs();
+    for (int kind : {int(mmselDS), int(mmselVLC)}) {
+        TZMPlaylistManager list;
+        list.AddPlaylistItemPath(MediaFile(Clip));
+        TfrmMMPlayer player;
+        player.Playlist = &list;
+        player.RepeatList = true;
+        player.MMFramework = kind;
+        int ended = 0;
+        QObject::connect(&player, &TfrmMMPlayer::OnMediaEnded, [&] { ++ended; });
+        ASSERT_TRUE(player.Open(ItemOf(MediaFile(Clip)))) << player.LastError.toStdString();
+        // Three plays of half a second each: it keeps playing and never says it ended.
+        WaitFor([] { return false; }, 1800);
+        EXPECT_EQ(ended, 0) << MMFrameworkName(kind).toStdString();
+        EXPECT_TRUE(WaitFor([&] { return player.PlaybackState() == mmsPlaying; }, 2000)) << MMFrameworkName(kind).toStdString();
+    }
+}
+
+TEST(MediaPlayerFrame, ListsTheStreamsByName)
+{
+    UseNullOutputs();
+    TfrmMMPlayer player;
+    player.MMFramework = mmselDS;
+    ASSERT_TRUE(player.Open(ItemOf(MediaFile(Multi))));
+    ASSERT_TRUE(WaitFor([&] { return player.AudioMenu()->actions().size() == 2 && !player.SubtitlesMenu()->isEmpty(); }));
+    EXPECT_TRUE(player.AudioMenu()->actions().at(0)->text().contains(QStringLiteral("First")));
+    EXPECT_TRUE(player.AudioMenu()->actions().at(1)->text().contains(QStringLiteral("Second")));
+    player.AudioMenu()->actions().at(1)->trigger();
+    EXPECT_TRUE(WaitFor([&] { return player.Engine()->AudioCurrent() == 1; }));
+}
+
+TEST(ViewerMediaMode, AFileNoEngineOpensEndsInTheMessageAndBinary)
+{
+    TViewerRun run;
+    run.Frame->OpenPath(MediaFile(Corrupt));
+    EXPECT_TRUE(WaitFor([&] { return run.Frame->CurrentMode() == vZMmodeBinary && !run.Questions.Texts.isEmpty(); }));
+    ASSERT_EQ(run.Questions.Texts.size(), 1);
+    const QString text = run.Questions.Texts.first();
+    EXPECT_TRUE(text.contains(QStringLiteral("corrupt.mp4")));
+    EXPECT_TRUE(text.contains(QStringLiteral("GStreamer: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("VLC: ")));
+}
+
+TEST(ViewerMediaMode, PlaysAListOnAndTakesTheEngineOrder)
+{
+    TViewerRun run("MMFrameworkOrder=2\n");
+    TFrmViewer &frame = *run.Frame;
+    const QString first = MediaFile(Clip), second = MediaFile(Tone);
+    ASSERT_TRUE(frame.OpenFileList({first, second}, false));
+    EXPECT_EQ(frame.CurrentMode(), vZMmodeVideo);
+    EXPECT_EQ(frame.Media()->Order(), QList<int>{2});
+    EXPECT_EQ(frame.Media()->Player()->MMFrameworkFriendlyName(), QStringLiteral("VLC"));
+    EXPECT_TRUE(WaitFor([&] { return frame.FilePlaying() == second; }, 10000)) << "the next item plays when one ends";
+    EXPECT_EQ(frame.CurrentMode(), vZMmodeVideo);
+    EXPECT_TRUE(run.Questions.Texts.isEmpty()) << run.Questions.Texts.join(u'\n').toStdString();
+}
+
+TEST(ViewerMediaMode, ATurnedPictureOpensInVlcFirst)
+{
+    TViewerRun run;
+    for (auto [media, engine] : {std::pair{Rotated, "VLC"}, std::pair{Clip, "GStreamer"}}) {
+        const QString file = MediaFile(media);
+        ASSERT_FALSE(file.isEmpty());
+        run.Frame->OpenPath(file);
+        EXPECT_EQ(run.Frame->CurrentMode(), vZMmodeVideo);
+        EXPECT_EQ(run.Frame->Media()->Player()->MMFrameworkFriendlyName(), QLatin1String(engine)) << file.toStdString();
+        EXPECT_EQ(run.Frame->Media()->EngineUsed(), 0) << "the order's place is kept";
+    }
+}

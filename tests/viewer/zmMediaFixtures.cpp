@@ -1,0 +1,119 @@
+#include "zmMediaFixtures.h"
+
+#include "viewer/uMMWrapper.h"
+
+#include "zmTestEnv.h"
+
+#include <QFile>
+#include <QHash>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTest>
+
+namespace ZMMediaTest {
+
+namespace {
+
+bool Launch(const QString &pipeline, QString *error)
+{
+    QProcess gst;
+    gst.start(QStringLiteral("gst-launch-1.0"), QStringList{QStringLiteral("-q")} + QProcess::splitCommand(pipeline));
+    if (!gst.waitForFinished(60000) || gst.exitStatus() != QProcess::NormalExit || gst.exitCode() != 0) {
+        if (error)
+            *error = QStringLiteral("gst-launch-1.0 %1: %2").arg(pipeline, QString::fromLocal8Bit(gst.readAllStandardError()));
+        return false;
+    }
+    return true;
+}
+
+// The track header's matrix turned from the identity to 90 degrees: what a
+// phone writes for a picture taken upright.
+bool TurnMp4Track(const QString &path)
+{
+    QByteArray data = ZMTest::ReadFile(path);
+    const QByteArray identity = QByteArray::fromHex("000100000000000000000000000000000001000000000000000000000000000040000000");
+    const qsizetype tkhd = data.indexOf("tkhd");
+    const qsizetype at = tkhd < 0 ? -1 : data.indexOf(identity, tkhd);
+    if (at < 0)
+        return false;
+    data.replace(at, identity.size(),
+                 QByteArray::fromHex("0000000000010000000000000000000000000000000000000000000000000000" "40000000"));
+    data.replace(at + 12, 4, QByteArray::fromHex("ffff0000"));
+    return ZMTest::WriteFile(path, data);
+}
+
+} // namespace
+
+QString MediaFile(TMedia kind, QString *error)
+{
+    static const QString dir = ZMTest::NewTempFolder(QStringLiteral("media"));
+    static QHash<int, QString> made;
+    if (made.contains(kind))
+        return made.value(kind);
+    QString path;
+    bool ok = false;
+    const QString video = QStringLiteral("videotestsrc num-buffers=12 ! video/x-raw,width=160,height=120,framerate=25/1");
+    switch (kind) {
+    case Tone:
+        path = dir + QStringLiteral("tone.ogg");
+        ok = Launch(QStringLiteral("audiotestsrc num-buffers=22 freq=1000 ! audioconvert ! vorbisenc ! oggmux ! filesink location=%1").arg(path), error);
+        break;
+    case LongTone:
+        path = dir + QStringLiteral("long.mkv");
+        ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 "
+                                   "videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 ! theoraenc ! m. "
+                                   "audiotestsrc num-buffers=130 freq=440 ! audioconvert ! vorbisenc ! m.").arg(path), error);
+        break;
+    case Clip:
+        path = dir + QStringLiteral("clip.mkv");
+        ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 %2 ! theoraenc ! m. "
+                                   "audiotestsrc num-buffers=22 ! audioconvert ! vorbisenc ! m.").arg(path, video), error);
+        break;
+    case Multi: {
+        path = dir + QStringLiteral("multi.mkv");
+        const QString srt = dir + QStringLiteral("multi.srt");
+        ZMTest::WriteFile(srt, "1\n00:00:00,000 --> 00:00:00,400\nHello\n");
+        ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 %2 ! theoraenc ! m. "
+                                   "audiotestsrc num-buffers=22 ! audioconvert ! taginject tags=language-code=eng,title=First ! vorbisenc ! m. "
+                                   "audiotestsrc num-buffers=22 freq=880 ! audioconvert ! taginject tags=language-code=fre,title=Second ! vorbisenc ! m. "
+                                   "filesrc location=%3 ! subparse ! taginject tags=language-code=eng ! m.").arg(path, video, srt), error);
+        break;
+    }
+    case Rotated:
+        path = dir + QStringLiteral("rotated.mp4");
+        ok = Launch(QStringLiteral("%1 ! avenc_mpeg4 ! mp4mux ! filesink location=%2").arg(video, path), error) && TurnMp4Track(path);
+        break;
+    case Corrupt: {
+        // An MP4's file-type box, then noise where its boxes should be.
+        path = dir + QStringLiteral("corrupt.mp4");
+        QByteArray bytes = QByteArray::fromHex("0000001c6674797069736f6d0000020069736f6d69736f326d703431");
+        QRandomGenerator rng(7);
+        for (int i = 0; i < 20000; ++i)
+            bytes.append(char(rng.generate()));
+        ok = ZMTest::WriteFile(path, bytes);
+        break;
+    }
+    }
+    if (!ok)
+        return QString();
+    made.insert(kind, path);
+    return path;
+}
+
+void UseNullOutputs()
+{
+    MMOutputs().NullAudio = true;
+    MMOutputs().NullVideo = true;
+}
+
+TZMPlayListItem ItemOf(const QString &path)
+{
+    TZMPlayListItem item;
+    item.FilePath = path;
+    item.Filename = path.mid(path.lastIndexOf(u'/') + 1);
+    return item;
+}
+
+bool WaitFor(const std::function<bool()> &condition, int ms) { return QTest::qWaitFor(condition, ms); }
+
+} // namespace ZMMediaTest
