@@ -2,8 +2,7 @@
 // does, for side-by-side timing with `7z l` and `7z x`.
 //   zmbench_archive list ARCHIVE          prints one line per entry
 //   zmbench_archive extract ARCHIVE DEST  extracts everything, overwriting
-#include "nonwinfs/clsArcSevenZipNonWinFS.h"
-#include "nonwinfs/trdNonFS.h"
+#include "zmBenchArchiveJob.h"
 
 #include <QCoreApplication>
 
@@ -29,19 +28,5 @@ int main(int argc, char **argv)
             std::printf("%lld %s\n", static_cast<long long>(item->UnpSize), item->FullPath().toUtf8().constData());
         return 0;
     }
-    int code = 1;
-    handler.OnOperationStarted = [&](TTrdNonFS *thread) {
-        QObject::connect(&thread->Job(), &TZMJob::Finished, &app, [&](const TZMJobResult &result) {
-            if (!result.IsDone())
-                std::fprintf(stderr, "%s\n", qPrintable(result.Text));
-            code = result.IsDone() ? 0 : 1;
-            app.quit();
-        });
-    };
-    if (!handler.GetFiles({}, args[2], args[3], {}, {}, {}, true, true)) {
-        std::fprintf(stderr, "%s\n", qPrintable(handler.GetLastErrorMsg()));
-        return 1;
-    }
-    app.exec();
-    return code;
+    return RunArchiveJob(app, handler, [&] { return handler.GetFiles({}, args[2], args[3], {}, {}, {}, true, true); });
 }

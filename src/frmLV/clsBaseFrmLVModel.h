@@ -144,6 +144,9 @@ public:
     virtual int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) = 0;
     virtual void ShowProperties(bool forParentFolder) = 0;
     virtual bool CanCreateDir() = 0;
+    // Whether the "New" menu's files and folders can be made in a location
+    // other than a real folder (which the pane checks itself).
+    virtual bool CanCreateNewItems() { return false; }
     virtual bool CreateNewDir(const QString &newDirPath, const QString &newDirName) = 0;
     virtual bool DirSize(int index) = 0;
     virtual TItemCapabilities GetItemCapabilities(int index) = 0;

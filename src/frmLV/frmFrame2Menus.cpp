@@ -178,13 +178,19 @@ void TFrame2::PopupFolderPopup()
             connect(a, &QAction::triggered, this, [this, column] { MenuSort(column); });
         }
     }
-    // "New" where the folder is a real one.
+    // "New" where the folder is a real one, or a location that takes new items.
     const QString folder = FControler->Path();
-    const bool canCreate = !FSearchMode && !folder.isEmpty() && QFileInfo(folder).isDir()
-                           && FControler->ModelInUse() == FControler->ModelInUseForThisFS();
+    const bool inShell = FControler->ModelInUse() == FControler->ModelInUseForThisFS();
+    const bool canCreate = !FSearchMode
+                           && (inShell ? !folder.isEmpty() && QFileInfo(folder).isDir()
+                                       : FControler->ModelInUse()->CanCreateNewItems());
     FNewMenu->clear();
     if (canCreate)
         FillNewItemSubmenu(FNewMenu, [this](int choice) { ShellNewChosen(choice); });
+    // A link made inside a location would point nowhere.
+    for (QAction *a : FNewMenu->actions())
+        if (a->data().toInt() == ZMNewShortcut)
+            a->setVisible(inShell);
     FNewMenu->menuAction()->setVisible(canCreate);
     FNewSeparator->setVisible(canCreate);
     const QMimeData *clip = QApplication::clipboard()->mimeData();
@@ -218,6 +224,11 @@ void TFrame2::ShellNewChosen(int choice)
     // The owner may offer its own dialog; without one the item is made here and named at once.
     if (isSignalConnected(QMetaMethod::fromSignal(&TFrame2::QueryShellNew))) {
         emit QueryShellNew(choice);
+        return;
+    }
+    if (FControler->ModelInUse() != FControler->ModelInUseForThisFS()) {
+        // The location makes, names and focuses the item itself.
+        FControler->CreateShortCut(choice, QString(), QString());
         return;
     }
     QString created;

@@ -1,6 +1,7 @@
 #include "nonwinfs/frmLVNonFSModel.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
@@ -15,6 +16,7 @@
 #include "platform/uOSServices.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uZMRemoval.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -600,6 +602,60 @@ TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
     if (!FHandler->CreateDir(FHandler->Path() + name, AfterChange([this, focus] { SetFocusedByCaption(focus); }), false))
         return Refused(FHandler->GetLastErrorMsg());
     return TLocationAnswer::Done();
+}
+
+QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
+{
+    if (filePath.startsWith(u'/') || fileName.startsWith(u'/')) {
+        const QString full = fileName.startsWith(u'/') ? fileName : WithSlash(filePath) + fileName;
+        QString created, error;
+        if (!CreateShellNewItem(nullptr, senderTag, QFileInfo(full).path(), created, QFileInfo(full).fileName(), {}, &error))
+            Answered(Tell(error));
+        return created;
+    }
+    if (senderTag == ZMNewFolder) {
+        const QString name = fileName.isEmpty() ? ZMText("ZMNewFolderName") : fileName;
+        return CreateNewDir(filePath, name) ? WithSlash(Path) + name : QString();
+    }
+    if (!CanCreateNewItems()) {
+        Answered(Tell(ZMText("ZMErrNonFSReadOnly")));
+        return {};
+    }
+    const QList<TFileNew> &types = ShellNewTypes();
+    const bool ofType = senderTag >= 0 && senderTag < types.size();
+    if (!ofType && senderTag != ZMNewSimpleFile) {
+        // A link inside an archive would point nowhere.
+        Answered(Refused({}));
+        return {};
+    }
+    const QString extension = ofType ? types[senderTag].Extension : QString();
+    QString base = fileName;
+    if (base.isEmpty())
+        base = ofType ? ZMText("ZMNewSmthg").arg(types[senderTag].FileType) : ZMText("ZMNewFileName");
+    QString name = base;
+    for (int n = 2; FHandler->FileExistsInArc(FHandler->Path() + name + extension)
+                    || FHandler->FolderExistsInArc(FHandler->Path() + name + extension);
+         ++n)
+        name = base + QStringLiteral("[%1]").arg(n);
+    const QString folder = CreateUniqueTempFolder();
+    if (folder.isEmpty()) {
+        Answered(Tell(ZMText("ZMOpsMngrErrTmpFolderFailed")));
+        return {};
+    }
+    // The private folder goes when the job is over, or when it never ran.
+    const std::shared_ptr<void> removeFolder(nullptr, [folder](void *) { RemoveTreeNoFollow(folder); });
+    QString created, error;
+    if (!CreateShellNewItem(nullptr, senderTag, folder, created, name, {}, &error)) {
+        Answered(Tell(error));
+        return {};
+    }
+    const QString entryName = QFileInfo(created).fileName();
+    const bool started = FHandler->PutFiles({created}, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
+                                            AfterChange([this, entryName, removeFolder] { SetFocusedByCaption(entryName); }),
+                                            false);
+    if (!Answered(started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg())))
+        return {};
+    return WithSlash(Path) + entryName;
 }
 
 TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)

@@ -112,6 +112,11 @@ public:
     bool DirSize(int index) override;
     TItemCapabilities GetItemCapabilities(int index) override;
     bool CanCreateDir() override;
+    bool CanCreateNewItems() override { return FHandler && CanCreateDir(); }
+    // A new item of the "New" menu: made in a private folder, then added to
+    // the archive under a name no entry has (base[2], base[3], ...); the
+    // archive's path of it. An absolute path or name makes it on disk instead.
+    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
     QMimeData *CopyItemsToClipboard() override;
     QMimeData *CutItemsToClipboard() override;
     QMimeData *BeginDrag() override;

@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include "nonwinfs/frmCreateArchive.h"
 #include <QProcess>
 #include <QRegularExpression>
 #include <QShortcut>
@@ -883,6 +884,29 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_TRUE(finished.count() > 0 || finished.wait(10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return right->currentIndex() == 0; }, 5000));
     EXPECT_EQ(viewers.Count(), 0);
+}
+
+// "Create archive" packs the focused item into the other pane's folder
+// through the creation dialog.
+TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    window->Action("ActCreateArchive")->trigger();
+    TformCreateArchive *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<TformCreateArchive *>(top); found && found->isVisible())
+                dialog = found;
+        return dialog != nullptr;
+    }, 5000));
+    EXPECT_EQ(dialog->cboOutArcMask->currentText(), QStringLiteral("file.7z"));
+    dialog->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "file.7z"); }, 20000));
+    EXPECT_TRUE(QFile::exists(FLeft + "file.txt")); // the source stays
 }
 
 } // namespace

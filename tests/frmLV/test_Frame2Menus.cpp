@@ -493,17 +493,23 @@ TEST(Frame2FTPLog, RepliesAreColouredByTheirCode)
         EXPECT_EQ(FTPLogLineColor(QString::fromLatin1(c.Line)), c.Color) << c.Line;
 }
 
+// Makes fake locations of a kind, keeping the last one made in made.
+std::function<std::unique_ptr<TNonFSFolderModel>()> FakeMaker(const QString &kind, ZMFakeModel::TFakeNonFSModel *&made)
+{
+    return [kind, &made] {
+        auto m = std::make_unique<ZMFakeModel::TFakeNonFSModel>(kind);
+        made = m.get();
+        return std::unique_ptr<TNonFSFolderModel>(std::move(m));
+    };
+}
+
 TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("ftplog"));
     ZMTest::WriteFile(root + "pack.zip", "PK");
     ZMFakeModel::TFakeNonFSModel *ftp = nullptr;
     TFrmLVModelMakers makers;
-    makers.NewFTPModel = [&] {
-        auto m = std::make_unique<ZMFakeModel::TFakeNonFSModel>(QStringLiteral("ftp"));
-        ftp = m.get();
-        return std::unique_ptr<TNonFSFolderModel>(std::move(m));
-    };
+    makers.NewFTPModel = FakeMaker(QStringLiteral("ftp"), ftp);
     makers.NewArchiveModel = [] { return std::make_unique<ZMFakeModel::TFakeNonFSModel>(QStringLiteral("archive")); };
     TPaneWindow window(root, QSize(700, 400), makers);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
@@ -536,6 +542,54 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSPasteFromClipBoard"))->isVisible());
     EXPECT_FALSE(FindAction(menu, QStringLiteral("NonFSGoToParent"))->isVisible()); // search panes only
     menu->close();
+}
+
+TEST(Frame2Menus, FolderMenuOffersNewInsideALocationThatTakesNewItems)
+{
+    InitSpecialFolderPIDLs();
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("newinarc"));
+    ZMTest::WriteFile(root + "pack.zip", "PK");
+    ZMFakeModel::TFakeNonFSModel *archive = nullptr;
+    TFrmLVModelMakers makers;
+    makers.NewArchiveModel = FakeMaker(QStringLiteral("archive"), archive);
+    TPaneWindow window(root, QSize(700, 400), makers);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
+    window.Pane->ChangePath(root + "pack.zip");
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(window.Pane->Controler()->ModelInUse(), archive);
+    QHeaderView *header = window.Pane->Views()->ReportHeader();
+    ASSERT_TRUE(header);
+    QMenu *menu = window.Pane->PopupFolder();
+    auto showMenu = [&] {
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(20, 5), header->mapToGlobal(QPoint(20, 5)));
+        QApplication::sendEvent(header->viewport(), &event);
+        EXPECT_TRUE(menu->isVisible());
+    };
+    for (bool takes : {false, true}) {
+        SCOPED_TRACE(takes);
+        archive->TakesNewItems = takes;
+        showMenu();
+        QAction *newEntry = FindAction(menu, QStringLiteral("Nouveau2"));
+        ASSERT_TRUE(newEntry);
+        EXPECT_EQ(newEntry->isVisible(), takes);
+        menu->close();
+    }
+    // The entries go to the location, which makes and names the item; no link is offered.
+    showMenu();
+    QMenu *newMenu = FindAction(menu, QStringLiteral("Nouveau2"))->menu();
+    ASSERT_TRUE(newMenu);
+    QAction *file = nullptr;
+    for (QAction *a : newMenu->actions()) {
+        if (a->data().toInt() == ZMNewShortcut)
+            EXPECT_FALSE(a->isVisible());
+        if (a->data().toInt() == ZMNewSimpleFile && !a->isSeparator())
+            file = a;
+    }
+    ASSERT_TRUE(file);
+    file->trigger();
+    menu->close();
+    EXPECT_EQ(archive->NewItemTags, QList<int>{ZMNewSimpleFile});
+    EXPECT_EQ(QDir(root).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{QStringLiteral("pack.zip")});
 }
 
 TEST_F(Frame2MenuTest, ADragRestingOnAFolderOrATabOpensIt)

@@ -193,6 +193,15 @@ public:
     bool IsThisPathRelative(QString &, bool) override { return false; }
     bool IsThisPathAbsolute(QString &, bool) override { return false; }
     bool IsPathStillAvailable() override { return QFile::exists(Source); }
+    // New items: whether they are offered, and the tags asked for.
+    bool TakesNewItems = false;
+    QList<int> NewItemTags;
+    bool CanCreateNewItems() override { return TakesNewItems; }
+    QString CreateShortcut(int tag, const QString &, const QString &) override
+    {
+        NewItemTags << tag;
+        return {};
+    }
 };
 
 } // namespace ZMFakeModel

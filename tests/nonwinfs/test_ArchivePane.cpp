@@ -6,6 +6,7 @@
 #include "../frmLV/zmFakeModel.h"
 #include "../frmLV/zmLocationWrites.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/uFileClipboard.h"
@@ -362,6 +363,59 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     TArchivePane fake;
     fake.Controler->SetPath(Dir + QStringLiteral("fake.zip"), false);
     EXPECT_FALSE(fake.InArchive());
+}
+
+TEST_F(ArchivePane, NewItemsGoIntoTheFolderShownUnderFreeNames)
+{
+    TArchivePane pane;
+    const QString archive = Dir + QStringLiteral("b.7z");
+    pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/docs"), true);
+    ASSERT_TRUE(pane.InArchive());
+    EXPECT_TRUE(pane.Archive->CanCreateNewItems());
+    const QStringList tempsBefore = QDir(GetProgramTempFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    const struct
+    {
+        int Tag;
+        const char *Wanted;
+        const char *Entry; // what the archive holds afterwards, in docs/
+    } cases[] = {
+        {ZMNewSimpleFile, "notes.txt", "notes.txt[2]"}, // an entry has the name
+        {ZMNewSimpleFile, "notes.txt", "notes.txt[3]"},
+        {ZMNewSimpleFile, "sub", "sub[2]"},             // so has a folder
+        {ZMNewSimpleFile, "plan", "plan"},
+        {ZMNewFolder, "fresh", "fresh"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Entry);
+        const QString entry = QString::fromUtf8(c.Entry);
+        const QString created = pane.Controler->CreateShortCut(c.Tag, QString(), QString::fromUtf8(c.Wanted));
+        EXPECT_EQ(created, archive + QStringLiteral("/docs/") + entry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Find(entry) != nullptr; }, 60000));
+        QTest::qWait(0);
+        if (c.Tag != ZMNewFolder) {
+            const PFSItem focused = pane.Controler->ModelInUse()->GetFSItemFocused();
+            ASSERT_TRUE(focused);
+            EXPECT_EQ(focused->DisplayName, entry);
+        }
+    }
+    EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
+    // What 7z reads: the new files empty, the old notes untouched.
+    ASSERT_EQ(Shell(Dir, QStringLiteral("mkdir x && cd x && 7z x -bd ../b.7z >/dev/null && test -d docs/fresh"
+                                        " && test ! -s 'docs/notes.txt[2]' && test ! -s 'docs/notes.txt[3]'"
+                                        " && test ! -s 'docs/sub[2]' && test -f docs/plan && test -d docs/sub"
+                                        " && test \"$(cat docs/notes.txt)\" = notes")),
+              0);
+    EXPECT_EQ(QDir(GetProgramTempFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), tempsBefore);
+
+    // A link to nowhere is not made; a read-only format offers nothing.
+    EXPECT_TRUE(pane.Controler->CreateShortCut(ZMNewShortcut, QString(), QStringLiteral("l")).isEmpty());
+    TArchivePane readOnly;
+    ASSERT_EQ(Shell(Dir, QStringLiteral("printf 'src/readme.txt\\n' | cpio -o -H newc > x.cpio 2>/dev/null")), 0);
+    readOnly.Controler->SetPath(Dir + QStringLiteral("x.cpio"), false);
+    ASSERT_TRUE(readOnly.InArchive());
+    EXPECT_FALSE(readOnly.Archive->CanCreateNewItems());
+    EXPECT_TRUE(readOnly.Controler->CreateShortCut(ZMNewSimpleFile, QString(), QStringLiteral("n")).isEmpty());
+    EXPECT_EQ(readOnly.Errors, QStringList{ZMText("ZMErrNonFSReadOnly")});
 }
 
 // What the archive location writes of the location contract.
