@@ -181,6 +181,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void BuildUi();
@@ -197,6 +198,8 @@ private:
     void PlayMedia();
     void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
+    // Reads the shown file's metadata into the Info pane, once the frame was
+    // painted: exiftool's answer never holds the file's first screen.
     void RefreshInfoPane();
     void KeepTextPosition();
     void UpdateStatusBar();
@@ -296,6 +299,7 @@ private:
     int FCurrentIdxFromList = -1;
     int FPreviousCurrentIdxFromList = -1;
     QStringList FHandedOver; // files to delete with the list
+    bool FPaintedOnce = false;
     bool FFileHasChanged = false;
     bool FFileDoesntExistButKeepIt = false;
     bool FCheckingReload = false;
