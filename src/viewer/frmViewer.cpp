@@ -26,7 +26,8 @@
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMaps.h"
-#include "viewer/uZMViewerDocumentFormats.h"
+#include "viewer/uViewerModules.h"
+#include "viewer/uZMDocument.h"
 #include "platform/TZMIniFile.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -61,6 +62,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -338,7 +340,7 @@ void TFrmViewer::BuildUi()
     connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
     connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
     connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
-    ZMRegisterViewerDocumentFormats();
+    ZMRegisterModuleDocumentFormats(); // the readers load with their module, on first use
     FDocHost = new TfrmDocumentHost(FViewers);
     FViewers->addWidget(FDocHost);
     FPrevHdlr = new TFrmPrevHdlr(FViewers);
@@ -1015,10 +1017,19 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
     RefreshInfoPane();
 }
 
+void TFrmViewer::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!FPaintedOnce) {
+        FPaintedOnce = true;
+        QTimer::singleShot(0, this, &TFrmViewer::RefreshInfoPane);
+    }
+}
+
 void TFrmViewer::RefreshInfoPane()
 {
     // Read once per file, and only while the pane shows.
-    if (FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+    if (FPaintedOnce && FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
         FInfoPane->ShowMetadataAndMap(FLongFilePath);
 }
 

@@ -184,6 +184,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     // A file that cannot be shown: a box in a window of its own; in the main
@@ -203,6 +204,8 @@ private:
     void PlayMedia();
     void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
+    // Reads the shown file's metadata into the Info pane, once the frame was
+    // painted: exiftool's answer never holds the file's first screen.
     void RefreshInfoPane();
     void KeepTextPosition();
     void UpdateStatusBar();
@@ -303,6 +306,7 @@ private:
     int FCurrentIdxFromList = -1;
     int FPreviousCurrentIdxFromList = -1;
     QStringList FHandedOver; // files to delete with the list
+    bool FPaintedOnce = false;
     bool FFileHasChanged = false;
     bool FFileDoesntExistButKeepIt = false;
     bool FCheckingReload = false;
