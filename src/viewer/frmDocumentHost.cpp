@@ -320,6 +320,7 @@ TfrmDocumentHost::TfrmDocumentHost(QWidget *parent) : QWidget(parent)
     FPages->setMouseTracking(true);
     FScroll->setWidget(FPages);
     FScroll->setWidgetResizable(false);
+    FScroll->viewport()->installEventFilter(this);
     layout->addWidget(FScroll);
     FMessage = new QLabel(this);
     FMessage->setAlignment(Qt::AlignCenter);
@@ -497,7 +498,11 @@ double TfrmDocumentHost::FitScale(bool wholePage) const
     if (FPageSizes.isEmpty())
         return 1.0;
     const QSizeF page = FPageSizes.value(FCurrentPage);
-    const QSize room = FScroll->viewport()->size() - QSize(2 * PageGap + FScroll->verticalScrollBar()->sizeHint().width(), 2 * PageGap);
+    // Room for the vertical scroll bar is kept while it is hidden, so that the
+    // width stays the same when a tall page makes it appear.
+    const QScrollBar *bar = FScroll->verticalScrollBar();
+    const int barWidth = bar->isVisibleTo(FScroll) ? 0 : bar->sizeHint().width();
+    const QSize room = FScroll->viewport()->size() - QSize(2 * PageGap + barWidth, 2 * PageGap);
     double scale = room.width() / qMax(1.0, page.width());
     if (wholePage)
         scale = qMin(scale, room.height() / qMax(1.0, page.height()));
@@ -518,11 +523,12 @@ void TfrmDocumentHost::UpdateLayout()
     FPages->update();
 }
 
-void TfrmDocumentHost::resizeEvent(QResizeEvent *event)
+// The viewport also changes size when a scroll bar comes or goes.
+bool TfrmDocumentHost::eventFilter(QObject *watched, QEvent *event)
 {
-    QWidget::resizeEvent(event);
-    if (FLoaded)
+    if (watched == FScroll->viewport() && event->type() == QEvent::Resize && FLoaded)
         UpdateLayout();
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmDocumentHost::ShowPage(int page, const QRectF &box)

@@ -87,7 +87,7 @@ signals:
     void FindResult(bool found, bool wrapped);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class TZMDocPagesView;

@@ -5,6 +5,8 @@
 #include "platform/uPathBytes.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmViewer.h"
+#include "viewer/uDocFlow.h"
+#include "viewer/uDocHtmlPart.h"
 #include "viewer/uZMViewerDocumentFormats.h"
 #include "zmDocFixtures.h"
 #include "zmTestEnv.h"
@@ -19,6 +21,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -191,8 +194,15 @@ TEST_F(DocumentFrame, PagesThroughAPdfAndReplacesItByAComic)
     }
     // The page fits the window's width, or all of it after AdjustWindow.
     EXPECT_NEAR(ShownPage().width(), Host.ScrollArea()->viewport()->width(), 60);
+    // A window lower than the page scrolls down, never sideways.
+    Host.resize(500, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Host.ScrollArea()->verticalScrollBar()->isVisible(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(Host.ScrollArea()->horizontalScrollBar()->isVisible());
+    EXPECT_NEAR(ShownPage().width(), Host.ScrollArea()->viewport()->width(), 60);
     Host.AdjustWindow();
     EXPECT_LE(ShownPage().height(), Host.ScrollArea()->viewport()->height());
+    Host.resize(500, 700);
 
     Host.Continuous();
     ASSERT_TRUE(Host.IsContinuous());
@@ -403,6 +413,17 @@ TEST_F(DocumentText, FindsOnAndOnRoundTheDocumentAndMarksTheMatch)
         }
     const QColor tinted = shown.pixelColor(ink);
     EXPECT_LT(tinted.lightness(), 240) << "the white page is tinted where the match is";
+}
+
+// A picture whose source lies outside the book is left out of the page.
+TEST(HtmlPart, PicturesOnlyFromInsideTheBook)
+{
+    const auto inside = [](const QString &part) { return part == QLatin1String("pic.png"); };
+    const QString html = ZMHtmlPart::ToHtml(QStringLiteral("<p>Map <img src=\"../../etc/x.png\" alt=\"x\"> "
+                                                           "<img src=\"pic.png\"><img alt=\"none\"></p>"),
+                                            QStringLiteral("topic.html"), inside);
+    EXPECT_EQ(html.count(QLatin1String("<img")), 1) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"%1\"").arg(ZMFlow::ImageSource("pic.png")))) << html.toStdString();
 }
 
 TEST_F(DocumentText, AMouseDragSelectsWordsToCopy)
