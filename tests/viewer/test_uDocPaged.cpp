@@ -2,6 +2,7 @@
 // DjVu by djvulibre's tools, XPS written as a package of fixed-page XML, a
 // help file compiled once and kept with the fixtures; each also cut short.
 #include "viewer/uDocBookFormats.h"
+#include "viewer/uDocXps.h"
 #include "zmDocFixtures.h"
 #include "zmTestEnv.h"
 
@@ -92,13 +93,44 @@ TEST(XpsReader, PagesGlyphWordsOutlineAndTitle)
     EXPECT_EQ(OutlineLines(*document), QStringList({"0:Squares@1"}));
     EXPECT_TRUE(document->Metadata().contains(qMakePair(QStringLiteral("Title"), QStringLiteral("Harbour charts"))));
 
-    EXPECT_GT(InkShare(document->RenderPage(0, 1.0)), 0.002);
+    // The words are as wide as the font draws them: the last one ends where
+    // the ink of its line ends.
+    const QImage page = document->RenderPage(0, 1.0);
+    EXPECT_GT(InkShare(page), 0.002);
+    int inkRight = -1;
+    for (int y = int(words[1].Box.top()); y < int(words[1].Box.bottom()); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                inkRight = std::max(inkRight, x);
+    EXPECT_NEAR(words[1].Box.right(), inkRight, 2.5);
+    EXPECT_LT(words[0].Box.right(), words[1].Box.left());
     const QImage squares = document->RenderPage(1, 0.5);
     EXPECT_EQ(squares.size(), QSize(306, 396));
     EXPECT_TRUE(HasColour(squares, QColor(224, 16, 16)));
 
     // OpenXPS goes by its own name.
     EXPECT_NE(OpenFile(WriteTemp("charts.oxps", MakeXps())), nullptr);
+}
+
+// A run's own advances (hundredths of the em) place its words; where a
+// cluster map ties glyphs to characters, or no font is given, the widths
+// fall back to the estimate.
+TEST(XpsReader, GlyphRunAdvancesPlaceTheWords)
+{
+    const auto boxes = [](const QString &indices) {
+        return ZMXps::GlyphWords(FixedPage(QStringLiteral("<Glyphs FontRenderingEmSize=\"16\" OriginX=\"0\" OriginY=\"32\" "
+                                                          "UnicodeString=\"ab cd\" Indices=\"%1\"/>").arg(indices)));
+    };
+    // 16 units an em, 96 units to 72 points: an advance of 100 is 12 points.
+    const QList<TZMDocTextBox> given = boxes(QStringLiteral(",100;,50;,100;7,200;,100"));
+    ASSERT_EQ(given.size(), 2);
+    EXPECT_DOUBLE_EQ(given[0].Box.left(), 0);
+    EXPECT_DOUBLE_EQ(given[0].Box.width(), 18);
+    EXPECT_DOUBLE_EQ(given[1].Box.left(), 30);
+    EXPECT_DOUBLE_EQ(given[1].Box.width(), 36);
+    const QList<TZMDocTextBox> estimated = boxes(QStringLiteral("(1:2)4;5"));
+    ASSERT_EQ(estimated.size(), 2);
+    EXPECT_DOUBLE_EQ(estimated[1].Box.left() / estimated[0].Box.width(), 1.5) << "every character alike";
 }
 
 TEST(XpsReader, DamagedFilesAreRefusedByName)

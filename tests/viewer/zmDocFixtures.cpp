@@ -65,13 +65,6 @@ bool Run(const QString &folder, const QString &program, const QStringList &argum
 
 const QString XpsNamespace = QStringLiteral("http://schemas.microsoft.com/xps/2005/06");
 
-QByteArray FixedPage(const QString &content)
-{
-    return QStringLiteral("<FixedPage Width=\"816\" Height=\"1056\" xmlns=\"%1\" xml:lang=\"en\">%2</FixedPage>")
-        .arg(XpsNamespace, content)
-        .toUtf8();
-}
-
 } // namespace
 
 QByteArray Zip(const TParts &parts)
@@ -259,6 +252,13 @@ QByteArray MakeDjvu(QString *folderOut)
 
 // Two letter-size pages: words in a glyph run (one moved by its canvas),
 // then a red square; an outline entry for the second page and a title.
+QByteArray FixedPage(const QString &content)
+{
+    return QStringLiteral("<FixedPage Width=\"816\" Height=\"1056\" xmlns=\"%1\" xml:lang=\"en\">%2</FixedPage>")
+        .arg(XpsNamespace, content)
+        .toUtf8();
+}
+
 QByteArray MakeXps()
 {
     QFile font(QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));

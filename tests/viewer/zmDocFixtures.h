@@ -41,6 +41,8 @@ extern const QString Fb2Sections;
 // bitonal one with the hidden text "Lantern keeper", a colour one;
 // bookmarks and a title. Folder gets the folder holding book.djvu.
 QByteArray MakeDjvu(QString *folderOut = nullptr);
+// A letter-size XPS fixed page holding Content.
+QByteArray FixedPage(const QString &content);
 // Two letter-size XPS pages: "Harbour lights {tide}", then a red square;
 // an outline entry for the second page and a title.
 QByteArray MakeXps();
