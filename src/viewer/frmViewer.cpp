@@ -291,6 +291,7 @@ void TFrmViewer::BuildUi()
     FHandlersBar->hide();
     layout->addWidget(FHandlersBar);
     FFileLabel = new QLabel(this);
+    FFileLabel->setObjectName(QStringLiteral("lblFileName"));
     FFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FFileLabel->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(FFileLabel);
@@ -748,7 +749,7 @@ bool TFrmViewer::OpenPath(const QString &path)
             FLongFileName.clear();
             FFileLabel->clear();
             CloseViewersExcept(nullptr);
-            AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
+            ReportOpenFailure(message);
             return false;
         }
     }
@@ -808,8 +809,7 @@ bool TFrmViewer::OpenPath(const QString &path)
         FLongFileName.clear();
         FFileLabel->clear();
         CloseViewersExcept(nullptr);
-        AskUser(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path), QString(),
-                MB_OK | MB_ICONERROR, IDOK);
+        ReportOpenFailure(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path));
         return false;
     }
     FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
@@ -888,6 +888,17 @@ void TFrmViewer::PlayMedia()
         ShowTextFamily(vZMmodeBinary);
 }
 
+void TFrmViewer::ReportOpenFailure(const QString &message)
+{
+    // The Preview is told of files as the focus passes them; one gone meanwhile
+    // must not stop it behind a box nobody asked for.
+    if (FServesPreview) {
+        FFileLabel->setText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
+    AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
+}
+
 bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
 {
     const qint64 selStart = FSavSelStart, selLength = FSavSelLength, pos = FSavPos;
@@ -895,7 +906,7 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
     CloseViewersExcept(FBinHex);
     if (!sameFile && !FBinHex->Open(FLongFilePath)) {
         CloseViewersExcept(nullptr);
-        AskUser(FBinHex->ErrorText(), QString(), MB_OK | MB_ICONERROR, IDOK);
+        ReportOpenFailure(FBinHex->ErrorText());
         return false;
     }
     static const QHash<int, TZMBinHexMode> modes = {
