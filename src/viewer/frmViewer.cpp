@@ -439,6 +439,8 @@ void TFrmViewer::BuildMenus()
             FBinHex->SelectAll();
         else if (CurrentViewer() == FRichEdit)
             FRichEdit->selectAll();
+        else if (CurrentViewer() == FDocHost)
+            FDocHost->SelectAll();
     });
     QAction *copy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
     copy->setShortcut(QKeySequence::Copy);
@@ -1262,13 +1264,16 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
-    // Every match is marked in the code view only.
+    // Every match is marked in the code view only; a document's pages hold text, not bytes.
     FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
+    FFindHexa->setVisible(CurrentViewer() != FDocHost);
     FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
         FSearch->SetViewerObject(FBinHex);
+    else if (CurrentViewer() == FDocHost && FDocHost->IsLoaded())
+        FSearch->SetViewerObject(FDocHost);
     else
         return;
     FSearchPane->show();
@@ -1278,7 +1283,7 @@ void TFrmViewer::ShowSearchPane(const QString &value)
     FFindValue->setFocus();
     FFindValue->lineEdit()->selectAll();
     // Hexadecimal stays on only for a value that is hexadecimal.
-    if (FFindHexa->isChecked() && !IsValidHexText(FSearch->SearchValue()))
+    if (FFindHexa->isChecked() && !FFindHexa->isHidden() && !IsValidHexText(FSearch->SearchValue()))
         FFindHexa->setChecked(false);
 }
 
@@ -1417,6 +1422,10 @@ void TFrmViewer::CopySelection()
         FWeb->copy();
         return;
     }
+    if (CurrentViewer() == FDocHost) {
+        FDocHost->CopySelection();
+        return;
+    }
     if (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
         QApplication::clipboard()->setText(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
@@ -1448,7 +1457,8 @@ void TFrmViewer::UpdateEditMenu()
     FMenuCodePage->menuAction()->setVisible(textView);
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
-    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb
+                          || CurrentViewer() == FDocHost);
     FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();
