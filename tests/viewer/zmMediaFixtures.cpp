@@ -58,6 +58,10 @@ QString MediaFile(TMedia kind, QString *error)
         path = dir + QStringLiteral("tone.ogg");
         ok = Launch(QStringLiteral("audiotestsrc num-buffers=22 freq=1000 ! audioconvert ! vorbisenc ! oggmux ! filesink location=%1").arg(path), error);
         break;
+    case Song:
+        path = dir + QStringLiteral("song.ogg");
+        ok = Launch(QStringLiteral("audiotestsrc num-buffers=130 freq=440 ! audioconvert ! vorbisenc ! oggmux ! filesink location=%1").arg(path), error);
+        break;
     case LongTone:
         path = dir + QStringLiteral("long.mkv");
         ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 "

@@ -16,6 +16,7 @@ enum TMedia {
     Rotated,     // an MP4 whose track is turned by 90 degrees
     Corrupt,     // random bytes named .mp4
     LongTone,    // 3 s of a picture and 440 Hz, for positions and seeking
+    Song,        // 3 s of 440 Hz in Ogg Vorbis, sound only
 };
 
 // The file of that kind; empty (with the reason in *error) when it could not be made.
