@@ -12,6 +12,7 @@ namespace ZMMediaTest {
 enum TMedia {
     Tone,        // 0.5 s of 1 kHz in Ogg Vorbis
     Clip,        // 0.5 s of a 160x120 test picture with a tone, Matroska
+    OggClip,     // the same in Ogg
     Multi,       // a picture, two named audio tracks and a subtitle, Matroska
     Rotated,     // an MP4 whose track is turned by 90 degrees
     Corrupt,     // random bytes named .mp4
