@@ -121,6 +121,9 @@ TEST(MainRoles, EachRoleStartsItsWindowOrSaysItIsNotAvailable)
         {{"-zmdiff", file, file}, Runs},
         {{"-ZMHash", file}, Runs},
         {{"-ZMDupFinder", file}, Runs},
+        {{"-ZMVisualiser"}, Runs},
+        // The visualiser helper without its player's channel: its own error, told on stderr.
+        {{"-ZMVisualiser", "zmvis_nobody"}, OwnError},
         // The runner reads its command from standard input: nothing there is
         // its own error, told in its box, not a missing role.
         {{"-ZMOperation", "-"}, OwnError},
