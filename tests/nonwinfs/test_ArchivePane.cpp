@@ -367,6 +367,25 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     EXPECT_FALSE(fake.InArchive());
 }
 
+// Whoever hears of a change's end (the pane's status bar) finds it listed.
+TEST_F(ArchivePane, AChangeIsListedWhenItsEndIsHeard)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    pane.Select({QStringLiteral("readme.txt")});
+    QStringList namesAtEnd;
+    qint64 filesAtEnd = -1;
+    TFileOpCallbacks callbacks;
+    callbacks.OnFinished = [&](const TZMJobResult &) {
+        namesAtEnd = pane.Names();
+        filesAtEnd = pane.Archive->NbrOfFiles;
+    };
+    ASSERT_TRUE(pane.Archive->LaunchFileOperation(ItemIdList(), callbacks, opKill, true, true, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filesAtEnd >= 0; }, 60000));
+    EXPECT_EQ(namesAtEnd, (QStringList{"..", "docs", "empty"}));
+    EXPECT_EQ(filesAtEnd, 0);
+}
+
 TEST_F(ArchivePane, PackerPluginOfTheHandlerTableOpensItsExtension)
 {
     TArchivePane pane;
