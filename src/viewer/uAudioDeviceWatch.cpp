@@ -1,18 +1,29 @@
 #include "viewer/uAudioDeviceWatch.h"
 
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include "viewer/uViewerModules.h"
 
 TAudioDevicesWatcher::TAudioDevicesWatcher(QObject *parent, bool watchSystem) : QObject(parent)
 {
-    if (watchSystem) {
-        auto *devices = new QMediaDevices(this);
-        connect(devices, &QMediaDevices::audioOutputsChanged, this, &TAudioDevicesWatcher::OutputsChanged);
+    if (!watchSystem)
+        return;
+    const auto watch = reinterpret_cast<bool (*)(TAudioDevicesWatcher *)>(
+        ZMViewerModuleEntry("media", "ZMWatchAudioOutputs", nullptr));
+    // Without the media module there is no list to watch, and nothing is raised.
+    FWatchesSystem = watch && watch(this);
+    if (FWatchesSystem)
         OutputsChanged(); // the default at the start, taken without an event
-    }
 }
 
-QByteArray TAudioDevicesWatcher::DefaultOutputId() const { return QMediaDevices::defaultAudioOutput().id(); }
+QByteArray TAudioDevicesWatcher::DefaultOutputId() const
+{
+    QByteArray id;
+    if (!FWatchesSystem)
+        return id;
+    if (const auto read = reinterpret_cast<void (*)(QByteArray *)>(
+            ZMViewerModuleEntry("media", "ZMDefaultAudioOutputId", nullptr)))
+        read(&id);
+    return id;
+}
 
 void TAudioDevicesWatcher::OutputsChanged()
 {

@@ -1,6 +1,7 @@
 #include "viewer/uViewerModules.h"
 
 #include "Utils/uSettingsFiles.h"
+#include "viewer/uVisualiserHost.h"
 #include "viewer/uZMDocument.h"
 
 #include <QLibrary>
@@ -8,6 +9,7 @@
 #include <QMutexLocker>
 #include <QScopeGuard>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -118,4 +120,17 @@ void ZMRegisterModuleDocumentFormats()
             missing << extension;
     if (!missing.isEmpty())
         ZMRegisterDocumentFormat(missing, OpenThroughModule);
+}
+
+// --- visualiser ----------------------------------------------------------------
+
+int RunVisualiserRole(const QStringList &args)
+{
+    QString error;
+    const auto run = reinterpret_cast<int (*)(const QStringList *)>(ZMViewerModuleEntry("media", "ZMRunVisualiser", &error));
+    if (!run) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 3;
+    }
+    return run(&args);
 }

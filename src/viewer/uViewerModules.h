@@ -3,8 +3,9 @@
 // the executable, "zelmarosh-<name>.so", loaded the first time a file needs
 // them: "documents" (the readers of PDF, XPS, DjVu, CHM, comics and e-books,
 // with poppler, libgxps, djvulibre, chmlib, libmobi) and "media" (the
-// GStreamer and Qt Multimedia engines). A viewer showing text, and the main
-// window, never map those libraries: loading them was most of a start.
+// GStreamer and Qt Multimedia engines, and the projectM visualiser). A viewer
+// showing text, and the main window, never map those libraries: loading them
+// was most of a start.
 //
 // A module reaches the program's own functions through the symbols the
 // executable exports. Programs that link a module's code themselves (the
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 
+class TAudioDevicesWatcher;
 class TBaseMMWrapper;
 
 // The entries the modules export (extern "C": found by name).
@@ -24,6 +26,13 @@ void ZMRegisterDocumentReaders();
 // A new engine of the media module (mmselDS: GStreamer, mmselWMP9: Qt
 // Multimedia); null for a kind it does not have.
 TBaseMMWrapper *ZMNewMediaEngine(int kind);
+// The visualiser's process (media module, as it draws with projectM):
+// "-ZMVisualiser CHANNEL"; its exit code.
+int ZMRunVisualiser(const QStringList *arguments);
+// The system's audio outputs (media module, with Qt Multimedia): the watcher
+// hears of every change of the list; the default output's identity.
+bool ZMWatchAudioOutputs(TAudioDevicesWatcher *watcher);
+void ZMDefaultAudioOutputId(QByteArray *id);
 }
 
 // The function Entry of Module; null with *Error naming the module's file and

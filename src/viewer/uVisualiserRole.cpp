@@ -2,6 +2,7 @@
 // context, fed with the player's samples over the local channel, taking the
 // preset keys, telling clicks and failures. It ends when the channel does.
 #include "viewer/uVisualiserHost.h"
+#include "viewer/uViewerModules.h"
 
 #include "lang/uLang.h"
 #include "platform/uLocalChannel.h"
@@ -178,8 +179,9 @@ private:
 
 } // namespace
 
-int RunVisualiserRole(const QStringList &args)
+extern "C" Q_DECL_EXPORT int ZMRunVisualiser(const QStringList *arguments)
 {
+    const QStringList &args = *arguments;
     const QString channelName = args.value(2);
     std::unique_ptr<TZMChannelConnection> channel(TZMChannelConnection::ConnectTo(channelName, ConnectWaitMs));
     if (!channel) {

@@ -22,6 +22,9 @@ int main(int argc, char **argv)
     // The viewer's modules are linked into the tests: their entries need no loading.
     ZMProvideViewerModuleEntry("ZMRegisterDocumentReaders", QFunctionPointer(&ZMRegisterDocumentReaders));
     ZMProvideViewerModuleEntry("ZMNewMediaEngine", QFunctionPointer(&ZMNewMediaEngine));
+    ZMProvideViewerModuleEntry("ZMRunVisualiser", QFunctionPointer(&ZMRunVisualiser));
+    ZMProvideViewerModuleEntry("ZMWatchAudioOutputs", QFunctionPointer(&ZMWatchAudioOutputs));
+    ZMProvideViewerModuleEntry("ZMDefaultAudioOutputId", QFunctionPointer(&ZMDefaultAudioOutputId));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
