@@ -192,6 +192,7 @@ void TZMQuickViewer::Detach()
 {
     FEmbedded = false;
     FFrame->ForceFocusInTextMode = true;
+    FFrame->SetServesPreview(false);
     FFrame->SetEmbedded(false);
     if (FHost) {
         hide();
@@ -334,6 +335,7 @@ int RunViewerIPCRole(const QStringList &args)
     if (args.at(5) == QLatin1String("1")) {
         window.FEmbedded = true;
         frame->ForceFocusInTextMode = false;
+        frame->SetServesPreview(true);
         TZMIPCMessage answer;
         if (!client.Call(QStringLiteral("embedded"), QStringLiteral("True"), &answer))
             return FailIPC("ZMIPCViewErrPositionCaption");

@@ -298,6 +298,7 @@ void TFrmViewer::BuildUi()
     FHandlersBar->hide();
     layout->addWidget(FHandlersBar);
     FFileLabel = new QLabel(this);
+    FFileLabel->setObjectName(QStringLiteral("lblFileName"));
     FFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FFileLabel->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(FFileLabel);
@@ -443,6 +444,8 @@ void TFrmViewer::BuildMenus()
             FBinHex->SelectAll();
         else if (CurrentViewer() == FRichEdit)
             FRichEdit->selectAll();
+        else if (CurrentViewer() == FDocHost)
+            FDocHost->SelectAll();
     });
     QAction *copy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
     copy->setShortcut(QKeySequence::Copy);
@@ -753,7 +756,7 @@ bool TFrmViewer::OpenPath(const QString &path)
             FLongFileName.clear();
             FFileLabel->clear();
             CloseViewersExcept(nullptr);
-            AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
+            ReportOpenFailure(message);
             return false;
         }
     }
@@ -813,8 +816,7 @@ bool TFrmViewer::OpenPath(const QString &path)
         FLongFileName.clear();
         FFileLabel->clear();
         CloseViewersExcept(nullptr);
-        AskUser(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path), QString(),
-                MB_OK | MB_ICONERROR, IDOK);
+        ReportOpenFailure(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path));
         return false;
     }
     FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
@@ -893,6 +895,17 @@ void TFrmViewer::PlayMedia()
         ShowTextFamily(vZMmodeBinary);
 }
 
+void TFrmViewer::ReportOpenFailure(const QString &message)
+{
+    // The Preview is told of files as the focus passes them; one gone meanwhile
+    // must not stop it behind a box nobody asked for.
+    if (FServesPreview) {
+        FFileLabel->setText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
+    AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
+}
+
 bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
 {
     const qint64 selStart = FSavSelStart, selLength = FSavSelLength, pos = FSavPos;
@@ -900,7 +913,7 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
     CloseViewersExcept(FBinHex);
     if (!sameFile && !FBinHex->Open(FLongFilePath)) {
         CloseViewersExcept(nullptr);
-        AskUser(FBinHex->ErrorText(), QString(), MB_OK | MB_ICONERROR, IDOK);
+        ReportOpenFailure(FBinHex->ErrorText());
         return false;
     }
     static const QHash<int, TZMBinHexMode> modes = {
@@ -1247,13 +1260,16 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
-    // Every match is marked in the code view only.
+    // Every match is marked in the code view only; a document's pages hold text, not bytes.
     FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
+    FFindHexa->setVisible(CurrentViewer() != FDocHost);
     FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
         FSearch->SetViewerObject(FBinHex);
+    else if (CurrentViewer() == FDocHost && FDocHost->IsLoaded())
+        FSearch->SetViewerObject(FDocHost);
     else
         return;
     FSearchPane->show();
@@ -1263,7 +1279,7 @@ void TFrmViewer::ShowSearchPane(const QString &value)
     FFindValue->setFocus();
     FFindValue->lineEdit()->selectAll();
     // Hexadecimal stays on only for a value that is hexadecimal.
-    if (FFindHexa->isChecked() && !IsValidHexText(FSearch->SearchValue()))
+    if (FFindHexa->isChecked() && !FFindHexa->isHidden() && !IsValidHexText(FSearch->SearchValue()))
         FFindHexa->setChecked(false);
 }
 
@@ -1402,6 +1418,10 @@ void TFrmViewer::CopySelection()
         FWeb->copy();
         return;
     }
+    if (CurrentViewer() == FDocHost) {
+        FDocHost->CopySelection();
+        return;
+    }
     if (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
         QApplication::clipboard()->setText(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
@@ -1433,7 +1453,8 @@ void TFrmViewer::UpdateEditMenu()
     FMenuCodePage->menuAction()->setVisible(textView);
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
-    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb
+                          || CurrentViewer() == FDocHost);
     FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();

@@ -138,6 +138,9 @@ public:
     bool AppCommand(int command);
     // Embedded in the main window: Detach and Close show, Prev, Next and Open do not.
     void SetEmbedded(bool embedded);
+    // Serving the main window's Preview, which hands over files as its focus
+    // passes them (embedded or not): a file gone meanwhile is named, not boxed.
+    void SetServesPreview(bool serves) { FServesPreview = serves; }
     // "Close window": the host decides (CloseQuery).
     void RequestClose() { emit CloseQuery(); }
 
@@ -183,6 +186,9 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // A file that cannot be shown: a box in a window of its own; in the main
+    // window's Preview, which follows the focus, the reason in the file label.
+    void ReportOpenFailure(const QString &message);
     void BuildUi();
     void BuildMenus();
     void BuildSearchPane();
@@ -263,6 +269,7 @@ private:
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
     QLabel *FFileLabel = nullptr;
+    bool FServesPreview = false;
     QHash<int, QAction *> FModeActions;
     QAction *FActPrev = nullptr;
     QAction *FActNext = nullptr;
