@@ -7,6 +7,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/libShellNewMenus.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
@@ -436,8 +437,8 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
         BindRibbonToFocusedPane();
     });
 
-    // The first idle moment after the window is up builds the "New item" menu.
-    QTimer::singleShot(0, this, &TfrmRibbonMenus::IdleSetUp);
+    // The first idle moment after the window is painted builds the "New item" menu.
+    ZMAfterFirstPaint(FWindow, [this] { IdleSetUp(); });
 }
 
 QToolButton *TfrmRibbonMenus::MakeButton(QWidget *parent, const QString &actionName, bool large)

@@ -1,5 +1,6 @@
 #include "viewer/frmViewer.h"
 
+#include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uOpenWithMenu.h"
 #include "UtilsUI/uOptionsLauncher.h"
 
@@ -259,6 +260,10 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     BuildMenus();
     SetEmbedded(false);
     UpdateViewerSettings();
+    ZMAfterFirstPaint(this, [this] {
+        FPaintedOnce = true;
+        RefreshInfoPane();
+    });
     // The desktop's applications changed for the shown type: the bar reads them again.
     connect(&TAssocHandlerManager::Instance(), &TAssocHandlerManager::ExtInvalidated, this,
             [this](const QString &mimeType) {
@@ -1017,15 +1022,6 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
     UpdateStatusBar();
     UpdateEditMenu();
     RefreshInfoPane();
-}
-
-void TFrmViewer::paintEvent(QPaintEvent *event)
-{
-    QWidget::paintEvent(event);
-    if (!FPaintedOnce) {
-        FPaintedOnce = true;
-        QTimer::singleShot(0, this, &TFrmViewer::RefreshInfoPane);
-    }
 }
 
 void TFrmViewer::RefreshInfoPane()

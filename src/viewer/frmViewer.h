@@ -184,7 +184,6 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
 
 private:
     // A file that cannot be shown: a box in a window of its own; in the main

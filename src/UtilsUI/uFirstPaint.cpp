@@ -1,0 +1,45 @@
+#include "UtilsUI/uFirstPaint.h"
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+const char *PaintedProperty = "zmPaintedOnce";
+
+// Watches its widget until the first paint, then hands the work to the event
+// loop (the paint itself finishes first) and goes.
+class TFirstPaintWatch : public QObject
+{
+public:
+    TFirstPaintWatch(QWidget *widget, std::function<void()> work) : QObject(widget), FWork(std::move(work))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->setProperty(PaintedProperty, true);
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, std::move(FWork));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> FWork;
+};
+
+} // namespace
+
+void ZMAfterFirstPaint(QWidget *widget, std::function<void()> work)
+{
+    if (widget->property(PaintedProperty).toBool())
+        QTimer::singleShot(0, widget, std::move(work));
+    else
+        new TFirstPaintWatch(widget, std::move(work));
+}
