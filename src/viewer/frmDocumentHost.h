@@ -9,7 +9,7 @@
 // draws its pages and prints; the frame only shows the pictures it gets
 // back. A result of an earlier document (or an earlier zoom) is dropped by
 // its generation. Nothing waits on the worker: answers come as queued calls.
-#include "viewer/uDocText.h"
+#include "viewer/uZMDocText.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,4 +1,4 @@
-#include "viewer/uDocText.h"
+#include "viewer/uZMDocText.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // A page's words as one searchable text: matches across words and lines,
 // in both directions, by case and whole word; the boxes of a match that
 // starts or ends inside a word; the text a selection copies.
-#include "viewer/uDocText.h"
+#include "viewer/uZMDocText.h"
 
 #include <gtest/gtest.h>
 
