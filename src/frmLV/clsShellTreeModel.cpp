@@ -232,7 +232,9 @@ Qt::ItemFlags TShellTreeModel::flags(const QModelIndex &index) const
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (node->Parent) // the Desktop cannot be dragged
         f |= Qt::ItemIsDragEnabled;
-    if (CanRename(index))
+    // Whether the shell lets it be renamed is asked when editing starts: the
+    // view reads the flags of every row it lays out, a file-system look-up each.
+    if (node->Parent && node->ShellFolder)
         f |= Qt::ItemIsEditable;
     return f;
 }

@@ -20,18 +20,26 @@
 
 namespace {
 
-// Tells the frame when in-place editing begins.
+// Asks whether a node can be renamed when its editing is asked for (the
+// model's flags cannot: the view reads them for every row it lays out), and
+// tells the frame when in-place editing begins.
 class TTreeEditDelegate : public QStyledItemDelegate
 {
 public:
-    TTreeEditDelegate(std::function<void()> began, QObject *parent) : QStyledItemDelegate(parent), FBegan(std::move(began)) {}
+    TTreeEditDelegate(std::function<bool(const QModelIndex &)> canEdit, std::function<void()> began, QObject *parent)
+        : QStyledItemDelegate(parent), FCanEdit(std::move(canEdit)), FBegan(std::move(began))
+    {
+    }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
+        if (!FCanEdit(index))
+            return nullptr;
         FBegan();
         return QStyledItemDelegate::createEditor(parent, option, index);
     }
 
 private:
+    std::function<bool(const QModelIndex &)> FCanEdit;
     std::function<void()> FBegan;
 };
 
@@ -63,6 +71,7 @@ TframeShellTree::TframeShellTree(QWidget *parent) : QWidget(parent)
             OnError(message);
     };
     auto *delegate = new TTreeEditDelegate(
+        [this](const QModelIndex &node) { return FModel->CanRename(node); },
         [this] {
             FEditing = true;
             FEditedNode = FTreeView->currentIndex();

@@ -333,6 +333,16 @@ TEST_F(ShellTreeTest, RenameInPlace)
         EXPECT_EQ(events, c.Events) << c.NewName;
         EXPECT_EQ(QDir(Mount + "renamed").exists(), c.Renamed);
     }
+    // A node the shell will not rename opens no editor at F2.
+    Tree.SelectNodeByPIDL(PIDLMyComputer);
+    const QModelIndex computer = Tree.TreeView()->currentIndex();
+    ASSERT_EQ(Tree.Model()->Node(computer)->FullPIDL, PIDLMyComputer);
+    ASSERT_FALSE(Tree.Model()->CanRename(computer));
+    events.clear();
+    Tree.TreeView()->setFocus();
+    QTest::keyClick(Tree.TreeView(), Qt::Key_F2);
+    EXPECT_EQ(Tree.TreeView()->viewport()->findChild<QLineEdit *>(), nullptr);
+    EXPECT_TRUE(events.isEmpty());
 }
 
 TEST_F(ShellTreeTest, DragHoverExpandsAndDropsLand)
