@@ -2,9 +2,13 @@
 # Time until a dual-pane file manager started on a big folder has listed it
 # and gone idle, for a whole-process timer (which also gives the peak memory).
 # Idle: the CPU time of the program and its child processes, read from /proc,
-# grows by less than QUIET_CPU_MS over QUIET_MS. Prints the milliseconds from
-# the start to the beginning of that quiet stretch. Needs DISPLAY (an X
-# server, e.g. Xvfb).
+# grows by less than QUIET_CPU_MS over QUIET_MS, counted only once the
+# program's window is on screen (mapped and painted: its picture stays the
+# same over the quiet stretch and is not blank). Prints the milliseconds from
+# the start to the beginning of that quiet stretch. A whole-process timer also
+# counts the QUIET_MS (600) the stretch lasts and the program's exit after
+# SIGTERM (waited for, not slept). Needs DISPLAY (an X server, e.g. Xvfb),
+# xdotool and xwd.
 #   listed_idle.sh zelmarosh|doublecmd|krusader FOLDER OTHER_FOLDER
 # The other pane shows OTHER_FOLDER (a small one). ZELMAROSH may name the
 # executable (default: build/bin/zelmarosh beside this script's repo).
@@ -43,24 +47,43 @@ krusader) krusader --left "$folder" --right "$other" >/dev/null 2>&1 & ;;
 esac
 pid=$!
 
+# The program's visible top-level window, once it has one.
+window=
+# Still running: a child that ended stays a zombie until it is waited for.
+alive() { [ -r "/proc/$pid/stat" ] && [ "$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" != Z ]; }
+# A picture of one colour compresses to almost nothing: nothing is drawn yet.
+blank() { [ "$(xwd -silent -id "$window" 2>/dev/null | gzip -1 | wc -c)" -lt 4000 ]; }
+
 quiet_since=$start
 quiet_ticks=$(tree_ticks "$pid")
 result=-1
-while kill -0 "$pid" 2>/dev/null; do
+while alive; do
     sleep 0.05
     t=$(now_ms)
+    [ $((t - start)) -ge "$limit_ms" ] && break
+    if [ -z "$window" ]; then
+        window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
+        quiet_since=$t
+        quiet_ticks=$(tree_ticks "$pid")
+        continue
+    fi
     ticks=$(tree_ticks "$pid")
     if [ $(((ticks - quiet_ticks) * tick_ms)) -ge "$quiet_cpu_ms" ]; then
         quiet_since=$t
         quiet_ticks=$ticks
-    elif [ $((t - quiet_since)) -ge "$quiet_ms" ] && [ $((quiet_since - start)) -gt 0 ]; then
-        result=$((quiet_since - start))
-        break
+    elif [ $((t - quiet_since)) -ge "$quiet_ms" ]; then
+        if ! blank; then
+            result=$((quiet_since - start))
+            break
+        fi
+        quiet_since=$t
     fi
-    [ $((t - start)) -ge "$limit_ms" ] && break
 done
 kill -TERM "$pid" 2>/dev/null
-sleep 0.2
+for _ in $(seq 100); do
+    alive || break
+    sleep 0.02
+done
 kill -KILL "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 echo "$kind listed and idle after $result ms"

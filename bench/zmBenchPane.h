@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -31,6 +32,37 @@ inline QByteArray PaneBenchFile(const QString &folder, int i)
 {
     return QFile::encodeName(folder) + "/file" + QByteArray::number(i).rightJustified(7, '0') + ".txt";
 }
+
+// The largest gap between the ticks of a 2 ms timer on the UI thread: the
+// longest the thread could not react, from Start to Stop.
+class TGapProbe
+{
+public:
+    TGapProbe()
+    {
+        FTimer.setInterval(2);
+        FTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&FTimer, &QTimer::timeout, [this] {
+            FLargest = std::max(FLargest, FSince.restart());
+        });
+    }
+    void Start()
+    {
+        FLargest = 0;
+        FSince.start();
+        FTimer.start();
+    }
+    qint64 Stop()
+    {
+        FTimer.stop();
+        return std::max(FLargest, FSince.elapsed());
+    }
+
+private:
+    QTimer FTimer;
+    QElapsedTimer FSince;
+    qint64 FLargest = 0;
+};
 
 // Runs the event loop until the pane's listing (and a re-read) has ended;
 // false after timeoutMs.

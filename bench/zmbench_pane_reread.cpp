@@ -1,48 +1,83 @@
-// Re-reading a big folder in the pane after one file changed, against the
-// first listing of the same folder in the same process.
-//   zmbench_pane_reread FOLDER [COUNT] [first|reread]
-// FOLDER is filled with COUNT files (100000) when it holds fewer. "first" only
-// lists it; "reread" (the default) lists it, focuses an item in the middle,
-// scrolls there, changes one file and re-reads. Prints the times of both steps
-// and whether the focused item and the scroll position stayed.
+// Re-reading a big folder in the pane after another program changed it, as
+// the user meets it: the pane lists FOLDER, focuses an item in the middle,
+// scrolls there and selects two items; then a file is created in FOLDER and
+// another appended to, and the folder watch re-reads the folder. Timed from
+// the change on the disk until the pane shows the new file with the re-read
+// ended; the largest gap of a 2 ms timer on the UI thread over the same span
+// is the stall the user feels. Also says whether focus, selection and scroll
+// position stayed.
+//   zmbench_pane_reread FOLDER [COUNT]
+// FOLDER is filled with COUNT files (100000) when it holds fewer. The file
+// created is removed at the end.
 #include "frmLV/frmLVSyncsManager.h"
 #include "zmBenchPane.h"
 
+#include <QFileInfo>
+
 int main(int argc, char *argv[])
 {
-    return RunPaneBench(argc, argv, " [first|reread]", [](TFrame2 &pane, const TPaneBenchArgs &args) {
+    return RunPaneBench(argc, argv, "", [](TFrame2 &pane, const TPaneBenchArgs &args) {
         const QString folder = args.Folder;
-        const bool reread = args.More.value(0) != QLatin1String("first");
         QElapsedTimer timer;
         timer.start();
         pane.ChangePath(folder);
-        if (!WaitPaneListed(pane, 60000))
+        if (!WaitPaneListed(pane, 120000))
             return 1;
         const qint64 firstMs = timer.elapsed();
-        std::printf("first listing: %lld ms, %lld items\n", firstMs, qlonglong(pane.Controler()->Count()));
-        if (!reread)
-            return 0;
+        TFrmLVControler *c = pane.Controler();
+        const qint64 before = c->Count();
+        std::printf("first listing: %lld ms, %lld items\n", firstMs, qlonglong(before));
 
-        const int middle = int(pane.Controler()->Count() / 2);
-        pane.Controler()->SetFocusedItem(middle);
+        const int middle = int(before / 2);
+        c->SetFocusedItem(middle);
         pane.Views()->MakeVisible(middle, false);
-        const QString focused = pane.Controler()->ItemFileName(middle);
+        const QString focused = c->ItemFileName(middle);
+        const QStringList selected{c->ItemFileName(middle - 1), c->ItemFileName(middle + 1)};
+        for (int i : {middle - 1, middle + 1})
+            c->GetItemFSItem(i)->Selected = true;
         const QPoint offset = pane.Views()->OffsetXY();
+
+        const QString added = folder + QStringLiteral("/added-%1.txt").arg(QCoreApplication::applicationPid());
+        TGapProbe probe;
+        probe.Start();
+        timer.restart();
+        QFile created(added);
+        if (!created.open(QIODevice::WriteOnly))
+            return 1;
+        created.close();
         QFile touched(QFile::decodeName(PaneBenchFile(folder, 7)));
         if (touched.open(QIODevice::Append))
             touched.write("y");
         touched.close();
-
-        timer.restart();
-        pane.tbToolRefreshClick(true);
-        if (!WaitPaneListed(pane, 60000))
-            return 1;
+        // The watch gathers the changes, then the pane re-reads.
+        bool shown = false;
+        while (!shown && timer.elapsed() < 120000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            shown = c->Count() == before + 1 && WaitPaneListed(pane, 120000);
+        }
         const qint64 rereadMs = timer.elapsed();
+        const qint64 gapMs = probe.Stop();
+        QFile::remove(added);
+        if (!shown) {
+            std::printf("the new file was not shown\n");
+            return 1;
+        }
+
+        bool selectionKept = true;
+        int selectedNow = 0;
+        for (int i = 0; i < c->Count(); ++i)
+            if (const PFSItem item = c->GetItemFSItem(i); item && item->Selected) {
+                ++selectedNow;
+                selectionKept = selectionKept && selected.contains(c->ItemFileName(i));
+            }
+        selectionKept = selectionKept && selectedNow == selected.size();
         const PFSItem now = pane.FocusedItem();
         const bool focusKept = now && now->FileData.cFileName == focused;
         const bool scrollKept = pane.Views()->OffsetXY() == offset;
-        std::printf("re-read: %lld ms (%.2f of the first listing); focus kept: %s; scroll kept: %s\n", rereadMs,
-                    firstMs > 0 ? double(rereadMs) / double(firstMs) : 0.0, focusKept ? "yes" : "no", scrollKept ? "yes" : "no");
-        return focusKept && scrollKept ? 0 : 3;
+        std::printf("re-read: %lld ms from the change until shown (%.2f of the first listing); largest UI gap %lld ms; "
+                    "focus kept: %s; selection kept: %s; scroll kept: %s\n",
+                    rereadMs, firstMs > 0 ? double(rereadMs) / double(firstMs) : 0.0, gapMs, focusKept ? "yes" : "no",
+                    selectionKept ? "yes" : "no", scrollKept ? "yes" : "no");
+        return focusKept && selectionKept && scrollKept ? 0 : 3;
     });
 }

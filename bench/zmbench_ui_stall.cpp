@@ -15,7 +15,6 @@
 #include "zmBenchPane.h"
 
 #include <QHeaderView>
-#include <QTimer>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -24,35 +23,6 @@
 #include <cstdlib>
 
 namespace {
-
-class TGapProbe
-{
-public:
-    TGapProbe()
-    {
-        FTimer.setInterval(2);
-        FTimer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&FTimer, &QTimer::timeout, [this] {
-            FLargest = std::max(FLargest, FSince.restart());
-        });
-    }
-    void Start()
-    {
-        FLargest = 0;
-        FSince.start();
-        FTimer.start();
-    }
-    qint64 Stop()
-    {
-        FTimer.stop();
-        return std::max(FLargest, FSince.elapsed());
-    }
-
-private:
-    QTimer FTimer;
-    QElapsedTimer FSince;
-    qint64 FLargest = 0;
-};
 
 void RunFor(int ms)
 {

@@ -9,7 +9,7 @@ PACKAGES=(
   libqt6svg6 qt6-qpa-plugins libgl-dev
   libgtest-dev libgmock-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme xdg-utils
-  xvfb xauth
+  xvfb xauth xdotool x11-apps
   libsqlite3-0 libsqlite3-dev libssl-dev
   libcrypto++-dev librhash-dev zlib1g-dev qtkeychain-qt6-dev rhash
   libglib2.0-dev libglib2.0-bin libxcb1-dev gvfs gvfs-daemons dbus

@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <QMetaType>
 #include <QThread>
+#include <QTimer>
 #include <QVariant>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -235,4 +236,18 @@ void RunInBackground(QObject *context, std::function<QVariant()> work,
             watcher->deleteLater();
     });
     watcher->setFuture(QtConcurrent::run(std::move(work)));
+}
+
+void RunAfterPendingEvents(QObject *context, std::function<void()> slice)
+{
+    // QTimer::singleShot(0, ...) would post the call; a timer object waits
+    // for the window system's queue.
+    auto *timer = new QTimer(context);
+    timer->setSingleShot(true);
+    timer->setInterval(0);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, slice = std::move(slice)] {
+        timer->deleteLater();
+        slice();
+    });
+    timer->start();
 }

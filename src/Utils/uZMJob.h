@@ -178,5 +178,11 @@ private:
 void RunInBackground(QObject *context, std::function<QVariant()> work,
                      std::function<void(const QVariant &)> done);
 
+// Calls Slice on Context's thread once the window system's events waiting
+// then have been handled (a 0 ms timer, not a posted call: a chain of posted
+// calls runs ahead of input, painting and the window manager's pings), unless
+// Context was destroyed meanwhile. For work done on the UI thread in slices.
+void RunAfterPendingEvents(QObject *context, std::function<void()> slice);
+
 Q_DECLARE_METATYPE(TZMJobResult)
 Q_DECLARE_METATYPE(TZMQuestion)

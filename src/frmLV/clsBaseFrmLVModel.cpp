@@ -1,4 +1,5 @@
 #include "frmLV/clsBaseFrmLVModel.h"
+#include "Utils/uZMJob.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,7 +64,7 @@ private:
             FFlushAtExit = true;
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { Self().FlushAll(); });
         }
-        QTimer::singleShot(0, app, [] { Self().Slice(); });
+        RunAfterPendingEvents(app, [] { Self().Slice(); });
     }
     void Slice()
     {

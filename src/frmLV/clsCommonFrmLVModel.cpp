@@ -452,8 +452,14 @@ void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, st
     if (run->Ticket != FSortTicket)
         return; // a newer sort, or a cleared list, took over
     const size_t from = run->Entries.size();
-    const size_t to = std::min(run->Items.size(), from + size_t(std::max(1, SortGatherSlice)));
+    size_t to = std::min(run->Items.size(), from + size_t(std::max(1, SortGatherSlice)));
+    QElapsedTimer spent;
+    spent.start();
     for (size_t i = from; i < to; ++i) {
+        if (i > from && (i & 255) == 0 && spent.elapsed() >= SortGatherSliceMs) {
+            to = i;
+            break;
+        }
         if (qsizetype(i) >= FItems.size() || FItems[qsizetype(i)] != run->Items[i]) {
             // The list changed under the sort: start over with the list as it is.
             FSortPending = false;
@@ -463,9 +469,9 @@ void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, st
         run->Entries.push_back(MakeSortEntry(run->Items[i], run->Rules.Kind));
     }
     if (to < run->Items.size()) {
-        QMetaObject::invokeMethod(
-            FSortContext.get(), [this, run, applied = std::move(applied)]() mutable { GatherSortSlice(run, std::move(applied)); },
-            Qt::QueuedConnection);
+        RunAfterPendingEvents(FSortContext.get(), [this, run, applied = std::move(applied)]() mutable {
+            GatherSortSlice(run, std::move(applied));
+        });
         return;
     }
     RunInBackground(

@@ -139,8 +139,10 @@ public:
     void SortItemsKeepingFocus(std::function<void()> applied);
     bool IsSortPending() const { return FSortPending; }
     int BackgroundSortThreshold = 5000;
-    // Items copied for a background sort per turn of the event loop.
+    // Items copied for a background sort per turn of the event loop, at most;
+    // a turn also ends after SortGatherSliceMs (a busy machine copies slower).
     int SortGatherSlice = 4096;
+    static constexpr int SortGatherSliceMs = 4;
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter) override;
     void ThumbGenerated(PFSItem item) override;
     void IconGenerated(PFSItem item) override;
