@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -82,12 +83,6 @@ QLabel *LinkLabel(QWidget *parent, const char *name)
     return label;
 }
 
-void SetLink(QLabel *label, const QString &text, const QString &address, bool underlined)
-{
-    const QString style = underlined ? QString() : QStringLiteral(" style=\"text-decoration:none\"");
-    label->setText(QStringLiteral("<a href=\"%1\"%2>%3</a>").arg(address.toHtmlEscaped(), style, text.toHtmlEscaped()));
-    label->setToolTip(address);
-}
 
 // The product's icon with its name (bold, twice the size), tag line (bold)
 // and version beside it, as both windows show them.
@@ -144,9 +139,22 @@ TProductTexts ProductTexts(const QString &portableMark)
     return texts;
 }
 
+void SetWebLink(QLabel *label, const QString &text, const QString &address, bool underlined)
+{
+    // The colour is written out: a label keeps the colour of its links from
+    // the first time their text was set.
+    const QString style = QStringLiteral(" style=\"color:%1;text-decoration:%2\"")
+                              .arg(label->palette().color(QPalette::Link).name(),
+                                   underlined ? QStringLiteral("underline") : QStringLiteral("none"));
+    label->setText(QStringLiteral("<a href=\"%1\"%2>%3</a>").arg(address.toHtmlEscaped(), style, text.toHtmlEscaped()));
+    label->setToolTip(address);
+}
+
 // ------------------------------------------------------------------ splash
 
-TSplash::TSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint)
+// Not of the splash-screen window type: showing one of those runs the
+// event loop, before the main window exists.
+TSplash::TSplash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
     setObjectName(QStringLiteral("Splash"));
     const TProductBlock block = MakeProductBlock(this);
@@ -168,6 +176,9 @@ TSplash::TSplash() : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint
     column->addLayout(block.Row);
     column->addWidget(Label2);
     setFixedWidth(420);
+    adjustSize();
+    if (const QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
 }
 
 void TSplash::SetStatus(const char *textKey)
@@ -234,10 +245,10 @@ void TFrmAbout::LanguageChanged()
         lblAboutName->setText(texts.Name);
     lblAboutTagLine->setText(texts.TagLine);
     lblAboutVersion->setText(ZMText("frmAboutVersion").arg(texts.Version));
-    SetLink(FLicense, ZMText("frmAboutLicense"), WebAddress(waLicense), false);
-    SetLink(FDonate, ZMText("frmAboutDonate"), WebAddress(waDonate), true);
+    SetWebLink(FLicense, ZMText("frmAboutLicense"), WebAddress(waLicense), false);
+    SetWebLink(FDonate, ZMText("frmAboutDonate"), WebAddress(waDonate), true);
     const QString site = WebAddress(waSite);
-    SetLink(FHome, site, site, false);
+    SetWebLink(FHome, site, site, false);
 }
 
 void TFrmAbout::LoadCredits()
@@ -268,6 +279,7 @@ void TFrmAbout::ApplySkinColors()
 void TFrmAbout::showEvent(QShowEvent *event)
 {
     // The skin may have changed since the box was made.
+    LanguageChanged();
     LoadCredits();
     QDialog::showEvent(event);
 }

@@ -24,6 +24,10 @@ QString TagLineOf(const QString &fileDescription);
 // in parentheses when not empty.
 TProductTexts ProductTexts(const QString &portableMark);
 
+// A label's text becomes a link to a web address in the colour of the skin
+// in force (set it again after a skin change); the address is its hint.
+void SetWebLink(QLabel *label, const QString &text, const QString &address, bool underlined);
+
 class TSplash : public QWidget
 {
     Q_OBJECT

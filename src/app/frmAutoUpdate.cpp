@@ -2,6 +2,7 @@
 
 #include "Utils/uSettings.h"
 #include "Utils/uWebAddresses.h"
+#include "app/frmAbout.h"
 #include "lang/uLang.h"
 
 #include <QDateTime>
@@ -99,10 +100,7 @@ void TfrmAutoUpdate::ApplyTexts()
     FFromCaption->setText(ZMText("frmAutoUpdateCurrent"));
     FToCaption->setText(ZMText("frmAutoUpdateNew"));
     FQuestion->setText(ZMText("frmAutoUpdateQuestion"));
-    const QString changeLog = WebAddress(waChangeLog);
-    lblWhatsNew->setText(QStringLiteral("<a href=\"%1\">%2</a>")
-                             .arg(changeLog.toHtmlEscaped(), ZMText("frmAutoUpdateWhatsNew").toHtmlEscaped()));
-    lblWhatsNew->setToolTip(changeLog);
+    SetWebLink(lblWhatsNew, ZMText("frmAutoUpdateWhatsNew"), WebAddress(waChangeLog), true);
     FHelp->setText(ZMText("frmAutoUpdateHelp"));
     FPostpone->setText(ZMText("frmAutoUpdatePostpone"));
     FOK->setText(ZMText("frmAutoUpdateOK"));
@@ -115,6 +113,7 @@ void TfrmAutoUpdate::ShowConfirm(const QString &current, const QString &newer)
 {
     lblVersionFrom->setText(current);
     lblVersionTo->setText(newer);
+    ApplyTexts(); // in the colours of the skin in force
     if (parentWidget())
         setFont(parentWidget()->font());
     open();

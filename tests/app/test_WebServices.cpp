@@ -538,6 +538,21 @@ TEST_F(AboutBox, ReopenedAfterASkinChangeShowsTheNewColours)
     EXPECT_EQ(about.Credits()->palette().color(QPalette::Base), dark.Colors[skBackground]);
     EXPECT_EQ(about.Credits()->palette().color(QPalette::Text), dark.Colors[skText]);
     EXPECT_TRUE(about.Credits()->document()->defaultStyleSheet().contains(dark.Colors[skBackground].name().toUpper()));
+
+    // The links above the page are drawn in the new skin's link colour, not the old one.
+    const QColor oldLink = TZMSkinManager::Instance().Skin("Default").Palette().color(QPalette::Link);
+    const QColor newLink = dark.Palette().color(QPalette::Link);
+    ASSERT_NE(oldLink, newLink);
+    const QImage drawn = about.findChild<QLabel *>("lblLicense")->grab().toImage();
+    int oldPixels = 0, newPixels = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor pixel = drawn.pixelColor(x, y);
+            oldPixels += pixel == oldLink;
+            newPixels += pixel == newLink;
+        }
+    EXPECT_EQ(oldPixels, 0);
+    EXPECT_GT(newPixels, 0);
 }
 
 TEST_F(WebServices, HelpMenuOpensTheAboutBoxOnceAndChecksForUpdates)
