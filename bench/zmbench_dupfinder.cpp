@@ -1,5 +1,15 @@
 // Finds content duplicates in a tree with the duplicate engine: scan, then
 // the content list, as the window runs them.
+//
+// What it times: the whole process, from its start to its exit (time it from
+// outside): the scan of the tree into the database, the size, first-block
+// and whole-file stages, and the groups listed. stderr gives the scan and the
+// content steps apart.
+//
+// Equal work: `jdupes -r ROOT` (recursive; symbolic links not followed, two
+// names of one file not taken for copies), and `rmlint -T df ROOT` (duplicate
+// files only; plain rmlint also looks for empty files, bad links and more).
+//
 //   zmbench_dupfinder --make ROOT N   builds a tree of N files (10% in
 //                                     duplicate groups, 0 bytes to 8 MiB)
 //   zmbench_dupfinder ROOT            database in memory

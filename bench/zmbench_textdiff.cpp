@@ -1,13 +1,24 @@
 // Compares two text files the way the text comparison frame does: reads both
-// through the wide-text reader, hashes every line (case and white space
-// ignored), aligns the hashes and marks aligned lines whose texts differ.
+// through the wide-text reader, hashes every line, aligns the hashes and marks
+// aligned lines whose texts differ.
+//
+// What it times: the whole process, from its start to its exit, is the
+// figure to compare (time it from outside); the steps inside (load, hash,
+// compare) go to stderr for finding where the time goes.
+//
+// Equal work: the frame always aligns lines ignoring letter case and white
+// space, so the program to set it beside is `diff -i -w FILE1 FILE2`. With
+// --plain the lines are hashed as they stand (neither option), and the program
+// to set it beside is a plain `diff FILE1 FILE2`.
+//
 // Usage:
 //   zmbench_textdiff make FOLDER [lines] [percent]
 //       writes FOLDER/a.txt and FOLDER/b.txt: source-like lines, of which the
 //       given percentage (default 100,000 lines, 1 %) is changed in b.txt
 //       (a third replaced, a third deleted, a third inserted)
-//   zmbench_textdiff FILE1 FILE2
-//       compares and prints the counters and the time of each step
+//   zmbench_textdiff [--plain] FILE1 FILE2
+//       compares and prints the counters (stdout) and the time of each step
+//       (stderr); exit status 1 when the files differ, as diff's
 #include "frmDiff/uDiffText.h"
 
 #include <QElapsedTimer>
@@ -61,7 +72,7 @@ int Make(const char *folder, int lines, double percent)
     return 0;
 }
 
-int Compare(const char *path1, const char *path2)
+int Compare(const char *path1, const char *path2, bool plain)
 {
     QElapsedTimer clock;
     clock.start();
@@ -73,8 +84,8 @@ int Compare(const char *path1, const char *path2)
         return 2;
     }
     const qint64 loaded = clock.restart();
-    const auto hashes1 = BuildHashList(file1.Lines);
-    const auto hashes2 = BuildHashList(file2.Lines);
+    const auto hashes1 = BuildHashList(file1.Lines, !plain, !plain);
+    const auto hashes2 = BuildHashList(file2.Lines, !plain, !plain);
     const qint64 hashed = clock.restart();
     const TTextComparison result = CompareTextLines(file1.Lines, file2.Lines, hashes1, hashes2);
     const qint64 compared = clock.elapsed();
@@ -90,7 +101,9 @@ int main(int argc, char **argv)
     if (argc >= 3 && std::strcmp(argv[1], "make") == 0)
         return Make(argv[2], argc > 3 ? std::atoi(argv[3]) : 100000, argc > 4 ? std::atof(argv[4]) : 1.0);
     if (argc == 3)
-        return Compare(argv[1], argv[2]);
-    std::fprintf(stderr, "usage: zmbench_textdiff make FOLDER [lines] [percent] | FILE1 FILE2\n");
+        return Compare(argv[1], argv[2], false);
+    if (argc == 4 && std::strcmp(argv[1], "--plain") == 0)
+        return Compare(argv[2], argv[3], true);
+    std::fprintf(stderr, "usage: zmbench_textdiff make FOLDER [lines] [percent] | [--plain] FILE1 FILE2\n");
     return 2;
 }

@@ -5,6 +5,7 @@
 #include <QIODevice>
 #include <QStringDecoder>
 
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -25,7 +26,11 @@ TBufferedStreamReader::~TBufferedStreamReader()
 bool TBufferedStreamReader::Fill()
 {
     FBufferStart += FBuffer.size();
-    FBuffer = FStream->read(FBufSize);
+    // One buffer for the reader's life: a new block per fill would touch
+    // fresh memory for every block of a big file.
+    FBuffer.resize(FBufSize);
+    const qint64 got = FStream->read(FBuffer.data(), FBufSize);
+    FBuffer.resize(got > 0 ? got : 0);
     FPointer = 0;
     if (FBuffer.isEmpty() && !FStream->atEnd() && FStream->isOpen())
         throw std::runtime_error(FStream->errorString().toStdString());
@@ -41,7 +46,7 @@ int TBufferedStreamReader::ReadByte()
     }
     if (FPointer >= FBuffer.size() && !Fill())
         return -1;
-    return static_cast<unsigned char>(FBuffer[FPointer++]);
+    return static_cast<unsigned char>(FBuffer.constData()[FPointer++]);
 }
 
 qsizetype TBufferedStreamReader::ReadUntilLineBreak(QByteArray &line, qsizetype max)
@@ -50,9 +55,13 @@ qsizetype TBufferedStreamReader::ReadUntilLineBreak(QByteArray &line, qsizetype 
         return 0;
     const char *data = FBuffer.constData() + FPointer;
     const qsizetype available = std::min<qsizetype>(FBuffer.size() - FPointer, max);
-    qsizetype n = 0;
-    while (n < available && data[n] != '\r' && data[n] != '\n')
-        ++n;
+    if (available <= 0)
+        return 0;
+    // Two library scans beat one loop testing both bytes.
+    const auto *lf = static_cast<const char *>(std::memchr(data, '\n', size_t(available)));
+    const qsizetype untilLf = lf ? lf - data : available;
+    const auto *cr = static_cast<const char *>(std::memchr(data, '\r', size_t(untilLf)));
+    const qsizetype n = cr ? cr - data : untilLf;
     line.append(data, n);
     FPointer += int(n);
     return n;
@@ -199,7 +208,7 @@ int TWideBufferedStreamReader::EndOfData(qsizetype length)
 int TWideBufferedStreamReader::GetLine(QByteArray &line)
 {
     SkipMark();
-    line.clear();
+    line.resize(0); // keeps the capacity for the next line
     const int limit = FMaxLineLength - 1;
     bool sawBreak = false;
     int c = -1;
@@ -271,7 +280,7 @@ int TWideBufferedStreamReader::GetWideLine(QString &line)
 {
     if (FCharSet == csUnicode || FCharSet == csUnicodeSwapped)
         return GetUtf16Line(line);
-    QByteArray bytes;
+    QByteArray &bytes = FLineBytes;
     if (GetLine(bytes) < 0) {
         line.clear();
         return -1;

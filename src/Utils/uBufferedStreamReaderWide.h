@@ -86,4 +86,5 @@ private:
     int FMaxLineLength = MaxAllowedLineLength;
     TEOLStyle FEOLStyle = esUnknown;
     TFileTypeFamily FFileTypeFamily = ftfText;
+    QByteArray FLineBytes; // the 8-bit line being read, reused line after line
 };

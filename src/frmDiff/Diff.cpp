@@ -119,6 +119,8 @@ bool HashAsciiLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace, 
 
 std::uint32_t HashLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace)
 {
+    if (!ignoreCase && !ignoreWhiteSpace) // the line as it stands: no copy to make
+        return Crc32OfWideChars(reinterpret_cast<const char16_t *>(line.constData()), line.size());
     std::uint32_t hash = 0;
     if (HashAsciiLine(line, ignoreCase, ignoreWhiteSpace, hash))
         return hash;

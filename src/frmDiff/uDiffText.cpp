@@ -62,12 +62,12 @@ bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
     return true;
 }
 
-std::vector<std::uint32_t> BuildHashList(const QStringList &lines)
+std::vector<std::uint32_t> BuildHashList(const QStringList &lines, bool ignoreCase, bool ignoreWhiteSpace)
 {
     std::vector<std::uint32_t> hashes;
     hashes.reserve(std::size_t(lines.size()));
     for (const QString &line : lines)
-        hashes.push_back(HashLine(line, true, true));
+        hashes.push_back(HashLine(line, ignoreCase, ignoreWhiteSpace));
     return hashes;
 }
 

@@ -26,8 +26,10 @@ struct TDiffTextFile
 // is never taken for an empty one.
 bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error);
 
-// One hash per line, ignoring letter case and white space.
-std::vector<std::uint32_t> BuildHashList(const QStringList &lines);
+// One HashLine value per line; the comparison frame ignores letter case and
+// white space.
+std::vector<std::uint32_t> BuildHashList(const QStringList &lines, bool ignoreCase = true,
+                                         bool ignoreWhiteSpace = true);
 
 struct TTextComparison
 {

@@ -91,10 +91,18 @@ QString AsciiLower(const QString &text)
     return folded;
 }
 
+// The digest is fetched once per process: an implicit fetch for every file
+// takes the library's global locks, which the hashing threads then share.
+const EVP_MD *Md5Digest()
+{
+    static EVP_MD *const digest = EVP_MD_fetch(nullptr, "MD5", nullptr);
+    return digest ? digest : EVP_md5();
+}
+
 struct TMd5
 {
     EVP_MD_CTX *Ctx = EVP_MD_CTX_new();
-    TMd5() { EVP_DigestInit_ex(Ctx, EVP_md5(), nullptr); }
+    TMd5() { EVP_DigestInit_ex(Ctx, Md5Digest(), nullptr); }
     ~TMd5() { EVP_MD_CTX_free(Ctx); }
     void Update(const char *data, qint64 size) { EVP_DigestUpdate(Ctx, data, size_t(size)); }
     QString Hex()
@@ -736,6 +744,7 @@ bool TDuplicateFinder::StoreHashes(TZMJob &job, TFindDuplicateContentStage stage
                          {task.Value, task.Value, task.Id});
         else
             FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ? WHERE id = ?"), {task.Value, task.Id});
+        SetCurrent(job, task.Path, quint64(task.Size), quint64(task.Size));
         ItemDone(job);
         if ((i + 1) % KHashBatch == 0 && !job.CheckPoint())
             break;
@@ -782,8 +791,9 @@ bool TDuplicateFinder::ComputeHashFull(TZMJob &job)
 
 QString TDuplicateFinder::HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile)
 {
-    // Progress per block only for files of several blocks.
-    SetCurrent(job, path, quint64(size), 0);
+    // Progress per block only for files of several blocks; the others are
+    // shown as their hashes are stored, from one thread: readers that all
+    // took the progress lock for every small file would queue on it.
     const QString value = DupFileMD5(path, wholeFile, size, [&](qint64 done, qint64 total) {
         if (total > KHashBlock)
             SetCurrent(job, path, quint64(total), quint64(done));

@@ -113,3 +113,27 @@ TEST(WideTextReader, BinaryTestAndLineLengthLimit)
     EXPECT_EQ(reader.GetWideLine(line), 2);
     EXPECT_EQ(line, QStringLiteral("ab"));
 }
+
+TEST(WideTextReader, LinesDoNotDependOnWhereTheBufferEnds)
+{
+    // Breaks of every style, blank lines and long lines falling on every
+    // buffer boundary: any buffer size reads the lines of the largest one.
+    QByteArray data;
+    quint32 seed = 7;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const char *const pieces[] = {"\r\n", "\n", "\r", "\n\r", "word", " ", "\xC3\xA9"};
+    while (data.size() < 12000) {
+        if (next() % 200 == 0)
+            data += QByteArray(2040 + int(next() % 20), 'L');
+        data += pieces[next() % 7];
+    }
+    for (const QByteArray &text : {data, "\xEF\xBB\xBF" + data}) {
+        const ReadResult whole = ReadAll(text, 65536);
+        ASSERT_GT(whole.lines.size(), 500);
+        for (int bufSize : {16, 17, 100, 2047, 4096}) {
+            const ReadResult cut = ReadAll(text, bufSize);
+            EXPECT_EQ(cut.lines, whole.lines) << bufSize;
+            EXPECT_EQ(cut.style, whole.style) << bufSize;
+        }
+    }
+}

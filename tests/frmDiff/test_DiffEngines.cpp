@@ -339,4 +339,34 @@ TEST(LineHash, IgnoresCaseAndWhiteSpaceOnRequest)
     EXPECT_NE(HashLine(QStringLiteral("A b"), false, true), HashLine(QStringLiteral("ab"), false, true));
     EXPECT_EQ(HashLine(QString::fromUtf8("àb"), true, false), HashLine(QString::fromUtf8("ÀB"), false, false));
 }
+TEST(LineHash, EachOptionDecidesWhichLinesHashAlike)
+{
+    // Whether two lines hash alike with neither option, case only, white
+    // space only, and both. Long lines and non-ASCII letters take other
+    // routes through the hash than short ASCII ones.
+    const QString longA = QString(1500, u'x') + QStringLiteral(" End");
+    const QString longB = QString(1500, u'X') + QStringLiteral("end");
+    const struct
+    {
+        const char *Name;
+        QString A, B;
+        bool Plain, Case, Space, Both;
+    } cases[] = {
+        {"identical", QStringLiteral("int a;"), QStringLiteral("int a;"), true, true, true, true},
+        {"letter case", QStringLiteral("Int A;"), QStringLiteral("int a;"), false, true, false, true},
+        {"blanks", QStringLiteral("int  a ;"), QStringLiteral("int a;"), false, false, true, true},
+        {"case and blanks", QStringLiteral("INT a ;"), QStringLiteral("int a;"), false, false, false, true},
+        {"accented case", QString::fromUtf8("Éa b"), QString::fromUtf8("éab"), false, false, false, true},
+        {"long line", longA, longB, false, false, false, true},
+        {"different text", QStringLiteral("int a;"), QStringLiteral("int b;"), false, false, false, false},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(HashLine(c.A, false, false) == HashLine(c.B, false, false), c.Plain) << c.Name;
+        EXPECT_EQ(HashLine(c.A, true, false) == HashLine(c.B, true, false), c.Case) << c.Name;
+        EXPECT_EQ(HashLine(c.A, false, true) == HashLine(c.B, false, true), c.Space) << c.Name;
+        EXPECT_EQ(HashLine(c.A, true, true) == HashLine(c.B, true, true), c.Both) << c.Name;
+    }
+    EXPECT_EQ(HashLine(longA, false, false),
+              Crc32OfWideChars(reinterpret_cast<const char16_t *>(longA.constData()), longA.size()));
+}
 } // namespace
