@@ -24,6 +24,8 @@ void ZMRegisterDocumentReaders();
 // A new engine of the media module (mmselDS: GStreamer, mmselWMP9: Qt
 // Multimedia); null for a kind it does not have.
 TBaseMMWrapper *ZMNewMediaEngine(int kind);
+// The visualiser's process, "-ZMVisualiser CHANNEL" (projectM), to its exit code.
+int ZMRunVisualiserProcess(const QStringList &args);
 }
 
 // The function Entry of Module; null with *Error naming the module's file and

@@ -1,6 +1,7 @@
 #include "viewer/uVisualiserHost.h"
 
 #include "viewer/uAudioDeviceWatch.h"
+#include "viewer/uViewerModules.h"
 
 #include "lang/uLang.h"
 #include "platform/uLocalChannel.h"
@@ -12,6 +13,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <cstdio>
+
 namespace {
 constexpr int StartWaitMs = 5000;
 
@@ -20,6 +23,19 @@ QByteArray Message(const char *name, const QByteArray &argument = {})
     return argument.isEmpty() ? QByteArray(name) : QByteArray(name) + ' ' + argument;
 }
 } // namespace
+
+int RunVisualiserRole(const QStringList &args)
+{
+    // projectM comes with the media module, loaded for this role only.
+    QString error;
+    const auto run = reinterpret_cast<int (*)(const QStringList &)>(
+        ZMViewerModuleEntry("media", "ZMRunVisualiserProcess", &error));
+    if (!run) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 2;
+    }
+    return run(args);
+}
 
 TZMVisualiserHost::TZMVisualiserHost(QWidget *parent) : QWidget(parent)
 {

@@ -1,6 +1,7 @@
 // The visualiser's own process: a window drawn by projectM on an OpenGL 3.3
 // context, fed with the player's samples over the local channel, taking the
 // preset keys, telling clicks and failures. It ends when the channel does.
+#include "viewer/uViewerModules.h"
 #include "viewer/uVisualiserHost.h"
 
 #include "lang/uLang.h"
@@ -178,7 +179,7 @@ private:
 
 } // namespace
 
-int RunVisualiserRole(const QStringList &args)
+extern "C" Q_DECL_EXPORT int ZMRunVisualiserProcess(const QStringList &args)
 {
     const QString channelName = args.value(2);
     std::unique_ptr<TZMChannelConnection> channel(TZMChannelConnection::ConnectTo(channelName, ConnectWaitMs));
