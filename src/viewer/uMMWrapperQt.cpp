@@ -57,33 +57,31 @@ public:
         Close();
         ResetMediaFacts();
         MakePlayer();
-        if (!FAudio && !MMOutputs().NullAudio) {
-            // Its clock runs from the sound: without an output nothing would move.
-            FLastError = QStringLiteral("FFmpeg: there is no audio output device");
-            return false;
-        }
         FAlreadyOpen = false;
+        FEndTold = false;
         FCurrentMediaPath = path;
         const QUrl url = IsMMProtocolPath(path) ? QUrl(path) : QUrl::fromLocalFile(path);
         if (ZMPathHasRawBytes(path)) {
             FLastError = QStringLiteral("FFmpeg: this file name cannot be handed to the player");
             return false;
         }
-        FOpening = true; // its status reports wait until the open is judged
-        FPlayer->setSource(url);
+        // Its status reports wait until the open is judged and playing asked
+        // for; what they said is told from the event loop, as the other
+        // engines do, so whoever opened it holds the engine by then.
+        FOpening = true;
+        const bool opened = StartPlaying(url);
         FOpening = false;
-        // The FFmpeg back-end opens a file before setSource returns.
-        const bool loaded = FPlayer->mediaStatus() == QMediaPlayer::LoadedMedia;
-        if (FPlayer->error() != QMediaPlayer::NoError || FPlayer->mediaStatus() == QMediaPlayer::InvalidMedia
-            || (loaded && !FPlayer->hasAudio() && !FPlayer->hasVideo())) {
-            FLastError = FPlayer->errorString().isEmpty() ? ZMText("ZMViewMMUnableToRender") : FPlayer->errorString();
-            FPlayer->setSource(QUrl());
-            return false;
-        }
-        if (FPlayer->mediaStatus() == QMediaPlayer::LoadedMedia)
-            MediaOpened();
-        FPlayer->play();
-        return true;
+        if (opened)
+            QMetaObject::invokeMethod(this, [this, path] {
+                const QMediaPlayer::MediaStatus status = FPlayer->mediaStatus();
+                if (FCurrentMediaPath != path)
+                    return;
+                if (FPlayer->error() != QMediaPlayer::NoError)
+                    ReportError(FPlayer->errorString());
+                else if (!FAlreadyOpen && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia))
+                    MediaOpened();
+            }, Qt::QueuedConnection);
+        return opened;
     }
 
     TMMState PlayState() const override
@@ -128,8 +126,10 @@ public:
     }
     void Play() override
     {
-        if (FPlayer && !FCurrentMediaPath.isEmpty())
+        if (FPlayer && !FCurrentMediaPath.isEmpty()) {
+            FEndTold = false;
             FPlayer->play();
+        }
     }
     void Pause() override
     {
@@ -169,6 +169,26 @@ protected:
     }
 
 private:
+    // Sets the source (the FFmpeg back-end opens a file before this returns)
+    // and plays it; false with FLastError when it cannot be played here.
+    bool StartPlaying(const QUrl &url)
+    {
+        FPlayer->setSource(url);
+        const bool loaded = FPlayer->mediaStatus() == QMediaPlayer::LoadedMedia;
+        if (FPlayer->error() != QMediaPlayer::NoError || FPlayer->mediaStatus() == QMediaPlayer::InvalidMedia
+            || (loaded && !FPlayer->hasAudio() && !FPlayer->hasVideo()))
+            FLastError = FPlayer->errorString().isEmpty() ? ZMText("ZMViewMMUnableToRender") : FPlayer->errorString();
+        else if (!FAudio && !MMOutputs().NullAudio && loaded && !FPlayer->hasVideo())
+            // Its clock runs from its outputs: a song without a sound output would not move.
+            FLastError = QStringLiteral("FFmpeg: there is no audio output device");
+        else {
+            FPlayer->play();
+            return true;
+        }
+        FPlayer->setSource(QUrl());
+        return false;
+    }
+
     void MakePlayer()
     {
         if (!FPlayer) {
@@ -208,8 +228,11 @@ private:
             return;
         if (!FAlreadyOpen && (status == QMediaPlayer::LoadedMedia || status == QMediaPlayer::BufferedMedia))
             MediaOpened();
-        else if (status == QMediaPlayer::EndOfMedia)
+        else if (status == QMediaPlayer::EndOfMedia && !FEndTold) {
+            // Its stop after the end reaches the end once more (6.4): one end per play.
+            FEndTold = true;
             emit OnMediaEnded(this);
+        }
         else if (status == QMediaPlayer::InvalidMedia)
             ReportError(FPlayer->errorString());
     }
@@ -248,6 +271,7 @@ private:
     QVideoSink *FNullSink = nullptr;
     bool FAlreadyOpen = false;
     bool FOpening = false;
+    bool FEndTold = false; // this play's end was told
 };
 
 } // namespace

@@ -34,6 +34,7 @@ struct TZMLibVlc
 #define ZM_VLC_FN(name) decltype(&::name) name = nullptr
     ZM_VLC_FN(libvlc_new);
     ZM_VLC_FN(libvlc_release);
+    ZM_VLC_FN(libvlc_retain);
     ZM_VLC_FN(libvlc_get_version);
     ZM_VLC_FN(libvlc_errmsg);
     ZM_VLC_FN(libvlc_media_new_path);
@@ -90,7 +91,7 @@ struct TZMLibVlc
             }
         };
 #define ZM_VLC_GET(name) get(name, #name)
-        ZM_VLC_GET(libvlc_new); ZM_VLC_GET(libvlc_release); ZM_VLC_GET(libvlc_get_version); ZM_VLC_GET(libvlc_errmsg);
+        ZM_VLC_GET(libvlc_new); ZM_VLC_GET(libvlc_release); ZM_VLC_GET(libvlc_retain); ZM_VLC_GET(libvlc_get_version); ZM_VLC_GET(libvlc_errmsg);
         ZM_VLC_GET(libvlc_media_new_path); ZM_VLC_GET(libvlc_media_new_location); ZM_VLC_GET(libvlc_media_release);
         ZM_VLC_GET(libvlc_media_add_option); ZM_VLC_GET(libvlc_media_parse_with_options);
         ZM_VLC_GET(libvlc_media_get_parsed_status); ZM_VLC_GET(libvlc_media_tracks_get);
@@ -317,6 +318,13 @@ private:
         for (const QByteArray &a : args)
             argv << a.constData();
         FInstance = FLib->libvlc_new(int(argv.size()), argv.data());
+        // libvlc unloads its plug-ins with its last instance, and its tag
+        // reader leaves its file-type hooks in TagLib's list behind: the next
+        // tag read anywhere in the process would call into unloaded code. The
+        // first instance is kept for the process's life, and the plug-ins with it.
+        static bool pluginsKept = false;
+        if (FInstance && !std::exchange(pluginsKept, true))
+            FLib->libvlc_retain(FInstance);
         return FInstance != nullptr;
     }
 

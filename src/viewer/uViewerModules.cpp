@@ -130,7 +130,7 @@ int RunVisualiserRole(const QStringList &args)
     const auto run = reinterpret_cast<int (*)(const QStringList *)>(ZMViewerModuleEntry("media", "ZMRunVisualiser", &error));
     if (!run) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 3;
+        return 2;
     }
     return run(&args);
 }

@@ -171,6 +171,10 @@ void TZMVisualiserHost::Embed(quintptr window)
     QWindow *foreign = QWindow::fromWinId(WId(window));
     if (!foreign)
         return;
+    // A window of its own holds the helper's: the engine's video surface may
+    // make the player's panels native later, and a window parented higher up
+    // would end beneath theirs.
+    setAttribute(Qt::WA_NativeWindow);
     FContainer = QWidget::createWindowContainer(foreign, this);
     FContainer->setFocusPolicy(Qt::NoFocus);
     layout()->addWidget(FContainer);

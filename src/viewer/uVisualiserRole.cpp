@@ -1,8 +1,8 @@
 // The visualiser's own process: a window drawn by projectM on an OpenGL 3.3
 // context, fed with the player's samples over the local channel, taking the
 // preset keys, telling clicks and failures. It ends when the channel does.
-#include "viewer/uVisualiserHost.h"
 #include "viewer/uViewerModules.h"
+#include "viewer/uVisualiserHost.h"
 
 #include "lang/uLang.h"
 #include "platform/uLocalChannel.h"

@@ -157,3 +157,17 @@ TEST(MediaEngineTap, GStreamerHandsTheDecodedSoundToTheSpectrum)
     EXPECT_EQ(peak, SpectrumBandOf(440.0, rate, 64));
     EXPECT_GT(levels[peak], 200) << "a loud tone is near the top";
 }
+
+// libvlc's tag reader leaves hooks in TagLib behind when its plug-ins are
+// unloaded: a VLC engine made after the last one was freed must still read
+// a file's tags.
+TEST(MediaEngineVlc, OpensAgainAfterTheLastOneWasFreed)
+{
+    for (const TMedia media : {Tone, Corrupt, Tone, Corrupt}) {
+        TEngineRun run(mmselVLC, media);
+        if (run.Engine)
+            WaitFor([&] { return run.Opened > 0 || run.Errors > 0; }, 5000);
+        if (media == Tone)
+            EXPECT_TRUE(run.Opened > 0) << "each new engine plays";
+    }
+}

@@ -75,25 +75,40 @@ TEST(MediaPlayerTime, HoursGoOnPastADay)
 TEST(MediaPlayerFrame, ShowsTheTimeAndTellsTheEndOnce)
 {
     UseNullOutputs();
-    TfrmMMPlayer player;
-    player.resize(480, 320);
-    player.show();
-    int opened = 0, ended = 0;
-    QObject::connect(&player, &TfrmMMPlayer::OnMediaOpen, [&] { ++opened; });
-    QObject::connect(&player, &TfrmMMPlayer::OnMediaEnded, [&] { ++ended; });
-    player.MMFramework = mmselDS;
-    ASSERT_TRUE(player.Open(ItemOf(MediaFile(Clip)))) << player.LastError.toStdString();
-    ASSERT_TRUE(WaitFor([&] { return opened > 0; }));
-    EXPECT_EQ(player.MMFrameworkFriendlyName(), QStringLiteral("GStreamer"));
-    EXPECT_TRUE(player.TimeLabel()->text().endsWith(QStringLiteral(" -- 00:00:00"))) << player.TimeLabel()->text().toStdString();
-    EXPECT_EQ(player.SeekBar()->maximum(), int(player.Engine()->MediaDurationMSec() / TfrmMMPlayer::TimerIntervalMs));
-    EXPECT_TRUE(player.Oscilloscope()->isVisibleTo(&player)) << "the GStreamer engine taps the sound";
-    ASSERT_TRUE(WaitFor([&] { return ended > 0; }));
-    WaitFor([] { return false; }, 300);
-    EXPECT_EQ(ended, 1);
-    EXPECT_EQ(player.PlaybackState(), mmsStopped);
-    player.Close(true);
-    EXPECT_TRUE(player.TimeLabel()->text().isEmpty());
+    const struct
+    {
+        int Kind;
+        TMedia Media;
+        bool TapsTheSound;
+    } cases[] = {
+        {mmselDS, Clip, true},
+        {mmselWMP9, OggClip, false}, // it opens before its open call returns
+        {mmselVLC, Clip, false},
+    };
+    for (const auto &c : cases) {
+        const std::string engine = MMFrameworkName(c.Kind).toStdString();
+        SCOPED_TRACE(engine);
+        TfrmMMPlayer player;
+        player.resize(480, 320);
+        player.show();
+        int opened = 0, ended = 0;
+        QObject::connect(&player, &TfrmMMPlayer::OnMediaOpen, [&] { ++opened; });
+        QObject::connect(&player, &TfrmMMPlayer::OnMediaEnded, [&] { ++ended; });
+        player.MMFramework = c.Kind;
+        ASSERT_TRUE(player.Open(ItemOf(MediaFile(c.Media)))) << player.LastError.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return opened > 0; }));
+        EXPECT_EQ(player.MMFrameworkFriendlyName().toStdString(), engine);
+        EXPECT_TRUE(player.TimeLabel()->text().endsWith(QStringLiteral(" -- 00:00:00"))) << player.TimeLabel()->text().toStdString();
+        EXPECT_EQ(player.SeekBar()->maximum(), int(player.Engine()->MediaDurationMSec() / TfrmMMPlayer::TimerIntervalMs));
+        EXPECT_EQ(player.Oscilloscope()->isVisibleTo(&player), c.TapsTheSound);
+        ASSERT_TRUE(WaitFor([&] { return ended > 0; }));
+        WaitFor([] { return false; }, 300);
+        EXPECT_EQ(ended, 1);
+        EXPECT_EQ(player.PlaybackState(), mmsStopped);
+        player.Close(true);
+        EXPECT_TRUE(player.TimeLabel()->text().isEmpty());
+    }
+    TMMWrapperFactory::Instance().FreeAll();
 }
 
 TEST(MediaPlayerFrame, RepeatRestartsASingleItemWithoutEnding)
