@@ -9,26 +9,46 @@ set -u
 kind=$1 left=$2 right=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
 
+# Waits for the peer's window without polling (a polling loop would take the
+# processors the peer starts on): xev reports each window mapped on the root as
+# it happens, and only those windows' titles are read.
+watch_maps() {
+    local events
+    events=$(mktemp -u)
+    mkfifo "$events"
+    timeout 30 stdbuf -oL xev -root -event substructure >"$events" 2>/dev/null &
+    watcher=$!
+    exec 3<"$events" # returns once xev runs; the peer takes far longer to map a window
+    rm -f "$events"
+}
+
 wait_mapped() { # pid, title pattern
-    local pid=$1 pattern=$2
-    for _ in $(seq 1 3000); do
-        for id in $(xwininfo -root -tree 2>/dev/null | grep -i "$pattern" | awk '{print $1}'); do
-            if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
-                kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 0
+    local pid=$1 pattern=$2 line id mapped=0 found=1
+    while read -r line; do
+        case $line in
+        MapNotify*) mapped=1 ;;
+        *override*)
+            if ((mapped)); then
+                id=${line#*window }; id=${id%%,*}
+                if xprop -id "$id" WM_NAME 2>/dev/null | grep -qi "$pattern"; then found=0; break; fi
             fi
-        done
-        sleep 0.01
-    done
-    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; return 1
+            mapped=0 ;;
+        esac
+    done <&3
+    kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
+    kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
+    return $found
 }
 
 case $kind in
 zelmarosh)
     ZM_EXIT_AFTER_FIRST_PAINT=1 exec "${ZELMAROSH:-$here/build/bin/zelmarosh}" -New -ZMLeft "$left" -ZMRight "$right" ;;
 doublecmd)
+    watch_maps
     doublecmd --no-splash -L "$left" -R "$right" >/dev/null 2>&1 &
     wait_mapped $! "double commander" ;;
 krusader)
+    watch_maps
     krusader --left "$left" --right "$right" >/dev/null 2>&1 &
     wait_mapped $! "krusader" ;;
 *)

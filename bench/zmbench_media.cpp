@@ -2,6 +2,7 @@
 // picture sent nowhere, and says how long the first frame took.
 // Usage: zmbench_media KIND FILE   (KIND 0 GStreamer, 1 FFmpeg, 2 VLC)
 #include "viewer/uMMWrapper.h"
+#include "viewer/uViewerModules.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,6 +21,7 @@ int main(int argc, char **argv)
         return 2;
     }
     MMOutputs().NullAudio = MMOutputs().NullVideo = true;
+    ZMProvideViewerModuleEntry("ZMNewMediaEngine", QFunctionPointer(&ZMNewMediaEngine)); // linked in
     QWidget window;
     QWidget *panel = new QWidget(&window);
     QElapsedTimer clock;

@@ -15,12 +15,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
+#include <utility>
 
 static int MakeTree(const QString &root, int count)
 {
@@ -36,6 +39,22 @@ static int MakeTree(const QString &root, int count)
     }
     return 0;
 }
+
+// Runs a function once, in the event loop after the watched widget's first paint.
+class TFirstPaint : public QObject
+{
+public:
+    explicit TFirstPaint(std::function<void()> then) : FThen(std::move(then)) {}
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && FThen)
+            QTimer::singleShot(0, this, std::exchange(FThen, nullptr));
+        return false;
+    }
+
+private:
+    std::function<void()> FThen;
+};
 
 int main(int argc, char **argv)
 {
@@ -67,23 +86,36 @@ int main(int argc, char **argv)
         panel->cboFileMasks->setEditText(args[3]);
     }
 
-    qint64 longest = 0;
-    QElapsedTimer sinceProbe;
+    qint64 longest = 0, longestEnded = 0;
+    QElapsedTimer sinceProbe, sinceStart;
     QTimer probe;
     probe.setInterval(2);
     QObject::connect(&probe, &QTimer::timeout, [&] {
-        longest = qMax(longest, sinceProbe.restart());
+        if (const qint64 stall = sinceProbe.restart(); stall > longest) {
+            longest = stall;
+            longestEnded = sinceStart.elapsed();
+        }
     });
     auto *model = dynamic_cast<TFrmSearchFS *>(pane.Controler()->SearchModel());
     QObject::connect(panel, &TfrmSearchPanel::SearchFinishedShown, &app, [&] {
         probe.stop();
-        std::fprintf(stderr, "matches %lld, longest UI stall %lld ms\n", model->Count(), longest);
+        // The last stall holds the final sort of the list, after every result arrived.
+        if (const qint64 last = sinceProbe.elapsed(); last > longest) {
+            longest = last;
+            longestEnded = sinceStart.elapsed();
+        }
+        std::fprintf(stderr, "matches %lld, longest UI stall %lld ms, ended at %lld of %lld ms\n", model->Count(), longest,
+                     longestEnded, sinceStart.elapsed());
         app.quit();
     });
-    QTimer::singleShot(0, [&] {
+    // The search starts once the window has painted itself: the probe
+    // measures the search, not the start of the program.
+    TFirstPaint firstPaint([&] {
         sinceProbe.start();
+        sinceStart.start();
         probe.start();
         panel->btnSearch->click();
     });
+    pane.installEventFilter(&firstPaint);
     return app.exec();
 }

@@ -24,7 +24,7 @@ PACKAGES=(
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav gstreamer1.0-x
   qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6
   libvlc-dev libvlc5 vlc-plugin-base vlc-plugin-video-output vlc-plugin-visualization vlc-bin
-  libprojectm-dev projectm-data
+  libprojectm-dev projectm-data libgl1-mesa-dri libglx-mesa0
 )
 
 missing=()

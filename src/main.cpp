@@ -9,6 +9,7 @@
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmHashes.h"
 #include "viewer/frmQuickViewer.h"
+#include "viewer/uVisualiserHost.h"
 #include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
@@ -49,6 +50,7 @@ const TRole Roles[] = {
     {"-ZMHash", RunHashToolRole, true},
     {"-ZMOperation", RunOperationRole, true},
     {"-ZMDupFinder", DupFinderRoleMain, true},
+    {"-ZMVisualiser", RunVisualiserRole, true},
 };
 
 const TRole *FindRole(const QStringList &args)

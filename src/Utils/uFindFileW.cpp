@@ -377,13 +377,14 @@ void TFindFileW::SearchFolder(TWalk &walk, const TTargetPath &target, TZMFolderS
                                      : TZMFolderScan::ekOther;
         }
         if (listHere) {
+            // Most names are not found: they are matched as bytes, and only a
+            // match is converted and has its find data read.
             const QByteArray rawName = QByteArray::fromRawData(name, qsizetype(strlen(name)));
-            const QString nameText = ZMPathFromBytes(rawName);
-            if (walk.Masks.Matches(nameText) && (statted || folder.Stat(name, data))) {
+            if (walk.Masks.MatchesBytes(rawName) && (statted || folder.Stat(name, data))) {
                 statted = true;
-                data.cFileName = nameText;
+                data.cFileName = ZMPathFromBytes(rawName);
                 if (AcceptsFile(walk, folder, name, data))
-                    ReportMatch(walk, QByteArray(name), data);
+                    ReportMatch(walk, rawName, data);
             }
         }
         if (enterSubfolders && kind == TZMFolderScan::ekFolder) {
@@ -436,13 +437,13 @@ TFileDetails TFindFileW::MakeDetails(const QString &folder, const FindData &data
     return details;
 }
 
-void TFindFileW::ReportMatch(TWalk &walk, const QByteArray &, const FindData &data)
+void TFindFileW::ReportMatch(TWalk &walk, QByteArrayView, const FindData &data)
 {
     if (OnFileMatch && !walk.Job.IsCancelled())
         OnFileMatch(MakeDetails(walk.FolderText, data, true));
 }
 
-void TFindFileWZM::ReportMatch(TWalk &walk, const QByteArray &name, const FindData &data)
+void TFindFileWZM::ReportMatch(TWalk &walk, QByteArrayView name, const FindData &data)
 {
     if (!OnFileMatchEx || walk.Job.IsCancelled()) {
         TFindFileW::ReportMatch(walk, name, data);
@@ -450,5 +451,5 @@ void TFindFileWZM::ReportMatch(TWalk &walk, const QByteArray &name, const FindDa
     }
     if (walk.FolderID.IsNone())
         walk.FolderID = AbsoluteListOfPath(walk.FolderText, false);
-    OnFileMatchEx(MakeDetails(walk.FolderText, data, false), data, walk.FolderID.Appended(ItemIdList::EntryItem(name)));
+    OnFileMatchEx(MakeDetails(walk.FolderText, data, false), data, TFoundItemID{walk.FolderID, name});
 }

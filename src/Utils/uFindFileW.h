@@ -187,7 +187,7 @@ public:
 protected:
     // The walk itself, on the walking thread.
     struct TWalk;
-    virtual void ReportMatch(TWalk &walk, const QByteArray &name, const FindData &data);
+    virtual void ReportMatch(TWalk &walk, QByteArrayView name, const FindData &data);
     // Local times cost a time-zone lookup each: only when they are wanted.
     static TFileDetails MakeDetails(const QString &folder, const FindData &data, bool withLocalTimes);
 
@@ -204,6 +204,15 @@ private:
     int FLevel = 0;
 };
 
+// The absolute item-ID list of a match: its folder's, made once per folder,
+// and its name; the whole list is made only when asked for.
+struct TFoundItemID
+{
+    const ItemIdList &Folder;
+    QByteArrayView Name; // valid during the call that reports the match
+    ItemIdList Whole() const { return Folder.Appended(ItemIdList::EntryItem(Name.toByteArray())); }
+};
+
 // The engine as the panes use it: each match also carries its find data and
 // its absolute item-ID list; its details leave the local times empty (the
 // find data holds the times).
@@ -212,8 +221,8 @@ class TFindFileWZM : public TFindFileW
     Q_OBJECT
 public:
     using TFindFileW::TFindFileW;
-    std::function<void(const TFileDetails &, const FindData &, const ItemIdList &)> OnFileMatchEx;
+    std::function<void(const TFileDetails &, const FindData &, const TFoundItemID &)> OnFileMatchEx;
 
 protected:
-    void ReportMatch(TWalk &walk, const QByteArray &name, const FindData &data) override;
+    void ReportMatch(TWalk &walk, QByteArrayView name, const FindData &data) override;
 };

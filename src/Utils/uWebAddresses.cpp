@@ -11,10 +11,19 @@ QString WebAddress(TWebAddress address)
         "license/",   "doc/preferences/", "doc/the-file-comparison/", "doc/the-folder-comparison-sync/",
         "doc/hash-tool/", "doc/duplicate-finder/", "version.htm", "feed/", "download/",
     };
+    return WebBase() + QString::fromLatin1(paths[address]);
+}
+
+QString WebBase()
+{
     QString base = QStringLiteral(ZM_WEB_BASE);
+    const QString local = qEnvironmentVariable("ZM_WEB_BASE");
+    const QUrl localUrl(local);
+    if (localUrl.scheme() == QLatin1String("http") && localUrl.host() == QLatin1String("127.0.0.1"))
+        base = local;
     if (!base.endsWith(u'/'))
         base += u'/';
-    return base + QString::fromLatin1(paths[address]);
+    return base;
 }
 
 bool IsFetchableAddress(const QUrl &url)

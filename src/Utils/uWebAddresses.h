@@ -3,6 +3,10 @@
 // never taken from language files (a translation must not be able to send
 // users or the update check elsewhere). Only https is fetched or opened;
 // plain http is fetched from 127.0.0.1 alone (test servers).
+//
+// The environment variable ZM_WEB_BASE may replace the base by a server on
+// 127.0.0.1 (tests and trials run against a local server); any other value
+// is ignored.
 #include <QString>
 #include <QUrl>
 
@@ -24,6 +28,8 @@ enum TWebAddress {
 };
 
 QString WebAddress(TWebAddress address);
+// The base in force: the build's, or the loopback one of ZM_WEB_BASE.
+QString WebBase();
 // Whether the program may download from the address: https, or http to 127.0.0.1.
 bool IsFetchableAddress(const QUrl &url);
 // Whether a link from outside (a feed, a page) may be opened: http or https only.

@@ -1,5 +1,7 @@
 #include "Utils/uZMMask.h"
 
+#include "platform/uPathBytes.h"
+
 namespace {
 
 // Masks match by character, not by UTF-16 unit: a character outside the basic
@@ -22,6 +24,41 @@ QList<char32_t> CodePoints(const QString &text)
 }
 
 char32_t Fold(char32_t c) { return QChar::toCaseFolded(c); }
+
+// A name as characters, with their folded forms.
+struct TCharName
+{
+    QList<char32_t> Chars, FoldedChars;
+    explicit TCharName(const QString &text) : Chars(CodePoints(text)), FoldedChars(Chars)
+    {
+        for (char32_t &c : FoldedChars)
+            c = Fold(c);
+    }
+    qsizetype size() const { return Chars.size(); }
+    char32_t Folded(qsizetype i) const { return FoldedChars.at(i); }
+    char32_t Raw(qsizetype i) const { return Chars.at(i); }
+};
+
+// A name all in ASCII, where folding is lowering.
+struct TAsciiName
+{
+    QByteArrayView Bytes;
+    qsizetype size() const { return Bytes.size(); }
+    char32_t Folded(qsizetype i) const
+    {
+        const char c = Bytes[i];
+        return char32_t(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    char32_t Raw(qsizetype i) const { return char32_t(Bytes[i]); }
+};
+
+bool IsAscii(QByteArrayView bytes)
+{
+    for (const char c : bytes)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    return true;
+}
 
 } // namespace
 
@@ -114,13 +151,14 @@ bool TZMMask::SetMatches(const TToken &token, char32_t c)
 
 // Greedy matching with one back-tracking point (the last star): linear in
 // practice, at worst the product of the two lengths.
-bool TZMMask::MatchPattern(const TPattern &pattern, const QList<char32_t> &foldedName, const QList<char32_t> &name)
+template <class Name>
+bool TZMMask::MatchPattern(const TPattern &pattern, const Name &name)
 {
     if (pattern.MatchesAll)
         return true;
     const auto &tokens = pattern.Tokens;
     const qsizetype tokenCount = tokens.size();
-    const qsizetype length = foldedName.size();
+    const qsizetype length = name.size();
     qsizetype t = 0, n = 0;
     qsizetype starToken = -1, starName = 0;
     while (n < length) {
@@ -134,8 +172,8 @@ bool TZMMask::MatchPattern(const TPattern &pattern, const QList<char32_t> &folde
             bool ok = false;
             switch (token.Kind) {
             case TToken::tkAnyOne: ok = true; break;
-            case TToken::tkChar: ok = token.Char == foldedName.at(n); break;
-            case TToken::tkSet: ok = SetMatches(token, name.at(n)); break;
+            case TToken::tkChar: ok = token.Char == name.Folded(n); break;
+            case TToken::tkSet: ok = SetMatches(token, name.Raw(n)); break;
             case TToken::tkAnyRun: break;
             }
             if (ok) {
@@ -158,12 +196,23 @@ bool TZMMask::Matches(const QString &name) const
 {
     if (FPatterns.isEmpty())
         return false;
-    const QList<char32_t> chars = CodePoints(name);
-    QList<char32_t> folded = chars;
-    for (char32_t &c : folded)
-        c = Fold(c);
+    const TCharName chars(name);
     for (const TPattern &pattern : FPatterns) {
-        if (MatchPattern(pattern, folded, chars))
+        if (MatchPattern(pattern, chars))
+            return true;
+    }
+    return false;
+}
+
+bool TZMMask::MatchesBytes(QByteArrayView name) const
+{
+    if (FPatterns.isEmpty())
+        return false;
+    if (!IsAscii(name))
+        return Matches(ZMPathFromBytes(name.toByteArray()));
+    const TAsciiName ascii{name};
+    for (const TPattern &pattern : FPatterns) {
+        if (MatchPattern(pattern, ascii))
             return true;
     }
     return false;

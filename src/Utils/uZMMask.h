@@ -7,6 +7,7 @@
 //
 // The same parser serves the checks of typed masks (IsValid) and the
 // matching, so a mask accepted by a dialog matches exactly as it reads.
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -27,6 +28,9 @@ public:
     // a malformed mask matches nothing, the others still do.
     bool IsValid() const { return FValid; }
     bool Matches(const QString &name) const;
+    // The same for a name as the system's bytes (uPathBytes.h): a name all
+    // in ASCII, as most are, is matched as it stands, without a conversion.
+    bool MatchesBytes(QByteArrayView name) const;
 
     static bool IsValidMask(const QString &maskList);
     // One-shot match; compile a TZMMask to test many names.
@@ -49,7 +53,9 @@ private:
 
     static bool Compile(const QString &mask, TPattern &pattern);
     static bool SetMatches(const TToken &token, char32_t c);
-    static bool MatchPattern(const TPattern &pattern, const QList<char32_t> &foldedName, const QList<char32_t> &name);
+    // Name: size(), Folded(i) and Raw(i), the characters of a name.
+    template <class Name>
+    static bool MatchPattern(const TPattern &pattern, const Name &name);
 
     QString FText;
     QVector<TPattern> FPatterns;

@@ -4,6 +4,7 @@
 
 #include "app/frmCreateItem.h"
 #include "app/frmDiskInfos.h"
+#include "app/frmAbout.h"
 #include "app/frmRibbon.h"
 #include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
@@ -185,6 +186,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     statusBar()->setObjectName(QStringLiteral("SpTBXStatusBar1"));
     statusBar()->addWidget(FHint, 1);
 
+    SplashStatus("frmSplashInitAppl");
     // Without a desktop session the theme the program installs with it stands
     // in; before the actions take their icons from it.
     EnsureIconTheme(QStringLiteral("Adwaita"));
@@ -211,6 +213,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     connect(qApp, &QApplication::focusChanged, this, &TfrmMainGui::FocusChanged);
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] { FSessionEnding = true; });
 
+    SplashStatus("frmSplashInitLists");
     for (TFrame2 *pane : {FFrame21, FFrame22}) {
         try {
             TFrmLVModelMakers makers = ArchivePaneMakers(this);
@@ -230,6 +233,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     } catch (const std::exception &e) {
         LogEvent(ZMText("ZMUnexpectedError"), QString::fromUtf8(e.what()));
     }
+    SplashStatus("frmSplashApplySettings");
     const QString toolbarState = [] {
         if (const auto ini = OpenIniWithRetry(ToolBarsIniPath(), 0))
             return ini->ReadString(QStringLiteral("MainWindow"), QStringLiteral("State"), QString());
@@ -1719,7 +1723,14 @@ int RunMainWindowRole(const QStringList &args)
 {
     QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
     const QString notWritable = SettingsNotWritableNotice();
+    // The splash shows while the window is built and goes before the event loop.
+    auto splash = std::make_unique<TSplash>();
+    splash->show();
+    SetSplash(splash.get());
+    splash->SetStatus("frmSplashLoadSettings");
     TfrmMainGui window(args);
+    SetSplash(nullptr);
+    splash.reset();
     // Later starts hand their command line to this window.
     TSingleInst &gate = GetSingleInst();
     gate.OnProcessParam = [&window](const TForwardedStart &start) {
@@ -1730,6 +1741,7 @@ int RunMainWindowRole(const QStringList &args)
     const auto stopListening = qScopeGuard([&gate] { gate.OnProcessParam = nullptr; });
     window.show();
     window.Frame21()->setFocus();
+    window.StartWebServices();
     if (!notWritable.isEmpty()) {
         // Said once; the program runs on what it could read, its defaults otherwise.
         std::fprintf(stderr, "%s\n", qPrintable(notWritable));

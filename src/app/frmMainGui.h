@@ -31,6 +31,9 @@ class TZMListerManager;
 class TfrmFilterSettings;
 class TformCreateItem;
 class TfrmRibbonMenus;
+class TFrmAbout;
+class TRSSFeedFetcher;
+class TUpdateCheck;
 
 class TfrmMainGui : public QMainWindow, public TMainWindowServices
 {
@@ -70,6 +73,22 @@ public:
     void RestoreMainWindow(const QString &activationToken);
     // "Preferences": the options dialog on the whole window's settings.
     void ShowPreferences();
+
+    // ---- the web site's services (frmMainGuiWeb.cpp)
+    // "Check for updates" (manual), or the automatic check when it is due.
+    void CheckForUpdates(bool manual);
+    // "About": the about box, made at the first use and kept.
+    void ShowAbout();
+    // What the program does at its first idle moment with the web site: the
+    // automatic update check (looked at again every hour) and the news.
+    // The main-window role starts them; a window alone stays off the network.
+    void StartWebServices();
+    // The news beside Help, as "GetNewsRSS" says: fetched once per process,
+    // shown once there, hidden when the setting is off.
+    void RefreshNewsMenu();
+    TfrmRibbonMenus *RibbonMenus() const { return FRibbonMenus; }
+    TUpdateCheck *UpdateCheckService() const { return FUpdateCheck; }
+    TFrmAbout *AboutBox() const { return FAbout; }
     void FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag);
     // The keys of the standard commands; cleared while a text field of a pane
     // needs them.
@@ -223,6 +242,10 @@ private:
     TAppBarHost *FAppBarHost = nullptr;
     TfrmFilterSettings *FFilterDialog = nullptr; // made at first use, kept
     TformCreateItem *FCreateItem = nullptr;      // made at first use, kept
+    TFrmAbout *FAbout = nullptr;                 // made at first use, kept
+    TUpdateCheck *FUpdateCheck = nullptr;
+    TRSSFeedFetcher *FNewsFeed = nullptr;        // made when the news is first wanted
+    bool FWebServicesStarted = false;
     std::unique_ptr<TZMListerManager> FListerManager;
     QWidget *FLVisual = nullptr;
     QWidget *FRVisual = nullptr;

@@ -78,4 +78,5 @@ void TfrmMainGui::ApplyPreferences()
     Action(QStringLiteral("ActThumbInInfoTip"))->setChecked(ThumbnailInInfotip);
     Action(QStringLiteral("ActSendToTray"))->setChecked(PutInSysTray);
     Action(QStringLiteral("ActCloseToTray"))->setChecked(PutInSysTrayOnClose);
+    RefreshNewsMenu();
 }

@@ -26,6 +26,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -179,6 +180,17 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FSwitchToMenus->setToolTip(ZMText("RibbonSwitchToMenus"));
     FSwitchToMenus->setAutoRaise(true);
     row->addWidget(FSwitchToMenus);
+    FLastPosts = new QLabel(this);
+    FLastPosts->setObjectName(QStringLiteral("lblLastPosts"));
+    FLastPosts->setText(Keyed(FLastPosts, QStringLiteral("ZMLastPosts")));
+    FLastPosts->hide();
+    row->addWidget(FLastPosts);
+    FRSSDropDown = new QToolButton(this);
+    FRSSDropDown->setObjectName(QStringLiteral("btnRSSDropDown"));
+    FRSSDropDown->setPopupMode(QToolButton::MenuButtonPopup);
+    FRSSDropDown->setAutoRaise(true);
+    FRSSDropDown->hide();
+    row->addWidget(FRSSDropDown);
     FHelpButton = new QToolButton(this);
     FHelpButton->setObjectName(QStringLiteral("itRibbonHelp"));
     FHelpButton->setText(Keyed(FHelpButton, QStringLiteral("MenuHelp")));
@@ -339,6 +351,30 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     layout->addWidget(FMenuBar);
     layout->addWidget(FRibbon);
     window->setMenuWidget(top);
+    auto *news = new QWidget(FMenuBar);
+    auto *newsRow = new QHBoxLayout(news);
+    newsRow->setContentsMargins(0, 0, 4, 0);
+    FLastPosts1 = new QLabel(news);
+    FLastPosts1->setObjectName(QStringLiteral("lblLastPosts1"));
+    FLastPosts1->setText(Keyed(FLastPosts1, QStringLiteral("ZMLastPosts")));
+    FRSSDropDown1 = new QToolButton(news);
+    FRSSDropDown1->setObjectName(QStringLiteral("btnRSSDropDown1"));
+    FRSSDropDown1->setPopupMode(QToolButton::MenuButtonPopup);
+    FRSSDropDown1->setAutoRaise(true);
+    newsRow->addWidget(FLastPosts1);
+    newsRow->addWidget(FRSSDropDown1);
+    FMenuBar->setCornerWidget(news, Qt::TopRightCorner);
+    FNewsMenu = new QMenu(FRibbon);
+    FNewsMenu->setObjectName(QStringLiteral("popRSSNews"));
+    for (QToolButton *button : {FRibbon->NewsButton(), FRSSDropDown1}) {
+        button->setMenu(FNewsMenu);
+        // The button itself opens the newest post.
+        connect(button, &QToolButton::clicked, this, [this] {
+            if (!FNews.isEmpty())
+                OpenWebAddress(FNews.first().Link);
+        });
+    }
+    HideNews();
 
     for (const auto &entry : RibbonIcons) {
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.Icon));
@@ -655,6 +691,15 @@ void TfrmRibbonMenus::BuildHelpMenu(QMenu *menu)
         const QString address = WebAddress(page.Address);
         connect(entry, &QAction::triggered, this, [address] { OpenWebAddress(address); });
     }
+    menu->addSeparator();
+    QAction *check = AddDynamic(menu, QString());
+    check->setText(Keyed(check, QStringLiteral("MenuHelpCheckUpdates")));
+    check->setObjectName(QStringLiteral("itCheckForUpdates"));
+    connect(check, &QAction::triggered, FWindow, [this] { FWindow->CheckForUpdates(true); });
+    QAction *about = AddDynamic(menu, QString());
+    about->setText(Keyed(about, QStringLiteral("MenuHelpAbout")));
+    about->setObjectName(QStringLiteral("itAbout"));
+    connect(about, &QAction::triggered, FWindow, [this] { FWindow->ShowAbout(); });
 }
 
 void TfrmRibbonMenus::BuildMainMenu()
@@ -833,6 +878,8 @@ void TfrmRibbonMenus::ApplyTexts()
             menu->setTitle(ZMText(key));
         else if (auto *button = qobject_cast<QToolButton *>(object))
             button->setText(ZMText(key));
+        else if (auto *label = qobject_cast<QLabel *>(object))
+            label->setText(ZMText(key));
         else if (auto *action = qobject_cast<QAction *>(object))
             action->setText(ZMText(key));
     }
@@ -1074,6 +1121,51 @@ QString TfrmRibbonMenus::LoadSkinFromFile(const QString &fileName)
     if (QDir().mkpath(folder) && !QFileInfo::exists(copy))
         QFile::copy(fileName, copy);
     return name;
+}
+
+void TfrmRibbonMenus::HideNews()
+{
+    for (QWidget *control : std::initializer_list<QWidget *>{FRibbon->LastPostsLabel(), FRibbon->NewsButton(),
+                                                            FLastPosts1, FRSSDropDown1})
+        control->hide();
+    FNewsShown = false;
+}
+
+void TfrmRibbonMenus::FillNews(const TRSSFeedRec &entries)
+{
+    if (entries.isEmpty()) {
+        HideNews();
+        return;
+    }
+    FNews = entries;
+    const auto hintOf = [](const TRSSFeedEntryRec &entry) {
+        return entry.Title + u'\n' + entry.PubDate + u'\n' + entry.Link;
+    };
+    const QString caption = QString(entries.first().Title).replace(u'&', QStringLiteral("&&"));
+    FNewsMenu->clear();
+    constexpr qsizetype MaxNewsItems = 7;
+    for (qsizetype index = 0; index < std::min(entries.size(), MaxNewsItems); ++index) {
+        const TRSSFeedEntryRec &entry = entries.at(index);
+        QAction *item = FNewsMenu->addAction(QString(entry.Title).replace(u'&', QStringLiteral("&&")));
+        item->setToolTip(hintOf(entry));
+        const QString link = entry.Link;
+        connect(item, &QAction::triggered, this, [link] { OpenWebAddress(link); });
+    }
+    FNewsMenu->setToolTipsVisible(true);
+    FNewsMenu->addSeparator();
+    QAction *visit = FNewsMenu->addAction(QString());
+    visit->setObjectName(QStringLiteral("itRSSVisitWebsite"));
+    visit->setText(Keyed(visit, QStringLiteral("MenuHelpWebSite")));
+    visit->setToolTip(WebAddress(waSite));
+    connect(visit, &QAction::triggered, this, [] { OpenWebAddress(WebAddress(waSite)); });
+    for (QToolButton *button : {FRibbon->NewsButton(), FRSSDropDown1}) {
+        button->setText(caption);
+        button->setToolTip(hintOf(entries.first()));
+        button->show();
+    }
+    FRibbon->LastPostsLabel()->show();
+    FLastPosts1->show();
+    FNewsShown = true;
 }
 
 void TfrmRibbonMenus::IdleSetUp()

@@ -11,9 +11,12 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/uRSSFeed.h"
+
 #include <array>
 #include <functional>
 
+class QLabel;
 class QMenu;
 class QMenuBar;
 class QStackedWidget;
@@ -49,6 +52,8 @@ public:
     QToolBar *TabToolBar(int tag) const; // tbSimpRibHome .. tbSimpRibTools
     QToolButton *FileButton() const { return FFileButton; }
     QToolButton *HelpButton() const { return FHelpButton; }
+    QLabel *LastPostsLabel() const { return FLastPosts; }          // lblLastPosts
+    QToolButton *NewsButton() const { return FRSSDropDown; }        // btnRSSDropDown
     QToolButton *ToggleButton() const { return FToggle; }
     QToolButton *SwitchToMenusButton() const { return FSwitchToMenus; }
     TfrmEmptyForFlyingRibbon *PopupForm() const { return FPopup; }
@@ -78,6 +83,8 @@ private:
 
     QToolButton *FFileButton = nullptr;
     QToolButton *FHelpButton = nullptr;
+    QLabel *FLastPosts = nullptr;
+    QToolButton *FRSSDropDown = nullptr;
     QToolButton *FToggle = nullptr;
     QToolButton *FSwitchToMenus = nullptr;
     QTabBar *FTabs = nullptr;
@@ -127,6 +134,16 @@ public:
     void ApplyTexts();
     // The first idle moment: the "New item" menu from the desktop's templates.
     void IdleSetUp();
+
+    // The news beside Help, on the ribbon and on the classic menu bar: the
+    // newest title on the button, up to seven posts and "Visit website" in
+    // its menu. No entries hide the news.
+    void FillNews(const TRSSFeedRec &entries);
+    void HideNews();
+    bool NewsShown() const { return FNewsShown; }
+    QLabel *ClassicLastPostsLabel() const { return FLastPosts1; } // lblLastPosts1
+    QToolButton *ClassicNewsButton() const { return FRSSDropDown1; } // btnRSSDropDown1
+    QMenu *NewsMenu() const { return FNewsMenu; }
 
     // The menu caption of a path or name: "&" doubled, past 60 characters
     // its first 50 and "...".
@@ -178,4 +195,9 @@ private:
     QString FLastSkinFolder;
     bool FShellNewBuilt = false;
     QPointer<TFrame2> FBoundPane;
+    QLabel *FLastPosts1 = nullptr;
+    QToolButton *FRSSDropDown1 = nullptr;
+    QMenu *FNewsMenu = nullptr;
+    TRSSFeedRec FNews;
+    bool FNewsShown = false;
 };

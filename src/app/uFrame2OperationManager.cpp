@@ -64,10 +64,13 @@ bool TControlerOperationPane::IsWindowsFS() const
 
 QString TControlerOperationPane::LocationText() const
 {
-    if (const TNonFSFolderModel *model = InNonFSModel() ? static_cast<TNonFSFolderModel *>(FControler->ModelInUse())
-                                                          : nullptr)
-        return model->CurrentNonWinFSName() + FControler->Path();
-    return FControler->Path();
+    const QString path = FControler->Path();
+    const TNonFSFolderModel *model = InNonFSModel() ? static_cast<TNonFSFolderModel *>(FControler->ModelInUse()) : nullptr;
+    // An archive's location already starts with the archive; a server's
+    // folder does not name the connection.
+    if (!model || path.startsWith(model->CurrentNonWinFSName()))
+        return path;
+    return model->CurrentNonWinFSName() + path;
 }
 
 ItemIdList TControlerOperationPane::Folder() const { return FControler->FullPIDL(); }

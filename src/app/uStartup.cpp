@@ -30,9 +30,9 @@ bool TZMApplication::notify(QObject *receiver, QEvent *event)
     return false;
 }
 
-const TRoleSwitch KnownRoleSwitches[6] = {
-    {"-ZMViewer", false}, {"-ZMViewerIPC", false}, {"-ZMDiff", false},
-    {"-ZMOperation", true}, {"-ZMHash", true},     {"-ZMDupFinder", true},
+const TRoleSwitch KnownRoleSwitches[7] = {
+    {"-ZMViewer", false},   {"-ZMViewerIPC", false}, {"-ZMDiff", false},       {"-ZMOperation", true},
+    {"-ZMHash", true},      {"-ZMDupFinder", true},  {"-ZMVisualiser", true},
 };
 
 const char *RequestedRole(const QStringList &args)

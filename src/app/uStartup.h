@@ -21,7 +21,7 @@ struct TRoleSwitch
     const char *Switch;
     bool NeedsArgument;
 };
-extern const TRoleSwitch KnownRoleSwitches[6];
+extern const TRoleSwitch KnownRoleSwitches[7];
 // The known role switch the command line asks for, or nullptr for the main window.
 const char *RequestedRole(const QStringList &args);
 

@@ -138,7 +138,7 @@ void TFrmSearchFS::SearchStart()
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
     };
-    FFindFile->OnFileMatchEx = [state](const TFileDetails &details, const FindData &data, const ItemIdList &id) {
+    FFindFile->OnFileMatchEx = [state](const TFileDetails &details, const FindData &data, const TFoundItemID &id) {
         if (state->TargetsMayOverlap) {
             const QString fullPath = details.Location + details.Name;
             if (state->SingletonFile.contains(fullPath))
@@ -146,8 +146,7 @@ void TFrmSearchFS::SearchStart()
             state->SingletonFile.insert(fullPath);
         }
         if (state->LastFolder != details.Location) {
-            const ItemIdList folderId = id.Parent();
-            state->LastParent = MakeListedParent(FileSystemShellFolder(folderId, details.Location), folderId);
+            state->LastParent = MakeListedParent(FileSystemShellFolder(id.Folder, details.Location), id.Folder);
             state->LastFolder = details.Location;
         }
         state->Pending << MakeListedFileItem(state->LastParent, data);

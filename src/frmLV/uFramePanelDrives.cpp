@@ -37,6 +37,8 @@ QString KeyLine(const QString &key) { return Bullet(ZMText("ZMPressKey").arg(key
 
 QString NumPadKeyLine(int digit) { return KeyLine(ZMText("ZMNumPad").arg(digit)); }
 
+QString FTPCaption(int n) { return QStringLiteral("[FTP #%1]").arg(n); }
+
 QString MountPointName(const QString &mountPoint) { return QDir(ShownMountPoint(mountPoint)).dirName(); }
 
 QChar FirstLetter(const QString &text)
@@ -122,6 +124,15 @@ TZMspTBXButton::TZMspTBXButton(const TBtnProperties &props, QWidget *parent) : Q
     setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 4px; }"));
     if (props.btnImageIndex >= 0)
         setIcon(IconRegistry::Instance().Icon(props.btnImageIndex));
+}
+
+bool TZMspTBXButton::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride && FTakesKey && FTakesKey(static_cast<QKeyEvent *>(e))) {
+        e->accept(); // the key press comes to this button
+        return true;
+    }
+    return QToolButton::event(e);
 }
 
 void TZMspTBXButton::keyPressEvent(QKeyEvent *e)
@@ -244,7 +255,7 @@ void TfrmPanelDrive2::AddFTPButtons()
     for (int i = 0; i < FTPList.size(); ++i) {
         TBtnProperties props;
         props.ButtonType = TBtnProperties::btFTPs;
-        props.btnCaption = QStringLiteral("[FTP #%1]").arg(i + 1);
+        props.btnCaption = FTPCaption(i + 1);
         props.btnHint = Bullet(FTPList[i]) + u'\n' + KeyLine(QStringLiteral("F%1").arg(i + 1));
         props.btnImageIndex = IconRegistry::Instance().IndexOf({QStringLiteral("folder-remote"), QStringLiteral("network-server")},
                                                                TFallbackIcon::Folder);
@@ -310,6 +321,7 @@ TZMspTBXButton *TfrmPanelDrive2::AddButton(const TBtnProperties &props)
     connect(button, &QWidget::customContextMenuRequested, this,
             [this, button](const QPoint &pos) { ButtonContextPopup(button, button->mapToGlobal(pos)); });
     button->FOnKeyDown = [this](QKeyEvent *e) { return ButtonKeyDown(e); };
+    button->FTakesKey = [this](const QKeyEvent *e) { return FTPOfKey(e) > 0; };
     // "More..." takes no drops.
     if (props.ButtonType != TBtnProperties::btUser) {
         button->setAcceptDrops(true);
@@ -413,10 +425,25 @@ void TfrmPanelDrive2::VirtualFolderClick(int digit)
     }
 }
 
+int TfrmPanelDrive2::FTPOfKey(const QKeyEvent *e) const
+{
+    const int n = e->key() - Qt::Key_F1 + 1;
+    const bool plain = !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+    return plain && e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F35 && n <= FTPList.size() ? n : 0;
+}
+
 bool TfrmPanelDrive2::ButtonKeyDown(QKeyEvent *e)
 {
     if (const int digit = DigitOfKey(e); digit >= 0) {
         VirtualFolderClick(digit);
+        return true;
+    }
+    // The F-key each FTP button's hint names.
+    if (const int n = FTPOfKey(e)) {
+        if (TZMspTBXButton *b = ButtonOfCaption(FTPCaption(n))) {
+            b->setChecked(true);
+            ButtonClick(b);
+        }
         return true;
     }
     const QString text = e->text();

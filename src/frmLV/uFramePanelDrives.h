@@ -67,8 +67,11 @@ public:
     explicit TZMspTBXButton(const TBtnProperties &props, QWidget *parent = nullptr);
     TBtnProperties FBtnProperties;
     std::function<bool(QKeyEvent *)> FOnKeyDown; // true: handled
+    // Keys the button takes ahead of the window's shortcuts (F-keys of FTP connections).
+    std::function<bool(const QKeyEvent *)> FTakesKey;
 
 protected:
+    bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 };
 
@@ -117,6 +120,8 @@ private:
     void AskSpace(TZMspTBXButton *button);
     void ApplySpace(TZMspTBXButton *button, const ZMVolumeSpace::TSpace &space);
     bool ButtonKeyDown(QKeyEvent *e);
+    // The connection an F-key opens (F1 the first; 1-based), or 0.
+    int FTPOfKey(const QKeyEvent *e) const;
     void ButtonContextPopup(TZMspTBXButton *button, const QPoint &globalPos);
     void CtxtMenuReturned(int result);
     void VirtualFolderClick(int digit);

@@ -67,6 +67,27 @@ void TArcBaseNonWinFS::AddMissingFolderItems(QString path, const TFSItem &from)
     }
 }
 
+bool TArcBaseNonWinFS::NormaliseEntryPath(QString &path) const
+{
+    constexpr int MaxPathLength = 4096; // PATH_MAX
+    while (path.endsWith(FDelimiter))
+        path.chop(1);
+    if (path.startsWith(FDelimiter))
+        path = path.mid(1).left(MaxPathLength);
+    // "tar cf x.tar ." stores "./" before every name and "." for the root.
+    while (path.startsWith(QLatin1String("./")))
+        path = path.mid(2);
+    return path != QLatin1String(".");
+}
+
+namespace {
+constexpr qint64 FileTimeUnixEpoch = 116444736000000000LL; // 1970 in 100 ns since 1601
+} // namespace
+
+qint64 TArcBaseNonWinFS::UnixNsOfFileTime(quint64 fileTime) { return (qint64(fileTime) - FileTimeUnixEpoch) * 100; }
+
+quint64 TArcBaseNonWinFS::FileTimeOfUnixMs(qint64 ms) { return quint64(ms * 10000 + FileTimeUnixEpoch); }
+
 void TArcBaseNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
 {
     CurrentFileDealingWith = nonWinFSPath;
@@ -104,6 +125,60 @@ PArcZMItem TArcBaseNonWinFS::GetPArcZMItem(int index)
 void TArcBaseNonWinFS::OperationThreadTerminated(TTrdNonFS *sender)
 {
     FLastOperationOnError = sender->LastOperOnError.load();
+    --ThreadRunningCount;
+}
+
+bool TArcBaseNonWinFS::GetFiles(const QStringList &srcFullPaths, const QString &containerPath,
+                                const QString &dstFullPath, const QString &nonFSRootDir, const QString &,
+                                const TActionToEnd &actionToEnd, bool, bool noConfirmCollision)
+{
+    TTrdNonFS *thread = NewJob(opExtract, "ZMOpsTrdExtract");
+    if (!thread)
+        return false;
+    thread->ActOnExistingDestination = noConfirmCollision ? aqSilent : aqConfirmAll;
+    // No selection extracts the whole archive.
+    if (!srcFullPaths.isEmpty())
+        thread->aSrcFullPath = srcFullPaths;
+    thread->aContainerPath = containerPath;
+    thread->adstFullPath = dstFullPath;
+    thread->aNonFSRootDir = nonFSRootDir;
+    return StartJob(thread, actionToEnd);
+}
+
+TTrdNonFS *TArcBaseNonWinFS::NewJob(TThreadOperation operation, const char *caption)
+{
+    std::unique_ptr<TArcBaseNonWinFS> worker = NewWorker();
+    if (!worker) {
+        FLastErrorMsg = PackerErrorText(24);
+        FLastOperationOnError = true;
+        return nullptr;
+    }
+    worker->Password = Password;
+    worker->SetNonFSPIPath(FNonFSPIPath);
+    try {
+        worker->OpenNonWinFS(FLongNonFSPath);
+        worker->SetPath(FPath);
+    } catch (const EZMNonWinFSError &e) {
+        FLastErrorMsg = e.Message();
+        FLastOperationOnError = true;
+        return nullptr;
+    }
+    worker->CurrentFileDealingWith = FLongNonFSPath;
+    auto *thread = new TTrdNonFS(std::move(worker), operation);
+    thread->sOperation = ZMText(caption);
+    thread->aContainerPath = FLongNonFSPath;
+    return thread;
+}
+
+bool TArcBaseNonWinFS::StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd)
+{
+    thread->ActionToPerformAtTerminate = actionToEnd;
+    thread->Password = Password;
+    thread->EndHandler = this;
+    ++ThreadRunningCount;
+    if (OnOperationStarted)
+        OnOperationStarted(thread);
+    return thread->Start();
 }
 
 QString TArcBaseNonWinFS::GetDestinationPath(const QString &itemPath, const QString &dstDir)

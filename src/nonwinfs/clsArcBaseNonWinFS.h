@@ -8,6 +8,7 @@
 
 #include <QMultiMap>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,13 @@ public:
     void OpenNonWinFS(const QString &nonWinFSPath) override;
     void CloseNonWinFS() override {}
     void OperationThreadTerminated(TTrdNonFS *sender) override;
+    bool IsOperationThreadRunning() override { return ThreadRunningCount > 0; }
+    // Starts the extraction job on a second handler opened on this archive
+    // and returns at once, in the foreground too (nothing waits for a job):
+    // true when it started. An empty list extracts the whole archive.
+    bool GetFiles(const QStringList &srcFullPaths, const QString &containerPath, const QString &dstFullPath,
+                  const QString &nonFSRootDir, const QString &filesMask, const TActionToEnd &actionToEnd,
+                  bool backGround, bool noConfirmCollision) override;
     QString GetDestinationPath(const QString &itemPath, const QString &dstDir) override;
     void PrepareExtraction(TTrdNonFS *thread, bool createFolders, const QStringList *srcFullPaths,
                            const QString &containerPath, const QString &dstFolder,
@@ -59,6 +67,12 @@ public:
     const QStringList &FileList() const { return lFileList; }
     const QStringList &FolderList() const { return lFolderList; }
 
+    // Told of every operation job this handler starts, before it runs: the
+    // caller attaches its progress window (or a test its answers) and goes
+    // on from the job's Finished signal.
+    std::function<void(TTrdNonFS *thread)> OnOperationStarted;
+    int ThreadRunningCount = 0;
+
     // The localised text of a packer error code; empty for unknown codes.
     static QString PackerErrorText(int code);
     // A size as "1,234.5 KB" in the given unit (dynamic: the largest unit
@@ -66,13 +80,26 @@ public:
     static QString ConvertSizeToString(double size, TSizeDisp sizeDisp);
     // "R", "H", "S", "A", "C" for the attribute bits that are set.
     static QString AttributesToText(quint32 attributes);
+    // Nanoseconds since 1970 of a UTC file time (100 ns since 1601).
+    static qint64 UnixNsOfFileTime(quint64 fileTime);
+    static quint64 FileTimeOfUnixMs(qint64 ms);
 
 protected:
     explicit TArcBaseNonWinFS(TNonWinFSType type);
+    // A handler of the same kind for an operation job, not opened yet; null
+    // where this back-end runs no jobs.
+    virtual std::unique_ptr<TArcBaseNonWinFS> NewWorker() const { return nullptr; }
+    // A job on a second handler opened on this archive, or null (error kept).
+    TTrdNonFS *NewJob(TThreadOperation operation, const char *caption);
+    bool StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd);
     void ClearItemLists();
     // Appends an entry; the list owns it.
     TFSItem *AppendItem(std::unique_ptr<TFSItem> item);
     TFSItem *FindItem(const QString &fullPath) const { return lItemsListSorted.value(fullPath, nullptr); }
+    // An entry's path as stored, made relative to the archive's root: no
+    // final or leading delimiter, no "./" before it. False for the root
+    // itself ("."), which is not listed; an empty path is left empty.
+    bool NormaliseEntryPath(QString &path) const;
 
     QStringList lFolderList;
     QStringList lFileList;

@@ -2,6 +2,7 @@
 
 #include "lang/uLang.h"
 #include "nonwinfs/trdNonFS.h"
+#include "nonwinfs/uExtractTargets.h"
 #include "nonwinfs/uLibArchiveReader.h"
 #include "nonwinfs/uSevenZip.h"
 #include "platform/uBeneathFolder.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int MaxPathLength = 4096; // PATH_MAX
-constexpr qint64 FileTimeUnixEpoch = 116444736000000000LL;
 constexpr qint64 MaxLinkTarget = 4096;
 
 QString WithArg(const char *key, const QString &arg) { return ZMText(key).replace(QLatin1String("%s"), arg); }
@@ -44,33 +43,32 @@ class TExtractToFolder final : public TArcExtractSink
 public:
     TExtractToFolder(TTrdNonFS &thread, TArcSevenZipNonWinFS &handler, TZMBeneathFolder &destination,
                      const QList<TArcEntry> &entries, const QHash<int, const TFSItem *> &items)
-        : FThread(thread), FHandler(handler), FDestination(destination), FEntries(entries), FItems(items)
+        : FThread(thread), FHandler(handler), FDestination(destination), FTargets(thread, destination),
+          FEntries(entries), FItems(items)
     {
     }
 
     TSinkAnswer BeginEntry(int index) override
     {
-        if (FThread.Cancelled() || FStopped)
+        if (FThread.Cancelled() || FTargets.Stopped())
             return TSinkAnswer::Abort;
         const TFSItem *item = FItems.value(index, nullptr);
         if (!item)
             return TSinkAnswer::Skip;
         const TArcEntry &entry = FEntries[index];
         const QString dst = FDestination.Folder();
-        QString relative = FHandler.GetDestinationPath(item->FullPath(), dst).mid(dst.size());
-        if (entry.Path.contains(QChar(0)) || !TZMBeneathFolder::IsSafeRelativePath(relative)) {
-            Refuse(item->FullPath());
+        QString relative = FTargets.RelativeTarget(item->FullPath(), FHandler.GetDestinationPath(item->FullPath(), dst));
+        if (relative.isEmpty())
             return TSinkAnswer::Skip;
-        }
         FThread.Job().SetCurrent(item->FullPath(), dst + relative);
         FThread.Job().SetCurrentSize(qint64(entry.Size));
         int error = 0;
         if (item->IsFolder) {
-            if (!FDestination.MakeFolders(relative, &error) && !RefusedForLink(item->FullPath(), error))
-                Fail(WithArg("ZMOpsTrdErrCreateDir", dst + relative), error);
+            if (!FDestination.MakeFolders(relative, &error) && !FTargets.RefusedForLink(item->FullPath(), error))
+                FTargets.Fail(WithArg("ZMOpsTrdErrCreateDir", dst + relative), error);
             return TSinkAnswer::Skip;
         }
-        const TSinkAnswer collision = ResolveCollision(relative);
+        const TSinkAnswer collision = FTargets.ResolveCollision(relative);
         if (collision != TSinkAnswer::Write)
             return collision;
         FCurrent = {};
@@ -87,9 +85,9 @@ public:
             FCurrent.Fd = FDestination.CreateTemporary(relative, FCurrent.TempRelative, &error);
             if (FCurrent.Fd < 0) {
                 FCurrent = {};
-                if (RefusedForLink(item->FullPath(), error))
+                if (FTargets.RefusedForLink(item->FullPath(), error))
                     return TSinkAnswer::Skip;
-                Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + dst + relative, error);
+                FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + dst + relative, error);
                 return TSinkAnswer::Abort;
             }
         }
@@ -108,7 +106,7 @@ public:
         }
         if (!ZMFs::WriteAll(FCurrent.Fd, data, size_t(size))) {
             FCurrent.WriteFailed = true;
-            Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + FDestination.Folder() + FCurrent.Relative, errno);
+            FTargets.Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + FDestination.Folder() + FCurrent.Relative, errno);
             return false;
         }
         return true;
@@ -125,17 +123,17 @@ public:
         if (current.Entry->IsLink) {
             const QByteArray linkTarget = current.LinkFromContent ? current.Link : current.Entry->LinkTarget;
             if (whole && !FDestination.MakeLink(linkTarget, current.Relative, &error)
-                && !RefusedForLink(current.Item->FullPath(), error))
-                Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
+                && !FTargets.RefusedForLink(current.Item->FullPath(), error))
+                FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
         } else if (whole) {
-            const qint64 mtime = (qint64(current.Item->FileTime) - FileTimeUnixEpoch) * 100;
+            const qint64 mtime = TArcBaseNonWinFS::UnixNsOfFileTime(current.Item->FileTime);
             const bool done = TZMBeneathFolder::SetModeAndTime(current.Fd, TArcSevenZipNonWinFS::ModeOfEntry(*current.Entry),
                                                                mtime, &error)
                               && TZMBeneathFolder::CloseFile(std::exchange(current.Fd, -1), &error)
                               && FDestination.Commit(current.TempRelative, current.Relative, &error);
             if (!done) {
                 FDestination.Discard(current.TempRelative);
-                Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target, error);
+                FTargets.Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target, error);
             }
         }
         if (current.Fd >= 0) {
@@ -145,7 +143,7 @@ public:
         if (whole)
             FThread.Job().AddProcessed(0, 1);
         else if (result != arOK && !FThread.Cancelled())
-            Fail(current.Item->FullPath() + QStringLiteral(" - ") + OperationResultText(result), 0);
+            FTargets.Fail(current.Item->FullPath() + QStringLiteral(" - ") + OperationResultText(result), 0);
     }
 
     bool Progress(quint64 done, quint64) override
@@ -153,14 +151,13 @@ public:
         if (done > FDone)
             FThread.Job().AddProcessed(qint64(done - FDone), 0);
         FDone = std::max(done, FDone);
-        return FThread.Job().CheckPoint() && !FStopped;
+        return FThread.Job().CheckPoint() && !FTargets.Stopped();
     }
 
     bool Password(QString &password) override { return FThread.AskPassword(password); }
 
-    // The first failure's text; every failure and refusal is in the log.
-    QString FirstError;
-    int Refused = 0;
+    // The failures and refusals; every one is in the log.
+    const TExtractTargets &Targets() const { return FTargets; }
 
 private:
     struct TCurrent
@@ -176,73 +173,13 @@ private:
         bool WriteFailed = false;
     };
 
-    // The collision protocol: Write (the target is replaced), Skip or Abort;
-    // a Rename answer changes relative.
-    TSinkAnswer ResolveCollision(QString &relative)
-    {
-        if (FThread.ActOnExistingDestination == aqSilent
-            || FDestination.KindOf(relative) == TZMBeneathFolder::TKind::None)
-            return TSinkAnswer::Write;
-        if (FNoToAll)
-            return TSinkAnswer::Skip;
-        QString renamed;
-        const QString dst = FDestination.Folder();
-        switch (FThread.DisplayMessage(msgExistingDestination, dst + relative, dst, &renamed)) {
-        case dmmrYes: return TSinkAnswer::Write;
-        case dmmrYesToAll: FThread.ActOnExistingDestination = aqSilent; return TSinkAnswer::Write;
-        case dmmrNo: return TSinkAnswer::Skip;
-        case dmmrNoToAll: FNoToAll = true; return TSinkAnswer::Skip;
-        case dmmrRename:
-            // The new name must stay beneath the destination as well.
-            if (renamed.startsWith(dst) && TZMBeneathFolder::IsSafeRelativePath(renamed.mid(dst.size()))) {
-                relative = renamed.mid(dst.size());
-                return TSinkAnswer::Write;
-            }
-            Refuse(renamed);
-            return TSinkAnswer::Skip;
-        default:
-            FThread.Job().Cancel();
-            return TSinkAnswer::Abort;
-        }
-    }
-
-    void Refuse(const QString &path)
-    {
-        ++Refused;
-        FThread.LastOperOnError = true;
-        FThread.AppendLog(path + QStringLiteral(" - ") + ZMText("ZMArcErrOutsideDest"));
-    }
-
-    // A path that runs through a link (already there or extracted before)
-    // is refused like a path with "..": the kernel stopped it.
-    bool RefusedForLink(const QString &path, int error)
-    {
-        if (error != ELOOP && error != EXDEV && error != ENOTDIR)
-            return false;
-        Refuse(path);
-        return true;
-    }
-
-    // Records a failure; failures of writing stop the extraction.
-    void Fail(const QString &text, int error)
-    {
-        const QString line = error ? text + QStringLiteral("\r\n") + ZMFs::ErrorText(error) : text;
-        if (FirstError.isEmpty())
-            FirstError = line;
-        FThread.LastOperOnError = true;
-        FThread.AppendLog(line);
-        if (error)
-            FStopped = true;
-    }
-
     TTrdNonFS &FThread;
     TArcSevenZipNonWinFS &FHandler;
     TZMBeneathFolder &FDestination;
+    TExtractTargets FTargets;
     const QList<TArcEntry> &FEntries;
     const QHash<int, const TFSItem *> &FItems;
     TCurrent FCurrent;
-    bool FNoToAll = false;
-    bool FStopped = false;
     quint64 FDone = 0;
 };
 
@@ -386,19 +323,10 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
     for (int index = 0; index < entries.size(); ++index) {
         const TArcEntry &entry = entries[index];
         QString fullPath = entry.Path;
-        while (fullPath.endsWith(FDelimiter))
-            fullPath.chop(1);
-        if ((type == atMub || type == atFLV) && fullPath.isEmpty())
-            fullPath = defaultName;
-        if (fullPath.startsWith(FDelimiter))
-            fullPath = fullPath.mid(1).left(MaxPathLength);
-        // "tar cf x.tar ." stores "./" before every name and "." for the root.
-        while (fullPath.startsWith(QLatin1String("./")))
-            fullPath = fullPath.mid(2);
-        if (fullPath == QLatin1String("."))
+        if (!NormaliseEntryPath(fullPath))
             continue;
         if (fullPath.isEmpty()) {
-            if (entries.size() != 1)
+            if (entries.size() != 1 && type != atMub && type != atFLV)
                 continue;
             fullPath = defaultName;
         }
@@ -444,58 +372,11 @@ void TArcSevenZipNonWinFS::CloseNonWinFS()
     ClearItemLists();
 }
 
-bool TArcSevenZipNonWinFS::GetFiles(const QStringList &srcFullPaths, const QString &containerPath,
-                                    const QString &dstFullPath, const QString &nonFSRootDir, const QString &,
-                                    const TActionToEnd &actionToEnd, bool, bool noConfirmCollision)
-{
-    TTrdNonFS *thread = NewJob(opExtract, "ZMOpsTrdExtract");
-    if (!thread)
-        return false;
-    thread->ActOnExistingDestination = noConfirmCollision ? aqSilent : aqConfirmAll;
-    // No selection extracts the whole archive.
-    if (!srcFullPaths.isEmpty())
-        thread->aSrcFullPath = srcFullPaths;
-    thread->aContainerPath = containerPath;
-    thread->adstFullPath = dstFullPath;
-    thread->aNonFSRootDir = nonFSRootDir;
-    return StartJob(thread, actionToEnd);
-}
-
-TTrdNonFS *TArcSevenZipNonWinFS::NewJob(TThreadOperation operation, const char *caption)
+std::unique_ptr<TArcBaseNonWinFS> TArcSevenZipNonWinFS::NewWorker() const
 {
     auto worker = std::make_unique<TArcSevenZipNonWinFS>();
-    worker->Password = Password;
     worker->LibraryPath = LibraryPath;
-    try {
-        worker->OpenNonWinFS(FLongNonFSPath);
-        worker->SetPath(FPath);
-    } catch (const EZMNonWinFSError &e) {
-        FLastErrorMsg = e.Message();
-        FLastOperationOnError = true;
-        return nullptr;
-    }
-    worker->CurrentFileDealingWith = FLongNonFSPath;
-    auto *thread = new TTrdNonFS(std::move(worker), operation);
-    thread->sOperation = ZMText(caption);
-    thread->aContainerPath = FLongNonFSPath;
-    return thread;
-}
-
-bool TArcSevenZipNonWinFS::StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd)
-{
-    thread->ActionToPerformAtTerminate = actionToEnd;
-    thread->Password = Password;
-    thread->EndHandler = this;
-    ++ThreadRunningCount;
-    if (OnOperationStarted)
-        OnOperationStarted(thread);
-    return thread->Start();
-}
-
-void TArcSevenZipNonWinFS::OperationThreadTerminated(TTrdNonFS *sender)
-{
-    TArcBaseNonWinFS::OperationThreadTerminated(sender);
-    --ThreadRunningCount;
+    return worker;
 }
 
 void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *srcFullPaths,
@@ -537,12 +418,7 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
         FLastErrorMsg = PackerErrorText(21);
         throw EZMNonWinFSError(FLastErrorMsg);
     }
-    if (!sink.FirstError.isEmpty())
-        FLastErrorMsg = sink.FirstError;
-    else if (!extracted)
-        FLastErrorMsg = extractError;
-    else if (sink.Refused > 0)
-        FLastErrorMsg = ZMText("ZMArcErrOutsideDest");
+    FLastErrorMsg = sink.Targets().FinalError(extracted ? QString() : extractError);
     if (!FLastErrorMsg.isEmpty()) {
         thread->LastOperOnError = true;
         throw EZMNonWinFSError(FLastErrorMsg);

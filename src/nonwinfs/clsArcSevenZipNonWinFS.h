@@ -29,12 +29,6 @@ public:
     void OpenNonWinFS(const QString &nonWinFSPath) override;
     void CloseNonWinFS() override;
 
-    // Starts the extraction job and returns at once, in the foreground too
-    // (nothing waits for a job): true when it started. An empty list
-    // extracts the whole archive.
-    bool GetFiles(const QStringList &srcFullPaths, const QString &containerPath, const QString &dstFullPath,
-                  const QString &nonFSRootDir, const QString &filesMask, const TActionToEnd &actionToEnd,
-                  bool backGround, bool noConfirmCollision) override;
     void ThreadExtract(TTrdNonFS *thread, const QStringList *srcFullPaths, const QString &containerPath,
                        const QString &dstFullPath, const QString &nonFSRootDir) override;
     // Changes of the open archive, each on an operation job of its own that
@@ -55,30 +49,23 @@ public:
     void ThreadAddOrCreateDir(TTrdNonFS *thread, const QStringList *srcFullPaths, bool isCreateDir) override;
     void ThreadDelete(TTrdNonFS *thread, const QStringList *srcFullPaths) override;
 
-    void OperationThreadTerminated(TTrdNonFS *sender) override;
-    bool IsOperationThreadRunning() override { return ThreadRunningCount > 0; }
     QString GetItemsProperties(bool fullArchive, PArcZMItem item) override;
 
     // Asked on the UI thread when an archive with encrypted names opens and
     // no Password is set; false cancels the open.
     std::function<bool(QString &password)> AskOpenPassword;
-    // Told of every operation job this handler starts, before it runs: the
-    // caller attaches its progress window (or a test its answers) and goes
-    // on from the job's Finished signal.
-    std::function<void(TTrdNonFS *thread)> OnOperationStarted;
     // The archive library; the program's default when empty.
     QString LibraryPath;
 
     TArchiveType bLastCheckedArcType = atUnk;
     QString FLastCheckedFilename;
-    int ThreadRunningCount = 0;
     // Mode bits the extraction gives an entry without stored permissions.
     static quint32 ModeOfEntry(const TArcEntry &entry);
 
+protected:
+    std::unique_ptr<TArcBaseNonWinFS> NewWorker() const override;
+
 private:
-    // A job on a second handler opened on this archive, or null (error kept).
-    TTrdNonFS *NewJob(TThreadOperation operation, const char *caption);
-    bool StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd);
     // Writes the batch through the archive's updater into a new archive that
     // replaces the file, then reads it again. Throws EZMNonWinFSError.
     void WriteUpdate(TTrdNonFS *thread, const T7zBatchList &batch);

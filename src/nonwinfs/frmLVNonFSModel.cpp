@@ -11,6 +11,7 @@
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcSevenZipNonWinFS.h"
+#include "nonwinfs/clsArcWCXNonWinFS.h"
 #include "nonwinfs/trdNonFS.h"
 #include "platform/IconRegistry.h"
 #include "platform/uOSServices.h"
@@ -33,9 +34,25 @@ constexpr int ColumnName = 0, ColumnSize = 1, ColumnType = 2, ColumnPacked = 3, 
               ColumnMethod = 6, ColumnAttrs = 7;
 constexpr int NameColumnWidth = 300;
 
-bool IsBuiltIn(const TNonWinFSIniRecord &record)
+TNonWinFSType HandlerTypeOf(const TNonWinFSIniRecord &record)
 {
-    return record.PIType == piZMX || record.PackerPath.toUpper() == BuiltInLibrary;
+    if (record.PIType == piZMX || record.PackerPath.toUpper() == BuiltInLibrary)
+        return nwtARCZMX;
+    return record.PIType == piWCX ? nwtARCWCX : nwtNone;
+}
+
+// A new handler of a kind the handler table names, not opened yet; null for
+// kinds this program does not load.
+std::unique_ptr<TArcBaseNonWinFS> NewArchiveHandler(TNonWinFSType type, const QString &packerPath)
+{
+    std::unique_ptr<TArcBaseNonWinFS> handler;
+    if (type == nwtARCZMX)
+        handler = std::make_unique<TArcSevenZipNonWinFS>();
+    else if (type == nwtARCWCX)
+        handler = std::make_unique<TArcWCXNonWinFS>();
+    if (handler)
+        handler->SetNonFSPIPath(packerPath);
+    return handler;
 }
 
 bool MaskTakesAll(const QString &mask)
@@ -76,21 +93,21 @@ std::unique_ptr<TBaseNonWinFS> TNonFSFolderList::DoYouHandleThisNonFSW(const QSt
 {
     const QString extension = QFileInfo(path).suffix().toLower();
     for (const TNonWinFSIniRecord &record : std::as_const(ZMSettings::NonWinFSHandlers)) {
-        // Packer plug-ins are not loaded by this program: only the built-in library.
-        if (!IsBuiltIn(record))
+        std::unique_ptr<TArcBaseNonWinFS> handler = NewArchiveHandler(HandlerTypeOf(record), record.PackerPath);
+        if (!handler)
             continue;
         if (!force) {
             if (extension.isEmpty()
                 || !(u';' + record.Extensions + u';').contains(u';' + extension + u';', Qt::CaseInsensitive))
                 continue;
-            auto handler = std::make_unique<TArcSevenZipNonWinFS>();
-            handler->SetNonFSPIPath(record.PackerPath);
+            // A plug-in that does not load leaves the extension to the next line.
+            auto *plugin = dynamic_cast<TArcWCXNonWinFS *>(handler.get());
+            if (plugin && !plugin->LoadPackerEntryPoints())
+                continue;
             return handler;
         }
         if (!TBaseNonWinFS::CompareCapsToNonFSCaps(record.Capabilities, nwcCanDetect))
             continue;
-        auto handler = std::make_unique<TArcSevenZipNonWinFS>();
-        handler->SetNonFSPIPath(record.PackerPath);
         if (handler->CanYouHandleThis(path))
             return handler;
     }
@@ -126,13 +143,12 @@ void TNonFSFolderList::ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler)
 
 void TNonFSFolderList::PrepareHandler(TBaseNonWinFS &handler)
 {
-    auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(&handler);
-    if (!archive)
-        return;
-    archive->AskOpenPassword = [this](QString &password) {
-        return User.AskPassword && User.AskPassword(FLastNonWinFSTested, password);
-    };
-    archive->OnOperationStarted = [this](TTrdNonFS *thread) { JobStarted(thread); };
+    if (auto *archive = dynamic_cast<TArcBaseNonWinFS *>(&handler))
+        archive->OnOperationStarted = [this](TTrdNonFS *thread) { JobStarted(thread); };
+    if (auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(&handler))
+        archive->AskOpenPassword = [this](QString &password) {
+            return User.AskPassword && User.AskPassword(FLastNonWinFSTested, password);
+        };
 }
 
 void TNonFSFolderList::JobStarted(TTrdNonFS *thread)
@@ -879,7 +895,7 @@ TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, co
         } else if (!ZMPosix::Exists(path)) {
             errors << name + QStringLiteral(" -- ") + ZMText("ZMErrItemNotFound");
         } else if (std::unique_ptr<TBaseNonWinFS> probe = DoYouHandleThisNonFSW(path, true)) {
-            found << TArcToUnarc{path, probe->NonFSPIPath(), nwtARCZMX};
+            found << TArcToUnarc{path, probe->NonFSPIPath(), probe->NonWinFSType()};
         } else {
             errors << path + QStringLiteral(" -- ") + ZMText("ZMArcUnkFormatCaption");
         }
@@ -897,9 +913,10 @@ TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, co
         // Each archive is opened by a handler of the job's own, which asks its
         // password through the job.
         auto job = std::make_shared<QPointer<TTrdNonFS>>();
-        auto *thread = new TTrdMultiArc(found, [job](const TArcToUnarc &) -> std::unique_ptr<TBaseNonWinFS> {
-            auto handler = std::make_unique<TArcSevenZipNonWinFS>();
-            handler->AskOpenPassword = [job](QString &password) { return *job && (*job)->AskPassword(password); };
+        auto *thread = new TTrdMultiArc(found, [job](const TArcToUnarc &arc) -> std::unique_ptr<TBaseNonWinFS> {
+            std::unique_ptr<TArcBaseNonWinFS> handler = NewArchiveHandler(arc.ArcHandlerType, arc.ArcHandler);
+            if (auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(handler.get()))
+                archive->AskOpenPassword = [job](QString &password) { return *job && (*job)->AskPassword(password); };
             return handler;
         });
         *job = thread;

@@ -17,6 +17,15 @@ constexpr TBtnTypes ButtonsNoDiskSpace =
 TTrdNonFS::TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TThreadOperation operation, QObject *parent)
     : QObject(parent), Operation(operation), FHandler(std::move(handler)), FJob(new TZMJob(this))
 {
+    // Connected first: whoever else hears of the end finds the pane's
+    // handler told and the change listed.
+    connect(FJob, &TZMJob::Finished, this, [this] {
+        if (EndHandler)
+            EndHandler->OperationThreadTerminated(this);
+        if (ActionToPerformAtTerminate)
+            ActionToPerformAtTerminate();
+        deleteLater();
+    });
 }
 
 TTrdNonFS::~TTrdNonFS()
@@ -27,17 +36,7 @@ TTrdNonFS::~TTrdNonFS()
         FHandler->CloseNonWinFS();
 }
 
-bool TTrdNonFS::Start()
-{
-    connect(FJob, &TZMJob::Finished, this, [this] {
-        if (EndHandler)
-            EndHandler->OperationThreadTerminated(this);
-        if (ActionToPerformAtTerminate)
-            ActionToPerformAtTerminate();
-        deleteLater();
-    });
-    return FJob->Start([this](TZMJob &) { return Execute(); });
-}
+bool TTrdNonFS::Start() { return FJob->Start([this](TZMJob &) { return Execute(); }); }
 
 int TTrdNonFS::DisplayMessage(TMsgReason reason, const QString &fileName, const QString &, QString *renamedPath,
                               const QString &anyMessage)

@@ -22,7 +22,7 @@ void TCEVersionInfo::GetInfo(const QString &FName)
     if (!IsOwnExecutable(FName))
         return;
     ProductName = QStringLiteral("Zelmarosh");
-    FileDescription = QStringLiteral("Zelmarosh");
+    FileDescription = QStringLiteral("Zelmarosh - Dual-pane file manager");
     Internalname = QStringLiteral("zelmarosh");
     OriginalFilename = QStringLiteral("zelmarosh");
     ProductVersion = QStringLiteral(ZM_VERSION_TEXT);

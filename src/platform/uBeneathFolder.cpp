@@ -168,13 +168,13 @@ bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
     return folder.Fd >= 0 || Fail(error, errno);
 }
 
-int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRelative, int *error)
+int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRelative, int *error, bool plainName)
 {
     QByteArray name;
     const int parent = ParentFd(relative, name, true, error);
     if (parent < 0)
         return -1;
-    const QString tempName = TemporarySiblingName(ZMPathFromBytes(name));
+    const QString tempName = TemporarySiblingName(plainName ? QStringLiteral("extract") : ZMPathFromBytes(name));
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
     tempRelative = relative.left(slash + 1) + tempName;
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative)) {
@@ -185,6 +185,28 @@ int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRela
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         Fail(error, errno);
+    return fd;
+}
+
+int TZMBeneathFolder::OpenRegularFile(const QString &relative, qint64 *size, int *error) const
+{
+    QByteArray name;
+    const int parent = ParentFd(relative, name, false, error);
+    if (parent < 0)
+        return -1;
+    const int fd = openat(parent, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(error, errno);
+        return -1;
+    }
+    struct stat st{};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        Fail(error, EINVAL);
+        return -1;
+    }
+    if (size)
+        *size = st.st_size;
     return fd;
 }
 

@@ -39,8 +39,13 @@ public:
     bool MakeFolders(const QString &relative, int *error);
     // A new file (mode 0600, O_EXCL) under a temporary name beside the
     // target, its parents created; the descriptor, and the temporary's
-    // relative path in tempRelative.
-    int CreateTemporary(const QString &relative, QString &tempRelative, int *error);
+    // relative path in tempRelative. A plain name is ASCII and owes nothing
+    // to the target's, for writers that would mangle other names.
+    int CreateTemporary(const QString &relative, QString &tempRelative, int *error, bool plainName = false);
+    // Opens a regular file beneath the destination (a temporary that another
+    // writer filled) for its mode and time to be set; never through a link.
+    // The descriptor, or -1; its size in *size.
+    int OpenRegularFile(const QString &relative, qint64 *size, int *error) const;
     // Renames the finished temporary over the target (a file or a link there
     // is replaced, never followed).
     bool Commit(const QString &tempRelative, const QString &relative, int *error);

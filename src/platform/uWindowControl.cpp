@@ -1,6 +1,8 @@
 #include "platform/uWindowControl.h"
 
+#include <QGuiApplication>
 #include <QList>
+#include <QWindow>
 #include <QtGlobal>
 
 #include <xcb/xcb.h>
@@ -155,6 +157,23 @@ bool RequestClose(quint32 window)
 {
     TDisplay display;
     return display.Ok() && display.SendToWindowManager(window, "_NET_CLOSE_WINDOW", XCB_CURRENT_TIME, KSourcePager);
+}
+
+bool PassKeysToParent(QWindow *window)
+{
+    // Event masks are per connection: it is the application's own one that
+    // must stop asking for the keys.
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !window || !window->handle())
+        return false;
+    xcb_connection_t *connection = x11->connection();
+    const auto id = xcb_window_t(window->winId());
+    const auto attributes = Reply(xcb_get_window_attributes_reply(connection, xcb_get_window_attributes(connection, id), nullptr));
+    if (!attributes)
+        return false;
+    const uint32_t mask = attributes->your_event_mask & ~uint32_t(XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE);
+    const auto error = Reply(xcb_request_check(connection, xcb_change_window_attributes_checked(connection, id, XCB_CW_EVENT_MASK, &mask)));
+    return !error;
 }
 
 } // namespace ZMWindowControl

@@ -8,6 +8,8 @@
 // Thread rules: any thread; every call opens its own short connection to the
 // display named by $DISPLAY.
 #include <QString>
+
+class QWindow;
 #include <QtGlobal>
 
 namespace ZMWindowControl {
@@ -27,5 +29,9 @@ bool Activate(quint32 window);
 bool ActivateForStartup(quint32 window, const QString &startupId);
 // Asks the window manager to close the window, as its close button would.
 bool RequestClose(quint32 window);
+// Stops this application's window from taking key presses: over it, they go
+// to the window it is embedded in (an X11 window inside another program's).
+// UI thread; false without X11.
+bool PassKeysToParent(QWindow *window);
 
 } // namespace ZMWindowControl

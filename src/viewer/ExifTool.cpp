@@ -376,7 +376,9 @@ void TExifToolStayOpen::CloseExifTool()
         ZMWriteAllBefore(FInputWrite.Get(), "-stay_open\nFalse\n-execute\n", QDeadlineTimer(1000));
         FInputWrite.Reset();
         FOutputRead.Reset();
-        if (!FProcess->waitForFinished(5000))
+        // Asked to end; it only reads, so nothing is lost by not waiting for
+        // it (one still loading would hold the closing window for its start).
+        if (!FProcess->waitForFinished(0))
             FProcess->kill();
         FProcess->waitForFinished(2000);
     }

@@ -1,12 +1,16 @@
 #pragma once
 // The viewer's document frame: shows any paged document a registered reader
 // opens (uZMDocument.h), one page at a time or all pages in a column, with
-// the commands NextPage, PrevPage, AdjustWindow, Continuous and Print.
+// the commands NextPage, PrevPage, AdjustWindow, Continuous and Print, a
+// search through the pages' text, a selection of words to copy, and links
+// that lead to other pages of the same document.
 //
 // Threads: the document lives on the frame's page worker, which opens it,
 // draws its pages and prints; the frame only shows the pictures it gets
 // back. A result of an earlier document (or an earlier zoom) is dropped by
 // its generation. Nothing waits on the worker: answers come as queued calls.
+#include "viewer/uDocText.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -56,6 +60,23 @@ public:
     // The picture of a page as last drawn; null when not drawn yet.
     QImage PageImage(int page) const;
     QScrollArea *ScrollArea() const { return FScroll; }
+    // Where the page lies in the scroll area's pages widget; empty when not shown.
+    QRect PageRect(int page) const;
+
+    // Looks for Value in the pages' text, from the marked text (or the
+    // current page) on, once round the document; FindResult follows, and a
+    // match is marked and shown.
+    void Find(const QString &value, bool backward, bool caseSensitive, bool wholeWord);
+    // The marked text: the last match or the words selected with the mouse.
+    QString SelectedText() const;
+    // The marked text's boxes in page points, on MarkedPage(); -1 when none.
+    int MarkedPage() const { return FMark.Page; }
+    QList<QRectF> MarkedBoxes() const;
+    void CopySelection();
+    // Marks every word of the current page.
+    void SelectAll();
+    // Follows the link at Point (page points) of Page; false when none is there.
+    bool FollowLink(int page, const QPointF &point);
 
 signals:
     void Opened();
@@ -63,18 +84,36 @@ signals:
     void PageChanged(int page);
     void PageRendered(int page);
     void Printed(bool ok, const QString &error);
+    void FindResult(bool found, bool wrapped);
 
 protected:
-    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     friend class TZMDocPagesView;
     friend class TZMDocumentWorker;
+    struct TPageWords
+    {
+        TZMDocPageText Text;
+        QList<TZMDocLink> Links;
+    };
+    struct TMark
+    {
+        int Page = -1;
+        int From = 0;
+        int Length = 0;
+    };
     void OnOpened(quint64 generation, const QList<QSizeF> &sizes, const QString &error);
-    void OnRendered(quint64 generation, int page, const QImage &image, const QString &error);
+    void OnRendered(quint64 generation, int page, const QImage &image, const QString &error,
+                    std::shared_ptr<const TPageWords> words);
+    void OnFound(quint64 generation, int page, int from, int length, bool wrapped, const TZMDocPageText &text);
     void RequestPage(int page);
     void UpdateLayout();
-    void ShowPage(int page);
+    // Shows the page; with a Box (page points) scrolls until the box is in view.
+    void ShowPage(int page, const QRectF &box = QRectF());
+    bool PageInView(int page) const;
+    void SetMark(const TMark &mark);
+    const TZMDocLink *LinkAt(int page, const QPointF &point) const;
     double FitScale(bool wholePage) const;
     void ShowMessage(const QString &text);
     void StartPrint(std::shared_ptr<QPrinter> printer);
@@ -95,4 +134,9 @@ private:
     double FScale = 1.0;
     QHash<int, QImage> FImages;   // drawn at FScale
     QHash<int, bool> FRequested;  // asked of the worker at FScale
+    // The words and links of the pages drawn so far (whatever the scale).
+    QHash<int, TZMDocPageText> FTexts;
+    QHash<int, QList<TZMDocLink>> FLinks;
+    TMark FMark;
+    quint64 FFindGeneration = 0;
 };

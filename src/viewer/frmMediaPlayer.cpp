@@ -1,6 +1,7 @@
 #include "viewer/frmMediaPlayer.h"
 
 #include "viewer/uDisplayRender.h"
+#include "viewer/uVisualiserHost.h"
 
 #include "lang/uLang.h"
 #include "platform/uOSServices.h"
@@ -130,6 +131,11 @@ void TfrmMMPlayer::BuildUi()
     FImgAlbumCoverVis->hide();
     OnClick(FPnlVideoOut, [this] { TogglePause(); });
     OnClick(FImgAlbumCoverVis, [this] { TogglePause(); });
+    FVisualiser = new TZMVisualiserHost(FPnlVideoOut);
+    FVisualiser->hide();
+    connect(FVisualiser, &TZMVisualiserHost::OnVisualiserClicked, this, &TfrmMMPlayer::TogglePause);
+    // A visualiser that cannot draw leaves the album picture in its place.
+    connect(FVisualiser, &TZMVisualiserHost::OnVisualiserFailed, this, [this] { SetAudioVisualType(vtAlbumCover); });
     root->addWidget(FPnlVideoOut, 1);
 
     FPnlControls = new QWidget(this);
@@ -219,8 +225,20 @@ void TfrmMMPlayer::BuildUi()
     FActVisRandom = visItem("ZMViewMMAudioVisRandom", vtAudioVisualizer);
     FActVisRandom->setChecked(true);
     FMenuVisualization->addSeparator();
-    for (const char *key : {"ZMViewMMPresetSoftCut", "ZMViewMMPresetHardCut", "ZMViewMMPresetPrevious", "ZMViewMMPresetTitle"})
-        FPresetActions << FMenuVisualization->addAction(ZMText(key));
+    const std::pair<const char *, void (TZMVisualiserHost::*)()> presets[] = {
+        {"ZMViewMMPresetSoftCut", &TZMVisualiserHost::PresetNextSoftCut},
+        {"ZMViewMMPresetHardCut", &TZMVisualiserHost::PresetNextHardCut},
+        {"ZMViewMMPresetPrevious", &TZMVisualiserHost::PresetPrevious},
+        {"ZMViewMMPresetTitle", &TZMVisualiserHost::PresetShowHideTitle},
+    };
+    for (const auto &[key, command] : presets)
+        FPresetActions << FMenuVisualization->addAction(ZMText(key), this, [this, command = command] {
+            if (!FVisualiser->isHidden())
+                (FVisualiser->*command)();
+            FPresetActions.last()->setChecked(FVisualiser->PresetNameShowing());
+        });
+    FPresetActions.last()->setCheckable(true);
+    UpdatePresetItems();
     FActVisualization = FTbCtrls->addAction(ZMText("ZMViewMMVisualization"));
     FActVisualization->setMenu(FMenuVisualization);
     FMenuFrameworks = new QMenu(ZMText("ZMViewMMFrameworks"), this);
@@ -360,6 +378,7 @@ void TfrmMMPlayer::ConnectEngine(TBaseMMWrapper *engine)
 
 void TfrmMMPlayer::EngineOpened()
 {
+    FEngineOpened = true;
     for (QAction *a : {FActPlay, FActPause, FActStop, FActFullscreen})
         a->setEnabled(true);
     UpdateVisualisation();
@@ -461,6 +480,9 @@ void TfrmMMPlayer::Play()
     FTimerMM.start();
     FMMWrapper->Play();
     UpdateVisualisation();
+    if (!FVisualiser->isHidden())
+        FVisualiser->Open(); // once more after a failure or a stop; a running one stays
+    UpdatePresetItems();
 }
 
 void TfrmMMPlayer::Pause()
@@ -482,7 +504,10 @@ void TfrmMMPlayer::Stop(bool freeVisualiser)
         TimerTick();
         AllowSystemSleep();
     }
-    Q_UNUSED(freeVisualiser);
+    if (freeVisualiser) {
+        FVisualiser->Close();
+        UpdatePresetItems();
+    }
 }
 
 void TfrmMMPlayer::TogglePause()
@@ -499,6 +524,7 @@ void TfrmMMPlayer::Close(bool freeVisualiser)
     AllowSystemSleep();
     FTimerMM.stop();
     FScopeTimer.stop();
+    FEngineOpened = false;
     if (FMMWrapper)
         FMMWrapper->Close();
     FRenderer->Clear();
@@ -595,10 +621,20 @@ void TfrmMMPlayer::UpdateVisualisation()
     const bool video = FMMWrapper && FMMWrapper->HasVideo();
     const bool tap = FMMWrapper && FMMWrapper->FilterGraph();
     FActVisualization->setEnabled(FMMWrapper && !video);
-    for (QAction *a : FPresetActions) {
-        a->setEnabled(FAudioVisualType == vtAudioVisualizer);
-        a->setVisible(tap && FVisualiser);
+    // Started once the engine knows the media has no picture, and kept from
+    // song to song: until the next song is known to be one, it stays as it is.
+    const bool wanted = tap && !video && FAudioVisualType == vtAudioVisualizer;
+    if (wanted && FEngineOpened) {
+        FVisualiser->setGeometry(FPnlVideoOut->rect());
+        FVisualiser->show();
+        FVisualiser->raise();
+        if (!FVisualiser->Loaded())
+            FVisualiser->Open();
+    } else if (!wanted || FEngineOpened) {
+        FVisualiser->Close();
+        FVisualiser->hide();
     }
+    UpdatePresetItems();
     FImgAlbumCoverVis->setVisible(FMMWrapper && !video && FAudioVisualType == vtAlbumCover);
     if (FMMWrapper)
         FMMWrapper->VisualisationShowHide(video || FAudioVisualType == vtAudioVisualizer);
@@ -607,6 +643,15 @@ void TfrmMMPlayer::UpdateVisualisation()
         FScopeTimer.start();
     else if (!tap)
         FScopeTimer.stop();
+}
+
+void TfrmMMPlayer::UpdatePresetItems()
+{
+    // Shown only while the visualiser runs.
+    for (QAction *a : FPresetActions) {
+        a->setEnabled(FAudioVisualType == vtAudioVisualizer);
+        a->setVisible(FVisualiser->Loaded());
+    }
 }
 
 void TfrmMMPlayer::ResetScope()
@@ -634,6 +679,11 @@ void TfrmMMPlayer::SetWaveFFTRendererColors(QColor background, QColor right, QCo
 void TfrmMMPlayer::RenderScope()
 {
     TZMAudioTap *tap = FMMWrapper ? FMMWrapper->FilterGraph() : nullptr;
+    if (tap && FVisualiser->Loaded()) {
+        int channels = 0, rate = 0;
+        const QVector<float> samples = tap->TakeNew(&channels, &rate);
+        FVisualiser->SendSamples(samples, channels);
+    }
     if (!tap || !isVisible())
         return;
     const int w = FImgOscilloscope->width(), h = FImgOscilloscope->height();
@@ -660,6 +710,7 @@ void TfrmMMPlayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     FImgAlbumCoverVis->setGeometry(FPnlVideoOut->rect());
+    FVisualiser->setGeometry(FPnlVideoOut->rect());
     ShowCover();
     if (FMMWrapper)
         FMMWrapper->AdjustAspectRatio();

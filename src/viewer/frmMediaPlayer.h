@@ -86,6 +86,7 @@ public:
     QMenu *AudioMenu() const { return FMenuAudio; }
     QMenu *SubtitlesMenu() const { return FMenuSubtitles; }
     QMenu *FrameworksMenu() const { return FMenuFrameworks; }
+    QMenu *VisualisationMenu() const { return FMenuVisualization; }
     QLabel *Oscilloscope() const { return FImgOscilloscope; }
     QWidget *VideoPanel() const { return FPnlVideoOut; }
     QWidget *ControlPanel() const { return FPnlControls; }
@@ -109,6 +110,7 @@ private:
     void EngineError();
     void FillStreamMenu(QMenu *menu, bool audio);
     void UpdateVisualisation();
+    void UpdatePresetItems();
     void UpdateTransport();
     // The song's artist and title, album and cover (or the picture of its kind).
     void ShowTags();
@@ -123,6 +125,7 @@ private:
     TBaseMMWrapper *FMMWrapper = nullptr;
     bool FPosUpdatedByTimer = false;
     TVisualType FAudioVisualType = vtAudioVisualizer;
+    bool FEngineOpened = false; // the engine said the media is open: what it holds is known
     TDisplayRender *FRenderer = nullptr;
     QTimer FTimerMM;
     QTimer FScopeTimer;

@@ -10,8 +10,10 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "viewer/ExifTool.h"
+#include "viewer/frmDocumentHost.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
+#include "viewer/uFrmViewerIni.h"
 #include "viewer/uListerManager.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMetadataMM.h"
@@ -55,6 +57,10 @@ void SnapshotWhenShown(TZMQuickViewer &window)
                                  frame->StatusTexts().join(QLatin1Char('|'))};
             if (frame->CurrentViewer() == frame->BinHex())
                 lines += frame->BinHex()->VisibleLines();
+            if (frame->CurrentViewer() == frame->DocumentHost()) {
+                const TfrmDocumentHost *host = frame->DocumentHost();
+                lines += host->IsLoaded() ? QStringLiteral("pages %1").arg(host->PageCount()) : host->ErrorText();
+            }
             facts.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
         }
         window.close();
@@ -68,6 +74,16 @@ void Trace(const QString &line)
     QFile file(trace);
     if (!trace.isEmpty() && file.open(QIODevice::Append))
         file.write(line.toUtf8() + '\n');
+}
+
+// exiftool (perl) takes longer to start than the viewer: started first, its
+// first answer for the Info pane is about ready when the window is painted.
+void StartMetadataReaderEarly()
+{
+    TFrmViewerIni settings;
+    settings.LoadFromIni(SettingsFilePath, ViewerSection);
+    if (settings.Bool(QStringLiteral("MMShowMetadataPane")))
+        ZMMetadataReader().StartupET(true);
 }
 
 QRect ScreenArea(const QWidget *window)
@@ -176,6 +192,7 @@ void TZMQuickViewer::Detach()
 {
     FEmbedded = false;
     FFrame->ForceFocusInTextMode = true;
+    FFrame->SetServesPreview(false);
     FFrame->SetEmbedded(false);
     if (FHost) {
         hide();
@@ -235,6 +252,7 @@ int RunViewerRole(const QStringList &args)
                        tiError);
         return 1;
     }
+    StartMetadataReaderEarly();
     TZMQuickViewer window;
     window.Filelist = {path};
     if (args.size() >= 5)
@@ -317,6 +335,7 @@ int RunViewerIPCRole(const QStringList &args)
     if (args.at(5) == QLatin1String("1")) {
         window.FEmbedded = true;
         frame->ForceFocusInTextMode = false;
+        frame->SetServesPreview(true);
         TZMIPCMessage answer;
         if (!client.Call(QStringLiteral("embedded"), QStringLiteral("True"), &answer))
             return FailIPC("ZMIPCViewErrPositionCaption");

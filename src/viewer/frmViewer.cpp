@@ -26,7 +26,8 @@
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMaps.h"
-#include "viewer/uZMViewerDocumentFormats.h"
+#include "viewer/uViewerModules.h"
+#include "viewer/uZMDocument.h"
 #include "platform/TZMIniFile.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -61,6 +62,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -291,6 +293,7 @@ void TFrmViewer::BuildUi()
     FHandlersBar->hide();
     layout->addWidget(FHandlersBar);
     FFileLabel = new QLabel(this);
+    FFileLabel->setObjectName(QStringLiteral("lblFileName"));
     FFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FFileLabel->setContentsMargins(4, 2, 4, 2);
     layout->addWidget(FFileLabel);
@@ -337,7 +340,7 @@ void TFrmViewer::BuildUi()
     connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
     connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
     connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
-    ZMRegisterViewerDocumentFormats();
+    ZMRegisterModuleDocumentFormats(); // the readers load with their module, on first use
     FDocHost = new TfrmDocumentHost(FViewers);
     FViewers->addWidget(FDocHost);
     FPrevHdlr = new TFrmPrevHdlr(FViewers);
@@ -436,6 +439,8 @@ void TFrmViewer::BuildMenus()
             FBinHex->SelectAll();
         else if (CurrentViewer() == FRichEdit)
             FRichEdit->selectAll();
+        else if (CurrentViewer() == FDocHost)
+            FDocHost->SelectAll();
     });
     QAction *copy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
     copy->setShortcut(QKeySequence::Copy);
@@ -746,7 +751,7 @@ bool TFrmViewer::OpenPath(const QString &path)
             FLongFileName.clear();
             FFileLabel->clear();
             CloseViewersExcept(nullptr);
-            AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
+            ReportOpenFailure(message);
             return false;
         }
     }
@@ -806,8 +811,7 @@ bool TFrmViewer::OpenPath(const QString &path)
         FLongFileName.clear();
         FFileLabel->clear();
         CloseViewersExcept(nullptr);
-        AskUser(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path), QString(),
-                MB_OK | MB_ICONERROR, IDOK);
+        ReportOpenFailure(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path));
         return false;
     }
     FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
@@ -886,6 +890,17 @@ void TFrmViewer::PlayMedia()
         ShowTextFamily(vZMmodeBinary);
 }
 
+void TFrmViewer::ReportOpenFailure(const QString &message)
+{
+    // The Preview is told of files as the focus passes them; one gone meanwhile
+    // must not stop it behind a box nobody asked for.
+    if (FServesPreview) {
+        FFileLabel->setText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        return;
+    }
+    AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
+}
+
 bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
 {
     const qint64 selStart = FSavSelStart, selLength = FSavSelLength, pos = FSavPos;
@@ -893,7 +908,7 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
     CloseViewersExcept(FBinHex);
     if (!sameFile && !FBinHex->Open(FLongFilePath)) {
         CloseViewersExcept(nullptr);
-        AskUser(FBinHex->ErrorText(), QString(), MB_OK | MB_ICONERROR, IDOK);
+        ReportOpenFailure(FBinHex->ErrorText());
         return false;
     }
     static const QHash<int, TZMBinHexMode> modes = {
@@ -1004,10 +1019,19 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
     RefreshInfoPane();
 }
 
+void TFrmViewer::paintEvent(QPaintEvent *event)
+{
+    QWidget::paintEvent(event);
+    if (!FPaintedOnce) {
+        FPaintedOnce = true;
+        QTimer::singleShot(0, this, &TFrmViewer::RefreshInfoPane);
+    }
+}
+
 void TFrmViewer::RefreshInfoPane()
 {
     // Read once per file, and only while the pane shows.
-    if (FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+    if (FPaintedOnce && FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
         FInfoPane->ShowMetadataAndMap(FLongFilePath);
 }
 
@@ -1240,13 +1264,16 @@ bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
-    // Every match is marked in the code view only.
+    // Every match is marked in the code view only; a document's pages hold text, not bytes.
     FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
+    FFindHexa->setVisible(CurrentViewer() != FDocHost);
     FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
         FSearch->SetViewerObject(FBinHex);
+    else if (CurrentViewer() == FDocHost && FDocHost->IsLoaded())
+        FSearch->SetViewerObject(FDocHost);
     else
         return;
     FSearchPane->show();
@@ -1256,7 +1283,7 @@ void TFrmViewer::ShowSearchPane(const QString &value)
     FFindValue->setFocus();
     FFindValue->lineEdit()->selectAll();
     // Hexadecimal stays on only for a value that is hexadecimal.
-    if (FFindHexa->isChecked() && !IsValidHexText(FSearch->SearchValue()))
+    if (FFindHexa->isChecked() && !FFindHexa->isHidden() && !IsValidHexText(FSearch->SearchValue()))
         FFindHexa->setChecked(false);
 }
 
@@ -1395,6 +1422,10 @@ void TFrmViewer::CopySelection()
         FWeb->copy();
         return;
     }
+    if (CurrentViewer() == FDocHost) {
+        FDocHost->CopySelection();
+        return;
+    }
     if (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
         QApplication::clipboard()->setText(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
@@ -1426,7 +1457,8 @@ void TFrmViewer::UpdateEditMenu()
     FMenuCodePage->menuAction()->setVisible(textView);
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
-    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb);
+    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb
+                          || CurrentViewer() == FDocHost);
     FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();

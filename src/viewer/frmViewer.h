@@ -138,6 +138,9 @@ public:
     bool AppCommand(int command);
     // Embedded in the main window: Detach and Close show, Prev, Next and Open do not.
     void SetEmbedded(bool embedded);
+    // Serving the main window's Preview, which hands over files as its focus
+    // passes them (embedded or not): a file gone meanwhile is named, not boxed.
+    void SetServesPreview(bool serves) { FServesPreview = serves; }
     // "Close window": the host decides (CloseQuery).
     void RequestClose() { emit CloseQuery(); }
 
@@ -181,8 +184,12 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
+    // A file that cannot be shown: a box in a window of its own; in the main
+    // window's Preview, which follows the focus, the reason in the file label.
+    void ReportOpenFailure(const QString &message);
     void BuildUi();
     void BuildMenus();
     void BuildSearchPane();
@@ -197,6 +204,8 @@ private:
     void PlayMedia();
     void ShowDocument();
     void FinishModeCommand(TZMViewerMode mode, QWidget *viewer);
+    // Reads the shown file's metadata into the Info pane, once the frame was
+    // painted: exiftool's answer never holds the file's first screen.
     void RefreshInfoPane();
     void KeepTextPosition();
     void UpdateStatusBar();
@@ -261,6 +270,7 @@ private:
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
     QLabel *FFileLabel = nullptr;
+    bool FServesPreview = false;
     QHash<int, QAction *> FModeActions;
     QAction *FActPrev = nullptr;
     QAction *FActNext = nullptr;
@@ -296,6 +306,7 @@ private:
     int FCurrentIdxFromList = -1;
     int FPreviousCurrentIdxFromList = -1;
     QStringList FHandedOver; // files to delete with the list
+    bool FPaintedOnce = false;
     bool FFileHasChanged = false;
     bool FFileDoesntExistButKeepIt = false;
     bool FCheckingReload = false;

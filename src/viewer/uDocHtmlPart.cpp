@@ -58,6 +58,7 @@ QString ToHtml(const QString &html, const QString &partName, const std::function
         }
         QString rebuilt = QLatin1Char('<') + name;
         QString anchor;
+        bool hasSource = false;
         for (auto attributes = attribute.globalMatch(match.captured(2)); attributes.hasNext();) {
             const QRegularExpressionMatch a = attributes.next();
             const QString key = a.captured(1).toLower();
@@ -67,6 +68,7 @@ QString ToHtml(const QString &html, const QString &partName, const std::function
                 const QString part = TZMDocContainer::Resolve(partName, value, &fragment);
                 if (part.isEmpty() || !hasPart(part))
                     continue;
+                hasSource = true;
                 const QString target = key == QLatin1String("src") ? ZMFlow::ImageSource(part)
                                                                    : QLatin1Char('#') + ZMXhtml::AnchorFor(part, fragment);
                 rebuilt += QStringLiteral(" %1=\"%2\"").arg(key, target.toHtmlEscaped());
@@ -76,6 +78,9 @@ QString ToHtml(const QString &html, const QString &partName, const std::function
                 rebuilt += QStringLiteral(" %1=\"%2\"").arg(key, value.toHtmlEscaped());
             }
         }
+        // A picture from outside the book is left out, not shown as a broken one.
+        if (name == QLatin1String("img") && !hasSource)
+            continue;
         out += rebuilt + match.captured(3) + QLatin1Char('>') + anchor;
     }
     out += body.mid(at);

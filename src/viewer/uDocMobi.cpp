@@ -1,5 +1,6 @@
 #include "viewer/uDocMobi.h"
 
+#include "viewer/uDocEpub.h"
 #include "viewer/uDocFlow.h"
 #include "viewer/uDocHtmlPart.h"
 
@@ -118,6 +119,14 @@ std::unique_ptr<TZMDocument> Open(const QByteArray &path, QString *error)
         problem = QStringLiteral("libmobi: the book has no text.");
         return nullptr;
     }
+    // libmobi writes the book's table of contents as an NCX resource that
+    // names the markup parts as we do.
+    for (const MOBIPart *part = mobi->Rawml->resources; part; part = part->next)
+        if (part->type == T_NCX && part->data && part->size <= size_t(ZMDocLimits::MaxPartBytes)) {
+            book.Outline = ZMEpub::NcxOutline(QByteArray(reinterpret_cast<const char *>(part->data), qsizetype(part->size)),
+                                              QStringLiteral("toc.ncx"), hasPart);
+            break;
+        }
     const QString title = TakeString(mobi_meta_get_title(mobi->Data));
     const QString author = TakeString(mobi_meta_get_author(mobi->Data));
     if (!title.isEmpty())

@@ -4,6 +4,8 @@
 #include "viewer/uDocContainer.h"
 #include "viewer/uDocPages.h"
 
+#include <QHash>
+#include <QRawFont>
 #include <QTransform>
 #include <QXmlStreamReader>
 #include <QtMath>
@@ -199,7 +201,10 @@ QList<TZMDocTextBox> TXpsDocument::PageText(int page)
     }
     if (page >= FPageParts.size())
         return {};
-    return ZMXps::GlyphWords(FPackage.Part(FPageParts[page]));
+    const QString pagePart = FPageParts[page];
+    return ZMXps::GlyphWords(FPackage.Part(pagePart), [this, &pagePart](const QString &fontUri) {
+        return FPackage.Part(TZMDocContainer::Resolve(pagePart, fontUri));
+    });
 }
 
 void TXpsDocument::AddOutline(GXPSOutlineIter *iter, int level, QList<TZMDocOutlineItem> &items)
@@ -259,9 +264,66 @@ std::unique_ptr<TZMDocument> Open(const QByteArray &path, QString *error)
     return ZMDocPages::OpenWith<TXpsDocument>(path, error);
 }
 
-QList<TZMDocTextBox> GlyphWords(const QByteArray &pageXml)
+namespace {
+
+constexpr double AverageAdvance = 0.55; // of the em size, where nothing better is known
+
+// The advance of each character of a glyph run in XPS units: the run's own
+// advances where Indices gives them, else the font's, else the average.
+class TRunAdvances
 {
-    constexpr double AverageAdvance = 0.55; // of the em size
+public:
+    explicit TRunAdvances(const ZMXps::TFontBytes &fontBytes) : FFontBytes(fontBytes) {}
+
+    QList<double> Of(const QString &text, double em, const QString &fontUri, const QString &indices)
+    {
+        QList<double> advances(text.size(), em * AverageAdvance);
+        if (const QRawFont font = FontOf(fontUri); font.isValid()) {
+            const QList<quint32> glyphs = font.glyphIndexesForString(text);
+            // One glyph a character; a font that maps otherwise keeps the average.
+            if (glyphs.size() == text.size()) {
+                const QList<QPointF> measured = font.advancesForGlyphIndexes(glyphs);
+                for (qsizetype i = 0; i < measured.size(); ++i)
+                    advances[i] = measured[i].x() * em / ReferenceSize;
+            }
+        }
+        // "index,advance;..." with advances in hundredths of the em; a cluster
+        // map ("(2:1)") ties glyphs to characters otherwise, and is not followed.
+        const QStringList entries = indices.split(QLatin1Char(';'));
+        for (qsizetype i = 0; !indices.isEmpty() && i < entries.size() && i < advances.size(); ++i) {
+            if (entries[i].contains(QLatin1Char('(')))
+                break;
+            const QStringList fields = entries[i].split(QLatin1Char(','));
+            bool ok = false;
+            const double advance = fields.value(1).trimmed().toDouble(&ok);
+            if (ok && advance >= 0)
+                advances[i] = advance * em / 100;
+        }
+        return advances;
+    }
+
+private:
+    static constexpr double ReferenceSize = 100;
+
+    QRawFont FontOf(const QString &uri)
+    {
+        if (!FFontBytes || uri.isEmpty())
+            return {};
+        if (auto kept = FFonts.constFind(uri); kept != FFonts.cend())
+            return *kept;
+        const QByteArray bytes = FFontBytes(uri);
+        return *FFonts.insert(uri, bytes.isEmpty() ? QRawFont() : QRawFont(bytes, ReferenceSize));
+    }
+
+    ZMXps::TFontBytes FFontBytes;
+    QHash<QString, QRawFont> FFonts;
+};
+
+} // namespace
+
+QList<TZMDocTextBox> GlyphWords(const QByteArray &pageXml, const TFontBytes &fontBytes)
+{
+    TRunAdvances runAdvances(fontBytes);
     QList<TZMDocTextBox> words;
     QList<QTransform> transforms{QTransform()};
     QXmlStreamReader reader(pageXml);
@@ -278,6 +340,11 @@ QList<TZMDocTextBox> GlyphWords(const QByteArray &pageXml)
             const double em = AttributeOf(reader, "FontRenderingEmSize").toDouble();
             const QPointF origin(AttributeOf(reader, "OriginX").toDouble(), AttributeOf(reader, "OriginY").toDouble());
             const QTransform toPoints = transforms.last() * QTransform::fromScale(PointsPerXpsUnit, PointsPerXpsUnit);
+            const QList<double> advances =
+                runAdvances.Of(text, em, AttributeOf(reader, "FontUri"), AttributeOf(reader, "Indices"));
+            QList<double> offsets{0}; // of each character from the origin
+            for (const double advance : advances)
+                offsets << offsets.last() + advance;
             qsizetype start = 0;
             while (start < text.size()) {
                 while (start < text.size() && text.at(start).isSpace())
@@ -286,8 +353,7 @@ QList<TZMDocTextBox> GlyphWords(const QByteArray &pageXml)
                 while (stop < text.size() && !text.at(stop).isSpace())
                     ++stop;
                 if (stop > start) {
-                    const QRectF box(origin.x() + start * em * AverageAdvance, origin.y() - em * 0.8,
-                                     (stop - start) * em * AverageAdvance, em);
+                    const QRectF box(origin.x() + offsets[start], origin.y() - em * 0.8, offsets[stop] - offsets[start], em);
                     words << TZMDocTextBox{text.mid(start, stop - start), toPoints.mapRect(box)};
                 }
                 start = stop;

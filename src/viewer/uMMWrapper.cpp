@@ -2,6 +2,7 @@
 
 #include "viewer/frmFullScreen.h"
 #include "viewer/uMMEngines.h"
+#include "viewer/uViewerModules.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -300,15 +301,17 @@ TMMWrapperFactory &TMMWrapperFactory::Instance()
 
 TMMWrapperFactory::TMMWrapperFactory() = default;
 
-TBaseMMWrapper *TMMWrapperFactory::Make(int kind) const
+TBaseMMWrapper *TMMWrapperFactory::Make(int kind, QString *error) const
 {
     if (FCreators[kind])
         return FCreators[kind]();
     switch (kind) {
     case mmselDS:
-        return NewGstMMWrapper();
-    case mmselWMP9:
-        return NewQtMMWrapper();
+    case mmselWMP9: {
+        // GStreamer and Qt Multimedia live in the media module (uViewerModules.h).
+        const auto make = reinterpret_cast<TBaseMMWrapper *(*)(int)>(ZMViewerModuleEntry("media", "ZMNewMediaEngine", error));
+        return make ? make(kind) : nullptr;
+    }
     case mmselVLC:
         return NewVLCMMWrapper();
     default:
@@ -352,9 +355,12 @@ TBaseMMWrapper *TMMWrapperFactory::CreateMMWrapper(const QString &path, QWidget 
         return nullptr;
     TBaseMMWrapper *engine = FSlots[kind];
     if (!engine) {
-        engine = Make(kind);
+        QString why;
+        engine = Make(kind, &why);
         if (!engine) {
             FLastError = QStringLiteral("%1: not available").arg(MMFrameworkName(kind));
+            if (!why.isEmpty())
+                FLastError += QStringLiteral(" (%1)").arg(why);
             return nullptr;
         }
         FSlots[kind] = engine;

@@ -223,7 +223,7 @@ public:
 
 private:
     TMMWrapperFactory();
-    TBaseMMWrapper *Make(int kind) const;
+    TBaseMMWrapper *Make(int kind, QString *error) const;
 
     QPointer<TBaseMMWrapper> FSlots[MMHighestKind + 1];
     TCreator FCreators[MMHighestKind + 1];

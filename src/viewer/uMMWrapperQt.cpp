@@ -16,6 +16,7 @@
 #include <QMediaPlayer>
 #include <QPointer>
 #include <QUrl>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 void ZMChooseQtMediaBackend()
@@ -194,7 +195,11 @@ private:
             FDestControl->installEventFilter(this);
             FVideo->hide();
         }
-        FPlayer->setVideoOutput(MMOutputs().NullVideo ? nullptr : FVideo.data());
+        // A picture sent nowhere still goes to a sink: the FFmpeg back-end's
+        // clock runs from its outputs, and with none the media barely moves.
+        if (MMOutputs().NullVideo && !FNullSink)
+            FNullSink = new QVideoSink(this);
+        FPlayer->setVideoOutput(MMOutputs().NullVideo ? static_cast<QObject *>(FNullSink) : FVideo.data());
     }
 
     void OnStatus(QMediaPlayer::MediaStatus status)
@@ -240,6 +245,7 @@ private:
     QMediaPlayer *FPlayer = nullptr;
     QAudioOutput *FAudio = nullptr;
     QPointer<QVideoWidget> FVideo;
+    QVideoSink *FNullSink = nullptr;
     bool FAlreadyOpen = false;
     bool FOpening = false;
 };

@@ -2,6 +2,7 @@
 
 #include "platform/uMappedFile.h"
 #include "viewer/frmCodeView.h"
+#include "viewer/frmDocumentHost.h"
 #include "viewer/uZMATBinHex.h"
 
 #include <Qsci/qsciscintilla.h>
@@ -177,16 +178,27 @@ TZMViewerSearch::~TZMViewerSearch()
 
 void TZMViewerSearch::SetViewerObject(TZMATBinHex *viewer)
 {
+    SetViewerObject(static_cast<TfrmDocumentHost *>(nullptr));
     FViewer = viewer;
-    FCodeView = nullptr;
-    FStarted = false;
 }
 
 void TZMViewerSearch::SetViewerObject(TfrmScintilla *codeView)
 {
+    SetViewerObject(static_cast<TfrmDocumentHost *>(nullptr));
     FCodeView = codeView;
+}
+
+void TZMViewerSearch::SetViewerObject(TfrmDocumentHost *document)
+{
+    if (FDocument)
+        disconnect(FDocument, &TfrmDocumentHost::FindResult, this, nullptr);
+    FDocument = document;
     FViewer = nullptr;
+    FCodeView = nullptr;
     FStarted = false;
+    // The document searches on its own worker and marks what it finds.
+    if (document)
+        connect(document, &TfrmDocumentHost::FindResult, this, &TZMViewerSearch::FindResult);
 }
 
 TfrmScintilla *TZMViewerSearch::CodeViewObject() const { return FCodeView; }
@@ -243,6 +255,13 @@ void TZMViewerSearch::Init()
     FStarted = false;
     if (FCodeView) {
         InitCodeView();
+        return;
+    }
+    if (FDocument) {
+        if (const QString selected = FDocument->SelectedText(); !selected.isEmpty())
+            FSearchValue = SelectedFirstLine(selected);
+        if (FSearchValue.isEmpty())
+            FSearchValue = FLastValueUsed;
         return;
     }
     if (!FViewer)
@@ -334,6 +353,14 @@ bool TZMViewerSearch::Start(bool backward)
 {
     if (FCodeView)
         return !FSearchValue.isEmpty() && SearchInCodeView(backward);
+    if (FDocument) {
+        // Pages hold text, not bytes: hexadecimal values do not apply.
+        if (TZMDocPageText::Needle(FSearchValue).isEmpty())
+            return false;
+        FLastValueUsed = FSearchValue;
+        FDocument->Find(FSearchValue, backward, FCaseSensitive, FWholeWord);
+        return true;
+    }
     if (!FViewer || !FViewer->File() || FSearchValue.isEmpty())
         return false;
     QByteArray needle;

@@ -16,6 +16,7 @@
 #include <memory>
 
 class TZMATBinHex;
+class TfrmDocumentHost;
 class TfrmScintilla;
 class TZMMappedFile;
 
@@ -45,9 +46,11 @@ public:
     explicit TZMViewerSearch(QObject *parent = nullptr);
     ~TZMViewerSearch() override;
 
-    // The control searched: the text/hex view or the code view, one at a time.
+    // The control searched: the text/hex view, the code view or the pages of
+    // a document, one at a time.
     void SetViewerObject(TZMATBinHex *viewer);
     void SetViewerObject(TfrmScintilla *codeView);
+    void SetViewerObject(TfrmDocumentHost *document);
     TZMATBinHex *ViewerObject() const { return FViewer; }
     TfrmScintilla *CodeViewObject() const;
 
@@ -92,6 +95,7 @@ private:
 
     QPointer<TZMATBinHex> FViewer;
     QPointer<TfrmScintilla> FCodeView;
+    QPointer<TfrmDocumentHost> FDocument;
     QString FSearchValue;
     QString FLastValueUsed;
     bool FCaseSensitive = false;

@@ -444,9 +444,9 @@ TEST_F(FindFileWalk, MatchesCarryTheirItemIdList)
     engine.Criteria.Files.Location = QStringLiteral("<") + Root;
     engine.Criteria.Files.FileName = QStringLiteral("b.md");
     QList<ItemIdList> ids;
-    engine.OnFileMatchEx = [&](const TFileDetails &d, const FindData &data, const ItemIdList &id) {
+    engine.OnFileMatchEx = [&](const TFileDetails &d, const FindData &data, const TFoundItemID &id) {
         EXPECT_EQ(d.Name, data.cFileName);
-        ids << id;
+        ids << id.Whole();
     };
     engine.Execute();
     ASSERT_EQ(ids.size(), 1);

@@ -41,10 +41,14 @@ TEST(ZMMask, MatchesNames)
         {"[!\xF0\x9F\x98\x80]x", "\xF0\x9F\x98\x81x", true},
         {"*\xF0\x9F\x98\x80", "ab\xF0\x9F\x98\x80", true},
         {"\xF0\x90\x90\x80*", "\xF0\x90\x90\xA8x", true}, // Deseret capital and small letter
+        {"\xE2\x84\xAA*", "kelvin", true},  // the Kelvin sign folds to an ASCII "k"
+        {"[\xC3\xA0-\xC3\xBF]x", "Zx", false},
     };
     for (const TCase &c : cases) {
         const QString mask = QString::fromUtf8(c.Mask), name = QString::fromUtf8(c.Name);
         EXPECT_EQ(TZMMask::MatchesMask(name, mask), c.Matches) << c.Mask << " / " << c.Name;
+        // Names as the system's bytes match alike, ASCII or not.
+        EXPECT_EQ(TZMMask(mask).MatchesBytes(QByteArrayView(c.Name)), c.Matches) << "bytes: " << c.Mask << " / " << c.Name;
     }
 }
 
@@ -54,6 +58,9 @@ TEST(ZMMask, AnUndecodableByteOfANameIsOneCharacter)
     EXPECT_TRUE(TZMMask::MatchesMask(name, QStringLiteral("caf?.txt")));
     EXPECT_TRUE(TZMMask::MatchesMask(name, QStringLiteral("CAF*")));
     EXPECT_FALSE(TZMMask::MatchesMask(name, QStringLiteral("caf??.txt")));
+    const QByteArray latin1Name("caf\xE9.txt");
+    EXPECT_TRUE(TZMMask(QStringLiteral("CAF?.TXT")).MatchesBytes(latin1Name));
+    EXPECT_FALSE(TZMMask(QStringLiteral("caf??.txt")).MatchesBytes(latin1Name));
 }
 
 TEST(ZMMask, ValidityOfTypedMasks)

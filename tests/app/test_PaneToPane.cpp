@@ -643,6 +643,9 @@ TEST_F(PaneToPane, DispatchTableAgainstARealZip)
         EXPECT_EQ(target.Names(), c.TargetAfter);
         EXPECT_EQ(source.Names(), sourceBefore);
         EXPECT_EQ(user.Questions.size(), c.Questions);
+        // A question about the zip names it once.
+        for (const QString &question : std::as_const(user.Questions))
+            EXPECT_EQ(question.count(Root + "m2.zip"), c.TargetIsFolder ? 0 : 1) << question.toStdString();
         EXPECT_TRUE(TempFolders().isEmpty());
         // What came out of the zip is the entry, byte for byte.
         if (c.TargetIsFolder && c.TargetAfter == QStringList{"doc.txt"})

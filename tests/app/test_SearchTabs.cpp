@@ -5,11 +5,17 @@
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
 #include "frmLV/frmFilter.h"
+#include "frmLV/uFileClipboard.h"
+#include "frmLV/uPaneInput.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "Utils/uSettingsLists.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QThread>
@@ -205,6 +211,53 @@ TEST_F(SearchTabs, HiddenAndArchiveStoreThirtyFourOnTheirSideOnly)
     EXPECT_EQ(ZMSettings::CurrentFilterNameLV2, "*.md");
     EXPECT_EQ(ZMSettings::CurrentFilterAttributesLV1, 0);
     EXPECT_EQ(ZMSettings::CurrentFilterNameLV1, leftName) << "the right side's dialog leaves the left name alone";
+}
+
+} // namespace
+
+namespace {
+
+// A drag from a search pane is the search pane's: its found items, whatever
+// the main pane of its side shows, and a move refreshes the results.
+TEST_F(SearchTabs, ADragFromASearchPaneCarriesItsFoundItemsWhateverTheMainPaneShows)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *left = window->Frame21();
+    left->ChangePath(quint8(2)); // a folder of no file system
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->ReturnIsPathVirtual() && !left->IsRefreshing(); }, 5000));
+    const ItemIdList leftFolder = left->FullPIDL();
+    window->SearchInFolder(left, {FLeft});
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    search->SearchPanel()->cboFileMasksLite->setEditText("deep.txt");
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(Found(search), QStringList({FLeft + "sub/deep.txt"}));
+    QApplication::processEvents();
+
+    auto *input = search->findChild<TPaneInput *>();
+    ASSERT_NE(input, nullptr);
+    QStringList dragged;
+    const QString movedTo = FRight + "deep.txt";
+    input->OnExecDrag = [&](QMimeData *data, Qt::DropActions) {
+        for (const QByteArray &p : ReadFileMimeData(data).Paths)
+            dragged << QString::fromUtf8(p);
+        delete data;
+        // The drop target moves the file, as another pane would.
+        return QFile::rename(FLeft + "sub/deep.txt", movedTo) ? Qt::MoveAction : Qt::IgnoreAction;
+    };
+    QWidget *viewport = search->Views()->CurrentListView()->viewport();
+    const QPoint start = search->Views()->GetDisplayRect(0).center();
+    const QPoint end = start + QPoint(3 * QApplication::startDragDistance(), 0);
+    QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent move(QEvent::MouseMove, end, viewport->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+    QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, end);
+
+    EXPECT_EQ(dragged, QStringList({FLeft + "sub/deep.txt"}));
+    ASSERT_TRUE(QFile::exists(movedTo));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching() && Found(search).isEmpty(); }, 10000))
+        << "the moved file left the results: " << qPrintable(Found(search).join(','));
+    EXPECT_EQ(left->FullPIDL(), leftFolder) << "the main pane of the side is left alone";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "viewer/uViewerModules.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -18,6 +19,9 @@ int main(int argc, char **argv)
     // loaded that a listing takes longer than a user would wait; tests of listings shown in parts
     // lower it on their model.
     TIShellFolderList::DefaultFirstRowsWaitMs = 10000;
+    // The viewer's modules are linked into the tests: their entries need no loading.
+    ZMProvideViewerModuleEntry("ZMRegisterDocumentReaders", QFunctionPointer(&ZMRegisterDocumentReaders));
+    ZMProvideViewerModuleEntry("ZMNewMediaEngine", QFunctionPointer(&ZMNewMediaEngine));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

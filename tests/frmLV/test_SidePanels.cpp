@@ -10,11 +10,13 @@
 
 #include "zmTestEnv.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMimeData>
 #include <QTest>
 #include <QTreeView>
@@ -150,6 +152,54 @@ TEST_F(SidePanelsTest, FTPButtonsKeysAndClicks)
     QTest::keyClick(third, QDir(Mount).dirName().at(0).toLatin1());
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(PIDLToPath(opened[0]), Mount);
+}
+
+TEST_F(SidePanelsTest, FTPFKeysComeBeforeTheWindowsShortcuts)
+{
+    ZMVolumeSpace::SetProbe([](const QString &) { return ZMVolumeSpace::TSpace{}; });
+    QMainWindow window;
+    auto *panel = new TfrmPanelDrive2(&window);
+    window.setCentralWidget(panel);
+    panel->FTPList = {QStringLiteral("ftp://a"), QStringLiteral("ftp://b"), QStringLiteral("ftps://user@c")};
+    panel->Populate(true);
+    // The window binds the F-keys too (view, edit, ...).
+    QStringList fired;
+    for (const Qt::Key key : {Qt::Key_F2, Qt::Key_F3, Qt::Key_F4}) {
+        auto *action = new QAction(&window);
+        action->setShortcut(key);
+        QObject::connect(action, &QAction::triggered, [&fired, key] { fired << QKeySequence(key).toString(); });
+        window.addAction(action);
+    }
+    QStringList ftp;
+    panel->OnBtnFTPClick = [&](const QString &c) { ftp << c; };
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    TZMspTBXButton *first = panel->ButtonOfCaption(QStringLiteral("[FTP #1]"));
+    ASSERT_TRUE(first);
+    first->setFocus();
+    struct TCase
+    {
+        Qt::Key Key;
+        Qt::KeyboardModifiers Modifiers;
+        QString Opens;   // the connection, or none
+        QString Shortcut; // the window's shortcut that fires, or none
+    };
+    const TCase cases[] = {
+        {Qt::Key_F3, Qt::NoModifier, QStringLiteral("ftps://user@c"), {}},
+        {Qt::Key_F2, Qt::NoModifier, QStringLiteral("ftp://b"), {}},
+        {Qt::Key_F4, Qt::NoModifier, {}, QStringLiteral("F4")}, // no fourth connection
+        {Qt::Key_F3, Qt::ControlModifier, {}, {}},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(QKeySequence(c.Key | c.Modifiers).toString().toStdString());
+        ftp.clear();
+        fired.clear();
+        QTest::keyClick(first, c.Key, c.Modifiers);
+        EXPECT_EQ(ftp, c.Opens.isEmpty() ? QStringList() : QStringList{c.Opens});
+        EXPECT_EQ(fired, c.Shortcut.isEmpty() ? QStringList() : QStringList{c.Shortcut});
+    }
+    EXPECT_TRUE(panel->ButtonOfCaption(QStringLiteral("[FTP #2]"))->isChecked());
 }
 
 TEST_F(SidePanelsTest, DropsOnButtons)

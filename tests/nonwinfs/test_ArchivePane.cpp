@@ -8,6 +8,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
+#include "Utils/uSettingsLists.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
@@ -18,6 +19,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -363,6 +365,58 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     TArchivePane fake;
     fake.Controler->SetPath(Dir + QStringLiteral("fake.zip"), false);
     EXPECT_FALSE(fake.InArchive());
+}
+
+// Whoever hears of a change's end (the pane's status bar) finds it listed.
+TEST_F(ArchivePane, AChangeIsListedWhenItsEndIsHeard)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    pane.Select({QStringLiteral("readme.txt")});
+    QStringList namesAtEnd;
+    qint64 filesAtEnd = -1;
+    TFileOpCallbacks callbacks;
+    callbacks.OnFinished = [&](const TZMJobResult &) {
+        namesAtEnd = pane.Names();
+        filesAtEnd = pane.Archive->NbrOfFiles;
+    };
+    ASSERT_TRUE(pane.Archive->LaunchFileOperation(ItemIdList(), callbacks, opKill, true, true, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return filesAtEnd >= 0; }, 60000));
+    EXPECT_EQ(namesAtEnd, (QStringList{"..", "docs", "empty"}));
+    EXPECT_EQ(filesAtEnd, 0);
+}
+
+TEST_F(ArchivePane, PackerPluginOfTheHandlerTableOpensItsExtension)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false); // the model has read its handler table
+    const QList<TNonWinFSIniRecord> table = ZMSettings::NonWinFSHandlers;
+    const auto restore = qScopeGuard([&] { ZMSettings::NonWinFSHandlers = table; });
+    // A line for an extension of the test plug-in's own format, and one whose plug-in is missing.
+    ZMSettings::NonWinFSHandlers.prepend(
+        ParseNonWinFSHandlerLine(QStringLiteral("zta"), QStringLiteral("68," ZM_BIN_DIR "/testplugins/full.wcx")));
+    ZMSettings::NonWinFSHandlers.prepend(
+        ParseNonWinFSHandlerLine(QStringLiteral("zta;zip"), QStringLiteral("68,") + Dir + QStringLiteral("gone.wcx")));
+    ASSERT_TRUE(ZMTest::WriteFile(Dir + QStringLiteral("t.zta"), "ZMTESTARC\ndocs/notes.txt\t-\t0\t0\t0\tnotes\n"
+                                                               "readme.txt\t-\t0\t0\t0\treadme\n"));
+
+    pane.Controler->SetPath(Dir + QStringLiteral("t.zta"), false);
+    ASSERT_TRUE(pane.InArchive());
+    EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "readme.txt"}));
+    const TItemCapabilities entry = pane.Controler->GetItemCapabilities(pane.Find(QStringLiteral("readme.txt"))->IndexInList);
+    EXPECT_TRUE(entry.Copiable);
+    EXPECT_FALSE(entry.Deletable || entry.Renamable || entry.ParentIsTarget); // read through the plug-in only
+    pane.Select({QStringLiteral("docs")});
+    pane.DialogAnswer = TExtractChoice{};
+    const TZMJobResult result = pane.Launch(ListOf(Out), opCopy, false);
+    EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("docs/notes.txt")), QByteArray("notes"));
+
+    // The missing plug-in leaves .zip to the built-in handler.
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    ASSERT_TRUE(pane.InArchive());
+    EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
+    EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
 }
 
 TEST_F(ArchivePane, NewItemsGoIntoTheFolderShownUnderFreeNames)

@@ -41,7 +41,7 @@ struct TExtraction
 
 // Runs the job that start begins on the handler; each question takes the
 // next answer of the table (Cancel when the table is used up).
-inline TExtraction RunJob(TArcSevenZipNonWinFS &handler, const std::function<bool()> &start,
+inline TExtraction RunJob(TArcBaseNonWinFS &handler, const std::function<bool()> &start,
                           QList<TZMAnswer> answers = {}, const std::function<void(TTrdNonFS &)> &prepare = {})
 {
     TExtraction outcome;
@@ -69,7 +69,7 @@ inline TExtraction RunJob(TArcSevenZipNonWinFS &handler, const std::function<boo
 }
 
 // Extracts through the handler's GetFiles.
-inline TExtraction Extract(TArcSevenZipNonWinFS &handler, const QStringList &paths, const QString &destination,
+inline TExtraction Extract(TArcBaseNonWinFS &handler, const QStringList &paths, const QString &destination,
                            QList<TZMAnswer> answers = {}, bool noConfirm = false,
                            const std::function<void(TTrdNonFS &)> &prepare = {})
 {

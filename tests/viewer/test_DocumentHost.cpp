@@ -1,20 +1,27 @@
 // Paged documents: the PDF and comic readers on files the test makes, and
 // the document frame paging through them, replacing one by another, refusing
-// a missing or broken file, and printing to a PDF file.
+// a missing or broken file, printing to a PDF file, finding and copying text
+// in every format, and following links inside a book.
 #include "platform/uPathBytes.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmViewer.h"
+#include "viewer/uDocFlow.h"
+#include "viewer/uDocHtmlPart.h"
 #include "viewer/uZMViewerDocumentFormats.h"
+#include "zmDocFixtures.h"
 #include "zmTestEnv.h"
 
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -187,8 +194,15 @@ TEST_F(DocumentFrame, PagesThroughAPdfAndReplacesItByAComic)
     }
     // The page fits the window's width, or all of it after AdjustWindow.
     EXPECT_NEAR(ShownPage().width(), Host.ScrollArea()->viewport()->width(), 60);
+    // A window lower than the page scrolls down, never sideways.
+    Host.resize(500, 300);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Host.ScrollArea()->verticalScrollBar()->isVisible(); }, 5000));
+    QTest::qWait(50);
+    EXPECT_FALSE(Host.ScrollArea()->horizontalScrollBar()->isVisible());
+    EXPECT_NEAR(ShownPage().width(), Host.ScrollArea()->viewport()->width(), 60);
     Host.AdjustWindow();
     EXPECT_LE(ShownPage().height(), Host.ScrollArea()->viewport()->height());
+    Host.resize(500, 700);
 
     Host.Continuous();
     ASSERT_TRUE(Host.IsContinuous());
@@ -269,6 +283,225 @@ TEST_F(DocumentReaders, TheViewerShowsDocumentsInTheDocumentMode)
     frame.ShowMode(vZMmodeHex);
     EXPECT_EQ(frame.CurrentMode(), vZMmodeHex);
     EXPECT_FALSE(frame.DocumentHost()->IsLoaded()) << "the document is let go";
+}
+
+// --- finding, copying, links ---------------------------------------------------
+
+class DocumentText : public DocumentFrame
+{
+protected:
+    // Find's answer: found, wrapped.
+    std::pair<bool, bool> FindAndWait(const QString &value, bool backward = false, bool caseSensitive = false,
+                                      bool wholeWord = false)
+    {
+        QSignalSpy result(&Host, &TfrmDocumentHost::FindResult);
+        Host.Find(value, backward, caseSensitive, wholeWord);
+        if (result.isEmpty() && !result.wait(20000))
+            return {false, false};
+        return {result.first().at(0).toBool(), result.first().at(1).toBool()};
+    }
+    // The words and links of the page shown have come with its picture.
+    void ShowPageAndWait(int page)
+    {
+        while (Host.CurrentPage() < page)
+            Host.NextPage();
+        ShownPage();
+    }
+    QPoint PixelOf(int page, const QPointF &point)
+    {
+        return Host.PageRect(page).topLeft() + (point * Host.Scale()).toPoint();
+    }
+};
+
+// Every format with text: a phrase of its first page with text, and one of
+// a later page, which the search moves to.
+TEST_F(DocumentText, FindsAndCopiesAPhraseInEveryFormatAndMovesToItsPage)
+{
+    using namespace ZMDocTest;
+    const QByteArray mobiHtml = "<html><body><p>Mobi <b>bold</b> words.</p><mbp:pagebreak/><p>Next page.</p></body></html>";
+    const QByteArray palmText = "Tide rises. Tide falls.";
+    QString djvuFolder;
+    MakeDjvu(&djvuFolder);
+    struct Case
+    {
+        QString path;
+        int firstPage;
+        QString first;
+        int laterPage;
+        QString later;
+    };
+    const Case cases[] = {
+        {MakePdf("three.pdf"), 0, "Page 1", 2, "Page 3"},
+        {djvuFolder + "book.djvu", 0, "Lantern keeper", -1, {}},
+        {QString::fromUtf8(WriteTemp("charts.xps", MakeXps())), 0, "Harbour lights", -1, {}},
+        {QString::fromUtf8(WriteTemp("book.epub", Epub("<p>Alpha boats rest.</p>"))), 0, "Alpha boats", 2,
+         "keeper waits"},
+        {QString::fromUtf8(WriteTemp("book.fb2", Fb2(Fb2Sections))), 1, "every stone", 2, "Deep water"},
+        {QString::fromUtf8(WriteTemp("tools.chm", HelpFixture())), 0, "Spades dig", 1, "Blades cut"},
+        {QString::fromUtf8(WriteTemp("book.mobi", PalmDatabase("BOOKMOBI", 1, {mobiHtml}, mobiHtml.size()))), 0,
+         "bold words", 1, "Next page"},
+        {QString::fromUtf8(WriteTemp("log.pdb", PalmDatabase("TEXtREAd", 1, {palmText}, palmText.size()))), 0,
+         "Tide falls", -1, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        ASSERT_TRUE(OpenAndWait(c.path));
+        const auto [found, wrapped] = FindAndWait(c.first.toLower());
+        ASSERT_TRUE(found);
+        EXPECT_FALSE(wrapped);
+        EXPECT_EQ(Host.CurrentPage(), c.firstPage);
+        EXPECT_EQ(Host.MarkedPage(), c.firstPage);
+        EXPECT_EQ(Host.SelectedText(), c.first);
+        ASSERT_FALSE(Host.MarkedBoxes().isEmpty());
+        const QRectF page(QPointF(0, 0), Host.PageRect(c.firstPage).size() / Host.Scale());
+        for (const QRectF &box : Host.MarkedBoxes())
+            EXPECT_TRUE(page.adjusted(-1, -1, 1, 1).contains(box)) << "the mark lies on its page";
+        Host.CopySelection();
+        EXPECT_EQ(QApplication::clipboard()->text(), c.first);
+        if (c.laterPage < 0)
+            continue;
+        EXPECT_TRUE(FindAndWait(c.later).first);
+        EXPECT_EQ(Host.CurrentPage(), c.laterPage);
+        EXPECT_EQ(Host.SelectedText(), c.later);
+    }
+    // A comic has pictures only: nothing to find, and nothing marked.
+    ASSERT_TRUE(OpenAndWait(MakeComic()));
+    EXPECT_FALSE(FindAndWait("page").first);
+    EXPECT_EQ(Host.MarkedPage(), -1);
+}
+
+TEST_F(DocumentText, FindsOnAndOnRoundTheDocumentAndMarksTheMatch)
+{
+    ASSERT_TRUE(OpenAndWait(MakePdf("three.pdf")));
+    Host.Continuous();
+    // Forward from the first page, round to it again; then backward.
+    const struct
+    {
+        bool backward;
+        int page;
+        bool wrapped;
+    } steps[] = {{false, 0, false}, {false, 1, false}, {false, 2, false}, {false, 0, true},
+                 {true, 2, true},   {true, 1, false}};
+    for (const auto &step : steps) {
+        const auto [found, wrapped] = FindAndWait("page", step.backward);
+        ASSERT_TRUE(found);
+        EXPECT_EQ(Host.CurrentPage(), step.page);
+        EXPECT_EQ(wrapped, step.wrapped) << step.page;
+    }
+    EXPECT_FALSE(FindAndWait("PAGE", false, true).first) << "case matters when asked";
+    EXPECT_FALSE(FindAndWait("Pag", false, false, true).first) << "whole words when asked";
+    const auto [found, wrapped] = FindAndWait("lighthouse");
+    EXPECT_FALSE(found);
+    EXPECT_TRUE(wrapped) << "it went round the whole document";
+
+    // The match is shown in view, tinted over the page's picture.
+    ASSERT_TRUE(FindAndWait("Page 3").first);
+    ShownPage();
+    QRectF marked;
+    for (const QRectF &box : Host.MarkedBoxes())
+        marked |= box;
+    const QPoint centre = PixelOf(2, marked.center());
+    const QRect view(Host.ScrollArea()->widget()->mapFrom(Host.ScrollArea()->viewport(), QPoint(0, 0)),
+                     Host.ScrollArea()->viewport()->size());
+    EXPECT_TRUE(view.contains(centre));
+    const QImage shown = Host.ScrollArea()->widget()->grab().toImage();
+    QPoint ink = centre;
+    for (int dx = -20; dx <= 20; ++dx) // a pixel of the page's background near the centre, not a glyph
+        if (qGray(Host.PageImage(2).pixel(centre - Host.PageRect(2).topLeft() + QPoint(dx, 0))) > 200) {
+            ink = centre + QPoint(dx, 0);
+            break;
+        }
+    const QColor tinted = shown.pixelColor(ink);
+    EXPECT_LT(tinted.lightness(), 240) << "the white page is tinted where the match is";
+}
+
+// A picture whose source lies outside the book is left out of the page.
+TEST(HtmlPart, PicturesOnlyFromInsideTheBook)
+{
+    const auto inside = [](const QString &part) { return part == QLatin1String("pic.png"); };
+    const QString html = ZMHtmlPart::ToHtml(QStringLiteral("<p>Map <img src=\"../../etc/x.png\" alt=\"x\"> "
+                                                           "<img src=\"pic.png\"><img alt=\"none\"></p>"),
+                                            QStringLiteral("topic.html"), inside);
+    EXPECT_EQ(html.count(QLatin1String("<img")), 1) << html.toStdString();
+    EXPECT_TRUE(html.contains(QStringLiteral("<img src=\"%1\"").arg(ZMFlow::ImageSource("pic.png")))) << html.toStdString();
+}
+
+TEST_F(DocumentText, AMouseDragSelectsWordsToCopy)
+{
+    QString folder;
+    ZMDocTest::MakeDjvu(&folder);
+    ASSERT_TRUE(OpenAndWait(folder + "book.djvu"));
+    ShowPageAndWait(0);
+    QString error;
+    auto djvu = ZMOpenDocument(ZMPathToBytes(folder + "book.djvu"), &error);
+    ASSERT_NE(djvu, nullptr);
+    const QList<TZMDocTextBox> words = djvu->PageText(0);
+    ASSERT_EQ(words.size(), 2);
+    QWidget *pages = Host.ScrollArea()->widget();
+    QTest::mousePress(pages, Qt::LeftButton, {}, PixelOf(0, words[0].Box.center()));
+    QMouseEvent move(QEvent::MouseMove, PixelOf(0, words[1].Box.center()), pages->mapToGlobal(PixelOf(0, words[1].Box.center())),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(pages, &move);
+    QTest::mouseRelease(pages, Qt::LeftButton, {}, PixelOf(0, words[1].Box.center()));
+    EXPECT_EQ(Host.SelectedText(), "Lantern keeper");
+    // A click elsewhere lets the selection go; Select all takes the page.
+    QTest::mouseClick(pages, Qt::LeftButton, {}, Host.PageRect(0).topLeft() - QPoint(2, 2));
+    EXPECT_TRUE(Host.SelectedText().isEmpty());
+    Host.SelectAll();
+    EXPECT_EQ(Host.SelectedText(), "Lantern keeper");
+}
+
+// A link inside a book leads to its page; nothing else moves.
+TEST_F(DocumentText, AClickOnALinkGoesToItsPage)
+{
+    struct Case
+    {
+        QByteArray path;
+        int page;
+        int target;
+    };
+    const Case cases[] = {
+        {ZMDocTest::WriteTemp("book.epub", ZMDocTest::Epub("<p>Alpha.</p>")), 1, 2},
+        {ZMDocTest::WriteTemp("tools.chm", ZMDocTest::HelpFixture()), 0, 1},
+        {ZMDocTest::WriteTemp("book.fb2", ZMDocTest::Fb2(ZMDocTest::Fb2Sections)), 1, 3},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        QString error;
+        auto book = ZMOpenDocument(c.path, &error);
+        ASSERT_NE(book, nullptr) << error.toStdString();
+        const QList<TZMDocLink> links = book->PageLinks(c.page);
+        ASSERT_FALSE(links.isEmpty());
+        ASSERT_TRUE(OpenAndWait(QString::fromUtf8(c.path)));
+        ShowPageAndWait(c.page);
+        QWidget *pages = Host.ScrollArea()->widget();
+        // A press beside the link and a release on it follow nothing.
+        QTest::mousePress(pages, Qt::LeftButton, {}, PixelOf(c.page, links[0].Box.bottomRight() + QPointF(0, 40)));
+        QTest::mouseRelease(pages, Qt::LeftButton, {}, PixelOf(c.page, links[0].Box.center()));
+        EXPECT_EQ(Host.CurrentPage(), c.page);
+        QTest::mouseClick(pages, Qt::LeftButton, {}, PixelOf(c.page, links[0].Box.center()));
+        EXPECT_EQ(Host.CurrentPage(), c.target);
+    }
+}
+
+// The viewer's own search and copy reach the document's pages.
+TEST_F(DocumentReaders, TheViewersSearchAndCopyWorkOnADocument)
+{
+    TFrmViewer frame;
+    frame.resize(700, 600);
+    frame.show();
+    ASSERT_TRUE(frame.OpenPath(QString::fromUtf8(ZMDocTest::WriteTemp("tools.chm", ZMDocTest::HelpFixture()))));
+    TfrmDocumentHost *host = frame.DocumentHost();
+    QSignalSpy opened(host, &TfrmDocumentHost::Opened);
+    ASSERT_TRUE(host->IsLoaded() || opened.wait(10000));
+    QSignalSpy found(host, &TfrmDocumentHost::FindResult);
+    frame.SetLastSearch(false, false, false, QStringLiteral("twigs"));
+    frame.FindNext();
+    ASSERT_TRUE(found.wait(10000));
+    EXPECT_TRUE(found.first().at(0).toBool());
+    EXPECT_EQ(host->CurrentPage(), 1);
+    frame.CopySelection();
+    EXPECT_EQ(QApplication::clipboard()->text(), "twigs");
 }
 
 } // namespace

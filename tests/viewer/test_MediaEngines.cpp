@@ -47,15 +47,14 @@ class MediaEngine : public ::testing::TestWithParam<int>
 
 } // namespace
 
-// Qt's FFmpeg back-end (6.4) runs its clock from the audio output: without
-// one it barely moves, so its end of media is not tried headless.
 class MediaEngineToEnd : public ::testing::TestWithParam<int>
 {
 };
 
 TEST_P(MediaEngineToEnd, PlaysAClipToItsEndAndAgain)
 {
-    TEngineRun run(GetParam(), Clip);
+    // Qt's FFmpeg back-end (6.4) gives a Matroska file no length.
+    TEngineRun run(GetParam(), GetParam() == mmselWMP9 ? OggClip : Clip);
     ASSERT_NE(run.Engine, nullptr) << TMMWrapperFactory::Instance().LastError().toStdString();
     ASSERT_TRUE(run.WaitOpened()) << run.Engine->LastError().toStdString();
     EXPECT_EQ(run.Opened, 1);
@@ -113,10 +112,8 @@ TEST_P(MediaEngine, SeeksPausesAndStops)
     ASSERT_TRUE(run.WaitOpened());
     ASSERT_TRUE(WaitFor([&] { return run.Engine->CanSeek() && run.Engine->PlayState() == mmsPlaying; }, 4000));
     run.Engine->SetMediaPositionMSec(2000);
-    // Qt's FFmpeg back-end moves its position only with an audio output.
-    if (GetParam() != mmselWMP9)
-        EXPECT_TRUE(WaitFor([&] { return run.Engine->MediaPositionMSec() >= 1900; }, 3000))
-            << run.Engine->MediaPositionMSec();
+    // Qt's FFmpeg back-end lands on the key frame before (one every 200 ms here).
+    EXPECT_TRUE(WaitFor([&] { return run.Engine->MediaPositionMSec() >= 1750; }, 3000)) << run.Engine->MediaPositionMSec();
     run.Engine->Pause();
     EXPECT_TRUE(WaitFor([&] { return run.Engine->PlayState() == mmsPaused; }, 3000));
     run.Engine->Play();
@@ -142,7 +139,7 @@ TEST_P(MediaEngine, RefusesACorruptFileWithAReason)
 INSTANTIATE_TEST_SUITE_P(Kinds, MediaEngine, ::testing::Values(int(mmselDS), int(mmselWMP9), int(mmselVLC)),
                          [](const auto &info) { return MMFrameworkName(info.param).toStdString(); });
 
-INSTANTIATE_TEST_SUITE_P(Kinds, MediaEngineToEnd, ::testing::Values(int(mmselDS), int(mmselVLC)),
+INSTANTIATE_TEST_SUITE_P(Kinds, MediaEngineToEnd, ::testing::Values(int(mmselDS), int(mmselWMP9), int(mmselVLC)),
                          [](const auto &info) { return MMFrameworkName(info.param).toStdString(); });
 
 TEST(MediaEngineTap, GStreamerHandsTheDecodedSoundToTheSpectrum)

@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QTreeView>
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -134,7 +136,8 @@ done
     frame.LoadFromIni(SettingsFilePath, "QuickView");
     frame.InfoAction()->setChecked(true);
     ASSERT_TRUE(frame.OpenPath(a));
-    EXPECT_EQ(requests(), 1);
+    EXPECT_EQ(requests(), 0) << "the file's first screen is painted before anything is read";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requests() == 1; }, 10000)) << "the pane fills after the first paint";
     ASSERT_EQ(frame.InfoPane()->Lines().size(), 2);
     EXPECT_GE(frame.InfoPane()->width(), 200) << "the pane is shown, not collapsed";
     frame.ShowMode(vZMmodeHex);

@@ -145,6 +145,28 @@ TEST(ViewerFrame, FilesOpenInTheirModesAndModesSwitch)
     EXPECT_TRUE(f.Questions.Texts.last().contains("missing"));
 }
 
+// In the main window's Preview a file gone before the viewer reached it (the
+// focus passed a file being renamed) is named in the view: a box would stop
+// the Preview until someone closed it.
+TEST(ViewerFrame, ThePreviewNamesAFileItCannotShowWithoutABox)
+{
+    TFrameFixture f;
+    f.Frame.SetServesPreview(true);
+    const qsizetype asked = f.Questions.Texts.size();
+    EXPECT_FALSE(f.Frame.OpenPath(f.Dir + "gone.txt"));
+    EXPECT_EQ(f.Questions.Texts.size(), asked);
+    auto *label = f.Frame.findChild<QLabel *>("lblFileName");
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->text().contains("gone.txt")) << qPrintable(label->text());
+    // The next file shows as usual.
+    EXPECT_TRUE(f.Frame.OpenPath(f.File("here.txt", "here")));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeText);
+    // In a window of its own the user is told by a box.
+    f.Frame.SetServesPreview(false);
+    EXPECT_FALSE(f.Frame.OpenPath(f.Dir + "gone.txt"));
+    EXPECT_EQ(f.Questions.Texts.size(), asked + 1);
+}
+
 TEST(ViewerFrame, APlaylistFilePlaysWithDetectionOnAndShowsAsItselfOtherwise)
 {
     TFrameFixture f;

@@ -16,56 +16,6 @@ using namespace ZMDocTest;
 
 namespace {
 
-QByteArray Chapter(const QString &title, const QString &body)
-{
-    return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-                          "<!DOCTYPE html>\n<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>x</title>"
-                          "<style>p { color: red }</style><script>alert(1)</script></head>"
-                          "<body><h1>%1</h1>%2</body></html>")
-        .arg(title, body)
-        .toUtf8();
-}
-
-// A three-chapter book with a navigation document, a picture and the
-// chapters in a subfolder; Extra parts are added or replace the defaults.
-QByteArray Epub(const QString &chapter1Body, const TParts &extra = {})
-{
-    TParts parts = {
-        {"mimetype", "application/epub+zip"},
-        {"META-INF/container.xml",
-         "<?xml version=\"1.0\"?><container version=\"1.0\" xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\">"
-         "<rootfiles><rootfile full-path=\"OEBPS/content.opf\" media-type=\"application/oebps-package+xml\"/>"
-         "</rootfiles></container>"},
-        {"OEBPS/content.opf",
-         "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"3.0\">"
-         "<metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title>Quiet Lanterns</dc:title>"
-         "<dc:creator>Ana Velloso</dc:creator><dc:language>en</dc:language></metadata>"
-         "<manifest><item id=\"nav\" href=\"nav.xhtml\" media-type=\"application/xhtml+xml\" properties=\"nav\"/>"
-         "<item id=\"c1\" href=\"text/c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
-         "<item id=\"c2\" href=\"text/c2.xhtml\" media-type=\"application/xhtml+xml\"/>"
-         "<item id=\"c3\" href=\"text/c3.xhtml\" media-type=\"application/xhtml+xml\"/>"
-         "<item id=\"pic\" href=\"images/blue.png\" media-type=\"image/png\"/></manifest>"
-         "<spine><itemref idref=\"c1\"/><itemref idref=\"c2\"/><itemref idref=\"c3\"/></spine></package>"},
-        {"OEBPS/nav.xhtml",
-         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\" "
-         "xmlns:epub=\"http://www.idpf.org/2007/ops\"><body><nav epub:type=\"toc\"><ol>"
-         "<li><a href=\"text/c1.xhtml\">Harbour</a></li>"
-         "<li><a href=\"text/c2.xhtml\">Lighthouse</a><ol><li><a href=\"text/c3.xhtml#keeper\">Keeper</a></li>"
-         "<li><a href=\"../../outside.xhtml\">Nowhere</a></li></ol></li>"
-         "</ol></nav></body></html>"},
-        {"OEBPS/text/c1.xhtml", Chapter("Harbour", chapter1Body)},
-        {"OEBPS/text/c2.xhtml", Chapter("Lighthouse", "<p>Beacon&nbsp;light over <a href=\"c3.xhtml#keeper\">the keeper</a>.</p>"
-                                                      "<p><img src=\"../images/blue.png\" alt=\"\"/></p>")},
-        {"OEBPS/text/c3.xhtml", Chapter("Storm", "<p>Rain.</p><p id=\"keeper\">The keeper waits.</p>")},
-        {"OEBPS/images/blue.png", Png(QColor(20, 40, 230))},
-    };
-    for (const auto &part : extra) {
-        parts.removeIf([&part](const auto &p) { return p.first == part.first; });
-        parts << part;
-    }
-    return Zip(parts);
-}
-
 std::unique_ptr<TZMDocument> OpenOk(std::unique_ptr<TZMDocument> (*open)(const QByteArray &, QString *),
                                     const QByteArray &data)
 {
@@ -163,30 +113,6 @@ TEST(EpubReader, DamagedOrOversizedBooksAreRefusedWithTheirReason)
         EXPECT_TRUE(error.contains(QLatin1String(c.reason))) << c.what << ": " << error.toStdString();
     }
 }
-
-QByteArray Fb2(const QString &body, const QString &encoding = QStringLiteral("utf-8"))
-{
-    const QString xml = QStringLiteral(
-        "<?xml version=\"1.0\" encoding=\"%1\"?>\n"
-        "<FictionBook xmlns=\"http://www.gribuser.ru/xml/fictionbook/2.0\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
-        "<description><title-info><genre>sf</genre><author><first-name>Ilse</first-name><last-name>Marrow</last-name>"
-        "</author><book-title>Salt Roads</book-title><coverpage><image l:href=\"#cover.png\"/></coverpage>"
-        "<lang>en</lang></title-info></description>"
-        "<body>%2</body>"
-        "<body name=\"notes\"><section id=\"n1\"><title><p>1</p></title><p>A note.</p></section></body>"
-        "<binary id=\"cover.png\" content-type=\"image/png\">%3</binary></FictionBook>")
-                            .arg(encoding, body, QString::fromLatin1(Png(QColor(10, 160, 30)).toBase64()));
-    if (encoding == QLatin1String("utf-8"))
-        return xml.toUtf8();
-    QByteArray bytes; // windows-1251 by hand: Cyrillic letters only
-    for (const QChar c : xml)
-        bytes += c.unicode() >= 0x410 && c.unicode() <= 0x44F ? char(0xC0 + c.unicode() - 0x410) : char(c.unicode());
-    return bytes;
-}
-
-const QString Fb2Sections = QStringLiteral(
-    "<section><title><p>First</p><p>Tide</p></title><p>Salt on <emphasis>every</emphasis> stone<a l:href=\"#n1\" type=\"note\">1</a>.</p></section>"
-    "<section><title><p>Second</p></title><section><title><p>Inner</p></title><p>Deep water.</p></section></section>");
 
 TEST(Fb2Reader, SectionsBecomeChaptersAndTheOutlineWithCoverAndNotes)
 {

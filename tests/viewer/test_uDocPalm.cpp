@@ -4,38 +4,12 @@
 #include "viewer/uDocPalm.h"
 #include "zmDocFixtures.h"
 
-#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 using namespace ZMDocTest;
 
 namespace {
-
-QByteArray Be16(int v) { QByteArray b(2, '\0'); qToBigEndian<quint16>(quint16(v), b.data()); return b; }
-QByteArray Be32(quint32 v) { QByteArray b(4, '\0'); qToBigEndian<quint32>(v, b.data()); return b; }
-
-// A Palm database of the type and creator given with these records after
-// the PalmDOC header record.
-QByteArray PalmDatabase(const QByteArray &typeCreator, int compression, const QList<QByteArray> &textRecords,
-                        qint64 textLength)
-{
-    QList<QByteArray> records;
-    records << Be16(compression) + Be16(0) + Be32(quint32(textLength)) + Be16(int(textRecords.size())) + Be16(4096)
-                   + Be32(0);
-    records << textRecords;
-    QByteArray data = QByteArray("Harbour \x93log\x94").leftJustified(32, '\0');
-    data += QByteArray(28, '\0') + typeCreator + Be32(0) + Be32(0) + Be16(int(records.size()));
-    quint32 offset = quint32(data.size() + records.size() * 8 + 2);
-    for (int i = 0; i < records.size(); ++i) {
-        data += Be32(offset) + QByteArray(1, '\0') + Be32(quint32(i)).mid(1);
-        offset += quint32(records[i].size());
-    }
-    data += QByteArray(2, '\0');
-    for (const QByteArray &record : records)
-        data += record;
-    return data;
-}
 
 TEST(PalmDocReader, StoredAndCompressedRecordsReadAlike)
 {

@@ -58,15 +58,26 @@ QString MediaFile(TMedia kind, QString *error)
         path = dir + QStringLiteral("tone.ogg");
         ok = Launch(QStringLiteral("audiotestsrc num-buffers=22 freq=1000 ! audioconvert ! vorbisenc ! oggmux ! filesink location=%1").arg(path), error);
         break;
+    case Song:
+        path = dir + QStringLiteral("song.ogg");
+        ok = Launch(QStringLiteral("audiotestsrc num-buffers=130 freq=440 ! audioconvert ! vorbisenc ! oggmux ! filesink location=%1").arg(path), error);
+        break;
+    // A key frame every fifth picture: Qt's FFmpeg back-end lands a seek on
+    // the key frame before the place asked for.
     case LongTone:
         path = dir + QStringLiteral("long.mkv");
         ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 "
-                                   "videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 ! theoraenc ! m. "
+                                   "videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 ! theoraenc keyframe-force=5 ! m. "
                                    "audiotestsrc num-buffers=130 freq=440 ! audioconvert ! vorbisenc ! m.").arg(path), error);
         break;
     case Clip:
         path = dir + QStringLiteral("clip.mkv");
         ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 %2 ! theoraenc ! m. "
+                                   "audiotestsrc num-buffers=22 ! audioconvert ! vorbisenc ! m.").arg(path, video), error);
+        break;
+    case OggClip: // Qt's FFmpeg back-end knows the length of an Ogg file, not of a Matroska one
+        path = dir + QStringLiteral("clip.ogv");
+        ok = Launch(QStringLiteral("oggmux name=m ! filesink location=%1 %2 ! theoraenc ! m. "
                                    "audiotestsrc num-buffers=22 ! audioconvert ! vorbisenc ! m.").arg(path, video), error);
         break;
     case Multi: {

@@ -12,10 +12,12 @@ namespace ZMMediaTest {
 enum TMedia {
     Tone,        // 0.5 s of 1 kHz in Ogg Vorbis
     Clip,        // 0.5 s of a 160x120 test picture with a tone, Matroska
+    OggClip,     // the same in Ogg
     Multi,       // a picture, two named audio tracks and a subtitle, Matroska
     Rotated,     // an MP4 whose track is turned by 90 degrees
     Corrupt,     // random bytes named .mp4
     LongTone,    // 3 s of a picture and 440 Hz, for positions and seeking
+    Song,        // 3 s of 440 Hz in Ogg Vorbis, sound only
 };
 
 // The file of that kind; empty (with the reason in *error) when it could not be made.

@@ -1,0 +1,436 @@
+// The longest pause of the real program's UI thread, seen from outside as the
+// window manager sees it: this program starts the file manager ("-New", a
+// private HOME) on a big folder under the X server of DISPLAY, finds its main
+// window and sends it a _NET_WM_PING every PING_MS (2) ms. The UI thread
+// answers each ping from its event loop, so the longest wait for an answer is
+// the longest the window could not react. Each step is timed from the event
+// that starts it until the program's CPU time has stayed quiet for 400 ms:
+//   list    from the start of the program (its window found) until the
+//           folder is listed and sorted;
+//   sort    a click on the size column's header (SIZE_XY, window
+//           coordinates), then one on the name column's (NAME_XY);
+//   reread  another program (this one) appends to a listed file; the folder
+//           watch re-reads the folder;
+//   leave   Backspace: the pane goes up to FOLDER's parent and frees the big
+//           folder's records.
+// Each step also says whether the window's picture changed, so a click or a
+// key that did nothing is seen.
+//   zmbench_ui_stall_outside EXECUTABLE FOLDER [COUNT]
+// FOLDER is filled with COUNT empty files (100000) when it holds fewer.
+#include <xcb/xcb.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double MsSince(TClock::time_point t) { return std::chrono::duration<double, std::milli>(TClock::now() - t).count(); }
+
+std::string BenchFile(const std::string &folder, int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/file%07d.txt", i);
+    return folder + name;
+}
+
+void FillFolder(const std::string &folder, int count)
+{
+    ::mkdir(folder.c_str(), 0755);
+    ::mkdir((folder + "/small").c_str(), 0755);
+    for (int i = 0; i < count; ++i) {
+        const int fd = ::open(BenchFile(folder, i).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+// user + system CPU time of a process (all its threads), in clock ticks.
+long long CpuTicks(pid_t pid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE *f = std::fopen(path, "re");
+    if (!f)
+        return -1;
+    char buf[2048];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char *p = std::strrchr(buf, ')'); // the command name may hold spaces
+    if (!p)
+        return -1;
+    long long utime = 0, stime = 0;
+    // After ") ": state is field 3; utime and stime are fields 14 and 15.
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lld %lld", &utime, &stime) != 2)
+        return -1;
+    return utime + stime;
+}
+
+xcb_atom_t Atom(xcb_connection_t *c, const char *name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return r ? r->atom : XCB_ATOM_NONE;
+}
+
+class TPingProbe
+{
+public:
+    TPingProbe(xcb_connection_t *c, xcb_window_t root, xcb_window_t window, pid_t pid)
+        : FConn(c), FRoot(root), FWindow(window), FPid(pid)
+    {
+        FWmProtocols = Atom(c, "WM_PROTOCOLS");
+        FPing = Atom(c, "_NET_WM_PING");
+        // The answers are sent to the root window for the window manager,
+        // which is the one client selecting SubstructureRedirect there: this
+        // probe takes that place (there is no other) and maps what asks.
+        const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(c);
+    }
+
+    struct TResult
+    {
+        double LongestAnswerMs = 0;
+        int Pings = 0;
+        int Answers = 0;
+        bool TimedOut = false;
+        double StepMs = 0;
+    };
+
+    // Pings until the program's CPU has been quiet for quietMs (at least minMs).
+    TResult WatchUntilQuiet(int minMs, int limitMs)
+    {
+        const int quietMs = 400;
+        const long long tickMs = 1000 / sysconf(_SC_CLK_TCK);
+        const int pingMs = std::getenv("PING_MS") ? std::atoi(std::getenv("PING_MS")) : 2;
+        TResult result;
+        const auto start = TClock::now();
+        auto quietSince = start;
+        long long quietTicks = CpuTicks(FPid);
+        auto nextPing = start;
+        for (;;) {
+            const auto now = TClock::now();
+            if (now >= nextPing) {
+                SendPing(result);
+                nextPing = now + std::chrono::milliseconds(pingMs);
+            }
+            ReadAnswers(result);
+            const long long ticks = CpuTicks(FPid);
+            if (ticks < 0)
+                break; // the program ended
+            if ((ticks - quietTicks) * tickMs > 30) { // answering pings costs a little
+                quietSince = TClock::now();
+                quietTicks = ticks;
+            } else if (MsSince(quietSince) >= quietMs && MsSince(start) >= minMs && FSent.empty()) {
+                break;
+            }
+            if (MsSince(start) > limitMs) {
+                result.TimedOut = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        // A ping never answered counts for as long as it waited.
+        for (const auto &[serial, sent] : FSent)
+            result.LongestAnswerMs = std::max(result.LongestAnswerMs, MsSince(sent));
+        FSent.clear();
+        result.StepMs = MsSince(start);
+        return result;
+    }
+
+private:
+    void SendPing(TResult &result)
+    {
+        xcb_client_message_event_t ev{};
+        ev.response_type = XCB_CLIENT_MESSAGE;
+        ev.format = 32;
+        ev.window = FWindow;
+        ev.type = FWmProtocols;
+        ev.data.data32[0] = FPing;
+        ev.data.data32[1] = ++FSerial; // the answer carries it back
+        ev.data.data32[2] = FWindow;
+        xcb_send_event(FConn, 0, FWindow, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+        xcb_flush(FConn);
+        FSent[FSerial] = TClock::now();
+        ++result.Pings;
+    }
+
+    void ReadAnswers(TResult &result)
+    {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(FConn)) {
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == XCB_MAP_REQUEST) {
+                xcb_map_window(FConn, reinterpret_cast<xcb_map_request_event_t *>(e)->window);
+                xcb_flush(FConn);
+            } else if (type == XCB_CONFIGURE_REQUEST) {
+                PassOn(*reinterpret_cast<xcb_configure_request_event_t *>(e));
+            } else if (type == XCB_CLIENT_MESSAGE) {
+                const auto *m = reinterpret_cast<xcb_client_message_event_t *>(e);
+                if (m->window == FRoot && m->data.data32[0] == FPing && m->data.data32[2] == FWindow) {
+                    if (auto it = FSent.find(m->data.data32[1]); it != FSent.end()) {
+                        result.LongestAnswerMs = std::max(result.LongestAnswerMs, MsSince(it->second));
+                        ++result.Answers;
+                        FSent.erase(it);
+                    }
+                }
+            }
+            std::free(e);
+        }
+    }
+
+    // What a window manager grants without a frame: the asked geometry.
+    void PassOn(const xcb_configure_request_event_t &r)
+    {
+        uint32_t values[7];
+        int n = 0;
+        uint16_t mask = 0;
+        const auto add = [&](uint16_t bit, uint32_t v) {
+            if (r.value_mask & bit) {
+                mask |= bit;
+                values[n++] = v;
+            }
+        };
+        add(XCB_CONFIG_WINDOW_X, uint32_t(r.x));
+        add(XCB_CONFIG_WINDOW_Y, uint32_t(r.y));
+        add(XCB_CONFIG_WINDOW_WIDTH, r.width);
+        add(XCB_CONFIG_WINDOW_HEIGHT, r.height);
+        add(XCB_CONFIG_WINDOW_BORDER_WIDTH, r.border_width);
+        add(XCB_CONFIG_WINDOW_SIBLING, r.sibling);
+        add(XCB_CONFIG_WINDOW_STACK_MODE, r.stack_mode);
+        xcb_configure_window(FConn, r.window, mask, values);
+        xcb_flush(FConn);
+    }
+
+    xcb_connection_t *FConn;
+    xcb_window_t FRoot, FWindow;
+    pid_t FPid;
+    xcb_atom_t FWmProtocols = XCB_ATOM_NONE, FPing = XCB_ATOM_NONE;
+    uint32_t FSerial = 0;
+    std::unordered_map<uint32_t, TClock::time_point> FSent;
+};
+
+// The program's main window: a top-level window of its process, mapped,
+// larger than a few pixels, that takes pings.
+xcb_window_t FindWindow(xcb_connection_t *c, xcb_window_t root, pid_t pid)
+{
+    const xcb_atom_t wmPid = Atom(c, "_NET_WM_PID");
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+    if (!tree)
+        return XCB_NONE;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        const xcb_window_t w = children[i];
+        std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> prop(
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, wmPid, XCB_ATOM_CARDINAL, 0, 1), nullptr), &std::free);
+        if (!prop || xcb_get_property_value_length(prop.get()) != 4
+            || *static_cast<const uint32_t *>(xcb_get_property_value(prop.get())) != uint32_t(pid))
+            continue;
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> attrs(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
+        std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geo(
+            xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+        if (attrs && geo && attrs->map_state == XCB_MAP_STATE_VIEWABLE && geo->width > 100 && geo->height > 100)
+            return w;
+    }
+    return XCB_NONE;
+}
+
+// A cheap fingerprint of the window's picture.
+unsigned long long Picture(xcb_connection_t *c, xcb_window_t w)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geo(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+    if (!geo)
+        return 0;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> img(
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, geo->width, geo->height, ~0u),
+                            nullptr),
+        &std::free);
+    if (!img)
+        return 0;
+    const uint8_t *data = xcb_get_image_data(img.get());
+    unsigned long long h = 1469598103934665603ull;
+    for (int i = 0; i < xcb_get_image_data_length(img.get()); ++i)
+        h = (h ^ data[i]) * 1099511628211ull;
+    return h;
+}
+
+void Click(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, int x, int y)
+{
+    for (const uint8_t type : {uint8_t(XCB_BUTTON_PRESS), uint8_t(XCB_BUTTON_RELEASE)}) {
+        xcb_button_press_event_t ev{};
+        ev.response_type = type;
+        ev.detail = 1;
+        ev.time = XCB_CURRENT_TIME;
+        ev.root = root;
+        ev.event = w;
+        ev.child = XCB_NONE;
+        ev.root_x = ev.event_x = int16_t(x); // the window sits at the origin without a window manager
+        ev.root_y = ev.event_y = int16_t(y);
+        ev.state = type == XCB_BUTTON_RELEASE ? XCB_BUTTON_MASK_1 : 0;
+        ev.same_screen = 1;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+    }
+    xcb_flush(c);
+}
+
+void PressKey(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, uint32_t keysym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> map(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, uint8_t(first), uint8_t(count)), nullptr),
+        &std::free);
+    if (!map)
+        return;
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map.get());
+    uint8_t keycode = 0;
+    for (int i = 0; i < count * map->keysyms_per_keycode && !keycode; ++i)
+        if (syms[i] == keysym)
+            keycode = uint8_t(first + i / map->keysyms_per_keycode);
+    if (!keycode)
+        return;
+    xcb_set_input_focus(c, XCB_INPUT_FOCUS_POINTER_ROOT, w, XCB_CURRENT_TIME);
+    for (const uint8_t type : {uint8_t(XCB_KEY_PRESS), uint8_t(XCB_KEY_RELEASE)}) {
+        xcb_key_press_event_t ev{};
+        ev.response_type = type;
+        ev.detail = keycode;
+        ev.time = XCB_CURRENT_TIME;
+        ev.root = root;
+        ev.event = w;
+        ev.child = XCB_NONE;
+        ev.same_screen = 1;
+        xcb_send_event(c, 0, w, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ev));
+    }
+    xcb_flush(c);
+}
+
+bool ParseXY(const char *env, int &x, int &y)
+{
+    const char *v = std::getenv(env);
+    return !v || std::sscanf(v, "%d,%d", &x, &y) == 2;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s EXECUTABLE FOLDER [COUNT]\n", argv[0]);
+        return 2;
+    }
+    const std::string exe = argv[1];
+    std::string folder = argv[2];
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const int count = argc > 3 ? std::atoi(argv[3]) : 100000;
+    // Where the columns' headers are in the window as the program lays it out at first.
+    int sizeX = 340, sizeY = 329, nameX = 150, nameY = 329;
+    if (!ParseXY("SIZE_XY", sizeX, sizeY) || !ParseXY("NAME_XY", nameX, nameY)) {
+        std::fprintf(stderr, "SIZE_XY and NAME_XY are X,Y\n");
+        return 2;
+    }
+    FillFolder(folder, count);
+
+    int screenNo = 0;
+    xcb_connection_t *c = xcb_connect(nullptr, &screenNo);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < screenNo; ++i)
+        xcb_screen_next(&it);
+    const xcb_window_t root = it.data->root;
+
+    char home[] = "/tmp/zmstall-home-XXXXXX";
+    if (!::mkdtemp(home)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string small = folder + "/small";
+    const auto started = TClock::now();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setenv("HOME", home, 1);
+        for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+            ::unsetenv(var);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+        ::execl(exe.c_str(), exe.c_str(), "-New", "-ZMLeft", folder.c_str(), "-ZMRight", small.c_str(),
+                static_cast<char *>(nullptr));
+        ::_exit(127);
+    }
+
+    xcb_window_t window = XCB_NONE;
+    while (window == XCB_NONE && MsSince(started) < 30000 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+        window = FindWindow(c, root, pid);
+        if (window == XCB_NONE)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    int status = 0;
+    if (window == XCB_NONE) {
+        std::fprintf(stderr, "the program's window did not show\n");
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        return 1;
+    }
+
+    TPingProbe probe(c, root, window, pid);
+    const int limit = 180000;
+    bool allChanged = true;
+    auto step = [&](const char *name, int minMs, const std::function<void()> &action) {
+        const unsigned long long before = Picture(c, window);
+        action();
+        const TPingProbe::TResult r = probe.WatchUntilQuiet(minMs, limit);
+        const bool changed = Picture(c, window) != before;
+        allChanged = allChanged && changed;
+        std::printf("%-7s longest ping answer %6.1f ms  (step %.1f s, %d pings, %d answered%s%s)\n", name,
+                    r.LongestAnswerMs, r.StepMs / 1000, r.Pings, r.Answers, changed ? "" : ", window unchanged", r.TimedOut ? ", timed out" : "");
+        std::fflush(stdout);
+    };
+    step("list", 1000, [] {});
+    step("sort", 300, [&] { Click(c, root, window, sizeX, sizeY); });
+    step("sort", 300, [&] { Click(c, root, window, nameX, nameY); });
+    step("reread", 1000, [&] {
+        const int fd = ::open(BenchFile(folder, 7).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd >= 0) {
+            (void)!::write(fd, "appended\n", 9);
+            ::close(fd);
+        }
+    });
+    step("leave", 300, [&] { PressKey(c, root, window, 0xff08 /* BackSpace */); });
+
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (::waitpid(pid, &status, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+    }
+    xcb_disconnect(c);
+    std::string rm = std::string("rm -rf '") + home + "'";
+    (void)!std::system(rm.c_str());
+    return allChanged ? 0 : 3;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The splash window shown while the main window is built, and the about box.
+// Both take the product's name, tag line and version from the executable's
+// version information, so that the build alone names the product.
+#include <QDialog>
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLineEdit;
+class QTextBrowser;
+
+// The texts both windows show.
+struct TProductTexts
+{
+    QString Name;    // the product name, with the portable mark in portable mode
+    QString TagLine; // the file description without the product prefix
+    QString Version; // the product version
+};
+// The tag line in a file description: the rest after "Zelmarosh - " or
+// "Zelmarosh x64 - ", else the whole description.
+QString TagLineOf(const QString &fileDescription);
+// From this executable's version information; portableMark follows the name
+// in parentheses when not empty.
+TProductTexts ProductTexts(const QString &portableMark);
+
+class TSplash : public QWidget
+{
+    Q_OBJECT
+public:
+    TSplash();
+    // The status line takes the key's text and is painted at once (start-up
+    // runs before the event loop).
+    void SetStatus(const char *textKey);
+
+private:
+    QLabel *lblAboutName, *lblAboutTagLine, *lblAboutVersion;
+    QLineEdit *Label2;
+};
+
+// The splash of this process while the main window is built (none in other
+// roles); SplashStatus does nothing without one.
+void SetSplash(TSplash *splash);
+void SplashStatus(const char *textKey);
+
+class TFrmAbout : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmAbout(QWidget *parent = nullptr);
+
+    QTextBrowser *Credits() const { return FCredits; }
+    // "credits.html" beside the executable, else the built-in page of the
+    // libraries the program uses. Links open in the user's browser (http and
+    // https only); the page stays.
+    void LoadCredits();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void LanguageChanged();
+    // The page in the colours of the skin in force.
+    void ApplySkinColors();
+
+    QLabel *lblAboutName, *lblAboutTagLine, *lblAboutVersion;
+    QLabel *FLicense, *FDonate, *FHome;
+    QTextBrowser *FCredits;
+};

@@ -1,0 +1,318 @@
+// The visualiser frame and its helper process: a fake helper (this test
+// program in a child role) shows the channel's logic: one process however
+// often it is opened, the preset keys and samples that reach it, clicks,
+// failures and a helper that dies; the player starting it once for a list
+// of songs and turning to the album picture when it fails. The real helper
+// draws with projectM under Xvfb, when OpenGL 3.3 is there.
+#include "viewer/frmMediaPlayer.h"
+#include "viewer/uAudioDeviceWatch.h"
+#include "viewer/uVisualiserHost.h"
+
+#include "platform/uLocalChannel.h"
+
+#include "zmMediaFixtures.h"
+#include "zmTestEnv.h"
+#include "zmXvfb.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+
+using namespace ZMMediaTest;
+
+namespace {
+
+const char FakeMode[] = "ZM_FAKE_VISUALISER";
+const char FakeRuntime[] = "ZM_FAKE_VISUALISER_RUNTIME";
+const char FakeLog[] = "ZM_FAKE_VISUALISER_LOG";
+
+// Sets an environment variable for the helpers started while it lives.
+struct TEnvSetting
+{
+    const char *Name;
+    QByteArray Old;
+    bool Had;
+    TEnvSetting(const char *name, const QByteArray &value) : Name(name), Old(qgetenv(name)), Had(qEnvironmentVariableIsSet(name))
+    {
+        qputenv(name, value);
+    }
+    ~TEnvSetting() { Had ? qputenv(Name, Old) : qunsetenv(Name); }
+};
+
+// The fake helper in one mode, writing what it is sent to a log.
+struct TFakeHelper
+{
+    QString Log = ZMTest::NewTempFolder(QStringLiteral("vis")) + QStringLiteral("received.txt");
+    TEnvSetting Mode, Runtime, LogPath;
+    explicit TFakeHelper(const char *mode)
+        : Mode(FakeMode, mode), Runtime(FakeRuntime, qgetenv("XDG_RUNTIME_DIR")), LogPath(FakeLog, QFile::encodeName(Log))
+    {
+    }
+    void Use(TZMVisualiserHost &host) const
+    {
+        host.SetHelperCommand(QCoreApplication::applicationFilePath(),
+                              {QStringLiteral("--gtest_filter=VisualiserFakeHelper.Child")});
+    }
+    QStringList Received() const
+    {
+        return QString::fromUtf8(ZMTest::ReadFile(Log)).split(u'\n', Qt::SkipEmptyParts);
+    }
+};
+
+bool ProcessGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0; }
+
+class TFakeOutputs : public TAudioDevicesWatcher
+{
+public:
+    explicit TFakeOutputs(QObject *parent) : TAudioDevicesWatcher(parent, false) { OutputsChanged(); }
+    static inline TFakeOutputs *Last = nullptr;
+    QByteArray Default = "speakers";
+    void Change(const QByteArray &newDefault)
+    {
+        Default = newDefault;
+        OutputsChanged();
+    }
+
+protected:
+    QByteArray DefaultOutputId() const override { return Default; }
+};
+
+// Every frame here watches fake outputs, never the machine's.
+struct TFakeDevices
+{
+    TFakeDevices()
+    {
+        TZMVisualiserHost::DeviceWatcherMaker() = [](QObject *parent) { return TFakeOutputs::Last = new TFakeOutputs(parent); };
+    }
+    ~TFakeDevices()
+    {
+        TZMVisualiserHost::DeviceWatcherMaker() = [](QObject *parent) { return new TAudioDevicesWatcher(parent); };
+        TFakeOutputs::Last = nullptr;
+    }
+};
+
+} // namespace
+
+// The helper's stand-in: run by the tests below as a child process, with
+// the channel name last on its command line.
+TEST(VisualiserFakeHelper, Child)
+{
+    const QByteArray mode = qgetenv(FakeMode);
+    if (mode.isEmpty())
+        GTEST_SKIP() << "the visualiser tests run this as their helper";
+    qputenv("XDG_RUNTIME_DIR", qgetenv(FakeRuntime)); // the starter's channel folder, not this test's own
+    std::unique_ptr<TZMChannelConnection> channel(TZMChannelConnection::ConnectTo(QCoreApplication::arguments().last(), 5000));
+    ASSERT_TRUE(channel);
+    const auto send = [&](const QByteArray &message) { channel->Send(TZMChannelConnection::Notification, message); };
+    if (mode == "fails") {
+        send("failed no OpenGL here");
+        return;
+    }
+    send("window 4242");
+    if (mode == "clicks")
+        send("clicked");
+    if (mode == "dies")
+        QTimer::singleShot(100, [] { std::_Exit(7); });
+    QObject::connect(channel.get(), &TZMChannelConnection::NotificationReceived, [](const QByteArray &message) {
+        QByteArray line = message;
+        if (message.startsWith("pcm ")) {
+            const QByteArray raw = message.mid(4);
+            line = "pcm";
+            for (qsizetype i = 0; i + qsizetype(sizeof(float)) <= raw.size(); i += sizeof(float))
+                line += ' ' + QByteArray::number(*reinterpret_cast<const float *>(raw.constData() + i));
+        }
+        QFile log(QFile::decodeName(qgetenv(FakeLog)));
+        if (log.open(QIODevice::Append))
+            log.write(line + '\n');
+        if (message == "quit")
+            QCoreApplication::quit();
+    });
+    QObject::connect(channel.get(), &TZMChannelConnection::Closed, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+TEST(Visualiser, StartsOnceTakesKeysAndSamplesAndEndsOnClose)
+{
+    TFakeDevices devices;
+    TFakeHelper fake("draws");
+    TZMVisualiserHost host;
+    fake.Use(host);
+    ASSERT_TRUE(host.Open()) << host.LastError().toStdString();
+    const qint64 pid = host.HelperPid();
+    EXPECT_FALSE(host.Open()) << "a second open starts no second helper";
+    EXPECT_EQ(host.HelperPid(), pid);
+    host.PresetShowHideTitle(); // its window is not known yet: nothing is sent, nothing toggles
+    EXPECT_FALSE(host.PresetNameShowing());
+
+    ASSERT_TRUE(WaitFor([&] { return host.HelperWindow() == 4242; }));
+    host.PresetNextSoftCut();
+    host.PresetNextHardCut();
+    host.PresetPrevious();
+    host.PresetShowHideTitle();
+    EXPECT_TRUE(host.PresetNameShowing());
+    host.SendSamples({0.5f, -0.25f}, 1);                  // mono: each sample on both sides
+    host.SendSamples({0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, 3); // the first two of three channels
+    ASSERT_TRUE(WaitFor([&] { return fake.Received().size() >= 6; }));
+    EXPECT_EQ(fake.Received(), QStringList({"preset next-soft", "preset next-hard", "preset previous", "preset title",
+                                            "pcm 0.5 0.5 -0.25 -0.25", "pcm 0.1 0.2 0.4 0.5"}));
+
+    host.Close();
+    EXPECT_FALSE(host.Loaded());
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_TRUE(fake.Received().endsWith("quit")) << "asked to end before anything harsher";
+    host.PresetShowHideTitle();
+    EXPECT_TRUE(host.PresetNameShowing()) << "no helper: the title state stays";
+}
+
+TEST(Visualiser, TellsClicksFailuresAndAHelperThatDied)
+{
+    TFakeDevices devices;
+    const struct
+    {
+        const char *Mode;
+        int Clicks, Failures;
+        const char *Error; // part of LastError after it failed
+    } cases[] = {
+        {"clicks", 1, 0, ""},
+        {"fails", 0, 1, "no OpenGL here"},
+        {"dies", 0, 1, "ended"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        TFakeHelper fake(c.Mode);
+        TZMVisualiserHost host;
+        fake.Use(host);
+        int clicks = 0, failures = 0;
+        QObject::connect(&host, &TZMVisualiserHost::OnVisualiserClicked, [&] { ++clicks; });
+        // A handler may close the visualiser at once: what told it is not running any more.
+        QObject::connect(&host, &TZMVisualiserHost::OnVisualiserFailed, [&] {
+            ++failures;
+            host.Close();
+        });
+        ASSERT_TRUE(host.Open());
+        const qint64 pid = host.HelperPid();
+        WaitFor([&] { return clicks + failures > 0; }, 5000);
+        WaitFor([] { return false; }, 300); // nothing more comes
+        EXPECT_EQ(clicks, c.Clicks);
+        EXPECT_EQ(failures, c.Failures);
+        EXPECT_TRUE(host.LastError().contains(QLatin1String(c.Error))) << host.LastError().toStdString();
+        host.Close();
+        EXPECT_TRUE(ProcessGone(pid));
+        // Open again after a failure: a new helper.
+        ASSERT_TRUE(host.Open());
+        EXPECT_NE(host.HelperPid(), pid);
+        host.Close();
+    }
+}
+
+TEST(Visualiser, AMissingHelperIsToldAndANewDefaultOutputRestartsIt)
+{
+    TFakeDevices devices;
+    TZMVisualiserHost missing;
+    missing.SetHelperCommand(ZMTest::NewTempFolder() + QStringLiteral("no-such-helper"), {});
+    EXPECT_FALSE(missing.Open());
+    EXPECT_FALSE(missing.Loaded());
+    EXPECT_TRUE(missing.LastError().contains(QLatin1String("no-such-helper"))) << missing.LastError().toStdString();
+
+    TFakeHelper fake("draws");
+    TZMVisualiserHost host;
+    fake.Use(host);
+    ASSERT_TRUE(host.Open());
+    const qint64 first = host.HelperPid();
+    ASSERT_TRUE(TFakeOutputs::Last);
+    TFakeOutputs::Last->Change("headset");
+    ASSERT_TRUE(WaitFor([&] { return host.HelperPid() != first && host.HelperPid() != 0; }));
+    EXPECT_TRUE(ProcessGone(first));
+    EXPECT_TRUE(host.Loaded());
+}
+
+TEST(Visualiser, ThePlayerStartsItOnceForAListAndTurnsToThePictureWhenItFails)
+{
+    TFakeDevices devices;
+    UseNullOutputs();
+    TFakeHelper fake("draws");
+    TfrmMMPlayer player;
+    fake.Use(*player.Visualiser());
+    player.resize(480, 320);
+    player.show();
+    player.MMFramework = mmselDS;
+    const auto presetItemsShown = [&] {
+        for (QAction *a : player.VisualisationMenu()->actions())
+            if (a->text() == QLatin1String("Next preset (soft cut)"))
+                return a->isVisible();
+        ADD_FAILURE() << "no preset items";
+        return false;
+    };
+    EXPECT_FALSE(presetItemsShown());
+
+    qint64 pid = 0;
+    for (const TMedia song : {Tone, Song}) {
+        ASSERT_TRUE(player.Open(ItemOf(MediaFile(song)))) << player.LastError.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return player.Visualiser()->Loaded(); })) << song;
+        if (song == Tone)
+            pid = player.Visualiser()->HelperPid();
+        EXPECT_EQ(player.Visualiser()->HelperPid(), pid) << "one helper from song to song";
+        EXPECT_TRUE(player.Visualiser()->isVisibleTo(&player));
+        EXPECT_TRUE(presetItemsShown());
+    }
+    // The tapped sound of the longer song reaches it.
+    EXPECT_TRUE(WaitFor([&] { return fake.Received().join(u'\n').contains(QLatin1String("pcm ")); }));
+
+    // A picture of its own: no visualiser.
+    ASSERT_TRUE(player.Open(ItemOf(MediaFile(Clip))));
+    ASSERT_TRUE(WaitFor([&] { return !player.Visualiser()->Loaded(); }));
+    EXPECT_TRUE(ProcessGone(pid));
+    EXPECT_FALSE(presetItemsShown());
+
+    // A helper that fails leaves the album picture.
+    TFakeHelper failing("fails");
+    failing.Use(*player.Visualiser());
+    ASSERT_TRUE(player.Open(ItemOf(MediaFile(Tone))));
+    ASSERT_TRUE(WaitFor([&] { return player.AudioVisualType() == vtAlbumCover; }));
+    EXPECT_FALSE(player.Visualiser()->Loaded());
+    EXPECT_FALSE(player.Visualiser()->isVisibleTo(&player));
+    EXPECT_FALSE(presetItemsShown());
+}
+
+// The real helper: projectM on Xvfb's OpenGL, reporting its window, fed and
+// keyed, and ending when told.
+TEST(Visualiser, TheRealHelperDrawsUnderXvfb)
+{
+    TFakeDevices devices;
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running())
+        GTEST_SKIP() << "no Xvfb";
+    TEnvSetting platform("QT_QPA_PLATFORM", "xcb");
+    TZMVisualiserHost host;
+    host.SetHelperCommand(ZMTest::ExecutablePath(), {QStringLiteral("-ZMVisualiser")});
+    bool failed = false;
+    QObject::connect(&host, &TZMVisualiserHost::OnVisualiserFailed, [&] { failed = true; });
+    ASSERT_TRUE(host.Open()) << host.LastError().toStdString();
+    const qint64 pid = host.HelperPid();
+    ASSERT_TRUE(WaitFor([&] { return host.HelperWindow() != 0 || failed; }, 20000));
+    if (failed && host.LastError().contains(QLatin1String("OpenGL 3.3")))
+        GTEST_SKIP() << "this X server offers no OpenGL 3.3: " << host.LastError().toStdString();
+    ASSERT_FALSE(failed) << host.LastError().toStdString();
+    QVector<float> tone(2 * 2048);
+    for (int i = 0; i < 2048; ++i)
+        tone[2 * i] = tone[2 * i + 1] = float(std::sin(i * 0.14));
+    for (int round = 0; round < 10; ++round) {
+        host.SendSamples(tone, 2);
+        if (round == 5)
+            host.PresetNextHardCut();
+        WaitFor([] { return false; }, 100);
+    }
+    EXPECT_FALSE(failed) << host.LastError().toStdString();
+    EXPECT_FALSE(ProcessGone(pid)) << "it draws on";
+    host.Close();
+    EXPECT_TRUE(ProcessGone(pid));
+}
