@@ -1,17 +1,28 @@
 // A pane showing a very big folder: lists it, then sorts it by name, date,
 // size and type while a 2 ms probe timer runs on the UI thread, and reports
-// the longest stall of each step, the time of each step and the heap bytes
-// each listed item costs. Usage:
+// the longest stall of each step and the time of each step.
+//
+// What it times: the listing from the call that opens the folder until the
+// last entry was read ("read") and until the final sort was applied and the
+// rows were painted ("listed", the 200 ms settle after it taken off); each
+// sort from the header's request until its order is applied and painted.
+// Memory is the process's resident size (RSS, which holds what the allocator
+// keeps as well as the live heap) per listed item: at idle once the listing
+// settled, and at its peak. The kernel's listing (readdir + statx of every
+// entry, median of five, in this process) runs on one thread while the pane
+// lists on several: its CPU time is given beside the pane's, which is the
+// fairer ratio.
+//
+// Usage:
 //   zmbench_bigfolder make DIR COUNT   create COUNT files in DIR (once)
 //   zmbench_bigfolder kernel DIR       readdir + statx of every entry, nothing else
 //   zmbench_bigfolder pane DIR         the pane: listing and the four sorts
-// "pane" first times the kernel's own listing of the folder in the same
-// process (median of five) and gives the pane's listing as a ratio of it.
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmFrame2.h"
 #include "Utils/uPIDL.h"
+#include "platform/uProcessMemory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -24,7 +35,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -83,19 +93,28 @@ int KernelListing(const char *dir)
     return 0;
 }
 
-// The kernel's cost of the same listing in this process: the median of five.
-double KernelListingMs(const char *dir)
+// The kernel's cost of the same listing in this process, wall and CPU
+// milliseconds: the median of five.
+struct TKernelCost
 {
-    std::vector<double> runs;
+    double WallMs = 0, CpuMs = 0;
+};
+
+TKernelCost KernelListingCost(const char *dir)
+{
+    std::vector<double> walls, cpus;
     for (int i = 0; i < 5; ++i) {
         QElapsedTimer t;
         t.start();
+        const qint64 cpu = ProcessCpuMicroseconds();
         unsigned long long bytes = 0;
         KernelEntries(dir, bytes);
-        runs.push_back(t.nsecsElapsed() / 1e6);
+        walls.push_back(t.nsecsElapsed() / 1e6);
+        cpus.push_back((ProcessCpuMicroseconds() - cpu) / 1e3);
     }
-    std::sort(runs.begin(), runs.end());
-    return runs[2];
+    std::sort(walls.begin(), walls.end());
+    std::sort(cpus.begin(), cpus.end());
+    return {walls[2], cpus[2]};
 }
 
 // The longest gap between two ticks of a 2 ms timer on the UI thread.
@@ -151,9 +170,10 @@ int Pane(int argc, char **argv)
     TStallProbe probe;
     WaitUntil([] { return true; });
 
-    const double kernelMs = KernelListingMs(argv[2]);
+    const TKernelCost kernel = KernelListingCost(argv[2]);
     const QString dir = QString::fromLocal8Bit(argv[2]);
-    const size_t heapBefore = mallinfo2().uordblks;
+    const qint64 residentBefore = ProcessResidentBytes();
+    const qint64 cpuBefore = ProcessCpuMicroseconds();
     probe.Reset();
     QElapsedTimer step;
     step.start();
@@ -166,10 +186,15 @@ int Pane(int argc, char **argv)
         return read >= 0 && !model.IsSortPending();
     });
     const qint64 listed = step.elapsed() - 200;
-    const double perItem = double(mallinfo2().uordblks - heapBefore) / std::max(1, model.Count());
-    std::printf("list: %d items in %lld ms, read in %lld ms (kernel's readdir+statx %.0f ms, ratios %.2f and %.2f), "
-                "longest UI stall %.1f ms, %.0f heap bytes per item\n",
-                model.Count(), listed, read, kernelMs, listed / kernelMs, read / kernelMs, probe.Longest / 1e6, perItem);
+    const double cpuMs = (ProcessCpuMicroseconds() - cpuBefore) / 1e3;
+    const int items = std::max(1, model.Count());
+    const double idlePerItem = double(ProcessResidentBytes() - residentBefore) / items;
+    const double peakPerItem = double(ProcessPeakResidentBytes() - residentBefore) / items;
+    std::printf("list: %d items in %lld ms, read in %lld ms; kernel's readdir+statx on one thread %.0f ms "
+                "(ratios %.2f and %.2f); CPU %.0f ms against the kernel's %.0f ms (ratio %.2f); "
+                "longest UI stall %.1f ms; resident bytes per item %.0f at idle, %.0f at peak\n",
+                model.Count(), listed, read, kernel.WallMs, listed / kernel.WallMs, read / kernel.WallMs, cpuMs,
+                kernel.CpuMs, cpuMs / std::max(0.001, kernel.CpuMs), probe.Longest / 1e6, idlePerItem, peakPerItem);
 
     const struct { const char *Name; int Column; } steps[] = {
         {"date", dcModified}, {"size", dcSize}, {"type", dcType}, {"name", dcName}};

@@ -1,5 +1,11 @@
 // Lists a folder into the details view and reports, on stdout:
-//   first rows painted (ms), complete listing (ms), items, memory per item (bytes).
+//   first rows painted (ms): from the call that opens the folder until the
+//     rows it has at once are painted;
+//   complete listing (ms): from the same call until every entry is read, the
+//     final sort (made in the background for a big folder) is applied and
+//     the rows are painted again;
+//   items, and memory per item (bytes): the growth of the process's resident
+//     size from before the call to that complete moment.
 // Usage: zmbench_listing FOLDER [--make N]   (--make first fills FOLDER with N files)
 //        zmbench_listing FOLDER --quiet      (for timing the whole process)
 //        --scroll: then scrolls through the whole list a page at a time,
@@ -8,6 +14,7 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmFrame2.h"
 #include "Utils/uPIDL.h"
+#include "platform/uProcessMemory.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,15 +25,6 @@
 #include <QTextStream>
 
 #include <cstdio>
-
-static qint64 ResidentBytes()
-{
-    QFile f(QStringLiteral("/proc/self/statm"));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    const QList<QByteArray> parts = f.readAll().split(' ');
-    return parts.size() > 1 ? parts[1].toLongLong() * 4096 : 0;
-}
 
 static int MakeFiles(const QString &folder, int count)
 {
@@ -65,19 +63,20 @@ int main(int argc, char **argv)
     QApplication::processEvents();
 
     QElapsedTimer clock;
-    const qint64 before = ResidentBytes();
+    const qint64 before = ProcessResidentBytes();
     clock.start();
     if (!model.SetPath(folder, true))
         return 1;
     const int firstCount = model.Count();
     frame.CurrentListView()->viewport()->repaint();
     const qint64 painted = clock.nsecsElapsed();
-    // A big folder keeps arriving after SetPath; the listing is complete when it is sorted.
-    while (model.IsListingInProgress())
+    // A big folder keeps arriving after SetPath, and is sorted in the
+    // background once all of it is there: complete means sorted.
+    while (model.IsListingInProgress() || model.IsSortPending())
         QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     const qint64 listed = clock.nsecsElapsed();
     frame.CurrentListView()->viewport()->repaint();
-    const qint64 after = ResidentBytes();
+    const qint64 after = ProcessResidentBytes();
     qint64 scrolled = 0;
     if (scroll) {
         QAbstractItemView *view = frame.CurrentListView();

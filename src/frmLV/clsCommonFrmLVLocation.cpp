@@ -215,6 +215,7 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     FListingPreselected = ItemIdList();
     if (Count() > 1)
         SortList(SortColumnIndex()); // keeps the focused item focused
+    SettleMemory(); // a sort made in the background settles when it is applied
     UpdateAlternativeView();
     if (OnListingComplete)
         OnListingComplete();

@@ -8,6 +8,7 @@
 #include "Utils/uZMJob.h"
 #include "Utils/uZMMask.h"
 #include "frmLV/uDroppedData.h"
+#include "platform/uProcessMemory.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -503,6 +504,13 @@ void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &ru
         SetFocusedItem(focused->IndexInList, true);
     if (applied)
         applied();
+    SettleMemory();
+}
+
+void TCommonFrmLVModel::SettleMemory()
+{
+    if (!FListing && !FSortPending && FItems.size() >= BackgroundSortThreshold)
+        ReleaseFreedHeap();
 }
 
 // ---------------------------------------------------------------- filter

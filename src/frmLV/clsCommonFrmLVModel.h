@@ -303,6 +303,9 @@ private:
     // hands them to the worker once all are there.
     void GatherSortSlice(const std::shared_ptr<TSortRun> &run, std::function<void()> applied);
     void FinishBackgroundSort(const std::shared_ptr<TSortRun> &run, const std::function<void()> &applied);
+    // After a big list was read and sorted: gives the transient copies'
+    // memory, which the allocator would keep, back to the system.
+    void SettleMemory();
     void ApplyOrder(const std::vector<PFSItem> &order);
     TKeyKind SortKeyKind();
     const QCollator &SortCollator() const;

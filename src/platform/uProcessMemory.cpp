@@ -1,0 +1,64 @@
+#include "platform/uProcessMemory.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QThreadPool>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+// The text of a small file of /proc, empty when it cannot be read.
+QByteArray ProcText(const char *path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    char text[4096];
+    const ssize_t got = ::read(fd, text, sizeof text);
+    ::close(fd);
+    return got > 0 ? QByteArray(text, qsizetype(got)) : QByteArray();
+}
+} // namespace
+
+qint64 ProcessResidentBytes()
+{
+    // Second field of statm: resident pages.
+    const QList<QByteArray> fields = ProcText("/proc/self/statm").split(' ');
+    return fields.size() > 1 ? fields.at(1).toLongLong() * ::sysconf(_SC_PAGESIZE) : 0;
+}
+
+qint64 ProcessPeakResidentBytes()
+{
+    // "VmHWM:   123456 kB": the high-water mark, current to the moment it is read.
+    const QByteArray status = ProcText("/proc/self/status");
+    const qsizetype at = status.indexOf("\nVmHWM:");
+    if (at < 0)
+        return 0;
+    const qsizetype end = status.indexOf('\n', at + 1);
+    return status.mid(at + 7, end - at - 7).replace("kB", "").trimmed().toLongLong() * 1024;
+}
+
+qint64 ProcessCpuMicroseconds()
+{
+    rusage usage{};
+    if (::getrusage(RUSAGE_SELF, &usage) != 0)
+        return 0;
+    auto micros = [](const timeval &t) { return qint64(t.tv_sec) * 1000000 + t.tv_usec; };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+void ReleaseFreedHeap()
+{
+    static std::atomic<bool> running{false};
+    if (running.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] {
+        ::malloc_trim(0);
+        running = false;
+    });
+}

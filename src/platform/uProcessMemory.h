@@ -1,0 +1,20 @@
+#pragma once
+// The memory of this process as the system sees it, and giving back what the
+// allocator keeps after big transient allocations.
+// Any thread.
+#include <QtGlobal>
+
+// Bytes of this process resident in memory (its RSS); 0 when unknown.
+qint64 ProcessResidentBytes();
+// The most this process has had resident since it started.
+qint64 ProcessPeakResidentBytes();
+// User and system CPU time this process has used so far, in microseconds,
+// all its threads together.
+qint64 ProcessCpuMicroseconds();
+// Hands the free memory every allocator arena keeps back to the system, on a
+// pooled thread (the walk over the free blocks of a big heap takes tens of
+// milliseconds); a request while one runs is dropped. The allocator keeps
+// freed blocks for reuse, and after a big listing and its sort most of the
+// transient copies would stay resident for nothing: call it once the big
+// allocations have settled, not per item.
+void ReleaseFreedHeap();
