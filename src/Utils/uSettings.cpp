@@ -651,6 +651,7 @@ bool SaveSettings(const QString &fileName)
         SaveSettingsLists(*ini);
         DeleteObsoleteKeys(*ini);
         ini->UpdateFile();
+        SettingsListsWritten();
         GStoredTexts = storedTexts;
         GStoredRootPaths = std::pair{CheminLV1, CheminLV2};
         return true;

@@ -7,6 +7,8 @@
 #include <QGuiApplication>
 #include <QRegularExpression>
 
+#include <array>
+
 namespace ZMSettings {
 
 QStringList FilterHistory;
@@ -130,7 +132,6 @@ void SaveFileColors(TZMIniFile &ini)
         ini.WriteString(SecFiles, QStringLiteral("FileColor%1").arg(n), FileColors.at(n).FileExtension);
         ini.WriteString(SecFiles, QStringLiteral("FileColorValue%1").arg(n), QString::number(FileColors.at(n).FileColor));
     }
-    DeleteNumberedKeys(ini, SecFiles, QStringLiteral("FoldColor"));
 }
 
 TEditFile DefaultEditor(const QString &command)
@@ -238,6 +239,91 @@ QString DefaultNonWinFSHandlerLine()
                           "tpz;taz;wim;xar;z;zip=192,ZELMAROSH.ZMX");
 }
 
+namespace {
+
+// A save leaves alone a list this process did not change when another
+// process of the program stored a new one meanwhile (the viewer saving its
+// options page while the main window runs); any other list is written, which
+// also tidies its keys.
+struct TStoredList
+{
+    const QString &Section;
+    const char *KeyPrefix; // the list's keys in the section; "": the whole section
+    QStringList (*Lines)(); // the value held here, as text to compare
+    void (*Save)(TZMIniFile &ini);
+};
+
+QStringList ColorLines()
+{
+    QStringList lines;
+    for (const TFileColor &color : FileColors)
+        lines << color.FileExtension + u'|' + QString::number(color.FileColor);
+    return lines;
+}
+
+QStringList EditorLines()
+{
+    QStringList lines;
+    for (const TEditFile &editor : EditFiles)
+        lines << editor.ExtensionMask + u'|' + editor.AppForEdition;
+    return lines;
+}
+
+QStringList PluginLines()
+{
+    QStringList lines;
+    for (const ZMXPlugins &plugin : PluginsZMX)
+        lines << plugin.Name + u'\n' + plugin.ExtLst.join(u'\n');
+    return lines;
+}
+
+QStringList ForcedLines()
+{
+    // An absent list is never written; the count tells it from an empty one.
+    return ForcedViewModes ? QStringList{QString::number(ForcedViewModes->size())} + *ForcedViewModes : QStringList();
+}
+
+void SaveFilterHistory(TZMIniFile &ini)
+{
+    ini.WriteString(SecFiles, KeyFilterString, JoinListText(FilterHistory, HistorySeparator));
+}
+
+void SaveContentHistory(TZMIniFile &ini)
+{
+    ini.WriteString(SecFiles, KeyContentStrings, JoinListText(ContentHistory, HistorySeparator));
+}
+
+const TStoredList StoredLists[] = {
+    {SecFiles, "FilterString", [] { return FilterHistory; }, SaveFilterHistory},
+    {SecFiles, "ContentStrings", [] { return ContentHistory; }, SaveContentHistory},
+    {SecFiles, "FileColor", ColorLines, SaveFileColors},
+    {SecEditors, "", EditorLines, SaveEditors},
+    {SecPluginsZMX, "", PluginLines, SavePlugins},
+    {SecQuickView, "ForcedViewMode", ForcedLines, SaveForcedViewModes},
+};
+constexpr std::size_t StoredListCount = std::size(StoredLists);
+
+// The list's keys as the file holds them, "key=value" in file order.
+QStringList StoredKeys(const TZMIniFile &ini, const TStoredList &list)
+{
+    QStringList keys;
+    for (const auto &[key, value] : ini.ReadSectionValues(list.Section))
+        if (key.startsWith(QLatin1String(list.KeyPrefix), Qt::CaseInsensitive))
+            keys << key + u'=' + value;
+    return keys;
+}
+
+struct TStoredState
+{
+    QStringList Lines; // the value as this process last read or wrote it
+    QStringList Keys;  // the file's keys of the list at that moment
+};
+using TStoredStates = std::array<std::optional<TStoredState>, StoredListCount>;
+TStoredStates GStoredStates;  // none: nothing read or written yet, every list is written
+TStoredStates GPendingStates; // after SaveSettingsLists, until the file is written
+
+} // namespace
+
 void FreeSettingsLists()
 {
     FileColors.clear();
@@ -250,6 +336,7 @@ void FreeSettingsLists()
 void ResetSettingsLists()
 {
     FreeSettingsLists();
+    GStoredStates = {}; // a save then writes every list
     EditFiles = {DefaultEditor(DefaultEditorCommand())};
 }
 
@@ -262,16 +349,28 @@ void LoadSettingsLists(const TZMIniFile &ini)
     LoadEditors(ini);
     LoadPlugins(ini);
     LoadForcedViewModes(ini);
+    for (std::size_t i = 0; i < StoredListCount; ++i)
+        GStoredStates[i] = TStoredState{StoredLists[i].Lines(), StoredKeys(ini, StoredLists[i])};
 }
 
 void SaveSettingsLists(TZMIniFile &ini)
 {
-    ini.WriteString(SecFiles, KeyFilterString, JoinListText(FilterHistory, HistorySeparator));
-    ini.WriteString(SecFiles, KeyContentStrings, JoinListText(ContentHistory, HistorySeparator));
-    SaveFileColors(ini);
-    SaveEditors(ini);
-    SavePlugins(ini);
-    SaveForcedViewModes(ini);
+    GPendingStates = GStoredStates;
+    for (std::size_t i = 0; i < StoredListCount; ++i) {
+        const TStoredList &list = StoredLists[i];
+        const std::optional<TStoredState> &stored = GStoredStates[i];
+        QStringList lines = list.Lines();
+        if (stored && stored->Lines == lines && stored->Keys != StoredKeys(ini, list))
+            continue; // unchanged here, newer in the file
+        list.Save(ini);
+        GPendingStates[i] = TStoredState{std::move(lines), StoredKeys(ini, list)};
+    }
+    DeleteNumberedKeys(ini, SecFiles, QStringLiteral("FoldColor")); // folder colours of older versions
+}
+
+void SettingsListsWritten()
+{
+    GStoredStates = GPendingStates;
 }
 
 QString JoinListText(const QStringList &items, QChar separator)

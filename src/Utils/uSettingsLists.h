@@ -78,8 +78,12 @@ QString DefaultNonWinFSHandlerLine();
 // Lists to their empty state; the editors list keeps its default element.
 void FreeSettingsLists();
 void ResetSettingsLists();
+// Loading remembers what the file held. Saving writes every list except one
+// unchanged here whose keys another process rewrote since, so that newer list
+// survives. Call SettingsListsWritten once the file saved into is stored.
 void LoadSettingsLists(const TZMIniFile &ini);
 void SaveSettingsLists(TZMIniFile &ini);
+void SettingsListsWritten();
 
 // History and extension-list texts: items joined by a separator; an item
 // holding a blank, a control character, the separator or a double quote is

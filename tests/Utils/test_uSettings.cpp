@@ -411,6 +411,35 @@ TEST_F(SettingsTest, SaveKeepsWhatAnotherProcessSavedMeanwhile)
     EXPECT_EQ(CheminLV1, QStringLiteral("#4#0#1#0#0#0"));
 }
 
+// The viewer process saves its page of the options while the main window
+// runs; the window's save at exit keeps those values and still writes the
+// lists it changed itself.
+TEST_F(SettingsTest, SaveKeepsViewerPageSavedByAnotherProcess)
+{
+    WriteIni(QStringLiteral("[QuickView]\nForcedViewModeCnt=1\nForcedViewMode_0=*.txt|3\n"
+                            "[Files]\nFileColor0=*.log\nFileColorValue0=255\n"));
+    LoadSettings(FileName);
+    ASSERT_EQ(ForcedViewModes, std::optional(QStringList{QStringLiteral("*.txt|3")}));
+    {
+        TZMIniFile viewer(FileName);
+        viewer.WriteString(QStringLiteral("QuickView"), QStringLiteral("ForcedViewModeCnt"), QStringLiteral("2"));
+        viewer.WriteString(QStringLiteral("QuickView"), QStringLiteral("ForcedViewMode_0"), QStringLiteral("*.md|5"));
+        viewer.WriteString(QStringLiteral("QuickView"), QStringLiteral("ForcedViewMode_1"), QStringLiteral("*.txt|3"));
+        viewer.WriteString(QStringLiteral("QuickView"), QStringLiteral("SumatraPDFDefaultDisplayMode"), QStringLiteral("2"));
+        viewer.WriteString(QStringLiteral("Files"), QStringLiteral("FileColorValue0"), QStringLiteral("65280"));
+        viewer.UpdateFile();
+    }
+    AddToFilterHistory(QStringLiteral("*.cpp")); // the window's own change
+    ASSERT_TRUE(SaveSettings(FileName));
+
+    LoadSettings(FileName);
+    EXPECT_EQ(ForcedViewModes, std::optional(QStringList{QStringLiteral("*.md|5"), QStringLiteral("*.txt|3")}));
+    EXPECT_EQ(SumatraPDFDefaultDisplayMode, 2);
+    ASSERT_EQ(FileColors.size(), 1);
+    EXPECT_EQ(FileColors.first().FileColor, TColor(65280));
+    EXPECT_EQ(FilterHistory, QStringList{QStringLiteral("*.cpp")});
+}
+
 TEST_F(SettingsTest, SaveThatCannotWriteReportsWithoutRaising)
 {
     const QString notAFolder = ZMTest::NewTempFolder(QStringLiteral("blocked")) + QStringLiteral("file");
