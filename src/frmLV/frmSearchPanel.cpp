@@ -404,6 +404,10 @@ void TfrmSearchPanel::ExpandOnly(TRollPanel *expanded)
         page->setVisible(open);
         if (open)
             panel->SetExpandedHeigth(panel->HeaderHeight() + page->sizeHint().height() + 4);
+        // A click rolls the section open before its page is measured: it
+        // reaches the height its page needs here.
+        if (open && panel->RollState() == rsExpanded && !panel->IsRolling())
+            panel->setFixedHeight(panel->ExpandedHeigth());
         panel->SetRollState(open ? rsExpanded : rsCollapsed);
     }
     if (QWidget *page = expanded->layout()->itemAt(1)->widget())

@@ -156,6 +156,24 @@ TEST_F(SearchPanel, ShowsMasksFoldersAndDefaults)
     EXPECT_EQ(Panel->AttributeBoxes[SystemBox]->checkState(), Qt::PartiallyChecked);
 }
 
+TEST_F(SearchPanel, AClickedSectionOpensToShowItsWholePage)
+{
+    Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
+    Panel->show();
+    for (TRollPanel *section : {Panel->rpSearchNameLocation, Panel->rpSearchDateTime, Panel->rpSearchSizeAttr})
+        section->RollAnimation = false;
+    for (TRollPanel *section : {Panel->rpSearchDateTime, Panel->rpSearchSizeAttr, Panel->rpSearchNameLocation}) {
+        section->HeaderClicked();
+        const QWidget *page = section->findChild<QWidget *>(section->objectName() + QStringLiteral("Page"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(section->RollState(), rsExpanded) << section->objectName().toStdString();
+        EXPECT_TRUE(page->isVisible()) << section->objectName().toStdString();
+        EXPECT_GE(section->height(), section->HeaderHeight() + page->sizeHint().height())
+            << section->objectName().toStdString() << ": the page is cut off";
+    }
+    EXPECT_EQ(Panel->rpSearchDateTime->RollState(), rsCollapsed) << "one section open at a time";
+}
+
 TEST_F(SearchPanel, ControlsMapToCriteria)
 {
     Panel->cboFileMasks->setEditText("*.log");
