@@ -2,6 +2,7 @@
 
 #include "Utils/clsZMXPluginManagment.h"
 #include "Utils/uDWGView.h"
+#include "Utils/uImageFormats.h"
 #include "platform/FreedesktopThumbnails.h"
 #include "platform/uDesktopThumbnailers.h"
 #include "platform/IconRegistry.h"
@@ -123,9 +124,7 @@ QRect FitRectKeepingAspect(const QRect &Source, const QRect &Target)
 QStringList PictureExtensionList()
 {
     static const QStringList list = [] {
-        QStringList exts;
-        for (const QByteArray &format : QImageReader::supportedImageFormats())
-            exts.append(QString::fromLatin1(format).toLower());
+        QStringList exts = ReadableImageFormats();
         exts.append(QStringLiteral("jpe"));
         exts.removeDuplicates();
         exts.sort();

@@ -2,6 +2,7 @@
 
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "UtilsUI/uZMStyle.h"
 
 #include <QApplication>
 #include <QFile>
@@ -217,8 +218,7 @@ void TZMSkinManager::SetCurrentSkin(const QString &name)
 {
     FCurrent = Skin(name).Name;
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
-        if (QApplication::style()->name().compare(u"fusion", Qt::CaseInsensitive) != 0)
-            QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+        UseZMStyle();
         QApplication::setPalette(CurrentSkin().Palette());
         qApp->setStyleSheet(CurrentSkin().StyleSheet());
     }

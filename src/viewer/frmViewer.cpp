@@ -4,6 +4,7 @@
 #include "UtilsUI/uOpenWithMenu.h"
 #include "UtilsUI/uOptionsLauncher.h"
 
+#include "Utils/uImageFormats.h"
 #include "Utils/uSettings.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
@@ -111,9 +112,7 @@ bool InList(const QString &ext, const QString &commaList)
 const QStringList &ImageExtensions()
 {
     static const QStringList list = [] {
-        QStringList exts;
-        for (const QByteArray &format : QImageReader::supportedImageFormats())
-            exts << QString::fromLatin1(format).toLower();
+        QStringList exts = ReadableImageFormats();
         exts << QStringLiteral("svg") << QStringLiteral("qoi");
         exts.removeDuplicates();
         return exts;

@@ -535,15 +535,22 @@ TEST(ViewerFrame, TilesFollowTheWorkAreasRatio)
     }
 }
 
+// A stand-alone viewer's surroundings: its snapshot goes to dir + "shot".
+QProcessEnvironment SnapshotViewerEnv(const QString &dir)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.insert("ZM_VIEWER_SNAPSHOT", dir + "shot");
+    return env;
+}
+
 // The viewer as a process: started on a file, it shows it and closes after its snapshot.
 TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
 {
     const QString dir = ZMTest::NewTempFolder();
     ZMTest::WriteFile(dir + "a.txt", "alpha\nbeta\n");
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.insert("ZM_VIEWER_SNAPSHOT", dir + "shot");
+    QProcessEnvironment env = SnapshotViewerEnv(dir);
     p.setProcessEnvironment(env);
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
     ASSERT_TRUE(p.waitForFinished(20000));
@@ -557,6 +564,28 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "missing.txt"});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_NE(p.exitCode(), 0);
+}
+
+// A text file's viewer starts without any image-format plug-in: loading them
+// all (and the libraries behind them) cost a tenth of its start.
+TEST(ViewerProcess, TextViewerStartsWithoutImageReaders)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "alpha\nbeta\n");
+    QProcess p;
+    QProcessEnvironment env = SnapshotViewerEnv(dir);
+    env.insert("QT_DEBUG_PLUGINS", "1");
+    env.insert("ZM_VIEWER_SNAPSHOT_DELAY", "0");
+    env.insert("ZM_VIEWER_NO_PICTURE", "1");
+    p.setProcessEnvironment(env);
+    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_TRUE(QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt")).contains("alpha"));
+    const QString log = QString::fromUtf8(p.readAllStandardError());
+    ASSERT_TRUE(log.contains("loaded library")) << "the plug-in log is needed to judge";
+    for (const QString &line : log.split(u'\n'))
+        EXPECT_FALSE(line.contains("/imageformats/") && line.contains("loaded library")) << qPrintable(line);
 }
 
 } // namespace

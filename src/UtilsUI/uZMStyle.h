@@ -1,0 +1,22 @@
+#pragma once
+// The application's style: Fusion, except that its standard icons are read
+// from their image files when first drawn. Windows ask for many they show
+// only in some layouts (the "more actions" button of every tool bar, the
+// media player's buttons in a viewer showing text); reading them eagerly made
+// Qt load every image-format plug-in at each start, to find out which one
+// reads the style's own PNG files.
+#include <QPointer>
+#include <QProxyStyle>
+
+class TZMStyle : public QProxyStyle
+{
+    Q_OBJECT
+public:
+    TZMStyle();
+
+    QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
+                       const QWidget *widget = nullptr) const override;
+};
+
+// Installs TZMStyle as the application's style unless it is the style already.
+void UseZMStyle();
