@@ -43,6 +43,8 @@ QTableWidget *NewValueList(QWidget *parent)
     auto *list = new QTableWidget(0, 2, parent);
     list->horizontalHeader()->hide();
     list->verticalHeader()->hide();
+    // Titles keep their whole width, whenever the list is measured; values take the rest.
+    list->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     list->horizontalHeader()->setStretchLastSection(true);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -182,8 +184,6 @@ void TDiskInfos::Populate()
         {"ZMDriveSupportCompress", features.SupportsCompression}, {"ZMDriveCompressed", features.VolumeCompressed}};
     for (const auto &[key, value] : flags)
         AddRow(ValueListEditor3, ZMText(key), YesNo(value && space));
-    for (QTableWidget *list : {ValueListEditor1, ValueListEditor2, ValueListEditor3})
-        list->setColumnWidth(0, ValueListEditor1->viewport()->width() / 2);
     ComboBoxEx1->setCurrentIndex(ComboBoxEx1->findData(DiskToAnalyse));
 }
 

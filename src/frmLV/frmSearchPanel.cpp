@@ -28,6 +28,8 @@
 #include <QTimeEdit>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 
 // The fifteen attribute boxes, in the order of the panel.
@@ -404,7 +406,14 @@ void TfrmSearchPanel::ExpandOnly(TRollPanel *expanded)
         page->setVisible(open);
         if (open)
             panel->SetExpandedHeigth(panel->HeaderHeight() + page->sizeHint().height() + 4);
+        // A click rolls the section open before its page is measured: it
+        // reaches the height its page needs here.
+        if (open && panel->RollState() == rsExpanded && !panel->IsRolling())
+            panel->setFixedHeight(panel->ExpandedHeigth());
+        // The others close at once, so the height fitted below is final.
+        const bool animated = std::exchange(panel->RollAnimation, false);
         panel->SetRollState(open ? rsExpanded : rsCollapsed);
+        panel->RollAnimation = animated;
     }
     if (QWidget *page = expanded->layout()->itemAt(1)->widget())
         page->setFocus();
@@ -507,11 +516,7 @@ void TfrmSearchPanel::SearchShow(const QStringList *itemMasks, const QStringList
     if (IsLite()) {
         cboFileMasksLite->setFocus();
     } else {
-        for (TRollPanel *panel : {rpSearchNameLocation, rpSearchDateTime, rpSearchSizeAttr})
-            panel->RollAnimation = false;
         ExpandOnly(rpSearchNameLocation);
-        for (TRollPanel *panel : {rpSearchNameLocation, rpSearchDateTime, rpSearchSizeAttr})
-            panel->RollAnimation = true;
     }
     FitHeight();
 }

@@ -108,6 +108,20 @@ TEST_F(DiskInfosTest, ShowsAVolumeAndNeverAnother)
     EXPECT_EQ(dialog.ComboBoxEx1->currentIndex(), before);
 }
 
+TEST_F(DiskInfosTest, EveryTitleIsReadableWhenShown)
+{
+    TDiskInfos dialog;
+    dialog.DiskToAnalyse = QStringLiteral("/");
+    dialog.Populate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    for (const QTableWidget *list : {dialog.ValueListEditor1, dialog.ValueListEditor2, dialog.ValueListEditor3})
+        for (int row = 0; row < list->rowCount(); ++row) {
+            const QString title = list->item(row, 0)->text();
+            EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(title)) << title.toStdString();
+        }
+}
+
 // ---------------------------------------------------------------- create item
 
 namespace {

@@ -19,6 +19,8 @@
 #include <QTest>
 #include <QTimeEdit>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
@@ -154,6 +156,31 @@ TEST_F(SearchPanel, ShowsMasksFoldersAndDefaults)
     Panel->ShowSystemAndHidden = true;
     Panel->ResetDefaultAttributes();
     EXPECT_EQ(Panel->AttributeBoxes[SystemBox]->checkState(), Qt::PartiallyChecked);
+}
+
+TEST_F(SearchPanel, AClickedSectionOpensToShowItsWholePageAndTheOthersCloseUpToIt)
+{
+    Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
+    Panel->show();
+    const std::initializer_list<TRollPanel *> sections{Panel->rpSearchNameLocation, Panel->rpSearchDateTime,
+                                                       Panel->rpSearchSizeAttr};
+    for (TRollPanel *clicked : {Panel->rpSearchDateTime, Panel->rpSearchSizeAttr, Panel->rpSearchNameLocation}) {
+        const std::string name = clicked->objectName().toStdString();
+        clicked->HeaderClicked();
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return std::none_of(sections.begin(), sections.end(), [](TRollPanel *s) { return s->IsRolling(); });
+        }));
+        QCoreApplication::processEvents();
+        const QWidget *page = clicked->findChild<QWidget *>(clicked->objectName() + QStringLiteral("Page"));
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isVisible()) << name;
+        EXPECT_GE(clicked->height(), clicked->HeaderHeight() + page->sizeHint().height()) << name << ": page cut off";
+        for (TRollPanel *other : sections)
+            if (other != clicked)
+                EXPECT_EQ(other->RollState(), rsCollapsed) << name << ": one section open at a time";
+        for (auto above = sections.begin(), below = above + 1; below != sections.end(); ++above, ++below)
+            EXPECT_LE((*below)->y() - ((*above)->y() + (*above)->height()), 2) << name << ": a gap between sections";
+    }
 }
 
 TEST_F(SearchPanel, ControlsMapToCriteria)
