@@ -1,5 +1,7 @@
 #include "UtilsUI/uZMStyle.h"
 
+#include "platform/uThemeIcon.h"
+
 #include <QApplication>
 #include <QIconEngine>
 #include <QPainter>
@@ -66,8 +68,15 @@ public:
 private:
     QIcon &Icon()
     {
-        if (!FIcon)
+        if (!FIcon) {
             FIcon = FStyle ? FStyle->standardIcon(FWhich, FHasOption ? &FOption : nullptr, FWidget) : QIcon();
+            // Under a desktop's platform theme most standard icons are named
+            // icons of the icon theme: the same files, read without loading
+            // every image-format plug-in.
+            if (const QString name = FIcon->name(); !name.isEmpty())
+                if (const QIcon themed = ZMThemeIcon(name); !themed.isNull())
+                    FIcon = themed;
+        }
         return *FIcon;
     }
 

@@ -4,6 +4,7 @@
 
 #include "Utils/uSettings.h"
 #include "Utils/uWebAddresses.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "app/frmAbout.h"
 #include "app/frmRibbon.h"
 #include "app/uAutoUpdate.h"
@@ -41,7 +42,9 @@ void TfrmMainGui::StartWebServices()
     timer->setInterval(UpdateCheckIntervalMs);
     connect(timer, &QTimer::timeout, this, [this] { CheckForUpdates(false); });
     timer->start();
-    QTimer::singleShot(0, this, [this] {
+    // The first check and the news wait until the window is on the screen:
+    // the network and TLS set-up they need would hold up its first paint.
+    ZMAfterFirstPaint(this, [this] {
         CheckForUpdates(false);
         RefreshNewsMenu();
     });

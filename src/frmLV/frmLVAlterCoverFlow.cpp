@@ -89,9 +89,6 @@ TfrmLVAlterCoverFlow::TfrmLVAlterCoverFlow(QWidget *parent) : TfrmLVAlterBase(pa
         if (OnCloseRequest)
             OnCloseRequest(this);
     });
-
-    FolderIcon = Placeholder(true);
-    FileIcon = Placeholder(false);
 }
 
 TfrmLVAlterCoverFlow::~TfrmLVAlterCoverFlow()
@@ -99,6 +96,16 @@ TfrmLVAlterCoverFlow::~TfrmLVAlterCoverFlow()
     if (fc)
         Clear();
     fc.reset(); // stops the render thread and waits for it
+}
+
+// Made when an item first needs one: a flow shown at start would otherwise
+// read the icons at the flow's size before the window is on the screen.
+const QImage &TfrmLVAlterCoverFlow::PlaceholderOf(bool folder)
+{
+    QImage &picture = folder ? FolderIcon : FileIcon;
+    if (picture.isNull())
+        picture = Placeholder(folder);
+    return picture;
 }
 
 QImage TfrmLVAlterCoverFlow::Placeholder(bool folder) const
@@ -173,7 +180,7 @@ void TfrmLVAlterCoverFlow::PictureWanted(int index)
     // view started it, or when the item has none), so the renderer does not ask
     // for this item again.
     fc->SetItemKind(index, QStringLiteral("2"));
-    fc->SetPreview(index, item->IsFolder ? FolderIcon : FileIcon);
+    fc->SetPreview(index, PlaceholderOf(item->IsFolder));
     if (item->ThumbExtractionStatus == tesNothing)
         FParentLV->GenerateThumbnails(index, true);
 }

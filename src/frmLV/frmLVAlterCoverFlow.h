@@ -72,6 +72,7 @@ private:
     void SurfacePressed(const QPoint &pos);
     void SurfaceMoved(const QPoint &pos);
     QImage Placeholder(bool folder) const;
+    const QImage &PlaceholderOf(bool folder);
 
     QWidget *pnlCoverFlow;
     QLabel *lblItemName;
