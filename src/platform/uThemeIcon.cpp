@@ -9,7 +9,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPixmap>
-#include <QTextStream>
+#include <QMap>
 
 #include <QtMath>
 
@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -150,36 +151,47 @@ struct TTheme
     QStringList Parents;
 };
 
-// index.theme as Qt reads it: "[section]" and "key=value" lines; a list
-// value is split at commas.
-QHash<QString, QHash<QString, QString>> ReadIndex(const QString &fileName)
+// What index.theme says of the theme and of each folder (only the keys the
+// lookup uses): "[section]" and "key=value" lines, read as bytes.
+struct TIndexSection
 {
-    QHash<QString, QHash<QString, QString>> sections;
+    QByteArray Size, Type, Threshold, MinSize, MaxSize, Scale, Inherits;
+};
+
+QMap<QString, TIndexSection> ReadIndex(const QString &fileName)
+{
+    QMap<QString, TIndexSection> sections;
     QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return sections;
-    QString section;
-    QTextStream in(&file);
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u'#') || line.startsWith(u';'))
-            continue;
-        if (line.startsWith(u'[') && line.endsWith(u']')) {
-            section = line.mid(1, line.size() - 2).trimmed();
+    const QByteArray text = file.readAll();
+    TIndexSection *section = nullptr;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = &sections[QString::fromUtf8(line.mid(1, line.size() - 2).trimmed())];
             continue;
         }
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals > 0)
-            sections[section].insert(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+        const qsizetype equals = line.indexOf('=');
+        if (!section || equals <= 0 || line.startsWith('#') || line.startsWith(';'))
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        for (auto [name, field] : {std::pair{"Size", &TIndexSection::Size}, {"Type", &TIndexSection::Type},
+                                   {"Threshold", &TIndexSection::Threshold}, {"MinSize", &TIndexSection::MinSize},
+                                   {"MaxSize", &TIndexSection::MaxSize}, {"Scale", &TIndexSection::Scale},
+                                   {"Inherits", &TIndexSection::Inherits}})
+            if (key == name)
+                section->*field = value;
     }
     return sections;
 }
 
-int IntValue(const QHash<QString, QString> &values, const QString &key, int fallback)
+int IntValue(const QByteArray &value, int fallback)
 {
     bool ok = false;
-    const int value = values.value(key).toInt(&ok);
-    return ok ? value : fallback;
+    const int number = value.toInt(&ok);
+    return ok ? number : fallback;
 }
 
 TTheme LoadTheme(const QString &name)
@@ -199,32 +211,30 @@ TTheme LoadTheme(const QString &name)
     }
     if (!theme.Valid)
         return theme;
-    const auto sections = ReadIndex(index);
+    const QMap<QString, TIndexSection> sections = ReadIndex(index);
     // Qt takes the folders in the order of their settings keys ("<folder>/Size").
     QStringList keys;
     for (auto it = sections.cbegin(); it != sections.cend(); ++it)
-        if (IntValue(it.value(), QStringLiteral("Size"), 0) != 0)
+        if (IntValue(it.value().Size, 0) != 0)
             keys << it.key() + QStringLiteral("/Size");
     std::sort(keys.begin(), keys.end());
     for (const QString &key : keys) {
-        const QString path = key.chopped(5);
-        const auto &values = sections[path];
+        const TIndexSection &values = sections[key.chopped(5)];
         TThemeDir dir;
-        dir.Path = path;
-        dir.Size = IntValue(values, QStringLiteral("Size"), 0);
-        const QString type = values.value(QStringLiteral("Type"));
-        dir.Kind = type == QLatin1String("Fixed")      ? TThemeDir::Fixed
-                   : type == QLatin1String("Scalable") ? TThemeDir::Scalable
-                                                       : TThemeDir::Threshold;
-        dir.ThresholdSize = IntValue(values, QStringLiteral("Threshold"), 2);
-        dir.MinSize = IntValue(values, QStringLiteral("MinSize"), dir.Size);
-        dir.MaxSize = IntValue(values, QStringLiteral("MaxSize"), dir.Size);
-        dir.Scale = IntValue(values, QStringLiteral("Scale"), 1);
+        dir.Path = key.chopped(5);
+        dir.Size = IntValue(values.Size, 0);
+        dir.Kind = values.Type == "Fixed"      ? TThemeDir::Fixed
+                   : values.Type == "Scalable" ? TThemeDir::Scalable
+                                               : TThemeDir::Threshold;
+        dir.ThresholdSize = IntValue(values.Threshold, 2);
+        dir.MinSize = IntValue(values.MinSize, dir.Size);
+        dir.MaxSize = IntValue(values.MaxSize, dir.Size);
+        dir.Scale = IntValue(values.Scale, 1);
         theme.Dirs << dir;
     }
-    for (const QString &parent : sections.value(QStringLiteral("Icon Theme")).value(QStringLiteral("Inherits")).split(u','))
+    for (const QByteArray &parent : sections.value(QStringLiteral("Icon Theme")).Inherits.split(','))
         if (!parent.trimmed().isEmpty())
-            theme.Parents << parent.trimmed();
+            theme.Parents << QString::fromUtf8(parent.trimmed());
     if (theme.Parents.isEmpty() && !QIcon::fallbackThemeName().isEmpty())
         theme.Parents << QIcon::fallbackThemeName();
     if (!theme.Parents.contains(QLatin1String("hicolor")))
