@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int UpdateCheckIntervalMs = 60 * 60 * 1000;
+constexpr int FirstWebCheckDelayMs = 1500;
 
 } // namespace
 
@@ -42,11 +43,14 @@ void TfrmMainGui::StartWebServices()
     timer->setInterval(UpdateCheckIntervalMs);
     connect(timer, &QTimer::timeout, this, [this] { CheckForUpdates(false); });
     timer->start();
-    // The first check and the news wait until the window is on the screen:
-    // the network and TLS set-up they need would hold up its first paint.
+    // The first check and the news wait until the window is on the screen and
+    // its panes have had time to list: the network and TLS set-up they need
+    // run on this thread and would hold up both.
     ZMAfterFirstPaint(this, [this] {
-        CheckForUpdates(false);
-        RefreshNewsMenu();
+        QTimer::singleShot(FirstWebCheckDelayMs, this, [this] {
+            CheckForUpdates(false);
+            RefreshNewsMenu();
+        });
     });
 }
 
