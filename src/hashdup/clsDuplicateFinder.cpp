@@ -5,6 +5,7 @@
 #include "Utils/uZMMask.h"
 #include "platform/FindData.h"
 #include "platform/uFileContent.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,7 @@ constexpr quint32 KModeRegular = 0100000;
 // Date text of a file time in local time. The scan writes three per file:
 // the zone's offset is looked up once per quarter of an hour of UTC time
 // (zones change offset only on such boundaries), not once per date.
-QString DateText(quint64 fileTime)
+QByteArray DateText(quint64 fileTime)
 {
     static thread_local QHash<qint64, int> offsets;
     static thread_local QTimeZone zone = QTimeZone::systemTimeZone();
@@ -57,12 +58,17 @@ QString DateText(quint64 fileTime)
     char text[15];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", date.year(), date.month(), date.day(), time.hour(),
                   time.minute(), time.second());
-    return QString::fromLatin1(text, 14);
+    return QByteArray(text, 14);
 }
 
 QString JoinPath(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QByteArray JoinPathBytes(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
 QString LastComponent(const QString &folder)
@@ -213,6 +219,27 @@ void DeleteDupDatabaseFile(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+// The inserts of a scan, prepared once for all its rows.
+struct TDuplicateFinder::TScanStatements
+{
+    explicit TScanStatements(TSQLiteDatabase &db)
+        : Files(db, "INSERT INTO files (fullPath, fileName, fileSize, lastModified, lastAccessed, Created, "
+                    "IsInCloudStorage) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+          Folders(db, "INSERT INTO folders (folderName, fullPath, lastModified, lastAccessed, Created, "
+                      "IsInCloudStorage, NumberOfSubFoldersDirect, NumberOfFilesDirect) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+    {
+    }
+    // Binds the three dates and the cloud mark, from the given first index.
+    static void BindTimes(TSQLiteStatement &insert, int first, const FindData &data, bool inCloud)
+    {
+        insert.Bind(first, DateText(data.ftLastWriteTime));
+        insert.Bind(first + 1, DateText(data.ftLastAccessTime));
+        insert.Bind(first + 2, DateText(data.ftCreationTime));
+        insert.Bind(first + 3, qint64(inCloud ? 1 : 0));
+    }
+    TSQLiteStatement Files, Folders;
+};
+
 // --- Finder -----------------------------------------------------------------------
 
 TDuplicateFinder::TDuplicateFinder(const QString &dbPath, QObject *parent) : QObject(parent), FDBPath(dbPath)
@@ -253,7 +280,7 @@ void TDuplicateFinder::CreateTables()
     for (const char *statement : statements)
         FDB->ExecSQL(QString::fromLatin1(statement));
     FTablesCreated = true;
-    FIndexesCreated = false;
+    FIndexesCreated = FContentIndexesCreated = false;
     FDirAreScanned = false;
     FNameColumnUsed = FContentColumnsUsed = false;
     FSeenFolders.clear();
@@ -269,9 +296,6 @@ void TDuplicateFinder::CreateIndexes()
         "CREATE INDEX files_filename_idx ON files (filename);",
         "CREATE INDEX files_filesize_idx ON files (filesize);",
         "CREATE INDEX files_NameAndSizeAreUnique_idx ON files (NameAndSizeAreUnique);",
-        "CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
-        "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
-        "CREATE INDEX files_hashFull_idx ON files (hashFull);",
         "CREATE INDEX files_NumberOfSubFoldersDirect_idx ON folders (NumberOfSubFoldersDirect);",
         "CREATE INDEX files_NumberOfFilesDirect_idx ON folders (NumberOfFilesDirect);",
     };
@@ -280,12 +304,27 @@ void TDuplicateFinder::CreateIndexes()
     FIndexesCreated = true;
 }
 
+// Likewise over the columns the content analysis writes, once they are written.
+void TDuplicateFinder::CreateContentIndexes()
+{
+    if (FContentIndexesCreated)
+        return;
+    static const char *const statements[] = {
+        "CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
+        "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
+        "CREATE INDEX files_hashFull_idx ON files (hashFull);",
+    };
+    for (const char *statement : statements)
+        FDB->ExecSQL(QString::fromLatin1(statement));
+    FContentIndexesCreated = true;
+}
+
 void TDuplicateFinder::DropTables()
 {
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS files"));
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS folders"));
     FTablesCreated = false;
-    FIndexesCreated = false;
+    FIndexesCreated = FContentIndexesCreated = false;
     FDirAreScanned = false;
 }
 
@@ -471,6 +510,7 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
         if (task == ttScanDir) {
             RecurseCounter = 0;
             FDB->BeginTransaction();
+            FScanStatements = std::make_unique<TScanStatements>(*FDB);
             SetStage(fcsScanDirsUpdate, 0);
             for (const QString &folder : std::as_const(FDirList)) {
                 if (!job.CheckPoint())
@@ -478,6 +518,7 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
                 ScanFolder(job, folder, IsUnderSyncRoot(folder));
             }
             SetStage(fcsTaskFinished, 0);
+            FScanStatements.reset();
             FDB->Commit();
             CreateIndexes();
             FDirAreScanned = true;
@@ -485,6 +526,7 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
             ListTask(job, task);
         }
     } catch (const std::exception &e) {
+        FScanStatements.reset();
         try {
             FDB->Commit();
         } catch (const std::exception &) {
@@ -517,11 +559,13 @@ void TDuplicateFinder::ScanFolder(TZMJob &job, const QString &folder, bool inClo
         return; // a folder that cannot be listed is not known to be empty: no row
     FindData own;
     GetFindData(folder, own);
-    FDB->ExecSQL(QStringLiteral("INSERT INTO folders (folderName, fullPath, lastModified, lastAccessed, Created, "
-                                "IsInCloudStorage, NumberOfSubFoldersDirect, NumberOfFilesDirect) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {LastComponent(folder), folder, DateText(own.ftLastWriteTime), DateText(own.ftLastAccessTime),
-                  DateText(own.ftCreationTime), inCloud ? 1 : 0, qint64(subFolders), qint64(files)});
+    TSQLiteStatement &insert = FScanStatements->Folders;
+    insert.Bind(1, ZMPathToBytes(LastComponent(folder)));
+    insert.Bind(2, ZMPathToBytes(folder));
+    TScanStatements::BindTimes(insert, 3, own, inCloud);
+    insert.Bind(7, qint64(subFolders));
+    insert.Bind(8, qint64(files));
+    insert.Run();
 }
 
 bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, bool inCloud, quint64 &subFolders,
@@ -530,12 +574,11 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
     const TZMMask include(FMaskToInclude), exclude(FMaskToExclude);
     const bool includeAll = FMaskToInclude.trimmed().isEmpty();
     const bool excludeNone = FMaskToExclude.trimmed().isEmpty();
-    const QString insert = QStringLiteral(
-        "INSERT INTO files (fullPath, fileName, fileSize, lastModified, lastAccessed, Created, IsInCloudStorage) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    TSQLiteStatement &insert = FScanStatements->Files;
+    const QByteArray folderBytes = ZMPathToBytes(folder);
     QStringList subDirs;
     std::exception_ptr failure; // raised after the listing, which then has closed its folder
-    auto onEntry = [&](const FindData &data) {
+    auto onEntry = [&](const QByteArray &rawName, const FindData &data) {
         if (!job.CheckPoint())
             return false;
         const QString fullPath = JoinPath(folder, data.cFileName);
@@ -564,8 +607,11 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
             return true;
         if (data.nNumberOfLinks > 1 && !FirstVisit(FSeenFiles, fullPath))
             return true; // another name of a file already listed
-        FDB->ExecSQL(insert, {fullPath, data.cFileName, qint64(data.nFileSize), DateText(data.ftLastWriteTime),
-                              DateText(data.ftLastAccessTime), DateText(data.ftCreationTime), inCloud ? 1 : 0});
+        insert.Bind(1, JoinPathBytes(folderBytes, rawName));
+        insert.Bind(2, rawName);
+        insert.Bind(3, qint64(data.nFileSize));
+        TScanStatements::BindTimes(insert, 4, data, inCloud);
+        insert.Run();
         UpdateInfo([](TDupScanInfo &info) { ++info.TotalFilesFound; });
         SetCurrent(job, fullPath, 0, 0);
         if (++RecurseCounter > KCommitEvery) {
@@ -575,9 +621,9 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
         }
         return true;
     };
-    const bool listed = ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &data) {
+    const bool listed = ReadFolderEntries(folder, false, [&](const QByteArray &rawName, const FindData &data) {
         try {
-            return onEntry(data);
+            return onEntry(rawName, data);
         } catch (...) {
             failure = std::current_exception();
             return false;
@@ -610,91 +656,162 @@ bool TDuplicateFinder::AnalyzeDuplicates(TZMJob &job, bool byContent)
         return AnalyzeContent(job);
     }
     FNameColumnUsed = true;
-    const bool done = MarkDuplicates(
-        job, fcsFindDupByNameAndSize,
-        QStringLiteral("UPDATE files SET NameAndSizeAreUnique = 0 WHERE id IN (SELECT id FROM files f JOIN (SELECT "
-                       "filename, filesize FROM files GROUP BY filename, filesize HAVING COUNT(*) > 1) dup ON "
-                       "f.filename = dup.filename AND f.filesize = dup.filesize)"));
+    const bool done = MarkDuplicates(job, fcsFindDupByNameAndSize, [this] {
+        FDB->ExecSQL(QStringLiteral(
+            "UPDATE files SET NameAndSizeAreUnique = 0 WHERE id IN (SELECT id FROM files f JOIN (SELECT "
+            "filename, filesize FROM files GROUP BY filename, filesize HAVING COUNT(*) > 1) dup ON "
+            "f.filename = dup.filename AND f.filesize = dup.filesize)"));
+        return quint64(FDB->GetTable(QStringLiteral("SELECT changes()")).FieldAsInteger(0));
+    });
     if (done)
         FAnalyzedDupFilesByNameAndSize = true;
     return done;
 }
 
-bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
-{
-    if (FAnalyzedDupFilesByContent)
-        return true;
-    const QString ignored = QString::fromLatin1(DupIgnoredCloudOnly);
-    if (!MarkDuplicates(job, fcsFindDupSizes,
-                        QStringLiteral("UPDATE files SET FileSizeIsUnique = 0 WHERE filesize IN (SELECT filesize FROM "
-                                       "files WHERE filesize > 0 GROUP BY filesize HAVING COUNT(*) > 1)")))
-        return false;
-    if (!ComputeHash1kb(job))
-        return false;
-    // Hash and size are matched together.
-    if (!MarkDuplicates(job, fcsFindDupCalcHash1K,
-                        QStringLiteral("UPDATE files SET Hash1kbIsUnique = 0 WHERE hash1kb IS NOT NULL AND hash1kb "
-                                       "!= ? AND EXISTS (SELECT 1 FROM files f2 WHERE f2.hash1kb = files.hash1kb AND "
-                                       "f2.fileSize = files.fileSize AND f2.id != files.id)"),
-                        {ignored}))
-        return false;
-    if (!ComputeHashFull(job))
-        return false;
-    if (!MarkDuplicates(job, fcsFindDupCalcHashFull,
-                        QStringLiteral("UPDATE files SET HashFullIsUnique = 0 WHERE hashFull IS NOT NULL AND hash1kb "
-                                       "!= ? AND EXISTS (SELECT 1 FROM files f2 WHERE f2.hashFull = files.hashFull AND "
-                                       "f2.fileSize = files.fileSize AND f2.id != files.id)"),
-                        {ignored}))
-        return false;
-    FAnalyzedDupFilesByContent = true;
-    return true;
-}
-
-bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const QString &update,
-                                      const QVariantList &params)
-{
-    SetStage(stage, 0);
-    if (!job.CheckPoint())
-        return false;
-    FDB->ExecSQL(update, params);
-    SetStage(fcsTaskFinished, quint64(FDB->GetTable(QStringLiteral("SELECT changes()")).FieldAsInteger(0)));
-    return true;
-}
-
-struct TDuplicateFinder::THashTask
+// A file that shares its size with another, through the content stages.
+struct TDuplicateFinder::TContentFile
 {
     qint64 Id = 0;
     QString Path;
     qint64 Size = 0;
-    bool Ignored = false; // online only: stands for itself, never read
-    bool Whole = false;   // in: read to the end; out: the hash covers the whole file
-    bool Done = false;
-    QString Value;
+    bool Ignored = false;     // online only: stands for itself, never read
+    bool HeadIsWhole = false; // the first block was the whole file
+    bool HeadShared = false;  // another file has this size and first block
+    bool FullShared = false;  // another file has this size and content
+    QString Head, Full;       // MD5 in hexadecimal; empty when unread
+
+    QString FullOrHead() const { return HeadIsWhole ? Head : Full; }
 };
 
-bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage, std::vector<THashTask> &tasks)
+namespace {
+
+// Marks each file whose size and key (when it has one) another file shares;
+// returns how many it marked.
+template <typename TFile, typename TKey, typename TShared>
+quint64 MarkSharedKeys(std::vector<TFile> &files, TKey key, TShared shared)
 {
-    SetStage(stage, quint64(tasks.size()));
-    job.SetTotals(0, qint64(tasks.size()));
+    std::vector<std::pair<QString, TFile *>> keyed;
+    for (TFile &file : files)
+        if (!file.Ignored && !key(file).isEmpty())
+            keyed.emplace_back(key(file), &file);
+    const auto before = [](const auto &a, const auto &b) {
+        return a.second->Size != b.second->Size ? a.second->Size < b.second->Size : a.first < b.first;
+    };
+    std::sort(keyed.begin(), keyed.end(), before);
+    quint64 marked = 0;
+    for (size_t first = 0, next; first < keyed.size(); first = next) {
+        next = first + 1;
+        while (next < keyed.size() && !before(keyed[first], keyed[next]))
+            ++next;
+        if (next - first < 2)
+            continue;
+        for (size_t i = first; i < next; ++i)
+            shared(*keyed[i].second) = true;
+        marked += next - first;
+    }
+    return marked;
+}
+
+} // namespace
+
+bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
+{
+    if (FAnalyzedDupFilesByContent)
+        return true;
+    // Empty files take no part: they are listed on their own.
+    std::vector<TContentFile> files;
+    if (!MarkDuplicates(job, fcsFindDupSizes, [&] {
+            files = FilesOfSharedSizes();
+            return quint64(files.size());
+        }))
+        return false;
+
+    std::vector<TContentFile *> all;
+    all.reserve(files.size());
+    for (TContentFile &file : files)
+        all.push_back(&file);
+    if (!HashFiles(job, fcsFindDupCalcHash1K, all, false))
+        return false;
+    if (!MarkDuplicates(job, fcsFindDupCalcHash1K, [&] {
+            return MarkSharedKeys(files, [](const TContentFile &f) { return f.Head; },
+                                  [](TContentFile &f) -> bool & { return f.HeadShared; });
+        }))
+        return false;
+
+    // Only files whose size and first block match another are read whole.
+    std::vector<TContentFile *> toRead;
+    for (TContentFile &file : files)
+        if (file.HeadShared && !file.HeadIsWhole)
+            toRead.push_back(&file);
+    if (!HashFiles(job, fcsFindDupCalcHashFull, toRead, true))
+        return false;
+    if (!MarkDuplicates(job, fcsFindDupCalcHashFull, [&] {
+            return MarkSharedKeys(files, [](const TContentFile &f) { return f.FullOrHead(); },
+                                  [](TContentFile &f) -> bool & { return f.FullShared; });
+        }))
+        return false;
+    WriteContentColumns(files);
+    CreateContentIndexes();
+    FAnalyzedDupFilesByContent = true;
+    return true;
+}
+
+bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage,
+                                      const std::function<quint64()> &mark)
+{
+    SetStage(stage, 0);
+    if (!job.CheckPoint())
+        return false;
+    SetStage(fcsTaskFinished, mark());
+    return true;
+}
+
+std::vector<TDuplicateFinder::TContentFile> TDuplicateFinder::FilesOfSharedSizes()
+{
+    TSQLiteStatement rows(*FDB, "SELECT id, fullPath, IsInCloudStorage, fileSize FROM files WHERE fileSize IN "
+                                "(SELECT fileSize FROM files WHERE fileSize > 0 GROUP BY fileSize HAVING COUNT(*) > 1) "
+                                "ORDER BY id");
+    std::vector<TContentFile> files;
+    while (rows.NextRow()) {
+        TContentFile file;
+        file.Id = rows.ColumnInt(0);
+        file.Path = ZMPathFromBytes(rows.ColumnText(1).toByteArray());
+        file.Size = rows.ColumnInt(3);
+        file.Ignored = FIgnoreOnlineOnlyFiles && rows.ColumnInt(2) == 1
+                       && OnlineStorageState(file.Path) == ossiAvailOnline;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
+                                 const std::vector<TContentFile *> &files, bool wholeFile)
+{
+    SetStage(stage, quint64(files.size()));
+    job.SetTotals(0, qint64(files.size()));
     if (!job.CheckPoint())
         return false;
     // Opening and reading files is what this stage waits for: a few readers
-    // hash ahead while this thread stores their hashes in order.
-    const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), tasks.size());
-    std::vector<std::atomic<bool>> hashed(tasks.size());
+    // hash ahead while this thread reports them in order.
+    const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), files.size());
+    std::vector<std::atomic<bool>> hashed(files.size());
     std::atomic<size_t> cursor{0};
     std::atomic<bool> stop{false};
     std::mutex lock;
     std::condition_variable ready;
     auto read = [&] {
-        for (size_t i; !stop && (i = cursor++) < tasks.size();) {
+        for (size_t i; !stop && (i = cursor++) < files.size();) {
             while (job.IsPaused() && !job.IsCancelled() && !stop)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (job.IsCancelled())
                 return;
-            THashTask &task = tasks[i];
-            if (!task.Ignored)
-                task.Value = HashForStage(job, task.Path, task.Size, task.Whole);
+            TContentFile &file = *files[i];
+            if (wholeFile) {
+                bool whole = true;
+                file.Full = HashForStage(job, file.Path, file.Size, whole);
+            } else if (!file.Ignored) {
+                file.Head = HashForStage(job, file.Path, file.Size, file.HeadIsWhole);
+            }
             std::lock_guard guard(lock);
             hashed[i] = true;
             ready.notify_one();
@@ -703,90 +820,66 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage, 
     std::vector<std::thread> pool;
     for (size_t r = 0; r < readers; ++r)
         pool.emplace_back(read);
-    bool complete = true;
-    try {
-        complete = StoreHashes(job, stage, tasks, [&](size_t i) {
-            std::unique_lock guard(lock);
-            while (!hashed[i] && !job.IsCancelled())
-                ready.wait_for(guard, std::chrono::milliseconds(20));
-            return hashed[i].load();
-        });
-    } catch (...) {
-        stop = true;
-        for (std::thread &reader : pool)
-            reader.join();
-        throw;
-    }
+    const bool complete = ReportHashed(job, files, [&](size_t i) {
+        std::unique_lock guard(lock);
+        while (!hashed[i] && !job.IsCancelled())
+            ready.wait_for(guard, std::chrono::milliseconds(20));
+        return hashed[i].load();
+    });
     stop = true;
     for (std::thread &reader : pool)
         reader.join();
     return complete;
 }
 
-bool TDuplicateFinder::StoreHashes(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<THashTask> &tasks,
-                                   const std::function<bool(size_t)> &waitFor)
+bool TDuplicateFinder::ReportHashed(TZMJob &job, const std::vector<TContentFile *> &files,
+                                    const std::function<bool(size_t)> &waitFor)
 {
-    const QString ignored = QString::fromLatin1(DupIgnoredCloudOnly);
-    FDB->BeginTransaction();
-    for (size_t i = 0; i < tasks.size(); ++i) {
+    for (size_t i = 0; i < files.size(); ++i) {
         if (!waitFor(i))
             break; // stopped
-        const THashTask &task = tasks[i];
-        if (task.Ignored)
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"),
-                         {ignored, ignored, task.Id});
-        else if (task.Value.isEmpty())
-            ; // unreadable: no hash
-        else if (stage == fcsFindDupCalcHashFull)
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hashFull = ? WHERE id = ?"), {task.Value, task.Id});
-        else if (task.Whole)
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"),
-                         {task.Value, task.Value, task.Id});
-        else
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ? WHERE id = ?"), {task.Value, task.Id});
-        SetCurrent(job, task.Path, quint64(task.Size), quint64(task.Size));
+        SetCurrent(job, files[i]->Path, quint64(files[i]->Size), quint64(files[i]->Size));
         ItemDone(job);
         if ((i + 1) % KHashBatch == 0 && !job.CheckPoint())
             break;
     }
-    FDB->Commit();
     return !job.IsCancelled();
 }
 
-// Rows of id, fullPath, IsInCloudStorage, fileSize as files to hash.
-std::vector<TDuplicateFinder::THashTask> TDuplicateFinder::HashTasks(TSQLiteTable &rows, bool wholeFile) const
+// One update a file, in one transaction: the size, first-block and content
+// columns with their marks. A file that could not be read keeps no hash.
+void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile> &files)
 {
-    std::vector<THashTask> tasks;
-    tasks.reserve(size_t(rows.Count()));
-    for (; !rows.Eof(); rows.Next()) {
-        THashTask task;
-        task.Id = rows.FieldAsInteger(0);
-        task.Path = rows.FieldAsString(1);
-        task.Size = rows.FieldAsInteger(3);
-        task.Whole = wholeFile;
-        task.Ignored = !wholeFile && FIgnoreOnlineOnlyFiles && rows.FieldAsInteger(2) == 1
-                       && OnlineStorageState(task.Path) == ossiAvailOnline;
-        tasks.push_back(std::move(task));
+    static const QByteArray ignored(DupIgnoredCloudOnly);
+    TSQLiteStatement update(*FDB, "UPDATE files SET FileSizeIsUnique = 0, hash1kb = ?1, hashFull = ?2, "
+                                  "Hash1kbIsUnique = ?3, HashFullIsUnique = ?4 WHERE id = ?5");
+    auto bindText = [&](int index, const QString &hex) {
+        if (hex.isEmpty())
+            update.BindNull(index);
+        else
+            update.Bind(index, hex.toLatin1());
+    };
+    auto bindMark = [&](int index, bool shared) {
+        if (shared)
+            update.Bind(index, qint64(0));
+        else
+            update.BindNull(index);
+    };
+    FDB->BeginTransaction();
+    for (const TContentFile &file : files) {
+        if (file.Ignored) {
+            update.Bind(1, ignored);
+            update.Bind(2, ignored);
+        } else {
+            bindText(1, file.Head);
+            bindText(2, file.FullOrHead());
+        }
+        bindMark(3, file.HeadShared);
+        bindMark(4, file.FullShared);
+        update.Bind(5, file.Id);
+        update.Run();
     }
-    return tasks;
-}
-
-bool TDuplicateFinder::ComputeHash1kb(TZMJob &job)
-{
-    TSQLiteTable rows = FDB->GetTable(QStringLiteral("SELECT id, fullPath, IsInCloudStorage, fileSize FROM files "
-                                                     "WHERE hash1kb IS NULL AND FileSizeIsUnique = 0"));
-    std::vector<THashTask> tasks = HashTasks(rows, false);
-    return HashFiles(job, fcsFindDupCalcHash1K, tasks);
-}
-
-bool TDuplicateFinder::ComputeHashFull(TZMJob &job)
-{
-    TSQLiteTable rows = FDB->GetTable(QStringLiteral(
-        "SELECT id, fullpath, IsInCloudStorage, fileSize FROM files f1 WHERE f1.hashFull IS NULL AND EXISTS (SELECT 1 "
-        "FROM files f2 WHERE f1.hash1kb = f2.hash1kb AND f1.filesize = f2.filesize AND f2.hashFull IS NULL GROUP BY "
-        "f2.hash1kb, f2.filesize HAVING COUNT(*) > 1);"));
-    std::vector<THashTask> tasks = HashTasks(rows, true);
-    return HashFiles(job, fcsFindDupCalcHashFull, tasks);
+    FDB->Commit();
 }
 
 QString TDuplicateFinder::HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile)
