@@ -21,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -31,8 +32,6 @@ namespace {
 constexpr qint64 KHashBlock = 1024 * 1024;
 constexpr qint64 KFirstBlock = 1024;
 constexpr int KCommitEvery = 4000;
-// Hashes stored between two checks for pause and stop by the job's own thread.
-constexpr size_t KHashBatch = 512;
 constexpr quint32 KModeTypeMask = 0170000;
 constexpr quint32 KModeRegular = 0100000;
 
@@ -240,6 +239,147 @@ struct TDuplicateFinder::TScanStatements
     TSQLiteStatement Files, Folders;
 };
 
+// Folders listed ahead of the scan by a few threads and handed over in the
+// order the scan asks for them: the rows, the counts and the folder
+// identities stay on the job's thread, in the order of a plain walk. Listed
+// entries not yet taken are bounded, so a wide tree is not held whole.
+class TDuplicateFinder::TFolderPrefetch
+{
+public:
+    struct TEntry
+    {
+        QByteArray Name;
+        FindData Data;
+    };
+    struct TListing
+    {
+        bool Listed = false; // false: the folder could not be opened
+        std::vector<TEntry> Entries;
+    };
+
+    TFolderPrefetch(TZMJob &job, size_t threads) : FJob(job)
+    {
+        for (size_t t = 0; t < threads; ++t)
+            FThreads.emplace_back([this] { Run(); });
+    }
+    ~TFolderPrefetch()
+    {
+        {
+            std::lock_guard guard(FLock);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        for (std::thread &thread : FThreads)
+            thread.join();
+    }
+
+    // Lists the folder ahead when a thread is free.
+    void Ask(const QString &folder)
+    {
+        std::lock_guard guard(FLock);
+        if (FItems.contains(folder))
+            return;
+        auto item = std::make_shared<TItem>();
+        item->Folder = folder;
+        FItems.insert(folder, item);
+        FQueue.push_back(item);
+        FChanged.notify_one();
+    }
+
+    // The folder's listing: waits for one under way, lists it on this thread
+    // when none started.
+    TListing Take(const QString &folder)
+    {
+        std::unique_lock guard(FLock);
+        const std::shared_ptr<TItem> item = FItems.value(folder);
+        if (!item || item->State == TItem::Waiting) {
+            if (item) {
+                FItems.remove(folder);
+                item->State = TItem::Taken; // its threads pass it by
+            }
+            guard.unlock();
+            return List(folder);
+        }
+        // Listed entries count against the bound while they are held here.
+        FChanged.wait(guard, [&] { return item->State == TItem::Done; });
+        FItems.remove(folder);
+        FHeldEntries -= item->Result.Entries.size();
+        FChanged.notify_all();
+        return std::move(item->Result);
+    }
+
+    // The folder will not be taken (it was reached before under another path).
+    void Forget(const QString &folder)
+    {
+        std::lock_guard guard(FLock);
+        const std::shared_ptr<TItem> item = FItems.take(folder);
+        if (!item)
+            return;
+        if (item->State == TItem::Done) {
+            FHeldEntries -= item->Result.Entries.size();
+            item->Result = {};
+            FChanged.notify_all();
+        }
+        item->State = item->State == TItem::Waiting ? TItem::Taken : item->State;
+    }
+
+    static TListing List(const QString &folder)
+    {
+        TListing listing;
+        listing.Listed = ReadFolderEntries(folder, false, [&](const QByteArray &name, const FindData &data) {
+            listing.Entries.push_back({name, data});
+            return true;
+        });
+        return listing;
+    }
+
+private:
+    static constexpr size_t KMaxHeldEntries = 100000;
+    struct TItem
+    {
+        enum { Waiting, Listing, Taken, Done } State = Waiting;
+        QString Folder;
+        TListing Result;
+    };
+
+    void Run()
+    {
+        std::unique_lock guard(FLock);
+        for (;;) {
+            // A stop or a pause of the job is seen within a few tens of milliseconds.
+            FChanged.wait_for(guard, std::chrono::milliseconds(50), [&] {
+                return FStop || (!FQueue.empty() && FHeldEntries < KMaxHeldEntries);
+            });
+            if (FStop || FJob.IsCancelled())
+                return;
+            if (FQueue.empty() || FHeldEntries >= KMaxHeldEntries || FJob.IsPaused())
+                continue;
+            const std::shared_ptr<TItem> item = FQueue.front();
+            FQueue.pop_front();
+            if (item->State != TItem::Waiting)
+                continue;
+            item->State = TItem::Listing;
+            guard.unlock();
+            TListing listing = List(item->Folder);
+            guard.lock();
+            if (FItems.value(item->Folder) == item) // still wanted
+                FHeldEntries += listing.Entries.size();
+            item->Result = std::move(listing);
+            item->State = TItem::Done;
+            FChanged.notify_all();
+        }
+    }
+
+    TZMJob &FJob;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<std::shared_ptr<TItem>> FQueue;
+    QHash<QString, std::shared_ptr<TItem>> FItems;
+    size_t FHeldEntries = 0;
+    bool FStop = false;
+    std::vector<std::thread> FThreads;
+};
+
 // --- Finder -----------------------------------------------------------------------
 
 TDuplicateFinder::TDuplicateFinder(const QString &dbPath, QObject *parent) : QObject(parent), FDBPath(dbPath)
@@ -252,6 +392,8 @@ TDuplicateFinder::TDuplicateFinder(const QString &dbPath, QObject *parent) : QOb
     // no journal and no waiting for the disk.
     FDB->ExecSQL(QStringLiteral("PRAGMA journal_mode = OFF"));
     FDB->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
+    FDB->ExecSQL(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    FDB->ExecSQL(QStringLiteral("PRAGMA threads = 4"));
 }
 
 TDuplicateFinder::~TDuplicateFinder()
@@ -268,7 +410,7 @@ TDuplicateFinder::~TDuplicateFinder()
 
 void TDuplicateFinder::CreateTables()
 {
-    static const char *const statements[] = {
+    RunStatements({
         "CREATE TABLE files (id INTEGER PRIMARY KEY AUTOINCREMENT, fullPath TEXT, fileName TEXT COLLATE NOCASE, "
         "fileSize INTEGER, lastModified TEXT, lastAccessed TEXT, Created TEXT, IsInCloudStorage INTEGER DEFAULT 0, "
         "hash1kb TEXT, hashFull TEXT, NameAndSizeAreUnique INTEGER, FileSizeIsUnique INTEGER, Hash1kbIsUnique "
@@ -276,9 +418,7 @@ void TDuplicateFinder::CreateTables()
         "CREATE TABLE folders (id INTEGER PRIMARY KEY AUTOINCREMENT, folderName TEXT, fullPath TEXT, lastModified "
         "TEXT, lastAccessed TEXT, Created TEXT, IsInCloudStorage INTEGER DEFAULT 0, NumberOfSubFoldersDirect "
         "INTEGER, NumberOfFilesDirect INTEGER);",
-    };
-    for (const char *statement : statements)
-        FDB->ExecSQL(QString::fromLatin1(statement));
+    });
     FTablesCreated = true;
     FIndexesCreated = FContentIndexesCreated = false;
     FDirAreScanned = false;
@@ -292,15 +432,11 @@ void TDuplicateFinder::CreateIndexes()
 {
     if (FIndexesCreated)
         return;
-    static const char *const statements[] = {
-        "CREATE INDEX files_filename_idx ON files (filename);",
-        "CREATE INDEX files_filesize_idx ON files (filesize);",
-        "CREATE INDEX files_NameAndSizeAreUnique_idx ON files (NameAndSizeAreUnique);",
-        "CREATE INDEX files_NumberOfSubFoldersDirect_idx ON folders (NumberOfSubFoldersDirect);",
-        "CREATE INDEX files_NumberOfFilesDirect_idx ON folders (NumberOfFilesDirect);",
-    };
-    for (const char *statement : statements)
-        FDB->ExecSQL(QString::fromLatin1(statement));
+    RunStatements({"CREATE INDEX files_filename_idx ON files (filename);",
+                   "CREATE INDEX files_filesize_idx ON files (filesize);",
+                   "CREATE INDEX files_NameAndSizeAreUnique_idx ON files (NameAndSizeAreUnique);",
+                   "CREATE INDEX files_NumberOfSubFoldersDirect_idx ON folders (NumberOfSubFoldersDirect);",
+                   "CREATE INDEX files_NumberOfFilesDirect_idx ON folders (NumberOfFilesDirect);"});
     FIndexesCreated = true;
 }
 
@@ -309,14 +445,16 @@ void TDuplicateFinder::CreateContentIndexes()
 {
     if (FContentIndexesCreated)
         return;
-    static const char *const statements[] = {
-        "CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
-        "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
-        "CREATE INDEX files_hashFull_idx ON files (hashFull);",
-    };
+    RunStatements({"CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
+                   "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
+                   "CREATE INDEX files_hashFull_idx ON files (hashFull);"});
+    FContentIndexesCreated = true;
+}
+
+void TDuplicateFinder::RunStatements(std::initializer_list<const char *> statements)
+{
     for (const char *statement : statements)
         FDB->ExecSQL(QString::fromLatin1(statement));
-    FContentIndexesCreated = true;
 }
 
 void TDuplicateFinder::DropTables()
@@ -497,12 +635,6 @@ void TDuplicateFinder::SetCurrent(TZMJob &job, const QString &path, quint64 size
     job.SetCurrent(path);
 }
 
-void TDuplicateFinder::ItemDone(TZMJob &job)
-{
-    UpdateInfo([](TDupScanInfo &info) { ++info.ItemsProcessed; });
-    job.AddProcessed(0, 1);
-}
-
 TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskType task)
 {
     job.CheckPoint();
@@ -511,6 +643,10 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
             RecurseCounter = 0;
             FDB->BeginTransaction();
             FScanStatements = std::make_unique<TScanStatements>(*FDB);
+            FPrefetch = std::make_unique<TFolderPrefetch>(
+                job, std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1);
+            for (const QString &folder : std::as_const(FDirList))
+                FPrefetch->Ask(folder);
             SetStage(fcsScanDirsUpdate, 0);
             for (const QString &folder : std::as_const(FDirList)) {
                 if (!job.CheckPoint())
@@ -518,6 +654,7 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
                 ScanFolder(job, folder, IsUnderSyncRoot(folder));
             }
             SetStage(fcsTaskFinished, 0);
+            FPrefetch.reset();
             FScanStatements.reset();
             FDB->Commit();
             CreateIndexes();
@@ -526,6 +663,7 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
             ListTask(job, task);
         }
     } catch (const std::exception &e) {
+        FPrefetch.reset();
         FScanStatements.reset();
         try {
             FDB->Commit();
@@ -552,8 +690,10 @@ void TDuplicateFinder::ScanFolder(TZMJob &job, const QString &folder, bool inClo
 {
     // A folder is listed once however it is reached (a root inside another,
     // a followed link leading back up), so each file is one row.
-    if (!FirstVisit(FSeenFolders, folder))
+    if (!FirstVisit(FSeenFolders, folder)) {
+        FPrefetch->Forget(folder);
         return;
+    }
     quint64 subFolders = 0, files = 0;
     if (!ScanFolderEntries(job, folder, inCloud, subFolders, files))
         return; // a folder that cannot be listed is not known to be empty: no row
@@ -577,7 +717,6 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
     TSQLiteStatement &insert = FScanStatements->Files;
     const QByteArray folderBytes = ZMPathToBytes(folder);
     QStringList subDirs;
-    std::exception_ptr failure; // raised after the listing, which then has closed its folder
     auto onEntry = [&](const QByteArray &rawName, const FindData &data) {
         if (!job.CheckPoint())
             return false;
@@ -621,18 +760,14 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
         }
         return true;
     };
-    const bool listed = ReadFolderEntries(folder, false, [&](const QByteArray &rawName, const FindData &data) {
-        try {
-            return onEntry(rawName, data);
-        } catch (...) {
-            failure = std::current_exception();
-            return false;
-        }
-    });
-    if (failure)
-        std::rethrow_exception(failure);
-    if (!listed)
+    const TFolderPrefetch::TListing listing = FPrefetch->Take(folder);
+    if (!listing.Listed)
         return false;
+    for (const TFolderPrefetch::TEntry &entry : listing.Entries)
+        if (!onEntry(entry.Name, entry.Data))
+            break;
+    for (const QString &sub : std::as_const(subDirs))
+        FPrefetch->Ask(sub);
     for (const QString &sub : std::as_const(subDirs)) {
         if (job.IsCancelled())
             break;
@@ -792,16 +927,14 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
     if (!job.CheckPoint())
         return false;
     // Opening and reading files is what this stage waits for: a few readers
-    // hash ahead while this thread reports them in order.
+    // take the files in turn while this thread reports how far they are.
     const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), files.size());
-    std::vector<std::atomic<bool>> hashed(files.size());
-    std::atomic<size_t> cursor{0};
-    std::atomic<bool> stop{false};
+    std::atomic<size_t> cursor{0}, finished{0};
     std::mutex lock;
-    std::condition_variable ready;
+    std::condition_variable allDone;
     auto read = [&] {
-        for (size_t i; !stop && (i = cursor++) < files.size();) {
-            while (job.IsPaused() && !job.IsCancelled() && !stop)
+        for (size_t i; (i = cursor++) < files.size();) {
+            while (job.IsPaused() && !job.IsCancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (job.IsCancelled())
                 return;
@@ -812,37 +945,32 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
             } else if (!file.Ignored) {
                 file.Head = HashForStage(job, file.Path, file.Size, file.HeadIsWhole);
             }
-            std::lock_guard guard(lock);
-            hashed[i] = true;
-            ready.notify_one();
+            if (++finished == files.size()) {
+                std::lock_guard guard(lock);
+                allDone.notify_one();
+            }
         }
     };
     std::vector<std::thread> pool;
     for (size_t r = 0; r < readers; ++r)
         pool.emplace_back(read);
-    const bool complete = ReportHashed(job, files, [&](size_t i) {
-        std::unique_lock guard(lock);
-        while (!hashed[i] && !job.IsCancelled())
-            ready.wait_for(guard, std::chrono::milliseconds(20));
-        return hashed[i].load();
-    });
-    stop = true;
+    // Handing each file over would wake this thread tens of thousands of
+    // times; a few reports a second show the same.
+    for (size_t reported = 0; reported < files.size() && !job.IsCancelled();) {
+        {
+            std::unique_lock guard(lock);
+            allDone.wait_for(guard, std::chrono::milliseconds(100), [&] { return finished == files.size(); });
+        }
+        const size_t done = finished;
+        if (done > reported) {
+            SetCurrent(job, files[done - 1]->Path, quint64(files[done - 1]->Size), quint64(files[done - 1]->Size));
+            UpdateInfo([&](TDupScanInfo &info) { info.ItemsProcessed += done - reported; });
+            job.AddProcessed(0, qint64(done - reported));
+            reported = done;
+        }
+    }
     for (std::thread &reader : pool)
         reader.join();
-    return complete;
-}
-
-bool TDuplicateFinder::ReportHashed(TZMJob &job, const std::vector<TContentFile *> &files,
-                                    const std::function<bool(size_t)> &waitFor)
-{
-    for (size_t i = 0; i < files.size(); ++i) {
-        if (!waitFor(i))
-            break; // stopped
-        SetCurrent(job, files[i]->Path, quint64(files[i]->Size), quint64(files[i]->Size));
-        ItemDone(job);
-        if ((i + 1) % KHashBatch == 0 && !job.CheckPoint())
-            break;
-    }
     return !job.IsCancelled();
 }
 

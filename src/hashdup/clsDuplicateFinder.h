@@ -141,6 +141,7 @@ private:
     void CreateTables();
     void CreateIndexes();
     void CreateContentIndexes();
+    void RunStatements(std::initializer_list<const char *> statements);
     void DropTables();
     void OptionChanged();
     void CheckScanDone() const;
@@ -167,14 +168,11 @@ private:
     // false when stopped.
     bool HashFiles(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<TContentFile *> &files,
                    bool wholeFile);
-    // Counts the files done in order, each once waitFor says it is there.
-    bool ReportHashed(TZMJob &job, const std::vector<TContentFile *> &files, const std::function<bool(size_t)> &waitFor);
     // A file's hash for a stage, counted among the unreadable when it has none.
     QString HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile);
     void WriteContentColumns(const std::vector<TContentFile> &files);
     void ListTask(TZMJob &job, TFindDuplicateContentTaskType task);
     void SetStage(TFindDuplicateContentStage stage, quint64 itemsToProcess);
-    void ItemDone(TZMJob &job);
     void SetCurrent(TZMJob &job, const QString &path, quint64 size, quint64 analyzed);
     template <typename TFn> void UpdateInfo(TFn change);
 
@@ -182,6 +180,8 @@ private:
     std::unique_ptr<TSQLiteDatabase> FDB;
     struct TScanStatements;
     std::unique_ptr<TScanStatements> FScanStatements; // during a scan
+    class TFolderPrefetch;
+    std::unique_ptr<TFolderPrefetch> FPrefetch; // during a scan
     std::unique_ptr<TDuplicateFinderThread> FThread;
     mutable std::mutex FInfoLock;
     TDupScanInfo FScanInfo;
