@@ -77,14 +77,32 @@ QString LastComponent(const QString &folder)
     return slash < 0 || trimmed.size() == 1 ? trimmed : trimmed.mid(slash + 1);
 }
 
-QDateTime ReadDate(const TSQLiteTable &table, const QString &column)
+// Date texts of a list, each turned into a date once: a local date costs the
+// C library a look at the zone file, and a file's three dates, or files
+// written together, often share their text.
+class TDateReader
 {
-    try {
-        return StrToDupDateTime(table.FieldAsString(column));
-    } catch (const std::invalid_argument &) {
-        return {};
+public:
+    QDateTime Read(const TSQLiteTable &table, const QString &column)
+    {
+        const QString text = table.FieldAsString(column);
+        auto found = FDates.constFind(text);
+        if (found == FDates.cend())
+            found = FDates.insert(text, Parse(text));
+        return *found;
     }
-}
+
+private:
+    static QDateTime Parse(const QString &text)
+    {
+        try {
+            return StrToDupDateTime(text);
+        } catch (const std::invalid_argument &) {
+            return {};
+        }
+    }
+    QHash<QString, QDateTime> FDates;
+};
 
 // Letter case folded the way SQLite's NOCASE does it: ASCII only.
 QString AsciiLower(const QString &text)
@@ -903,17 +921,31 @@ bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage st
 
 std::vector<TDuplicateFinder::TContentFile> TDuplicateFinder::FilesOfSharedSizes()
 {
-    TSQLiteStatement rows(*FDB, "SELECT id, fullPath, IsInCloudStorage, fileSize FROM files WHERE fileSize IN "
-                                "(SELECT fileSize FROM files WHERE fileSize > 0 GROUP BY fileSize HAVING COUNT(*) > 1) "
-                                "ORDER BY id");
+    // One pass over the rows in their order, the sizes counted here: cheaper
+    // than a grouping query and a sort of its result.
+    struct TRow
+    {
+        qint64 Id, Size;
+        bool InCloud;
+        QByteArray Path;
+    };
+    std::vector<TRow> rows;
+    QHash<qint64, int> sizeCounts;
+    TSQLiteStatement select(*FDB, "SELECT id, fullPath, IsInCloudStorage, fileSize FROM files WHERE fileSize > 0");
+    while (select.NextRow()) {
+        rows.push_back({select.ColumnInt(0), select.ColumnInt(3), select.ColumnInt(2) == 1,
+                        select.ColumnText(1).toByteArray()});
+        ++sizeCounts[rows.back().Size];
+    }
     std::vector<TContentFile> files;
-    while (rows.NextRow()) {
+    for (TRow &row : rows) {
+        if (sizeCounts.value(row.Size) < 2)
+            continue;
         TContentFile file;
-        file.Id = rows.ColumnInt(0);
-        file.Path = ZMPathFromBytes(rows.ColumnText(1).toByteArray());
-        file.Size = rows.ColumnInt(3);
-        file.Ignored = FIgnoreOnlineOnlyFiles && rows.ColumnInt(2) == 1
-                       && OnlineStorageState(file.Path) == ossiAvailOnline;
+        file.Id = row.Id;
+        file.Path = ZMPathFromBytes(row.Path);
+        file.Size = row.Size;
+        file.Ignored = FIgnoreOnlineOnlyFiles && row.InCloud && OnlineStorageState(file.Path) == ossiAvailOnline;
         files.push_back(std::move(file));
     }
     return files;
@@ -1058,15 +1090,16 @@ void TDuplicateFinder::ListTask(TZMJob &job, TFindDuplicateContentTaskType task)
     const int nameColumn = rows.FieldIndex(task == ttEmptyFolders ? QStringLiteral("folderName") : QStringLiteral("fileName"));
     TDuplicateGroup *group = nullptr;
     QString previousKey;
+    TDateReader dates;
     const int count = rows.Count();
     for (; !rows.Eof(); rows.Next()) {
         auto item = std::make_unique<TDuplicateItem>();
         item->FileName = rows.FieldAsString(nameColumn);
         item->FullPath = rows.FieldAsString(QStringLiteral("fullPath"));
         item->FileSize = task == ttEmptyFolders ? 0 : rows.FieldAsInteger(QStringLiteral("filesize"));
-        item->LastModified = ReadDate(rows, QStringLiteral("lastModified"));
-        item->LastAccessed = ReadDate(rows, QStringLiteral("lastAccessed"));
-        item->Created = ReadDate(rows, QStringLiteral("Created"));
+        item->LastModified = dates.Read(rows, QStringLiteral("lastModified"));
+        item->LastAccessed = dates.Read(rows, QStringLiteral("lastAccessed"));
+        item->Created = dates.Read(rows, QStringLiteral("Created"));
         switch (task) {
         case ttContent: {
             const QString hash = rows.FieldAsString(0);
