@@ -3,6 +3,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uSettingsTable.h"
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 
 #include <QFont>
@@ -602,6 +603,16 @@ void ReadAllSettings(const TZMIniFile &ini)
     LoadSettingsLists(ini);
 }
 } // namespace
+
+void SelectInterfaceLanguage(int langID)
+{
+    TZMLanguageTable &languages = TZMLanguageTable::Instance();
+    if (langID == ZMBuiltinLangID || !languages.SelectLanguage(langID))
+        languages.ResetToBuiltin();
+    LanguageID = langID;
+    // Kept at once: the next start, or a window started meanwhile, speaks it.
+    WriteIniIntegerRetry(SettingsFilePath, SecGeneral, QStringLiteral("LanguageID"), langID);
+}
 
 void LoadSettings(const QString &fileName)
 {

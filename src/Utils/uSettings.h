@@ -146,6 +146,10 @@ void LoadSettings(const QString &fileName);
 // returns false when the file could not be opened or written (it then keeps
 // its earlier content).
 bool SaveSettings(const QString &fileName);
+// Switches the interface to the language and writes it to the settings file
+// at once: the built-in texts for ZMBuiltinLangID, and for a language whose
+// file cannot be read.
+void SelectInterfaceLanguage(int langID);
 
 // The screen the stored window rectangle and pixel sizes are measured against.
 struct TSettingsScreen

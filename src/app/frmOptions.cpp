@@ -423,9 +423,7 @@ QWidget *TZMOptions::BuildGeneralPage()
         SimpleApplyEnable();
     });
     connect(FLanguage, &QComboBox::activated, this, [this] {
-        const int id = FLanguage->currentData().toInt();
-        if (TZMLanguageTable::Instance().SelectLanguage(id))
-            ZMSettings::LanguageID = id;
+        SelectInterfaceLanguage(FLanguage->currentData().toInt());
         if (FAutoUpdate->currentIndex() < 0)
             FAutoUpdate->setCurrentIndex(std::clamp(ZMSettings::Frequency, 0, 3));
         RefreshTreeCaptions();
@@ -467,16 +465,20 @@ void TZMOptions::ShowGeneral()
     FThemes->addItems(themes);
     FThemes->setCurrentText(TZMSkinManager::Instance().CurrentSkinName());
 
-    // One entry per language file, by its file name; the built-in texts have none.
-    QList<QPair<QString, int>> languages;
-    for (const TZMLanguageFile &file : TZMLanguageTable::Instance().LanguageFiles())
-        languages.append({QFileInfo(file.FileName).completeBaseName(), file.LangID});
+    // The language compiled in by its name, then one entry per language file
+    // by its file name, sorted; so the built-in texts can be chosen again.
+    const TZMLanguageTable &table = TZMLanguageTable::Instance();
+    QList<QPair<QString, int>> languages{{ZMText("MenuLanguageBuiltin"), ZMBuiltinLangID}};
+    for (const TZMLanguageFile &file : table.LanguageFiles())
+        if (file.LangID != ZMBuiltinLangID)
+            languages.append({QFileInfo(file.FileName).completeBaseName(), file.LangID});
     std::sort(languages.begin(), languages.end(),
               [](const auto &a, const auto &b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
     FLanguage->clear();
     for (const auto &[name, id] : languages)
         FLanguage->addItem(name, id);
-    FLanguage->setCurrentIndex(FLanguage->findData(TZMLanguageTable::Instance().CurrentLanguageID()));
+    const int current = table.CurrentLanguageID() != 0 ? table.CurrentLanguageID() : ZMBuiltinLangID;
+    FLanguage->setCurrentIndex(FLanguage->findData(current));
 
     // Four boxes of the File exploration page are loaded here too.
     FUnderline->setChecked(UnderlineFolders);

@@ -1049,12 +1049,7 @@ void TfrmRibbonMenus::FillLanguagesMenu(QMenu *menu)
         entry->setData(id);
         entry->setCheckable(true);
         entry->setChecked(id >= 0 && id == ZMSettings::LanguageID);
-        connect(entry, &QAction::triggered, this, [id] {
-            TZMLanguageTable &languages = TZMLanguageTable::Instance();
-            if (id == ZMBuiltinLangID || !languages.SelectLanguage(id))
-                languages.ResetToBuiltin();
-            ZMSettings::LanguageID = id;
-        });
+        connect(entry, &QAction::triggered, this, [id] { SelectInterfaceLanguage(id); });
     }
 }
 

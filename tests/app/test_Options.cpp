@@ -8,6 +8,7 @@
 #include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "viewer/frmViewer.h"
+#include "lang/uLang.h"
 
 #include "zmTestEnv.h"
 
@@ -276,6 +277,41 @@ TEST_F(Options, EditorsNeedBothFieldsAndAnExistingProgram)
     EXPECT_EQ(ZMSettings::EditFiles[1].ExtensionMask, "*.txt");
     EXPECT_EQ(ZMSettings::EditFiles[1].AppForEdition, "/bin/sh -c %1");
     EXPECT_EQ(ZMSettings::EditFiles[2].ExtensionMask, "*.c");
+}
+
+// The list offers the language compiled in and every language file; a choice
+// switches the texts at once and is what the settings keep, the built-in one too.
+TEST_F(Options, LanguagesListTheBuiltInOneAndEachFileAndTheChoiceIsKept)
+{
+    const QString folder = ZMTest::NewTempFolder("lang");
+    ZMTest::WriteFile(folder + "Testisch.lng", "[Language]\nID=1031\nName=Testisch\n[Texts]\nZMPrefsRunOnce=Nur eine\n");
+    TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
+    SelectInterfaceLanguage(ZMBuiltinLangID);
+    const QString builtinText = ZMText("ZMPrefsRunOnce");
+    const auto choose = [](QComboBox *list, int langID) {
+        const int index = list->findData(langID);
+        ASSERT_GE(index, 0) << langID;
+        list->setCurrentIndex(index);
+        emit list->activated(index);
+    };
+
+    auto dialog = Shown();
+    QComboBox *list = Child<QComboBox>(dialog.get(), "cbLanguage");
+    EXPECT_EQ(list->itemText(list->findData(ZMBuiltinLangID)), ZMText("MenuLanguageBuiltin"));
+    EXPECT_EQ(list->itemText(list->findData(1031)), "Testisch");
+    EXPECT_EQ(list->currentData().toInt(), ZMBuiltinLangID);
+    choose(list, 1031);
+    EXPECT_EQ(ZMText("ZMPrefsRunOnce"), "Nur eine");
+    Child<QPushButton>(dialog.get(), "BtnOK")->click();
+    EXPECT_TRUE(SettingsFile().contains("LanguageID=1031"));
+
+    dialog = Shown();
+    list = Child<QComboBox>(dialog.get(), "cbLanguage");
+    EXPECT_EQ(list->currentData().toInt(), 1031);
+    choose(list, ZMBuiltinLangID);
+    EXPECT_EQ(ZMText("ZMPrefsRunOnce"), builtinText);
+    Child<QPushButton>(dialog.get(), "BtnOK")->click();
+    EXPECT_TRUE(SettingsFile().contains("LanguageID=1033"));
 }
 
 // The viewer opens the dialog through the launcher every role registers.
