@@ -215,13 +215,14 @@ bool SearchUtf8(const TContentReader &read, std::unique_ptr<char[]> &block, qint
         for (auto &b : mapped)
             b = lower[b];
     TUnitSearch<unsigned char> search(std::move(mapped), wholeWord);
-    std::vector<unsigned char> units(ContentBlockSize);
+    // Most files a search reads are small: no buffer is cleared for nothing.
+    const auto units = caseSensitive ? nullptr : std::make_unique_for_overwrite<unsigned char[]>(ContentBlockSize);
     return ForEachBlock(read, block, got, skip, readError, [&](const unsigned char *bytes, size_t count, bool atEnd) {
         if (caseSensitive)
             return search.Feed(bytes, count, atEnd);
         for (size_t i = 0; i < count; ++i)
             units[i] = lower[bytes[i]];
-        return search.Feed(units.data(), count, atEnd);
+        return search.Feed(units.get(), count, atEnd);
     });
 }
 
@@ -234,7 +235,7 @@ bool SearchUtf16(const TContentReader &read, std::unique_ptr<char[]> &block, qin
         for (auto &u : mapped)
             u = lower[u];
     TUnitSearch<char16_t> search(std::move(mapped), wholeWord);
-    std::vector<char16_t> units(ContentBlockSize / 2 + 1);
+    const auto units = std::make_unique_for_overwrite<char16_t[]>(ContentBlockSize / 2 + 1);
     int carry = -1; // an odd byte left from the block before
     return ForEachBlock(read, block, got, 2, readError, [&](const unsigned char *bytes, size_t size, bool atEnd) {
         size_t count = 0, i = 0;
@@ -250,7 +251,7 @@ bool SearchUtf16(const TContentReader &read, std::unique_ptr<char[]> &block, qin
         if (!caseSensitive)
             for (size_t k = 0; k < count; ++k)
                 units[k] = lower[units[k]];
-        return search.Feed(units.data(), count, atEnd);
+        return search.Feed(units.get(), count, atEnd);
     });
 }
 
@@ -280,7 +281,7 @@ bool FileContainsPhrase(const TContentReader &read, const TStringVariants &phras
 {
     if (readError)
         *readError = false;
-    auto block = std::make_unique<char[]>(ContentBlockSize);
+    auto block = std::make_unique_for_overwrite<char[]>(ContentBlockSize);
     qint64 got = 0;
     if (!ReadBlock(read, block.get(), got, readError))
         return false;

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
@@ -714,7 +715,7 @@ void TfrmSearchPanel::UpdateSearchProgress()
         FProgressStep = (FProgressStep + 1) % int(images.size());
         btnSearch->setIcon(images[FProgressStep]);
     }
-    emit StatusText(0, ZMText("ZMListFindResItemsFound").arg(FModel ? FModel->Count() : 0), QColor());
+    emit StatusText(0, ZMCountText("ZMListFindResItemsFound", FModel ? FModel->Count() : 0), QColor());
     QString folder;
     {
         QMutexLocker lock(&FFolderLock);
@@ -860,18 +861,38 @@ void TfrmSearchPanel::LoadSearch(const TZMIniFile &ini)
     UpdateEnabledStates();
 }
 
-void TfrmSearchPanel::btnSaveSearchClick()
+QString TfrmSearchPanel::SavedSearchesFolder()
 {
-    auto *dialog = new QFileDialog(this, ZMText("ZMListFindSave"), IniFolder, ZMText("ZMListFindSavedFiles"));
-    dialog->setObjectName(QStringLiteral("dlgSaveSearch"));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setDefaultSuffix(QStringLiteral("ini"));
+    const QString folder = IniFolder + QStringLiteral("Searches/");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+// Saved searches have a folder of their own: the dialogs never open among
+// the program's settings files, where one could be overwritten by mistake.
+QFileDialog *TfrmSearchPanel::NewSavedSearchDialog(const char *title, const char *name)
+{
+    auto *dialog = new QFileDialog(this, ZMText(title), SavedSearchesFolder(), ZMText("ZMListFindSavedFiles"));
+    dialog->setObjectName(QLatin1String(name));
     dialog->setFilter(dialog->filter() | (ZMSettings::ShowHiddenSystem ? QDir::Hidden : QDir::Filters()));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+void TfrmSearchPanel::btnSaveSearchClick()
+{
+    QFileDialog *dialog = NewSavedSearchDialog("ZMListFindSave", "dlgSaveSearch");
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setDefaultSuffix(QStringLiteral("ini"));
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
-        TZMIniFile ini(file);
-        SaveSearch(ini);
-        ini.UpdateFile();
+        try {
+            TZMIniFile ini(file);
+            SaveSearch(ini);
+            ini.UpdateFile();
+        } catch (const EZMIniFileError &e) {
+            OpenTaskMessage(this, QString::fromUtf8(e.what()), tiError, ZMText("ZMListFindSave"));
+            return;
+        }
         OpenTaskMessage(this, ZMText("ZMListFindSaveSuccess"), tiInformation);
     });
     dialog->open();
@@ -879,14 +900,14 @@ void TfrmSearchPanel::btnSaveSearchClick()
 
 void TfrmSearchPanel::btnLoadSearchClick()
 {
-    auto *dialog = new QFileDialog(this, ZMText("ZMListFindLoad"), IniFolder, ZMText("ZMListFindSavedFiles"));
-    dialog->setObjectName(QStringLiteral("dlgLoadSearch"));
+    QFileDialog *dialog = NewSavedSearchDialog("ZMListFindLoad", "dlgLoadSearch");
     dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setFilter(dialog->filter() | (ZMSettings::ShowHiddenSystem ? QDir::Hidden : QDir::Filters()));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
-        const TZMIniFile ini(file);
-        LoadSearch(ini);
+        try {
+            LoadSearch(TZMIniFile(file));
+        } catch (const EZMIniFileError &e) {
+            OpenTaskMessage(this, QString::fromUtf8(e.what()), tiError, ZMText("ZMListFindLoad"));
+        }
     });
     dialog->open();
 }

@@ -24,6 +24,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QFileDialog;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -76,6 +77,8 @@ public:
     void btnAdvSearchClick();
     void btnSaveSearchClick();
     void btnLoadSearchClick();
+    // Where the save and load dialogs open (made when missing).
+    static QString SavedSearchesFolder();
     void ChooseFolder();
 
     // What the last search looked for, for highlighting it in viewers.
@@ -144,6 +147,7 @@ signals:
     void SearchFinishedShown();
 
 private:
+    QFileDialog *NewSavedSearchDialog(const char *title, const char *name);
     void BuildLitePanel();
     QWidget *BuildNameLocationPage();
     QWidget *BuildDateTimePage();

@@ -1,6 +1,9 @@
 #include "platform/TZMIniFile.h"
 
+#include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
+
+#include <QCryptographicHash>
 
 #include <QDeadlineTimer>
 #include <QFile>
@@ -15,6 +18,7 @@
 #include <cerrno>
 #include <cmath>
 #include <limits>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -288,14 +292,14 @@ void Apply(TDocument &doc, const TOp &op)
     }
 }
 
-// A flock() on a file beside the settings file: the settings file itself is
-// replaced by rename on every write, so a lock on it would not be shared.
+// A flock() on the file's lock file (TZMIniFile::LockFilePath): the file
+// itself is replaced by rename on every write, so a lock on it would not be shared.
 class TLockFile
 {
 public:
     explicit TLockFile(const QString &iniFileName, bool create)
     {
-        const QByteArray path = ZMPathToBytes(iniFileName + QStringLiteral(".lock"));
+        const QByteArray path = ZMPathToBytes(TZMIniFile::LockFilePath(iniFileName));
         FHandle = ::open(path.constData(), O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0), 0644);
         if (FHandle < 0)
             FHandle = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
@@ -599,6 +603,25 @@ bool TZMIniFile::IsValidKeyName(const QString &key)
 }
 
 bool TZMIniFile::IsValidSectionName(const QString &section) { return !CleanName(section).contains(QLatin1Char(']')); }
+
+QString TZMIniFile::LockFilePath(const QString &fileName)
+{
+    QByteArray target = ZMPathToBytes(WriteTarget(fileName));
+    // The folder's real path: a relative name, "..", or a link on the way
+    // name the same file the same way.
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.left(slash);
+    if (char *real = ::realpath(folder.constData(), nullptr)) {
+        target = QByteArray(real) + '/' + target.mid(slash + 1);
+        ::free(real);
+    }
+    const QString runtime = ZMChannelFolder();
+    if (runtime.isEmpty())
+        return fileName + QStringLiteral(".lock"); // no private folder of ours: beside the file
+    return runtime + QStringLiteral("ini-")
+           + QString::fromLatin1(QCryptographicHash::hash(target, QCryptographicHash::Sha1).toHex())
+           + QStringLiteral(".lock");
+}
 
 bool TZMIniFile::Modified() const { return !d->Journal.isEmpty(); }
 

@@ -7,6 +7,8 @@
 // Several processes of the program share one settings file, so UpdateFile()
 // takes an exclusive lock, re-reads the file and applies only the changes
 // this object made before writing it atomically (temporary file + rename).
+// The lock is a file of the user's private runtime folder (LockFilePath), so
+// nothing is left beside the file, which may be one the user chose.
 #include <QDateTime>
 #include <QList>
 #include <QPair>
@@ -71,6 +73,11 @@ public:
     // other name raises EZMIniFileError and changes nothing.
     static bool IsValidKeyName(const QString &key);
     static bool IsValidSectionName(const QString &section);
+
+    // The file whose flock() writers of this file hold: in the user's runtime
+    // folder, named after the file's real path (a link and its target share
+    // it); beside the file only when that folder cannot be made private.
+    static QString LockFilePath(const QString &fileName);
 
     bool Modified() const; // changes not yet written by UpdateFile()
     // Writes the changes; raises EZMIniFileError when the file cannot be written.

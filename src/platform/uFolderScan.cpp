@@ -118,7 +118,7 @@ TZMReadFile TZMFolderScan::OpenFile(const char *name) const
         close(fd);
         return TZMReadFile();
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // O_NONBLOCK stays: reads of a regular file ignore it, and a search
+    // opens many small files, where every system call saved counts.
     return TZMReadFile(fd);
 }

@@ -185,7 +185,7 @@ TEST_F(SettingsTest, LoadWaitsForAnotherProcessSaving)
 {
     WriteIni(QStringLiteral("[LeftPane]\nSortOnLV1=4\n"));
     // The lock a saving process holds while it rewrites the file.
-    const int lock = ::open(QFile::encodeName(FileName + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0644);
+    const int lock = ::open(QFile::encodeName(TZMIniFile::LockFilePath(FileName)).constData(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
     std::thread saver([lock] {

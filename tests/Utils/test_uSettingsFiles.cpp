@@ -108,7 +108,7 @@ TEST(SettingsFiles, OpenIniWithRetryWaitsForAWriter)
 {
     const QString path = ZMTest::NewTempFolder() + QStringLiteral("Zelmarosh.ini");
     ASSERT_TRUE(ZMTest::WriteFile(path, "[A]\nB=1\n"));
-    const int lock = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0644);
+    const int lock = ::open(QFile::encodeName(TZMIniFile::LockFilePath(path)).constData(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(lock, 0);
     ASSERT_EQ(::flock(lock, LOCK_EX), 0);
 

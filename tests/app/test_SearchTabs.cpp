@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QThread>
 
@@ -106,8 +107,14 @@ TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
     panel->btnAdvSearchClick();
     panel->cboFileMasks->setEditText("sub");
     panel->AttributeBoxes[4]->setCheckState(Qt::Checked); // folders only
+    QSignalSpy status(panel, &TfrmSearchPanel::StatusText);
     ASSERT_TRUE(RunSearch(search));
     ASSERT_EQ(Found(search), QStringList({FLeft + "sub"}));
+    QString countText;
+    for (const QList<QVariant> &emitted : status)
+        if (emitted.at(0).toInt() == 0)
+            countText = emitted.at(1).toString();
+    EXPECT_EQ(countText, "1 item found");
 
     search->Controler()->SetFocusedItem(0);
     search->Controler()->EnterOrDblClickPressed(0);

@@ -6,11 +6,14 @@
 #include "UtilsUI/uRollPanel.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uXdgDirs.h"
+#include "Utils/uSettingsFiles.h"
 #include "zmTestEnv.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
 #include <QRadioButton>
@@ -289,6 +292,28 @@ TEST_F(SearchPanel, SavedSearchesReadBackAsWritten)
     EXPECT_TRUE(ignored->rbSpecifyDate->isChecked());
     for (const auto &row : ignored->DateRows)
         EXPECT_FALSE(row.Check->isChecked());
+}
+
+// Saved searches have a folder of their own beside the settings: the dialog
+// never opens among the settings files, and saving leaves the chosen file alone.
+TEST_F(SearchPanel, SaveDialogOpensInTheSavedSearchesFolder)
+{
+    const QString settings = ZMTest::NewTempFolder(QStringLiteral("settings"));
+    ASSERT_TRUE(ZMTest::WriteFile(settings + "Zelmarosh.ini", "[Files]\nFilterString=\n"));
+    const QString before = std::exchange(IniFolder, settings);
+    Panel->cboFileMasks->setEditText("*.log");
+    Panel->btnSaveSearchClick();
+    auto *dialog = Panel->findChild<QFileDialog *>("dlgSaveSearch");
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->directory().absolutePath() + '/', settings + "Searches/");
+    dialog->selectFile("logs");
+    static_cast<QDialog *>(dialog)->accept(); // as the dialog's Save button does
+    IniFolder = before;
+
+    const auto files = [](const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Hidden); };
+    EXPECT_EQ(files(settings + "Searches"), QStringList{"logs.ini"});
+    EXPECT_EQ(files(settings), QStringList{"Zelmarosh.ini"});
+    EXPECT_EQ(TZMIniFile(settings + "Searches/logs.ini").ReadString("Criteria.Files", "Filename", {}), "*.log");
 }
 
 TEST_F(SearchPanel, SavedSearchFilesFromElsewhere)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <functional>
@@ -197,7 +198,7 @@ TEST(IniFile, RefusesToReadWhileLockedOrUnreadable)
     const QString path = folder + QStringLiteral("a.ini");
     ASSERT_TRUE(ZMTest::WriteFile(path, "[A]\nB=1\n"));
     {
-        const int lock = ::open(QFile::encodeName(path + QStringLiteral(".lock")).constData(), O_RDWR | O_CREAT, 0644);
+        const int lock = ::open(QFile::encodeName(TZMIniFile::LockFilePath(path)).constData(), O_RDWR | O_CREAT, 0644);
         ASSERT_GE(lock, 0);
         ASSERT_EQ(::flock(lock, LOCK_EX), 0);
         EXPECT_THROW(TZMIniFile{path}, EZMIniFileError);
@@ -300,6 +301,25 @@ TEST(IniFile, TwoProcessesWritingAtOnceLoseNoKey)
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Child") + QString::number(i), -1), i);
         EXPECT_EQ(ini.ReadInteger(QStringLiteral("S"), QStringLiteral("Parent") + QString::number(i), -1), i);
     }
+    // The lock lives elsewhere: the file may be one the user chose (a saved search).
+    EXPECT_EQ(QDir(QFileInfo(path).path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("shared.ini")});
+}
+
+// Every name of one file shares its writers' lock; other files have their own.
+TEST(IniFile, NamesOfOneFileShareOneLock)
+{
+    const QString folder = ZMTest::NewTempFolder();
+    const QString path = folder + QStringLiteral("a.ini");
+    ASSERT_TRUE(ZMTest::WriteFile(path, "[A]\nB=1\n"));
+    ASSERT_TRUE(QFile::link(path, folder + QStringLiteral("link.ini")));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("sub")));
+    const QString lock = TZMIniFile::LockFilePath(path);
+    EXPECT_FALSE(lock.startsWith(folder));
+    for (const char *name : {"link.ini", "sub/../a.ini", "./a.ini"})
+        EXPECT_EQ(TZMIniFile::LockFilePath(folder + QLatin1String(name)), lock) << name;
+    for (const char *name : {"b.ini", "sub/a.ini"})
+        EXPECT_NE(TZMIniFile::LockFilePath(folder + QLatin1String(name)), lock) << name;
 }
 
 // Paths whose names are not UTF-8 come back byte for byte, through the file
