@@ -1,39 +1,89 @@
 // Copies items into a folder through the operation engine, every question
 // answered Yes; to be timed side by side with cp -a on the same data, from
 // the start of the process to the end of the copy.
-// Usage: zmbench_fileops_copy DESTINATION SOURCE...
+// Usage: zmbench_fileops_copy [--runs N] DESTINATION SOURCE...
 // DESTINATION must be empty (or missing), as it is for cp -a into a fresh
 // folder: a filled one would time the replace path instead. Empty it before
 // each run, for both programs, e.g.
 //   sh -c 'rm -rf D && mkdir D && exec zmbench_fileops_copy D TREE'
 //   sh -c 'rm -rf D && mkdir D && exec cp -a TREE D/'
+// With --runs N the process copies N times, each into a new empty folder
+// DESTINATION/<run> that is removed again after it was timed, and prints on
+// stderr the time of each copy inside the running program, from the
+// request to the end of the job (no process start, no library loading), and
+// their median: the wait a user has in the program's own window.
 #include "fileops/trdFileOperations.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QObject>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// One copy through the engine; false when it did not complete.
+bool CopyOnce(const QString &dest, const QStringList &sources)
+{
+    TtrdFileOperations op;
+    op.OperationKind = okCopy;
+    op.DestPath = dest;
+    op.ListPaths = sources;
+    TZMJob &job = op.Job();
+    QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({5 /*Yes*/, {}}); });
+    bool done = false;
+    QObject::connect(&job, &TZMJob::Finished, qApp, [&done](const TZMJobResult &r) {
+        done = r.IsDone();
+        qApp->exit();
+    });
+    op.Start(false);
+    qApp->exec();
+    return done;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 3) {
-        fprintf(stderr, "usage: %s DESTINATION SOURCE...\n", argv[0]);
+    int first = 1, runs = 0;
+    if (argc > 2 && std::strcmp(argv[1], "--runs") == 0) {
+        runs = std::atoi(argv[2]);
+        first = 3;
+    }
+    if (argc - first < 2 || (first == 3 && runs < 1)) {
+        fprintf(stderr, "usage: %s [--runs N] DESTINATION SOURCE...\n", argv[0]);
         return 2;
     }
-    if (!QDir(QString::fromLocal8Bit(argv[1])).isEmpty()) {
-        fprintf(stderr, "%s is not empty: the copy would replace files instead of making them\n", argv[1]);
+    const QString dest = QString::fromLocal8Bit(argv[first]);
+    if (!QDir(dest).isEmpty()) {
+        fprintf(stderr, "%s is not empty: the copy would replace files instead of making them\n", argv[first]);
         return 2;
     }
-    TtrdFileOperations op;
-    op.OperationKind = okCopy;
-    op.DestPath = QString::fromLocal8Bit(argv[1]);
-    for (int i = 2; i < argc; ++i)
-        op.ListPaths << QString::fromLocal8Bit(argv[i]);
-    TZMJob &job = op.Job();
-    QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({5 /*Yes*/, {}}); });
-    QObject::connect(&job, &TZMJob::Finished, &app, [&app](const TZMJobResult &r) { app.exit(r.IsDone() ? 0 : 1); });
-    op.Start(false);
-    return app.exec();
+    QStringList sources;
+    for (int i = first + 1; i < argc; ++i)
+        sources << QString::fromLocal8Bit(argv[i]);
+    if (runs == 0)
+        return CopyOnce(dest, sources) ? 0 : 1;
+
+    std::vector<double> ms;
+    for (int run = 1; run <= runs; ++run) {
+        const QString folder = dest + '/' + QString::number(run);
+        QDir().mkpath(folder);
+        QElapsedTimer timer;
+        timer.start();
+        if (!CopyOnce(folder, sources))
+            return 1;
+        ms.push_back(double(timer.nsecsElapsed()) / 1e6);
+        fprintf(stderr, "run %d: %.1f ms\n", run, ms.back());
+        QDir(folder).removeRecursively();
+    }
+    std::sort(ms.begin(), ms.end());
+    fprintf(stderr, "inside the program, %d runs: min %.1f median %.1f max %.1f ms\n", runs, ms.front(),
+            ms[ms.size() / 2], ms.back());
+    return 0;
 }

@@ -132,13 +132,14 @@ std::shared_ptr<const int> HoldFd(int fd)
     });
 }
 
-QByteArray FolderKey(const QString &path)
+QByteArray WithoutTrailingSlashes(QByteArray b)
 {
-    QByteArray b = B(path);
     while (b.size() > 1 && b.endsWith('/'))
         b.chop(1);
     return b;
 }
+
+QByteArray FolderKey(const QString &path) { return WithoutTrailingSlashes(B(path)); }
 
 // Opens a folder one component at a time from "/", following a link only
 // when root or trusted owns it; -1 with errno set otherwise.
@@ -184,6 +185,14 @@ struct TFolderWalk::TImpl
     QSet<QByteArray> Anchors;
     QSet<QByteArray> Pinned; // anchors held all along (the first few)
     QMap<QByteArray, std::shared_ptr<const int>> Open; // folder path -> O_PATH descriptor
+    // The folders asked for last: a copy asks for its source's and its
+    // destination's in turn, file after file.
+    struct TRecent
+    {
+        QByteArray Folder;
+        std::shared_ptr<const int> Fd;
+    };
+    TRecent Recent[2];
 
     std::shared_ptr<const int> OpenAnchor(const QByteArray &folder)
     {
@@ -200,6 +209,9 @@ struct TFolderWalk::TImpl
     void Forget(const QByteArray &folder)
     {
         const QByteArray below = folder == "/" ? folder : folder + '/';
+        for (TRecent &r : Recent)
+            if (r.Folder == folder || r.Folder.startsWith(below))
+                r = {};
         Open.remove(folder);
         for (auto it = Open.lowerBound(below); it != Open.end() && it.key().startsWith(below);)
             it = Open.erase(it);
@@ -209,6 +221,8 @@ struct TFolderWalk::TImpl
     {
         if (Open.size() <= KMaxOpenFolders)
             return;
+        for (TRecent &r : Recent)
+            r = {};
         for (auto it = Open.begin(); it != Open.end();)
             it = Pinned.contains(it.key()) ? std::next(it) : Open.erase(it);
     }
@@ -216,10 +230,24 @@ struct TFolderWalk::TImpl
     // The held descriptor of folder, opening each component below the
     // nearest held folder without following links. Null with errno set on
     // failure; *anchored false (and null) when no held folder lies above.
-    std::shared_ptr<const int> Folder(const QByteArray &folder, bool *anchored)
+    std::shared_ptr<const int> Folder(QByteArrayView folder, bool *anchored)
+    {
+        *anchored = true;
+        for (const TRecent &r : Recent)
+            if (r.Fd && folder == r.Folder)
+                return r.Fd;
+        std::shared_ptr<const int> fd = Find(folder.toByteArray(), anchored);
+        if (fd) {
+            Recent[1] = std::move(Recent[0]);
+            Recent[0] = {folder.toByteArray(), fd};
+        }
+        return fd;
+    }
+
+    // Folder without the look at the last one.
+    std::shared_ptr<const int> Find(const QByteArray &folder, bool *anchored)
     {
         TrimCache();
-        *anchored = true;
         QByteArray at = folder;
         QList<QByteArray> below;
         std::shared_ptr<const int> fd;
@@ -304,18 +332,19 @@ bool ResolveAt(const QString &path, TPathAt &at)
     at.Name = B(path);
     if (!CurrentWalk)
         return true;
-    const QByteArray b = FolderKey(path);
+    const QByteArray b = WithoutTrailingSlashes(at.Name);
     const int slash = b.lastIndexOf('/');
     if (slash < 0 || b == "/")
         return true;
     bool anchored = false;
-    at.Hold = CurrentWalk->D->Folder(slash == 0 ? QByteArray("/") : b.left(slash), &anchored);
+    at.Hold = CurrentWalk->D->Folder(slash == 0 ? QByteArrayView("/") : QByteArrayView(b).first(slash), &anchored);
     if (!anchored)
         return true;
     if (!at.Hold)
         return false;
     at.Dir = *at.Hold;
     at.Name = b.mid(slash + 1);
+    at.Path = b;
     at.Walked = true;
     return true;
 }
@@ -323,10 +352,10 @@ bool ResolveAt(const QString &path, TPathAt &at)
 namespace {
 
 // Our own rename or removal of a folder: what was cached below it is stale.
-void ForgetFolder(const QString &path)
+void ForgetFolder(const QString &path, const TPathAt &at)
 {
     if (CurrentWalk)
-        CurrentWalk->D->Forget(FolderKey(path));
+        CurrentWalk->D->Forget(at.Walked ? at.Path : FolderKey(path));
 }
 
 } // namespace
@@ -450,8 +479,8 @@ bool Rename(const QString &from, const QString &to, bool noReplace)
         return false;
     if (renameat2(src.Dir, src.Name.constData(), dst.Dir, dst.Name.constData(), noReplace ? RENAME_NOREPLACE : 0) != 0)
         return false;
-    ForgetFolder(from);
-    ForgetFolder(to);
+    ForgetFolder(from, src);
+    ForgetFolder(to, dst);
     return true;
 }
 
@@ -477,7 +506,7 @@ bool RemoveDir(const QString &path)
     TPathAt at;
     if (!ResolveAt(path, at) || unlinkat(at.Dir, at.Name.constData(), AT_REMOVEDIR) != 0)
         return false;
-    ForgetFolder(path);
+    ForgetFolder(path, at);
     return true;
 }
 

@@ -197,6 +197,7 @@ struct TPathAt
     int Dir = -100; // AT_FDCWD
     QByteArray Name;
     bool Walked = false;
+    QByteArray Path; // when walked: the whole path, without trailing slashes
     std::shared_ptr<const int> Hold;
 };
 // False with errno set when a folder on the way is missing or is a link.

@@ -8,7 +8,6 @@
 
 #include <fcntl.h>
 
-#include <QRegularExpression>
 
 namespace ZMGio {
 namespace {
@@ -144,8 +143,17 @@ bool DeleteTree(GFile *file, QString *error, const TKeepGoing &keepGoing)
 
 bool IsUri(const QString &location)
 {
-    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*://"));
-    return scheme.match(location).hasMatch();
+    // A scheme (a letter, then letters, digits, "+", "." or "-") and "://";
+    // asked for every path of an operation, so no expression is compiled.
+    const auto isLetter = [](QChar c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    if (location.isEmpty() || !isLetter(location[0]))
+        return false;
+    qsizetype i = 1;
+    while (i < location.size()
+           && (isLetter(location[i]) || (location[i] >= '0' && location[i] <= '9') || location[i] == '+'
+               || location[i] == '.' || location[i] == '-'))
+        ++i;
+    return QStringView(location).mid(i).startsWith(QLatin1String("://"));
 }
 
 bool IsLocalFolder(const QString &location)

@@ -33,47 +33,66 @@ int ValidSequence(const uchar *p, const uchar *end, char32_t &cp)
     return len;
 }
 
-void AppendUtf8(QByteArray &out, char32_t cp)
+// Writes the UTF-8 of cp at out; the position after it.
+char *PutUtf8(char *out, char32_t cp)
 {
     if (cp < 0x80) {
-        out += char(cp);
+        *out++ = char(cp);
     } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
 } // namespace
 
 QByteArray ZMPathToBytes(const QString &path)
 {
-    QByteArray out;
-    out.reserve(path.size() * 3 / 2 + 1);
+    // Paths are converted for every system call: measured first, then
+    // written in place.
     const qsizetype n = path.size();
+    const auto *in = reinterpret_cast<const char16_t *>(path.constData());
+    qsizetype bytes = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = path.at(i).unicode();
-        if (u < 0x80) {
-            out += char(u);
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(path.at(i + 1).unicode())) {
-            AppendUtf8(out, QChar::surrogateToUcs4(u, path.at(i + 1).unicode()));
+        const char16_t u = in[i];
+        if (u < 0x80 || IsRawByteUnit(u)) {
+            bytes += 1;
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            bytes += 4;
             ++i;
-        } else if (IsRawByteUnit(u)) {
-            out += char(u - KRawByteBase);
-        } else if (QChar::isSurrogate(u)) {
-            AppendUtf8(out, 0xFFFD);
         } else {
-            AppendUtf8(out, u);
+            bytes += u < 0x800 ? 2 : 3; // a lone surrogate becomes U+FFFD
         }
     }
+    QByteArray out(bytes, Qt::Uninitialized);
+    char *const start = out.data();
+    char *at = start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = in[i];
+        if (u < 0x80) {
+            *at++ = char(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            at = PutUtf8(at, QChar::surrogateToUcs4(u, in[i + 1]));
+            ++i;
+        } else if (IsRawByteUnit(u)) {
+            *at++ = char(u - KRawByteBase);
+        } else if (QChar::isSurrogate(u)) {
+            at = PutUtf8(at, 0xFFFD);
+        } else {
+            at = PutUtf8(at, u);
+        }
+    }
+    Q_ASSERT(at - start == bytes);
     return out;
 }
 

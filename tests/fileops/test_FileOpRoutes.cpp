@@ -250,6 +250,22 @@ TEST(FileOpReplay, RoleReadsItsCommandOnStandardInput)
     EXPECT_EQ(ReadTree(root), (TTree{{"keep", "file:2"}}));
 }
 
+// Locations with a scheme take the desktop's route; paths, even odd ones, never.
+TEST(FileOpSystemRoute, OnlyLocationsWithASchemeAreUris)
+{
+    const struct
+    {
+        const char *Location;
+        bool Uri;
+    } table[] = {
+        {"sftp://host/dir", true}, {"file:///tmp/x", true}, {"a+b.c-d://x", true}, {"S3://bucket", true},
+        {"/tmp/x://y", false},     {"1http://x", false},    {"ht tp://x", false},  {"http:/x", false},
+        {"http:", false},          {"", false},             {"://x", false},       {"dir/http://x", false},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(ZMGio::IsUri(QString::fromUtf8(row.Location)), row.Uri) << row.Location;
+}
+
 TEST(FileOpSystemRoute, CopiesMovesAndDeletesWholeTreesOnFileLocations)
 {
     const QString root = ZMTest::NewTempFolder("gio");

@@ -131,6 +131,25 @@ TEST(PathBytes, EveryByteSequenceRoundTrips)
     }
 }
 
+// A string no name decodes to (a surrogate without its other half, where it
+// is not one of the raw-byte units) is written with U+FFFD in its place.
+TEST(PathBytes, LoneSurrogatesEncodeAsReplacement)
+{
+    const QChar high(char16_t(0xD83D)), low(char16_t(0xDE00)), rawLow(char16_t(0xDC41));
+    const struct
+    {
+        QString Text;
+        QByteArray Bytes;
+    } table[] = {
+        {QString(high) + "x", "\xef\xbf\xbdx"},
+        {"x" + QString(high), "x\xef\xbf\xbd"},
+        {QString(low) + QString(high), "\xef\xbf\xbd\xef\xbf\xbd"},
+        {QString(high) + QString(low) + QString(rawLow) + "\u00e9", "\xf0\x9f\x98\x80\xef\xbf\xbd\xc3\xa9"},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(ZMPathToBytes(row.Text), row.Bytes) << row.Bytes.toHex().constData();
+}
+
 TEST(PathBytes, ValidUtf8DecodesAsTextAndRawBytesShowAsReplacement)
 {
     EXPECT_EQ(ZMPathFromBytes("ok-\xc3\xa9"), QString::fromUtf8("ok-\xc3\xa9"));
