@@ -42,8 +42,13 @@ QByteArray DateText(quint64 fileTime)
 {
     static thread_local QHash<qint64, int> offsets;
     static thread_local QTimeZone zone = QTimeZone::systemTimeZone();
+    // A file's three times often fall in one second: the last text serves again.
+    static thread_local qint64 lastSeconds = -1;
+    static thread_local QByteArray lastText;
     const QDateTime utc = FileTimeToUtcDateTime(fileTime);
     const qint64 seconds = utc.isValid() ? utc.toSecsSinceEpoch() : 0;
+    if (seconds == lastSeconds && !lastText.isEmpty())
+        return lastText;
     const qint64 quarter = seconds >= 0 ? seconds / 900 : (seconds - 899) / 900;
     auto found = offsets.constFind(quarter);
     if (found == offsets.cend()) {
@@ -57,7 +62,9 @@ QByteArray DateText(quint64 fileTime)
     char text[15];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", date.year(), date.month(), date.day(), time.hour(),
                   time.minute(), time.second());
-    return QByteArray(text, 14);
+    lastSeconds = seconds;
+    lastText = QByteArray(text, 14);
+    return lastText;
 }
 
 QString JoinPath(const QString &folder, const QString &name)
