@@ -11,9 +11,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -212,11 +215,51 @@ TZMChannelServer::TZMChannelServer(QObject *parent) : QObject(parent), FServer(n
 
 TZMChannelServer::~TZMChannelServer() { FServer->close(); }
 
+namespace {
+
+// Whether nothing listens on the socket file any more (its program
+// crashed): a connection is refused. A live server sees one connection that
+// closes at once, unread.
+bool IsStaleSocket(const QByteArray &path)
+{
+    sockaddr_un address {};
+    if (size_t(path.size()) >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    const bool refused = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    ::close(fd);
+    return refused;
+}
+
+// Removes the socket files of the folder that nothing listens on any more,
+// left by programs that crashed.
+void RemoveStaleSockets(const QString &folder)
+{
+    const QByteArray native = ZMPathToBytes(folder);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray path = native + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid() && IsStaleSocket(path))
+            ::unlink(path.constData());
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 bool TZMChannelServer::Listen(const QString &name)
 {
     const QString folder = ZMChannelFolder();
     if (folder.isEmpty() || !IsValidChannelName(name))
         return false;
+    RemoveStaleSockets(folder);
     QLocalServer::removeServer(folder + name);
     FName = name;
     return FServer->listen(folder + name);
