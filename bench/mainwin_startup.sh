@@ -5,13 +5,18 @@
 #   mainwin_startup.sh doublecmd LEFT RIGHT   (until its window is mapped)
 #   mainwin_startup.sh krusader LEFT RIGHT    (until its window is mapped)
 # ZELMAROSH may name the executable (default: build/bin/zelmarosh beside this script's repo).
+# Its settings live in a folder of the benchmark's own (ZM_BENCH_CONFIG, default
+# under TMPDIR), made by the first run: what other runs of the program left in
+# the user's settings (a pane's thumbnail flow, another view) does not change
+# what is timed, and the timed start is not a first start.
 set -u
 kind=$1 left=$2 right=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
 
 # Waits for the peer's window without polling (a polling loop would take the
 # processors the peer starts on): xev reports each window mapped on the root as
-# it happens, and only those windows' titles are read.
+# it happens, and only those windows' titles are read. The title is looked for
+# in both properties: Qt leaves WM_NAME empty when the title is set in UTF-8.
 watch_maps() {
     local events
     events=$(mktemp -u)
@@ -30,7 +35,7 @@ wait_mapped() { # pid, title pattern
         *override*)
             if ((mapped)); then
                 id=${line#*window }; id=${id%%,*}
-                if xprop -id "$id" WM_NAME 2>/dev/null | grep -qi "$pattern"; then found=0; break; fi
+                if xprop -id "$id" WM_NAME _NET_WM_NAME 2>/dev/null | grep -qi "$pattern"; then found=0; break; fi
             fi
             mapped=0 ;;
         esac
@@ -42,7 +47,9 @@ wait_mapped() { # pid, title pattern
 
 case $kind in
 zelmarosh)
-    ZM_EXIT_AFTER_FIRST_PAINT=1 exec "${ZELMAROSH:-$here/build/bin/zelmarosh}" -New -ZMLeft "$left" -ZMRight "$right" ;;
+    config=${ZM_BENCH_CONFIG:-${TMPDIR:-/tmp}/zm-startup-bench-config}
+    mkdir -p "$config"
+    XDG_CONFIG_HOME=$config ZM_EXIT_AFTER_FIRST_PAINT=1 exec "${ZELMAROSH:-$here/build/bin/zelmarosh}" -New -ZMLeft "$left" -ZMRight "$right" ;;
 doublecmd)
     watch_maps
     doublecmd --no-splash -L "$left" -R "$right" >/dev/null 2>&1 &

@@ -22,6 +22,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -228,11 +229,25 @@ private:
     std::unordered_map<uint32_t, TClock::time_point> FSent;
 };
 
+// Whether the window asks the window manager for no frame (Motif hints:
+// flags bit 2 says the decorations field counts, and it is 0).
+bool AsksNoFrame(xcb_connection_t *c, xcb_window_t w, xcb_atom_t motifHints)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> prop(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, motifHints, motifHints, 0, 5), nullptr), &std::free);
+    if (!prop || xcb_get_property_value_length(prop.get()) < 12)
+        return false;
+    const auto *hints = static_cast<const uint32_t *>(xcb_get_property_value(prop.get()));
+    return (hints[0] & 2) && hints[2] == 0;
+}
+
 // The program's main window: a top-level window of its process, mapped,
-// larger than a few pixels, that takes pings.
+// larger than a few pixels, with a frame (the splash that shows before it
+// has none), that takes pings.
 xcb_window_t FindWindow(xcb_connection_t *c, xcb_window_t root, pid_t pid)
 {
     const xcb_atom_t wmPid = Atom(c, "_NET_WM_PID");
+    const xcb_atom_t motifHints = Atom(c, "_MOTIF_WM_HINTS");
     std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
         xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
     if (!tree)
@@ -249,7 +264,8 @@ xcb_window_t FindWindow(xcb_connection_t *c, xcb_window_t root, pid_t pid)
             xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, w), nullptr), &std::free);
         std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geo(
             xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
-        if (attrs && geo && attrs->map_state == XCB_MAP_STATE_VIEWABLE && geo->width > 100 && geo->height > 100)
+        if (attrs && geo && attrs->map_state == XCB_MAP_STATE_VIEWABLE && geo->width > 100 && geo->height > 100
+            && !AsksNoFrame(c, w, motifHints))
             return w;
     }
     return XCB_NONE;
@@ -372,6 +388,7 @@ int main(int argc, char *argv[])
     const auto started = TClock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // the program goes with a benchmark that is stopped
         ::setenv("HOME", home, 1);
         for (const char *var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
             ::unsetenv(var);

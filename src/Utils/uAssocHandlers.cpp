@@ -2,6 +2,7 @@
 
 #include "Utils/libShellExecute.h"
 #include "Utils/uZMJob.h"
+#include "platform/uThemeIcon.h"
 #include "platform/uXdgApps.h"
 
 #include <QCoreApplication>
@@ -21,7 +22,7 @@ QIcon DesktopEntryIcon(const QString &iconKey)
 {
     if (iconKey.startsWith(u'/'))
         return QIcon(iconKey);
-    return QIcon::fromTheme(iconKey, QIcon::fromTheme(QStringLiteral("application-x-executable")));
+    return ZMThemeIcon(iconKey, ZMThemeIcon(QStringLiteral("application-x-executable")));
 }
 
 TAssocHandlerManager &TAssocHandlerManager::Instance()

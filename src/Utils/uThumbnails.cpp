@@ -7,6 +7,7 @@
 #include "platform/uDesktopThumbnailers.h"
 #include "platform/IconRegistry.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uThemeIcon.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -327,7 +328,7 @@ QRect GetDesktopWorkArea()
 
 QIcon ShieldIcon()
 {
-    return QIcon::fromTheme(QStringLiteral("security-high"));
+    return ZMThemeIcon(QStringLiteral("security-high"));
 }
 
 void DrawShieldPicture(QPainter &Painter, const QRectF &Box)

@@ -2,6 +2,7 @@
 
 #include "Utils/libShellNew.h"
 #include "lang/uLang.h"
+#include "platform/uThemeIcon.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -20,9 +21,9 @@ QIcon ChoiceIcon(int choice, const TFileNew *type)
     case ZMNewSimpleFile: return provider.icon(QFileIconProvider::File);
     case ZMNewFolder: return provider.icon(QFileIconProvider::Folder);
     case ZMNewShortcut:
-        return QIcon::fromTheme(QStringLiteral("emblem-symbolic-link"), QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon));
+        return ZMThemeIcon(QStringLiteral("emblem-symbolic-link"), QApplication::style()->standardIcon(QStyle::SP_FileLinkIcon));
     }
-    const QIcon themed = QIcon::fromTheme(QMimeDatabase().mimeTypeForFile(type->CreationMedium).iconName());
+    const QIcon themed = ZMThemeIcon(QMimeDatabase().mimeTypeForFile(type->CreationMedium).iconName());
     return themed.isNull() ? provider.icon(QFileInfo(type->CreationMedium)) : themed;
 }
 

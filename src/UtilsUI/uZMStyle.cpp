@@ -1,5 +1,7 @@
 #include "UtilsUI/uZMStyle.h"
 
+#include "platform/uThemeIcon.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QIconEngine>
@@ -117,8 +119,15 @@ private:
             if (QIcon icon = ToolBarExtensionIcon(FWhich, rightToLeft); !icon.isNull())
                 FIcon = icon;
         }
-        if (!FIcon)
+        if (!FIcon) {
             FIcon = FStyle ? FStyle->standardIcon(FWhich, FHasOption ? &FOption : nullptr, FWidget) : QIcon();
+            // Under a desktop's platform theme most standard icons are named
+            // icons of the icon theme: the same files, read without loading
+            // every image-format plug-in.
+            if (const QString name = FIcon->name(); !name.isEmpty())
+                if (const QIcon themed = ZMThemeIcon(name); !themed.isNull())
+                    FIcon = themed;
+        }
         return *FIcon;
     }
 

@@ -5,6 +5,7 @@
 #include "UtilsUI/uSkins.h"
 #include "lang/uLang.h"
 #include "platform/clsCEVersionInfo.h"
+#include "platform/uThemeIcon.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -97,7 +98,7 @@ TProductBlock MakeProductBlock(QWidget *parent)
 {
     TProductBlock block;
     auto *icon = NamedLabel(parent, "imgAboutIcon");
-    const QIcon image = QIcon::fromTheme(QStringLiteral("system-file-manager"));
+    const QIcon image = ZMThemeIcon(QStringLiteral("system-file-manager"));
     if (!image.isNull())
         icon->setPixmap(image.pixmap(64, 64));
     block.Name = NamedLabel(parent, "lblAboutName");

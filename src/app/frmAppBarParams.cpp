@@ -6,6 +6,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "lang/uLang.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uThemeIcon.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -37,7 +38,7 @@ bool Differs(const QString &edit, const QString &stored) { return edit.trimmed()
 // theme icon.
 bool IconExists(const QString &icon)
 {
-    return ZMPosix::IsRegularFile(icon) || (!icon.contains(u'/') && QIcon::hasThemeIcon(icon));
+    return ZMPosix::IsRegularFile(icon) || (!icon.contains(u'/') && ZMHasThemeIcon(icon));
 }
 
 QToolButton *OrderButton(QWidget *parent, const char *name, const char *themeIcon, const char *text,
@@ -45,7 +46,7 @@ QToolButton *OrderButton(QWidget *parent, const char *name, const char *themeIco
 {
     auto *button = new QToolButton(parent);
     button->setObjectName(QLatin1String(name));
-    button->setIcon(QIcon::fromTheme(QLatin1String(themeIcon)));
+    button->setIcon(ZMThemeIcon(QLatin1String(themeIcon)));
     button->setText(QLatin1String(text));
     button->setToolTip(ZMText(hintKey));
     button->setAutoRaise(true);

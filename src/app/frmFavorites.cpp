@@ -11,6 +11,7 @@
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uThemeIcon.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -69,9 +70,9 @@ TfrmFavorites::TfrmFavorites(TZMFavList &list, std::function<void()> onListChang
     resize(620, 440);
 
     FSystem = new QTreeWidgetItem(FTree, {ZMText("ZMFavSystem")});
-    FSystem->setIcon(KColAlias, QIcon::fromTheme(QStringLiteral("computer"), FolderIcon()));
+    FSystem->setIcon(KColAlias, ZMThemeIcon(QStringLiteral("computer"), FolderIcon()));
     FUser = new QTreeWidgetItem(FTree, {ZMText("ZMFavUser")});
-    FUser->setIcon(KColAlias, QIcon::fromTheme(QStringLiteral("user-bookmarks"), FolderIcon()));
+    FUser->setIcon(KColAlias, ZMThemeIcon(QStringLiteral("user-bookmarks"), FolderIcon()));
     for (QTreeWidgetItem *group : {FSystem, FUser}) {
         group->setData(KColAlias, KRoleFavorite, -1);
         group->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);

@@ -47,6 +47,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uProgramSearch.h"
+#include "platform/uThemeIcon.h"
 #include "viewer/uListerManager.h"
 
 #include <QAction>
@@ -128,7 +129,7 @@ QIcon ThemeIcon(const char *name)
         {"application-exit", QStyle::SP_DialogCloseButton}, {"document-open", QStyle::SP_DialogOpenButton},
     };
     const QString key = QString::fromLatin1(name);
-    QIcon icon = QIcon::fromTheme(key);
+    QIcon icon = ZMThemeIcon(key);
     if (icon.isNull() && fallbacks.contains(key))
         icon = QApplication::style()->standardIcon(fallbacks.value(key));
     return icon;
@@ -155,7 +156,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);
     UpdateTitle();
-    setWindowIcon(QIcon::fromTheme(QStringLiteral("system-file-manager")));
+    setWindowIcon(ZMThemeIcon(QStringLiteral("system-file-manager")));
 
     // Left tab control, the centre bar, the right tab control with the event log.
     FSplitter = new QSplitter(Qt::Horizontal, this);

@@ -4,6 +4,7 @@
 
 #include "Utils/uSettings.h"
 #include "Utils/uWebAddresses.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "app/frmAbout.h"
 #include "app/frmRibbon.h"
 #include "app/uAutoUpdate.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int UpdateCheckIntervalMs = 60 * 60 * 1000;
+constexpr int FirstWebCheckDelayMs = 1500;
 
 } // namespace
 
@@ -41,9 +43,14 @@ void TfrmMainGui::StartWebServices()
     timer->setInterval(UpdateCheckIntervalMs);
     connect(timer, &QTimer::timeout, this, [this] { CheckForUpdates(false); });
     timer->start();
-    QTimer::singleShot(0, this, [this] {
-        CheckForUpdates(false);
-        RefreshNewsMenu();
+    // The first check and the news wait until the window is on the screen and
+    // its panes have had time to list: the network and TLS set-up they need
+    // run on this thread and would hold up both.
+    ZMAfterFirstPaint(this, [this] {
+        QTimer::singleShot(FirstWebCheckDelayMs, this, [this] {
+            CheckForUpdates(false);
+            RefreshNewsMenu();
+        });
     });
 }
 

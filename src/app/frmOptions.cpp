@@ -15,6 +15,7 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uThemeIcon.h"
 #include "viewer/frmMapsSettings.h"
 
 #include <QAction>
@@ -201,7 +202,7 @@ void TZMOptions::BuildFrame()
     for (int page = 0; page < PageCount; ++page) {
         auto *node = parentOf[page] < 0 ? new QTreeWidgetItem(FTree) : new QTreeWidgetItem(nodes[parentOf[page]]);
         node->setData(0, Qt::UserRole, page);
-        node->setIcon(0, QIcon::fromTheme(QString::fromLatin1(PageIcons[page])));
+        node->setIcon(0, ZMThemeIcon(QString::fromLatin1(PageIcons[page])));
         if (parentOf[page] < 0) {
             QFont bold = node->font(0);
             bold.setBold(true);

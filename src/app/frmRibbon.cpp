@@ -16,6 +16,7 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPaths.h"
+#include "platform/uThemeIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -93,7 +94,7 @@ QIcon StyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->s
 
 QIcon NamedIcon(const char *name, QStyle::StandardPixmap fallback)
 {
-    QIcon icon = QIcon::fromTheme(QString::fromLatin1(name));
+    QIcon icon = ZMThemeIcon(QString::fromLatin1(name));
     return icon.isNull() ? StyleIcon(fallback) : icon;
 }
 
@@ -378,7 +379,7 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     HideNews();
 
     for (const auto &entry : RibbonIcons) {
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.Icon));
+        const QIcon icon = ZMThemeIcon(QString::fromLatin1(entry.Icon));
         if (icon.isNull())
             continue;
         for (const QString &suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
@@ -507,7 +508,7 @@ QToolButton *TfrmRibbonMenus::AddMenuButton(QToolBar *bar, const QString &textKe
     auto *button = new QToolButton(bar);
     button->setObjectName(QStringLiteral("rib") + textKey);
     button->setText(Keyed(button, textKey));
-    button->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    button->setIcon(ZMThemeIcon(QString::fromLatin1(icon)));
     button->setIconSize(QSize(32, 32));
     button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     button->setPopupMode(QToolButton::InstantPopup);
@@ -727,7 +728,7 @@ void TfrmRibbonMenus::BuildMainMenu()
     FNewItemMenu = new QMenu(FMenuBar);
     FNewItemMenu->setTitle(Keyed(FNewItemMenu, QStringLiteral("MenuNewItem")));
     FNewItemMenu->setObjectName(QStringLiteral("NewItem"));
-    FNewItemMenu->setIcon(QIcon::fromTheme(QStringLiteral("document-new")));
+    FNewItemMenu->setIcon(ZMThemeIcon(QStringLiteral("document-new")));
     FCurrentPath = new QMenu(ZMText("MenuCurrentPath"), FMenuBar);
     FCurrentPath->setObjectName(QStringLiteral("ZMCurrentMainDir1"));
     add(FCurrentPath, {"ActPropDir", "ActEditPath", "ActCalcDirsSizes", "ActCopyFileDir", "", "ActLeftIsRight"});

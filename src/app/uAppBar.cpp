@@ -11,6 +11,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uThemeIcon.h"
 #include "platform/uXdgApps.h"
 
 #include <QAction>
@@ -49,7 +50,7 @@ QIcon ThemeOrFile(const QString &key)
 {
     if (key.startsWith(u'/'))
         return ZMPosix::IsRegularFile(key) ? QIcon(key) : QIcon();
-    return QIcon::fromTheme(key);
+    return ZMThemeIcon(key);
 }
 
 QStringList CachedIconNames()
@@ -93,14 +94,14 @@ QIcon AppBarTargetIcon(const QString &path, const QString &iconFilePath, int ico
             return DesktopEntryIcon(entry->Icon);
     static const QFileIconProvider provider;
     if (ZMPosix::IsFolder(path))
-        return QIcon::fromTheme(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
+        return ZMThemeIcon(QStringLiteral("folder"), provider.icon(QFileIconProvider::Folder));
     if (IsProgramFile(path))
-        return QIcon::fromTheme(QStringLiteral("application-x-executable"), provider.icon(QFileIconProvider::File));
+        return ZMThemeIcon(QStringLiteral("application-x-executable"), provider.icon(QFileIconProvider::File));
     static const QMimeDatabase db;
     const QMimeType type = db.mimeTypeForFile(path, QMimeDatabase::MatchExtension);
-    QIcon icon = QIcon::fromTheme(type.iconName());
+    QIcon icon = ZMThemeIcon(type.iconName());
     if (icon.isNull())
-        icon = QIcon::fromTheme(type.genericIconName(), provider.icon(QFileIconProvider::File));
+        icon = ZMThemeIcon(type.genericIconName(), provider.icon(QFileIconProvider::File));
     return icon;
 }
 

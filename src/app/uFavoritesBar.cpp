@@ -4,6 +4,7 @@
 #include "app/frmMainGui.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
+#include "platform/uThemeIcon.h"
 
 #include <QAction>
 #include <QApplication>
@@ -136,7 +137,7 @@ void TFavoritesBar::TbFavTabsUpdate()
         button->setToolTip(FList.GetHint(i));
         button->setObjectName(QStringLiteral("fav%1").arg(i));
         button->setData(i);
-        button->setIcon(QIcon::fromTheme(QStringLiteral("folder")));
+        button->setIcon(ZMThemeIcon(QStringLiteral("folder")));
         connect(button, &QAction::triggered, this, [this, i] { OpenFavorite(i); });
     }
 }
@@ -168,7 +169,7 @@ void TFavoritesBar::ContextPopup(const QPoint &pos)
         }
     }
     FWindow->Action(QStringLiteral("ActInvertSort"))
-        ->setIcon(QIcon::fromTheme(FList.SortOrder() == TZMFavList::soAscending ? QStringLiteral("view-sort-descending")
+        ->setIcon(ZMThemeIcon(FList.SortOrder() == TZMFavList::soAscending ? QStringLiteral("view-sort-descending")
                                                                               : QStringLiteral("view-sort-ascending")));
     FPopup->popup(FBar->mapToGlobal(pos));
 }

@@ -12,6 +12,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uThemeIcon.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
@@ -236,7 +237,7 @@ void TFrameDiffTxt::BuildSide(TDiffSide side, QSplitter *lists)
     FEdPath[side]->setAcceptDrops(true);
     FBtnBrowse[side] = new QToolButton(FPnlPath[side]);
     FBtnBrowse[side]->setText(QStringLiteral("…"));
-    FBtnBrowse[side]->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    FBtnBrowse[side]->setIcon(ZMThemeIcon(QStringLiteral("document-open")));
     FBtnBrowse[side]->setToolTip(ZMText(side == dsLeft ? "ZMDiffSelectLeftFile" : "ZMDiffSelectRightFile"));
     pathRow->addWidget(FEdPath[side], 1);
     pathRow->addWidget(FBtnBrowse[side]);

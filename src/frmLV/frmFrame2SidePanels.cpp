@@ -11,6 +11,7 @@
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
 #include "Utils/uPIDL.h"
+#include "platform/uThemeIcon.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ QToolButton *SideButton(QWidget *parent, const char *name, const char *hintKey, 
     button->setCheckable(true);
     button->setAutoRaise(true);
     button->setToolTip(ZMText(hintKey));
-    QIcon picture = QIcon::fromTheme(QString::fromLatin1(icon));
+    QIcon picture = ZMThemeIcon(QString::fromLatin1(icon));
     button->setIcon(picture.isNull() ? parent->style()->standardIcon(fallback) : picture);
     return button;
 }

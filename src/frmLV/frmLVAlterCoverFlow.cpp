@@ -89,9 +89,6 @@ TfrmLVAlterCoverFlow::TfrmLVAlterCoverFlow(QWidget *parent) : TfrmLVAlterBase(pa
         if (OnCloseRequest)
             OnCloseRequest(this);
     });
-
-    FolderIcon = Placeholder(true);
-    FileIcon = Placeholder(false);
 }
 
 TfrmLVAlterCoverFlow::~TfrmLVAlterCoverFlow()
@@ -99,6 +96,16 @@ TfrmLVAlterCoverFlow::~TfrmLVAlterCoverFlow()
     if (fc)
         Clear();
     fc.reset(); // stops the render thread and waits for it
+}
+
+// Made when an item first needs one: a flow shown at start would otherwise
+// read the icons at the flow's size before the window is on the screen.
+const QImage &TfrmLVAlterCoverFlow::PlaceholderOf(bool folder)
+{
+    QImage &picture = folder ? FolderIcon : FileIcon;
+    if (picture.isNull())
+        picture = Placeholder(folder);
+    return picture;
 }
 
 QImage TfrmLVAlterCoverFlow::Placeholder(bool folder) const
@@ -128,14 +135,46 @@ void TfrmLVAlterCoverFlow::SetParentLV(TFrmLVControler *controller)
 
 void TfrmLVAlterCoverFlow::SetFocusedItem(int index)
 {
-    if (!fc || index < 0 || index >= fc->Count())
+    if (!fc || index < 0 || index >= FListCount)
         return;
-    fc->SetCurrentItem(index);
-    lblItemName->setText(fc->getItem(index).Name);
+    ShowWindowAround(index);
+    const PFSItem item = FParentLV ? FParentLV->GetItemFSItem(index) : nullptr;
+    lblItemName->setText(item ? ZMPathForDisplay(item->DisplayName) : QString());
+}
+
+int TfrmLVAlterCoverFlow::RowIndex(int listIndex) const
+{
+    const int row = listIndex - FWindowStart;
+    return fc && row >= 0 && row < fc->Count() ? row : -1;
+}
+
+void TfrmLVAlterCoverFlow::ShowWindowAround(int index)
+{
+    const int size = qMin(WindowItems, FListCount);
+    const int margin = WindowItems / 4;
+    const int row = index - FWindowStart;
+    const bool atStart = FWindowStart == 0, atEnd = FWindowStart + size == FListCount;
+    const bool inside = fc->Count() == size && row >= 0 && row < size && (row >= margin || atStart)
+                        && (row < size - margin || atEnd);
+    if (!inside) {
+        const int start = qBound(0, index - WindowItems / 2, FListCount - size);
+        fc->BeginUpdate();
+        fc->Clear();
+        // New items stand at rest around the current one: the old current item's
+        // place in the new window, so the row glides on from where it was.
+        fc->SetCurrentItem(FListCurrent - start);
+        for (int i = 0; i < size; ++i)
+            fc->Add({});
+        FWindowStart = start;
+        fc->EndUpdate();
+    }
+    FListCurrent = index;
+    fc->SetCurrentItem(index - FWindowStart);
 }
 
 void TfrmLVAlterCoverFlow::Clear()
 {
+    FListCount = 0;
     if (fc)
         fc->Clear();
 }
@@ -143,7 +182,7 @@ void TfrmLVAlterCoverFlow::Clear()
 void TfrmLVAlterCoverFlow::AddItem(PFSItem item)
 {
     if (fc && item)
-        fc->Add({ZMPathForDisplay(item->DisplayName), QStringLiteral("0"), QString()});
+        ++FListCount; // the row is filled when the update ends
 }
 
 void TfrmLVAlterCoverFlow::BeginUpdate()
@@ -155,16 +194,19 @@ void TfrmLVAlterCoverFlow::BeginUpdate()
 
 void TfrmLVAlterCoverFlow::EndUpdate()
 {
-    if (fc)
-        fc->EndUpdate();
-    FIsUpdating = fc && fc->InUpdate();
+    if (!fc)
+        return;
+    if (fc->UpdateDepth() == 1 && FListCount > 0)
+        ShowWindowAround(qBound(0, FListCurrent, FListCount - 1));
+    fc->EndUpdate();
+    FIsUpdating = fc->InUpdate();
 }
 
-void TfrmLVAlterCoverFlow::PictureWanted(int index)
+void TfrmLVAlterCoverFlow::PictureWanted(int rowIndex)
 {
-    if (!fc || !FParentLV || index < 0 || index >= fc->Count())
+    if (!fc || !FParentLV || rowIndex < 0 || rowIndex >= fc->Count())
         return;
-    const PFSItem item = FParentLV->GetItemFSItem(index);
+    const PFSItem item = FParentLV->GetItemFSItem(rowIndex + FWindowStart);
     if (!item)
         return;
     if (item->ThumbExtractionStatus == tesExtractedIfAny && ShowThumbnail(item))
@@ -172,10 +214,10 @@ void TfrmLVAlterCoverFlow::PictureWanted(int index)
     // The placeholder stands in while the thumbnail is made (also when another
     // view started it, or when the item has none), so the renderer does not ask
     // for this item again.
-    fc->SetItemKind(index, QStringLiteral("2"));
-    fc->SetPreview(index, item->IsFolder ? FolderIcon : FileIcon);
+    fc->SetItemKind(rowIndex, QStringLiteral("2"));
+    fc->SetPreview(rowIndex, PlaceholderOf(item->IsFolder));
     if (item->ThumbExtractionStatus == tesNothing)
-        FParentLV->GenerateThumbnails(index, true);
+        FParentLV->GenerateThumbnails(rowIndex + FWindowStart, true);
 }
 
 void TfrmLVAlterCoverFlow::ThumbGenerated(PFSItem item)
@@ -186,8 +228,8 @@ void TfrmLVAlterCoverFlow::ThumbGenerated(PFSItem item)
 
 bool TfrmLVAlterCoverFlow::ShowThumbnail(PFSItem item)
 {
-    const int index = item->IndexInList;
-    if (index < 0 || index >= fc->Count() || item->ThumbExtractionStatus != tesExtractedIfAny || !item->ThumbRqstFrmt
+    const int index = RowIndex(item->IndexInList);
+    if (index < 0 || item->ThumbExtractionStatus != tesExtractedIfAny || !item->ThumbRqstFrmt
         || !item->ThumbRqstFrmt->HasBitmap())
         return false;
     const QImage picture = item->ThumbRqstFrmt->IsIcon() ? item->ThumbRqstFrmt->MakePixmap().toImage()
@@ -204,7 +246,7 @@ void TfrmLVAlterCoverFlow::SurfacePressed(const QPoint &pos)
     fc->SetMousePos(pos);
     const int index = fc->ItemUnderMouse();
     if (index >= 0 && index < fc->Count() && OnFocusedItemChanged)
-        OnFocusedItemChanged(this, index);
+        OnFocusedItemChanged(this, index + FWindowStart);
 }
 
 void TfrmLVAlterCoverFlow::SurfaceMoved(const QPoint &pos)

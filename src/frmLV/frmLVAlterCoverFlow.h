@@ -1,7 +1,9 @@
 #pragma once
 // Views docked above a pane's list that show the same items another way and
 // follow the list's focus. The Thumb Flow shows the items' thumbnails in a row
-// in 3-D (TFlyingCow); clicking one makes it the pane's focused item.
+// in 3-D (TFlyingCow); clicking one makes it the pane's focused item. The row
+// holds a window of the list around the focused item, never the whole list,
+// so filling it after a listing or a sort costs the same for any folder.
 #include "frmLV/uLVViewIntf.h"
 
 #include <QImage>
@@ -55,7 +57,10 @@ public:
     void ThumbGenerated(PFSItem item) override;
     void IconGenerated(PFSItem) override {}
 
+    // The renderer's item r is the list's item r + WindowStart().
     TFlyingCow *Renderer() const { return fc.get(); }
+    int WindowStart() const { return FWindowStart; }
+    static constexpr int WindowItems = 400;
     QWidget *Surface() const { return pnlCoverFlow; }
     QLabel *NameLabel() const { return lblItemName; }
     QToolButton *CloseButton() const { return btnClose; }
@@ -66,12 +71,18 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
 
 private:
-    void PictureWanted(int index);
+    void PictureWanted(int rowIndex);
+    // Puts the list's item index in the row, refilling the row around it when
+    // it lies outside or near an end of the window; the row keeps its place so
+    // it still glides to the item.
+    void ShowWindowAround(int index);
+    int RowIndex(int listIndex) const;
     // Hands the item's finished thumbnail to the renderer; false when it has none.
     bool ShowThumbnail(PFSItem item);
     void SurfacePressed(const QPoint &pos);
     void SurfaceMoved(const QPoint &pos);
     QImage Placeholder(bool folder) const;
+    const QImage &PlaceholderOf(bool folder);
 
     QWidget *pnlCoverFlow;
     QLabel *lblItemName;
@@ -79,4 +90,7 @@ private:
     std::unique_ptr<TFlyingCow> fc;
     QImage FolderIcon, FileIcon;
     bool FIsUpdating = false;
+    int FListCount = 0;   // items of the list the row stands for
+    int FWindowStart = 0; // the list's index of the row's first item
+    int FListCurrent = 0; // the list's index of the row's current item
 };

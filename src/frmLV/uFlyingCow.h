@@ -53,6 +53,7 @@ public:
     void BeginUpdate();
     void EndUpdate();
     bool InUpdate() const { return FUpdateCount > 0; }
+    int UpdateDepth() const { return FUpdateCount; }
 
     int CurrentItem() const;
     void SetCurrentItem(int index); // the row glides there

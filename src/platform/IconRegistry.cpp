@@ -1,5 +1,7 @@
 #include "platform/IconRegistry.h"
 
+#include "platform/uThemeIcon.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -196,8 +198,8 @@ QIcon IconRegistry::Icon(int Index)
         return found.value();
     QIcon icon;
     for (const QString &name : ThemeNames(Index))
-        if (!name.isEmpty() && QIcon::hasThemeIcon(name)) {
-            icon = QIcon::fromTheme(name);
+        if (!name.isEmpty() && ZMHasThemeIcon(name)) {
+            icon = ZMThemeIcon(name);
             break;
         }
     const bool fallback = icon.isNull();

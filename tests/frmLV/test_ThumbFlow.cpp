@@ -13,6 +13,7 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
@@ -326,7 +327,7 @@ TEST_F(ThumbFlowPane, AClickOnASideItemFocusesItInThePane)
     ASSERT_NE(side, QPoint(-1, -1));
     QTest::mouseClick(Flow->Surface(), Qt::LeftButton, Qt::NoModifier, side);
     EXPECT_EQ(Pane->Views()->FocusedItemIndex(), current + 1);
-    EXPECT_EQ(Flow->NameLabel()->text(), fc->getItem(current + 1).Name);
+    EXPECT_EQ(Flow->NameLabel()->text(), QStringLiteral("photo3.png"));
     EXPECT_EQ(fc->CurrentItem(), current + 1) << "the row glides to it";
     // A click on the background changes nothing.
     QTest::mouseClick(Flow->Surface(), Qt::LeftButton, Qt::NoModifier, QPoint(1, 1));
@@ -431,4 +432,51 @@ TEST_F(ThumbFlowPane, EveryViewIsDrivenByKeysAndClicks)
     EXPECT_EQ(Flow->NameLabel()->text(), QStringLiteral("photo2.png"));
     QTest::qWait(200);
     shot(QStringLiteral("view-thumbflow"));
+}
+
+// A folder far longer than the row: the row holds a window around the focused
+// item, and its indexes map to the list's both ways (name, pictures, clicks).
+TEST(ThumbFlowLongList, TheRowIsAWindowAroundTheFocusedItem)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("long"));
+    const int count = 1500;
+    for (int i = 0; i < count; ++i) {
+        QFile f(root + QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QMainWindow window;
+    auto *pane = new TFrame2(&window);
+    window.setCentralWidget(pane);
+    window.resize(900, 700);
+    pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    pane->ChangePath(root);
+    pane->ShowThumbFlow();
+    auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
+    ASSERT_TRUE(flow);
+    TFlyingCow *fc = flow->Renderer();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->Count() >= count && fc->Count() > 0; }, 8000))
+        << pane->Controler()->Count() << " " << fc->Count();
+    EXPECT_EQ(fc->Count(), TfrmLVAlterCoverFlow::WindowItems);
+
+    for (const int target : {1200, count - 1, 10, 11}) {
+        SCOPED_TRACE(target);
+        pane->Controler()->SetFocusedItem(target);
+        EXPECT_EQ(fc->Count(), TfrmLVAlterCoverFlow::WindowItems);
+        EXPECT_EQ(flow->WindowStart() + fc->CurrentItem(), target);
+        EXPECT_EQ(flow->NameLabel()->text(), pane->Controler()->GetItemFSItem(target)->DisplayName);
+        // The placeholder asked for by the row lands on the item's own place.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(target - flow->WindowStart())
+                                                 && std::abs(fc->ItemX(target - flow->WindowStart())) < 0.05; },
+                                    8000));
+    }
+    // A click on the item right of the centre focuses the list's next item.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(12 - flow->WindowStart()); }, 5000));
+    ASSERT_TRUE(WaitForFrame(*fc));
+    const QPoint side = PointOver(*fc, 12 - flow->WindowStart(), flow->Surface()->size());
+    ASSERT_NE(side, QPoint(-1, -1));
+    QTest::mouseClick(flow->Surface(), Qt::LeftButton, Qt::NoModifier, side);
+    EXPECT_EQ(pane->Views()->FocusedItemIndex(), 12);
+    EXPECT_EQ(flow->WindowStart() + fc->CurrentItem(), 12);
 }

@@ -1,0 +1,538 @@
+#include "platform/uThemeIcon.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QIconEngine>
+#include <QImageReader>
+#include <QPainter>
+#include <QPixmap>
+#include <QMap>
+
+#include <QtMath>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// One folder of a theme as its index.theme describes it.
+struct TThemeDir
+{
+    enum TKind { Fixed, Scalable, Threshold };
+    QString Path;
+    int Size = 0, MinSize = 0, MaxSize = 0, ThresholdSize = 2, Scale = 1;
+    TKind Kind = Threshold;
+};
+
+// The icon-theme.cache that gtk-update-icon-cache writes beside index.theme:
+// which folders of the theme hold an icon, without a look at each of them.
+// Trusted only when newer than the theme's folders (the same rule as Qt's).
+class TGtkIconCache
+{
+public:
+    explicit TGtkIconCache(const QString &themeFolder)
+    {
+        const QFileInfo info(themeFolder + QStringLiteral("/icon-theme.cache"));
+        if (!info.exists() || info.lastModified() < QFileInfo(themeFolder).lastModified())
+            return;
+        FFile.setFileName(info.absoluteFilePath());
+        if (!FFile.open(QIODevice::ReadOnly) || FFile.size() < 12)
+            return;
+        FSize = quint32(qMin<qint64>(FFile.size(), UINT_MAX));
+        FData = FFile.map(0, FSize);
+        if (!FData || Read16(0) != 1)
+            return;
+        FValid = true;
+        const QDateTime written = info.lastModified();
+        const quint32 dirList = Read32(8);
+        const quint32 dirCount = Read32(dirList);
+        for (quint32 i = 0; i < dirCount && FValid; ++i) {
+            const quint32 offset = Read32(dirList + 4 + 4 * i);
+            if (!FValid || offset >= FSize || !Terminated(offset)
+                || written < QFileInfo(themeFolder + u'/' + QString::fromUtf8(Text(offset))).lastModified())
+                FValid = false;
+        }
+    }
+
+    bool IsValid() const { return FValid; }
+
+    // The theme's folders holding Name, in the cache's order.
+    QStringList Lookup(const QString &name)
+    {
+        QStringList folders;
+        if (!FValid || name.isEmpty())
+            return folders;
+        const QByteArray key = name.toUtf8();
+        const quint32 hashTable = Read32(4);
+        const quint32 buckets = Read32(hashTable);
+        if (!FValid || buckets == 0) {
+            FValid = false;
+            return folders;
+        }
+        quint32 bucket = Read32(hashTable + 4 + (Hash(key.constData()) % buckets) * 4);
+        while (FValid && bucket > 0 && bucket <= FSize - 12) {
+            const quint32 nameOffset = Read32(bucket + 4);
+            if (nameOffset < FSize && Terminated(nameOffset) && std::strcmp(Text(nameOffset), key.constData()) == 0) {
+                const quint32 dirList = Read32(8);
+                const quint32 dirCount = Read32(dirList);
+                const quint32 images = Read32(bucket + 8);
+                const quint32 imageCount = Read32(images);
+                if (!FValid || quint64(images) + 4 + 8ull * imageCount > FSize) {
+                    FValid = false;
+                    return {};
+                }
+                for (quint32 j = 0; j < imageCount && FValid; ++j) {
+                    const quint32 dirIndex = Read16(images + 4 + 8 * j);
+                    const quint32 dirOffset = Read32(dirList + 4 + dirIndex * 4);
+                    if (!FValid || dirIndex >= dirCount || dirOffset >= FSize || !Terminated(dirOffset)) {
+                        FValid = false;
+                        return {};
+                    }
+                    folders << QString::fromUtf8(Text(dirOffset));
+                }
+                return folders;
+            }
+            bucket = Read32(bucket);
+        }
+        return folders;
+    }
+
+private:
+    // GTK's hash of an icon name (its characters signed, as gchar is here).
+    static quint32 Hash(const char *p)
+    {
+        quint32 h = quint32(static_cast<signed char>(*p));
+        if (h)
+            for (++p; *p; ++p)
+                h = (h << 5) - h + quint32(static_cast<signed char>(*p));
+        return h;
+    }
+    quint16 Read16(quint32 offset)
+    {
+        if (quint64(offset) + 2 > FSize) {
+            FValid = false;
+            return 0;
+        }
+        return quint16(FData[offset] << 8 | FData[offset + 1]);
+    }
+    quint32 Read32(quint32 offset)
+    {
+        if (quint64(offset) + 4 > FSize) {
+            FValid = false;
+            return 0;
+        }
+        return quint32(FData[offset]) << 24 | quint32(FData[offset + 1]) << 16 | quint32(FData[offset + 2]) << 8
+               | quint32(FData[offset + 3]);
+    }
+    bool Terminated(quint32 offset) const { return std::memchr(FData + offset, 0, FSize - offset) != nullptr; }
+    const char *Text(quint32 offset) const { return reinterpret_cast<const char *>(FData + offset); }
+
+    QFile FFile;
+    const uchar *FData = nullptr;
+    quint32 FSize = 0;
+    bool FValid = false;
+};
+
+// A theme found in the search paths: its folders in each search path, the
+// description of its sub-folders and the themes it inherits.
+struct TTheme
+{
+    bool Valid = false;
+    QStringList ContentFolders;
+    std::vector<std::unique_ptr<TGtkIconCache>> Caches; // one per content folder
+    QList<TThemeDir> Dirs;
+    QStringList Parents;
+};
+
+// What index.theme says of the theme and of each folder (only the keys the
+// lookup uses): "[section]" and "key=value" lines, read as bytes.
+struct TIndexSection
+{
+    QByteArray Size, Type, Threshold, MinSize, MaxSize, Scale, Inherits;
+};
+
+QMap<QString, TIndexSection> ReadIndex(const QString &fileName)
+{
+    QMap<QString, TIndexSection> sections;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return sections;
+    const QByteArray text = file.readAll();
+    TIndexSection *section = nullptr;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            section = &sections[QString::fromUtf8(line.mid(1, line.size() - 2).trimmed())];
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (!section || equals <= 0 || line.startsWith('#') || line.startsWith(';'))
+            continue;
+        const QByteArray key = line.left(equals).trimmed();
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        for (auto [name, field] : {std::pair{"Size", &TIndexSection::Size}, {"Type", &TIndexSection::Type},
+                                   {"Threshold", &TIndexSection::Threshold}, {"MinSize", &TIndexSection::MinSize},
+                                   {"MaxSize", &TIndexSection::MaxSize}, {"Scale", &TIndexSection::Scale},
+                                   {"Inherits", &TIndexSection::Inherits}})
+            if (key == name)
+                section->*field = value;
+    }
+    return sections;
+}
+
+int IntValue(const QByteArray &value, int fallback)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok ? number : fallback;
+}
+
+TTheme LoadTheme(const QString &name)
+{
+    TTheme theme;
+    QString index;
+    for (const QString &root : QIcon::themeSearchPaths()) {
+        const QString folder = QDir(root).path() + u'/' + name;
+        if (QFileInfo(folder).isDir()) {
+            theme.ContentFolders << folder;
+            theme.Caches.push_back(std::make_unique<TGtkIconCache>(folder));
+        }
+        if (!theme.Valid && QFileInfo::exists(folder + QStringLiteral("/index.theme"))) {
+            theme.Valid = true;
+            index = folder + QStringLiteral("/index.theme");
+        }
+    }
+    if (!theme.Valid)
+        return theme;
+    const QMap<QString, TIndexSection> sections = ReadIndex(index);
+    // Qt takes the folders in the order of their settings keys ("<folder>/Size").
+    QStringList keys;
+    for (auto it = sections.cbegin(); it != sections.cend(); ++it)
+        if (IntValue(it.value().Size, 0) != 0)
+            keys << it.key() + QStringLiteral("/Size");
+    std::sort(keys.begin(), keys.end());
+    for (const QString &key : keys) {
+        const TIndexSection &values = sections[key.chopped(5)];
+        TThemeDir dir;
+        dir.Path = key.chopped(5);
+        dir.Size = IntValue(values.Size, 0);
+        dir.Kind = values.Type == "Fixed"      ? TThemeDir::Fixed
+                   : values.Type == "Scalable" ? TThemeDir::Scalable
+                                               : TThemeDir::Threshold;
+        dir.ThresholdSize = IntValue(values.Threshold, 2);
+        dir.MinSize = IntValue(values.MinSize, dir.Size);
+        dir.MaxSize = IntValue(values.MaxSize, dir.Size);
+        dir.Scale = IntValue(values.Scale, 1);
+        theme.Dirs << dir;
+    }
+    for (const QByteArray &parent : sections.value(QStringLiteral("Icon Theme")).Inherits.split(','))
+        if (!parent.trimmed().isEmpty())
+            theme.Parents << QString::fromUtf8(parent.trimmed());
+    if (theme.Parents.isEmpty() && !QIcon::fallbackThemeName().isEmpty())
+        theme.Parents << QIcon::fallbackThemeName();
+    if (!theme.Parents.contains(QLatin1String("hicolor")))
+        theme.Parents << QStringLiteral("hicolor");
+    return theme;
+}
+
+// A file of an icon in one folder of a theme.
+struct TIconFile
+{
+    TThemeDir Dir;
+    QString FileName;
+    bool Scalable = false; // SVG
+};
+
+// Every file of one icon, PNG files first (the order Qt's loader keeps).
+struct TIconInfo
+{
+    QString FoundName; // the name, or the shorter form the files are named by
+    QList<TIconFile> Files;
+};
+
+bool DirMatchesSize(const TThemeDir &dir, int size, int scale)
+{
+    if (dir.Scale != scale)
+        return false;
+    switch (dir.Kind) {
+    case TThemeDir::Fixed:
+        return dir.Size == size;
+    case TThemeDir::Scalable:
+        return size <= dir.MaxSize && size >= dir.MinSize;
+    case TThemeDir::Threshold:
+        return size >= dir.Size - dir.ThresholdSize && size <= dir.Size + dir.ThresholdSize;
+    }
+    return false;
+}
+
+int DirSizeDistance(const TThemeDir &dir, int size, int scale)
+{
+    const int scaled = size * scale;
+    switch (dir.Kind) {
+    case TThemeDir::Fixed:
+        return qAbs(dir.Size * dir.Scale - scaled);
+    case TThemeDir::Scalable:
+        if (scaled < dir.MinSize * dir.Scale)
+            return dir.MinSize * dir.Scale - scaled;
+        if (scaled > dir.MaxSize * dir.Scale)
+            return scaled - dir.MaxSize * dir.Scale;
+        return 0;
+    case TThemeDir::Threshold:
+        if (scaled < (dir.Size - dir.ThresholdSize) * dir.Scale)
+            return dir.MinSize * dir.Scale - scaled;
+        if (scaled > (dir.Size + dir.ThresholdSize) * dir.Scale)
+            return scaled - dir.MaxSize * dir.Scale;
+        return 0;
+    }
+    return INT_MAX;
+}
+
+// The file drawn at a size: one of its folder's size, else the nearest.
+const TIconFile *FileForSize(const TIconInfo &info, const QSize &size, int scale = 1)
+{
+    const int wanted = qMin(size.width(), size.height());
+    for (const TIconFile &file : info.Files)
+        if (DirMatchesSize(file.Dir, wanted, scale))
+            return &file;
+    const TIconFile *nearest = nullptr;
+    int best = INT_MAX;
+    for (const TIconFile &file : info.Files) {
+        const int distance = DirSizeDistance(file.Dir, wanted, scale);
+        if (distance >= 0 && distance < best) {
+            best = distance;
+            nearest = &file;
+        }
+    }
+    return nearest;
+}
+
+// The themes read so far and the icons looked up, forgotten when the theme
+// or its search paths change.
+class TThemeLookup
+{
+public:
+    static TThemeLookup &Instance()
+    {
+        static TThemeLookup lookup;
+        return lookup;
+    }
+
+    std::shared_ptr<const TIconInfo> Find(const QString &name)
+    {
+        Refresh();
+        auto found = FIcons.constFind(name);
+        if (found != FIcons.constEnd())
+            return found.value();
+        auto info = std::make_shared<TIconInfo>();
+        QStringList visited;
+        if (!QIcon::themeName().isEmpty())
+            FindIn(QIcon::themeName(), name, visited, *info);
+        if (info->Files.isEmpty() && !QIcon::fallbackThemeName().isEmpty())
+            FindIn(QIcon::fallbackThemeName(), name, visited, *info);
+        FIcons.insert(name, info);
+        return info;
+    }
+
+    // The picture of one file, read once.
+    QIcon Picture(const TIconFile &file)
+    {
+        auto found = FPictures.constFind(file.FileName);
+        if (found != FPictures.constEnd())
+            return found.value();
+        QIcon picture;
+        if (file.Scalable) {
+            picture = QIcon(file.FileName); // the SVG icon engine, as the theme's own icons use
+        } else {
+            QImageReader reader(file.FileName, "png");
+            reader.setAutoDetectImageFormat(false);
+            const QImage image = reader.read();
+            if (!image.isNull())
+                picture.addPixmap(QPixmap::fromImage(image));
+        }
+        FPictures.insert(file.FileName, picture);
+        return picture;
+    }
+
+    // Which themes icons were looked up in; moves on when the theme, the
+    // fallback theme or the search paths change.
+    quint64 Generation()
+    {
+        Refresh();
+        return FGeneration;
+    }
+
+private:
+    void Refresh()
+    {
+        const QString theme = QIcon::themeName(), fallback = QIcon::fallbackThemeName();
+        const QStringList paths = QIcon::themeSearchPaths();
+        if (theme == FTheme && fallback == FFallback && paths == FPaths)
+            return;
+        FTheme = theme;
+        FFallback = fallback;
+        FPaths = paths;
+        ++FGeneration;
+        FThemes.clear();
+        FIcons.clear();
+        FPictures.clear();
+    }
+
+    TTheme &Theme(const QString &name)
+    {
+        auto found = FThemes.find(name);
+        if (found == FThemes.end()) {
+            TTheme theme = LoadTheme(name);
+            if (!theme.Valid && !QIcon::fallbackThemeName().isEmpty())
+                theme = LoadTheme(QIcon::fallbackThemeName());
+            found = FThemes.emplace(name, std::move(theme)).first;
+        }
+        return found->second;
+    }
+
+    void FindIn(const QString &themeName, const QString &name, QStringList &visited, TIconInfo &info)
+    {
+        visited << themeName;
+        TTheme &theme = Theme(themeName);
+        if (!theme.Valid)
+            return;
+        QString candidate = name;
+        while (info.Files.isEmpty()) {
+            const QString png = candidate + QStringLiteral(".png");
+            const QString svg = candidate + QStringLiteral(".svg");
+            for (int i = 0; i < theme.ContentFolders.size(); ++i) {
+                QList<TThemeDir> dirs = theme.Dirs;
+                TGtkIconCache &cache = *theme.Caches[size_t(i)];
+                if (cache.IsValid()) {
+                    const QStringList listed = cache.Lookup(candidate);
+                    if (cache.IsValid()) {
+                        dirs.clear();
+                        for (const QString &path : listed)
+                            for (const TThemeDir &dir : theme.Dirs)
+                                if (dir.Path == path) {
+                                    dirs << dir;
+                                    break;
+                                }
+                    }
+                }
+                const QString root = theme.ContentFolders.at(i) + u'/';
+                for (const TThemeDir &dir : dirs) {
+                    const QString folder = root + dir.Path + u'/';
+                    if (QFile::exists(folder + png))
+                        info.Files.prepend({dir, folder + png, false}); // PNG files go first
+                    else if (QFile::exists(folder + svg))
+                        info.Files.append({dir, folder + svg, true});
+                }
+            }
+            if (!info.Files.isEmpty()) {
+                info.FoundName = candidate;
+                break;
+            }
+            const qsizetype dash = candidate.lastIndexOf(u'-');
+            if (dash < 0)
+                break;
+            candidate.truncate(dash);
+        }
+        if (!info.Files.isEmpty())
+            return;
+        for (const QString &parent : theme.Parents)
+            if (!visited.contains(parent)) {
+                FindIn(parent, name, visited, info);
+                if (!info.Files.isEmpty())
+                    return;
+            }
+    }
+
+    QString FTheme, FFallback;
+    QStringList FPaths;
+    quint64 FGeneration = 0;
+    std::map<QString, TTheme> FThemes;
+    QHash<QString, std::shared_ptr<const TIconInfo>> FIcons;
+    QHash<QString, QIcon> FPictures;
+};
+
+// The icon of a name: looked up when first asked about, read when drawn.
+class TThemeIconEngine : public QIconEngine
+{
+public:
+    explicit TThemeIconEngine(const QString &name) : FName(name) {}
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device()->devicePixelRatio();
+        painter->drawPixmap(rect, scaledPixmap(rect.size() * ratio, mode, state, ratio));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        const int integerScale = qCeil(scale);
+        const TIconFile *file = FileForSize(Info(), size / integerScale, integerScale);
+        if (!file)
+            return QPixmap();
+        return TThemeLookup::Instance().Picture(*file).pixmap(size, 1.0, mode, state);
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        const TIconFile *file = FileForSize(Info(), size);
+        if (!file)
+            return QSize(0, 0);
+        if (file->Dir.Kind == TThemeDir::Scalable)
+            return size;
+        const int side = qMin(file->Dir.Size, qMin(size.width(), size.height()));
+        return QSize(side, side);
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        QList<QSize> sizes;
+        for (const TIconFile &file : Info().Files)
+            sizes << QSize(file.Dir.Size, file.Dir.Size);
+        return sizes;
+    }
+    QString iconName() override { return Info().FoundName; }
+    bool isNull() override { return Info().Files.isEmpty(); }
+    QString key() const override { return QStringLiteral("ZMThemeIcon"); }
+    QIconEngine *clone() const override { return new TThemeIconEngine(FName); }
+
+private:
+    const TIconInfo &Info()
+    {
+        TThemeLookup &lookup = TThemeLookup::Instance();
+        const quint64 generation = lookup.Generation();
+        if (!FInfo || FGeneration != generation) {
+            FInfo = lookup.Find(FName);
+            FGeneration = generation;
+        }
+        return *FInfo;
+    }
+
+    QString FName;
+    std::shared_ptr<const TIconInfo> FInfo;
+    quint64 FGeneration = 0;
+};
+
+} // namespace
+
+QIcon ZMThemeIcon(const QString &Name)
+{
+    if (QDir::isAbsolutePath(Name))
+        return QIcon(Name);
+    return QIcon(new TThemeIconEngine(Name));
+}
+
+QIcon ZMThemeIcon(const QString &Name, const QIcon &Fallback)
+{
+    QIcon icon = ZMThemeIcon(Name);
+    return icon.isNull() ? Fallback : icon;
+}
+
+// As QIcon::hasThemeIcon: found under the name itself, not a shorter form.
+bool ZMHasThemeIcon(const QString &Name) { return !Name.isEmpty() && ZMThemeIcon(Name).name() == Name; }

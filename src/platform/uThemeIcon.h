@@ -1,0 +1,20 @@
+#pragma once
+// Named icons of the icon theme that read a picture only when it is drawn,
+// and only the file of the size drawn. The file is chosen as Qt's own theme
+// icons choose it (the freedesktop lookup: the current theme, what it
+// inherits, hicolor; exact size first, else the nearest), so the pictures are
+// the same; PNG files are read by the built-in reader, which spares loading
+// every image-format plug-in to find out which one reads PNG.
+//
+// User-interface thread only (like QIcon::fromTheme).
+#include <QIcon>
+#include <QString>
+
+// The theme's icon for Name, empty (isNull) when the theme has none under
+// that name or its shorter dashed forms ("go-up-symbolic" -> "go-up"). An
+// absolute path is read as that file.
+QIcon ZMThemeIcon(const QString &Name);
+// The same, or Fallback when the theme has no such icon.
+QIcon ZMThemeIcon(const QString &Name, const QIcon &Fallback);
+// Whether the theme has an icon for Name.
+bool ZMHasThemeIcon(const QString &Name);
