@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dirent.h>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
@@ -81,7 +82,9 @@ int ConnectUnix(const QByteArray &path, int timeoutMs)
         result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
     while (result != 0 && errno == EINTR);
     if (result != 0) {
+        const int error = errno; // why it failed, for the caller
         ::close(fd);
+        errno = error;
         return -1;
     }
     return fd;
@@ -335,11 +338,42 @@ TZMChannelServer::TZMChannelServer(QObject *parent) : QObject(parent), FServer(n
 
 TZMChannelServer::~TZMChannelServer() { FServer->close(); }
 
+namespace {
+
+// Whether nothing listens on the socket file any more (its program
+// crashed): a connection is refused. A live server sees one connection that
+// closes at once, unread.
+bool IsStaleSocket(const QByteArray &path)
+{
+    const TOwnedFd socket{ConnectUnix(path, 100)};
+    return socket.Fd < 0 && errno == ECONNREFUSED;
+}
+
+// Removes the socket files of the folder that nothing listens on any more,
+// left by programs that crashed.
+void RemoveStaleSockets(const QString &folder)
+{
+    const QByteArray native = ZMPathToBytes(folder);
+    DIR *dir = ::opendir(native.constData());
+    if (!dir)
+        return;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray path = native + entry->d_name;
+        struct stat st {};
+        if (::lstat(path.constData(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == ::getuid() && IsStaleSocket(path))
+            ::unlink(path.constData());
+    }
+    ::closedir(dir);
+}
+
+} // namespace
+
 bool TZMChannelServer::Listen(const QString &name)
 {
     const QString folder = ZMChannelFolder();
     if (folder.isEmpty() || !IsValidChannelName(name))
         return false;
+    RemoveStaleSockets(folder);
     QLocalServer::removeServer(folder + name);
     FName = name;
     return FServer->listen(folder + name);

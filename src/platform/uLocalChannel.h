@@ -85,7 +85,9 @@ class TZMChannelServer : public QObject
 public:
     explicit TZMChannelServer(QObject *parent = nullptr);
     ~TZMChannelServer() override;
-    // Listens under the name in the channel folder (a stale socket of that name is replaced).
+    // Listens under the name in the channel folder (a stale socket of that
+    // name is replaced). The sockets of the folder no process is bound to
+    // any more (left by a crash) are removed first.
     bool Listen(const QString &name);
     QString Name() const { return FName; }
     QString SocketPath() const;

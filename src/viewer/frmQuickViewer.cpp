@@ -10,6 +10,7 @@
 #include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uTermination.h"
 #include "viewer/ExifTool.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmMetadataPane.h"
@@ -80,6 +81,16 @@ void Trace(const QString &line)
     QFile file(trace);
     if (!trace.isEmpty() && file.open(QIODevice::Append))
         file.write(line.toUtf8() + '\n');
+}
+
+// A SIGTERM closes the window as its user would (settings saved, handed-over
+// files removed); the loop ends even if a dialog of its own is open.
+void CloseOnTermination(TZMQuickViewer &window)
+{
+    ZMOnTerminationRequest(&window, [&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
 }
 
 // exiftool (perl) takes longer to start than the viewer: started first, its
@@ -260,6 +271,7 @@ int RunViewerRole(const QStringList &args)
     }
     StartMetadataReaderEarly();
     TZMQuickViewer window;
+    CloseOnTermination(window);
     window.Filelist = {path};
     if (args.size() >= 5)
         window.FMultiInstancePosNum = args.at(4);
@@ -332,6 +344,7 @@ int RunViewerIPCRole(const QStringList &args)
     if (count == 8)
         ShareExifTool(args.at(6).toLongLong(), args.at(7).toInt(), args.at(8).toInt());
     TZMQuickViewer window;
+    CloseOnTermination(window);
     window.DeleteFilesOnDestroy = args.at(2) != QLatin1String("0");
     TZMChannelConnection *connection = TZMChannelConnection::ConnectTo(args.at(3), 5000, &window);
     TViewerClient client(connection, args.at(4));

@@ -326,19 +326,6 @@ void TFrmViewer::BuildUi()
     FNothing = new QLabel(ZMText("ZMViewNothingToPreview"), FViewers);
     FNothing->setAlignment(Qt::AlignCenter);
     FBinHex = new TZMATBinHex(FViewers);
-    FRichEdit = new QTextEdit(FViewers);
-    FRichEdit->setReadOnly(true);
-    FRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    FWeb = new TZMWebView(FViewers);
-    FWeb->setOpenLinks(false);
-    FWeb->setOpenExternalLinks(false);
-    connect(FWeb, &QTextBrowser::anchorClicked, this, &TFrmViewer::OnWebLink);
-    FPictureArea = new QScrollArea(FViewers);
-    FPictureArea->setAlignment(Qt::AlignCenter);
-    FPicture = new QLabel(FPictureArea);
-    FPicture->setAlignment(Qt::AlignCenter);
-    FPictureArea->setWidget(FPicture);
-    FPictureArea->setWidgetResizable(true);
     FMedia = new TZMViewerMedia(FViewers, FPlaylist);
     connect(FMedia, &TZMViewerMedia::RetryWithNextEngine, this, [this] { PlayMedia(); });
     connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
@@ -346,12 +333,12 @@ void TFrmViewer::BuildUi()
     connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
     ZMRegisterModuleDocumentFormats(); // the readers load with their module, on first use
     FDocHost = new TfrmDocumentHost(FViewers);
-    FViewers->addWidget(FDocHost);
     FPrevHdlr = new TFrmPrevHdlr(FViewers);
-    FViewers->addWidget(FPrevHdlr);
+    // The first view added shows at once: the empty one, so that no other
+    // view is laid out and styled before a file shows in it.
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
-                       static_cast<QWidget *>(FRichEdit), static_cast<QWidget *>(FWeb),
-                       static_cast<QWidget *>(FPictureArea), static_cast<QWidget *>(FMedia->Player())})
+                       static_cast<QWidget *>(FDocHost), static_cast<QWidget *>(FPrevHdlr),
+                       static_cast<QWidget *>(FMedia->Player())})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     FInfoPane = new TFrmMetadataPane(FSplitter);
@@ -385,6 +372,47 @@ void TFrmViewer::BuildUi()
     FWatch = new QFileSystemWatcher(this);
     connect(FWatch, &QFileSystemWatcher::fileChanged, this, &TFrmViewer::OnFileChanged);
     FSearch->SetViewerObject(FBinHex);
+}
+
+// The views of the other modes are made when a file first shows in them:
+// most viewers only ever show text.
+
+QTextEdit *TFrmViewer::MakeRichEdit()
+{
+    if (!FRichEdit) {
+        FRichEdit = new QTextEdit(FViewers);
+        FRichEdit->setReadOnly(true);
+        FRichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
+        FViewers->addWidget(FRichEdit);
+    }
+    return FRichEdit;
+}
+
+QTextBrowser *TFrmViewer::MakeWebView()
+{
+    if (!FWeb) {
+        FWeb = new TZMWebView(FViewers);
+        FWeb->setOpenLinks(false);
+        FWeb->setOpenExternalLinks(false);
+        connect(FWeb, &QTextBrowser::anchorClicked, this, &TFrmViewer::OnWebLink);
+        FViewers->addWidget(FWeb);
+    }
+    return FWeb;
+}
+
+QScrollArea *TFrmViewer::MakePictureView()
+{
+    if (!FPictureArea) {
+        FPictureArea = new QScrollArea(FViewers);
+        FPictureArea->setAlignment(Qt::AlignCenter);
+        FPicture = new QLabel(FPictureArea);
+        FPicture->setAlignment(Qt::AlignCenter);
+        FPictureArea->setWidget(FPicture);
+        FPictureArea->setWidgetResizable(true);
+        FViewers->addWidget(FPictureArea);
+    }
+    return FPictureArea;
 }
 
 void TFrmViewer::BuildMenus()
@@ -441,7 +469,7 @@ void TFrmViewer::BuildMenus()
             FCodeView->SetSelection(0, FCodeView->TextLength());
         else if (CurrentViewer() == FBinHex)
             FBinHex->SelectAll();
-        else if (CurrentViewer() == FRichEdit)
+        else if (IsShowing(FRichEdit))
             FRichEdit->selectAll();
         else if (CurrentViewer() == FDocHost)
             FDocHost->SelectAll();
@@ -650,7 +678,6 @@ void TFrmViewer::UpdateViewerSettings()
     FMedia->SetOrder(FIni.Value(QStringLiteral("MMFrameworkOrder")));
     const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
     FBinHex->SetWordWrap(wrap);
-    FRichEdit->setLineWrapMode(QTextEdit::WidgetWidth);
     FActWordWrap->blockSignals(true);
     FActWordWrap->setChecked(wrap);
     FActWordWrap->blockSignals(false);
@@ -700,11 +727,11 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
     FFileHasChanged = FFileDoesntExistButKeepIt = false;
     if (keep != FBinHex)
         FBinHex->Close();
-    if (keep != FRichEdit)
+    if (FRichEdit && keep != FRichEdit)
         FRichEdit->clear();
-    if (keep != FWeb)
+    if (FWeb && keep != FWeb)
         FWeb->clear();
-    if (keep != FPictureArea)
+    if (FPicture && keep != FPictureArea)
         FPicture->clear();
     if (keep != FDocHost)
         FDocHost->Close();
@@ -941,7 +968,7 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
 
 void TFrmViewer::ShowRtf()
 {
-    CloseViewersExcept(FRichEdit);
+    CloseViewersExcept(MakeRichEdit());
     QFile file;
     QByteArray bytes;
     if (ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
@@ -964,7 +991,7 @@ void TFrmViewer::ShowRtf()
 
 void TFrmViewer::ShowWeb()
 {
-    CloseViewersExcept(FWeb);
+    CloseViewersExcept(MakeWebView());
     FWeb->document()->setBaseUrl(QUrl::fromLocalFile(ZMPathForDisplay(FolderOf(FLongFilePath))));
     if (ExtensionOf(FLongFilePath) == QLatin1String("gif") || ImageExtensions().contains(ExtensionOf(FLongFilePath))) {
         FWeb->setHtml(QStringLiteral("<img src=\"%1\">").arg(QString::fromLatin1(QUrl::toPercentEncoding(FLongFileName))));
@@ -993,7 +1020,7 @@ bool TFrmViewer::ShowImage()
         return false;
     if (degrees > 0)
         image = image.transformed(QTransform().rotate(degrees));
-    CloseViewersExcept(FPictureArea);
+    CloseViewersExcept(MakePictureView());
     const QSize room = FViewers->size().isEmpty() ? QSize(800, 600) : FViewers->size();
     QPixmap pixmap = QPixmap::fromImage(image);
     if (pixmap.width() > room.width() || pixmap.height() > room.height())
@@ -1409,11 +1436,11 @@ bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
 
 void TFrmViewer::CopySelection()
 {
-    if (CurrentViewer() == FRichEdit) {
+    if (IsShowing(FRichEdit)) {
         FRichEdit->copy();
         return;
     }
-    if (CurrentViewer() == FWeb) {
+    if (IsShowing(FWeb)) {
         FWeb->copy();
         return;
     }
@@ -1452,20 +1479,20 @@ void TFrmViewer::UpdateEditMenu()
     FMenuCodePage->menuAction()->setVisible(textView);
     FMenuCodePage->setTitle(ZMText("ZMViewMenuCodePage").arg(QString::fromLatin1(FBinHex->Decoder().CodePage())));
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
-    FMenuEdit->setEnabled(textView || codeView || CurrentViewer() == FRichEdit || CurrentViewer() == FWeb
+    FMenuEdit->setEnabled(textView || codeView || IsShowing(FRichEdit) || IsShowing(FWeb)
                           || CurrentViewer() == FDocHost);
     FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
-    FActPrint->setEnabled(textView || codeView || CurrentViewer() == FRichEdit
+    FActPrint->setEnabled(textView || codeView || IsShowing(FRichEdit)
                           || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
 
 bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
 {
     const bool selectionOnly = printer->printRange() == QPrinter::Selection;
-    if (CurrentViewer() == FRichEdit) {
+    if (IsShowing(FRichEdit)) {
         if (selectionOnly && FRichEdit->textCursor().hasSelection()) {
             QTextDocument part;
             part.setHtml(FRichEdit->textCursor().selection().toHtml());
@@ -1522,7 +1549,7 @@ void TFrmViewer::AskPrint()
     auto *printer = new QPrinter;
     const bool selection = (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
                            || (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
-                           || (CurrentViewer() == FRichEdit && FRichEdit->textCursor().hasSelection());
+                           || (IsShowing(FRichEdit) && FRichEdit->textCursor().hasSelection());
     auto *dialog = new QPrintDialog(printer, this);
     dialog->setOption(QAbstractPrintDialog::PrintSelection, selection);
     if (selection)
@@ -1553,7 +1580,7 @@ bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)
             if (!bytes.startsWith(bom))
                 bytes.prepend(bom);
         }
-    } else if (CurrentViewer() == FRichEdit) {
+    } else if (IsShowing(FRichEdit)) {
         bytes = FRichEdit->textCursor().selection().toPlainText().toUtf8();
         if (!bytes.startsWith("\xEF\xBB\xBF"))
             bytes.prepend("\xEF\xBB\xBF");

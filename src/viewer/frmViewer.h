@@ -159,6 +159,8 @@ public:
     // Files above this size are not highlighted.
     static constexpr qint64 MaxCodeViewSize = 262144000;
     TZMViewerMedia *Media() const { return FMedia; }
+    // The views of the RTF, web and picture modes: made the first time a
+    // file shows in them, null before.
     QTextEdit *RichEdit() const { return FRichEdit; }
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
@@ -167,6 +169,8 @@ public:
     TFrmPrevHdlr *PreviewFrame() const { return FPrevHdlr; }
     QAction *InfoAction() const { return FActInfo; }
     QWidget *CurrentViewer() const;
+    // Whether view (possibly not made yet) is the one showing.
+    bool IsShowing(const QWidget *view) const { return view && CurrentViewer() == view; }
     QStringList StatusTexts() const;
     bool PlaylistVisible() const;
     QAction *ModeAction(TZMViewerMode mode) const;
@@ -196,6 +200,9 @@ private:
     // The Viewers page of the options dialog; what it changed takes effect at once.
     void ShowPreferences();
     void CloseViewersExcept(QWidget *keep);
+    QTextEdit *MakeRichEdit();
+    QTextBrowser *MakeWebView();
+    QScrollArea *MakePictureView();
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();
     void ShowWeb();

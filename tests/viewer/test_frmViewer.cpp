@@ -14,6 +14,7 @@
 #include "viewer/uZMATBinHex.h"
 
 #include "zmTestEnv.h"
+#include "zmViewerTrace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,6 +36,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -564,6 +566,25 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "missing.txt"});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_NE(p.exitCode(), 0);
+}
+
+// A user's "kill" (SIGTERM) closes the viewer as its close button does: it
+// ends by itself with success instead of being cut off by the signal.
+TEST(ViewerProcess, SigtermClosesTheViewerCleanly)
+{
+    ZMTest::TViewerTrace trace;
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "alpha\n");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    p.setProcessEnvironment(env);
+    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
+    ASSERT_TRUE(trace.WaitFor("shown: " + dir + "a.txt")) << qPrintable(trace.Text());
+    ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by closing";
+    EXPECT_EQ(p.exitCode(), 0);
 }
 
 // A text file's viewer starts without any image-format plug-in: loading them
