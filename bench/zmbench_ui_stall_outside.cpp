@@ -4,7 +4,8 @@
 // window and sends it a _NET_WM_PING every PING_MS (2) ms. The UI thread
 // answers each ping from its event loop, so the longest wait for an answer is
 // the longest the window could not react. Each step is timed from the event
-// that starts it until the program's CPU time has stayed quiet for 400 ms:
+// that starts it until the program has been quiet for 400 ms (less than half a
+// processor: answering 500 pings a second costs a busy machine that much):
 //   list    from the start of the program (its window found) until the
 //           folder is listed and sorted;
 //   sort    a click on the size column's header (SIZE_XY, window
@@ -117,7 +118,7 @@ public:
         double StepMs = 0;
     };
 
-    // Pings until the program's CPU has been quiet for quietMs (at least minMs).
+    // Pings until the program has been quiet for quietMs (at least minMs).
     TResult WatchUntilQuiet(int minMs, int limitMs)
     {
         const int quietMs = 400;
@@ -138,7 +139,7 @@ public:
             const long long ticks = CpuTicks(FPid);
             if (ticks < 0)
                 break; // the program ended
-            if ((ticks - quietTicks) * tickMs > 30) { // answering pings costs a little
+            if ((ticks - quietTicks) * tickMs > 30 + MsSince(quietSince) / 2) {
                 quietSince = TClock::now();
                 quietTicks = ticks;
             } else if (MsSince(quietSince) >= quietMs && MsSince(start) >= minMs && FSent.empty()) {
