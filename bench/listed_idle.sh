@@ -48,11 +48,13 @@ esac
 pid=$!
 
 # The program's visible top-level window, once it has one.
-window=
+window= ever_shown=
 # Still running: a child that ended stays a zombie until it is waited for.
 alive() { [ -r "/proc/$pid/stat" ] && [ "$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" != Z ]; }
 # A picture of one colour compresses to almost nothing: nothing is drawn yet.
 blank() { [ "$(xwd -silent -id "$window" 2>/dev/null | gzip -1 | wc -c)" -lt 4000 ]; }
+# The first window shown may be a passing one, gone or hidden by now.
+shown() { xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable'; }
 
 quiet_since=$start
 quiet_ticks=$(tree_ticks "$pid")
@@ -63,8 +65,11 @@ while alive; do
     [ $((t - start)) -ge "$limit_ms" ] && break
     if [ -z "$window" ]; then
         window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
-        quiet_since=$t
-        quiet_ticks=$(tree_ticks "$pid")
+        if [ -z "$ever_shown" ]; then # quiet counts from the first window on
+            quiet_since=$t
+            quiet_ticks=$(tree_ticks "$pid")
+        fi
+        [ -n "$window" ] && ever_shown=1
         continue
     fi
     ticks=$(tree_ticks "$pid")
@@ -72,11 +77,14 @@ while alive; do
         quiet_since=$t
         quiet_ticks=$ticks
     elif [ $((t - quiet_since)) -ge "$quiet_ms" ]; then
-        if ! blank; then
+        if ! shown; then
+            window= # look again; the quiet stretch goes on
+        elif ! blank; then
             result=$((quiet_since - start))
             break
+        else
+            quiet_since=$t
         fi
-        quiet_since=$t
     fi
 done
 kill -TERM "$pid" 2>/dev/null

@@ -25,7 +25,7 @@ int main(int argc, char **argv)
     }
     if (args[1] == QLatin1String("list")) {
         for (const auto &item : handler.AllItems())
-            std::printf("%lld %s\n", static_cast<long long>(item->UnpSize), item->FullPath().toUtf8().constData());
+            std::printf("%lld %s\n", static_cast<long long>(item->Extra().UnpSize), item->FullPath().toUtf8().constData());
         return 0;
     }
     return RunArchiveJob(app, handler, [&] { return handler.GetFiles({}, args[2], args[3], {}, {}, {}, true, true); });

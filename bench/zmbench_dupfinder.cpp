@@ -14,6 +14,9 @@
 //                                     duplicate groups, 0 bytes to 8 MiB)
 //   zmbench_dupfinder ROOT            database in memory
 //   zmbench_dupfinder --disk ROOT     database in a file under ROOT's parent
+//   zmbench_dupfinder --groups ROOT   also prints each group: its paths
+//                                     sorted, one a line, a blank line after
+//                                     (groups sorted), to compare with a peer
 // Prints the number of groups and of files in them.
 #include "hashdup/clsDuplicateFinder.h"
 #include "platform/uSQLiteLibrary.h"
@@ -93,8 +96,9 @@ int main(int argc, char **argv)
     if (args.size() == 4 && args.at(1) == QLatin1String("--make"))
         return Make(args.at(2), args.at(3).toInt());
     const bool onDisk = args.size() == 3 && args.at(1) == QLatin1String("--disk");
-    if (args.size() != 2 && !onDisk) {
-        std::fprintf(stderr, "usage: zmbench_dupfinder [--disk] ROOT | --make ROOT N\n");
+    const bool printGroups = args.size() == 3 && args.at(1) == QLatin1String("--groups");
+    if (args.size() != 2 && !onDisk && !printGroups) {
+        std::fprintf(stderr, "usage: zmbench_dupfinder [--disk|--groups] ROOT | --make ROOT N\n");
         return 2;
     }
     const QString root = QDir::cleanPath(args.last());
@@ -120,8 +124,22 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "%s\n", qPrintable(finder.Thread()->Result().Text));
             return 1;
         }
-        groups = finder.ResultList()->GetGroupCount();
-        files = finder.ResultList()->ItemCount();
+        TDuplicateGroups *list = finder.ResultList();
+        groups = list->GetGroupCount();
+        files = list->ItemCount();
+        if (printGroups) {
+            QStringList texts;
+            for (int g = 0; g < groups; ++g) {
+                QStringList paths;
+                for (int i = 0; i < list->GetGroup(g)->Count(); ++i)
+                    paths << list->GetGroup(g)->Item(i)->FullPath;
+                paths.sort();
+                texts << paths.join(QLatin1Char('\n'));
+            }
+            texts.sort();
+            for (const QString &text : std::as_const(texts))
+                std::printf("%s\n\n", qPrintable(text));
+        }
     }
     DeleteDupDatabaseFile(dbPath);
     std::printf("%d groups, %d files\n", groups, files);

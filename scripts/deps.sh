@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git python3
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-image-formats-plugins
-  libqt6svg6 qt6-qpa-plugins libgl-dev
+  libqt6svg6 qt6-qpa-plugins libgl-dev libpng-dev
   libgtest-dev libgmock-dev
   shared-mime-info hicolor-icon-theme adwaita-icon-theme xdg-utils
   xvfb xauth xdotool x11-apps

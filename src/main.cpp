@@ -68,6 +68,12 @@ const TRole *FindRole(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    // A second main window hands its command line to the first and ends
+    // before any display connection, plug-in or window is made.
+    if (HandedOverBeforeGui()) {
+        std::fflush(nullptr);
+        std::_Exit(0); // nothing of this process is left to save or close
+    }
     TZMApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zelmarosh"));
     try {
@@ -91,14 +97,7 @@ int main(int argc, char *argv[])
         ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 
         LoadSettings(SettingsFilePath); // an unreadable file leaves every setting at its default
-        // A second main window hands its command line to the first and ends,
-        // before it spends time on anything a window needs.
         const QStringList args = QApplication::arguments();
-        if (!FindRole(args) && !RequestedRole(args) && HandedOverToRunningInstance(ZMSettings::RunOnce, args)) {
-            // Nothing of this process is left to save or close: no window was made.
-            std::fflush(nullptr);
-            std::_Exit(0);
-        }
         LoadZMXPlugins(ZMSettings::PluginsZMX, ExeFolder);
         InitSpecialFolderPIDLs();
         StartSyncRootsWatch(SettingsFilePath);

@@ -1,6 +1,7 @@
 #include "UtilsUI/uZMStyle.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QIconEngine>
 #include <QPainter>
 #include <QStyleFactory>
@@ -9,7 +10,52 @@
 
 #include <optional>
 
+#include <png.h>
+
 namespace {
+
+// A PNG file of the style's resources, decoded by libpng: through
+// QImageReader, Qt loads every image-format plug-in to ask which reads PNG.
+QImage DecodeStylePng(const QString &resource)
+{
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&image, bytes.constData(), size_t(bytes.size())))
+        return {};
+    // QImage's ARGB32 is one 32-bit value per pixel: B, G, R, A in memory on little-endian machines.
+    image.format = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? PNG_FORMAT_BGRA : PNG_FORMAT_ARGB;
+    QImage decoded(int(image.width), int(image.height), QImage::Format_ARGB32);
+    if (decoded.isNull()
+        || !png_image_finish_read(&image, nullptr, decoded.bits(), png_int_32(decoded.bytesPerLine()), nullptr)) {
+        png_image_free(&image);
+        return {};
+    }
+    return decoded;
+}
+
+// The "more actions" button of a tool bar narrower than its actions is drawn
+// in a window's first paint: its images (the common style's, as Fusion
+// shows them) are decoded without the plug-ins. A null icon if one fails.
+QIcon ToolBarExtensionIcon(QStyle::StandardPixmap which, bool rightToLeft)
+{
+    const QString base = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
+    const bool horizontal = which == QStyle::SP_ToolBarHorizontalExtensionButton;
+    const QString name = horizontal ? (rightToLeft ? QStringLiteral("toolbar-ext-h-rtl-%1.png") : QStringLiteral("toolbar-ext-h-%1.png"))
+                                    : QStringLiteral("toolbar-ext-v-%1.png");
+    static const int horizontalSizes[] = {8, 16, 32}, verticalSizes[] = {5, 10, 20};
+    QIcon icon;
+    for (const int size : horizontal ? horizontalSizes : verticalSizes) {
+        const QImage image = DecodeStylePng(base + name.arg(size));
+        if (image.isNull())
+            return {};
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    return icon;
+}
 
 // A standard icon of a style, asked of that style when it is first drawn or
 // measured, with the option and widget it was asked with (the layout
@@ -66,6 +112,11 @@ public:
 private:
     QIcon &Icon()
     {
+        if (!FIcon && (FWhich == QStyle::SP_ToolBarHorizontalExtensionButton || FWhich == QStyle::SP_ToolBarVerticalExtensionButton)) {
+            const bool rightToLeft = FHasOption ? FOption.direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
+            if (QIcon icon = ToolBarExtensionIcon(FWhich, rightToLeft); !icon.isNull())
+                FIcon = icon;
+        }
         if (!FIcon)
             FIcon = FStyle ? FStyle->standardIcon(FWhich, FHasOption ? &FOption : nullptr, FWidget) : QIcon();
         return *FIcon;

@@ -1,5 +1,7 @@
 #include "app/uSingleInst.h"
 
+#include "app/uStartup.h"
+#include "Utils/uSettingsFiles.h"
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uLocalChannel.h"
 #include "platform/uPathBytes.h"
@@ -84,7 +86,8 @@ TSingleInst::~TSingleInst() = default;
 
 QString TSingleInst::GetMainWindowClassName() const
 {
-    const TCEVersionInfo version(QCoreApplication::applicationFilePath());
+    // The running executable by its own link: a second start asks before any application object exists.
+    const TCEVersionInfo version(QStringLiteral("/proc/self/exe"));
     return QStringLiteral("Zelmarosh.") + version.ProductVersion;
 }
 
@@ -92,16 +95,12 @@ quint32 TSingleInst::GetCopyDataTag() const { return 0x5A4D5349; } // "ZMSI"
 
 bool TSingleInst::CanStartApp(const TForwardedStart &start)
 {
-    const QDeadlineTimer deadline(HandOverTimeoutMs);
-    std::unique_ptr<TZMChannelConnection> connection(
-        TZMChannelConnection::ConnectTo(GetMainWindowClassName(), HandOverTimeoutMs));
-    if (!connection)
-        return true; // no running window (or only a stale socket of one that ended)
+    // No running window, a stale socket of one that ended, or no answer in
+    // time: this start goes on alone.
     QByteArray answer;
-    const int remaining = int(qMax<qint64>(1, deadline.remainingTime()));
-    if (!connection->Call(EncodeForwardedStart(GetCopyDataTag(), start), answer, remaining))
-        return true; // it does not answer in time: this start goes on alone
-    return answer != "1";
+    return !ZMChannelRequest(GetMainWindowClassName(), EncodeForwardedStart(GetCopyDataTag(), start), answer,
+                             HandOverTimeoutMs)
+           || answer != "1";
 }
 
 bool TSingleInst::Listen()
@@ -147,6 +146,8 @@ void TSingleInst::HandleRequest(TZMChannelConnection *connection, const QByteArr
 QStringList StartArguments()
 {
     const QStringList raw = ZMPosix::ProcessArguments();
+    if (!QCoreApplication::instance())
+        return raw; // before the application object: Qt has taken nothing out yet
     const QStringList qt = QCoreApplication::arguments();
     return raw.size() == qt.size() ? raw : qt;
 }
@@ -174,5 +175,24 @@ bool HandedOverToRunningInstance(bool runOnce, const QStringList &arguments)
     for (const QString &argument : arguments.mid(1))
         if (argument.compare(QLatin1String("-New"), Qt::CaseInsensitive) == 0)
             return false;
-    return runOnce && !GetSingleInst().CanStartApp(CurrentStart());
+    if (!runOnce)
+        return false;
+    TSingleInst gate;
+    return !gate.CanStartApp(CurrentStart());
+}
+
+bool HandedOverBeforeGui()
+{
+    const QStringList arguments = ZMPosix::ProcessArguments();
+    // A tool role is never handed over. Qt has not yet taken its own options
+    // (such as "-platform") out of the command line, so a role switch is
+    // looked for anywhere.
+    for (const QString &argument : arguments.mid(1))
+        for (const TRoleSwitch &role : KnownRoleSwitches)
+            if (argument.compare(QLatin1String(role.Switch), Qt::CaseInsensitive) == 0)
+                return false;
+    InitSettingsPaths();
+    const auto ini = OpenIniWithRetry(SettingsFilePath);
+    const bool runOnce = ini && ini->ReadBool(QStringLiteral("General"), QStringLiteral("RunOnce"), false);
+    return HandedOverToRunningInstance(runOnce, arguments);
 }

@@ -8,7 +8,7 @@
 // without a "1" it opens a window of its own.
 //
 // Thread rules: the UI thread only. The sender blocks for the time-out
-// without an event loop; it runs before any window exists.
+// without an event loop; it runs before the application object exists.
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -78,3 +78,7 @@ TSingleInst &GetSingleInst();
 // The gate before the main window: true when this start handed over and ends.
 // Only with "one instance" set and without "-New".
 bool HandedOverToRunningInstance(bool runOnce, const QStringList &arguments);
+// The gate as the first thing a start does, before any application object,
+// display connection or plug-in: reads "one instance" from the settings and
+// leaves tool roles alone. True when this start handed over and ends.
+bool HandedOverBeforeGui();

@@ -116,24 +116,23 @@ bool IsTemporaryName(const QByteArray &name)
 }
 
 // A new temporary beside dst, locked while it is written; -1 with errno set.
+// The name is created exclusively: one that is taken already (a leftover
+// whose random part came up again) is passed over for another.
 int CreateLockedTemporary(const QString &dst, QString &temp)
 {
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
         temp = TemporaryName(dst);
-        const int fd = CreateExclusive(temp);
-        if (fd < 0)
+        fd = CreateExclusive(temp);
+        if (fd < 0 && errno != EEXIST)
             return -1;
-        if (LockTemporary(fd, temp))
-            return fd;
-        const int code = errno;
-        Close(fd);
-        if (code != ENOENT) { // else another copy's sweep took the name before the lock: try another
-            RemoveQuietly(temp);
-            errno = code;
-            return -1;
-        }
     }
-    errno = EAGAIN;
+    if (fd < 0 || LockTemporary(fd))
+        return fd;
+    const int code = errno;
+    Close(fd);
+    RemoveQuietly(temp);
+    errno = code;
     return -1;
 }
 
@@ -244,6 +243,7 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
 {
     FJob = &job;
     FItems.clear();
+    FGatheredFiles.clear();
     FStopped = false;
     job.SetTotals(0, 0);
     TFolderWalk walk;
@@ -356,10 +356,12 @@ void TtrdFileOperations::QuickPass()
     }
 }
 
-void TtrdFileOperations::AddEntry(const QString &src, const QString &dst, qint64 size, bool countsVolume)
+void TtrdFileOperations::AddEntry(const QString &src, const QString &dst, const TEntry &e, bool countsVolume)
 {
     const bool bytes = OperationKind == okCopy || OperationKind == okMove;
+    const qint64 size = e.IsFile() ? e.St.st_size : 0;
     FItems.append({src, dst, bytes ? size : 0, osPending});
+    FGatheredFiles.push_back(e.IsFile());
     FVolTotal += bytes ? size : (countsVolume ? 1 : 0);
 }
 
@@ -368,8 +370,7 @@ void TtrdFileOperations::Gather()
     const bool copying = OperationKind == okCopy || OperationKind == okMove;
     if (SrcAndDstPopulatedByCaller) {
         for (int i = 1; i < FPaths.size(); i += 2) {
-            const TEntry e = Entry(FPaths[i - 1]);
-            AddEntry(FPaths[i - 1], FPaths[i], e.IsFile() ? e.St.st_size : 0, true);
+            AddEntry(FPaths[i - 1], FPaths[i], Entry(FPaths[i - 1]), true);
         }
     } else {
         for (const QString &path : std::as_const(FPaths)) {
@@ -378,7 +379,7 @@ void TtrdFileOperations::Gather()
             const QString dst = DestinationOf(path);
             const TEntry e = Entry(path);
             if (!e.IsDir()) {
-                AddEntry(path, dst, e.IsFile() ? e.St.st_size : 0, true);
+                AddEntry(path, dst, e, true);
                 continue;
             }
             // Also through a link or another name of the same folder.
@@ -410,7 +411,7 @@ void TtrdFileOperations::Gather()
                     }
                 }
             }
-            AddEntry(path, dst, 0, false);
+            AddEntry(path, dst, e, false);
             GatherFolder(path, dst);
         }
     }
@@ -435,12 +436,9 @@ void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &d
         const QString src = Join(srcFolder, name);
         const QString dst = Join(dstFolder, name);
         const TEntry e = Entry(src);
-        if (e.IsDir()) {
-            AddEntry(src, dst, 0, false);
+        AddEntry(src, dst, e, !e.IsDir());
+        if (e.IsDir())
             GatherFolder(src, dst);
-        } else {
-            AddEntry(src, dst, e.IsFile() ? e.St.st_size : 0, true);
-        }
     }
     FJob->SetTotals(FVolTotal, FItems.size() + FQuickItems);
 }
@@ -507,7 +505,10 @@ void TtrdFileOperations::ProcessItems()
                                                                   : item.DstItem);
         FJob->SetCurrentSize(item.Size);
         FItemBytes = 0;
-        const TEntry e = Entry(item.SrcItem);
+        // A file when the list was gathered: the copy or move looks at the
+        // entry itself as it opens or renames it.
+        const bool gatheredFile = copying && size_t(i) < FGatheredFiles.size() && FGatheredFiles[size_t(i)];
+        const TEntry e = gatheredFile ? TEntry{} : Entry(item.SrcItem);
         if (e.IsDir()) {
             FJob->AddProcessed(0, 1);
             if (copying) {
@@ -534,7 +535,7 @@ void TtrdFileOperations::ProcessItems()
         }
         TOperationStatus status = osPending;
         switch (OperationKind) {
-        case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, &e); break;
+        case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile); break;
         case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
         case okKill: status = DeleteOneItem(item.SrcItem, true); break;
         case okRecycle: status = RecycleOneItem(item.SrcItem, false); break;
@@ -737,9 +738,22 @@ bool TtrdFileOperations::ResolveCollision(const QString &src, const struct stat 
     }
 }
 
-TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst, const TEntry *known)
+TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst, const TEntry *known,
+                                                 bool likelyFile)
 {
-    const TEntry se = known ? *known : Entry(src);
+    TEntry se;
+    TFd opened;
+    int openFailure = 0; // why a file that is still one could not be opened
+    if (known) {
+        se = *known;
+    } else if (likelyFile && (opened.Fd = OpenRegularFile(src, se.St)) >= 0) {
+        se.Exists = true; // opened at once, its entry read from the open file
+    } else {
+        const int code = errno;
+        se = Entry(src);
+        if (likelyFile && se.IsFile())
+            openFailure = code;
+    }
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool overwrite = false;
         TOperationStatus status = osPending;
@@ -752,7 +766,14 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
         } else if (se.Exists && IsSpecialNode(se.St)) {
             status = CopyNode(src, se.St, dst, overwrite);
         } else if ((status = LinkToEarlierCopy(se.St, dst, overwrite)) == osPending) {
-            int fd = se.IsFile() ? OpenRead(src) : -1;
+            const bool wasOpen = opened.Fd >= 0;
+            int fd = wasOpen ? opened.Release() : -1;
+            if (!wasOpen && se.IsFile()) {
+                if (openFailure != 0)
+                    errno = std::exchange(openFailure, 0);
+                else
+                    fd = OpenRead(src);
+            }
             int readError = fd < 0 ? (se.Exists ? errno : ENOENT) : 0;
             if (fd < 0 && se.IsFile() && IsLockError(errno)) {
                 for (;;) {
@@ -780,8 +801,9 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
                 return SkipItem(se.Exists ? se.St.st_size : 0);
             }
             TFd source(fd);
-            struct stat st{};
-            fstat(fd, &st);
+            struct stat st = se.St;
+            if (!wasOpen)
+                fstat(fd, &st);
             FJob->SetCurrent(src, dst);
             FJob->SetCurrentSize(st.st_size);
             const int folder = EnsureParentFolder(dst);
@@ -807,10 +829,21 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
                                               const QString &dst, bool overwrite)
 {
     RemoveDeadTemporaries(ParentOf(dst));
+    constexpr int KAttempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        bool lost = false;
+        const TOperationStatus status = CopyThroughTemporary(srcFd, srcSt, src, dst, overwrite, attempt == KAttempts, lost);
+        if (!lost || !SeekTo(srcFd, 0))
+            return status;
+    }
+}
+
+TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struct stat &srcSt, const QString &src,
+                                                          const QString &dst, bool overwrite, bool lastAttempt,
+                                                          bool &lost)
+{
     QString temp;
     TFd target(CreateLockedTemporary(dst, temp));
-    // The lock on the temporary lasts until it has its final name.
-    const TFd lockHolder(target.Fd >= 0 ? dup(target.Fd) : -1);
     const qint64 size = srcSt.st_size;
     bool tempExists = target.Fd >= 0;
     auto discard = [&] {
@@ -890,7 +923,13 @@ TOperationStatus TtrdFileOperations::CopyData(int srcFd, const struct stat &srcS
     }
     if (!Rename(temp, dst, !overwrite)) {
         const int code = errno;
-        if (code == EEXIST && !overwrite) {
+        // Gone: a sweep of another copy into this folder took the temporary
+        // between its creation and its lock, or after it was closed. The
+        // name is no longer ours to remove.
+        lost = code == ENOENT && !lastAttempt;
+        if (lost)
+            tempExists = false;
+        if (lost || (code == EEXIST && !overwrite)) {
             discard();
             FJob->AddProcessed(-FItemBytes, 0);
             FItemBytes = 0;

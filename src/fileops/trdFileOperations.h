@@ -24,6 +24,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,7 +116,7 @@ private:
     void Gather();
     void GatherFolder(const QString &srcFolder, const QString &dstFolder);
     void CountQuickItem(qint64 volume);
-    void AddEntry(const QString &src, const QString &dst, qint64 size, bool countsVolume);
+    void AddEntry(const QString &src, const QString &dst, const ZMFs::TEntry &e, bool countsVolume);
     bool CheckFreeSpace();
     // The bytes the sources' data takes: holes of sparse files need no space.
     // Measured only when their sizes alone would not fit.
@@ -140,10 +141,18 @@ private:
     QString ShownPath(const QString &path) const;
 
     // One item each; the status of the entry.
-    // known: the source's entry when the caller has just read it.
-    TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr);
+    // known: the source's entry when the caller has just read it; likelyFile:
+    // the source was a regular file when the list was gathered.
+    TOperationStatus CopyOneFile(const QString &src, QString dst, const ZMFs::TEntry *known = nullptr,
+                                 bool likelyFile = false);
+    // The open source's data and attributes into dst through a temporary
+    // beside it, renamed into place when complete.
     TOperationStatus CopyData(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
                               bool overwrite);
+    // One attempt of CopyData; lost set (with osRetryItem) when the temporary
+    // was gone at the rename, unless this was the last attempt.
+    TOperationStatus CopyThroughTemporary(int srcFd, const struct stat &srcSt, const QString &src, const QString &dst,
+                                          bool overwrite, bool lastAttempt, bool &lost);
     enum class TRangeCopy { Done, Cancelled, ReadFailed, WriteFailed }; // errno set on a failure
     // Copies the data ranges into the target at their own offsets, leaving the
     // holes between them unwritten; end: where the source ended; written:
@@ -197,6 +206,7 @@ private:
     QString FCurDir;
     QString FDest;                  // absolute destination folder
     QList<TOperationItem> FItems;
+    std::vector<bool> FGatheredFiles; // per item: a regular file when gathered
     QStringList FPaths;             // absolute request paths
     QStringList FDirsToDelete;      // source folders, removed deepest first
     QList<QPair<QString, QString>> FCreatedFolders; // (source, destination)

@@ -644,7 +644,7 @@ QString TCommonFrmLVModel::GetItemName(PFSItem item, bool fullPath)
     if (fullPath)
         return item->FullPath();
     // Archive and FTP entries have no folder record and may carry no file name.
-    const bool entryWithoutName = !item->Parent && item->OwnID.IsNone() && item->FileData.cFileName.isEmpty();
+    const bool entryWithoutName = !item->Parent && item->Extra().OwnID.IsNone() && item->FileData.cFileName.isEmpty();
     return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
 }
 

@@ -527,7 +527,7 @@ PFSItem TIShellFolderList::AddShellItem(const ShellFolderPtr &parent, const Item
     auto *item = new TFSItem;
     item->IDForm = TFSItemIDForm::Relative;
     item->Parent = FLastItemParent;
-    item->OwnID = child;
+    item->ExtraToWrite().OwnID = child;
     item->FileData = data;
     item->DisplayName = parent->GetDisplayNameOf(child, SHGDN_INFOLDER);
     if (item->DisplayName.isEmpty())
@@ -562,7 +562,7 @@ PFSItem TIShellFolderList::MakeUpDirItem(const ItemIdList &parentList)
     item->ThumbExtractionStatus = tesExtractedIfAny;
     item->ThumbIsForViewOnly = true;
     item->LVSize = LVSizeNone;
-    item->sInfoTip = ZMText("ZMListParentFolder");
+    item->ExtraToWrite().sInfoTip = ZMText("ZMListParentFolder");
     item->OverlayIndex = -1;
     return item;
 }
@@ -628,7 +628,8 @@ int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &
 QString TIShellFolderList::SortText(PFSItem item, int column)
 {
     if (ColumnsAreShell())
-        return column >= 1 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : item->DisplayName;
+        return column >= 1 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
+                                                                            : item->DisplayName;
     switch (column) {
     case dcName:
         return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
@@ -636,7 +637,7 @@ QString TIShellFolderList::SortText(PFSItem item, int column)
         EnsureTypeName(*item);
         return item->TypeName;
     case dcAttributes:
-        return item->Empty ? FindDataAttributesText(item->FileData) : item->LVAttrs;
+        return FindDataAttributesText(item->FileData);
     default:
         return {};
     }
@@ -699,7 +700,6 @@ void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
         if (item.LVSize < 0)
             item.LVSize = GetFindDataSize(item.FileData, false);
         EnsureTypeName(item);
-        item.LVAttrs = FindDataAttributesText(item.FileData);
         item.Empty = false;
     }
 }
@@ -707,7 +707,8 @@ void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
 QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSetting)
 {
     if (ColumnsAreShell())
-        return column >= 0 && column < item->VirtColDetails.size() ? item->VirtColDetails[column] : QString();
+        return column >= 0 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
+                                                                            : QString();
     switch (column) {
     case dcName:
         return item->DisplayName;
@@ -725,8 +726,8 @@ QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSett
         return ListDateText(item->FileData.ftLastAccessTime);
     case dcCreated:
         return ListDateText(item->FileData.ftCreationTime);
-    case dcAttributes:
-        return item->LVAttrs;
+    case dcAttributes: // a few letters, made when the row is painted
+        return FindDataAttributesText(item->FileData);
     default:
         return {};
     }
@@ -736,12 +737,12 @@ QString TIShellFolderList::ItemHint(PFSItem item)
 {
     if (item->IsUpDir)
         return ZMText("ZMListParentFolder") + QStringLiteral(" (") + item->TypeName + u')';
-    if (!item->sInfoTip.isEmpty()) {
+    if (!item->Extra().sInfoTip.isEmpty()) {
         if (item->sInfoTipOnlyForToolTip) {
-            item->sInfoTip.clear();
+            item->ExtraToWrite().sInfoTip.clear();
             item->sInfoTipOnlyForToolTip = false;
         }
-        return item->sInfoTip;
+        return item->Extra().sInfoTip;
     }
     if (item->Empty)
         InitFSItems(item->IndexInList, item->IndexInList);
@@ -755,7 +756,7 @@ QString TIShellFolderList::ItemHint(PFSItem item)
         if (onDisk && *onDisk < qint64(item->FileData.nFileSize))
             hint += QStringLiteral("\r\n") + ZMText("ZMListHintCompressedSize").arg(FormatFileSize(5, *onDisk));
     }
-    item->sInfoTip = hint;
+    item->ExtraToWrite().sInfoTip = hint;
     return hint;
 }
 
@@ -907,9 +908,9 @@ void TIShellFolderList::LanguageHasChanged()
         ColumnHeaders->SetDefaultColumnsTitles();
     for (PFSItem item : std::as_const(FItems)) {
         if (item->IsUpDir)
-            item->sInfoTip = ZMText("ZMListParentFolder");
-        else
-            item->sInfoTip.clear();
+            item->ExtraToWrite().sInfoTip = ZMText("ZMListParentFolder");
+        else if (!item->Extra().sInfoTip.isEmpty())
+            item->ExtraToWrite().sInfoTip.clear();
         item->Empty = true;
     }
     SetupColumns();

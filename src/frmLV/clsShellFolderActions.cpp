@@ -207,15 +207,16 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
     item->DisplayName = item->ShellFolder()->GetDisplayNameOf(newChild, SHGDN_INFOLDER);
     // A file-system entry's ID and path follow its name; others keep their own.
     if (fromName && newChild == ItemIdList::EntryItem(ZMPathToBytes(item->FileData.cFileName))) {
-        item->OwnPath = QString();
+        item->SetFullPath(QString());
     } else {
         item->IDForm = TFSItemIDForm::Relative;
-        item->OwnID = newChild;
+        item->ExtraToWrite().OwnID = newChild;
         item->SetFullPath(item->ShellFolder()->GetDisplayNameOf(newChild, SHGDN_FORPARSING));
     }
     item->Empty = true; // the type may change with the extension
     item->ImageIndex = -1;
-    item->sInfoTip.clear();
+    if (!item->Extra().sInfoTip.isEmpty())
+        item->ExtraToWrite().sInfoTip.clear();
     item->ThumbExtractionStatus = tesNothing;
     item->ThumbRqstFrmt.reset();
     // The renamed item takes its place in the sort order and keeps the focus.

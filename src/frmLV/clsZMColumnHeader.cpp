@@ -181,14 +181,15 @@ int TZMColumnHeader::GetColumnsTitles(TShellColumnSource *parentFolder, const It
 int TZMColumnHeader::GetColumnDetails(TShellColumnSource *parentFolder, const ItemIdList &pidl,
                                       const ItemIdList & /*fullPidl*/, TFSItem &item)
 {
-    item.VirtColDetails = QStringList(FItems.size(), QString());
+    QStringList &details = item.ExtraToWrite().VirtColDetails;
+    details = QStringList(FItems.size(), QString());
     if (!parentFolder)
         return -1;
     bool any = false;
     for (int p = 0; p < FItems.size(); ++p) {
         QString text;
         if (parentFolder->GetColumnText(pidl, FItems.at(p)->Index, text)) {
-            item.VirtColDetails[p] = text;
+            details[p] = text;
             any = true;
         }
     }

@@ -11,37 +11,53 @@ ItemIdList EntryOfName(const QString &name)
 
 } // namespace
 
+const TFSItemExtra &TFSItem::Extra() const
+{
+    static const TFSItemExtra none;
+    return FExtra.Get() ? *FExtra.Get() : none;
+}
+
 ItemIdList TFSItem::FullID() const
 {
     switch (IDForm) {
-    case TFSItemIDForm::Relative: return Parent ? Parent->ID.Appended(OwnID) : OwnID;
+    case TFSItemIDForm::Relative: return Parent ? Parent->ID.Appended(Extra().OwnID) : Extra().OwnID;
     case TFSItemIDForm::FromName: return Parent ? Parent->ID.Appended(EntryOfName(FileData.cFileName)) : ItemIdList();
     case TFSItemIDForm::Absolute: break;
     }
-    return OwnID;
+    return Extra().OwnID;
 }
 
 ItemIdList TFSItem::ID() const
 {
     switch (IDForm) {
-    case TFSItemIDForm::Relative: return OwnID;
+    case TFSItemIDForm::Relative: return Extra().OwnID;
     case TFSItemIDForm::FromName: return EntryOfName(FileData.cFileName);
     case TFSItemIDForm::Absolute: break;
     }
-    return OwnID.Last();
+    return Extra().OwnID.Last();
 }
 
 QString TFSItem::FullPath() const
 {
-    if (OwnPath.isNull() && IDForm == TFSItemIDForm::FromName && Parent && !Parent->Path.isEmpty())
+    const QString &ownPath = Extra().OwnPath;
+    if (ownPath.isNull() && IDForm == TFSItemIDForm::FromName && Parent && !Parent->Path.isEmpty())
         return Parent->Path + FileData.cFileName;
-    return OwnPath;
+    return ownPath;
 }
 
 void TFSItem::SetFullID(const ItemIdList &list)
 {
     IDForm = TFSItemIDForm::Absolute;
-    OwnID = list;
+    if (list.IsNone() && !FExtra.Get())
+        return; // none is what an item without extra fields reads
+    ExtraToWrite().OwnID = list;
+}
+
+void TFSItem::SetFullPath(const QString &path)
+{
+    if (path.isNull() && !FExtra.Get())
+        return; // null is what an item without extra fields reads
+    ExtraToWrite().OwnPath = path;
 }
 
 TFSItemMatcher::TFSItemMatcher(const ItemIdList &list) : FList(list)
@@ -71,7 +87,7 @@ void PrepareHandlerEntryForListing(TFSItem &item, const QString &nameText)
 {
     if (item.FileData.dwFileAttributes == 0)
         item.FileData.dwFileAttributes = FILE_ATTRIBUTE_NORMAL;
-    item.FileData.nFileSize = quint64(std::max<qint64>(item.UnpSize, 0));
+    item.FileData.nFileSize = quint64(std::max<qint64>(item.Extra().UnpSize, 0));
     item.FileData.cFileName = nameText;
     item.SetFullID(ItemIdList());
 }

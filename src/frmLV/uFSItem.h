@@ -65,53 +65,19 @@ enum class TFSItemIDForm : quint8 {
     FromName, // the parent's list + an entry of the file name's bytes
 };
 
-struct TFSItem
+// What only some items carry (archive and FTP entries, virtual objects, an
+// item whose info tip was asked for), kept apart so that the record of a
+// plain file stays small: a big folder or a search holds one per entry.
+struct TFSItemExtra
 {
-    bool IsUpDir = false;
-    TFSItemIDForm IDForm = TFSItemIDForm::Absolute;
-    // The folder the item is listed in; null for archive and FTP entries.
-    TFSItemParentPtr Parent;
     ItemIdList OwnID;
     // The for-parsing name where it is not the parent's path + the file name
     // (virtual objects, archive and FTP entries); null otherwise.
     QString OwnPath;
-    FindData FileData;
-    bool Empty = true;      // display fields not yet computed
-    bool Selected = false;
-    bool Focused = false;
-    bool Bolded = false;    // current drop target while dragging over the list
-    bool GotTypeName = false;
-    bool IsFolder = false;
-    bool IsShared = false;
-    bool IsLink = false;
-    bool IsFileSystem = false;
-    bool IsGhosted = false;
-    bool IsNTFSCompressed = false;
-    int LastDropEffect = -1;
-    TZMShiftState LastShiftState;
-    QString DisplayName;
-    QString TypeName;
     QString sInfoTip;
-    int ImageIndex = -1;
-    int OpenImageIndex = -1;
-    int ClosedImageIndex = -1;
-    int IndexInList = 0;
-    int OverlayIndex = 0;
-    bool IconIsExtracting = false;
-    quint8 OnlineStorageStatus = OnlineStatusNotAsked;
-    bool OnlineStatusIsExtracting = false;
-    TThumbExtractionStatus ThumbExtractionStatus = tesNothing;
-    TColor TextColor = clNone;
-    // Dates are formatted from FileData when a row is painted; nothing is kept.
-    QString LVAttrs;
-    qint64 LVSize = LVSizeNotComputed;
     QStringList VirtColDetails;
-    // The item's thumbnail request and result; shared so that a queued
-    // request never outlives what it points to.
-    std::shared_ptr<TThumbRequestFormats> ThumbRqstFrmt;
-    bool ThumbIsForViewOnly = false;
-    bool sInfoTipOnlyForToolTip = false;
-    // Archive entries.
+    // Archive and FTP entries: the attribute text they show, and the archive's own fields.
+    QString LVAttrs;
     QString HostOS;
     QString Method;
     qint64 PackSize = 0;
@@ -119,8 +85,81 @@ struct TFSItem
     qint64 UnpVer = 0;
     qint64 FileCRC = 0;
     quint64 FileTime = 0; // UTC file time
-    bool DirSizeComputed = false;
-    bool SelfManaged = false;
+};
+
+// Owns an item's extra fields; a copy of the item copies them.
+class TFSItemExtraHolder
+{
+public:
+    TFSItemExtraHolder() = default;
+    TFSItemExtraHolder(const TFSItemExtraHolder &other)
+        : FExtra(other.FExtra ? std::make_unique<TFSItemExtra>(*other.FExtra) : nullptr) {}
+    TFSItemExtraHolder &operator=(const TFSItemExtraHolder &other)
+    {
+        if (this != &other)
+            FExtra = other.FExtra ? std::make_unique<TFSItemExtra>(*other.FExtra) : nullptr;
+        return *this;
+    }
+    TFSItemExtraHolder(TFSItemExtraHolder &&) noexcept = default;
+    TFSItemExtraHolder &operator=(TFSItemExtraHolder &&) noexcept = default;
+
+    const TFSItemExtra *Get() const { return FExtra.get(); }
+    TFSItemExtra &GetOrMake()
+    {
+        if (!FExtra)
+            FExtra = std::make_unique<TFSItemExtra>();
+        return *FExtra;
+    }
+
+private:
+    std::unique_ptr<TFSItemExtra> FExtra;
+};
+
+struct TFSItem
+{
+    // The folder the item is listed in; null for archive and FTP entries.
+    TFSItemParentPtr Parent;
+    FindData FileData;
+    QString DisplayName;
+    QString TypeName;
+    qint64 LVSize = LVSizeNotComputed;
+    // The item's thumbnail request and result; shared so that a queued
+    // request never outlives what it points to.
+    std::shared_ptr<TThumbRequestFormats> ThumbRqstFrmt;
+    int ImageIndex = -1;
+    int OpenImageIndex = -1;
+    int ClosedImageIndex = -1;
+    int IndexInList = 0;
+    int OverlayIndex = 0;
+    int LastDropEffect = -1;
+    TZMShiftState LastShiftState;
+    TColor TextColor = clNone;
+    TFSItemIDForm IDForm = TFSItemIDForm::Absolute;
+    quint8 OnlineStorageStatus = OnlineStatusNotAsked;
+    TThumbExtractionStatus ThumbExtractionStatus = tesNothing;
+    bool IsUpDir : 1 = false;
+    bool Empty : 1 = true; // display fields not yet computed (dates are formatted when a row is painted)
+    bool Selected : 1 = false;
+    bool Focused : 1 = false;
+    bool Bolded : 1 = false; // current drop target while dragging over the list
+    bool GotTypeName : 1 = false;
+    bool IsFolder : 1 = false;
+    bool IsShared : 1 = false;
+    bool IsLink : 1 = false;
+    bool IsFileSystem : 1 = false;
+    bool IsGhosted : 1 = false;
+    bool IsNTFSCompressed : 1 = false;
+    bool IconIsExtracting : 1 = false;
+    bool OnlineStatusIsExtracting : 1 = false;
+    bool ThumbIsForViewOnly : 1 = false;
+    bool sInfoTipOnlyForToolTip : 1 = false;
+    bool DirSizeComputed : 1 = false;
+    bool SelfManaged : 1 = false;
+
+    // The rarely used fields: read them through Extra() (empty values when
+    // the item has none), write them through ExtraToWrite().
+    const TFSItemExtra &Extra() const;
+    TFSItemExtra &ExtraToWrite() { return FExtra.GetOrMake(); }
 
     // Parent folder of the item, through which the shell is asked about it.
     ShellFolderPtr ShellFolder() const { return Parent ? Parent->Folder : nullptr; }
@@ -132,8 +171,15 @@ struct TFSItem
     QString FullPath() const;
     // Items that stand on their own: the whole list, the whole name.
     void SetFullID(const ItemIdList &list);
-    void SetFullPath(const QString &path) { OwnPath = path; }
+    void SetFullPath(const QString &path);
+
+private:
+    TFSItemExtraHolder FExtra;
 };
+
+// Every entry of a listing is one such record: keep it small (a plain file
+// needs no extra fields).
+static_assert(sizeof(void *) != 8 || sizeof(TFSItem) <= 224, "TFSItem grew: move rarely used fields to TFSItemExtra");
 
 // Finds the item of one absolute item-ID list among many without making
 // each item's list: file-system entries are matched by parent and name.

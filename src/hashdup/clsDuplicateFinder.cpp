@@ -5,6 +5,7 @@
 #include "Utils/uZMMask.h"
 #include "platform/FindData.h"
 #include "platform/uFileContent.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -30,15 +32,13 @@ namespace {
 constexpr qint64 KHashBlock = 1024 * 1024;
 constexpr qint64 KFirstBlock = 1024;
 constexpr int KCommitEvery = 4000;
-// Hashes stored between two checks for pause and stop by the job's own thread.
-constexpr size_t KHashBatch = 512;
 constexpr quint32 KModeTypeMask = 0170000;
 constexpr quint32 KModeRegular = 0100000;
 
 // Date text of a file time in local time. The scan writes three per file:
 // the zone's offset is looked up once per quarter of an hour of UTC time
 // (zones change offset only on such boundaries), not once per date.
-QString DateText(quint64 fileTime)
+QByteArray DateText(quint64 fileTime)
 {
     static thread_local QHash<qint64, int> offsets;
     static thread_local QTimeZone zone = QTimeZone::systemTimeZone();
@@ -57,12 +57,17 @@ QString DateText(quint64 fileTime)
     char text[15];
     std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", date.year(), date.month(), date.day(), time.hour(),
                   time.minute(), time.second());
-    return QString::fromLatin1(text, 14);
+    return QByteArray(text, 14);
 }
 
 QString JoinPath(const QString &folder, const QString &name)
 {
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+QByteArray JoinPathBytes(const QByteArray &folder, const QByteArray &name)
+{
+    return folder.endsWith('/') ? folder + name : folder + '/' + name;
 }
 
 QString LastComponent(const QString &folder)
@@ -72,14 +77,32 @@ QString LastComponent(const QString &folder)
     return slash < 0 || trimmed.size() == 1 ? trimmed : trimmed.mid(slash + 1);
 }
 
-QDateTime ReadDate(const TSQLiteTable &table, const QString &column)
+// Date texts of a list, each turned into a date once: a local date costs the
+// C library a look at the zone file, and a file's three dates, or files
+// written together, often share their text.
+class TDateReader
 {
-    try {
-        return StrToDupDateTime(table.FieldAsString(column));
-    } catch (const std::invalid_argument &) {
-        return {};
+public:
+    QDateTime Read(const TSQLiteTable &table, const QString &column)
+    {
+        const QString text = table.FieldAsString(column);
+        auto found = FDates.constFind(text);
+        if (found == FDates.cend())
+            found = FDates.insert(text, Parse(text));
+        return *found;
     }
-}
+
+private:
+    static QDateTime Parse(const QString &text)
+    {
+        try {
+            return StrToDupDateTime(text);
+        } catch (const std::invalid_argument &) {
+            return {};
+        }
+    }
+    QHash<QString, QDateTime> FDates;
+};
 
 // Letter case folded the way SQLite's NOCASE does it: ASCII only.
 QString AsciiLower(const QString &text)
@@ -213,6 +236,168 @@ void DeleteDupDatabaseFile(const QString &path)
     QFile::remove(path + QStringLiteral("-journal"));
 }
 
+// The inserts of a scan, prepared once for all its rows.
+struct TDuplicateFinder::TScanStatements
+{
+    explicit TScanStatements(TSQLiteDatabase &db)
+        : Files(db, "INSERT INTO files (fullPath, fileName, fileSize, lastModified, lastAccessed, Created, "
+                    "IsInCloudStorage) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+          Folders(db, "INSERT INTO folders (folderName, fullPath, lastModified, lastAccessed, Created, "
+                      "IsInCloudStorage, NumberOfSubFoldersDirect, NumberOfFilesDirect) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+    {
+    }
+    // Binds the three dates and the cloud mark, from the given first index.
+    static void BindTimes(TSQLiteStatement &insert, int first, const FindData &data, bool inCloud)
+    {
+        insert.Bind(first, DateText(data.ftLastWriteTime));
+        insert.Bind(first + 1, DateText(data.ftLastAccessTime));
+        insert.Bind(first + 2, DateText(data.ftCreationTime));
+        insert.Bind(first + 3, qint64(inCloud ? 1 : 0));
+    }
+    TSQLiteStatement Files, Folders;
+};
+
+// Folders listed ahead of the scan by a few threads and handed over in the
+// order the scan asks for them: the rows, the counts and the folder
+// identities stay on the job's thread, in the order of a plain walk. Listed
+// entries not yet taken are bounded, so a wide tree is not held whole.
+class TDuplicateFinder::TFolderPrefetch
+{
+public:
+    struct TEntry
+    {
+        QByteArray Name;
+        FindData Data;
+    };
+    struct TListing
+    {
+        bool Listed = false; // false: the folder could not be opened
+        std::vector<TEntry> Entries;
+    };
+
+    TFolderPrefetch(TZMJob &job, size_t threads) : FJob(job)
+    {
+        for (size_t t = 0; t < threads; ++t)
+            FThreads.emplace_back([this] { Run(); });
+    }
+    ~TFolderPrefetch()
+    {
+        {
+            std::lock_guard guard(FLock);
+            FStop = true;
+        }
+        FChanged.notify_all();
+        for (std::thread &thread : FThreads)
+            thread.join();
+    }
+
+    // Lists the folder ahead when a thread is free.
+    void Ask(const QString &folder)
+    {
+        std::lock_guard guard(FLock);
+        if (FItems.contains(folder))
+            return;
+        auto item = std::make_shared<TItem>();
+        item->Folder = folder;
+        FItems.insert(folder, item);
+        FQueue.push_back(item);
+        FChanged.notify_one();
+    }
+
+    // The folder's listing: waits for one under way, lists it on this thread
+    // when none started.
+    TListing Take(const QString &folder)
+    {
+        std::unique_lock guard(FLock);
+        const std::shared_ptr<TItem> item = FItems.value(folder);
+        if (!item || item->State == TItem::Waiting) {
+            if (item) {
+                FItems.remove(folder);
+                item->State = TItem::Taken; // its threads pass it by
+            }
+            guard.unlock();
+            return List(folder);
+        }
+        // Listed entries count against the bound while they are held here.
+        FChanged.wait(guard, [&] { return item->State == TItem::Done; });
+        FItems.remove(folder);
+        FHeldEntries -= item->Result.Entries.size();
+        FChanged.notify_all();
+        return std::move(item->Result);
+    }
+
+    // The folder will not be taken (it was reached before under another path).
+    void Forget(const QString &folder)
+    {
+        std::lock_guard guard(FLock);
+        const std::shared_ptr<TItem> item = FItems.take(folder);
+        if (!item)
+            return;
+        if (item->State == TItem::Done) {
+            FHeldEntries -= item->Result.Entries.size();
+            item->Result = {};
+            FChanged.notify_all();
+        }
+        item->State = item->State == TItem::Waiting ? TItem::Taken : item->State;
+    }
+
+    static TListing List(const QString &folder)
+    {
+        TListing listing;
+        listing.Listed = ReadFolderEntries(folder, false, [&](const QByteArray &name, const FindData &data) {
+            listing.Entries.push_back({name, data});
+            return true;
+        });
+        return listing;
+    }
+
+private:
+    static constexpr size_t KMaxHeldEntries = 100000;
+    struct TItem
+    {
+        enum { Waiting, Listing, Taken, Done } State = Waiting;
+        QString Folder;
+        TListing Result;
+    };
+
+    void Run()
+    {
+        std::unique_lock guard(FLock);
+        for (;;) {
+            // A stop or a pause of the job is seen within a few tens of milliseconds.
+            FChanged.wait_for(guard, std::chrono::milliseconds(50), [&] {
+                return FStop || (!FQueue.empty() && FHeldEntries < KMaxHeldEntries);
+            });
+            if (FStop || FJob.IsCancelled())
+                return;
+            if (FQueue.empty() || FHeldEntries >= KMaxHeldEntries || FJob.IsPaused())
+                continue;
+            const std::shared_ptr<TItem> item = FQueue.front();
+            FQueue.pop_front();
+            if (item->State != TItem::Waiting)
+                continue;
+            item->State = TItem::Listing;
+            guard.unlock();
+            TListing listing = List(item->Folder);
+            guard.lock();
+            if (FItems.value(item->Folder) == item) // still wanted
+                FHeldEntries += listing.Entries.size();
+            item->Result = std::move(listing);
+            item->State = TItem::Done;
+            FChanged.notify_all();
+        }
+    }
+
+    TZMJob &FJob;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<std::shared_ptr<TItem>> FQueue;
+    QHash<QString, std::shared_ptr<TItem>> FItems;
+    size_t FHeldEntries = 0;
+    bool FStop = false;
+    std::vector<std::thread> FThreads;
+};
+
 // --- Finder -----------------------------------------------------------------------
 
 TDuplicateFinder::TDuplicateFinder(const QString &dbPath, QObject *parent) : QObject(parent), FDBPath(dbPath)
@@ -225,6 +410,8 @@ TDuplicateFinder::TDuplicateFinder(const QString &dbPath, QObject *parent) : QOb
     // no journal and no waiting for the disk.
     FDB->ExecSQL(QStringLiteral("PRAGMA journal_mode = OFF"));
     FDB->ExecSQL(QStringLiteral("PRAGMA synchronous = OFF"));
+    FDB->ExecSQL(QStringLiteral("PRAGMA temp_store = MEMORY"));
+    FDB->ExecSQL(QStringLiteral("PRAGMA threads = 4"));
 }
 
 TDuplicateFinder::~TDuplicateFinder()
@@ -241,7 +428,7 @@ TDuplicateFinder::~TDuplicateFinder()
 
 void TDuplicateFinder::CreateTables()
 {
-    static const char *const statements[] = {
+    RunStatements({
         "CREATE TABLE files (id INTEGER PRIMARY KEY AUTOINCREMENT, fullPath TEXT, fileName TEXT COLLATE NOCASE, "
         "fileSize INTEGER, lastModified TEXT, lastAccessed TEXT, Created TEXT, IsInCloudStorage INTEGER DEFAULT 0, "
         "hash1kb TEXT, hashFull TEXT, NameAndSizeAreUnique INTEGER, FileSizeIsUnique INTEGER, Hash1kbIsUnique "
@@ -249,11 +436,9 @@ void TDuplicateFinder::CreateTables()
         "CREATE TABLE folders (id INTEGER PRIMARY KEY AUTOINCREMENT, folderName TEXT, fullPath TEXT, lastModified "
         "TEXT, lastAccessed TEXT, Created TEXT, IsInCloudStorage INTEGER DEFAULT 0, NumberOfSubFoldersDirect "
         "INTEGER, NumberOfFilesDirect INTEGER);",
-    };
-    for (const char *statement : statements)
-        FDB->ExecSQL(QString::fromLatin1(statement));
+    });
     FTablesCreated = true;
-    FIndexesCreated = false;
+    FIndexesCreated = FContentIndexesCreated = false;
     FDirAreScanned = false;
     FNameColumnUsed = FContentColumnsUsed = false;
     FSeenFolders.clear();
@@ -265,19 +450,29 @@ void TDuplicateFinder::CreateIndexes()
 {
     if (FIndexesCreated)
         return;
-    static const char *const statements[] = {
-        "CREATE INDEX files_filename_idx ON files (filename);",
-        "CREATE INDEX files_filesize_idx ON files (filesize);",
-        "CREATE INDEX files_NameAndSizeAreUnique_idx ON files (NameAndSizeAreUnique);",
-        "CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
-        "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
-        "CREATE INDEX files_hashFull_idx ON files (hashFull);",
-        "CREATE INDEX files_NumberOfSubFoldersDirect_idx ON folders (NumberOfSubFoldersDirect);",
-        "CREATE INDEX files_NumberOfFilesDirect_idx ON folders (NumberOfFilesDirect);",
-    };
+    RunStatements({"CREATE INDEX files_filename_idx ON files (filename);",
+                   "CREATE INDEX files_filesize_idx ON files (filesize);",
+                   "CREATE INDEX files_NameAndSizeAreUnique_idx ON files (NameAndSizeAreUnique);",
+                   "CREATE INDEX files_NumberOfSubFoldersDirect_idx ON folders (NumberOfSubFoldersDirect);",
+                   "CREATE INDEX files_NumberOfFilesDirect_idx ON folders (NumberOfFilesDirect);"});
+    FIndexesCreated = true;
+}
+
+// Likewise over the columns the content analysis writes, once they are written.
+void TDuplicateFinder::CreateContentIndexes()
+{
+    if (FContentIndexesCreated)
+        return;
+    RunStatements({"CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
+                   "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
+                   "CREATE INDEX files_hashFull_idx ON files (hashFull);"});
+    FContentIndexesCreated = true;
+}
+
+void TDuplicateFinder::RunStatements(std::initializer_list<const char *> statements)
+{
     for (const char *statement : statements)
         FDB->ExecSQL(QString::fromLatin1(statement));
-    FIndexesCreated = true;
 }
 
 void TDuplicateFinder::DropTables()
@@ -285,7 +480,7 @@ void TDuplicateFinder::DropTables()
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS files"));
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS folders"));
     FTablesCreated = false;
-    FIndexesCreated = false;
+    FIndexesCreated = FContentIndexesCreated = false;
     FDirAreScanned = false;
 }
 
@@ -458,12 +653,6 @@ void TDuplicateFinder::SetCurrent(TZMJob &job, const QString &path, quint64 size
     job.SetCurrent(path);
 }
 
-void TDuplicateFinder::ItemDone(TZMJob &job)
-{
-    UpdateInfo([](TDupScanInfo &info) { ++info.ItemsProcessed; });
-    job.AddProcessed(0, 1);
-}
-
 TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskType task)
 {
     job.CheckPoint();
@@ -471,6 +660,11 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
         if (task == ttScanDir) {
             RecurseCounter = 0;
             FDB->BeginTransaction();
+            FScanStatements = std::make_unique<TScanStatements>(*FDB);
+            FPrefetch = std::make_unique<TFolderPrefetch>(
+                job, std::clamp(std::thread::hardware_concurrency(), 2u, 4u) - 1);
+            for (const QString &folder : std::as_const(FDirList))
+                FPrefetch->Ask(folder);
             SetStage(fcsScanDirsUpdate, 0);
             for (const QString &folder : std::as_const(FDirList)) {
                 if (!job.CheckPoint())
@@ -478,6 +672,8 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
                 ScanFolder(job, folder, IsUnderSyncRoot(folder));
             }
             SetStage(fcsTaskFinished, 0);
+            FPrefetch.reset();
+            FScanStatements.reset();
             FDB->Commit();
             CreateIndexes();
             FDirAreScanned = true;
@@ -485,6 +681,8 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
             ListTask(job, task);
         }
     } catch (const std::exception &e) {
+        FPrefetch.reset();
+        FScanStatements.reset();
         try {
             FDB->Commit();
         } catch (const std::exception &) {
@@ -510,18 +708,22 @@ void TDuplicateFinder::ScanFolder(TZMJob &job, const QString &folder, bool inClo
 {
     // A folder is listed once however it is reached (a root inside another,
     // a followed link leading back up), so each file is one row.
-    if (!FirstVisit(FSeenFolders, folder))
+    if (!FirstVisit(FSeenFolders, folder)) {
+        FPrefetch->Forget(folder);
         return;
+    }
     quint64 subFolders = 0, files = 0;
     if (!ScanFolderEntries(job, folder, inCloud, subFolders, files))
         return; // a folder that cannot be listed is not known to be empty: no row
     FindData own;
     GetFindData(folder, own);
-    FDB->ExecSQL(QStringLiteral("INSERT INTO folders (folderName, fullPath, lastModified, lastAccessed, Created, "
-                                "IsInCloudStorage, NumberOfSubFoldersDirect, NumberOfFilesDirect) "
-                                "VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
-                 {LastComponent(folder), folder, DateText(own.ftLastWriteTime), DateText(own.ftLastAccessTime),
-                  DateText(own.ftCreationTime), inCloud ? 1 : 0, qint64(subFolders), qint64(files)});
+    TSQLiteStatement &insert = FScanStatements->Folders;
+    insert.Bind(1, ZMPathToBytes(LastComponent(folder)));
+    insert.Bind(2, ZMPathToBytes(folder));
+    TScanStatements::BindTimes(insert, 3, own, inCloud);
+    insert.Bind(7, qint64(subFolders));
+    insert.Bind(8, qint64(files));
+    insert.Run();
 }
 
 bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, bool inCloud, quint64 &subFolders,
@@ -530,12 +732,10 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
     const TZMMask include(FMaskToInclude), exclude(FMaskToExclude);
     const bool includeAll = FMaskToInclude.trimmed().isEmpty();
     const bool excludeNone = FMaskToExclude.trimmed().isEmpty();
-    const QString insert = QStringLiteral(
-        "INSERT INTO files (fullPath, fileName, fileSize, lastModified, lastAccessed, Created, IsInCloudStorage) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?)");
+    TSQLiteStatement &insert = FScanStatements->Files;
+    const QByteArray folderBytes = ZMPathToBytes(folder);
     QStringList subDirs;
-    std::exception_ptr failure; // raised after the listing, which then has closed its folder
-    auto onEntry = [&](const FindData &data) {
+    auto onEntry = [&](const QByteArray &rawName, const FindData &data) {
         if (!job.CheckPoint())
             return false;
         const QString fullPath = JoinPath(folder, data.cFileName);
@@ -564,8 +764,11 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
             return true;
         if (data.nNumberOfLinks > 1 && !FirstVisit(FSeenFiles, fullPath))
             return true; // another name of a file already listed
-        FDB->ExecSQL(insert, {fullPath, data.cFileName, qint64(data.nFileSize), DateText(data.ftLastWriteTime),
-                              DateText(data.ftLastAccessTime), DateText(data.ftCreationTime), inCloud ? 1 : 0});
+        insert.Bind(1, JoinPathBytes(folderBytes, rawName));
+        insert.Bind(2, rawName);
+        insert.Bind(3, qint64(data.nFileSize));
+        TScanStatements::BindTimes(insert, 4, data, inCloud);
+        insert.Run();
         UpdateInfo([](TDupScanInfo &info) { ++info.TotalFilesFound; });
         SetCurrent(job, fullPath, 0, 0);
         if (++RecurseCounter > KCommitEvery) {
@@ -575,18 +778,14 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
         }
         return true;
     };
-    const bool listed = ReadFolderEntries(folder, false, [&](const QByteArray &, const FindData &data) {
-        try {
-            return onEntry(data);
-        } catch (...) {
-            failure = std::current_exception();
-            return false;
-        }
-    });
-    if (failure)
-        std::rethrow_exception(failure);
-    if (!listed)
+    const TFolderPrefetch::TListing listing = FPrefetch->Take(folder);
+    if (!listing.Listed)
         return false;
+    for (const TFolderPrefetch::TEntry &entry : listing.Entries)
+        if (!onEntry(entry.Name, entry.Data))
+            break;
+    for (const QString &sub : std::as_const(subDirs))
+        FPrefetch->Ask(sub);
     for (const QString &sub : std::as_const(subDirs)) {
         if (job.IsCancelled())
             break;
@@ -610,183 +809,237 @@ bool TDuplicateFinder::AnalyzeDuplicates(TZMJob &job, bool byContent)
         return AnalyzeContent(job);
     }
     FNameColumnUsed = true;
-    const bool done = MarkDuplicates(
-        job, fcsFindDupByNameAndSize,
-        QStringLiteral("UPDATE files SET NameAndSizeAreUnique = 0 WHERE id IN (SELECT id FROM files f JOIN (SELECT "
-                       "filename, filesize FROM files GROUP BY filename, filesize HAVING COUNT(*) > 1) dup ON "
-                       "f.filename = dup.filename AND f.filesize = dup.filesize)"));
+    const bool done = MarkDuplicates(job, fcsFindDupByNameAndSize, [this] {
+        FDB->ExecSQL(QStringLiteral(
+            "UPDATE files SET NameAndSizeAreUnique = 0 WHERE id IN (SELECT id FROM files f JOIN (SELECT "
+            "filename, filesize FROM files GROUP BY filename, filesize HAVING COUNT(*) > 1) dup ON "
+            "f.filename = dup.filename AND f.filesize = dup.filesize)"));
+        return quint64(FDB->GetTable(QStringLiteral("SELECT changes()")).FieldAsInteger(0));
+    });
     if (done)
         FAnalyzedDupFilesByNameAndSize = true;
     return done;
 }
 
-bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
-{
-    if (FAnalyzedDupFilesByContent)
-        return true;
-    const QString ignored = QString::fromLatin1(DupIgnoredCloudOnly);
-    if (!MarkDuplicates(job, fcsFindDupSizes,
-                        QStringLiteral("UPDATE files SET FileSizeIsUnique = 0 WHERE filesize IN (SELECT filesize FROM "
-                                       "files WHERE filesize > 0 GROUP BY filesize HAVING COUNT(*) > 1)")))
-        return false;
-    if (!ComputeHash1kb(job))
-        return false;
-    // Hash and size are matched together.
-    if (!MarkDuplicates(job, fcsFindDupCalcHash1K,
-                        QStringLiteral("UPDATE files SET Hash1kbIsUnique = 0 WHERE hash1kb IS NOT NULL AND hash1kb "
-                                       "!= ? AND EXISTS (SELECT 1 FROM files f2 WHERE f2.hash1kb = files.hash1kb AND "
-                                       "f2.fileSize = files.fileSize AND f2.id != files.id)"),
-                        {ignored}))
-        return false;
-    if (!ComputeHashFull(job))
-        return false;
-    if (!MarkDuplicates(job, fcsFindDupCalcHashFull,
-                        QStringLiteral("UPDATE files SET HashFullIsUnique = 0 WHERE hashFull IS NOT NULL AND hash1kb "
-                                       "!= ? AND EXISTS (SELECT 1 FROM files f2 WHERE f2.hashFull = files.hashFull AND "
-                                       "f2.fileSize = files.fileSize AND f2.id != files.id)"),
-                        {ignored}))
-        return false;
-    FAnalyzedDupFilesByContent = true;
-    return true;
-}
-
-bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const QString &update,
-                                      const QVariantList &params)
-{
-    SetStage(stage, 0);
-    if (!job.CheckPoint())
-        return false;
-    FDB->ExecSQL(update, params);
-    SetStage(fcsTaskFinished, quint64(FDB->GetTable(QStringLiteral("SELECT changes()")).FieldAsInteger(0)));
-    return true;
-}
-
-struct TDuplicateFinder::THashTask
+// A file that shares its size with another, through the content stages.
+struct TDuplicateFinder::TContentFile
 {
     qint64 Id = 0;
     QString Path;
     qint64 Size = 0;
-    bool Ignored = false; // online only: stands for itself, never read
-    bool Whole = false;   // in: read to the end; out: the hash covers the whole file
-    bool Done = false;
-    QString Value;
+    bool Ignored = false;     // online only: stands for itself, never read
+    bool HeadIsWhole = false; // the first block was the whole file
+    bool HeadShared = false;  // another file has this size and first block
+    bool FullShared = false;  // another file has this size and content
+    QString Head, Full;       // MD5 in hexadecimal; empty when unread
+
+    QString FullOrHead() const { return HeadIsWhole ? Head : Full; }
 };
 
-bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage, std::vector<THashTask> &tasks)
+namespace {
+
+// Marks each file whose size and key (when it has one) another file shares;
+// returns how many it marked.
+template <typename TFile, typename TKey, typename TShared>
+quint64 MarkSharedKeys(std::vector<TFile> &files, TKey key, TShared shared)
 {
-    SetStage(stage, quint64(tasks.size()));
-    job.SetTotals(0, qint64(tasks.size()));
+    std::vector<std::pair<QString, TFile *>> keyed;
+    for (TFile &file : files)
+        if (!file.Ignored && !key(file).isEmpty())
+            keyed.emplace_back(key(file), &file);
+    const auto before = [](const auto &a, const auto &b) {
+        return a.second->Size != b.second->Size ? a.second->Size < b.second->Size : a.first < b.first;
+    };
+    std::sort(keyed.begin(), keyed.end(), before);
+    quint64 marked = 0;
+    for (size_t first = 0, next; first < keyed.size(); first = next) {
+        next = first + 1;
+        while (next < keyed.size() && !before(keyed[first], keyed[next]))
+            ++next;
+        if (next - first < 2)
+            continue;
+        for (size_t i = first; i < next; ++i)
+            shared(*keyed[i].second) = true;
+        marked += next - first;
+    }
+    return marked;
+}
+
+} // namespace
+
+bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
+{
+    if (FAnalyzedDupFilesByContent)
+        return true;
+    // Empty files take no part: they are listed on their own.
+    std::vector<TContentFile> files;
+    if (!MarkDuplicates(job, fcsFindDupSizes, [&] {
+            files = FilesOfSharedSizes();
+            return quint64(files.size());
+        }))
+        return false;
+
+    std::vector<TContentFile *> all;
+    all.reserve(files.size());
+    for (TContentFile &file : files)
+        all.push_back(&file);
+    if (!HashFiles(job, fcsFindDupCalcHash1K, all, false))
+        return false;
+    if (!MarkDuplicates(job, fcsFindDupCalcHash1K, [&] {
+            return MarkSharedKeys(files, [](const TContentFile &f) { return f.Head; },
+                                  [](TContentFile &f) -> bool & { return f.HeadShared; });
+        }))
+        return false;
+
+    // Only files whose size and first block match another are read whole.
+    std::vector<TContentFile *> toRead;
+    for (TContentFile &file : files)
+        if (file.HeadShared && !file.HeadIsWhole)
+            toRead.push_back(&file);
+    if (!HashFiles(job, fcsFindDupCalcHashFull, toRead, true))
+        return false;
+    if (!MarkDuplicates(job, fcsFindDupCalcHashFull, [&] {
+            return MarkSharedKeys(files, [](const TContentFile &f) { return f.FullOrHead(); },
+                                  [](TContentFile &f) -> bool & { return f.FullShared; });
+        }))
+        return false;
+    WriteContentColumns(files);
+    CreateContentIndexes();
+    FAnalyzedDupFilesByContent = true;
+    return true;
+}
+
+bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage,
+                                      const std::function<quint64()> &mark)
+{
+    SetStage(stage, 0);
+    if (!job.CheckPoint())
+        return false;
+    SetStage(fcsTaskFinished, mark());
+    return true;
+}
+
+std::vector<TDuplicateFinder::TContentFile> TDuplicateFinder::FilesOfSharedSizes()
+{
+    // One pass over the rows in their order, the sizes counted here: cheaper
+    // than a grouping query and a sort of its result.
+    struct TRow
+    {
+        qint64 Id, Size;
+        bool InCloud;
+        QByteArray Path;
+    };
+    std::vector<TRow> rows;
+    QHash<qint64, int> sizeCounts;
+    TSQLiteStatement select(*FDB, "SELECT id, fullPath, IsInCloudStorage, fileSize FROM files WHERE fileSize > 0");
+    while (select.NextRow()) {
+        rows.push_back({select.ColumnInt(0), select.ColumnInt(3), select.ColumnInt(2) == 1,
+                        select.ColumnText(1).toByteArray()});
+        ++sizeCounts[rows.back().Size];
+    }
+    std::vector<TContentFile> files;
+    for (TRow &row : rows) {
+        if (sizeCounts.value(row.Size) < 2)
+            continue;
+        TContentFile file;
+        file.Id = row.Id;
+        file.Path = ZMPathFromBytes(row.Path);
+        file.Size = row.Size;
+        file.Ignored = FIgnoreOnlineOnlyFiles && row.InCloud && OnlineStorageState(file.Path) == ossiAvailOnline;
+        files.push_back(std::move(file));
+    }
+    return files;
+}
+
+bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
+                                 const std::vector<TContentFile *> &files, bool wholeFile)
+{
+    SetStage(stage, quint64(files.size()));
+    job.SetTotals(0, qint64(files.size()));
     if (!job.CheckPoint())
         return false;
     // Opening and reading files is what this stage waits for: a few readers
-    // hash ahead while this thread stores their hashes in order.
-    const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), tasks.size());
-    std::vector<std::atomic<bool>> hashed(tasks.size());
-    std::atomic<size_t> cursor{0};
-    std::atomic<bool> stop{false};
+    // take the files in turn while this thread reports how far they are.
+    const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), files.size());
+    std::atomic<size_t> cursor{0}, finished{0};
     std::mutex lock;
-    std::condition_variable ready;
+    std::condition_variable allDone;
     auto read = [&] {
-        for (size_t i; !stop && (i = cursor++) < tasks.size();) {
-            while (job.IsPaused() && !job.IsCancelled() && !stop)
+        for (size_t i; (i = cursor++) < files.size();) {
+            while (job.IsPaused() && !job.IsCancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             if (job.IsCancelled())
                 return;
-            THashTask &task = tasks[i];
-            if (!task.Ignored)
-                task.Value = HashForStage(job, task.Path, task.Size, task.Whole);
-            std::lock_guard guard(lock);
-            hashed[i] = true;
-            ready.notify_one();
+            TContentFile &file = *files[i];
+            if (wholeFile) {
+                bool whole = true;
+                file.Full = HashForStage(job, file.Path, file.Size, whole);
+            } else if (!file.Ignored) {
+                file.Head = HashForStage(job, file.Path, file.Size, file.HeadIsWhole);
+            }
+            if (++finished == files.size()) {
+                std::lock_guard guard(lock);
+                allDone.notify_one();
+            }
         }
     };
     std::vector<std::thread> pool;
     for (size_t r = 0; r < readers; ++r)
         pool.emplace_back(read);
-    bool complete = true;
-    try {
-        complete = StoreHashes(job, stage, tasks, [&](size_t i) {
+    // Handing each file over would wake this thread tens of thousands of
+    // times; a few reports a second show the same.
+    for (size_t reported = 0; reported < files.size() && !job.IsCancelled();) {
+        {
             std::unique_lock guard(lock);
-            while (!hashed[i] && !job.IsCancelled())
-                ready.wait_for(guard, std::chrono::milliseconds(20));
-            return hashed[i].load();
-        });
-    } catch (...) {
-        stop = true;
-        for (std::thread &reader : pool)
-            reader.join();
-        throw;
+            allDone.wait_for(guard, std::chrono::milliseconds(100), [&] { return finished == files.size(); });
+        }
+        const size_t done = finished;
+        if (done > reported) {
+            SetCurrent(job, files[done - 1]->Path, quint64(files[done - 1]->Size), quint64(files[done - 1]->Size));
+            UpdateInfo([&](TDupScanInfo &info) { info.ItemsProcessed += done - reported; });
+            job.AddProcessed(0, qint64(done - reported));
+            reported = done;
+        }
     }
-    stop = true;
     for (std::thread &reader : pool)
         reader.join();
-    return complete;
-}
-
-bool TDuplicateFinder::StoreHashes(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<THashTask> &tasks,
-                                   const std::function<bool(size_t)> &waitFor)
-{
-    const QString ignored = QString::fromLatin1(DupIgnoredCloudOnly);
-    FDB->BeginTransaction();
-    for (size_t i = 0; i < tasks.size(); ++i) {
-        if (!waitFor(i))
-            break; // stopped
-        const THashTask &task = tasks[i];
-        if (task.Ignored)
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"),
-                         {ignored, ignored, task.Id});
-        else if (task.Value.isEmpty())
-            ; // unreadable: no hash
-        else if (stage == fcsFindDupCalcHashFull)
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hashFull = ? WHERE id = ?"), {task.Value, task.Id});
-        else if (task.Whole)
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ?, hashFull = ? WHERE id = ?"),
-                         {task.Value, task.Value, task.Id});
-        else
-            FDB->ExecSQL(QStringLiteral("UPDATE files SET hash1kb = ? WHERE id = ?"), {task.Value, task.Id});
-        SetCurrent(job, task.Path, quint64(task.Size), quint64(task.Size));
-        ItemDone(job);
-        if ((i + 1) % KHashBatch == 0 && !job.CheckPoint())
-            break;
-    }
-    FDB->Commit();
     return !job.IsCancelled();
 }
 
-// Rows of id, fullPath, IsInCloudStorage, fileSize as files to hash.
-std::vector<TDuplicateFinder::THashTask> TDuplicateFinder::HashTasks(TSQLiteTable &rows, bool wholeFile) const
+// One update a file, in one transaction: the size, first-block and content
+// columns with their marks. A file that could not be read keeps no hash.
+void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile> &files)
 {
-    std::vector<THashTask> tasks;
-    tasks.reserve(size_t(rows.Count()));
-    for (; !rows.Eof(); rows.Next()) {
-        THashTask task;
-        task.Id = rows.FieldAsInteger(0);
-        task.Path = rows.FieldAsString(1);
-        task.Size = rows.FieldAsInteger(3);
-        task.Whole = wholeFile;
-        task.Ignored = !wholeFile && FIgnoreOnlineOnlyFiles && rows.FieldAsInteger(2) == 1
-                       && OnlineStorageState(task.Path) == ossiAvailOnline;
-        tasks.push_back(std::move(task));
+    static const QByteArray ignored(DupIgnoredCloudOnly);
+    TSQLiteStatement update(*FDB, "UPDATE files SET FileSizeIsUnique = 0, hash1kb = ?1, hashFull = ?2, "
+                                  "Hash1kbIsUnique = ?3, HashFullIsUnique = ?4 WHERE id = ?5");
+    auto bindText = [&](int index, const QString &hex) {
+        if (hex.isEmpty())
+            update.BindNull(index);
+        else
+            update.Bind(index, hex.toLatin1());
+    };
+    auto bindMark = [&](int index, bool shared) {
+        if (shared)
+            update.Bind(index, qint64(0));
+        else
+            update.BindNull(index);
+    };
+    FDB->BeginTransaction();
+    for (const TContentFile &file : files) {
+        if (file.Ignored) {
+            update.Bind(1, ignored);
+            update.Bind(2, ignored);
+        } else {
+            bindText(1, file.Head);
+            bindText(2, file.FullOrHead());
+        }
+        bindMark(3, file.HeadShared);
+        bindMark(4, file.FullShared);
+        update.Bind(5, file.Id);
+        update.Run();
     }
-    return tasks;
-}
-
-bool TDuplicateFinder::ComputeHash1kb(TZMJob &job)
-{
-    TSQLiteTable rows = FDB->GetTable(QStringLiteral("SELECT id, fullPath, IsInCloudStorage, fileSize FROM files "
-                                                     "WHERE hash1kb IS NULL AND FileSizeIsUnique = 0"));
-    std::vector<THashTask> tasks = HashTasks(rows, false);
-    return HashFiles(job, fcsFindDupCalcHash1K, tasks);
-}
-
-bool TDuplicateFinder::ComputeHashFull(TZMJob &job)
-{
-    TSQLiteTable rows = FDB->GetTable(QStringLiteral(
-        "SELECT id, fullpath, IsInCloudStorage, fileSize FROM files f1 WHERE f1.hashFull IS NULL AND EXISTS (SELECT 1 "
-        "FROM files f2 WHERE f1.hash1kb = f2.hash1kb AND f1.filesize = f2.filesize AND f2.hashFull IS NULL GROUP BY "
-        "f2.hash1kb, f2.filesize HAVING COUNT(*) > 1);"));
-    std::vector<THashTask> tasks = HashTasks(rows, true);
-    return HashFiles(job, fcsFindDupCalcHashFull, tasks);
+    FDB->Commit();
 }
 
 QString TDuplicateFinder::HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile)
@@ -837,15 +1090,16 @@ void TDuplicateFinder::ListTask(TZMJob &job, TFindDuplicateContentTaskType task)
     const int nameColumn = rows.FieldIndex(task == ttEmptyFolders ? QStringLiteral("folderName") : QStringLiteral("fileName"));
     TDuplicateGroup *group = nullptr;
     QString previousKey;
+    TDateReader dates;
     const int count = rows.Count();
     for (; !rows.Eof(); rows.Next()) {
         auto item = std::make_unique<TDuplicateItem>();
         item->FileName = rows.FieldAsString(nameColumn);
         item->FullPath = rows.FieldAsString(QStringLiteral("fullPath"));
         item->FileSize = task == ttEmptyFolders ? 0 : rows.FieldAsInteger(QStringLiteral("filesize"));
-        item->LastModified = ReadDate(rows, QStringLiteral("lastModified"));
-        item->LastAccessed = ReadDate(rows, QStringLiteral("lastAccessed"));
-        item->Created = ReadDate(rows, QStringLiteral("Created"));
+        item->LastModified = dates.Read(rows, QStringLiteral("lastModified"));
+        item->LastAccessed = dates.Read(rows, QStringLiteral("lastAccessed"));
+        item->Created = dates.Read(rows, QStringLiteral("Created"));
         switch (task) {
         case ttContent: {
             const QString hash = rows.FieldAsString(0);

@@ -140,6 +140,8 @@ signals:
 private:
     void CreateTables();
     void CreateIndexes();
+    void CreateContentIndexes();
+    void RunStatements(std::initializer_list<const char *> statements);
     void DropTables();
     void OptionChanged();
     void CheckScanDone() const;
@@ -155,30 +157,31 @@ private:
     void ScanFolder(TZMJob &job, const QString &folder, bool inCloud);
     bool ScanFolderEntries(TZMJob &job, const QString &folder, bool inCloud, quint64 &subFolders, quint64 &files);
     bool AnalyzeDuplicates(TZMJob &job, bool byContent);
+    // Size, first block and whole-file stages in memory, their columns then
+    // written in one pass.
     bool AnalyzeContent(TZMJob &job);
-    // Marks in one statement the rows whose key the query finds more than once.
-    bool MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const QString &update,
-                        const QVariantList &params = {});
-    // Hashes the tasks' files on several threads and stores their hashes in
-    // one transaction; false when stopped.
-    struct THashTask;
-    std::vector<THashTask> HashTasks(TSQLiteTable &rows, bool wholeFile) const;
-    bool HashFiles(TZMJob &job, TFindDuplicateContentStage stage, std::vector<THashTask> &tasks);
-    // Stores the hashes in order, each once waitFor says it is there.
-    bool StoreHashes(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<THashTask> &tasks,
-                     const std::function<bool(size_t)> &waitFor);
+    // Runs one marking stage: mark returns how many rows it marked.
+    bool MarkDuplicates(TZMJob &job, TFindDuplicateContentStage stage, const std::function<quint64()> &mark);
+    struct TContentFile;
+    std::vector<TContentFile> FilesOfSharedSizes();
+    // Hashes the files on several threads (first blocks, or whole files);
+    // false when stopped.
+    bool HashFiles(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<TContentFile *> &files,
+                   bool wholeFile);
     // A file's hash for a stage, counted among the unreadable when it has none.
     QString HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile);
-    bool ComputeHash1kb(TZMJob &job);
-    bool ComputeHashFull(TZMJob &job);
+    void WriteContentColumns(const std::vector<TContentFile> &files);
     void ListTask(TZMJob &job, TFindDuplicateContentTaskType task);
     void SetStage(TFindDuplicateContentStage stage, quint64 itemsToProcess);
-    void ItemDone(TZMJob &job);
     void SetCurrent(TZMJob &job, const QString &path, quint64 size, quint64 analyzed);
     template <typename TFn> void UpdateInfo(TFn change);
 
     QString FDBPath;
     std::unique_ptr<TSQLiteDatabase> FDB;
+    struct TScanStatements;
+    std::unique_ptr<TScanStatements> FScanStatements; // during a scan
+    class TFolderPrefetch;
+    std::unique_ptr<TFolderPrefetch> FPrefetch; // during a scan
     std::unique_ptr<TDuplicateFinderThread> FThread;
     mutable std::mutex FInfoLock;
     TDupScanInfo FScanInfo;
@@ -190,6 +193,7 @@ private:
     QSet<TDupFileKey> FSeenFolders, FSeenFiles;
     bool FTablesCreated = false;
     bool FIndexesCreated = false; // after the first bulk insert, which then runs without them
+    bool FContentIndexesCreated = false; // after the first content columns are written
     bool FDirAreScanned = false;
     bool FAnalyzedDupFilesByContent = false;
     bool FAnalyzedDupFilesByNameAndSize = false;

@@ -251,6 +251,73 @@ void TSQLiteDatabase::Commit()
     FInTransaction = false;
 }
 
+// --- TSQLiteStatement ---------------------------------------------------------
+
+TSQLiteStatement::TSQLiteStatement(TSQLiteDatabase &db, const char *sql) : FDB(db), FSql(sql)
+{
+    const int rc = SqliteFn<TPrepareV2>(sqePrepareV2)(FDB.FDB, sql, -1, &FStatement, nullptr);
+    if (rc != SQLITE_OK || !FStatement)
+        Raise(rc);
+}
+
+TSQLiteStatement::~TSQLiteStatement() { SqliteFn<TFinalize>(sqeFinalize)(FStatement); }
+
+void TSQLiteStatement::Raise(int code)
+{
+    if (FStatement)
+        SqliteFn<TReset>(sqeReset)(FStatement);
+    FDB.RaiseError(QStringLiteral("Error executing SQL: ") + QString::fromUtf8(FSql), code);
+}
+
+void TSQLiteStatement::Bind(int index, qint64 value)
+{
+    if (const int rc = SqliteFn<TBindInt64>(sqeBindInt64)(FStatement, index, value); rc != SQLITE_OK)
+        Raise(rc);
+}
+
+void TSQLiteStatement::Bind(int index, QByteArrayView text)
+{
+    // A null view would bind NULL: an empty text stays a text.
+    const char *data = text.data() ? text.data() : "";
+    if (const int rc = SqliteFn<TBindText>(sqeBindText)(FStatement, index, data, int(text.size()), SQLITE_TRANSIENT);
+        rc != SQLITE_OK)
+        Raise(rc);
+}
+
+void TSQLiteStatement::BindNull(int index)
+{
+    if (const int rc = SqliteFn<TBindNull>(sqeBindNull)(FStatement, index); rc != SQLITE_OK)
+        Raise(rc);
+}
+
+void TSQLiteStatement::Run()
+{
+    while (NextRow()) {
+    }
+}
+
+bool TSQLiteStatement::NextRow()
+{
+    const int rc = SqliteFn<TStep>(sqeStep)(FStatement);
+    if (rc == SQLITE_ROW)
+        return true;
+    SqliteFn<TReset>(sqeReset)(FStatement);
+    if (rc != SQLITE_DONE)
+        Raise(rc);
+    return false;
+}
+
+qint64 TSQLiteStatement::ColumnInt(int column) const
+{
+    return SqliteFn<TColumnInt64>(sqeColumnInt64)(FStatement, column);
+}
+
+QByteArrayView TSQLiteStatement::ColumnText(int column) const
+{
+    const auto *text = reinterpret_cast<const char *>(SqliteFn<TColumnText>(sqeColumnText)(FStatement, column));
+    return {text, SqliteFn<TColumnBytes>(sqeColumnBytes)(FStatement, column)};
+}
+
 // --- Date text ----------------------------------------------------------------
 
 QString DupDateTimeToStr(const QDateTime &dateTime)

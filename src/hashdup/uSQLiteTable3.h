@@ -79,6 +79,7 @@ public:
     QString Path() const { return FPath; }
 
 private:
+    friend class TSQLiteStatement;
     sqlite3_stmt *Prepare(const QString &sql, const QVariantList &params);
     [[noreturn]] void RaiseError(const QString &what, int code);
 
@@ -88,6 +89,40 @@ private:
     // Prepared statements by their text, reused for the many inserts and
     // updates of a run.
     QHash<QString, sqlite3_stmt *> FStatements;
+};
+
+// One statement prepared once and run for many rows, its values bound as
+// they stand: for bulk inserts, updates and forward reads, where ExecSQL's
+// look-up by text and QVariant values would cost more than the row itself.
+// Text is bound and read as bytes (the byte form of uPathBytes.h). Owned by
+// the thread that uses its database; failures raise ESQLiteException.
+class TSQLiteStatement
+{
+public:
+    TSQLiteStatement(TSQLiteDatabase &db, const char *sql);
+    ~TSQLiteStatement();
+    TSQLiteStatement(const TSQLiteStatement &) = delete;
+    TSQLiteStatement &operator=(const TSQLiteStatement &) = delete;
+
+    // Parameters count from 1; the text is copied at once.
+    void Bind(int index, qint64 value);
+    void Bind(int index, QByteArrayView text);
+    void BindNull(int index);
+    // Runs the statement to its end and makes it ready for new values.
+    void Run();
+    // Steps a read: true while a row is ready; at the end the statement is
+    // ready for new values.
+    bool NextRow();
+    // Columns of the current row, counted from 0; the text lives until the
+    // next step.
+    qint64 ColumnInt(int column) const;
+    QByteArrayView ColumnText(int column) const;
+
+private:
+    [[noreturn]] void Raise(int code);
+    TSQLiteDatabase &FDB;
+    sqlite3_stmt *FStatement = nullptr;
+    const char *FSql;
 };
 
 // Date text of the duplicate database: "yyyymmddhhnnss", local time, whole seconds.

@@ -57,11 +57,12 @@ void TArcBaseNonWinFS::AddMissingFolderItems(QString path, const TFSItem &from)
         folder->IsFileSystem = true;
         folder->ImageIndex = folder->OpenImageIndex = folder->ClosedImageIndex = folder->OverlayIndex = -1;
         folder->SelfManaged = true;
-        folder->HostOS = from.HostOS;
-        folder->FileTime = from.FileTime;
-        folder->FileData.ftLastWriteTime = from.FileTime;
-        folder->UnpVer = from.UnpVer;
-        folder->Method = from.Method;
+        TFSItemExtra &archived = folder->ExtraToWrite();
+        archived.HostOS = from.Extra().HostOS;
+        archived.FileTime = from.Extra().FileTime;
+        folder->FileData.ftLastWriteTime = from.Extra().FileTime;
+        archived.UnpVer = from.Extra().UnpVer;
+        archived.Method = from.Extra().Method;
         AppendItem(std::move(folder));
         path = ParentPath(path, FDelimiter);
     }
@@ -205,7 +206,7 @@ void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, 
             return;
         }
         lFileList.append(item.FullPath());
-        bytes += item.UnpSize;
+        bytes += item.Extra().UnpSize;
         ++files;
     };
     if (srcFullPaths) {
@@ -290,9 +291,9 @@ void TArcBaseNonWinFS::SortList(int columnIndex, bool ascending)
 {
     auto key = [columnIndex](const TFSItem *item) -> QVariant {
         switch (columnIndex) {
-        case 1: return item->UnpSize;
-        case 3: return item->PackSize;
-        case 5: return item->FileTime;
+        case 1: return item->Extra().UnpSize;
+        case 3: return item->Extra().PackSize;
+        case 5: return item->Extra().FileTime;
         default: return item->DisplayName;
         }
     };
@@ -312,23 +313,23 @@ QString TArcBaseNonWinFS::GetItemText(PArcZMItem item, int columnIndex)
     const bool sizeUnknown = item->IsFolder && !item->DirSizeComputed;
     switch (columnIndex) {
     case 0: return item->DisplayName;
-    case 1: return sizeUnknown ? QString() : ConvertSizeToString(double(item->UnpSize), FSizeDisp);
+    case 1: return sizeUnknown ? QString() : ConvertSizeToString(double(item->Extra().UnpSize), FSizeDisp);
     case 2: {
         const qsizetype dot = item->DisplayName.lastIndexOf(QLatin1Char('.'));
         return GetFileTypeDescription(dot < 0 ? QString() : item->DisplayName.mid(dot),
                                       item->FileData.dwFileAttributes);
     }
-    case 3: return sizeUnknown ? QString() : ConvertSizeToString(double(item->PackSize), FSizeDisp);
-    case 4: return QString::number(item->FileCRC);
+    case 3: return sizeUnknown ? QString() : ConvertSizeToString(double(item->Extra().PackSize), FSizeDisp);
+    case 4: return QString::number(item->Extra().FileCRC);
     case 5: {
-        const QDateTime when = FileTimeToUtcDateTime(item->FileTime).toLocalTime();
+        const QDateTime when = FileTimeToUtcDateTime(item->Extra().FileTime).toLocalTime();
         return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
     }
-    case 6: return item->Method;
+    case 6: return item->Extra().Method;
     case 7:
-        if (item->LVAttrs.isEmpty())
-            item->LVAttrs = AttributesToText(item->FileData.dwFileAttributes);
-        return item->LVAttrs;
+        if (item->Extra().LVAttrs.isEmpty())
+            item->ExtraToWrite().LVAttrs = AttributesToText(item->FileData.dwFileAttributes);
+        return item->Extra().LVAttrs;
     default: return {};
     }
 }
@@ -382,14 +383,14 @@ QString TArcBaseNonWinFS::GetHintText(PArcZMItem item)
 {
     const QString crlf = QStringLiteral("\r\n");
     QString hint = ZMText("ZMListNonFSHint");
-    for (const QString &value : {item->DisplayName, ConvertSizeToString(double(item->PackSize), sdB),
-                                 ConvertSizeToString(double(item->UnpSize), sdB)})
+    for (const QString &value : {item->DisplayName, ConvertSizeToString(double(item->Extra().PackSize), sdB),
+                                 ConvertSizeToString(double(item->Extra().UnpSize), sdB)})
         if (const qsizetype at = hint.indexOf(QLatin1String("%s")); at >= 0)
             hint.replace(at, 2, value);
     hint += crlf;
-    if (item->UnpSize > 0)
+    if (item->Extra().UnpSize > 0)
         hint += ZMText("ZMListNonFSHintRatio")
-                    .replace(QLatin1String("%s"), QString::number(100 - item->PackSize * 100 / item->UnpSize))
+                    .replace(QLatin1String("%s"), QString::number(100 - item->Extra().PackSize * 100 / item->Extra().UnpSize))
                     .replace(QLatin1String("%%"), QLatin1String("%"))
                 + crlf;
     const qsizetype dot = item->DisplayName.lastIndexOf(QLatin1Char('.'));
@@ -404,11 +405,12 @@ void TArcBaseNonWinFS::CalcDirSize(PArcZMItem item)
     qint64 unpacked = 0, packed = 0;
     for (const auto &entry : FullArcZMNonWinFSList)
         if (!entry->IsFolder && entry->FullPath().startsWith(below)) {
-            unpacked += entry->UnpSize;
-            packed += entry->PackSize;
+            unpacked += entry->Extra().UnpSize;
+            packed += entry->Extra().PackSize;
         }
-    item->UnpSize = unpacked;
-    item->PackSize = packed;
+    TFSItemExtra &archived = item->ExtraToWrite();
+    archived.UnpSize = unpacked;
+    archived.PackSize = packed;
     item->DirSizeComputed = true;
 }
 

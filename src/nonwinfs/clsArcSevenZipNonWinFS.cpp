@@ -126,7 +126,7 @@ public:
                 && !FTargets.RefusedForLink(current.Item->FullPath(), error))
                 FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
         } else if (whole) {
-            const qint64 mtime = TArcBaseNonWinFS::UnixNsOfFileTime(current.Item->FileTime);
+            const qint64 mtime = TArcBaseNonWinFS::UnixNsOfFileTime(current.Item->Extra().FileTime);
             const bool done = TZMBeneathFolder::SetModeAndTime(current.Fd, TArcSevenZipNonWinFS::ModeOfEntry(*current.Entry),
                                                                mtime, &error)
                               && TZMBeneathFolder::CloseFile(std::exchange(current.Fd, -1), &error)
@@ -349,15 +349,16 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
         item->FileData.dwUnixMode = ModeOfEntry(entry);
         item->IsFolder = attributes & FILE_ATTRIBUTE_DIRECTORY;
         item->LVSize = item->IsFolder ? LVSizeFolder : LVSizeNotComputed;
-        item->UnpSize = item->IsFolder ? 0 : qint64(entry.Size);
-        item->PackSize = item->IsFolder ? 0 : qint64(entry.PackSize);
-        item->FileData.nFileSize = quint64(item->UnpSize);
-        item->FileCRC = entry.Crc;
-        item->HostOS = entry.HostOS;
-        item->Method = entry.Method;
-        item->UnpVer = entry.UnpVer;
-        item->FileTime = entry.FileTime ? entry.FileTime : archiveData.ftLastWriteTime;
-        item->FileData.ftLastWriteTime = item->FileTime;
+        TFSItemExtra &archived = item->ExtraToWrite();
+        archived.UnpSize = item->IsFolder ? 0 : qint64(entry.Size);
+        archived.PackSize = item->IsFolder ? 0 : qint64(entry.PackSize);
+        item->FileData.nFileSize = quint64(archived.UnpSize);
+        archived.FileCRC = entry.Crc;
+        archived.HostOS = entry.HostOS;
+        archived.Method = entry.Method;
+        archived.UnpVer = entry.UnpVer;
+        archived.FileTime = entry.FileTime ? entry.FileTime : archiveData.ftLastWriteTime;
+        item->FileData.ftLastWriteTime = archived.FileTime;
         item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = item->OverlayIndex = -1;
         item->IsFileSystem = true;
         item->SelfManaged = true;
@@ -438,7 +439,7 @@ QString TArcSevenZipNonWinFS::GetItemsProperties(bool fullArchive, PArcZMItem it
     if (!fullArchive && item) {
         CalcDirSize(item);
         lines << line("ZMListColName", GetItemText(item, 0)) << line("ZMListColType", GetItemText(item, 2))
-              << line("ZMListColPackedSize", bothSizes(item->PackSize)) << line("ZMListColSize", bothSizes(item->UnpSize))
+              << line("ZMListColPackedSize", bothSizes(item->Extra().PackSize)) << line("ZMListColSize", bothSizes(item->Extra().UnpSize))
               << line("ZMListColCRC", GetItemText(item, 4)) << line("ZMListColDate", GetItemText(item, 5))
               << line("ZMListColMethod", GetItemText(item, 6)) << line("ZMListColAttrs", GetItemText(item, 7))
               << QString();
@@ -450,8 +451,8 @@ QString TArcSevenZipNonWinFS::GetItemsProperties(bool fullArchive, PArcZMItem it
             continue;
         }
         ++files;
-        unpacked += entry->UnpSize;
-        packed += entry->PackSize;
+        unpacked += entry->Extra().UnpSize;
+        packed += entry->Extra().PackSize;
     }
     lines << ZMText("ZMArcPlugInUsed").replace(QLatin1String("%s"), FPluginName) << QString()
           << line("ZMArcStatsNbrFolders", count(folders)) << line("ZMArcStatsNbrFiles", count(files))

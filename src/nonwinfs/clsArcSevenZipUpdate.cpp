@@ -242,9 +242,9 @@ void TArcSevenZipNonWinFS::ThreadRename(TTrdNonFS *thread, const QString &oldPat
         T7zBatchItem &entry = batch[size_t(it.value())];
         entry.SourceMode = smStream;
         entry.Attributes = item->FileData.dwFileAttributes;
-        entry.CreationTime = entry.LastWriteTime = item->FileTime;
+        entry.CreationTime = entry.LastWriteTime = item->Extra().FileTime;
         entry.IsFolder = item->IsFolder;
-        entry.Size = quint64(item->UnpSize);
+        entry.Size = quint64(item->Extra().UnpSize);
         entry.Modification = TBatchModification::NewProperties;
         entry.PackedPath = target;
         ++made;

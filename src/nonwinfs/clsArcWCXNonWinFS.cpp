@@ -425,16 +425,17 @@ void TArcWCXNonWinFS::AppendEntry(const THeader &header, const QString &, quint6
     item->FileData.dwFileAttributes = attributes;
     item->FileData.dwUnixMode = header.Mode();
     item->LVSize = item->IsFolder ? LVSizeFolder : LVSizeNotComputed;
-    item->UnpSize = item->IsFolder ? 0 : qint64(header.UnpSize);
-    item->PackSize = item->IsFolder ? 0 : qint64(header.PackSize);
-    item->FileData.nFileSize = quint64(item->UnpSize);
-    item->FileCRC = header.FileCRC;
-    item->HostOS = QString::number(header.HostOS);
-    item->Method = QString::number(header.Method);
-    item->UnpVer = header.UnpVer;
+    TFSItemExtra &archived = item->ExtraToWrite();
+    archived.UnpSize = item->IsFolder ? 0 : qint64(header.UnpSize);
+    archived.PackSize = item->IsFolder ? 0 : qint64(header.PackSize);
+    item->FileData.nFileSize = quint64(archived.UnpSize);
+    archived.FileCRC = header.FileCRC;
+    archived.HostOS = QString::number(header.HostOS);
+    archived.Method = QString::number(header.Method);
+    archived.UnpVer = header.UnpVer;
     const quint64 fileTime = header.UtcFileTime();
-    item->FileTime = fileTime ? fileTime : archiveTime;
-    item->FileData.ftLastWriteTime = item->FileTime;
+    archived.FileTime = fileTime ? fileTime : archiveTime;
+    item->FileData.ftLastWriteTime = archived.FileTime;
     item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = item->OverlayIndex = -1;
     item->IsFileSystem = true;
     item->SelfManaged = true;
@@ -595,7 +596,7 @@ int TArcWCXNonWinFS::ExtractEntries(TTrdNonFS &thread, TArchiveHandle &archive, 
             break;
         }
         const TFSItem *item = FindItem(name);
-        if (!CommitWritten(destination, temporary, relative, header, item ? item->FileTime : 0, error)) {
+        if (!CommitWritten(destination, temporary, relative, header, item ? item->Extra().FileTime : 0, error)) {
             destination.Discard(temporary);
             targets.Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + dst + relative, error);
             continue;

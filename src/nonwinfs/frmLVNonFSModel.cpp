@@ -463,9 +463,9 @@ void TNonFSFolderList::InitFSItems(int startIndex, int endIndex)
                 item.TextColor = ZMSettings::ColorCompressed;
             if (item.LVSize < 0 && item.IsFolder && FHandler) {
                 FHandler->CalcDirSize(&item);
-                item.LVSize = item.UnpSize;
+                item.LVSize = item.Extra().UnpSize;
             } else if (item.LVSize < 0 && !item.IsFolder) {
-                item.LVSize = item.UnpSize;
+                item.LVSize = item.Extra().UnpSize;
             }
         }
         item.Empty = false;
@@ -494,15 +494,15 @@ QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
     case ColumnSize:
         if (item->LVSize == LVSizeFolder)
             return ZMText("ZMListDirType");
-        return item->LVSize == LVSizeNone ? QString() : FormatFileSize(sizeFormat, item->UnpSize);
+        return item->LVSize == LVSizeNone ? QString() : FormatFileSize(sizeFormat, item->Extra().UnpSize);
     case ColumnType: return SortText(item, ColumnType);
-    case ColumnPacked: return FormatFileSize(sizeFormat, item->PackSize);
-    case ColumnCrc: return QString::number(item->FileCRC);
+    case ColumnPacked: return FormatFileSize(sizeFormat, item->Extra().PackSize);
+    case ColumnCrc: return QString::number(item->Extra().FileCRC);
     case ColumnDate: {
-        const QDateTime when = FileTimeToLocalDateTime(item->FileTime);
+        const QDateTime when = FileTimeToLocalDateTime(item->Extra().FileTime);
         return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
     }
-    case ColumnMethod: return item->Method;
+    case ColumnMethod: return item->Extra().Method;
     case ColumnAttrs: return FindDataAttributesText(item->FileData);
     default: return {};
     }
@@ -512,10 +512,10 @@ QString TNonFSFolderList::ItemHint(PFSItem item)
 {
     if (item->IsUpDir)
         return ZMText("ZMListParentFolder");
-    if (!item->sInfoTip.isEmpty())
-        return item->sInfoTip;
-    item->sInfoTip = FHandler ? FHandler->GetHintText(item) : QString();
-    return item->sInfoTip;
+    if (!item->Extra().sInfoTip.isEmpty())
+        return item->Extra().sInfoTip;
+    item->ExtraToWrite().sInfoTip = FHandler ? FHandler->GetHintText(item) : QString();
+    return item->Extra().sInfoTip;
 }
 
 int TNonFSFolderList::ItemIconIndex(PFSItem item)
@@ -548,20 +548,20 @@ QString TNonFSFolderList::SortText(PFSItem item, int column)
             item->GotTypeName = true;
         }
         return item->TypeName;
-    case ColumnMethod: return item->Method;
+    case ColumnMethod: return item->Extra().Method;
     case ColumnAttrs: return FindDataAttributesText(item->FileData);
     default: return {};
     }
 }
 
-quint64 TNonFSFolderList::SortDate(PFSItem item, int) { return item->FileTime; }
+quint64 TNonFSFolderList::SortDate(PFSItem item, int) { return item->Extra().FileTime; }
 
 qint64 TNonFSFolderList::SortSize(PFSItem item, int column)
 {
     switch (column) {
-    case ColumnSize: return item->UnpSize;
-    case ColumnPacked: return item->PackSize;
-    case ColumnCrc: return item->FileCRC;
+    case ColumnSize: return item->Extra().UnpSize;
+    case ColumnPacked: return item->Extra().PackSize;
+    case ColumnCrc: return item->Extra().FileCRC;
     default: return 0;
     }
 }
@@ -579,7 +579,7 @@ void TNonFSFolderList::LanguageHasChanged()
 {
     BuildColumns();
     for (PFSItem item : Items())
-        item->sInfoTip.clear();
+        item->ExtraToWrite().sInfoTip.clear();
     TNonFSFolderModel::LanguageHasChanged();
 }
 
@@ -1020,7 +1020,7 @@ bool TNonFSFolderList::DirSize(int index)
     if (!item || !FHandler || !item->IsFolder || item->IsUpDir)
         return true;
     FHandler->CalcDirSize(item);
-    item->LVSize = item->UnpSize;
+    item->LVSize = item->Extra().UnpSize;
     if (LVSync)
         LVSync->RepaintItem(index);
     return true;

@@ -155,11 +155,12 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 item->FileData.nFileSize = entry.IsFolder ? 0 : entry.Size;
                 if (entry.Modified.isValid())
                     item->FileData.ftLastWriteTime = DateTimeToFileTime(entry.Modified.toUTC());
-                item->FileTime = item->FileData.ftLastWriteTime;
                 item->IsFolder = entry.IsFolder;
                 item->IsLink = entry.IsLink;
-                item->LVAttrs = entry.Permissions;
-                item->UnpSize = qint64(entry.Size);
+                TFSItemExtra &remote = item->ExtraToWrite();
+                remote.FileTime = item->FileData.ftLastWriteTime;
+                remote.LVAttrs = entry.Permissions;
+                remote.UnpSize = qint64(entry.Size);
                 item->LVSize = entry.IsFolder ? LVSizeFolder : qint64(entry.Size);
                 state->Names << entry.Name;
                 items << item;
@@ -189,7 +190,7 @@ QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
 {
     switch (column) {
     case dcName: return item->DisplayName;
-    case dcSize: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->UnpSize), sdDynamic);
+    case dcSize: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->Extra().UnpSize), sdDynamic);
     case dcType: {
         if (item->IsFolder)
             return ZMText("ZMFTPFolderType");
@@ -197,10 +198,10 @@ QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
         return mimes.mimeTypeForFile(item->DisplayName, QMimeDatabase::MatchExtension).comment();
     }
     case dcModified: {
-        const QDateTime t = FileTimeToUtcDateTime(item->FileTime);
+        const QDateTime t = FileTimeToUtcDateTime(item->Extra().FileTime);
         return t.isValid() ? QLocale().toString(t.toLocalTime(), QLocale::ShortFormat) : QString();
     }
-    case dcAttributes: return item->LVAttrs;
+    case dcAttributes: return item->Extra().LVAttrs;
     default: return {};
     }
 }
@@ -219,7 +220,7 @@ TFTPRemoteItem TFTPLocation::RemoteItemOf(PFSItem item)
 {
     QString path = ServerPathOf(item->FullPath(), QStringLiteral("/"));
     path.chop(1); // an entry, not a folder
-    return {path, item->IsFolder, item->IsLink, quint64(qMax<qint64>(0, item->UnpSize))};
+    return {path, item->IsFolder, item->IsLink, quint64(qMax<qint64>(0, item->Extra().UnpSize))};
 }
 
 TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)

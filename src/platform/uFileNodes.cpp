@@ -64,10 +64,9 @@ bool AllocateRanges(int fd, const QList<TDataRange> &ranges, const QString &path
     return true;
 }
 
-bool SeekBoth(int fdIn, int fdOut, qint64 offset)
-{
-    return lseek(fdIn, offset, SEEK_SET) == offset && lseek(fdOut, offset, SEEK_SET) == offset;
-}
+bool SeekTo(int fd, qint64 offset) { return lseek(fd, offset, SEEK_SET) == offset; }
+
+bool SeekBoth(int fdIn, int fdOut, qint64 offset) { return SeekTo(fdIn, offset) && SeekTo(fdOut, offset); }
 
 bool IsSpecialNode(const struct stat &st)
 {
@@ -93,21 +92,12 @@ bool HardLink(const QString &existing, const QString &linkPath)
         && linkat(from.Dir, from.Name.constData(), to.Dir, to.Name.constData(), 0) == 0;
 }
 
-bool LockTemporary(int fd, const QString &path)
+bool LockTemporary(int fd)
 {
     while (flock(fd, LOCK_EX) != 0) {
         if (errno == EINTR)
             continue;
         return errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL;
-    }
-    struct stat locked{}, named{};
-    TPathAt at;
-    if (fstat(fd, &locked) != 0 || !ResolveAt(path, at)
-        || fstatat(at.Dir, at.Name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0)
-        return false;
-    if (!SameFile(locked, named)) {
-        errno = ENOENT;
-        return false;
     }
     return true;
 }

@@ -29,8 +29,9 @@ QList<TDataRange> DataRanges(int fd, const struct stat &st);
 // Reserves the ranges in a new file (posix_fallocate), so that running out of
 // space shows before the copy; a file system without it is not an error.
 bool AllocateRanges(int fd, const QList<TDataRange> &ranges, const QString &path);
-// Sets the offset of both files.
+// Sets the offset of both files, or of one.
 bool SeekBoth(int fdIn, int fdOut, qint64 offset);
+bool SeekTo(int fd, qint64 offset);
 
 // FIFOs, sockets and device nodes: entries that are neither file, folder nor link.
 bool IsSpecialNode(const struct stat &st);
@@ -42,9 +43,11 @@ bool HardLink(const QString &existing, const QString &linkPath);
 
 // Takes an exclusive lock on a new temporary copy, held while it is written:
 // the lock ends with the process, so an unlocked temporary belongs to no live
-// copy. False (ENOENT) when a sweep removed the name before the lock was
-// taken: make another. A file system without locks is no failure.
-bool LockTemporary(int fd, const QString &path);
+// copy. A sweep in another process may still remove the name between its
+// creation and the lock (or after the copy closed it): the rename that puts
+// the copy in place then fails with ENOENT, and the caller copies again. A
+// file system without locks is no failure.
+bool LockTemporary(int fd);
 // Removes the file at path when it is a regular file of ours (our user's) with
 // one name, that no process holds locked. True when it was removed.
 bool RemoveUnlockedFile(const QString &path);

@@ -349,6 +349,26 @@ int OpenRead(const QString &path)
     return openat(at.Dir, at.Name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int OpenRegularFile(const QString &path, struct stat &st)
+{
+    if (InjectedFailure(TFsOp::Open, path))
+        return -1;
+    TPathAt at;
+    if (!ResolveAt(path, at))
+        return -1;
+    // O_NONBLOCK changes nothing for a regular file.
+    const int fd = openat(at.Dir, at.Name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const bool read = fstat(fd, &st) == 0;
+    const int code = !read ? errno : S_ISREG(st.st_mode) ? 0 : EINVAL;
+    if (code == 0)
+        return fd;
+    close(fd);
+    errno = code;
+    return -1;
+}
+
 int CreateExclusive(const QString &path)
 {
     if (InjectedFailure(TFsOp::Open, path))

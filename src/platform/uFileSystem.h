@@ -79,6 +79,11 @@ bool StatVfs(const QString &path, struct statvfs &out);
 TEntry Entry(const QString &path);
 
 int OpenRead(const QString &path);                  // O_RDONLY | O_NOFOLLOW
+// Opens a file expected to be a regular file for reading, with st its fstat:
+// one look at the entry instead of a stat before the open. Never follows a
+// link, and never waits on a FIFO that took the file's place meanwhile;
+// -1 with errno set when the entry is something else now (EINVAL) or is gone.
+int OpenRegularFile(const QString &path, struct stat &st);
 // A new file that must not exist (O_EXCL), mode 0600 until the copy is done.
 int CreateExclusive(const QString &path);
 // False when the kernel reports a late write error at close (errno set).

@@ -11,12 +11,97 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <poll.h>
 #include <sys/prctl.h>
 #include <sys/random.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+// A frame: its length (kind and payload) as 32 bits, big-endian, the kind, the payload.
+QByteArray Frame(char kind, const QByteArray &payload)
+{
+    QByteArray frame(5, '\0');
+    qToBigEndian<quint32>(quint32(payload.size() + 1), frame.data());
+    frame[4] = kind;
+    return frame + payload;
+}
+
+enum class TFrameRead { Incomplete, Taken, Foreign };
+
+// Takes the first whole frame off the buffer; Foreign when the bytes are not
+// our protocol (an empty frame, or one longer than the limit).
+TFrameRead TakeFrame(QByteArray &buffer, qint64 maxFrame, char &kind, QByteArray &payload)
+{
+    if (buffer.size() < 4)
+        return TFrameRead::Incomplete;
+    const quint32 length = qFromBigEndian<quint32>(buffer.constData());
+    if (length == 0 || length > maxFrame)
+        return TFrameRead::Foreign;
+    if (buffer.size() < qsizetype(4 + length))
+        return TFrameRead::Incomplete;
+    kind = buffer.at(4);
+    payload = buffer.mid(5, length - 1);
+    buffer.remove(0, 4 + length);
+    return TFrameRead::Taken;
+}
+
+// A file descriptor closed with its scope.
+struct TOwnedFd
+{
+    int Fd;
+    ~TOwnedFd()
+    {
+        if (Fd >= 0)
+            ::close(Fd);
+    }
+};
+
+// Connects to the socket path with the time-out as the send bound (a Unix
+// socket's connect waits on it when the server's queue is full).
+int ConnectUnix(const QByteArray &path, int timeoutMs)
+{
+    sockaddr_un address{};
+    if (path.size() >= qsizetype(sizeof(address.sun_path)))
+        return -1;
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    const timeval bound{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof(bound));
+    int result;
+    do
+        result = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), sizeof(address));
+    while (result != 0 && errno == EINTR);
+    if (result != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAll(int fd, const QByteArray &bytes)
+{
+    for (qsizetype sent = 0; sent < bytes.size();) {
+        const ssize_t n = ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += n;
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 QString ZMChannelFolder()
 {
@@ -81,6 +166,48 @@ bool ZMSignalProcess(qint64 pid, int signal)
 
 void ZMDieWithParent() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
+bool ZMChannelRequest(const QString &name, const QByteArray &request, QByteArray &answer, int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    const QString folder = ZMChannelFolder();
+    if (folder.isEmpty() || !IsValidChannelName(name))
+        return false;
+    const TOwnedFd socket{ConnectUnix(ZMPathToBytes(folder + name), timeoutMs)};
+    if (socket.Fd < 0 || ZMPeerUid(socket.Fd) != ZMCurrentUid())
+        return false;
+    if (!SendAll(socket.Fd, Frame(TZMChannelConnection::Request, request)))
+        return false;
+    QByteArray buffer;
+    for (;;) {
+        char kind = 0;
+        QByteArray payload;
+        switch (TakeFrame(buffer, TZMChannelConnection::MaxFrame, kind, payload)) {
+        case TFrameRead::Foreign:
+            return false;
+        case TFrameRead::Taken:
+            if (kind != TZMChannelConnection::Answer)
+                continue; // a notification is not for a caller without a window
+            answer = payload;
+            return true;
+        case TFrameRead::Incomplete:
+            break;
+        }
+        pollfd readable{socket.Fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, int(qMax<qint64>(0, deadline.remainingTime())));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false; // time-out
+        char chunk[4096];
+        const ssize_t n = ::recv(socket.Fd, chunk, sizeof(chunk), 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false; // the server closed without an answer
+        buffer.append(chunk, n);
+    }
+}
+
 // --- connection -------------------------------------------------------------
 
 TZMChannelConnection::TZMChannelConnection(QLocalSocket *socket, QObject *parent) : QObject(parent), FSocket(socket)
@@ -121,28 +248,24 @@ void TZMChannelConnection::Send(TKind kind, const QByteArray &payload)
 {
     if (!IsOpen())
         return;
-    QByteArray frame(5, '\0');
-    qToBigEndian<quint32>(quint32(payload.size() + 1), frame.data());
-    frame[4] = kind;
-    FSocket->write(frame + payload);
+    FSocket->write(Frame(kind, payload));
     FSocket->flush();
 }
 
 bool TZMChannelConnection::TakeFrames()
 {
     FBuffer += FSocket->readAll();
-    while (FBuffer.size() >= 4) {
-        const quint32 length = qFromBigEndian<quint32>(FBuffer.constData());
-        if (length == 0 || length > FMaxFrame) {
+    char kind = 0;
+    QByteArray payload;
+    for (;;) {
+        const TFrameRead read = TakeFrame(FBuffer, FMaxFrame, kind, payload);
+        if (read == TFrameRead::Incomplete)
+            break;
+        if (read == TFrameRead::Foreign) {
             FSocket->abort(); // not our protocol
             FBuffer.clear();
             return false;
         }
-        if (FBuffer.size() < qsizetype(4 + length))
-            break;
-        const char kind = FBuffer.at(4);
-        const QByteArray payload = FBuffer.mid(5, length - 1);
-        FBuffer.remove(0, 4 + length);
         if (kind == Answer)
             FAnswers << payload;
         else

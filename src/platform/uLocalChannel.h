@@ -34,6 +34,11 @@ QString ZMRandomToken();
 bool ZMSignalProcess(qint64 pid, int signal);
 // Makes the calling child die with its parent; for QProcess's child modifier.
 void ZMDieWithParent();
+// One request and its answer on a plain socket, for a process that has no
+// application object or event loop yet (a second start before any GUI is
+// built). Only a server of this user is spoken to. False when none listens,
+// or no answer comes within the time-out, which bounds the whole call.
+bool ZMChannelRequest(const QString &name, const QByteArray &request, QByteArray &answer, int timeoutMs);
 
 class TZMChannelConnection : public QObject
 {

@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QtDebug>
 
 #include <algorithm>
@@ -275,6 +277,27 @@ int ETCategoryOfGroup(const QString &groupName)
 
 QString ETGroupName(TETGroupCategories category) { return QString::fromLatin1(GroupNames[category]); }
 
+// An asynchronous request between its writing and its answer.
+struct TExifToolStayOpen::TPendingRequest
+{
+    QByteArray ReadyMark;
+    QByteArray Buffer;
+    qsizetype SearchFrom = 0;
+    QDeadlineTimer Deadline;
+    TZMFileLock Turn; // held until the answer is in
+    std::function<void(bool)> Done;
+    QSocketNotifier *Readable = nullptr; // deleted later: it may be signalling
+    QTimer *TimeOut = nullptr;
+
+    ~TPendingRequest()
+    {
+        Readable->setEnabled(false);
+        Readable->deleteLater();
+        TimeOut->stop();
+        TimeOut->deleteLater();
+    }
+};
+
 TExifToolStayOpen::TExifToolStayOpen()
 {
     FGroups.resize(ETGroupCount);
@@ -372,6 +395,7 @@ void TExifToolStayOpen::AbandonProcess()
 
 void TExifToolStayOpen::CloseExifTool()
 {
+    FPending.reset(); // its Done is not called: the answer will not come
     if (FETIsStarted && FManagePipes && FProcess) {
         ZMWriteAllBefore(FInputWrite.Get(), "-stay_open\nFalse\n-execute\n", QDeadlineTimer(1000));
         FInputWrite.Reset();
@@ -389,7 +413,7 @@ void TExifToolStayOpen::CloseExifTool()
     FETIsStarted = false;
 }
 
-bool TExifToolStayOpen::GetExifInfo(const QString &filename)
+QByteArray TExifToolStayOpen::RequestArguments(const QString &filename)
 {
     // A shared exiftool that is gone: this process starts its own. An own
     // one that ended is started again.
@@ -397,20 +421,22 @@ bool TExifToolStayOpen::GetExifInfo(const QString &filename)
         CloseExifTool();
         FManagePipes = true;
     }
-    if (!FETIsStarted && !StartupET(FManagePipes)) {
-        DropAnswer();
-        return false;
-    }
+    if (!FETIsStarted && !StartupET(FManagePipes))
+        return {};
     FCurrentFileName = filename;
     // Only an absolute name: with its leading "/" it can never pass as an option.
     const QByteArray path = ZMPathToBytes(filename);
     const QByteArray fileLine = path.startsWith('/') ? FileArgumentLine(path) : QByteArray();
-    if (fileLine.isEmpty()) {
-        DropAnswer();
-        return false;
-    }
-    const QByteArray arguments = fileLine + "-lang\n" + FLanguage.toUtf8() + '\n';
-    if (!Request(arguments)) {
+    if (fileLine.isEmpty())
+        return {};
+    return fileLine + "-lang\n" + FLanguage.toUtf8() + '\n';
+}
+
+bool TExifToolStayOpen::GetExifInfo(const QString &filename)
+{
+    SettlePendingRequest();
+    const QByteArray arguments = RequestArguments(filename);
+    if (arguments.isEmpty() || !Request(arguments)) {
         DropAnswer();
         return false;
     }
@@ -418,7 +444,71 @@ bool TExifToolStayOpen::GetExifInfo(const QString &filename)
     return FAnswer.count('\n') > 0;
 }
 
-bool TExifToolStayOpen::Request(const QByteArray &arguments)
+void TExifToolStayOpen::GetExifInfoAsync(const QString &filename, std::function<void(bool)> done)
+{
+    SettlePendingRequest();
+    const QByteArray arguments = RequestArguments(filename);
+    auto pending = std::make_unique<TPendingRequest>();
+    pending->Readable = new QSocketNotifier(QSocketNotifier::Read);
+    pending->TimeOut = new QTimer;
+    pending->Done = std::move(done);
+    pending->Deadline = QDeadlineTimer(AnswerTimeoutMs);
+    if (arguments.isEmpty() || !SendRequest(arguments, pending->Turn, &pending->ReadyMark)) {
+        DropAnswer();
+        // Answered from the event loop as any other outcome.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [done = std::move(pending->Done)] { done(false); },
+                                  Qt::QueuedConnection);
+        return;
+    }
+    pending->Readable->setSocket(FOutputRead.Get());
+    QObject::connect(pending->Readable, &QSocketNotifier::activated, pending->Readable, [this] { ReadPendingAnswer(); });
+    pending->TimeOut->setSingleShot(true);
+    QObject::connect(pending->TimeOut, &QTimer::timeout, pending->TimeOut, [this] { FinishPending(false); });
+    pending->TimeOut->start(AnswerTimeoutMs);
+    pending->Readable->setEnabled(true);
+    FPending = std::move(pending);
+}
+
+void TExifToolStayOpen::ReadPendingAnswer()
+{
+    if (!FPending)
+        return;
+    const qint64 got = ZMReadSomeBefore(FOutputRead.Get(), FPending->Buffer, 65536, QDeadlineTimer(0));
+    if (got == 0 || FPending->Buffer.size() > MaxAnswerBytes)
+        FinishPending(false);
+    else if (TakeAnswerIfWhole(FPending->Buffer, FPending->ReadyMark, FPending->SearchFrom))
+        FinishPending(true);
+}
+
+void TExifToolStayOpen::FinishPending(bool answered)
+{
+    std::unique_ptr<TPendingRequest> pending = std::move(FPending);
+    pending->Turn.Unlock();
+    if (answered) {
+        ParseAnswer();
+    } else {
+        DropProcessAfterFailure();
+        DropAnswer();
+    }
+    pending->Done(answered && FAnswer.count('\n') > 0);
+}
+
+void TExifToolStayOpen::SettlePendingRequest()
+{
+    if (!FPending)
+        return;
+    std::unique_ptr<TPendingRequest> pending = std::move(FPending);
+    QByteArray &buffer = pending->Buffer;
+    while (!TakeAnswerIfWhole(buffer, pending->ReadyMark, pending->SearchFrom)) {
+        if (ZMReadSomeBefore(FOutputRead.Get(), buffer, 65536, pending->Deadline) <= 0 || buffer.size() > MaxAnswerBytes) {
+            DropProcessAfterFailure();
+            break;
+        }
+    }
+    DropAnswer();
+}
+
+bool TExifToolStayOpen::SendRequest(const QByteArray &arguments, TZMFileLock &turn, QByteArray *readyMark)
 {
     if (!FETIsStarted || !FInputWrite.IsValid() || !FOutputRead.IsValid())
         return false;
@@ -426,23 +516,37 @@ bool TExifToolStayOpen::Request(const QByteArray &arguments)
     const quint64 id = quint64(QCoreApplication::applicationPid()) * 1000000 + (++FRequestCount % 1000000);
     const QByteArray number = QByteArray::number(id);
     const QDeadlineTimer deadline(AnswerTimeoutMs);
-    TZMFileLock turn;
     const QString lockPath = LockFilePath(InternalProcess());
     if (!lockPath.isEmpty() && !turn.Lock(lockPath, deadline) && !FManagePipes)
         return false;
-    bool answered = ZMWriteAllBefore(FInputWrite.Get(), arguments + "-execute" + number + '\n', deadline)
-                    && ReadAnswer("{ready" + number + "}\n");
-    if (!answered) {
-        // Whatever it is doing, this exiftool is no longer trusted: an own
-        // one is started afresh, a shared one left to its owner.
-        if (FManagePipes) {
-            AbandonProcess();
-        } else {
-            CloseExifTool();
-            FManagePipes = true;
-        }
+    *readyMark = "{ready" + number + "}\n";
+    if (ZMWriteAllBefore(FInputWrite.Get(), arguments + "-execute" + number + '\n', deadline))
+        return true;
+    DropProcessAfterFailure();
+    return false;
+}
+
+bool TExifToolStayOpen::Request(const QByteArray &arguments)
+{
+    TZMFileLock turn;
+    QByteArray readyMark;
+    if (!SendRequest(arguments, turn, &readyMark))
+        return false;
+    if (ReadAnswer(readyMark))
+        return true;
+    DropProcessAfterFailure();
+    return false;
+}
+
+void TExifToolStayOpen::DropProcessAfterFailure()
+{
+    // An own exiftool is started afresh, a shared one left to its owner.
+    if (FManagePipes) {
+        AbandonProcess();
+    } else {
+        CloseExifTool();
+        FManagePipes = true;
     }
-    return answered;
 }
 
 bool TExifToolStayOpen::ReadAnswer(const QByteArray &readyMark)
@@ -450,20 +554,22 @@ bool TExifToolStayOpen::ReadAnswer(const QByteArray &readyMark)
     const QDeadlineTimer deadline(AnswerTimeoutMs);
     QByteArray buffer;
     qsizetype searchFrom = 0;
-    for (;;) {
-        if (ZMReadSomeBefore(FOutputRead.Get(), buffer, 65536, deadline) <= 0)
+    while (!TakeAnswerIfWhole(buffer, readyMark, searchFrom))
+        if (ZMReadSomeBefore(FOutputRead.Get(), buffer, 65536, deadline) <= 0 || buffer.size() > MaxAnswerBytes)
             return false;
-        qsizetype at = buffer.indexOf(readyMark, searchFrom);
-        while (at > 0 && buffer[at - 1] != '\n')
-            at = buffer.indexOf(readyMark, at + 1);
-        if (at >= 0) {
-            buffer.truncate(at);
-            break;
-        }
-        if (buffer.size() > MaxAnswerBytes)
-            return false;
+    return true;
+}
+
+bool TExifToolStayOpen::TakeAnswerIfWhole(QByteArray &buffer, const QByteArray &readyMark, qsizetype &searchFrom)
+{
+    qsizetype at = buffer.indexOf(readyMark, searchFrom);
+    while (at > 0 && buffer[at - 1] != '\n')
+        at = buffer.indexOf(readyMark, at + 1);
+    if (at < 0) {
         searchFrom = qMax<qsizetype>(0, buffer.size() - readyMark.size());
+        return false;
     }
+    buffer.truncate(at);
     // What a request that gave up before left in a shared pipe ends in its own ready line.
     const qsizetype stale = buffer.lastIndexOf("\n{ready");
     if (buffer.startsWith("{ready") || stale >= 0) {

@@ -4,7 +4,8 @@
 // answer (JSON, grouped by category) is kept per group, each tag as its
 // fields, for the info pane, the picture rotation and the media engines.
 //
-// Requests are synchronous on the calling thread and bounded in time: an
+// Requests run on the calling thread (GetExifInfo waits, GetExifInfoAsync
+// is answered from the event loop) and are bounded in time: an
 // answer that does not end within AnswerTimeoutMs fails the request and the
 // exiftool is started afresh for the next one. Each request carries its own
 // number and is read up to its own "{readyN}" line, so an answer left over
@@ -26,6 +27,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 enum TETGroupCategories {
@@ -77,6 +79,15 @@ public:
     // Reads the metadata of one file (a path of the disk, any bytes); true
     // when exiftool answered with something to show.
     bool GetExifInfo(const QString &filename);
+    // The same for a window that must not wait for exiftool (a first answer
+    // waits for exiftool to load): the request is written now, the answer
+    // read as it arrives, from this thread's event loop, and then Done runs
+    // with GetExifInfo's result, the answer in place as after that call. A
+    // later request of either form, or CloseExifTool, drops a pending one
+    // without calling its Done (its answer is read through first, so the
+    // pipe stays in step).
+    void GetExifInfoAsync(const QString &filename, std::function<void(bool)> done);
+    bool HasPendingRequest() const { return FPending != nullptr; }
     TDescValNum GetExifInfoRecord(const QString &groupName, const QString &name) const;
     // Asks an own exiftool to end (waiting at most five seconds, then kills
     // it) and forgets a shared one.
@@ -121,9 +132,24 @@ public:
     static QString LockFilePath(qint64 pid);
 
 private:
+    struct TPendingRequest;
+
     bool TakeSharedPipe(TZMFd &end, int fd);
+    // The argument lines asking for the file, exiftool started when needed;
+    // empty when it cannot be asked.
+    QByteArray RequestArguments(const QString &filename);
     bool Request(const QByteArray &arguments);
+    // Takes this client's turn and writes a request; its ready line in *readyMark.
+    bool SendRequest(const QByteArray &arguments, TZMFileLock &turn, QByteArray *readyMark);
     bool ReadAnswer(const QByteArray &readyMark);
+    // Whether buffer holds the whole answer ending in readyMark; if so it
+    // becomes the current answer. SearchFrom keeps where the mark may start.
+    bool TakeAnswerIfWhole(QByteArray &buffer, const QByteArray &readyMark, qsizetype &searchFrom);
+    // Whatever it is doing, this exiftool is no longer trusted.
+    void DropProcessAfterFailure();
+    void ReadPendingAnswer();
+    void FinishPending(bool answered);
+    void SettlePendingRequest();
     bool ProcessIsRunning() const;
     void DropAnswer();
     void ParseAnswer();
@@ -143,6 +169,7 @@ private:
     QList<bool> FGroupPresent;
     QByteArray FAnswer;
     quint64 FRequestCount = 0;
+    std::unique_ptr<TPendingRequest> FPending;
 };
 
 // The process-wide client, made on first use.

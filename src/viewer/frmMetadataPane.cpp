@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPointer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -89,6 +90,7 @@ TFrmMetadataPane::TFrmMetadataPane(QWidget *parent) : QWidget(parent)
 void TFrmMetadataPane::Clear()
 {
     FPath.clear();
+    FPendingPath.clear();
     FModel->SetLines({});
     FMapPanel->HideMap();
 }
@@ -99,10 +101,27 @@ void TFrmMetadataPane::ShowMetadataAndMap(const QString &path, bool clearFirst)
         Clear();
     if (path.isEmpty() || !FModel->Lines().isEmpty())
         return;
-    TZMMetadataList lines;
-    FillMetadataList(path, lines, FReader);
+    ShowAnswer(path, Reader().GetExifInfo(path));
+}
+
+void TFrmMetadataPane::ShowMetadataAndMapLater(const QString &path)
+{
+    if (path.isEmpty() || path == FPendingPath || (path == FPath && !FModel->Lines().isEmpty()))
+        return;
+    Clear();
+    FPendingPath = path;
+    Reader().GetExifInfoAsync(path, [pane = QPointer<TFrmMetadataPane>(this), path](bool answered) {
+        if (pane && pane->FPendingPath == path) {
+            pane->FPendingPath.clear();
+            pane->ShowAnswer(path, answered);
+        }
+    });
+}
+
+void TFrmMetadataPane::ShowAnswer(const QString &path, bool answered)
+{
     FPath = path;
-    FModel->SetLines(lines);
+    FModel->SetLines(MetadataListOfAnswer(Reader(), answered));
     ShowMap(path);
     // The names take what they need, but at most half: the values matter more.
     FTree->resizeColumnToContents(0);

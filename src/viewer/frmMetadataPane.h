@@ -38,6 +38,11 @@ public:
     // Reads the file's metadata unless the list holds it already (clearFirst
     // forces a new read). Nothing for an empty path.
     void ShowMetadataAndMap(const QString &path, bool clearFirst = false);
+    // The same without waiting: the list fills when the reader's answer
+    // arrives (MetadataShown then), empty until then. A later read of
+    // either form, or Clear, takes the place of a pending one.
+    void ShowMetadataAndMapLater(const QString &path);
+    bool IsReading() const { return !FPendingPath.isEmpty(); }
     // Forgets the list: the next ShowMetadataAndMap reads again.
     void Clear();
     const TZMMetadataList &Lines() const { return FModel->Lines(); }
@@ -65,6 +70,8 @@ signals:
     void MetadataShown(const QString &path);
 
 private:
+    // Shows the reader's current answer, read for path.
+    void ShowAnswer(const QString &path, bool answered);
     // The map of the position the reader found for the file, when it has one.
     void ShowMap(const QString &path);
 
@@ -73,5 +80,6 @@ private:
     TZMMapPanel *FMapPanel;
     QMenu *FPopup;
     QString FPath;
+    QString FPendingPath; // asked for, its answer not in yet
     TExifToolStayOpen *FReader = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/uHelperPipes.h"
@@ -35,8 +36,8 @@ namespace {
 const QString ViewerSection = QStringLiteral("QuickView");
 
 // Used by tests, screenshots and the benchmark: once the file shows, the
-// window (optionally at the file's end) is saved as a picture with its
-// status and visible lines beside it, then closed.
+// window (optionally moved to the file's end) is painted, saved as a picture
+// and described by its status and visible lines, then closed.
 void SnapshotWhenShown(TZMQuickViewer &window)
 {
     const QString snapshot = qEnvironmentVariable("ZM_VIEWER_SNAPSHOT");
@@ -51,19 +52,24 @@ void SnapshotWhenShown(TZMQuickViewer &window)
         }
         if (qEnvironmentVariableIntValue("ZM_VIEWER_NO_PICTURE") != 1)
             window.grab().save(snapshot + QStringLiteral(".png"));
-        QFile facts(snapshot + QStringLiteral(".txt"));
-        if (facts.open(QIODevice::WriteOnly)) {
-            QStringList lines = {window.windowTitle(), QString::number(int(frame->CurrentMode())),
-                                 frame->StatusTexts().join(QLatin1Char('|'))};
-            if (frame->CurrentViewer() == frame->BinHex())
-                lines += frame->BinHex()->VisibleLines();
-            if (frame->CurrentViewer() == frame->DocumentHost()) {
-                const TfrmDocumentHost *host = frame->DocumentHost();
-                lines += host->IsLoaded() ? QStringLiteral("pages %1").arg(host->PageCount()) : host->ErrorText();
+        // Described once the screen as it is now has been painted on the
+        // display: a window not exposed yet paints when it is.
+        ZMAfterFirstPaint(&window, [&window, frame, snapshot] {
+            QFile facts(snapshot + QStringLiteral(".txt"));
+            if (facts.open(QIODevice::WriteOnly)) {
+                QStringList lines = {window.windowTitle(), QString::number(int(frame->CurrentMode())),
+                                     frame->StatusTexts().join(QLatin1Char('|'))};
+                if (frame->CurrentViewer() == frame->BinHex())
+                    lines += frame->BinHex()->VisibleLines();
+                if (frame->CurrentViewer() == frame->DocumentHost()) {
+                    const TfrmDocumentHost *host = frame->DocumentHost();
+                    lines += host->IsLoaded() ? QStringLiteral("pages %1").arg(host->PageCount()) : host->ErrorText();
+                }
+                facts.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
             }
-            facts.write(lines.join(QLatin1Char('\n')).toUtf8() + '\n');
-        }
-        window.close();
+            window.close();
+        });
+        window.update();
     });
 }
 

@@ -1027,7 +1027,7 @@ void TFrmViewer::RefreshInfoPane()
 {
     // Read once per file, and only while the pane shows.
     if (FPaintedOnce && FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
-        FInfoPane->ShowMetadataAndMap(FLongFilePath);
+        FInfoPane->ShowMetadataAndMapLater(FLongFilePath);
 }
 
 void TFrmViewer::KeepTextPosition()

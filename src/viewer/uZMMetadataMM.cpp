@@ -35,10 +35,17 @@ TExifToolStayOpen &ZMMetadataReader()
 bool FillMetadataList(const QString &filename, TZMMetadataList &list, TExifToolStayOpen *client)
 {
     TExifToolStayOpen &reader = client ? *client : ZMMetadataReader();
-    list.clear();
-    if (!reader.GetExifInfo(filename)) {
+    const bool answered = reader.GetExifInfo(filename);
+    list = MetadataListOfAnswer(reader, answered);
+    return answered;
+}
+
+TZMMetadataList MetadataListOfAnswer(const TExifToolStayOpen &reader, bool answered)
+{
+    TZMMetadataList list;
+    if (!answered) {
         list.append({ZMText("ZMUnexpectedError"), ZMText("ZMArcErrERead"), false});
-        return false;
+        return list;
     }
     QString group;
     for (const QString &line : reader.TagsSelectedGroups()) {
@@ -52,7 +59,7 @@ bool FillMetadataList(const QString &filename, TZMMetadataList &list, TExifToolS
         const TDescValNum record = reader.GetExifInfoRecord(group, line.left(equals));
         list.append({QStringLiteral("   ") + record.Description, record.Value, false});
     }
-    return true;
+    return list;
 }
 
 QString MetadataLineForCopy(const TZMMetadataLine &line, bool oneLine)

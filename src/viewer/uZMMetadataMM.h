@@ -18,6 +18,8 @@ using TZMMetadataList = QList<TZMMetadataLine>;
 // Fills the list for the file; false (and one error line) when the reader
 // did not answer. The process-wide reader unless another is given.
 bool FillMetadataList(const QString &filename, TZMMetadataList &list, TExifToolStayOpen *client = nullptr);
+// The list of the reader's current answer; answered false gives the error line.
+TZMMetadataList MetadataListOfAnswer(const TExifToolStayOpen &reader, bool answered);
 
 // The process-wide reader as the viewer uses it: exiftool from the
 // program's Resources/ExifTool folder, else the system's; the default group

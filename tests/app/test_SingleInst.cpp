@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <linux/capability.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -112,7 +114,7 @@ protected:
 
     // Starts the program in the start folder and keeps this process's event
     // loop running (the first instance answers from it) until it ends.
-    TRun SecondStart(const QStringList &arguments)
+    TRun SecondStart(const QStringList &arguments, const std::function<void(QProcessEnvironment &)> &adjust = {})
     {
         QProcess process;
         process.setWorkingDirectory(FStartFolder);
@@ -120,6 +122,8 @@ protected:
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("ZM_GRAB_WINDOW", FGrab); // a window of its own saves a picture and ends
         env.insert("DESKTOP_STARTUP_ID", "test-launcher_TIME42");
+        if (adjust)
+            adjust(env);
         process.setProcessEnvironment(env);
         QElapsedTimer clock;
         clock.start();
@@ -196,6 +200,80 @@ TEST_F(SingleInstTwoProcesses, AFirstInstanceThatNeverAnswersHoldsTheSecondUpAbo
     EXPECT_LT(run.Ms, 20000);
 }
 
+TEST_F(SingleInstTwoProcesses, TheHandOverComesBeforeAnyDisplayIsOpened)
+{
+    // An X11 start with no X server to reach: building the application object
+    // would end the process, so only a gate that runs before it hands over.
+    TTestGate gate;
+    QList<TForwardedStart> received;
+    gate.OnProcessParam = [&received](const TForwardedStart &start) { received << start; };
+    ASSERT_TRUE(gate.Listen());
+    const TRun run = SecondStart({"-ZMLeft", "rel/dir"}, [](QProcessEnvironment &env) {
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.remove("DISPLAY");
+        env.remove("WAYLAND_DISPLAY");
+    });
+    ASSERT_TRUE(run.Finished);
+    EXPECT_EQ(run.ExitCode, 0);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].Arguments.mid(1), QStringList({"-ZMLeft", "rel/dir"}));
+}
+
+// Becomes another user that keeps only the right to pass folder permissions,
+// so it can reach and write the private channel folder.
+bool BecomeForeignUser()
+{
+    ::prctl(PR_SET_KEEPCAPS, 1);
+    if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+        return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+TEST_F(SingleInstTwoProcesses, AServerOfAnotherUserIsNotBelieved)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as another user";
+    // Another user's process in the program's place, answering "1" to anything.
+    const QByteArray socketPath = ZMPathToBytes(ZMChannelFolder() + TTestGate().GetMainWindowClassName());
+    ::unlink(socketPath.constData());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t impostor = ::fork();
+    if (impostor == 0) {
+        ::close(ready[0]);
+        if (!BecomeForeignUser())
+            ::_exit(3);
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
+        if (::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0 || ::listen(fd, 4) != 0)
+            ::_exit(4);
+        (void)!::write(ready[1], "r", 1);
+        for (;;) {
+            const int peer = ::accept(fd, nullptr, nullptr);
+            char buffer[4096];
+            (void)!::recv(peer, buffer, sizeof(buffer), 0);
+            (void)!::send(peer, "\0\0\0\2A1", 6, MSG_NOSIGNAL);
+            ::close(peer);
+        }
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    const bool listening = ::read(ready[0], &byte, 1) == 1;
+    ::close(ready[0]);
+    const TRun run = listening ? SecondStart({"-ZMLeft", "rel/dir"}) : TRun{};
+    ::kill(impostor, SIGKILL);
+    ::waitpid(impostor, nullptr, 0);
+    ::unlink(socketPath.constData());
+    ASSERT_TRUE(listening);
+    ASSERT_TRUE(run.Finished);
+    EXPECT_TRUE(run.OwnWindow);
+}
+
 // --- what the running window does with a hand-over -------------------------
 
 QString Folder(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
@@ -256,16 +334,8 @@ int ChildSends(const QByteArray &socketPath, const QByteArray &bytes, bool forei
     const pid_t pid = ::fork();
     if (pid != 0)
         return pid;
-    if (foreignUid) {
-        ::prctl(PR_SET_KEEPCAPS, 1);
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(3);
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2]{};
-        data[0].effective = data[0].permitted = 1u << CAP_DAC_OVERRIDE;
-        if (::syscall(SYS_capset, &header, data) != 0)
-            ::_exit(3);
-    }
+    if (foreignUid && !BecomeForeignUser())
+        ::_exit(3);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;

@@ -158,7 +158,11 @@ TEST(WebAddresses, OnlyALoopbackBaseReplacesTheBuiltOne)
     const QByteArray saved = qgetenv("ZM_WEB_BASE");
     qputenv("ZM_WEB_BASE", "http://127.0.0.1:4242/site");
     EXPECT_EQ(WebAddress(waNewsFeed), "http://127.0.0.1:4242/site/feed/");
-    for (const char *foreign : {"https://evil.example/", "http://localhost:4242/", "file:///tmp/"}) {
+    // Look-alikes that start with the loopback address but name another host.
+    for (const char *foreign : {"https://evil.example/", "http://localhost:4242/", "file:///tmp/",
+                                "http://127.0.0.1@evil.example/", "http://127.0.0.1:4242@evil.example/",
+                                "http://127.0.0.1.evil.example/", "http://127.0.0.1\\@evil.example/",
+                                "http://127.0.0.1%2F@evil.example/", "http:127.0.0.1/"}) {
         qputenv("ZM_WEB_BASE", foreign);
         EXPECT_TRUE(WebAddress(waNewsFeed).startsWith("https://")) << foreign;
         EXPECT_FALSE(WebAddress(waNewsFeed).contains("evil")) << foreign;

@@ -6,7 +6,9 @@
 
 #include "platform/uTrash.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -437,4 +439,73 @@ TEST(FileOpsEngine, AFileAppearingInAFolderTheCopyMadeIsAskedAboutAndKept)
     EXPECT_EQ(run.Questions.size(), 1);
     EXPECT_EQ(ZMTest::ReadFile(dst + "top/a.txt"), "alpha");
     EXPECT_TRUE(PartFiles(dst + "top/sub").isEmpty());
+}
+
+// The temporary beside the destination may meet another program: its name
+// taken already, or removed by another copy's sweep before it was renamed
+// into place. Either way the file is copied whole under its own name.
+TEST(FileOpsEngine, ATemporaryNameTakenOrSweptAwayIsMadeAgain)
+{
+    const struct
+    {
+        const char *Name;
+        TFsFault Fault;
+        bool SweepWhileHanging;
+    } cases[] = {
+        {"name taken", {TFsOp::Open, EEXIST, 0, 1, ".zmpart-"}, false},
+        {"swept before the rename", {TFsOp::Rename, 0, 0, 1, ".zmpart-", 300}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        FaultGuard guard;
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        const QByteArray content(200000, 'c');
+        MakeTree(src, {{"f", "file:" + content}});
+        ZMFs::SetFaults({c.Fault});
+        std::atomic<bool> swept{false};
+        std::thread sweeper;
+        if (c.SweepWhileHanging)
+            sweeper = std::thread([&] {
+                const QDeadlineTimer deadline(10000);
+                while (!swept && !deadline.hasExpired()) {
+                    const QStringList parts = PartFiles(dst);
+                    swept = !parts.isEmpty() && QFile::remove(dst + parts.first());
+                    if (!swept)
+                        usleep(1000);
+                }
+            });
+        const TRun run = RunOperation(okCopy, {src + "f"}, dst, Always(dmmrCancel));
+        if (sweeper.joinable())
+            sweeper.join();
+        EXPECT_EQ(swept.load(), c.SweepWhileHanging);
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+        EXPECT_TRUE(run.Questions.isEmpty());
+        EXPECT_EQ(ReadTree(dst), (TTree{{"f", "file:" + content}}));
+        EXPECT_EQ(run.Progress.DoneBytes, qint64(content.size()));
+    }
+}
+
+// A file that became a FIFO after the list was gathered is made anew as a
+// FIFO; opening it never waits for a writer.
+TEST(FileOpsEngine, AFileTurnedFifoAfterGatheringIsNotWaitedOn)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"t", "dir"}, {"t/a", "file:a"}, {"t/b", "file:b"}});
+    const QString turned = src + "t/b";
+    std::atomic<bool> swapped{false};
+    const TRun run = RunOperation(okCopy, {src + "t"}, dst, Always(dmmrCancel), [&](TtrdFileOperations &op) {
+        TZMJob &job = op.Job();
+        // Runs on the worker as the item becomes the current one, before it is opened.
+        QObject::connect(&job, &TZMJob::ProgressChanged, &job, [&job, &swapped, turned] {
+            if (swapped || job.Progress().CurrentItem != turned)
+                return;
+            const QByteArray path = ZMPathToBytes(turned);
+            swapped = unlink(path.constData()) == 0 && mkfifo(path.constData(), 0600) == 0
+                   && chmod(path.constData(), 0640) == 0;
+        }, Qt::DirectConnection);
+    });
+    ASSERT_TRUE(run.Finished);
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(dst), (TTree{{"t", "dir"}, {"t/a", "file:a"}, {"t/b", "fifo:0 640"}}));
 }

@@ -86,7 +86,7 @@ TEST(ListModelFilter, RulesForOneItem)
 TEST(ListModelFilter, HandlerEntryWithoutAttributesIsFilteredByName)
 {
     TFSItem entry;
-    entry.UnpSize = 5'000'000'000; // beyond 32 bits
+    entry.ExtraToWrite().UnpSize = 5'000'000'000; // beyond 32 bits
     PrepareHandlerEntryForListing(entry, QStringLiteral("inside.bin"));
     EXPECT_EQ(entry.FileData.dwFileAttributes, quint32(FILE_ATTRIBUTE_NORMAL));
     EXPECT_EQ(entry.FileData.nFileSize, quint64(5'000'000'000));

@@ -185,10 +185,11 @@ TEST(ZMColumnHeader, FolderColumnsTakeSavedWidths)
 
     TFSItem item;
     EXPECT_EQ(columns.GetColumnDetails(&shell, ItemIdList(), ItemIdList(), item), 0);
-    ASSERT_EQ(item.VirtColDetails.size(), 9);
-    EXPECT_EQ(item.VirtColDetails[0], QStringLiteral("text0"));
-    EXPECT_TRUE(item.VirtColDetails[1].isEmpty()); // shell column 1 gave no text
-    EXPECT_EQ(item.VirtColDetails[3], QStringLiteral("text4"));
+    const QStringList &details = item.Extra().VirtColDetails;
+    ASSERT_EQ(details.size(), 9);
+    EXPECT_EQ(details[0], QStringLiteral("text0"));
+    EXPECT_TRUE(details[1].isEmpty()); // shell column 1 gave no text
+    EXPECT_EQ(details[3], QStringLiteral("text4"));
 
     EXPECT_EQ(columns.GetColumnsTitles(nullptr, ItemIdList()), -1);
     EXPECT_EQ(columns.GetColumnDetails(nullptr, ItemIdList(), ItemIdList(), item), -1);

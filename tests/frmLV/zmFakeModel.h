@@ -53,7 +53,7 @@ public:
     {
         switch (column) {
         case fcType: return item->TypeName;
-        case fcAttrs: return item->LVAttrs;
+        case fcAttrs: return item->Extra().LVAttrs;
         default: return item->DisplayName;
         }
     }

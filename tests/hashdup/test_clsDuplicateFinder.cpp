@@ -421,6 +421,47 @@ TEST(DupDatabase, ValuesAreBoundAndDatesRoundTrip)
     EXPECT_EQ(SqliteResultCodeText(77), QStringLiteral("Unknown SQLite Error Code \"77\""));
 }
 
+TEST(DupDatabase, PreparedStatementsKeepBytesEmptyTextAndErrors)
+{
+    ASSERT_TRUE(LoadSqliteLibrary());
+    TSQLiteDatabase db(QStringLiteral(":memory:"));
+    db.ExecSQL(QStringLiteral("CREATE TABLE t (id INTEGER PRIMARY KEY, name TEXT, n INTEGER UNIQUE)"));
+    {
+        TSQLiteStatement insert(db, "INSERT INTO t (name, n) VALUES (?, ?)");
+        const QList<QByteArray> names = {"report\xE9.txt", "", "O'Brien'); DROP TABLE t; --"};
+        for (int i = 0; i < names.size(); ++i) {
+            insert.Bind(1, names.at(i));
+            insert.Bind(2, qint64(i));
+            insert.Run();
+        }
+        insert.BindNull(1);
+        insert.Bind(2, qint64(3));
+        insert.Run();
+        // A failed step says which statement failed, and the statement runs again.
+        insert.Bind(2, qint64(1));
+        try {
+            insert.Run();
+            FAIL() << "no error raised";
+        } catch (const ESQLiteException &e) {
+            EXPECT_TRUE(e.Message().contains(QStringLiteral("INSERT INTO t"))) << e.Message().toStdString();
+        }
+        insert.Bind(2, qint64(4));
+        insert.Run();
+    }
+    TSQLiteStatement read(db, "SELECT name, n, name IS NULL FROM t ORDER BY id");
+    QList<QByteArray> names;
+    QList<qint64> numbers, nulls;
+    while (read.NextRow()) {
+        names << read.ColumnText(0).toByteArray();
+        numbers << read.ColumnInt(1);
+        nulls << read.ColumnInt(2);
+    }
+    EXPECT_EQ(names, (QList<QByteArray>{"report\xE9.txt", "", "O'Brien'); DROP TABLE t; --", "", ""}));
+    EXPECT_EQ(numbers, (QList<qint64>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(nulls, (QList<qint64>{0, 0, 0, 1, 1})); // an empty text is not NULL
+    EXPECT_THROW(TSQLiteStatement(db, "SELECT * FROM missing"), ESQLiteException);
+}
+
 TEST(DupDatabase, FinderFilesAreTheirOwnAndStartEmpty)
 {
     ASSERT_TRUE(LoadSqliteLibrary());

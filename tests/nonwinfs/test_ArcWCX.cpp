@@ -161,21 +161,21 @@ TEST_F(ArcWCX, ListsThroughEitherFunctionSet)
         EXPECT_TRUE(docs->IsFolder);
         EXPECT_TRUE(sub->IsFolder); // a POSIX mode with the folder type
         EXPECT_FALSE(text->IsFolder);
-        EXPECT_EQ(text->UnpSize, 5);
-        EXPECT_EQ(text->FileCRC, 0xFFFFFFF0LL); // zero-extended, not negative
+        EXPECT_EQ(text->Extra().UnpSize, 5);
+        EXPECT_EQ(text->Extra().FileCRC, 0xFFFFFFF0LL); // zero-extended, not negative
         EXPECT_EQ(text->FileData.dwUnixMode, 0640u);
         const auto listedTime = [&](const char *path) {
-            return TArcBaseNonWinFS::UnixNsOfFileTime(ItemOf(*handler, QLatin1String(path))->FileTime) / 1000000;
+            return TArcBaseNonWinFS::UnixNsOfFileTime(ItemOf(*handler, QLatin1String(path))->Extra().FileTime) / 1000000;
         };
         EXPECT_EQ(listedTime("docs/a.txt"), PosixStamp.toMSecsSinceEpoch()); // with a POSIX mode
         EXPECT_EQ(listedTime("docs/dos.txt"), Stamp.toMSecsSinceEpoch());    // with attributes
-        EXPECT_EQ(big->UnpSize, 3221225472LL);
-        EXPECT_EQ(big->PackSize, 3221225472LL);
+        EXPECT_EQ(big->Extra().UnpSize, 3221225472LL);
+        EXPECT_EQ(big->Extra().PackSize, 3221225472LL);
         EXPECT_TRUE(big->FileData.dwFileAttributes & FILE_ATTRIBUTE_READONLY);
         EXPECT_EQ(big->FileData.dwUnixMode, 0444u);
-        EXPECT_EQ(odd->UnpSize, 3);
+        EXPECT_EQ(odd->Extra().UnpSize, 3);
         if (set.Wide)
-            EXPECT_EQ(ItemOf(*handler, QStringLiteral("huge.img"))->UnpSize, 5368709120LL);
+            EXPECT_EQ(ItemOf(*handler, QStringLiteral("huge.img"))->Extra().UnpSize, 5368709120LL);
 
         handler->SetPath(QStringLiteral("docs"));
         ASSERT_EQ(handler->ItemCount(), 2);

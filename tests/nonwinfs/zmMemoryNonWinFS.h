@@ -32,8 +32,8 @@ public:
         entry->SetFullPath(fullPath);
         entry->DisplayName = fullPath.section(FDelimiter, -1);
         entry->IsFolder = folder;
-        entry->UnpSize = content.isEmpty() ? size : content.size();
-        entry->FileData.nFileSize = quint64(entry->UnpSize);
+        entry->ExtraToWrite().UnpSize = content.isEmpty() ? size : content.size();
+        entry->FileData.nFileSize = quint64(entry->Extra().UnpSize);
         entry->FileData.dwFileAttributes = attributes | (folder ? FILE_ATTRIBUTE_DIRECTORY : 0);
         FContents[fullPath] = content;
         FAll.push_back(std::move(entry));

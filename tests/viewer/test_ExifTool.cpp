@@ -13,10 +13,12 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
 #include <thread>
 #include <unistd.h>
 
@@ -166,17 +168,23 @@ done
     EXPECT_FALSE(client.TagsAll().join('\n').contains("Martian"));
 }
 
-TEST(ExifToolAnswers, ASilentExiftoolTimesOutAndTheNextRequestWorks)
+// Hangs on a name holding "hang", answers others with the name as "FileName".
+QString SometimesSilentExifTool()
 {
-    // Hangs on a name holding "hang", answers an empty list otherwise.
-    const QString script = WriteScript(QStringLiteral("sometimes-silent"), R"(
+    return WriteScript(QStringLiteral("sometimes-silent"), R"(
 while IFS= read -r line; do
   case "$line" in
     *hang*) exec sleep 60;;
-    -execute*) printf '[{\n"Other": {"FileName": {"desc": "File Name", "val": "ok"}}\n}]\n{ready%s}\n' "${line#-execute}";;
+    /*) file="$line";;
+    -execute*) printf '[{\n"Other": {"FileName": {"desc": "File Name", "val": "%s"}}\n}]\n{ready%s}\n' "$file" "${line#-execute}";;
   esac
 done
 )");
+}
+
+TEST(ExifToolAnswers, ASilentExiftoolTimesOutAndTheNextRequestWorks)
+{
+    const QString script = SometimesSilentExifTool();
     TExifToolStayOpen client;
     client.SetExifToolPath(script);
     client.AnswerTimeoutMs = 700;
@@ -190,8 +198,38 @@ done
     EXPECT_TRUE(client.TagsAll().isEmpty());
 
     ASSERT_TRUE(client.GetExifInfo(QStringLiteral("/after.jpg")));
-    EXPECT_EQ(client.GetExifInfoRecord("Other", "FileName").Value, "ok");
+    EXPECT_EQ(client.GetExifInfoRecord("Other", "FileName").Value, "/after.jpg");
     EXPECT_NE(client.InternalProcess(), firstProcess);
+}
+
+// The asynchronous form: a silent exiftool fails the request from the event
+// loop after the time-out, the next request gets its own answer, and
+// closing drops a pending request without answering it.
+TEST(ExifToolAnswers, AnAsynchronousRequestEndsByItsAnswerItsTimeOutOrClosing)
+{
+    TExifToolStayOpen client;
+    client.SetExifToolPath(SometimesSilentExifTool());
+    client.AnswerTimeoutMs = 700;
+    std::optional<bool> result;
+    auto ask = [&](const char *path) {
+        result.reset();
+        client.GetExifInfoAsync(QString::fromLatin1(path), [&result](bool answered) { result = answered; });
+        return QTest::qWaitFor([&] { return result.has_value(); }, 5000);
+    };
+    ASSERT_TRUE(ask("/hang.jpg"));
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(client.HasPendingRequest());
+    ASSERT_TRUE(ask("/after.jpg"));
+    EXPECT_TRUE(*result);
+    EXPECT_EQ(client.GetExifInfoRecord("Other", "FileName").Value, "/after.jpg");
+
+    result.reset();
+    client.GetExifInfoAsync(QStringLiteral("/dropped.jpg"), [&result](bool answered) { result = answered; });
+    client.CloseExifTool();
+    QTest::qWait(300);
+    EXPECT_FALSE(result.has_value());
+    ASSERT_TRUE(ask("/reopened.jpg"));
+    EXPECT_EQ(client.GetExifInfoRecord("Other", "FileName").Value, "/reopened.jpg");
 }
 
 TEST(ExifToolAnswers, AMissingProgramFailsEveryRequest)

@@ -13,6 +13,7 @@
 #include "zmTestImages.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QFile>
 #include <QImage>
@@ -106,20 +107,29 @@ TEST_F(InfoPane, AFileTheReaderCannotReadGivesTheErrorLine)
     EXPECT_EQ(pane.Lines()[0].Value, "Error reading from file");
 }
 
-// A stand-in reader that counts its requests in a file beside it.
-TEST(InfoPaneReads, OncePerFileWhateverTheModeAndOnlyWhileShown)
+// A stand-in exiftool in folder: each request runs onRequest (sh) first,
+// then is answered with the requested name as "FileName".
+QString StandInExifTool(const QString &folder, const QByteArray &onRequest)
 {
-    const QString folder = ZMTest::NewTempFolder(QStringLiteral("count"));
-    const QString script = folder + QStringLiteral("counting");
-    ZMTest::WriteFile(script, QByteArray(R"(#!/bin/sh
+    const QString script = folder + QStringLiteral("exiftool");
+    ZMTest::WriteFile(script, R"(#!/bin/sh
 while IFS= read -r line; do
   case "$line" in
-    -execute*) echo x >> ')") + (folder + QStringLiteral("requests")).toUtf8() + R"(';
-               printf '[{\n"Other": {"FileName": {"desc": "File Name", "val": "n"}}\n}]\n{ready%s}\n' "${line#-execute}";;
+    /*) file="$line";;
+    -execute*) )" + onRequest + R"(
+               printf '[{\n"Other": {"FileName": {"desc": "File Name", "val": "%s"}}\n}]\n{ready%s}\n' "$file" "${line#-execute}";;
   esac
 done
 )");
     QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return script;
+}
+
+// A stand-in reader that counts its requests in a file beside it.
+TEST(InfoPaneReads, OncePerFileWhateverTheModeAndOnlyWhileShown)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("count"));
+    const QString script = StandInExifTool(folder, "echo x >> '" + (folder + QStringLiteral("requests")).toUtf8() + "'");
     auto requests = [&] { return ZMTest::ReadFile(folder + QStringLiteral("requests")).count('\n'); };
     TExifToolStayOpen reader;
     reader.SetExifToolPath(script);
@@ -135,25 +145,65 @@ done
     frame.show();
     frame.LoadFromIni(SettingsFilePath, "QuickView");
     frame.InfoAction()->setChecked(true);
+    // The pane's reads are answered from the event loop: each is waited for here.
+    auto shownAfterReads = [&](int count, const QString &path) {
+        return QTest::qWaitFor([&] { return requests() == count && frame.InfoPane()->ShownPath() == path; }, 10000);
+    };
     ASSERT_TRUE(frame.OpenPath(a));
     EXPECT_EQ(requests(), 0) << "the file's first screen is painted before anything is read";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return requests() == 1; }, 10000)) << "the pane fills after the first paint";
+    ASSERT_TRUE(shownAfterReads(1, a)) << "the pane fills after the first paint";
     ASSERT_EQ(frame.InfoPane()->Lines().size(), 2);
     EXPECT_GE(frame.InfoPane()->width(), 200) << "the pane is shown, not collapsed";
     frame.ShowMode(vZMmodeHex);
     frame.ShowMode(vZMmodeText);
     EXPECT_EQ(requests(), 1) << "switching modes keeps the list";
     ASSERT_TRUE(frame.OpenPath(b));
-    EXPECT_EQ(requests(), 2);
+    ASSERT_TRUE(shownAfterReads(2, b));
     frame.InfoPane()->ShowMetadataAndMap(b, true);
     EXPECT_EQ(requests(), 3) << "a forced read";
 
     frame.InfoAction()->setChecked(false);
     EXPECT_FALSE(frame.Settings().Bool("MMShowMetadataPane"));
     ASSERT_TRUE(frame.OpenPath(a));
+    QTest::qWait(200);
     EXPECT_EQ(requests(), 3) << "a hidden pane reads nothing";
     frame.InfoAction()->setChecked(true);
-    EXPECT_EQ(requests(), 4) << "showing it reads the shown file";
+    EXPECT_TRUE(shownAfterReads(4, a)) << "showing it reads the shown file";
+}
+
+// An exiftool still loading holds no window: the pane asks, the window goes
+// on, and the list fills when the answer comes. A read that must have its
+// answer at once (a picture's orientation) takes over a pending one.
+TEST(InfoPaneReads, TheWindowDoesNotWaitForTheAnswer)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("slow"));
+    const QString script = StandInExifTool(folder, "sleep 1");
+    TExifToolStayOpen reader;
+    reader.SetExifToolPath(script);
+    reader.SetSelectedGroups({CatOther});
+    TFrmMetadataPane pane;
+    pane.SetReader(&reader);
+    QSignalSpy shown(&pane, &TFrmMetadataPane::MetadataShown);
+
+    QElapsedTimer clock;
+    clock.start();
+    pane.ShowMetadataAndMapLater(folder + "a.jpg");
+    EXPECT_LT(clock.elapsed(), 500) << "asking does not wait for the answer";
+    EXPECT_TRUE(pane.IsReading());
+    EXPECT_TRUE(pane.Lines().isEmpty());
+    ASSERT_TRUE(shown.wait(10000));
+    EXPECT_EQ(shown.at(0).at(0).toString(), folder + "a.jpg");
+    ASSERT_EQ(pane.Lines().size(), 2);
+    EXPECT_EQ(pane.Lines()[1].Value, folder + "a.jpg");
+    EXPECT_FALSE(pane.IsReading());
+
+    pane.ShowMetadataAndMapLater(folder + "b.jpg");
+    pane.ShowMetadataAndMap(folder + "c.jpg");
+    ASSERT_EQ(pane.Lines().size(), 2);
+    EXPECT_EQ(pane.Lines()[1].Value, folder + "c.jpg") << "the pending answer was read through, not taken for this one";
+    QTest::qWait(1500);
+    EXPECT_EQ(pane.ShownPath(), folder + "c.jpg") << "the dropped read never shows";
+    EXPECT_EQ(shown.size(), 2);
 }
 
 TEST_F(InfoPane, APictureIsTurnedByItsOrientation)
