@@ -4,8 +4,7 @@
 // window and sends it a _NET_WM_PING every PING_MS (2) ms. The UI thread
 // answers each ping from its event loop, so the longest wait for an answer is
 // the longest the window could not react. Each step is timed from the event
-// that starts it until the program has been quiet for 400 ms (less than half a
-// processor: answering 500 pings a second costs a busy machine that much):
+// that starts it until the program's CPU time has stayed quiet for 400 ms:
 //   list    from the start of the program (its window found) until the
 //           folder is listed and sorted;
 //   sort    a click on the size column's header (SIZE_XY, window
@@ -118,7 +117,7 @@ public:
         double StepMs = 0;
     };
 
-    // Pings until the program has been quiet for quietMs (at least minMs).
+    // Pings until the program's CPU has been quiet for quietMs (at least minMs).
     TResult WatchUntilQuiet(int minMs, int limitMs)
     {
         const int quietMs = 400;
@@ -139,7 +138,7 @@ public:
             const long long ticks = CpuTicks(FPid);
             if (ticks < 0)
                 break; // the program ended
-            if ((ticks - quietTicks) * tickMs > 30 + MsSince(quietSince) / 2) {
+            if ((ticks - quietTicks) * tickMs > 30) { // answering pings costs a little
                 quietSince = TClock::now();
                 quietTicks = ticks;
             } else if (MsSince(quietSince) >= quietMs && MsSince(start) >= minMs && FSent.empty()) {
