@@ -2,7 +2,6 @@
 #include "Utils/uZMJob.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -10,26 +9,28 @@
 
 namespace {
 
-// Freeing a big folder's records takes the UI thread tens of milliseconds
-// per 100,000 items, just when the user waits for the next folder. Lists
-// that big are freed in slices from the event loop instead, a few
-// milliseconds at a time; nothing refers to a record once its list is gone.
-// Thread rules: UI thread only (other threads free at once).
+// Freeing a big folder's records takes tens of milliseconds per 100,000
+// items, and the allocator now and then merges all the small blocks freed so
+// far in one go, just when the user waits for the next folder. Lists that big
+// are freed on a pool thread instead, once the events waiting then (which may
+// still name a record) have been handled; nothing refers to a record once its
+// list is gone.
+// Thread rules: Free on any thread (other threads than the UI thread, and
+// small lists, free at once).
 class TDeferredItemFree
 {
 public:
     static constexpr qsizetype DeferFrom = 5000;
-    static constexpr int SliceMs = 4;
 
     static void Free(QList<PFSItem> items)
     {
         QCoreApplication *app = QCoreApplication::instance();
         if (items.size() < DeferFrom || !app || QThread::currentThread() != app->thread()) {
-            FreeNow(items, 0);
+            FreeNow(items);
             return;
         }
-        // A self-managed record belongs to someone else, who may free it before
-        // a slice comes: only the list's own records wait.
+        // A self-managed record belongs to someone else, who may free it
+        // meanwhile: only the list's own records wait.
         items.removeIf([](PFSItem item) { return !item || item->SelfManaged; });
         Self().FPending.append(std::move(items));
         Self().Schedule();
@@ -41,18 +42,11 @@ private:
         static TDeferredItemFree self;
         return self;
     }
-    static qsizetype FreeNow(const QList<PFSItem> &items, qsizetype from, int budgetMs = -1)
+    static void FreeNow(const QList<PFSItem> &items)
     {
-        QElapsedTimer spent;
-        spent.start();
-        qsizetype i = from;
-        for (; i < items.size(); ++i) {
-            if (PFSItem item = items[i]; item && !item->SelfManaged)
+        for (PFSItem item : items)
+            if (item && !item->SelfManaged)
                 delete item; // the waiting lists hold only their own records
-            if (budgetMs >= 0 && (i & 1023) == 1023 && spent.elapsed() >= budgetMs)
-                return i + 1;
-        }
-        return i;
     }
     void Schedule()
     {
@@ -64,32 +58,26 @@ private:
             FFlushAtExit = true;
             QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] { Self().FlushAll(); });
         }
-        RunAfterPendingEvents(app, [] { Self().Slice(); });
+        RunAfterPendingEvents(app, [] { Self().HandOver(); });
     }
-    void Slice()
+    void HandOver()
     {
         FScheduled = false;
-        while (!FPending.isEmpty()) {
-            FDone = FreeNow(FPending.first(), FDone, SliceMs);
-            if (FDone < FPending.first().size()) {
-                Schedule();
-                return;
-            }
-            FPending.removeFirst();
-            FDone = 0;
-        }
+        // The pool is waited for when the application ends.
+        RunInBackground(QCoreApplication::instance(), [lists = std::exchange(FPending, {})] {
+            for (const QList<PFSItem> &items : lists)
+                FreeNow(items);
+            return QVariant();
+        }, {});
     }
     void FlushAll()
     {
-        for (const QList<PFSItem> &items : std::as_const(FPending)) {
-            FreeNow(items, FDone);
-            FDone = 0;
-        }
+        for (const QList<PFSItem> &items : std::as_const(FPending))
+            FreeNow(items);
         FPending.clear();
     }
 
-    QList<QList<PFSItem>> FPending;
-    qsizetype FDone = 0; // records of the first pending list already freed
+    QList<QList<PFSItem>> FPending; // not handed to the pool yet
     bool FScheduled = false;
     bool FFlushAtExit = false;
 };
@@ -105,4 +93,9 @@ void TBaseFrmLVModel::FreeItems()
 {
     BoldedListItem = nullptr;
     TDeferredItemFree::Free(std::exchange(FItems, {}));
+}
+
+void TBaseFrmLVModel::FreeRecords(QList<PFSItem> items)
+{
+    TDeferredItemFree::Free(std::move(items));
 }

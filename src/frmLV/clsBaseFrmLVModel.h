@@ -217,6 +217,8 @@ public:
 protected:
     // Empties the list, freeing every record that is not SelfManaged.
     void FreeItems();
+    // Frees records taken out of the list (a big batch off the UI thread).
+    static void FreeRecords(QList<PFSItem> items);
 
     QList<PFSItem> FItems;
     bool FCanCalcDirSize = false;

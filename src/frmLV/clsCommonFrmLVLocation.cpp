@@ -226,6 +226,186 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
 void TCommonFrmLVModel::StopListing()
 {
     FListing.reset(); // cancels and joins the worker, frees records not taken
+    FDiffReRead.reset();
+}
+
+// ---------------------------------------------------------------- re-read by difference
+
+TCommonFrmLVModel::TDiffReRead::~TDiffReRead()
+{
+    Job.Cancel();
+    Job.Wait();
+    FreeUnlessSelfManaged(Fresh);
+    FreeUnlessSelfManaged(QList<PFSItem>(Diff.Added.cbegin(), Diff.Added.cend()));
+    for (const auto &pair : Diff.Changed)
+        delete pair.second;
+}
+
+void TCommonFrmLVModel::StartDiffReRead(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
+                                        std::function<void(bool applied)> done)
+{
+    StopListing();
+    if (!FListingNotifier)
+        FListingNotifier = std::make_unique<QObject>();
+    FDiffReRead = std::make_unique<TDiffReRead>();
+    TDiffReRead *d = FDiffReRead.get();
+    d->Done = std::move(done);
+    d->Shown.assign(FItems.cbegin(), FItems.cend());
+    TZMJob::TWork work = makeWork([d](QList<PFSItem> &&batch) {
+        QMutexLocker lock(&d->Lock);
+        d->Fresh += batch;
+        batch.clear();
+    });
+    QObject::connect(&d->Job, &TZMJob::Finished, FListingNotifier.get(), [this, d](const TZMJobResult &) {
+        // Applied after the signal has returned: the job goes with it.
+        QMetaObject::invokeMethod(FListingNotifier.get(), [this, d] {
+            if (FDiffReRead.get() == d)
+                FinishDiffReRead();
+        }, Qt::QueuedConnection);
+    });
+    d->Job.Start([d, work](TZMJob &running) {
+        const TZMJobResult result = work(running);
+        if (!result.IsDone())
+            return result;
+        QList<PFSItem> fresh;
+        {
+            QMutexLocker lock(&d->Lock);
+            fresh = std::exchange(d->Fresh, {});
+        }
+        d->Diff = DiffListings(d->Shown, std::move(fresh));
+        return result;
+    });
+}
+
+void TCommonFrmLVModel::FinishDiffReRead()
+{
+    const std::unique_ptr<TDiffReRead> d = std::move(FDiffReRead);
+    const bool applied = d->Job.Result().IsDone() && ApplyDifference(d->Diff);
+    if (applied)
+        d->Diff = {}; // the list owns the fresh records now
+    if (d->Done)
+        d->Done(applied);
+}
+
+bool TCommonFrmLVModel::ApplyDifference(TListingDiff &diff)
+{
+    // Row by row only while that is cheaper than listing the folder again, and
+    // only into a list that stands in its order.
+    const size_t limit = 256;
+    if (FSortPending || diff.Added.size() + diff.Removed.size() + diff.Changed.size() > limit)
+        return false;
+    const auto shows = [this](PFSItem item) {
+        const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+        return (!hidden || bShowHiddenSystem) && ItemPassesFilter(item->FileData, FilterAttrs);
+    };
+    const auto count = [this](PFSItem item, int sign) {
+        (item->IsFolder ? NbrOfFolders : NbrOfFiles) += sign;
+        if (!(item->FileData.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && item->FileData.dwFileAttributes != 0)
+            TotFileSize += sign * qint64(item->FileData.nFileSize);
+    };
+    std::vector<PFSItem> out = std::move(diff.Removed); // rows to take out
+    std::vector<PFSItem> back;                          // of those, changed records to put in again
+    QList<PFSItem> freed;
+    for (const auto &[old, now] : diff.Changed) {
+        if (!shows(now)) {
+            delete now;
+            out.push_back(old);
+            continue;
+        }
+        // The fresh record takes the old one's place and what the user set on it.
+        const int row = old->IndexInList;
+        now->IndexInList = row;
+        now->Selected = old->Selected;
+        now->Focused = old->Focused;
+        FItems[row] = now;
+        count(old, -1);
+        count(now, +1);
+        freed << old;
+        const bool inOrder = (row == 0 || CompareItems(FItems[row - 1], now) <= 0)
+                             && (row + 1 >= FItems.size() || CompareItems(now, FItems[row + 1]) <= 0);
+        if (inOrder) {
+            if (LVSync)
+                LVSync->RepaintItem(row);
+        } else {
+            out.push_back(now);
+            back.push_back(now);
+        }
+    }
+    for (PFSItem item : out)
+        if (std::find(back.cbegin(), back.cend(), item) == back.cend()) {
+            count(item, -1);
+            freed << item;
+        }
+    const int focusedRow = LVSync ? LVSync->FocusedItemIndex() : FocusedIndex;
+    const PFSItem focused = focusedRow >= 0 && focusedRow < Count() ? FItems.at(focusedRow) : nullptr;
+
+    qsizetype renumberFrom = FItems.size();
+    if (!out.empty())
+        renumberFrom = RemoveRows(out);
+    std::vector<PFSItem> in = std::move(back);
+    for (PFSItem item : diff.Added) {
+        if (shows(item)) {
+            count(item, +1);
+            in.push_back(item);
+        } else {
+            delete item;
+        }
+    }
+    for (PFSItem item : in)
+        renumberFrom = std::min(renumberFrom, InsertSorted(item));
+    for (qsizetype i = renumberFrom; i < FItems.size(); ++i)
+        FItems[i]->IndexInList = int(i);
+
+    // The focus stays on its record; when that is gone, on the row the views moved it to.
+    const bool focusGone = focused && freed.contains(focused);
+    const int focusRow = focused && !focusGone ? focused->IndexInList : LVSync ? LVSync->FocusedItemIndex() : -1;
+    FocusedIndex = focusRow;
+    if (focusRow >= 0 && (focusGone || !LVSync || LVSync->FocusedItemIndex() != focusRow))
+        SetFocusedItem(focusRow, false);
+    if (freed.contains(BoldedListItem))
+        BoldedListItem = nullptr;
+    FreeRecords(freed);
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+        UpdateAlternativeView();
+    return true;
+}
+
+qsizetype TCommonFrmLVModel::RemoveRows(const std::vector<PFSItem> &gone)
+{
+    std::vector<int> rows;
+    rows.reserve(gone.size());
+    for (PFSItem item : gone)
+        rows.push_back(item->IndexInList);
+    std::sort(rows.begin(), rows.end());
+    // From the last run of rows to the first, so the rows before keep their numbers.
+    for (size_t end = rows.size(); end > 0;) {
+        size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        const int first = rows[begin], n = int(end - begin);
+        FItems.remove(first, n);
+        if (LVSync)
+            LVSync->ItemsRemoved(first, n);
+        end = begin;
+    }
+    return rows.front();
+}
+
+qsizetype TCommonFrmLVModel::InsertSorted(PFSItem item)
+{
+    // The first row that sorts after the new record.
+    qsizetype low = 0, high = FItems.size();
+    while (low < high) {
+        const qsizetype mid = (low + high) / 2;
+        if (CompareItems(FItems[mid], item) <= 0)
+            low = mid + 1;
+        else
+            high = mid;
+    }
+    FItems.insert(low, item);
+    if (LVSync)
+        LVSync->ItemsInserted(int(low), 1);
+    return low;
 }
 
 void TCommonFrmLVModel::AdoptItem(PFSItem item)

@@ -7,6 +7,7 @@
 // operation answered by the location shown (TLocationSource). The model
 // answers the views' cell queries itself: a cell is model -> location/item.
 #include "frmLV/clsBaseFrmLVModel.h"
+#include "frmLV/uListingDiff.h"
 #include "frmLV/clsLVItemRequests.h"
 
 #include <QCollator>
@@ -191,7 +192,10 @@ public:
     // the list is sorted again when the folder is complete.
     static inline int DefaultFirstRowsWaitMs = 50;
     int FirstRowsWaitMs = DefaultFirstRowsWaitMs;
-    bool IsListingInProgress() const { return bool(FListing); }
+    bool IsListingInProgress() const { return FListing || FDiffReRead; }
+    bool IsReReadingByDifference() const { return bool(FDiffReRead); }
+    // Folders from this many items on are re-read by difference.
+    static inline int DiffReReadFrom = 1000;
     // Told when a listing shown in parts is complete.
     std::function<void()> OnListingComplete;
 
@@ -203,6 +207,15 @@ public:
     std::function<void()> ActToPerformAfterOperation;
 
 protected:
+    // Lists the folder shown again (makeWork, as for a listing), compares the
+    // result with the records shown on the worker, and applies only the
+    // difference on the UI thread: rows changed, removed and added in place,
+    // so focus, selection and scroll stay. done(false) when the listing
+    // failed or changed too much to be applied row by row: nothing changed
+    // then, and the caller reads the folder again whole.
+    void StartDiffReRead(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
+                         std::function<void(bool applied)> done);
+
     // Icon, thumbnail and cloud-state look-ups of the items (delivered to the
     // callback destinator of InitFS).
     TLVItemRequests FItemRequests;
@@ -320,4 +333,21 @@ private:
     TLocationSource *FLocation = nullptr;
     std::unique_ptr<QObject> FListingNotifier; // lives on the UI thread; listing workers post to it
     std::unique_ptr<TListingJob> FListing;     // goes first: its worker posts to the notifier
+    // A re-read by difference under way: the listing's records, then the difference.
+    struct TDiffReRead
+    {
+        TZMJob Job;
+        std::vector<PFSItem> Shown; // read by the worker; the list keeps them alive
+        QMutex Lock;
+        QList<PFSItem> Fresh; // guarded by Lock while the listing runs
+        TListingDiff Diff;    // the worker's, until Finished
+        std::function<void(bool)> Done;
+        ~TDiffReRead(); // cancels and joins the worker, frees fresh records not applied
+    };
+    void FinishDiffReRead();
+    bool ApplyDifference(TListingDiff &diff);
+    // Both give the first row whose number changed.
+    qsizetype RemoveRows(const std::vector<PFSItem> &gone);
+    qsizetype InsertSorted(PFSItem item);
+    std::unique_ptr<TDiffReRead> FDiffReRead;
 };

@@ -585,6 +585,17 @@ void TIShellFolderList::ReReadSource()
     SetPath(FullPIDL, focused ? focused->FullID() : ItemIdList(), 0);
 }
 
+bool TIShellFolderList::ReReadByDifference(std::function<void(bool applied)> done)
+{
+    const bool fileSystem = FIShellFolder && !FIShellFolder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell;
+    if (!fileSystem || Count() < DiffReReadFrom || IsListingInProgress() || IsSortPending())
+        return false;
+    StartDiffReRead([this, folder = FIShellFolder, list = FullPIDL](TLocationBatchSink sink) {
+        return FolderReadingWork(folder, list, std::move(sink));
+    }, std::move(done));
+    return true;
+}
+
 void TIShellFolderList::Back()
 {
     if (FullPIDL.IsNone() || FullPIDL.IsDesktop())

@@ -48,6 +48,11 @@ public:
     // could not be shown.
     bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
     void ReReadSource() override;
+    // Reads the file-system folder shown again on a worker and applies only
+    // what changed (see StartDiffReRead). False where it must be read again
+    // whole (a small or virtual folder, a listing or sort under way): nothing
+    // was started then.
+    bool ReReadByDifference(std::function<void(bool applied)> done);
     void Back() override;
 
     // ---- the location

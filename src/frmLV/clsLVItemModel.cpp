@@ -118,6 +118,24 @@ void TLVItemModel::SetItemsCount(int count)
         emit dataChanged(index(0, 0), index(kept - 1, columnCount() - 1));
 }
 
+void TLVItemModel::InsertItems(int first, int count)
+{
+    if (count <= 0 || first < 0 || first > FCount)
+        return;
+    beginInsertRows({}, first, first + count - 1);
+    FCount += count;
+    endInsertRows();
+}
+
+void TLVItemModel::RemoveItems(int first, int count)
+{
+    if (count <= 0 || first < 0 || first + count > FCount)
+        return;
+    beginRemoveRows({}, first, first + count - 1);
+    FCount -= count;
+    endRemoveRows();
+}
+
 void TLVItemModel::SetColumns(const QVector<TLVColumn> &columns)
 {
     beginResetModel();

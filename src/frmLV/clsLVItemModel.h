@@ -28,6 +28,8 @@ public:
     // The only bulk operation: every row is asked again.
     int ItemsCount() const { return FCount; }
     void SetItemsCount(int count);
+    void InsertItems(int first, int count);
+    void RemoveItems(int first, int count);
 
     void SetColumns(const QVector<TLVColumn> &columns);
     const QVector<TLVColumn> &Columns() const { return FColumns; }

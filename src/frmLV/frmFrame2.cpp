@@ -1048,10 +1048,38 @@ void TFrame2::WatchChanged()
     // Changes come in bursts: one re-read once the burst has settled.
     FWatchCanRefresh = false;
     QTimer::singleShot(100, this, [this] {
-        if (FChangeInFolder)
+        if (FChangeInFolder && !ReReadChangesOnly())
             tbToolRefreshClick(false);
         FWatchCanRefresh = true;
     });
+}
+
+bool TFrame2::ReReadChangesOnly()
+{
+    if (FIsRefreshing || FSearchMode || !FControler)
+        return false;
+    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    if (!shell || FControler->ModelInUse() != shell)
+        return false;
+    if (shell->IsReReadingByDifference())
+        return true; // the change is read once this re-read has ended
+    const bool started = shell->ReReadByDifference([this](bool applied) {
+        if (!applied) {
+            FChangeInFolder = true; // too much changed, or the folder went: read it whole
+            tbToolRefreshClick(false);
+            return;
+        }
+        FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
+        UpdateCrumbHint();
+        emit QueryFocusedItemChanged();
+        if (FChangeInFolder)
+            WatchChanged(); // changed again meanwhile
+    });
+    if (!started)
+        return false;
+    FChangeInFolder = false;
+    FWatch->Rearm();
+    return true;
 }
 
 bool TFrame2::SaveCurrentSelection()

@@ -275,6 +275,9 @@ private:
     void BindShortcuts();
     void Notify(TPropertyChanged name, bool value);
     void WatchChanged();
+    // A watched change in a big folder: only what changed is read into the
+    // list. False where the folder is to be read again whole.
+    bool ReReadChangesOnly();
     void UpdateCrumbHint();
     QImage TipThumbnail(const PFSItem &item) const;
     void ThumbnailToInfoTip(const TCommonThreadRequest *request);

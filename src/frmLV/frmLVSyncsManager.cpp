@@ -167,6 +167,20 @@ void TfrmLVSyncsManager::SetItemsCount(int count)
     FPreviousIndexFocused = -1;
 }
 
+void TfrmLVSyncsManager::ItemsInserted(int first, int count)
+{
+    FHotItem = -1;
+    FHotTrackToSelect = -1;
+    FModel->InsertItems(first, count);
+}
+
+void TfrmLVSyncsManager::ItemsRemoved(int first, int count)
+{
+    FHotItem = -1;
+    FHotTrackToSelect = -1;
+    FModel->RemoveItems(first, count);
+}
+
 int TfrmLVSyncsManager::FocusedItemIndex() const { return FSyncBase->FocusedItemIndex(); }
 void TfrmLVSyncsManager::SetFocusedItemIndex(int index) { FSyncBase->SetFocusedItemIndex(index); }
 QPoint TfrmLVSyncsManager::OffsetXY() const { return FSyncBase->OffsetXY(); }

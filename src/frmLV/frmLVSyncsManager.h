@@ -87,6 +87,8 @@ public:
 
     int ItemsCount() const override;
     void SetItemsCount(int count) override;
+    void ItemsInserted(int first, int count) override;
+    void ItemsRemoved(int first, int count) override;
     int FocusedItemIndex() const override;
     void SetFocusedItemIndex(int index) override;
     QPoint OffsetXY() const;

@@ -17,6 +17,10 @@ public:
     // A new item count; every item is asked again (a longer list keeps the
     // focus and scroll position, so results arriving in parts can be shown).
     virtual void SetItemsCount(int count) = 0;
+    // Rows added or removed in the middle of the list; the other rows keep
+    // their focus and selection.
+    virtual void ItemsInserted(int /*first*/, int count) { SetItemsCount(ItemsCount() + count); }
+    virtual void ItemsRemoved(int /*first*/, int count) { SetItemsCount(ItemsCount() - count); }
     virtual void RepaintAll() = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;

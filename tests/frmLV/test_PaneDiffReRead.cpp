@@ -1,0 +1,135 @@
+// A big folder's pane re-read after the folder watch saw a change: only the
+// rows that changed are touched (the other records stay the same objects),
+// and focus, selection and scroll stay where the user left them.
+#include "frmLV/clsIShellFolderList.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "zmTestEnv.h"
+
+#include <QFile>
+#include <QMainWindow>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+QString Name(int i) { return QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char('0')); }
+
+class PaneDiffReRead : public ::testing::Test
+{
+protected:
+    static constexpr int Files = 400;
+
+    void SetUp() override
+    {
+        FSavedFrom = std::exchange(TCommonFrmLVModel::DiffReReadFrom, 100);
+        Root = ZMTest::NewTempFolder(QStringLiteral("big"));
+        for (int i = 0; i < Files; ++i)
+            ASSERT_TRUE(Write(Name(i), "x", QIODevice::WriteOnly));
+        Window.resize(900, 700);
+        Pane = new TFrame2(&Window);
+        Window.setCentralWidget(Pane);
+        Pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+        Window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
+        Pane->ChangePath(Root);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Listed() && Controler()->Count() > Files; }, 8000));
+        QTest::qWait(300); // the watch is armed once the folder is shown
+    }
+    void TearDown() override { TCommonFrmLVModel::DiffReReadFrom = FSavedFrom; }
+
+    TFrmLVControler *Controler() const { return Pane->Controler(); }
+    bool Listed() const { return !Controler()->ModelInUseForThisFS()->IsListingInProgress() && !Pane->IsRefreshing(); }
+    int Row(const QString &name) const
+    {
+        for (int i = 0; i < Controler()->Count(); ++i)
+            if (Controler()->GetItemFSItem(i)->FileData.cFileName == name)
+                return i;
+        return -1;
+    }
+    bool Write(const QString &name, const QByteArray &bytes, QIODevice::OpenMode mode)
+    {
+        QFile f(Root + name);
+        return f.open(mode) && f.write(bytes) == bytes.size();
+    }
+    std::map<QString, PFSItem> Records() const
+    {
+        std::map<QString, PFSItem> records;
+        for (int i = 0; i < Controler()->Count(); ++i)
+            records[Controler()->GetItemFSItem(i)->FileData.cFileName] = Controler()->GetItemFSItem(i);
+        return records;
+    }
+
+    int FSavedFrom = 0;
+    QString Root;
+    QMainWindow Window;
+    TFrame2 *Pane = nullptr;
+};
+
+} // namespace
+
+TEST_F(PaneDiffReRead, OnlyTheChangedRowsAreTouchedAndTheUserKeepsHisPlace)
+{
+    TfrmLVSyncsManager *views = Pane->Views();
+    for (const int i : {10, 11, 300})
+        Controler()->GetItemFSItem(Row(Name(i)))->Selected = true;
+    Controler()->SetFocusedItem(Row(Name(250)));
+    views->MakeVisible(Row(Name(250)), false);
+    const QPoint scrolled = views->OffsetXY();
+    ASSERT_GT(scrolled.y(), 0);
+    const std::map<QString, PFSItem> before = Records();
+
+    // One file grows, one goes (above the focus), one comes (right below it).
+    ASSERT_TRUE(Write(Name(200), "more", QIODevice::Append));
+    ASSERT_TRUE(QFile::remove(Root + Name(5)));
+    ASSERT_TRUE(Write(QStringLiteral("f00250a.txt"), "", QIODevice::WriteOnly));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Listed() && Row(QStringLiteral("f00250a.txt")) > 0 && Row(Name(5)) < 0
+               && Controler()->GetItemFSItem(Row(Name(200)))->FileData.nFileSize == 5;
+    }, 8000));
+
+    const std::map<QString, PFSItem> after = Records();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto &[name, record] : after) {
+        if (name == Name(200) || name == QStringLiteral("f00250a.txt"))
+            continue;
+        ASSERT_TRUE(before.count(name)) << name.toStdString();
+        EXPECT_EQ(before.at(name), record) << name.toStdString() << " was made again";
+    }
+    const PFSItem grown = after.at(Name(200));
+    EXPECT_NE(grown, before.at(Name(200)));
+    EXPECT_EQ(grown->FileData.nFileSize, 5u);
+    EXPECT_EQ(grown->IndexInList, Row(Name(200)));
+
+    // The list stands in order, with every row's number right.
+    for (int i = 1; i < Controler()->Count(); ++i) {
+        const PFSItem item = Controler()->GetItemFSItem(i);
+        EXPECT_EQ(item->IndexInList, i);
+        if (i > 1)
+            EXPECT_LT(Controler()->GetItemFSItem(i - 1)->FileData.cFileName, item->FileData.cFileName);
+    }
+    EXPECT_EQ(views->ItemsCount(), Controler()->Count());
+    EXPECT_EQ(views->FocusedItemIndex(), Row(Name(250)));
+    EXPECT_EQ(Row(QStringLiteral("f00250a.txt")), Row(Name(250)) + 1);
+    EXPECT_EQ(views->OffsetXY(), scrolled);
+    for (const int i : {10, 11, 300})
+        EXPECT_TRUE(Controler()->GetItemFSItem(Row(Name(i)))->Selected) << i;
+    EXPECT_FALSE(Controler()->GetItemFSItem(Row(Name(12)))->Selected);
+    EXPECT_EQ(Controler()->ModelInUseForThisFS()->NbrOfFiles, Files);
+}
+
+TEST_F(PaneDiffReRead, AFocusedFileThatGoesHandsTheFocusToItsNeighbour)
+{
+    TfrmLVSyncsManager *views = Pane->Views();
+    Controler()->SetFocusedItem(Row(Name(100)));
+    ASSERT_TRUE(QFile::remove(Root + Name(100)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Listed() && Row(Name(100)) < 0; }, 8000));
+    const int focused = views->FocusedItemIndex();
+    ASSERT_GE(focused, 0);
+    const QString name = Controler()->GetItemFSItem(focused)->FileData.cFileName;
+    EXPECT_TRUE(name == Name(99) || name == Name(101)) << name.toStdString();
+    EXPECT_EQ(Controler()->ModelInUseForThisFS()->GetFSItemFocused(), Controler()->GetItemFSItem(focused));
+}
