@@ -229,6 +229,11 @@ void TCommonFrmLVModel::StopListing()
     FDiffReRead.reset();
 }
 
+void TCommonFrmLVModel::StopReReadByDifference()
+{
+    FDiffReRead.reset(); // cancels and joins the worker
+}
+
 // ---------------------------------------------------------------- re-read by difference
 
 TCommonFrmLVModel::TDiffReRead::~TDiffReRead()

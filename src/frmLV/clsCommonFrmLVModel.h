@@ -229,6 +229,10 @@ protected:
     bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                       const std::function<void()> &reset, bool &complete);
     void StopListing();
+    // A re-read by difference compares the shown records on a worker: anything
+    // that changes one of them in place stops it first (the watch reports the
+    // change and the folder is read again).
+    void StopReReadByDifference();
     // Records that arrive from work the location runs itself (a search):
     // adopted and announced to the views like a listing's. EndFeed, once that
     // work has ended, adopts the rest and completes the list as a listing.

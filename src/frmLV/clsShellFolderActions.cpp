@@ -155,6 +155,7 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
     };
     if (!IsValidNewName(newName))
         return fail(ZMText("ZMListRenameBadName"));
+    StopReReadByDifference(); // the record is renamed in place below
     const QString folder = item->ShellFolder()->FileSystemPath();
     ItemIdList newChild;
     bool replaced = false;

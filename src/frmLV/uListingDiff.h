@@ -6,7 +6,7 @@
 // count as changed when their size, modification time, attributes or mode
 // differ.
 // Thread rules: runs on a worker; it only reads the shown records' find data,
-// which nothing writes while they are shown.
+// which nothing writes while it runs (a rename in place stops it first).
 #include "frmLV/uFSItem.h"
 
 #include <QList>

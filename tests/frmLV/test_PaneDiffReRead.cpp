@@ -133,3 +133,23 @@ TEST_F(PaneDiffReRead, AFocusedFileThatGoesHandsTheFocusToItsNeighbour)
     EXPECT_TRUE(name == Name(99) || name == Name(101)) << name.toStdString();
     EXPECT_EQ(Controler()->ModelInUseForThisFS()->GetFSItemFocused(), Controler()->GetItemFSItem(focused));
 }
+
+// The comparison reads the shown records on a worker; a rename changes its
+// record in place, so it stops the comparison first and the rename stands.
+TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
+{
+    TIShellFolderList *shell = Controler()->ModelInUseForThisFS();
+    ASSERT_NE(shell, nullptr);
+    const int count = Controler()->Count();
+    ASSERT_TRUE(shell->ReReadByDifference([](bool) {}));
+    ASSERT_TRUE(shell->IsReReadingByDifference());
+    ASSERT_TRUE(shell->RenameItem(Row(Name(42)), QStringLiteral("renamed.txt")));
+    EXPECT_FALSE(shell->IsReReadingByDifference());
+    // The watch sees the rename and the folder is compared again.
+    QTest::qWait(800);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(); }, 8000));
+    EXPECT_GE(Row(QStringLiteral("renamed.txt")), 0);
+    EXPECT_LT(Row(Name(42)), 0);
+    EXPECT_EQ(Controler()->Count(), count);
+    EXPECT_EQ(Records().size(), size_t(count)); // every name once
+}
