@@ -8,15 +8,20 @@
 
 namespace ZMTest {
 
-inline QByteArray FilledImageBytes(QColor color, int side, const char *format)
+inline QByteArray EncodedImage(const QImage &image, const char *format = "PNG")
 {
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(color);
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter(&buffer, format).write(image);
     return bytes;
+}
+
+inline QByteArray FilledImageBytes(QColor color, int side, const char *format)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(color);
+    return EncodedImage(image, format);
 }
 
 } // namespace ZMTest

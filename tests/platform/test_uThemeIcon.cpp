@@ -2,8 +2,8 @@
 #include "platform/uThemeIcon.h"
 
 #include "zmTestEnv.h"
+#include "zmTestImages.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -54,11 +54,7 @@ QByteArray Png(const QColor &colour, int size)
 {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ZMTest::EncodedImage(image);
 }
 
 QByteArray Svg(const char *colour)

@@ -1,8 +1,8 @@
 #include "zmDocFixtures.h"
 
 #include "zmTestEnv.h"
+#include "zmTestImages.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -89,11 +89,7 @@ QByteArray Png(const QColor &colour, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
+    return ZMTest::EncodedImage(image);
 }
 
 double InkShare(const QImage &image)
