@@ -7,8 +7,11 @@
 
 #include <QDir>
 
+#include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 // ---------------------------------------------------------------- target paths
 
@@ -238,15 +241,35 @@ bool TContentCriteria::Matches(const std::function<bool(TContentReader &)> &open
 
 // ---------------------------------------------------------------- the walk
 
+namespace {
+
+// The walking thread's own: its number and the depth of its folder.
+thread_local int tWalker = 0;
+thread_local int tLevel = 0;
+
+} // namespace
+
+int TFindFileW::CurrentLevel() { return tLevel; }
+int TFindFileW::CurrentWalker() { return tWalker; }
+
 struct TFindFileW::TWalk
 {
     TZMJob &Job;
     TSearchCriteria Criteria;
+    int Walkers = 1;
     bool IgnoreTargetLinks = false;
     bool DatesSet = false;
     quint32 SubfolderOffAttrs = 0;
-    TZMMask Masks;
-    // The folder being listed.
+    QList<TTargetPath> Targets;
+    std::vector<TZMMask> Masks; // one per target
+};
+
+// The folder one walking thread lists.
+struct TFindFileW::TFolderVisit
+{
+    const TTargetPath &Target;
+    const TZMMask &Masks;
+    QByteArray Path; // with a trailing "/"
     QString FolderText;
     ItemIdList FolderID; // made for its first match
 };
@@ -269,6 +292,7 @@ void TFindFileW::Execute()
     FAborted = false;
     FJob = std::make_unique<TZMJob>();
     auto walk = std::make_shared<TWalk>(TWalk{*FJob, Criteria});
+    walk->Walkers = Threaded ? std::max(1, Walkers) : 1;
     walk->IgnoreTargetLinks = IgnoreTargetLinks;
     walk->DatesSet = !Criteria.TimeStamp.IsEmpty();
     // Hidden, system, device, temporary, offline, encrypted and virtual
@@ -277,7 +301,13 @@ void TFindFileW::Execute()
     if (OnSearchBegin)
         OnSearchBegin();
     TZMJob::TWork work = [this, walk](TZMJob &) {
-        SearchAllTargets(*walk);
+        walk->Targets = walk->Criteria.Files.TargetPaths(HomeFolder());
+        for (const TTargetPath &target : walk->Targets)
+            walk->Masks.emplace_back(target.FileMasks.join(u';'));
+        if (walk->Walkers > 1)
+            SearchTargetsSideBySide(*walk);
+        else
+            SearchAllTargets(*walk);
         return TZMJobResult::Done();
     };
     if (!Threaded) {
@@ -323,48 +353,123 @@ TFolderIgnore TFindFileW::AskFolderIgnore(const QString &folder)
 
 void TFindFileW::SearchAllTargets(TWalk &walk)
 {
-    for (const TTargetPath &target : walk.Criteria.Files.TargetPaths(HomeFolder())) {
+    tWalker = 0;
+    for (int t = 0; t < walk.Targets.size(); ++t) {
         if (!walk.Job.CheckPoint())
             return;
-        FLevel = 0;
-        walk.Masks = TZMMask(target.FileMasks.join(u';'));
-        const QByteArray path = ZMPathToBytes(target.Folder);
+        const QByteArray path = ZMPathToBytes(walk.Targets[t].Folder);
         if (auto scan = TZMFolderScan::Open(path, !walk.IgnoreTargetLinks))
-            SearchFolder(walk, target, *scan, path);
+            SearchFolder(walk, t, *scan, path, 1);
     }
 }
 
-void TFindFileW::SearchFolder(TWalk &walk, const TTargetPath &target, TZMFolderScan &folder, const QByteArray &path)
+void TFindFileW::SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level)
 {
-    struct TLevel
+    tLevel = level;
+    TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {}};
+    for (const QByteArray &sub : VisitFolder(walk, visit, folder)) {
+        if (!walk.Job.CheckPoint())
+            return;
+        if (auto child = folder.OpenChild(sub.constData()))
+            SearchFolder(walk, target, *child, visit.Path + sub, level + 1);
+    }
+}
+
+void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
+{
+    // Folders wait on a stack, each holding its parent open: a subfolder is
+    // opened from its parent's descriptor, never through a path that could
+    // have become a symlink meanwhile.
+    struct TTask
     {
-        int &Level;
-        explicit TLevel(int &level) : Level(++level) {}
-        ~TLevel() { --Level; }
-    } level(FLevel);
-    const QString folderText = ZMPathFromBytes(path.endsWith('/') ? path : path + '/');
-    const TFolderIgnore ignore = AskFolderIgnore(folderText);
+        int Target;
+        std::shared_ptr<TZMFolderScan> Parent; // null for a target folder
+        QByteArray Path;                       // with a trailing "/" but for a target
+        QByteArray Name;
+        int Level;
+    };
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<TTask> tasks;
+    int busy = 0;
+    bool stop = false;
+    std::exception_ptr failure;
+    for (int t = int(walk.Targets.size()) - 1; t >= 0; --t) // the first target comes first
+        tasks.push_back({t, nullptr, ZMPathToBytes(walk.Targets[t].Folder), {}, 1});
+
+    const auto walkOne = [&](TTask &task) {
+        std::shared_ptr<TZMFolderScan> folder(task.Parent ? task.Parent->OpenChild(task.Name.constData())
+                                                          : TZMFolderScan::Open(task.Path, !walk.IgnoreTargetLinks));
+        if (!folder)
+            return;
+        tLevel = task.Level;
+        TFolderVisit visit{walk.Targets[task.Target], walk.Masks[size_t(task.Target)],
+                           task.Path.endsWith('/') ? task.Path : task.Path + '/', {}, {}};
+        std::vector<QByteArray> subfolders = VisitFolder(walk, visit, *folder);
+        std::lock_guard guard(lock);
+        for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub)
+            tasks.push_back({task.Target, folder, visit.Path + *sub + '/', *sub, task.Level + 1});
+    };
+    const auto walker = [&](int number) {
+        tWalker = number;
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(guard, [&] { return stop || !tasks.empty() || busy == 0; });
+            if (stop || tasks.empty())
+                break;
+            TTask task = std::move(tasks.back());
+            tasks.pop_back();
+            ++busy;
+            guard.unlock();
+            try {
+                if (walk.Job.CheckPoint())
+                    walkOne(task);
+            } catch (...) {
+                std::lock_guard failed(lock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+            task = {};
+            guard.lock();
+            --busy;
+            stop = stop || failure || walk.Job.IsCancelled();
+            changed.notify_all();
+        }
+    };
+    std::vector<std::thread> others;
+    for (int k = 1; k < walk.Walkers; ++k)
+        others.emplace_back(walker, k);
+    walker(0);
+    for (std::thread &t : others)
+        t.join();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit, TZMFolderScan &folder)
+{
+    const TTargetPath &target = visit.Target;
+    const int level = tLevel;
+    visit.FolderText = ZMPathFromBytes(visit.Path);
+    const TFolderIgnore ignore = AskFolderIgnore(visit.FolderText);
     // A folder above the minimum level, or one the owner skips alone, still
     // has its subfolders walked.
     const bool listHere = (ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustSubfolders)
-                          && FLevel >= target.MinLevel;
+                          && level >= target.MinLevel;
     const bool enterSubfolders = target.Recursive
                                  && (ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustThis)
-                                 && (target.MaxLevel == 0 || target.MaxLevel > FLevel);
+                                 && (target.MaxLevel == 0 || target.MaxLevel > level);
+    std::vector<QByteArray> subfolders;
     if (!listHere && !enterSubfolders)
-        return;
-    const QByteArray folderBytes = path.endsWith('/') ? path : path + '/';
-    walk.FolderText = folderText;
-    walk.FolderID = ItemIdList();
+        return subfolders;
     const bool skipHiddenFolders = walk.SubfolderOffAttrs & FILE_ATTRIBUTE_HIDDEN;
 
-    std::vector<QByteArray> subfolders;
     const char *name = nullptr;
     TZMFolderScan::TKind kind = TZMFolderScan::ekUnknown;
     FindData data;
     while (folder.Next(name, kind)) {
         if (!walk.Job.CheckPoint())
-            return;
+            return {};
         bool statted = false;
         if (kind == TZMFolderScan::ekUnknown) {
             if (!folder.Stat(name, data))
@@ -380,11 +485,11 @@ void TFindFileW::SearchFolder(TWalk &walk, const TTargetPath &target, TZMFolderS
             // Most names are not found: they are matched as bytes, and only a
             // match is converted and has its find data read.
             const QByteArray rawName = QByteArray::fromRawData(name, qsizetype(strlen(name)));
-            if (walk.Masks.MatchesBytes(rawName) && (statted || folder.Stat(name, data))) {
+            if (visit.Masks.MatchesBytes(rawName) && (statted || folder.Stat(name, data))) {
                 statted = true;
                 data.cFileName = ZMPathFromBytes(rawName);
-                if (AcceptsFile(walk, folder, name, data))
-                    ReportMatch(walk, rawName, data);
+                if (AcceptsFile(walk, visit, folder, name, data))
+                    ReportMatch(walk, visit, rawName, data);
             }
         }
         if (enterSubfolders && kind == TZMFolderScan::ekFolder) {
@@ -394,15 +499,13 @@ void TFindFileW::SearchFolder(TWalk &walk, const TTargetPath &target, TZMFolderS
                 subfolders.emplace_back(name);
         }
     }
-    for (const QByteArray &sub : subfolders) {
-        if (!walk.Job.CheckPoint())
-            return;
-        if (auto child = folder.OpenChild(sub.constData()))
-            SearchFolder(walk, target, *child, folderBytes + sub);
-    }
+    if (OnFolderDone)
+        OnFolderDone();
+    return subfolders;
 }
 
-bool TFindFileW::AcceptsFile(TWalk &walk, TZMFolderScan &folder, const char *name, const FindData &data)
+bool TFindFileW::AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderScan &folder, const char *name,
+                             const FindData &data)
 {
     if (walk.Job.IsCancelled())
         return false;
@@ -411,7 +514,7 @@ bool TFindFileW::AcceptsFile(TWalk &walk, TZMFolderScan &folder, const char *nam
         return false;
     if (walk.DatesSet && !c.TimeStamp.Matches(data.ftCreationTime, data.ftLastWriteTime, data.ftLastAccessTime))
         return false;
-    if (!c.Files.Matches(walk.FolderText, data.cFileName))
+    if (!c.Files.Matches(visit.FolderText, data.cFileName))
         return false;
     return c.Content.Matches([&](TContentReader &reader) {
         auto file = std::make_shared<TZMReadFile>(folder.OpenFile(name));
@@ -437,19 +540,19 @@ TFileDetails TFindFileW::MakeDetails(const QString &folder, const FindData &data
     return details;
 }
 
-void TFindFileW::ReportMatch(TWalk &walk, QByteArrayView, const FindData &data)
+void TFindFileW::ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView, const FindData &data)
 {
     if (OnFileMatch && !walk.Job.IsCancelled())
-        OnFileMatch(MakeDetails(walk.FolderText, data, true));
+        OnFileMatch(MakeDetails(visit.FolderText, data, true));
 }
 
-void TFindFileWZM::ReportMatch(TWalk &walk, QByteArrayView name, const FindData &data)
+void TFindFileWZM::ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data)
 {
     if (!OnFileMatchEx || walk.Job.IsCancelled()) {
-        TFindFileW::ReportMatch(walk, name, data);
+        TFindFileW::ReportMatch(walk, visit, name, data);
         return;
     }
-    if (walk.FolderID.IsNone())
-        walk.FolderID = AbsoluteListOfPath(walk.FolderText, false);
-    OnFileMatchEx(MakeDetails(walk.FolderText, data, false), data, TFoundItemID{walk.FolderID, name});
+    if (visit.FolderID.IsNone())
+        visit.FolderID = AbsoluteListOfPath(visit.FolderText, false);
+    OnFileMatchEx(MakeDetails(visit.FolderText, data, false), data, TFoundItemID{visit.FolderID, name});
 }

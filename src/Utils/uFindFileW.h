@@ -18,10 +18,15 @@
 //   entries; the end is delivered on the thread that owns the engine (the UI
 //   thread), after the walk has ended, aborted or not.
 //
+// - Threaded, the folders are shared out among Walkers threads, each listing
+//   whole folders; the matches of one folder are reported on one thread, in
+//   the folder's order, and the folders' order is not kept.
+//
 // Thread rules: criteria, Execute, Abort, Busy and Aborted belong to the
-// owner's thread. OnFileMatch, OnFileMatchEx and OnFolderChange run on the
-// walking thread when Threaded, OnSearchBegin and OnSearchFinish (and
-// OnSearchError before it) on the owner's thread.
+// owner's thread. OnFileMatch, OnFileMatchEx, OnFolderChange and OnFolderDone
+// run on the walking threads when Threaded (with Walkers > 1 on several at
+// once), OnSearchBegin and OnSearchFinish (and OnSearchError before it) on
+// the owner's thread.
 #include "Utils/uFindFileContent.h"
 #include "Utils/uZMJob.h"
 #include "Utils/uZMMask.h"
@@ -165,16 +170,22 @@ public:
     TSearchCriteria Criteria;
     // Walk on a thread of its own (else on the caller's, Execute returning at the end).
     bool Threaded = false;
+    // Threads that walk side by side when Threaded.
+    int Walkers = 1;
     // A target folder that is a symbolic link is skipped ("Ignore Reparse Points").
     bool IgnoreTargetLinks = false;
 
     bool Busy() const { return FBusy; }
     bool Aborted() const { return FAborted; }
-    // The depth of the folder being walked (the target folder is 1); walking thread.
-    int CurrentLevel() const { return FLevel; }
+    // On a walking thread: the depth of the folder it walks (the target
+    // folder is 1), and the thread's number, from 0 to Walkers - 1.
+    static int CurrentLevel();
+    static int CurrentWalker();
 
     std::function<void(const TFileDetails &)> OnFileMatch;
     std::function<void(const QString &folder, TFolderIgnore &ignore)> OnFolderChange;
+    // Every match of the folder just walked has been reported.
+    std::function<void()> OnFolderDone;
     std::function<void()> OnSearchBegin;
     std::function<void()> OnSearchFinish;
     // A failure that ended the walk, before OnSearchFinish.
@@ -185,23 +196,27 @@ public:
     void Abort();
 
 protected:
-    // The walk itself, on the walking thread.
+    // The walk itself, on the walking threads.
     struct TWalk;
-    virtual void ReportMatch(TWalk &walk, QByteArrayView name, const FindData &data);
+    struct TFolderVisit;
+    virtual void ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data);
     // Local times cost a time-zone lookup each: only when they are wanted.
     static TFileDetails MakeDetails(const QString &folder, const FindData &data, bool withLocalTimes);
 
 private:
     void SearchAllTargets(TWalk &walk);
-    void SearchFolder(TWalk &walk, const TTargetPath &target, TZMFolderScan &folder, const QByteArray &path);
-    bool AcceptsFile(TWalk &walk, TZMFolderScan &folder, const char *name, const FindData &data);
+    void SearchTargetsSideBySide(TWalk &walk);
+    void SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level);
+    // Lists one folder and reports its matches; gives the subfolders to walk.
+    std::vector<QByteArray> VisitFolder(TWalk &walk, TFolderVisit &visit, TZMFolderScan &folder);
+    bool AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderScan &folder, const char *name,
+                     const FindData &data);
     TFolderIgnore AskFolderIgnore(const QString &folder);
     void EndSearch(const TZMJobResult &result);
 
     std::unique_ptr<TZMJob> FJob;
     bool FBusy = false;
     bool FAborted = false;
-    int FLevel = 0;
 };
 
 // The absolute item-ID list of a match: its folder's, made once per folder,
@@ -224,5 +239,5 @@ public:
     std::function<void(const TFileDetails &, const FindData &, const TFoundItemID &)> OnFileMatchEx;
 
 protected:
-    void ReportMatch(TWalk &walk, QByteArrayView name, const FindData &data) override;
+    void ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data) override;
 };

@@ -6,6 +6,9 @@
 #include "platform/uXdgDirs.h"
 
 #include <QApplication>
+#include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -17,23 +20,33 @@ constexpr qint64 MatchBatchMs = 40;
 
 } // namespace
 
-void TFrmSearchFS::TMatchState::Flush()
+bool TFrmSearchFS::TMatchState::IsListedAlready(const QString &fullPath)
 {
-    if (!Pending.isEmpty())
-        Sink(std::move(Pending));
-    Pending.clear();
-    SinceFlush.restart();
+    QMutexLocker lock(&SingletonLock);
+    if (SingletonFile.contains(fullPath))
+        return true;
+    SingletonFile.insert(fullPath);
+    return false;
 }
 
-void TFrmSearchFS::TMatchState::FlushWhenDue()
+void TFrmSearchFS::TMatchState::Flush(TWalkerMatches &walker)
 {
-    if (Pending.size() >= MatchBatchSize || (!Pending.isEmpty() && SinceFlush.elapsed() >= MatchBatchMs))
-        Flush();
+    if (!walker.Pending.isEmpty())
+        Sink(std::move(walker.Pending));
+    walker.Pending.clear();
+    walker.SinceFlush.restart();
+}
+
+void TFrmSearchFS::TMatchState::FlushWhenDue(TWalkerMatches &walker)
+{
+    if (walker.Pending.size() >= MatchBatchSize || walker.SinceFlush.elapsed() >= MatchBatchMs)
+        Flush(walker);
 }
 
 TFrmSearchFS::TMatchState::~TMatchState()
 {
-    qDeleteAll(Pending); // a search that was stopped before they were handed over
+    for (TWalkerMatches &walker : Walkers)
+        qDeleteAll(walker.Pending); // a search that was stopped before they were handed over
 }
 
 TFrmSearchFS::TFrmSearchFS() = default;
@@ -123,34 +136,34 @@ void TFrmSearchFS::SearchStart()
     FSearched = true;
     auto state = std::make_shared<TMatchState>();
     state->Sink = StartFeed();
-    state->SinceFlush.start();
+    // Parts of the tree are walked side by side, as big folders are listed.
+    FFindFile->Walkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
+    state->Walkers.resize(size_t(FFindFile->Walkers));
+    for (TMatchState::TWalkerMatches &walker : state->Walkers)
+        walker.SinceFlush.start();
     state->TargetsMayOverlap = FFindFile->Criteria.Files.TargetPaths(HomeFolder()).size() > 1;
     FMatchState = state;
     FFindFile->OnSearchBegin = [this] {
         if (OnSearchBegin)
             OnSearchBegin();
     };
-    FFindFile->OnFolderChange = [this, state](const QString &folder, TFolderIgnore &ignore) {
-        // A folder may take long to read (a big one, a slow mount): what was
-        // found before it is shown first.
-        if (!state->Pending.isEmpty())
-            state->Flush();
+    FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
     };
+    // A folder's matches are shown once it is walked: the next one may take
+    // long to read (a big one, a slow mount), and a thread may find no more.
+    FFindFile->OnFolderDone = [state] { state->Flush(state->Walkers[size_t(TFindFileW::CurrentWalker())]); };
     FFindFile->OnFileMatchEx = [state](const TFileDetails &details, const FindData &data, const TFoundItemID &id) {
-        if (state->TargetsMayOverlap) {
-            const QString fullPath = details.Location + details.Name;
-            if (state->SingletonFile.contains(fullPath))
-                return; // reached again through another target folder
-            state->SingletonFile.insert(fullPath);
+        if (state->TargetsMayOverlap && state->IsListedAlready(details.Location + details.Name))
+            return; // reached again through another target folder
+        TMatchState::TWalkerMatches &walker = state->Walkers[size_t(TFindFileW::CurrentWalker())];
+        if (walker.LastFolder != details.Location) {
+            walker.LastParent = MakeListedParent(FileSystemShellFolder(id.Folder, details.Location), id.Folder);
+            walker.LastFolder = details.Location;
         }
-        if (state->LastFolder != details.Location) {
-            state->LastParent = MakeListedParent(FileSystemShellFolder(id.Folder, details.Location), id.Folder);
-            state->LastFolder = details.Location;
-        }
-        state->Pending << MakeListedFileItem(state->LastParent, data);
-        state->FlushWhenDue();
+        walker.Pending << MakeListedFileItem(walker.LastParent, data);
+        state->FlushWhenDue(walker);
     };
     FFindFile->Execute();
 }
@@ -163,8 +176,9 @@ void TFrmSearchFS::SearchAbort()
 
 void TFrmSearchFS::SearchFinishReceived()
 {
-    if (FMatchState)
-        FMatchState->Flush(); // the walk has ended: its last matches are handed over here
+    if (FMatchState) // the walk has ended: its last matches are handed over here
+        for (TMatchState::TWalkerMatches &walker : FMatchState->Walkers)
+            FMatchState->Flush(walker);
     FMatchState.reset();
     EndFeed();           // the rest of the results, sorted
     if (Count() > 0)

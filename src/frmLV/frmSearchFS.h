@@ -5,22 +5,25 @@
 // list itself is flat and read-mostly: it has no folder to go up from, to
 // create in or to paste into.
 //
-// The model owns the search engine. Matches arrive on the engine's thread,
-// where they are made into records (a file reached through two overlapping
-// folders is listed once: paths compare byte for byte); the shared model
-// adopts them on the UI thread and tells the views the new count at most
-// once a second (CountAnnounceIntervalMs), like any listing.
+// The model owns the search engine. Matches arrive on the engine's walking
+// threads, where they are made into records (a file reached through two
+// overlapping folders is listed once: paths compare byte for byte); the
+// shared model adopts them on the UI thread and tells the views the new
+// count at most once a second (CountAnnounceIntervalMs), like any listing.
 //
 // Thread rules: all calls on the UI thread; the match handler runs on the
-// engine's thread and touches only what the walk owns.
+// engine's walking threads and touches only what its own thread owns, and
+// the set of listed paths under its lock.
 #include "Utils/uFindFileW.h"
 #include "frmLV/clsIShellFolderList.h"
 
 #include <QElapsedTimer>
+#include <QMutex>
 #include <QSet>
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TFrmSearchFS : public TIShellFolderList
 {
@@ -93,20 +96,26 @@ private:
     static int ShellColumn(int column);
 
     std::unique_ptr<TFindFileWZM> FFindFile;
-    // Lives on the engine's thread while a search runs.
+    // Lives on the engine's walking threads while a search runs.
     struct TMatchState
     {
         bool TargetsMayOverlap = false; // several target folders: a file may be reached twice
-        QSet<QString> SingletonFile;    // full paths already listed then
-        QString LastFolder;
-        TFSItemParentPtr LastParent;
+        QMutex SingletonLock;
+        QSet<QString> SingletonFile; // full paths already listed then
         // Matches go to the list in batches: one wake-up of the window per
-        // batch, not per match.
+        // batch, not per match. Each walking thread has its own.
+        struct TWalkerMatches
+        {
+            QString LastFolder;
+            TFSItemParentPtr LastParent;
+            QList<PFSItem> Pending;
+            QElapsedTimer SinceFlush;
+        };
+        std::vector<TWalkerMatches> Walkers;
         TLocationBatchSink Sink;
-        QList<PFSItem> Pending;
-        QElapsedTimer SinceFlush;
-        void Flush();
-        void FlushWhenDue();
+        bool IsListedAlready(const QString &fullPath);
+        void Flush(TWalkerMatches &walker);
+        void FlushWhenDue(TWalkerMatches &walker);
         ~TMatchState();
     };
     std::shared_ptr<TMatchState> FMatchState;

@@ -7,6 +7,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMap>
+#include <QMutex>
+#include <QSet>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -16,6 +20,7 @@
 #include <unistd.h>
 
 #include <ostream>
+#include <stdexcept>
 
 inline void PrintTo(const QString &text, std::ostream *out) { *out << text.toStdString(); }
 
@@ -271,14 +276,28 @@ struct TRun
     QStringList Found; // full paths, sorted
     bool Aborted = false;
     int Finished = 0;
+    QStringList Errors;
 };
 
-TRun Search(TFindFileW &engine)
+// A whole search: on the caller's thread, or with walkers > 1 on that many
+// threads side by side.
+TRun Search(TFindFileW &engine, int walkers = 1)
 {
     TRun run;
-    engine.OnFileMatch = [&](const TFileDetails &d) { run.Found << d.Location + d.Name; };
+    QMutex lock;
+    engine.Threaded = walkers > 1;
+    engine.Walkers = walkers;
+    engine.OnFileMatch = [&](const TFileDetails &d) {
+        QMutexLocker locked(&lock);
+        run.Found << d.Location + d.Name;
+    };
+    engine.OnSearchError = [&](const QString &text) { run.Errors << text; };
     engine.OnSearchFinish = [&] { ++run.Finished; };
     engine.Execute();
+    QElapsedTimer clock;
+    clock.start();
+    while (run.Finished == 0 && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     run.Aborted = engine.Aborted();
     run.Found.sort();
     return run;
@@ -336,16 +355,18 @@ TEST_F(FindFileWalk, DepthHiddenLinksAndRawNames)
           QStringLiteral(".f.txt"), QStringLiteral("content"), QStringLiteral("content/log.txt"),
           QStringLiteral("content/catalog.txt"), QStringLiteral("link"), rawName}},
     };
-    for (const TCase &c : cases) {
-        TFindFileW engine;
-        engine.Criteria.Files.Location = c.Location;
-        engine.Criteria.Files.FileName = c.Masks;
-        if (c.ClearAttributes)
-            engine.Criteria.Attributes.Clear();
-        const TRun run = Search(engine);
-        EXPECT_EQ(run.Found, Paths(c.Expected)) << c.Location.toStdString() << " " << c.Masks.toStdString();
-        EXPECT_EQ(run.Finished, 1);
-    }
+    for (const int walkers : {1, 4})
+        for (const TCase &c : cases) {
+            TFindFileW engine;
+            engine.Criteria.Files.Location = c.Location;
+            engine.Criteria.Files.FileName = c.Masks;
+            if (c.ClearAttributes)
+                engine.Criteria.Attributes.Clear();
+            const TRun run = Search(engine, walkers);
+            EXPECT_EQ(run.Found, Paths(c.Expected))
+                << c.Location.toStdString() << " " << c.Masks.toStdString() << ", walkers: " << walkers;
+            EXPECT_EQ(run.Finished, 1);
+        }
 }
 
 TEST_F(FindFileWalk, ContentSearchSkipsWhatCannotBeRead)
@@ -373,17 +394,21 @@ TEST_F(FindFileWalk, ContentSearchSkipsWhatCannotBeRead)
 
 TEST_F(FindFileWalk, IgnoredFoldersAndTargetLinks)
 {
-    TFindFileW engine;
-    engine.Criteria.Files.Location = Root;
-    engine.Criteria.Files.FileName = QStringLiteral("*.txt");
-    engine.OnFolderChange = [&](const QString &folder, TFolderIgnore &ignore) {
-        if (folder == Root + QStringLiteral("sub/"))
-            ignore = TFolderIgnore::fiJustThis; // its subfolders still count
-        if (folder == Root + QStringLiteral("content/"))
-            ignore = TFolderIgnore::fiThisAndSubfolders;
-    };
-    EXPECT_EQ(Search(engine).Found, Paths({QStringLiteral("a.txt"), QStringLiteral("sub/deeper/d.txt"),
-                                           ZMPathFromBytes(ZMPathToBytes(Root) + "caf\xE9.txt")}));
+    for (const int walkers : {1, 4}) {
+        TFindFileW engine;
+        engine.Criteria.Files.Location = Root;
+        engine.Criteria.Files.FileName = QStringLiteral("*.txt");
+        engine.OnFolderChange = [&](const QString &folder, TFolderIgnore &ignore) {
+            if (folder == Root + QStringLiteral("sub/"))
+                ignore = TFolderIgnore::fiJustThis; // its subfolders still count
+            if (folder == Root + QStringLiteral("content/"))
+                ignore = TFolderIgnore::fiThisAndSubfolders;
+        };
+        EXPECT_EQ(Search(engine, walkers).Found,
+                  Paths({QStringLiteral("a.txt"), QStringLiteral("sub/deeper/d.txt"),
+                         ZMPathFromBytes(ZMPathToBytes(Root) + "caf\xE9.txt")}))
+            << "walkers: " << walkers;
+    }
 
     // A target folder that is a link is followed, unless links are ignored.
     TFindFileW viaLink;
@@ -436,6 +461,56 @@ TEST_F(FindFileWalk, ThreadedSearchFinishesOnTheOwnersThreadAndAborts)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(engine.Aborted());
     EXPECT_EQ(matches.load(), 3); // a.txt, b.md and the raw name
+}
+
+TEST_F(FindFileWalk, WalkersSideBySideReportEachFolderOnOneThreadAndStopOnAFailure)
+{
+    for (int i = 0; i < 40; ++i)
+        for (const char *name : {"x.txt", "y.txt", "z.txt"})
+            ASSERT_TRUE(ZMTest::WriteFile(Root + QStringLiteral("many/%1/%2/").arg(i % 4).arg(i) + QLatin1String(name), "x"));
+    TFindFileW engine;
+    engine.Threaded = true;
+    engine.Walkers = 4;
+    engine.Criteria.Files.Location = Root + QStringLiteral("many");
+    QMutex lock;
+    QMap<QString, QSet<int>> walkersOfFolder;
+    QSet<int> walkersSeen;
+    int matches = 0, foldersDone = 0, finished = 0;
+    QStringList errors;
+    // Room for the other threads to take folders meanwhile.
+    engine.OnFolderChange = [&](const QString &, TFolderIgnore &) { QThread::msleep(2); };
+    engine.OnFolderDone = [&] {
+        QMutexLocker locked(&lock);
+        ++foldersDone;
+    };
+    engine.OnFileMatch = [&](const TFileDetails &d) {
+        QMutexLocker locked(&lock);
+        ++matches;
+        walkersOfFolder[d.Location] << TFindFileW::CurrentWalker();
+        walkersSeen << TFindFileW::CurrentWalker();
+        EXPECT_EQ(TFindFileW::CurrentLevel(), 3) << d.Location.toStdString();
+    };
+    engine.OnSearchError = [&](const QString &text) { errors << text; };
+    engine.OnSearchFinish = [&] { ++finished; };
+    engine.Execute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 20000));
+    EXPECT_EQ(matches, 120);
+    EXPECT_EQ(walkersOfFolder.size(), 40);
+    for (auto it = walkersOfFolder.cbegin(); it != walkersOfFolder.cend(); ++it)
+        EXPECT_EQ(it->size(), 1) << it.key().toStdString() << ": one folder, one thread";
+    EXPECT_GT(walkersSeen.size(), 1) << "the folders were shared out";
+    EXPECT_EQ(foldersDone, 1 + 4 + 40);
+    EXPECT_TRUE(errors.isEmpty());
+
+    // A failure on any thread ends the whole walk, reported on the owner's thread.
+    engine.OnFileMatch = [&](const TFileDetails &d) {
+        if (d.Location.endsWith(QLatin1String("/7/")))
+            throw std::runtime_error("no room for 7");
+    };
+    engine.Execute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 20000));
+    EXPECT_EQ(errors, QStringList{QStringLiteral("no room for 7")});
+    EXPECT_FALSE(engine.Busy());
 }
 
 TEST_F(FindFileWalk, MatchesCarryTheirItemIdList)
