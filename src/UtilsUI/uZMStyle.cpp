@@ -10,7 +10,11 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 #include <png.h>
 
@@ -39,23 +43,43 @@ QImage DecodeStylePng(const QString &resource)
     return decoded;
 }
 
-// The "more actions" button of a tool bar narrower than its actions is drawn
-// in a window's first paint: its images (the common style's, as Fusion
-// shows them) are decoded without the plug-ins. A null icon if one fails.
-QIcon ToolBarExtensionIcon(QStyle::StandardPixmap which, bool rightToLeft)
+// The standard icons a window's first paint shows (the "more actions"
+// button of a tool bar narrower than its actions, a pane's side buttons and
+// view button) are decoded from the common style's own files, as Fusion shows
+// them, without the plug-ins. A null icon for any other, or if one fails.
+QIcon StyleFileIcon(QStyle::StandardPixmap which, bool rightToLeft)
 {
+    struct TFiles
+    {
+        QStyle::StandardPixmap Which;
+        const char *Off; // "%1": the size
+        const char *On;  // the open state's, if any
+        std::initializer_list<int> Sizes;
+    };
+    static const TFiles table[] = {
+        {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h-%1.png", nullptr, {8, 16, 32}},
+        {QStyle::SP_ToolBarVerticalExtensionButton, "toolbar-ext-v-%1.png", nullptr, {5, 10, 20}},
+        {QStyle::SP_DriveHDIcon, "harddrive-%1.png", nullptr, {16}},
+        {QStyle::SP_FileDialogDetailedView, "viewdetailed-%1.png", nullptr, {16, 32, 128}},
+        {QStyle::SP_DirIcon, "dirclosed-%1.png", "diropen-%1.png", {16, 32, 128}},
+    };
+    const auto files = std::find_if(std::begin(table), std::end(table), [&](const TFiles &f) { return f.Which == which; });
+    if (files == std::end(table))
+        return {};
     const QString base = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
-    const bool horizontal = which == QStyle::SP_ToolBarHorizontalExtensionButton;
-    const QString name = horizontal ? (rightToLeft ? QStringLiteral("toolbar-ext-h-rtl-%1.png") : QStringLiteral("toolbar-ext-h-%1.png"))
-                                    : QStringLiteral("toolbar-ext-v-%1.png");
-    static const int horizontalSizes[] = {8, 16, 32}, verticalSizes[] = {5, 10, 20};
+    QString off = QString::fromLatin1(files->Off);
+    if (which == QStyle::SP_ToolBarHorizontalExtensionButton && rightToLeft)
+        off = QStringLiteral("toolbar-ext-h-rtl-%1.png");
     QIcon icon;
-    for (const int size : horizontal ? horizontalSizes : verticalSizes) {
-        const QImage image = DecodeStylePng(base + name.arg(size));
-        if (image.isNull())
-            return {};
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const int size : files->Sizes)
+        for (const auto &[name, state] : {std::pair{off, QIcon::Off}, std::pair{QString::fromLatin1(files->On), QIcon::On}}) {
+            if (name.isEmpty())
+                continue;
+            const QImage image = DecodeStylePng(base + name.arg(size));
+            if (image.isNull())
+                return {};
+            icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal, state);
+        }
     return icon;
 }
 
@@ -114,9 +138,9 @@ public:
 private:
     QIcon &Icon()
     {
-        if (!FIcon && (FWhich == QStyle::SP_ToolBarHorizontalExtensionButton || FWhich == QStyle::SP_ToolBarVerticalExtensionButton)) {
+        if (!FIcon) {
             const bool rightToLeft = FHasOption ? FOption.direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-            if (QIcon icon = ToolBarExtensionIcon(FWhich, rightToLeft); !icon.isNull())
+            if (QIcon icon = StyleFileIcon(FWhich, rightToLeft); !icon.isNull())
                 FIcon = icon;
         }
         if (!FIcon) {

@@ -12,7 +12,10 @@
 
 namespace {
 
-QImage Drawn(const QIcon &icon, int size) { return icon.pixmap(size).toImage().convertToFormat(QImage::Format_ARGB32); }
+QImage Drawn(const QIcon &icon, int size, QIcon::State state = QIcon::Off)
+{
+    return icon.pixmap(QSize(size, size), QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32);
+}
 
 } // namespace
 
@@ -32,6 +35,9 @@ TEST(ZMStyle, StandardIconsDrawAsFusionDraws)
         {QStyle::SP_ToolBarHorizontalExtensionButton, nullptr},
         {QStyle::SP_ToolBarHorizontalExtensionButton, &rtl},
         {QStyle::SP_ToolBarVerticalExtensionButton, nullptr},
+        {QStyle::SP_DriveHDIcon, nullptr},
+        {QStyle::SP_FileDialogDetailedView, nullptr},
+        {QStyle::SP_DirIcon, nullptr},
         {QStyle::SP_MediaPlay, nullptr},
         {QStyle::SP_DialogOkButton, nullptr},
     };
@@ -40,9 +46,11 @@ TEST(ZMStyle, StandardIconsDrawAsFusionDraws)
         const QIcon theirs = fusion->standardIcon(c.Which, c.Option);
         ASSERT_FALSE(theirs.isNull()) << c.Which;
         EXPECT_FALSE(ours.isNull()) << c.Which;
-        EXPECT_EQ(ours.availableSizes(), theirs.availableSizes()) << c.Which;
-        for (int size : {8, 16, 32})
-            EXPECT_EQ(Drawn(ours, size), Drawn(theirs, size)) << c.Which << " at " << size;
+        for (const QIcon::State state : {QIcon::Off, QIcon::On}) {
+            EXPECT_EQ(ours.availableSizes(QIcon::Normal, state), theirs.availableSizes(QIcon::Normal, state)) << c.Which;
+            for (int size : {8, 16, 32, 64})
+                EXPECT_EQ(Drawn(ours, size, state), Drawn(theirs, size, state)) << c.Which << " at " << size << ", " << state;
+        }
     }
     EXPECT_NE(Drawn(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rtl), 16),
               Drawn(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton), 16));
