@@ -1,5 +1,7 @@
 #include "platform/uPathBytes.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr char16_t KRawByteBase = 0xDC00;
@@ -100,6 +102,9 @@ QString ZMPathFromBytes(const QByteArray &bytes)
 {
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
     const uchar *end = p + bytes.size();
+    // Most names are all ASCII: converted in one go, in a string of their size.
+    if (p != end && std::all_of(p, end, [](uchar c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString out;
     out.reserve(bytes.size());
     while (p < end) {
