@@ -9,6 +9,7 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmSearchFS.h"
 #include "Utils/uPIDL.h"
+#include "UtilsUI/uZMStyle.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
         return 2;
     }
     InitSpecialFolderPIDLs();
+    UseZMStyle(); // the program's own style, as its windows have it
     TFrame2 pane;
     pane.SetSearchMode();
     TFrmLVModelMakers makers;
