@@ -126,6 +126,64 @@ QAction *AddDynamic(QMenu *menu, const QString &text)
     return entry;
 }
 
+// A command widget's entries for a menu: a button gives its action, or its
+// menu as a submenu under its caption; a column gives its buttons' entries.
+void AddCommandsOf(QWidget *widget, QMenu *menu)
+{
+    auto *button = qobject_cast<QToolButton *>(widget);
+    if (!button) {
+        for (QToolButton *inner : widget->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly))
+            AddCommandsOf(inner, menu);
+        return;
+    }
+    if (QAction *action = button->defaultAction()) {
+        menu->addAction(action);
+    } else if (button->menu()) {
+        QAction *submenu = menu->addAction(button->icon(), button->text());
+        submenu->setMenu(button->menu());
+    }
+}
+
+// The toolbar's own "››" button drops down only plain actions, and every
+// ribbon command sits in a widget: its menu is filled, as it opens, with the
+// commands of the widgets cut off, and the button stays usable when nothing
+// but widgets is cut off (the toolbar disables it then).
+class TRibbonOverflow : public QObject
+{
+public:
+    TRibbonOverflow(QToolBar *bar, QToolButton *button) : QObject(bar), FBar(bar), FButton(button)
+    {
+        FButton->installEventFilter(this);
+        if (QMenu *menu = FButton->menu())
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { Fill(menu); });
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == FButton && event->type() == QEvent::EnabledChange && FButton->testAttribute(Qt::WA_Disabled))
+            FButton->setEnabled(true);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void Fill(QMenu *menu) const
+    {
+        menu->clear();
+        for (QAction *item : FBar->actions()) {
+            QWidget *widget = FBar->widgetForAction(item);
+            if (!widget || !item->isVisible() || !widget->isHidden())
+                continue; // on the bar, or not offered at all
+            if (item->isSeparator())
+                menu->addSeparator();
+            else
+                AddCommandsOf(widget, menu);
+        }
+    }
+
+    QToolBar *FBar;
+    QToolButton *FButton;
+};
+
 } // namespace
 
 // ------------------------------------------------------------- pop-up host
@@ -224,6 +282,8 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
         pageLayout->addWidget(bar);
         FSheets->addWidget(page);
         FToolBars << bar;
+        if (QToolButton *overflow = OverflowButton(int(FToolBars.size())))
+            new TRibbonOverflow(bar, overflow);
     }
     column->addWidget(FSheets);
 
@@ -251,6 +311,13 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
 }
 
 QToolBar *TZMRibbon::TabToolBar(int tag) const { return FToolBars.value(tag - 1); }
+
+QToolButton *TZMRibbon::OverflowButton(int tag) const
+{
+    QToolBar *bar = TabToolBar(tag);
+    return bar ? bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)
+               : nullptr;
+}
 
 int TZMRibbon::PopupTag() const { return FPopup->isVisible() ? FPopupTag : 0; }
 

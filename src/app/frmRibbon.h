@@ -50,6 +50,9 @@ public:
 
     QTabBar *Tabs() const { return FTabs; }
     QToolBar *TabToolBar(int tag) const; // tbSimpRibHome .. tbSimpRibTools
+    // The "››" button a toolbar shows when the ribbon is too narrow for it;
+    // its menu lists the commands cut off.
+    QToolButton *OverflowButton(int tag) const;
     QToolButton *FileButton() const { return FFileButton; }
     QToolButton *HelpButton() const { return FHelpButton; }
     QLabel *LastPostsLabel() const { return FLastPosts; }          // lblLastPosts

@@ -366,11 +366,25 @@ void TZMCrumbBar::SetActive(bool value)
 
 void TZMCrumbBar::ApplyColors()
 {
-    QPalette pal = palette();
     const QPalette app = QApplication::palette();
-    pal.setColor(QPalette::Window, FActive ? app.color(QPalette::Base) : app.color(QPalette::Window));
-    pal.setColor(QPalette::ButtonText, FActive ? app.color(QPalette::Text) : app.color(QPalette::PlaceholderText));
+    const QColor background = FActive ? app.color(QPalette::Base) : app.color(QPalette::Window);
+    const QColor text = FActive ? app.color(QPalette::Text) : app.color(QPalette::PlaceholderText);
+    QPalette pal = palette();
+    // Unchanged colours set nothing, so the palette change this sends ends here.
+    if (pal.color(QPalette::Window) == background && pal.color(QPalette::ButtonText) == text)
+        return;
+    pal.setColor(QPalette::Window, background);
+    pal.setColor(QPalette::ButtonText, text);
     setPalette(pal);
+}
+
+void TZMCrumbBar::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    // The two colours set here are no longer inherited: a new skin must bring
+    // them again, or the bar keeps the old skin's.
+    if (e->type() == QEvent::ApplicationPaletteChange || e->type() == QEvent::PaletteChange)
+        ApplyColors();
 }
 
 void TZMCrumbBar::SetFilteredButtonVisible(bool visible) { FFilterButton->setVisible(visible); }

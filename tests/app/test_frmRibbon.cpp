@@ -34,6 +34,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -353,6 +354,134 @@ TEST(RibbonMenuCaption, AmpersandsDoubledAndLongTextsCut)
     };
     for (const auto &c : cases)
         EXPECT_EQ(TfrmRibbonMenus::MenuCaption(c.Text), c.Caption) << c.Text.toStdString();
+}
+
+// What the "››" of a narrow ribbon drops down, as the menu shows it: its
+// entries' captions, "|" for a separator between two entries.
+QStringList OverflowEntries(QToolButton *overflow)
+{
+    emit overflow->menu()->aboutToShow();
+    QStringList shown;
+    for (QAction *entry : overflow->menu()->actions()) {
+        if (!entry->isSeparator())
+            shown << entry->text();
+        else if (!shown.isEmpty() && shown.last() != u"|")
+            shown << QStringLiteral("|");
+    }
+    if (!shown.isEmpty() && shown.last() == u"|")
+        shown.removeLast();
+    return shown;
+}
+
+// The commands cut off a narrow ribbon are dropped down by its "››",
+// whether a button, a column of buttons or a menu button holds them, also
+// when nothing but such widgets is cut off.
+TEST(RibbonOverflow, DropsDownTheCommandsCutOff)
+{
+    TZMRibbon ribbon;
+    QToolBar *bar = ribbon.TabToolBar(1);
+    QAction first(QStringLiteral("First")), upper(QStringLiteral("Upper")), lower(QStringLiteral("Lower")),
+        last(QStringLiteral("Last"));
+    auto button = [](QWidget *parent, QAction *action) {
+        auto *made = new QToolButton(parent);
+        made->setDefaultAction(action);
+        return made;
+    };
+    // Wider than the ribbon's tab row, so that the bar can run out of room.
+    auto *wide = new QWidget(bar);
+    wide->setFixedWidth(600);
+    bar->addWidget(wide);
+    bar->addWidget(button(bar, &first));
+    bar->addSeparator();
+    auto *column = new QWidget(bar);
+    auto *stacked = new QVBoxLayout(column);
+    stacked->addWidget(button(column, &upper));
+    stacked->addWidget(button(column, &lower));
+    bar->addWidget(column);
+    bar->addSeparator();
+    auto *themesButton = new QToolButton(bar);
+    themesButton->setText(QStringLiteral("Themes"));
+    auto *themes = new QMenu(themesButton);
+    themes->addAction(QStringLiteral("Dark"));
+    themesButton->setMenu(themes);
+    bar->addWidget(themesButton);
+    QToolButton *lastButton = button(bar, &last);
+    bar->addWidget(lastButton);
+    ribbon.resize(1800, ribbon.sizeHint().height());
+    ribbon.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&ribbon));
+    QToolButton *overflow = ribbon.OverflowButton(1);
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_NE(overflow->menu(), nullptr);
+    EXPECT_FALSE(overflow->isVisible()) << "everything fits";
+
+    const struct
+    {
+        QWidget *FirstCut;
+        QStringList Listed;
+    } cases[] = {
+        {lastButton, {"Last"}},
+        {themesButton, {"Themes", "Last"}},
+        {column, {"Upper", "Lower", "|", "Themes", "Last"}},
+    };
+    for (const auto &c : cases) {
+        // Narrowed until that widget is cut off.
+        for (int width = ribbon.width(); width > 50 && !c.FirstCut->isHidden(); --width)
+            ribbon.resize(width, ribbon.height());
+        const std::string where = c.Listed.first().toStdString();
+        ASSERT_TRUE(overflow->isVisible()) << where;
+        EXPECT_TRUE(overflow->isEnabled()) << where;
+        EXPECT_EQ(OverflowEntries(overflow), c.Listed) << where;
+    }
+    // A menu button's entry opens its menu; a button's entry is its action.
+    QAction *themesEntry = nullptr;
+    for (QAction *entry : overflow->menu()->actions())
+        if (entry->text() == u"Themes")
+            themesEntry = entry;
+    ASSERT_NE(themesEntry, nullptr);
+    EXPECT_EQ(themesEntry->menu(), themes);
+    EXPECT_TRUE(overflow->menu()->actions().contains(&last));
+}
+
+// In a narrow window the Tools tab's last commands, Preferences among them,
+// are one click away: the "››" pop-up opens and lists them.
+TEST_F(Ribbon, NarrowWindowReachesPreferencesThroughTheOverflow)
+{
+    Open();
+    TZMRibbon *ribbon = Menus->Ribbon();
+    ribbon->Tabs()->setCurrentIndex(4); // Tools
+    Window->resize(640, Window->height());
+    QTest::qWait(20);
+    QToolButton *preferences = Button("ribActPreferences");
+    ASSERT_NE(preferences, nullptr);
+    ASSERT_TRUE(preferences->isHidden()) << "the window is narrow enough to cut it off";
+    QToolButton *overflow = ribbon->OverflowButton(5);
+    ASSERT_NE(overflow, nullptr);
+    ASSERT_TRUE(overflow->isVisible());
+    ASSERT_TRUE(overflow->isEnabled());
+
+    QPointer<QMenu> popup = overflow->menu();
+    bool shown = false;
+    QSize size;
+    QList<QAction *> entries;
+    QTimer::singleShot(50, [&] {
+        shown = popup->isVisible();
+        size = popup->size();
+        entries = popup->actions();
+        popup->close();
+    });
+    overflow->showMenu();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(entries.contains(Window->Action(QStringLiteral("ActPreferences"))));
+    QStringList submenus;
+    for (QAction *entry : entries)
+        if (entry->menu())
+            submenus << entry->menu()->objectName();
+    EXPECT_TRUE(submenus.contains(QStringLiteral("popMenuThemes"))) << submenus.join(u',').toStdString();
+    EXPECT_TRUE(submenus.contains(QStringLiteral("popMenuLanguages"))) << submenus.join(u',').toStdString();
+    // Tall enough for every entry, not the empty pop-up's stub.
+    EXPECT_GT(size.height(), 3 * QFontMetrics(popup->font()).height()) << size.height();
+    EXPECT_FALSE(entries.contains(Window->Action(QStringLiteral("actDiff")))) << "shown on the bar already";
 }
 
 // File menu: the focused pane's path and item, and the "New item" menu built
