@@ -1150,3 +1150,8 @@ void TDuplicateFinder::ListTask(TZMJob &job, TFindDuplicateContentTaskType task)
     FPendingResult = std::move(groups);
     (void)job;
 }
+
+// The meta-objects here, not in the library-wide moc file, so a program
+// that links only the engine does not pull in every window of its layers.
+#include "moc_clsDuplicateFinder.cpp"
+#include "moc_trdDuplicateFinder.cpp"
