@@ -870,12 +870,12 @@ namespace {
 // Marks each file whose size and key (when it has one) another file shares;
 // returns how many it marked.
 template <typename TFile, typename TKey, typename TShared>
-quint64 MarkSharedKeys(std::vector<TFile> &files, TKey key, TShared shared)
+quint64 MarkSharedKeys(const std::vector<TFile *> &files, TKey key, TShared shared)
 {
     std::vector<std::pair<const TDupDigest *, TFile *>> keyed;
-    for (TFile &file : files)
-        if (!file.Ignored && key(file).Valid)
-            keyed.emplace_back(&key(file), &file);
+    for (TFile *file : files)
+        if (!file->Ignored && key(*file).Valid)
+            keyed.emplace_back(&key(*file), file);
     const auto before = [](const auto &a, const auto &b) {
         return a.second->Size != b.second->Size ? a.second->Size < b.second->Size : a.first->Bytes < b.first->Bytes;
     };
@@ -907,6 +907,7 @@ bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
             return quint64(files.size());
         }))
         return false;
+
     std::vector<TContentFile *> all;
     all.reserve(files.size());
     for (TContentFile &file : files)
@@ -914,24 +915,31 @@ bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
     if (!HashFiles(job, fcsFindDupCalcHash1K, all, false))
         return false;
     if (!MarkDuplicates(job, fcsFindDupCalcHash1K, [&] {
-            return MarkSharedKeys(files, [](const TContentFile &f) -> const TDupDigest & { return f.Head; },
+            return MarkSharedKeys(all, [](const TContentFile &f) -> const TDupDigest & { return f.Head; },
                                   [](TContentFile &f) -> bool & { return f.HeadShared; });
         }))
         return false;
 
     // Only files whose size and first block match another are read whole.
-    std::vector<TContentFile *> toRead;
-    for (TContentFile &file : files)
-        if (file.HeadShared && !file.HeadIsWhole)
-            toRead.push_back(&file);
-    if (!HashFiles(job, fcsFindDupCalcHashFull, toRead, true))
+    // They share their size with no other file (those are larger than a
+    // first block, the others smaller or unmatched), so the others' columns
+    // are settled now and are written while the whole files are read.
+    std::vector<TContentFile *> toRead, settled;
+    for (TContentFile *file : all)
+        (file->HeadShared && !file->HeadIsWhole ? toRead : settled).push_back(file);
+    auto markFull = [](const std::vector<TContentFile *> &part) {
+        return MarkSharedKeys(part, [](const TContentFile &f) -> const TDupDigest & { return f.FullOrHead(); },
+                              [](TContentFile &f) -> bool & { return f.FullShared; });
+    };
+    const quint64 settledShared = markFull(settled);
+    // The largest first, so that no big file is left to one reader at the end.
+    std::stable_sort(toRead.begin(), toRead.end(),
+                     [](const TContentFile *a, const TContentFile *b) { return a->Size > b->Size; });
+    if (!HashFiles(job, fcsFindDupCalcHashFull, toRead, true, [&] { WriteContentColumns(settled); }))
         return false;
-    if (!MarkDuplicates(job, fcsFindDupCalcHashFull, [&] {
-            return MarkSharedKeys(files, [](const TContentFile &f) -> const TDupDigest & { return f.FullOrHead(); },
-                                  [](TContentFile &f) -> bool & { return f.FullShared; });
-        }))
+    if (!MarkDuplicates(job, fcsFindDupCalcHashFull, [&] { return settledShared + markFull(toRead); }))
         return false;
-    WriteContentColumns(files);
+    WriteContentColumns(toRead);
     FAnalyzedDupFilesByContent = true;
     return true;
 }
@@ -949,41 +957,41 @@ bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage st
 std::vector<TDuplicateFinder::TContentFile> TDuplicateFinder::FilesOfSharedSizes()
 {
     // One pass over the rows in their order, the sizes counted here: cheaper
-    // than a grouping query and a sort of its result.
-    struct TRow
-    {
-        qint64 Id, Size;
-        bool InCloud;
-        QByteArray Path;
-    };
-    std::vector<TRow> rows;
+    // than a grouping query and a sort of its result. The rows go straight
+    // into one vector made for the files the scan found, then the files of
+    // unique sizes are dropped from it in place.
+    std::vector<TContentFile> files;
+    files.reserve(size_t(ScanInfo().TotalFilesFound));
+    std::vector<bool> inCloud;
     QHash<qint64, int> sizeCounts;
     // "+fileSize": a pass over the table in its order; read through the size
     // index, every row would be a look-up of its own.
     TSQLiteStatement select(*FDB, "SELECT id, fullPath, IsInCloudStorage, fileSize FROM files WHERE +fileSize > 0");
     while (select.NextRow()) {
-        rows.push_back({select.ColumnInt(0), select.ColumnInt(3), select.ColumnInt(2) == 1,
-                        select.ColumnText(1).toByteArray()});
-        ++sizeCounts[rows.back().Size];
+        TContentFile &file = files.emplace_back();
+        file.Id = select.ColumnInt(0);
+        file.Path = select.ColumnText(1).toByteArray();
+        file.Size = select.ColumnInt(3);
+        inCloud.push_back(select.ColumnInt(2) == 1);
+        ++sizeCounts[file.Size];
     }
-    std::vector<TContentFile> files;
-    files.reserve(rows.size());
-    for (TRow &row : rows) {
-        if (sizeCounts.value(row.Size) < 2)
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (sizeCounts.value(files[i].Size) < 2)
             continue;
-        TContentFile file;
-        file.Id = row.Id;
-        file.Path = std::move(row.Path);
-        file.Size = row.Size;
-        file.Ignored = FIgnoreOnlineOnlyFiles && row.InCloud
+        TContentFile &file = files[kept++];
+        if (&file != &files[i])
+            file = std::move(files[i]);
+        file.Ignored = FIgnoreOnlineOnlyFiles && inCloud[i]
                        && OnlineStorageState(ZMPathFromBytes(file.Path)) == ossiAvailOnline;
-        files.push_back(std::move(file));
     }
+    files.resize(kept);
     return files;
 }
 
 bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
-                                 const std::vector<TContentFile *> &files, bool wholeFile)
+                                 const std::vector<TContentFile *> &files, bool wholeFile,
+                                 const std::function<void()> &meanwhile)
 {
     SetStage(stage, quint64(files.size()));
     job.SetTotals(0, qint64(files.size()));
@@ -993,13 +1001,14 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
     // take the files in turn while this thread reports how far they are.
     const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), files.size());
     std::atomic<size_t> cursor{0}, finished{0};
+    std::atomic<bool> abandoned{false}; // this thread failed: the readers stop
     std::mutex lock;
     std::condition_variable allDone;
     auto read = [&] {
         for (size_t i; (i = cursor++) < files.size();) {
             while (job.IsPaused() && !job.IsCancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (job.IsCancelled())
+            if (job.IsCancelled() || abandoned)
                 return;
             TContentFile &file = *files[i];
             if (wholeFile) {
@@ -1017,6 +1026,22 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
     std::vector<std::thread> pool;
     for (size_t r = 0; r < readers; ++r)
         pool.emplace_back(read);
+    // A failure of the work done meanwhile (a database error) stops the
+    // readers before it leaves this function.
+    struct TJoin
+    {
+        std::vector<std::thread> &Pool;
+        std::atomic<bool> &Abandoned;
+        ~TJoin()
+        {
+            Abandoned = std::uncaught_exceptions() > 0;
+            for (std::thread &reader : Pool)
+                if (reader.joinable())
+                    reader.join();
+        }
+    } join{pool, abandoned};
+    if (meanwhile)
+        meanwhile();
     // Handing each file over would wake this thread tens of thousands of
     // times; a few reports a second show the same.
     for (size_t reported = 0; reported < files.size() && !job.IsCancelled();) {
@@ -1040,7 +1065,7 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
 
 // One update a file, in one transaction: the size, first-block and content
 // columns with their marks. A file that could not be read keeps no hash.
-void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile> &files)
+void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile *> &files)
 {
     static const QByteArray ignored(DupIgnoredCloudOnly);
     TSQLiteStatement update(*FDB, "UPDATE files SET FileSizeIsUnique = 0, hash1kb = ?1, hashFull = ?2, "
@@ -1058,7 +1083,8 @@ void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile> &file
             update.BindNull(index);
     };
     FDB->BeginTransaction();
-    for (const TContentFile &file : files) {
+    for (const TContentFile *each : files) {
+        const TContentFile &file = *each;
         if (file.Ignored) {
             update.Bind(1, ignored);
             update.Bind(2, ignored);

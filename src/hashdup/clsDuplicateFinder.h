@@ -176,10 +176,10 @@ private:
     // Hashes the files on several threads (first blocks, or whole files);
     // false when stopped.
     bool HashFiles(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<TContentFile *> &files,
-                   bool wholeFile);
+                   bool wholeFile, const std::function<void()> &meanwhile = {});
     // A file's hash for a stage, counted among the unreadable when it has none.
     TDupDigest HashForStage(TZMJob &job, const QByteArray &path, qint64 size, bool &wholeFile);
-    void WriteContentColumns(const std::vector<TContentFile> &files);
+    void WriteContentColumns(const std::vector<TContentFile *> &files);
     void ListTask(TZMJob &job, TFindDuplicateContentTaskType task);
     void SetStage(TFindDuplicateContentStage stage, quint64 itemsToProcess);
     void SetCurrent(TZMJob &job, const QString &path, quint64 size, quint64 analyzed);
