@@ -251,3 +251,7 @@ void RunAfterPendingEvents(QObject *context, std::function<void()> slice)
     });
     timer->start();
 }
+
+// The meta-object here, not in the library-wide moc file: linking the job
+// does not pull in every other class of the layer.
+#include "moc_uZMJob.cpp"

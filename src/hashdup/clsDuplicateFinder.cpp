@@ -129,35 +129,53 @@ const EVP_MD *Md5Digest()
     return digest ? digest : EVP_md5();
 }
 
-struct TMd5
+// One digest context a thread, set up again for each file: a context made
+// and freed per file costs more than hashing a small file.
+class TMd5
 {
-    EVP_MD_CTX *Ctx = EVP_MD_CTX_new();
-    TMd5() { EVP_DigestInit_ex(Ctx, Md5Digest(), nullptr); }
-    ~TMd5() { EVP_MD_CTX_free(Ctx); }
-    void Update(const char *data, qint64 size) { EVP_DigestUpdate(Ctx, data, size_t(size)); }
-    QString Hex()
+public:
+    TMd5()
     {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(Ctx, digest, &length);
-        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
+        static thread_local EVP_MD_CTX *const ctx = EVP_MD_CTX_new();
+        FCtx = ctx;
+        EVP_DigestInit_ex(FCtx, Md5Digest(), nullptr);
     }
+    void Update(const char *data, qint64 size) { EVP_DigestUpdate(FCtx, data, size_t(size)); }
+    TDupDigest Final()
+    {
+        TDupDigest digest;
+        unsigned int length = 0;
+        digest.Valid = EVP_DigestFinal_ex(FCtx, digest.Bytes.data(), &length) == 1 && length == digest.Bytes.size();
+        return digest;
+    }
+
+private:
+    EVP_MD_CTX *FCtx;
 };
 
 } // namespace
 
 // --- Helpers ---------------------------------------------------------------------
 
-QString DupFileMD5(const QString &path, bool &wholeFile, qint64 expectedSize,
-                   const std::function<void(qint64, qint64)> &onBlock)
+QByteArray TDupDigest::Hex() const
+{
+    if (!Valid)
+        return {};
+    return QByteArray::fromRawData(reinterpret_cast<const char *>(Bytes.data()), qsizetype(Bytes.size())).toHex();
+}
+
+TDupDigest DupFileMD5(const QByteArray &path, bool &wholeFile, qint64 expectedSize,
+                      const std::function<void(qint64, qint64)> &onBlock)
 {
     static thread_local QByteArray buffer(int(KHashBlock), Qt::Uninitialized);
     TMd5 md5;
     qint64 size = -1, done = 0;
     bool changed = false;
     const bool firstOnly = !wholeFile && (expectedSize < 0 || expectedSize > KFirstBlock);
+    // With the size known, reading stops there: no read just to meet the end.
+    const qint64 limit = firstOnly ? KFirstBlock : expectedSize;
     const bool read = ZMPosix::ReadFileBlocks(
-        path, buffer.data(), KHashBlock, firstOnly ? KFirstBlock : -1,
+        path, buffer.data(), KHashBlock, limit,
         [&](const char *data, qint64 got) {
             if (expectedSize >= 0 && size != expectedSize) {
                 changed = true; // changed since the scan: its hash would stand for other content
@@ -173,11 +191,11 @@ QString DupFileMD5(const QString &path, bool &wholeFile, qint64 expectedSize,
     if (!read || changed || (expectedSize >= 0 && size != expectedSize))
         return {};
     if (firstOnly && size > KFirstBlock)
-        return done == KFirstBlock ? md5.Hex() : QString();
+        return done == KFirstBlock ? md5.Final() : TDupDigest();
     if (done != size)
         return {}; // not read to its end
     wholeFile = true;
-    return md5.Hex();
+    return md5.Final();
 }
 
 bool DupSameContent(const QString &a, const QString &b)
@@ -445,14 +463,18 @@ void TDuplicateFinder::CreateTables()
         "INTEGER, NumberOfFilesDirect INTEGER);",
     });
     FTablesCreated = true;
-    FIndexesCreated = FContentIndexesCreated = false;
+    FIndexesCreated = false;
     FDirAreScanned = false;
     FNameColumnUsed = FContentColumnsUsed = false;
     FSeenFolders.clear();
     FSeenFiles.clear();
 }
 
-// Built once over the scanned rows: far cheaper than growing each index row by row.
+// Built once over the scanned rows (far cheaper than growing each index row
+// by row), by the first list that reads by these columns. The content stages
+// and their list read the table in whole passes and build none: an index on
+// the hashes cost more to build than the one pass it would spare, and read
+// through it the list took longer still.
 void TDuplicateFinder::CreateIndexes()
 {
     if (FIndexesCreated)
@@ -463,17 +485,6 @@ void TDuplicateFinder::CreateIndexes()
                    "CREATE INDEX files_NumberOfSubFoldersDirect_idx ON folders (NumberOfSubFoldersDirect);",
                    "CREATE INDEX files_NumberOfFilesDirect_idx ON folders (NumberOfFilesDirect);"});
     FIndexesCreated = true;
-}
-
-// Likewise over the columns the content analysis writes, once they are written.
-void TDuplicateFinder::CreateContentIndexes()
-{
-    if (FContentIndexesCreated)
-        return;
-    RunStatements({"CREATE INDEX files_FileSizeIsUnique_idx ON files (FileSizeIsUnique);",
-                   "CREATE INDEX files_hash1kb_idx ON files (hash1kb);",
-                   "CREATE INDEX files_hashFull_idx ON files (hashFull);"});
-    FContentIndexesCreated = true;
 }
 
 void TDuplicateFinder::RunStatements(std::initializer_list<const char *> statements)
@@ -487,7 +498,7 @@ void TDuplicateFinder::DropTables()
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS files"));
     FDB->ExecSQL(QStringLiteral("DROP TABLE IF EXISTS folders"));
     FTablesCreated = false;
-    FIndexesCreated = FContentIndexesCreated = false;
+    FIndexesCreated = false;
     FDirAreScanned = false;
 }
 
@@ -682,7 +693,6 @@ TZMJobResult TDuplicateFinder::Execute(TZMJob &job, TFindDuplicateContentTaskTyp
             FPrefetch.reset();
             FScanStatements.reset();
             FDB->Commit();
-            CreateIndexes();
             FDirAreScanned = true;
         } else {
             ListTask(job, task);
@@ -742,24 +752,34 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
     TSQLiteStatement &insert = FScanStatements->Files;
     const QByteArray folderBytes = ZMPathToBytes(folder);
     QStringList subDirs;
+    // The shared record takes the files found a few dozen at a time: a lock
+    // and a path copy per file cost more than the row the file adds.
+    quint64 unreported = 0;
+    auto report = [&](const QString &lastPath) {
+        UpdateInfo([&](TDupScanInfo &info) { info.TotalFilesFound += unreported; });
+        SetCurrent(job, lastPath, 0, 0);
+        unreported = 0;
+    };
+    const QString *lastName = nullptr;
     auto onEntry = [&](const QByteArray &rawName, const FindData &data) {
         if (!job.CheckPoint())
             return false;
-        const QString fullPath = JoinPath(folder, data.cFileName);
+        // Made only for the entries that need it: most files never do.
+        auto fullPath = [&] { return JoinPath(folder, data.cFileName); };
         const bool isFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
         // A link is never taken as a file: keeping a link and removing its
         // target as a "duplicate" would lose the content. A link to a folder
         // is followed only when links are not ignored.
         if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
             if (isFolder && !FIgnoreReparsePoints && FRecursiveScan)
-                subDirs << fullPath;
+                subDirs << fullPath();
             else
                 ++(isFolder ? subFolders : files);
             return true;
         }
         if (isFolder) {
             if (FRecursiveScan)
-                subDirs << fullPath;
+                subDirs << fullPath();
             return true;
         }
         ++files;
@@ -767,17 +787,18 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
             return true;
         if ((data.dwUnixMode & KModeTypeMask) != KModeRegular)
             return true; // devices, pipes and sockets have no content to compare
-        if ((!excludeNone && exclude.Matches(fullPath)) || (!includeAll && !include.Matches(fullPath)))
+        if ((!excludeNone && exclude.Matches(fullPath())) || (!includeAll && !include.Matches(fullPath())))
             return true;
-        if (data.nNumberOfLinks > 1 && !FirstVisit(FSeenFiles, fullPath))
+        if (data.nNumberOfLinks > 1 && !FirstVisit(FSeenFiles, fullPath()))
             return true; // another name of a file already listed
         insert.Bind(1, JoinPathBytes(folderBytes, rawName));
         insert.Bind(2, rawName);
         insert.Bind(3, qint64(data.nFileSize));
         TScanStatements::BindTimes(insert, 4, data, inCloud);
         insert.Run();
-        UpdateInfo([](TDupScanInfo &info) { ++info.TotalFilesFound; });
-        SetCurrent(job, fullPath, 0, 0);
+        lastName = &data.cFileName;
+        if (++unreported == 64)
+            report(fullPath());
         if (++RecurseCounter > KCommitEvery) {
             FDB->Commit();
             RecurseCounter = 0;
@@ -791,6 +812,8 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
     for (const TFolderPrefetch::TEntry &entry : listing.Entries)
         if (!onEntry(entry.Name, entry.Data))
             break;
+    if (unreported)
+        report(JoinPath(folder, *lastName));
     for (const QString &sub : std::as_const(subDirs))
         FPrefetch->Ask(sub);
     for (const QString &sub : std::as_const(subDirs)) {
@@ -804,7 +827,6 @@ bool TDuplicateFinder::ScanFolderEntries(TZMJob &job, const QString &folder, boo
 
 bool TDuplicateFinder::AnalyzeDuplicates(TZMJob &job, bool byContent)
 {
-    CreateIndexes(); // a scan that failed part-way left them out
     // Columns of an analysis that never ran on these tables are still empty.
     if (!FAnalyzedDupFilesByNameAndSize && FNameColumnUsed)
         FDB->ExecSQL(QStringLiteral("UPDATE files SET NameAndSizeAreUnique = NULL;"));
@@ -832,15 +854,15 @@ bool TDuplicateFinder::AnalyzeDuplicates(TZMJob &job, bool byContent)
 struct TDuplicateFinder::TContentFile
 {
     qint64 Id = 0;
-    QString Path;
+    QByteArray Path; // the system's bytes
     qint64 Size = 0;
     bool Ignored = false;     // online only: stands for itself, never read
     bool HeadIsWhole = false; // the first block was the whole file
     bool HeadShared = false;  // another file has this size and first block
     bool FullShared = false;  // another file has this size and content
-    QString Head, Full;       // MD5 in hexadecimal; empty when unread
+    TDupDigest Head, Full;    // not valid when unread
 
-    QString FullOrHead() const { return HeadIsWhole ? Head : Full; }
+    const TDupDigest &FullOrHead() const { return HeadIsWhole ? Head : Full; }
 };
 
 namespace {
@@ -848,14 +870,14 @@ namespace {
 // Marks each file whose size and key (when it has one) another file shares;
 // returns how many it marked.
 template <typename TFile, typename TKey, typename TShared>
-quint64 MarkSharedKeys(std::vector<TFile> &files, TKey key, TShared shared)
+quint64 MarkSharedKeys(const std::vector<TFile *> &files, TKey key, TShared shared)
 {
-    std::vector<std::pair<QString, TFile *>> keyed;
-    for (TFile &file : files)
-        if (!file.Ignored && !key(file).isEmpty())
-            keyed.emplace_back(key(file), &file);
+    std::vector<std::pair<const TDupDigest *, TFile *>> keyed;
+    for (TFile *file : files)
+        if (!file->Ignored && key(*file).Valid)
+            keyed.emplace_back(&key(*file), file);
     const auto before = [](const auto &a, const auto &b) {
-        return a.second->Size != b.second->Size ? a.second->Size < b.second->Size : a.first < b.first;
+        return a.second->Size != b.second->Size ? a.second->Size < b.second->Size : a.first->Bytes < b.first->Bytes;
     };
     std::sort(keyed.begin(), keyed.end(), before);
     quint64 marked = 0;
@@ -893,25 +915,31 @@ bool TDuplicateFinder::AnalyzeContent(TZMJob &job)
     if (!HashFiles(job, fcsFindDupCalcHash1K, all, false))
         return false;
     if (!MarkDuplicates(job, fcsFindDupCalcHash1K, [&] {
-            return MarkSharedKeys(files, [](const TContentFile &f) { return f.Head; },
+            return MarkSharedKeys(all, [](const TContentFile &f) -> const TDupDigest & { return f.Head; },
                                   [](TContentFile &f) -> bool & { return f.HeadShared; });
         }))
         return false;
 
     // Only files whose size and first block match another are read whole.
-    std::vector<TContentFile *> toRead;
-    for (TContentFile &file : files)
-        if (file.HeadShared && !file.HeadIsWhole)
-            toRead.push_back(&file);
-    if (!HashFiles(job, fcsFindDupCalcHashFull, toRead, true))
+    // They share their size with no other file (those are larger than a
+    // first block, the others smaller or unmatched), so the others' columns
+    // are settled now and are written while the whole files are read.
+    std::vector<TContentFile *> toRead, settled;
+    for (TContentFile *file : all)
+        (file->HeadShared && !file->HeadIsWhole ? toRead : settled).push_back(file);
+    auto markFull = [](const std::vector<TContentFile *> &part) {
+        return MarkSharedKeys(part, [](const TContentFile &f) -> const TDupDigest & { return f.FullOrHead(); },
+                              [](TContentFile &f) -> bool & { return f.FullShared; });
+    };
+    const quint64 settledShared = markFull(settled);
+    // The largest first, so that no big file is left to one reader at the end.
+    std::stable_sort(toRead.begin(), toRead.end(),
+                     [](const TContentFile *a, const TContentFile *b) { return a->Size > b->Size; });
+    if (!HashFiles(job, fcsFindDupCalcHashFull, toRead, true, [&] { WriteContentColumns(settled); }))
         return false;
-    if (!MarkDuplicates(job, fcsFindDupCalcHashFull, [&] {
-            return MarkSharedKeys(files, [](const TContentFile &f) { return f.FullOrHead(); },
-                                  [](TContentFile &f) -> bool & { return f.FullShared; });
-        }))
+    if (!MarkDuplicates(job, fcsFindDupCalcHashFull, [&] { return settledShared + markFull(toRead); }))
         return false;
-    WriteContentColumns(files);
-    CreateContentIndexes();
+    WriteContentColumns(toRead);
     FAnalyzedDupFilesByContent = true;
     return true;
 }
@@ -929,37 +957,41 @@ bool TDuplicateFinder::MarkDuplicates(TZMJob &job, TFindDuplicateContentStage st
 std::vector<TDuplicateFinder::TContentFile> TDuplicateFinder::FilesOfSharedSizes()
 {
     // One pass over the rows in their order, the sizes counted here: cheaper
-    // than a grouping query and a sort of its result.
-    struct TRow
-    {
-        qint64 Id, Size;
-        bool InCloud;
-        QByteArray Path;
-    };
-    std::vector<TRow> rows;
-    QHash<qint64, int> sizeCounts;
-    TSQLiteStatement select(*FDB, "SELECT id, fullPath, IsInCloudStorage, fileSize FROM files WHERE fileSize > 0");
-    while (select.NextRow()) {
-        rows.push_back({select.ColumnInt(0), select.ColumnInt(3), select.ColumnInt(2) == 1,
-                        select.ColumnText(1).toByteArray()});
-        ++sizeCounts[rows.back().Size];
-    }
+    // than a grouping query and a sort of its result. The rows go straight
+    // into one vector made for the files the scan found, then the files of
+    // unique sizes are dropped from it in place.
     std::vector<TContentFile> files;
-    for (TRow &row : rows) {
-        if (sizeCounts.value(row.Size) < 2)
-            continue;
-        TContentFile file;
-        file.Id = row.Id;
-        file.Path = ZMPathFromBytes(row.Path);
-        file.Size = row.Size;
-        file.Ignored = FIgnoreOnlineOnlyFiles && row.InCloud && OnlineStorageState(file.Path) == ossiAvailOnline;
-        files.push_back(std::move(file));
+    files.reserve(size_t(ScanInfo().TotalFilesFound));
+    std::vector<bool> inCloud;
+    QHash<qint64, int> sizeCounts;
+    // "+fileSize": a pass over the table in its order; read through the size
+    // index, every row would be a look-up of its own.
+    TSQLiteStatement select(*FDB, "SELECT id, fullPath, IsInCloudStorage, fileSize FROM files WHERE +fileSize > 0");
+    while (select.NextRow()) {
+        TContentFile &file = files.emplace_back();
+        file.Id = select.ColumnInt(0);
+        file.Path = select.ColumnText(1).toByteArray();
+        file.Size = select.ColumnInt(3);
+        inCloud.push_back(select.ColumnInt(2) == 1);
+        ++sizeCounts[file.Size];
     }
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (sizeCounts.value(files[i].Size) < 2)
+            continue;
+        TContentFile &file = files[kept++];
+        if (&file != &files[i])
+            file = std::move(files[i]);
+        file.Ignored = FIgnoreOnlineOnlyFiles && inCloud[i]
+                       && OnlineStorageState(ZMPathFromBytes(file.Path)) == ossiAvailOnline;
+    }
+    files.resize(kept);
     return files;
 }
 
 bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
-                                 const std::vector<TContentFile *> &files, bool wholeFile)
+                                 const std::vector<TContentFile *> &files, bool wholeFile,
+                                 const std::function<void()> &meanwhile)
 {
     SetStage(stage, quint64(files.size()));
     job.SetTotals(0, qint64(files.size()));
@@ -969,13 +1001,14 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
     // take the files in turn while this thread reports how far they are.
     const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), files.size());
     std::atomic<size_t> cursor{0}, finished{0};
+    std::atomic<bool> abandoned{false}; // this thread failed: the readers stop
     std::mutex lock;
     std::condition_variable allDone;
     auto read = [&] {
         for (size_t i; (i = cursor++) < files.size();) {
             while (job.IsPaused() && !job.IsCancelled())
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            if (job.IsCancelled())
+            if (job.IsCancelled() || abandoned)
                 return;
             TContentFile &file = *files[i];
             if (wholeFile) {
@@ -993,6 +1026,22 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
     std::vector<std::thread> pool;
     for (size_t r = 0; r < readers; ++r)
         pool.emplace_back(read);
+    // A failure of the work done meanwhile (a database error) stops the
+    // readers before it leaves this function.
+    struct TJoin
+    {
+        std::vector<std::thread> &Pool;
+        std::atomic<bool> &Abandoned;
+        ~TJoin()
+        {
+            Abandoned = std::uncaught_exceptions() > 0;
+            for (std::thread &reader : Pool)
+                if (reader.joinable())
+                    reader.join();
+        }
+    } join{pool, abandoned};
+    if (meanwhile)
+        meanwhile();
     // Handing each file over would wake this thread tens of thousands of
     // times; a few reports a second show the same.
     for (size_t reported = 0; reported < files.size() && !job.IsCancelled();) {
@@ -1002,7 +1051,8 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
         }
         const size_t done = finished;
         if (done > reported) {
-            SetCurrent(job, files[done - 1]->Path, quint64(files[done - 1]->Size), quint64(files[done - 1]->Size));
+            const TContentFile &last = *files[done - 1];
+            SetCurrent(job, ZMPathFromBytes(last.Path), quint64(last.Size), quint64(last.Size));
             UpdateInfo([&](TDupScanInfo &info) { info.ItemsProcessed += done - reported; });
             job.AddProcessed(0, qint64(done - reported));
             reported = done;
@@ -1015,16 +1065,16 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
 
 // One update a file, in one transaction: the size, first-block and content
 // columns with their marks. A file that could not be read keeps no hash.
-void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile> &files)
+void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile *> &files)
 {
     static const QByteArray ignored(DupIgnoredCloudOnly);
     TSQLiteStatement update(*FDB, "UPDATE files SET FileSizeIsUnique = 0, hash1kb = ?1, hashFull = ?2, "
                                   "Hash1kbIsUnique = ?3, HashFullIsUnique = ?4 WHERE id = ?5");
-    auto bindText = [&](int index, const QString &hex) {
-        if (hex.isEmpty())
-            update.BindNull(index);
+    auto bindText = [&](int index, const TDupDigest &digest) {
+        if (digest.Valid)
+            update.Bind(index, digest.Hex());
         else
-            update.Bind(index, hex.toLatin1());
+            update.BindNull(index);
     };
     auto bindMark = [&](int index, bool shared) {
         if (shared)
@@ -1033,7 +1083,8 @@ void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile> &file
             update.BindNull(index);
     };
     FDB->BeginTransaction();
-    for (const TContentFile &file : files) {
+    for (const TContentFile *each : files) {
+        const TContentFile &file = *each;
         if (file.Ignored) {
             update.Bind(1, ignored);
             update.Bind(2, ignored);
@@ -1049,16 +1100,16 @@ void TDuplicateFinder::WriteContentColumns(const std::vector<TContentFile> &file
     FDB->Commit();
 }
 
-QString TDuplicateFinder::HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile)
+TDupDigest TDuplicateFinder::HashForStage(TZMJob &job, const QByteArray &path, qint64 size, bool &wholeFile)
 {
     // Progress per block only for files of several blocks; the others are
     // shown as their hashes are stored, from one thread: readers that all
     // took the progress lock for every small file would queue on it.
-    const QString value = DupFileMD5(path, wholeFile, size, [&](qint64 done, qint64 total) {
+    const TDupDigest value = DupFileMD5(path, wholeFile, size, [&](qint64 done, qint64 total) {
         if (total > KHashBlock)
-            SetCurrent(job, path, quint64(total), quint64(done));
+            SetCurrent(job, ZMPathFromBytes(path), quint64(total), quint64(done));
     });
-    if (value.isEmpty())
+    if (!value.Valid)
         UpdateInfo([](TDupScanInfo &info) { ++info.UnreadableFiles; });
     return value;
 }
@@ -1069,6 +1120,8 @@ void TDuplicateFinder::ListTask(TZMJob &job, TFindDuplicateContentTaskType task)
     if (byContent ? !FAnalyzedDupFilesByContent : !FAnalyzedDupFilesByNameAndSize)
         if (!AnalyzeDuplicates(job, byContent))
             return;
+    if (!byContent)
+        CreateIndexes();
     auto groups = std::make_unique<TDuplicateGroups>();
     TSQLiteTable rows;
     switch (task) {
@@ -1150,3 +1203,8 @@ void TDuplicateFinder::ListTask(TZMJob &job, TFindDuplicateContentTaskType task)
     FPendingResult = std::move(groups);
     (void)job;
 }
+
+// The meta-objects here, not in the library-wide moc file, so a program
+// that links only the engine does not pull in every window of its layers.
+#include "moc_clsDuplicateFinder.cpp"
+#include "moc_trdDuplicateFinder.cpp"

@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -53,13 +54,22 @@ Q_DECLARE_METATYPE(TDupScanInfo)
 // Marker written in place of hashes for online-only cloud files.
 inline constexpr char DupIgnoredCloudOnly[] = "IgnoredCloudOnly";
 
-// MD5 of a file in lower-case hexadecimal: of the first 1,024 bytes when
-// wholeFile is false and the file is larger, else of all of it (wholeFile
-// then becomes true). Empty when the file cannot be opened or read to the
-// end, or when its size is no longer expectedSize (when not negative).
-// onBlock, when given, gets the bytes read so far after each block.
-QString DupFileMD5(const QString &path, bool &wholeFile, qint64 expectedSize = -1,
-                   const std::function<void(qint64 done, qint64 size)> &onBlock = {});
+// An MD5 digest; not Valid when the file could not be read as asked.
+struct TDupDigest
+{
+    std::array<quint8, 16> Bytes{};
+    bool Valid = false;
+    // Lower-case hexadecimal, as the database keeps it; empty when not valid.
+    QByteArray Hex() const;
+};
+
+// MD5 of a file given by the system's bytes (uPathBytes.h): of the first
+// 1,024 bytes when wholeFile is false and the file is larger, else of all of
+// it (wholeFile then becomes true). Not valid when the file cannot be opened
+// or read to the end, or when its size is no longer expectedSize (when not
+// negative). onBlock, when given, gets the bytes read so far after each block.
+TDupDigest DupFileMD5(const QByteArray &path, bool &wholeFile, qint64 expectedSize = -1,
+                      const std::function<void(qint64 done, qint64 size)> &onBlock = {});
 // Byte-for-byte equality of two different files; false when either cannot
 // be read, and when both names lead to one file (same device and inode).
 bool DupSameContent(const QString &a, const QString &b);
@@ -140,7 +150,6 @@ signals:
 private:
     void CreateTables();
     void CreateIndexes();
-    void CreateContentIndexes();
     void RunStatements(std::initializer_list<const char *> statements);
     void DropTables();
     void OptionChanged();
@@ -167,10 +176,10 @@ private:
     // Hashes the files on several threads (first blocks, or whole files);
     // false when stopped.
     bool HashFiles(TZMJob &job, TFindDuplicateContentStage stage, const std::vector<TContentFile *> &files,
-                   bool wholeFile);
+                   bool wholeFile, const std::function<void()> &meanwhile = {});
     // A file's hash for a stage, counted among the unreadable when it has none.
-    QString HashForStage(TZMJob &job, const QString &path, qint64 size, bool &wholeFile);
-    void WriteContentColumns(const std::vector<TContentFile> &files);
+    TDupDigest HashForStage(TZMJob &job, const QByteArray &path, qint64 size, bool &wholeFile);
+    void WriteContentColumns(const std::vector<TContentFile *> &files);
     void ListTask(TZMJob &job, TFindDuplicateContentTaskType task);
     void SetStage(TFindDuplicateContentStage stage, quint64 itemsToProcess);
     void SetCurrent(TZMJob &job, const QString &path, quint64 size, quint64 analyzed);
@@ -192,8 +201,7 @@ private:
     // life (worker thread during a scan).
     QSet<TDupFileKey> FSeenFolders, FSeenFiles;
     bool FTablesCreated = false;
-    bool FIndexesCreated = false; // after the first bulk insert, which then runs without them
-    bool FContentIndexesCreated = false; // after the first content columns are written
+    bool FIndexesCreated = false; // by the first list that reads by them, after the bulk inserts
     bool FDirAreScanned = false;
     bool FAnalyzedDupFilesByContent = false;
     bool FAnalyzedDupFilesByNameAndSize = false;

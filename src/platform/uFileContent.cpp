@@ -14,12 +14,18 @@ namespace ZMPosix {
 bool ReadFileBlocks(const QString &path, char *buffer, qint64 bufferSize, qint64 limit,
                     const std::function<bool(const char *, qint64)> &onBlock, qint64 *fileSize, int *error)
 {
+    return ReadFileBlocks(ZMPathToBytes(path), buffer, bufferSize, limit, onBlock, fileSize, error);
+}
+
+bool ReadFileBlocks(const QByteArray &path, char *buffer, qint64 bufferSize, qint64 limit,
+                    const std::function<bool(const char *, qint64)> &onBlock, qint64 *fileSize, int *error)
+{
     auto fail = [error](int code) {
         if (error)
             *error = code;
         return false;
     };
-    const int fd = ::open(ZMPathToBytes(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return fail(errno);
     struct stat st{};

@@ -17,6 +17,11 @@ namespace ZMPosix {
 bool ReadFileBlocks(const QString &path, char *buffer, qint64 bufferSize, qint64 limit,
                     const std::function<bool(const char *data, qint64 size)> &onBlock, qint64 *fileSize = nullptr,
                     int *error = nullptr);
+// The same for a path given as the system's bytes (uPathBytes.h), for
+// callers that keep the paths they read many files by in that form.
+bool ReadFileBlocks(const QByteArray &path, char *buffer, qint64 bufferSize, qint64 limit,
+                    const std::function<bool(const char *data, qint64 size)> &onBlock, qint64 *fileSize = nullptr,
+                    int *error = nullptr);
 
 // Writes the content as the file at the absolute path: into a new hidden
 // file beside it, then renamed over it, so a reader sees the old file or the

@@ -155,16 +155,24 @@ TEST_F(DupFinderTree, StagesReadOnlyWhatTheyMust)
     ASSERT_EQ(h.Count(), 1);
     EXPECT_EQ(h.FieldAsInteger(0), 2);
     EXPECT_EQ(finder.ScanInfo().Stage, fcsThreadTerminated);
-    // The indexes, built once the rows are in, are all there.
-    QStringList indexes;
-    for (TSQLiteTable t = db.GetTable(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT "
-                                                     "NULL ORDER BY name"));
-         !t.Eof(); t.Next())
-        indexes << t.FieldAsString(0);
-    EXPECT_EQ(indexes, (QStringList{"files_FileSizeIsUnique_idx", "files_NameAndSizeAreUnique_idx",
-                                    "files_NumberOfFilesDirect_idx", "files_NumberOfSubFoldersDirect_idx",
-                                    "files_filename_idx", "files_filesize_idx", "files_hash1kb_idx",
-                                    "files_hashFull_idx"}));
+    // The content stages read whole tables and build no index; the first
+    // list that reads by name, size or folder counts builds those, once.
+    auto indexes = [&] {
+        QStringList names;
+        for (TSQLiteTable t = db.GetTable(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql "
+                                                         "IS NOT NULL ORDER BY name"));
+             !t.Eof(); t.Next())
+            names << t.FieldAsString(0);
+        return names;
+    };
+    EXPECT_EQ(indexes(), QStringList());
+    const QStringList byNameSizeAndFolder{"files_NameAndSizeAreUnique_idx", "files_NumberOfFilesDirect_idx",
+                                          "files_NumberOfSubFoldersDirect_idx", "files_filename_idx",
+                                          "files_filesize_idx"};
+    List(finder, &TDuplicateFinder::ListEmptyFolders);
+    EXPECT_EQ(indexes(), byNameSizeAndFolder);
+    List(finder, &TDuplicateFinder::ListDuplicatesByName);
+    EXPECT_EQ(indexes(), byNameSizeAndFolder);
 }
 
 TEST_F(DupFinderTree, MasksOptionsAndRecursion)
