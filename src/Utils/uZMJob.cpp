@@ -251,3 +251,6 @@ void RunAfterPendingEvents(QObject *context, std::function<void()> slice)
     });
     timer->start();
 }
+
+// In its own object file: a job needs none of the other classes of this library.
+#include "moc_uZMJob.cpp"
