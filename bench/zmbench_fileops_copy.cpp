@@ -3,10 +3,14 @@
 // the start of the process to the end of the copy.
 // Usage: zmbench_fileops_copy [--runs N] DESTINATION SOURCE...
 // DESTINATION must be empty (or missing), as it is for cp -a into a fresh
-// folder: a filled one would time the replace path instead. Empty it before
-// each run, for both programs, e.g.
-//   sh -c 'rm -rf D && mkdir D && exec zmbench_fileops_copy D TREE'
-//   sh -c 'rm -rf D && mkdir D && exec cp -a TREE D/'
+// folder: a filled one would time the replace path instead. Give each run of
+// both programs a new empty folder, and remove them all after the series:
+//   sh -c 'd=$(mktemp -d -p OUT) && exec zmbench_fileops_copy "$d" TREE'
+//   sh -c 'd=$(mktemp -d -p OUT) && exec cp -a TREE "$d"/'
+// (Removing the last run's copy inside the timed command would add the same
+// removal to both sides and bring their ratio closer to 1 than the copies are.)
+// The program links the operation engine without any window code, so its
+// start costs what the engine needs.
 // With --runs N the process copies N times, each into a new empty folder
 // DESTINATION/<run> that is removed again after it was timed, and prints on
 // stderr the time of each copy inside the running program, from the

@@ -13,21 +13,6 @@
 
 namespace {
 
-const QString DesktopSuffix = QStringLiteral(".desktop");
-const QString ParsingNameKey = QStringLiteral("X-Zelmarosh-ParsingName");
-
-// Addresses other desktop programs know for our virtual folders.
-QString StandardUrlOf(const QString &parsingName)
-{
-    if (parsingName == VirtualParsingName(ShellGuids::Trash))
-        return QStringLiteral("trash:///");
-    if (parsingName == VirtualParsingName(ShellGuids::Computer))
-        return QStringLiteral("computer:///");
-    if (parsingName == VirtualParsingName(ShellGuids::Network))
-        return QStringLiteral("network:///");
-    return parsingName;
-}
-
 QString ParsingNameOfUrl(const QString &url)
 {
     if (url.startsWith(u'/') || url.startsWith(QLatin1String("::")))
@@ -42,11 +27,6 @@ QString ParsingNameOfUrl(const QString &url)
     if (parsed.scheme() == u"network")
         return VirtualParsingName(ShellGuids::Network);
     return QString();
-}
-
-QString EscapeDesktopValue(QString value)
-{
-    return value.replace(u'\\', QStringLiteral("\\\\")).replace(u'\n', QStringLiteral("\\n")).replace(u'\r', QStringLiteral("\\r"));
 }
 
 // The keys of the [Desktop Entry] group (escapes \s \n \t \r \\ undone).
@@ -83,7 +63,7 @@ QHash<QString, QString> ReadDesktopGroup(const QString &fileName)
 
 bool IsDesktopFile(const QFileInfo &info)
 {
-    return !info.isSymLink() && info.isFile() && info.fileName().endsWith(DesktopSuffix);
+    return !info.isSymLink() && info.isFile() && info.fileName().endsWith(ZMShortcutFiles::DesktopSuffix);
 }
 
 bool ParsingNameExists(const QString &name)
@@ -91,13 +71,6 @@ bool ParsingNameExists(const QString &name)
     if (name.isEmpty())
         return false;
     return name.startsWith(u'/') ? ZMPosix::Exists(name) : !PathToPIDL(name).IsNone();
-}
-
-bool Fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 QString QuotedArgument(const QString &arg)
@@ -109,57 +82,15 @@ QString QuotedArgument(const QString &arg)
 
 } // namespace
 
-bool CreateShortcut(const QString &target, const QString &description, const QString &linkFile, QString *createdFile,
-                    QString *error)
-{
-    if (createdFile)
-        createdFile->clear();
-    if (target.isEmpty() || linkFile.isEmpty())
-        return Fail(error, QStringLiteral("no target or no shortcut name"));
-    if (target.startsWith(u'/')) {
-        QString path = target;
-        while (path.size() > 1 && path.endsWith(u'/'))
-            path.chop(1);
-        if (ZMPosix::EntryStat(linkFile))
-            return Fail(error, QStringLiteral("%1 already exists").arg(ZMPathForDisplay(linkFile)));
-        int code = 0;
-        if (!ZMPosix::MakeSymLink(path, linkFile, &code)) // never replaces an existing file
-            return Fail(error, ZMPosix::ErrorText(code));
-        if (createdFile)
-            *createdFile = linkFile;
-        return true;
-    }
-
-    const QString fileName = linkFile.endsWith(DesktopSuffix) ? linkFile : linkFile + DesktopSuffix;
-    QString name = QFileInfo(fileName).fileName();
-    name.chop(DesktopSuffix.size());
-    QString text = QStringLiteral("[Desktop Entry]\nType=Link\nName=%1\nURL=%2\n%3=%4\n")
-                       .arg(EscapeDesktopValue(name), EscapeDesktopValue(StandardUrlOf(target)), ParsingNameKey,
-                            EscapeDesktopValue(target));
-    if (!description.isEmpty())
-        text += QStringLiteral("Comment=%1\n").arg(EscapeDesktopValue(description));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Fail(error, file.errorString());
-    const QByteArray bytes = text.toUtf8();
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        file.remove();
-        return Fail(error, reason);
-    }
-    file.close();
-    if (createdFile)
-        *createdFile = fileName;
-    return true;
-}
-
 bool CreateShortcutToPIDL(const ItemIdList &target, const QString &description, const QString &linkFile,
                           QString *createdFile, QString *error)
 {
     const QString name = target.IsNone() ? QString() : PIDLToPath(target);
-    if (name.isEmpty())
-        return Fail(error, QStringLiteral("the target has no parsing name"));
+    if (name.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("the target has no parsing name");
+        return false;
+    }
     return CreateShortcut(name, description, linkFile, createdFile, error);
 }
 
@@ -186,7 +117,7 @@ bool GetShellLinkInfo(const QString &linkFile, TShellLinkInfo &info)
         info.Description = keys.value(QStringLiteral("Comment"));
         info.IconLocation = keys.value(QStringLiteral("Icon"));
         if (type.compare(u"Link", Qt::CaseInsensitive) == 0) {
-            parsingName = keys.value(ParsingNameKey);
+            parsingName = keys.value(ZMShortcutFiles::ParsingNameKey);
             if (parsingName.isEmpty())
                 parsingName = ParsingNameOfUrl(keys.value(QStringLiteral("URL")));
             if (parsingName.startsWith(u'/'))

@@ -6,6 +6,13 @@
 
 #include <QString>
 
+// A virtual target's shortcut file: its suffix, and the key of its desktop
+// entry that holds the target's parsing name.
+namespace ZMShortcutFiles {
+extern const QString DesktopSuffix;
+extern const QString ParsingNameKey;
+} // namespace ZMShortcutFiles
+
 struct TShellLinkInfo
 {
     QString PathName;         // the target path (empty for a virtual target)

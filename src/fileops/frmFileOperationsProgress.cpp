@@ -162,6 +162,8 @@ TfrmFileOpProgr::~TfrmFileOpProgr()
         WindowCount() = qMax(0, WindowCount() - 1);
 }
 
+void TfrmFileOpProgr::SetOperation(TtrdFileOperations *operation) { FOperation = operation; }
+
 int TfrmFileOpProgr::ProgressWindowCount() { return WindowCount(); }
 
 qint64 TfrmFileOpProgr::CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone)

@@ -27,7 +27,7 @@ public:
     bool ShowDesktopAlert = true;
     // The operation behind the job: when it hands its rest over to an
     // elevated process, the end shows no alert and starts that process.
-    void SetOperation(TtrdFileOperations *operation) { FOperation = operation; }
+    void SetOperation(TtrdFileOperations *operation);
 
     // KB/s from a time and a volume; 0 when no time has passed.
     static qint64 CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone);

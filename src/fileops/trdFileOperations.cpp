@@ -242,6 +242,8 @@ TOperationStatus TtrdFileOperations::SkipItem(qint64 size)
 TZMJobResult TtrdFileOperations::Run(TZMJob &job)
 {
     FJob = &job;
+    FUser = geteuid();
+    FGroup = getegid();
     FItems.clear();
     FGatheredFiles.clear();
     FStopped = false;
@@ -907,10 +909,10 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
         }
     }
     // Sets the length a trailing hole leaves, and undoes a reservation that
-    // went beyond what was copied.
-    if ((reserved || written != end) && !Truncate(target.Fd, end))
+    // went beyond what was copied (the source shrank).
+    if (((reserved && end != size) || written != end) && !Truncate(target.Fd, end))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
-    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp))
+    if (!CopyMetaToFd(srcSt, srcFd, target.Fd, temp, CreatedWithOwnerOf(srcSt, ParentOf(dst))))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
@@ -941,6 +943,21 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     return osDone;
 }
 
+bool TtrdFileOperations::CreatedWithOwnerOf(const struct stat &srcSt, const QString &folder)
+{
+    // Set-id bits go the long way, which drops them where the owner cannot be kept.
+    if (srcSt.st_uid != FUser || srcSt.st_gid != FGroup || (srcSt.st_mode & (S_ISUID | S_ISGID)))
+        return false;
+    // A new file takes our group, or the folder's where the folder hands its
+    // group down: when that is ours too, it is ours either way.
+    auto it = FFolderGroups.constFind(folder);
+    if (it == FFolderGroups.cend()) {
+        const TEntry e = Entry(folder);
+        it = FFolderGroups.insert(folder, e.IsDir() ? e.St.st_gid : gid_t(-1));
+    }
+    return *it == FGroup;
+}
+
 bool TtrdFileOperations::TryClone(int srcFd, const struct stat &srcSt, int dstFd, const QString &temp)
 {
     if (FCloneRefused.contains(quint64(srcSt.st_dev)))
@@ -962,10 +979,10 @@ TtrdFileOperations::TRangeCopy TtrdFileOperations::CopyRanges(int srcFd, int dst
     std::vector<char> buffer;
     for (qsizetype i = 0; i < ranges.size(); ++i) {
         qint64 at = ranges[i].Offset;
-        // The last range runs on to the end of the file, so a file that grew
-        // since it was measured is copied whole.
-        const bool last = i + 1 == ranges.size() && at + ranges[i].Length >= size;
-        const qint64 stop = last ? std::numeric_limits<qint64>::max() : at + ranges[i].Length;
+        // The file is copied as long as it was when opened, as its times
+        // are: reading on to find its end would cost a call per file. Only
+        // a file that tells no length (a pseudo-file) is read to its end.
+        const qint64 stop = size == 0 ? std::numeric_limits<qint64>::max() : at + ranges[i].Length;
         // Both files are still at their start for a first range there.
         if ((i > 0 || at != 0) && !SeekBoth(srcFd, dstFd, at))
             return TRangeCopy::ReadFailed;
@@ -1492,3 +1509,7 @@ TZMJobResult TtrdFileOperations::RunSystemRoute()
     }
     return TZMJobResult::Done();
 }
+
+// The engine's meta-object code lives in its own object file, so a program
+// that runs operations without their windows links none of them.
+#include "moc_trdFileOperations.cpp"

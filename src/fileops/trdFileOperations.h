@@ -155,7 +155,8 @@ private:
                                           bool overwrite, bool lastAttempt, bool &lost);
     enum class TRangeCopy { Done, Cancelled, ReadFailed, WriteFailed }; // errno set on a failure
     // Copies the data ranges into the target at their own offsets, leaving the
-    // holes between them unwritten; end: where the source ended; written:
+    // holes between them unwritten, up to the size measured; end: where the
+    // source ended (before that size when it shrank); written:
     // where the last data written ends (the target's length so far).
     TRangeCopy CopyRanges(int srcFd, int dstFd, const QString &temp, const QList<ZMFs::TDataRange> &ranges,
                           qint64 size, qint64 &end, qint64 &written);
@@ -180,6 +181,9 @@ private:
     // Temporaries of our own a crashed copy left in the folder (no process
     // holds their lock) are removed before the first copy into it.
     void RemoveDeadTemporaries(const QString &folder);
+    // Whether a file we create in folder has the source's owner and group
+    // from the start, so that setting them would change nothing.
+    bool CreatedWithOwnerOf(const struct stat &srcSt, const QString &folder);
     TOperationStatus MoveOneItem(const QString &src, QString dst, bool quick);
     TOperationStatus RecycleOneItem(const QString &path, bool quick);
     TOperationStatus DeleteOneItem(const QString &path, bool counting);
@@ -235,5 +239,8 @@ private:
     QSet<QString> FFreshFolders;
     // Source devices whose files the destination would not share blocks with.
     QSet<quint64> FCloneRefused;
+    uid_t FUser = 0;                // who files we create belong to
+    gid_t FGroup = 0;
+    QHash<QString, gid_t> FFolderGroups; // destination folders' groups, by path
     QHash<QString, TTrashItem> FTrashed; // trashed items among the sources, by path
 };

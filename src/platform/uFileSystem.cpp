@@ -602,11 +602,11 @@ bool CopyXattrsAt(const TPathAt &src, const TPathAt &dst)
 
 } // namespace
 
-bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const QString &path)
+bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const QString &path, bool ownedAlready)
 {
     if (InjectedFailure(TFsOp::SetMeta, path))
         return false;
-    const bool ownerKept = fchown(targetFd, source.st_uid, source.st_gid) == 0;
+    const bool ownerKept = ownedAlready || fchown(targetFd, source.st_uid, source.st_gid) == 0;
     mode_t mode = source.st_mode & 07777;
     if (!ownerKept)
         mode &= ~mode_t(S_ISUID | S_ISGID);

@@ -110,8 +110,10 @@ QByteArray ReadLink(const QString &path);
 
 // Owner, mode, times (nanoseconds) and extended attributes of the source,
 // as cp -a keeps them: the owner only where we may set it, the set-id bits
-// only when the owner could be kept.
-bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const QString &path);
+// only when the owner could be kept. ownedAlready: the caller knows the
+// target has the source's owner and group, so none is set.
+bool CopyMetaToFd(const struct stat &source, int sourceFd, int targetFd, const QString &path,
+                  bool ownedAlready = false);
 // The same for an entry by path without following links (folders, links).
 bool CopyMetaToPath(const QString &sourcePath, const struct stat &source, const QString &targetPath);
 

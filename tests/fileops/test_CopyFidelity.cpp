@@ -160,6 +160,45 @@ TEST(CopyFidelity, SparseFilesKeepTheirHolesOnBothCopyRoutes)
     EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
     EXPECT_FALSE(ZMTest::ReadFile(dst + "version").isEmpty());
     EXPECT_EQ(ZMTest::ReadFile(dst + "version"), ZMTest::ReadFile("/proc/version"));
+    // One that says it is longer than it is (sysfs says 4096 bytes) comes out as long as it is.
+    const QString online = QStringLiteral("/sys/devices/system/cpu/online");
+    if (Lstat(online).st_size > ZMTest::ReadFile(online).size()) {
+        const TRun shorter = RunOperation(okCopy, {online}, dst, Always(dmmrCancel));
+        EXPECT_EQ(shorter.Result.Code, TZMJobCode::Done) << shorter.Result.Text.toStdString();
+        EXPECT_EQ(ZMTest::ReadFile(dst + "online"), ZMTest::ReadFile(online));
+        EXPECT_EQ(Lstat(dst + "online").st_size, ZMTest::ReadFile(online).size());
+    }
+}
+
+// A new file takes its folder's group where the folder hands it down: the
+// copy then still gets the source's owner and group, whoever they are.
+TEST(CopyFidelity, OwnerAndGroupAreTheSourcesWhateverTheFolderHandsDown)
+{
+    const QString src = ZMTest::NewTempFolder("own-src"), dst = ZMTest::NewTempFolder("own-dst");
+    MakeTree(src, {{"ours", "file:o"}, {"ours-setgid", "file:g"}, {"theirs", "file:t"}});
+    MakeTree(dst, {{"handed", "dir"}});
+    const QByteArray handed = B(dst + "handed");
+    const gid_t otherGroup = getegid() + 4321;
+    if (chown(B(src + "theirs").constData(), geteuid() + 1234, otherGroup + 1) != 0
+        || chown(handed.constData(), geteuid(), otherGroup) != 0)
+        GTEST_SKIP() << "owners cannot be given away here: " << strerror(errno);
+    ASSERT_EQ(chmod(handed.constData(), 02775), 0);
+    ASSERT_EQ(chmod(B(src + "ours-setgid").constData(), 02755), 0);
+
+    for (const char *folder : {"", "handed/"}) {
+        SCOPED_TRACE(folder);
+        const QString into = dst + folder;
+        const TRun run = RunOperation(okCopy, {src + "ours", src + "ours-setgid", src + "theirs"}, into,
+                                      Always(dmmrCancel));
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+        for (const char *name : {"ours", "ours-setgid", "theirs"}) {
+            SCOPED_TRACE(name);
+            const struct stat source = Lstat(src + name), copy = Lstat(into + name);
+            EXPECT_EQ(copy.st_uid, source.st_uid);
+            EXPECT_EQ(copy.st_gid, source.st_gid);
+            EXPECT_EQ(copy.st_mode, source.st_mode);
+        }
+    }
 }
 
 TEST(CopyFidelity, ASparseFileLargerThanTheVolumeCopiesWhenItsDataFits)

@@ -66,10 +66,14 @@ TEST(FileOpsEngine, CopyKeepsContentLinksNamesAndAttributes)
     utimensat(AT_FDCWD, a.constData(), times, 0);
     utimensat(AT_FDCWD, ZMPathToBytes(src + "top/sub").constData(), times, 0);
 
+    ZMFs::ClearFaults(); // counts the calls from here
     const TRun run = RunOperation(okCopy, {src + "top"}, dst, Always(dmmrCancel));
     EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
     EXPECT_TRUE(run.Questions.isEmpty());
     EXPECT_EQ(ReadTree(dst), ReadTree(src));
+    // A file of data is copied in one kernel call, with none to find its
+    // end; only the empty one is read until it says so.
+    EXPECT_EQ(ZMFs::CallCount(TFsOp::CopyRange), 4);
     // Every entry counted once, every byte once.
     EXPECT_EQ(run.Progress.DoneItems, run.Progress.TotalItems);
     EXPECT_EQ(run.Progress.TotalItems, run.Items.size());
@@ -255,15 +259,17 @@ TEST(FileOpsEngine, NoInjectedFailureTouchesAnExistingDestination)
         {TFsOp::Allocate, ENOSPC, 0, 1, {}},
         {TFsOp::Allocate, EIO, 0, 1, {}},
         {TFsOp::CopyRange, ENOSPC, 0, 1, {}},
-        {TFsOp::CopyRange, EIO, 1, 1, {}},   // after a first block
+        {TFsOp::CopyRange, EIO, 1, 1, {}},   // after a first block of 16 MiB
         {TFsOp::SetMeta, EIO, 0, 1, {}},
         {TFsOp::Rename, EBUSY, 0, 1, {}},
     };
+    // Longer than one kernel copy call, so that a failure can come after data was written.
+    const QByteArray content((16 << 20) + 4096, 'n');
     for (const TFsFault &fault : faults) {
         for (const int answer : {int(dmmrCancel), int(dmmrYes), int(dmmrIgnore)}) {
             SCOPED_TRACE(QStringLiteral("op %1 errno %2 answer %3").arg(int(fault.Op)).arg(fault.Errno).arg(answer).toStdString());
             const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
-            MakeTree(src, {{"f", "file:" + QByteArray(4 << 20, 'n')}});
+            MakeTree(src, {{"f", "file:" + content}});
             MakeTree(dst, {{"f", "file:old content"}});
             ZMFs::SetFaults({{TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, fault});
             bool collisionAnswered = false;
@@ -278,7 +284,7 @@ TEST(FileOpsEngine, NoInjectedFailureTouchesAnExistingDestination)
             if (run.Result.Code == TZMJobCode::Done) {
                 // "Try all the same" after a failed reservation: complete or nothing.
                 EXPECT_EQ(fault.Op, TFsOp::Allocate);
-                EXPECT_EQ(ZMTest::ReadFile(dst + "f"), QByteArray(4 << 20, 'n'));
+                EXPECT_EQ(ZMTest::ReadFile(dst + "f"), content);
             } else {
                 EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "old content");
             }
