@@ -10,7 +10,11 @@
 #include <QStyleOption>
 #include <QWidget>
 
+#include <algorithm>
+#include <array>
+#include <span>
 #include <optional>
+#include <utility>
 
 #include <png.h>
 
@@ -39,24 +43,68 @@ QImage DecodeStylePng(const QString &resource)
     return decoded;
 }
 
-// The "more actions" button of a tool bar narrower than its actions is drawn
-// in a window's first paint: its images (the common style's, as Fusion
-// shows them) are decoded without the plug-ins. A null icon if one fails.
-QIcon ToolBarExtensionIcon(QStyle::StandardPixmap which, bool rightToLeft)
+// The pictures of one icon of the common style, one file a size, decoded
+// without the plug-ins. A null icon if one fails.
+QIcon StylePictures(const QString &baseName, std::span<const int> sizes, const QString &onBaseName = {})
 {
-    const QString base = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
-    const bool horizontal = which == QStyle::SP_ToolBarHorizontalExtensionButton;
-    const QString name = horizontal ? (rightToLeft ? QStringLiteral("toolbar-ext-h-rtl-%1.png") : QStringLiteral("toolbar-ext-h-%1.png"))
-                                    : QStringLiteral("toolbar-ext-v-%1.png");
-    static const int horizontalSizes[] = {8, 16, 32}, verticalSizes[] = {5, 10, 20};
+    const QString folder = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
     QIcon icon;
-    for (const int size : horizontal ? horizontalSizes : verticalSizes) {
-        const QImage image = DecodeStylePng(base + name.arg(size));
-        if (image.isNull())
-            return {};
-        icon.addPixmap(QPixmap::fromImage(image));
-    }
+    for (const int size : sizes)
+        for (const auto &[name, state] : {std::pair{baseName, QIcon::Off}, std::pair{onBaseName, QIcon::On}}) {
+            if (name.isEmpty())
+                continue;
+            const QImage image = DecodeStylePng(folder + name + u'-' + QString::number(size) + QStringLiteral(".png"));
+            if (image.isNull())
+                return {};
+            icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal, state);
+        }
     return icon;
+}
+
+// Where Fusion finds the standard icons a window shows in its first paint
+// (and a few near them): a name of the icon theme when the theme has it, else
+// pictures of its own. Asking Fusion itself costs Qt's icon-theme index and,
+// for its pictures, a load of every image-format plug-in.
+struct TStandardIconSource
+{
+    QStyle::StandardPixmap Which;
+    const char *ThemeName; // nullptr: Fusion asks no theme for it
+    const char *Picture;   // its own picture's file name, less the size
+    const char *OnPicture = nullptr;
+    std::array<int, 3> Sizes = {16, 32, 128};
+};
+const TStandardIconSource StandardIconSources[] = {
+    {QStyle::SP_DriveHDIcon, "drive-harddisk", "harddrive", nullptr, {16}},
+    {QStyle::SP_FileIcon, "text-x-generic", "file"},
+    {QStyle::SP_DirIcon, "folder", "dirclosed", "diropen"},
+    {QStyle::SP_FileDialogNewFolder, "folder-new", "newdirectory"},
+    {QStyle::SP_FileDialogDetailedView, "view-list-details", "viewdetailed"},
+    {QStyle::SP_FileDialogInfoView, nullptr, "fileinfo"},
+    {QStyle::SP_FileDialogContentsView, nullptr, "filecontents"},
+    {QStyle::SP_FileDialogListView, "view-list-icons", "viewlist"},
+};
+
+// The icon as Fusion would give it, made without asking Fusion; null when
+// the table does not know it.
+QIcon KnownStandardIcon(QStyle::StandardPixmap which, bool rightToLeft)
+{
+    // The "more actions" button of a tool bar narrower than its actions is drawn in a window's first paint.
+    static constexpr int horizontalSizes[] = {8, 16, 32}, verticalSizes[] = {5, 10, 20};
+    if (which == QStyle::SP_ToolBarHorizontalExtensionButton)
+        return StylePictures(rightToLeft ? QStringLiteral("toolbar-ext-h-rtl") : QStringLiteral("toolbar-ext-h"), horizontalSizes);
+    if (which == QStyle::SP_ToolBarVerticalExtensionButton)
+        return StylePictures(QStringLiteral("toolbar-ext-v"), verticalSizes);
+    for (const TStandardIconSource &source : StandardIconSources) {
+        if (source.Which != which)
+            continue;
+        if (source.ThemeName)
+            if (QIcon themed = ZMThemeIcon(QString::fromLatin1(source.ThemeName)); !themed.isNull())
+                return themed;
+        const auto sizes = std::span(source.Sizes).first(size_t(std::count_if(source.Sizes.begin(), source.Sizes.end(),
+                                                                                [](int size) { return size > 0; })));
+        return StylePictures(QString::fromLatin1(source.Picture), sizes, QString::fromLatin1(source.OnPicture));
+    }
+    return {};
 }
 
 // A standard icon of a style, asked of that style when it is first drawn or
@@ -114,9 +162,9 @@ public:
 private:
     QIcon &Icon()
     {
-        if (!FIcon && (FWhich == QStyle::SP_ToolBarHorizontalExtensionButton || FWhich == QStyle::SP_ToolBarVerticalExtensionButton)) {
+        if (!FIcon) {
             const bool rightToLeft = FHasOption ? FOption.direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-            if (QIcon icon = ToolBarExtensionIcon(FWhich, rightToLeft); !icon.isNull())
+            if (QIcon icon = KnownStandardIcon(FWhich, rightToLeft); !icon.isNull())
                 FIcon = icon;
         }
         if (!FIcon) {
