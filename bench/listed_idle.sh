@@ -10,8 +10,15 @@
 # SIGTERM (waited for, not slept). Needs DISPLAY (an X server, e.g. Xvfb),
 # xdotool and xwd.
 #   listed_idle.sh zelmarosh|doublecmd|krusader FOLDER OTHER_FOLDER
+# The peers must have run once in this HOME and been closed: on its first
+# run Krusader shows a welcome box and its settings window instead of its
+# panes, and that is what would be timed.
 # The other pane shows OTHER_FOLDER (a small one). ZELMAROSH may name the
 # executable (default: build/bin/zelmarosh beside this script's repo).
+# Each 50 ms look at the program starts no process once its window is known
+# (clock, sleep and /proc are read by the shell itself): on a loaded machine
+# a look that started sed and date took a second or more, and that, not the
+# program, set the figure.
 set -u
 kind=$1 folder=$2 other=$3
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,25 +27,38 @@ quiet_cpu_ms=${QUIET_CPU_MS:-30}
 limit_ms=${LIMIT_MS:-60000}
 tick_ms=$((1000 / $(getconf CLK_TCK)))
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+now_ms() { now=${EPOCHREALTIME/[.,]/}; now=$((now / 1000)); }
 
-# utime + stime of a process and every descendant, in clock ticks.
-tree_ticks() {
-    local pid=$1 total=0 child
-    if [ -r "/proc/$pid/stat" ]; then
-        # Fields after the command name (which may hold spaces): utime is the 12th, stime the 13th.
-        local rest
-        rest=$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null) || { echo 0; return; }
-        set -- $rest
-        total=$((${12:-0} + ${13:-0}))
-        for child in $(cat /proc/"$pid"/task/*/children 2>/dev/null); do
-            total=$((total + $(tree_ticks "$child")))
-        done
-    fi
-    echo "$total"
+# A sleep without a process: a read that times out on a pipe nobody writes.
+pause_fifo=$(mktemp -u)
+mkfifo "$pause_fifo"
+exec {pause_fd}<>"$pause_fifo"
+rm -f "$pause_fifo"
+pause() { read -r -t "$1" -u "$pause_fd" _ || true; }
+
+# The fields of /proc/PID/stat after the command name (which may hold
+# spaces), in stat_fields; false once the process is gone.
+read_stat() {
+    local line
+    { read -r line <"/proc/$1/stat"; } 2>/dev/null || return 1
+    read -r -a stat_fields <<<"${line##*) }"
 }
 
-start=$(now_ms)
+# utime + stime of a process and every descendant, in clock ticks, added to ticks.
+add_tree_ticks() {
+    local child file list
+    read_stat "$1" || return 0
+    # utime is the 12th field, stime the 13th.
+    ticks=$((ticks + ${stat_fields[11]:-0} + ${stat_fields[12]:-0}))
+    for file in /proc/"$1"/task/*/children; do
+        { read -r list <"$file"; } 2>/dev/null || continue
+        for child in $list; do add_tree_ticks "$child"; done
+    done
+}
+tree_ticks() { ticks=0; add_tree_ticks "$1"; }
+
+now_ms
+start=$now
 case $kind in
 zelmarosh) "${ZELMAROSH:-$here/build/bin/zelmarosh}" -New -ZMLeft "$folder" -ZMRight "$other" >/dev/null 2>&1 & ;;
 doublecmd) doublecmd --no-splash -L "$folder" -R "$other" >/dev/null 2>&1 & ;;
@@ -50,29 +70,32 @@ pid=$!
 # The program's visible top-level window, once it has one.
 window= ever_shown=
 # Still running: a child that ended stays a zombie until it is waited for.
-alive() { [ -r "/proc/$pid/stat" ] && [ "$(sed 's/^.*) //' "/proc/$pid/stat" 2>/dev/null | cut -c1)" != Z ]; }
+alive() { read_stat "$pid" && [ "${stat_fields[0]}" != Z ]; }
 # A picture of one colour compresses to almost nothing: nothing is drawn yet.
 blank() { [ "$(xwd -silent -id "$window" 2>/dev/null | gzip -1 | wc -c)" -lt 4000 ]; }
 # The first window shown may be a passing one, gone or hidden by now.
 shown() { xwininfo -id "$window" 2>/dev/null | grep -q 'IsViewable'; }
 
 quiet_since=$start
-quiet_ticks=$(tree_ticks "$pid")
+tree_ticks "$pid"
+quiet_ticks=$ticks
 result=-1
 while alive; do
-    sleep 0.05
-    t=$(now_ms)
+    pause 0.05
+    now_ms
+    t=$now
     [ $((t - start)) -ge "$limit_ms" ] && break
     if [ -z "$window" ]; then
         window=$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null | head -1)
         if [ -z "$ever_shown" ]; then # quiet counts from the first window on
             quiet_since=$t
-            quiet_ticks=$(tree_ticks "$pid")
+            tree_ticks "$pid"
+            quiet_ticks=$ticks
         fi
         [ -n "$window" ] && ever_shown=1
         continue
     fi
-    ticks=$(tree_ticks "$pid")
+    tree_ticks "$pid"
     if [ $(((ticks - quiet_ticks) * tick_ms)) -ge "$quiet_cpu_ms" ]; then
         quiet_since=$t
         quiet_ticks=$ticks
@@ -88,9 +111,9 @@ while alive; do
     fi
 done
 kill -TERM "$pid" 2>/dev/null
-for _ in $(seq 100); do
+for _ in {1..100}; do
     alive || break
-    sleep 0.02
+    pause 0.02
 done
 kill -KILL "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null

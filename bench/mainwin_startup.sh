@@ -4,6 +4,9 @@
 #   mainwin_startup.sh zelmarosh LEFT RIGHT   (until both panes are listed and painted)
 #   mainwin_startup.sh doublecmd LEFT RIGHT   (until its window is mapped)
 #   mainwin_startup.sh krusader LEFT RIGHT    (until its window is mapped)
+# The peers must have run once in this HOME and been closed: on its first
+# run Krusader shows a welcome box and its settings window instead of its
+# panes, and that is what would be timed.
 # ZELMAROSH may name the executable (default: build/bin/zelmarosh beside this script's repo).
 # Its settings live in a folder of the benchmark's own (ZM_BENCH_CONFIG, default
 # under TMPDIR), made by the first run: what other runs of the program left in

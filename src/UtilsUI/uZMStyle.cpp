@@ -11,8 +11,8 @@
 #include <QWidget>
 
 #include <algorithm>
-#include <initializer_list>
-#include <iterator>
+#include <array>
+#include <span>
 #include <optional>
 #include <utility>
 
@@ -43,44 +43,68 @@ QImage DecodeStylePng(const QString &resource)
     return decoded;
 }
 
-// The standard icons a window's first paint shows (the "more actions"
-// button of a tool bar narrower than its actions, a pane's side buttons and
-// view button) are decoded from the common style's own files, as Fusion shows
-// them, without the plug-ins. A null icon for any other, or if one fails.
-QIcon StyleFileIcon(QStyle::StandardPixmap which, bool rightToLeft)
+// The pictures of one icon of the common style, one file a size, decoded
+// without the plug-ins. A null icon if one fails.
+QIcon StylePictures(const QString &baseName, std::span<const int> sizes, const QString &onBaseName = {})
 {
-    struct TFiles
-    {
-        QStyle::StandardPixmap Which;
-        const char *Off; // "%1": the size
-        const char *On;  // the open state's, if any
-        std::initializer_list<int> Sizes;
-    };
-    static const TFiles table[] = {
-        {QStyle::SP_ToolBarHorizontalExtensionButton, "toolbar-ext-h-%1.png", nullptr, {8, 16, 32}},
-        {QStyle::SP_ToolBarVerticalExtensionButton, "toolbar-ext-v-%1.png", nullptr, {5, 10, 20}},
-        {QStyle::SP_DriveHDIcon, "harddrive-%1.png", nullptr, {16}},
-        {QStyle::SP_FileDialogDetailedView, "viewdetailed-%1.png", nullptr, {16, 32, 128}},
-        {QStyle::SP_DirIcon, "dirclosed-%1.png", "diropen-%1.png", {16, 32, 128}},
-    };
-    const auto files = std::find_if(std::begin(table), std::end(table), [&](const TFiles &f) { return f.Which == which; });
-    if (files == std::end(table))
-        return {};
-    const QString base = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
-    QString off = QString::fromLatin1(files->Off);
-    if (which == QStyle::SP_ToolBarHorizontalExtensionButton && rightToLeft)
-        off = QStringLiteral("toolbar-ext-h-rtl-%1.png");
+    const QString folder = QStringLiteral(":/qt-project.org/styles/commonstyle/images/");
     QIcon icon;
-    for (const int size : files->Sizes)
-        for (const auto &[name, state] : {std::pair{off, QIcon::Off}, std::pair{QString::fromLatin1(files->On), QIcon::On}}) {
+    for (const int size : sizes)
+        for (const auto &[name, state] : {std::pair{baseName, QIcon::Off}, std::pair{onBaseName, QIcon::On}}) {
             if (name.isEmpty())
                 continue;
-            const QImage image = DecodeStylePng(base + name.arg(size));
+            const QImage image = DecodeStylePng(folder + name + u'-' + QString::number(size) + QStringLiteral(".png"));
             if (image.isNull())
                 return {};
             icon.addPixmap(QPixmap::fromImage(image), QIcon::Normal, state);
         }
     return icon;
+}
+
+// Where Fusion finds the standard icons a window shows in its first paint
+// (and a few near them): a name of the icon theme when the theme has it, else
+// pictures of its own. Asking Fusion itself costs Qt's icon-theme index and,
+// for its pictures, a load of every image-format plug-in.
+struct TStandardIconSource
+{
+    QStyle::StandardPixmap Which;
+    const char *ThemeName; // nullptr: Fusion asks no theme for it
+    const char *Picture;   // its own picture's file name, less the size
+    const char *OnPicture = nullptr;
+    std::array<int, 3> Sizes = {16, 32, 128};
+};
+const TStandardIconSource StandardIconSources[] = {
+    {QStyle::SP_DriveHDIcon, "drive-harddisk", "harddrive", nullptr, {16}},
+    {QStyle::SP_FileIcon, "text-x-generic", "file"},
+    {QStyle::SP_DirIcon, "folder", "dirclosed", "diropen"},
+    {QStyle::SP_FileDialogNewFolder, "folder-new", "newdirectory"},
+    {QStyle::SP_FileDialogDetailedView, "view-list-details", "viewdetailed"},
+    {QStyle::SP_FileDialogInfoView, nullptr, "fileinfo"},
+    {QStyle::SP_FileDialogContentsView, nullptr, "filecontents"},
+    {QStyle::SP_FileDialogListView, "view-list-icons", "viewlist"},
+};
+
+// The icon as Fusion would give it, made without asking Fusion; null when
+// the table does not know it.
+QIcon KnownStandardIcon(QStyle::StandardPixmap which, bool rightToLeft)
+{
+    // The "more actions" button of a tool bar narrower than its actions is drawn in a window's first paint.
+    static constexpr int horizontalSizes[] = {8, 16, 32}, verticalSizes[] = {5, 10, 20};
+    if (which == QStyle::SP_ToolBarHorizontalExtensionButton)
+        return StylePictures(rightToLeft ? QStringLiteral("toolbar-ext-h-rtl") : QStringLiteral("toolbar-ext-h"), horizontalSizes);
+    if (which == QStyle::SP_ToolBarVerticalExtensionButton)
+        return StylePictures(QStringLiteral("toolbar-ext-v"), verticalSizes);
+    for (const TStandardIconSource &source : StandardIconSources) {
+        if (source.Which != which)
+            continue;
+        if (source.ThemeName)
+            if (QIcon themed = ZMThemeIcon(QString::fromLatin1(source.ThemeName)); !themed.isNull())
+                return themed;
+        const auto sizes = std::span(source.Sizes).first(size_t(std::count_if(source.Sizes.begin(), source.Sizes.end(),
+                                                                                [](int size) { return size > 0; })));
+        return StylePictures(QString::fromLatin1(source.Picture), sizes, QString::fromLatin1(source.OnPicture));
+    }
+    return {};
 }
 
 // A standard icon of a style, asked of that style when it is first drawn or
@@ -140,7 +164,7 @@ private:
     {
         if (!FIcon) {
             const bool rightToLeft = FHasOption ? FOption.direction == Qt::RightToLeft : QGuiApplication::isRightToLeft();
-            if (QIcon icon = StyleFileIcon(FWhich, rightToLeft); !icon.isNull())
+            if (QIcon icon = KnownStandardIcon(FWhich, rightToLeft); !icon.isNull())
                 FIcon = icon;
         }
         if (!FIcon) {

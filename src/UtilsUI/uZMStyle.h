@@ -1,6 +1,7 @@
 #pragma once
 // The application's style: Fusion, except that its standard icons are read
-// from their image files when first drawn. Windows ask for many they show
+// from their image files (or the icon theme, where Fusion takes them from it)
+// when first drawn. Windows ask for many they show
 // only in some layouts (the "more actions" button of every tool bar, the
 // media player's buttons in a viewer showing text); reading them eagerly made
 // Qt load every image-format plug-in at each start, to find out which one

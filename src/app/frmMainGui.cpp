@@ -20,6 +20,7 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
@@ -135,6 +136,8 @@ QIcon ThemeIcon(const char *name)
     return icon;
 }
 
+QIcon MainWindowIcon() { return ZMThemeIcon(QStringLiteral("system-file-manager")); }
+
 QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
 // A settings folder that cannot be written keeps its files as they are.
 bool SettingsFolderWritable()
@@ -156,7 +159,9 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);
     UpdateTitle();
-    setWindowIcon(ZMThemeIcon(QStringLiteral("system-file-manager")));
+    // The window manager's copy of the icon is made of every size the theme
+    // has, up to 512 pixels: not needed to show the panes.
+    ZMAfterFirstPaint(this, [this] { setWindowIcon(MainWindowIcon()); });
 
     // Left tab control, the centre bar, the right tab control with the event log.
     FSplitter = new QSplitter(Qt::Horizontal, this);
@@ -677,7 +682,7 @@ void TfrmMainGui::BuildTray()
     // Without a tray, "to the tray" means minimised.
     if (!QSystemTrayIcon::isSystemTrayAvailable())
         return;
-    FTray = new QSystemTrayIcon(windowIcon(), this);
+    FTray = new QSystemTrayIcon(MainWindowIcon(), this);
     FTray->setObjectName(QStringLiteral("TrayIcon1"));
     auto *menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("PopUpMainWindow"));

@@ -1,6 +1,9 @@
 #include "UtilsUI/uZMStyle.h"
 
+#include "platform/uIconTheme.h"
+
 #include <QApplication>
+#include <QFile>
 #include <QIcon>
 #include <QImage>
 #include <QStyleFactory>
@@ -15,6 +18,32 @@ namespace {
 QImage Drawn(const QIcon &icon, int size, QIcon::State state = QIcon::Off)
 {
     return icon.pixmap(QSize(size, size), QIcon::Normal, state).toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// The icons a main window draws in its first paint, and their neighbours.
+const QStyle::StandardPixmap FirstPaintIcons[] = {
+    QStyle::SP_DriveHDIcon,           QStyle::SP_FileIcon,           QStyle::SP_DirIcon,
+    QStyle::SP_FileDialogNewFolder,   QStyle::SP_FileDialogDetailedView, QStyle::SP_FileDialogInfoView,
+    QStyle::SP_FileDialogContentsView, QStyle::SP_FileDialogListView,
+};
+
+void ExpectDrawnAsFusion(QStyle &ours, QStyle &fusion, QStyle::StandardPixmap which, bool sameSizes)
+{
+    const QIcon mine = ours.standardIcon(which);
+    const QIcon theirs = fusion.standardIcon(which);
+    ASSERT_FALSE(theirs.isNull()) << which;
+    EXPECT_FALSE(mine.isNull()) << which;
+    if (sameSizes)
+        EXPECT_EQ(mine.availableSizes(), theirs.availableSizes()) << which;
+    for (const int size : {12, 16, 22, 24, 32, 48, 128})
+        for (const QIcon::State state : {QIcon::Off, QIcon::On})
+            EXPECT_EQ(Drawn(mine, size, state), Drawn(theirs, size, state)) << which << " at " << size << " state " << state;
+}
+
+bool ImagePluginLoaded()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
 }
 
 } // namespace
@@ -54,6 +83,34 @@ TEST(ZMStyle, StandardIconsDrawAsFusionDraws)
     }
     EXPECT_NE(Drawn(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton, &rtl), 16),
               Drawn(style.standardIcon(QStyle::SP_ToolBarHorizontalExtensionButton), 16));
+}
+
+// Without an icon theme Fusion draws its own pictures; ours are the same,
+// read without loading an image-format plug-in.
+TEST(ZMStyle, FirstPaintIconsWithoutThemeDrawAsFusionAndLoadNoPlugin)
+{
+    TZMStyle style;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap which : FirstPaintIcons) {
+        ASSERT_FALSE(style.standardIcon(which).pixmap(16).isNull()) << which;
+        EXPECT_FALSE(ImagePluginLoaded()) << which;
+    }
+    for (const QStyle::StandardPixmap which : FirstPaintIcons)
+        ExpectDrawnAsFusion(style, *fusion, which, true);
+    // The check can see a plug-in: Fusion's own reading loads them.
+    EXPECT_TRUE(ImagePluginLoaded());
+}
+
+// Under an icon theme Fusion takes the theme's icon where the theme has one
+// and its own picture where it has none ("view-list-details" in Adwaita).
+TEST(ZMStyle, FirstPaintIconsUnderThemeDrawAsFusion)
+{
+    ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));
+    ASSERT_TRUE(QIcon::hasThemeIcon(QStringLiteral("folder"))) << "the icon theme is needed to compare";
+    TZMStyle style;
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap which : FirstPaintIcons)
+        ExpectDrawnAsFusion(style, *fusion, which, false);
 }
 
 // An icon handed out keeps working after the widget it was asked for is gone.
