@@ -1,5 +1,6 @@
 #include "hashdup/clsDuplicateFinder.h"
 
+#include "hashdup/uHashAlgorithms.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uZMMask.h"
@@ -14,8 +15,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTimeZone>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,27 +120,11 @@ QString AsciiLower(const QString &text)
     return folded;
 }
 
-// The digest is fetched once per process: an implicit fetch for every file
-// takes the library's global locks, which the hashing threads then share.
-const EVP_MD *Md5Digest()
-{
-    static EVP_MD *const digest = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    return digest ? digest : EVP_md5();
-}
-
 struct TMd5
 {
-    EVP_MD_CTX *Ctx = EVP_MD_CTX_new();
-    TMd5() { EVP_DigestInit_ex(Ctx, Md5Digest(), nullptr); }
-    ~TMd5() { EVP_MD_CTX_free(Ctx); }
-    void Update(const char *data, qint64 size) { EVP_DigestUpdate(Ctx, data, size_t(size)); }
-    QString Hex()
-    {
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned int length = 0;
-        EVP_DigestFinal_ex(Ctx, digest, &length);
-        return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), int(length)).toHex());
-    }
+    std::unique_ptr<THashFunction> Hash = CreateHashFunction(THashAlgo::MD5);
+    void Update(const char *data, qint64 size) { Hash->Update(reinterpret_cast<const quint8 *>(data), size_t(size)); }
+    QString Hex() { return QString::fromLatin1(Hash->Final().toHex()); }
 };
 
 } // namespace
@@ -965,6 +948,8 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
     job.SetTotals(0, qint64(files.size()));
     if (!job.CheckPoint())
         return false;
+    if (!files.empty())
+        CreateHashFunction(THashAlgo::MD5); // throws here, not on a reader, when the hashing module is missing
     // Opening and reading files is what this stage waits for: a few readers
     // take the files in turn while this thread reports how far they are.
     const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), files.size());
