@@ -21,7 +21,6 @@ int main(int argc, char **argv)
         return 2;
     }
     MMOutputs().NullAudio = MMOutputs().NullVideo = true;
-    ZMProvideViewerModuleEntry("ZMNewMediaEngine", QFunctionPointer(&ZMNewMediaEngine)); // linked in
     QWidget window;
     QWidget *panel = new QWidget(&window);
     QElapsedTimer clock;

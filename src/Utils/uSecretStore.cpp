@@ -1,41 +1,23 @@
 #include "Utils/uSecretStore.h"
 
-#include <qt6keychain/keychain.h>
+#include "platform/uModules.h"
 
-#include <QTimer>
-
-#include <functional>
-#include <memory>
+#include <cstdio>
 
 namespace {
 
-// Runs a keychain job and calls done exactly once: with the job's outcome, or
-// with a failure when the store does not answer in time.
-void RunKeychainJob(QKeychain::Job *job, int timeoutMs, QObject *context,
-                    std::function<void(bool ok, QKeychain::Job *job)> done)
+// Runs a job through the secrets module; false when the module is missing.
+bool RunSecretJob(const TSecretJobRequest &request, QObject *context, const TSecretJobDone &done)
 {
-    auto finished = std::make_shared<bool>(false);
-    auto timer = new QTimer(context);
-    timer->setSingleShot(true);
-    QObject::connect(timer, &QTimer::timeout, context, [=] {
-        if (*finished)
-            return;
-        *finished = true;
-        timer->deleteLater();
-        done(false, nullptr);
-    });
-    QObject::connect(job, &QKeychain::Job::finished, context, [=](QKeychain::Job *j) {
-        if (*finished)
-            return;
-        *finished = true;
-        timer->stop();
-        timer->deleteLater();
-        done(j->error() == QKeychain::NoError, j);
-    });
-    job->setAutoDelete(true);
-    job->setInsecureFallback(false);
-    timer->start(timeoutMs);
-    job->start();
+    QString error;
+    const auto run = ZMModuleFunction<void(const TSecretJobRequest *, QObject *, const TSecretJobDone *)>(
+        "secrets", "ZMRunSecretJob", &error);
+    if (!run) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return false;
+    }
+    run(&request, context, &done);
+    return true;
 }
 
 } // namespace
@@ -51,16 +33,18 @@ void TZMSecretStore::Load()
         emit Loaded(FKey);
         return;
     }
-    auto *job = new QKeychain::ReadPasswordJob(FService);
-    job->setKey(FAccount);
-    RunKeychainJob(job, FTimeoutMs, this, [this](bool ok, QKeychain::Job *j) {
-        if (ok) {
-            FKey = static_cast<QKeychain::ReadPasswordJob *>(j)->textData();
-        } else if (!j || j->error() != QKeychain::EntryNotFound) {
+    const TSecretJobRequest request{true, FService, FAccount, {}, FTimeoutMs};
+    const bool asked = RunSecretJob(request, this, [this](const TSecretJobOutcome &outcome) {
+        if (outcome.Ok)
+            FKey = outcome.Secret;
+        else if (!outcome.NotFound)
             FSessionOnly = true; // no store: what the user types lives until the process ends
-        }
         emit Loaded(FKey);
     });
+    if (!asked) {
+        FSessionOnly = true;
+        emit Loaded(FKey);
+    }
 }
 
 void TZMSecretStore::Save(const QString &secret)
@@ -70,18 +54,14 @@ void TZMSecretStore::Save(const QString &secret)
         emit Saved(true);
         return;
     }
-    QKeychain::Job *job;
-    if (secret.isEmpty()) {
-        job = new QKeychain::DeletePasswordJob(FService);
-    } else {
-        auto *write = new QKeychain::WritePasswordJob(FService);
-        write->setTextData(secret);
-        job = write;
-    }
-    job->setKey(FAccount);
-    RunKeychainJob(job, FTimeoutMs, this, [this, secret](bool ok, QKeychain::Job *j) {
-        if (!ok && !(secret.isEmpty() && j && j->error() == QKeychain::EntryNotFound))
+    const TSecretJobRequest request{false, FService, FAccount, secret, FTimeoutMs};
+    const bool asked = RunSecretJob(request, this, [this, secret](const TSecretJobOutcome &outcome) {
+        if (!outcome.Ok && !(secret.isEmpty() && outcome.NotFound))
             FSessionOnly = true;
         emit Saved(FSessionOnly);
     });
+    if (!asked) {
+        FSessionOnly = true;
+        emit Saved(true);
+    }
 }

@@ -1,5 +1,6 @@
 #include "hashdup/clsDuplicateFinder.h"
 
+#include "hashdup/uHashAlgorithms.h"
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uZMMask.h"
@@ -14,8 +15,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTimeZone>
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,36 +120,25 @@ QString AsciiLower(const QString &text)
     return folded;
 }
 
-// The digest is fetched once per process: an implicit fetch for every file
-// takes the library's global locks, which the hashing threads then share.
-const EVP_MD *Md5Digest()
-{
-    static EVP_MD *const digest = EVP_MD_fetch(nullptr, "MD5", nullptr);
-    return digest ? digest : EVP_md5();
-}
-
-// One digest context a thread, set up again for each file: a context made
-// and freed per file costs more than hashing a small file.
+// MD5 from the hashing module, so the program maps no cryptographic library
+// until a duplicate search needs one.
 class TMd5
 {
 public:
-    TMd5()
-    {
-        static thread_local EVP_MD_CTX *const ctx = EVP_MD_CTX_new();
-        FCtx = ctx;
-        EVP_DigestInit_ex(FCtx, Md5Digest(), nullptr);
-    }
-    void Update(const char *data, qint64 size) { EVP_DigestUpdate(FCtx, data, size_t(size)); }
+    TMd5() : FHash(CreateHashFunction(THashAlgo::MD5)) {}
+    void Update(const char *data, qint64 size) { FHash->Update(reinterpret_cast<const quint8 *>(data), size_t(size)); }
     TDupDigest Final()
     {
+        const QByteArray bytes = FHash->Final();
         TDupDigest digest;
-        unsigned int length = 0;
-        digest.Valid = EVP_DigestFinal_ex(FCtx, digest.Bytes.data(), &length) == 1 && length == digest.Bytes.size();
+        digest.Valid = size_t(bytes.size()) == digest.Bytes.size();
+        if (digest.Valid)
+            std::copy(bytes.begin(), bytes.end(), digest.Bytes.begin());
         return digest;
     }
 
 private:
-    EVP_MD_CTX *FCtx;
+    std::unique_ptr<THashFunction> FHash;
 };
 
 } // namespace
@@ -997,6 +985,8 @@ bool TDuplicateFinder::HashFiles(TZMJob &job, TFindDuplicateContentStage stage,
     job.SetTotals(0, qint64(files.size()));
     if (!job.CheckPoint())
         return false;
+    if (!files.empty())
+        CreateHashFunction(THashAlgo::MD5); // throws here, not on a reader, when the hashing module is missing
     // Opening and reading files is what this stage waits for: a few readers
     // take the files in turn while this thread reports how far they are.
     const size_t readers = std::min<size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u), files.size());

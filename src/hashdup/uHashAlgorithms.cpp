@@ -1,6 +1,7 @@
 #include "hashdup/uHashAlgorithms.h"
 
 #include "hashdup/uHashImpl.h"
+#include "platform/uModules.h"
 
 #include <stdexcept>
 
@@ -93,6 +94,19 @@ QList<THashAlgo> ChosenInResultOrder(const THashChoice &choice)
     return result;
 }
 
+namespace {
+
+std::unique_ptr<THashFunction> CreateModuleHash(THashAlgo algo)
+{
+    QString error;
+    const auto create = ZMModuleFunction<THashFunction *(int)>("hashing", "ZMNewModuleHash", &error);
+    if (!create)
+        throw std::runtime_error(error.toStdString());
+    return std::unique_ptr<THashFunction>(create(int(algo)));
+}
+
+} // namespace
+
 std::unique_ptr<THashFunction> CreateHashFunction(THashAlgo algo)
 {
     std::unique_ptr<THashFunction> function;
@@ -104,9 +118,8 @@ std::unique_ptr<THashFunction> CreateHashFunction(THashAlgo algo)
     case A::Haval224: function = CreateHaval(224, 4); break;
     case A::Haval256: function = CreateHaval(256, 5); break;
     case A::Whirlpool: function = CreateWhirlpoolT(); break;
-    case A::Square: function = CreateSquareHash(); break;
     case A::Sapphire: function = CreateSapphireHash(); break;
-    default: function = CreateLibraryHash(algo); break;
+    default: function = CreateModuleHash(algo); break;
     }
     if (!function)
         throw std::runtime_error(std::string("The algorithm is not available: ") + HashAlgoInfo(algo).Name);

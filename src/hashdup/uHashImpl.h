@@ -5,10 +5,19 @@
 std::unique_ptr<THashFunction> CreateCrc16AugCcitt();
 std::unique_ptr<THashFunction> CreateHaval(int bits, int passes);
 std::unique_ptr<THashFunction> CreateWhirlpoolT();
-std::unique_ptr<THashFunction> CreateSquareHash();
 std::unique_ptr<THashFunction> CreateSapphireHash();
-// Algorithms taken from OpenSSL, Crypto++, librhash and zlib; null for others.
+
+// The hashing module (platform/uModules.h) holds the algorithms taken from
+// OpenSSL, Crypto++, librhash and zlib, and Square (Crypto++'s cipher): a
+// process that hashes nothing never maps those libraries.
+std::unique_ptr<THashFunction> CreateSquareHash();
+// The library algorithms; null for others.
 std::unique_ptr<THashFunction> CreateLibraryHash(THashAlgo algo);
+extern "C" {
+// The module's entry: a new hash of the module's algorithm Algo (a THashAlgo),
+// owned by the caller; null for an algorithm it does not have.
+THashFunction *ZMNewModuleHash(int algo);
+}
 
 #include <algorithm>
 #include <cstring>

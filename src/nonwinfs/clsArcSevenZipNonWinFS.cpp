@@ -6,6 +6,7 @@
 #include "nonwinfs/uLibArchiveReader.h"
 #include "nonwinfs/uSevenZip.h"
 #include "platform/uBeneathFolder.h"
+#include "platform/uModules.h"
 #include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -288,9 +289,15 @@ void TArcSevenZipNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
     }
     FLongNonFSPath = FShortNonFSPath = nonWinFSPath;
     SetCapsForType(type);
-    if (type == atRar)
-        FReader = std::make_unique<TLibArchiveReader>();
-    else
+    if (type == atRar) {
+        QString error;
+        const auto newReader = ZMModuleFunction<TArcReader *()>("archive", "ZMNewLibArchiveReader", &error);
+        if (!newReader) {
+            FLastErrorMsg = error;
+            throw EZMNonWinFSError(error);
+        }
+        FReader.reset(newReader());
+    } else
         FReader = std::make_unique<T7zInArchive>(LibraryPath.isEmpty() ? T7zPlugin::DefaultPath() : LibraryPath,
                                                  FormatClassByte(type));
     const TArcPasswordAsk ask = [this](QString &password) {

@@ -1,7 +1,9 @@
 #pragma once
 // RAR archives through libarchive: the archive library lists RAR without its
 // codec, so reading RAR4 and RAR5 (unencrypted) goes through libarchive
-// instead. Encrypted data is refused with the reason.
+// instead. Encrypted data is refused with the reason. The reader lives in the
+// archive module (platform/uModules.h): libarchive and the libraries it pulls
+// in stay unmapped until a RAR archive is opened.
 #include "nonwinfs/uArchiveReader.h"
 
 class TLibArchiveReader final : public TArcReader
@@ -15,3 +17,8 @@ private:
     QString FPath;
     QList<TArcEntry> FEntries;
 };
+
+extern "C" {
+// The module's entry: a new reader, owned by the caller.
+TArcReader *ZMNewLibArchiveReader();
+}

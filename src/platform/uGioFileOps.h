@@ -4,7 +4,10 @@
 // for us (sftp://, smb://, trash:///, ...). Each call handles one item
 // completely or reports why not; nothing is overwritten: an existing
 // destination file is an error. Folders are walked without following links.
-// Calls block; run them on a worker thread.
+// Calls block; run them on a worker thread. The work is done in the gio
+// module (uModules.h): GIO and the libraries under it stay unmapped in a
+// process that never hands an item to the desktop; when the module is
+// missing, Run says so and nothing is a folder.
 #include <QString>
 
 #include <functional>
@@ -30,3 +33,10 @@ bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *e
          const TKeepGoing &keepGoing = {});
 
 } // namespace ZMGio
+
+// The module's entries, the calls above with their arguments by address.
+extern "C" {
+bool ZMGioIsLocalFolder(const QString *location);
+bool ZMGioIsFolder(const QString *location);
+bool ZMGioRun(int op, const QString *source, const QString *destFolder, QString *error, const ZMGio::TKeepGoing *keepGoing);
+}

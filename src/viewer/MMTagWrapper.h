@@ -31,6 +31,21 @@ enum TAudioFileType {
 
 TAudioFileType AudioFileTypeOfName(const QString &path);
 
+// What the tags module (platform/uModules.h) reads of one song: TagLib stays
+// unmapped in a process that plays nothing.
+struct TAudioTagValues
+{
+    QString Artist, Title, Album, Genre, Track, Year;
+    int DurationSec = 0, Bitrate = 0, Channels = 0, SampleRate = 0;
+    QList<QByteArray> Pictures; // the embedded pictures' bytes
+};
+
+extern "C" {
+// The module's entry: the values of the song named Name (bytes) of kind Type
+// (a TAudioFileType); false when it holds no audio.
+bool ZMReadAudioTags(const QByteArray *name, int type, TAudioTagValues *values);
+}
+
 class TZMAudioFiles
 {
 public:

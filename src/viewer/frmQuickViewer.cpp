@@ -15,7 +15,6 @@
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
-#include "viewer/uFrmViewerIni.h"
 #include "viewer/uListerManager.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMetadataMM.h"
@@ -91,16 +90,6 @@ void CloseOnTermination(TZMQuickViewer &window)
         window.close();
         QCoreApplication::quit();
     });
-}
-
-// exiftool (perl) takes longer to start than the viewer: started first, its
-// first answer for the Info pane is about ready when the window is painted.
-void StartMetadataReaderEarly()
-{
-    TFrmViewerIni settings;
-    settings.LoadFromIni(SettingsFilePath, ViewerSection);
-    if (settings.Bool(QStringLiteral("MMShowMetadataPane")))
-        ZMMetadataReader().StartupET(true);
 }
 
 QRect ScreenArea(const QWidget *window)
@@ -269,7 +258,9 @@ int RunViewerRole(const QStringList &args)
                        tiError);
         return 1;
     }
-    StartMetadataReaderEarly();
+    // exiftool starts with the Info pane's first request, once the file is
+    // painted: perl's start takes as much processor time as the viewer's own
+    // and, started before the window, delayed its first paint.
     TZMQuickViewer window;
     CloseOnTermination(window);
     window.Filelist = {path};

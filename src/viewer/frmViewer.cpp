@@ -105,8 +105,8 @@ QString ExtensionOf(const QString &path)
 
 bool InList(const QString &ext, const QString &commaList)
 {
-    return !ext.isEmpty() && commaList.split(QRegularExpression(QStringLiteral("[,; ]")), Qt::SkipEmptyParts)
-                                 .contains(ext, Qt::CaseInsensitive);
+    static const QRegularExpression separators(QStringLiteral("[,; ]"));
+    return !ext.isEmpty() && commaList.split(separators, Qt::SkipEmptyParts).contains(ext, Qt::CaseInsensitive);
 }
 
 const QStringList &ImageExtensions()
@@ -574,7 +574,11 @@ void TFrmViewer::BuildMenus()
     preferences->setEnabled(HasOptionsLauncher());
     FActPlaylist = FToolBar->addAction(ZMText("ZMViewMenuPlaylist"));
     FActPlaylist->setCheckable(true);
-    connect(FActPlaylist, &QAction::toggled, FPlaylistPane, &QWidget::setVisible);
+    connect(FActPlaylist, &QAction::toggled, this, [this](bool on) {
+        FPlaylistPane->setVisible(on);
+        if (on)
+            FPlaylistView->scrollTo(FPlaylistView->currentIndex());
+    });
     FActInfo = FToolBar->addAction(ZMText("ZMViewMenuShowInfo"));
     FActInfo->setCheckable(true);
     connect(FActInfo, &QAction::toggled, this, [this](bool on) {
@@ -849,7 +853,10 @@ bool TFrmViewer::OpenPath(const QString &path)
     for (int i = 0; i < FPlaylist.Count(); ++i)
         if (FPlaylist.PlayListItem(i)->Filename == FLongFileName) {
             FPlaylistView->setCurrentIndex(FPlaylist.index(i));
-            FPlaylistView->scrollTo(FPlaylist.index(i));
+            // A hidden list is scrolled when it shows: laying it out now would
+            // look up every item's icon before the file is painted.
+            if (FPlaylistPane->isVisibleTo(this))
+                FPlaylistView->scrollTo(FPlaylist.index(i));
             break;
         }
     return shown;
@@ -1122,6 +1129,7 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
         OpenPath(FPlaylist.PlayListItem(0)->FilePath);
         FRealPlayListPlaying = true;
         FPlaylistPane->show();
+        FPlaylistView->scrollTo(FPlaylistView->currentIndex());
     }
     return true;
 }

@@ -7,7 +7,7 @@ TAudioDevicesWatcher::TAudioDevicesWatcher(QObject *parent, bool watchSystem) : 
     if (!watchSystem)
         return;
     const auto watch = reinterpret_cast<bool (*)(TAudioDevicesWatcher *)>(
-        ZMViewerModuleEntry("media", "ZMWatchAudioOutputs", nullptr));
+        ZMModuleEntry("media", "ZMWatchAudioOutputs", nullptr));
     // Without the media module there is no list to watch, and nothing is raised.
     FWatchesSystem = watch && watch(this);
     if (FWatchesSystem)
@@ -20,7 +20,7 @@ QByteArray TAudioDevicesWatcher::DefaultOutputId() const
     if (!FWatchesSystem)
         return id;
     if (const auto read = reinterpret_cast<void (*)(QByteArray *)>(
-            ZMViewerModuleEntry("media", "ZMDefaultAudioOutputId", nullptr)))
+            ZMModuleEntry("media", "ZMDefaultAudioOutputId", nullptr)))
         read(&id);
     return id;
 }

@@ -1,5 +1,6 @@
 #include "viewer/uCodeLexers.h"
 
+#include "Utils/uZMMask.h"
 #include "platform/uCodePages.h"
 
 #include <QFile>
@@ -53,13 +54,6 @@
 namespace {
 
 template <class L> QsciLexer *Make(QObject *parent) { return new L(parent); }
-
-bool MaskMatches(const QString &mask, const QString &name)
-{
-    const QRegularExpression re(QRegularExpression::wildcardToRegularExpression(mask, QRegularExpression::UnanchoredWildcardConversion),
-                                QRegularExpression::CaseInsensitiveOption);
-    return re.match(name).hasMatch() && re.match(name).capturedLength() == name.size();
-}
 
 // A colour text of a style file: "#RRGGBB", a colour name, or a number in the
 // 0x00BBGGRR order colours are stored in elsewhere in the settings.
@@ -147,12 +141,16 @@ QStringList LexersForFileName(const QString &fileName)
     QStringList found;
     if (name.isEmpty())
         return found;
-    for (const TZMCodeLanguage &language : CodeLanguages())
-        for (const QString &mask : language.Masks.split(u';', Qt::SkipEmptyParts))
-            if (MaskMatches(mask.trimmed(), name)) {
-                found << language.Name.trimmed();
-                break;
-            }
+    // Compiled once: every file shown asks, the first one before it is painted.
+    static const QList<TZMMask> masks = [] {
+        QList<TZMMask> list;
+        for (const TZMCodeLanguage &language : CodeLanguages())
+            list << TZMMask(language.Masks);
+        return list;
+    }();
+    for (qsizetype i = 0; i < masks.size(); ++i)
+        if (masks.at(i).Matches(name))
+            found << CodeLanguages().at(i).Name.trimmed();
     found.removeDuplicates();
     return found;
 }

@@ -5,7 +5,6 @@
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsIShellFolderList.h"
-#include "viewer/uViewerModules.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -19,12 +18,6 @@ int main(int argc, char **argv)
     // loaded that a listing takes longer than a user would wait; tests of listings shown in parts
     // lower it on their model.
     TIShellFolderList::DefaultFirstRowsWaitMs = 10000;
-    // The viewer's modules are linked into the tests: their entries need no loading.
-    ZMProvideViewerModuleEntry("ZMRegisterDocumentReaders", QFunctionPointer(&ZMRegisterDocumentReaders));
-    ZMProvideViewerModuleEntry("ZMNewMediaEngine", QFunctionPointer(&ZMNewMediaEngine));
-    ZMProvideViewerModuleEntry("ZMRunVisualiser", QFunctionPointer(&ZMRunVisualiser));
-    ZMProvideViewerModuleEntry("ZMWatchAudioOutputs", QFunctionPointer(&ZMWatchAudioOutputs));
-    ZMProvideViewerModuleEntry("ZMDefaultAudioOutputId", QFunctionPointer(&ZMDefaultAudioOutputId));
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

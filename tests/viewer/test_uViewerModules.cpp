@@ -1,6 +1,7 @@
-// The viewer's modules: each one loads into the real executable with every
-// symbol it needs, the Document mode reads through its module, and a viewer
-// whose module is missing says so in the mode instead of failing silently.
+// The program's modules: each one loads into the real executable with every
+// symbol it needs, their libraries stay out of a text viewer, the Document
+// mode reads through its module, and a viewer whose module is missing says so
+// in the mode instead of failing silently.
 #include "viewer/frmViewer.h"
 #include "viewer/uViewerModules.h"
 #include "viewer/uZMDocument.h"
@@ -51,9 +52,12 @@ TEST(ViewerModules, EveryModuleResolvesEachSymbolAgainstTheExecutable)
 {
     const QString dir = ZMTest::NewTempFolder();
     ZMTest::WriteFile(dir + "a.txt", "a\n");
-    for (const char *module : {"documents", "media"}) {
-        const QString path = QFileInfo(ZMTest::ExecutablePath()).absolutePath() + QStringLiteral("/zelmarosh-%1.so").arg(module);
-        ASSERT_TRUE(QFileInfo::exists(path)) << module;
+    const QDir bin = QFileInfo(ZMTest::ExecutablePath()).absoluteDir();
+    const QStringList modules = bin.entryList({"zelmarosh-*.so"}, QDir::Files);
+    for (const char *expected : {"documents", "media", "tags", "hashing", "archive", "gio", "secrets"})
+        EXPECT_TRUE(modules.contains(QStringLiteral("zelmarosh-%1.so").arg(expected))) << expected;
+    for (const QString &module : modules) {
+        const QString path = bin.absoluteFilePath(module);
         // Loaded before the program starts and bound at once: a symbol the
         // executable does not export stops the process with its name.
         QProcessEnvironment env = ViewerEnvironment();
@@ -63,11 +67,28 @@ TEST(ViewerModules, EveryModuleResolvesEachSymbolAgainstTheExecutable)
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-        ASSERT_TRUE(p.waitForFinished(30000)) << module;
+        ASSERT_TRUE(p.waitForFinished(30000)) << qPrintable(module);
         const QString errors = QString::fromLocal8Bit(p.readAllStandardError());
-        EXPECT_EQ(p.exitCode(), 0) << module << qPrintable(errors);
-        EXPECT_FALSE(errors.contains("symbol lookup error")) << module << qPrintable(errors);
+        EXPECT_EQ(p.exitCode(), 0) << qPrintable(module) << qPrintable(errors);
+        EXPECT_FALSE(errors.contains("symbol lookup error")) << qPrintable(module) << qPrintable(errors);
     }
+}
+
+// The libraries only some files or actions need are the modules' own: the
+// executable, and so a viewer showing text, maps none of them.
+TEST(ViewerModules, TheExecutableLoadsNoneOfTheModulesLibraries)
+{
+    QProcessEnvironment env = ViewerEnvironment();
+    env.insert("LD_TRACE_LOADED_OBJECTS", "1"); // the loader lists what it maps and stops
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(ZMTest::ExecutablePath(), {"-ZMViewer", "/dev/null"});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    const QString mapped = QString::fromLocal8Bit(p.readAllStandardOutput());
+    ASSERT_TRUE(mapped.contains("libQt6Widgets")) << qPrintable(mapped);
+    for (const char *library : {"libpoppler", "libgstreamer", "libQt6Multimedia", "libtag.", "libcrypto++", "libcrypto.",
+                                "librhash", "libarchive", "libgio-2.0", "libqt6keychain"})
+        EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
 }
 
 TEST(ViewerModules, TheDocumentModeReadsThroughItsModuleOrNamesTheMissingModule)
@@ -80,7 +101,7 @@ TEST(ViewerModules, TheDocumentModeReadsThroughItsModuleOrNamesTheMissingModule)
         QString Shown; // the facts' last line: the pages, or why there are none
     } cases[] = {
         {ZMTest::ExecutablePath(), "pages 1"},
-        {ExecutableWithoutModules(), "The viewer's documents module could not be loaded"},
+        {ExecutableWithoutModules(), "The program's documents module could not be loaded"},
     };
     for (const auto &c : cases) {
         QFile::remove(dir + "shot.txt");
