@@ -1063,6 +1063,16 @@ bool TFrame2::ReReadChangesOnly()
         return false;
     if (shell->IsReReadingByDifference())
         return true; // the change is read once this re-read has ended
+    if (shell->IsSortPending()) {
+        // A big folder's order is still being made: reading it whole now
+        // would stall the window and throw that order away; compare once the
+        // order is applied.
+        QTimer::singleShot(100, this, [this] {
+            if (FChangeInFolder)
+                WatchChanged();
+        });
+        return true;
+    }
     const bool started = shell->ReReadByDifference([this](bool applied) {
         if (!applied) {
             FChangeInFolder = true; // too much changed, or the folder went: read it whole
