@@ -4,13 +4,19 @@
 # (zmbench_ui_stall_outside: _NET_WM_PING to the real main window under the X
 # server of DISPLAY). Each run is a process of its own; the two sort steps of
 # a run count as one cell, its larger gap. Prints per cell the median and the
-# range in ms, and the load average before and after.
+# range in ms, and the load average before and after. Each run's own output
+# stays in KEEP_DIR when that is set.
 #   bench/ui_stall_runs.sh BIN_DIR FOLDER COUNT RUNS [inside|outside|both]
 # FOLDER's parent should hold little else: leaving goes up to it.
 set -euo pipefail
 bin=$1 folder=$2 count=$3 runs=$4 which=${5:-both}
-out=$(mktemp -d)
-trap 'rm -rf "$out"' EXIT
+if [[ -n ${KEEP_DIR:-} ]]; then
+    out=$KEEP_DIR
+    mkdir -p "$out"
+else
+    out=$(mktemp -d)
+    trap 'rm -rf "$out"' EXIT
+fi
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 for ((i = 1; i <= runs; ++i)); do

@@ -1298,10 +1298,6 @@ void TFrame2::SetAppHintToSelectionState()
 {
     if (!FControler)
         return;
-    // Sizes are known once an item is initialised; the views do it lazily.
-    for (int i = 0; i < FControler->Count(); ++i)
-        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && it->LVSize == LVSizeNotComputed)
-            FControler->ModelInUse()->InitFSItems(i, i);
     const TSelectionStats s = FControler->ReturnSelectionStats();
     const QLocale locale;
     const QString selectedSize = FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders);
