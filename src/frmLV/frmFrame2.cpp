@@ -1075,8 +1075,12 @@ bool TFrame2::ReReadChangesOnly()
     }
     const bool started = shell->ReReadByDifference([this](bool applied) {
         if (!applied) {
-            FChangeInFolder = true; // too much changed, or the folder went: read it whole
-            tbToolRefreshClick(false);
+            FChangeInFolder = true;
+            const TIShellFolderList *shown = FControler->ModelInUseForThisFS();
+            if (shown && shown->IsSortPending())
+                WatchChanged(); // a new order came meanwhile: compared again once it is applied
+            else
+                tbToolRefreshClick(false); // too much changed, or the folder went: read it whole
             return;
         }
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
