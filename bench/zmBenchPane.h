@@ -64,8 +64,8 @@ private:
     qint64 FLargest = 0;
 };
 
-// Runs the event loop until the pane's listing (and a re-read) has ended;
-// false after timeoutMs.
+// Runs the event loop until the pane's listing (and a re-read) has ended and
+// its order is applied; false after timeoutMs.
 inline bool WaitPaneListed(TFrame2 &pane, int timeoutMs)
 {
     QElapsedTimer waited;
@@ -74,7 +74,8 @@ inline bool WaitPaneListed(TFrame2 &pane, int timeoutMs)
         if (waited.elapsed() > timeoutMs)
             return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    } while (pane.Controler()->ModelInUseForThisFS()->IsListingInProgress() || pane.IsRefreshing());
+    } while (pane.Controler()->ModelInUseForThisFS()->IsListingInProgress()
+             || pane.Controler()->ModelInUseForThisFS()->IsSortPending() || pane.IsRefreshing());
     QCoreApplication::processEvents();
     return true;
 }

@@ -1,20 +1,30 @@
-// The longest pause of the UI thread while a pane works on a big folder.
-// A 2 ms timer on the UI thread records the largest gap between its ticks
-// during each step:
-//   list    from ChangePath to the listing's end (plus the settle window);
-//   sort    a click on the size column's header, then the settle window;
-//   reread  another program appends to a listed file; the folder watch
-//           re-reads the folder; until that listing ends, plus the window;
-//   leave   ChangePath to a small folder, until its listing ends, plus the
-//           window (the big folder's records are freed in this step).
-// The settle window (SETTLE_MS, 1500 by default) lets work that follows the
-// step (background sort, freeing) show up in the gap.
+// The longest pause of the UI thread while a pane works on a big folder, seen
+// from inside: a 2 ms timer on the UI thread records the largest gap between
+// its ticks during each step. The pane is set up as the left pane is by
+// default (details view with the Thumb Flow over it). Each step is timed from
+// the event that starts it until its work has ended, plus a settle window
+// (SETTLE_MS, 1500 by default) in which what follows it (a background sort,
+// records freed on a pool thread) shows up in the gap:
+//   list    ChangePath to FOLDER until the listing and its sort have ended;
+//   sort    a mouse click on the size column's header, then one on the name
+//           column's (two steps);
+//   reread  another program appends to a listed file; the folder watch sees
+//           it and the pane re-reads the folder; until the re-read has ended
+//           (the step says "change not shown" when the file's record kept its
+//           old size);
+//   leave   Backspace in the list: the pane goes up to FOLDER's parent (keep
+//           that folder small: its own listing is timed too) and frees the
+//           big folder's records.
 //   zmbench_ui_stall FOLDER [COUNT]
-// FOLDER is filled with COUNT empty files (100000) when it holds fewer.
+// FOLDER is filled with COUNT empty files (100000) when it holds fewer. The
+// exit status is 3 when the change was not shown or the pane did not go up.
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "zmBenchPane.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -40,6 +50,39 @@ bool WaitListed(TFrame2 &pane, int settleMs)
     return listed;
 }
 
+// A press and release of the left button on a column's header, as the user clicks it.
+void ClickHeader(TFrame2 &pane, int column)
+{
+    QHeaderView *header = pane.Views()->ReportHeader();
+    if (!header || header->isSectionHidden(column))
+        return;
+    const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2);
+    const QPointF local(at), global(header->viewport()->mapToGlobal(at));
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, local, global, Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(header->viewport(), &e);
+    }
+}
+
+void PressKey(TFrame2 &pane, Qt::Key key)
+{
+    QWidget *list = pane.Views()->CurrentListView();
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent e(type, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(list, &e);
+    }
+}
+
+qint64 ShownSize(TFrame2 &pane, const QString &name)
+{
+    TFrmLVControler *c = pane.Controler();
+    for (int i = 0; i < c->Count(); ++i)
+        if (c->ItemFileName(i) == name)
+            return qint64(c->GetItemFSItem(i)->FileData.nFileSize);
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -47,6 +90,7 @@ int main(int argc, char *argv[])
     return RunPaneBench(argc, argv, "", [](TFrame2 &pane, const TPaneBenchArgs &args) {
         const QString folder = args.Folder;
         const int settle = qEnvironmentVariableIsSet("SETTLE_MS") ? qEnvironmentVariableIntValue("SETTLE_MS") : 1500;
+        pane.ShowThumbFlow();
         RunFor(200);
 
         TGapProbe probe;
@@ -57,22 +101,30 @@ int main(int argc, char *argv[])
             std::printf("%-7s largest UI gap %5lld ms%s\n", name, qlonglong(probe.Stop()), ok ? "" : " (timed out)");
             std::fflush(stdout);
         };
+        const QString changed = QFile::decodeName(PaneBenchFile(folder, 1)).section(u'/', -1);
         step("list", [&] { pane.ChangePath(folder); });
         std::printf("        %lld items\n", qlonglong(pane.Controler()->Count()));
-        step("sort", [&] {
-            QHeaderView *header = pane.Views()->ReportHeader();
-            if (header)
-                emit header->sectionClicked(2);
-    });
-    step("reread", [&] {
-        const int fd = ::open(PaneBenchFile(folder, 7).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        step("sort", [&] { ClickHeader(pane, dcSize); });
+        step("sort", [&] { ClickHeader(pane, dcName); });
+        const qint64 before = ShownSize(pane, changed);
+        probe.Start();
+        const int fd = ::open(PaneBenchFile(folder, 1).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd >= 0) {
             (void)!::write(fd, "appended\n", 9);
             ::close(fd);
         }
         RunFor(600); // the watch gathers writes before it reports them
-    });
-    step("leave", [&] { pane.ChangePath(folder + QStringLiteral("/small")); });
-    return 0;
+        const bool ok = WaitListed(pane, settle);
+        const qint64 gap = probe.Stop();
+        const bool seen = ShownSize(pane, changed) > before;
+        std::printf("%-7s largest UI gap %5lld ms%s%s\n", "reread", qlonglong(gap), ok ? "" : " (timed out)",
+                    seen ? "" : " (change not shown)");
+        std::fflush(stdout);
+        const QString from = pane.Controler()->Path();
+        step("leave", [&] { PressKey(pane, Qt::Key_Backspace); });
+        const bool left = pane.Controler()->Path() != from;
+        if (!left)
+            std::printf("        the pane did not leave the folder\n");
+        return seen && left ? 0 : 3;
     });
 }

@@ -7,20 +7,26 @@
 // that starts it until the program's CPU time has stayed quiet for 400 ms:
 //   list    from the start of the program (its window found) until the
 //           folder is listed and sorted;
-//   sort    a click on the size column's header (SIZE_XY, window
-//           coordinates), then one on the name column's (NAME_XY);
-//   reread  another program (this one) appends to a listed file; the folder
-//           watch re-reads the folder;
-//   leave   Backspace: the pane goes up to FOLDER's parent and frees the big
-//           folder's records.
+//   sort    a click on the size column's header, then one on the name
+//           column's (SIZE_XY and NAME_XY, window coordinates; the height is
+//           found in the window's picture when they are not given);
+//   reread  another program (this one) appends to a file on the first
+//           screen; the folder watch sees it and the pane re-reads the folder
+//           (its row shows the new size);
+//   leave   Backspace: the pane goes up to FOLDER's parent (keep that folder
+//           small: its listing is in the step) and frees the big folder's
+//           records; the window's title must then name the parent.
 // Each step also says whether the window's picture changed, so a click or a
-// key that did nothing is seen.
+// key that did nothing is seen. The probe waits on the X connection, so an
+// answer is taken when it arrives. The exit status is 3 when a step changed
+// nothing or the pane did not go up.
 //   zmbench_ui_stall_outside EXECUTABLE FOLDER [COUNT]
 // FOLDER is filled with COUNT empty files (100000) when it holds fewer.
 #include <xcb/xcb.h>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -148,7 +154,7 @@ public:
                 result.TimedOut = true;
                 break;
             }
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            WaitForAnswer(nextPing);
         }
         // A ping never answered counts for as long as it waited.
         for (const auto &[serial, sent] : FSent)
@@ -159,6 +165,18 @@ public:
     }
 
 private:
+    // Sleeps until an event comes from the server or the next ping is due
+    // (1 ms at most, for the CPU check): an answer is taken as it arrives,
+    // not at the next turn of a fixed sleep.
+    void WaitForAnswer(TClock::time_point nextPing)
+    {
+        const auto due = std::chrono::duration_cast<std::chrono::microseconds>(nextPing - TClock::now()).count();
+        const long waitUs = long(std::clamp<long long>(due, 0, 1000));
+        pollfd fd{xcb_get_file_descriptor(FConn), POLLIN, 0};
+        const timespec timeout{0, waitUs * 1000};
+        ::ppoll(&fd, 1, &timeout, nullptr);
+    }
+
     void SendPing(TResult &result)
     {
         xcb_client_message_event_t ev{};
@@ -271,24 +289,75 @@ xcb_window_t FindWindow(xcb_connection_t *c, xcb_window_t root, pid_t pid)
     return XCB_NONE;
 }
 
-// A cheap fingerprint of the window's picture.
-unsigned long long Picture(xcb_connection_t *c, xcb_window_t w)
+// The window's picture, one 32-bit pixel per point (a 24-bit X server keeps 32 bits a pixel).
+struct TPicture
 {
+    int Width = 0, Height = 0;
+    std::vector<uint32_t> Pixels;
+
+    uint32_t At(int x, int y) const { return Pixels[size_t(y) * size_t(Width) + size_t(x)] & 0xffffff; }
+    // A cheap fingerprint of the rows from top to bottom (all when bottom < 0).
+    unsigned long long Hash(int top = 0, int bottom = -1) const
+    {
+        unsigned long long h = 1469598103934665603ull;
+        const size_t end = size_t(bottom < 0 ? Height : std::min(bottom + 1, Height)) * size_t(Width);
+        for (size_t i = size_t(std::max(top, 0)) * size_t(Width); i < end; ++i)
+            h = (h ^ Pixels[i]) * 1099511628211ull;
+        return h;
+    }
+};
+
+TPicture Picture(xcb_connection_t *c, xcb_window_t w)
+{
+    TPicture picture;
     std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> geo(
         xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
     if (!geo)
-        return 0;
+        return picture;
     std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> img(
         xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, geo->width, geo->height, ~0u),
                             nullptr),
         &std::free);
-    if (!img)
-        return 0;
-    const uint8_t *data = xcb_get_image_data(img.get());
-    unsigned long long h = 1469598103934665603ull;
-    for (int i = 0; i < xcb_get_image_data_length(img.get()); ++i)
-        h = (h ^ data[i]) * 1099511628211ull;
-    return h;
+    if (!img || size_t(xcb_get_image_data_length(img.get())) != size_t(geo->width) * geo->height * 4)
+        return picture;
+    picture.Width = geo->width;
+    picture.Height = geo->height;
+    picture.Pixels.resize(size_t(geo->width) * geo->height);
+    std::memcpy(picture.Pixels.data(), xcb_get_image_data(img.get()), picture.Pixels.size() * 4);
+    return picture;
+}
+
+// The rows of the left pane's column header at x, found by how the default
+// style draws a header: a grey shading from 0xfbfbfb down to its 0xababab
+// bottom line, 12 to 30 rows high. Hard-coded places went wrong silently
+// whenever the window's layout moved.
+bool FindHeaderRows(const TPicture &picture, int x, int &top, int &bottom)
+{
+    if (x < 0 || x >= picture.Width)
+        return false;
+    for (int y = 0; y < picture.Height; ++y) {
+        if (picture.At(x, y) != 0xfbfbfb)
+            continue;
+        for (int end = y + 12; end <= y + 30 && end < picture.Height; ++end)
+            if (picture.At(x, end) == 0xababab) {
+                top = y;
+                bottom = end;
+                return true;
+            }
+    }
+    return false;
+}
+
+// The window's title (_NET_WM_NAME): the program shows the focused pane's folder there.
+std::string Title(xcb_connection_t *c, xcb_window_t w)
+{
+    const xcb_atom_t name = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING");
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> prop(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, name, utf8, 0, 1024), nullptr), &std::free);
+    if (!prop)
+        return {};
+    return std::string(static_cast<const char *>(xcb_get_property_value(prop.get())),
+                       size_t(xcb_get_property_value_length(prop.get())));
 }
 
 void Click(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, int x, int y)
@@ -360,8 +429,10 @@ int main(int argc, char *argv[])
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     const int count = argc > 3 ? std::atoi(argv[3]) : 100000;
-    // Where the columns' headers are in the window as the program lays it out at first.
-    int sizeX = 340, sizeY = 329, nameX = 150, nameY = 329;
+    // Where the columns' headers are across the window (the left pane laid out
+    // at first); their height is looked up in the window's picture unless
+    // SIZE_XY and NAME_XY give both.
+    int sizeX = 340, sizeY = -1, nameX = 150, nameY = -1;
     if (!ParseXY("SIZE_XY", sizeX, sizeY) || !ParseXY("NAME_XY", nameX, nameY)) {
         std::fprintf(stderr, "SIZE_XY and NAME_XY are X,Y\n");
         return 2;
@@ -417,27 +488,48 @@ int main(int argc, char *argv[])
     TPingProbe probe(c, root, window, pid);
     const int limit = 180000;
     bool allChanged = true;
-    auto step = [&](const char *name, int minMs, const std::function<void()> &action) {
-        const unsigned long long before = Picture(c, window);
+    // Each step must change the window: the rows from top to bottom when given.
+    auto step = [&](const char *name, int minMs, const std::function<void()> &action, int top = 0, int bottom = -1) {
+        const unsigned long long before = Picture(c, window).Hash(top, bottom);
         action();
         const TPingProbe::TResult r = probe.WatchUntilQuiet(minMs, limit);
-        const bool changed = Picture(c, window) != before;
+        const bool changed = Picture(c, window).Hash(top, bottom) != before;
         allChanged = allChanged && changed;
         std::printf("%-7s longest ping answer %6.1f ms  (step %.1f s, %d pings, %d answered%s%s)\n", name,
-                    r.LongestAnswerMs, r.StepMs / 1000, r.Pings, r.Answers, changed ? "" : ", window unchanged", r.TimedOut ? ", timed out" : "");
+                    r.LongestAnswerMs, r.StepMs / 1000, r.Pings, r.Answers, changed ? "" : ", window unchanged",
+                    r.TimedOut ? ", timed out" : "");
         std::fflush(stdout);
     };
     step("list", 1000, [] {});
-    step("sort", 300, [&] { Click(c, root, window, sizeX, sizeY); });
-    step("sort", 300, [&] { Click(c, root, window, nameX, nameY); });
+    // A click that sorts moves the header's sort mark: the header's rows must change.
+    int headerTop = 0, headerBottom = -1;
+    if (sizeY < 0 || nameY < 0) {
+        if (!FindHeaderRows(Picture(c, window), sizeX, headerTop, headerBottom)) {
+            std::fprintf(stderr, "the column header was not found: give SIZE_XY and NAME_XY\n");
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return 1;
+        }
+        sizeY = nameY = (headerTop + headerBottom) / 2;
+    } else {
+        headerTop = std::min(sizeY, nameY) - 4;
+        headerBottom = std::max(sizeY, nameY) + 4;
+    }
+    step("sort", 300, [&] { Click(c, root, window, sizeX, sizeY); }, headerTop, headerBottom);
+    step("sort", 300, [&] { Click(c, root, window, nameX, nameY); }, headerTop, headerBottom);
     step("reread", 1000, [&] {
-        const int fd = ::open(BenchFile(folder, 7).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        const int fd = ::open(BenchFile(folder, 1).c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd >= 0) {
             (void)!::write(fd, "appended\n", 9);
             ::close(fd);
         }
     });
     step("leave", 300, [&] { PressKey(c, root, window, 0xff08 /* BackSpace */); });
+    // Left for the parent: the title names the parent folder, no longer the big one.
+    const std::string title = Title(c, window), parent = folder.substr(0, folder.rfind('/'));
+    const bool left = title.find(folder) == std::string::npos && title.rfind(parent.empty() ? "/" : parent, 0) == 0;
+    if (!left)
+        std::printf("        the pane did not go up: the title is \"%s\"\n", title.c_str());
 
     ::kill(pid, SIGTERM);
     for (int i = 0; i < 300 && ::waitpid(pid, &status, WNOHANG) == 0; ++i)
@@ -449,5 +541,5 @@ int main(int argc, char *argv[])
     xcb_disconnect(c);
     std::string rm = std::string("rm -rf '") + home + "'";
     (void)!std::system(rm.c_str());
-    return allChanged ? 0 : 3;
+    return allChanged && left ? 0 : 3;
 }

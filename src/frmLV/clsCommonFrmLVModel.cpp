@@ -585,6 +585,8 @@ TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
             FAlternativeView->SetSelectedItem(int(i), item->Selected);
         if (!item->Selected)
             continue;
+        if (item->LVSize == LVSizeNotComputed)
+            InitFSItems(int(i), int(i)); // its size is known once it is initialised; the views do it lazily
         ++stats.NbShellItems;
         if (!item->IsFileSystem) {
             ++stats.NbVirtuals;

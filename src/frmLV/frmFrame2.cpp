@@ -1063,10 +1063,24 @@ bool TFrame2::ReReadChangesOnly()
         return false;
     if (shell->IsReReadingByDifference())
         return true; // the change is read once this re-read has ended
+    if (shell->IsSortPending()) {
+        // A big folder's order is still being made: reading it whole now
+        // would stall the window and throw that order away; compare once the
+        // order is applied.
+        QTimer::singleShot(100, this, [this] {
+            if (FChangeInFolder)
+                WatchChanged();
+        });
+        return true;
+    }
     const bool started = shell->ReReadByDifference([this](bool applied) {
         if (!applied) {
-            FChangeInFolder = true; // too much changed, or the folder went: read it whole
-            tbToolRefreshClick(false);
+            FChangeInFolder = true;
+            const TIShellFolderList *shown = FControler->ModelInUseForThisFS();
+            if (shown && shown->IsSortPending())
+                WatchChanged(); // a new order came meanwhile: compared again once it is applied
+            else
+                tbToolRefreshClick(false); // too much changed, or the folder went: read it whole
             return;
         }
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
@@ -1288,10 +1302,6 @@ void TFrame2::SetAppHintToSelectionState()
 {
     if (!FControler)
         return;
-    // Sizes are known once an item is initialised; the views do it lazily.
-    for (int i = 0; i < FControler->Count(); ++i)
-        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && it->LVSize == LVSizeNotComputed)
-            FControler->ModelInUse()->InitFSItems(i, i);
     const TSelectionStats s = FControler->ReturnSelectionStats();
     const QLocale locale;
     const QString selectedSize = FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders);

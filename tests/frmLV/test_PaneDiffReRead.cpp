@@ -2,11 +2,13 @@
 // rows that changed are touched (the other records stay the same objects),
 // and focus, selection and scroll stay where the user left them.
 #include "frmLV/clsIShellFolderList.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "zmTestEnv.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMainWindow>
 #include <QTest>
@@ -152,4 +154,37 @@ TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
     EXPECT_LT(Row(Name(42)), 0);
     EXPECT_EQ(Controler()->Count(), count);
     EXPECT_EQ(Records().size(), size_t(count)); // every name once
+}
+
+// A change seen while the folder's order is still being made in the
+// background waits for that order and is then read by difference: no record
+// of an untouched file is made again.
+TEST_F(PaneDiffReRead, AChangeDuringABackgroundSortIsComparedOnceTheOrderIsApplied)
+{
+    TIShellFolderList *shell = Controler()->ModelInUseForThisFS();
+    shell->BackgroundSortThreshold = 100;
+    shell->SortGatherSlice = 1; // one entry a turn: the order stays pending for many turns
+    const std::map<QString, PFSItem> before = Records();
+
+    ASSERT_TRUE(Write(Name(200), "more", QIODevice::Append));
+    // Keep an order pending past the moment the watch's change is handled.
+    QElapsedTimer pending;
+    pending.start();
+    while (pending.elapsed() < 600) {
+        if (!shell->IsSortPending())
+            Controler()->SortList(dcSize);
+        ASSERT_TRUE(shell->IsSortPending());
+        QTest::qWait(1);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Listed() && !shell->IsSortPending() && Row(Name(200)) >= 0
+               && Controler()->GetItemFSItem(Row(Name(200)))->FileData.nFileSize == 5;
+    }, 15000));
+
+    const std::map<QString, PFSItem> after = Records();
+    ASSERT_EQ(after.size(), before.size());
+    for (const auto &[name, record] : after)
+        if (name != Name(200))
+            EXPECT_EQ(before.at(name), record) << name.toStdString() << " was made again";
+    EXPECT_NE(after.at(Name(200)), before.at(Name(200)));
 }
