@@ -229,10 +229,10 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         } catch (const std::exception &e) {
             LogEvent(ZMText("frmMainPaneInitFailed"), QString::fromUtf8(e.what()));
         }
-        // Volumes mounted or unmounted: both panes read their volumes again.
-    connect(new TMountWatch(this), &TMountWatch::Changed, this, &TfrmMainGui::HandleDriveChange);
         GiveStandardKeysToWindow(pane);
     }
+    // Volumes mounted or unmounted: both panes read their volumes again.
+    connect(new TMountWatch(this), &TMountWatch::Changed, this, &TfrmMainGui::HandleDriveChange);
 
     try {
         GetUserSettings();

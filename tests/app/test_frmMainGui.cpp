@@ -13,6 +13,7 @@
 #include "app/uStartup.h"
 #include "frmLV/clsFolderTabs.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uMountWatch.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmBreadcrumb.h"
@@ -560,6 +561,13 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
 }
 
 // Each pane notification and its answer.
+// One watch refreshes both panes; one per pane read every volume list twice a change.
+TEST_F(MainWindow, OneMountWatchServesBothPanes)
+{
+    auto window = NewWindowOnBoth();
+    EXPECT_EQ(window->findChildren<TMountWatch *>().size(), 1);
+}
+
 TEST_F(MainWindow, PaneNotificationsAreAnswered)
 {
     auto window = NewWindowOnBoth();
