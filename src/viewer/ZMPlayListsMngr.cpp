@@ -42,9 +42,8 @@ constexpr qint64 DetectionHead = 64 * 1024;
 
 // Lines of a text playlist: decoded by byte-order mark, else taken as the
 // bytes of names (UTF-8, other bytes kept whole), trimmed, blanks dropped.
-QStringList ReadLines(const QString &path, qint64 limit = -1)
+QString DecodeText(const QByteArray &bytes)
 {
-    const QByteArray bytes = ReadWhole(path, limit);
     QString text;
     if (bytes.startsWith("\xEF\xBB\xBF"))
         text = ZMPathFromBytes(bytes.mid(3)); // a name that is not UTF-8 still names its file
@@ -57,16 +56,44 @@ QStringList ReadLines(const QString &path, qint64 limit = -1)
         text = QString::fromUtf16(reinterpret_cast<const char16_t *>(swapped.constData()), swapped.size() / 2);
     } else
         text = ZMPathFromBytes(bytes);
-    QStringList lines;
     // Split by hand: a regular expression refuses text holding a name's raw
     // bytes (lone surrogates) and would leave the whole file one line.
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
-    for (const QString &line : text.split(u'\n')) {
+    return text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+}
+
+QStringList ReadLines(const QString &path, qint64 limit = -1)
+{
+    QStringList lines;
+    for (const QString &line : DecodeText(ReadWhole(path, limit)).split(u'\n')) {
         const QString trimmed = TrimControls(line);
         if (!trimmed.isEmpty())
             lines << trimmed;
     }
     return lines;
+}
+
+// The first line ReadLines would give. Most first lines end within a few
+// KiB: the rest of the head is read only when the line goes on past them.
+QString FirstLine(const QString &path, qint64 limit)
+{
+    constexpr qint64 Glance = 4096;
+    for (const qint64 head : {qMin(Glance, limit), limit}) {
+        const QByteArray bytes = ReadWhole(path, head);
+        const QString text = DecodeText(bytes);
+        const bool wholeHead = bytes.size() < head || head == limit;
+        for (qsizetype start = 0; start < text.size();) {
+            const qsizetype end = text.indexOf(u'\n', start);
+            if (end < 0 && !wholeHead)
+                break; // the line may go on past what was read
+            const QString trimmed = TrimControls(text.mid(start, (end < 0 ? text.size() : end) - start));
+            if (!trimmed.isEmpty())
+                return trimmed;
+            start = end < 0 ? text.size() : end + 1;
+        }
+        if (wholeHead)
+            break;
+    }
+    return {};
 }
 
 // An XML playlist element by element. The reader never loads a DTD or an
@@ -267,9 +294,7 @@ QVariant TZMPlaylistManager::data(const QModelIndex &index, int role) const
 
 TZMPlaylistType TZMPlaylistManager::DetectPlaylistType(const QString &filePath)
 {
-    const QStringList lines = ReadLines(filePath, DetectionHead);
-    if (!lines.isEmpty()) {
-        const QString first = lines.first().toLower();
+    if (const QString first = FirstLine(filePath, DetectionHead).toLower(); !first.isEmpty()) {
         if (first.startsWith(QLatin1String("<asx ")))
             return ptASX;
         if (first.startsWith(QLatin1String("#extm3u")))

@@ -332,7 +332,7 @@ TfrmDocumentHost::TfrmDocumentHost(QWidget *parent) : QWidget(parent)
     FWorker = new TZMDocumentWorker;
     FWorker->moveToThread(FThread);
     connect(FThread, &QThread::finished, FWorker, &QObject::deleteLater);
-    FThread->start();
+    // The thread starts with the first document: most viewers never show one.
 
     // The commands, from the keyboard and the context menu.
     const struct
@@ -379,6 +379,10 @@ TfrmDocumentHost::~TfrmDocumentHost()
     // The worker ends its current page (a print stops at the next one) before the frame goes.
     FWorker->Wanted = ~quint64(0);
     FWorker->CancelPrint = true;
+    if (!FThread->isRunning()) {
+        delete FWorker; // never moved on: its thread did not start
+        return;
+    }
     FThread->quit();
     FThread->wait();
 }
@@ -394,6 +398,8 @@ bool TfrmDocumentHost::open(const QString &path)
     }
     const quint64 generation = ++FGeneration;
     FWorker->Wanted = generation;
+    if (!FThread->isRunning())
+        FThread->start();
     QPointer<TfrmDocumentHost> self(this);
     const QByteArray bytes = ZMPathToBytes(path);
     QMetaObject::invokeMethod(FWorker, [worker = FWorker, self, generation, bytes] { worker->Open(self, generation, bytes); });

@@ -261,7 +261,8 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     UpdateViewerSettings();
     ZMAfterFirstPaint(this, [this] {
         FPaintedOnce = true;
-        RefreshInfoPane();
+        if (isVisible()) // a window closed at once starts no metadata reader
+            RefreshInfoPane();
     });
     // The desktop's applications changed for the shown type: the bar reads them again.
     connect(&TAssocHandlerManager::Instance(), &TAssocHandlerManager::ExtInvalidated, this,
@@ -337,8 +338,7 @@ void TFrmViewer::BuildUi()
     // The first view added shows at once: the empty one, so that no other
     // view is laid out and styled before a file shows in it.
     for (QWidget *w : {static_cast<QWidget *>(FNothing), static_cast<QWidget *>(FBinHex),
-                       static_cast<QWidget *>(FDocHost), static_cast<QWidget *>(FPrevHdlr),
-                       static_cast<QWidget *>(FMedia->Player())})
+                       static_cast<QWidget *>(FDocHost), static_cast<QWidget *>(FPrevHdlr)})
         FViewers->addWidget(w);
     FViewers->setCurrentWidget(FNothing);
     FInfoPane = new TFrmMetadataPane(FSplitter);
@@ -503,41 +503,12 @@ void TFrmViewer::BuildMenus()
             connect(action, &QAction::triggered, this, [this] { ShowSearchPane(); });
     }
     FMenuCodePage = FMenuEdit->addMenu(ZMText("ZMViewMenuCodePage").arg(QString()));
-    auto *pages = new QActionGroup(this);
-    QHash<QString, QMenu *> groups;
-    for (const TZMCodePageInfo &page : ZMCodePages()) {
-        const QByteArray name(page.Name);
-        QMenu *menu = FMenuCodePage;
-        if (*page.Group) {
-            QMenu *&sub = groups[QString::fromLatin1(page.Group)];
-            if (!sub)
-                sub = FMenuCodePage->addMenu(QString::fromLatin1(page.Group));
-            menu = sub;
-        }
-        QAction *action = menu->addAction(QString::fromLatin1(page.Name));
-        action->setCheckable(true);
-        action->setData(name);
-        pages->addAction(action);
-        connect(action, &QAction::triggered, this, [this, name] {
-            FBinHex->SetCodePage(name);
-            UpdateStatusBar();
-        });
-    }
-    for (const bool big : {false, true}) {
-        QAction *action = FMenuCodePage->addAction(ZMText(big ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE"));
-        action->setCheckable(true);
-        action->setData(big ? QByteArrayLiteral("UTF-16BE") : QByteArrayLiteral("UTF-16LE"));
-        pages->addAction(action);
-        connect(action, &QAction::triggered, this, [this, big] {
-            FBinHex->SetUnicodeBigEndian(big);
-            UpdateStatusBar();
-        });
-    }
     connect(FMenuCodePage, &QMenu::aboutToShow, this, [this] {
-        // Asking the system for each code page loads its converter: done the
-        // first time the menu opens, not at every start of the viewer.
+        // The pages are listed, and asking the system for each loads its
+        // converter, the first time the menu opens, not at every start.
         if (!FCodePagesChecked) {
             FCodePagesChecked = true;
+            FillCodePageMenu();
             for (QAction *action : FMenuCodePage->findChildren<QAction *>())
                 if (const QByteArray name = action->data().toByteArray(); !name.isEmpty() && !name.startsWith("UTF-16"))
                     action->setEnabled(ZMCodePageAvailable(name));
@@ -603,6 +574,40 @@ void TFrmViewer::BuildMenus()
         FMenuEdit->popup(FBinHex->mapToGlobal(p));
     });
     BuildCodeViewActions();
+}
+
+void TFrmViewer::FillCodePageMenu()
+{
+    auto *pages = new QActionGroup(this);
+    QHash<QString, QMenu *> groups;
+    for (const TZMCodePageInfo &page : ZMCodePages()) {
+        const QByteArray name(page.Name);
+        QMenu *menu = FMenuCodePage;
+        if (*page.Group) {
+            QMenu *&sub = groups[QString::fromLatin1(page.Group)];
+            if (!sub)
+                sub = FMenuCodePage->addMenu(QString::fromLatin1(page.Group));
+            menu = sub;
+        }
+        QAction *action = menu->addAction(QString::fromLatin1(page.Name));
+        action->setCheckable(true);
+        action->setData(name);
+        pages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, name] {
+            FBinHex->SetCodePage(name);
+            UpdateStatusBar();
+        });
+    }
+    for (const bool big : {false, true}) {
+        QAction *action = FMenuCodePage->addAction(ZMText(big ? "ZMViewUnicodeBE" : "ZMViewUnicodeLE"));
+        action->setCheckable(true);
+        action->setData(big ? QByteArrayLiteral("UTF-16BE") : QByteArrayLiteral("UTF-16LE"));
+        pages->addAction(action);
+        connect(action, &QAction::triggered, this, [this, big] {
+            FBinHex->SetUnicodeBigEndian(big);
+            UpdateStatusBar();
+        });
+    }
 }
 
 void TFrmViewer::BuildSearchPane()
@@ -747,7 +752,7 @@ void TFrmViewer::CloseViewersExcept(QWidget *keep)
         FCodeView->SetCurrentLanguage(QString());
         FCodeView->Clear();
     }
-    if (keep != FMedia->Player())
+    if (FMedia->HasPlayer() && keep != FMedia->Player())
         FMedia->Player()->Close(true);
     FViewers->setCurrentWidget(keep ? keep : FNothing);
 }

@@ -195,6 +195,7 @@ private:
     void ReportOpenFailure(const QString &message);
     void BuildUi();
     void BuildMenus();
+    void FillCodePageMenu();
     void BuildSearchPane();
     void UpdateViewerSettings();
     // The Viewers page of the options dialog; what it changed takes effect at once.

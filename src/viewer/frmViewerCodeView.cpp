@@ -118,12 +118,13 @@ bool TFrmViewer::OpenInCodeView()
         FForceLexerName = NullLanguage;
         return false;
     }
+    if (!wanted)
+        return false;
+    // Up to the first MiB is read to tell UTF-8: only for a file the code view takes.
     TZMTextEncoding encoding = teAnsi;
     if (QFile file; ZMPosix::OpenFile(file, FLongFilePath, QIODevice::ReadOnly))
         encoding = DetectStreamEncoding(file);
     FFileIsUTF8 = encoding == teUtf8;
-    if (!wanted)
-        return false;
     // Made the first time a file goes to it: plain text never pays for it.
     if (!FCodeView)
         CreateCodeView();
@@ -178,18 +179,23 @@ void TFrmViewer::BuildLexerMenu()
 {
     FMenuLexer->addAction(ZMText("ZMViewNoLexer"), this, [this] { ApplyLexer(NullLanguage); });
     FMenuLexersForFile = FMenuLexer->addMenu(ZMText("ZMViewLexersForFile"));
+    // Every language, by its first letter: listed when the menu first opens.
     QMenu *all = FMenuLexer->addMenu(ZMText("ZMViewAllLexers"));
-    QMenu *letter = nullptr;
-    QChar current;
-    for (const TZMCodeLanguage &language : CodeLanguages()) {
-        const QChar first = language.Name.front().toUpper();
-        if (!letter || first != current) {
-            letter = all->addMenu(QString(first));
-            current = first;
+    connect(all, &QMenu::aboutToShow, this, [this, all] {
+        if (!all->isEmpty())
+            return;
+        QMenu *letter = nullptr;
+        QChar current;
+        for (const TZMCodeLanguage &language : CodeLanguages()) {
+            const QChar first = language.Name.front().toUpper();
+            if (!letter || first != current) {
+                letter = all->addMenu(QString(first));
+                current = first;
+            }
+            const QString name = language.Name;
+            letter->addAction(name, this, [this, name] { ApplyLexer(name); });
         }
-        const QString name = language.Name;
-        letter->addAction(name, this, [this, name] { ApplyLexer(name); });
-    }
+    });
 }
 
 void TFrmViewer::UpdateLexerMenu()

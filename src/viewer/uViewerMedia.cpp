@@ -8,6 +8,8 @@
 #include "Utils/uUserQuestions.h"
 #include "platform/uPathBytes.h"
 
+#include <QStackedWidget>
+
 namespace {
 // What the metadata reader says of a file: a picture turned by its
 // "Rotation" (it asks for the file unless it holds it already), and, only
@@ -39,15 +41,24 @@ void UseMetadataReaderForMedia()
 }
 } // namespace
 
-TZMViewerMedia::TZMViewerMedia(QWidget *viewerParent, TZMPlaylistManager &playlist)
-    : QObject(viewerParent), FPlayer(new TfrmMMPlayer(viewerParent)), FPlaylist(playlist)
+TZMViewerMedia::TZMViewerMedia(QStackedWidget *views, TZMPlaylistManager &playlist)
+    : QObject(views), FViews(views), FPlaylist(playlist)
 {
+}
+
+TfrmMMPlayer *TZMViewerMedia::Player()
+{
+    if (FPlayer)
+        return FPlayer;
     UseMetadataReaderForMedia();
+    FPlayer = new TfrmMMPlayer(FViews);
     FPlayer->Playlist = &FPlaylist;
+    FViews->addWidget(FPlayer);
     connect(FPlayer, &TfrmMMPlayer::OnMediaError, this, &TZMViewerMedia::OnEngineError);
     connect(FPlayer, &TfrmMMPlayer::OnMediaEnded, this, &TZMViewerMedia::NeedNextFile);
     connect(FPlayer, &TfrmMMPlayer::MMNeedNextFile, this, &TZMViewerMedia::NeedNextFile);
     connect(FPlayer, &TfrmMMPlayer::MMNeedPrevFile, this, &TZMViewerMedia::NeedPrevFile);
+    return FPlayer;
 }
 
 void TZMViewerMedia::SetOrder(const QString &setting)
@@ -70,7 +81,7 @@ bool TZMViewerMedia::PlayMedia(const QString &path, int index)
         item.IsMMProtocol = IsMMProtocolPath(path);
         item.Filename = item.IsMMProtocol ? path : path.mid(path.lastIndexOf(u'/') + 1);
     }
-    if (!FPlayer->OpenWithOrder(item, FMMFrmwrkOrder, FMMFrmwrkUsed)) {
+    if (!Player()->OpenWithOrder(item, FMMFrmwrkOrder, FMMFrmwrkUsed)) {
         AskUser(MMText("ZMViewMMErrPlayingCaption", {ZMPathForDisplay(item.Filename), FPlayer->LastError}),
                 MMText("ZMViewMMErrPlayingTitle"), MB_OK | MB_ICONERROR, IDOK);
         return false;

@@ -7,15 +7,18 @@
 
 class TfrmMMPlayer;
 class TZMPlaylistManager;
-class QWidget;
+class QStackedWidget;
 
 class TZMViewerMedia : public QObject
 {
     Q_OBJECT
 public:
-    TZMViewerMedia(QWidget *viewerParent, TZMPlaylistManager &playlist);
+    // The player is made, and added to the views, the first time it is asked
+    // for: most viewers never play anything.
+    TZMViewerMedia(QStackedWidget *views, TZMPlaylistManager &playlist);
 
-    TfrmMMPlayer *Player() const { return FPlayer; }
+    TfrmMMPlayer *Player();
+    bool HasPlayer() const { return FPlayer != nullptr; }
     // Takes the setting when it is a valid order; otherwise keeps the one before.
     void SetOrder(const QString &setting);
     QList<int> Order() const { return FMMFrmwrkOrder; }
@@ -38,7 +41,8 @@ signals:
 private:
     void OnEngineError();
 
-    TfrmMMPlayer *FPlayer;
+    QStackedWidget *FViews;
+    TfrmMMPlayer *FPlayer = nullptr;
     TZMPlaylistManager &FPlaylist;
     QList<int> FMMFrmwrkOrder{0, 1, 2};
     int FMMFrmwrkUsed = 0;

@@ -3,6 +3,7 @@
 #include "platform/uMappedFile.h"
 
 #include <QFontDatabase>
+#include <QGlyphRun>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -805,6 +806,77 @@ bool TZMATBinHex::CaretVisible() const
     return p.y() >= 0 && p.x() >= 0 && p.x() < viewport()->width();
 }
 
+const TZMATBinHex::TGridGlyphs &TZMATBinHex::GridGlyphs() const
+{
+    if (!FGridGlyphs || FGridGlyphs->Font != font()) {
+        TGridGlyphs grid;
+        grid.Font = font();
+        // Only a font with one advance for every character keeps its glyphs
+        // in the cells; any other goes through the painter's own layout.
+        if (QFontInfo(grid.Font).fixedPitch())
+            grid.Raw = QRawFont::fromFont(grid.Font, QFontDatabase::Latin);
+        if (grid.Raw.isValid()) {
+            QString ascii;
+            for (char16_t ch = 0x20; ch < 0x7F; ++ch)
+                ascii += QChar(ch);
+            const QList<quint32> glyphs = grid.Raw.glyphIndexesForString(ascii);
+            for (qsizetype i = 0; i < glyphs.size() && i < qsizetype(grid.Glyphs.size()); ++i)
+                grid.Glyphs[size_t(i)] = glyphs[i];
+        }
+        FGridGlyphs = std::move(grid);
+    }
+    return *FGridGlyphs;
+}
+
+namespace {
+
+// One colour's glyphs of a row, on the cell grid: a screen of text is a few
+// dozen draws instead of one shaped draw for each character.
+class TGridRun
+{
+public:
+    TGridRun(QPainter &painter, const QRawFont &font) : FPainter(painter), FFont(font) {}
+
+    void Add(quint32 glyph, qreal x, const QColor &color)
+    {
+        if (color != FColor)
+            Flush();
+        FColor = color;
+        FGlyphs << glyph;
+        FPositions << QPointF(x, 0);
+    }
+
+    void Flush()
+    {
+        if (FGlyphs.isEmpty())
+            return;
+        QGlyphRun run;
+        run.setRawFont(FFont);
+        run.setGlyphIndexes(FGlyphs);
+        run.setPositions(FPositions);
+        FPainter.setPen(FColor);
+        FPainter.drawGlyphRun(FBaseline, run);
+        FGlyphs.clear();
+        FPositions.clear();
+    }
+
+    void StartRow(qreal baseline)
+    {
+        Flush();
+        FBaseline = QPointF(0, baseline);
+    }
+
+private:
+    QPainter &FPainter;
+    const QRawFont &FFont;
+    QColor FColor;
+    QPointF FBaseline;
+    QList<quint32> FGlyphs;
+    QList<QPointF> FPositions;
+};
+
+} // namespace
+
 void TZMATBinHex::paintEvent(QPaintEvent *)
 {
     QPainter painter(viewport());
@@ -817,10 +889,23 @@ void TZMATBinHex::paintEvent(QPaintEvent *)
     const QColor text = palette().color(QPalette::Text);
     const QColor selBack = palette().color(QPalette::Highlight), selText = palette().color(QPalette::HighlightedText);
     const qint64 selEnd = FSelStart + FSelLength;
+    const TGridGlyphs &grid = GridGlyphs();
+    TGridRun run(painter, grid.Raw);
+    // Plain ASCII whose glyphs the font has goes on the grid; anything else
+    // (wide, combining, missing) is drawn cell by cell.
+    auto onGrid = [&](const TCell &cell) {
+        if (!grid.Raw.isValid() || cell.Text.size() != cell.Width)
+            return false;
+        for (const QChar ch : cell.Text)
+            if (ch.unicode() < 0x20 || ch.unicode() >= 0x7F || grid.Glyphs[ch.unicode() - 0x20] == 0)
+                return false;
+        return true;
+    };
     qint64 pos = FViewPos;
     for (int rowIndex = 0; rowIndex <= VisibleRows(); ++rowIndex) {
         const TRow row = BuildRow(pos);
         const int y = rowIndex * lh;
+        run.StartRow(y + ascent);
         if (!row.Prefix.isEmpty()) {
             painter.setPen(FHexOffsetColor);
             painter.drawText(-FHorzColumn * cw, y + ascent, row.Prefix);
@@ -830,14 +915,24 @@ void TZMATBinHex::paintEvent(QPaintEvent *)
             if (x + cell.Width * cw < 0 || x > viewport()->width())
                 continue;
             const bool selected = cell.Offset < selEnd && cell.Offset + cell.Bytes > FSelStart;
-            if (selected)
+            if (selected) {
+                run.Flush(); // what is drawn before stays under the selection, as it would cell by cell
                 painter.fillRect(x, y, cell.Width * cw + (cell.Hex && !hexMode ? 0 : 0), lh, selBack);
+            }
             QColor color = selected ? selText : text;
             if (!selected && cell.Hex && FMode == TZMBinHexMode::Hex && ((cell.Offset - row.Line.Start) / 4) % 2)
                 color = FHexAltColor;
+            if (onGrid(cell)) {
+                for (qsizetype i = 0; i < cell.Text.size(); ++i)
+                    if (cell.Text[i] != u' ')
+                        run.Add(grid.Glyphs[cell.Text[i].unicode() - 0x20], x + i * cw, color);
+                continue;
+            }
+            run.Flush();
             painter.setPen(color);
             painter.drawText(x, y + ascent, cell.Text);
         }
+        run.Flush();
         if (!HasLineAfter(row.Line))
             break;
         pos = row.Line.Next;

@@ -16,7 +16,12 @@
 #include <QAbstractScrollArea>
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
+#include <QRawFont>
 #include <QVector>
+
+#include <array>
+#include <optional>
 
 #include <memory>
 
@@ -158,6 +163,18 @@ private:
     int CharWidth() const;
     int LineHeight() const;
     int VisibleColumns() const;
+
+    // The glyphs of printable ASCII in the view's font, read once per font,
+    // for text drawn straight onto the cell grid; a null glyph where the font
+    // has none.
+    struct TGridGlyphs
+    {
+        QFont Font;
+        QRawFont Raw;
+        std::array<quint32, 0x7F - 0x20> Glyphs{};
+    };
+    const TGridGlyphs &GridGlyphs() const;
+    mutable std::optional<TGridGlyphs> FGridGlyphs;
 
     std::shared_ptr<TZMMappedFile> FFile;
     QString FError;

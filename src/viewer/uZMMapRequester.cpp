@@ -36,7 +36,7 @@ void StoreTile(const QString &path, const QByteArray &bytes)
 } // namespace
 
 TZMMapRequester::TZMMapRequester(QObject *parent)
-    : QObject(parent), FNetwork(new QNetworkAccessManager(this)), FCacheFolder(MapTilesCacheFolder())
+    : QObject(parent), FCacheFolder(MapTilesCacheFolder())
 {
 }
 
@@ -55,6 +55,10 @@ QNetworkReply *TZMMapRequester::Get(const QString &url)
     request.setHeader(QNetworkRequest::UserAgentHeader, UserAgent());
     request.setRawHeader("Referer", Referer());
     request.setTransferTimeout(30000);
+    // Made with the first request: most files have no place to show, and
+    // the manager costs every viewer's start several milliseconds.
+    if (!FNetwork)
+        FNetwork = new QNetworkAccessManager(this);
     return FNetwork->get(request);
 }
 

@@ -37,6 +37,14 @@ TEST(Playlists, TypeComesFromTheFirstNonBlankLineElseFromTheExtension)
         {"g.m3u8", "song.mp3\n", ptM3U},
         {"h.lap", "x\n", ptLAP},
         {"notes.txt", "just text\n", ptUnk},
+        // Lines that reach past the first few KiB read on (blanks, a long first line).
+        {"late.txt", QByteArray(6000, '\n') + "[playlist]\n", ptPLS},
+        {"crlf.txt", QByteArray(3000, ' ') + "\r\n" + QByteArray(3000, '\t') + "#EXTM3U\r\n", ptM3U},
+        {"long.txt", "#EXTM3U" + QByteArray(6000, 'x') + "\n", ptM3U},
+        {"longtext.txt", QByteArray(6000, 'x') + "#EXTM3U\n", ptUnk},
+        // Only the head counts: a marker after 64 KiB of blank lines is not seen.
+        {"deep.txt", QByteArray(70000, '\n') + "#EXTM3U\n", ptUnk},
+        {"utf16.txt", QByteArray("\xFF\xFE", 2) + QByteArray("\n\0", 2).repeated(3000) + QByteArray("#\0E\0X\0T\0M\0" "3\0U\0", 14), ptM3U},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TZMPlaylistManager::DetectPlaylistType(Write(dir, c.Name, c.Bytes)), c.Type) << c.Name;

@@ -8,6 +8,7 @@
 #include "zmTestEnv.h"
 
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTest>
 
@@ -132,6 +133,37 @@ TEST(ZMATBinHex, HexAndUnicodeRowsShowOffsetsPairsAndCharacters)
     EXPECT_TRUE(rows[1].startsWith("00000010: 51 52")) << qPrintable(rows[1]);
     TView uni(QByteArray("h\0i\0\n\0x\0", 8), TZMBinHexMode::Unicode);
     EXPECT_EQ(uni.View.VisibleLines(), (QStringList{"hi", "x"}));
+}
+
+// Plain text is painted in runs; every glyph must still land in its own cell,
+// as drawn one character at a time, the selection's colours included, and a
+// character outside ASCII keeps its place among them.
+TEST(ZMATBinHex, TextDrawnInRunsLandsInTheCellsOfEachCharacter)
+{
+    const QStringList lines = {QStringLiteral("int main() { return 0; } // WWW iii"),
+                               QStringLiteral("caf\u00E9 ~|{}[] .,;:'\" 0123456789"), QStringLiteral("   x")};
+    TView v((lines.join(u'\n') + u'\n').toUtf8());
+    v.View.SetSelection(4, 6); // "main()"
+    v.View.clearFocus();       // no caret in either picture
+    const QImage shown = v.View.viewport()->grab().toImage();
+
+    QImage expected(shown.size(), shown.format());
+    const QPalette palette = v.View.palette();
+    expected.fill(palette.color(QPalette::Base));
+    QPainter painter(&expected);
+    painter.setFont(v.View.font());
+    const QFontMetrics metrics(v.View.font());
+    const int cw = metrics.horizontalAdvance(QLatin1Char('0')), lh = metrics.height();
+    for (int row = 0; row < lines.size(); ++row)
+        for (int column = 0; column < lines[row].size(); ++column) {
+            const bool selected = row == 0 && column >= 4 && column < 10;
+            if (selected)
+                painter.fillRect(column * cw, row * lh, cw, lh, palette.color(QPalette::Highlight));
+            painter.setPen(palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter.drawText(column * cw, row * lh + metrics.ascent(), QString(lines[row][column]));
+        }
+    painter.end();
+    EXPECT_EQ(shown, expected);
 }
 
 TEST(ZMATBinHex, HexViewCopyHasTheOffsetWidthTheSelectionNeedsAndPadsTheLastLine)
