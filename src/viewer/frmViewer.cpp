@@ -347,8 +347,7 @@ void TFrmViewer::BuildUi()
     FSplitter->setCollapsible(2, false);
     layout->addWidget(FSplitter, 1);
 
-    BuildSearchPane();
-    layout->addWidget(FSearchPane);
+    // The search pane is made the first time it shows, above the status bar.
 
     FStatusBar = new QWidget(this);
     auto *status = new QHBoxLayout(FStatusBar);
@@ -610,8 +609,10 @@ void TFrmViewer::FillCodePageMenu()
     }
 }
 
-void TFrmViewer::BuildSearchPane()
+void TFrmViewer::EnsureSearchPane()
 {
+    if (FSearchPane)
+        return;
     FSearchPane = new QWidget(this);
     auto *row = new QHBoxLayout(FSearchPane);
     row->setContentsMargins(4, 2, 4, 2);
@@ -653,6 +654,8 @@ void TFrmViewer::BuildSearchPane()
         FindNext();
     });
     FSearchPane->hide();
+    static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(FStatusBar), FSearchPane);
+    ApplySearchSettings();
 }
 
 void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
@@ -701,21 +704,29 @@ void TFrmViewer::UpdateViewerSettings()
     font.setBold(FIni.Bool(QStringLiteral("TextFontStyleBold")));
     font.setItalic(FIni.Bool(QStringLiteral("TextFontStyleItalic")));
     FBinHex->setFont(font);
-    for (auto [button, key, set] : {std::tuple{FFindHexa, "FindHexa", &TZMViewerSearch::SetValueIsHexa},
-                                    std::tuple{FFindCase, "CaseSensitive", &TZMViewerSearch::SetCaseSensitive},
-                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly},
-                                    std::tuple{FFindHighlight, "FindHighlightAll", &TZMViewerSearch::SetHighlightAll}}) {
-        const bool on = FIni.Bool(QString::fromLatin1(key));
-        button->blockSignals(true);
-        button->setChecked(on);
-        button->blockSignals(false);
-        (FSearch->*set)(on);
-    }
+    ApplySearchSettings();
     ApplyCodeViewSettings();
     // Every pane gets its width: a pane left out of the sizes would start collapsed.
     const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
     const int infoWidth = qMax(300, FInfoPane->minimumSizeHint().width());
     FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width - infoWidth), infoWidth});
+}
+
+// The search's options from the settings, and the pane's buttons once it is made.
+void TFrmViewer::ApplySearchSettings()
+{
+    for (auto [button, key, set] : {std::tuple{FFindHexa, "FindHexa", &TZMViewerSearch::SetValueIsHexa},
+                                    std::tuple{FFindCase, "CaseSensitive", &TZMViewerSearch::SetCaseSensitive},
+                                    std::tuple{FFindWord, "FindWholeWord", &TZMViewerSearch::SetWholeWordOnly},
+                                    std::tuple{FFindHighlight, "FindHighlightAll", &TZMViewerSearch::SetHighlightAll}}) {
+        const bool on = FIni.Bool(QString::fromLatin1(key));
+        if (button) {
+            button->blockSignals(true);
+            button->setChecked(on);
+            button->blockSignals(false);
+        }
+        (FSearch->*set)(on);
+    }
 }
 
 // --- opening and modes ------------------------------------------------------
@@ -1295,10 +1306,11 @@ void TFrmViewer::keyPressEvent(QKeyEvent *event)
 
 // --- search and go-to -------------------------------------------------------
 
-bool TFrmViewer::SearchPaneVisible() const { return !FSearchPane->isHidden(); }
+bool TFrmViewer::SearchPaneVisible() const { return FSearchPane && !FSearchPane->isHidden(); }
 
 void TFrmViewer::ShowSearchPane(const QString &value)
 {
+    EnsureSearchPane();
     // Every match is marked in the code view only; a document's pages hold text, not bytes.
     FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
     FFindHexa->setVisible(CurrentViewer() != FDocHost);
@@ -1324,6 +1336,7 @@ void TFrmViewer::ShowSearchPane(const QString &value)
 
 void TFrmViewer::FindNext()
 {
+    EnsureSearchPane();
     if (!SearchPaneVisible()) {
         const QString last = FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
         ShowSearchPane(last);
@@ -1343,6 +1356,7 @@ void TFrmViewer::FindNext()
 
 void TFrmViewer::FindPrev()
 {
+    EnsureSearchPane();
     if (!SearchPaneVisible())
         ShowSearchPane(FSearch->LastSearchValueUsed());
     FSearch->SetSearchValue(FFindValue->currentText());
@@ -1365,6 +1379,7 @@ void TFrmViewer::SetLastSearch(bool caseSensitive, bool wholeWord, bool hexa, co
     FIni.SetBool(QStringLiteral("FindWholeWord"), wholeWord);
     FIni.SetBool(QStringLiteral("FindHexa"), hexa);
     UpdateViewerSettings();
+    EnsureSearchPane();
     FFindValue->setCurrentText(value);
     FSearch->SetSearchValue(value);
 }
@@ -1373,6 +1388,7 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
 {
     if (wrapped || !found)
         QApplication::alert(window(), 300);
+    EnsureSearchPane();
     QPalette palette = FFindValue->palette();
     if (found) {
         palette = QApplication::palette(FFindValue);

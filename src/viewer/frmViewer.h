@@ -196,7 +196,8 @@ private:
     void BuildUi();
     void BuildMenus();
     void FillCodePageMenu();
-    void BuildSearchPane();
+    void EnsureSearchPane();
+    void ApplySearchSettings();
     void UpdateViewerSettings();
     // The Viewers page of the options dialog; what it changed takes effect at once.
     void ShowPreferences();
