@@ -7,7 +7,6 @@
 #include "platform/uXdgApps.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QUrl>
 
@@ -33,8 +32,8 @@ QString ParsingNameOfUrl(const QString &url)
 QHash<QString, QString> ReadDesktopGroup(const QString &fileName)
 {
     QHash<QString, QString> keys;
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 1024 * 1024)
+    QFile file;
+    if (!ZMPosix::OpenFile(file, fileName, QIODevice::ReadOnly) || file.size() > 1024 * 1024)
         return keys;
     bool inGroup = false;
     for (const QString &raw : QString::fromUtf8(file.readAll()).split(u'\n')) {
@@ -61,9 +60,11 @@ QHash<QString, QString> ReadDesktopGroup(const QString &fileName)
     return keys;
 }
 
-bool IsDesktopFile(const QFileInfo &info)
+// A regular file of the desktop's link format, itself no symbolic link.
+bool IsDesktopFile(const QString &path)
 {
-    return !info.isSymLink() && info.isFile() && info.fileName().endsWith(ZMShortcutFiles::DesktopSuffix);
+    const auto entry = ZMPosix::EntryStat(path);
+    return path.endsWith(ZMShortcutFiles::DesktopSuffix) && entry && !entry->IsSymLink && ZMPosix::IsRegularFile(path);
 }
 
 bool ParsingNameExists(const QString &name)
@@ -96,22 +97,20 @@ bool CreateShortcutToPIDL(const ItemIdList &target, const QString &description, 
 
 bool IsShellLink(const QString &linkFile)
 {
-    const QFileInfo info(linkFile);
     if (!ZMPosix::SymLinkTarget(linkFile).isEmpty())
         return true;
-    return IsDesktopFile(info) &&
+    return IsDesktopFile(linkFile) &&
            ReadDesktopGroup(linkFile).value(QStringLiteral("Type")).compare(u"Link", Qt::CaseInsensitive) == 0;
 }
 
 bool GetShellLinkInfo(const QString &linkFile, TShellLinkInfo &info)
 {
     info = TShellLinkInfo();
-    const QFileInfo file(linkFile);
     QString parsingName;
     if (const QString target = ZMPosix::SymLinkTarget(linkFile); !target.isEmpty()) {
         parsingName = target;
         info.PathName = parsingName;
-    } else if (IsDesktopFile(file)) {
+    } else if (IsDesktopFile(linkFile)) {
         const QHash<QString, QString> keys = ReadDesktopGroup(linkFile);
         const QString type = keys.value(QStringLiteral("Type"));
         info.Description = keys.value(QStringLiteral("Comment"));

@@ -3,9 +3,9 @@
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uZMRemoval.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 // Making a shortcut needs none of the item-ID list machinery that reading
 // one back does, so the operation engine links without it.
@@ -66,21 +66,24 @@ bool CreateShortcut(const QString &target, const QString &description, const QSt
     }
 
     const QString fileName = linkFile.endsWith(DesktopSuffix) ? linkFile : linkFile + DesktopSuffix;
-    QString name = QFileInfo(fileName).fileName();
+    QString name = fileName.mid(fileName.lastIndexOf(u'/') + 1);
     name.chop(DesktopSuffix.size());
     QString text = QStringLiteral("[Desktop Entry]\nType=Link\nName=%1\nURL=%2\n%3=%4\n")
                        .arg(EscapeDesktopValue(name), EscapeDesktopValue(StandardUrlOf(target)), ParsingNameKey,
                             EscapeDesktopValue(target));
     if (!description.isEmpty())
         text += QStringLiteral("Comment=%1\n").arg(EscapeDesktopValue(description));
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        return Fail(error, file.errorString());
+    // The name is the user's, in any bytes: opened through the platform, and
+    // never over a file that is there.
+    QFile file;
+    int code = 0;
+    if (!ZMPosix::OpenFile(file, fileName, QIODevice::WriteOnly | QIODevice::NewOnly, &code))
+        return Fail(error, ZMPosix::ErrorText(code));
     const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         const QString reason = file.errorString();
         file.close();
-        file.remove();
+        RemoveFileNoFollow(fileName);
         return Fail(error, reason);
     }
     file.close();

@@ -16,6 +16,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
+#include "platform/uZMRemoval.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmCodeView.h"
 #include "viewer/frmDocumentHost.h"
@@ -245,7 +246,7 @@ void DeleteTempFiles(const QStringList &paths)
     for (const QString &path : paths) {
         const auto st = ZMPosix::EntryStat(path);
         if (st && !st->IsSymLink && !st->IsFolder && insideTemp(path))
-            ::unlink(ZMPathToBytes(path).constData());
+            RemoveFileNoFollow(path);
     }
     const QString firstFolder = FolderOf(paths.first());
     if (insideTemp(paths.first()) && ZMPosix::CanonicalPath(firstFolder) + u'/' != temp)

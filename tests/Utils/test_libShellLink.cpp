@@ -2,6 +2,8 @@
 
 #include "Utils/uPIDL.h"
 #include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,6 +73,14 @@ TEST(ShellLink, VirtualTargetsBecomeDesktopLinks)
 
     ASSERT_TRUE(CreateShortcut(trash, QString(), folder + QStringLiteral("plain.desktop"), &created));
     EXPECT_FALSE(ZMTest::ReadFile(created).contains("Comment=")) << "no description, no comment";
+
+    // A name that is not UTF-8 is the name written, byte for byte.
+    const QString rawName = folder + ZMPathFromBytes(QByteArrayLiteral("caf\xE9 link"));
+    ASSERT_TRUE(CreateShortcut(trash, QString(), rawName, &created));
+    EXPECT_EQ(created, rawName + QStringLiteral(".desktop"));
+    EXPECT_TRUE(ZMPosix::IsRegularFile(created));
+    EXPECT_TRUE(IsShellLink(created));
+    EXPECT_EQ(GetShellLinkTargetParsingName(created), trash);
 
     // A link written by another program, with only a file URL.
     ZMTest::WriteFile(folder + QStringLiteral("other.desktop"),
