@@ -5,7 +5,8 @@
 
 #include <functional>
 
-static void InitBuiltinLangResources() { Q_INIT_RESOURCE(zmlang); }
+// The files of src/lang/builtin, merged when the program is built.
+extern const char ZMBuiltinLanguageTexts[];
 
 namespace {
 
@@ -18,6 +19,8 @@ QString ReadUtf8File(const QString &fileName, bool &ok)
 
 QString Unescape(QStringView raw)
 {
+    if (!raw.contains(u'\\'))
+        return raw.toString();
     QString value;
     value.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
@@ -66,14 +69,7 @@ TZMLanguageTable &TZMLanguageTable::Instance()
 
 TZMLanguageTable::TZMLanguageTable()
 {
-    InitBuiltinLangResources();
-    const QDir builtinDir(QStringLiteral(":/lang/builtin"));
-    for (const QString &name : builtinDir.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name)) {
-        bool ok = false;
-        const QString text = ReadUtf8File(builtinDir.filePath(name), ok);
-        if (ok)
-            FBuiltin.insert(ParseLngText(text));
-    }
+    FBuiltin = ParseLngText(QString::fromUtf8(ZMBuiltinLanguageTexts));
 }
 
 QHash<QString, QString> TZMLanguageTable::ParseLngText(const QString &text)
