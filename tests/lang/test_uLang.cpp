@@ -63,14 +63,15 @@ TEST(LanguageTable, StartupPrefersInstallerChoiceAndDeletesItsFile)
     auto &table = TZMLanguageTable::Instance();
     const QString folder = ZMTest::NewTempFolder(QStringLiteral("startup"));
     WriteLng(folder, QStringLiteral("de.lng"), 1031, QStringLiteral("ZMTitle=Deutsch\n"));
-    WriteLng(folder, QStringLiteral("fr.lng"), 1036, QStringLiteral("ZMTitle=Francais\n"));
+    // Italian: the French file another test registered stays registered in this process.
+    WriteLng(folder, QStringLiteral("it.lng"), 1040, QStringLiteral("ZMTitle=Italiano\n"));
     const QString installer = folder + QStringLiteral("Installer.ini");
 
     struct Case { QByteArray installerIni; int configured; int expectedID; const char *expectedTitle; };
     const Case cases[] = {
-        {"[General]\nLanguageName=German\n", 1036, 1031, "Deutsch"},
-        {"[General]\nLanguageName=Klingon\n", 1036, 1036, "Francais"},
-        {{}, 1036, 1036, "Francais"},
+        {"[General]\nLanguageName=German\n", 1040, 1031, "Deutsch"},
+        {"[General]\nLanguageName=Klingon\n", 1040, 1040, "Italiano"},
+        {{}, 1040, 1040, "Italiano"},
         {{}, 1049, 0, "Zelmarosh"}, // no Russian file: English built-in texts
     };
     for (const Case &c : cases) {
