@@ -7,7 +7,7 @@
 
 namespace {
 
-// The base directory specification ignores relative values.
+// The XDG base directory rules ignore relative values.
 QString XdgFolder(const char *variable, const QString &fallbackUnderHome)
 {
     const QString value = qEnvironmentVariable(variable);
