@@ -77,10 +77,13 @@ QStringList ReadLines(const QString &path, qint64 limit = -1)
 QString FirstLine(const QString &path, qint64 limit)
 {
     constexpr qint64 Glance = 4096;
-    for (const qint64 head : {qMin(Glance, limit), limit}) {
-        const QByteArray bytes = ReadWhole(path, head);
+    QFile file;
+    if (!ZMPosix::OpenFile(file, path, QIODevice::ReadOnly))
+        return {};
+    QByteArray bytes = file.read(qMin(Glance, limit));
+    for (;;) {
+        const bool wholeHead = bytes.size() >= limit || file.atEnd();
         const QString text = DecodeText(bytes);
-        const bool wholeHead = bytes.size() < head || head == limit;
         for (qsizetype start = 0; start < text.size();) {
             const qsizetype end = text.indexOf(u'\n', start);
             if (end < 0 && !wholeHead)
@@ -91,9 +94,9 @@ QString FirstLine(const QString &path, qint64 limit)
             start = end < 0 ? text.size() : end + 1;
         }
         if (wholeHead)
-            break;
+            return {};
+        bytes += file.read(limit - bytes.size());
     }
-    return {};
 }
 
 // An XML playlist element by element. The reader never loads a DTD or an
