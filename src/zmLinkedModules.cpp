@@ -11,18 +11,18 @@
 namespace {
 
 const bool Provided = [] {
-    ZMProvideModuleEntry("ZMRegisterDocumentReaders", QFunctionPointer(&ZMRegisterDocumentReaders));
-    ZMProvideModuleEntry("ZMNewMediaEngine", QFunctionPointer(&ZMNewMediaEngine));
-    ZMProvideModuleEntry("ZMRunVisualiser", QFunctionPointer(&ZMRunVisualiser));
-    ZMProvideModuleEntry("ZMWatchAudioOutputs", QFunctionPointer(&ZMWatchAudioOutputs));
-    ZMProvideModuleEntry("ZMDefaultAudioOutputId", QFunctionPointer(&ZMDefaultAudioOutputId));
-    ZMProvideModuleEntry("ZMNewModuleHash", QFunctionPointer(&ZMNewModuleHash));
-    ZMProvideModuleEntry("ZMReadAudioTags", QFunctionPointer(&ZMReadAudioTags));
-    ZMProvideModuleEntry("ZMNewLibArchiveReader", QFunctionPointer(&ZMNewLibArchiveReader));
-    ZMProvideModuleEntry("ZMGioIsLocalFolder", QFunctionPointer(&ZMGioIsLocalFolder));
-    ZMProvideModuleEntry("ZMGioIsFolder", QFunctionPointer(&ZMGioIsFolder));
-    ZMProvideModuleEntry("ZMGioRun", QFunctionPointer(&ZMGioRun));
-    ZMProvideModuleEntry("ZMRunSecretJob", QFunctionPointer(&ZMRunSecretJob));
+    ZM_PROVIDE_MODULE_ENTRY(ZMRegisterDocumentReaders);
+    ZM_PROVIDE_MODULE_ENTRY(ZMNewMediaEngine);
+    ZM_PROVIDE_MODULE_ENTRY(ZMRunVisualiser);
+    ZM_PROVIDE_MODULE_ENTRY(ZMWatchAudioOutputs);
+    ZM_PROVIDE_MODULE_ENTRY(ZMDefaultAudioOutputId);
+    ZM_PROVIDE_MODULE_ENTRY(ZMNewModuleHash);
+    ZM_PROVIDE_MODULE_ENTRY(ZMReadAudioTags);
+    ZM_PROVIDE_MODULE_ENTRY(ZMNewLibArchiveReader);
+    ZM_PROVIDE_MODULE_ENTRY(ZMGioIsLocalFolder);
+    ZM_PROVIDE_MODULE_ENTRY(ZMGioIsFolder);
+    ZM_PROVIDE_MODULE_ENTRY(ZMGioRun);
+    ZM_PROVIDE_MODULE_ENTRY(ZMRunSecretJob);
     return true;
 }();
 

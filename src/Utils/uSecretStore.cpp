@@ -10,8 +10,7 @@ namespace {
 bool RunSecretJob(const TSecretJobRequest &request, QObject *context, const TSecretJobDone &done)
 {
     QString error;
-    const auto run = ZMModuleFunction<void(const TSecretJobRequest *, QObject *, const TSecretJobDone *)>(
-        "secrets", "ZMRunSecretJob", &error);
+    const auto run = ZM_MODULE_FUNCTION("secrets", ZMRunSecretJob, &error);
     if (!run) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return false;

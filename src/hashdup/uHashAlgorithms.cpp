@@ -99,7 +99,7 @@ namespace {
 std::unique_ptr<THashFunction> CreateModuleHash(THashAlgo algo)
 {
     QString error;
-    const auto create = ZMModuleFunction<THashFunction *(int)>("hashing", "ZMNewModuleHash", &error);
+    const auto create = ZM_MODULE_FUNCTION("hashing", ZMNewModuleHash, &error);
     if (!create)
         throw std::runtime_error(error.toStdString());
     return std::unique_ptr<THashFunction>(create(int(algo)));

@@ -291,7 +291,7 @@ void TArcSevenZipNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
     SetCapsForType(type);
     if (type == atRar) {
         QString error;
-        const auto newReader = ZMModuleFunction<TArcReader *()>("archive", "ZMNewLibArchiveReader", &error);
+        const auto newReader = ZM_MODULE_FUNCTION("archive", ZMNewLibArchiveReader, &error);
         if (!newReader) {
             FLastErrorMsg = error;
             throw EZMNonWinFSError(error);

@@ -23,20 +23,19 @@ bool IsLocalFolder(const QString &location)
 {
     if (IsUri(location))
         return false;
-    const auto entry = ZMModuleFunction<bool(const QString *)>("gio", "ZMGioIsLocalFolder", nullptr);
+    const auto entry = ZM_MODULE_FUNCTION("gio", ZMGioIsLocalFolder, nullptr);
     return entry && entry(&location);
 }
 
 bool IsFolder(const QString &location)
 {
-    const auto entry = ZMModuleFunction<bool(const QString *)>("gio", "ZMGioIsFolder", nullptr);
+    const auto entry = ZM_MODULE_FUNCTION("gio", ZMGioIsFolder, nullptr);
     return entry && entry(&location);
 }
 
 bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error, const TKeepGoing &keepGoing)
 {
-    const auto entry = ZMModuleFunction<bool(int, const QString *, const QString *, QString *, const TKeepGoing *)>(
-        "gio", "ZMGioRun", error);
+    const auto entry = ZM_MODULE_FUNCTION("gio", ZMGioRun, error);
     return entry && entry(int(op), &source, &destFolder, error, &keepGoing);
 }
 

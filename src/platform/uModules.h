@@ -3,8 +3,12 @@
 // the executable, "zelmarosh-<name>.so", loaded the first time they are
 // needed, so that a process that never uses them never maps those libraries:
 // loading them was most of a viewer's start. The module list is
-// ZM_MODULES in src/CMakeLists.txt; each module names its extern "C" entries
-// in the header of the code that calls them.
+// ZM_MODULES in src/CMakeLists.txt; each module declares its extern "C"
+// entries once, in the header of the code that calls them. The module's
+// definition includes that header (a C function defined with another
+// signature does not compile), and callers and providers take the entry's
+// type from that declaration through ZM_MODULE_FUNCTION and
+// ZM_PROVIDE_MODULE_ENTRY, so no call spells the type by hand.
 //
 // A module reaches the program's own functions through the symbols the
 // executable exports. Programs that link a module's code themselves (the
@@ -27,3 +31,9 @@ TFunction *ZMModuleFunction(const char *module, const char *entry, QString *erro
 {
     return reinterpret_cast<TFunction *>(ZMModuleEntry(module, entry, error));
 }
+
+// The entry Entry (an extern "C" function declared in a header) of Module,
+// typed as its declaration says and looked up by that very name.
+#define ZM_MODULE_FUNCTION(Module, Entry, Error) ZMModuleFunction<decltype(Entry)>(Module, #Entry, Error)
+// Makes Entry known without loading its module (programs that link it).
+#define ZM_PROVIDE_MODULE_ENTRY(Entry) ZMProvideModuleEntry(#Entry, QFunctionPointer(&Entry))

@@ -50,7 +50,7 @@ void TZMAudioFiles::SetFilepath(const QString &filePath)
         return;
     static const auto read = [] {
         QString error;
-        const auto entry = ZMModuleFunction<bool(const QByteArray *, int, TAudioTagValues *)>("tags", "ZMReadAudioTags", &error);
+        const auto entry = ZM_MODULE_FUNCTION("tags", ZMReadAudioTags, &error);
         if (!entry)
             std::fprintf(stderr, "%s\n", qPrintable(error)); // songs then show without tags
         return entry;

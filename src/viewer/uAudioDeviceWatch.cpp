@@ -6,8 +6,7 @@ TAudioDevicesWatcher::TAudioDevicesWatcher(QObject *parent, bool watchSystem) : 
 {
     if (!watchSystem)
         return;
-    const auto watch = reinterpret_cast<bool (*)(TAudioDevicesWatcher *)>(
-        ZMModuleEntry("media", "ZMWatchAudioOutputs", nullptr));
+    const auto watch = ZM_MODULE_FUNCTION("media", ZMWatchAudioOutputs, nullptr);
     // Without the media module there is no list to watch, and nothing is raised.
     FWatchesSystem = watch && watch(this);
     if (FWatchesSystem)
@@ -19,8 +18,7 @@ QByteArray TAudioDevicesWatcher::DefaultOutputId() const
     QByteArray id;
     if (!FWatchesSystem)
         return id;
-    if (const auto read = reinterpret_cast<void (*)(QByteArray *)>(
-            ZMModuleEntry("media", "ZMDefaultAudioOutputId", nullptr)))
+    if (const auto read = ZM_MODULE_FUNCTION("media", ZMDefaultAudioOutputId, nullptr))
         read(&id);
     return id;
 }

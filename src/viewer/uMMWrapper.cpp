@@ -309,7 +309,7 @@ TBaseMMWrapper *TMMWrapperFactory::Make(int kind, QString *error) const
     case mmselDS:
     case mmselWMP9: {
         // GStreamer and Qt Multimedia live in the media module (uViewerModules.h).
-        const auto make = reinterpret_cast<TBaseMMWrapper *(*)(int)>(ZMModuleEntry("media", "ZMNewMediaEngine", error));
+        const auto make = ZM_MODULE_FUNCTION("media", ZMNewMediaEngine, error);
         return make ? make(kind) : nullptr;
     }
     case mmselVLC:

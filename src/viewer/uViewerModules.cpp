@@ -40,7 +40,7 @@ std::unique_ptr<TZMDocument> OpenThroughModule(const QByteArray &path, QString *
         SetError(error, QStringLiteral("The viewer's documents module has no reader for this kind of document."));
         return nullptr;
     }
-    const auto registerReaders = reinterpret_cast<void (*)()>(ZMModuleEntry("documents", "ZMRegisterDocumentReaders", error));
+    const auto registerReaders = ZM_MODULE_FUNCTION("documents", ZMRegisterDocumentReaders, error);
     if (!registerReaders)
         return nullptr;
     registerReaders();
@@ -66,7 +66,7 @@ void ZMRegisterModuleDocumentFormats()
 int RunVisualiserRole(const QStringList &args)
 {
     QString error;
-    const auto run = reinterpret_cast<int (*)(const QStringList *)>(ZMModuleEntry("media", "ZMRunVisualiser", &error));
+    const auto run = ZM_MODULE_FUNCTION("media", ZMRunVisualiser, &error);
     if (!run) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 2;
