@@ -1096,7 +1096,8 @@ void TArchiveEntriesMimeData::Extract() const
         FFolder = WithSlash(FFolder);
     const TZMJobResult result = FFolder.isEmpty() ? TZMJobResult::Error({})
                                                   : ExtractAndWait(FArchive, FPassword, FFullPaths, FRootOfOrigin, FFolder);
-    if (!result.IsDone()) {
+    // Entries left out on purpose (device nodes) leave the rest whole.
+    if (!result.IsDone() && result.Code != TZMJobCode::Skipped) {
         FFailed = true;
         return;
     }
