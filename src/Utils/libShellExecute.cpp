@@ -11,6 +11,7 @@
 #include "platform/uXdgApps.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QUrl>
@@ -69,15 +70,90 @@ bool IsDesktopEntryFile(const QString &path)
     return path.endsWith(QLatin1String(".desktop")) && ZMPosix::IsRegularFile(path);
 }
 
-bool IsProgram(const QString &path)
+// The first bytes of a file, links followed; enough for the type's magic.
+QByteArray FileHead(const QString &path)
 {
-    return ZMPosix::IsRegularFile(path) && ZMPosix::CanExecute(path)
-           && !path.endsWith(QLatin1String(".desktop"));
+    constexpr qint64 HeadSize = 4096;
+    QFile file;
+    return ZMPosix::OpenFile(file, path, QIODevice::ReadOnly) ? file.read(HeadSize) : QByteArray();
 }
+
+// The type of a file from its name and its content together, so that a name
+// cannot make a program pass for a document, nor content a document for a
+// program.
+QMimeType TypeOfFile(const QString &path, const QByteArray &head)
+{
+    static const QMimeDatabase db;
+    return db.mimeTypeForFileNameAndData(path.section(u'/', -1), head);
+}
+
+bool InheritsAny(const QMimeType &type, std::initializer_list<const char *> names)
+{
+    for (const char *name : names)
+        if (type.inherits(QLatin1String(name)))
+            return true;
+    return false;
+}
+
+// An ELF file the kernel starts as a program: a fixed-address executable, or
+// a position-independent one (a shared object that names an interpreter,
+// which a library does not).
+bool IsElfExecutable(const QByteArray &head)
+{
+    if (!head.startsWith("\x7F" "ELF") || head.size() < 64)
+        return false;
+    const bool is64 = head[4] == 2;
+    const bool little = head[5] == 1;
+    auto number = [&](qsizetype at, int size) -> quint64 {
+        quint64 value = 0;
+        if (at < 0 || at + size > head.size())
+            return 0;
+        for (int i = 0; i < size; ++i)
+            value |= quint64(quint8(head[at + (little ? i : size - 1 - i)])) << (8 * i);
+        return value;
+    };
+    constexpr quint64 ExecutableType = 2, SharedType = 3, InterpreterHeader = 3;
+    const quint64 type = number(16, 2);
+    if (type == ExecutableType)
+        return true;
+    if (type != SharedType)
+        return false;
+    const quint64 headersAt = is64 ? number(32, 8) : number(28, 4);
+    const quint64 headerSize = number(is64 ? 54 : 42, 2);
+    const quint64 headerCount = number(is64 ? 56 : 44, 2);
+    for (quint64 i = 0; i < headerCount && headerSize > 0; ++i) {
+        const quint64 at = headersAt + i * headerSize;
+        if (at + 4 > quint64(head.size()))
+            break; // past what was read: taken for a library
+        if (number(qsizetype(at), 4) == InterpreterHeader)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsProgramFile(const QString &path)
+{
+    if (!ZMPosix::IsRegularFile(path) || !ZMPosix::CanExecute(path))
+        return false;
+    const QByteArray head = FileHead(path);
+    const QMimeType type = TypeOfFile(path, head);
+    if (type.inherits(QStringLiteral("application/x-desktop")))
+        return true;
+    if (InheritsAny(type, {"application/x-executable", "application/x-sharedlib", "application/x-pie-executable"})
+        && IsElfExecutable(head))
+        return true;
+    // A script: a type that runs (a shell, Python, Perl script...) and the
+    // line that names its interpreter.
+    return type.inherits(QStringLiteral("application/x-executable")) && head.startsWith("#!");
+}
+
+namespace {
 
 TLaunchPlan PlanDocument(const QString &file)
 {
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(file);
+    const QMimeType type = TypeOfFile(file, FileHead(file));
     if (const auto entry = ZMXdgApps::DefaultApplication(type.name())) {
         TLaunchPlan plan = PlanDesktopEntry(*entry, {file});
         if (plan.Error == seOk)
@@ -120,12 +196,15 @@ TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, con
     const QString path = QFileInfo(file).absoluteFilePath();
     if (!ZMPosix::Exists(path))
         return Failure(ZMPosix::IsFolder(QFileInfo(path).absolutePath()) ? seFileNotFound : sePathNotFound);
-    if (IsProgram(path))
-        plan = Plan(path, arguments);
-    else if (IsDesktopEntryFile(path)) {
+    // Only a file whose type is a program and that may be executed starts;
+    // any other opens with its type's application, whatever its mode bits.
+    const bool program = IsProgramFile(path);
+    if (program && IsDesktopEntryFile(path)) {
         const auto entry = ZMXdgApps::ReadDesktopEntry(path);
         plan = entry ? PlanDesktopEntry(*entry, arguments) : Failure(seAssocIncomplete);
-    } else if (!ZMPosix::CanRead(path))
+    } else if (program)
+        plan = Plan(path, arguments);
+    else if (!ZMPosix::CanRead(path))
         return Failure(seAccessDenied);
     else if (ZMPosix::IsFolder(path))
         plan = XdgOpen(path);
@@ -235,7 +314,7 @@ bool DropOnFileViaDropHandler(const QStringList &files, const QString &targetFil
     if (IsDesktopEntryFile(target)) {
         if (const auto entry = ZMXdgApps::ReadDesktopEntry(target))
             plans = PlansForEntry(*entry, files);
-    } else if (IsProgram(target)) {
+    } else if (IsProgramFile(target)) {
         plans << Plan(target, files);
     }
     return StartPlans(plans) == seOk;

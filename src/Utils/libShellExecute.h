@@ -36,6 +36,12 @@ struct TLaunchPlan
     QString WorkingFolder; // where it starts; empty: where this program runs
 };
 
+// Whether the file starts as a program: it may be executed and its type,
+// from its name and its content, is one that runs (an ELF executable, a
+// script with its "#!" line, a desktop entry). The mode bits alone make no
+// program.
+bool IsProgramFile(const QString &path);
+
 // The plan for a file (or URL) with parameters (split into arguments by the
 // stored command-line rules) and a verb ("" or "open", "runas").
 TLaunchPlan PlanShellExecute(const QString &file, const QString &parameters, const QString &verb = QString());

@@ -35,11 +35,6 @@ bool IsDesktopEntry(const QString &path)
     return path.endsWith(QLatin1String(".desktop")) && ZMPosix::IsRegularFile(path);
 }
 
-bool IsProgramFile(const QString &path)
-{
-    return ZMPosix::IsRegularFile(path) && ZMPosix::CanExecute(path);
-}
-
 QString FolderOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');

@@ -82,6 +82,20 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
     };
     user.OnJobStarted = [](TTrdNonFS *thread) { ShowNonFSProgress(thread, true); };
     user.OpenFile = [owner](const QString &path) { return ShellExecuteFile(owner, path, QString()); };
+    user.ConfirmRunProgram = [owner](const QString &name, std::function<void()> run) {
+        TTaskDialog dialog;
+        dialog.WindowCaption = ZMText("ZMTitle");
+        dialog.BodyText = ZMText("ZMArcConfirmRunProgram").replace(QLatin1String("%s"), name);
+        TTaskDialogOptions options;
+        options.Parent = owner;
+        options.Buttons = CommonButton(cbYes) | CommonButton(cbNo);
+        options.DefaultButton = mrNo;
+        options.MainIcon = tiWarning;
+        OpenTaskDialog(dialog, options, [run](int result) {
+            if (result == mrYes)
+                run();
+        });
+    };
     return user;
 }
 

@@ -214,6 +214,7 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
                                      : fm.elidedText(Fill("ZMOpsTrdDlgTo", p.CurrentTarget), Qt::ElideMiddle,
                                                      FTarget->width()));
     const QString percent = QStringLiteral(" %1%").arg(overall);
+    const QString title = FOperationTitle.isEmpty() ? KindTitle(FKind) : FOperationTitle;
     if (p.DoneBytes == 0) {
         setWindowTitle(ZMText("ZMOpsTrdDlgGather"));
         FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QStringLiteral("0")));
@@ -222,13 +223,13 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
         FVolDone->setText(Fill("ZMOpsTrdDlgVolDone", QStringLiteral("0")));
         FCurSize->setText(Fill("ZMOpsTrdDlgCurSize", QStringLiteral("0")));
     } else if (!bytes) {
-        setWindowTitle(KindTitle(FKind) + percent);
+        setWindowTitle(title + percent);
         for (auto [label, key] : {std::pair{FVolToDo, "ZMOpsTrdDlgVolToDo"}, {FVolDone, "ZMOpsTrdDlgVolDone"},
                                   {FCurSize, "ZMOpsTrdDlgCurSize"}, {FSpeed, "ZMOpsTrdDlgAvgSpeed"},
                                   {FRemaining, "ZMOpsTrdDlgRemainTime"}})
             label->setText(Fill(key, QStringLiteral("--")));
     } else {
-        setWindowTitle(KindTitle(FKind) + percent
+        setWindowTitle(title + percent
                        + (p.Paused ? ' ' + ZMText("ZMOpsTrdDlgPaused") : QString()));
         FVolToDo->setText(Fill("ZMOpsTrdDlgVolToDo", SizeText(p.TotalBytes)));
         FVolDone->setText(Fill("ZMOpsTrdDlgVolDone", SizeText(p.DoneBytes)));
@@ -383,7 +384,8 @@ void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
         alert->SetHeader(ZMText("ZMTitle") + QStringLiteral(" - ") + ZMText(EndKey(FKind)));
         const bool ok = result.Code == TZMJobCode::Done;
         alert->SetMessage(ok ? ZMText("ZMOpsEndSuccess")
-                             : result.Code == TZMJobCode::Skipped ? ZMText("ZMOpsEndSkipped")
+                          : result.Code == TZMJobCode::Skipped    ? ZMText("ZMOpsEndSkipped")
+                          : result.Cause == TZMErrorCause::NoSpace ? ZMText("ZMErrNoSpaceLeft")
                                                                   : ZMText("ZMOpsEndError"));
         alert->SetIcon(ZMQuestionIcon(ok || result.Code == TZMJobCode::Skipped ? dtInformation : dtError));
         alert->SetDisplayDuration(5000);

@@ -28,6 +28,9 @@ public:
     // The operation behind the job: when it hands its rest over to an
     // elevated process, the end shows no alert and starts that process.
     void SetOperation(TtrdFileOperations *operation);
+    // The operation's name in the title, for a job whose kind names it badly
+    // (a download shows as what it does, not as an extraction).
+    void SetOperationTitle(const QString &title) { FOperationTitle = title; }
 
     // KB/s from a time and a volume; 0 when no time has passed.
     static qint64 CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone);
@@ -64,6 +67,7 @@ private:
     QPointer<TZMJob> FJob;
     QPointer<TtrdFileOperations> FOperation;
     TOperationKind FKind;
+    QString FOperationTitle;
     QLabel *FSource = nullptr;
     QLabel *FTarget = nullptr;
     QLabel *FItemsToDo = nullptr;

@@ -4,6 +4,7 @@
 #include "fileops/uFileOpCommand.h"
 #include "lang/uLang.h"
 #include "platform/uElevation.h"
+#include "platform/uErrorReason.h"
 #include "platform/uFileNodes.h"
 #include "platform/uFileSystem.h"
 #include "platform/uGioFileOps.h"
@@ -791,15 +792,20 @@ TOperationStatus TtrdFileOperations::CopyOneFile(const QString &src, QString dst
             }
             if (fd < 0) {
                 // A missing source, a special file or one we may not read.
+                // A folder of the copy swapped for a link is named as such.
+                const bool turned = TurnedIntoLink(src);
                 TActionOnQuestion &policy = Policies.ActOnCannotReadFile;
                 int answer = policy == aqConfirmAll
-                                 ? AskKey(dtError, ZMButtons::CancelIgnoreAllElevate, "ZMOpsTrdErrCantRead", {src})
+                                 ? AskKey(dtError, ZMButtons::CancelIgnoreAllElevate,
+                                          turned ? "ZMOpsTrdErrTurnedIntoLink" : "ZMOpsTrdErrCantRead", {src})
                                  : dmmrIgnore;
                 if (answer == dmmrIgnoreAll)
                     policy = aqConfirmOnce;
                 if (answer != dmmrIgnore && answer != dmmrIgnoreAll)
                     return osErrorCancel;
-                NoteFailure(src, !se.Exists || se.IsFile() ? readError : EINVAL); // a special file cannot be copied
+                NoteFailure(src, turned                          ? ELOOP
+                                 : !se.Exists || se.IsFile() ? readError
+                                                             : EINVAL); // a special file cannot be copied
                 return SkipItem(se.Exists ? se.St.st_size : 0);
             }
             TFd source(fd);
@@ -857,9 +863,12 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // An error question; Yes skips the item, anything else stops.
     auto fail = [&](const char *key, const QString &path, int code) -> TOperationStatus {
         discard();
+        // The reason goes with the text: a full disk says so.
         QStringList args(path);
         if (qstrcmp(key, "ZMOpsTrdErrCreateFile") == 0)
-            args.append(ErrorText(code));
+            args.append(ErrorReasonText(code));
+        else if (qstrcmp(key, "ZMOpsTrdErrFileWrite") == 0)
+            args[0] += QStringLiteral("\r\n") + ErrorReasonText(code);
         if (Stopped() || AskKey(dtError, ZMButtons::YesCancelElevate, key, args) != dmmrYes)
             return osErrorCancel;
         NoteFailure(src, code);
@@ -1289,13 +1298,31 @@ bool TtrdFileOperations::ConfirmKill()
     return answer == dmmrYes || answer == dmmrYesToAll;
 }
 
-int TtrdFileOperations::AskCannotDelete(const QString &path, bool folder)
+bool TtrdFileOperations::TurnedIntoLink(const QString &path) const
+{
+    QSet<QString> folders;
+    for (const TOperationItem &item : FItems)
+        folders << item.SrcItem;
+    for (QString p = path; p.size() > 1; p = ParentOf(p)) {
+        if (p != path && !folders.contains(p))
+            break; // above the operation's own folders: the user's choice, links or not
+        if (ZMFs::Entry(p).IsLink())
+            return true;
+    }
+    return false;
+}
+
+int TtrdFileOperations::AskCannotDelete(const QString &path, bool folder, int code)
 {
     TActionOnQuestion &policy = Policies.ActOnCannotDelete;
     if (policy != aqConfirmAll)
         return dmmrIgnore;
+    const bool turned = (code == ELOOP || code == ENOTDIR) && TurnedIntoLink(path);
     const int answer = AskKey(dtError, ZMButtons::CancelRetryIgnoreAllElevate,
-                              folder ? "ZMOpsTrdErrFolderDelete" : "ZMOpsTrdErrFileDelete", {path});
+                              turned   ? "ZMOpsTrdErrTurnedIntoLink"
+                              : folder ? "ZMOpsTrdErrFolderDelete"
+                                       : "ZMOpsTrdErrFileDelete",
+                              {path});
     if (answer == dmmrIgnoreAll)
         policy = aqConfirmOnce;
     return answer;
@@ -1335,7 +1362,7 @@ TOperationStatus TtrdFileOperations::DeleteOneItem(const QString &path, bool cou
             if (lock == TLockOutcome::TryAgain)
                 continue;
         }
-        const int answer = AskCannotDelete(path, e.IsDir());
+        const int answer = AskCannotDelete(path, e.IsDir(), code);
         if (answer == dmmrRetry)
             continue;
         if (answer == dmmrIgnore || answer == dmmrIgnoreAll) {

@@ -201,7 +201,10 @@ private:
     // it, and what the user wants done (a skip is noted here).
     enum class TLockOutcome { NotLocked, TryAgain, Skip, Cancel };
     TLockOutcome CheckLockedFile(const QString &path);
-    int AskCannotDelete(const QString &path, bool folder);
+    int AskCannotDelete(const QString &path, bool folder, int code);
+    // Whether the item, or a folder of this operation above it, is a link
+    // now: another process swapped it while the work ran, and it was left alone.
+    bool TurnedIntoLink(const QString &path) const;
     TOperationStatus SkipItem(qint64 size);
     void ItemDone(qint64 size);
     void UpdateDstPathsAfterRename(int from, const QString &oldPath, const QString &newPath);

@@ -69,9 +69,18 @@ public:
                 FTargets.Fail(WithArg("ZMOpsTrdErrCreateDir", dst + relative), error);
             return TSinkAnswer::Skip;
         }
+        if (entry.IsDevice) {
+            // A device node from an archive is never made: it is listed instead.
+            FThread.NoteSkipped(item->FullPath() + QStringLiteral(" - ") + ZMText("ZMArcSkippedDevice"));
+            return TSinkAnswer::Skip;
+        }
         const TSinkAnswer collision = FTargets.ResolveCollision(relative);
         if (collision != TSinkAnswer::Write)
             return collision;
+        if (entry.IsFifo || !entry.HardLinkTarget.isEmpty()) {
+            MakeNode(entry, *item, relative);
+            return TSinkAnswer::Skip;
+        }
         FCurrent = {};
         FCurrent.Active = true;
         FCurrent.Relative = relative;
@@ -127,6 +136,7 @@ public:
                 && !FTargets.RefusedForLink(current.Item->FullPath(), error))
                 FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
         } else if (whole) {
+            FWritten.insert(EntryKey(current.Entry->Path), current.Relative);
             const qint64 mtime = TArcBaseNonWinFS::UnixNsOfFileTime(current.Item->Extra().FileTime);
             const bool done = TZMBeneathFolder::SetModeAndTime(current.Fd, TArcSevenZipNonWinFS::ModeOfEntry(*current.Entry),
                                                                mtime, &error)
@@ -161,6 +171,45 @@ public:
     const TExtractTargets &Targets() const { return FTargets; }
 
 private:
+    // An entry's path as stored, as hard links name it ("./a" and "a" alike).
+    static QString EntryKey(QString path)
+    {
+        while (path.startsWith(QLatin1String("./")))
+            path.remove(0, 2);
+        while (path.endsWith(u'/'))
+            path.chop(1);
+        return path;
+    }
+
+    // A FIFO, or a second name of a file extracted before; a hard link whose
+    // target would lie outside the destination is refused.
+    void MakeNode(const TArcEntry &entry, const TFSItem &item, const QString &relative)
+    {
+        const QString target = FDestination.Folder() + relative;
+        int error = 0;
+        bool made = false;
+        if (entry.IsFifo) {
+            made = FDestination.MakeFifo(relative, TArcSevenZipNonWinFS::ModeOfEntry(entry), &error);
+        } else {
+            const QString key = EntryKey(entry.HardLinkTarget);
+            if (!TZMBeneathFolder::IsSafeRelativePath(key)) {
+                FTargets.Refuse(item.FullPath());
+                return;
+            }
+            const auto written = FWritten.constFind(key);
+            if (written == FWritten.constEnd()) {
+                FTargets.Fail(item.FullPath() + QStringLiteral(" - ") + ZMText("ZMArcErrHardLinkTarget"), 0);
+                return;
+            }
+            made = FDestination.MakeHardLink(*written, relative, &error);
+        }
+        if (made) {
+            FWritten.insert(EntryKey(entry.Path), relative);
+            FThread.Job().AddProcessed(0, 1);
+        } else if (!FTargets.RefusedForLink(item.FullPath(), error))
+            FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
+    }
+
     struct TCurrent
     {
         bool Active = false;
@@ -182,6 +231,8 @@ private:
     const QHash<int, const TFSItem *> &FItems;
     TCurrent FCurrent;
     quint64 FDone = 0;
+    // Where each entry written so far landed, by its stored path.
+    QHash<QString, QString> FWritten;
 };
 
 bool ListsAsFolder(TArchiveType type)

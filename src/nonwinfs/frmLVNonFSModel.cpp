@@ -1,5 +1,7 @@
 #include "nonwinfs/frmLVNonFSModel.h"
 
+#include "Utils/libShellExecute.h"
+
 #include "Utils/libFileUtils.h"
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
@@ -687,10 +689,18 @@ TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
         return Tell(ZMText("ZMOpsMngrErrTmpFolderFailed"));
     const QString file = WithSlash(folder) + item->DisplayName;
     const auto open = User.OpenFile;
+    const auto confirmRun = User.ConfirmRunProgram;
+    const QString name = item->DisplayName;
     TFileOpCallbacks callbacks;
-    callbacks.OnFinished = [file, open](const TZMJobResult &result) {
-        if (result.IsDone() && open && ZMPosix::IsRegularFile(file))
+    callbacks.OnFinished = [file, name, open, confirmRun](const TZMJobResult &result) {
+        if (!result.IsDone() || !open || !ZMPosix::IsRegularFile(file))
+            return;
+        // The answer to "extract and open", remembered or not, never covers
+        // running a program: that is asked every time.
+        if (!IsProgramFile(file))
             open(file);
+        else if (confirmRun)
+            confirmRun(name, [file, open] { open(file); });
     };
     FNextJobCallbacks = callbacks;
     const bool started = FHandler->GetFiles({item->FullPath()}, FCurrentNonWinFSName, folder, FHandler->Path(),
@@ -1086,7 +1096,8 @@ void TArchiveEntriesMimeData::Extract() const
         FFolder = WithSlash(FFolder);
     const TZMJobResult result = FFolder.isEmpty() ? TZMJobResult::Error({})
                                                   : ExtractAndWait(FArchive, FPassword, FFullPaths, FRootOfOrigin, FFolder);
-    if (!result.IsDone()) {
+    // Entries left out on purpose (device nodes) leave the rest whole.
+    if (!result.IsDone() && result.Code != TZMJobCode::Skipped) {
         FFailed = true;
         return;
     }

@@ -71,6 +71,9 @@ struct TArchivePaneUser
     std::function<void(TTrdNonFS *thread)> OnJobStarted;
     // Opens a file with its default application.
     std::function<bool(const QString &path)> OpenFile;
+    // An entry run from the archive that is a program: asked each time,
+    // never remembered; run is called only when the user says Yes.
+    std::function<void(const QString &name, std::function<void()> run)> ConfirmRunProgram;
 };
 
 class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource

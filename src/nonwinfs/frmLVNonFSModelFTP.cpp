@@ -308,7 +308,7 @@ TLocationAnswer TFTPLocation::Start(TFTPOperationRequest request, const TFileOpC
             auto *window = new TfrmFileOpProgr(&j, kind == TFTPOperationKind::Download ? okExtract
                                                    : kind == TFTPOperationKind::Delete ? okArcDelete
                                                                                        : okUpdate);
-            window->setWindowTitle(ZMText(FTPOperationCaption(kind)));
+            window->SetOperationTitle(ZMText(FTPOperationCaption(kind)));
         }
         QObject::connect(&j, &TZMJob::Finished, &j, [callbacks, onChanged, changesServer, focus](const TZMJobResult &r) {
             if (changesServer && onChanged)

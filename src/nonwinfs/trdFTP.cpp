@@ -5,12 +5,16 @@
 #include "nonwinfs/uFTPConnection.h"
 #include "platform/FindData.h"
 #include "platform/uBeneathFolder.h"
+#include "platform/uErrorCause.h"
+#include "platform/uErrorReason.h"
 #include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
 
 #include <QDateTime>
 #include <QPointer>
 #include <QSet>
+
+#include <cerrno>
 
 namespace {
 
@@ -53,7 +57,8 @@ public:
             return TZMJobResult::Cancelled();
         if (FFailures > 0)
             return TZMJobResult::Error(FTPText("ZMFTPOperationFailures", QString::number(FFailures)) + QStringLiteral("\n")
-                                       + FFailureTexts.join(u'\n'));
+                                       + FFailureTexts.join(u'\n'),
+                                       FCause == TZMErrorCause::None ? TZMErrorCause::IO : FCause);
         if (FSkipped > 0)
             return {TZMJobCode::Skipped, {}};
         return TZMJobResult::Done();
@@ -61,6 +66,13 @@ public:
 
 private:
     bool Going() const { return !FStopped && !FJob.IsCancelled(); }
+
+    // The first local failure's cause is the operation's (a full disk says so).
+    void NoteCause(int error)
+    {
+        if (FCause == TZMErrorCause::None)
+            FCause = ErrorCauseOfErrno(error);
+    }
 
     // A failed item: counted; the user decides whether the rest goes on.
     void Failed(const QString &what)
@@ -191,9 +203,11 @@ private:
             return;
         }
         bool writeFailed = false;
+        int writeError = 0;
         TrackTransfer();
-        const bool received = FClient.Retrieve(remote, [fd, &writeFailed](const char *data, qint64 count) {
+        const bool received = FClient.Retrieve(remote, [fd, &writeFailed, &writeError](const char *data, qint64 count) {
             writeFailed = !ZMFs::WriteAll(fd, data, size_t(count));
+            writeError = writeFailed ? errno : 0;
             return !writeFailed;
         });
         FClient.OnTransferProgress = nullptr;
@@ -206,7 +220,13 @@ private:
         FDestination.Discard(temporary);
         if (FJob.IsCancelled())
             return;
-        Failed(writeFailed || !closed ? ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target : remote);
+        if (writeFailed || !closed) {
+            const int cause = writeFailed ? writeError : error;
+            NoteCause(cause);
+            Failed(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target + QStringLiteral("\r\n")
+                   + ErrorReasonText(cause));
+        } else
+            Failed(remote);
         if (!FClient.IsConnected())
             Reconnect();
     }
@@ -432,6 +452,7 @@ private:
     TZMBeneathFolder FDestination;
     QHash<QString, QSet<QString>> FRemoteNames;
     int FFailures = 0;
+    TZMErrorCause FCause = TZMErrorCause::None;
     int FSkipped = 0;
     QStringList FFailureTexts;
     bool FStopped = false;

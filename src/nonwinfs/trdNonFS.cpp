@@ -109,6 +109,12 @@ void TTrdNonFS::AppendLog(const QString &line)
     dmLog += line;
 }
 
+void TTrdNonFS::NoteSkipped(const QString &line)
+{
+    ++SkippedEntries;
+    AppendLog(line);
+}
+
 TZMJobResult TTrdNonFS::RunSingle(TBaseNonWinFS &handler)
 {
     try {
@@ -137,9 +143,12 @@ TZMJobResult TTrdNonFS::RunSingle(TBaseNonWinFS &handler)
             return TZMJobResult::Cancelled();
         LastOperOnError = true;
         return TZMJobResult::Error(dmLog.isEmpty() || dmLog == e.Message() ? e.Message()
-                                                                           : e.Message() + QStringLiteral("\r\n") + dmLog);
+                                                                           : e.Message() + QStringLiteral("\r\n") + dmLog,
+                                   FailureCause == TZMErrorCause::None ? TZMErrorCause::IO : FailureCause);
     }
-    return Cancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Done();
+    if (Cancelled())
+        return TZMJobResult::Cancelled();
+    return SkippedEntries > 0 ? TZMJobResult{TZMJobCode::Skipped, dmLog} : TZMJobResult::Done();
 }
 
 TZMJobResult TTrdNonFS::Execute()

@@ -8,6 +8,7 @@
 #include "nonwinfs/clsBaseNonWinFS.h"
 #include "nonwinfs/uCompressionInfo.h"
 #include "Utils/uZMJob.h"
+#include "platform/uErrorCause.h"
 
 #include <QObject>
 #include <QStringList>
@@ -56,10 +57,17 @@ public:
     bool AskPassword(QString &password);
     bool Cancelled() const { return FJob->IsCancelled(); }
     void AppendLog(const QString &line);
+    // An entry left out on purpose (a device node): logged, and the job ends
+    // as Skipped with the log as its text.
+    void NoteSkipped(const QString &line);
     QString Log() const { return dmLog; }
     void ClearLog() { dmLog.clear(); }
 
     std::atomic<bool> LastOperOnError{false};
+    // The cause of the first failure with a system error (a full disk says
+    // so at the end); IO when a failure had none.
+    TZMErrorCause FailureCause = TZMErrorCause::None;
+    std::atomic<int> SkippedEntries{0};
 
 protected:
     // The body, on the job's thread.

@@ -28,6 +28,9 @@ struct TArcEntry
     qint64 UnpVer = 0;
     bool IsLink = false;
     QByteArray LinkTarget; // when the archive keeps it apart from the data
+    QString HardLinkTarget; // a second name of an entry stored before it: that entry's path
+    bool IsFifo = false;
+    bool IsDevice = false; // a character or block device node
     bool Encrypted = false;
 };
 

@@ -3,6 +3,8 @@
 #include "lang/uLang.h"
 #include "nonwinfs/trdNonFS.h"
 #include "platform/uBeneathFolder.h"
+#include "platform/uErrorCause.h"
+#include "platform/uErrorReason.h"
 #include "platform/uFileSystem.h"
 
 #include <cerrno>
@@ -68,9 +70,11 @@ bool TExtractTargets::RefusedForLink(const QString &path, int error)
 
 void TExtractTargets::Fail(const QString &text, int error)
 {
-    const QString line = error ? text + QStringLiteral("\r\n") + ZMFs::ErrorText(error) : text;
+    const QString line = error ? text + QStringLiteral("\r\n") + ErrorReasonText(error) : text;
     if (FirstError.isEmpty())
         FirstError = line;
+    if (error && FThread.FailureCause == TZMErrorCause::None)
+        FThread.FailureCause = ErrorCauseOfErrno(error);
     FThread.LastOperOnError = true;
     FThread.AppendLog(line);
     if (error)

@@ -3,10 +3,13 @@
 #include "platform/uPathBytes.h"
 
 #include <QDeadlineTimer>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSslConfiguration>
 #include <QSslSocket>
 #include <QTcpServer>
+
+#include <algorithm>
 
 namespace {
 
@@ -22,6 +25,11 @@ constexpr int AbortReplyMs = 3000;
 // ticket before it closes (servers that send none cost this much per file).
 constexpr int TicketWaitMs = 250;
 constexpr const char *TicketSeenProperty = "zmTicketSeen";
+// Far above any real folder's listing and any real reply line: a server
+// that goes on past them is refused before it can fill the memory.
+constexpr qint64 MaxListingBytes = 256 * 1024 * 1024;
+constexpr qint64 MaxListingLines = 4 * 1000 * 1000;
+constexpr qint64 MaxReplyLine = 64 * 1024;
 
 // Accepts data connections for active mode; the socket is made by the
 // client so that it can carry TLS.
@@ -111,6 +119,8 @@ bool TZMFTPSend::ConnectControl()
     // vsftpd refuse data connections that do not).
     config.setSslOption(QSsl::SslOptionDisableSessionPersistence, false);
     FControl->setSslConfiguration(config);
+    // The socket reads no further than one reply line can reach.
+    FControl->setReadBufferSize(MaxReplyLine + 1);
     FControl->connectToHost(FOptions.Host, FOptions.Port);
     QSslSocket *s = FControl.get();
     const bool connected = WaitFor([s](int ms) {
@@ -129,16 +139,20 @@ bool TZMFTPSend::ReadLine(QByteArray &line)
     QSslSocket *s = FControl.get();
     if (!s)
         return Fail(QStringLiteral("Not connected"));
-    const bool ready = WaitFor([s](int ms) {
-        if (s->canReadLine())
+    auto overlong = [s] { return !s->canReadLine() && s->bytesAvailable() > MaxReplyLine; };
+    const bool ready = WaitFor([s, &overlong](int ms) {
+        if (s->canReadLine() || overlong())
             return true;
         if (s->state() != QAbstractSocket::ConnectedState && !s->canReadLine())
             return true; // closed: nothing more comes
         s->waitForReadyRead(ms);
-        return s->canReadLine();
+        return s->canReadLine() || overlong();
     });
     if (!ready || !s->canReadLine()) {
-        const QString reason = ready ? QStringLiteral("Connection closed by the server") : FLastError;
+        const QString reason = !ready      ? FLastError
+                               : overlong() ? QStringLiteral("The server sent a reply line longer than %1 KiB")
+                                                  .arg(MaxReplyLine / 1024)
+                                            : QStringLiteral("Connection closed by the server");
         Abandon();
         return Fail(reason);
     }
@@ -650,7 +664,15 @@ bool TZMFTPSend::Store(const QString &path, const std::function<qint64(char *, q
 bool TZMFTPSend::ReceiveAll(const QByteArray &verb, const QString &argument, QByteArray &raw)
 {
     raw.clear();
-    return Receive(verb, argument, [&raw](const char *data, qint64 size) {
+    qint64 lines = 0;
+    return Receive(verb, argument, [this, &raw, &lines](const char *data, qint64 size) {
+        lines += std::count(data, data + size, '\n');
+        if (raw.size() + size > MaxListingBytes || lines > MaxListingLines) {
+            raw.clear();
+            return Fail(QStringLiteral("The server sent a listing longer than %1 MiB or %2 lines")
+                            .arg(MaxListingBytes / (1024 * 1024))
+                            .arg(QLocale::c().toString(MaxListingLines)));
+        }
         raw.append(data, size);
         return true;
     });

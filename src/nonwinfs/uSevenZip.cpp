@@ -436,6 +436,9 @@ void T7zInArchive::ReadEntries()
                              : (entry.HasAttributes && (entry.Attributes & 0x8000)) ? entry.Attributes >> 16
                                                                                    : 0;
         entry.IsLink = (mode & 0170000) == 0120000 || !link.isEmpty();
+        entry.HardLinkTarget = text(kpidHardLink);
+        entry.IsFifo = (mode & 0170000) == 0010000;
+        entry.IsDevice = (mode & 0170000) == 0020000 || (mode & 0170000) == 0060000;
         FEntries.append(entry);
     }
 }

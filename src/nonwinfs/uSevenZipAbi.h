@@ -86,7 +86,7 @@ static_assert(sizeof(PROPVARIANT) == 16);
 enum PropId : quint32 {
     kpidPath = 3, kpidName = 4, kpidExtension = 5, kpidIsDir = 6, kpidSize = 7, kpidPackSize = 8, kpidAttrib = 9,
     kpidCTime = 10, kpidATime = 11, kpidMTime = 12, kpidEncrypted = 15, kpidIsAnti = 21, kpidCRC = 19, kpidMethod = 22, kpidHostOS = 23, kpidPosixAttrib = 53,
-    kpidSymLink = 54, kpidUnpackVer = 4609,
+    kpidSymLink = 54, kpidHardLink = 90, kpidUnpackVer = 4609,
 };
 
 // Extraction modes passed to IArchiveExtractCallback::GetStream.

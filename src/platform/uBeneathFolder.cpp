@@ -234,22 +234,72 @@ void TZMBeneathFolder::Discard(const QString &tempRelative)
         unlinkat(parent, name.constData(), 0);
 }
 
-bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relative, int *error)
+bool TZMBeneathFolder::CreateBeside(const QString &relative, int *error,
+                                    const std::function<bool(int parent, const QByteArray &temp)> &makeAt)
 {
     QByteArray name;
     const int parent = ParentFd(relative, name, true, error);
     if (parent < 0)
         return false;
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder + relative))
-        return Fail(error, errno);
     const QByteArray temp = ZMPathToBytes(TemporarySiblingName(ZMPathFromBytes(name)));
-    if (symlinkat(target.constData(), parent, temp.constData()) != 0)
+    if (!makeAt(parent, temp))
         return Fail(error, errno);
     if (renameat(parent, temp.constData(), parent, name.constData()) == 0)
         return true;
     const int code = errno;
     unlinkat(parent, temp.constData(), 0);
     return Fail(error, code);
+}
+
+bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relative, int *error)
+{
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder + relative))
+        return Fail(error, errno);
+    return CreateBeside(relative, error, [&target](int parent, const QByteArray &temp) {
+        return symlinkat(target.constData(), parent, temp.constData()) == 0;
+    });
+}
+
+bool TZMBeneathFolder::MakeFifo(const QString &relative, mode_t mode, int *error)
+{
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative))
+        return Fail(error, errno);
+    return CreateBeside(relative, error, [mode](int parent, const QByteArray &temp) {
+        return mkfifoat(parent, temp.constData(), mode & 0777) == 0;
+    });
+}
+
+bool TZMBeneathFolder::MakeHardLink(const QString &targetRelative, const QString &relative, int *error)
+{
+    // The target is opened beneath the destination without following a link;
+    // the new name is made from that descriptor, so it names that very file.
+    TDirFd target(OpenRegularFile(targetRelative, nullptr, error));
+    if (target.Fd < 0)
+        return false;
+    const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(target.Fd);
+    return CreateBeside(relative, error, [&](int parent, const QByteArray &temp) {
+        if (linkat(AT_FDCWD, byDescriptor.constData(), parent, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != EXDEV && errno != ENOENT)
+            return false;
+        // No second name here: a copy of the content.
+        TDirFd copy(openat(parent, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (copy.Fd < 0)
+            return false;
+        struct stat st{};
+        char buffer[65536];
+        ssize_t got = 0;
+        while ((got = ZMFs::Read(target.Fd, buffer, sizeof buffer)) > 0)
+            if (!ZMFs::WriteAll(copy.Fd, buffer, size_t(got)))
+                break;
+        const bool whole = got == 0 && fstat(target.Fd, &st) == 0 && fchmod(copy.Fd, st.st_mode & 0777) == 0;
+        if (!whole) {
+            const int code = errno;
+            unlinkat(parent, temp.constData(), 0);
+            errno = code;
+        }
+        return whole;
+    });
 }
 
 bool TZMBeneathFolder::SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error)

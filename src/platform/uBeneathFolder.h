@@ -14,6 +14,8 @@
 // One object per thread; the descriptors are closed when it is destroyed.
 #include <QString>
 
+#include <functional>
+
 #include <sys/types.h>
 
 class TZMBeneathFolder
@@ -54,6 +56,14 @@ public:
     // A symbolic link holding target, created beside and renamed over the
     // relative path.
     bool MakeLink(const QByteArray &target, const QString &relative, int *error);
+    // A named pipe with the permission bits of mode, created beside and
+    // renamed over the relative path.
+    bool MakeFifo(const QString &relative, mode_t mode, int *error);
+    // A second name at relative for the regular file at targetRelative, both
+    // beneath the destination, created beside and renamed over it. Where the
+    // file system refuses hard links the second name gets a copy of the
+    // content instead.
+    bool MakeHardLink(const QString &targetRelative, const QString &relative, int *error);
     // Permission bits only (no set-id or sticky bit) and the last-write time
     // on an open file; owners are never changed.
     static bool SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error);
@@ -65,6 +75,9 @@ private:
     // name receives the last component as bytes.
     int ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const;
     void CloseAll();
+    // Puts what makeAt created at a temporary name beside relative over it.
+    bool CreateBeside(const QString &relative, int *error,
+                      const std::function<bool(int parent, const QByteArray &temp)> &makeAt);
 
     int FRoot = -1;
     QString FFolder;

@@ -1,6 +1,10 @@
 #include "platform/uErrorCause.h"
+#include "platform/uErrorReason.h"
+
+#include "lang/uLang.h"
 
 #include <cerrno>
+#include <cstring>
 
 TZMErrorCause ErrorCauseOfErrno(int code)
 {
@@ -44,4 +48,11 @@ const char *ErrorCauseName(TZMErrorCause cause)
     case TZMErrorCause::Busy: return "busy";
     }
     return "unknown";
+}
+
+QString ErrorReasonText(int code)
+{
+    if (ErrorCauseOfErrno(code) == TZMErrorCause::NoSpace)
+        return ZMText("ZMErrNoSpaceLeft");
+    return QString::fromLocal8Bit(strerror(code));
 }

@@ -343,6 +343,8 @@ QStringList SourcesToWatch()
     }
     for (const QString &folder : ApplicationFolders()) {
         paths << folder;
+        // A folder made later (the user's first application) shows in its parent.
+        paths << QFileInfo(folder).absolutePath();
         for (const QFileInfo &sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
             paths << sub.absoluteFilePath();
     }

@@ -1,6 +1,7 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/uOpenWithImageViewer.h"
 #include "Utils/uSettingsFiles.h"
+#include "platform/uPosixFiles.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -149,5 +150,64 @@ TEST(ShellExecute, ImageViewerIsASetting)
     InitOpenWithImageViewer();
     EXPECT_FALSE(ImageViewerPresent);
     EXPECT_FALSE(OpenWithImageViewer(folder + QStringLiteral("photo 1.png")));
+    SetLaunchRunner(nullptr);
+}
+
+// A file starts as a program only when its type, from its name and its
+// content, is one that runs and it may be executed; the mode bits alone make
+// no program, and a document opens with its type's application.
+TEST(ShellExecute, OnlyAnExecutableOfAProgramTypeStartsAsAProgram)
+{
+    SetLaunchRunner(&RecordPlan);
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("types"));
+    const QByteArray script = "#!/bin/sh\necho ran > \"$HOME/ran\"\n";
+    const QByteArray elf = ZMTest::ReadFile(QStringLiteral("/bin/true"));
+    ASSERT_FALSE(elf.isEmpty());
+    const QByteArray entry = "[Desktop Entry]\nType=Application\nName=A\nExec=/bin/true %F\n";
+    const struct
+    {
+        const char *Name;
+        QByteArray Content;
+        bool Executable;
+        bool Program;
+    } cases[] = {
+        {"invoice.pdf", script, true, false}, // a document's name holding a script
+        {"report.pdf", elf, true, false},
+        {"notes.txt", script, true, false},
+        {"run.sh", script, true, true},
+        {"run-later.sh", script, false, false},
+        {"tool", script, true, true}, // no extension: the content says
+        {"true-copy", elf, true, true},
+        {"start.desktop", entry, true, true},
+        {"start-not-trusted.desktop", entry, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString path = folder + QLatin1String(c.Name);
+        ASSERT_TRUE(ZMTest::WriteFile(path, c.Content));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | (c.Executable ? QFile::ExeOwner : QFile::Permissions()));
+        EXPECT_EQ(IsProgramFile(path), c.Program);
+        const TLaunchPlan plan = PlanShellExecute(path, QString());
+        if (c.Program) {
+            EXPECT_TRUE(plan.Program == path || plan.Program == QLatin1String("/bin/true")) << plan.Program.toStdString();
+            continue;
+        }
+        // A document: its application (or xdg-open) gets the file; the file itself never runs.
+        EXPECT_NE(plan.Program, path);
+        if (plan.Error == seOk)
+            EXPECT_TRUE(plan.Arguments.contains(path)) << plan.Arguments.join(u' ').toStdString();
+    }
+    // A library is no program, whatever its mode bits.
+    const QString library = QStringLiteral("/usr/lib/x86_64-linux-gnu/libz.so.1");
+    if (ZMPosix::IsRegularFile(library)) {
+        const QString copy = folder + QStringLiteral("libz.so.1");
+        ASSERT_TRUE(ZMTest::WriteFile(copy, ZMTest::ReadFile(library)));
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_FALSE(IsProgramFile(copy));
+    }
+    // Dropping files onto a document named like one starts nothing either.
+    LastPlan = {};
+    EXPECT_FALSE(DropOnFileViaDropHandler({folder + QStringLiteral("a.txt")}, folder + QStringLiteral("invoice.pdf")));
+    EXPECT_TRUE(LastPlan.Program.isEmpty());
     SetLaunchRunner(nullptr);
 }

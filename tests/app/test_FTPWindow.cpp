@@ -19,7 +19,7 @@ class FTPWindow : public TMainWindowFixture
 
 QString Shown(TFrame2 *pane, const QString &expectedEnd)
 {
-    QTest::qWaitFor([&] { return pane->ReturnPath().endsWith(expectedEnd) && !pane->IsRefreshing(); }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->ReturnPath().endsWith(expectedEnd) && !pane->IsRefreshing(); }, 20000));
     return pane->ReturnPath();
 }
 
@@ -54,13 +54,13 @@ TEST_F(FTPWindow, CommandLineLocationOpensOnTheServerAndTheStatusBarCountsItsIte
     EXPECT_EQ(asked, 1);
 
     const TFitLabel *stats = window->Frame21()->StatusBars()->FolderStats();
-    QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("3 items")); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("3 items")); }, 5000));
     EXPECT_TRUE(stats->text().startsWith(QStringLiteral("3 items (1 folder, 2 files"))) << stats->text().toStdString();
 
     // A file another client put there shows, and is counted, after Refresh.
     ZMTest::WriteFile(root + QStringLiteral("dir/three.txt"), "three");
     window->Frame21()->tbToolRefreshClick(true);
-    QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("4 items")); }, 10000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("4 items")); }, 10000));
     EXPECT_TRUE(stats->text().startsWith(QStringLiteral("4 items (1 folder, 3 files"))) << stats->text().toStdString();
 }
 

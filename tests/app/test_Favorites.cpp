@@ -210,7 +210,7 @@ TEST_F(Favorites, WindowAddsFromAPaneShowsTheBarAndOpensAFavorite)
     // Clicking a favourite browses the focused pane.
     window->Frame21()->setFocus();
     favorites->Bar()->actions().at(1)->trigger(); // sorted: the right folder's name before "Sub & Co"
-    QTest::qWaitFor([&] { return window->Frame21()->ReturnPath() == FRight; }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Frame21()->ReturnPath() == FRight; }, 5000));
     EXPECT_EQ(window->Frame21()->ReturnPath(), FRight);
 
     // A favourite whose folder went is removed by "Remove invalid Favorites".

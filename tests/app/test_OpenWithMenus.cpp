@@ -32,7 +32,7 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     SetLaunchRunner(&RecordPlan);
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     TFrame2 *left = window->Frame21();
-    QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->Count() > 1; }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->Count() > 1; }, 5000));
     left->setFocus();
     QApplication::processEvents();
 

@@ -138,7 +138,7 @@ protected:
         Pane->setObjectName(QStringLiteral("Frame21"));
         Pane->LVInit(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
         Pane->ChangePath(Root);
-        QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000));
         Pane->Controler()->ModelInUseForThisFS()->OnErrorMessage = [this](const QString &m) { Errors << m; };
         Dialog.SetControlerToUse(Pane->Controler());
     }

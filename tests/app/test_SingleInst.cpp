@@ -304,7 +304,7 @@ TEST_F(SingleInstWindow, HandedOverPathsOpenAgainstTheSendersFolder)
         SCOPED_TRACE(c.Name);
         window->ProcessCommandLine(c.CommandLine, senderFolder);
         for (auto [pane, expected] : {std::pair{window->Frame21(), c.Left}, std::pair{window->Frame22(), c.Right}}) {
-            QTest::qWaitFor([&] { return Folder(pane->ReturnPath()) == expected && !pane->IsRefreshing(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return Folder(pane->ReturnPath()) == expected && !pane->IsRefreshing(); }, 5000));
             EXPECT_EQ(Folder(pane->ReturnPath()), expected);
         }
     }

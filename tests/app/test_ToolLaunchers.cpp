@@ -58,7 +58,7 @@ protected:
         FBoxCloser.start(50);
         Window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
-            QTest::qWaitFor([&] { return !pane->IsRefreshing() && pane->Controler()->Count() > 1; }, 5000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->IsRefreshing() && pane->Controler()->Count() > 1; }, 5000));
     }
     void TearDown() override
     {
@@ -206,7 +206,7 @@ TEST_F(ToolLaunchers, HashToolGetsOneFileOrAListInAFolderOfItsOwn)
     ASSERT_TRUE(QFile::copy(FLeft + "file.txt", FLeft + "x")); // a name QFile can make
     ASSERT_EQ(::rename(QFile::encodeName(FLeft + "x").constData(), ZMPathToBytes(raw).constData()), 0);
     left->tbToolRefreshClick(true);
-    QTest::qWaitFor([&] { return !left->IsRefreshing(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing(); }, 5000));
     Focus(left, "file.txt");
     Select(left, {"file.txt", "sub", ZMPathFromBytes("caf\xE9.txt")});
     const QStringList first = Run("actHash");
@@ -274,7 +274,7 @@ TEST_F(ToolLaunchers, DupFinderGetsTheFocusedFolder)
     EXPECT_EQ(Run("actDupFinder"), QStringList({"-ZMDupFinder", FRight}));
 
     Window->Frame22()->ChangePath(quint8(2)); // Computer
-    QTest::qWaitFor([&] { return Window->Frame22()->ReturnIsPathVirtual(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Frame22()->ReturnIsPathVirtual(); }, 5000));
     GStarted.clear();
     Window->Action("actDupFinder")->trigger();
     EXPECT_TRUE(GStarted.isEmpty());

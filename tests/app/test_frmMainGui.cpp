@@ -63,7 +63,7 @@ QString Folder(const QString &path) { return path.endsWith(u'/') ? path : path +
 // A pane lists on a thread of its own: its folder, once it shows it (or what it shows after 5 s).
 std::string PathOf(TFrame2 *pane, const QString &expected)
 {
-    QTest::qWaitFor([&] { return Folder(pane->ReturnPath()) == expected && !pane->IsRefreshing(); }, 5000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Folder(pane->ReturnPath()) == expected && !pane->IsRefreshing(); }, 5000));
     return Folder(pane->ReturnPath()).toStdString();
 }
 #define EXPECT_PANE_AT(pane, folder) EXPECT_EQ(PathOf(pane, folder), QString(folder).toStdString())
@@ -470,7 +470,7 @@ TEST_F(MainWindow, TheFilterDialogSelectsAndFiltersByMask)
     const auto answer = [&](int key, const QString &mask) {
         // The window's keys work once it is active again after the last dialog.
         QApplication::setActiveWindow(window.get());
-        QTest::qWaitForWindowActive(window.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         FocusPane(left);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::KeypadModifier);
         auto *dialog = window->findChild<TfrmFilterSettings *>();
@@ -532,7 +532,7 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
             }
         });
         window->Action(action)->trigger();
-        QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
         return shown;
     };
     EXPECT_EQ(popupOf("ActShowPopupLst"), left->PopupFolder()->objectName());
@@ -600,7 +600,7 @@ TEST_F(MainWindow, PaneNotificationsAreAnswered)
     EXPECT_TRUE(window->Action("ActListR")->isChecked());
 
     right->ChangePath(quint8(1));
-    QTest::qWaitFor([&] { return right->FullPIDL().IsDesktop(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->FullPIDL().IsDesktop(); }, 5000));
     emit right->PropertyChanged(pcPathChanged, true);
     EXPECT_FALSE(window->Action("ActGoUpDirR")->isEnabled());
     right->ChangePath(FRight);

@@ -77,6 +77,11 @@ void IsolateEnvironment()
     SetEnvFolder("XDG_DATA_HOME", root + QStringLiteral("/home/.local/share"));
     SetEnvFolder("XDG_CACHE_HOME", root + QStringLiteral("/home/.cache"));
     SetEnvFolder("XDG_RUNTIME_DIR", root + QStringLiteral("/runtime"), true);
+    // A name a test gives without a folder lands in the sandbox, never in
+    // the working tree the tests were started from.
+    const QString work = root + QStringLiteral("/work");
+    QDir().mkpath(work);
+    QDir::setCurrent(work);
     // The update check and the news feed of every window a test starts go to
     // a port of this machine where nothing answers, never to the web site.
     ::setenv("ZM_WEB_BASE", "http://127.0.0.1:9/", 1);

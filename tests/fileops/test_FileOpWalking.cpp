@@ -6,6 +6,7 @@
 #include "zmTestEnv.h"
 
 #include "fileops/uFileOpCommand.h"
+#include "lang/uLang.h"
 #include "platform/uZMRemoval.h"
 
 #include <QProcess>
@@ -201,6 +202,38 @@ TEST(FileOpSwapRace, ElevatedRoleRemovesTheLinkNotWhatItPointsTo)
     EXPECT_EQ(left.value("t/sub"), "link:" + B(t.Outside));
     EXPECT_FALSE(left.contains("t/f0"));
     EXPECT_EQ(left.value("aside/f0"), "file:inside f0");
+}
+
+// A folder that became a link after the work list was made is left alone,
+// and the question and the result say so rather than giving no reason.
+TEST(FileOpSwapRace, AFolderTurnedIntoALinkIsNamedAsSuch)
+{
+    for (const TOperationKind kind : {okKill, okCopy}) {
+        SCOPED_TRACE(int(kind));
+        const TRaceTree t = MakeRaceTree(QStringLiteral("turned"));
+        const QByteArray command = ReplayCommand(kind, t);
+        const QByteArray sub = B(t.Src + "t/sub");
+        ASSERT_EQ(rename(sub.constData(), B(t.Src + "aside").constData()), 0);
+        ASSERT_EQ(symlink(B(t.Outside).constData(), sub.constData()), 0);
+        const TRun run = RunOperation(kind, {}, t.Dst, Always(dmmrIgnore), [&](TtrdFileOperations &op) {
+            op.Policies.ActOnCannotDelete = aqConfirmAll;
+            op.Policies.ActOnCannotReadFile = aqConfirmAll;
+            op.Policies.ActOnExistingDestination = aqSilent;
+            op.UseCmdFile = true;
+            op.CmdData = command;
+        });
+        ASSERT_TRUE(run.Finished);
+        EXPECT_EQ(ReadTree(t.Outside), t.OutsideTree);
+        EXPECT_FALSE(HoldsOutsideContent(ReadTree(t.Dst)));
+        ASSERT_FALSE(run.Questions.isEmpty());
+        for (const TZMQuestion &q : run.Questions) {
+            EXPECT_TRUE(q.Text.contains(ZMText("ZMOpsTrdErrTurnedIntoLink"))) << q.Text.toStdString();
+            EXPECT_FALSE(q.Text.contains(QStringLiteral("Invalid argument"))) << q.Text.toStdString();
+        }
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(run.Result.Text.contains(QStringLiteral("t/sub"))) << run.Result.Text.toStdString();
+        RemoveTreeNoFollow(t.Root);
+    }
 }
 
 // --- Paths longer than PATH_MAX ------------------------------------------------

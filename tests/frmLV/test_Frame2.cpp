@@ -386,7 +386,7 @@ TEST_F(Frame2Test, OddLinesAreAFaintStripe)
     ZMSettings::ColorBackground = 0xFFFFFF;
     TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName()); // colours again
     Pane->ChangePath(Root);
-    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000));
     ASSERT_GE(Pane->Controler()->Count(), 4);
     const QFont font = Pane->Views()->font();
     const QColor even = Pane->Views()->ItemLook(2, false, font).Background;
@@ -442,11 +442,11 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     EXPECT_TRUE(Pane->StatusBars()->SelectionStats()->text().startsWith(QStringLiteral("1 item selected (")))
         << Pane->StatusBars()->SelectionStats()->text().toStdString();
     Pane->ChangePath(Root + "alpha");
-    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000));
     EXPECT_TRUE(Pane->StatusBars()->FolderStats()->text().startsWith(QStringLiteral("2 items (1 folder, 1 file ")))
         << Pane->StatusBars()->FolderStats()->text().toStdString();
     Pane->ChangePath(Root);
-    QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000));
     // Disk space of a real folder (asked in the background); none for a virtual one.
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->StatusBars()->Gauge()->isVisible(); }, 2000));
     EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
@@ -618,8 +618,8 @@ TEST_F(Frame2Test, InfoTipCarriesTheThumbnailUnlessTheViewShowsIt)
         Pane->DisplayItemInfoTip(c.Index, false);
         ASSERT_TRUE(tip() && tip()->isVisible());
         EXPECT_EQ(tip()->Tag, c.Index);
-        QTest::qWaitFor([&] { return tip()->PictureVisible(); }, c.Picture ? 3000 : 300);
-        EXPECT_EQ(tip()->PictureVisible(), c.Picture);
+        // Without a picture the wait runs out: what counts is that none showed meanwhile.
+        EXPECT_EQ(QTest::qWaitFor([&] { return tip()->PictureVisible(); }, c.Picture ? 3000 : 300), c.Picture);
     }
     ZMSettings::ThumbnailInInfotip = true;
     Pane->SetViewMode(vmReport);

@@ -8,6 +8,7 @@
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uAssocHandlers.h"
 #include "Utils/uPIDL.h"
 #include "zmEngineQuestions.h"
 #include "zmTestEnv.h"
@@ -133,9 +134,12 @@ TEST_F(ShellContextMenu, ResultsAndHandedBackCommands)
 TEST_F(ShellContextMenu, OpenWithStartsTheChosenProgramWithTheSelectedFiles)
 {
     const QString apps = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/applications/";
+    // Handlers listed by tests before are forgotten once the watch sees the new application.
+    QSignalSpy forgotten(&TAssocHandlerManager::Instance(), &TAssocHandlerManager::AfterCacheClear);
     ASSERT_TRUE(ZMTest::WriteFile(apps + "zm-fake-viewer.desktop",
                                   "[Desktop Entry]\nType=Application\nName=Fake Viewer\n"
                                   "Exec=/bin/echo --view %F\nMimeType=text/plain;\n"));
+    ASSERT_TRUE(forgotten.wait(5000));
     TShellContextMenu host(nullptr, nullptr);
     ASSERT_TRUE(host.Init({L("one.txt"), L("two words.txt")}));
     std::unique_ptr<QMenu> menu(host.BuildMenu(false));

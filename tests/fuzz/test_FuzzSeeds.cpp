@@ -33,3 +33,5 @@ TEST(FuzzSeeds, FtpListingCorpus) { RunCorpus("ftplist", ZMFuzz::FtpListing); }
 TEST(FuzzSeeds, EpubCorpus) { RunCorpus("epub", ZMFuzz::Epub); }
 TEST(FuzzSeeds, Fb2Corpus) { RunCorpus("fb2", ZMFuzz::Fb2); }
 TEST(FuzzSeeds, PalmDocCorpus) { RunCorpus("palmdoc", ZMFuzz::PalmDoc); }
+TEST(FuzzSeeds, PlaylistCorpus) { RunCorpus("playlist", ZMFuzz::Playlist); }
+TEST(FuzzSeeds, IniStoreCorpus) { RunCorpus("ini", ZMFuzz::IniStore); }

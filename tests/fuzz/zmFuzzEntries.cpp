@@ -4,12 +4,17 @@
 #include "Utils/uQoiImage.h"
 #include "nonwinfs/uArchiveTypes.h"
 #include "nonwinfs/uFTPList.h"
+#include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
+#include "viewer/ZMPlayListsMngr.h"
 #include "viewer/uDocEpub.h"
 #include "viewer/uDocFb2.h"
 #include "viewer/uDocPalm.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdlib>
@@ -144,5 +149,73 @@ int ReadBook(TBookOpener open, const uint8_t *Data, size_t Size)
 int Epub(const uint8_t *Data, size_t Size) { return ReadBook(ZMEpub::Open, Data, Size); }
 int Fb2(const uint8_t *Data, size_t Size) { return ReadBook(ZMFb2::Open, Data, Size); }
 int PalmDoc(const uint8_t *Data, size_t Size) { return ReadBook(ZMPalm::Open, Data, Size); }
+
+namespace {
+// The readers take a file: the bytes are written to one of a private folder
+// that goes with the process.
+QString WriteInput(const char *name, const uint8_t *Data, size_t Size)
+{
+    static QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/zmfuzz-XXXXXX"));
+    const QString path = folder.filePath(QLatin1String(name));
+    QFile file(path);
+    if (!folder.isValid() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+        || file.write(reinterpret_cast<const char *>(Data), qint64(Size)) != qint64(Size))
+        std::abort(); // the machine, not the input: stop rather than fuzz nothing
+    return path;
+}
+
+void CheckPlaylist(const TZMPlaylistManager &list)
+{
+    for (const QString &path : list.FilePathsAsStrings())
+        if (path.isEmpty() || (!path.startsWith(u'/') && !IsMMProtocolPath(path)))
+            std::abort();
+}
+
+using TIniValues = QList<QPair<QString, QList<QPair<QString, QString>>>>;
+
+TIniValues IniValues(const TZMIniFile &ini, const QString &skipped)
+{
+    TIniValues values;
+    for (const QString &section : ini.ReadSections())
+        if (section.compare(skipped, Qt::CaseInsensitive) != 0)
+            values.append({section, ini.ReadSectionValues(section)});
+    return values;
+}
+} // namespace
+
+int Playlist(const uint8_t *Data, size_t Size)
+{
+    const QString path = WriteInput("list", Data, Size);
+    using TReader = bool (TZMPlaylistManager::*)(const QString &);
+    for (const TReader reader :
+         {&TZMPlaylistManager::LoadFromM3U, &TZMPlaylistManager::LoadFromASX, &TZMPlaylistManager::LoadFromPLS,
+          &TZMPlaylistManager::LoadFromXSPF, &TZMPlaylistManager::LoadFromWPL, &TZMPlaylistManager::LoadFromMPCPL,
+          &TZMPlaylistManager::LoadFromLAP, &TZMPlaylistManager::LoadFromiTunesXML,
+          &TZMPlaylistManager::LoadFromAnyFile}) {
+        TZMPlaylistManager list;
+        (list.*reader)(path);
+        CheckPlaylist(list);
+    }
+    return 0;
+}
+
+int IniStore(const uint8_t *Data, size_t Size)
+{
+    const QString path = WriteInput("settings.ini", Data, Size);
+    const QString written = QStringLiteral("zmfuzz written");
+    try {
+        TZMIniFile first(path);
+        const TIniValues before = IniValues(first, written);
+        first.WriteString(written, QStringLiteral("Key"), QStringLiteral("value"));
+        first.UpdateFile();
+        const TZMIniFile again(path);
+        if (IniValues(again, written) != before
+            || again.ReadString(written, QStringLiteral("key"), QString()) != QLatin1String("value"))
+            std::abort();
+    } catch (const EZMIniFileError &) {
+        // a refusal of the file is an answer too
+    }
+    return 0;
+}
 
 } // namespace ZMFuzz

@@ -20,4 +20,10 @@ int FtpListing(const uint8_t *Data, size_t Size);
 int Epub(const uint8_t *Data, size_t Size);
 int Fb2(const uint8_t *Data, size_t Size);
 int PalmDoc(const uint8_t *Data, size_t Size);
+// Reads the bytes as a playlist with every reader and with the detection;
+// every item must be a stream or an absolute path.
+int Playlist(const uint8_t *Data, size_t Size);
+// Reads the bytes as a settings file, writes one key back and reads it
+// again: every section and value read the first time must read the same.
+int IniStore(const uint8_t *Data, size_t Size);
 } // namespace ZMFuzz

@@ -6,6 +6,7 @@
 #include "nonwinfs/trdNonFS.h"
 #include "nonwinfs/uSevenZip.h"
 #include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
 #include "zmArchiveKit.h"
 #include "zmTestEnv.h"
 
@@ -286,6 +287,71 @@ TEST(ArcSevenZip, HostileEntriesStayInsideTheDestination)
     EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("ok.txt")), QByteArray("fine"));
 }
 
+// Hard links, a FIFO and device nodes of a tar: the links and the FIFO come
+// out as tar -x makes them, the devices are skipped and logged; a hard link
+// to a file outside the destination is refused.
+TEST(ArcSevenZip, TarNodesComeOutAsTarMakesThem)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("tarnodes"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("python3 - <<'PY'\n"
+                                        "import io, tarfile\n"
+                                        "def entry(t, name, kind, data=b'', link='', dev=(0, 0)):\n"
+                                        "    info = tarfile.TarInfo(name); info.type = kind; info.mode = 0o640\n"
+                                        "    info.size = len(data); info.linkname = link\n"
+                                        "    info.devmajor, info.devminor = dev\n"
+                                        "    t.addfile(info, io.BytesIO(data) if data else None)\n"
+                                        "with tarfile.open('nodes.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    entry(t, 'a.txt', tarfile.REGTYPE, b'shared content')\n"
+                                        "    entry(t, 'b.txt', tarfile.LNKTYPE, link='a.txt')\n"
+                                        "    entry(t, 'sub', tarfile.DIRTYPE)\n"
+                                        "    entry(t, 'sub/c.txt', tarfile.LNKTYPE, link='a.txt')\n"
+                                        "    entry(t, 'pipe', tarfile.FIFOTYPE)\n"
+                                        "    entry(t, 'null', tarfile.CHRTYPE, dev=(1, 3))\n"
+                                        "    entry(t, 'disk', tarfile.BLKTYPE, dev=(7, 0))\n"
+                                        "with tarfile.open('hostile.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    entry(t, 'ok.txt', tarfile.REGTYPE, b'ok')\n"
+                                        "    entry(t, 'up', tarfile.LNKTYPE, link='../secret.txt')\n"
+                                        "    entry(t, 'abs', tarfile.LNKTYPE, link='/etc/hostname')\n"
+                                        "PY\n"
+                                        "printf secret > secret.txt && mkdir ref && tar -xf nodes.tar -C ref --exclude=null --exclude=disk")),
+              0);
+    const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+    auto handler = OpenArchive(dir + QStringLiteral("nodes.tar"));
+    const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Skipped) << run.Result.Text.toStdString();
+    auto status = [](const QString &path) {
+        struct stat st{};
+        lstat(ZMPathToBytes(path).constData(), &st); // a missing entry: all zero
+        return st;
+    };
+    const QString ref = dir + QStringLiteral("ref/");
+    for (const char *name : {"a.txt", "b.txt", "sub/c.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ZMTest::ReadFile(out + QLatin1String(name)), ZMTest::ReadFile(ref + QLatin1String(name)));
+        EXPECT_EQ(ZMTest::ReadFile(out + QLatin1String(name)), QByteArray("shared content"));
+        // One file under three names, as tar -x left it.
+        EXPECT_EQ(status(out + QLatin1String(name)).st_ino, status(out + QStringLiteral("a.txt")).st_ino);
+        EXPECT_EQ(status(out + QLatin1String(name)).st_nlink, status(ref + QLatin1String(name)).st_nlink);
+    }
+    EXPECT_TRUE(S_ISFIFO(status(out + QStringLiteral("pipe")).st_mode));
+    EXPECT_TRUE(S_ISFIFO(status(ref + QStringLiteral("pipe")).st_mode));
+    for (const char *device : {"null", "disk"}) {
+        SCOPED_TRACE(device);
+        EXPECT_FALSE(QFileInfo::exists(out + QLatin1String(device)));
+        EXPECT_TRUE(run.Log.contains(QLatin1String(device) + QStringLiteral(" - ") + ZMText("ZMArcSkippedDevice")))
+            << run.Log.toStdString();
+    }
+
+    const QString hostileOut = ZMTest::NewTempFolder(QStringLiteral("o"));
+    auto hostile = OpenArchive(dir + QStringLiteral("hostile.tar"));
+    const TExtraction refused = Extract(*hostile, RootPaths(*hostile), hostileOut, {}, true);
+    EXPECT_EQ(refused.Result.Code, TZMJobCode::Error);
+    EXPECT_EQ(TreeOf(hostileOut), QStringList{QStringLiteral("ok.txt")});
+    EXPECT_EQ(refused.Log.count(ZMText("ZMArcErrOutsideDest")), 2) << refused.Log.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(dir + QStringLiteral("secret.txt")), QByteArray("secret"));
+    EXPECT_EQ(status(dir + QStringLiteral("secret.txt")).st_nlink, 1u);
+}
+
 // Three files over three existing targets, with the answers of a table.
 TEST(ArcSevenZip, CollisionAnswers)
 {
@@ -374,7 +440,8 @@ TEST(ArcSevenZip, FullDiskAndCancelLeaveOldTargetsWhole)
         const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
         ZMFs::ClearFaults();
         EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
-        EXPECT_TRUE(run.Result.Text.contains(ZMFs::ErrorText(ENOSPC))) << run.Result.Text.toStdString();
+        EXPECT_EQ(run.Result.Cause, TZMErrorCause::NoSpace);
+        EXPECT_TRUE(run.Result.Text.contains(ZMText("ZMErrNoSpaceLeft"))) << run.Result.Text.toStdString();
         EXPECT_TRUE(handler->LastOperationOnError());
         ExpectWholeTargets(out, sample.size() ? ZMTest::ReadFile(dir + QStringLiteral("in/") + QStringLiteral("f1")) : QByteArray());
         EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("f4")), QByteArray("old"));

@@ -6,6 +6,7 @@
 #include "../frmLV/zmFakeModel.h"
 #include "../frmLV/zmLocationWrites.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/libShellExecute.h"
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettingsLists.h"
@@ -44,6 +45,8 @@ struct TArchivePane
     int PasswordAsked = 0;
     std::optional<TExtractChoice> DialogAnswer; // none: the dialog is cancelled
     int DialogShown = 0;
+    QStringList ProgramQuestions; // names asked about before running
+    bool RunProgram = false;      // the answer to them
 
     TArchivePane()
     {
@@ -61,6 +64,13 @@ struct TArchivePane
             user.OpenFile = [this](const QString &path) {
                 OpenedFiles << path;
                 return true;
+            };
+            // "Extract and open" answered Yes once and for all.
+            user.ConfirmRemembered = [](const QString &, const QString &) { return true; };
+            user.ConfirmRunProgram = [this](const QString &name, std::function<void()> run) {
+                ProgramQuestions << name;
+                if (RunProgram)
+                    run();
             };
             user.AskExtraction = [this](const TExtractChoice &preset, bool, auto accepted, auto cancelled) {
                 ++DialogShown;
@@ -305,6 +315,40 @@ TEST_F(ArchivePane, RunsAnEntryFromAPrivateFolder)
     EXPECT_TRUE(file.endsWith(QStringLiteral("/notes.txt")));
     EXPECT_EQ(ZMTest::ReadFile(file), QByteArray("notes"));
     EXPECT_EQ(QFileInfo(QFileInfo(file).path()).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther), 0);
+}
+
+// An entry whose mode bits say executable but whose type is a document
+// opens as that document; a program asks each time, however "extract and
+// open" was answered, and runs only on Yes.
+TEST_F(ArchivePane, ADocumentOpensAsItsTypeAndAProgramAsksFirst)
+{
+    ASSERT_EQ(Shell(Dir, QStringLiteral("mkdir hostile && cd hostile"
+                                        " && printf '#!/bin/sh\\necho ran > \\\"$HOME/ran\\\"\\n' > invoice.pdf"
+                                        " && cp invoice.pdf run.sh && chmod 755 invoice.pdf run.sh"
+                                        " && zip -q ../hostile.zip invoice.pdf run.sh")),
+              0);
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("hostile.zip"), false);
+    ASSERT_TRUE(pane.InArchive());
+    pane.Focus(QStringLiteral("invoice.pdf"));
+    pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pane.OpenedFiles.isEmpty(); }, 30000));
+    const QString document = pane.OpenedFiles.first();
+    EXPECT_TRUE(pane.ProgramQuestions.isEmpty());
+    EXPECT_FALSE(IsProgramFile(document));
+    EXPECT_NE(PlanShellExecute(document, QString()).Program, document) << "the script itself would run";
+
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes);
+        pane.RunProgram = yes;
+        const qsizetype asked = pane.ProgramQuestions.size();
+        pane.OpenedFiles.clear();
+        pane.Focus(QStringLiteral("run.sh"));
+        pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane.ProgramQuestions.size() == asked + 1; }, 30000));
+        EXPECT_EQ(pane.ProgramQuestions.last(), QStringLiteral("run.sh"));
+        EXPECT_EQ(pane.OpenedFiles.size(), yes ? 1 : 0);
+    }
 }
 
 TEST_F(ArchivePane, EncryptedNamesAskThePassword)

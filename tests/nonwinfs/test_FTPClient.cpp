@@ -4,16 +4,19 @@
 #include "fileops/uFileOpTypes.h"
 #include "nonwinfs/trdFTP.h"
 #include "nonwinfs/uFTPClient.h"
+#include "platform/uFileSystem.h"
 #include "zmFTPKit.h"
 #include "zmTestEnv.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <deque>
 
 using ZMFTPKit::TPyFtpd;
@@ -474,3 +477,103 @@ TEST(FTPS, UntrustedCertificateAndPlainServerAreRefused)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- peers that never stop
+
+namespace {
+// The most memory this process has held so far, in bytes.
+qint64 PeakMemory()
+{
+    for (const QByteArray &line : ZMTest::ReadFile(QStringLiteral("/proc/self/status")).split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return -1;
+}
+constexpr qint64 MemoryLimit = qint64(1) << 30;
+} // namespace
+
+// A listing that goes on and on ends with its reason once it is far past
+// any real folder's, by size or by lines; the connection stays usable.
+TEST(FTPClient, EndlessListingEndsWithItsReason)
+{
+    const QByteArray line = "type=file;size=1; name-that-is-long-enough-to-fill-the-listing-quickly.txt\r\n";
+    const struct
+    {
+        const char *Name;
+        QByteArray Block;
+        qint64 Repeat;
+    } cases[] = {
+        {"bytes", line.repeated(1024 * 1024 / line.size()), 1200}, // 1.2 GB if nothing stops it
+        {"lines", QByteArray("\n").repeated(1024 * 1024), 20},      // 20 million empty lines
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedServer server;
+        ScriptLogin(server);
+        server.Rule("EPSV", "500 no\r\n");
+        server.Rule("ABOR", "226 aborted\r\n");
+        ASSERT_TRUE(server.Start());
+        server.Rule("PASV", Pasv(server.DataPort()));
+        TScriptedServer::TRule mlsd{"MLSD", {"150 here\r\n"}, c.Block, true, false};
+        mlsd.Repeat = c.Repeat;
+        server.Rule(mlsd);
+        TZMFTPSend client(Options(server.Port()));
+        ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+        TFTPListing listing;
+        EXPECT_FALSE(client.List(QString(), listing));
+        EXPECT_TRUE(client.LastError().contains(QStringLiteral("listing longer than"))) << client.LastError().toStdString();
+        EXPECT_LT(PeakMemory(), MemoryLimit);
+    }
+}
+
+// A reply line without end is cut off at a length no real reply reaches and
+// the connection ends with the reason, well before the time-out.
+TEST(FTPClient, EndlessReplyLineEndsTheConnection)
+{
+    TScriptedServer server;
+    ScriptLogin(server);
+    TScriptedServer::TRule pwd{"PWD", {"257 \"", QByteArray(1024 * 1024, 'x')}, {}, true, false};
+    pwd.Repeat = 1000; // 1 GB in one line if nothing stops it
+    server.Rule(pwd);
+    ASSERT_TRUE(server.Start());
+    TFTPConnectOptions options = Options(server.Port());
+    options.TimeoutMs = 60000;
+    TZMFTPSend client(options);
+    ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+    QElapsedTimer clock;
+    clock.start();
+    QString path;
+    EXPECT_FALSE(client.PrintDir(path));
+    EXPECT_TRUE(client.LastError().contains(QStringLiteral("reply line longer than 64 KiB")))
+        << client.LastError().toStdString();
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_LT(clock.elapsed(), 30000);
+    EXPECT_LT(PeakMemory(), MemoryLimit);
+}
+
+// A download that fills the disk says so, in the question, the result and
+// its cause; the server's file and the partial copy are not left behind.
+TEST(FTPOperations, FullDiskSaysSo)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const QString dst = ZMTest::NewTempFolder(QStringLiteral("full"));
+    TFTPOperationRequest r;
+    r.Kind = TFTPOperationKind::Download;
+    r.Connection = Options(server.Port);
+    r.Remote << TFTPRemoteItem{QStringLiteral("/dir/sub/two.bin"), false, false, 300000};
+    r.LocalFolder = dst;
+    TOperationRun run;
+    run.Answers = {dmmrYes}; // go on past the failure: the operation ends in error
+    ZMFs::SetFaults({{ZMFs::TFsOp::Write, ENOSPC, 0, -1, {}}});
+    const TZMJobResult result = run.Run(r);
+    ZMFs::ClearFaults();
+    EXPECT_EQ(result.Code, TZMJobCode::Error);
+    EXPECT_EQ(result.Cause, TZMErrorCause::NoSpace);
+    EXPECT_TRUE(result.Text.contains(QStringLiteral("No space left on the destination"))) << result.Text.toStdString();
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_TRUE(run.Questions[0].contains(QStringLiteral("No space left on the destination")))
+        << run.Questions[0].toStdString();
+    EXPECT_TRUE(QDir(dst).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}

@@ -1,12 +1,15 @@
 // An FTP server in a pane's model, against pyftpdlib on 127.0.0.1: the
 // login, browsing on a job, the log, a dead server that never freezes the
 // caller, a lost connection and the question to reconnect, operations.
+#include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
+#include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "platform/ShellFolder.h"
 #include "zmFTPKit.h"
 #include "zmTestEnv.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -228,6 +231,37 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     EXPECT_FALSE(Model.RenameItem(index, QStringLiteral("TOP.TXT"))); // only the case differs
     EXPECT_TRUE(Model.RenameItem(index, QStringLiteral("renamed.txt")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
+}
+
+// The progress window of a download is titled by what it does.
+TEST_F(FTPModel, DownloadProgressIsTitledAsADownload)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Listed());
+    for (PFSItem item : Model.Items())
+        item->Selected = item->DisplayName == QStringLiteral("top.txt");
+    QString title;
+    bool ended = false;
+    TFileOpCallbacks callbacks;
+    callbacks.OnCreated = [&](TZMJob *job) {
+        QWidget *window = nullptr;
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (auto *progress = qobject_cast<TfrmFileOpProgr *>(widget))
+                window = progress;
+        ASSERT_NE(window, nullptr);
+        // After the window's own handler: the title it ended with.
+        QObject::connect(job, &TZMJob::Finished, job, [&title, &ended, window] {
+            title = window->windowTitle();
+            ended = true;
+        });
+    };
+    const QString dst = ZMTest::NewTempFolder(QStringLiteral("titled"));
+    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, opCopy, true, false, false));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+    EXPECT_TRUE(title.startsWith(ZMText("ZMOpsTrdDownload"))) << title.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
 }
 
 } // namespace

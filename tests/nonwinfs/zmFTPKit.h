@@ -86,6 +86,7 @@ public:
         QByteArray Data;             // sent on the data connection after the reply (LIST, RETR)
         bool CloseData = true;       // close the data connection after Data
         bool CloseControl = false;   // close the control connection after the reply
+        qint64 Repeat = 1;           // the last part and Data are sent this many times (a flood)
     };
 
     explicit TScriptedServer(QByteArray greeting = "220 scripted\r\n") : FGreeting(std::move(greeting)) {}
@@ -154,8 +155,13 @@ private:
                 client->waitForBytesWritten(1000);
                 continue;
             }
-            for (const QByteArray &part : rule->Parts) {
-                client->write(part);
+            for (qsizetype i = 0; i < rule->Parts.size(); ++i) {
+                const bool last = i == rule->Parts.size() - 1;
+                if (last && rule->Repeat > 1) {
+                    Flood(*client, rule->Parts[i], rule->Repeat);
+                    continue;
+                }
+                client->write(rule->Parts[i]);
                 client->flush();
                 client->waitForBytesWritten(1000);
                 std::this_thread::sleep_for(std::chrono::milliseconds(30));
@@ -163,8 +169,7 @@ private:
             if (!rule->Data.isNull()) {
                 if (data.waitForNewConnection(3000)) {
                     std::unique_ptr<QTcpSocket> d(data.nextPendingConnection());
-                    d->write(rule->Data);
-                    d->waitForBytesWritten(3000);
+                    Flood(*d, rule->Data, rule->Repeat);
                     if (rule->CloseData) {
                         d->disconnectFromHost();
                         if (d->state() != QAbstractSocket::UnconnectedState)
@@ -183,6 +188,21 @@ private:
         }
         while (!FStop)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+
+    // Sends the bytes count times, as fast as the peer takes them, until it goes away.
+    void Flood(QTcpSocket &socket, const QByteArray &bytes, qint64 count)
+    {
+        if (count == 1) {
+            socket.write(bytes);
+            socket.waitForBytesWritten(3000);
+            return;
+        }
+        for (qint64 i = 0; i < count && !FStop && socket.state() == QAbstractSocket::ConnectedState; ++i) {
+            socket.write(bytes);
+            while (socket.bytesToWrite() > 0 && socket.state() == QAbstractSocket::ConnectedState && !FStop)
+                socket.waitForBytesWritten(100);
+        }
     }
 
     QByteArray FGreeting;

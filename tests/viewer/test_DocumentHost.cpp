@@ -172,7 +172,7 @@ protected:
     QImage ShownPage()
     {
         const int page = Host.CurrentPage();
-        QTest::qWaitFor([&] { return !Host.PageImage(page).isNull(); }, 10000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !Host.PageImage(page).isNull(); }, 10000));
         return Host.PageImage(page);
     }
     TfrmDocumentHost Host;

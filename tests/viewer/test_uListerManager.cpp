@@ -162,7 +162,7 @@ TEST(ViewerProcesses, AnotherUserGetsNothingEvenWhereTheFolderLetsItIn)
     ASSERT_EQ(::chmod(QFile::encodeName(socket).constData(), 0777), 0);
     std::atomic<int> result{-1};
     std::thread asker([&] { result = AskAsNobody(socket, request); });
-    QTest::qWaitFor([&] { return result != -1; }, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return result != -1; }, 20000));
     asker.join();
     for (const auto &[path, mode] : opened)
         ::chmod(path.constData(), mode);
