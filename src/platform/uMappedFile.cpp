@@ -79,6 +79,27 @@ bool TZMMappedFile::Refresh()
     return true;
 }
 
+bool TZMMappedFile::ReadAt(qint64 pos, qint64 length, char *out) const
+{
+    if (FFd < 0 || pos < 0 || length < 0)
+        return false;
+    while (length > 0) {
+        const ssize_t n = ::pread(FFd, out, size_t(length), off_t(pos));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        out += n, pos += n, length -= n;
+    }
+    return true;
+}
+
+qint64 TZMMappedFile::CurrentSize() const
+{
+    struct stat st {};
+    return FFd >= 0 && ::fstat(FFd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
 QString TZMMappedFile::ErrorText() const { return FError ? QString::fromLocal8Bit(std::strerror(FError)) : QString(); }
 
 qint64 TZMMappedFile::NextData(qint64 pos) const
