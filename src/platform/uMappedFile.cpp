@@ -79,19 +79,22 @@ bool TZMMappedFile::Refresh()
     return true;
 }
 
-bool TZMMappedFile::ReadAt(qint64 pos, qint64 length, char *out) const
+qint64 TZMMappedFile::ReadAt(qint64 pos, qint64 length, char *out) const
 {
     if (FFd < 0 || pos < 0 || length < 0)
-        return false;
-    while (length > 0) {
-        const ssize_t n = ::pread(FFd, out, size_t(length), off_t(pos));
+        return -1;
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(FFd, out + done, size_t(length - done), off_t(pos + done));
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            return false;
-        out += n, pos += n, length -= n;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break; // the file ends here now
+        done += n;
     }
-    return true;
+    return done;
 }
 
 qint64 TZMMappedFile::CurrentSize() const

@@ -35,9 +35,10 @@ public:
     const uchar *Data() const { return FData; }
     QString Path() const { return FPath; }
     int Error() const { return FError; }
-    // Reads length bytes at pos into out through the file, not the map; false
-    // when fewer are there now (the file shrank under its map) or reading failed.
-    bool ReadAt(qint64 pos, qint64 length, char *out) const;
+    // Reads up to length bytes at pos into out through the file, not the map:
+    // the count read, fewer where the file ends now (it shrank under its
+    // map); -1 when reading failed.
+    qint64 ReadAt(qint64 pos, qint64 length, char *out) const;
     // The size the file has now (Size() is the size it had when mapped); -1
     // when it cannot be told.
     qint64 CurrentSize() const;

@@ -110,7 +110,8 @@ public:
     {
     }
 
-    // Searches one chunk; ZMFindFileShrank when its bytes are gone.
+    // Searches one chunk; ZMFindFileShrank when bytes it needed are gone and
+    // what is left of them holds no match.
     qint64 Search(qint64 from, qint64 to, bool backward)
     {
         const qint64 base = qMax<qint64>(0, from - FRequest.Unit);
@@ -118,10 +119,12 @@ public:
         if (end <= base)
             return -1;
         FBuffer.resize(qsizetype(end - base));
-        if (!FFile.ReadAt(base, end - base, FBuffer.data()))
+        const qint64 got = FFile.ReadAt(base, end - base, FBuffer.data());
+        if (got < 0)
             return ZMFindFileShrank;
-        const TMatcher matcher{reinterpret_cast<const uchar *>(FBuffer.constData()), base, end, FRequest};
-        return backward ? matcher.Backward(from, to) : matcher.Forward(from, to);
+        const TMatcher matcher{reinterpret_cast<const uchar *>(FBuffer.constData()), base, base + got, FRequest};
+        const qint64 found = backward ? matcher.Backward(from, qMin(to, base + got)) : matcher.Forward(from, qMin(to, base + got));
+        return found < 0 && got < end - base ? ZMFindFileShrank : found;
     }
 
 private:

@@ -741,7 +741,7 @@ bool TZMATBinHex::ReadSelectedBytes(QByteArray &bytes) const
     if (!FFile || FSelLength <= 0)
         return true;
     bytes.resize(qsizetype(FSelLength));
-    if (FFile->ReadAt(FSelStart, FSelLength, bytes.data()))
+    if (FFile->ReadAt(FSelStart, FSelLength, bytes.data()) == FSelLength)
         return true;
     bytes.clear();
     return false;
