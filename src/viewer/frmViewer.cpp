@@ -1367,6 +1367,8 @@ void TFrmViewer::RemoveSelectedFromPlaylist()
         return item && item->Selected;
     };
     const int count = FPlaylist.Count(), current = FCurrentIdxFromList;
+    for (int i = 0; i < count; ++i) // as the list shows it now (a reset list selects nothing)
+        FPlaylist.SetSelected(i, FPlaylistView->selectionModel()->isRowSelected(i, QModelIndex()));
     const bool currentGoes = selected(current);
     // The shown item's stand-in: the first one kept from it on, else the nearest kept before it.
     int replacement = -1;
@@ -1377,12 +1379,16 @@ void TFrmViewer::RemoveSelectedFromPlaylist()
         if (!selected(i))
             replacement = i;
     int goneBeforeCurrent = 0, goneBeforeReplacement = 0;
-    for (int i = count - 1; i >= 0; --i)
-        if (selected(i)) {
-            goneBeforeCurrent += i < current;
-            goneBeforeReplacement += i < replacement;
-            FPlaylist.RemovePlaylistItem(i);
-        }
+    {
+        // The items keep their marks while rows go; the list's selection follows after.
+        const QSignalBlocker quiet(FPlaylistView->selectionModel());
+        for (int i = count - 1; i >= 0; --i)
+            if (selected(i)) {
+                goneBeforeCurrent += i < current;
+                goneBeforeReplacement += i < replacement;
+                FPlaylist.RemovePlaylistItem(i);
+            }
+    }
     FPlaylistView->clearSelection();
     if (!currentGoes) {
         FCurrentIdxFromList = current - goneBeforeCurrent;

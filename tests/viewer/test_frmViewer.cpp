@@ -457,12 +457,13 @@ TEST(ViewerFrame, TextSettingsReachTheTextView)
     const QString ini = f.Dir + "viewer.ini";
     ZMTest::WriteFile(ini, "[QuickView]\nTextFontSize=14\nTextFontStyleBold=0\nTextFontOemSize=19\n"
                            "TextFontOemStyleItalic=1\nTextWidthFit=1\nTextPrintNonVisible=1\n");
+    f.Frame.resize(1800, 500); // room for more than 16 bytes a hex row
     f.Frame.LoadFromIni(ini, "QuickView");
-    ASSERT_TRUE(f.Frame.OpenPath(f.File("t.txt", "a b\tc\r\nnext\n")));
     TZMATBinHex *view = f.Frame.BinHex();
     EXPECT_EQ(view->font().pointSize(), 14);
     EXPECT_FALSE(view->font().bold());
-    EXPECT_EQ(view->VisibleLines().value(0), QString::fromUtf8("a\u00B7b\u2192      c\u240D")) << "blank, tab, CR";
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("c.txt", QByteArray("a b\tc\x01\r\nnext\n"))));
+    EXPECT_EQ(view->VisibleLines().value(0), QString::fromUtf8("a\u00B7b\u2192    c\u2401")) << "blank, tab, control";
     // The code-page menu, filled as it opens.
     QMenu *pages = nullptr;
     for (QMenu *menu : f.Frame.findChildren<QMenu *>())
