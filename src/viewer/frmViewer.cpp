@@ -1058,7 +1058,8 @@ void TFrmViewer::ElideFileLabel()
 {
     const int room = FFileLabel->width() - FFileLabel->contentsMargins().left() - FFileLabel->contentsMargins().right();
     const QFontMetrics metrics(FFileLabel->font());
-    FFileLabel->setText(EllipsizeText(&metrics, FFileLabelText, qMax(1, room), 0).replace(u'&', QStringLiteral("&&")));
+    // A label without a buddy shows "&" as it is: the path needs no escaping.
+    FFileLabel->setText(EllipsizeText(&metrics, FFileLabelText, qMax(1, room), 0));
 }
 
 void TFrmViewer::ShowFileEdit(const QPoint *contextMenuAt)
@@ -1090,7 +1091,7 @@ bool TFrmViewer::eventFilter(QObject *watched, QEvent *event)
         RemoveSelectedFromPlaylist();
         return true;
     }
-    if (watched == FPlaylistView->viewport() && PlaylistDropEvent(event))
+    if (FPlaylistView && watched == FPlaylistView->viewport() && PlaylistDropEvent(event))
         return true;
     if (watched == FFileLabel && event->type() == QEvent::MouseButtonRelease) {
         const auto *mouse = static_cast<QMouseEvent *>(event);

@@ -524,7 +524,7 @@ TEST(ViewerFrame, TheFileLabelTurnsIntoAnEditOnAClick)
     ASSERT_TRUE(label && edit);
     QTest::qWait(50);
     EXPECT_TRUE(label->text().contains(QChar(0x2026))) << "shortened: " << qPrintable(label->text());
-    EXPECT_TRUE(label->text().endsWith("R&&D notes.txt")) << "& doubled: " << qPrintable(label->text());
+    EXPECT_TRUE(label->text().endsWith("R&D notes.txt")) << "its end kept: " << qPrintable(label->text());
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_TRUE(edit->isVisible());
     EXPECT_FALSE(label->isVisible());
