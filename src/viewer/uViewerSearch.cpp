@@ -110,9 +110,26 @@ public:
     {
     }
 
-    // Searches one chunk; ZMFindFileShrank when bytes it needed are gone and
-    // what is left of them holds no match.
+    // Searches one chunk, a part small enough for the processor's cache at a
+    // time; ZMFindFileShrank when bytes it needed are gone and what is left
+    // of them holds no match.
     qint64 Search(qint64 from, qint64 to, bool backward)
+    {
+        constexpr qint64 ReadStep = 1024 * 1024;
+        if (!backward) {
+            for (qint64 at = from; at < to; at += ReadStep)
+                if (const qint64 hit = SearchPart(at, qMin(to, at + ReadStep), false); hit != -1)
+                    return hit;
+            return -1;
+        }
+        for (qint64 end = to; end > from; end -= ReadStep)
+            if (const qint64 hit = SearchPart(qMax(from, end - ReadStep), end, true); hit != -1)
+                return hit;
+        return -1;
+    }
+
+private:
+    qint64 SearchPart(qint64 from, qint64 to, bool backward)
     {
         const qint64 base = qMax<qint64>(0, from - FRequest.Unit);
         const qint64 end = qMin(FSize, to + FRequest.Needle.size() - 1 + FRequest.Unit);
@@ -127,7 +144,6 @@ public:
         return found < 0 && got < end - base ? ZMFindFileShrank : found;
     }
 
-private:
     const TZMMappedFile &FFile;
     const TZMSearchRequest &FRequest;
     const qint64 FSize;
