@@ -279,7 +279,7 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     // Another skin: the colours taken from it are taken again (the text
     // view's system colours, the code view's styles).
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
-        UpdateViewerSettings();
+        ApplyHexColors();
         ReloadScintillaStyles();
     });
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
@@ -768,8 +768,7 @@ void TFrmViewer::UpdateViewerSettings()
     FActWordWrap->blockSignals(false);
     FBinHex->SetTextWidth(FIni.Int(QStringLiteral("TextWidth")));
     FBinHex->SetMaxLineLength(FIni.Int(QStringLiteral("TextMaxLineLength")));
-    FBinHex->SetHexColors(FIni.Color(QStringLiteral("TextHexColor1")), FIni.Color(QStringLiteral("TextHexColor2")),
-                          FIni.Color(QStringLiteral("TextHexColorBack")));
+    ApplyHexColors();
     const bool fit = FIni.Bool(QStringLiteral("TextWidthFit"));
     FBinHex->SetWidthFit(fit, fit);
     const bool nonPrintable = FIni.Bool(QStringLiteral("TextPrintNonVisible"));
@@ -784,6 +783,13 @@ void TFrmViewer::UpdateViewerSettings()
     const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
     const int infoWidth = qMax(300, FInfoPane->minimumSizeHint().width());
     FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width - infoWidth), infoWidth});
+}
+
+// System colour words of the settings resolve to the skin's colours of the moment.
+void TFrmViewer::ApplyHexColors()
+{
+    FBinHex->SetHexColors(FIni.Color(QStringLiteral("TextHexColor1")), FIni.Color(QStringLiteral("TextHexColor2")),
+                          FIni.Color(QStringLiteral("TextHexColorBack")));
 }
 
 // The text font of the settings; a DOS code page shows its text in the OEM font.

@@ -219,6 +219,7 @@ private:
     void EnsureSearchPane();
     void ApplySearchSettings();
     void ApplyTextFont();
+    void ApplyHexColors();
     bool TextNeedsOemFont() const;
     void UpdateViewerSettings();
     // The Viewers page of the options dialog; what it changed takes effect at once.
