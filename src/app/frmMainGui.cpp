@@ -156,6 +156,14 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     GInstance = this;
     connect(FListerManager.get(), &TZMListerManager::OnProcessTerminatedUI, this,
             &TfrmMainGui::ExternalViewerTerminated);
+    // The viewers follow the window's skin and language, the embedded Preview too.
+    FListerManager->SkinName = TZMSkinManager::Instance().CurrentSkinName();
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this,
+            [this] { FListerManager->UpdateSkin(TZMSkinManager::Instance().CurrentSkinName()); });
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
+        const int id = TZMLanguageTable::Instance().CurrentLanguageID();
+        FListerManager->UpdateLang(id != 0 ? id : ZMBuiltinLangID);
+    });
     setObjectName(QStringLiteral("frmMainGui"));
     SetMainWindowServices(this);
     UpdateTitle();

@@ -79,6 +79,30 @@ bool TZMMappedFile::Refresh()
     return true;
 }
 
+qint64 TZMMappedFile::ReadAt(qint64 pos, qint64 length, char *out) const
+{
+    if (FFd < 0 || pos < 0 || length < 0)
+        return -1;
+    qint64 done = 0;
+    while (done < length) {
+        const ssize_t n = ::pread(FFd, out + done, size_t(length - done), off_t(pos + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break; // the file ends here now
+        done += n;
+    }
+    return done;
+}
+
+qint64 TZMMappedFile::CurrentSize() const
+{
+    struct stat st {};
+    return FFd >= 0 && ::fstat(FFd, &st) == 0 ? qint64(st.st_size) : -1;
+}
+
 QString TZMMappedFile::ErrorText() const { return FError ? QString::fromLocal8Bit(std::strerror(FError)) : QString(); }
 
 qint64 TZMMappedFile::NextData(qint64 pos) const

@@ -8,8 +8,10 @@
 // shared pointer to it).
 //
 // A mapped file that another program shortens leaves pages past its new end
-// that fault when touched; the owner calls Refresh when the file watch says
-// the file changed, before it draws again.
+// that fault (SIGBUS) when touched; the owner calls Refresh when the file watch
+// says the file changed, before it draws again. Readers that cannot wait for
+// the watch (a worker, a copy of a selection) read with ReadAt, which never
+// touches the map: a shortened file gives a short read, not a signal.
 #include <QString>
 #include <QtGlobal>
 
@@ -33,6 +35,13 @@ public:
     const uchar *Data() const { return FData; }
     QString Path() const { return FPath; }
     int Error() const { return FError; }
+    // Reads up to length bytes at pos into out through the file, not the map:
+    // the count read, fewer where the file ends now (it shrank under its
+    // map); -1 when reading failed.
+    qint64 ReadAt(qint64 pos, qint64 length, char *out) const;
+    // The size the file has now (Size() is the size it had when mapped); -1
+    // when it cannot be told.
+    qint64 CurrentSize() const;
     // The first byte at or after pos that is not inside a hole of a sparse
     // file (pos itself when the file system does not tell); Size() when only
     // holes follow.

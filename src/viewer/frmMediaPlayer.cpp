@@ -192,7 +192,10 @@ void TfrmMMPlayer::BuildUi()
                                    [stepTo] { stepTo(true); });
     FActRepeat = FTbCtrls->addAction(st->standardIcon(QStyle::SP_BrowserReload), ZMText("ZMViewMMRepeat"));
     FActRepeat->setCheckable(true);
-    connect(FActRepeat, &QAction::toggled, this, [this](bool on) { RepeatList = on; });
+    connect(FActRepeat, &QAction::triggered, this, [this](bool on) {
+        RepeatList = on;
+        emit SettingsChangedByUser();
+    });
     FTbCtrls->addSeparator();
     FActFullscreen = FTbCtrls->addAction(st->standardIcon(QStyle::SP_TitleBarMaxButton), ZMText("ZMViewMMFullscreen"),
                                          this, [this] { PlayingFullScreen() ? PlayNormalScreen() : PlayFullScreen(); });
@@ -215,7 +218,10 @@ void TfrmMMPlayer::BuildUi()
     FMenuVisualization = new QMenu(ZMText("ZMViewMMVisualization"), this);
     auto *visGroup = new QActionGroup(this);
     auto visItem = [&](const char *key, TVisualType type) {
-        QAction *a = FMenuVisualization->addAction(ZMText(key), this, [this, type] { SetAudioVisualType(type); });
+        QAction *a = FMenuVisualization->addAction(ZMText(key), this, [this, type] {
+            SetAudioVisualType(type);
+            emit SettingsChangedByUser();
+        });
         a->setCheckable(true);
         visGroup->addAction(a);
         return a;
@@ -233,9 +239,11 @@ void TfrmMMPlayer::BuildUi()
     };
     for (const auto &[key, command] : presets)
         FPresetActions << FMenuVisualization->addAction(ZMText(key), this, [this, command = command] {
-            if (!FVisualiser->isHidden())
+            if (command == &TZMVisualiserHost::PresetShowHideTitle) {
+                SetAudioVisShowPresetName(!FAudioVisShowPresetName);
+                emit SettingsChangedByUser();
+            } else if (!FVisualiser->isHidden())
                 (FVisualiser->*command)();
-            FPresetActions.last()->setChecked(FVisualiser->PresetNameShowing());
         });
     FPresetActions.last()->setCheckable(true);
     UpdatePresetItems();
@@ -327,6 +335,7 @@ bool TfrmMMPlayer::Open(const TZMPlayListItem &item)
         FMMWrapper->BlockScreenSaverInFullScreen = BlockScreenSaverInFullscr;
         FMMWrapper->HideMouseCursorInFullScreen = HideMouseCursorInFullScr;
         SetAudioVisualType(FAudioVisualType);
+        SetAudioVisShowPresetName(FAudioVisShowPresetName);
         ResetScope();
         return true;
     } catch (const std::exception &e) {
@@ -392,6 +401,10 @@ void TfrmMMPlayer::EngineOpened()
     FMMWrapper->SetMediaVolume10(FVolumeBar->value());
     TimerTick();
     FTimerMM.start();
+    if (PauseWhenOpened) {
+        PauseWhenOpened = false;
+        Pause();
+    }
     emit OnMediaOpen();
 }
 
@@ -614,6 +627,20 @@ void TfrmMMPlayer::SetAudioVisualType(TVisualType type)
     FActVisAlbum->setChecked(type == vtAlbumCover);
     FActVisRandom->setChecked(type == vtAudioVisualizer);
     UpdateVisualisation();
+}
+
+void TfrmMMPlayer::SetAudioVisShowPresetName(bool on)
+{
+    FAudioVisShowPresetName = on;
+    FPresetActions.last()->setChecked(on);
+    if (FVisualiser->Loaded() && !FVisualiser->isHidden() && FVisualiser->PresetNameShowing() != on)
+        FVisualiser->PresetShowHideTitle();
+}
+
+void TfrmMMPlayer::SetRepeatList(bool on)
+{
+    RepeatList = on;
+    FActRepeat->setChecked(on);
 }
 
 void TfrmMMPlayer::UpdateVisualisation()

@@ -66,10 +66,19 @@ public:
                                   QColor diff, bool allowNone);
     TVisualType AudioVisualType() const { return FAudioVisualType; }
     void SetAudioVisualType(TVisualType type);
+    // The visualiser's preset title shown: kept, checked in the menu and
+    // given to a running visualiser.
+    bool AudioVisShowPresetName() const { return FAudioVisShowPresetName; }
+    void SetAudioVisShowPresetName(bool on);
+    // Repeat: the list starts over after its last item (a single item plays again).
+    void SetRepeatList(bool on);
+    QAction *RepeatAction() const { return FActRepeat; }
+    // The next media opened is paused as soon as it is open (viewers started side by side).
+    bool PauseWhenOpened = false;
 
     QString LastError;
     int MMFramework = mmselDS;
-    bool RepeatList = false;
+    bool RepeatList = false; // set through SetRepeatList
     bool BlockScreenSaverInFullscr = true;
     bool HideMouseCursorInFullScr = true;
     QPointer<QWidget> OwnerForm;
@@ -98,6 +107,8 @@ signals:
     void OnMediaError();
     void MMNeedPrevFile();
     void MMNeedNextFile();
+    // The user switched Repeat, the visualisation or the preset title.
+    void SettingsChangedByUser();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -125,6 +136,7 @@ private:
     TBaseMMWrapper *FMMWrapper = nullptr;
     bool FPosUpdatedByTimer = false;
     TVisualType FAudioVisualType = vtAudioVisualizer;
+    bool FAudioVisShowPresetName = false;
     bool FEngineOpened = false; // the engine said the media is open: what it holds is known
     TDisplayRender *FRenderer = nullptr;
     QTimer FTimerMM;

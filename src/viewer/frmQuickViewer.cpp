@@ -4,6 +4,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uFirstPaint.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/uHelperPipes.h"
@@ -162,6 +163,10 @@ void TZMQuickViewer::ShowAndOpen()
     if (!FHost)
         resize(area.width() / 4 * 3, area.height() / 4 * 3);
     int n = 0, m = 0;
+    // Started side by side (also when the position does not tile): the
+    // media wait for the user instead of all playing at once.
+    if (!FMultiInstancePosNum.isEmpty())
+        FFrame->StartMMPaused();
     if (ParseTilePosition(FMultiInstancePosNum, n, m))
         if (const auto tile = GetTileRect(n, m, area))
             setGeometry(*tile);
@@ -244,6 +249,8 @@ void TZMQuickViewer::closeEvent(QCloseEvent *event)
     if (!FSaved) {
         FSaved = true;
         FFrame->CloseSearchPane();
+        // The values searched here join the program's search history.
+        SaveSettings(SettingsFilePath);
         FFrame->SaveToIni(SettingsFilePath, ViewerSection);
     }
     QMainWindow::closeEvent(event);
@@ -302,6 +309,19 @@ private:
     QString FToken;
 };
 
+// Takes the main window's skin ("skin" request); no answer, or an empty one, changes nothing.
+void ApplySkinOfMainInstance(TViewerClient &client, const TFrmViewer &frame)
+{
+    TZMIPCMessage answer;
+    if (!client.Call(QStringLiteral("skin"), QStringLiteral("ready"), &answer))
+        return;
+    const QString skin = answer.Values.value(QStringLiteral("skin"));
+    if (skin.isEmpty() || skin.compare(TZMSkinManager::Instance().CurrentSkinName(), Qt::CaseInsensitive) == 0)
+        return;
+    TZMSkinManager::Instance().SetCurrentSkin(skin);
+    Trace(QStringLiteral("skin: %1 %2").arg(skin, frame.BinHex()->palette().color(QPalette::Base).name()));
+}
+
 int FailIPC(const char *key)
 {
     TaskMessageDlg(ZMText(key), ZMText("ZMIPCViewErrTitle"), CommonButton(cbOK), tiError);
@@ -351,6 +371,8 @@ int RunViewerIPCRole(const QStringList &args)
             return FailIPC("ZMIPCViewErrPositionCaption");
         window.EmbedInto(answer.Values.value(QStringLiteral("parenthandle")).toLongLong());
     }
+    // The main window's skin may be newer than the one its settings hold.
+    ApplySkinOfMainInstance(client, *frame);
     TZMIPCMessage search;
     if (client.Call(QStringLiteral("searchparams"), QStringLiteral("ready"), &search)) {
         const QString value = search.Values.value(QStringLiteral("searchparams"));
@@ -405,7 +427,11 @@ int RunViewerIPCRole(const QStringList &args)
                              } else if (note.ID == QLatin1String("hostactivated")) {
                                  frame->ReloadIfNeeded();
                              } else if (note.ID == QLatin1String("languagechanged")) {
-                                 TZMLanguageTable::Instance().SelectLanguage(note.Values.value(QStringLiteral("value")).toInt());
+                                 const int language = note.Values.value(QStringLiteral("value")).toInt();
+                                 TZMLanguageTable::Instance().SelectLanguage(language);
+                                 Trace(QStringLiteral("language: %1").arg(language));
+                             } else if (note.ID == QLatin1String("skinchanged")) {
+                                 ApplySkinOfMainInstance(client, *frame);
                              }
                          });
         QObject::connect(connection, &TZMChannelConnection::Closed, &window, &QWidget::close);

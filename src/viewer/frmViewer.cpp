@@ -3,8 +3,10 @@
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uOpenWithMenu.h"
 #include "UtilsUI/uOptionsLauncher.h"
+#include "UtilsUI/uSkins.h"
 
 #include "Utils/uImageFormats.h"
+#include "Utils/uThumbnails.h"
 #include "Utils/uSettings.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
@@ -114,7 +116,9 @@ const QStringList &ImageExtensions()
 {
     static const QStringList list = [] {
         QStringList exts = ReadableImageFormats();
-        exts << QStringLiteral("svg") << QStringLiteral("qoi");
+        // With the drawings whose preview our own decoder reads.
+        exts << QStringLiteral("svg") << QStringLiteral("qoi") << QStringLiteral("dwg") << QStringLiteral("dwf")
+             << QStringLiteral("dxf");
         exts.removeDuplicates();
         return exts;
     }();
@@ -272,6 +276,25 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
                     UpdateOpenWithBar();
             });
     connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
+    // Another skin: the colours taken from it are taken again (the text
+    // view's system colours, the code view's styles).
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
+        ApplyHexColors();
+        ReloadScintillaStyles();
+    });
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
+        UpdateStatusBar();
+        UpdateEditMenu();
+        FInfoPane->Clear();
+        RefreshInfoPane();
+    });
+    connect(FSearch, &TZMViewerSearch::FileShrank, this, [this] {
+        // The search ended; the view shows what is left of the file.
+        OnFindResult(false, false);
+        if (FBinHex->IsOpen())
+            FBinHex->RefreshFile();
+        AskUser(ZMText("ZMViewErrFileShrank"), QString(), MB_OK | MB_ICONERROR, IDOK);
+    });
     connect(FSearch, &TZMViewerSearch::InvalidHexValue, this, [](const QString &value) {
         AskUser(ZMText("ZMListFindErrHexaCaption").arg(value), ZMText("ZMListFindErrHexaTitle"), MB_OK | MB_ICONERROR, IDOK);
     });
@@ -298,11 +321,21 @@ void TFrmViewer::BuildUi()
     FHandlersBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     FHandlersBar->hide();
     layout->addWidget(FHandlersBar);
+    // The shown path, shortened to the width; a click turns it into an edit
+    // to select and copy from, leaving it (or Escape) turns it back.
     FFileLabel = new QLabel(this);
     FFileLabel->setObjectName(QStringLiteral("lblFileName"));
-    FFileLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     FFileLabel->setContentsMargins(4, 2, 4, 2);
+    FFileLabel->setMinimumWidth(1);
+    FFileLabel->setCursor(Qt::IBeamCursor);
+    FFileLabel->installEventFilter(this);
     layout->addWidget(FFileLabel);
+    FFileEdit = new QLineEdit(this);
+    FFileEdit->setObjectName(QStringLiteral("edCurFile"));
+    FFileEdit->setReadOnly(true);
+    FFileEdit->hide();
+    FFileEdit->installEventFilter(this);
+    layout->addWidget(FFileEdit);
 
     FSplitter = new QSplitter(this);
     FPlaylistPane = new QWidget(FSplitter);
@@ -311,12 +344,32 @@ void TFrmViewer::BuildUi()
     paneLayout->setSpacing(0);
     auto *paneButtons = new QToolBar(FPlaylistPane);
     paneButtons->setObjectName(QStringLiteral("PlaylistButtons"));
-    paneButtons->addAction(ZMText("ZMViewSavePlaylist"), this, &TFrmViewer::AskSavePlaylist);
+    const struct
+    {
+        const char *Name, *Key;
+        void (TFrmViewer::*Run)();
+    } paneCommands[] = {
+        {"SpItPlaylistOpen", "ZMViewOpenPlaylist", &TFrmViewer::AskOpenPlaylist},
+        {"SpItPlaylistSave", "ZMViewSavePlaylist", &TFrmViewer::AskSavePlaylist},
+        {"SpItPlaylistAdd", "ZMViewAddToPlaylist", &TFrmViewer::AskAddToPlaylist},
+        {"SpItPlaylistRemove", "ZMViewRemoveFromPlaylist", &TFrmViewer::RemoveSelectedFromPlaylist},
+    };
+    for (const auto &command : paneCommands)
+        paneButtons->addAction(ZMText(command.Key), this, command.Run)->setObjectName(QString::fromLatin1(command.Name));
     paneLayout->addWidget(paneButtons);
     FPlaylistView = new QListView(FPlaylistPane);
+    FPlaylistView->setObjectName(QStringLiteral("lvPlaylist"));
     paneLayout->addWidget(FPlaylistView);
     FPlaylistView->setModel(&FPlaylist);
     FPlaylistView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FPlaylistView->setAcceptDrops(true);
+    FPlaylistView->viewport()->installEventFilter(this);
+    FPlaylistView->installEventFilter(this);
+    // The items keep the list's selection (Remove takes the selected ones).
+    connect(FPlaylistView->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        for (int i = 0; i < FPlaylist.Count(); ++i)
+            FPlaylist.SetSelected(i, FPlaylistView->selectionModel()->isRowSelected(i, QModelIndex()));
+    });
     FPlaylistPane->hide();
     connect(FPlaylistView, &QListView::activated, this, [this](const QModelIndex &index) {
         const TZMPlayListItem *item = FPlaylist.PlayListItem(index.row());
@@ -333,6 +386,13 @@ void TFrmViewer::BuildUi()
     connect(FMedia, &TZMViewerMedia::GiveUp, this, [this] { ShowTextFamily(vZMmodeBinary); });
     connect(FMedia, &TZMViewerMedia::NeedNextFile, this, [this] { GoNext(); });
     connect(FMedia, &TZMViewerMedia::NeedPrevFile, this, [this] { GoPrev(); });
+    // What the user switches in the player is the setting (Repeat also walks the list).
+    connect(FMedia, &TZMViewerMedia::PlayerSettingsChanged, this, [this] {
+        const TZMViewerMedia::TPlayerSettings player = FMedia->PlayerSettings();
+        FIni.SetBool(QStringLiteral("RepeatMultimediaPlaylist"), player.RepeatList);
+        FIni.SetInt(QStringLiteral("MMAudioVisualType"), player.AudioVisualType);
+        FIni.SetBool(QStringLiteral("MMAudioVisShowPresetName"), player.ShowPresetName);
+    });
     ZMRegisterModuleDocumentFormats(); // the readers load with their module, on first use
     FDocHost = new TfrmDocumentHost(FViewers);
     FPrevHdlr = new TFrmPrevHdlr(FViewers);
@@ -530,6 +590,14 @@ void TFrmViewer::BuildMenus()
         FIni.SetBool(QStringLiteral("TextWrap"), on);
         UpdateViewerSettings();
     });
+    FActNonPrintable = FToolBar->addAction(QStringLiteral("\u00B6"));
+    FActNonPrintable->setObjectName(QStringLiteral("TBXItNonVisibleChar"));
+    FActNonPrintable->setToolTip(ZMText("ZMViewNonPrintable"));
+    FActNonPrintable->setCheckable(true);
+    connect(FActNonPrintable, &QAction::toggled, this, [this](bool on) {
+        FIni.SetBool(QStringLiteral("TextPrintNonVisible"), on);
+        UpdateViewerSettings();
+    });
     // The compact form of the Open-with bar: one button, its applications listed when it opens.
     auto *openWith = new QToolButton(FToolBar);
     openWith->setText(ZMText("ZMOpenWithMenu"));
@@ -595,6 +663,7 @@ void TFrmViewer::FillCodePageMenu()
         pages->addAction(action);
         connect(action, &QAction::triggered, this, [this, name] {
             FBinHex->SetCodePage(name);
+            ApplyTextFont();
             UpdateStatusBar();
         });
     }
@@ -689,6 +758,9 @@ void TFrmViewer::UpdateViewerSettings()
     if (!FIni.Bool(QStringLiteral("ModeDetect")))
         FModeToUse = TZMViewerMode(qBound(0, FIni.Int(QStringLiteral("ModeToUse")), int(vZMmodeWLX)));
     FMedia->SetOrder(FIni.Value(QStringLiteral("MMFrameworkOrder")));
+    FMedia->SetPlayerSettings({FIni.Bool(QStringLiteral("RepeatMultimediaPlaylist")),
+                               FIni.Int(QStringLiteral("MMAudioVisualType")),
+                               FIni.Bool(QStringLiteral("MMAudioVisShowPresetName"))});
     const bool wrap = FIni.Bool(QStringLiteral("TextWrap"));
     FBinHex->SetWordWrap(wrap);
     FActWordWrap->blockSignals(true);
@@ -696,21 +768,55 @@ void TFrmViewer::UpdateViewerSettings()
     FActWordWrap->blockSignals(false);
     FBinHex->SetTextWidth(FIni.Int(QStringLiteral("TextWidth")));
     FBinHex->SetMaxLineLength(FIni.Int(QStringLiteral("TextMaxLineLength")));
-    FBinHex->SetHexColors(FIni.Color(QStringLiteral("TextHexColor1")), FIni.Color(QStringLiteral("TextHexColor2")),
-                          FIni.Color(QStringLiteral("TextHexColorBack")));
-    const QString fontName = FIni.Value(QStringLiteral("TextFontName"));
-    QFont font = FBinHex->font();
-    if (QFontInfo(QFont(fontName)).family().compare(fontName, Qt::CaseInsensitive) == 0)
-        font.setFamily(fontName);
-    font.setBold(FIni.Bool(QStringLiteral("TextFontStyleBold")));
-    font.setItalic(FIni.Bool(QStringLiteral("TextFontStyleItalic")));
-    FBinHex->setFont(font);
+    ApplyHexColors();
+    const bool fit = FIni.Bool(QStringLiteral("TextWidthFit"));
+    FBinHex->SetWidthFit(fit, fit);
+    const bool nonPrintable = FIni.Bool(QStringLiteral("TextPrintNonVisible"));
+    FBinHex->SetShowNonPrintable(nonPrintable);
+    FActNonPrintable->blockSignals(true);
+    FActNonPrintable->setChecked(nonPrintable);
+    FActNonPrintable->blockSignals(false);
+    ApplyTextFont();
     ApplySearchSettings();
     ApplyCodeViewSettings();
     // Every pane gets its width: a pane left out of the sizes would start collapsed.
     const int width = FIni.Int(QStringLiteral("PlaylistPanelWidth"));
     const int infoWidth = qMax(300, FInfoPane->minimumSizeHint().width());
     FSplitter->setSizes({qMax(80, width), qMax(200, this->width() - width - infoWidth), infoWidth});
+}
+
+// System colour words of the settings resolve to the skin's colours of the moment.
+void TFrmViewer::ApplyHexColors()
+{
+    FBinHex->SetHexColors(FIni.Color(QStringLiteral("TextHexColor1")), FIni.Color(QStringLiteral("TextHexColor2")),
+                          FIni.Color(QStringLiteral("TextHexColorBack")));
+}
+
+// The text font of the settings; a DOS code page shows its text in the OEM font.
+void TFrmViewer::ApplyTextFont()
+{
+    const QString prefix = TextNeedsOemFont() ? QStringLiteral("TextFontOem") : QStringLiteral("TextFont");
+    const QString name = FIni.Value(prefix + QStringLiteral("Name"));
+    QFont font = FBinHex->font();
+    // A family this system lacks leaves the fixed font in place of a proportional stand-in.
+    if (QFontInfo(QFont(name)).family().compare(name, Qt::CaseInsensitive) == 0)
+        font.setFamily(name);
+    if (const int size = FIni.Int(prefix + QStringLiteral("Size")); size > 0)
+        font.setPointSize(size);
+    font.setBold(FIni.Bool(prefix + QStringLiteral("StyleBold")));
+    font.setItalic(FIni.Bool(prefix + QStringLiteral("StyleItalic")));
+    FBinHex->setFont(font);
+}
+
+bool TFrmViewer::TextNeedsOemFont() const
+{
+    if (FBinHex->IsUnicodeMode())
+        return false;
+    const QByteArray page = FBinHex->CodePage();
+    for (const TZMCodePageInfo &info : ZMCodePages())
+        if (page == info.Name)
+            return qstrcmp(info.Group, "DOS") == 0;
+    return false;
 }
 
 // The search's options from the settings, and the pane's buttons once it is made.
@@ -781,7 +887,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     if (path.isEmpty()) {
         FLongFilePath.clear();
         FLongFileName.clear();
-        FFileLabel->clear();
+        SetFileLabelText(QString());
         UpdateOpenWithBar();
         CloseViewersExcept(nullptr);
         UpdateStatusBar();
@@ -801,7 +907,7 @@ bool TFrmViewer::OpenPath(const QString &path)
                 message += QLatin1Char('\n') + ZMText("ZMViewErrOpenHeldBy").arg(holders.join(QStringLiteral(", ")));
             FLongFilePath.clear();
             FLongFileName.clear();
-            FFileLabel->clear();
+            SetFileLabelText(QString());
             CloseViewersExcept(nullptr);
             ReportOpenFailure(message);
             return false;
@@ -810,7 +916,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     FLongFilePath = path;
     FLongFileName = NameOf(path);
     FInfoPane->Clear();
-    FFileLabel->setText(ZMPathForDisplay(path));
+    SetFileLabelText(ZMPathForDisplay(path));
     UpdateOpenWithBar();
     emit FileOpened(path);
     FRealPlayListPlaying = false;
@@ -853,6 +959,7 @@ bool TFrmViewer::OpenPath(const QString &path)
         if (!((mode == vZMmodeRTF || mode == vZMmodeWeb) && OpenInCodeView()))
             ShowMode(mode);
         shown = CurrentViewer() != nullptr;
+        FMedia->StartPaused = false; // only the first file of a tiled viewer
     } else if (ZMPosix::IsFolder(path)) {
         CloseViewersExcept(nullptr);
     } else if (IsMMProtocolPath(path)) {
@@ -861,7 +968,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     } else {
         FLongFilePath.clear();
         FLongFileName.clear();
-        FFileLabel->clear();
+        SetFileLabelText(QString());
         CloseViewersExcept(nullptr);
         ReportOpenFailure(ZMText("ZMErrItemNotFound") + QLatin1Char('\n') + ZMPathForDisplay(path));
         return false;
@@ -945,12 +1052,79 @@ void TFrmViewer::PlayMedia()
         ShowTextFamily(vZMmodeBinary);
 }
 
+void TFrmViewer::SetFileLabelText(const QString &text)
+{
+    FFileLabelText = text;
+    ElideFileLabel();
+    if (FFileEdit->isVisible())
+        ShowFileLabel();
+}
+
+void TFrmViewer::ElideFileLabel()
+{
+    const int room = FFileLabel->width() - FFileLabel->contentsMargins().left() - FFileLabel->contentsMargins().right();
+    const QFontMetrics metrics(FFileLabel->font());
+    // A label without a buddy shows "&" as it is: the path needs no escaping.
+    FFileLabel->setText(EllipsizeText(&metrics, FFileLabelText, qMax(1, room), 0));
+}
+
+void TFrmViewer::ShowFileEdit(const QPoint *contextMenuAt)
+{
+    FFileEdit->setText(FFileLabelText.trimmed());
+    FFileLabel->hide();
+    FFileEdit->show();
+    FFileEdit->selectAll();
+    FFileEdit->setFocus();
+    if (contextMenuAt) {
+        const QPoint at = FFileEdit->mapFromGlobal(*contextMenuAt);
+        QTimer::singleShot(0, FFileEdit, [this, at] {
+            QContextMenuEvent menu(QContextMenuEvent::Mouse, at, FFileEdit->mapToGlobal(at));
+            QApplication::sendEvent(FFileEdit, &menu);
+        });
+    }
+}
+
+void TFrmViewer::ShowFileLabel()
+{
+    FFileEdit->hide();
+    FFileLabel->show();
+}
+
+bool TFrmViewer::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FPlaylistView && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Period) {
+        RemoveSelectedFromPlaylist();
+        return true;
+    }
+    if (FPlaylistView && watched == FPlaylistView->viewport() && PlaylistDropEvent(event))
+        return true;
+    if (watched == FFileLabel && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const QPoint global = mouse->globalPosition().toPoint();
+        ShowFileEdit(mouse->button() == Qt::RightButton ? &global : nullptr);
+        return true;
+    }
+    if (watched == FFileLabel && event->type() == QEvent::Resize)
+        ElideFileLabel();
+    if (watched == FFileEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        ShowFileLabel();
+        return true;
+    }
+    // Leaving the edit, except for its own context menu.
+    if (watched == FFileEdit && event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent *>(event)->reason() != Qt::PopupFocusReason)
+        ShowFileLabel();
+    return QWidget::eventFilter(watched, event);
+}
+
 void TFrmViewer::ReportOpenFailure(const QString &message)
 {
     // The Preview is told of files as the focus passes them; one gone meanwhile
     // must not stop it behind a box nobody asked for.
     if (FServesPreview) {
-        FFileLabel->setText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        SetFileLabelText(QString(message).replace(QLatin1Char('\n'), QLatin1Char(' ')));
         return;
     }
     AskUser(message, QString(), MB_OK | MB_ICONERROR, IDOK);
@@ -980,6 +1154,7 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
         FBinHex->SetCodePage(head == QByteArray("\xEF\xBB\xBF", 3) ? QByteArrayLiteral("UTF-8") : ZMSystemCodePage());
     }
     FBinHex->SetMode(modes.value(mode));
+    ApplyTextFont();
     // The place kept from the mode shown before.
     if (selLength > 0)
         FBinHex->SetSelection(selStart, selLength);
@@ -1040,8 +1215,16 @@ bool TFrmViewer::ShowImage()
     QImageReader reader(&file);
     reader.setAutoTransform(degrees < 0);
     QImage image = reader.read();
-    if (image.isNull())
-        return false;
+    if (image.isNull()) {
+        // Where Qt's readers refuse it, our own decoders (a drawing's preview) may read it.
+        TThumbRequestFormats request;
+        request.AllowIcon = false;
+        request.Width = request.Height = 4096;
+        QString sizeText;
+        if (!GetImageFileThumbnail(FLongFilePath, sizeText, request))
+            return false;
+        image = request.Bitmap;
+    }
     if (degrees > 0)
         image = image.transformed(QTransform().rotate(degrees));
     CloseViewersExcept(MakePictureView());
@@ -1115,7 +1298,7 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     if (paths.isEmpty()) {
         FLongFilePath.clear();
         FLongFileName.clear();
-        FFileLabel->clear();
+        SetFileLabelText(QString());
         CloseViewersExcept(nullptr);
         return false;
     }
@@ -1163,6 +1346,69 @@ void TFrmViewer::DropFiles(const QStringList &paths)
     RefreshPlaylistView();
 }
 
+bool TFrmViewer::PlaylistDropEvent(QEvent *event)
+{
+    const auto type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return false;
+    auto *drop = static_cast<QDropEvent *>(event);
+    QStringList paths;
+    for (const QUrl &url : drop->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << ZMPathFromBytes(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+    if (paths.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop)
+        DropFiles(paths);
+    return true;
+}
+
+void TFrmViewer::RemoveSelectedFromPlaylist()
+{
+    const auto selected = [this](int i) {
+        const TZMPlayListItem *item = FPlaylist.PlayListItem(i);
+        return item && item->Selected;
+    };
+    const int count = FPlaylist.Count(), current = FCurrentIdxFromList;
+    for (int i = 0; i < count; ++i) // as the list shows it now (a reset list selects nothing)
+        FPlaylist.SetSelected(i, FPlaylistView->selectionModel()->isRowSelected(i, QModelIndex()));
+    const bool currentGoes = selected(current);
+    // The shown item's stand-in: the first one kept from it on, else the nearest kept before it.
+    int replacement = -1;
+    for (int i = current; currentGoes && i < count && replacement < 0; ++i)
+        if (!selected(i))
+            replacement = i;
+    for (int i = current - 1; currentGoes && i >= 0 && replacement < 0; --i)
+        if (!selected(i))
+            replacement = i;
+    int goneBeforeCurrent = 0, goneBeforeReplacement = 0;
+    {
+        // The items keep their marks while rows go; the list's selection follows after.
+        const QSignalBlocker quiet(FPlaylistView->selectionModel());
+        for (int i = count - 1; i >= 0; --i)
+            if (selected(i)) {
+                goneBeforeCurrent += i < current;
+                goneBeforeReplacement += i < replacement;
+                FPlaylist.RemovePlaylistItem(i);
+            }
+    }
+    FPlaylistView->clearSelection();
+    if (!currentGoes) {
+        FCurrentIdxFromList = current - goneBeforeCurrent;
+        RefreshPlaylistView();
+        return;
+    }
+    RefreshPlaylistView();
+    if (replacement >= 0 && OpenIndex(replacement - goneBeforeReplacement))
+        return;
+    FCurrentIdxFromList = -1;
+    CloseViewersExcept(nullptr);
+}
+
 void TFrmViewer::RefreshPlaylistView()
 {
     FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
@@ -1172,6 +1418,8 @@ void TFrmViewer::RefreshPlaylistView()
 }
 
 bool TFrmViewer::RepeatList() const { return FIni.Bool(QStringLiteral("RepeatMultimediaPlaylist")); }
+
+void TFrmViewer::StartMMPaused() { FMedia->StartPaused = true; }
 
 bool TFrmViewer::OpenIndex(int index)
 {
@@ -1291,15 +1539,40 @@ bool TFrmViewer::AppCommand(int command)
     case 11: // next track
         GoNext();
         return true;
-    default: // stop, play and pause wait for the media player
+    default:
+        break;
+    }
+    // Stop, play and pause go to the player while it plays the shown file.
+    if (FCurrentMode != vZMmodeVideo || !FMedia->HasPlayer())
+        return false;
+    TfrmMMPlayer *player = FMedia->Player();
+    switch (command) {
+    case 13: // stop
+        player->Stop(true);
+        return true;
+    case 14: // play/pause
+        if (player->PlaybackState() == mmsPlaying)
+            player->Pause();
+        else
+            player->Play();
+        return true;
+    case 46: // play
+        player->Play();
+        return true;
+    case 47: // pause
+        player->Pause();
+        return true;
+    default:
         return false;
     }
 }
 
 void TFrmViewer::keyPressEvent(QKeyEvent *event)
 {
-    static const QHash<int, int> commands{{Qt::Key_Back, 1}, {Qt::Key_MediaPrevious, 12},
-                                          {Qt::Key_Forward, 2}, {Qt::Key_MediaNext, 11}};
+    static const QHash<int, int> commands{{Qt::Key_Back, 1},       {Qt::Key_MediaPrevious, 12},
+                                          {Qt::Key_Forward, 2},    {Qt::Key_MediaNext, 11},
+                                          {Qt::Key_MediaStop, 13}, {Qt::Key_MediaTogglePlayPause, 14},
+                                          {Qt::Key_MediaPlay, 46}, {Qt::Key_MediaPause, 47}};
     if (const auto command = commands.constFind(event->key()); command != commands.cend() && AppCommand(*command))
         return;
     QWidget::keyPressEvent(event);
@@ -1480,21 +1753,44 @@ void TFrmViewer::CopySelection()
     }
     if (FCodeView && CurrentViewer() == FCodeView && FCodeView->SelLength() > 0)
         QApplication::clipboard()->setText(QString::fromUtf8(FCodeView->SelectedBytes()));
-    if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
-        QApplication::clipboard()->setText(FBinHex->SelectedText());
+    QByteArray bytes;
+    if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0 && ReadViewSelection(bytes))
+        QApplication::clipboard()->setText(FBinHex->Decoder().Decode(bytes));
 }
 
 void TFrmViewer::CopyHexValues()
 {
-    if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0)
-        QApplication::clipboard()->setText(FBinHex->HexValuesOfSelection());
+    QByteArray bytes;
+    if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0 && ReadViewSelection(bytes))
+        QApplication::clipboard()->setText(TZMATBinHex::HexValues(bytes));
 }
 
 void TFrmViewer::CopyHexView()
 {
+    QByteArray bytes;
     if (CurrentViewer() == FBinHex && FBinHex->SelLength() > 0
-        && (FBinHex->Mode() == TZMBinHexMode::Hex || FBinHex->Mode() == TZMBinHexMode::UHex))
-        QApplication::clipboard()->setText(FBinHex->HexViewOfSelection());
+        && (FBinHex->Mode() == TZMBinHexMode::Hex || FBinHex->Mode() == TZMBinHexMode::UHex)
+        && ReadViewSelection(bytes))
+        QApplication::clipboard()->setText(HexViewOf(bytes));
+}
+
+QString TFrmViewer::HexViewOf(const QByteArray &bytes) const
+{
+    return TZMATBinHex::FormatHexView(bytes, FBinHex->SelStart(), FBinHex->Mode() == TZMBinHexMode::UHex,
+                                      FBinHex->Decoder());
+}
+
+bool TFrmViewer::ReadViewSelection(QByteArray &bytes, QString *error)
+{
+    if (FBinHex->ReadSelectedBytes(bytes))
+        return true;
+    // Shortened under the view: it shows what is left, the command says why it stopped.
+    FBinHex->RefreshFile();
+    if (error)
+        *error = ZMText("ZMViewErrFileShrank");
+    else
+        AskUser(ZMText("ZMViewErrFileShrank"), QString(), MB_OK | MB_ICONERROR, IDOK);
+    return false;
 }
 
 void TFrmViewer::UpdateEditMenu()
@@ -1512,6 +1808,9 @@ void TFrmViewer::UpdateEditMenu()
     FMenuEdit->setEnabled(textView || codeView || IsShowing(FRichEdit) || IsShowing(FWeb)
                           || CurrentViewer() == FDocHost);
     FActExportHtml->setEnabled(codeView && !FFileDoesntExistButKeepIt);
+    // The display toggles follow the Edit menu.
+    FActNonPrintable->setEnabled(FMenuEdit->isEnabled());
+    FActWordWrap->setEnabled(FMenuEdit->isEnabled());
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
@@ -1562,10 +1861,15 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
         }
         FBinHex->SelectAll();
     }
+    QByteArray bytes;
+    const bool read = ReadViewSelection(bytes, error);
     QTextDocument document;
     document.setDefaultFont(FBinHex->font());
-    document.setPlainText(hex ? FBinHex->HexViewOfSelection() : FBinHex->SelectedText());
+    if (read)
+        document.setPlainText(hex ? HexViewOf(bytes) : FBinHex->Decoder().Decode(bytes));
     FBinHex->SetSelection(start, length);
+    if (!read)
+        return false;
     document.print(printer);
     return true;
 }
@@ -1604,7 +1908,8 @@ bool TFrmViewer::SaveSelectionTo(const QString &target, QString *error)
             bytes.prepend("\xEF\xBB\xBF");
     } else if (CurrentViewer() == FBinHex) {
         // The bytes themselves, in the file's own encoding, with its mark.
-        bytes = FBinHex->SelectedBytes();
+        if (!ReadViewSelection(bytes, error))
+            return false;
         if (FBinHex->IsUnicodeMode()) {
             const QByteArray bom = FBinHex->UnicodeBigEndian() ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
             if (!bytes.startsWith(bom))
@@ -1727,15 +2032,66 @@ bool TFrmViewer::SavePlaylistAs(const QString &chosen, int filter, QString *erro
 
 void TFrmViewer::AskSavePlaylist()
 {
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    QFileDialog *dialog = NewPlaylistDialog(QFileDialog::AnyFile);
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setNameFilters(PlaylistSaveFilters());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this, dialog](const QString &file) {
         const int filter = int(PlaylistSaveFilters().indexOf(dialog->selectedNameFilter())) + 1;
         QString error;
         if (!SavePlaylistAs(file, filter, &error) && !error.isEmpty())
             AskUser(error, ZMText("ZMUnexpectedError"), MB_OK | MB_ICONERROR, IDOK);
+    });
+    dialog->open();
+}
+
+QStringList TFrmViewer::PlaylistOpenFilters()
+{
+    const QStringList m3u = {"*.m3u", "*.m3u8", "*.bsl"}, asx = {"*.asx", "*.wax", "*.wvx", "*.wmx"},
+                      wpl = {"*.wpl", "*.zpl"};
+    const auto filter = [](const QString &caption, const QStringList &patterns) {
+        return caption + QStringLiteral(" (") + patterns.join(u' ') + u')';
+    };
+    return {filter(ZMText("ZMDialogFiltersPlaylists"),
+                   m3u + asx + QStringList{"*.lap", "*.pls", "*.mpcpl"} + wpl + QStringList{"*.xspf"}),
+            filter(ZMText("ZMDialogFiltersM3U"), m3u),
+            filter(ZMText("ZMDialogFiltersXSPF"), {"*.xspf"}),
+            filter(ZMText("ZMDialogFiltersWPL"), wpl),
+            filter(ZMText("ZMDialogFiltersASX"), asx),
+            filter(ZMText("ZMDialogFiltersPLS"), {"*.pls"}),
+            filter(ZMText("ZMDialogFiltersMPCPL"), {"*.mpcpl"}),
+            filter(ZMText("ZMDialogFiltersLAP"), {"*.lap"}),
+            filter(ZMText("ZMDialogFiltersAllFiles"), {"*"})};
+}
+
+QFileDialog *TFrmViewer::NewPlaylistDialog(int mode)
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    dialog->setObjectName(QStringLiteral("PlaylistDialog"));
+    dialog->setFileMode(QFileDialog::FileMode(mode));
+    if (ZMSettings::ShowHiddenSystem)
+        dialog->setFilter(dialog->filter() | QDir::Hidden | QDir::System);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+void TFrmViewer::AskOpenPlaylist()
+{
+    QFileDialog *dialog = NewPlaylistDialog(QFileDialog::ExistingFile);
+    dialog->setNameFilters(PlaylistOpenFilters());
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
+        LoadPlaylistFile(ZMPathFromBytes(QFile::encodeName(file)));
+    });
+    dialog->open();
+}
+
+void TFrmViewer::AskAddToPlaylist()
+{
+    QFileDialog *dialog = NewPlaylistDialog(QFileDialog::ExistingFiles);
+    dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)")});
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        for (const QString &file : files)
+            FPlaylist.AddPlaylistItemPath(ZMPathFromBytes(QFile::encodeName(file)));
+        RefreshPlaylistView();
     });
     dialog->open();
 }
@@ -1793,7 +2149,7 @@ void TFrmViewer::UpdateStatusBar()
         ZMText("ZMViewPosColumn").arg(number(size == 0 ? 0 : column)),
         ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
         ZMText("ZMViewPosSelLength").arg(selLength),
-        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(0, size)),
+        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
     };
     for (int i = 0; i < FStatusLabels.size(); ++i)
         FStatusLabels[i]->setText(texts.value(i));

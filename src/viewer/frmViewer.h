@@ -16,8 +16,10 @@
 
 class QAction;
 class QComboBox;
+class QFileDialog;
 class QFileSystemWatcher;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QMenu;
 class QPrinter;
@@ -96,6 +98,11 @@ public:
     static QStringList PlaylistSaveFilters();
     // Adds files dropped on the playlist pane (a single playlist file is loaded instead).
     void DropFiles(const QStringList &paths);
+    // "Open Playlist": the dialog's filters, all supported formats first.
+    static QStringList PlaylistOpenFilters();
+    // "Remove from Playlist" (and the "." key): the selected items go; when
+    // the shown one goes, the next kept one shows (else the one before).
+    void RemoveSelectedFromPlaylist();
 
     // The mode commands: show the current path in that mode.
     void ShowMode(TZMViewerMode mode);
@@ -103,7 +110,10 @@ public:
     QString FilePlaying() const { return FLongFilePath; }
     bool GoNext();
     bool GoPrev();
+    // Repeat: Next after the last item shows the first (the player's Repeat button).
     bool RepeatList() const;
+    // The next file's media starts paused (viewers started side by side).
+    void StartMMPaused();
 
     // Search pane and go-to.
     void ShowSearchPane(const QString &value = QString());
@@ -130,6 +140,8 @@ public:
     bool PrintTo(QPrinter *printer, QString *error = nullptr);
     // A file larger than this prints only a selection.
     static constexpr qint64 MaxWholeFilePrint = 16 * 1024 * 1024;
+    // Sizes in the status bar and messages: in the unit that suits them (FormatFileSize).
+    static constexpr int DynamicSizeFormat = 5;
 
     // The activation check: asks to reload a changed file, or whether to keep a removed one.
     void ReloadIfNeeded();
@@ -154,6 +166,7 @@ public:
     void ReloadScintillaStyles();
     QMenu *LexerMenu() const { return FMenuLexer; }
     QAction *ShowMinimapAction() const { return FActShowMinimap; }
+    QAction *NonPrintableAction() const { return FActNonPrintable; }
     // Where the code view's style files are: "Lexers/" beside the program.
     QString LexersFolder;
     // Files above this size are not highlighted.
@@ -188,16 +201,26 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // A file that cannot be shown: a box in a window of its own; in the main
     // window's Preview, which follows the focus, the reason in the file label.
     void ReportOpenFailure(const QString &message);
+    // The file label: the path shortened to its width; a click shows it whole
+    // in an edit (a right click with the edit's menu) until the edit is left.
+    void SetFileLabelText(const QString &text);
+    void ElideFileLabel();
+    void ShowFileEdit(const QPoint *contextMenuAt);
+    void ShowFileLabel();
     void BuildUi();
     void BuildMenus();
     void FillCodePageMenu();
     void EnsureSearchPane();
     void ApplySearchSettings();
+    void ApplyTextFont();
+    void ApplyHexColors();
+    bool TextNeedsOemFont() const;
     void UpdateViewerSettings();
     // The Viewers page of the options dialog; what it changed takes effect at once.
     void ShowPreferences();
@@ -227,10 +250,19 @@ private:
     void OnFindResult(bool found, bool wrapped);
     void AskSaveAs();
     void AskSavePlaylist();
+    void AskOpenPlaylist();
+    void AskAddToPlaylist();
+    QFileDialog *NewPlaylistDialog(int mode);
+    bool PlaylistDropEvent(QEvent *event);
     void AskSaveSelection();
     void AskOpen();
     void AskPrint();
     QString Message(const char *key) const;
+    // The text view's selection, read from the file. A file shortened under
+    // the view fails: the view maps it anew and the reason goes to *error,
+    // or to a box when error is null.
+    bool ReadViewSelection(QByteArray &bytes, QString *error = nullptr);
+    QString HexViewOf(const QByteArray &bytes) const;
     // The code view's part of the frame (frmViewerCodeView.cpp).
     bool OpenInCodeView();
     void CreateCodeView();
@@ -278,6 +310,8 @@ private:
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
     QLabel *FFileLabel = nullptr;
+    QString FFileLabelText; // the label's whole text; it shows as much as fits
+    QLineEdit *FFileEdit = nullptr;
     bool FServesPreview = false;
     QHash<int, QAction *> FModeActions;
     QAction *FActPrev = nullptr;
@@ -287,6 +321,7 @@ private:
     QAction *FActExit = nullptr;
     QAction *FActDetachItem = nullptr;
     QAction *FActWordWrap = nullptr;
+    QAction *FActNonPrintable = nullptr;
     QAction *FActPlaylist = nullptr;
     QAction *FActCopyHexValues = nullptr;
     QAction *FActCopyHexView = nullptr;

@@ -113,7 +113,7 @@ bool TFrmViewer::OpenInCodeView()
     const bool wanted = !candidates.isEmpty() || forcedLexer;
     if (wanted && FFileSize > MaxCodeViewSize) {
         if (forcedLexer)
-            AskUser(ZMText("ZMViewErrSynFileTooBig").arg(FormatFileSize(0, MaxCodeViewSize), FormatFileSize(0, FFileSize)),
+            AskUser(ZMText("ZMViewErrSynFileTooBig").arg(FormatFileSize(DynamicSizeFormat, MaxCodeViewSize), FormatFileSize(DynamicSizeFormat, FFileSize)),
                     QString(), MB_OK | MB_ICONERROR, IDOK);
         FForceLexerName = NullLanguage;
         return false;
@@ -239,7 +239,7 @@ void TFrmViewer::UpdateCodeViewStatus()
         ZMText("ZMViewPosColumn").arg(FCodeView->CurrentColumn() + 1),
         ZMText("ZMViewPosOffset").arg(offset).arg(QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()),
         ZMText("ZMViewPosSelLength").arg(FCodeView->SelLength()),
-        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(0, size)),
+        ZMText("ZMViewPosFileSize").arg(size).arg(FormatFileSize(DynamicSizeFormat, size)),
     };
     for (int i = 0; i < FStatusLabels.size(); ++i)
         FStatusLabels[i]->setText(texts.value(i));

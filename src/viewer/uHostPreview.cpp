@@ -1,12 +1,14 @@
 #include "viewer/uHostPreview.h"
 
 #include "Utils/uThumbnails.h"
+#include "Utils/uZMJob.h"
 #include "lang/uLang.h"
 #include "platform/uDesktopThumbnailers.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 
 #include <QFile>
+#include <QImage>
 #include <QHash>
 #include <QMimeDatabase>
 #include <QMutex>
@@ -25,6 +27,60 @@ TProviderTable &Providers()
 {
     static TProviderTable table;
     return table;
+}
+
+// The desktop's own previews: the picture its thumbnailer makes of a file,
+// made off the UI thread (a thumbnailer may take seconds) and scaled to the
+// view keeping its proportions.
+class TZMDesktopThumbnailPreview : public TZMPreviewWidget
+{
+public:
+    explicit TZMDesktopThumbnailPreview(QWidget *parent) : TZMPreviewWidget(parent)
+    {
+        FLabel = new QLabel(this);
+        FLabel->setAlignment(Qt::AlignCenter);
+        FLabel->setMinimumSize(1, 1);
+        (new QVBoxLayout(this))->addWidget(FLabel);
+    }
+
+    bool LoadFile(const QString &path) override
+    {
+        RunInBackground(
+            this, [path] { return QVariant::fromValue(DesktopThumbnailers::Generate(path, 1024)); },
+            [this](const QVariant &image) {
+                FPicture = image.value<QImage>();
+                if (FPicture.isNull())
+                    FLabel->setText(ZMText("ZMViewNoPreview"));
+                ShowScaled();
+            });
+        return true;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        TZMPreviewWidget::resizeEvent(event);
+        ShowScaled();
+    }
+
+private:
+    void ShowScaled()
+    {
+        if (!FPicture.isNull())
+            FLabel->setPixmap(QPixmap::fromImage(
+                FPicture.scaled(FLabel->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    }
+
+    QLabel *FLabel;
+    QImage FPicture;
+};
+
+// Pictures and media show in the viewer's own modes; other types the
+// desktop has a thumbnailer for are previewed by it.
+bool DesktopPreviewsType(const QString &mimeType)
+{
+    return !mimeType.startsWith(QLatin1String("image/")) && !mimeType.startsWith(QLatin1String("video/"))
+           && !mimeType.startsWith(QLatin1String("audio/")) && DesktopThumbnailers::ForMimeType(mimeType);
 }
 
 QString ExtensionOfName(const QString &path)
@@ -58,12 +114,18 @@ QStringList ZMMimeTypesOf(const QString &path)
 
 TZMPreviewProvider ZMPreviewProviderFor(const QString &path)
 {
-    const QStringList types = ZMMimeTypesOf(path) << QStringLiteral("*");
-    TProviderTable &table = Providers();
-    QMutexLocker locker(&table.Lock);
+    const QStringList types = ZMMimeTypesOf(path);
+    {
+        TProviderTable &table = Providers();
+        QMutexLocker locker(&table.Lock);
+        for (const QString &type : types + QStringList{QStringLiteral("*")})
+            if (const auto found = table.ByType.constFind(type); found != table.ByType.constEnd())
+                return *found;
+    }
+    // No provider of the program's: the desktop's thumbnailer of the type, if any.
     for (const QString &type : types)
-        if (const auto found = table.ByType.constFind(type); found != table.ByType.constEnd())
-            return *found;
+        if (DesktopPreviewsType(type))
+            return [](QWidget *parent) { return new TZMDesktopThumbnailPreview(parent); };
     return {};
 }
 

@@ -2,8 +2,9 @@
 // The viewer's preview mode: a file shown by a preview provider registered
 // for its MIME type, or else by its thumbnail. Providers register by type; a
 // file finds the provider of its type, then of the types it derives from,
-// then of "*". The program itself registers none (the desktop has no
-// per-type preview components): tests and extensions do.
+// then of "*". The desktop has no per-type preview components; where none is
+// registered, the desktop's thumbnailer of a type that is neither a picture
+// nor media stands in as its provider (its picture, large).
 //
 // Threads: registration and lookup on any thread; the widgets on the UI thread.
 #include <QLabel>

@@ -58,7 +58,29 @@ TfrmMMPlayer *TZMViewerMedia::Player()
     connect(FPlayer, &TfrmMMPlayer::OnMediaEnded, this, &TZMViewerMedia::NeedNextFile);
     connect(FPlayer, &TfrmMMPlayer::MMNeedNextFile, this, &TZMViewerMedia::NeedNextFile);
     connect(FPlayer, &TfrmMMPlayer::MMNeedPrevFile, this, &TZMViewerMedia::NeedPrevFile);
+    connect(FPlayer, &TfrmMMPlayer::SettingsChangedByUser, this, [this] {
+        FSettings = PlayerSettings();
+        emit PlayerSettingsChanged();
+    });
+    SetPlayerSettings(FSettings);
     return FPlayer;
+}
+
+void TZMViewerMedia::SetPlayerSettings(const TPlayerSettings &settings)
+{
+    FSettings = settings;
+    if (!FPlayer)
+        return;
+    FPlayer->SetRepeatList(settings.RepeatList);
+    FPlayer->SetAudioVisualType(TVisualType(qBound(0, settings.AudioVisualType, int(vtAudioVisualizer))));
+    FPlayer->SetAudioVisShowPresetName(settings.ShowPresetName);
+}
+
+TZMViewerMedia::TPlayerSettings TZMViewerMedia::PlayerSettings() const
+{
+    if (!FPlayer)
+        return FSettings;
+    return {FPlayer->RepeatList, int(FPlayer->AudioVisualType()), FPlayer->AudioVisShowPresetName()};
 }
 
 void TZMViewerMedia::SetOrder(const QString &setting)
@@ -81,11 +103,14 @@ bool TZMViewerMedia::PlayMedia(const QString &path, int index)
         item.IsMMProtocol = IsMMProtocolPath(path);
         item.Filename = item.IsMMProtocol ? path : path.mid(path.lastIndexOf(u'/') + 1);
     }
-    if (!Player()->OpenWithOrder(item, FMMFrmwrkOrder, FMMFrmwrkUsed)) {
+    Player()->PauseWhenOpened = StartPaused;
+    if (!FPlayer->OpenWithOrder(item, FMMFrmwrkOrder, FMMFrmwrkUsed)) {
         AskUser(MMText("ZMViewMMErrPlayingCaption", {ZMPathForDisplay(item.Filename), FPlayer->LastError}),
                 MMText("ZMViewMMErrPlayingTitle"), MB_OK | MB_ICONERROR, IDOK);
         return false;
     }
+    // Paused now, and again once the engine says the media is open: an
+    // engine still opening may start playing after a pause asked too early.
     if (StartPaused)
         FPlayer->Pause();
     return true;

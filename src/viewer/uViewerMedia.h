@@ -28,7 +28,18 @@ public:
     // Plays the path (the playlist item at `index` when it is that path);
     // false when no engine could, after saying why.
     bool PlayMedia(const QString &path, int index);
+    // The next media played starts paused (viewers started side by side).
     bool StartPaused = false;
+    // The player's settings: given to the player now and when it is made;
+    // what the user changes in the player is read back by PlayerSettings.
+    struct TPlayerSettings
+    {
+        bool RepeatList = true;
+        int AudioVisualType = 2; // TVisualType
+        bool ShowPresetName = false;
+    };
+    void SetPlayerSettings(const TPlayerSettings &settings);
+    TPlayerSettings PlayerSettings() const;
 
 signals:
     // An engine failed while playing and the next one is to try: enter the media mode again.
@@ -37,6 +48,8 @@ signals:
     void GiveUp();
     void NeedNextFile();
     void NeedPrevFile();
+    // The user changed a setting in the player (Repeat, visualisation).
+    void PlayerSettingsChanged();
 
 private:
     void OnEngineError();
@@ -47,4 +60,5 @@ private:
     QList<int> FMMFrmwrkOrder{0, 1, 2};
     int FMMFrmwrkUsed = 0;
     QString FPath;
+    TPlayerSettings FSettings;
 };

@@ -17,18 +17,23 @@ uchar Fold(uchar b) { return b >= 'A' && b <= 'Z' ? uchar(b + 32) : b; }
 
 bool IsWordByte(uchar b) { return b == '_' || (b >= '0' && b <= '9') || (Fold(b) >= 'a' && Fold(b) <= 'z') || b >= 0x80; }
 
+// Matches in a window of the file read into memory: Data holds the bytes from
+// file offset Base up to End.
 struct TMatcher
 {
     const uchar *Data;
-    qint64 Size;
+    qint64 Base;
+    qint64 End;
     const TZMSearchRequest &Request;
+
+    uchar At(qint64 pos) const { return Data[pos - Base]; }
 
     bool IsWordUnit(qint64 pos) const
     {
         if (Request.Unit == 1)
-            return IsWordByte(Data[pos]);
-        const uchar hi = Request.BigEndian ? Data[pos] : Data[pos + 1];
-        const uchar lo = Request.BigEndian ? Data[pos + 1] : Data[pos];
+            return IsWordByte(At(pos));
+        const uchar hi = Request.BigEndian ? At(pos) : At(pos + 1);
+        const uchar lo = Request.BigEndian ? At(pos + 1) : At(pos);
         return hi != 0 || IsWordByte(lo);
     }
 
@@ -36,20 +41,20 @@ struct TMatcher
     {
         const QByteArray &n = Request.Needle;
         const qint64 len = n.size();
-        if (pos < 0 || pos + len > Size || pos % Request.Unit)
+        if (pos < Base || pos + len > End || pos % Request.Unit)
             return false;
         if (Request.CaseSensitive) {
-            if (std::memcmp(Data + pos, n.constData(), size_t(len)) != 0)
+            if (std::memcmp(Data + (pos - Base), n.constData(), size_t(len)) != 0)
                 return false;
         } else {
             for (qint64 i = 0; i < len; ++i)
-                if (Fold(Data[pos + i]) != Fold(uchar(n[i])))
+                if (Fold(At(pos + i)) != Fold(uchar(n[i])))
                     return false;
         }
         if (Request.WholeWord) {
-            if (pos >= Request.Unit && IsWordUnit(pos - Request.Unit))
+            if (pos - Request.Unit >= Base && IsWordUnit(pos - Request.Unit))
                 return false;
-            if (pos + len + Request.Unit <= Size && IsWordUnit(pos + len))
+            if (pos + len + Request.Unit <= End && IsWordUnit(pos + len))
                 return false;
         }
         return true;
@@ -59,14 +64,15 @@ struct TMatcher
     qint64 Forward(qint64 from, qint64 to) const
     {
         const qint64 len = Request.Needle.size();
-        to = qMin(to, Size - len + 1);
+        to = qMin(to, End - len + 1);
         if (Request.CaseSensitive) {
-            const uchar *p = Data + from;
-            while (p < Data + to) {
-                const void *hit = memmem(p, size_t(Data + to - p) + size_t(len) - 1, Request.Needle.constData(), size_t(len));
+            const uchar *p = Data + (from - Base);
+            const uchar *stop = Data + (to - Base);
+            while (p < stop) {
+                const void *hit = memmem(p, size_t(stop - p) + size_t(len) - 1, Request.Needle.constData(), size_t(len));
                 if (!hit)
                     return -1;
-                const qint64 at = static_cast<const uchar *>(hit) - Data;
+                const qint64 at = Base + (static_cast<const uchar *>(hit) - Data);
                 if (at >= to)
                     return -1;
                 if (MatchesAt(at))
@@ -77,7 +83,7 @@ struct TMatcher
         }
         const uchar first = Fold(uchar(Request.Needle[0]));
         for (qint64 pos = from; pos < to; ++pos)
-            if (Fold(Data[pos]) == first && MatchesAt(pos))
+            if (Fold(At(pos)) == first && MatchesAt(pos))
                 return pos;
         return -1;
     }
@@ -86,22 +92,69 @@ struct TMatcher
     qint64 Backward(qint64 from, qint64 to) const
     {
         const uchar first = Fold(uchar(Request.Needle[0]));
-        for (qint64 pos = qMin(to, Size - Request.Needle.size() + 1) - 1; pos >= from; --pos)
-            if (Fold(Data[pos]) == first && MatchesAt(pos))
+        for (qint64 pos = qMin(to, End - Request.Needle.size() + 1) - 1; pos >= from; --pos)
+            if (Fold(At(pos)) == first && MatchesAt(pos))
                 return pos;
         return -1;
     }
 };
 
-} // namespace
+// Reads the part of the file that the matches starting in [from, to) need,
+// with a character of context on each side for whole words, through the file
+// and never the map: a file shortened meanwhile gives a short read, not SIGBUS.
+class TChunkReader
+{
+public:
+    TChunkReader(const TZMMappedFile &file, const TZMSearchRequest &request)
+        : FFile(file), FRequest(request), FSize(file.Size())
+    {
+    }
 
-qint64 ZMFindBytes(const TZMMappedFile &file, const TZMSearchRequest &request, TZMJob *job)
+    // Searches one chunk, a part small enough for the processor's cache at a
+    // time; ZMFindFileShrank when bytes it needed are gone and what is left
+    // of them holds no match.
+    qint64 Search(qint64 from, qint64 to, bool backward)
+    {
+        constexpr qint64 ReadStep = 1024 * 1024;
+        if (!backward) {
+            for (qint64 at = from; at < to; at += ReadStep)
+                if (const qint64 hit = SearchPart(at, qMin(to, at + ReadStep), false); hit != -1)
+                    return hit;
+            return -1;
+        }
+        for (qint64 end = to; end > from; end -= ReadStep)
+            if (const qint64 hit = SearchPart(qMax(from, end - ReadStep), end, true); hit != -1)
+                return hit;
+        return -1;
+    }
+
+private:
+    qint64 SearchPart(qint64 from, qint64 to, bool backward)
+    {
+        const qint64 base = qMax<qint64>(0, from - FRequest.Unit);
+        const qint64 end = qMin(FSize, to + FRequest.Needle.size() - 1 + FRequest.Unit);
+        if (end <= base)
+            return -1;
+        FBuffer.resize(qsizetype(end - base));
+        const qint64 got = FFile.ReadAt(base, end - base, FBuffer.data());
+        if (got < 0)
+            return ZMFindFileShrank;
+        const TMatcher matcher{reinterpret_cast<const uchar *>(FBuffer.constData()), base, base + got, FRequest};
+        const qint64 found = backward ? matcher.Backward(from, qMin(to, base + got)) : matcher.Forward(from, qMin(to, base + got));
+        return found < 0 && got < end - base ? ZMFindFileShrank : found;
+    }
+
+    const TZMMappedFile &FFile;
+    const TZMSearchRequest &FRequest;
+    const qint64 FSize;
+    QByteArray FBuffer;
+};
+
+qint64 FindInFile(const TZMMappedFile &file, const TZMSearchRequest &request, TZMJob *job)
 {
     const qint64 size = file.Size();
     const qint64 len = request.Needle.size();
-    if (len == 0 || len > size || !file.Data())
-        return -1;
-    const TMatcher matcher{file.Data(), size, request};
+    TChunkReader reader(file, request);
     const bool allZero = request.Needle.count('\0') == len;
     if (!request.Backward) {
         const qint64 limit = request.Limit < 0 ? size : qMin(request.Limit, size);
@@ -119,10 +172,10 @@ qint64 ZMFindBytes(const TZMMappedFile &file, const TZMSearchRequest &request, T
             }
             for (qint64 chunk = dataStart; chunk < dataEnd; chunk += ProgressStep) {
                 if (job && !job->CheckPoint())
-                    return -2;
+                    return ZMFindCancelled;
                 const qint64 chunkEnd = qMin(dataEnd, chunk + ProgressStep);
-                const qint64 hit = matcher.Forward(chunk, chunkEnd);
-                if (hit >= 0)
+                const qint64 hit = reader.Search(chunk, chunkEnd, false);
+                if (hit >= 0 || hit == ZMFindFileShrank)
                     return hit;
                 if (job)
                     job->AddProcessed(chunkEnd - chunk, 0);
@@ -133,16 +186,31 @@ qint64 ZMFindBytes(const TZMMappedFile &file, const TZMSearchRequest &request, T
     }
     for (qint64 chunkEnd = qMin(request.From, size); chunkEnd > 0; chunkEnd -= ProgressStep) {
         if (job && !job->CheckPoint())
-            return -2;
+            return ZMFindCancelled;
         const qint64 chunkStart = qMax<qint64>(0, chunkEnd - ProgressStep);
         // The chunk also takes matches that start in it and run on past its end.
-        const qint64 hit = matcher.Backward(chunkStart, chunkEnd);
-        if (hit >= 0)
+        const qint64 hit = reader.Search(chunkStart, chunkEnd, true);
+        if (hit >= 0 || hit == ZMFindFileShrank)
             return hit;
         if (job)
             job->AddProcessed(chunkEnd - chunkStart, 0);
     }
     return -1;
+}
+
+} // namespace
+
+qint64 ZMFindBytes(const TZMMappedFile &file, const TZMSearchRequest &request, TZMJob *job)
+{
+    const qint64 len = request.Needle.size();
+    if (len == 0 || len > file.Size() || !file.IsOpen())
+        return -1;
+    const qint64 found = FindInFile(file, request, job);
+    // A file cut short where the search had already passed, or past the holes
+    // it skipped, leaves no short read behind: its size tells.
+    if (found == -1 && file.CurrentSize() < file.Size())
+        return ZMFindFileShrank;
+    return found;
 }
 
 bool ZMHexTextToBytes(const QString &text, QByteArray &bytes)
@@ -414,8 +482,14 @@ void TZMViewerSearch::OnJobFinished(qint64 found, bool backward, bool mayWrap)
     FJob = nullptr;
     if (job)
         job->deleteLater();
-    if (found == -2)
+    if (found == ZMFindCancelled)
         return;
+    if (found == ZMFindFileShrank) {
+        FStarted = false;
+        FLastMatch = -1;
+        emit FileShrank();
+        return;
+    }
     if (found < 0 && mayWrap && FFile) {
         // Once round: from the other end up to where this search began.
         FWrappedNow = true;

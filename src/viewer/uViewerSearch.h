@@ -5,7 +5,10 @@
 //
 // ZMFindBytes is the search itself: forward finds the first match at or after
 // From, backward the last match that starts before From. Holes of a sparse
-// file are skipped when the needle holds a byte that is not zero.
+// file are skipped when the needle holds a byte that is not zero. It reads
+// the file in chunks into a buffer of its own, never through the shared map,
+// so a file another program shortens meanwhile ends the search with
+// ZMFindFileShrank instead of a fault.
 #include "Utils/uZMJob.h"
 
 #include <QByteArray>
@@ -32,7 +35,10 @@ struct TZMSearchRequest
     bool BigEndian = false;
 };
 
-// The match's offset, or -1; -2 when the job was cancelled.
+constexpr qint64 ZMFindCancelled = -2;
+constexpr qint64 ZMFindFileShrank = -3;
+// The match's offset, or -1; ZMFindCancelled when the job was cancelled,
+// ZMFindFileShrank when the file lost bytes the search had to read.
 qint64 ZMFindBytes(const TZMMappedFile &file, const TZMSearchRequest &request, TZMJob *job = nullptr);
 
 // "ABC" -> bytes 0A BC; false for text that is not hexadecimal.
@@ -83,6 +89,9 @@ signals:
     void FindResult(bool found, bool wrapped);
     // The value is not hexadecimal: the caller tells the user.
     void InvalidHexValue(const QString &value);
+    // The file was shortened or replaced while it was searched: the search
+    // ended without a result and the caller tells the user.
+    void FileShrank();
 
 private:
     bool Start(bool backward);

@@ -168,6 +168,21 @@ void TZMATBinHex::SetTextWidth(int width)
     viewport()->update();
 }
 
+void TZMATBinHex::SetWidthFit(bool text, bool hex)
+{
+    FWidthFit = text;
+    FWidthFitHex = hex;
+    FViewPos = LineStartOf(FViewPos);
+    SyncScrollBars();
+    viewport()->update();
+}
+
+void TZMATBinHex::SetShowNonPrintable(bool on)
+{
+    FShowNonPrintable = on;
+    viewport()->update();
+}
+
 void TZMATBinHex::SetHexColors(const QColor &offsets, const QColor &alternate, const QColor &background)
 {
     FHexOffsetColor = offsets;
@@ -186,13 +201,25 @@ int TZMATBinHex::FixedRowBytes() const
 {
     switch (FMode) {
     case TZMBinHexMode::Binary:
-        return FTextWidth;
+        return FWidthFit ? qMax(8, VisibleColumns()) : FTextWidth;
     case TZMBinHexMode::Hex:
+        return FWidthFitHex ? HexFitBytes() : 16;
     case TZMBinHexMode::UHex:
         return 16;
     default:
         return 0;
     }
+}
+
+int TZMATBinHex::HexFitBytes() const
+{
+    // Groups of 8 bytes: "OFFSET: " + 3 columns and a character per byte, a
+    // blank between groups and two before the characters.
+    const int room = VisibleColumns() - OffsetDigits() - 3;
+    int bytes = 8;
+    while ((bytes + 8) * 4 + (bytes + 8) / 8 <= room)
+        bytes += 8;
+    return bytes;
 }
 
 int TZMATBinHex::RowUnitsLimit() const
@@ -340,7 +367,8 @@ TZMATBinHex::TRow TZMATBinHex::BuildRow(qint64 lineStart) const
         const int digits = OffsetDigits();
         row.Prefix = QStringLiteral("%1: ").arg(start, digits, 16, QLatin1Char('0')).toUpper();
         const int hexStart = digits + 2;
-        const int textStart = hexStart + (unicode ? 8 * 5 : 16 * 3 + 1) + 2;
+        const int rowBytes = FixedRowBytes();
+        const int textStart = hexStart + (unicode ? 8 * 5 : rowBytes * 3 + rowBytes / 8 - 1) + 2;
         int index = 0;
         for (qint64 pos = start; pos < end; pos += UnitSize(), ++index) {
             TCell hex;
@@ -354,13 +382,13 @@ TZMATBinHex::TRow TZMATBinHex::BuildRow(qint64 lineStart) const
                                                        : HexByte(d[pos + 1]) + HexByte(d[pos]))
                                          : HexByte(d[pos]);
             } else {
-                hex.Column = hexStart + index * 3 + (index >= 8 ? 1 : 0);
+                hex.Column = hexStart + index * 3 + index / 8;
                 hex.Width = 2;
                 hex.Text = HexByte(d[pos]);
             }
             row.Cells.append(hex);
         }
-        row.EndColumn = hexStart + (unicode ? index * 5 : index * 3 + (index > 8 ? 1 : 0));
+        row.EndColumn = hexStart + (unicode ? index * 5 : index * 3 + (index > 0 ? (index - 1) / 8 : 0));
         index = 0;
         for (qint64 pos = start; pos < end; pos += UnitSize(), ++index) {
             char32_t ch = 0;
@@ -392,6 +420,12 @@ TZMATBinHex::TRow TZMATBinHex::BuildRow(qint64 lineStart) const
         if (ch == U'\t' && FMode != TZMBinHexMode::Binary) {
             cell.Width = TabSize - column % TabSize;
             cell.Text = QString(cell.Width, QLatin1Char(' '));
+            if (FShowNonPrintable)
+                cell.Text[0] = QChar(0x2192); // →
+        } else if (FShowNonPrintable && ch == U' ') {
+            cell.Text = QString(QChar(0x00B7)); // ·
+        } else if (FShowNonPrintable && (ch < 0x20 || ch == 0x7F)) {
+            cell.Text = QString(QChar(ch == 0x7F ? 0x2421 : 0x2400 + int(ch))); // the control's picture
         } else {
             cell.Text = CellText(ch);
         }
@@ -547,7 +581,8 @@ void TZMATBinHex::SyncScrollBars()
     QScrollBar *h = horizontalScrollBar();
     int widest = FMaxLineLength;
     if (FixedRowBytes())
-        widest = FMode == TZMBinHexMode::Binary ? FTextWidth : OffsetDigits() + 2 + 16 * 3 + 1 + 2 + 16;
+        widest = FMode == TZMBinHexMode::Binary ? FixedRowBytes()
+                                                 : OffsetDigits() + 2 + FixedRowBytes() * 4 + FixedRowBytes() / 8 + 1;
     if (FWordWrap && !FixedRowBytes())
         widest = 0;
     h->setRange(0, qMax(0, widest - VisibleColumns() + 1));
@@ -700,18 +735,31 @@ void TZMATBinHex::SelectLine()
     SetSelection(line.Start, line.TextEnd - line.Start);
 }
 
+bool TZMATBinHex::ReadSelectedBytes(QByteArray &bytes) const
+{
+    bytes.clear();
+    if (!FFile || FSelLength <= 0)
+        return true;
+    bytes.resize(qsizetype(FSelLength));
+    if (FFile->ReadAt(FSelStart, FSelLength, bytes.data()) == FSelLength)
+        return true;
+    bytes.clear();
+    return false;
+}
+
 QByteArray TZMATBinHex::SelectedBytes() const
 {
-    if (!FFile || FSelLength <= 0)
-        return {};
-    return QByteArray(reinterpret_cast<const char *>(FFile->Data() + FSelStart), qsizetype(FSelLength));
+    QByteArray bytes;
+    ReadSelectedBytes(bytes);
+    return bytes;
 }
 
 QString TZMATBinHex::SelectedText() const { return Decoder().Decode(SelectedBytes()); }
 
-QString TZMATBinHex::HexValuesOfSelection() const
+QString TZMATBinHex::HexValuesOfSelection() const { return HexValues(SelectedBytes()); }
+
+QString TZMATBinHex::HexValues(const QByteArray &bytes)
 {
-    const QByteArray bytes = SelectedBytes();
     QStringList values;
     values.reserve(bytes.size());
     for (const char b : bytes)
@@ -933,6 +981,10 @@ void TZMATBinHex::paintEvent(QPaintEvent *)
             painter.drawText(x, y + ascent, cell.Text);
         }
         run.Flush();
+        if (FShowNonPrintable && !FixedRowBytes() && row.Line.Next > row.Line.TextEnd) {
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            painter.drawText((row.EndColumn - FHorzColumn) * cw, y + ascent, QStringLiteral("\u00B6"));
+        }
         if (!HasLineAfter(row.Line))
             break;
         pos = row.Line.Next;
@@ -1168,7 +1220,7 @@ void TZMATBinHex::wheelEvent(QWheelEvent *event)
 void TZMATBinHex::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    if (FWordWrap)
+    if (FWordWrap || FWidthFit || FWidthFitHex)
         FViewPos = LineStartOf(FViewPos);
     SyncScrollBars();
 }

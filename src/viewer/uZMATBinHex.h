@@ -58,6 +58,11 @@ public:
     void SetWordWrap(bool wrap);
     void SetMaxLineLength(int length); // Text and Unicode: longer lines are cut into rows
     void SetTextWidth(int width);      // Binary: bytes per row
+    // Rows as wide as the window: Binary (text) and Hex (in groups of 8 bytes).
+    void SetWidthFit(bool text, bool hex);
+    // Tabs, blanks, control characters and line ends drawn as marks in the text modes.
+    void SetShowNonPrintable(bool on);
+    bool ShowNonPrintable() const { return FShowNonPrintable; }
     void SetHexColors(const QColor &offsets, const QColor &alternate, const QColor &background);
     // The decoder of the current mode (UTF-16 in the Unicode modes).
     const TZMTextDecoder &Decoder() const;
@@ -77,10 +82,14 @@ public:
     void SetSelection(qint64 start, qint64 length); // caret at its end
     void SelectAll();
     void SelectLine();
-    QByteArray SelectedBytes() const;
+    // The selected bytes, read through the file and not the map: false when
+    // the file no longer holds them all (shortened since it was mapped).
+    bool ReadSelectedBytes(QByteArray &bytes) const;
+    QByteArray SelectedBytes() const; // empty when ReadSelectedBytes fails
     QString SelectedText() const;
     // "41 42 43": the selected bytes as hexadecimal values.
     QString HexValuesOfSelection() const;
+    static QString HexValues(const QByteArray &bytes);
     // The hex dump of the selection as the hex modes show it.
     QString HexViewOfSelection() const;
     static QString FormatHexView(const QByteArray &bytes, qint64 start, bool unicode, const TZMTextDecoder &decoder);
@@ -133,6 +142,7 @@ private:
     int UnitSize() const;
     int FixedRowBytes() const; // bytes per row of Binary and the hex modes; 0 for text
     int RowUnitsLimit() const;
+    int HexFitBytes() const;
     bool IsBreakAt(qint64 pos) const;
     TLine LineAt(qint64 start) const;
     qint64 LineStartOf(qint64 pos) const;
@@ -185,6 +195,9 @@ private:
     bool FWordWrap = false;
     int FMaxLineLength = 1000;
     int FTextWidth = 80;
+    bool FWidthFit = false;
+    bool FWidthFitHex = false;
+    bool FShowNonPrintable = false;
     QColor FHexOffsetColor{0, 0, 0x80}, FHexAltColor{0, 0, 0xFF}, FHexBack;
 
     qint64 FViewPos = 0;

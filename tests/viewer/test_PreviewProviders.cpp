@@ -5,6 +5,9 @@
 #include "viewer/uHostPreview.h"
 #include "zmTestEnv.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTest>
 #include <QImage>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -135,6 +138,42 @@ TEST_F(Providers, TheViewerPreviewsBytesButNotPlainText)
     EXPECT_EQ(frame.CurrentViewer(), frame.PreviewFrame());
     ASSERT_NE(frame.PreviewFrame()->PreviewHost(), nullptr);
     EXPECT_TRUE(frame.PreviewFrame()->PreviewHost()->IsLoaded());
+}
+
+// Where the program has no provider, the desktop's thumbnailer of a type that
+// is neither a picture nor media previews it: a database file shows the
+// thumbnailer's picture in the viewer instead of its bytes.
+TEST_F(Providers, TheDesktopsThumbnailerPreviewsTypesWithoutAProvider)
+{
+    const QString folder = ZMTest::NewTempFolder();
+    QImage picture(120, 60, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(folder + "made.png"));
+    const QString thumbnailers = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("thumbnailers/");
+    ASSERT_TRUE(ZMTest::WriteFile(thumbnailers + "zmdb.thumbnailer",
+                                  ("[Thumbnailer Entry]\nTryExec=/bin/cp\nExec=/bin/cp " + folder + "made.png %o\n"
+                                   "MimeType=application/vnd.sqlite3;application/x-sqlite3;\n").toUtf8()));
+    QByteArray db("SQLite format 3\0", 16);
+    db += QByteArray(4080, '\0');
+    ZMTest::WriteFile(folder + "data.sqlite", db);
+    QImage(8, 8, QImage::Format_RGB32).save(folder + "dot.png");
+
+    EXPECT_EQ(ZMPreviewTypeOf(folder + "data.sqlite"), ptPreviewHandler);
+    EXPECT_EQ(ZMPreviewTypeOf(folder + "dot.png"), ptThumbnail) << "pictures show as pictures";
+    TFrmViewer frame;
+    frame.resize(600, 400);
+    frame.show();
+    ASSERT_TRUE(frame.OpenPath(folder + "data.sqlite"));
+    EXPECT_EQ(frame.CurrentMode(), vZMmodeOLE);
+    ASSERT_NE(frame.PreviewFrame()->PreviewHost(), nullptr);
+    QWidget *preview = frame.PreviewFrame()->PreviewHost()->Preview();
+    ASSERT_NE(preview, nullptr);
+    auto *shown = preview->findChild<QLabel *>();
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shown->pixmap().isNull(); }, 15000));
+    EXPECT_NEAR(double(shown->pixmap().width()) / shown->pixmap().height(), 2.0, 0.1);
+    QFile::remove(thumbnailers + "zmdb.thumbnailer");
+    EXPECT_EQ(ZMPreviewTypeOf(folder + "data.sqlite"), ptNone) << "without the thumbnailer, no preview";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // media: the time label, end of media and Repeat, stream menus, a list
 // played on, and a file no engine plays ending in a message and the bytes.
 #include "viewer/frmMediaPlayer.h"
+#include "viewer/frmQuickViewer.h"
 #include "viewer/frmViewer.h"
 #include "viewer/uViewerMedia.h"
 
@@ -10,7 +11,9 @@
 #include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
 
+#include <QAction>
 #include <QLabel>
+#include <QTest>
 #include <QMenu>
 #include <QSlider>
 
@@ -181,4 +184,92 @@ TEST(ViewerMediaMode, ATurnedPictureOpensInVlcFirst)
         EXPECT_EQ(run.Frame->Media()->Player()->MMFrameworkFriendlyName(), QLatin1String(engine)) << file.toStdString();
         EXPECT_EQ(run.Frame->Media()->EngineUsed(), 0) << "the order's place is kept";
     }
+}
+
+// Viewers started side by side by the comparison tool or the duplicate
+// finder (an n/m position) start their media paused; one on its own plays.
+TEST(ViewerMediaMode, ViewersStartedSideBySideStartTheirMediaPaused)
+{
+    UseNullOutputs();
+    TFakeQuestions questions;
+    SetUserQuestions(&questions);
+    for (const char *position : {"1/2", ""}) {
+        TZMQuickViewer window;
+        window.Filelist = {MediaFile(LongTone)};
+        window.FMultiInstancePosNum = QString::fromLatin1(position);
+        window.ShowAndOpen();
+        TFrmViewer *frame = window.FrmViewerOut();
+        ASSERT_EQ(frame->CurrentMode(), vZMmodeVideo) << position;
+        TfrmMMPlayer *player = frame->Media()->Player();
+        ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPaused || player->PlaybackState() == mmsPlaying; }))
+            << position;
+        WaitFor([] { return false; }, 800);
+        if (*position) {
+            EXPECT_EQ(player->PlaybackState(), mmsPaused) << position;
+            EXPECT_LT(player->Engine()->MediaPositionMSec(), 300) << position;
+        } else {
+            EXPECT_EQ(player->PlaybackState(), mmsPlaying);
+        }
+        window.close();
+    }
+    SetUserQuestions(nullptr);
+}
+
+// The media keys the main window hands on: stop, play/pause, play, pause.
+TEST(ViewerMediaMode, MediaCommandsReachThePlayer)
+{
+    TViewerRun run;
+    TFrmViewer &frame = *run.Frame;
+    ASSERT_TRUE(frame.OpenPath(MediaFile(LongTone)));
+    TfrmMMPlayer *player = frame.Media()->Player();
+    ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPlaying; }));
+    const struct
+    {
+        int Command;
+        TMMState Expected;
+    } steps[] = {{47, mmsPaused}, {46, mmsPlaying}, {14, mmsPaused}, {14, mmsPlaying}, {13, mmsStopped}};
+    for (const auto &step : steps) {
+        EXPECT_TRUE(frame.AppCommand(step.Command)) << step.Command;
+        EXPECT_TRUE(WaitFor([&] { return player->PlaybackState() == step.Expected; }, 4000)) << step.Command;
+    }
+    // The keyboard's own media keys go the same way.
+    QTest::keyClick(&frame, Qt::Key_MediaTogglePlayPause);
+    EXPECT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPlaying; }, 4000));
+    // Outside the media mode they are not taken.
+    const QString text = ZMTest::NewTempFolder() + "a.txt";
+    ZMTest::WriteFile(text, "text");
+    ASSERT_TRUE(frame.OpenPath(text));
+    EXPECT_FALSE(frame.AppCommand(14));
+}
+
+// Repeat is one setting: the player's button shows it, it decides whether
+// the list starts over after its last item, and it is written back.
+TEST(ViewerMediaMode, RepeatDecidesWhetherTheListStartsOver)
+{
+    TViewerRun run("RepeatMultimediaPlaylist=0\nMMAudioVisualType=1\nMMAudioVisShowPresetName=1\n");
+    TFrmViewer &frame = *run.Frame;
+    const QString first = MediaFile(Clip), second = MediaFile(Tone);
+    ASSERT_TRUE(frame.OpenFileList({first, second}, false));
+    TfrmMMPlayer *player = frame.Media()->Player();
+    EXPECT_FALSE(player->RepeatAction()->isChecked());
+    EXPECT_EQ(player->AudioVisualType(), vtAlbumCover);
+    EXPECT_TRUE(player->AudioVisShowPresetName());
+    ASSERT_TRUE(WaitFor([&] { return frame.FilePlaying() == second; }, 10000));
+    // The last item ends and nothing starts over.
+    WaitFor([] { return false; }, 2500);
+    EXPECT_EQ(frame.FilePlaying(), second);
+    EXPECT_NE(player->PlaybackState(), mmsPlaying);
+    // Repeat switched on in the player: the list goes round again.
+    player->RepeatAction()->trigger();
+    EXPECT_TRUE(frame.RepeatList());
+    EXPECT_TRUE(frame.Settings().Bool("RepeatMultimediaPlaylist"));
+    EXPECT_TRUE(frame.GoNext());
+    EXPECT_EQ(frame.FilePlaying(), first);
+    // Written back with the visualisation the player holds.
+    const QString ini = ZMTest::NewTempFolder() + "out.ini";
+    frame.SaveToIni(ini, "QuickView");
+    const QByteArray saved = ZMTest::ReadFile(ini);
+    EXPECT_TRUE(saved.contains("RepeatMultimediaPlaylist=1")) << saved.constData();
+    EXPECT_TRUE(saved.contains("MMAudioVisualType=1")) << saved.constData();
+    EXPECT_TRUE(saved.contains("MMAudioVisShowPresetName=1")) << saved.constData();
 }

@@ -5,14 +5,18 @@
 
 #include "Utils/libFileUtils.h"
 #include "Utils/uAssocHandlers.h"
+#include "Utils/uSettingsFiles.h"
 #include "Utils/uUserQuestions.h"
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/uRtfReader.h"
+#include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
 
+#include "zmDwgFixture.h"
 #include "zmTestEnv.h"
 #include "zmViewerTrace.h"
 
@@ -21,6 +25,13 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QUrl>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QMenu>
+#include <QListView>
+#include <QLineEdit>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QTextBlock>
 #include <QImage>
@@ -37,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -355,6 +367,247 @@ TEST(ViewerFrame, CopyHexViewAndSaveSelectionWriteTheSelectedBytes)
     EXPECT_EQ(ZMTest::ReadFile(f.Dir + "sel.txt"), QByteArray("\xC3\xA9\xC3\xA9\xC3\xA9"));
 }
 
+// A file shortened under the view after its selection was made: copying,
+// saving or printing the selection stops with the message, the view shows
+// what is left, and the process lives (reading the lost pages of the map
+// would end it with SIGBUS).
+TEST(ViewerFrame, ASelectionLostToAShortenedFileStopsItsCommandWithAMessage)
+{
+    TFrameFixture f;
+    const QString message = ZMText("ZMViewErrFileShrank");
+    const struct
+    {
+        const char *Name;
+        std::function<bool(QString *)> Run; // false when the command said it failed
+    } commands[] = {
+        {"copy", [&](QString *) { f.Frame.CopySelection(); return !f.Questions.Texts.contains(message); }},
+        {"copy hexa values", [&](QString *) { f.Frame.CopyHexValues(); return !f.Questions.Texts.contains(message); }},
+        {"save selection", [&](QString *error) { return f.Frame.SaveSelectionTo(f.Dir + "sel.txt", error); }},
+        {"print", [&](QString *error) {
+             QPrinter printer(QPrinter::HighResolution);
+             printer.setOutputFormat(QPrinter::PdfFormat);
+             printer.setOutputFileName(f.Dir + "out.pdf");
+             printer.setPrintRange(QPrinter::Selection);
+             return f.Frame.PrintTo(&printer, error);
+         }},
+    };
+    for (const auto &c : commands) {
+        const QString path = f.File(QString("%1.bin").arg(c.Name), QByteArray(1024 * 1024, 'x'));
+        ASSERT_TRUE(f.Frame.OpenPath(path)) << c.Name;
+        f.Frame.ShowMode(vZMmodeHex);
+        f.Frame.BinHex()->SetSelection(0, 1024 * 1024);
+        QApplication::clipboard()->setText("before");
+        f.Questions.Texts.clear();
+        ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 4096), 0);
+        QString error;
+        EXPECT_FALSE(c.Run(&error)) << c.Name;
+        EXPECT_TRUE(error == message || f.Questions.Texts == QStringList{message}) << c.Name << qPrintable(error);
+        EXPECT_EQ(QApplication::clipboard()->text(), "before") << c.Name;
+        EXPECT_EQ(f.Frame.BinHex()->FileSize(), 4096) << c.Name << ": mapped anew";
+    }
+}
+
+// Searching a file that is shortened meanwhile: the search ends with the
+// message, the box shows no match, and the view maps what is left.
+TEST(ViewerFrame, AFileShortenedUnderARunningSearchEndsItWithAMessage)
+{
+    TFrameFixture f;
+    const QString path = f.Dir + "big.txt";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        const QByteArray block(4 * 1024 * 1024, 'x');
+        for (int i = 0; i < 48; ++i)
+            ASSERT_EQ(file.write(block), block.size());
+    }
+    ASSERT_TRUE(f.Frame.OpenPath(path));
+    f.Frame.ShowSearchPane("needle");
+    f.Frame.FindNext();
+    ASSERT_TRUE(f.Frame.Search()->IsSearching());
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 4096), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Questions.Texts.isEmpty(); }, 20000));
+    EXPECT_EQ(f.Questions.Texts, QStringList{ZMText("ZMViewErrFileShrank")});
+    EXPECT_EQ(f.Frame.BinHex()->FileSize(), 4096);
+    EXPECT_TRUE(f.Frame.SearchPaneVisible());
+}
+
+// A drawing shows its preview as a picture: Qt reads no drawing, our own
+// decoder reads the preview in its header; one without a preview shows its bytes.
+TEST(ViewerFrame, DrawingsShowTheirPreviewAsAPicture)
+{
+    using namespace ZMDwgFixture;
+    TFrameFixture f;
+    TBitmapLayout layout;
+    layout.Width = layout.Height = 16;
+    layout.Pixels = EightBitPixels(16, 16);
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("plan.dwg", Drawing("AC1015", {{2, BitmapEntry(layout)}}))));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeImage);
+    ASSERT_TRUE(f.Frame.Picture());
+    EXPECT_EQ(f.Frame.Picture()->pixmap().size(), QSize(16, 16));
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("bare.dxf", Drawing("AC1015", {{1, "no picture"}}))));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeBinary);
+}
+
+// The text keys of the settings reach the text view: font size and style,
+// the OEM font under a DOS code page, rows fitted to the window, and the
+// non-printable characters.
+TEST(ViewerFrame, TextSettingsReachTheTextView)
+{
+    TFrameFixture f;
+    const QString ini = f.Dir + "viewer.ini";
+    ZMTest::WriteFile(ini, "[QuickView]\nTextFontSize=14\nTextFontStyleBold=0\nTextFontOemSize=19\n"
+                           "TextFontOemStyleItalic=1\nTextWidthFit=1\nTextPrintNonVisible=1\n");
+    f.Frame.resize(1800, 500); // room for more than 16 bytes a hex row
+    f.Frame.LoadFromIni(ini, "QuickView");
+    TZMATBinHex *view = f.Frame.BinHex();
+    EXPECT_EQ(view->font().pointSize(), 14);
+    EXPECT_FALSE(view->font().bold());
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("c.txt", QByteArray("a b\tc\x01\r\nnext\n"))));
+    EXPECT_EQ(view->VisibleLines().value(0), QString::fromUtf8("a\u00B7b\u2192    c\u2401")) << "blank, tab, control";
+    // The code-page menu, filled as it opens.
+    QMenu *pages = nullptr;
+    for (QMenu *menu : f.Frame.findChildren<QMenu *>())
+        if (menu->title().startsWith(ZMText("ZMViewMenuCodePage").arg(QString())))
+            pages = menu;
+    ASSERT_TRUE(pages);
+    pages->popup(QPoint(0, 0));
+    pages->hide();
+    for (QAction *action : f.Frame.findChildren<QAction *>())
+        if (action->data().toByteArray() == "CP437")
+            action->trigger();
+    EXPECT_EQ(view->CodePage(), "CP437");
+    EXPECT_EQ(view->font().pointSize(), 19) << "the OEM font";
+    EXPECT_TRUE(view->font().italic());
+    // Binary rows as wide as the window, hex rows in as many groups of 8 as fit.
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("b.bin", QByteArray(4096, 'x'))));
+    f.Frame.ShowMode(vZMmodeBinary);
+    const int columns = view->viewport()->width() / view->fontMetrics().horizontalAdvance(QLatin1Char('x'));
+    EXPECT_NEAR(view->VisibleLines().value(0).size(), columns, 1);
+    f.Frame.ShowMode(vZMmodeHex);
+    const QString hexRow = view->VisibleLines().value(0);
+    EXPECT_GT(hexRow.count(QLatin1Char('x')), 16) << qPrintable(hexRow);
+    EXPECT_EQ(hexRow.count(QLatin1Char('x')) % 8, 0) << qPrintable(hexRow);
+    EXPECT_LE(hexRow.size(), columns);
+}
+
+// "¶" shows and hides the marks at once and keeps its state in the settings.
+TEST(ViewerFrame, TheParagraphButtonShowsNonPrintableCharacters)
+{
+    TFrameFixture f;
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("t.txt", "a b\n")));
+    QAction *marks = f.Frame.NonPrintableAction();
+    ASSERT_TRUE(marks);
+    EXPECT_FALSE(marks->isChecked());
+    EXPECT_EQ(f.Frame.BinHex()->VisibleLines().value(0), "a b");
+    marks->trigger();
+    EXPECT_TRUE(f.Frame.Settings().Bool("TextPrintNonVisible"));
+    EXPECT_EQ(f.Frame.BinHex()->VisibleLines().value(0), QString::fromUtf8("a\u00B7b"));
+    marks->trigger();
+    EXPECT_FALSE(f.Frame.Settings().Bool("TextPrintNonVisible"));
+    EXPECT_EQ(f.Frame.BinHex()->VisibleLines().value(0), "a b");
+}
+
+// The file label shows the path shortened to its width; a click shows it
+// whole in an edit, selected; Escape or leaving the edit shows the label again.
+// The status bar gives the size in bytes and in the unit that suits it.
+TEST(ViewerFrame, TheFileLabelTurnsIntoAnEditOnAClick)
+{
+    TFrameFixture f;
+    const QString deep = f.Dir + QString(60, 'd') + "/" + QString(60, 'e') + "/";
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString path = deep + "R&D notes.txt";
+    ZMTest::WriteFile(path, QByteArray(3 * 1024 * 1024 + 100, 'x'));
+    f.Frame.resize(400, 300);
+    ASSERT_TRUE(f.Frame.OpenPath(path));
+    auto *label = f.Frame.findChild<QLabel *>("lblFileName");
+    auto *edit = f.Frame.findChild<QLineEdit *>("edCurFile");
+    ASSERT_TRUE(label && edit);
+    QTest::qWait(50);
+    EXPECT_TRUE(label->text().contains(QChar(0x2026))) << "shortened: " << qPrintable(label->text());
+    EXPECT_TRUE(label->text().endsWith("R&D notes.txt")) << "its end kept: " << qPrintable(label->text());
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_FALSE(label->isVisible());
+    EXPECT_EQ(edit->text(), path);
+    EXPECT_EQ(edit->selectedText(), path);
+    EXPECT_EQ(f.Frame.window()->focusWidget(), edit);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(label->isVisible());
+    EXPECT_FALSE(edit->isVisible());
+    EXPECT_TRUE(f.Frame.StatusTexts().contains(ZMText("ZMViewPosFileSize").arg(3 * 1024 * 1024 + 100).arg("3 MB")))
+        << qPrintable(f.Frame.StatusTexts().join('|'));
+}
+
+// The playlist pane: a playlist opened through its dialog (its filters, all
+// formats first), files added, the selection removed by the button or the
+// "." key (the shown item giving way to the next one kept), files dropped.
+TEST(ViewerFrame, ThePlaylistPaneOpensExtendsAndShortensTheList)
+{
+    TFrameFixture f;
+    const QStringList files = {f.File("1.txt", "1"), f.File("2.txt", "2"), f.File("3.txt", "3"), f.File("4.txt", "4")};
+    const QString m3u = f.File("list.m3u", ("#EXTM3U\n" + files[0] + "\n" + files[1] + "\n").toUtf8());
+    ASSERT_TRUE(f.Frame.OpenFileList(files.mid(0, 2), false));
+    const auto run = [&](const char *name) {
+        QAction *action = f.Frame.findChild<QAction *>(name);
+        EXPECT_TRUE(action) << name;
+        if (action)
+            action->trigger();
+        return f.Frame.findChild<QFileDialog *>("PlaylistDialog");
+    };
+    // As the user does: the name typed in the dialog, then Enter.
+    const auto Choose = [](QFileDialog *dialog, const QString &file) {
+        dialog->selectFile(file);
+        auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+        ASSERT_TRUE(name);
+        QTest::keyClick(name, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
+    };
+    auto *view = f.Frame.findChild<QListView *>("lvPlaylist");
+    ASSERT_TRUE(view);
+    const auto listed = [&] {
+        QStringList names;
+        for (int i = 0; i < view->model()->rowCount(); ++i)
+            names << view->model()->index(i, 0).data().toString();
+        return names;
+    };
+    QFileDialog *dialog = run("SpItPlaylistOpen");
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->nameFilters(), TFrmViewer::PlaylistOpenFilters());
+    ASSERT_EQ(dialog->nameFilters().size(), 9);
+    EXPECT_EQ(dialog->nameFilters().first(), ZMText("ZMDialogFiltersPlaylists") +
+              " (*.m3u *.m3u8 *.bsl *.asx *.wax *.wvx *.wmx *.lap *.pls *.mpcpl *.wpl *.zpl *.xspf)");
+    Choose(dialog, m3u);
+    EXPECT_EQ(listed(), (QStringList{"1.txt", "2.txt"}));
+    EXPECT_EQ(f.Frame.FilePlaying(), files[0]);
+
+    dialog = run("SpItPlaylistAdd");
+    ASSERT_TRUE(dialog);
+    Choose(dialog, files[2]);
+    EXPECT_EQ(listed(), (QStringList{"1.txt", "2.txt", "3.txt"}));
+
+    // Dropped files join the list.
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(files[3])});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view->viewport(), &drop);
+    EXPECT_EQ(listed(), (QStringList{"1.txt", "2.txt", "3.txt", "4.txt"}));
+
+    // The shown item and the next one go: the first kept one after them shows.
+    view->selectionModel()->select(view->model()->index(0, 0), QItemSelectionModel::Select);
+    view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::Select);
+    run("SpItPlaylistRemove");
+    EXPECT_EQ(listed(), (QStringList{"3.txt", "4.txt"}));
+    EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+    // The "." key removes an item that is not shown: the shown one stays.
+    view->selectionModel()->select(view->model()->index(1, 0), QItemSelectionModel::ClearAndSelect);
+    QTest::keyClick(view, Qt::Key_Period);
+    EXPECT_EQ(listed(), QStringList{"3.txt"});
+    EXPECT_EQ(f.Frame.FilePlaying(), files[2]);
+}
+
 TEST(ViewerFrame, SaveAsAddsTheExtensionAsksBeforeReplacingAndNeverTargetsTheShownFile)
 {
     TFrameFixture f;
@@ -566,6 +819,26 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "missing.txt"});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_NE(p.exitCode(), 0);
+}
+
+// What the user searched in a viewer joins the program's search history
+// when the viewer closes.
+TEST(ViewerProcess, SearchedValuesJoinTheHistoryWhenTheViewerCloses)
+{
+    TFakeQuestions questions;
+    SetUserQuestions(&questions);
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "alpha zebra");
+    {
+        TZMQuickViewer window;
+        window.Filelist = {dir + "a.txt"};
+        window.ShowAndOpen();
+        window.FrmViewerOut()->ShowSearchPane("zebra");
+        window.FrmViewerOut()->FindNext();
+        window.close();
+    }
+    SetUserQuestions(nullptr);
+    EXPECT_TRUE(TZMIniFile(SettingsFilePath).ReadString("Files", "ContentStrings", QString()).contains("zebra"));
 }
 
 // A user's "kill" (SIGTERM) closes the viewer as its close button does: it

@@ -10,6 +10,7 @@
 #include "zmTestEnv.h"
 #include "zmViewerTrace.h"
 
+#include <QColor>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -61,6 +62,26 @@ TEST(ViewerProcesses, AnEmbeddedViewerFollowsItsHostsFileAndIsReplaced)
     manager.Clear();
     EXPECT_TRUE(finished.count() > 0 || finished.wait(5000));
     EXPECT_EQ(manager.Count(), 0);
+}
+
+// The main window's skin and language reach a viewer that runs already:
+// switched to Dark, its text view turns dark.
+TEST(ViewerProcesses, SkinAndLanguageChangesReachARunningViewer)
+{
+    TTrace trace;
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "alpha");
+    TZMListerManager manager;
+    manager.ExecutablePath = ZMTest::ExecutablePath();
+    ASSERT_TRUE(manager.CreateNewZMLister({dir + "a.txt"}, QString(), nullptr, false));
+    ASSERT_TRUE(trace.WaitFor("shown: " + dir + "a.txt")) << qPrintable(trace.Text());
+    manager.UpdateSkin("Dark");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.Text().contains("skin: Dark"); }, 10000)) << qPrintable(trace.Text());
+    const QString line = trace.Lines().filter("skin: Dark").first();
+    EXPECT_LT(QColor(line.section(' ', 2, 2)).lightness(), 100) << qPrintable(line);
+    manager.UpdateLang(1036);
+    EXPECT_TRUE(trace.WaitFor("language: 1036")) << qPrintable(trace.Text());
+    manager.Clear();
 }
 
 // The host's focus moves on before its new viewer has said a word: the

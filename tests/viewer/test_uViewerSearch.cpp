@@ -1,5 +1,6 @@
 // Searching the mapped bytes: the matcher's options, hexadecimal values,
-// wrapping round the file as a job, and a match past 4 GiB in a sparse file.
+// wrapping round the file as a job, a match past 4 GiB in a sparse file, and
+// a file shortened under the search.
 #include "viewer/uViewerSearch.h"
 
 #include "platform/uMappedFile.h"
@@ -135,6 +136,65 @@ TEST(ViewerSearch, AMatchPastFourGiBInASparseFileIsFoundAndShown)
     f.View.SetPosOffset(at + 100);
     EXPECT_EQ(f.Next(), std::make_pair(true, true));
     EXPECT_EQ(f.View.SelStart(), at);
+}
+
+// A file of `size` bytes of real data (no holes), without "needle".
+QString WriteFilledFile(qint64 size)
+{
+    const QString path = ZMTest::NewTempFolder() + "big.txt";
+    const int fd = ::open(QFile::encodeName(path).constData(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
+    EXPECT_GE(fd, 0);
+    const QByteArray block(4 * 1024 * 1024, 'x');
+    for (qint64 at = 0; at < size; at += block.size())
+        EXPECT_EQ(::pwrite(fd, block.constData(), size_t(block.size()), at), block.size());
+    ::close(fd);
+    return path;
+}
+
+void Shorten(const QString &path, qint64 size) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0); }
+
+// The pages of a mapped file past its new end fault when read: the search
+// reads through the file and tells that the bytes are gone.
+TEST(ViewerSearch, AFileShortenedUnderItsMapEndsTheSearchWithoutAFault)
+{
+    const QString path = ZMTest::NewTempFolder() + "f.bin";
+    QByteArray bytes(256 * 1024, 'x');
+    bytes.replace(100, 6, "needle");
+    ZMTest::WriteFile(path, bytes);
+    TZMMappedFile file;
+    ASSERT_TRUE(file.Open(path));
+    Shorten(path, 4096);
+    const struct
+    {
+        const char *Name;
+        TZMSearchRequest Request;
+        qint64 Expected;
+    } cases[] = {
+        {"forward over the lost part", {"absent", 0}, ZMFindFileShrank},
+        {"backward from the mapped end", {"absent", 256 * 1024, -1, true}, ZMFindFileShrank},
+        {"a match in what is left is still found", {"needle", 0}, 100},
+        {"from past the new end", {"absent", 200 * 1024}, ZMFindFileShrank},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ZMFindBytes(file, c.Request), c.Expected) << c.Name;
+}
+
+TEST(ViewerSearch, ARunningSearchOfAFileShortenedMeanwhileStopsWithItsSignal)
+{
+    const QString path = WriteFilledFile(192 * 1024 * 1024);
+    TSearchFixture f(path);
+    QSignalSpy shrank(&f.Search, &TZMViewerSearch::FileShrank);
+    f.Search.SetSearchValue("needle"); // any case: the slowest path, byte by byte
+    ASSERT_TRUE(f.Search.SearchNext());
+    ASSERT_TRUE(f.Search.IsSearching());
+    Shorten(path, 4096);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shrank.count() > 0; }, 20000));
+    EXPECT_EQ(f.Results.count(), 0) << "no result is made up";
+    EXPECT_FALSE(f.Search.IsSearching());
+    // Mapped anew, the file is searched as it is now.
+    f.View.RefreshFile();
+    EXPECT_EQ(f.View.FileSize(), 4096);
+    EXPECT_EQ(f.Next(), std::make_pair(false, true));
 }
 
 } // namespace
