@@ -1,66 +1,40 @@
 #!/bin/bash
-# Start-up time of a dual-pane file manager on two folders, for a whole-process
-# timer: returns once the window is up. Needs DISPLAY (an X server, e.g. Xvfb).
-#   mainwin_startup.sh zelmarosh LEFT RIGHT   (until both panes are listed and painted)
-#   mainwin_startup.sh doublecmd LEFT RIGHT   (until its window is mapped)
-#   mainwin_startup.sh krusader LEFT RIGHT    (until its window is mapped)
-# The peers must have run once in this HOME and been closed: on its first
-# run Krusader shows a welcome box and its settings window instead of its
-# panes, and that is what would be timed.
-# ZELMAROSH may name the executable (default: build/bin/zelmarosh beside this script's repo).
-# Its settings live in a folder of the benchmark's own (ZM_BENCH_CONFIG, default
-# under TMPDIR), made by the first run: what other runs of the program left in
-# the user's settings (a pane's thumbnail flow, another view) does not change
-# what is timed, and the timed start is not a first start.
+# Start-up of a dual-pane file manager on two folders, every side timed to the
+# same visible states on a real X display: the main window mapped, and both
+# panes painted with the screen quiet (unchanged for QUIET_MS, 700). Sides:
+# Zelmarosh, Double Commander and Krusader (each skipped with a message when
+# not installed) and the floor (zmbench_floor_panes: a minimal Qt Widgets
+# program that maps a window with two list views of the same folders). Each
+# side runs with a fresh configuration of its own that has had its first
+# run (Double Commander through --config-dir, the others through HOME and the
+# XDG folders); rounds rotate the order of the sides. Prints per row each
+# side's median and range and ours over each other side, round by round.
+#   bench/mainwin_startup.sh LEFT RIGHT [ROUNDS]
+# Checks per run: the window with the side's title mapped, the screen quiet
+# in time, and the picture of the window not blank (ink: the share of pixels
+# not of its commonest colour, at least MIN_INK, 0.02).
 set -u
-kind=$1 left=$2 right=$3
-here=$(cd "$(dirname "$0")/.." && pwd)
+left=$1 right=$2 rounds=${3:-5}
+source "$(dirname "$0")/screen_bench_lib.sh"
+quiet=${QUIET_MS:-700}
+min_ink=${MIN_INK:-0.02}
+bench_display
 
-# Waits for the peer's window without polling (a polling loop would take the
-# processors the peer starts on): xev reports each window mapped on the root as
-# it happens, and only those windows' titles are read. The title is looked for
-# in both properties: Qt leaves WM_NAME empty when the title is set in UTF-8.
-watch_maps() {
-    local events
-    events=$(mktemp -u)
-    mkfifo "$events"
-    timeout 30 stdbuf -oL xev -root -event substructure >"$events" 2>/dev/null &
-    watcher=$!
-    exec 3<"$events" # returns once xev runs; the peer takes far longer to map a window
-    rm -f "$events"
+file_manager_sides
+make_homes
+
+
+run_side() { # side round (0: the untimed first run)
+    local side=$1 round=$2
+    file_manager_command "$side" "$left" "$right"
+    local label="$side round $round"
+    home_env "${homes[$side]}"
+    watch_run "$label" --title "$title" --quiet "$quiet" -- "${henv[@]}" "${cmd[@]}" || return
+    ((round == 0)) && return
+    check "$label" "the window is blank (ink $W_ink)" ink_at_least "$W_ink" "$min_ink" || return
+    record mapped "$side" "$round" "$W_mapped"
+    record painted "$side" "$round" "$W_painted"
 }
 
-wait_mapped() { # pid, title pattern
-    local pid=$1 pattern=$2 line id mapped=0 found=1
-    while read -r line; do
-        case $line in
-        MapNotify*) mapped=1 ;;
-        *override*)
-            if ((mapped)); then
-                id=${line#*window }; id=${id%%,*}
-                if xprop -id "$id" WM_NAME _NET_WM_NAME 2>/dev/null | grep -qi "$pattern"; then found=0; break; fi
-            fi
-            mapped=0 ;;
-        esac
-    done <&3
-    kill -KILL "$pid" 2>/dev/null; wait "$pid" 2>/dev/null
-    kill "$watcher" 2>/dev/null; wait "$watcher" 2>/dev/null
-    return $found
-}
-
-case $kind in
-zelmarosh)
-    config=${ZM_BENCH_CONFIG:-${TMPDIR:-/tmp}/zm-startup-bench-config}
-    mkdir -p "$config"
-    XDG_CONFIG_HOME=$config ZM_EXIT_AFTER_FIRST_PAINT=1 exec "${ZELMAROSH:-$here/build/bin/zelmarosh}" -New -ZMLeft "$left" -ZMRight "$right" ;;
-doublecmd)
-    watch_maps
-    doublecmd --no-splash -L "$left" -R "$right" >/dev/null 2>&1 &
-    wait_mapped $! "double commander" ;;
-krusader)
-    watch_maps
-    krusader --left "$left" --right "$right" >/dev/null 2>&1 &
-    wait_mapped $! "krusader" ;;
-*)
-    echo "unknown file manager: $kind" >&2; exit 2 ;;
-esac
+run_rounds "$rounds"
+summary "${sides[@]}"

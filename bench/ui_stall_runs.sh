@@ -3,9 +3,16 @@
 # (zmbench_ui_stall: a 2 ms timer in an offscreen pane) and from outside
 # (zmbench_ui_stall_outside: _NET_WM_PING to the real main window under the X
 # server of DISPLAY). Each run is a process of its own; the two sort steps of
-# a run count as one cell, its larger gap. Prints per cell the median and the
-# range in ms, and the load average before and after. Each run's own output
-# stays in KEEP_DIR when that is set.
+# a run count as one cell, its larger gap. The steps: list (the big folder
+# listed and sorted), sort, reread, leave. Prints per cell the median and the
+# range in ms over the runs, the aim (a stall under 100 ms) and the median's
+# ratio to it, and the load average before and after. There is no peer here:
+# the probe drives our window's own steps (the header's clicks, the folder
+# watch), which another program does not share.
+# A step that did not do what it says (the window unchanged, timed out, the
+# change not shown, the pane not gone up) is an error, not a figure: it is
+# printed, left out of the summary, and the script exits 1. Each run's own
+# output stays in KEEP_DIR when that is set.
 #   bench/ui_stall_runs.sh BIN_DIR FOLDER COUNT RUNS [inside|outside|both]
 # FOLDER's parent should hold little else: leaving goes up to it.
 set -euo pipefail
@@ -30,29 +37,46 @@ for ((i = 1; i <= runs; ++i)); do
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
-# One line per run and cell: "cell gap"; then the median and range per cell.
+# One line per run and cell: "cell gap" (a failed step gives no line, but an
+# error); then the median and range per cell.
+errors=0
+cells() { # file
+    awk '$1 ~ /^(list|sort|reread|leave)$/ {
+             if ($0 ~ /unchanged|timed out|not shown/) { print "error", $0; next }
+             for (i = 2; i <= NF; ++i) if ($(i + 1) == "ms") { v = $i; break }
+             if (!($1 in m) || v > m[$1]) m[$1] = v
+         }
+         /did not (go up|leave)/ { failedLeave = 1; print "error", $0 }
+         END { for (c in m) if (!(c == "leave" && failedLeave)) print c, m[c] }' "$1"
+}
 summary() {
-    local side=$1
+    local side=$1 f
     for f in "$out/$side".*; do
         [[ -e $f ]] || return 0
-        awk '$1 ~ /^(sort|reread|leave)$/ {
-                 for (i = 2; i <= NF; ++i) if ($(i + 1) == "ms") { v = $i; break }
-                 if (!($1 in m) || v > m[$1]) m[$1] = v
-             }
-             END { for (c in m) print c, m[c] }' "$f"
+        cells "$f" | grep -v '^error' || true
     done | sort -k1,1 -k2,2n | awk -v side="$side" '
         { v[$1, ++n[$1]] = $2 }
         END {
             for (c in n) {
                 k = n[c]
                 med = k % 2 ? v[c, (k + 1) / 2] : (v[c, k / 2] + v[c, k / 2 + 1]) / 2
-                printf "%-7s %-7s median %6.1f ms  range %6.1f-%6.1f  runs %d\n", side, c, med, v[c, 1], v[c, k], k
+                printf "%-7s %-7s median %6.1f ms  range %6.1f-%6.1f  runs %d  aim < 100 ms  ratio %.2fx\n",
+                       side, c, med, v[c, 1], v[c, k], k, med / 100
             }
         }' | sort
 }
+for f in "$out"/*; do
+    [[ -e $f ]] || continue
+    bad=$(cells "$f" | grep '^error' || true)
+    if [[ -n $bad ]]; then
+        echo "error: $(basename "$f"): ${bad//error /}"
+        errors=$((errors + $(wc -l <<<"$bad")))
+    fi
+done
 summary inside
 summary outside
-for f in "$out"/*; do
-    grep -q "timed out\|not shown\|unchanged\|did not" "$f" && { echo "== $(basename "$f"):"; cat "$f"; }
-done
+if ((errors > 0)); then
+    echo "$errors step(s) did not do what they say: not in the figures"
+    exit 1
+fi
 exit 0

@@ -1,37 +1,73 @@
 #!/bin/bash
-# The last screen of a text file, for a whole-process timer: returns once the
-# file is shown at its end.
-#   viewer_lastscreen.sh make DIR            (writes DIR/1g.txt, DIR/1m.txt and the folder DIR/facts)
-#   viewer_lastscreen.sh zelmarosh FILE      (a viewer process: open, Ctrl+End, close)
-#   viewer_lastscreen.sh less FILE           (less +G in a pseudo-terminal, then q)
-#   viewer_lastscreen.sh tail FILE           (tail -n1)
-# ZELMAROSH may name the executable (default: build/bin/zelmarosh beside this script's repo).
-set -eu
-kind=$1 file=$2
-here=$(cd "$(dirname "$0")/.." && pwd)
+# The last screen of a text file painted, every side on the same real X
+# display and timed from its start to the screen quiet (unchanged for
+# QUIET_MS, 500) after the last screen: Zelmarosh's viewer and FeatherPad
+# get Ctrl+End as real key input (XTest) once their window has painted;
+# `less +G` runs in xterm; the floor (zmbench_floor_text, a minimal Qt
+# Widgets program) maps a window and paints the file's last lines. Rows:
+# 1m (a 1 MiB text, every side) and 1g (1 GiB: ours, less and the floor; an
+# editor loads the whole file). Each side has a fresh configuration that has
+# had its first run; rounds rotate the order of the sides. Prints per row each
+# side's median and range and ours over each other side, round by round.
+#   bench/viewer_lastscreen.sh DIR [ROUNDS]   (DIR/1m.txt and DIR/1g.txt made when missing)
+# The files end in lines full of "M": the check of each run is that the
+# window's picture then holds much ink (at least MIN_INK, 0.12), which an
+# ordinary screen of the file's text does not.
+set -u
+dir=$1 rounds=${2:-5}
+source "$(dirname "$0")/screen_bench_lib.sh"
+quiet=${QUIET_MS:-500}
+min_ink=${MIN_INK:-0.12}
 
-case $kind in
-make)
-    mkdir -p "$file"
-    yes "a line of text for the viewer benchmark, with some words in it" | head -c 1073741824 > "$file/1g.txt"
-    head -c 1048576 "$file/1g.txt" > "$file/1m.txt"
-    mkdir -p -m 700 "$file/facts" ;;
-zelmarosh)
-    # The viewer's facts of the shown screen go to the data's own facts
-    # folder, emptied by the shell itself: no other process is timed with
-    # the viewer. Files made elsewhere get a temporary folder.
-    facts=${file%/*}/facts
-    if [[ -d $facts && -O $facts ]]; then
-        : > "$facts/shot.txt"
-    else
-        facts=$(mktemp -d)
-        trap 'rm -rf "$facts"' EXIT
-    fi
-    QT_QPA_PLATFORM=offscreen ZM_VIEWER_SNAPSHOT="$facts/shot" ZM_VIEWER_END=1 ZM_VIEWER_SNAPSHOT_DELAY=0 \
-        ZM_VIEWER_NO_PICTURE=1 "${ZELMAROSH:-$here/build/bin/zelmarosh}" -ZMViewer "$file" 2>/dev/null
-    [[ -s $facts/shot.txt ]] ;;
-less)
-    printf q | script -qec "less +G '$file'" /dev/null > /dev/null ;;
-tail)
-    tail -n1 "$file" > /dev/null ;;
-esac
+if [[ ! -s $dir/1g.txt || ! -s $dir/1m.txt ]]; then
+    mkdir -p "$dir"
+    ending=$work/ending
+    for ((i = 0; i < 150; ++i)); do printf '%0100d\n' 0 | tr 0 M; done >"$ending"
+    size=$(stat -c %s "$ending")
+    make_file() { # path bytes
+        yes "a line of text for the viewer benchmark, with some words in it" | head -c $(($2 - size)) >"$1"
+        cat "$ending" >>"$1"
+    }
+    make_file "$dir/1m.txt" 1048576
+    make_file "$dir/1g.txt" 1073741824
+fi
+bench_display
+
+sides=(zelmarosh)
+command -v xterm >/dev/null && command -v less >/dev/null && sides+=(less) || echo "xterm or less not installed: skipped"
+command -v featherpad >/dev/null && sides+=(featherpad) || echo "featherpad not installed: skipped (apt-get install featherpad)"
+sides+=(floor)
+make_homes
+
+side_command() { # side file
+    local file=$2 name
+    name=$(basename "$file")
+    key=
+    case $1 in
+    zelmarosh) title=$name key=ctrl+End cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMViewer "$file") ;;
+    less) title="less $name" cmd=(xterm -geometry 120x50 -T "less $name" -e less +G "$file") ;;
+    featherpad) title=$name key=ctrl+End cmd=(featherpad "$file") ;;
+    floor) title="floor text" cmd=("$bin/zmbench_floor_text" "$file") ;;
+    esac
+}
+
+run_file() { # side row round (0: the untimed first run)
+    local side=$1 row=$2 round=$3
+    side_command "$side" "$dir/$row.txt"
+    home_env "${homes[$side]}"
+    local label="$side $row round $round"
+    local options=(--title "$title" --quiet "$quiet" --limit 120000)
+    [[ -n $key ]] && options+=(--key "$key")
+    watch_run "$label" "${options[@]}" -- "${henv[@]}" "${cmd[@]}" || return
+    ((round == 0)) && return
+    check "$label" "the last screen is not shown (ink $W_ink)" ink_at_least "$W_ink" "$min_ink" || return
+    record "$row" "$side" "$round" "$W_painted"
+}
+
+run_side() { # side round
+    run_file "$1" 1m "$2"
+    if (($2 > 0)) && [[ $1 != featherpad ]]; then run_file "$1" 1g "$2"; fi
+}
+
+run_rounds "$rounds"
+summary "${sides[@]}"

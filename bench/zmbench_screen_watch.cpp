@@ -1,0 +1,370 @@
+// Times a program from outside by what reaches the screen of the X server of
+// DISPLAY: it starts the command, waits for its top-level window to be mapped
+// (the title holding TITLE), and follows every change of the screen through
+// XDamage on the root window. A key may be sent through XTest once the window
+// has painted. The program is painted when the screen has stayed unchanged
+// for QUIET ms; with --cpu it is idle once, in addition, its processes' CPU
+// time grew by less than 30 ms over the same stretch. Prints (ms from start):
+//   mapped N      the window mapped
+//   key N         the key sent (with --key)
+//   painted N     the last change of the screen before the quiet stretch
+//   idle N        the start of the CPU-quiet stretch, never before painted (--cpu)
+//   ink F         the share of the window's pixels not of its commonest colour
+// then ends the command's process group. Exit status: 0 when every step
+// happened, 3 when one did not (no window, no change of the screen after the
+// key, the time limit), 2 for bad arguments.
+//   zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End]
+//                        [--cpu] -- COMMAND [ARG ...]
+#include <xcb/damage.h>
+#include <xcb/xcb.h>
+#include <xcb/xtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+TClock::time_point Start;
+
+double Ms(TClock::time_point t) { return std::chrono::duration<double, std::milli>(t - Start).count(); }
+
+struct TOptions
+{
+    std::string Title;
+    std::string Key;
+    int QuietMs = 700;
+    int LimitMs = 60000;
+    bool Cpu = false;
+    char **Command = nullptr;
+};
+
+bool ParseOptions(int argc, char **argv, TOptions &o)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        auto next = [&]() -> const char * { return i + 1 < argc ? argv[++i] : nullptr; };
+        const char *v = nullptr;
+        if (a == "--") {
+            o.Command = argv + i + 1;
+            return i + 1 < argc;
+        } else if (a == "--title" && (v = next()))
+            o.Title = v;
+        else if (a == "--key" && (v = next()))
+            o.Key = v;
+        else if (a == "--quiet" && (v = next()))
+            o.QuietMs = std::atoi(v);
+        else if (a == "--limit" && (v = next()))
+            o.LimitMs = std::atoi(v);
+        else if (a == "--cpu")
+            o.Cpu = true;
+        else
+            return false;
+    }
+    return false;
+}
+
+std::string Lower(std::string s)
+{
+    for (char &c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// user + system time of a process and all its descendants, in clock ticks.
+long long TreeTicks(pid_t pid)
+{
+    char path[96];
+    std::snprintf(path, sizeof path, "/proc/%d/stat", int(pid));
+    FILE *f = std::fopen(path, "re");
+    if (!f)
+        return 0;
+    char buf[4096];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    long long ticks = 0;
+    if (const char *p = std::strrchr(buf, ')')) {
+        unsigned long long ut = 0, st = 0;
+        // after ") ": state ppid pgrp session tty tpgid flags minflt cminflt majflt cmajflt utime stime
+        if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &ut, &st) == 2)
+            ticks = (long long)(ut + st);
+    }
+    std::snprintf(path, sizeof path, "/proc/%d/task", int(pid));
+    if (DIR *tasks = opendir(path)) {
+        while (dirent *t = readdir(tasks)) {
+            if (t->d_name[0] == '.')
+                continue;
+            char cpath[160];
+            std::snprintf(cpath, sizeof cpath, "/proc/%d/task/%s/children", int(pid), t->d_name);
+            if (FILE *c = std::fopen(cpath, "re")) {
+                int child = 0;
+                while (std::fscanf(c, "%d", &child) == 1)
+                    ticks += TreeTicks(child);
+                std::fclose(c);
+            }
+        }
+        closedir(tasks);
+    }
+    return ticks;
+}
+
+xcb_atom_t Atom(xcb_connection_t *c, const char *name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> r(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    return r ? r->atom : XCB_ATOM_NONE;
+}
+
+std::string Property(xcb_connection_t *c, xcb_window_t w, xcb_atom_t property)
+{
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> r(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, w, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr),
+        &std::free);
+    if (!r)
+        return {};
+    return std::string(static_cast<const char *>(xcb_get_property_value(r.get())), size_t(xcb_get_property_value_length(r.get())));
+}
+
+// The share of a window's pixels that differ from its commonest colour.
+double Ink(xcb_connection_t *c, xcb_window_t w)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+    if (!g || g->width == 0 || g->height == 0)
+        return -1;
+    std::unique_ptr<xcb_get_image_reply_t, decltype(&std::free)> img(
+        xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, w, 0, 0, g->width, g->height, ~0u), nullptr),
+        &std::free);
+    if (!img || img->depth < 24)
+        return -1;
+    const auto *px = reinterpret_cast<const uint32_t *>(xcb_get_image_data(img.get()));
+    const size_t count = size_t(xcb_get_image_data_length(img.get())) / 4;
+    std::unordered_map<uint32_t, size_t> colours;
+    size_t top = 0;
+    for (size_t i = 0; i < count; ++i)
+        top = std::max(top, ++colours[px[i] & 0xffffff]);
+    return count ? 1.0 - double(top) / double(count) : -1;
+}
+
+struct TKey
+{
+    std::vector<uint32_t> Modifiers;
+    uint32_t Sym = 0;
+};
+
+bool ParseKey(const std::string &spec, TKey &key)
+{
+    static const std::unordered_map<std::string, uint32_t> syms = {
+        {"ctrl", 0xffe3}, {"shift", 0xffe1}, {"alt", 0xffe9},  {"end", 0xff57},    {"home", 0xff50},
+        {"next", 0xff56}, {"prior", 0xff55}, {"return", 0xff0d}, {"backspace", 0xff08}, {"escape", 0xff1b}};
+    size_t from = 0;
+    while (true) {
+        const size_t plus = spec.find('+', from);
+        const std::string part = Lower(spec.substr(from, plus == std::string::npos ? std::string::npos : plus - from));
+        uint32_t sym = 0;
+        if (auto it = syms.find(part); it != syms.end())
+            sym = it->second;
+        else if (part.size() == 1)
+            sym = uint32_t(static_cast<unsigned char>(part[0]));
+        else
+            return false;
+        if (plus == std::string::npos) {
+            key.Sym = sym;
+            return true;
+        }
+        key.Modifiers.push_back(sym);
+        from = plus + 1;
+    }
+}
+
+xcb_keycode_t KeycodeOf(xcb_connection_t *c, uint32_t sym)
+{
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
+    std::unique_ptr<xcb_get_keyboard_mapping_reply_t, decltype(&std::free)> r(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, xcb_keycode_t(first), uint8_t(count)), nullptr),
+        &std::free);
+    if (!r)
+        return 0;
+    const xcb_keysym_t *keysyms = xcb_get_keyboard_mapping_keysyms(r.get());
+    const int per = r->keysyms_per_keycode;
+    for (int k = 0; k < count; ++k)
+        for (int j = 0; j < per; ++j)
+            if (keysyms[k * per + j] == sym)
+                return xcb_keycode_t(first + k);
+    return 0;
+}
+
+void SendKey(xcb_connection_t *c, xcb_window_t root, const TKey &key)
+{
+    std::vector<xcb_keycode_t> mods;
+    for (uint32_t m : key.Modifiers)
+        mods.push_back(KeycodeOf(c, m));
+    const xcb_keycode_t code = KeycodeOf(c, key.Sym);
+    for (xcb_keycode_t m : mods)
+        xcb_test_fake_input(c, XCB_KEY_PRESS, m, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_PRESS, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_test_fake_input(c, XCB_KEY_RELEASE, code, XCB_CURRENT_TIME, root, 0, 0, 0);
+    for (auto it = mods.rbegin(); it != mods.rend(); ++it)
+        xcb_test_fake_input(c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, root, 0, 0, 0);
+    xcb_flush(c);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    TOptions o;
+    TKey key;
+    if (!ParseOptions(argc, argv, o) || (!o.Key.empty() && !ParseKey(o.Key, key))) {
+        std::fprintf(stderr, "usage: zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End] [--cpu] -- COMMAND ...\n");
+        return 2;
+    }
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        std::fprintf(stderr, "no X display\n");
+        return 2;
+    }
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
+    const xcb_query_extension_reply_t *damageExt = xcb_get_extension_data(c, &xcb_damage_id);
+    if (!damageExt || !damageExt->present) {
+        std::fprintf(stderr, "the X server has no DAMAGE\n");
+        return 2;
+    }
+    free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
+    const xcb_damage_damage_t damage = xcb_generate_id(c);
+    xcb_damage_create(c, damage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
+    xcb_flush(c);
+
+    Start = TClock::now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setpgid(0, 0);
+        // What the program prints is not the watcher's output.
+        if (const int null = open("/dev/null", O_WRONLY); null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        execvp(o.Command[0], o.Command);
+        _exit(127);
+    }
+    setpgid(pid, pid);
+
+    const std::string title = Lower(o.Title);
+    xcb_window_t window = 0;
+    double mapped = -1, keySent = -1, lastDamage = -1, damageAfterKey = -1;
+    const long tickMs = 1000 / sysconf(_SC_CLK_TCK);
+    long long quietTicks = 0;
+    double cpuQuietSince = -1, painted = -1, idle = -1;
+    bool gone = false;
+    pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+    while (true) {
+        const double now = Ms(TClock::now());
+        if (now > o.LimitMs)
+            break;
+        int status = 0;
+        if (!gone && waitpid(pid, &status, WNOHANG) == pid)
+            gone = true;
+        if (gone && window == 0)
+            break;
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            const double t = Ms(TClock::now());
+            const uint8_t type = e->response_type & 0x7f;
+            if (type == damageExt->first_event + XCB_DAMAGE_NOTIFY) {
+                if (std::getenv("ZM_WATCH_TRACE"))
+                    std::fprintf(stderr, "damage %.0f\n", t);
+                lastDamage = t;
+                if (keySent >= 0 && damageAfterKey < 0)
+                    damageAfterKey = t;
+                xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+            } else if (type == XCB_MAP_NOTIFY && window == 0) {
+                const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
+                // Helper windows (a 1x1 group leader, a selection owner) are not the window.
+                std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+                    xcb_get_geometry_reply(c, xcb_get_geometry(c, m->window), nullptr), &std::free);
+                if (!m->override_redirect && g && g->width >= 100 && g->height >= 100) {
+                    const std::string name = Lower(Property(c, m->window, netName) + "\n" + Property(c, m->window, XCB_ATOM_WM_NAME));
+                    if (title.empty() || name.find(title) != std::string::npos) {
+                        window = m->window;
+                        mapped = t;
+                    }
+                }
+            }
+            std::free(e);
+        }
+        xcb_flush(c);
+        if (xcb_connection_has_error(c))
+            break;
+        const double t = Ms(TClock::now());
+        if (window != 0 && !o.Key.empty() && keySent < 0 && lastDamage > mapped) {
+            SendKey(c, root, key);
+            keySent = Ms(TClock::now());
+        }
+        if (window != 0 && (o.Key.empty() || keySent >= 0)) {
+            if (o.Cpu) {
+                const long long ticks = TreeTicks(pid);
+                if (cpuQuietSince < 0 || (ticks - quietTicks) * tickMs >= 30) {
+                    cpuQuietSince = t;
+                    quietTicks = ticks;
+                }
+            }
+            const bool screenQuiet = t - std::max(lastDamage, std::max(mapped, keySent)) >= o.QuietMs;
+            const bool cpuQuiet = !o.Cpu || t - cpuQuietSince >= o.QuietMs;
+            if (screenQuiet && cpuQuiet) {
+                painted = std::max(lastDamage, mapped);
+                idle = std::max(painted, cpuQuietSince);
+                break;
+            }
+        }
+        poll(&pfd, 1, 10);
+    }
+    const double ink = window ? Ink(c, window) : -1;
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
+        usleep(10000);
+    kill(-pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+
+    bool ok = true;
+    if (mapped < 0) {
+        std::printf("error: no window%s%s was mapped\n", title.empty() ? "" : " titled ", o.Title.c_str());
+        ok = false;
+    } else
+        std::printf("mapped %.0f\n", mapped);
+    if (!o.Key.empty()) {
+        if (keySent < 0 || damageAfterKey < 0) {
+            std::printf("error: the screen did not change after the key %s\n", o.Key.c_str());
+            ok = false;
+        } else
+            std::printf("key %.0f\n", keySent);
+    }
+    if (painted < 0) {
+        std::printf("error: the screen was not quiet within %d ms\n", o.LimitMs);
+        ok = false;
+    } else {
+        std::printf("painted %.0f\n", painted);
+        if (o.Cpu)
+            std::printf("idle %.0f\n", idle);
+    }
+    std::printf("ink %.3f\n", ink);
+    return ok ? 0 : 3;
+}
