@@ -300,8 +300,10 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         if (const PFSItem it = FControler->ModelInUse() == m ? m->GetFSItemFocused() : focused)
             BeginRenameLater(it->FullID());
         return;
-    case ZMCtxtCmdFind:
-        if (focused)
+    case ZMCtxtCmdFind: // the folder's own menu searches the folder
+        if (FContextMenuReturnsForParentFolder && !ReturnIsPathVirtual())
+            emit QuerySearch({ReturnPath()});
+        else if (focused)
             emit QuerySearch({FControler->ModelInUse()->GetItemName(focused, true)});
         return;
     case ZMCtxtCmdDelete: {
@@ -388,9 +390,6 @@ void TFrame2::tbClipPasteFileClick()
         TOverrideCursor busy;
         FControler->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
     }
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
-    if (FControler->ModelInUse() == shell && shell->LastPasteOk && shell->LastPasteWasCut)
-        QApplication::clipboard()->clear(); // the cut files now live here
     tbToolRefreshClick(true);
 }
 
