@@ -300,10 +300,8 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         if (const PFSItem it = FControler->ModelInUse() == m ? m->GetFSItemFocused() : focused)
             BeginRenameLater(it->FullID());
         return;
-    case ZMCtxtCmdFind: // the folder's own menu searches the folder
-        if (FContextMenuReturnsForParentFolder && !ReturnIsPathVirtual())
-            emit QuerySearch({ReturnPath()});
-        else if (focused)
+    case ZMCtxtCmdFind:
+        if (focused)
             emit QuerySearch({FControler->ModelInUse()->GetItemName(focused, true)});
         return;
     case ZMCtxtCmdDelete: {

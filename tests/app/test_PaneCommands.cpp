@@ -88,10 +88,6 @@ protected:
     }
     void TearDown() override
     {
-        // An operation's desktop alert is not left to take the next window's activation.
-        for (QWidget *top : QApplication::topLevelWidgets())
-            if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
-                top->close();
         FBoxes.stop();
         SetLaunchRunner(nullptr);
         Window.reset();
@@ -160,6 +156,19 @@ protected:
             return nullptr;
         return search;
     }
+    // An operation ends with its desktop alert: closed here, it does not take
+    // the activation of the next test's window.
+    static void CloseDesktopAlert()
+    {
+        const auto alert = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
+                    return top;
+            return static_cast<QWidget *>(nullptr);
+        };
+        if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
+            alert()->close();
+    }
     static QStringList ClipboardFiles()
     {
         QStringList paths;
@@ -197,6 +206,7 @@ TEST_F(PaneCommands, AClickAfterSelectAllLeavesOneFileAndMoveTakesOnlyIt)
         EXPECT_FALSE(QFile::exists(FRight + stays)) << stays;
     }
     EXPECT_TRUE(QDir(FLeft + "sub").exists());
+    CloseDesktopAlert();
 }
 
 // From a search pane, the opposite pane is the other side's: "Copy to" copies
@@ -240,6 +250,7 @@ TEST_F(PaneCommands, CommandsFromASearchPaneActOnTheOtherSide)
     EXPECT_EQ(target, FRight + "into/");
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "into/found.txt"); }, 8000));
+    CloseDesktopAlert();
 
     // A favourite chosen while the search pane has the focus opens on the right.
     TFavoritesBar *favorites = Window->Favorites();
@@ -322,6 +333,7 @@ TEST_F(PaneCommands, ACutLastsUntilItsMoveHasMovedTheFile)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "a.txt") && !QFile::exists(FLeft + "a.txt"); }, 8000));
     EXPECT_TRUE(QTest::qWaitFor([] { return ClipboardFiles().isEmpty(); }, 5000)) << "the moved cut is over";
     EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), QByteArray("a.txt"));
+    CloseDesktopAlert();
 }
 
 // Del in a zip, which has no Trash: a question naming the items, No by

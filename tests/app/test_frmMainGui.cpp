@@ -960,6 +960,7 @@ TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
     dialog->accept();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "file.7z"); }, 20000));
     EXPECT_TRUE(QFile::exists(FLeft + "file.txt")); // the source stays
+    CloseDesktopAlert();
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The context menu of shell items, its manager and the properties dialog.
 #include "fileops/uFileOperationService.h"
 #include "frmLV/clsContextMenuManager.h"
+#include "Utils/uAssocHandlers.h"
 #include "frmLV/clsShellContextMenu.h"
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/uFileClipboard.h"
@@ -136,6 +137,9 @@ TEST_F(ShellContextMenu, OpenWithStartsTheChosenProgramWithTheSelectedFiles)
     ASSERT_TRUE(ZMTest::WriteFile(apps + "zm-fake-viewer.desktop",
                                   "[Desktop Entry]\nType=Application\nName=Fake Viewer\n"
                                   "Exec=/bin/echo --view %F\nMimeType=text/plain;\n"));
+    // What the watch on the applications folders does once it sees the entry;
+    // earlier tests of this process may have read the handlers of text/plain.
+    TAssocHandlerManager::Instance().InvalidateAllCache();
     TShellContextMenu host(nullptr, nullptr);
     ASSERT_TRUE(host.Init({L("one.txt"), L("two words.txt")}));
     std::unique_ptr<QMenu> menu(host.BuildMenu(false));
