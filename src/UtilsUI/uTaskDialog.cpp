@@ -107,7 +107,9 @@ QString DefaultCaption()
 
 QString ExpandTaskDialogLineBreaks(const QString &text)
 {
+    // Texts of the language table break lines with CR LF; a label shows LF.
     QString result = text;
+    result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return result.replace(QStringLiteral("\\n"), QStringLiteral("\n"));
 }
 

@@ -79,6 +79,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include <array>
@@ -107,6 +108,7 @@ const struct
     {"ActOpenInOppositePaneL", Qt::CTRL | Qt::Key_Right},
     {"ActOpenInOppositePaneR", Qt::CTRL | Qt::Key_Left},
     {"ActRename", QKeyCombination(Qt::Key_F2)},
+    {"ActEdit", QKeyCombination(Qt::Key_F4)}, // the key the create-item dialog names
     {"ActEscape", QKeyCombination(Qt::Key_Escape)},
     {"ActSelAllItems", Qt::CTRL | Qt::Key_A},
     {"actFilterSelection", Qt::KeypadModifier | Qt::Key_Plus},
@@ -139,6 +141,7 @@ QIcon ThemeIcon(const char *name)
 QIcon MainWindowIcon() { return ZMThemeIcon(QStringLiteral("system-file-manager")); }
 
 QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
+QString PaneToolBarKey(bool left) { return left ? QStringLiteral("LeftListToolBar") : QStringLiteral("RightListToolBar"); }
 // A settings folder that cannot be written keeps its files as they are.
 bool SettingsFolderWritable()
 {
@@ -176,10 +179,18 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FSplitter->setObjectName(QStringLiteral("SpTBXMainPanel"));
     FSplitter->setChildrenCollapsible(false);
     FSplitter->setHandleWidth(4);
-    FPcLeft = new QTabWidget(FSplitter);
-    FPcLeft->setObjectName(QStringLiteral("PCLeft"));
-    FPcRight = new QTabWidget(FSplitter);
-    FPcRight->setObjectName(QStringLiteral("PcRight"));
+    // Each tab control stands in a dock of its own, under its pane toolbar.
+    for (const bool left : {true, false}) {
+        auto *dock = new QWidget(FSplitter);
+        dock->setObjectName(left ? QStringLiteral("TBXDockListL") : QStringLiteral("TBXDockListR"));
+        auto *column = new QVBoxLayout(dock);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto *tabs = new QTabWidget(dock);
+        tabs->setObjectName(left ? QStringLiteral("PCLeft") : QStringLiteral("PcRight"));
+        column->addWidget(tabs, 1);
+        (left ? FPcLeft : FPcRight) = tabs;
+    }
     for (QTabWidget *tabs : {FPcLeft, FPcRight}) {
         tabs->setDocumentMode(true);
         tabs->setTabPosition(QTabWidget::South);
@@ -206,6 +217,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     EnsureIconTheme(QStringLiteral("Adwaita"));
     BuildActions();
     BuildToolBars();
+    BuildPaneToolBars();
     const auto addAction = [this](const QString &name, const std::function<void()> &run, const char *icon) {
         return AddAction(name, run, icon);
     };
@@ -248,11 +260,17 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         LogEvent(ZMText("ZMUnexpectedError"), QString::fromUtf8(e.what()));
     }
     SplashStatus("frmSplashApplySettings");
-    const QString toolbarState = [] {
-        if (const auto ini = OpenIniWithRetry(ToolBarsIniPath(), 0))
-            return ini->ReadString(QStringLiteral("MainWindow"), QStringLiteral("State"), QString());
-        return QString();
-    }();
+    QString toolbarState;
+    if (const auto ini = OpenIniWithRetry(ToolBarsIniPath(), 0)) {
+        toolbarState = ini->ReadString(QStringLiteral("MainWindow"), QStringLiteral("State"), QString());
+        // Each pane toolbar as it was left; the setting shows both otherwise.
+        for (const bool left : {true, false})
+            if (const QString key = PaneToolBarKey(left); ini->ValueExists(QStringLiteral("MainWindow"), key)) {
+                const bool shown = ini->ReadBool(QStringLiteral("MainWindow"), key, true);
+                Action(PaneToolBarActionName(left))->setChecked(shown);
+                PaneToolBar(left)->setVisible(shown);
+            }
+    }
     if (!toolbarState.isEmpty())
         restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
     FFavorites->Bar()->setVisible(FFavorites->List().Visible); // the list's own setting decides
@@ -309,6 +327,8 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
     connect(pane, &TFrame2::QueryFocusedItemChanged, this, [this, pane] { UpdateItemCommandStates(pane); });
     connect(pane, &TFrame2::QueryShellNew, this, [this, pane](int index) { FrameQueryShellNew(pane, index); });
     connect(pane, &TFrame2::QueryMoreDiskInfos, this, [this, pane] { FrameQueryMoreDiskInfos(pane); });
+    // The drives panel's "More...": the favourites manager, for this pane.
+    connect(pane, &TFrame2::QueryFavorites, this, [this, pane] { FFavorites->ShowManager(pane); });
     connect(pane, &TFrame2::QuerySearch, this, [this, pane](const QStringList &paths) { SearchInFolder(pane, paths); });
     connect(pane, &TFrame2::FocusLastFor500ms, this, [this, pane] { FrameFocusLastFor500ms(pane); });
     connect(pane, &TFrame2::AppCommandForMainWindow, this, &TfrmMainGui::HandleAppCommand);
@@ -365,7 +385,8 @@ void TfrmMainGui::AddSideActions(const QString &baseName, const std::function<vo
                                  const char *iconName, bool bySide)
 {
     AddAction(baseName, [this, run, bySide, baseName] {
-        if (!FFocused) {
+        // By side: a search pane has no variant of its own.
+        if (!FFocused || (bySide && !IsMainPane(FFocused))) {
             if (bySide)
                 QApplication::beep();
             return;
@@ -419,10 +440,10 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActMakeShortcut"), [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "insert-link");
-    AddAction(QStringLiteral("ActCreateArchive"), [this] {
+    AddAction(QStringLiteral("actCreateArchive"), [this] {
         OperationToPane(okPack, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "package-x-generic");
-    AddAction(QStringLiteral("ActUnArchive"), [this] {
+    AddAction(QStringLiteral("actUnArchive"), [this] {
         OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
     }, "package-x-generic");
     AddAction(QStringLiteral("ActRename"), [this] {
@@ -802,6 +823,9 @@ void TfrmMainGui::SaveEverything()
         SaveSettings(SettingsFilePath);
         WriteIniStringRetry(ToolBarsIniPath(), QStringLiteral("MainWindow"), QStringLiteral("State"),
                             QString::fromLatin1(saveState().toBase64()));
+        for (const bool left : {true, false})
+            WriteIniStringRetry(ToolBarsIniPath(), QStringLiteral("MainWindow"), PaneToolBarKey(left),
+                                PaneToolBar(left)->isHidden() ? QStringLiteral("0") : QStringLiteral("1"));
     }
     // Each pane writes its folder tabs as it closes.
     FFrame21->LVClose();
@@ -908,11 +932,18 @@ void TfrmMainGui::PaneExit(TFrame2 *pane)
     FFocused = pane; // the pane that was left stays the focused one
 }
 
+bool TfrmMainGui::IsLeft(TFrame2 *pane) const { return pane && FPcLeft->indexOf(pane) >= 0; }
+
 TFrame2 *TfrmMainGui::GetOppositePane()
 {
     if (!FFocused)
         FFocused = FFrame21;
-    return IsLeft(FFocused) ? FFrame22 : FFrame21;
+    // The other side's search pane while its tab shows, else its main pane
+    // (also behind its Preview).
+    QTabWidget *other = IsLeft(FFocused) ? FPcRight : FPcLeft;
+    if (TFrame2 *search = SearchPaneOn(other); search && other->currentWidget() == search)
+        return search;
+    return other == FPcLeft ? FFrame21 : FFrame22;
 }
 
 void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
@@ -933,13 +964,15 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
     const std::pair<const char *, bool> states[] = {
         {"ActCutItems", caps.Movable},         {"ActMoveToOtherList", caps.Movable},
         {"ActCopyItems", caps.Copiable},       {"ActCopyToOtherList", caps.Copiable},
-        {"ActRecycle", caps.Recyclable},       {"ActKill", caps.Deletable},
+        // Where there is no Trash, Del asks to delete for good.
+        {"ActRecycle", caps.Recyclable || caps.Deletable}, {"ActKill", caps.Deletable},
         {"ActRename", caps.Renamable},         {"ActPasteItems", caps.ParentIsTarget},
         {"ActMakeShortcut", caps.ParentIsTarget},
         {"ActTrashRestore", caps.Deletable && pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash)},
     };
     for (const auto &[name, enabled] : states)
         Action(QString::fromLatin1(name))->setEnabled(enabled);
+    UpdatePaneToolBar(pane, caps);
 }
 
 // ----------------------------------------------------------------- pane events
@@ -947,6 +980,8 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
 void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag)
 {
     const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
+    // The side's commands belong to its main pane, not to its search pane.
+    const bool mainPane = IsMainPane(pane);
     switch (code) {
     case pcFrame2Focused:
     case pcFileOperation:
@@ -963,8 +998,10 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         break;
     case pcPathChanged: {
         const bool notDesktop = !pane->FullPIDL().IsDesktop();
-        Action(QStringLiteral("ActGotoRoot") + side)->setEnabled(notDesktop);
-        Action(QStringLiteral("ActGoUpDir") + side)->setEnabled(notDesktop);
+        if (mainPane) {
+            Action(QStringLiteral("ActGotoRoot") + side)->setEnabled(notDesktop);
+            Action(QStringLiteral("ActGoUpDir") + side)->setEnabled(notDesktop);
+        }
         UpdateItemCommandStates(pane);
         if (pane == FFocused)
             UpdateTitle();
@@ -975,13 +1012,17 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         ActQuickView(nullptr);
         break;
     case pcBackWard:
-        Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
+        if (mainPane)
+            Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
         break;
     case pcForward:
-        Action(QStringLiteral("ActForward") + side)->setEnabled(flag);
+        if (mainPane)
+            Action(QStringLiteral("ActForward") + side)->setEnabled(flag);
         break;
     case pcViewStyleWithThumb: {
         const int mode = int(pane->ViewMode());
+        if (!mainPane)
+            break;
         if (pane->ThumbFlowShown())
             Action(QStringLiteral("ActFlow") + side)->setChecked(true);
         else if (mode >= 0 && mode < 5)
@@ -989,6 +1030,8 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         break;
     }
     case pcRenamedNode: {
+        if (!mainPane)
+            break;
         TFrame2 *other = pane == FFrame21 ? FFrame22 : FFrame21;
         if (other->ReturnPath() == pane->ReturnPath()) {
             other->tbToolRefreshClick(true);
@@ -1037,12 +1080,23 @@ void TfrmMainGui::RunEscapeCascade()
             hint->hide();
             return;
         }
-    // A search pane: a running search is aborted, an idle one closes its tab.
-    if (TfrmSearchPanel *panel = FFocused->SearchPanel()) {
-        if (panel->Searching())
-            panel->btnExitClick();
-        else
-            CloseSearchTab();
+    // A running search is aborted.
+    TfrmSearchPanel *panel = FFocused->SearchPanel();
+    if (panel && panel->Searching()) {
+        panel->btnExitClick();
+        return;
+    }
+    // The Preview opposite to the pane closes first; then an idle search
+    // pane closes its tab, and any other Preview that shows closes.
+    QTabWidget *oppositeTabs = IsLeft(FFocused) ? FPcRight : FPcLeft;
+    QWidget *oppositePreview = PreviewSheet(oppositeTabs == FPcLeft);
+    const bool previewShown = FPcLeft->currentWidget() == FLVisual || FPcRight->currentWidget() == FRVisual;
+    if (oppositeTabs->currentWidget() == oppositePreview || (previewShown && !panel)) {
+        EmbeddedViewerCloseQuery(oppositePreview);
+        return;
+    }
+    if (panel) {
+        CloseSearchTab();
         return;
     }
     // A name being typed into the breadcrumb bar is given up.
@@ -1150,6 +1204,8 @@ void TfrmMainGui::OpenInOppositePane(TFrame2 *side)
 void TfrmMainGui::SetThumbFlow(TFrame2 *pane)
 {
     pane->ShowThumbFlow();
+    if (!IsMainPane(pane))
+        return;
     Action(QStringLiteral("ActFlow") + (IsLeft(pane) ? u'L' : u'R'))->setChecked(true);
     (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = vmReport;
 }
@@ -1158,6 +1214,8 @@ void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
 {
     pane->HideThumbFlow();
     pane->SetViewMode(TLVViewMode(mode));
+    if (!IsMainPane(pane))
+        return; // a search pane's view is its own
     const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
     Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
     (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = mode;

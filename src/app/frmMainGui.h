@@ -26,6 +26,7 @@ class QTimer;
 class QToolBar;
 class QMenu;
 class TAppBarHost;
+struct TItemCapabilities;
 class TFavoritesBar;
 class TZMListerManager;
 class TfrmFilterSettings;
@@ -103,6 +104,10 @@ public:
     QTabWidget *RightTabs() const { return FPcRight; }
     QToolBar *MainToolBar() const { return FTbMain; }
     QToolBar *CenterToolBar() const { return FTbCenter; }
+    // The toolbar above a side's tab control.
+    QToolBar *PaneToolBar(bool left) const { return left ? FTbListL : FTbListR; }
+    // Both pane toolbars shown or hidden, their commands checked to match.
+    void ShowPaneToolBars(bool shown);
     QLabel *HintLabel() const { return FHint; }
 
     // Left tab control's share of both panes' width, in percent.
@@ -152,6 +157,9 @@ private:
     void SearchPaneOpenFolder(TFrame2 *pane, const ItemIdList &folder, const ItemIdList &preselected);
     void BuildActions();
     void BuildToolBars();
+    void BuildPaneToolBars();
+    void FocusPaneOfToolBar(TFrame2 *pane);
+    void UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps);
     void BuildTray();
     QAction *AddAction(const QString &name, const std::function<void()> &run, const char *iconName = nullptr);
     void AddSideActions(const QString &baseName, const std::function<void(TFrame2 *)> &run,
@@ -166,7 +174,9 @@ private:
     void PaneExit(TFrame2 *pane);
     TFrame2 *PaneOf(QWidget *widget) const;
     TFrame2 *SideOf(const QString &actionName) const;
-    bool IsLeft(TFrame2 *pane) const { return pane == FFrame21; }
+    // The pane lies in the left tab control (the left main pane or the left search pane).
+    bool IsLeft(TFrame2 *pane) const;
+    bool IsMainPane(TFrame2 *pane) const { return pane && (pane == FFrame21 || pane == FFrame22); }
     void UpdateItemCommandStates(TFrame2 *pane);
     void UpdateTitle();
     void HideToTray();
@@ -234,6 +244,10 @@ private:
     QSplitter *FSplitter = nullptr;
     QToolBar *FTbMain = nullptr;
     QToolBar *FTbCenter = nullptr;
+    QToolBar *FTbListL = nullptr;
+    QToolBar *FTbListR = nullptr;
+    QList<QAction *> FPaneCommandsL; // cut, copy, paste, recycle, kill
+    QList<QAction *> FPaneCommandsR;
     QPlainTextEdit *FEventLog = nullptr;
     QLabel *FHint = nullptr;
     QSystemTrayIcon *FTray = nullptr;
@@ -264,6 +278,9 @@ private:
 
 // A warning said once at start-up, in a task-dialog box over the window.
 void ShowStartupNotice(QWidget *window, const QString &text);
+
+// The command that shows a side's pane toolbar.
+QString PaneToolBarActionName(bool left);
 
 // Start-up of the main-window role: builds the window, runs the event loop,
 // returns the exit code.

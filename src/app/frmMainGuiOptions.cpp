@@ -78,5 +78,6 @@ void TfrmMainGui::ApplyPreferences()
     Action(QStringLiteral("ActThumbInInfoTip"))->setChecked(ThumbnailInInfotip);
     Action(QStringLiteral("ActSendToTray"))->setChecked(PutInSysTray);
     Action(QStringLiteral("ActCloseToTray"))->setChecked(PutInSysTrayOnClose);
+    ShowPaneToolBars(ShowListToolbar);
     RefreshNewsMenu();
 }

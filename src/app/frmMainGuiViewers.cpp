@@ -80,7 +80,7 @@ void TfrmMainGui::ActQuickView(QWidget *sender)
         host = sender;
         // A side's Preview hides its own pane: the other pane's item is shown.
         if ((host == FLVisual) == IsLeft(FFocused)) {
-            TFrame2 *other = IsLeft(FFocused) ? FFrame22 : FFrame21;
+            TFrame2 *other = GetOppositePane();
             if (CanFocusControl(other)) {
                 other->setFocus();
                 FFocused = other;

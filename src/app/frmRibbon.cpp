@@ -63,8 +63,8 @@ const struct
     {"ActCopyItems", "edit-copy"},          {"ActCutItems", "edit-cut"},
     {"ActPasteItems", "edit-paste"},        {"ActCopyToOtherList", "document-send"},
     {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
-    {"ActUnArchive", "package-x-generic"},
-    {"ActCreateArchive", "package-x-generic"},
+    {"actUnArchive", "package-x-generic"},
+    {"actCreateArchive", "package-x-generic"},
     {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
     {"ActTrashRestore", "edit-undo"},       {"ActTrashEmpty", "user-trash-full"},
     {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
@@ -537,7 +537,7 @@ QToolButton *TfrmRibbonMenus::AddButton(QToolBar *bar, const QString &actionName
 
 QToolButton *TfrmRibbonMenus::AddSideButton(QToolBar *bar, const QString &baseName, bool large)
 {
-    QToolButton *button = AddButton(bar, baseName + u'L', large);
+    QToolButton *button = AddButton(bar, SideActionName(baseName, u'L'), large);
     if (button) {
         button->setObjectName(QStringLiteral("rib") + baseName);
         FSideButtons.insert(button, baseName);
@@ -557,7 +557,7 @@ void TfrmRibbonMenus::AddColumn(QToolBar *bar, std::initializer_list<const char 
         const bool side = actionName.endsWith(u'*');
         if (side)
             actionName.chop(1);
-        QToolButton *button = MakeButton(column, side ? actionName + u'L' : actionName, false);
+        QToolButton *button = MakeButton(column, side ? SideActionName(actionName, u'L') : actionName, false);
         if (!button)
             continue;
         if (side) {
@@ -613,7 +613,7 @@ QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
 
 QAction *TfrmRibbonMenus::AddSideItem(QMenu *menu, const QString &baseName)
 {
-    QAction *action = FWindow->Action(baseName + u'L');
+    QAction *action = FWindow->Action(SideActionName(baseName, u'L'));
     if (!action)
         return nullptr;
     menu->addAction(action);
@@ -626,6 +626,11 @@ TFrame2 *TfrmRibbonMenus::FocusedOrLeft() const
     return FWindow->FrmLVFocused() ? FWindow->FrmLVFocused() : FWindow->Frame21();
 }
 
+QString TfrmRibbonMenus::SideActionName(const QString &baseName, QChar side)
+{
+    return baseName.contains(QLatin1String("%1")) ? baseName.arg(side) : baseName + side;
+}
+
 bool TfrmRibbonMenus::IsLeft(TFrame2 *pane) const { return pane != FWindow->Frame22(); }
 
 void TfrmRibbonMenus::BuildRibbon()
@@ -636,8 +641,8 @@ void TfrmRibbonMenus::BuildRibbon()
     home->addSeparator();
     AddButton(home, QStringLiteral("ActCopyToOtherList"), true);
     AddButton(home, QStringLiteral("ActMoveToOtherList"), true);
-    AddButton(home, QStringLiteral("ActCreateArchive"), true);
-    AddButton(home, QStringLiteral("ActUnArchive"), true);
+    AddButton(home, QStringLiteral("actCreateArchive"), true);
+    AddButton(home, QStringLiteral("actUnArchive"), true);
     home->addSeparator();
     AddButton(home, QStringLiteral("ActRecycle"), true);
     AddColumn(home, {"ActKill", "ActRename", "ActMakeDir"});
@@ -710,6 +715,7 @@ void TfrmRibbonMenus::BuildRibbon()
     AddColumn(view, {"ActShowHideCentreBar", "ActShowHideTree*", "ActShowHideDrivePane*"});
     AddColumn(view, {"ActShowHideFavtab", "ActFavoritesManager"});
     AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
+    AddColumn(view, {"ActShow%1ListTB*"});
 
     QToolBar *tools = FRibbon->TabToolBar(5);
     AddButton(tools, QStringLiteral("actDiff"), true);
@@ -853,6 +859,7 @@ void TfrmRibbonMenus::BuildMainMenu()
     view->addSeparator();
     add(view, {"ActShowMainTB", "ActShowHideCentreBar", "ActShowHideFavtab", "ActShowHideAppBar",
                "ActDisplayAppBarWithBigIcons"});
+    AddSideItem(view, QStringLiteral("ActShow%1ListTB"));
     QMenu *splitter = view->addMenu(QString());
     splitter->setTitle(Keyed(splitter, QStringLiteral("MenuSplitter")));
     add(splitter, {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight", "", "act20_80", "act30_70",
@@ -908,10 +915,10 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
         return;
     const QChar side = IsLeft(pane) ? u'L' : u'R';
     for (auto it = FSideButtons.cbegin(); it != FSideButtons.cend(); ++it)
-        if (QAction *action = FWindow->Action(it.value() + side))
+        if (QAction *action = FWindow->Action(SideActionName(it.value(), side)))
             Rebind(it.key(), action);
     for (TSideSlot &slot : FSideSlots) {
-        QAction *wanted = FWindow->Action(slot.Base + side);
+        QAction *wanted = FWindow->Action(SideActionName(slot.Base, side));
         if (!slot.Menu || !wanted || wanted == slot.Current)
             continue;
         slot.Menu->insertAction(slot.Current, wanted);
@@ -926,8 +933,8 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
     // A side's sheet commands need its Exploration sheet in front.
     for (int index = 0; index < 2; ++index) {
         const bool exploring = !FSideTabs[index] || FSideTabs[index]->currentIndex() == 0;
-        for (const char *base : {"actShowHideFolderTab", "ActThumbs"})
-            if (QAction *action = FWindow->Action(QString::fromLatin1(base) + (index == 0 ? u'L' : u'R')))
+        for (const char *base : {"actShowHideFolderTab", "ActThumbs", "ActShow%1ListTB"})
+            if (QAction *action = FWindow->Action(SideActionName(QString::fromLatin1(base), index == 0 ? u'L' : u'R')))
                 action->setEnabled(exploring);
     }
 }

@@ -165,6 +165,9 @@ private:
     QToolButton *AddSideButton(QToolBar *bar, const QString &baseName, bool large);
     QToolButton *AddMenuButton(QToolBar *bar, const QString &textKey, const char *icon, QMenu *menu);
     QAction *AddSideItem(QMenu *menu, const QString &baseName);
+    // A side's action of a family: the base with "L" or "R" appended, or put
+    // in place of "%1" ("ActShow%1ListTB").
+    static QString SideActionName(const QString &baseName, QChar side);
     TFrame2 *FocusedOrLeft() const;
     bool IsLeft(TFrame2 *pane) const;
     void PathCommandsAvailable(bool available);

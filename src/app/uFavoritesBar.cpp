@@ -5,6 +5,7 @@
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
 #include "platform/uThemeIcon.h"
+#include "UtilsUI/uZMCommons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -46,8 +47,11 @@ void TFavoritesBar::BuildActions(
 {
     QAction *showHide = add(QStringLiteral("ActShowHideFavtab"), [this] {
         FList.Visible = FWindow->Action(QStringLiteral("ActShowHideFavtab"))->isChecked();
-        FBar->setVisible(FList.Visible);
+        // An empty bar stays hidden; asked to show, it says why.
+        FBar->setVisible(FList.Visible && FList.Count() > 0);
         Save();
+        if (FList.Visible && FList.Count() == 0)
+            TaskMessageBox(ZMText("ZMNoFavorites"), MB_OK | MB_ICONERROR);
     }, "user-bookmarks");
     showHide->setCheckable(true);
     add(QStringLiteral("ActFavoritesManager"), [this] { ShowManager(FWindow->Frame21()); }, "bookmarks-organize");
@@ -92,8 +96,13 @@ void TFavoritesBar::AddFromPane(const ItemIdList &pidl, const QString &alias)
 {
     if (!FList.AddFav(pidl, QString(), alias))
         return;
-    if (FList.Count() == 1 && !FBar->isVisible())
-        FWindow->Action(QStringLiteral("ActShowHideFavtab"))->trigger();
+    if (FList.Count() == 1 && !FBar->isVisible()) {
+        QAction *show = FWindow->Action(QStringLiteral("ActShowHideFavtab"));
+        if (show->isChecked())
+            FBar->setVisible(true); // it was hidden for being empty
+        else
+            show->trigger();
+    }
     ListChanged();
 }
 

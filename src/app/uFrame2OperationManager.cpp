@@ -6,6 +6,8 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmFrame2.h"
+#include "fileops/uDeletionQuestion.h"
+#include "Utils/uPIDL.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
 #include "platform/uZMRemoval.h"
@@ -21,6 +23,21 @@
 // ------------------------------------------------------------ controller pane
 
 namespace {
+
+// Yes or No with No as the default: a stray Enter deletes nothing.
+bool AskYesDefaultNo(const QString &text)
+{
+    PlayIconSound(tiQuestion);
+    TTaskDialog dialog;
+    dialog.WindowCaption = QGuiApplication::applicationDisplayName().isEmpty() ? ZMText("ZMTitle")
+                                                                               : QGuiApplication::applicationDisplayName();
+    dialog.BodyText = text;
+    TTaskDialogOptions options;
+    options.Buttons = CommonButton(cbYes) | CommonButton(cbNo);
+    options.MainIcon = tiQuestion;
+    options.DefaultButton = mrNo;
+    return ShowTaskDialog(dialog, options) == mrYes;
+}
 
 // One step's end, reported once whatever reports it.
 struct TStepEnd
@@ -90,6 +107,30 @@ QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder)
     return items;
 }
 
+QString TControlerOperationPane::DeleteForGoodQuestion(bool srcIsParentFolder) const
+{
+    // The items SelectedItems gives, by their names in the list.
+    TBaseFrmLVModel *model = FControler->ModelInUse();
+    QStringList names;
+    qsizetype count = 0;
+    const auto take = [&](PFSItem item) {
+        if (++count <= DeletionQuestionNames)
+            names << item->DisplayName;
+    };
+    if (srcIsParentFolder) {
+        count = 1;
+        names << GetPIDLDisplayName(model->FullPIDL);
+    } else {
+        for (PFSItem item : model->Items())
+            if (item->Selected && !item->IsUpDir)
+                take(item);
+        if (count == 0)
+            if (PFSItem focused = model->GetFSItemFocused(); focused && !focused->IsUpDir)
+                take(focused);
+    }
+    return PermanentDeletionQuestion(count, names);
+}
+
 void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation,
                                                         bool backGround, bool partOfSerie, bool srcIsParentFolder,
                                                         TStepDone done)
@@ -114,8 +155,11 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
                                                         bool backGround, bool partOfSerie, bool srcIsParentFolder,
                                                         TStepDone done)
 {
+    // An archive or a server has no Trash: what goes to the Trash elsewhere
+    // is deleted for good, and the question says so and names the items.
     if ((operation == opKill || operation == opRecycle) && InNonFSModel() && ConfirmDeletion
-        && !ConfirmDeletion(ZMText("ZMListConfirmDeletion"))) {
+        && !ConfirmDeletion(operation == opRecycle ? DeleteForGoodQuestion(srcIsParentFolder)
+                                                   : ZMText("ZMListConfirmDeletion"))) {
         done(TZMJobResult::Refused());
         return;
     }
@@ -229,7 +273,7 @@ TFrame2OperationPane::TFrame2OperationPane(TFrame2 *pane) : TControlerOperationP
         if (pane)
             pane->RefreshListIfChangeInFolder();
     };
-    ConfirmDeletion = [](const QString &text) { return TaskMessageBox(text, MB_YESNO | MB_ICONQUESTION) == mrYes; };
+    ConfirmDeletion = [](const QString &text) { return AskYesDefaultNo(text); };
 }
 
 // ------------------------------------------------------------------ the user

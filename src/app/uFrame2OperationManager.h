@@ -108,6 +108,7 @@ public:
 
 private:
     QList<ItemIdList> SelectedItems(bool srcIsParentFolder) const;
+    QString DeleteForGoodQuestion(bool srcIsParentFolder) const;
     void ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items, TOperationBetweenFrames operation,
                      bool backGround, bool partOfSerie, bool givenItems, TStepDone done);
     bool InNonFSModel() const;

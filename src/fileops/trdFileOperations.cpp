@@ -1,4 +1,5 @@
 #include "fileops/trdFileOperations.h"
+#include "fileops/uDeletionQuestion.h"
 
 #include "Utils/libShellLink.h"
 #include "fileops/uFileOpCommand.h"
@@ -1281,19 +1282,24 @@ bool TtrdFileOperations::ConfirmNukeOnDelete(const QString &path)
     return true;
 }
 
+QString PermanentDeletionQuestion(qsizetype count, const QStringList &firstNames)
+{
+    QStringList shown = firstNames.mid(0, DeletionQuestionNames);
+    if (count > shown.size())
+        shown << QStringLiteral("...");
+    return FormatPercentS(ZMText("ZMOpsTrdConfirmKill"), {QString::number(count), shown.join('\n')});
+}
+
 bool TtrdFileOperations::ConfirmKill()
 {
-    constexpr int shownNames = 5;
     QStringList names;
-    for (const QString &path : std::as_const(FPaths).mid(0, shownNames))
+    for (const QString &path : std::as_const(FPaths).mid(0, DeletionQuestionNames))
         names << ShownPath(path);
-    if (FPaths.size() > shownNames)
-        names << QStringLiteral("...");
     TZMQuestion question;
     question.Type = dtConfirmation;
     question.Buttons = Btn(btYes) | Btn(btNo);
     question.DefaultButton = btNo;
-    question.Text = FormatPercentS(ZMText("ZMOpsTrdConfirmKill"), {QString::number(FPaths.size()), names.join('\n')});
+    question.Text = PermanentDeletionQuestion(FPaths.size(), names);
     const int answer = FJob->Ask(question).Code;
     return answer == dmmrYes || answer == dmmrYesToAll;
 }

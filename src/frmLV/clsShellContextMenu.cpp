@@ -136,6 +136,11 @@ QMenu *TShellContextMenu::BuildMenu(bool noRename)
         openWith->addSeparator();
         AddCommand(openWith, ZMText("ZMDriveMoreFav"), QStringLiteral("openwith-choose"));
     }
+    // Handed back to the caller: a search in the folder, the folder a link points into.
+    if (TargetIsOneFolder() && !trashItems)
+        AddCommand(menu, ZMText("ZMCtxtSearch"), QStringLiteral("find"));
+    if (FPaths.size() == 1 && allFiles && IsShellLink(WithoutSlash(FPaths.first())))
+        AddCommand(menu, ZMText("ZMCtxtOpenContaining"), QStringLiteral("opencontaining"));
     menu->addSeparator();
     if (allFiles) {
         AddCommand(menu, ZMText("ZMCtxtCut"), QStringLiteral("cut"));
@@ -186,6 +191,10 @@ int TShellContextMenu::ResultOf(QAction *chosen)
         return ZMCtxtCmdRename;
     if (verb == QLatin1String("delete"))
         return ZMCtxtCmdDelete;
+    if (verb == QLatin1String("find"))
+        return ZMCtxtCmdFind;
+    if (verb == QLatin1String("opencontaining"))
+        return ZMCtxtCmdOpenContaining;
     ExecuteCommand(verb);
     return id;
 }
@@ -245,10 +254,8 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
             request.Sources << ZMPathFromBytes(path);
         request.Target = FPaths.first();
         request.CurrentDirectory = FolderOfItems();
-        const bool ok = StartOperation(request);
-        if (ok && clip.Cut)
-            QApplication::clipboard()->clear(); // the cut files are gone from where they were
-        return ok;
+        ForgetCutWhenMoved(request.Callbacks, clip);
+        return StartOperation(request);
     }
     if (verb == QLatin1String("link")) {
         bool ok = true;

@@ -301,7 +301,7 @@ TItemCapabilities TIShellFolderList::GetItemCapabilities(int index)
     caps.ParentIsTarget = FullPIDL.IsDesktop()
                           || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FullPIDL.Last()));
     const PFSItem item = GetFSItem(index);
-    if (!item || Count() <= 1 || (item->IsUpDir && NbrOfSelectedItems == 0) || !item->ShellFolder())
+    if (!item || (item->IsUpDir && NbrOfSelectedItems == 0) || !item->ShellFolder())
         return caps;
     const quint32 a = item->ShellFolder()->GetAttributesOf(item->ID(), SFGAO_CANMOVE | SFGAO_CANCOPY | SFGAO_CANDELETE
                                                                           | SFGAO_CANRENAME);
@@ -368,7 +368,9 @@ void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
         ShowError(ZMText("ZMListCannotPasteHere"));
         return;
     }
-    LastPasteOk = StartTransfer(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY);
+    TFileOpCallbacks callbacks;
+    ForgetCutWhenMoved(callbacks, files);
+    LastPasteOk = StartTransfer(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY, true, callbacks);
     ReReadSource();
 }
 

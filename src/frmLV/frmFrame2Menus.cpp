@@ -388,9 +388,6 @@ void TFrame2::tbClipPasteFileClick()
         TOverrideCursor busy;
         FControler->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
     }
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
-    if (FControler->ModelInUse() == shell && shell->LastPasteOk && shell->LastPasteWasCut)
-        QApplication::clipboard()->clear(); // the cut files now live here
     tbToolRefreshClick(true);
 }
 

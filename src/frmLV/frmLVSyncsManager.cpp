@@ -477,6 +477,11 @@ int TfrmLVSyncsManager::CheckBoxHit(const QPoint &pos) const
     return CheckBoxRect(GetDisplayRect(item)).contains(pos) ? item : -1;
 }
 
+bool TfrmLVSyncsManager::IsOnCheckBox(const QPoint &pos) const
+{
+    return ZMSettings::ShowCheckBoxes && OnLVItemCheckClicked && !QueryUpDir(FocusedItemIndex()) && CheckBoxHit(pos) >= 0;
+}
+
 bool TfrmLVSyncsManager::CheckBoxClick(const QPoint &pos, Qt::KeyboardModifiers mods)
 {
     if (RubberBandShown() || (mods & (Qt::ControlModifier | Qt::ShiftModifier)) || !ZMSettings::ShowCheckBoxes)

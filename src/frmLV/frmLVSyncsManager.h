@@ -154,6 +154,8 @@ public:
     int RowWidth() const override { return width(); }
     bool RubberBandShown() const;
     int HotItem() const { return FHotItem; }
+    // A press there goes to an item's check box (its click toggles the item).
+    bool IsOnCheckBox(const QPoint &pos) const;
 
     // ---- query helpers (false/-1/empty for indexes out of range or no items) ----
     bool QuerySelected(int index) const;

@@ -1,7 +1,11 @@
 #include "frmLV/uFileClipboard.h"
 
+#include "Utils/uOperationService.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMimeData>
 #include <QUrl>
 
@@ -73,4 +77,22 @@ TZMClipFiles ReadFileMimeData(const QMimeData *data)
             files.Paths << path;
     }
     return files;
+}
+
+void ForgetCutWhenMoved(TFileOpCallbacks &callbacks, const TZMClipFiles &pasted)
+{
+    if (!pasted.Cut)
+        return;
+    auto previous = callbacks.OnFinished;
+    callbacks.OnFinished = [previous, paths = pasted.Paths](const TZMJobResult &result) {
+        if (previous)
+            previous(result);
+        for (const QByteArray &path : paths)
+            if (ZMPosix::EntryStat(ZMPathFromBytes(path)))
+                return; // still there: the cut is not over
+        QClipboard *clipboard = QGuiApplication::clipboard();
+        const TZMClipFiles offered = ReadFileMimeData(clipboard->mimeData());
+        if (offered.Cut && offered.Paths == paths)
+            clipboard->clear();
+    };
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QMimeData;
+struct TFileOpCallbacks;
 
 inline constexpr char ZMMimeUriList[] = "text/uri-list";
 inline constexpr char ZMMimeGnomeCopiedFiles[] = "x-special/gnome-copied-files";
@@ -28,3 +29,8 @@ QByteArray PathOfFileUrl(const QByteArray &url);
 QMimeData *MakeFileMimeData(const QList<QByteArray> &paths, bool cut);
 // The local files the data offers; URLs that are not local files are left out.
 TZMClipFiles ReadFileMimeData(const QMimeData *data);
+
+// What a paste of the clipboard's files does at the end of its move: a cut is
+// over once every file left its place, and the clipboard (when it still
+// offers that cut) offers it no more. A move cancelled or refused keeps it.
+void ForgetCutWhenMoved(TFileOpCallbacks &callbacks, const TZMClipFiles &pasted);

@@ -1,6 +1,7 @@
 #include "frmLV/uFramePanelDrives.h"
 
 #include "frmLV/clsContextMenuManager.h"
+#include "frmLV/clsShellContextMenu.h"
 #include "frmLV/uDroppedData.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uPaneDropTargets.h"
@@ -483,6 +484,8 @@ void TfrmPanelDrive2::CtxtMenuReturned(int result)
         OnQueryRenameDrive(props.FullPIDL);
     else if (result == ZMCtxtCmdFind && OnQuerySearchInFolder)
         OnQuerySearchInFolder({PIDLToPath(props.FullPIDL)});
+    else if (result == ZMCtxtCmdFind) // nobody searches here: the item's properties instead
+        ExecuteContextMenuVerbOnItem(this, this, QStringLiteral("properties"), props.FullPIDL);
 }
 
 // ---------------------------------------------------------------- drops

@@ -37,6 +37,9 @@ TPaneInput::TPaneInput(TPaneHost *pane) : QObject(pane->PaneWidget()), FPane(pan
     FViews->OnLVQueryMouseMove = [this](Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y) {
         LVQueryMouseMove(buttons, shift, x, y);
     };
+    FViews->OnLVQueryMouseUp = [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y) {
+        LVQueryMouseUp(button, shift, x, y);
+    };
     FViews->OnLVContextPopup = [this](int index, const QPoint &pos) { LVContextPopup(index, pos); };
     FViews->OnLVItemDblClick = [this](int index) { LVItemDblClick(index); };
     // Drags start here, with the pane's rules; TLVDragDrop handles the drops.
@@ -103,6 +106,38 @@ void TPaneInput::ToggleItemSelection(int index)
     FViews->RepaintItem(index);
 }
 
+void TPaneInput::SelectAlone(int index)
+{
+    FPane->Controler()->DeselectAll();
+    SetItemSelected(index, true);
+    FViews->RepaintAll();
+    FPane->SetAppHintToSelectionState();
+}
+
+void TPaneInput::ClickSelect(int index, Qt::KeyboardModifiers shift, const QPoint &pos)
+{
+    const bool withKeys = shift & (Qt::ControlModifier | Qt::ShiftModifier);
+    if (!withKeys && FViews->IsOnCheckBox(pos))
+        return; // the box's own click toggles the item
+    FClickSelected = true;
+    QTimer::singleShot(0, this, [this] { FClickSelected = false; }); // once this press is handled
+    if (shift & Qt::ShiftModifier) {
+        const int anchor = FViews->FocusedItemIndex() >= 0 ? FViews->FocusedItemIndex() : index;
+        for (int i = qMin(anchor, index); i <= qMax(anchor, index); ++i)
+            SetItemSelected(i, true);
+    } else if (shift & Qt::ControlModifier) {
+        SetItemSelected(index, !ItemSelected(index));
+    } else if (ItemSelected(index)) {
+        FAloneAtRelease = index; // a drag from here carries the whole selection
+        return;
+    } else {
+        SelectAlone(index);
+        return;
+    }
+    FViews->RepaintAll();
+    FPane->SetAppHintToSelectionState();
+}
+
 void TPaneInput::FocusItemQuietly(int index)
 {
     const bool saved = std::exchange(IgnoreKeyboardPressWhenFocusChanges, true);
@@ -124,7 +159,7 @@ void TPaneInput::LVFocusChanged(int oldIndex, int newIndex)
                                             ? Qt::KeyboardModifiers()
                                             : QApplication::keyboardModifiers();
     const Qt::MouseButtons buttons = QApplication::mouseButtons();
-    if ((buttons == Qt::NoButton || buttons == Qt::LeftButton) && oldIndex >= 0 && newIndex >= 0) {
+    if ((buttons == Qt::NoButton || buttons == Qt::LeftButton) && oldIndex >= 0 && newIndex >= 0 && !FClickSelected) {
         if (shift & Qt::ShiftModifier) {
             for (int i = qMin(oldIndex, newIndex); i <= qMax(oldIndex, newIndex); ++i)
                 SetItemSelected(i, true);
@@ -208,11 +243,12 @@ void TPaneInput::LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift)
 
 // ---------------------------------------------------------------- mouse
 
-void TPaneInput::LVQueryMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
+void TPaneInput::LVQueryMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y)
 {
     if (!FPane->Controler())
         return;
     iIndexOnWichMouseWasPressed = -1;
+    FAloneAtRelease = -1;
     const int under = FViews->GetItemAt(x, y);
     if (button == Qt::LeftButton) {
         DragPoint = QPoint(x, y);
@@ -226,6 +262,15 @@ void TPaneInput::LVQueryMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers,
     bMouseHasMoved = false;
     if (button == Qt::RightButton)
         SelectionStateOfRClicked = ItemSelected(under);
+    else if (button == Qt::LeftButton && !FViews->IsEditing())
+        ClickSelect(under, shift, QPoint(x, y));
+}
+
+void TPaneInput::LVQueryMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y)
+{
+    const int alone = std::exchange(FAloneAtRelease, -1);
+    if (button == Qt::LeftButton && alone >= 0 && FPane->Controler() && FViews->GetItemAt(x, y) == alone)
+        SelectAlone(alone);
 }
 
 void TPaneInput::LVQueryMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y)
@@ -275,8 +320,9 @@ void TPaneInput::PaintSelectionWithRightButton(int underMouse, int)
 
 void TPaneInput::BeginDrag()
 {
-    // One drag per press.
+    // One drag per press; the selection it carries stays.
     DragPoint = QPoint(-1, -1);
+    FAloneAtRelease = -1;
     InitializedByLeftButton = false;
     FPane->HideInfoTip();
     TFrmLVControler *c = FPane->Controler();

@@ -27,6 +27,7 @@ public:
     void LVQueryKeyDown(int &key, Qt::KeyboardModifiers shift);
     void LVQueryMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void LVQueryMouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers shift, int x, int y);
+    void LVQueryMouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void LVContextPopup(int itemIndex, const QPoint &mousePos);
     void LVItemDblClick(int itemIndex);
 
@@ -53,6 +54,10 @@ private:
     bool ItemSelected(int index) const;
     void SetItemSelected(int index, bool selected);
     void ToggleItemSelection(int index);
+    // A left click on an item (not on its check box): alone, Ctrl toggles,
+    // Shift extends from the focused item.
+    void ClickSelect(int index, Qt::KeyboardModifiers shift, const QPoint &pos);
+    void SelectAlone(int index);
     void PaintSelectionWithRightButton(int underMouse, int y);
     void BeginDrag();
     void WatchViews();
@@ -68,4 +73,9 @@ private:
     // focus change read the keyboard.
     bool FInUserInput = false;
     bool FDragging = false;
+    // A press has set the selection: the focus change it causes adds nothing.
+    bool FClickSelected = false;
+    // A plain press on a selected item: it is selected alone at the release,
+    // unless the press became a drag of the whole selection.
+    int FAloneAtRelease = -1;
 };

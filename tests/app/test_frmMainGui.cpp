@@ -683,7 +683,7 @@ TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
         {"ActCalcOneDirSize", QKeySequence(Qt::Key_Space)}, {"ActOpenInOppositePaneL", QKeySequence("Ctrl+Right")},
         {"ActOpenInOppositePaneR", QKeySequence("Ctrl+Left")}, {"ActRename", QKeySequence(Qt::Key_F2)},
         {"ActEscape", QKeySequence(Qt::Key_Escape)},    {"ActSelAllItems", QKeySequence("Ctrl+A")},
-        {"ActForceInArchive", QKeySequence("Ctrl+PgDown")},
+        {"ActForceInArchive", QKeySequence("Ctrl+PgDown")}, {"ActEdit", QKeySequence(Qt::Key_F4)},
         {"actFilterSelection", QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)},
         {"actFilterDeselection", QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)},
     };
@@ -706,7 +706,7 @@ TEST_F(MainWindow, OnlyTheGivenKeysAreBound)
     EXPECT_EQ(bound.keys(), QStringList{"ActForceInArchive"});
 }
 
-// "Edit" starts the editor configured for the file's mask with an argument
+// F4 ("Edit") starts the editor configured for the file's mask with an argument
 // list: a name holding "%2" and blanks reaches it whole, in the pane's folder.
 TEST_F(MainWindow, EditStartsTheConfiguredEditorWithTheNameIntact)
 {
@@ -725,7 +725,7 @@ TEST_F(MainWindow, EditStartsTheConfiguredEditorWithTheNameIntact)
     auto window = NewWindowOnBoth();
     FocusPane(window->Frame21());
     ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName(name));
-    ASSERT_TRUE(Trigger(*window, "ActEdit"));
+    QTest::keyClick(window->Frame21()->Views()->CurrentListView(), Qt::Key_F4);
     const bool ran = QTest::qWaitFor([&] { return QFile::exists(out); }, 5000);
     EditFiles = saved;
     ASSERT_TRUE(ran);
@@ -900,6 +900,45 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_EQ(viewers.Count(), 0);
 }
 
+// Escape closes the Preview that shows the focused pane's file; from a search
+// pane the Preview opposite to it closes first, then the search tab.
+TEST_F(MainWindow, EscapeClosesThePreviewThenTheSearchTab)
+{
+    ZMTest::TViewerTrace trace;
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("QuickView"), QStringLiteral("MMShowMetadataPane"), false);
+        ini.UpdateFile();
+    }
+    auto window = NewWindowWithViewers();
+    TFrame2 *left = window->Frame21();
+    QTabWidget *right = window->RightTabs();
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    QTabBar *tabs = right->tabBar();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(right->currentWidget(), window->PreviewSheet(false));
+    ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + "file.txt")) << qPrintable(trace.Text());
+    const qsizetype shown = trace.Lines().size();
+    FocusPane(left);
+    QTest::keyClick(left->Views()->CurrentListView(), Qt::Key_Escape);
+    EXPECT_EQ(right->currentIndex(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(shown).contains("cleared"); }, 10000)) << qPrintable(trace.Text());
+
+    // A search pane on the left, the right Preview showing again.
+    window->SearchInFolder(left, {FLeft});
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    FocusPane(search);
+    search->Views()->CurrentListView()->setFocus();
+    QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
+    ASSERT_EQ(right->currentIndex(), 1);
+    QTest::keyClick(search->Views()->CurrentListView(), Qt::Key_Escape);
+    EXPECT_EQ(right->currentIndex(), 0) << "the Preview goes first";
+    EXPECT_EQ(window->SearchPaneOn(window->LeftTabs()), search) << "the search tab stays";
+    QTest::keyClick(search->Views()->CurrentListView(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->SearchPaneOn(window->LeftTabs()) == nullptr; }, 3000));
+}
+
 // "Create archive" packs the focused item into the other pane's folder
 // through the creation dialog.
 TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
@@ -909,7 +948,7 @@ TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
-    window->Action("ActCreateArchive")->trigger();
+    window->Action("actCreateArchive")->trigger();
     TformCreateArchive *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
@@ -921,6 +960,7 @@ TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
     dialog->accept();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "file.7z"); }, 20000));
     EXPECT_TRUE(QFile::exists(FLeft + "file.txt")); // the source stays
+    CloseDesktopAlert();
 }
 
 } // namespace

@@ -352,18 +352,42 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
     EXPECT_EQ(Launched[1].Kind, opKill);
 }
 
-TEST_F(Frame2MenuTest, OpenContainingBrowsesTheLinkTargetAfterTheMenu)
+// "Open containing folder" is offered for a link only and opens the folder
+// of its target, once the menu is gone; "Search" is offered for a folder and
+// asks for a search in it.
+TEST_F(Frame2MenuTest, OpenContainingAndSearchAreChosenFromTheMenu)
 {
-    Focus(QStringLiteral("link"));
-    Pane->ShellCtxtMenuReturned(ZMCtxtCmdOpenContaining, QString());
-    EXPECT_EQ(Path(), Root); // not inside the menu's call
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Path() == Root + "alpha/"; }, 1000));
+    QAbstractItemView *view = Pane->Views()->CurrentListView();
+    const auto rightClick = [&](const QString &name) {
+        const int row = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
+        ASSERT_GE(row, 0) << qPrintable(name);
+        RightClick(view, QPoint(60, Pane->Views()->GetDisplayRect(row).center().y()));
+    };
+    const QString containing = ZMText("ZMCtxtOpenContaining");
+    const QString search = ZMText("ZMCtxtSearch");
+    QStringList seen;
+    ChooseWhenShown(QString(), QStringLiteral("cmd_find"), QString(), &seen);
+    ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("b.txt")));
+    EXPECT_FALSE(seen.contains(containing)) << "a plain file has no target";
+    EXPECT_FALSE(seen.contains(search)) << "a file is not searched in";
+
+    QSignalSpy searches(Pane, &TFrame2::QuerySearch);
+    seen.clear();
+    ChooseWhenShown(QString(), QStringLiteral("cmd_find"), QString(), &seen);
+    ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("alpha")));
+    EXPECT_TRUE(seen.contains(search));
+    ASSERT_EQ(searches.count(), 1);
+    const QStringList asked = searches.first().first().toStringList();
+    ASSERT_EQ(asked.size(), 1);
+    EXPECT_EQ(QDir(asked.first()).absolutePath(), QDir(Root + "alpha").absolutePath());
+
+    seen.clear();
+    ChooseWhenShown(QString(), QStringLiteral("cmd_opencontaining"), QString(), &seen);
+    ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("link")));
+    EXPECT_TRUE(seen.contains(containing));
+    EXPECT_TRUE(QFile::exists(Root + "link")) << "nothing else ran";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Path() == Root + "alpha/"; }, 2000)) << qPrintable(Path());
     EXPECT_EQ(Pane->FocusedItem()->DisplayName, QStringLiteral("inside.txt"));
-    // A plain file has no target: nothing happens.
-    Focus(QStringLiteral("inside.txt"));
-    Pane->ShellCtxtMenuReturned(ZMCtxtCmdOpenContaining, QString());
-    QTest::qWait(20);
-    EXPECT_EQ(Path(), Root + "alpha/");
 }
 
 TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)

@@ -7,6 +7,7 @@
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uPaneInput.h"
 #include "platform/ShellFolder.h"
+#include "Utils/uSettings.h"
 #include "zmTestEnv.h"
 
 #include <QAbstractItemView>
@@ -152,17 +153,55 @@ TEST_F(PaneInputTest, InsertAndSpaceToggleTheFocusedItem)
     EXPECT_TRUE(QTest::qWaitFor([&] { return sub->LVSize == 5; }, 5000)) << "its size is computed";
 }
 
-TEST_F(PaneInputTest, ClicksWithShiftAndCtrlSelectFromTheFocus)
+// In every view a click on an item (its name, its icon, its cell) selects it
+// alone, Ctrl+click toggles it, Shift+click extends from the focus; a click on
+// the check box itself only toggles the box's item.
+TEST_F(PaneInputTest, AClickSelectsTheItemAloneCtrlTogglesShiftExtendsInEveryView)
 {
-    FocusName(F(2));
-    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, At(Index(F(4))));
-    EXPECT_TRUE(Selected().isEmpty());
-    EXPECT_EQ(Pane->Views()->FocusedItemIndex(), Index(F(4)));
-    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ShiftModifier, At(Index(F(6))));
-    EXPECT_EQ(Selected(), (QStringList{F(4), F(5), F(6)}));
-    QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, At(Index(F(9))));
-    EXPECT_EQ(Selected(), (QStringList{F(4), F(5), F(6), F(9)}));
-    EXPECT_TRUE(Menus.isEmpty());
+    const bool boxes = std::exchange(ZMSettings::ShowCheckBoxes, true);
+    const struct
+    {
+        const char *Name;
+        TLVViewMode Mode;
+    } views[] = {{"details", vmReport}, {"icons", vmIcon}, {"list", vmList}, {"thumbnails", vmThumbs}};
+    for (const auto &v : views) {
+        SCOPED_TRACE(v.Name);
+        Pane->SetViewMode(v.Mode);
+        View()->setFocus();
+        Pane->SelectAll(true);
+        ASSERT_EQ(Selected().size(), 13);
+        // Away from the check box: the name in the details and list views, the
+        // middle of the cell in the icon and thumbnail views.
+        const auto away = [&](int index) {
+            const QRect r = Pane->Views()->GetDisplayRect(index);
+            return v.Mode == vmReport || v.Mode == vmList ? QPoint(r.left() + r.width() / 2, r.center().y()) : r.center();
+        };
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, away(Index(F(4))));
+        EXPECT_EQ(Selected(), QStringList{F(4)});
+        EXPECT_EQ(Pane->Views()->FocusedItemIndex(), Index(F(4)));
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, away(Index(F(5))));
+        EXPECT_EQ(Selected(), QStringList{F(5)});
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, away(Index(F(9))));
+        EXPECT_EQ(Selected(), (QStringList{F(5), F(9)}));
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, away(Index(F(5))));
+        EXPECT_EQ(Selected(), QStringList{F(9)}) << "Ctrl+click takes a selected item out";
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ShiftModifier, away(Index(F(7))));
+        EXPECT_EQ(Selected(), (QStringList{F(5), F(6), F(7), F(9)})) << "from the focused item, the rest kept";
+        // The check box toggles its own item and leaves the others.
+        const int two = Index(F(2));
+        const QPoint box = Pane->Views()->CheckBoxRect(Pane->Views()->GetDisplayRect(two)).center();
+        QTest::mouseMove(Viewport(), box);
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, box);
+        EXPECT_EQ(Selected(), (QStringList{F(2), F(5), F(6), F(7), F(9)}));
+        // A click on a selected item: alone once the button is up.
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, away(Index(F(6))));
+        EXPECT_EQ(Selected(), QStringList{F(6)});
+        // ".." is never selected: a click on it leaves nothing selected.
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, away(0));
+        EXPECT_TRUE(Selected().isEmpty());
+        EXPECT_TRUE(Menus.isEmpty());
+    }
+    ZMSettings::ShowCheckBoxes = boxes;
 }
 
 TEST_F(PaneInputTest, RightButtonPaintsTheSelectionWithoutAMenu)
@@ -244,7 +283,6 @@ TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
         return Qt::CopyAction;
     };
     QSignalSpy notes(Pane, &TFrame2::PropertyChanged);
-    Pane->Controler()->GetItemFSItem(Index(F(8)))->Selected = true;
     const QPoint start = At(Index(F(3)));
     const int threshold = QApplication::startDragDistance();
     struct Case
@@ -262,6 +300,9 @@ TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
         dragged.clear();
+        // A drag from a selected item carries the whole selection.
+        for (const int n : {3, 8})
+            Pane->Controler()->GetItemFSItem(Index(F(n)))->Selected = true;
         QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, start);
         MoveWith(Qt::LeftButton, start + c.Offset, c.Keys);
         const QPoint further = start + c.Offset + (c.Drags ? c.Offset : QPoint());

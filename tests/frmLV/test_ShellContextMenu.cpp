@@ -1,6 +1,7 @@
 // The context menu of shell items, its manager and the properties dialog.
 #include "fileops/uFileOperationService.h"
 #include "frmLV/clsContextMenuManager.h"
+#include "Utils/uAssocHandlers.h"
 #include "frmLV/clsShellContextMenu.h"
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/uFileClipboard.h"

@@ -1,4 +1,6 @@
 // The drives panel and the folder tree of a pane, over a fixture mount table.
+#include "frmLV/clsShellContextMenu.h"
+#include "frmLV/frmItemProperties.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFileClipboard.h"
 #include "frmLV/uFramePanelDrives.h"
@@ -7,11 +9,14 @@
 #include "platform/uPathBytes.h"
 #include "platform/uVolumeSpace.h"
 #include "Utils/uPIDL.h"
+#include "lang/uLang.h"
 
 #include "zmTestEnv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -200,6 +205,53 @@ TEST_F(SidePanelsTest, FTPFKeysComeBeforeTheWindowsShortcuts)
         EXPECT_EQ(fired, c.Shortcut.isEmpty() ? QStringList() : QStringList{c.Shortcut});
     }
     EXPECT_TRUE(panel->ButtonOfCaption(QStringLiteral("[FTP #2]"))->isChecked());
+}
+
+// "Search" on a volume button's menu searches the volume; where nobody
+// searches, the volume's properties open instead.
+TEST_F(SidePanelsTest, SearchFromAButtonsMenuOrItsPropertiesWithoutASearcher)
+{
+    ZMVolumeSpace::SetProbe([](const QString &) { return ZMVolumeSpace::TSpace{}; });
+    QMainWindow window;
+    auto *panel = new TfrmPanelDrive2(&window);
+    window.setCentralWidget(panel);
+    panel->Populate(true);
+    window.show();
+    TZMspTBXButton *share = VolumeButton(*panel, Mount);
+    ASSERT_TRUE(share);
+    QStringList seen;
+    TShellContextMenu::ChooseForTests() = [&seen](QMenu *menu) -> QAction * {
+        QAction *find = nullptr;
+        for (QAction *a : menu->actions()) {
+            seen << a->text();
+            if (a->objectName() == QLatin1String("cmd_find"))
+                find = a;
+        }
+        return find;
+    };
+    const auto rightClick = [&] {
+        const QPoint at = share->rect().center();
+        QContextMenuEvent request(QContextMenuEvent::Mouse, at, share->mapToGlobal(at));
+        QApplication::sendEvent(share, &request);
+    };
+    QStringList searched;
+    panel->OnQuerySearchInFolder = [&](const QStringList &folders) { searched = folders; };
+    rightClick();
+    EXPECT_TRUE(seen.contains(ZMText("ZMCtxtSearch"))) << qPrintable(seen.join('|'));
+    EXPECT_EQ(searched, QStringList{Mount});
+
+    panel->OnQuerySearchInFolder = nullptr;
+    rightClick();
+    TfrmItemProperties *properties = nullptr;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *found = qobject_cast<TfrmItemProperties *>(top); found && found->isVisible())
+                properties = found;
+        return properties != nullptr;
+    }, 3000));
+    TShellContextMenu::ChooseForTests() = nullptr;
+    if (properties)
+        properties->close();
 }
 
 TEST_F(SidePanelsTest, DropsOnButtons)

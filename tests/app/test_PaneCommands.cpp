@@ -1,0 +1,496 @@
+// The main window's commands as a user reaches them with keys, clicks and
+// menus: what a click selects before a move, which pane is opposite to a
+// search pane, a cut that lasts until its move is over, Del where there is no
+// Trash, the pane toolbars, and the favourites reached from a pane.
+#include "zmMainWindowFixture.h"
+#include "zmEngineQuestions.h"
+#include "zmTestEnv.h"
+#include "../nonwinfs/zmArchiveKit.h"
+
+#include "Utils/libShellExecute.h"
+#include "Utils/uPIDL.h"
+#include "Utils/uSettings.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "app/frmFavorites.h"
+#include "app/frmOptions.h"
+#include "app/frmRibbon.h"
+#include "app/uFavoritesBar.h"
+#include "app/uToolLaunchers.h"
+#include "fileops/uDesktopAlert.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmSearchPanel.h"
+#include "frmLV/uFileClipboard.h"
+#include "frmLV/uFramePanelDrives.h"
+#include "lang/uLang.h"
+#include "nonwinfs/frmLVNonFSModel.h"
+#include "platform/TZMIniFile.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+QList<TLaunchPlan> GStarted;
+int CatchPlan(const TLaunchPlan &plan)
+{
+    GStarted << plan;
+    return seOk;
+}
+
+// The boxes the window shows: their texts and the default button's caption
+// are kept, and each is answered with the result the test asks for.
+struct TBoxAnswers
+{
+    QStringList Texts;
+    QStringList Defaults;
+    int Answer = mrOk;
+};
+TBoxAnswers GBoxes;
+void AnswerBoxes()
+{
+    auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget());
+    if (!form)
+        return;
+    QStringList texts;
+    for (QLabel *label : form->findChildren<QLabel *>())
+        texts << label->text();
+    GBoxes.Texts << texts.join('|');
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        if (button->isDefault())
+            GBoxes.Defaults << button->text().remove(u'&');
+    form->done(GBoxes.Answer);
+}
+
+class PaneCommands : public TMainWindowFixture
+{
+protected:
+    void SetUp() override
+    {
+        TMainWindowFixture::SetUp();
+        for (const char *name : {"a.txt", "b.txt", "c.txt"})
+            ZMTest::WriteFile(FLeft + name, name);
+        GStarted.clear();
+        GBoxes = {};
+        SetLaunchRunner(&CatchPlan);
+        FBoxes.callOnTimeout(&AnswerBoxes);
+        FBoxes.start(30);
+    }
+    void TearDown() override
+    {
+        FBoxes.stop();
+        SetLaunchRunner(nullptr);
+        Window.reset();
+        QApplication::clipboard()->clear();
+    }
+
+    void Open()
+    {
+        Window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+        for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
+            ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && pane->Controler()->Count() > 0; }, 5000));
+    }
+    static QAbstractItemView *List(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
+    static void FocusList(TFrame2 *pane)
+    {
+        // A dialog that closed may have left the window inactive.
+        QApplication::setActiveWindow(pane->window());
+        List(pane)->setFocus();
+        QApplication::processEvents();
+    }
+    static int IndexOf(TFrame2 *pane, const QString &name)
+    {
+        return pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
+    }
+    // A left click on the item's name, with the keys held.
+    static void Click(TFrame2 *pane, const QString &name, Qt::KeyboardModifiers keys = {})
+    {
+        const int index = IndexOf(pane, name);
+        ASSERT_GE(index, 0) << qPrintable(name);
+        const QRect r = pane->Views()->GetDisplayRect(index);
+        QTest::mouseClick(List(pane)->viewport(), Qt::LeftButton, keys, QPoint(r.left() + qMin(r.width() / 2, 60), r.center().y()));
+    }
+    // A key click leaves its modifier down for the next events: let go of it.
+    static void CtrlKey(TFrame2 *pane, Qt::Key key)
+    {
+        QTest::keyClick(List(pane), key, Qt::ControlModifier);
+        QTest::keyRelease(List(pane), Qt::Key_Control, Qt::NoModifier);
+    }
+    static QStringList Selected(TFrame2 *pane)
+    {
+        QStringList names;
+        for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+            if (item->Selected)
+                names << item->DisplayName;
+        return names;
+    }
+    QToolButton *CentreButton(const char *action) const
+    {
+        return qobject_cast<QToolButton *>(Window->CenterToolBar()->widgetForAction(Window->Action(action)));
+    }
+    QToolButton *RibbonButton(const char *name) const
+    {
+        return Window->RibbonMenus()->Ribbon()->findChild<QToolButton *>(QString::fromLatin1(name));
+    }
+    // A search tab on the left side that found the given name under the left folder.
+    TFrame2 *SearchLeftFor(const QString &mask)
+    {
+        FocusList(Window->Frame21());
+        RibbonButton("ribActSearchForShellItem")->click();
+        TFrame2 *search = Window->SearchPaneOn(Window->LeftTabs());
+        if (!search)
+            return nullptr;
+        search->SearchPanel()->cboFileMasksLite->setEditText(mask);
+        search->SearchPanel()->btnSearch->click();
+        if (!QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000))
+            return nullptr;
+        return search;
+    }
+    // An operation ends with its desktop alert: closed here, it does not take
+    // the activation of the next test's window.
+    static void CloseDesktopAlert()
+    {
+        const auto alert = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
+                    return top;
+            return static_cast<QWidget *>(nullptr);
+        };
+        if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
+            alert()->close();
+    }
+    static QStringList ClipboardFiles()
+    {
+        QStringList paths;
+        for (const QByteArray &path : ReadFileMimeData(QApplication::clipboard()->mimeData()).Paths)
+            paths << QString::fromUtf8(path);
+        return paths;
+    }
+
+    std::unique_ptr<TfrmMainGui> Window;
+    QTimer FBoxes;
+};
+
+} // namespace
+
+// Ctrl+A, then a click on one name: that file alone is selected, the status
+// bar says so, and Move takes that file only.
+TEST_F(PaneCommands, AClickAfterSelectAllLeavesOneFileAndMoveTakesOnlyIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    CtrlKey(left, Qt::Key_A);
+    ASSERT_EQ(Selected(left).size(), 5);
+    Click(left, "b.txt");
+    EXPECT_EQ(Selected(left), QStringList{"b.txt"});
+    EXPECT_EQ(left->Views()->FocusedItemIndex(), IndexOf(left, "b.txt"));
+    CentreButton("ActMoveToOtherList")->click();
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "b.txt"); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "b.txt"); }, 5000));
+    for (const char *stays : {"a.txt", "c.txt", "file.txt"}) {
+        EXPECT_TRUE(QFile::exists(FLeft + stays)) << stays;
+        EXPECT_FALSE(QFile::exists(FRight + stays)) << stays;
+    }
+    EXPECT_TRUE(QDir(FLeft + "sub").exists());
+    CloseDesktopAlert();
+}
+
+// From a search pane, the opposite pane is the other side's: "Copy to" copies
+// a found file there, "Compare items" compares it with the file of the same
+// name there, a favourite opens there; from the right pane the left search
+// pane is the opposite one while its tab shows.
+TEST_F(PaneCommands, CommandsFromASearchPaneActOnTheOtherSide)
+{
+    ZMTest::WriteFile(FLeft + "sub/found.txt", "found");
+    ZMTest::WriteFile(FRight + "found.txt", "other");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    const ItemIdList leftFolder = left->FullPIDL();
+    TFrame2 *search = SearchLeftFor("found.txt");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->Controler()->Count(), 1);
+    FocusList(search);
+    Click(search, "found.txt");
+    ASSERT_EQ(Window->FrmLVFocused(), search);
+    EXPECT_EQ(Window->GetOppositePane(), right);
+
+    // Compare items: the found file (left side first) and the right one of its name.
+    RibbonButton("ribactDiff")->click();
+    ASSERT_EQ(GStarted.size(), 1) << qPrintable(GBoxes.Texts.join('\n'));
+    EXPECT_EQ(GStarted[0].Arguments, QStringList({"-ZMDiff", FLeft + "sub/found.txt", FRight + "found.txt"}));
+
+    // Copy to: the right pane's folder, which the dialog proposes.
+    QDir().mkdir(FRight + "into");
+    right->ChangePath(FRight + "into");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->ReturnPath() == FRight + "into/" && !right->IsRefreshing(); }, 5000));
+    FocusList(search);
+    Click(search, "found.txt");
+    ASSERT_TRUE(CentreButton("ActCopyToOtherList")->isEnabled());
+    CentreButton("ActCopyToOtherList")->click();
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr);
+    QString target = PathOfAbsoluteList(dialog->PIDLTarget);
+    if (!target.endsWith(u'/'))
+        target += u'/';
+    EXPECT_EQ(target, FRight + "into/");
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "into/found.txt"); }, 8000));
+    CloseDesktopAlert();
+
+    // A favourite chosen while the search pane has the focus opens on the right.
+    TFavoritesBar *favorites = Window->Favorites();
+    ASSERT_TRUE(favorites->List().AddFav(PathToPIDL(FLeft + "sub"), QString(), "Sub"));
+    favorites->ListChanged();
+    favorites->Bar()->show();
+    FocusList(search);
+    QAction *favourite = nullptr;
+    for (QAction *button : favorites->Bar()->actions())
+        if (button->text() == QLatin1String("Sub"))
+            favourite = button;
+    ASSERT_NE(favourite, nullptr);
+    QTest::mouseClick(favorites->Bar()->widgetForAction(favourite), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->ReturnPath() == FLeft + "sub/"; }, 5000))
+        << qPrintable(right->ReturnPath());
+    EXPECT_EQ(left->FullPIDL(), leftFolder) << "the hidden pane behind the search stays";
+
+    // From the right pane, the left search pane is opposite while it shows.
+    FocusList(right);
+    EXPECT_EQ(Window->GetOppositePane(), search);
+    Window->LeftTabs()->setCurrentIndex(0);
+    EXPECT_EQ(Window->GetOppositePane(), left);
+}
+
+// A cut lasts until its move is over: a paste cancelled at the name collision
+// keeps it, from the keys and from the folder's menu; the move that took the
+// file empties the clipboard.
+TEST_F(PaneCommands, ACutLastsUntilItsMoveHasMovedTheFile)
+{
+    ZMTest::WriteFile(FRight + "a.txt", "already here");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    FocusList(left);
+    Click(left, "a.txt");
+    CtrlKey(left, Qt::Key_X);
+    ASSERT_EQ(ClipboardFiles(), QStringList{FLeft + "a.txt"});
+    ASSERT_TRUE(ReadFileMimeData(QApplication::clipboard()->mimeData()).Cut);
+
+    const auto pasteAndCancel = [&](const std::function<void()> &paste) {
+        paste();
+        QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion();
+        ASSERT_FALSE(question.isNull());
+        QTest::mouseClick(question->Button(btCancel), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
+        QTest::qWait(200); // the engine's end reaches the window
+        EXPECT_TRUE(QFile::exists(FLeft + "a.txt"));
+        EXPECT_EQ(ClipboardFiles(), QStringList{FLeft + "a.txt"}) << "the cut stays";
+    };
+    FocusList(right);
+    ASSERT_NO_FATAL_FAILURE(pasteAndCancel([&] { CtrlKey(right, Qt::Key_V); }));
+    // The folder's menu: a right click below the items, then its "Paste".
+    ASSERT_NO_FATAL_FAILURE(pasteAndCancel([&] {
+        const QPoint empty(20, List(right)->viewport()->height() - 5);
+        ASSERT_LT(right->Views()->GetItemAt(empty), 0);
+        bool chosen = false;
+        QTimer::singleShot(200, [&] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            for (QAction *entry : menu->actions())
+                if (entry->objectName() == QLatin1String("cmd_paste") && entry->isEnabled()) {
+                    menu->setActiveAction(entry);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    chosen = true;
+                    return;
+                }
+            menu->close();
+        });
+        QTest::mousePress(List(right)->viewport(), Qt::RightButton, {}, empty);
+        QContextMenuEvent request(QContextMenuEvent::Mouse, empty, List(right)->viewport()->mapToGlobal(empty));
+        QApplication::sendEvent(List(right)->viewport(), &request);
+        QTest::mouseRelease(List(right)->viewport(), Qt::RightButton, {}, empty);
+        ASSERT_TRUE(chosen);
+    }));
+
+    QFile::remove(FRight + "a.txt");
+    FocusList(right);
+    CtrlKey(right, Qt::Key_V);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "a.txt") && !QFile::exists(FLeft + "a.txt"); }, 8000));
+    EXPECT_TRUE(QTest::qWaitFor([] { return ClipboardFiles().isEmpty(); }, 5000)) << "the moved cut is over";
+    EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), QByteArray("a.txt"));
+    CloseDesktopAlert();
+}
+
+// Del in a zip, which has no Trash: a question naming the items, No by
+// default; Yes deletes them from the archive.
+TEST_F(PaneCommands, DelInsideAZipAsksToDeleteForGoodAndDeletes)
+{
+    ASSERT_EQ(ZMArchiveKit::Shell(FLeft, "mkdir -p z && printf ONE > z/one.txt && printf TWO > z/two.txt"
+                                         " && printf KEEP > z/keep.txt && (cd z && zip -q ../pack.zip one.txt two.txt keep.txt)"),
+              0);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    left->ChangePath(FLeft + "pack.zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !left->IsRefreshing() && left->Controler()->ModelInUse() == left->Controler()->ModelInUseForNonWinFS()
+               && IndexOf(left, "two.txt") >= 0;
+    }, 10000));
+    const auto names = [&] {
+        QStringList found;
+        for (PFSItem item : left->Controler()->ModelInUse()->Items())
+            if (!item->IsUpDir)
+                found << item->DisplayName;
+        found.sort();
+        return found;
+    };
+    FocusList(left);
+    Click(left, "one.txt");
+    Click(left, "two.txt", Qt::ControlModifier);
+    QTest::keyRelease(List(left), Qt::Key_Control, Qt::NoModifier);
+    ASSERT_TRUE(Window->Action("ActRecycle")->isEnabled());
+
+    GBoxes.Answer = mrNo;
+    QTest::keyClick(List(left), Qt::Key_Delete);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxes.Texts.isEmpty(); }, 3000));
+    // Deleted for good, how many, and their names.
+    const QString asked = GBoxes.Texts[0];
+    EXPECT_TRUE(asked.contains(ZMText("ZMOpsTrdConfirmKill").section(QStringLiteral("%s"), 0, 0))) << qPrintable(asked);
+    EXPECT_TRUE(asked.contains("2") && asked.contains("\none.txt\ntwo.txt")) << qPrintable(asked);
+    EXPECT_FALSE(asked.contains(u'\r')) << "each name on a line of its own";
+    EXPECT_EQ(GBoxes.Defaults, QStringList{CommonButtonCaption(cbNo).remove(u'&')});
+    QTest::qWait(300);
+    EXPECT_EQ(names(), QStringList({"keep.txt", "one.txt", "two.txt"})) << "No deletes nothing";
+
+    GBoxes.Answer = mrYes;
+    FocusList(left);
+    QTest::keyClick(List(left), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{"keep.txt"}; }, 15000)) << qPrintable(names().join(','));
+    EXPECT_EQ(GBoxes.Texts.size(), 2) << "one question, asked once";
+}
+
+// Each side has a toolbar over its pane: its commands act on that pane, its
+// command in the View menu hides it, the options show or hide both, and a
+// new start shows each as it was left.
+TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
+{
+    ZMTest::WriteFile(FRight + "r.txt", "r");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    QToolBar *leftBar = Window->PaneToolBar(true);
+    QToolBar *rightBar = Window->PaneToolBar(false);
+    ASSERT_TRUE(leftBar && rightBar);
+    EXPECT_TRUE(leftBar->isVisible() && rightBar->isVisible()) << "shown by default";
+    EXPECT_EQ(leftBar->parentWidget(), Window->LeftTabs()->parentWidget()) << "over the left tab control";
+    EXPECT_LT(leftBar->geometry().bottom(), Window->LeftTabs()->geometry().top() + 1);
+
+    // Copy on the right toolbar while the left pane has the focus copies the right item.
+    ASSERT_TRUE(right->Controler()->SetFocusedByFileName("r.txt"));
+    FocusList(left);
+    QAction *copy = rightBar->findChild<QAction *>("tbListCopyItemsR");
+    ASSERT_NE(copy, nullptr);
+    QWidget *copyButton = rightBar->widgetForAction(copy);
+    QTest::mouseClick(copyButton, Qt::LeftButton);
+    EXPECT_EQ(Window->FrmLVFocused(), right);
+    EXPECT_EQ(ClipboardFiles(), QStringList{FRight + "r.txt"});
+    // Go up on the left toolbar goes up on the left.
+    QTest::mouseClick(leftBar->widgetForAction(Window->Action("ActGoUpDirL")), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->ReturnPath() != FLeft; }, 5000));
+
+    // The View menu's entry follows the focused side.
+    FocusList(right);
+    QTest::qWait(20); // the menus follow the focus once the window has seen it
+    QMenu *view = Window->findChild<QMenu *>("MenuView");
+    QAction *entry = nullptr;
+    if (view)
+        for (QAction *a : view->actions())
+            if (a->objectName() == "ActShowRListTB")
+                entry = a;
+    ASSERT_NE(entry, nullptr);
+    entry->trigger();
+    EXPECT_FALSE(rightBar->isVisible());
+    EXPECT_TRUE(leftBar->isVisible());
+
+    // The options' "Display pane toolbar" shows or hides both.
+    for (const bool shown : {false, true}) {
+        SCOPED_TRACE(shown);
+        bool answered = false;
+        QTimer poll;
+        poll.callOnTimeout([&] {
+            auto *dialog = qobject_cast<TZMOptions *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            dialog->SelectPage(TZMOptions::pgExploration);
+            auto *box = dialog->findChild<QCheckBox *>("ZMPrefsListToolbar");
+            if (box && box->isChecked() != shown)
+                QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+            answered = box && box->isChecked() == shown;
+            QTest::mouseClick(dialog->findChild<QPushButton *>("BtnOK"), Qt::LeftButton);
+        });
+        poll.start(20);
+        Window->Action("ActPreferences")->trigger();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(ZMSettings::ShowListToolbar, shown);
+        EXPECT_EQ(leftBar->isVisible(), shown);
+        EXPECT_EQ(rightBar->isVisible(), shown);
+        EXPECT_EQ(Window->Action("ActShowRListTB")->isChecked(), shown);
+    }
+
+    Window->Action("ActShowLListTB")->trigger();
+    EXPECT_FALSE(Window->Action("ActShowLListTB")->isChecked());
+    Window.reset();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    EXPECT_FALSE(Window->PaneToolBar(true)->isVisible()) << "left as the user left it";
+    EXPECT_TRUE(Window->PaneToolBar(false)->isVisible());
+    EXPECT_FALSE(Window->Action("ActShowLListTB")->isChecked());
+}
+
+// The drives panel's "More..." opens the favourites manager for its pane;
+// showing an empty favourites bar says there is nothing to show.
+TEST_F(PaneCommands, DrivesPanelMoreOpensTheManagerAndAnEmptyBarSaysSo)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *right = Window->Frame22();
+    FocusList(right);
+    Window->Action("ActShowHideDrivePaneR")->trigger();
+    auto *panel = right->findChild<TfrmPanelDrive2 *>();
+    ASSERT_TRUE(panel && panel->isVisible());
+    QAbstractButton *more = nullptr;
+    for (TZMspTBXButton *button : panel->Buttons())
+        if (button->FBtnProperties.ButtonType == TBtnProperties::btUser)
+            more = button;
+    ASSERT_NE(more, nullptr);
+    QTest::mouseClick(more, Qt::LeftButton);
+    TfrmFavorites *manager = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (manager = Window->findChild<TfrmFavorites *>()) && manager->isVisible(); }, 3000));
+    EXPECT_EQ(manager->CallingFrame.data(), right);
+    manager->reject();
+
+    TFavoritesBar *favorites = Window->Favorites();
+    favorites->List().Clear();
+    favorites->ListChanged();
+    QAction *showHide = Window->Action("ActShowHideFavtab");
+    if (showHide->isChecked())
+        showHide->trigger();
+    GBoxes.Texts.clear();
+    showHide->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxes.Texts.isEmpty(); }, 3000));
+    EXPECT_TRUE(GBoxes.Texts[0].contains(ZMText("ZMNoFavorites"))) << qPrintable(GBoxes.Texts[0]);
+    EXPECT_FALSE(favorites->Bar()->isVisible());
+}
