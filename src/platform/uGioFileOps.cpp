@@ -33,11 +33,12 @@ bool IsFolder(const QString &location)
     return entry && entry(&location);
 }
 
-bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error, const TKeepGoing &keepGoing)
+bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error, const TKeepGoing &keepGoing,
+         const QString &targetName)
 {
-    const auto entry = ZMModuleFunction<bool(int, const QString *, const QString *, QString *, const TKeepGoing *)>(
-        "gio", "ZMGioRun", error);
-    return entry && entry(int(op), &source, &destFolder, error, &keepGoing);
+    const auto entry = ZMModuleFunction<bool(int, const QString *, const QString *, QString *, const TKeepGoing *,
+                                             const QString *)>("gio", "ZMGioRun", error);
+    return entry && entry(int(op), &source, &destFolder, error, &keepGoing, &targetName);
 }
 
 } // namespace ZMGio
