@@ -35,6 +35,13 @@ enum class TZMOperationStart {
     Silent,     // one step of a longer route: no confirmation of ours, no desktop alert
 };
 
+// What the engine does with a destination that exists already.
+enum class TZMExistingDestination {
+    Ask,       // the collision question, item by item
+    Skip,      // leave the source where it is
+    Overwrite, // replace the destination without asking
+};
+
 struct TZMOperationRequest
 {
     TOperationBetweenFrames Kind = opNone;
@@ -42,6 +49,10 @@ struct TZMOperationRequest
     // one form sources travel in from a pane to the engine.
     QStringList Sources;
     QString Target;           // destination folder (copy, move, link)
+    // Copy and move: empty, or the full path of each source's copy, index
+    // for index (Target is then the folder they go to). No dialog is shown.
+    QStringList Destinations;
+    TZMExistingDestination OnExistingDestination = TZMExistingDestination::Ask;
     QString CurrentDirectory; // the folder the sources come from
     QString Filter;           // names to take inside folders; empty = all
     // opMoveRename of items of the Trash back to where each was deleted

@@ -3,6 +3,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uMainWindowServices.h"
 #include "UtilsUI/uFormPlacement.h"
+#include "UtilsUI/uTaskDialog.h"
 #include "fileops/FormLockingProcess.h"
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmGetPassWord.h"
@@ -52,9 +53,11 @@ const char *EndKey(TOperationKind kind)
     case okKill: return "ZMOpsEndKill";
     case okCreateShortcut: return "ZMOpsEndShortcut";
     case okExtract: return "ZMOpsEndExtract";
-    case okPack: return "ZMOpsEndPack";
-    case okUpdate: return "ZMOpsEndUpdate";
+    case okArcInsert: return "ZMOpsEndInsert";
     case okArcDelete: return "ZMOpsEndKill";
+    case okArcRename: return "ZMOpsEndRename";
+    case okArcCreateDir: return "ZMOpsEndCreateDir";
+    case okPack: break;
     }
     return "ZMOpsEnd";
 }
@@ -64,8 +67,10 @@ QString KindTitle(TOperationKind kind)
 {
     switch (kind) {
     case okExtract: return ZMText("ZMOpsTrdExtract");
-    case okPack: return ZMText("ZMOpsTrdArchive");
-    case okUpdate: return ZMText("ZMOpsTrdUpdate");
+    case okPack:
+    case okArcInsert: return ZMText("ZMOpsTrdArchive");
+    case okArcRename:
+    case okArcCreateDir: return ZMText("ZMOpsTrdUpdate");
     case okArcDelete: return ZMText("ZMOpsTrdDelete");
     default: return TtrdFileOperations::OperationName(kind);
     }
@@ -193,7 +198,8 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     if (!FJob)
         return;
     const TZMJobProgress p = FJob->Progress();
-    const bool bytes = FKind == okCopy || FKind == okMove || FKind == okExtract || FKind == okPack || FKind == okUpdate;
+    // Deletions count items; everything else writes data and counts bytes.
+    const bool bytes = FKind != okRecycle && FKind != okKill && FKind != okCreateShortcut && FKind != okArcDelete;
     const int overall = p.TotalBytes > 0 ? int(qBound(qint64(0), p.DoneBytes * 100 / p.TotalBytes, qint64(100))) : 0;
     FBarAll->setValue(overall);
     if (p.CurrentItem != FLastFile) {
@@ -219,7 +225,7 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
         setWindowTitle(ZMText("ZMOpsTrdDlgGather"));
         FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QStringLiteral("0")));
         FRemaining->setText(Fill("ZMOpsTrdDlgRemainTime", QStringLiteral("?")));
-        FVolToDo->setText(Fill("ZMOpsTrdDlgVolToDo", bytes ? SizeText(p.TotalBytes) : QStringLiteral("--")));
+        FVolToDo->setText(Fill("ZMOpsTrdDlgVolToDo", SizeText(p.TotalBytes)));
         FVolDone->setText(Fill("ZMOpsTrdDlgVolDone", QStringLiteral("0")));
         FCurSize->setText(Fill("ZMOpsTrdDlgCurSize", QStringLiteral("0")));
     } else if (!bytes) {
@@ -285,6 +291,10 @@ void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
         dialog->open();
         return;
     }
+    if (question.Type == dtDiskFull) {
+        OpenDiskFullQuestion(question.Text);
+        return;
+    }
     auto *dialog = new TfrmConfirmDialog(this);
     dialog->SetLog(question.Title);
     dialog->SetFileToRename(question.FileToRenameIfNeeded);
@@ -297,6 +307,28 @@ void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
     });
     FQuestion = dialog;
     dialog->open();
+}
+
+void TfrmFileOpProgr::OpenDiskFullQuestion(const QString &text)
+{
+    TTaskDialog dialog;
+    dialog.MainInstruction = ZMText("ZMOpsTrdErrDiskFullTitle");
+    dialog.BodyText = text;
+    // One link per line, its note after the escaped line break.
+    const auto link = [](const char *title, const char *hint) {
+        return ZMText(title) + QStringLiteral("\\n") + ZMText(hint);
+    };
+    dialog.CustomButtons = link("ZMOpsTrdErrDiskFullCancelTitle", "ZMOpsTrdErrDiskFullCancelHint") + QLatin1Char('\n')
+                           + link("ZMOpsTrdErrDiskFullContinueTitle", "ZMOpsTrdErrDiskFullContinueHint");
+    TTaskDialogOptions options;
+    options.Parent = this;
+    options.MainIcon = tiWarning;
+    options.Flags = tdfUseCommandLinks | tdfAllowDialogCancellation;
+    options.DefaultButton = ZMFirstCustomButtonID;
+    FQuestion = OpenTaskDialog(dialog, options, [this](int result) {
+        if (FJob)
+            FJob->Answer({result == ZMFirstCustomButtonID + 1 ? int(dmmrOK) : int(dmmrCancel), {}});
+    });
 }
 
 void TfrmFileOpProgr::SetPausedUi(bool paused)

@@ -60,6 +60,8 @@ protected:
 private:
     void OnTimer();
     void OnQuestion(const TZMQuestion &question);
+    // Not enough space at the destination: cancel, or go on and ask per file.
+    void OpenDiskFullQuestion(const QString &text);
     void OnFinished(const TZMJobResult &result);
     void SetPausedUi(bool paused);
     QString SizeText(qint64 bytes) const;

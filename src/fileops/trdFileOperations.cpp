@@ -454,8 +454,7 @@ bool TtrdFileOperations::CheckFreeSpace()
     const auto space = ZMPosix::VolumeSpace(FDest);
     if (!space || space->AvailableToUser >= FVolTotal || space->AvailableToUser >= DataVolume())
         return true;
-    const QString text = ZMText("ZMOpsTrdErrDiskFullTitle") + QStringLiteral("\r\n\r\n") + ZMText("ZMOpsTrdErrDiskFullHint");
-    if (Ask(dtWarning, ZMButtons::OkCancel, text) == dmmrCancel) {
+    if (Ask(dtDiskFull, ZMButtons::OkCancel, ZMText("ZMOpsTrdErrDiskFullHint")) != dmmrOK) {
         Stop();
         return false;
     }
@@ -1516,27 +1515,32 @@ TZMJobResult TtrdFileOperations::RunSystemRoute()
     }
     if (transfer && !ZMGio::IsFolder(dest))
         return TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate") + QStringLiteral("\n") + dest);
-    // Sources in the order of their folders, each taken by its own path.
-    QStringList sources;
-    for (const QString &p : ListPaths)
-        sources.append(ZMGio::IsUri(p) ? p : Absolute(p));
-    std::stable_sort(sources.begin(), sources.end(),
-                     [](const QString &a, const QString &b) { return ParentOf(a) < ParentOf(b); });
+    // Sources in the order of their folders, each taken by its own path;
+    // with pairs, each with the full path it goes to.
+    const auto located = [this](const QString &p) { return ZMGio::IsUri(p) ? p : Absolute(p); };
+    QList<QPair<QString, QString>> items;
+    for (qsizetype i = 0; i < ListPaths.size(); i += SrcAndDstPopulatedByCaller ? 2 : 1)
+        items.append({located(ListPaths[i]),
+                      transfer && SrcAndDstPopulatedByCaller ? located(ListPaths.value(i + 1)) : QString()});
+    std::stable_sort(items.begin(), items.end(),
+                     [](const auto &a, const auto &b) { return ParentOf(a.first) < ParentOf(b.first); });
     if (UseSystemClipboard && !transfer
-        && AskKey(dtConfirmation, ZMButtons::OkCancel, "ZMListConfirmVirtDelete", {QString::number(sources.size())})
+        && AskKey(dtConfirmation, ZMButtons::OkCancel, "ZMListConfirmVirtDelete", {QString::number(items.size())})
                != dmmrOK)
         return TZMJobResult::Cancelled();
-    FJob->SetTotals(0, sources.size());
+    FJob->SetTotals(0, items.size());
     const ZMGio::TGioOp op = OperationKind == okCopy    ? ZMGio::TGioOp::Copy
                              : OperationKind == okMove  ? ZMGio::TGioOp::Move
                              : OperationKind == okKill && !UseSystemClipboard ? ZMGio::TGioOp::Delete
                                                         : ZMGio::TGioOp::Trash;
-    for (const QString &source : std::as_const(sources)) {
+    for (const auto &[source, target] : std::as_const(items)) {
         if (!FJob->CheckPoint())
             return TZMJobResult::Cancelled();
-        FJob->SetCurrent(source, transfer ? dest : QString());
+        const QString folder = target.isEmpty() ? dest : ParentOf(target);
+        const QString name = target.isEmpty() ? QString() : NameOf(target);
+        FJob->SetCurrent(source, transfer ? (target.isEmpty() ? dest : target) : QString());
         QString error;
-        if (!ZMGio::Run(op, source, dest, &error, [this] { return !FJob->IsCancelled(); }))
+        if (!ZMGio::Run(op, source, folder, &error, [this] { return !FJob->IsCancelled(); }, name))
             return FJob->IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Error(error);
         FJob->AddProcessed(0, 1);
     }

@@ -11,11 +11,13 @@ enum TOperationKind : quint8 {
     okRecycle = 2,
     okKill = 3,           // delete permanently
     okCreateShortcut = 4,
-    // Archive operations (jobs of the archive handlers).
+    // Archive and FTP operations (jobs of the archive and FTP handlers).
     okExtract = 5,
-    okPack = 6,
-    okUpdate = 7,
+    okPack = 6,           // a new archive from a pane's selection
+    okArcInsert = 7,      // items added to an archive or uploaded
     okArcDelete = 8,
+    okArcRename = 9,
+    okArcCreateDir = 10,
 };
 
 enum TOperationStatus : quint8 {
@@ -65,6 +67,9 @@ enum TDlgType : quint8 {
     dtWarning = 0, dtError = 1, dtInformation = 2, dtConfirmation = 3, dtCustom = 4, dtLockedFile = 5,
     // A password: OK answers with the typed text in TZMAnswer::RenamedPath.
     dtPassword = 6,
+    // The destination lacks the space the items need: a task dialog whose
+    // command links answer Cancel (stop) or OK (go on); Text is its body.
+    dtDiskFull = 7,
 };
 
 enum TDlgMessModalResult : quint8 {

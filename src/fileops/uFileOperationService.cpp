@@ -17,6 +17,20 @@ bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out)
     }
 }
 
+namespace {
+
+TActionOnQuestion ExistingDestinationPolicy(TZMExistingDestination action)
+{
+    switch (action) {
+    case TZMExistingDestination::Skip: return aqSilent;
+    case TZMExistingDestination::Overwrite: return aqConfirmOnce;
+    case TZMExistingDestination::Ask: break;
+    }
+    return aqConfirmAll;
+}
+
+} // namespace
+
 TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request, TOperationKind kind)
 {
     // What the Trash holds is deleted for good, and its window says so from the start.
@@ -25,6 +39,13 @@ TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request, TOperati
     auto *operation = new TtrdFileOperations;
     operation->OperationKind = kind;
     operation->ListPaths = request.Sources;
+    if (!request.Destinations.isEmpty()) {
+        operation->SrcAndDstPopulatedByCaller = true;
+        operation->ListPaths.clear();
+        for (qsizetype i = 0; i < request.Sources.size(); ++i)
+            operation->ListPaths << request.Sources[i] << request.Destinations.value(i);
+    }
+    operation->Policies.ActOnExistingDestination = ExistingDestinationPolicy(request.OnExistingDestination);
     operation->DestPath = request.Target;
     operation->Filter = request.Filter;
     operation->SetCurDir(request.CurrentDirectory);
@@ -46,7 +67,10 @@ bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
     TOperationKind kind;
     if (!OperationKindOf(request.Kind, kind) || request.Sources.isEmpty())
         return false;
-    if (request.Start == TZMOperationStart::Dialog && !request.RestoreFromTrash) {
+    const bool pairs = !request.Destinations.isEmpty();
+    if (pairs && (request.Destinations.size() != request.Sources.size() || (kind != okCopy && kind != okMove)))
+        return false;
+    if (request.Start == TZMOperationStart::Dialog && !request.RestoreFromTrash && !pairs) {
         OpenFileOperationDialog(request);
         return true;
     }

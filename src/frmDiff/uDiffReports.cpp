@@ -32,10 +32,10 @@ void AppendLine(QString &out, QChar sign, QString line)
         out += QStringLiteral("\\ No newline at end of file") + CRLF;
 }
 
-// A name in a header line as GNU diff writes it, so patch reads back the same
-// bytes: plain when it holds no blank, quote, backslash, control or non-ASCII
-// byte, else in double quotes with C escapes and every other such byte in
-// octal. A raw line break would end the header and start a forged one.
+// A name in a report line as GNU diff writes it in a header, so patch reads
+// back the same bytes: plain when it holds no blank, quote, backslash, control
+// or non-ASCII byte, else in double quotes with C escapes and every other such
+// byte in octal. A raw line break would end the line and start a forged one.
 QString QuotedName(const QString &path)
 {
     const QByteArray bytes = ZMPathToBytes(path);
@@ -131,13 +131,15 @@ QByteArray BuildFolderDiffReport(const TDirComparison &comparison, const QDateTi
             const QString verdict = pair->ContentError ? QStringLiteral("could not be read ")
                                     : pair->Modified   ? QStringLiteral("are different ")
                                                        : QStringLiteral("are identical ");
-            out += plural + verdict + left->AbsolutePath + QStringLiteral(" and ") + right->AbsolutePath;
+            out += plural + verdict + QuotedName(left->AbsolutePath) + QStringLiteral(" and ")
+                   + QuotedName(right->AbsolutePath);
             break;
         }
-        case esLeft: out += single + QStringLiteral("only in ") + left->AbsolutePath; break;
-        case esRight: out += single + QStringLiteral("only in ") + right->AbsolutePath; break;
+        case esLeft: out += single + QStringLiteral("only in ") + QuotedName(left->AbsolutePath); break;
+        case esRight: out += single + QStringLiteral("only in ") + QuotedName(right->AbsolutePath); break;
         case esUnk:
-            out += QStringLiteral("Left and/or right unreadable ./") + (left ? left->RelativePath : right->RelativePath);
+            out += QStringLiteral("Left and/or right unreadable ")
+                   + QuotedName(QStringLiteral("./") + (left ? left->RelativePath : right->RelativePath));
             break;
         }
         out += CRLF;

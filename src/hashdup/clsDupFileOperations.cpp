@@ -1,5 +1,6 @@
 #include "hashdup/clsDupFileOperations.h"
 
+#include "Utils/uSettings.h"
 #include "hashdup/clsDuplicateFinder.h"
 #include "lang/uLang.h"
 
@@ -40,9 +41,14 @@ bool LiesIn(const QString &item, const QString &folder)
 
 // A name in the folder that neither exists nor was given to an earlier item:
 // the name itself, else "base (n).ext" with the smallest n from 2.
+QString WithFinalSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
 QString FreeTargetName(const QString &folder, const QString &name, QSet<QString> &given)
 {
-    const QString prefix = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString prefix = WithFinalSlash(folder);
     const int dot = name.lastIndexOf(QLatin1Char('.'));
     const QString base = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
@@ -55,10 +61,12 @@ QString FreeTargetName(const QString &folder, const QString &name, QSet<QString>
 
 } // namespace
 
-void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder)
+void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder,
+                         bool confirmOverwrites)
 {
     operation.OperationKind = kind;
     operation.ProgressOnTop = true;
+    operation.UseSystemForFileOperations = ZMSettings::UseSystemForFileOperationsForVistaUp;
     if (kind == okMove) {
         // Only a full path: never a folder relative to wherever the process runs.
         const QString dest = destFolder.startsWith(QLatin1Char('/')) ? QDir::cleanPath(destFolder) : QString();
@@ -66,9 +74,10 @@ void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, con
         operation.SetCurDir(dest);
         operation.SrcAndDstPopulatedByCaller = true;
     }
-    // Never replace a file at the destination, and never take a folder's
-    // content along with it: both leave the item where it is, reported.
-    operation.Policies.ActOnExistingDestination = aqSilent;
+    // Replace a file at the destination only when the user says so, and
+    // never take a folder's content along with it: otherwise the item stays
+    // where it is, reported.
+    operation.Policies.ActOnExistingDestination = confirmOverwrites ? aqConfirmAll : aqSilent;
     operation.Policies.ActOnDirNotEmpty = aqSilent;
 }
 
@@ -101,9 +110,14 @@ TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const Q
 
     operation.ListPaths.clear();
     if (operation.SrcAndDstPopulatedByCaller) {
+        // Asked about, a taken name may be replaced or renamed; otherwise
+        // each item gets a name nothing has yet.
+        const bool asks = operation.Policies.ActOnExistingDestination == aqConfirmAll;
+        const QString folder = WithFinalSlash(operation.DestPath);
         QSet<QString> given;
         for (const QString &path : std::as_const(handed))
-            operation.ListPaths << path << FreeTargetName(operation.DestPath, NamePart(path), given);
+            operation.ListPaths << path
+                                << (asks ? folder + NamePart(path) : FreeTargetName(folder, NamePart(path), given));
     } else {
         operation.ListPaths = handed;
     }

@@ -8,10 +8,12 @@
 //   another name (a hard or symbolic link);
 // - a move leaves alone an item that already lies in the destination folder;
 // - an empty file or folder goes only while it is still empty.
-// A move hands the engine source/target pairs whose targets are free names
-// ("name (2).ext"), and the engine is told never to replace an existing
-// file, so a name taken meanwhile leaves the file where it was. Every item
-// not done is reported with its path and reason.
+// A move hands the engine source/target pairs. Unless collisions are to be
+// confirmed, the targets are free names ("name (2).ext") and the engine is
+// told never to replace an existing file, so a name taken meanwhile leaves
+// the file where it was; with confirmation each item keeps its name and the
+// engine asks about every name taken. Every item not done is reported with
+// its path and reason.
 #include "fileops/trdFileOperations.h"
 
 #include <QString>
@@ -33,7 +35,8 @@ struct TDupOperationReport
 
 // Fills the engine's request for the kind (okMove, okRecycle or okKill) and
 // the destination folder of a move; the items go to RunDupOperation.
-void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder);
+void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder,
+                         bool confirmOverwrites = false);
 
 // The work of the operation's job: checks the items, hands those that pass
 // to the engine and runs it, then notes every item left in place.

@@ -31,16 +31,24 @@ TfrmDupOps::TfrmDupOps(QWidget *parent) : QDialog(parent)
     dest->addWidget(edDestFolder, 1);
     dest->addWidget(btnBrowse);
     layout->addLayout(dest);
+    // A ticked box under its radio button, indented like the destination.
+    const auto indentedBox = [&](const char *key, const char *name) {
+        auto *row = new QHBoxLayout;
+        auto *box = new QCheckBox(ZMText(key), this);
+        box->setObjectName(QString::fromLatin1(name));
+        box->setChecked(true);
+        row->addSpacing(20);
+        row->addWidget(box, 1);
+        layout->addLayout(row);
+        return box;
+    };
+    // Unticked, a name taken in the destination gives the moved file a free
+    // name; ticked, the operation asks what to do with it.
+    chkConfirmOverwrites = indentedBox("ZMDiffSyncConfirmOverwrite", "chkConfirmOverwrites");
     chkDel = new QRadioButton(this);
     chkDel->setObjectName(QStringLiteral("chkDel"));
     layout->addWidget(chkDel);
-    auto *recycle = new QHBoxLayout;
-    chkDel2Recycle = new QCheckBox(ZMText("ZMDiffSyncDeleteToRecycleBin"), this);
-    chkDel2Recycle->setObjectName(QStringLiteral("chkDel2Recycle"));
-    chkDel2Recycle->setChecked(true);
-    recycle->addSpacing(20);
-    recycle->addWidget(chkDel2Recycle, 1);
-    layout->addLayout(recycle);
+    chkDel2Recycle = indentedBox("ZMDiffSyncDeleteToRecycleBin", "chkDel2Recycle");
     lblReport = new QLabel(this);
     lblReport->setObjectName(QStringLiteral("lblReport"));
     lblReport->setWordWrap(true);
@@ -117,11 +125,12 @@ void TfrmDupOps::RunFileOperation(TOperationKind kind, const QString &destinatio
     FReport = {};
     for (QWidget *control : {static_cast<QWidget *>(chkMv), static_cast<QWidget *>(chkDel),
                              static_cast<QWidget *>(edDestFolder), static_cast<QWidget *>(btnBrowse),
+                             static_cast<QWidget *>(chkConfirmOverwrites),
                              static_cast<QWidget *>(chkDel2Recycle), static_cast<QWidget *>(btnOK),
                              static_cast<QWidget *>(btnCancel)})
         control->setEnabled(false);
     auto *operation = new TtrdFileOperations;
-    PrepareDupOperation(*operation, kind, destination);
+    PrepareDupOperation(*operation, kind, destination, chkConfirmOverwrites->isChecked());
     // The progress window belongs to this dialog, so a modal dialog does not
     // block it; it deletes itself when the operation ends.
     auto *progress = new TfrmFileOpProgr(&operation->Job(), kind, this);

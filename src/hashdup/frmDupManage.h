@@ -1,7 +1,8 @@
 #pragma once
 // The manage dialog: moves the selected duplicates to a folder, or deletes
 // them to the Trash or permanently, as one run of the file-operation engine
-// (its progress window asks the questions), and reports every item left
+// (its progress window asks the questions, collisions of a move only when
+// "Confirm overwrite on collision" is ticked), and reports every item left
 // alone. It closes with Accepted once the operation ended.
 #include "hashdup/clsDupFileOperations.h"
 
@@ -45,7 +46,7 @@ private:
     QLabel *lblDstFolder;
     QLineEdit *edDestFolder;
     QPushButton *btnBrowse, *btnOK, *btnCancel;
-    QCheckBox *chkDel2Recycle;
+    QCheckBox *chkConfirmOverwrites, *chkDel2Recycle;
     QLabel *lblReport;
     bool FRunning = false;
     TDupOperationReport FReport;

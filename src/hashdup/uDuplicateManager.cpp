@@ -1,6 +1,9 @@
 #include "hashdup/uDuplicateManager.h"
 
+#include "Utils/uOperationService.h"
 #include "Utils/uZMMask.h"
+#include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
 
 #include <algorithm>
 
@@ -103,4 +106,43 @@ void TDuplicateManager::AutoSelect(int mode)
         return;
     }
     KeepOnePerGroup();
+}
+
+QList<const TDuplicateItem *> TDuplicateManager::SelectedItems() const
+{
+    QList<const TDuplicateItem *> items;
+    for (int g = 0; g < FGroups->GetGroupCount(); ++g) {
+        const TDuplicateGroup *group = FGroups->GetGroup(g);
+        for (int i = 0; i < group->Count(); ++i)
+            if (group->Item(i)->Selected)
+                items << group->Item(i);
+    }
+    return items;
+}
+
+bool TDuplicateManager::DeleteSelected(TDeleteMode mode)
+{
+    TZMOperationRequest request;
+    request.Kind = mode == dmRecycle ? opRecycle : opKill;
+    request.Start = TZMOperationStart::Silent;
+    for (const TDuplicateItem *item : SelectedItems())
+        request.Sources << item->FullPath;
+    return !request.Sources.isEmpty() && StartOperation(request);
+}
+
+bool TDuplicateManager::MoveSelected(const QString &targetFolder)
+{
+    if (!ZMPosix::IsFolder(targetFolder))
+        throw EDuplicateTargetFolder(ZMText("ZMDupTargetFolderNotFound").arg(targetFolder).toStdString());
+    const QString folder = targetFolder.endsWith(QLatin1Char('/')) ? targetFolder : targetFolder + QLatin1Char('/');
+    TZMOperationRequest request;
+    request.Kind = opMoveRename;
+    request.Target = folder;
+    request.OnExistingDestination = TZMExistingDestination::Skip;
+    request.Start = TZMOperationStart::Silent;
+    for (const TDuplicateItem *item : SelectedItems()) {
+        request.Sources << item->FullPath;
+        request.Destinations << folder + item->FileName;
+    }
+    return !request.Sources.isEmpty() && StartOperation(request);
 }

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <stdexcept>
+
 enum TAutoSelectMode : int {
     asmKeepOldest = 1,
     asmKeepMostRecent = 2,
@@ -12,6 +14,15 @@ enum TAutoSelectMode : int {
     asmKeepLast = 4,
     asmSelectByMask = 5,
     asmSelectByFolder = 6,
+};
+
+enum TDeleteMode { dmKill, dmRecycle };
+
+// MoveSelected to a folder that does not exist.
+class EDuplicateTargetFolder : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
 };
 
 class TDuplicateManager
@@ -33,7 +44,17 @@ public:
     // value leaves everything unselected.
     void AutoSelect(int mode);
 
+    // Direct work on the selected items, in group order, as one operation
+    // of the operation service with no confirmation of ours; false when
+    // nothing was started (nothing selected, or no service).
+    bool DeleteSelected(TDeleteMode mode);
+    // Each selected item into the folder under its own name; a name taken
+    // there already leaves the item where it is. Throws
+    // EDuplicateTargetFolder when the folder does not exist.
+    bool MoveSelected(const QString &targetFolder);
+
 private:
+    QList<const TDuplicateItem *> SelectedItems() const;
     void KeepByDate(bool oldest);
     QDateTime DateOf(const TDuplicateItem &item) const;
     void KeepOnePerGroup();

@@ -6,6 +6,7 @@
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcBaseNonWinFS.h"
 #include "nonwinfs/frmGetPassWord.h"
+#include "nonwinfs/uNonFSProgress.h"
 #include "platform/IconRegistry.h"
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
@@ -305,9 +306,7 @@ TLocationAnswer TFTPLocation::Start(TFTPOperationRequest request, const TFileOpC
         if (OnOperationStarted) {
             OnOperationStarted(j, kind);
         } else {
-            auto *window = new TfrmFileOpProgr(&j, kind == TFTPOperationKind::Download ? okExtract
-                                                   : kind == TFTPOperationKind::Delete ? okArcDelete
-                                                                                       : okUpdate);
+            auto *window = new TfrmFileOpProgr(&j, FTPWindowKind(kind));
             window->SetOperationTitle(ZMText(FTPOperationCaption(kind)));
         }
         QObject::connect(&j, &TZMJob::Finished, &j, [callbacks, onChanged, changesServer, focus](const TZMJobResult &r) {

@@ -8,12 +8,24 @@ TOperationKind NonFSOperationKind(TThreadOperation operation)
     switch (operation) {
     case opExtract: return okExtract;
     case opInsert:
-    case opAddToExisting: return okPack;
+    case opAddToExisting: return okArcInsert;
     case opDeleteItems: return okArcDelete;
-    case opRenameItems:
-    case opCreateDir: return okUpdate;
+    case opRenameItems: return okArcRename;
+    case opCreateDir: return okArcCreateDir;
     }
-    return okUpdate;
+    return okArcInsert;
+}
+
+TOperationKind FTPWindowKind(TFTPOperationKind kind)
+{
+    switch (kind) {
+    case TFTPOperationKind::Download: return okExtract;
+    case TFTPOperationKind::Upload: return okArcInsert;
+    case TFTPOperationKind::Delete: return okArcDelete;
+    case TFTPOperationKind::Rename: return okArcRename;
+    case TFTPOperationKind::MakeDir: return okArcCreateDir;
+    }
+    return okExtract;
 }
 
 TfrmFileOpProgr *ShowNonFSProgress(TTrdNonFS *thread, bool desktopAlert)

@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -35,6 +36,7 @@ std::vector<TArmedFault> Faults;
 std::atomic<bool> AnyFaults{false};
 std::atomic<int> Calls[int(TFsOp::Count)];
 std::atomic<int> SlowDownUs{0};
+std::atomic<qint64> AvailableSpaceLimit{-1};
 
 QByteArray B(const QString &path) { return ZMPathToBytes(path); }
 
@@ -68,6 +70,7 @@ void SetFaults(const QList<TFsFault> &faults)
     for (auto &c : Calls)
         c = 0;
     AnyFaults = !Faults.empty();
+    AvailableSpaceLimit = -1;
 }
 
 void ClearFaults() { SetFaults({}); }
@@ -75,6 +78,8 @@ void ClearFaults() { SetFaults({}); }
 int CallCount(TFsOp op) { return Calls[int(op)].load(); }
 
 void SetSlowDown(int microSeconds) { SlowDownUs = microSeconds; }
+
+void SetAvailableSpaceLimit(qint64 bytes) { AvailableSpaceLimit = bytes; }
 
 bool InjectedFailure(TFsOp op, const QString &path)
 {
@@ -110,7 +115,15 @@ bool StatVfs(const QString &path, struct statvfs &out)
 {
     if (path.isEmpty() || InjectedFailure(TFsOp::StatVfs, path))
         return false;
-    return ::statvfs(B(path).constData(), &out) == 0;
+    if (::statvfs(B(path).constData(), &out) != 0)
+        return false;
+    const qint64 limit = AvailableSpaceLimit.load(std::memory_order_relaxed);
+    if (limit >= 0 && out.f_frsize > 0) {
+        const auto blocks = fsblkcnt_t(limit / qint64(out.f_frsize));
+        out.f_bavail = std::min(out.f_bavail, blocks);
+        out.f_bfree = std::min(out.f_bfree, blocks);
+    }
+    return true;
 }
 
 // --- Walking below held folders ------------------------------------------------

@@ -59,6 +59,9 @@ void ClearFaults();
 int CallCount(TFsOp op);
 // Micro-seconds of sleep before every data call (read, write, copy range).
 void SetSlowDown(int microSeconds);
+// StatVfs reports at most this many bytes free, as a nearly full disk would
+// (-1, also after SetFaults and ClearFaults: the volume's own figures).
+void SetAvailableSpaceLimit(qint64 bytes);
 
 // Returns -1 with errno set when an injected fault applies to this call.
 // Called by each wrapper below; public for the Trash call made elsewhere.

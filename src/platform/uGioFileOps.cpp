@@ -33,10 +33,11 @@ bool IsFolder(const QString &location)
     return entry && entry(&location);
 }
 
-bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error, const TKeepGoing &keepGoing)
+bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error, const TKeepGoing &keepGoing,
+         const QString &targetName)
 {
     const auto entry = ZM_MODULE_FUNCTION("gio", ZMGioRun, error);
-    return entry && entry(int(op), &source, &destFolder, error, &keepGoing);
+    return entry && entry(int(op), &source, &destFolder, error, &keepGoing, &targetName);
 }
 
 } // namespace ZMGio

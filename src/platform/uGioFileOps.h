@@ -27,10 +27,11 @@ bool IsLocalFolder(const QString &location);
 bool IsFolder(const QString &location);
 
 // Source and destination folder are paths or URIs; the item keeps its name
-// in the destination folder (the folder is ignored for Trash and Delete).
-// False with a readable reason in error when the item was not handled.
+// in the destination folder unless a target name is given (the folder is
+// ignored for Trash and Delete). False with a readable reason in error when
+// the item was not handled.
 bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *error,
-         const TKeepGoing &keepGoing = {});
+         const TKeepGoing &keepGoing = {}, const QString &targetName = {});
 
 } // namespace ZMGio
 
@@ -38,5 +39,6 @@ bool Run(TGioOp op, const QString &source, const QString &destFolder, QString *e
 extern "C" {
 bool ZMGioIsLocalFolder(const QString *location);
 bool ZMGioIsFolder(const QString *location);
-bool ZMGioRun(int op, const QString *source, const QString *destFolder, QString *error, const ZMGio::TKeepGoing *keepGoing);
+bool ZMGioRun(int op, const QString *source, const QString *destFolder, QString *error, const ZMGio::TKeepGoing *keepGoing,
+              const QString *targetName);
 }

@@ -158,7 +158,8 @@ bool ZMGioIsFolder(const QString *location)
     return g_file_query_file_type(file.File(), G_FILE_QUERY_INFO_NONE, nullptr) == G_FILE_TYPE_DIRECTORY;
 }
 
-bool ZMGioRun(int opIn, const QString *sourceIn, const QString *destFolderIn, QString *error, const TKeepGoing *keepGoingIn)
+bool ZMGioRun(int opIn, const QString *sourceIn, const QString *destFolderIn, QString *error, const TKeepGoing *keepGoingIn,
+              const QString *targetName)
 {
     const TGioOp op = TGioOp(opIn);
     const QString &source = *sourceIn, &destFolder = *destFolderIn;
@@ -181,9 +182,19 @@ bool ZMGioRun(int opIn, const QString *sourceIn, const QString *destFolderIn, QS
     case TGioOp::Move: break;
     }
     TObj folder(NewFile(destFolder));
-    char *name = g_file_get_basename(src.File());
-    TObj dst(g_file_get_child(folder.File(), name));
-    g_free(name);
+    QByteArray name = ZMPathToBytes(*targetName);
+    if (name.isEmpty()) {
+        char *own = g_file_get_basename(src.File());
+        name = own;
+        g_free(own);
+    }
+    // One name inside the folder, never a path that leads elsewhere.
+    if (name.contains('/') || name == "." || name == "..") {
+        if (error)
+            *error = QStringLiteral("%1: %2").arg(ZMPathFromBytes(name), QString::fromUtf8(g_strerror(EINVAL)));
+        return false;
+    }
+    TObj dst(g_file_get_child(folder.File(), name.constData()));
     if (g_file_equal(src.File(), dst.File()) || g_file_has_prefix(dst.File(), src.File())) {
         if (error)
             *error = QStringLiteral("%1: %2").arg(Describe(dst.File()), QString::fromUtf8(g_strerror(EINVAL)));

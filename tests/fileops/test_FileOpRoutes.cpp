@@ -308,6 +308,28 @@ TEST(FileOpSystemRoute, StopsAtTheFirstFailureAndNeverReplaces)
     EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
 }
 
+// Source and destination pairs: each item arrives under the name it was
+// given, and a name that would leave the folder is refused.
+TEST(FileOpSystemRoute, PairsArriveUnderTheirGivenNames)
+{
+    const QString root = ZMTest::NewTempFolder("giopairs");
+    MakeTree(root + "src/", {{"a.txt", "file:a"}, {"b.txt", "file:b"}});
+    MakeTree(root + "dst/", {{"a.txt", "file:taken"}});
+    TRun run = RunOperation(okMove, {root + "src/a.txt", root + "dst/a (2).txt", root + "src/b.txt", root + "dst/b.txt"},
+                            root + "dst/", Always(dmmrOK), [](TtrdFileOperations &op) {
+                                op.UseSystemForFileOperations = true;
+                                op.SrcAndDstPopulatedByCaller = true;
+                            });
+    ASSERT_TRUE(run.Result.IsDone()) << run.Result.Text.toStdString();
+    EXPECT_EQ(ReadTree(root + "src/"), TTree{});
+    EXPECT_EQ(ReadTree(root + "dst/"), (TTree{{"a.txt", "file:taken"}, {"a (2).txt", "file:a"}, {"b.txt", "file:b"}}));
+
+    QString error;
+    MakeTree(root + "src/", {{"c", "file:c"}});
+    EXPECT_FALSE(ZMGio::Run(ZMGio::TGioOp::Copy, root + "src/c", root + "dst/", &error, {}, QStringLiteral("../escaped")));
+    EXPECT_FALSE(QFileInfo::exists(root + "escaped"));
+}
+
 TEST(FileOpSystemRoute, DropRouteConfirmsDeletionsAndTrashesThem)
 {
     const QString root = ZMTest::NewTempFolder("giodrop");

@@ -8,6 +8,8 @@
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uDesktopAlert.h"
+#include "UtilsUI/uTaskDialog.h"
+#include "platform/uFileSystem.h"
 #include "lang/uLang.h"
 #include "platform/uProcessLocks.h"
 #include "Utils/libFileUtils.h"
@@ -15,6 +17,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCommandLinkButton>
 #include <QDateTime>
 #include <QLineEdit>
 #include <QLocale>
@@ -22,6 +25,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -250,6 +254,58 @@ TEST(ProgressWindow, AsksBeforeDeletingForGoodAndStaysQuietAfterNo)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
     EXPECT_TRUE(alerts.isEmpty());
     EXPECT_EQ(ZMTest::ReadFile(root + "f"), "keep");
+}
+
+// Too little space for everything: a task dialog whose two command links
+// cancel before anything is written or go on.
+TEST(ProgressWindow, TooLittleSpaceAsksWithTwoCommandLinks)
+{
+    for (const bool goOn : {false, true}) {
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"a", "file:" + QByteArray(8192, 'a')}, {"b", "file:" + QByteArray(8192, 'b')}});
+        ZMFs::SetAvailableSpaceLimit(4096);
+        const auto restore = qScopeGuard([] { ZMFs::ClearFaults(); });
+        QPointer<TfrmFileOpProgr> window = StartWithWindow(okCopy, {src + "a", src + "b"}, dst);
+        QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
+        auto *question = WaitForChild<TZMTaskDialogForm>(window);
+        ASSERT_TRUE(question);
+        EXPECT_EQ(question->findChild<QLabel *>("lblInstruction")->text(), ZMText("ZMOpsTrdErrDiskFullTitle"));
+        EXPECT_EQ(question->findChild<QLabel *>("lblBody")->text(), ZMText("ZMOpsTrdErrDiskFullHint"));
+        const QList<QCommandLinkButton *> links = question->findChildren<QCommandLinkButton *>();
+        ASSERT_EQ(links.size(), 2);
+        auto *cancel = question->findChild<QCommandLinkButton *>("btn100");
+        auto *proceed = question->findChild<QCommandLinkButton *>("btn101");
+        ASSERT_TRUE(cancel && proceed);
+        EXPECT_EQ(cancel->text(), ZMText("ZMOpsTrdErrDiskFullCancelTitle"));
+        EXPECT_EQ(cancel->description(), ZMText("ZMOpsTrdErrDiskFullCancelHint"));
+        EXPECT_EQ(proceed->text(), ZMText("ZMOpsTrdErrDiskFullContinueTitle"));
+        EXPECT_EQ(proceed->description(), ZMText("ZMOpsTrdErrDiskFullContinueHint"));
+        Shoot(question, "disk-full-question");
+        QTest::mouseClick(goOn ? proceed : cancel, Qt::LeftButton);
+        ASSERT_TRUE(alerts.wait(5000));
+        auto *alert = qobject_cast<TZMDesktopAlert *>(alerts[0][0].value<QWidget *>());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->Message(), goOn ? ZMText("ZMOpsEndSuccess") : ZMText("ZMOpsEndError"));
+        EXPECT_EQ(ReadTree(dst), goOn ? ReadTree(src) : TTree{});
+        alert->close();
+    }
+}
+
+// While the list is gathered, "Volume to do" shows the volume for every
+// kind; counting items, deletions show "--" only once they run.
+TEST(ProgressWindow, VolumeToDoWhileGatheringForEveryKind)
+{
+    for (const TOperationKind kind : {okCopy, okRecycle, okKill}) {
+        TZMJob job;
+        TfrmFileOpProgr window(&job, kind);
+        job.SetTotals(3, 3);
+        window.RefreshProgress(true);
+        EXPECT_TRUE(window.LabelText("volToDo").endsWith("(3 " + ZMText("ZMUnitByte") + ")"))
+            << int(kind) << " " << window.LabelText("volToDo").toStdString();
+        job.AddProcessed(1, 1);
+        window.RefreshProgress(true);
+        EXPECT_EQ(window.LabelText("volToDo").endsWith(" --"), kind != okCopy) << int(kind);
+    }
 }
 
 TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)

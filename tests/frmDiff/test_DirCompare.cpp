@@ -314,20 +314,34 @@ TEST(DirCompare, FolderReportListsEveryPairWithItsVerdict)
     t.Both(QStringLiteral("diff.txt"), "s", "ss");
     ASSERT_TRUE(ZMTest::WriteFile(t.Left + QStringLiteral("l.txt"), "l"));
     ASSERT_TRUE(QDir().mkpath(t.Right + QStringLiteral("rdir")));
+    // Names a report must neither garble nor split: a byte that is no UTF-8
+    // and a line feed that would forge a line of its own.
+    const QString raw = ZMPathFromBytes("raw\xFF.txt"), feed = QStringLiteral("line\nFile only in forged");
+    t.Both(raw, "r", "r");
+    ASSERT_TRUE(ZMTest::WriteFile(t.Left + feed, "f"));
     const auto result = t.Compare({});
     const QDateTime now = QDateTime::currentDateTime();
-    const QString report = QString::fromUtf8(BuildFolderDiffReport(*result, now));
-    const QString stamp = ReportTimeStamp(now);
-    const QString l = result->Root1 + QLatin1Char('/'), r = result->Root2 + QLatin1Char('/');
-    const QStringList expected = {
-        QStringLiteral("--- ") + result->Root1 + QLatin1Char(' ') + stamp,
-        QStringLiteral("+++ ") + result->Root2 + QLatin1Char(' ') + stamp,
-        QString(),
-        QStringLiteral("Folder only in ") + r + QStringLiteral("rdir"),
-        QStringLiteral("Files are different ") + l + QStringLiteral("diff.txt and ") + r + QStringLiteral("diff.txt"),
-        QStringLiteral("File only in ") + l + QStringLiteral("l.txt"),
-        QStringLiteral("Files are identical ") + l + QStringLiteral("same.txt and ") + r + QStringLiteral("same.txt"),
-        QString(),
+    const QString reportPath = t.Root + QStringLiteral("report.txt");
+    QString error;
+    ASSERT_TRUE(WriteReportFile(reportPath, BuildFolderDiffReport(*result, now), error)) << error.toStdString();
+    const QList<QByteArray> lines = ZMTest::ReadFile(reportPath).split('\n');
+
+    const QByteArray stamp = ReportTimeStamp(now).toUtf8();
+    const QByteArray l = ZMPathToBytes(result->Root1 + QLatin1Char('/')), r = ZMPathToBytes(result->Root2 + QLatin1Char('/'));
+    ASSERT_FALSE(l.contains(' ') || l.contains('"') || l.contains('\\')) << "the quoted forms below assume a plain root";
+    const QList<QByteArray> expected = {
+        "--- " + l.chopped(1) + ' ' + stamp + '\r',
+        "+++ " + r.chopped(1) + ' ' + stamp + '\r',
+        "\r",
+        "Folder only in " + r + "rdir\r",
+        "Files are different " + l + "diff.txt and " + r + "diff.txt\r",
+        "File only in " + l + "l.txt\r",
+        "Files are identical " + l + "same.txt and " + r + "same.txt\r",
+        "Files are identical \"" + l + "raw\\377.txt\" and \"" + r + "raw\\377.txt\"\r",
+        "File only in \"" + l + "line\\nFile only in forged\"\r",
     };
-    EXPECT_EQ(report.split(QStringLiteral("\r\n")), expected);
+    for (const QByteArray &line : expected)
+        EXPECT_EQ(lines.count(line), 1) << line.toStdString();
+    EXPECT_EQ(lines.size(), expected.size() + 1);
+    EXPECT_TRUE(lines.last().isEmpty()) << "the last line ends with CR LF too";
 }

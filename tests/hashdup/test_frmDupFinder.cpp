@@ -4,6 +4,7 @@
 #include "fileops/frmConfirmationdlg.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmDupManage.h"
+#include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "hashdup/uDuplicateManager.h"
 #include "platform/uPathBytes.h"
@@ -20,6 +21,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -182,6 +184,7 @@ TDupOperationReport RunManaged(TManage how, const QVector<TDupOperationItem> &it
     dialog.Prepare();
     dialog.findChild<QRadioButton *>(how == TManage::Move ? QStringLiteral("chkMv") : QStringLiteral("chkDel"))->setChecked(true);
     dialog.findChild<QCheckBox *>(QStringLiteral("chkDel2Recycle"))->setChecked(how == TManage::Recycle);
+    dialog.findChild<QCheckBox *>(QStringLiteral("chkConfirmOverwrites"))->setChecked(false);
     QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
     dialog.show();
     dialog.BtnOKClick();
@@ -341,6 +344,67 @@ TEST(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
     EXPECT_EQ(dialog.Report().Done, 0);
     EXPECT_EQ(dialog.Report().Problems, QStringList{root + "dup.txt: it was left in place"});
     EXPECT_TRUE(dialog.findChild<QLabel *>(QStringLiteral("lblReport"))->isVisible());
+}
+
+// "Confirm overwrite on collision", ticked at start, asks the engine's
+// collision question for a name taken in the destination; unticked, the
+// file takes a free name, also through the desktop's service.
+TEST(DupOperations, ConfirmOverwritesAsksOnACollision)
+{
+    const struct
+    {
+        const char *What;
+        TBtnType Answer;
+        QByteArray DestAfter;
+        bool SourceStays;
+    } cases[] = {
+        {"No keeps both", btNo, "already here", true},
+        {"Yes replaces", btYes, "copy", false},
+    };
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder(QStringLiteral("confirm"));
+        ASSERT_TRUE(ZMTest::WriteFile(root + "keep/a.txt", "copy"));
+        ASSERT_TRUE(ZMTest::WriteFile(root + "dup/a.txt", "copy"));
+        ASSERT_TRUE(ZMTest::WriteFile(root + "dest/a.txt", "already here"));
+        TfrmDupOps dialog;
+        auto *confirm = dialog.findChild<QCheckBox *>(QStringLiteral("chkConfirmOverwrites"));
+        ASSERT_TRUE(confirm);
+        EXPECT_TRUE(confirm->isChecked());
+        EXPECT_EQ(confirm->text(), QStringLiteral("Confirm overwrite on collision"));
+        dialog.lstDups = {{root + "dup/a.txt", root + "keep/a.txt", false}};
+        dialog.SetMoveDest(root + "dest");
+        dialog.Prepare();
+        QSignalSpy finished(&dialog, &TfrmDupOps::OperationFinished);
+        dialog.show();
+        QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+        TfrmConfirmDialog *question = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (question = dialog.findChild<TfrmConfirmDialog *>()) && question->isVisible(); }, 10000))
+            << c.What;
+        EXPECT_TRUE(question->TextLabel()->text().contains(root + "dest/a.txt")) << c.What;
+        EXPECT_TRUE(question->TextLabel()->text().contains(QStringLiteral("already exists"))) << c.What;
+        QTest::mouseClick(question->Button(c.Answer), Qt::LeftButton);
+        ASSERT_TRUE(finished.wait(10000)) << c.What;
+        EXPECT_EQ(ZMTest::ReadFile(root + "dest/a.txt"), c.DestAfter) << c.What;
+        EXPECT_EQ(QFileInfo::exists(root + "dup/a.txt"), c.SourceStays) << c.What;
+        EXPECT_EQ(QDir(root + "dest").entryList(QDir::Files), QStringList{"a.txt"}) << c.What;
+    }
+
+    // Unticked, with the desktop's file service chosen in the settings: a
+    // free name, and the file in the destination is untouched.
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("unticked"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "keep/a.txt", "copy"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dup/a.txt", "copy"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "dest/a.txt", "already here"));
+    ZMSettings::UseSystemForFileOperationsForVistaUp = true;
+    const auto restore = qScopeGuard([] { ZMSettings::UseSystemForFileOperationsForVistaUp = false; });
+    TtrdFileOperations prepared;
+    PrepareDupOperation(prepared, okMove, root + "dest");
+    EXPECT_TRUE(prepared.UseSystemForFileOperations);
+    const TDupOperationReport report = RunManaged(TManage::Move, {{root + "dup/a.txt", root + "keep/a.txt", false}}, root + "dest");
+    EXPECT_EQ(report.Done, 1) << report.Problems.join('\n').toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/a.txt"), "already here");
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/a (2).txt"), "copy");
+    EXPECT_FALSE(QFileInfo::exists(root + "dup/a.txt"));
 }
 
 TEST(DupOperations, ManageDialogRecyclesAndReports)

@@ -1,7 +1,15 @@
 // Auto-selection rules on a table of groups: which items each rule marks,
-// its tie-breaks, and that every group keeps at least one item.
+// its tie-breaks, and that every group keeps at least one item; deleting and
+// moving the selected items through the operation service.
 #include "hashdup/uDuplicateManager.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/uFileOperationService.h"
+#include "zmRecordingOperations.h"
+#include "zmTestEnv.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -100,6 +108,110 @@ TEST(DuplicateManager, ItemFolderKeepsTheRoot)
     deeper.FullPath = QStringLiteral("/a/b/x.txt");
     EXPECT_EQ(inRoot.Folder(), QStringLiteral("/"));
     EXPECT_EQ(deeper.Folder(), QStringLiteral("/a/b"));
+}
+
+// Deleting and moving the selected items: one request of the operation
+// service each, the selected items in group order, no question of ours.
+TEST(DuplicateManager, DeleteAndMoveSelectedGoThroughTheOperationService)
+{
+    const QString dest = ZMTest::NewTempFolder(QStringLiteral("dupdest")); // ends with "/"
+    const QStringList selected = {"/b/x.jpg", "/c/x.jpg", "/b/y.txt", "/keep/q.doc", "/b/two.bak"};
+    const auto into = [&](const QString &folder) {
+        QStringList paths;
+        for (const QString &path : selected)
+            paths << folder + path.mid(path.lastIndexOf('/') + 1);
+        return paths;
+    };
+    const struct
+    {
+        const char *What;
+        int Mode; // auto-selection before the action
+        std::function<bool(TDuplicateManager &)> Act;
+        TOperationBetweenFrames Kind; // opNone: nothing is started
+        QStringList Destinations;
+    } cases[] = {
+        {"to the Trash", asmKeepFirst, [](TDuplicateManager &m) { return m.DeleteSelected(dmRecycle); }, opRecycle, {}},
+        {"for good", asmKeepFirst, [](TDuplicateManager &m) { return m.DeleteSelected(dmKill); }, opKill, {}},
+        {"moved", asmKeepFirst, [&](TDuplicateManager &m) { return m.MoveSelected(dest); }, opMoveRename, into(dest)},
+        {"moved, folder without final slash", asmKeepFirst,
+         [&](TDuplicateManager &m) { return m.MoveSelected(dest.chopped(1)); }, opMoveRename, into(dest)},
+        {"nothing selected", asmSelectByMask, [](TDuplicateManager &m) { return m.DeleteSelected(dmKill); }, opNone, {}},
+    };
+    for (const auto &c : cases) {
+        QList<TZMOperationRequest> requests;
+        TRecordingOperations service(requests);
+        TDuplicateGroups groups = MakeGroups();
+        TDuplicateManager manager(&groups);
+        manager.SetMask(QStringLiteral("*.none"));
+        manager.AutoSelect(c.Mode);
+        EXPECT_EQ(c.Act(manager), c.Kind != opNone) << c.What;
+        if (c.Kind == opNone) {
+            EXPECT_TRUE(requests.isEmpty()) << c.What;
+            continue;
+        }
+        ASSERT_EQ(requests.size(), 1) << c.What;
+        const TZMOperationRequest &r = requests.first();
+        EXPECT_EQ(r.Kind, c.Kind) << c.What;
+        EXPECT_EQ(r.Sources, selected) << c.What;
+        EXPECT_EQ(r.Destinations, c.Destinations) << c.What;
+        EXPECT_EQ(r.Start, TZMOperationStart::Silent) << c.What;
+        if (c.Kind == opMoveRename) {
+            EXPECT_EQ(r.Target, dest) << c.What;
+            EXPECT_EQ(r.OnExistingDestination, TZMExistingDestination::Skip) << c.What;
+        }
+    }
+
+    // A folder that does not exist is an error, and nothing starts.
+    QList<TZMOperationRequest> requests;
+    TRecordingOperations service(requests);
+    TDuplicateGroups groups = MakeGroups();
+    TDuplicateManager manager(&groups);
+    manager.AutoSelect(asmKeepFirst);
+    const QString missing = dest + QStringLiteral("missing");
+    try {
+        manager.MoveSelected(missing);
+        ADD_FAILURE() << "no error for a missing folder";
+    } catch (const EDuplicateTargetFolder &e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), QStringLiteral("Target folder not found: ") + missing);
+    }
+    EXPECT_TRUE(requests.isEmpty());
+}
+
+// The real service: files move under their own names, a name taken in the
+// folder leaves its item in place, and deleting for good asks nothing.
+TEST(DuplicateManager, SelectedFilesReallyMoveAndGo)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("dupreal"));
+    for (const char *name : {"a/x.txt", "b/x.txt", "a/y.txt", "b/y.txt", "dest/y.txt"})
+        ASSERT_TRUE(ZMTest::WriteFile(root + name, name));
+    TDuplicateGroups groups;
+    for (const char *name : {"x.txt", "y.txt"}) {
+        TDuplicateGroup *group = groups.AddGroup(QString::fromLatin1(name));
+        for (const char *folder : {"a/", "b/"}) {
+            auto item = std::make_unique<TDuplicateItem>();
+            item->FileName = QString::fromLatin1(name);
+            item->FullPath = root + folder + name;
+            item->Selected = folder == QByteArray("b/");
+            group->AddItem(std::move(item));
+        }
+    }
+    InstallOperationService();
+    const auto uninstall = qScopeGuard([] { SetOperationService(nullptr); });
+    const auto ended = [] { return QTest::qWaitFor([] { return TfrmFileOpProgr::ProgressWindowCount() == 0; }, 10000); };
+    TDuplicateManager manager(&groups);
+    ASSERT_TRUE(manager.MoveSelected(root + QStringLiteral("dest")));
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/x.txt"), "b/x.txt");
+    EXPECT_FALSE(QFileInfo::exists(root + "b/x.txt"));
+    EXPECT_EQ(ZMTest::ReadFile(root + "dest/y.txt"), "dest/y.txt");
+    EXPECT_EQ(ZMTest::ReadFile(root + "b/y.txt"), "b/y.txt");
+    EXPECT_EQ(ZMTest::ReadFile(root + "a/x.txt"), "a/x.txt");
+
+    groups.GetGroup(0)->Item(1)->Selected = false; // moved already
+    ASSERT_TRUE(manager.DeleteSelected(dmKill));
+    ASSERT_TRUE(ended());
+    EXPECT_FALSE(QFileInfo::exists(root + "b/y.txt"));
+    EXPECT_EQ(ZMTest::ReadFile(root + "a/y.txt"), "a/y.txt");
 }
 
 } // namespace

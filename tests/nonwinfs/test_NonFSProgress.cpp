@@ -2,6 +2,7 @@
 // the archive's password asked with a masked field.
 #include "nonwinfs/clsArcSevenZipNonWinFS.h"
 #include "fileops/frmGetPassWord.h"
+#include "fileops/uDesktopAlert.h"
 #include "fileops/trdFileOperations.h"
 #include "nonwinfs/trdNonFS.h"
 #include "nonwinfs/uNonFSProgress.h"
@@ -11,6 +12,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -21,10 +23,71 @@ using namespace ZMArchiveKit;
 TEST(NonFSProgress, KindsOfTheOperations)
 {
     EXPECT_EQ(NonFSOperationKind(opExtract), okExtract);
-    EXPECT_EQ(NonFSOperationKind(opInsert), okPack);
-    EXPECT_EQ(NonFSOperationKind(opAddToExisting), okPack);
+    EXPECT_EQ(NonFSOperationKind(opInsert), okArcInsert);
+    EXPECT_EQ(NonFSOperationKind(opAddToExisting), okArcInsert);
     EXPECT_EQ(NonFSOperationKind(opDeleteItems), okArcDelete);
-    EXPECT_EQ(NonFSOperationKind(opCreateDir), okUpdate);
+    EXPECT_EQ(NonFSOperationKind(opRenameItems), okArcRename);
+    EXPECT_EQ(NonFSOperationKind(opCreateDir), okArcCreateDir);
+    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Download), okExtract);
+    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Upload), okArcInsert);
+    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Delete), okArcDelete);
+    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Rename), okArcRename);
+    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::MakeDir), okArcCreateDir);
+}
+
+// Each change of an open archive ends with the alert that names it.
+TEST(NonFSProgress, EachArchiveOperationEndsWithItsOwnAlert)
+{
+    const struct
+    {
+        const char *Header;
+        std::function<bool(TArcSevenZipNonWinFS &, const QString &dir)> Act;
+    } cases[] = {
+        {"Rename finished",
+         [](TArcSevenZipNonWinFS &h, const QString &) {
+             for (const auto &item : h.AllItems())
+                 if (item->FullPath() == QStringLiteral("a.txt"))
+                     return h.RenameItem(item.get(), QStringLiteral("b.txt"), {}, true);
+             return false;
+         }},
+        {"Folder creation finished",
+         [](TArcSevenZipNonWinFS &h, const QString &) { return h.CreateDir(QStringLiteral("new"), {}, true); }},
+        {"Insertion finished",
+         [](TArcSevenZipNonWinFS &h, const QString &dir) {
+             return h.PutFiles({dir + QStringLiteral("add.txt")}, dir + QStringLiteral("z.zip"), QString(), {}, {}, true);
+         }},
+        {"Delete finished",
+         [](TArcSevenZipNonWinFS &h, const QString &) {
+             QList<PArcZMItem> items;
+             for (const auto &item : h.AllItems())
+                 if (item->FullPath() == QStringLiteral("a.txt"))
+                     items << item.get();
+             return h.DeleteItems(items, {}, {}, true);
+         }},
+        {"Extraction finished",
+         [](TArcSevenZipNonWinFS &h, const QString &dir) {
+             return h.GetFiles({}, {}, dir + QStringLiteral("out"), {}, {}, {}, true, false);
+         }},
+    };
+    for (const auto &c : cases) {
+        const QString dir = ZMTest::NewTempFolder(QStringLiteral("alert"));
+        ASSERT_EQ(Shell(dir, QStringLiteral("printf a > a.txt && printf add > add.txt && 7z a -bd -tzip z.zip a.txt >/dev/null")), 0);
+        TArcSevenZipNonWinFS handler;
+        handler.OpenNonWinFS(dir + QStringLiteral("z.zip"));
+        handler.SetPath(QString());
+        std::unique_ptr<QSignalSpy> alerts;
+        handler.OnOperationStarted = [&](TTrdNonFS *thread) {
+            alerts = std::make_unique<QSignalSpy>(ShowNonFSProgress(thread, true), &TfrmFileOpProgr::AlertShown);
+        };
+        ASSERT_TRUE(c.Act(handler, dir)) << c.Header;
+        ASSERT_TRUE(alerts) << c.Header;
+        ASSERT_TRUE(alerts->wait(60000)) << c.Header;
+        auto *alert = qobject_cast<TZMDesktopAlert *>(alerts->at(0).at(0).value<QWidget *>());
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->Header(), ZMText("ZMTitle") + QStringLiteral(" - ") + QString::fromLatin1(c.Header));
+        EXPECT_EQ(alert->Message(), ZMText("ZMOpsEndSuccess")) << c.Header;
+        alert->close();
+    }
 }
 
 TEST(NonFSProgress, WindowAsksThePasswordMasked)
