@@ -1,6 +1,7 @@
 // Times a program from outside by what reaches the screen of the X server of
 // DISPLAY: it starts the command, waits for its top-level window to be mapped
-// (the title holding TITLE), and follows every change of the screen through
+// (the title holding TITLE; one unmapped again, such as a splash screen, does
+// not count), and follows every change of the screen through
 // XDamage on the root window. A key may be sent through XTest once the window
 // has painted. The program is painted when the screen has stayed unchanged
 // for QUIET ms; with --cpu it is idle once, in addition, its processes' CPU
@@ -296,6 +297,10 @@ int main(int argc, char **argv)
                 if (keySent >= 0 && damageAfterKey < 0)
                     damageAfterKey = t;
                 xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+            } else if (type == XCB_UNMAP_NOTIFY && window != 0
+                       && reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window == window) {
+                window = 0; // a passing window (a splash screen): the main window is still to come
+                mapped = -1;
             } else if (type == XCB_MAP_NOTIFY && window == 0) {
                 const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
                 // Helper windows (a 1x1 group leader, a selection owner) are not the window.
@@ -327,7 +332,9 @@ int main(int argc, char **argv)
                     quietTicks = ticks;
                 }
             }
-            const bool screenQuiet = t - std::max(lastDamage, std::max(mapped, keySent)) >= o.QuietMs;
+            // Quiet counts once the window has drawn: a window mapped without a
+            // background shows nothing until its program paints.
+            const bool screenQuiet = lastDamage >= mapped && t - std::max(lastDamage, keySent) >= o.QuietMs;
             const bool cpuQuiet = !o.Cpu || t - cpuQuietSince >= o.QuietMs;
             if (screenQuiet && cpuQuiet) {
                 painted = std::max(lastDamage, mapped);
