@@ -272,6 +272,7 @@ int main(int argc, char **argv)
 
     const std::string title = Lower(o.Title);
     xcb_window_t window = 0;
+    std::vector<std::pair<xcb_window_t, double>> candidates; // mapped top-levels, by their map time
     double mapped = -1, keySent = -1, lastDamage = -1, damageAfterKey = -1;
     const long tickMs = 1000 / sysconf(_SC_CLK_TCK);
     long long quietTicks = 0;
@@ -299,6 +300,9 @@ int main(int argc, char **argv)
                 xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
             } else if (type == XCB_UNMAP_NOTIFY && window != 0
                        && reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window == window) {
+                candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                                [&](const auto &w) { return w.first == window; }),
+                                 candidates.end());
                 window = 0; // a passing window (a splash screen): the main window is still to come
                 mapped = -1;
             } else if (type == XCB_MAP_NOTIFY && window == 0) {
@@ -306,15 +310,19 @@ int main(int argc, char **argv)
                 // Helper windows (a 1x1 group leader, a selection owner) are not the window.
                 std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
                     xcb_get_geometry_reply(c, xcb_get_geometry(c, m->window), nullptr), &std::free);
-                if (!m->override_redirect && g && g->width >= 100 && g->height >= 100) {
-                    const std::string name = Lower(Property(c, m->window, netName) + "\n" + Property(c, m->window, XCB_ATOM_WM_NAME));
-                    if (title.empty() || name.find(title) != std::string::npos) {
-                        window = m->window;
-                        mapped = t;
-                    }
-                }
+                if (!m->override_redirect && g && g->width >= 100 && g->height >= 100)
+                    candidates.push_back({m->window, t});
             }
             std::free(e);
+        }
+        // A window may get its title after it was mapped: the candidates are
+        // looked at until one has it; its map is the time taken.
+        for (auto it = candidates.begin(); window == 0 && it != candidates.end(); ++it) {
+            const std::string name = Lower(Property(c, it->first, netName) + "\n" + Property(c, it->first, XCB_ATOM_WM_NAME));
+            if (title.empty() || name.find(title) != std::string::npos) {
+                window = it->first;
+                mapped = it->second;
+            }
         }
         xcb_flush(c);
         if (xcb_connection_has_error(c))
