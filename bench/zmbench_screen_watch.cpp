@@ -16,6 +16,7 @@
 // key, the time limit), 2 for bad arguments.
 //   zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End]
 //                        [--cpu] -- COMMAND [ARG ...]
+// ZM_WATCH_TRACE=1 prints the time of every change of the screen on stderr.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
