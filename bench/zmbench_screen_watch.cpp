@@ -1,6 +1,7 @@
 // Times a program from outside by what reaches the screen of the X server of
 // DISPLAY: it starts the command, waits for its top-level window to be mapped
-// (the title holding TITLE), and follows every change of the screen through
+// (the title holding TITLE; one unmapped again, such as a splash screen, does
+// not count), and follows every change of the screen through
 // XDamage on the root window. A key may be sent through XTest once the window
 // has painted. The program is painted when the screen has stayed unchanged
 // for QUIET ms; with --cpu it is idle once, in addition, its processes' CPU
@@ -15,6 +16,7 @@
 // key, the time limit), 2 for bad arguments.
 //   zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End]
 //                        [--cpu] -- COMMAND [ARG ...]
+// ZM_WATCH_TRACE=1 prints the time of every change of the screen on stderr.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -271,6 +273,7 @@ int main(int argc, char **argv)
 
     const std::string title = Lower(o.Title);
     xcb_window_t window = 0;
+    std::vector<std::pair<xcb_window_t, double>> candidates; // mapped top-levels, by their map time
     double mapped = -1, keySent = -1, lastDamage = -1, damageAfterKey = -1;
     const long tickMs = 1000 / sysconf(_SC_CLK_TCK);
     long long quietTicks = 0;
@@ -296,20 +299,31 @@ int main(int argc, char **argv)
                 if (keySent >= 0 && damageAfterKey < 0)
                     damageAfterKey = t;
                 xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+            } else if (type == XCB_UNMAP_NOTIFY && window != 0
+                       && reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window == window) {
+                candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                                [&](const auto &w) { return w.first == window; }),
+                                 candidates.end());
+                window = 0; // a passing window (a splash screen): the main window is still to come
+                mapped = -1;
             } else if (type == XCB_MAP_NOTIFY && window == 0) {
                 const auto *m = reinterpret_cast<xcb_map_notify_event_t *>(e);
                 // Helper windows (a 1x1 group leader, a selection owner) are not the window.
                 std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
                     xcb_get_geometry_reply(c, xcb_get_geometry(c, m->window), nullptr), &std::free);
-                if (!m->override_redirect && g && g->width >= 100 && g->height >= 100) {
-                    const std::string name = Lower(Property(c, m->window, netName) + "\n" + Property(c, m->window, XCB_ATOM_WM_NAME));
-                    if (title.empty() || name.find(title) != std::string::npos) {
-                        window = m->window;
-                        mapped = t;
-                    }
-                }
+                if (!m->override_redirect && g && g->width >= 100 && g->height >= 100)
+                    candidates.push_back({m->window, t});
             }
             std::free(e);
+        }
+        // A window may get its title after it was mapped: the candidates are
+        // looked at until one has it; its map is the time taken.
+        for (auto it = candidates.begin(); window == 0 && it != candidates.end(); ++it) {
+            const std::string name = Lower(Property(c, it->first, netName) + "\n" + Property(c, it->first, XCB_ATOM_WM_NAME));
+            if (title.empty() || name.find(title) != std::string::npos) {
+                window = it->first;
+                mapped = it->second;
+            }
         }
         xcb_flush(c);
         if (xcb_connection_has_error(c))
@@ -327,7 +341,9 @@ int main(int argc, char **argv)
                     quietTicks = ticks;
                 }
             }
-            const bool screenQuiet = t - std::max(lastDamage, std::max(mapped, keySent)) >= o.QuietMs;
+            // Quiet counts once the window has drawn: a window mapped without a
+            // background shows nothing until its program paints.
+            const bool screenQuiet = lastDamage >= mapped && t - std::max(lastDamage, keySent) >= o.QuietMs;
             const bool cpuQuiet = !o.Cpu || t - cpuQuietSince >= o.QuietMs;
             if (screenQuiet && cpuQuiet) {
                 painted = std::max(lastDamage, mapped);

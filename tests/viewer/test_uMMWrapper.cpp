@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -227,23 +228,41 @@ TEST(MediaFullScreen, EntersOnceLeavesOnceAndPutsTheControlsBack)
 
 TEST(MediaFullScreen, CursorAndPanelHideAfterStillnessAndReturnOnRealMovement)
 {
-    for (bool hide : {true, false}) {
-        TFullScreenForm form;
-        QWidget panel(&form);
-        form.ControlPanel = &panel;
-        form.HideMouseCursor = hide;
-        form.Start();
-        form.show();
-        panel.show();
-        QTest::qWait(TFullScreenForm::HideAfterMs + 300);
+    // Both settings run side by side: the one that hides shows when the stillness has
+    // lasted, and the one that does not is looked at after the same time.
+    struct TCase
+    {
+        bool Hide;
+        TFullScreenForm Form;
+        QWidget *Panel = nullptr;
+    };
+    TCase cases[2];
+    cases[0].Hide = true;
+    cases[1].Hide = false;
+    QElapsedTimer still;
+    still.start();
+    for (TCase &c : cases) {
+        c.Panel = new QWidget(&c.Form);
+        c.Form.ControlPanel = c.Panel;
+        c.Form.HideMouseCursor = c.Hide;
+        c.Form.Start();
+        c.Form.show();
+        c.Panel->show();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cases[0].Form.ControlsHidden(); }, TFullScreenForm::HideAfterMs + 5000));
+    EXPECT_GE(still.elapsed(), TFullScreenForm::HideAfterMs * 9 / 10) << "hidden only after the stillness";
+    QTest::qWait(300);
+    for (TCase &c : cases) {
+        const bool hide = c.Hide;
+        TFullScreenForm &form = c.Form;
         EXPECT_EQ(form.ControlsHidden(), hide);
-        EXPECT_EQ(panel.isVisible(), !hide);
+        EXPECT_EQ(c.Panel->isVisible(), !hide);
         // The same place again is no movement.
         form.MouseMovedTo(QCursor::pos());
         EXPECT_EQ(form.ControlsHidden(), hide);
         form.MouseMovedTo(QCursor::pos() + QPoint(3, 3));
         EXPECT_FALSE(form.ControlsHidden());
-        EXPECT_TRUE(panel.isVisible());
+        EXPECT_TRUE(c.Panel->isVisible());
     }
 }
 
