@@ -245,7 +245,9 @@ TEST_F(FTPModel, DownloadProgressIsTitledAsADownload)
     QString title;
     bool ended = false;
     TFileOpCallbacks callbacks;
-    callbacks.OnCreated = [&](TZMJob *job) {
+    callbacks.OnCreated = [&](QObject *created) {
+        auto *job = qobject_cast<TZMJob *>(created);
+        ASSERT_NE(job, nullptr);
         QWidget *window = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets())
             if (auto *progress = qobject_cast<TfrmFileOpProgr *>(widget))
