@@ -1635,10 +1635,12 @@ void TfrmMainGui::UpdateTitle()
     QString title = ZMText("ZMTitle");
     if (PortableMode)
         title += QStringLiteral(" (") + ZMText("ZMPortable") + u')';
-    // A virtual folder by its name, not by its "::{...}" parsing name.
+    // A virtual folder by its name, not by its "::{...}" parsing name; a
+    // location that has no item-ID list (a server) by its path.
     if (FFocused && !FFocused->ReturnPath().isEmpty()) {
-        const QString location = FFocused->ReturnIsPathVirtual() ? GetPIDLDisplayName(FFocused->FullPIDL())
-                                                                 : ZMPathForDisplay(FFocused->ReturnPath());
+        const ItemIdList folder = FFocused->FullPIDL();
+        const QString named = FFocused->ReturnIsPathVirtual() && !folder.IsNone() ? GetPIDLDisplayName(folder) : QString();
+        const QString location = named.isEmpty() ? ZMPathForDisplay(FFocused->ReturnPath()) : named;
         title = location + QStringLiteral(" - ") + title;
     }
     setWindowTitle(title);

@@ -40,26 +40,10 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
     };
     user.Error = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONERROR); };
     user.Information = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONINFORMATION); };
-    user.AskExtraction = [owner](const TExtractChoice &preset, bool severalArchives,
+    user.AskExtraction = [owner](const TExtractChoice &preset, bool /*severalArchives*/,
                                  std::function<void(const TExtractChoice &)> accepted, std::function<void()> cancelled) {
-        Q_UNUSED(severalArchives); // the same dialog for one archive and for several
-        auto *dialog = new TformExtractArchive(owner);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->SetDstPath(preset.Destination);
-        dialog->SetFilter(preset.Mask);
-        dialog->SetPassword(preset.Password);
-        dialog->BaseFolder = preset.Destination;
-        QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted, cancelled](int code) {
-            if (code != QDialog::Accepted)
-                return cancelled();
-            TExtractChoice choice;
-            choice.Destination = dialog->ResolvedDstPath();
-            choice.Mask = dialog->Filter();
-            choice.Password = dialog->Password();
-            choice.FolderPerArchive = dialog->CreateOneFolderPerArc();
-            accepted(choice);
-        });
-        dialog->open();
+        // The same dialog for one archive and for several.
+        OpenExtractDialog(owner, preset, false, std::move(accepted), std::move(cancelled));
     };
     user.AskCreation = [owner](const TCreationPreset &preset, std::function<void(const TCompressionInfo &)> accepted,
                                std::function<void()> cancelled) {

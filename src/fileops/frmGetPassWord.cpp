@@ -4,6 +4,7 @@
 #include "UtilsUI/uDarkStyle.h"
 #include "lang/uLang.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -75,4 +76,17 @@ void TformGetPassword::showEvent(QShowEvent *event)
 void TformGetPassword::ShowPasswordToggled(bool shown)
 {
     FPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+bool AskFTPLogin(const QString &connection, QString &user, QString &password)
+{
+    TformGetPassword dialog(QApplication::activeWindow());
+    dialog.ArcPathName = connection;
+    dialog.ShowUserField = true;
+    dialog.SetUserName(user);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    user = dialog.UserName();
+    password = dialog.Password();
+    return true;
 }

@@ -38,3 +38,8 @@ private:
     QLineEdit *FPassword;
     QCheckBox *FShowPassword;
 };
+
+// The login of a server connection: this dialog with its user field, the
+// user preset and the connection named in the message. True when confirmed;
+// user and password then hold the answers.
+bool AskFTPLogin(const QString &connection, QString &user, QString &password);

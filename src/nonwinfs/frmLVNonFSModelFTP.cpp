@@ -2,11 +2,13 @@
 
 #include "fileops/trdFileOperations.h"
 #include "fileops/frmFileOperationsProgress.h"
+#include "fileops/frmGetPassWord.h"
 #include "fileops/uFileOpTypes.h"
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcBaseNonWinFS.h"
 #include "nonwinfs/frmGetPassWord.h"
 #include "nonwinfs/uNonFSProgress.h"
+#include "nonwinfs/frmUnArchive.h"
 #include "platform/IconRegistry.h"
 #include "platform/ShellFolder.h"
 #include "platform/uPathBytes.h"
@@ -15,6 +17,7 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsZMColumnHeader.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -164,6 +167,8 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
                 remote.UnpSize = qint64(entry.Size);
                 item->LVSize = entry.IsFolder ? LVSizeFolder : qint64(entry.Size);
                 state->Names << entry.Name;
+                if (entry.IsFolder)
+                    state->FolderNames << entry.Name;
                 items << item;
             }
             return true;
@@ -221,7 +226,8 @@ TFTPRemoteItem TFTPLocation::RemoteItemOf(PFSItem item)
 {
     QString path = ServerPathOf(item->FullPath(), QStringLiteral("/"));
     path.chop(1); // an entry, not a folder
-    return {path, item->IsFolder, item->IsLink, quint64(qMax<qint64>(0, item->Extra().UnpSize))};
+    return {path, item->IsFolder, item->IsLink, quint64(qMax<qint64>(0, item->Extra().UnpSize)),
+            FileTimeToUtcDateTime(item->Extra().FileTime)};
 }
 
 TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
@@ -230,12 +236,14 @@ TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
     if (newName.isEmpty() || newName.compare(oldName, Qt::CaseInsensitive) == 0 || newName.contains(u'/')
         || !TZMFTPSend::IsSafeArgument(newName))
         return TLocationAnswer::Refused(FTPText("ZMListCannotRename", item->DisplayName));
-    if (FState->Names.contains(newName))
+    // A folder of that name is never replaced; a file is, once the user agreed.
+    if (FState->FolderNames.contains(newName))
         return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
     TFTPOperationRequest request;
     request.Kind = TFTPOperationKind::Rename;
     request.Remote << RemoteItemOf(item);
     request.NewName = newName;
+    request.ReplacesFile = FState->Names.contains(newName);
     return Start(request, {}, newName);
 }
 
@@ -258,7 +266,10 @@ TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operatio
     TFTPOperationRequest request;
     const bool deletion = operation.Kind == opKill || operation.Kind == opRecycle;
     const bool copyOrMove = operation.Kind == opCopy || operation.Kind == opMoveRename;
-    if (!operation.Items.isEmpty() && copyOrMove) {
+    // A route hands the files it made (an archive packed for this server)
+    // to be added to the location, as archives take them.
+    const bool addedHere = operation.Kind == opArchive && operation.Target.IsNone();
+    if (!operation.Items.isEmpty() && (copyOrMove || addedHere)) {
         // Local files into the folder shown: an upload.
         request.Kind = TFTPOperationKind::Upload;
         request.RemoteFolder = FFolder;
@@ -292,7 +303,38 @@ TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operatio
     request.LocalFolder = WithFinalSlash(PathOfAbsoluteList(operation.Target));
     if (request.LocalFolder == QLatin1String("/") && operation.Target.IsNone())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    return Start(request, callbacks, {});
+    if (operation.Silent || !AskDownload)
+        return Start(request, callbacks, {});
+    return AskThenDownload(request, callbacks);
+}
+
+TLocationAnswer TFTPLocation::AskThenDownload(const TFTPOperationRequest &request, const TFileOpCallbacks &callbacks)
+{
+    // The caller waits for the end from here on, also when the user cancels.
+    if (callbacks.OnCreated)
+        callbacks.OnCreated(nullptr);
+    TFileOpCallbacks rest = callbacks;
+    rest.OnCreated = nullptr;
+    auto end = [rest](const TZMJobResult &result) {
+        if (rest.OnFinished)
+            rest.OnFinished(result);
+    };
+    TExtractChoice preset;
+    preset.Destination = request.LocalFolder;
+    AskDownload(
+        preset,
+        [this, life = std::weak_ptr<char>(FLife), request, rest, end](const TExtractChoice &choice) {
+            if (life.expired())
+                return end(TZMJobResult::Cancelled());
+            TFTPOperationRequest chosen = request;
+            if (!choice.Destination.isEmpty())
+                chosen.LocalFolder = WithFinalSlash(choice.Destination);
+            chosen.Mask = choice.Mask;
+            if (const TLocationAnswer answer = Start(chosen, rest, {}); !answer.Ok)
+                end(TZMJobResult::Error(answer.Reason));
+        },
+        [end] { end(TZMJobResult::Refused()); });
+    return TLocationAnswer::Done();
 }
 
 TLocationAnswer TFTPLocation::Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks,
@@ -385,6 +427,7 @@ bool TNonFSFTPFolderList::SetPathFTP(const TFTPSettings &settings, QStringList *
                 selected << focused;
         return selected;
     };
+    FLocation->AskDownload = AskDownload;
     FLocation->OnChanged = [this](const QString &focus) {
         ReReadSource();
         if (!focus.isEmpty())
@@ -504,6 +547,13 @@ bool TNonFSFTPFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
 
 void AddFTPModelMakers(TFrmLVModelMakers &makers)
 {
-    makers.NewFTPModel = [] { return std::make_unique<TNonFSFTPFolderList>(); };
+    makers.NewFTPModel = [] {
+        auto model = std::make_unique<TNonFSFTPFolderList>();
+        model->AskDownload = [](const TExtractChoice &preset, std::function<void(const TExtractChoice &)> accepted,
+                                std::function<void()> cancelled) {
+            OpenExtractDialog(QApplication::activeWindow(), preset, true, std::move(accepted), std::move(cancelled));
+        };
+        return model;
+    };
     makers.TlsAvailable = [] { return QSslSocket::supportsSsl(); };
 }

@@ -13,6 +13,7 @@
 // which run on jobs.
 #include "frmLV/uLocationSource.h"
 #include "frmLV/uNonFSModelIntf.h"
+#include "nonwinfs/frmLVNonFSModel.h"
 #include "nonwinfs/trdFTP.h"
 #include "nonwinfs/uFTPConnection.h"
 
@@ -58,6 +59,7 @@ public:
         bool ConnectionLost = false; // was in, the server went away
         bool LoggedIn = false;
         QStringList Names;           // of the folder listed, for the collision checks
+        QStringList FolderNames;     // those of them that are folders
     };
     const TListingState &LastListing() const { return *FState; }
     // Back to the folder shown before a listing that failed.
@@ -72,9 +74,17 @@ public:
     // Told of every operation job before it starts: the progress window by
     // default, a test's answers instead.
     std::function<void(TZMJob &job, TFTPOperationKind kind)> OnOperationStarted;
+    // Asks where a download goes and which files it takes (preset: the
+    // target folder); exactly one of accepted and cancelled runs, later.
+    // None: a download starts at once.
+    using TAskDownload = std::function<void(const TExtractChoice &preset,
+                                            std::function<void(const TExtractChoice &)> accepted,
+                                            std::function<void()> cancelled)>;
+    TAskDownload AskDownload;
 
 private:
     TLocationAnswer Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks, const QString &focus);
+    TLocationAnswer AskThenDownload(const TFTPOperationRequest &request, const TFileOpCallbacks &callbacks);
     static TFTPRemoteItem RemoteItemOf(PFSItem item);
 
     TFTPSettings FSettings;
@@ -85,6 +95,8 @@ private:
     std::shared_ptr<TFTPConnection> FConnection;
     std::shared_ptr<TListingState> FState;
     bool FReconnectAllowed = false;
+    // Lives as long as this object: a dialog closing later finds it gone.
+    std::shared_ptr<char> FLife = std::make_shared<char>();
 };
 
 class TNonFSFTPFolderList : public TNonFSFolderModel
@@ -116,6 +128,8 @@ public:
     std::function<bool()> AskReconnect;
     // Yes to close the connection when going up from the root.
     std::function<bool()> AskClose;
+    // Where a download goes and which files it takes (see TFTPLocation).
+    TFTPLocation::TAskDownload AskDownload;
 
 protected:
     void ListingFailed() override;

@@ -143,3 +143,26 @@ void TformExtractArchive::BrowseClick()
     if (BrowseForFolder(ZMText("ZMDialogOpenSelectDir"), path, false, this))
         SetDstPath(path);
 }
+
+void OpenExtractDialog(QWidget *owner, const TExtractChoice &preset, bool forFTP,
+                       std::function<void(const TExtractChoice &)> accepted, std::function<void()> cancelled)
+{
+    auto *dialog = new TformExtractArchive(owner);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->SetDstPath(preset.Destination);
+    dialog->SetFilter(preset.Mask);
+    dialog->SetPassword(preset.Password);
+    dialog->BaseFolder = preset.Destination;
+    dialog->ConfirmForFTP = forFTP;
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, accepted, cancelled](int code) {
+        if (code != QDialog::Accepted)
+            return cancelled();
+        TExtractChoice choice;
+        choice.Destination = dialog->ResolvedDstPath();
+        choice.Mask = dialog->Filter();
+        choice.Password = dialog->Password();
+        choice.FolderPerArchive = dialog->CreateOneFolderPerArc();
+        accepted(choice);
+    });
+    dialog->open();
+}

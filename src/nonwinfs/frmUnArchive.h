@@ -4,7 +4,11 @@
 // destination (with the shared list of recent destinations), a mask of the
 // entries to take, the archive's password and whether each archive gets a
 // folder of its own. Shown with open(); the caller goes on from finished().
+#include "nonwinfs/frmLVNonFSModel.h"
+
 #include <QDialog>
+
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -60,3 +64,9 @@ private:
     QCheckBox *FShowPassword;
     QString FPresetPassword;
 };
+
+// Opens the dialog (window-modal, freed when it closes) with the preset:
+// an extraction, or a download from a server with forFTP. Exactly one of
+// accepted (with the absolute destination) and cancelled runs, later.
+void OpenExtractDialog(QWidget *owner, const TExtractChoice &preset, bool forFTP,
+                       std::function<void(const TExtractChoice &)> accepted, std::function<void()> cancelled);

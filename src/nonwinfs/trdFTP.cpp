@@ -9,6 +9,7 @@
 #include "platform/uErrorReason.h"
 #include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
+#include "Utils/uZMMask.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -35,7 +36,7 @@ class TFTPWorker
 {
 public:
     TFTPWorker(TZMJob &job, const TFTPOperationRequest &request, const std::function<void(const QString &)> &log)
-        : FJob(job), FRequest(request), FClient(request.Connection)
+        : FJob(job), FRequest(request), FClient(request.Connection), FMask(request.Mask)
     {
         FClient.OnLog = log;
         FClient.Cancelled = [&job] { return job.IsCancelled(); };
@@ -116,6 +117,19 @@ private:
         return false;
     }
 
+    // A rename onto a file: Yes replaces it, anything else changes nothing.
+    bool ConfirmReplace(const QString &target)
+    {
+        TZMQuestion q;
+        q.Type = dtConfirmation;
+        q.Buttons = Btn(btYes) | Btn(btNo);
+        q.Text = FTPText("ZMOpsTrdErrCreateCollision", target);
+        if (FJob.Ask(q).Code == dmmrYes)
+            return true;
+        FStopped = true;
+        return false;
+    }
+
     // ---------------------------------------------------------------- download
 
     void Download()
@@ -136,8 +150,8 @@ private:
             // A link the user chose is followed; links met below are not.
             if (item.IsFolder)
                 DownloadFolder(item.Path, LastName(item.Path));
-            else
-                DownloadFile(item.Path, LastName(item.Path), item.Size);
+            else if (Wanted(item.Path))
+                DownloadFile(item.Path, LastName(item.Path), item.Size, item.Modified);
             FJob.AddProcessed(0, 1);
         }
     }
@@ -170,16 +184,24 @@ private:
                 Note(FTPText("ZMFTPLinkSkipped", ZMPathForDisplay(path)));
                 continue;
             }
+            if (!entry.IsFolder && !Wanted(entry.Name))
+                continue;
             FJob.AddTotals(entry.IsFolder ? 0 : qint64(entry.Size), 1);
             if (entry.IsFolder)
                 DownloadFolder(path, relative + u'/' + entry.Name);
             else
-                DownloadFile(path, relative + u'/' + entry.Name, entry.Size);
+                DownloadFile(path, relative + u'/' + entry.Name, entry.Size, entry.Modified);
             FJob.AddProcessed(0, 1);
         }
     }
 
-    void DownloadFile(const QString &remote, const QString &relative, quint64 size)
+    // Whether a file is taken by the download's mask.
+    bool Wanted(const QString &path) const
+    {
+        return FRequest.Mask.trimmed().isEmpty() || FMask.Matches(LastName(path));
+    }
+
+    void DownloadFile(const QString &remote, const QString &relative, quint64 size, const QDateTime &modified)
     {
         const QString target = Joined(FRequest.LocalFolder, relative);
         if (!TZMBeneathFolder::IsSafeRelativePath(relative)) {
@@ -211,9 +233,12 @@ private:
             return !writeFailed;
         });
         FClient.OnTransferProgress = nullptr;
-        // The temporary was private; the file gets the mode of any new file.
-        if (received && !writeFailed)
-            TZMBeneathFolder::SetModeAndTime(fd, 0644, QDateTime::currentMSecsSinceEpoch() * 1000000, &error);
+        // The temporary was private; the file gets the mode of any new file
+        // and the server's time (the download's when the listing gave none).
+        if (received && !writeFailed) {
+            const qint64 msecs = modified.isValid() ? modified.toMSecsSinceEpoch() : QDateTime::currentMSecsSinceEpoch();
+            TZMBeneathFolder::SetModeAndTime(fd, 0644, msecs * 1000000, &error);
+        }
         const bool closed = TZMBeneathFolder::CloseFile(fd, &error);
         if (received && closed && !writeFailed && FDestination.Commit(temporary, relative, &error))
             return;
@@ -396,6 +421,8 @@ private:
             return;
         }
         FJob.SetCurrent(from, to);
+        if (FRequest.ReplacesFile && !ConfirmReplace(ZMPathForDisplay(FRequest.NewName)))
+            return;
         if (!FClient.Rename(from, to))
             Failed(from);
     }
@@ -450,6 +477,7 @@ private:
     const TFTPOperationRequest &FRequest;
     TZMFTPSend FClient;
     TZMBeneathFolder FDestination;
+    const TZMMask FMask;
     QHash<QString, QSet<QString>> FRemoteNames;
     int FFailures = 0;
     TZMErrorCause FCause = TZMErrorCause::None;

@@ -16,6 +16,7 @@
 #include "nonwinfs/uFTPClient.h"
 #include "Utils/uZMJob.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,7 @@ struct TFTPRemoteItem
     bool IsFolder = false;
     bool IsLink = false;
     quint64 Size = 0;
+    QDateTime Modified; // from the listing; invalid when the server gave none
 };
 
 struct TFTPOperationRequest
@@ -42,8 +44,10 @@ struct TFTPOperationRequest
     QList<TFTPRemoteItem> Remote; // download, delete, rename (one)
     QStringList Local;            // upload: local files and folders (byte-preserving paths)
     QString LocalFolder;          // download: the destination folder
+    QString Mask;                 // download: the files taken (folders are walked); empty: all
     QString RemoteFolder;         // upload, new folder: the server folder, ending with "/"
     QString NewName;              // rename, new folder: one name
+    bool ReplacesFile = false;    // rename: the new name is a file's, replaced once the user agrees
 };
 
 // The body of the operation, on the job's thread.

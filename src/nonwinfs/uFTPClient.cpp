@@ -10,6 +10,7 @@
 #include <QTcpServer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -253,6 +254,7 @@ bool TZMFTPSend::Secure()
 
 bool TZMFTPSend::Login()
 {
+    FLoggedIn = false;
     FHasMLSD = false;
     FEpsvRefused = false;
     if (FOptions.Host.trimmed().isEmpty())
@@ -287,6 +289,7 @@ bool TZMFTPSend::Login()
     }
     if (reply.Code != 230 && reply.Code != 202)
         return refuse(QStringLiteral("LOGIN FAILED"));
+    FLoggedIn = true;
     if (FOptions.AutoTLS) {
         if (!Command("PBSZ", QStringLiteral("0"), reply))
             return false;
@@ -315,14 +318,21 @@ bool TZMFTPSend::Login()
 
 void TZMFTPSend::Logout()
 {
+    // A session the server accepted ends with a line in the log, also when
+    // QUIT got no answer.
+    const bool session = std::exchange(FLoggedIn, false);
+    bool quit = false;
     if (IsConnected()) {
         TFTPReply reply;
         const int saved = FOptions.TimeoutMs;
         FOptions.TimeoutMs = qMin(saved, 3000);
-        Command("QUIT", {}, reply);
+        quit = Command("QUIT", {}, reply) && reply.Complete();
         FOptions.TimeoutMs = saved;
     }
     Abandon();
+    if (session && OnLog)
+        OnLog(LogTime() + (quit ? QStringLiteral(" : LOGOUT from ") + FOptions.UserName + u'@' + FOptions.Host
+                                : QStringLiteral(" : LOGOUT FAILED!")));
 }
 
 bool TZMFTPSend::PrintDir(QString &path)

@@ -75,7 +75,8 @@ public:
     // LastError set; the connection is then closed.
     bool Login();
     bool IsConnected() const;
-    // QUIT and close.
+    // QUIT and close; a session that was logged in says in the log whether
+    // the server took the QUIT.
     void Logout();
     // Drops the connection without a word (for tests of lost connections
     // and for cancels that leave the control connection unusable).
@@ -147,6 +148,7 @@ private:
     std::unique_ptr<QTcpServer> FListener;
     QByteArray FSession; // the control connection's TLS session, resumed on data connections
     bool FProtected = false;
+    bool FLoggedIn = false;
     bool FHasMLSD = false;
     bool FEpsvRefused = false;
     QString FSystemType;

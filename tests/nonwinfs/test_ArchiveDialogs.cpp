@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -152,6 +153,42 @@ TEST(PasswordDialog, EmptyEachTimeUserKeptLongPathShortened)
     EXPECT_LE(dialog.width(), width + 1); // the path never widens it
     dialog.findChild<QCheckBox *>(QStringLiteral("TntChkShowPwd"))->setChecked(true);
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Normal);
+}
+
+// A server's login asks in the password dialog with its user field: the
+// user preset, a long connection name shortened, what is typed answered.
+TEST(PasswordDialog, ServerLoginAsksUserAndPassword)
+{
+    const QString connection = QStringLiteral("ftp://") + QString(200, u'u') + QStringLiteral("@example.org");
+    QString seen;
+    bool userShown = false;
+    int dialogWidth = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *dialog = qobject_cast<TformGetPassword *>(modal);
+        if (!dialog) {
+            if (modal)
+                modal->close();
+            return;
+        }
+        seen = dialog->MessageLabel()->text();
+        dialogWidth = dialog->width();
+        auto *user = dialog->findChild<QLineEdit *>(QStringLiteral("TntEdTypeUserName"));
+        userShown = user->isVisible() && user->text() == QStringLiteral("anna");
+        user->clear();
+        QTest::keyClicks(user, QStringLiteral("bert"));
+        QTest::keyClicks(dialog->PasswordEdit(), QStringLiteral("pw"));
+        QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("btnOK")), Qt::LeftButton);
+    });
+    QString user = QStringLiteral("anna");
+    QString password;
+    ASSERT_TRUE(AskFTPLogin(connection, user, password)) << "no password dialog";
+    EXPECT_TRUE(userShown);
+    EXPECT_TRUE(seen.contains(QChar(0x2026))) << seen.toStdString();
+    EXPECT_TRUE(seen.endsWith(QStringLiteral("example.org"))) << seen.toStdString();
+    EXPECT_LT(dialogWidth, 600); // the name never widens it
+    EXPECT_EQ(user, QStringLiteral("bert"));
+    EXPECT_EQ(password, QStringLiteral("pw"));
 }
 
 } // namespace

@@ -8,9 +8,11 @@
 #include "zmFTPKit.h"
 #include "zmTestEnv.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSslCertificate>
 #include <QTest>
 
@@ -103,6 +105,46 @@ TEST(FTPClient, CloseMidTransferFails)
         return true;
     }));
     EXPECT_FALSE(client.IsConnected());
+}
+
+// The end of a session is logged: the server took QUIT, or it did not; a
+// connection that never logged in has no session to end.
+TEST(FTPClient, LogoutSaysHowTheSessionEnded)
+{
+    struct TCase
+    {
+        const char *Name;
+        bool LoginRefused;
+        TScriptedServer::TRule Quit;
+        QString Expected; // the end of the last log line; empty: no LOGOUT line
+    };
+    const TCase cases[] = {
+        {"answered", false, {"QUIT", {"221 bye\r\n"}, {}, true, false}, QStringLiteral(" : LOGOUT from user@127.0.0.1")},
+        {"no answer", false, {"QUIT", {}, {}, true, true}, QStringLiteral(" : LOGOUT FAILED!")},
+        {"never in", true, {"QUIT", {"221 bye\r\n"}, {}, true, false}, QString()},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedServer server;
+        if (c.LoginRefused)
+            server.Rule("PASS", "530 no\r\n");
+        ScriptLogin(server);
+        server.Rule(c.Quit);
+        ASSERT_TRUE(server.Start());
+        TZMFTPSend client(Options(server.Port()));
+        QStringList log;
+        client.OnLog = [&log](const QString &line) { log << line; };
+        EXPECT_EQ(client.Login(), !c.LoginRefused) << client.LastError().toStdString();
+        client.Logout();
+        ASSERT_FALSE(log.isEmpty());
+        if (c.Expected.isEmpty()) {
+            EXPECT_TRUE(log.filter(QStringLiteral("LOGOUT")).isEmpty()) << log.join(u'\n').toStdString();
+            continue;
+        }
+        EXPECT_TRUE(log.last().endsWith(c.Expected)) << log.last().toStdString();
+        // Stamped like the login lines: "yyyy-MM-dd hh:mm:ss : ...".
+        EXPECT_TRUE(QDateTime::fromString(log.last().left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss")).isValid());
+    }
 }
 
 TEST(FTPClient, AuthTlsRefusedSendsNoUser)
@@ -288,6 +330,39 @@ TEST(FTPOperations, DownloadFolderSkipsLinksAndKeepsEmptyFolders)
     EXPECT_EQ(run.Questions.size(), 2);
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/top.txt")), QByteArray("mine"));
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("ONE"));
+}
+
+// A download takes the files the mask names, walking every folder, and
+// gives each the modification time the server listed.
+TEST(FTPOperations, DownloadTakesTheMaskAndKeepsTheServerTimes)
+{
+    TServerTree tree;
+    const QDateTime inFolder(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC);
+    {
+        QFile file(tree.Root + QStringLiteral("dir/one.txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(inFolder, QFileDevice::FileModificationTime));
+    }
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const QString dst = ZMTest::NewTempFolder(QStringLiteral("dltimes"));
+    // The pane hands its entries with the time of its own listing.
+    const QDateTime listed(QDate(2019, 1, 2), QTime(3, 4, 5), Qt::UTC);
+    TFTPOperationRequest r;
+    r.Kind = TFTPOperationKind::Download;
+    r.Connection = Options(server.Port);
+    r.Remote << TFTPRemoteItem{QStringLiteral("/dir"), true, false, 0, {}}
+             << TFTPRemoteItem{QStringLiteral("/top.txt"), false, false, 3, listed};
+    r.LocalFolder = dst;
+    r.Mask = QStringLiteral("*.txt");
+    TOperationRun run;
+    run.Run(r);
+    EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("one"));
+    EXPECT_EQ(QFileInfo(dst + QStringLiteral("dir/one.txt")).lastModified().toUTC(), inFolder);
+    EXPECT_EQ(QFileInfo(dst + QStringLiteral("top.txt")).lastModified().toUTC(), listed);
+    EXPECT_FALSE(QFileInfo::exists(dst + QStringLiteral("dir/sub/two.bin")));
+    // The operation's own connection ends in the log.
+    EXPECT_EQ(run.Log.filter(QStringLiteral(" : LOGOUT from user@127.0.0.1")).size(), 1) << run.Log.join(u'\n').toStdString();
 }
 
 TEST(FTPOperations, UploadCollisionAnswers)

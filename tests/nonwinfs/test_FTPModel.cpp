@@ -5,6 +5,7 @@
 #include "fileops/uFileOpTypes.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
+#include "nonwinfs/trdFTP.h"
 #include "platform/ShellFolder.h"
 #include "zmFTPKit.h"
 #include "zmTestEnv.h"
@@ -264,6 +265,46 @@ TEST_F(FTPModel, DownloadProgressIsTitledAsADownload)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
     EXPECT_TRUE(title.startsWith(ZMText("ZMOpsTrdDownload"))) << title.toStdString();
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
+}
+
+// A rename onto a file's name asks first and replaces it only on Yes; onto
+// a folder's name it is refused before anything reaches the server.
+TEST_F(FTPModel, RenameOntoAnExistingName)
+{
+    ZMTest::WriteFile(Root + QStringLiteral("other.txt"), "other");
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Listed());
+    QList<int> answers{dmmrNo, dmmrYes};
+    QStringList questions;
+    int ended = 0;
+    Model.FTPLocation()->OnOperationStarted = [&](TZMJob &job, TFTPOperationKind) {
+        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &q) {
+            questions << q.Text;
+            job.Answer({answers.takeFirst(), {}});
+        }, Qt::QueuedConnection);
+        QObject::connect(&job, &TZMJob::Finished, &job, [&](const TZMJobResult &) { ++ended; });
+    };
+    const auto renameTop = [this](const QString &name) {
+        return Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), name);
+    };
+
+    EXPECT_FALSE(renameTop(QStringLiteral("dir")));
+    EXPECT_EQ(Model.LastRefusal, FTPText("ZMOpsTrdErrCreateFileCollision", QStringLiteral("dir")));
+
+    ASSERT_TRUE(renameTop(QStringLiteral("other.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1 && !Model.IsListingInProgress(); }, 10000));
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0], FTPText("ZMOpsTrdErrCreateCollision", QStringLiteral("other.txt")));
+    EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("other.txt")), QByteArray("other")); // No: nothing changed
+    EXPECT_TRUE(QFileInfo::exists(Root + QStringLiteral("top.txt")));
+
+    ASSERT_TRUE(renameTop(QStringLiteral("other.txt")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2 && !Names().contains(QStringLiteral("top.txt")); }, 10000));
+    EXPECT_EQ(questions.size(), 2);
+    EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("other.txt")), QByteArray("top"));
+    EXPECT_EQ(Names(), (QStringList{QStringLiteral("dir"), QStringLiteral("other.txt")}));
 }
 
 } // namespace
