@@ -15,6 +15,7 @@
 #include "nonwinfs/uNonFSProgress.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 
 TArchivePaneUser ArchivePaneDialogs(QWidget *window)
@@ -82,6 +83,7 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
     };
     user.OnJobStarted = [](TTrdNonFS *thread) { ShowNonFSProgress(thread, true); };
     user.OpenFile = [owner](const QString &path) { return ShellExecuteFile(owner, path, QString()); };
+    user.Beep = [] { QApplication::beep(); };
     return user;
 }
 

@@ -5,6 +5,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "fileops/trdFileOperations.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
 #include "platform/ShellFolder.h"
@@ -75,6 +76,20 @@ QString TControlerOperationPane::LocationText() const
 
 ItemIdList TControlerOperationPane::Folder() const { return FControler->FullPIDL(); }
 
+QStringList TControlerOperationPane::SelectedEntryNames() const
+{
+    // Entries of an archive or a server have no item IDs: their paths inside it.
+    QStringList names;
+    const QList<PFSItem> items = FControler->ModelInUse()->Items();
+    for (PFSItem item : items)
+        if (item->Selected && !item->IsUpDir)
+            names << item->FullPath();
+    if (names.isEmpty())
+        if (PFSItem focused = FControler->ModelInUse()->GetFSItemFocused(); focused && !focused->IsUpDir)
+            names << focused->FullPath();
+    return names;
+}
+
 QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder) const
 {
     TBaseFrmLVModel *model = FControler->ModelInUse();
@@ -115,7 +130,7 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
                                                         TStepDone done)
 {
     if ((operation == opKill || operation == opRecycle) && InNonFSModel() && ConfirmDeletion
-        && !ConfirmDeletion(ZMText("ZMListConfirmDeletion"))) {
+        && !ConfirmDeletion(TtrdFileOperations::KillQuestionText(SelectedEntryNames()))) {
         done(TZMJobResult::Refused());
         return;
     }

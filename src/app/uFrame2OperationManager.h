@@ -108,6 +108,8 @@ public:
 
 private:
     QList<ItemIdList> SelectedItems(bool srcIsParentFolder) const;
+    // The paths of the selected entries (the focused one when none is), as a question names them.
+    QStringList SelectedEntryNames() const;
     void ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items, TOperationBetweenFrames operation,
                      bool backGround, bool partOfSerie, bool givenItems, TStepDone done);
     bool InNonFSModel() const;

@@ -1272,19 +1272,25 @@ bool TtrdFileOperations::ConfirmNukeOnDelete(const QString &path)
     return true;
 }
 
-bool TtrdFileOperations::ConfirmKill()
+QString TtrdFileOperations::KillQuestionText(const QStringList &names)
 {
     constexpr int shownNames = 5;
+    QStringList shown = names.mid(0, shownNames);
+    if (names.size() > shownNames)
+        shown << QStringLiteral("...");
+    return FormatPercentS(ZMText("ZMOpsTrdConfirmKill"), {QString::number(names.size()), shown.join('\n')});
+}
+
+bool TtrdFileOperations::ConfirmKill()
+{
     QStringList names;
-    for (const QString &path : std::as_const(FPaths).mid(0, shownNames))
+    for (const QString &path : std::as_const(FPaths))
         names << ShownPath(path);
-    if (FPaths.size() > shownNames)
-        names << QStringLiteral("...");
     TZMQuestion question;
     question.Type = dtConfirmation;
     question.Buttons = Btn(btYes) | Btn(btNo);
     question.DefaultButton = btNo;
-    question.Text = FormatPercentS(ZMText("ZMOpsTrdConfirmKill"), {QString::number(FPaths.size()), names.join('\n')});
+    question.Text = KillQuestionText(names);
     const int answer = FJob->Ask(question).Code;
     return answer == dmmrYes || answer == dmmrYesToAll;
 }

@@ -85,6 +85,8 @@ public:
     // The work list with each entry's status, complete once the job ended.
     QList<TOperationItem> WorkList() const { return FItems; }
     static QString OperationName(TOperationKind kind);
+    // The question before deleting for good: the count and the first names.
+    static QString KillQuestionText(const QStringList &names);
 
     // The user answered "Try Elevated": the operation stopped and the rest of
     // its work list waits for a process with higher rights.
