@@ -67,6 +67,11 @@ TEST_F(ArchiveWindow, KillInsideAnArchiveNamesTheEntriesAndTheStatusBarFollows)
     const TFitLabel *selection = pane->StatusBars()->SelectionStats();
     ASSERT_TRUE(selection->text().startsWith(QStringLiteral("2 items selected"))) << selection->text().toStdString();
 
+    // The commands follow the focused entry, as after a click on it.
+    pane->Controler()->SetFocusedByDisplayName(QStringLiteral("one.txt"));
+    emit pane->QueryFocusedItemChanged();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->Action("ActKill")->isEnabled());
     AnswerQuestions();
     window->Action("ActKill")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Names(pane).contains(QStringLiteral("two.txt")); }, 30000))

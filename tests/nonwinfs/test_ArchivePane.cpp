@@ -415,12 +415,12 @@ TEST_F(ArchivePane, NamesDifferingInCaseAreTwoEntries)
     // A typed folder whose first element does not exist: the pane stays, with a beep.
     pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/docs"), true);
     EXPECT_EQ(pane.Beeps, 0);
-    pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/DOCS/y.txt"), true);
+    pane.Archive->SetPath(QStringLiteral("/DOCS/y.txt"), true);
     EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/docs"));
     EXPECT_EQ(pane.Names(), (QStringList{"..", "y.txt"}));
     EXPECT_EQ(pane.Beeps, 1);
     // A missing folder below an existing one still shows that one.
-    pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/Docs/missing"), true);
+    pane.Archive->SetPath(QStringLiteral("/Docs/missing"), true);
     EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/Docs"));
     EXPECT_EQ(pane.Beeps, 1);
 }

@@ -424,7 +424,7 @@ TEST(ArchiveWrite, OneFileFormatTakesOnlyItsOwnFile)
     const QByteArray before = Digest(archive.Path);
     const TExtraction other = RunJob(*archive.Handler, [&] {
         return archive.Handler->PutFiles({archive.Dir + QStringLiteral("g.txt")}, archive.Path, QString(), {}, {}, false);
-    }, {TZMAnswer{dmmrOK, {}}});
+    }, {TZMAnswer{dmmrOK, {}}}, [](TTrdNonFS &thread) { thread.TellFailures = true; });
     EXPECT_FALSE(other.Result.IsDone());
     ASSERT_EQ(other.Questions.size(), 1);
     EXPECT_TRUE(other.Questions.first().Text.contains(ZMText("ZMErrArcOnlyOneFile")));

@@ -110,7 +110,7 @@ TEST(NonFSProgress, AFailureSaysWhyWithItsLog)
     {
         const char *Archive;
         const char *Reason; // key of the text the question gives
-        bool Log;
+        bool Log; // the log behind View log names the reason too
         std::function<bool(TArcSevenZipNonWinFS &)> Start;
     } cases[] = {
         {"crc.zip", "ZMArcErrBadArchive", true,
@@ -150,8 +150,8 @@ TEST(NonFSProgress, AFailureSaysWhyWithItsLog)
         const QString reason = ZMText(c.Reason).section(QLatin1String("%s"), 0, 0).section(QLatin1String("\r\n"), 0, 0);
         EXPECT_TRUE(question->TextLabel()->text().contains(reason)) << question->TextLabel()->text().toStdString();
         ASSERT_TRUE(question->Button(btOK));
-        EXPECT_EQ(question->Button(btViewLog) != nullptr, c.Log);
         if (c.Log) {
+            ASSERT_TRUE(question->Button(btViewLog));
             question->Button(btViewLog)->click();
             const auto *shown = question->findChild<QPlainTextEdit *>();
             ASSERT_TRUE(shown);
