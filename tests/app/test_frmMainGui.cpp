@@ -8,6 +8,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "fileops/frmFileOperationsProgress.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
@@ -921,6 +922,12 @@ TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
     dialog->accept();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + "file.7z"); }, 20000));
     EXPECT_TRUE(QFile::exists(FLeft + "file.txt")); // the source stays
+    // The job ends, and its end's alert goes, before the next test's window wants the activation.
+    EXPECT_TRUE(QTest::qWaitFor([] { return TfrmFileOpProgr::ProgressWindowCount() == 0; }, 20000));
+    QTest::qWait(50);
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (top != window.get() && top->isVisible() && top->inherits("TZMDesktopAlert"))
+            top->close();
 }
 
 } // namespace
