@@ -7,6 +7,7 @@
 //
 // Everything else flows the other way: the main window assigns the panes'
 // events and connects to their signals, so it needs no entry here.
+class QString;
 class QWidget;
 
 // Media application commands a pane hands on unchanged.
@@ -41,6 +42,8 @@ public:
     // An elevated operation ended: each pane re-reads its folder when its
     // change flag is set.
     virtual void RefreshPanesAfterElevatedOperation() = 0;
+    // Appends an entry (a failure and its log) to the window's event log.
+    virtual void AppendToEventLog(const QString &entry) { (void)entry; }
 };
 
 // The registered main window, or nullptr. The main window registers itself

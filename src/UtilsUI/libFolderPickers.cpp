@@ -142,7 +142,7 @@ void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &worki
         if (it != CompletionRecords().end())
             RefreshCompletions(*it, text);
     });
-    QObject::connect(edit, &QObject::destroyed, [edit] { CompletionRecords().remove(edit); });
+    QObject::connect(edit, &QObject::destroyed, edit, [edit] { CompletionRecords().remove(edit); });
     edit->setCompleter(record.AutoCompletion);
     RefreshCompletions(records[edit], edit->text());
 }

@@ -1623,11 +1623,17 @@ void TfrmMainGui::RefreshBoth()
 
 void TfrmMainGui::LogEvent(const QString &message, const QString &className)
 {
-    if (FEventLog->document()->lineCount() + 4 > EventLogMaxLines)
+    AppendToEventLog(ZMText("ZMUnexpectedError") + u'\n' + message + u'\n' + className);
+}
+
+void TfrmMainGui::AppendToEventLog(const QString &entry)
+{
+    QString text = entry;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    if (FEventLog->document()->lineCount() + text.count(u'\n') + 2 > EventLogMaxLines)
         FEventLog->clear();
     FEventLog->appendPlainText(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")) +
-                               QStringLiteral(" - ") + ZMText("ZMUnexpectedError") + u'\n' + message + u'\n' +
-                               className + u'\n' + QString(40, u'-'));
+                               QStringLiteral(" - ") + text + u'\n' + QString(40, u'-'));
 }
 
 void TfrmMainGui::UpdateTitle()

@@ -126,6 +126,7 @@ public:
     bool ExecuteDetailsViewCommand() override;
     void HandleDriveChange() override;
     void RefreshPanesAfterElevatedOperation() override;
+    void AppendToEventLog(const QString &entry) override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

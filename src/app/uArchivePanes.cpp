@@ -15,6 +15,7 @@
 #include "nonwinfs/uNonFSProgress.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QPointer>
 
 TArchivePaneUser ArchivePaneDialogs(QWidget *window)
@@ -80,6 +81,7 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
                 run();
         });
     };
+    user.Beep = [] { QApplication::beep(); };
     return user;
 }
 

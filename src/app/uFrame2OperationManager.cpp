@@ -5,6 +5,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "fileops/trdFileOperations.h"
 #include "frmLV/frmFrame2.h"
 #include "fileops/uDeletionQuestion.h"
 #include "Utils/uPIDL.h"
@@ -158,8 +159,7 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
     // An archive or a server has no Trash: what goes to the Trash elsewhere
     // is deleted for good, and the question says so and names the items.
     if ((operation == opKill || operation == opRecycle) && InNonFSModel() && ConfirmDeletion
-        && !ConfirmDeletion(operation == opRecycle ? DeleteForGoodQuestion(srcIsParentFolder)
-                                                   : ZMText("ZMListConfirmDeletion"))) {
+        && !ConfirmDeletion(DeleteForGoodQuestion(srcIsParentFolder))) {
         done(TZMJobResult::Refused());
         return;
     }

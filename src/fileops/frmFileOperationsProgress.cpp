@@ -169,6 +169,12 @@ TfrmFileOpProgr::~TfrmFileOpProgr()
 
 void TfrmFileOpProgr::SetOperation(TtrdFileOperations *operation) { FOperation = operation; }
 
+void TfrmFileOpProgr::SetItemsToDoAtLeastOne(bool value)
+{
+    FItemsToDoAtLeastOne = value;
+    RefreshProgress(true);
+}
+
 int TfrmFileOpProgr::ProgressWindowCount() { return WindowCount(); }
 
 qint64 TfrmFileOpProgr::CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone)
@@ -213,7 +219,8 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     FLastTexts.start();
 
     const QFontMetrics fm(FSource->font());
-    FItemsToDo->setText(Fill("ZMOpsTrdDlgItemsToDo", Thousands(p.TotalItems)));
+    FItemsToDo->setText(Fill("ZMOpsTrdDlgItemsToDo",
+                             Thousands(FItemsToDoAtLeastOne ? qMax<qint64>(1, p.TotalItems) : p.TotalItems)));
     FItemsDone->setText(Fill("ZMOpsTrdDlgItemsDone", Thousands(p.DoneItems)));
     FSource->setText(fm.elidedText(Fill("ZMOpsTrdDlgFrom", p.CurrentItem), Qt::ElideMiddle, FSource->width()));
     FTarget->setText(FKind == okKill ? QString()

@@ -25,6 +25,9 @@ public:
     ~TfrmFileOpProgr() override;
 
     bool ShowDesktopAlert = true;
+    // Archive and server jobs count their items as they go: the number of
+    // items to do reads at least 1 from the start.
+    void SetItemsToDoAtLeastOne(bool value);
     // The operation behind the job: when it hands its rest over to an
     // elevated process, the end shows no alert and starts that process.
     void SetOperation(TtrdFileOperations *operation);
@@ -96,6 +99,7 @@ private:
     QString FLastFile;
     qint64 FFileStartBytes = 0;
     bool FCounted = true;
+    bool FItemsToDoAtLeastOne = false;
 };
 
 // Starts the operation with its progress window; both delete themselves when

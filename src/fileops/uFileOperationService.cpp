@@ -78,7 +78,7 @@ bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
     if (request.Callbacks.OnCreated)
         request.Callbacks.OnCreated(operation);
     if (const auto destroyed = request.Callbacks.OnDestroyed)
-        QObject::connect(operation, &QObject::destroyed, [destroyed](QObject *gone) { destroyed(gone); });
+        QObject::connect(operation, &QObject::destroyed, operation, [destroyed](QObject *gone) { destroyed(gone); });
     ReportOperationEnd(operation, request.Callbacks);
     TfrmFileOpProgr *window = StartFileOperation(operation);
     if (request.Start == TZMOperationStart::Silent && window)

@@ -301,6 +301,14 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
     if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
         archive->ColumnHeaders = FViews->ZMColumnHeaders();
         archive->OnColumnsChanged = m->OnColumnsChanged;
+        // After a change inside the archive (added, deleted, renamed) the
+        // status bar, the selection and the commands follow the list.
+        archive->ActToPerformAfterOperation = [this, archive] {
+            if (!FControler || FControler->ModelInUse() != archive)
+                return;
+            UpdateAfterPathChange();
+            emit QueryFocusedItemChanged();
+        };
     }
     m->OnListingComplete = [this] {
         FListingTimer.stop();

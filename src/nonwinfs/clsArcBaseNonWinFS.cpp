@@ -104,14 +104,24 @@ void TArcBaseNonWinFS::SetPath(const QString &value)
 {
     QString path = value.startsWith(FDelimiter) ? value.mid(1) : value;
     path = RemoveEndPathDelim(path);
+    const bool wanted = !path.isEmpty();
     while (!path.isEmpty() && !lItemsListSorted.contains(path))
         path = ParentPath(path, FDelimiter);
+    // Nothing of the path exists, not even its first folder: stay where we
+    // are (at the root when that folder went with a change).
+    if (wanted && path.isEmpty()) {
+        if (OnBeep)
+            OnBeep();
+        const QString kept = RemoveEndPathDelim(FPath);
+        path = lItemsListSorted.contains(kept) ? kept : QString();
+    }
     FPath = path.isEmpty() ? QString() : path + FDelimiter;
     DisplayedArcZMNonWinFSList.clear();
     for (const auto &item : FullArcZMNonWinFSList) {
         const QString full = item->FullPath();
         item->Selected = item->Focused = item->Bolded = false;
-        if (full.startsWith(FPath, Qt::CaseInsensitive) && full.size() > FPath.size()
+        // Names compare with case, as paths do here: Docs and docs are two folders.
+        if (full.startsWith(FPath) && full.size() > FPath.size()
             && !full.mid(FPath.size()).contains(FDelimiter))
             DisplayedArcZMNonWinFSList.append(item.get());
     }
@@ -222,7 +232,7 @@ void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, 
             }
             const QString below = path + FDelimiter;
             for (const auto &item : FullArcZMNonWinFSList)
-                if (item->FullPath().compare(path, Qt::CaseInsensitive) == 0 || item->FullPath().startsWith(below))
+                if (item->FullPath() == path || item->FullPath().startsWith(below))
                     take(*item);
         }
     } else {
@@ -442,7 +452,7 @@ bool TArcBaseNonWinFS::EnumerateSubFolders(const QString &rootPath, bool onlyFol
     itemList.clear();
     for (const auto &item : FullArcZMNonWinFSList) {
         const QString full = item->FullPath();
-        if (!full.startsWith(prefix, Qt::CaseInsensitive) || full.size() <= prefix.size()
+        if (!full.startsWith(prefix) || full.size() <= prefix.size()
             || full.mid(prefix.size()).contains(FDelimiter))
             continue;
         if ((onlyFolder && !item->IsFolder) || (item->IsGhosted && !showHidden))
@@ -460,21 +470,21 @@ bool TArcBaseNonWinFS::HasSubFolder(const QString &fullPath)
     if (!path.isEmpty() && !path.endsWith(FDelimiter))
         path += FDelimiter;
     return std::any_of(FullArcZMNonWinFSList.begin(), FullArcZMNonWinFSList.end(), [&](const auto &item) {
-        return item->IsFolder && item->FullPath().startsWith(path, Qt::CaseInsensitive);
+        return item->IsFolder && item->FullPath().startsWith(path);
     });
 }
 
 bool TArcBaseNonWinFS::FileExistsInArc(const QString &fileName)
 {
     return std::any_of(FullArcZMNonWinFSList.begin(), FullArcZMNonWinFSList.end(), [&](const auto &item) {
-        return !item->IsFolder && item->FullPath().compare(fileName, Qt::CaseInsensitive) == 0;
+        return !item->IsFolder && item->FullPath() == fileName;
     });
 }
 
 bool TArcBaseNonWinFS::FolderExistsInArc(const QString &folderName)
 {
     return std::any_of(FullArcZMNonWinFSList.begin(), FullArcZMNonWinFSList.end(), [&](const auto &item) {
-        return item->IsFolder && item->FullPath().compare(folderName, Qt::CaseInsensitive) == 0;
+        return item->IsFolder && item->FullPath() == folderName;
     });
 }
 

@@ -151,6 +151,26 @@ void TArcSevenZipNonWinFS::WriteUpdate(TTrdNonFS *thread, const T7zBatchList &ba
         Fail(thread, ZMText("ZMArcErrUpdateNotSupported"));
     T7zOutArchive writer(*reader->Plugin(), updater);
     updater->Release();
+    // What is added is packed as the archive was, where its entries tell.
+    const bool sevenZip = bLastCheckedArcType == at7z;
+    if (sevenZip || bLastCheckedArcType == atZip) {
+        QStringList methods;
+        for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it)
+            if (!it.key()->IsFolder)
+                methods << it.key()->Extra().Method;
+        const TArchivePacking packing = PackingOfMethods(methods, sevenZip);
+        if (packing.Level != OptionUnset)
+            writer.SetProperty(QStringLiteral("x"), packing.Level);
+        if (!packing.Method.isEmpty())
+            writer.SetProperty(sevenZip ? QStringLiteral("0") : QStringLiteral("m"), packing.Method);
+        const QString prefix = sevenZip ? QStringLiteral("0") : QString();
+        const bool ppmd = packing.Method == QLatin1String("PPMd");
+        if (packing.Dictionary)
+            writer.SetProperty(prefix + (ppmd ? QStringLiteral("mem") : QStringLiteral("d")),
+                               QString::number(packing.Dictionary) + u'B');
+        if (packing.Order != OptionUnset)
+            writer.SetProperty(prefix + QStringLiteral("o"), packing.Order);
+    }
     // New entries are encrypted as the archive is, names included.
     writer.SetPassword(Password);
     if (reader->NamesEncrypted() && bLastCheckedArcType == at7z)
@@ -197,17 +217,20 @@ void TArcSevenZipNonWinFS::ThreadRename(TTrdNonFS *thread, const QString &oldPat
 {
     const QString oldName = RemoveEndPathDelim(oldPath);
     const QString newName = RemoveEndPathDelim(newFullPath);
-    if (oldName.isEmpty() || newName.isEmpty() || oldName.compare(newName, Qt::CaseInsensitive) == 0
+    if (oldName.isEmpty() || newName.isEmpty() || oldName == newName
         || newName.split(FDelimiter).contains(QStringLiteral("..")))
         Fail(thread, ZMText("ZMArcErrRenameRefused"));
     // The colliding name is found exactly: a.txt and A.txt are two entries.
     if (const TFSItem *existing = FindItem(newName)) {
         if (existing->IsFolder)
             Fail(thread, WithArg("ZMOpsTrdErrCreateFileCollision", newName));
+        // No leaves both entries as they are: nothing failed.
         if (thread->DisplayMessage(msgConfirmation, newName, FLongNonFSPath, nullptr,
                                    WithArg("ZMOpsTrdErrCreateCollision", newName))
-            != dmmrYes)
-            Fail(thread, WithArg("ZMOpsTrdErrCreateCollision", newName));
+            != dmmrYes) {
+            thread->Job().Cancel();
+            return;
+        }
         try {
             const QStringList one{newName};
             ThreadDelete(thread, &one);
@@ -216,15 +239,7 @@ void TArcSevenZipNonWinFS::ThreadRename(TTrdNonFS *thread, const QString &oldPat
         }
         thread->LastOperOnError = false;
     }
-    // The old name exactly; only when it is missing, the name in any case.
-    QString from = oldName;
-    if (!FindItem(from)) {
-        for (auto it = lItemsListSorted.cbegin(); it != lItemsListSorted.cend(); ++it)
-            if (it.key().compare(oldName, Qt::CaseInsensitive) == 0) {
-                from = it.key();
-                break;
-            }
-    }
+    const QString from = oldName;
     const TFSItem *single = FindItem(from);
     const bool folder = !single || single->IsFolder;
     T7zBatchList batch(FReader->Entries().size());
@@ -347,10 +362,8 @@ void TArcSevenZipNonWinFS::ThreadAddOrCreateDir(TTrdNonFS *thread, const QString
         return;
     // A format of one file takes one file.
     if (!(FNonFSCaps & TNonWinFSCapBits::MultipleFiles)
-        && (isCreateDir || final.size() > 1 || (final.size() == 1 && final.front().IsFolder))) {
-        thread->DisplayMessage(msgError, FLongNonFSPath, FLongNonFSPath, nullptr, ZMText("ZMErrArcOnlyOneFile"));
+        && (isCreateDir || final.size() > 1 || (final.size() == 1 && final.front().IsFolder)))
         Fail(thread, ZMText("ZMErrArcOnlyOneFile"));
-    }
     WriteUpdate(thread, final);
 }
 

@@ -117,6 +117,8 @@ public:
 
     QString Password;
     QString CurrentFileDealingWith;
+    // A folder asked for that cannot be shown (UI thread).
+    std::function<void()> OnBeep;
 
     // Changes the folder and rebuilds its entry list; a folder that does not
     // exist moves up to the nearest existing one.

@@ -343,20 +343,31 @@ void TformCreateArchive::UpdateAvailability()
     UpdateSfxState();
 }
 
+namespace {
+// No self-extracting module ships with the program, and the archive writer
+// writes one file: both choices stay off rather than hand the user
+// something else than what was chosen.
+constexpr bool SfxModuleAvailable = false;
+constexpr bool VolumeWriterAvailable = false;
+} // namespace
+
 void TformCreateArchive::UpdateSfxState()
 {
     const TFormatInfo &format = Format();
     const int method = Method();
-    chkCreateSFX->setEnabled(format.SFX && (method < 0 || IsSfxMethod(NCompressMethodID(method))));
-    if (!format.SFX)
+    chkCreateSFX->setEnabled(SfxModuleAvailable && format.SFX
+                             && (method < 0 || IsSfxMethod(NCompressMethodID(method))));
+    if (!format.SFX || !SfxModuleAvailable)
         chkCreateSFX->setChecked(false);
+    chkCreateSFX->setToolTip(SfxModuleAvailable ? QString() : ZMText("ZMArcSFXUnavailable"));
     UpdateSplitState();
 }
 
 void TformCreateArchive::UpdateSplitState()
 {
-    const bool enabled = !(chkCreateSFX->isEnabled() && chkCreateSFX->isChecked());
+    const bool enabled = VolumeWriterAvailable && !(chkCreateSFX->isEnabled() && chkCreateSFX->isChecked());
     cboSplitVolumeSize->setEnabled(enabled);
+    cboSplitVolumeSize->setToolTip(VolumeWriterAvailable ? QString() : ZMText("ZMArcSplitUnavailable"));
     if (!enabled)
         cboSplitVolumeSize->setCurrentIndex(0);
 }
@@ -460,7 +471,7 @@ void TformCreateArchive::accept()
     }
     QList<quint64> volumes;
     const QString split = cboSplitVolumeSize->currentText();
-    const bool typedSplit = cboSplitVolumeSize->findText(split) < 0;
+    const bool typedSplit = cboSplitVolumeSize->isEnabled() && cboSplitVolumeSize->findText(split) < 0;
     if (typedSplit && !split.trimmed().isEmpty()
         && split.compare(cboSplitVolumeSize->itemText(0), Qt::CaseInsensitive) != 0
         && !ParseVolumeSizes(split, volumes)) {
@@ -498,7 +509,7 @@ void TformCreateArchive::accept()
                                  : qint64(cboSolidBlockSize->currentData().toULongLong());
         ci.optSolidBlockSize = SolidBlockBytes(value);
     }
-    ci.optSplitVolumes = cboSplitVolumeSize->currentIndex() > 0 || !volumes.isEmpty();
+    ci.optSplitVolumes = cboSplitVolumeSize->isEnabled() && (cboSplitVolumeSize->currentIndex() > 0 || !volumes.isEmpty());
     ci.optVolumesSizes = volumes;
     FCompressionInfo = ci;
     if (!destination.isEmpty())

@@ -145,6 +145,10 @@ void TNonFSFolderList::ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler)
 
 void TNonFSFolderList::PrepareHandler(TBaseNonWinFS &handler)
 {
+    handler.OnBeep = [this] {
+        if (User.Beep)
+            User.Beep();
+    };
     if (auto *archive = dynamic_cast<TArcBaseNonWinFS *>(&handler))
         archive->OnOperationStarted = [this](TTrdNonFS *thread) { JobStarted(thread); };
     if (auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(&handler))
@@ -157,19 +161,20 @@ void TNonFSFolderList::JobStarted(TTrdNonFS *thread)
 {
     const TFileOpCallbacks callbacks = std::exchange(FNextJobCallbacks, {});
     FRunningJobs.append(thread);
-    QObject::connect(&thread->Job(), &TZMJob::Finished, thread, [this, thread, callbacks](const TZMJobResult &result) {
-        FRunningJobs.removeAll(thread);
-        if (callbacks.OnFinished)
-            callbacks.OnFinished(result);
-    });
+    QObject::connect(&thread->Job(), &TZMJob::Finished, FJobContext.get(), [this, thread] { FRunningJobs.removeAll(thread); });
+    // Whoever waits for the job hears of its end also when this model has gone.
+    if (callbacks.OnFinished)
+        QObject::connect(&thread->Job(), &TZMJob::Finished, thread,
+                         [finished = callbacks.OnFinished](const TZMJobResult &result) { finished(result); });
     if (callbacks.OnDestroyed)
-        QObject::connect(thread, &QObject::destroyed, [destroyed = callbacks.OnDestroyed](QObject *gone) { destroyed(gone); });
+        QObject::connect(thread, &QObject::destroyed, thread,
+                         [destroyed = callbacks.OnDestroyed](QObject *gone) { destroyed(gone); });
     if (callbacks.OnCreated)
         callbacks.OnCreated(thread);
     if (User.OnJobStarted)
         User.OnJobStarted(thread);
     // Handlers replaced while their jobs ran go once those jobs have ended.
-    QObject::connect(thread, &QObject::destroyed, [this] {
+    QObject::connect(thread, &QObject::destroyed, FJobContext.get(), [this] {
         std::erase_if(FRetired, [](const auto &old) { return !old->IsOperationThreadRunning(); });
     });
 }
@@ -781,6 +786,9 @@ TActionToEnd TNonFSFolderList::AfterChange(std::function<void()> then)
         ReReadSource();
         if (then)
             then();
+        // The pane shows the archive as it now is: counts, selection, focus.
+        if (ActToPerformAfterOperation)
+            ActToPerformAfterOperation();
     };
 }
 
@@ -986,7 +994,7 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
             if (chosen.isEmpty())
                 return Refused(ZMText("ZMErrNoItemSelected"));
             FNextJobCallbacks = callbacks;
-            const bool started = FHandler->DeleteItems(chosen, QStringLiteral("*.*"), AfterChange(ActToPerformAfterOperation),
+            const bool started = FHandler->DeleteItems(chosen, QStringLiteral("*.*"), AfterChange(),
                                                        operation.BackGround);
             FNextJobCallbacks = {};
             return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
@@ -1007,7 +1015,7 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
             return Tell(ZMText("ZMErrNonFSReadOnly"));
         FNextJobCallbacks = callbacks;
         const bool started = FHandler->PutFiles(paths, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
-                                                AfterChange(ActToPerformAfterOperation), operation.BackGround);
+                                                AfterChange(), operation.BackGround);
         FNextJobCallbacks = {};
         return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
     }

@@ -74,6 +74,8 @@ struct TArchivePaneUser
     // An entry run from the archive that is a program: asked each time,
     // never remembered; run is called only when the user says Yes.
     std::function<void(const QString &name, std::function<void()> run)> ConfirmRunProgram;
+    // A typed folder that does not exist in the archive at all.
+    std::function<void()> Beep;
 };
 
 class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource
@@ -190,7 +192,8 @@ private:
     QMimeData *SelectionMimeData(bool cut, bool ask);
     TLocationAnswer Refused(const QString &text);
     TLocationAnswer Tell(const QString &text);
-    // Run after a change of the archive: the archive read again, then more.
+    // Run after a change of the archive: the archive read again, then more,
+    // then the final action (the pane follows the change).
     TActionToEnd AfterChange(std::function<void()> then = {});
     // Shows a dialog through ask; the callbacks hear of the job it starts, or
     // of the dialog's Cancel.
@@ -208,6 +211,9 @@ private:
     QList<QPointer<TTrdNonFS>> FRunningJobs;
     // Handlers replaced while a job of theirs still ran.
     std::vector<std::unique_ptr<TBaseNonWinFS>> FRetired;
+    // The context of every connection that calls back into this model: jobs
+    // may end after it, and must then find nobody to call.
+    std::unique_ptr<QObject> FJobContext = std::make_unique<QObject>();
 };
 
 // Files of an archive offered to a drop target or the clipboard: the entries

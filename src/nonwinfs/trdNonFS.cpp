@@ -1,5 +1,6 @@
 #include "nonwinfs/trdNonFS.h"
 
+#include "Utils/uMainWindowServices.h"
 #include "lang/uLang.h"
 #include "platform/uPosixFiles.h"
 
@@ -19,7 +20,8 @@ TTrdNonFS::TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TThreadOperation op
 {
     // Connected first: whoever else hears of the end finds the pane's
     // handler told and the change listed.
-    connect(FJob, &TZMJob::Finished, this, [this] {
+    connect(FJob, &TZMJob::Finished, this, [this](const TZMJobResult &result) {
+        LogFailure(result);
         if (EndHandler)
             EndHandler->OperationThreadTerminated(this);
         if (ActionToPerformAtTerminate)
@@ -36,7 +38,39 @@ TTrdNonFS::~TTrdNonFS()
         FHandler->CloseNonWinFS();
 }
 
-bool TTrdNonFS::Start() { return FJob->Start([this](TZMJob &) { return Execute(); }); }
+bool TTrdNonFS::Start()
+{
+    return FJob->Start([this](TZMJob &) {
+        const TZMJobResult result = Execute();
+        TellFailure(result);
+        return result;
+    });
+}
+
+void TTrdNonFS::TellFailure(const TZMJobResult &result)
+{
+    if (result.Code != TZMJobCode::Error || !TellFailures)
+        return;
+    if (FFailureText.isEmpty())
+        FFailureText = result.Text;
+    if (!FFailureText.isEmpty())
+        DisplayMessage(msgError, {}, {}, nullptr, FFailureText);
+}
+
+void TTrdNonFS::LogFailure(const TZMJobResult &result) const
+{
+    TMainWindowServices *window = MainWindowServices();
+    if (result.Code != TZMJobCode::Error || !window)
+        return;
+    QString entry = sOperation;
+    if (!aContainerPath.isEmpty())
+        entry += (entry.isEmpty() ? QString() : QStringLiteral(" - ")) + aContainerPath;
+    const QString reason = FFailureText.isEmpty() ? result.Text : FFailureText;
+    for (const QString &part : {reason, dmLog})
+        if (!part.isEmpty() && !entry.contains(part))
+            entry += (entry.isEmpty() ? QString() : QStringLiteral("\r\n")) + part;
+    window->AppendToEventLog(entry);
+}
 
 int TTrdNonFS::DisplayMessage(TMsgReason reason, const QString &fileName, const QString &, QString *renamedPath,
                               const QString &anyMessage)
@@ -142,6 +176,7 @@ TZMJobResult TTrdNonFS::RunSingle(TBaseNonWinFS &handler)
         if (Cancelled())
             return TZMJobResult::Cancelled();
         LastOperOnError = true;
+        FFailureText = e.Message();
         return TZMJobResult::Error(dmLog.isEmpty() || dmLog == e.Message() ? e.Message()
                                                                            : e.Message() + QStringLiteral("\r\n") + dmLog,
                                    FailureCause == TZMErrorCause::None ? TZMErrorCause::IO : FailureCause);
@@ -214,8 +249,8 @@ TZMJobResult TTrdMultiArc::Execute()
         return TZMJobResult::Cancelled();
     if (!failed.isEmpty()) {
         LastOperOnError = true;
-        return TZMJobResult::Error(ZMText("ZMArcErrArchivesFailed") + QStringLiteral("\r\n")
-                                   + failed.join(QStringLiteral("\r\n")));
+        FFailureText = ZMText("ZMArcErrArchivesFailed") + QStringLiteral("\r\n") + failed.join(QStringLiteral("\r\n"));
+        return TZMJobResult::Error(FFailureText);
     }
     return TZMJobResult::Done();
 }

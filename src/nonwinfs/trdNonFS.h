@@ -42,6 +42,9 @@ public:
     TCompressionInfo CompressionInfos;
     // Told on the UI thread when the job has ended (the pane's handler).
     TBaseNonWinFS *EndHandler = nullptr;
+    // Somebody answers the job's questions (its progress window): a failure
+    // is then told in a question of its own, with the log.
+    bool TellFailures = false;
 
     // Runs the operation on the job's thread; the object deletes itself
     // after Finished has been delivered.
@@ -62,6 +65,8 @@ public:
     void NoteSkipped(const QString &line);
     QString Log() const { return dmLog; }
     void ClearLog() { dmLog.clear(); }
+    // Why the job failed, as the user is told (empty while it has not).
+    QString FailureText() const { return FFailureText; }
 
     std::atomic<bool> LastOperOnError{false};
     // The cause of the first failure with a system error (a full disk says
@@ -74,8 +79,14 @@ protected:
     virtual TZMJobResult Execute();
     TZMJobResult RunSingle(TBaseNonWinFS &handler);
     std::unique_ptr<TBaseNonWinFS> FHandler;
+    QString FFailureText;
 
 private:
+    // A failed job says why, with its log behind View log.
+    void TellFailure(const TZMJobResult &result);
+    // The failure and its log in the main window's event log (UI thread).
+    void LogFailure(const TZMJobResult &result) const;
+
     TZMJob *FJob;
     QString dmLog;
 };

@@ -32,5 +32,7 @@ TfrmFileOpProgr *ShowNonFSProgress(TTrdNonFS *thread, bool desktopAlert)
 {
     auto *window = new TfrmFileOpProgr(&thread->Job(), NonFSOperationKind(thread->Operation));
     window->ShowDesktopAlert = desktopAlert;
+    window->SetItemsToDoAtLeastOne(true);
+    thread->TellFailures = true;
     return window;
 }

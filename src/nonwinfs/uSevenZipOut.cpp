@@ -301,6 +301,92 @@ QString MethodPropertyText(NCompressMethodID method)
     return index >= 0 && index < CompressMethodCount ? QString::fromLatin1(texts[index]) : QString();
 }
 
+namespace {
+
+// "24" is 2^24 bytes; "384k", "64m", "1g" carry their unit.
+quint64 SizeOfMethodParameter(const QString &text)
+{
+    static const QString units = QStringLiteral("bkmg");
+    const QString lower = text.toLower();
+    const qsizetype unit = lower.isEmpty() ? -1 : units.indexOf(lower.back());
+    bool ok = false;
+    const quint64 value = (unit >= 0 ? lower.chopped(1) : lower).toULongLong(&ok);
+    if (!ok)
+        return 0;
+    if (unit >= 0)
+        return value << (10 * unit);
+    return value < 64 ? quint64(1) << value : value;
+}
+
+// The coder of a 7z method text: filters and encryption come beside it.
+QString MainCoder(const QString &methodText)
+{
+    static const QStringList others{QStringLiteral("BCJ"),   QStringLiteral("BCJ2"),  QStringLiteral("ARM"),
+                                    QStringLiteral("ARM64"), QStringLiteral("ARMT"),  QStringLiteral("PPC"),
+                                    QStringLiteral("IA64"),  QStringLiteral("SPARC"), QStringLiteral("DELTA"),
+                                    QStringLiteral("SWAP2"), QStringLiteral("SWAP4"), QStringLiteral("7ZAES"),
+                                    QStringLiteral("RISCV"), QStringLiteral("AES")};
+    for (const QString &token : methodText.split(u' ', Qt::SkipEmptyParts))
+        if (!others.contains(token.section(u':', 0, 0).toUpper()))
+            return token;
+    return {};
+}
+
+constexpr quint64 DefaultDictionary = quint64(1) << 24; // the library's at the normal level
+
+} // namespace
+
+TArchivePacking PackingOfMethods(const QStringList &entryMethods, bool sevenZip)
+{
+    TArchivePacking packing;
+    QString text;
+    for (const QString &method : entryMethods)
+        if (!method.trimmed().isEmpty()) {
+            text = method.trimmed();
+            break;
+        }
+    const QString coder = sevenZip ? MainCoder(text) : text;
+    const QStringList parts = coder.split(u':', Qt::SkipEmptyParts);
+    if (parts.isEmpty())
+        return packing;
+    const QString name = parts.first().toUpper();
+    if (name == QLatin1String("LZMA") || name == QLatin1String("LZMA2")) {
+        packing.Method = name;
+        const quint64 dictionary = parts.size() > 1 ? SizeOfMethodParameter(parts[1]) : 0;
+        if (sevenZip && dictionary > DefaultDictionary) {
+            packing.Dictionary = dictionary;
+            // Only the higher levels take dictionaries this big.
+            packing.Level = dictionary >= (quint64(1) << 26) ? 9 : 7;
+        }
+    } else if (name == QLatin1String("PPMD")) {
+        packing.Method = QStringLiteral("PPMd");
+        for (const QString &parameter : parts.mid(1)) {
+            if (parameter.startsWith(u'o'))
+                packing.Order = parameter.mid(1).toUInt();
+            else if (parameter.startsWith(QLatin1String("mem")) && SizeOfMethodParameter(parameter.mid(3)) > DefaultDictionary)
+                packing.Dictionary = SizeOfMethodParameter(parameter.mid(3));
+        }
+        if (!packing.Order)
+            packing.Order = 0xFFFFFFFFu;
+    } else if (name == QLatin1String("BZIP2") || name == QLatin1String("DEFLATE64")) {
+        packing.Method = name == QLatin1String("BZIP2") ? QStringLiteral("BZip2") : QStringLiteral("Deflate64");
+    } else if (name == QLatin1String("DEFLATE")) {
+        packing.Method = QStringLiteral("Deflate");
+        // Zip keeps how hard Deflate worked in the entry's flags.
+        const QString how = parts.size() > 1 ? parts[1].toLower() : QString();
+        if (how == QLatin1String("maximum"))
+            packing.Level = 9;
+        else if (how == QLatin1String("fast"))
+            packing.Level = 3;
+        else if (how.startsWith(QLatin1String("super")))
+            packing.Level = 1;
+    } else if (name == QLatin1String("STORE") || name == QLatin1String("COPY")) {
+        packing.Method = QStringLiteral("Copy");
+        packing.Level = 0;
+    }
+    return packing;
+}
+
 T7zOutArchive::T7zOutArchive(const QString &libraryPath, int formatClass)
     : FOwnPlugin(std::make_unique<T7zPlugin>(libraryPath)), FPlugin(FOwnPlugin.get()), FFormatClass(formatClass)
 {

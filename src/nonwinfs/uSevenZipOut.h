@@ -22,6 +22,20 @@ constexpr int CompressMethodCount = 14;
 // The library's name of a method ("LZMA2", "DEFLATE", ...).
 QString MethodPropertyText(NCompressMethodID method);
 
+// How an archive was packed, as far as the library's method texts of its
+// entries tell ("LZMA2:26 BCJ", "PPMD:o6:mem23", "Deflate:Maximum"): an
+// update packs what it adds the same way. Empty / unset where the texts say
+// nothing; a dictionary or memory size is kept only when it is above the
+// library's default, so what is added never gets less than that.
+struct TArchivePacking
+{
+    QString Method;             // the library's property value ("LZMA2", "PPMd", "Deflate", "Copy")
+    quint32 Level = 0xFFFFFFFFu; // 0..9
+    quint64 Dictionary = 0;     // bytes (PPMd: its memory)
+    quint32 Order = 0xFFFFFFFFu; // PPMd's model order
+};
+TArchivePacking PackingOfMethods(const QStringList &entryMethods, bool sevenZip);
+
 enum class TSourceMode { smStream, smFile };
 using enum TSourceMode;
 

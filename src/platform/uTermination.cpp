@@ -42,7 +42,7 @@ bool ZMOnTerminationRequest(QObject *context, std::function<void()> onRequest)
         onRequest();
     });
     // Nothing would hear the signal any more.
-    QObject::connect(notifier, &QObject::destroyed, [] { SetTerminationHandler(SIG_DFL); });
+    QObject::connect(notifier, &QObject::destroyed, notifier, [] { SetTerminationHandler(SIG_DFL); });
     SetTerminationHandler(OnTerminationSignal);
     return true;
 }

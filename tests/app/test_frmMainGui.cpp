@@ -8,6 +8,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "fileops/frmFileOperationsProgress.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"

@@ -41,6 +41,7 @@ struct TArchivePane
     std::unique_ptr<TFrmLVControler> Controler;
     QStringList Errors;
     QStringList OpenedFiles;
+    int Beeps = 0;
     QString PasswordGiven;
     int PasswordAsked = 0;
     std::optional<TExtractChoice> DialogAnswer; // none: the dialog is cancelled
@@ -56,6 +57,7 @@ struct TArchivePane
             Archive = model.get();
             TArchivePaneUser &user = model->User;
             user.Error = [this](const QString &text) { Errors << text; };
+            user.Beep = [this] { ++Beeps; };
             user.AskPassword = [this](const QString &, QString &password) {
                 ++PasswordAsked;
                 password = PasswordGiven;
@@ -428,6 +430,63 @@ TEST_F(ArchivePane, AChangeIsListedWhenItsEndIsHeard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return filesAtEnd >= 0; }, 60000));
     EXPECT_EQ(namesAtEnd, (QStringList{"..", "docs", "empty"}));
     EXPECT_EQ(filesAtEnd, 0);
+}
+
+// Names in an archive compare with case, as paths do here.
+TEST_F(ArchivePane, NamesDifferingInCaseAreTwoEntries)
+{
+    ASSERT_EQ(Shell(Dir, QStringLiteral("mkdir -p cased/Docs cased/docs && printf x > cased/Docs/x.txt"
+                                        " && printf y > cased/docs/y.txt && cd cased && zip -qr ../cased.zip Docs docs")),
+              0);
+    TArchivePane pane;
+    const QString archive = Dir + QStringLiteral("cased.zip");
+    pane.Controler->SetPath(archive, false);
+    ASSERT_TRUE(pane.InArchive());
+    EXPECT_EQ(pane.Names(), (QStringList{"..", "Docs", "docs"}));
+    for (const auto &[folder, file] : {std::pair{"Docs", "x.txt"}, std::pair{"docs", "y.txt"}}) {
+        SCOPED_TRACE(folder);
+        pane.Controler->UpdateModelForThisPath(archive + u'/' + QLatin1String(folder), true);
+        EXPECT_EQ(pane.Names(), (QStringList{"..", QLatin1String(file)}));
+    }
+    // x.txt extracted from Docs is the only file written, and under its own folder's name.
+    pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/Docs"), true);
+    pane.Select({QStringLiteral("x.txt")});
+    const TZMJobResult result = pane.Launch(ListOf(Out), opCopy, true);
+    EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
+    EXPECT_EQ(TreeOf(Out), QStringList{"x.txt"});
+    EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("x.txt")), QByteArray("x"));
+
+    // A typed folder whose first element does not exist: the pane stays, with a beep.
+    pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/docs"), true);
+    EXPECT_EQ(pane.Beeps, 0);
+    pane.Archive->SetPath(QStringLiteral("/DOCS/y.txt"), true);
+    EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/docs"));
+    EXPECT_EQ(pane.Names(), (QStringList{"..", "y.txt"}));
+    EXPECT_EQ(pane.Beeps, 1);
+    // A missing folder below an existing one still shows that one.
+    pane.Archive->SetPath(QStringLiteral("/Docs/missing"), true);
+    EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/Docs"));
+    EXPECT_EQ(pane.Beeps, 1);
+}
+
+// The pane may close while a job of its archive runs: the job's end then
+// calls nothing of it.
+TEST_F(ArchivePane, AJobEndingAfterItsPaneWentCallsNothingOfIt)
+{
+    bool finished = false;
+    {
+        TArchivePane pane;
+        pane.Controler->SetPath(Dir + QStringLiteral("b.7z"), false);
+        ASSERT_TRUE(pane.InArchive());
+        pane.Select({QStringLiteral("docs")});
+        TFileOpCallbacks callbacks;
+        callbacks.OnFinished = [&](const TZMJobResult &) { finished = true; };
+        ASSERT_TRUE(pane.Archive->LaunchFileOperation(ListOf(Out), callbacks, opCopy, true, true, false));
+    }
+    // The waiting caller still hears of the end; the thread object goes after it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
+    QTest::qWait(50);
+    EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("docs/notes.txt")), QByteArray("notes"));
 }
 
 TEST_F(ArchivePane, PackerPluginOfTheHandlerTableOpensItsExtension)

@@ -279,9 +279,12 @@ TEST(ArchiveWrite, UpdatesOfAnOpenArchive)
         {"rename a.txt beside A.txt",
          [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("a.txt")), QStringLiteral("c.txt"), {}, false); },
          {}, {QStringLiteral("c.txt"), QStringLiteral("A.txt")}, {QStringLiteral("a.txt")}, 0},
-        {"rename a.txt to A.txt is refused",
+        {"rename a.txt onto A.txt, No: nothing is refused as if the names were one",
          [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("a.txt")), QStringLiteral("A.txt"), {}, false); },
-         {}, {QStringLiteral("a.txt"), QStringLiteral("A.txt")}, {}, 0},
+         {TZMAnswer{dmmrNo, {}}}, {QStringLiteral("a.txt"), QStringLiteral("A.txt")}, {}, 1},
+        {"rename a.txt to B.TXT",
+         [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("a.txt")), QStringLiteral("B.TXT"), {}, false); },
+         {}, {QStringLiteral("B.TXT"), QStringLiteral("A.txt")}, {QStringLiteral("a.txt")}, 0},
         {"rename onto an existing file, No",
          [](TArchiveUnderTest &a) { return a.Handler->RenameItem(a.Item(QStringLiteral("docs/x.txt")), QStringLiteral("a.txt"), {}, false); },
          {TZMAnswer{dmmrNo, {}}}, {QStringLiteral("a.txt"), QStringLiteral("docs/x.txt")}, {}, 1},
@@ -337,6 +340,82 @@ TEST(ArchiveWrite, UpdatesOfAnOpenArchive)
     }
 }
 
+// The method of the new entry, as `7z l -slt` says.
+QString MethodOf(const QString &listing, const QString &path)
+{
+    bool inEntry = false;
+    for (const QString &line : listing.split(u'\n')) {
+        if (line.startsWith(QLatin1String("Path = ")))
+            inEntry = line.mid(7).trimmed() == path;
+        else if (inEntry && line.startsWith(QLatin1String("Method = ")))
+            return line.mid(9).trimmed();
+    }
+    return {};
+}
+
+// A file added to an archive is packed as the archive's own entries were.
+TEST(ArchiveWrite, AddedFilesArePackedAsTheArchiveWas)
+{
+    const struct
+    {
+        const char *Make;
+        const char *Name;
+        const char *Method; // how the added entry's method starts
+    } cases[] = {
+        {"7z a -bd -m0=PPMd p.7z f.txt", "p.7z", "PPMD"},
+        {"7z a -bd -m0=BZip2 b.7z f.txt", "b.7z", "BZip2"},
+        {"7z a -bd -tzip -mm=BZip2 b.zip f.txt", "b.zip", "BZip2"},
+        {"zip -q -0 s.zip f.txt", "s.zip", "Store"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TArchiveUnderTest archive(QStringLiteral("seq 1 3000 > f.txt && seq 5 4000 > new.txt && ") + QLatin1String(c.Make) + QStringLiteral(" >/dev/null"),
+                                  QLatin1String(c.Name));
+        const TExtraction outcome = RunJob(*archive.Handler, [&] {
+            return archive.Handler->PutFiles({archive.Dir + QStringLiteral("new.txt")}, archive.Path, QString(), {}, {}, false);
+        });
+        ASSERT_TRUE(outcome.Result.IsDone()) << outcome.Result.Text.toStdString();
+        const QString method = MethodOf(ListOf(archive.Path), QStringLiteral("new.txt"));
+        EXPECT_TRUE(method.startsWith(QLatin1String(c.Method))) << method.toStdString();
+        EXPECT_TRUE(Tests(archive.Path));
+    }
+}
+
+TEST(ArchiveWrite, PackingReadFromTheMethodTexts)
+{
+    constexpr quint32 unset = 0xFFFFFFFFu;
+    const struct
+    {
+        const char *Text;
+        bool SevenZip;
+        const char *Method;
+        quint32 Level;
+        quint64 Dictionary;
+        quint32 Order;
+    } cases[] = {
+        {"LZMA2:26 BCJ", true, "LZMA2", 9, quint64(1) << 26, unset},  // Ultra's dictionary
+        {"BCJ2 LZMA2:25 LZMA:20", true, "LZMA2", 7, quint64(1) << 25, unset},
+        {"LZMA2:384k 7zAES", true, "LZMA2", unset, 0, unset},          // small: the library's default is more
+        {"LZMA:24", true, "LZMA", unset, 0, unset},
+        {"PPMD:o6:mem23", true, "PPMd", unset, 0, 6},
+        {"PPMD:o32:mem192m", true, "PPMd", unset, 192ull << 20, 32},
+        {"BZip2", true, "BZip2", unset, 0, unset},
+        {"Deflate:Maximum", false, "Deflate", 9, 0, unset},
+        {"Deflate:Fast", false, "Deflate", 3, 0, unset},
+        {"Deflate", false, "Deflate", unset, 0, unset},
+        {"Store", false, "Copy", 0, 0, unset},
+        {"", true, "", unset, 0, unset},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Text);
+        const TArchivePacking packing = PackingOfMethods({QString(), QLatin1String(c.Text)}, c.SevenZip);
+        EXPECT_EQ(packing.Method, QLatin1String(c.Method));
+        EXPECT_EQ(packing.Level, c.Level);
+        EXPECT_EQ(packing.Dictionary, c.Dictionary);
+        EXPECT_EQ(packing.Order, c.Order);
+    }
+}
+
 TEST(ArchiveWrite, OneFileFormatTakesOnlyItsOwnFile)
 {
     TArchiveUnderTest archive(QStringLiteral("printf data > f.txt && gzip -k f.txt && printf other > g.txt"
@@ -345,7 +424,7 @@ TEST(ArchiveWrite, OneFileFormatTakesOnlyItsOwnFile)
     const QByteArray before = Digest(archive.Path);
     const TExtraction other = RunJob(*archive.Handler, [&] {
         return archive.Handler->PutFiles({archive.Dir + QStringLiteral("g.txt")}, archive.Path, QString(), {}, {}, false);
-    }, {TZMAnswer{dmmrOK, {}}});
+    }, {TZMAnswer{dmmrOK, {}}}, [](TTrdNonFS &thread) { thread.TellFailures = true; });
     EXPECT_FALSE(other.Result.IsDone());
     ASSERT_EQ(other.Questions.size(), 1);
     EXPECT_TRUE(other.Questions.first().Text.contains(ZMText("ZMErrArcOnlyOneFile")));

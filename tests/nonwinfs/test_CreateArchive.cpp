@@ -306,22 +306,40 @@ TEST_F(CreateArchiveDialog, RelativeDestinationIsMadeUnderThePaneFolderAndRememb
 {
     Show(QStringLiteral("a.txt"), false, false);
     Dialog->SetDstPath(QStringLiteral("backup"));
-    Dialog->cboSplitVolumeSize->setEditText(QStringLiteral("10M 20M"));
     Dialog->accept();
     ASSERT_EQ(Dialog->result(), int(QDialog::Accepted));
     EXPECT_TRUE(QFileInfo(Dir + QStringLiteral("backup")).isDir());
     EXPECT_EQ(Dialog->CompressionInfo().DestMask, Dir + QStringLiteral("backup/a.7z"));
-    EXPECT_EQ(Dialog->CompressionInfo().optVolumesSizes, (QList<quint64>{10 * MiB, 20 * MiB}));
     // A second dialog starts from the format and level used last.
     TformCreateArchive again;
     again.SettingsFile = Dialog->SettingsFile;
     again.LoadFromIni();
     EXPECT_EQ(again.cboDest->itemText(0), QStringLiteral("backup"));
+}
 
-    Dialog->show();
-    Dialog->cboSplitVolumeSize->setEditText(QStringLiteral("M"));
+// Archives are written as one plain file: the self-extractor and volumes are
+// never offered, and the user is told why.
+TEST_F(CreateArchiveDialog, SelfExtractorAndVolumesAreOffAndSayWhy)
+{
+    Show(QStringLiteral("a.txt"), false, false);
+    for (const TFormatInfo &format : ArchiveFormats()) {
+        SCOPED_TRACE(format.Name.toStdString());
+        Dialog->cboArcFormat->setCurrentText(format.Name);
+        EXPECT_FALSE(Dialog->chkCreateSFX->isEnabled());
+        EXPECT_EQ(Dialog->chkCreateSFX->toolTip(), ZMText("ZMArcSFXUnavailable"));
+        EXPECT_FALSE(Dialog->cboSplitVolumeSize->isEnabled());
+        EXPECT_EQ(Dialog->cboSplitVolumeSize->toolTip(), ZMText("ZMArcSplitUnavailable"));
+    }
+    // Whatever the boxes were made to hold, the options ask for neither.
+    Choose("7zip");
+    Dialog->chkCreateSFX->setChecked(true);
+    Dialog->cboSplitVolumeSize->setEditText(QStringLiteral("10M 20M"));
     Dialog->accept();
-    EXPECT_EQ(Messages, QStringList{ZMText("ZMArcErrVolume")});
+    ASSERT_EQ(Dialog->result(), int(QDialog::Accepted));
+    EXPECT_FALSE(Dialog->CompressionInfo().CreateSFX);
+    EXPECT_FALSE(Dialog->CompressionInfo().optSplitVolumes);
+    EXPECT_TRUE(Dialog->CompressionInfo().optVolumesSizes.isEmpty());
+    EXPECT_EQ(Dialog->CompressionInfo().DestMask, Dir + QStringLiteral("a.7z"));
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The progress window over an archive job: the kind of each operation, and
 // the archive's password asked with a masked field.
 #include "nonwinfs/clsArcSevenZipNonWinFS.h"
+#include "Utils/uMainWindowServices.h"
+#include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmGetPassWord.h"
 #include "fileops/uDesktopAlert.h"
 #include "fileops/trdFileOperations.h"
@@ -12,6 +14,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -120,6 +124,111 @@ TEST(NonFSProgress, WindowAsksThePasswordMasked)
     EXPECT_EQ(ZMTest::ReadFile(dir + QStringLiteral("out/s.bin")), ZMTest::ReadFile(dir + QStringLiteral("s.bin")));
     // The window goes away after the end.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 10000));
+}
+
+// Keeps what the jobs write to the main window's event log.
+class TEventLogWindow : public TMainWindowServices
+{
+public:
+    TEventLogWindow() { SetMainWindowServices(this); }
+    ~TEventLogWindow() override { SetMainWindowServices(nullptr); }
+    QWidget *MainWindowWidget() override { return nullptr; }
+    void HandleAppCommand(int) override {}
+    bool ExecuteDetailsViewCommand() override { return false; }
+    void HandleDriveChange() override {}
+    void RefreshPanesAfterElevatedOperation() override {}
+    void AppendToEventLog(const QString &entry) override { Entries << entry; }
+    QStringList Entries;
+};
+
+TEST(NonFSProgress, ItemsToDoReadAtLeastOneFromTheStart)
+{
+    auto *thread = new TTrdNonFS(nullptr, opExtract);
+    TfrmFileOpProgr *window = ShowNonFSProgress(thread, false);
+    EXPECT_EQ(window->LabelText("itemsToDo"), ZMText("ZMOpsTrdDlgItemsToDo").replace(QLatin1String("%s"), QStringLiteral("1")));
+    delete window;
+    delete thread;
+}
+
+// A job that fails says why in a question with its log behind View log,
+// and writes both to the event log; the question is not left for the alert.
+TEST(NonFSProgress, AFailureSaysWhyWithItsLog)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("failures"));
+    const QByteArray content(20000, 'z');
+    ASSERT_TRUE(ZMTest::WriteFile(dir + QStringLiteral("src/f.txt"), content));
+    ASSERT_EQ(Shell(dir, QStringLiteral("cd src && zip -q -0 ../crc.zip f.txt && mkdir -p docs/inner && printf a > a.txt"
+                                        " && zip -q -r ../folder.zip a.txt docs"
+                                        " && python3 -c \"import zipfile; z = zipfile.ZipFile('../evil.zip', 'w');"
+                                        " z.writestr('../evil.txt', 'x'); z.writestr('ok.txt', 'y'); z.close()\"")),
+              0);
+    // One byte of the stored data changed: the entry's CRC no longer holds.
+    QByteArray bytes = ZMTest::ReadFile(dir + QStringLiteral("crc.zip"));
+    const qsizetype at = bytes.indexOf(content.left(64));
+    ASSERT_GT(at, 0);
+    bytes[at + 100] = 'y';
+    ASSERT_TRUE(ZMTest::WriteFile(dir + QStringLiteral("crc.zip"), bytes));
+
+    const struct
+    {
+        const char *Archive;
+        const char *Reason; // key of the text the question gives
+        bool Log; // the log behind View log names the reason too
+        std::function<bool(TArcSevenZipNonWinFS &)> Start;
+    } cases[] = {
+        {"crc.zip", "ZMArcErrBadArchive", true,
+         [&](TArcSevenZipNonWinFS &h) { return h.GetFiles({}, h.CurrentFileDealingWith, dir + QStringLiteral("out1"), {}, {}, {}, true, true); }},
+        {"evil.zip", "ZMArcErrOutsideDest", true,
+         [&](TArcSevenZipNonWinFS &h) { return h.GetFiles({}, h.CurrentFileDealingWith, dir + QStringLiteral("out2"), {}, {}, {}, true, true); }},
+        {"folder.zip", "ZMOpsTrdErrCreateFileCollision", false,
+         [&](TArcSevenZipNonWinFS &h) {
+             h.SetPath(QString());
+             PArcZMItem file = nullptr;
+             for (int i = 0; i < h.ItemCount(); ++i)
+                 if (h.GetPArcZMItem(i)->DisplayName == QLatin1String("a.txt"))
+                     file = h.GetPArcZMItem(i);
+             return file && h.RenameItem(file, QStringLiteral("docs"), {}, true);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Archive);
+        TEventLogWindow log;
+        TArcSevenZipNonWinFS handler;
+        handler.OpenNonWinFS(dir + QLatin1String(c.Archive));
+        QPointer<TfrmFileOpProgr> window;
+        TZMJobResult result;
+        bool finished = false;
+        handler.OnOperationStarted = [&](TTrdNonFS *thread) {
+            window = ShowNonFSProgress(thread, false);
+            QObject::connect(&thread->Job(), &TZMJob::Finished, thread, [&](const TZMJobResult &r) {
+                result = r;
+                finished = true;
+            });
+        };
+        ASSERT_TRUE(c.Start(handler));
+        TfrmConfirmDialog *question = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return window && (question = window->findChild<TfrmConfirmDialog *>()) && question->isVisible();
+        }, 60000));
+        const QString reason = ZMText(c.Reason).section(QLatin1String("%s"), 0, 0).section(QLatin1String("\r\n"), 0, 0);
+        EXPECT_TRUE(question->TextLabel()->text().contains(reason)) << question->TextLabel()->text().toStdString();
+        ASSERT_TRUE(question->Button(btOK));
+        if (c.Log) {
+            ASSERT_TRUE(question->Button(btViewLog));
+            question->Button(btViewLog)->click();
+            const auto *shown = question->findChild<QPlainTextEdit *>();
+            ASSERT_TRUE(shown);
+            EXPECT_TRUE(shown->isVisible());
+            EXPECT_TRUE(shown->toPlainText().contains(reason)) << shown->toPlainText().toStdString();
+        }
+        EXPECT_FALSE(finished); // the job waits for the answer
+        question->Button(btOK)->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
+        EXPECT_EQ(result.Code, TZMJobCode::Error);
+        ASSERT_EQ(log.Entries.size(), 1);
+        EXPECT_TRUE(log.Entries.first().contains(reason)) << log.Entries.first().toStdString();
+        EXPECT_TRUE(log.Entries.first().contains(QLatin1String(c.Archive))) << log.Entries.first().toStdString();
+    }
 }
 
 } // namespace

@@ -1,0 +1,92 @@
+// An archive opened in a pane of the main window: deleting entries asks a
+// question that names them, and after the change the pane shows the archive
+// as it now is, its status bar included.
+#include "zmMainWindowFixture.h"
+
+#include "UtilsUI/uTaskDialog.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmPaneStatusBar.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+
+namespace {
+
+class ArchiveWindow : public TMainWindowFixture
+{
+protected:
+    // Yes to the question, after reading it.
+    void AnswerQuestions()
+    {
+        FAnswer.callOnTimeout([this] {
+            if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+                QStringList texts;
+                for (QLabel *label : form->findChildren<QLabel *>())
+                    texts << label->text();
+                Questions << texts.join(u'\n');
+                form->done(mrYes);
+            }
+        });
+        FAnswer.start(50);
+    }
+
+    QStringList Questions;
+
+private:
+    QTimer FAnswer;
+};
+
+QStringList Names(TFrame2 *pane)
+{
+    QStringList names;
+    for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+        names << item->DisplayName;
+    return names;
+}
+
+TEST_F(ArchiveWindow, KillInsideAnArchiveNamesTheEntriesAndTheStatusBarFollows)
+{
+    for (const char *name : {"one.txt", "two.txt", "three.txt"})
+        ZMTest::WriteFile(FLeft + "pack/" + name, name);
+    QProcess zip;
+    zip.setWorkingDirectory(FLeft + "pack");
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), FLeft + "a.zip", "one.txt", "two.txt", "three.txt"});
+    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+
+    auto window = NewActiveWindow({"-ZMLeft", FLeft + "a.zip", "-ZMRight", FRight});
+    TFrame2 *pane = window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains(QStringLiteral("two.txt")); }, 20000));
+    pane->setFocus();
+    QApplication::setActiveWindow(window.get());
+    for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+        item->Selected = item->DisplayName == QLatin1String("one.txt") || item->DisplayName == QLatin1String("two.txt");
+    pane->SetAppHintToSelectionState();
+    const TFitLabel *selection = pane->StatusBars()->SelectionStats();
+    ASSERT_TRUE(selection->text().startsWith(QStringLiteral("2 items selected"))) << selection->text().toStdString();
+
+    // The commands follow the focused entry, as after a click on it.
+    pane->Controler()->SetFocusedByDisplayName(QStringLiteral("one.txt"));
+    emit pane->QueryFocusedItemChanged();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->Action("ActKill")->isEnabled());
+    AnswerQuestions();
+    window->Action("ActKill")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Names(pane).contains(QStringLiteral("two.txt")); }, 30000))
+        << Names(pane).join(u' ').toStdString();
+    // The question said what goes.
+    ASSERT_EQ(Questions.size(), 1);
+    EXPECT_TRUE(Questions.first().contains(QStringLiteral("one.txt"))) << Questions.first().toStdString();
+    EXPECT_TRUE(Questions.first().contains(QStringLiteral("two.txt"))) << Questions.first().toStdString();
+    EXPECT_FALSE(Questions.first().contains(QStringLiteral("three.txt")));
+    // The status bar shows the archive as it now is.
+    const TFitLabel *folder = pane->StatusBars()->FolderStats();
+    QTest::qWaitFor([&] { return folder->text().startsWith(QStringLiteral("1 item")); }, 5000);
+    EXPECT_TRUE(folder->text().startsWith(QStringLiteral("1 item (0 folders, 1 file"))) << folder->text().toStdString();
+    EXPECT_TRUE(selection->text().startsWith(QStringLiteral("0 items selected"))) << selection->text().toStdString();
+    EXPECT_EQ(Names(pane), (QStringList{"..", "three.txt"}));
+}
+
+} // namespace
