@@ -1,5 +1,4 @@
 #include "app/uAppBar.h"
-
 #include "app/uZMFavList.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
@@ -220,15 +219,22 @@ bool TAppBar::InsertIntoBar(const ItemIdList &fullPidl, int index)
     return true;
 }
 
-bool TAppBar::AppendAppToBar(const TAppListRec &app)
+bool TAppBar::AppendApplication(const QString &appPath)
 {
-    const ItemIdList pidl = PathToPIDL(app.AppPath);
+    const ItemIdList pidl = PathToPIDL(appPath);
     if (pidl.IsNone())
         return false;
     TRecAppBar rec = CreateRecFromPIDL(pidl);
-    rec.Path = app.AppPath;
+    rec.Path = appPath;
     rec.StartDir = FolderOf(rec.Path);
     FRecords << rec;
+    return true;
+}
+
+bool TAppBar::AppendAppToBar(const TAppListRec &app)
+{
+    if (!AppendApplication(app.AppPath))
+        return false;
     RebuildToolbar();
     return true;
 }
@@ -423,6 +429,14 @@ void TAppBar::LoadFromIni()
             unused.removeAll(GetIconCacheName(rec) + QStringLiteral(".ICO"));
             FRecords << rec;
         }
+    }
+    // An empty bar starts with the desktop's everyday applications (where
+    // the Send To folder would give them), then a separator.
+    if (FRecords.isEmpty()) {
+        for (const TZMDesktopEntry &entry : ZMXdgApps::EverydayApplications())
+            AppendApplication(entry.FilePath);
+        if (!FRecords.isEmpty())
+            FRecords << CreateRecFromPIDL(ItemIdList());
     }
     // Icons no button uses any more.
     for (const QString &name : std::as_const(unused))
