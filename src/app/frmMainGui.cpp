@@ -1601,6 +1601,8 @@ void TfrmMainGui::UpdateTitle()
         title += u' ' + version;
     if (UserIsAdministrator())
         title += QStringLiteral(" (") + ZMText("ZMAdminInstance") + u')';
+    // The window system ends every caption with this name (messages too).
+    QGuiApplication::setApplicationDisplayName(title);
     // A virtual folder by its name, not by its "::{...}" parsing name.
     if (FFocused && !FFocused->ReturnPath().isEmpty()) {
         const QString location = FFocused->ReturnIsPathVirtual() ? GetPIDLDisplayName(FFocused->FullPIDL())

@@ -514,7 +514,8 @@ TEST(LockedFile, AProgramThatIgnoresTheRequestToEndIsKilledAndTheWindowSaysSo)
                                   "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=sleep 60\nIcon="
                                       + (folder + "sleeper.png").toUtf8() + "\n"));
     QProcess child;
-    child.start(QStringLiteral("/bin/sh"), {"-c", "trap '' TERM; exec 3<\"$0\"; exec sleep 60", folder + "held.txt"});
+    // In a session of its own: no terminal makes it a console program.
+    child.start(QStringLiteral("setsid"), {"/bin/sh", "-c", "trap '' TERM; exec 3<\"$0\"; exec sleep 60", folder + "held.txt"});
     ASSERT_TRUE(child.waitForStarted());
     ASSERT_TRUE(QTest::qWaitFor([&] {
         const auto holders = ProcessesHoldingFile(folder + "held.txt");
@@ -542,7 +543,9 @@ TEST(LockedFile, AProgramThatIgnoresTheRequestToEndIsKilledAndTheWindowSaysSo)
     TfrmConfirmDialog *confirm = WaitForChild<TfrmConfirmDialog>(dialog);
     ASSERT_TRUE(confirm);
     confirm->Button(btYes)->click();
-    ASSERT_TRUE(child.waitForFinished(8000)) << "SIGTERM alone does not end it";
+    // The event loop runs meanwhile: the window kills after its grace period.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 8000))
+        << "SIGTERM alone does not end it";
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
     ASSERT_TRUE(finished.wait(5000));
     EXPECT_EQ(finished[0][0].toInt(), int(dmmrOK)) << "freed: the access is tried again";
@@ -566,7 +569,7 @@ TEST(LockedFile, EndingAProcessReportsHowItWent)
         QSignalSpy done(ender, &TZMProcessEnder::Finished);
         ASSERT_TRUE(done.wait(5000)) << c.Script;
         EXPECT_EQ(done[0][0].value<TZMProcessEnder::TOutcome>(), c.Outcome) << c.Script;
-        EXPECT_TRUE(child.waitForFinished(2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 2000));
     }
     // A process that is gone cannot be signalled, and says so.
     const pid_t gone = fork();
