@@ -8,6 +8,7 @@
 #include "UtilsUI/frmChooseApp.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileIconProvider>
 #include <QImageReader>
 #include <QImageWriter>
@@ -431,8 +433,11 @@ void TAppBar::LoadFromIni()
         }
     }
     // An empty bar starts with the desktop's everyday applications (where
-    // the Send To folder would give them), then a separator.
-    if (FRecords.isEmpty()) {
+    // the Send To folder would give them), then a separator; not where the
+    // settings cannot be kept, as their icons would be cached there.
+    const QString settingsFolder = QFileInfo(IniPath).absolutePath();
+    if (FRecords.isEmpty() && ZMPosix::IsFolder(settingsFolder)
+        && ZMEntryBytes::FolderWritable(ZMPathToBytes(settingsFolder))) {
         for (const TZMDesktopEntry &entry : ZMXdgApps::EverydayApplications())
             AppendApplication(entry.FilePath);
         if (!FRecords.isEmpty())
