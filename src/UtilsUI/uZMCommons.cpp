@@ -32,13 +32,25 @@ TTaskDialogOptions MessageOptions(TCommonButtons buttons, int iconKind)
     return options;
 }
 
+std::function<void(int)> &IconSoundPlayer()
+{
+    static std::function<void(int)> player;
+    return player;
+}
+
 } // namespace
 
 void PlayIconSound(int iconKind)
 {
-    if (iconKind != tiNone)
+    if (iconKind == tiNone)
+        return;
+    if (IconSoundPlayer())
+        IconSoundPlayer()(iconKind);
+    else
         QApplication::beep();
 }
+
+void SetIconSoundPlayer(std::function<void(int)> player) { IconSoundPlayer() = std::move(player); }
 
 int TaskMessageWithCheckBox(const QString &text, TCommonButtons buttons, int iconKind, bool &checked,
                             const QString &checkBoxText)

@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The remembered answer of the key, without showing anything; otherwise asks
@@ -32,6 +34,8 @@ void ShowTypedMessage(const QString &text, int kind);
 bool TaskInputQuery(const QString &mainInstruction, const QString &text, QString &value, int style);
 // Plays the sound of an icon kind (the desktop's bell).
 void PlayIconSound(int iconKind);
+// Where the sounds go instead of the bell (tests listen); none restores the bell.
+void SetIconSoundPlayer(std::function<void(int iconKind)> player);
 // Registers the task-dialog answerer of AskUser (uUserQuestions.h); the
 // start-up of every role calls it once.
 void InstallTaskDialogQuestions();

@@ -200,6 +200,25 @@ QIcon TZMStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption *op
     return QIcon(new TDeferredStandardIconEngine(baseStyle(), standardIcon, option, widget));
 }
 
+QPixmap TZMStyle::generatedIconPixmap(QIcon::Mode iconMode, const QPixmap &pixmap, const QStyleOption *option) const
+{
+    const QPalette palette = option ? option->palette : QApplication::palette();
+    if (iconMode != QIcon::Disabled || palette.color(QPalette::Window).lightness() >= 128)
+        return QProxyStyle::generatedIconPixmap(iconMode, pixmap, option);
+    constexpr int KeptAlphaPercent = 35;
+    QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int grey = qGray(line[x]);
+            line[x] = qRgba(grey, grey, grey, qAlpha(line[x]) * KeptAlphaPercent / 100);
+        }
+    }
+    QPixmap faded = QPixmap::fromImage(image);
+    faded.setDevicePixelRatio(pixmap.devicePixelRatio());
+    return faded;
+}
+
 void UseZMStyle()
 {
     if (!qobject_cast<TZMStyle *>(QApplication::style()))

@@ -17,6 +17,9 @@ public:
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption *option = nullptr,
                        const QWidget *widget = nullptr) const override;
+    // On a dark palette a disabled icon fades into the background: Fusion's
+    // greying keeps a light icon light, so it looked enabled.
+    QPixmap generatedIconPixmap(QIcon::Mode iconMode, const QPixmap &pixmap, const QStyleOption *option) const override;
 };
 
 // Installs TZMStyle as the application's style unless it is the style already.

@@ -15,6 +15,7 @@
 #include "app/uStartup.h"
 #include "app/uToolLaunchers.h"
 
+#include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/libShellExecute.h"
@@ -41,6 +42,7 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
+#include "platform/clsCEVersionInfo.h"
 #include "platform/uElevation.h"
 #include "platform/uMountWatch.h"
 #include "platform/uOSServices.h"
@@ -80,6 +82,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <QToolTip>
 #include <QWindow>
 
 #include <array>
@@ -732,6 +735,7 @@ void TfrmMainGui::BuildTray()
 void TfrmMainGui::GetUserSettings()
 {
     using namespace ZMSettings;
+    ApplyGuiFont();
     const int sortOn[] = {SortOnLV1, SortOnLV2};
     const bool sortAsc[] = {SortOrderLV1, SortOrderLV2};
     ApplyPreferences(); // views, sizes, hidden items and the commands that show them
@@ -761,6 +765,21 @@ void TfrmMainGui::GetUserSettings()
         setWindowState(windowState() | Qt::WindowMaximized);
     FSplitterPercent = std::clamp(ZMSettings::SplitterPercent, 0, 100);
     SetSplitterPercent(FSplitterPercent);
+}
+
+// The chosen font for the whole window: ribbon, menus, bars and panes, and
+// the hints; the system's font otherwise.
+void TfrmMainGui::ApplyGuiFont()
+{
+    if (ZMSettings::GUIFontUseSystem || ZMSettings::GUIFont.isEmpty())
+        return;
+    QFont font(ZMSettings::GUIFont);
+    if (ZMSettings::GUIFontSize > 0)
+        font.setPointSize(ZMSettings::GUIFontSize);
+    setFont(font);
+    // Menus and hints are windows of their own: they take the font by class.
+    QApplication::setFont(font, "QMenu");
+    QToolTip::setFont(font);
 }
 
 void TfrmMainGui::SetUserSettings()
@@ -1358,16 +1377,19 @@ void TfrmMainGui::CompareItems()
     const QStringList theirs = opposite->QuerySelectedFilePathList(false);
     QString first;
     QString second;
+    // The pane each item comes from.
+    TFrame2 *firstPane = focused;
+    TFrame2 *secondPane = opposite;
     bool acrossPanes = true;
     if (mine.size() >= 2) {
-        first = mine[0], second = mine[1], acrossPanes = false;
+        first = mine[0], second = mine[1], acrossPanes = false, secondPane = focused;
     } else if (mine.size() == 1) {
         first = mine[0];
         if (theirs.isEmpty())
             FocusSameName(opposite, first); // else its focus stays where it was
         second = theirs.isEmpty() ? FocusedPath(opposite) : theirs[0];
     } else if (theirs.size() >= 2) {
-        first = theirs[0], second = theirs[1], acrossPanes = false;
+        first = theirs[0], second = theirs[1], acrossPanes = false, firstPane = opposite;
     } else if (theirs.size() == 1) {
         FocusSameName(focused, theirs[0]);
         first = FocusedPath(focused), second = theirs[0];
@@ -1378,23 +1400,28 @@ void TfrmMainGui::CompareItems()
         second = FocusedPath(opposite);
     }
     // The left side's item comes first.
-    if (acrossPanes && !IsLeft(focused))
+    if (acrossPanes && !IsLeft(focused)) {
         std::swap(first, second);
+        std::swap(firstPane, secondPane);
+    }
     if (first.isEmpty() || second.isEmpty()) {
         ShowError("ZMDiffErrSelect2ItemsToCompare");
         return;
     }
-    // Archive and virtual items have no copy on the disk to compare here.
-    for (const QString &path : {first, second})
-        if (!ZMPosix::IsRegularFile(path) && !ZMPosix::IsFolder(path)) {
-            ShowError("ZMDiffErrNotOnDisk");
-            return;
-        }
-    if (ZMPosix::IsFolder(first) != ZMPosix::IsFolder(second)) {
+    if (ItemIsFolder(firstPane, first) != ItemIsFolder(secondPane, second)) {
         ShowError("ZMDiffErrNotSameType");
         return;
     }
-    LaunchTool(ComparisonPlan(first, second));
+    // Archive items are compared as copies extracted first, one after the other.
+    const auto onDisk = [](TFrame2 *pane, const QString &path) -> TOnDiskMaker {
+        return [pane = QPointer<TFrame2>(pane), path](const std::function<void(const QString &)> &then) {
+            if (pane)
+                ItemForComparison(pane, path, then);
+            else
+                then(QString());
+        };
+    };
+    CompareOnDisk(onDisk(firstPane, first), onDisk(secondPane, second));
 }
 
 void TfrmMainGui::StartHashTool()
@@ -1638,9 +1665,16 @@ void TfrmMainGui::AppendToEventLog(const QString &entry)
 
 void TfrmMainGui::UpdateTitle()
 {
+    // "Zelmarosh [(Portable)] <version>"; without version information the title stops there.
     QString title = ZMText("ZMTitle");
     if (PortableMode)
         title += QStringLiteral(" (") + ZMText("ZMPortable") + u')';
+    if (const QString version = TCEVersionInfo(QCoreApplication::applicationFilePath()).ProductVersion; !version.isEmpty())
+        title += u' ' + version;
+    if (UserIsAdministrator())
+        title += QStringLiteral(" (") + ZMText("ZMAdminInstance") + u')';
+    // The window system ends every caption with this name (messages too).
+    QGuiApplication::setApplicationDisplayName(title);
     // A virtual folder by its name, not by its "::{...}" parsing name; a
     // location that has no item-ID list (a server) by its path.
     if (FFocused && !FFocused->ReturnPath().isEmpty()) {

@@ -180,6 +180,7 @@ private:
     bool IsMainPane(TFrame2 *pane) const { return pane && (pane == FFrame21 || pane == FFrame22); }
     void UpdateItemCommandStates(TFrame2 *pane);
     void UpdateTitle();
+    void ApplyGuiFont();
     void HideToTray();
     void RestoreFromTray();
     void ApplyPreferences();
@@ -214,6 +215,12 @@ private:
 
     // The tools, each a process of its own.
     void CompareItems();
+    // Makes one side of a comparison a path on the disk, then calls on with
+    // it (an empty text when there is none).
+    using TOnDiskMaker = std::function<void(const std::function<void(const QString &)> &)>;
+    // Both sides on the disk, the first one first; then the comparison tool,
+    // or the error when either has none.
+    void CompareOnDisk(const TOnDiskMaker &first, const TOnDiskMaker &second);
     void CompareFolders();
     void StartHashTool();
     void StartDupFinder();
@@ -288,5 +295,11 @@ QString PaneToolBarActionName(bool left);
 int RunMainWindowRole(const QStringList &args);
 // A location of the panes that has no folder on the disk.
 bool IsVirtualLocationPane(TFrame2 *pane);
+// An item of a pane as a file or folder on the disk: itself, or for an archive
+// entry a copy extracted alone into a private temporary folder (a job that
+// ends later). Calls back with the path, or an empty text when there is none.
+void ItemForComparison(TFrame2 *pane, const QString &path, const std::function<void(const QString &)> &then);
+// Whether the item is a folder, asked of the disk or of the pane's listing.
+bool ItemIsFolder(TFrame2 *pane, const QString &path);
 // The caption of every viewer mode, by mode number.
 QStringList AllViewerModeCaptions();

@@ -19,6 +19,38 @@ TNonFSFolderList *ArchiveListing(TFrame2 *pane)
     return pane && pane->Controler() ? dynamic_cast<TNonFSFolderList *>(pane->Controler()->ModelInUse()) : nullptr;
 }
 
+// Extracts entries of the listing into a new private temporary folder; calls
+// back with that folder, or an empty text when it could not be made or filled.
+void ExtractForComparison(TNonFSFolderList *archive, const QStringList &entries,
+                          const std::function<void(const QString &)> &then)
+{
+    const QString folder = CreateUniqueTempFolder();
+    if (folder.isEmpty()) {
+        then(QString());
+        return;
+    }
+    if (entries.isEmpty()) { // an empty archive compares as an empty folder
+        then(folder);
+        return;
+    }
+    TFileOpCallbacks callbacks;
+    callbacks.OnFinished = [folder, then](const TZMJobResult &result) {
+        then(result.Code == TZMJobCode::Done ? folder : QString());
+    };
+    const TLocationAnswer answer = archive->ExtractItems(entries, folder, true, false, false, callbacks);
+    if (!answer.Ok)
+        then(QString());
+}
+
+PFSItem ArchiveItemOf(TNonFSFolderList *archive, const QString &path)
+{
+    if (archive)
+        for (PFSItem item : archive->Items())
+            if (!item->IsUpDir && archive->GetItemName(item, true) == path)
+                return item;
+    return nullptr;
+}
+
 // A pane's folder on the disk: its own, or its archive listing extracted.
 // Calls back with the folder, or an empty text when there is none.
 void FolderForComparison(TFrame2 *pane, const std::function<void(const QString &)> &then)
@@ -34,25 +66,56 @@ void FolderForComparison(TFrame2 *pane, const std::function<void(const QString &
     for (PFSItem item : archive->Items())
         if (!item->IsUpDir)
             entries << item->FullPath();
-    const QString folder = CreateUniqueTempFolder();
-    if (folder.isEmpty()) {
-        then(QString());
-        return;
-    }
-    TFileOpCallbacks callbacks;
-    callbacks.OnFinished = [folder, then](const TZMJobResult &result) {
-        then(result.Code == TZMJobCode::Done ? folder : QString());
-    };
-    if (entries.isEmpty()) { // an empty archive compares as an empty folder
-        then(folder);
-        return;
-    }
-    const TLocationAnswer answer = archive->ExtractItems(entries, folder, true, false, false, callbacks);
-    if (!answer.Ok)
-        then(QString());
+    ExtractForComparison(archive, entries, then);
 }
 
 } // namespace
+
+void TfrmMainGui::CompareOnDisk(const TOnDiskMaker &first, const TOnDiskMaker &second)
+{
+    const QPointer<TfrmMainGui> self = this;
+    first([self, second](const QString &firstPath) {
+        if (!self)
+            return;
+        if (firstPath.isEmpty()) {
+            self->ShowError("ZMOpsEndError");
+            return;
+        }
+        second([self, firstPath](const QString &secondPath) {
+            if (!self)
+                return;
+            if (secondPath.isEmpty())
+                self->ShowError("ZMOpsEndError");
+            else
+                self->LaunchTool(ComparisonPlan(firstPath, secondPath));
+        });
+    });
+}
+
+void ItemForComparison(TFrame2 *pane, const QString &path, const std::function<void(const QString &)> &then)
+{
+    if (ZMPosix::IsRegularFile(path) || ZMPosix::IsFolder(path)) {
+        then(path);
+        return;
+    }
+    TNonFSFolderList *archive = ArchiveListing(pane);
+    const PFSItem item = ArchiveItemOf(archive, path);
+    if (!item) {
+        then(QString());
+        return;
+    }
+    ExtractForComparison(archive, {item->FullPath()}, [then, name = item->DisplayName](const QString &folder) {
+        const QString copy = folder.isEmpty() ? QString() : folder + u'/' + name;
+        then(ZMPosix::Exists(copy) ? copy : QString());
+    });
+}
+
+bool ItemIsFolder(TFrame2 *pane, const QString &path)
+{
+    if (const PFSItem item = ArchiveItemOf(ArchiveListing(pane), path))
+        return item->IsFolder;
+    return ZMPosix::IsFolder(path);
+}
 
 void TfrmMainGui::CompareFolders()
 {
@@ -64,24 +127,16 @@ void TfrmMainGui::CompareFolders()
             ShowError("ZMDiffErrVirtualFolder");
             return;
         }
-    const QPointer<TFrame2> left = IsLeft(FFocused) ? FFocused.data() : opposite;
-    const QPointer<TFrame2> right = left == FFocused ? opposite : FFocused.data();
-    const QPointer<TfrmMainGui> self = this;
-    // The left side's folder first; both ready, the tool starts.
-    FolderForComparison(left, [self, right](const QString &leftFolder) {
-        if (!self)
-            return;
-        if (leftFolder.isEmpty() || !right) {
-            self->ShowError("ZMOpsEndError");
-            return;
-        }
-        FolderForComparison(right, [self, leftFolder](const QString &rightFolder) {
-            if (!self)
-                return;
-            if (rightFolder.isEmpty())
-                self->ShowError("ZMOpsEndError");
+    TFrame2 *left = IsLeft(FFocused) ? FFocused.data() : opposite;
+    TFrame2 *right = left == FFocused ? opposite : FFocused.data();
+    const auto folderOf = [](TFrame2 *pane) -> TOnDiskMaker {
+        return [pane = QPointer<TFrame2>(pane)](const std::function<void(const QString &)> &then) {
+            if (pane)
+                FolderForComparison(pane, then);
             else
-                self->LaunchTool(ComparisonPlan(leftFolder, rightFolder));
-        });
-    });
+                then(QString());
+        };
+    };
+    // The left side's folder first.
+    CompareOnDisk(folderOf(left), folderOf(right));
 }

@@ -193,7 +193,7 @@ TfrmEmptyForFlyingRibbon::TfrmEmptyForFlyingRibbon(QWidget *owner)
 {
     setObjectName(QStringLiteral("frmEmptyForFlyingRibbon"));
     setFrameShape(QFrame::StyledPanel);
-    setFont(owner->window()->font());
+    setAttribute(Qt::WA_WindowPropagation); // the main window's font, also when it changes
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(1, 1, 1, 1);
 }

@@ -1,5 +1,4 @@
 #include "app/uAppBar.h"
-
 #include "app/uZMFavList.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
@@ -9,6 +8,7 @@
 #include "UtilsUI/frmChooseApp.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uEntryBytes.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileIconProvider>
 #include <QImageReader>
 #include <QImageWriter>
@@ -215,15 +216,22 @@ bool TAppBar::InsertIntoBar(const ItemIdList &fullPidl, int index)
     return true;
 }
 
-bool TAppBar::AppendAppToBar(const TAppListRec &app)
+bool TAppBar::AppendApplication(const QString &appPath)
 {
-    const ItemIdList pidl = PathToPIDL(app.AppPath);
+    const ItemIdList pidl = PathToPIDL(appPath);
     if (pidl.IsNone())
         return false;
     TRecAppBar rec = CreateRecFromPIDL(pidl);
-    rec.Path = app.AppPath;
+    rec.Path = appPath;
     rec.StartDir = FolderOf(rec.Path);
     FRecords << rec;
+    return true;
+}
+
+bool TAppBar::AppendAppToBar(const TAppListRec &app)
+{
+    if (!AppendApplication(app.AppPath))
+        return false;
     RebuildToolbar();
     return true;
 }
@@ -418,6 +426,17 @@ void TAppBar::LoadFromIni()
             unused.removeAll(GetIconCacheName(rec) + QStringLiteral(".ICO"));
             FRecords << rec;
         }
+    }
+    // An empty bar starts with the desktop's everyday applications (where
+    // the Send To folder would give them), then a separator; not where the
+    // settings cannot be kept, as their icons would be cached there.
+    const QString settingsFolder = QFileInfo(IniPath).absolutePath();
+    if (FRecords.isEmpty() && ZMPosix::IsFolder(settingsFolder)
+        && ZMEntryBytes::FolderWritable(ZMPathToBytes(settingsFolder))) {
+        for (const TZMDesktopEntry &entry : ZMXdgApps::EverydayApplications())
+            AppendApplication(entry.FilePath);
+        if (!FRecords.isEmpty())
+            FRecords << CreateRecFromPIDL(ItemIdList());
     }
     // Icons no button uses any more.
     for (const QString &name : std::as_const(unused))

@@ -113,6 +113,9 @@ signals:
     void BarChanged();
 
 private:
+    // Appends a button for a program or a .desktop file, without rebuilding.
+    bool AppendApplication(const QString &appPath);
+
     TRecAppBar CreateRecFromPIDL(const ItemIdList &pidl) const;
     bool LoadIconFromDiskAndApply(TRecAppBar &rec) const;
     void ExtractAndSaveIcon(TRecAppBar &rec) const;

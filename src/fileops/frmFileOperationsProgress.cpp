@@ -3,6 +3,8 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uMainWindowServices.h"
 #include "UtilsUI/uFormPlacement.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "fileops/FormLockingProcess.h"
 #include "fileops/frmConfirmationdlg.h"
@@ -419,7 +421,15 @@ void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
     }
     // Nothing happened when the user said No to the first question.
     if (ShowDesktopAlert && result.Cause != TZMErrorCause::RefusedByUser) {
-        auto *alert = new TZMDesktopAlert(nullptr);
+        auto *alert = new TZMDesktopAlert(MainWindowWidget());
+        // The main window's look: its font; button-face body, active-caption strip, the skin's text.
+        const QPalette palette = alert->palette();
+        TZMDesktopAlertColors colors;
+        colors.WindowFrom = colors.WindowTo = palette.color(QPalette::Button);
+        colors.CaptionFrom = colors.CaptionTo = palette.color(QPalette::Active, QPalette::Highlight);
+        colors.Frame = palette.color(QPalette::Mid);
+        colors.Text = GetSkinColor(skText);
+        alert->SetColors(colors);
         alert->SetHeader(ZMText("ZMTitle") + QStringLiteral(" - ") + ZMText(EndKey(FKind)));
         const bool ok = result.Code == TZMJobCode::Done;
         alert->SetMessage(ok ? ZMText("ZMOpsEndSuccess")

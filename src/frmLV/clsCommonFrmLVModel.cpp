@@ -1,4 +1,5 @@
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "platform/IconRegistry.h"
 
 #include "frmLV/clsZMColumnHeader.h"
 #include "Utils/uPIDL.h"
@@ -840,7 +841,8 @@ std::unique_ptr<TThumbRequestFormats> GUpDirThumbnail;
 
 int UpDirIconIndex()
 {
-    return GUpDirIconIndex;
+    // Without a picture of its own, the theme's "up" icon.
+    return GUpDirIconIndex >= 0 ? GUpDirIconIndex : IconRegistry::Instance().StandardIndex(TFallbackIcon::Up);
 }
 
 const TThumbRequestFormats *UpDirThumbnail()

@@ -685,7 +685,7 @@ void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
             continue;
         item.Bolded = false;
         if (item.IsUpDir) {
-            item.ImageIndex = IconRegistry::Instance().StandardIndex(TFallbackIcon::Up);
+            item.ImageIndex = UpDirIconIndex();
             item.ThumbExtractionStatus = tesExtractedIfAny;
             item.Empty = false;
             continue;

@@ -4,6 +4,10 @@
 #include "frmLV/uFSItem.h"
 #include "lang/uLang.h"
 
+#include <QLocale>
+
+#include <algorithm>
+
 namespace {
 
 constexpr int OnlineStatusWidth = 26;
@@ -13,6 +17,7 @@ constexpr std::array<quint32, DefaultColumnCount> DefaultTypes = {
     TColumnFlag::TypeText, TColumnFlag::TypeInteger, TColumnFlag::TypeInteger, TColumnFlag::TypeText,
     TColumnFlag::TypeDate, TColumnFlag::TypeDate,    TColumnFlag::TypeDate,    TColumnFlag::TypeText};
 constexpr int SavedWidthColumns = 7;
+constexpr int SizeColumnPadding = 16; // the cell's margins on both sides
 
 Qt::Alignment AlignmentOfFormat(int format)
 {
@@ -127,6 +132,10 @@ void TZMColumnHeader::InsertDefaultColumnHeaders()
             } else {
                 spec.Caption = ColDefaultTitleText.value(i);
                 spec.Width = ColDefaultTitleSizes[i];
+                // The design width of the size column is too narrow for sizes
+                // of hundreds of megabytes in most fonts: it takes a ten-digit size.
+                if (i == dcSize && spec.Width == DesignWidths[dcSize])
+                    spec.Width = std::max(spec.Width, myLV->TextWidth(QLocale().toString(9999999999LL)) + SizeColumnPadding);
             }
             spec.Hidden = !DefaultColumnVisible(i);
             myLV->AddColumn(spec);

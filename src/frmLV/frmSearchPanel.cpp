@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -32,6 +33,15 @@
 #include <utility>
 
 namespace {
+
+// The history is offered in a list as the user types, never filled in: what
+// was typed is what is searched for.
+void OfferCompletions(QComboBox *box)
+{
+    if (QCompleter *completer = box->completer())
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+}
+
 
 // The fifteen attribute boxes, in the order of the panel.
 struct TAttributeBox
@@ -180,6 +190,7 @@ void TfrmSearchPanel::BuildLitePanel()
     cboFileMasksLite->setObjectName(QStringLiteral("cboFileMasksLite"));
     cboFileMasksLite->setEditable(true);
     cboFileMasksLite->setInsertPolicy(QComboBox::NoInsert);
+    OfferCompletions(cboFileMasksLite);
     lblNameMaskLite->setBuddy(cboFileMasksLite);
     btnAdvSearch = new QPushButton(ZMText("ZMSearchAdvanced"), pnlSearchLite);
     btnAdvSearch->setObjectName(QStringLiteral("btnAdvSearch"));
@@ -225,6 +236,7 @@ QWidget *TfrmSearchPanel::BuildNameLocationPage()
     cboFileMasks->setObjectName(QStringLiteral("cboFileMasks"));
     cboFileMasks->setEditable(true);
     cboFileMasks->setInsertPolicy(QComboBox::NoInsert);
+    OfferCompletions(cboFileMasks);
     label("ZMSearchMasksLabel", cboFileMasks);
     grid->addWidget(cboFileMasks, row++, 0, 1, 3);
 
@@ -247,6 +259,7 @@ QWidget *TfrmSearchPanel::BuildNameLocationPage()
     cboFileContent->setObjectName(QStringLiteral("cboFileContent"));
     cboFileContent->setEditable(true);
     cboFileContent->setInsertPolicy(QComboBox::NoInsert);
+    OfferCompletions(cboFileContent);
     label("ZMSearchContentLabel", cboFileContent);
     grid->addWidget(cboFileContent, row++, 0, 1, 3);
     const auto check = [&](QCheckBox *&box, const char *name, const char *key, int column) {
@@ -504,9 +517,13 @@ void TfrmSearchPanel::SearchShow(const QStringList *itemMasks, const QStringList
 
     if (baseDirs) {
         QStringList kept;
-        for (const QString &dir : *baseDirs)
+        // Folders given in double quotes lose them; a name that really holds
+        // a quote (a Linux name may) is kept as it stands.
+        for (const QString &given : *baseDirs) {
+            const QString dir = ZMPosix::Exists(given) ? given : QString(given).remove(u'"');
             if (ZMPosix::Exists(dir))
                 kept << dir;
+        }
         edFolderList->setText(kept.join(u';'));
     }
     if (edFolderList->text().trimmed().isEmpty())

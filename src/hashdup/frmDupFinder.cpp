@@ -808,6 +808,15 @@ void TformDupFinder::OnTaskEnded(const TDupScanInfo &info)
     btnPauseResume->setText(ZMText("ZMDupScanPause"));
     btnPauseResume->setProperty("running", true);
     btnPauseResume->setEnabled(false);
+    // A finished scan shows what it found: the files of the same content,
+    // once the finder is off the stack.
+    if (info.Task == ttScanDir && !stopped && FDupFinder->DirAreScanned())
+        QTimer::singleShot(0, this, [this] {
+            if (FDupFinder && btnShowContent->isEnabled() && !FDupFinder->IsTaskRunning()) {
+                btnShowContent->setChecked(true);
+                ShowResults(ttContent);
+            }
+        });
 }
 
 // --- Results tree ----------------------------------------------------------------

@@ -330,7 +330,7 @@ QString TArcBaseNonWinFS::GetItemText(PArcZMItem item, int columnIndex)
                                       item->FileData.dwFileAttributes);
     }
     case 3: return sizeUnknown ? QString() : ConvertSizeToString(double(item->Extra().PackSize), FSizeDisp);
-    case 4: return QString::number(item->Extra().FileCRC);
+    case 4: return ArchiveCrcText(*item);
     case 5: {
         const QDateTime when = FileTimeToUtcDateTime(item->Extra().FileTime).toLocalTime();
         return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();
@@ -496,4 +496,11 @@ QString TArcBaseNonWinFS::PackerErrorText(int code)
                                  "ZMArcErrEWrite",       "ZMArcErrSmallBuf",      "ZMArcErrEAborted",
                                  "ZMArcErrNoFiles",      "ZMArcErrTooManyFiles",  "ZMArcErrNotSupported"};
     return code >= 10 && code <= 24 ? ZMText(keys[code - 10]) : QString();
+}
+
+QString ArchiveCrcText(const TFSItem &item)
+{
+    if (item.IsFolder)
+        return {};
+    return QStringLiteral("%1").arg(quint32(item.Extra().FileCRC), 8, 16, QLatin1Char('0')).toUpper();
 }

@@ -113,3 +113,7 @@ protected:
 private:
     void AddMissingFolderItems(QString path, const TFSItem &from);
 };
+
+// An entry's CRC as archivers show it: eight upper-case hexadecimal digits of
+// its low 32 bits; empty for a folder.
+QString ArchiveCrcText(const TFSItem &item);

@@ -504,7 +504,7 @@ QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
         return item->LVSize == LVSizeNone ? QString() : FormatFileSize(sizeFormat, item->Extra().UnpSize);
     case ColumnType: return SortText(item, ColumnType);
     case ColumnPacked: return FormatFileSize(sizeFormat, item->Extra().PackSize);
-    case ColumnCrc: return QString::number(item->Extra().FileCRC);
+    case ColumnCrc: return item->IsUpDir ? QString() : ArchiveCrcText(*item);
     case ColumnDate: {
         const QDateTime when = FileTimeToLocalDateTime(item->Extra().FileTime);
         return when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString();

@@ -3,6 +3,8 @@
 #include "platform/uPathBytes.h"
 
 #include <QFile>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -13,6 +15,7 @@
 #include <unistd.h>
 
 #include <dirent.h>
+#include <poll.h>
 
 namespace {
 
@@ -56,6 +59,22 @@ bool MapsHold(int pid, dev_t dev, ino_t ino)
     return false;
 }
 
+// A unit of the system's service manager is a service; a process with a
+// controlling terminal is a console program.
+int KindOf(int pid)
+{
+    for (const QByteArray &line : ProcFile(pid, "cgroup").split('\n'))
+        if (line.contains("/system.slice/") && line.trimmed().endsWith(".service"))
+            return ptService;
+    // /proc/<pid>/stat: "pid (comm) state ppid pgrp session tty_nr ..."; comm may hold spaces.
+    const QByteArray stat = ProcFile(pid, "stat");
+    const qsizetype close = stat.lastIndexOf(')');
+    const QList<QByteArray> fields = close < 0 ? QList<QByteArray>() : stat.mid(close + 2).split(' ');
+    if (fields.size() > 4 && fields[4].toLongLong() != 0)
+        return ptConsole;
+    return ptUnknown;
+}
+
 TZMProcessHolding Describe(int pid)
 {
     TZMProcessHolding p;
@@ -66,6 +85,7 @@ TZMProcessHolding Describe(int pid)
     const ssize_t n = readlink(exeLink.constData(), exe, sizeof exe - 1);
     if (n > 0)
         p.ProcessPath = ZMPathFromBytes(QByteArray(exe, int(n)));
+    p.ApplicationType = KindOf(pid);
     for (const QByteArray &line : ProcFile(pid, "status").split('\n')) {
         if (!line.startsWith("Uid:"))
             continue;
@@ -104,17 +124,62 @@ QList<TZMProcessHolding> ProcessesHoldingFile(const QString &path)
     return result;
 }
 
-bool TerminateProcess(int processId, int *error)
+TZMProcessEnder::TZMProcessEnder(int processId, QObject *parent) : QObject(parent), FProcessId(processId) {}
+
+TZMProcessEnder::~TZMProcessEnder()
 {
-    const int fd = int(syscall(SYS_pidfd_open, processId, 0));
-    int code = 0;
-    if (fd < 0)
-        code = errno;
-    else if (syscall(SYS_pidfd_send_signal, fd, SIGTERM, nullptr, 0) != 0)
-        code = errno;
-    if (fd >= 0)
-        close(fd);
-    if (error)
-        *error = code;
-    return code == 0;
+    if (FPidFd >= 0)
+        ::close(FPidFd);
+}
+
+TZMProcessEnder *TZMProcessEnder::Start(int processId, QObject *parent, int graceMs)
+{
+    auto *ender = new TZMProcessEnder(processId, parent);
+    ender->Begin(graceMs);
+    return ender;
+}
+
+bool TZMProcessEnder::HasEnded() const
+{
+    pollfd p{FPidFd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+void TZMProcessEnder::Begin(int graceMs)
+{
+    FPidFd = FProcessId > 0 ? int(syscall(SYS_pidfd_open, FProcessId, 0)) : -1;
+    if (FPidFd < 0 || syscall(SYS_pidfd_send_signal, FPidFd, SIGTERM, nullptr, 0) != 0) {
+        const int code = FProcessId > 0 ? errno : ESRCH;
+        // Reported once the caller had a chance to connect.
+        QTimer::singleShot(0, this, [this, code] { Report(NotSignalled, code); });
+        return;
+    }
+    // The pidfd reads as ready once the process has ended.
+    auto *ended = new QSocketNotifier(FPidFd, QSocketNotifier::Read, this);
+    connect(ended, &QSocketNotifier::activated, this, [this, ended] {
+        ended->setEnabled(false);
+        Report(FKillSent ? Killed : Ended);
+    });
+    QTimer::singleShot(graceMs, this, [this] {
+        if (FReported || HasEnded())
+            return;
+        FKillSent = true;
+        if (syscall(SYS_pidfd_send_signal, FPidFd, SIGKILL, nullptr, 0) != 0 && errno != ESRCH) {
+            Report(NotSignalled, errno);
+            return;
+        }
+        QTimer::singleShot(DefaultGraceMs, this, [this] {
+            if (!HasEnded())
+                Report(StillRunning);
+        });
+    });
+}
+
+void TZMProcessEnder::Report(TOutcome outcome, int error)
+{
+    if (FReported)
+        return;
+    FReported = true;
+    emit Finished(outcome, error);
+    deleteLater();
 }

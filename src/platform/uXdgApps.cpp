@@ -376,6 +376,8 @@ std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const Q
     entry.TryExec = UnescapeValue(g.value(QStringLiteral("TryExec")));
     entry.WorkingFolder = UnescapeValue(g.value(QStringLiteral("Path")));
     entry.MimeTypes = SplitList(g.value(QStringLiteral("MimeType")));
+    entry.Categories = SplitList(g.value(QStringLiteral("Categories")));
+    entry.Keywords = SplitList(LocalisedValue(g, QStringLiteral("Keywords")));
     entry.Terminal = IsTrue(g.value(QStringLiteral("Terminal")));
     entry.NoDisplay = IsTrue(g.value(QStringLiteral("NoDisplay")));
     entry.Hidden = IsTrue(g.value(QStringLiteral("Hidden")));
@@ -545,6 +547,54 @@ QList<TZMDesktopEntry> InstalledApplications()
         return QString::localeAwareCompare(a.Name.toLower(), b.Name.toLower()) < 0;
     });
     return shown;
+}
+
+std::optional<TZMDesktopEntry> ApplicationOfProgram(const QString &executable)
+{
+    const QString wanted = QFileInfo(executable).canonicalFilePath();
+    if (wanted.isEmpty())
+        return std::nullopt;
+    for (const TZMDesktopEntry &entry : AllApplications()) {
+        const QString program = ExecProgram(entry);
+        if (!program.isEmpty() && QFileInfo(program).canonicalFilePath() == wanted)
+            return entry;
+    }
+    return std::nullopt;
+}
+
+QList<TZMDesktopEntry> EverydayApplications()
+{
+    const QList<TZMDesktopEntry> installed = InstalledApplications();
+    const auto first = [&](const std::function<bool(const TZMDesktopEntry &)> &wanted) -> std::optional<TZMDesktopEntry> {
+        for (const TZMDesktopEntry &entry : installed)
+            if (wanted(entry))
+                return entry;
+        return std::nullopt;
+    };
+    const auto mentions = [](const TZMDesktopEntry &entry, const QString &word) {
+        for (const QString &text : QStringList{entry.Name, entry.GenericName} + entry.Keywords)
+            if (text.contains(word, Qt::CaseInsensitive))
+                return true;
+        return false;
+    };
+    std::optional<TZMDesktopEntry> editor = DefaultApplication(QStringLiteral("text/plain"));
+    if (editor && (editor->NoDisplay || ExecProgram(*editor).isEmpty() || editor->Categories.contains(QStringLiteral("WebBrowser"))))
+        editor.reset();
+    if (!editor)
+        editor = first([](const TZMDesktopEntry &e) { return e.Categories.contains(QStringLiteral("TextEditor")); });
+    const std::optional<TZMDesktopEntry> picks[] = {
+        first([](const TZMDesktopEntry &e) { return e.Categories.contains(QStringLiteral("TerminalEmulator")); }),
+        editor,
+        first([&](const TZMDesktopEntry &e) {
+            return (e.Categories.contains(QStringLiteral("FileTools")) || e.Categories.contains(QStringLiteral("Utility")))
+                   && mentions(e, QStringLiteral("search"));
+        }),
+    };
+    QList<TZMDesktopEntry> result;
+    for (const auto &pick : picks)
+        if (pick && std::none_of(result.cbegin(), result.cend(), [&](const TZMDesktopEntry &e) { return e.Id == pick->Id; }))
+            result << *pick;
+    return result;
 }
 
 QString UserMimeAppsListFile() { return XdgConfigHome() + QStringLiteral("mimeapps.list"); }

@@ -23,6 +23,8 @@ struct TZMDesktopEntry
     QString TryExec;
     QString WorkingFolder; // "Path" key
     QStringList MimeTypes;
+    QStringList Categories;
+    QStringList Keywords; // localised
     bool Terminal = false;
     bool NoDisplay = false;
     bool Hidden = false;
@@ -78,6 +80,13 @@ QString ExecProgram(const TZMDesktopEntry &entry);
 // The applications a person would pick from: every installed Application
 // entry that is not NoDisplay and whose program is found, sorted by name.
 QList<TZMDesktopEntry> InstalledApplications();
+// The installed application whose program is that executable (compared after
+// resolving links), hidden ones included; none when no entry starts it.
+std::optional<TZMDesktopEntry> ApplicationOfProgram(const QString &executable);
+// The installed applications a user most likely wants at hand, in this order
+// and each at most once: a terminal, the text editor (the default one for
+// plain text), a file search tool. Those the desktop lacks are left out.
+QList<TZMDesktopEntry> EverydayApplications();
 
 // The user's own mimeapps.list, where choices of this program are written.
 QString UserMimeAppsListFile();

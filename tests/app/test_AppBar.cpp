@@ -61,13 +61,24 @@ protected:
         QFile::remove(FavoritesIniPath());
         QDir(TAppBar::SmallIconFolder()).removeRecursively();
         QDir(TAppBar::LargeIconFolder()).removeRecursively();
+        // The machine's own applications stay out of the bars the tests load.
+        FDataDirs = qgetenv("XDG_DATA_DIRS");
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(ZMTest::NewTempFolder(QStringLiteral("nodata"))));
+        QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/applications").removeRecursively();
         FPrograms = ZMTest::NewTempFolder(QStringLiteral("programs"));
         for (const char *name : {"one", "two"})
             MakeProgram(FPrograms + QLatin1String(name));
         Started.clear();
         SetLaunchRunner(&RecordPlan);
     }
-    void TearDown() override { SetLaunchRunner(nullptr); }
+    void TearDown() override
+    {
+        SetLaunchRunner(nullptr);
+        if (FDataDirs.isEmpty())
+            qunsetenv("XDG_DATA_DIRS");
+        else
+            qputenv("XDG_DATA_DIRS", FDataDirs);
+    }
 
     static void MakeProgram(const QString &path)
     {
@@ -93,6 +104,7 @@ protected:
     static QPoint On(const TAppBar &bar, int index) { return bar.Bar()->actionGeometry(bar.ButtonOf(index)).center(); }
 
     QString FPrograms;
+    QByteArray FDataDirs;
 };
 
 QString Pidl(const QString &path) { return PIDLToString(PathToPIDL(path)); }
@@ -230,6 +242,33 @@ TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)
     EXPECT_EQ(operations.Requests[0].Kind, opMoveRename);
     EXPECT_EQ(operations.Requests[0].Target, FRight);
     EXPECT_EQ(operations.Requests[0].Sources, files);
+}
+
+// A bar with nothing on it starts with the desktop's terminal, text editor
+// and file search tool, then a separator; other applications stay off.
+TEST_F(AppBar, AnEmptyBarStartsWithTheEverydayApplications)
+{
+    const QString data = ZMTest::NewTempFolder("data");
+    const QString apps = data + "applications/";
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data));
+    const auto entry = [&](const char *id, const char *name, const char *categories, const QString &program) {
+        ZMTest::WriteFile(apps + id, QStringLiteral("[Desktop Entry]\nType=Application\nName=%1\nCategories=%2\nExec=%3\n")
+                                         .arg(QLatin1String(name), QLatin1String(categories), program).toUtf8());
+        return apps + id;
+    };
+    entry("a-game.desktop", "A Game", "Game;", FPrograms + "one");
+    const QString search = entry("finder.desktop", "File Search", "Utility;FileTools;", FPrograms + "one");
+    const QString editor = entry("notes.desktop", "Notes", "Utility;TextEditor;", FPrograms + "two");
+    const QString terminal = entry("term.desktop", "Term", "System;TerminalEmulator;", FPrograms + "two");
+    QToolBar toolbar;
+    TAppBar bar(&toolbar);
+    bar.LoadFromIni();
+    EXPECT_EQ(Paths(bar), (QStringList{terminal, editor, search, "|"}));
+
+    // What the user placed there is loaded as it is, without additions.
+    ZMTest::WriteFile(FavoritesIniPath(), ("[AppBar]\nPIDL0-1=" + Pidl(FPrograms + "one") + "\n").toUtf8());
+    bar.LoadFromIni();
+    EXPECT_EQ(Paths(bar), (QStringList{FPrograms + "one"}));
 }
 
 TEST_F(AppBar, AddProgramsListsInstalledOnesAndAddsTheChecked)

@@ -8,6 +8,7 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/uSettings.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "app/frmRibbon.h"
 #include "app/uToolLaunchers.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/clsShellContextMenu.h"
@@ -20,7 +21,9 @@
 #include <QLabel>
 #include <QMenu>
 #include <QProcess>
+#include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 
 namespace {
 
@@ -163,13 +166,8 @@ TEST_F(ToolLaunchers, CompareFoldersAndTheConfiguredComparisonProgram)
 // listing; an extraction that fails starts nothing.
 TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
 {
-    const QString packFolder = ZMTest::NewTempFolder("pack");
-    ZMTest::WriteFile(packFolder + "inside.txt", "packed");
     const QString zip = FRight + "pack.zip";
-    QProcess packer;
-    packer.setWorkingDirectory(packFolder);
-    packer.start(QStringLiteral("7z"), {"a", "-tzip", zip, "inside.txt"});
-    ASSERT_TRUE(packer.waitForFinished(20000) && packer.exitCode() == 0);
+    ASSERT_TRUE(PackZip(zip, "inside.txt", "packed"));
     TFrame2 *right = Window->Frame22();
     right->ChangePath(zip);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 1; }, 10000));
@@ -191,6 +189,53 @@ TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
     ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxTexts.isEmpty(); }, 10000));
     QTest::qWait(200);
     EXPECT_TRUE(GStarted.isEmpty());
+}
+
+// "Compare items" on an entry of an archive compares a private copy of it,
+// extracted as the command is given; an entry that cannot be extracted is
+// reported and nothing starts. The command is given by its ribbon button.
+TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
+{
+    const QString zip = FRight + "pack.zip";
+    ASSERT_TRUE(PackZip(zip, "file.txt", "packed"));
+    TFrame2 *right = Window->Frame22();
+    right->ChangePath(zip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 1; }, 10000));
+    Focus(right, "file.txt");
+
+    // The ribbon's button of the command, on the tab that holds it.
+    QToolButton *button = nullptr;
+    TZMRibbon *ribbon = Window->RibbonMenus()->Ribbon();
+    for (int tab = 0; tab < ribbon->Tabs()->count() && !button; ++tab) {
+        QTest::mouseClick(ribbon->Tabs(), Qt::LeftButton, {}, ribbon->Tabs()->tabRect(tab).center());
+        for (QToolButton *b : ribbon->findChildren<QToolButton *>())
+            if (b->defaultAction() == Window->Action("actDiff") && b->isVisible())
+                button = b;
+    }
+    ASSERT_NE(button, nullptr);
+    right->setFocus();
+    QApplication::processEvents();
+
+    GStarted.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty() || !GBoxTexts.isEmpty(); }, 10000));
+    ASSERT_EQ(GStarted.size(), 1) << qPrintable(GBoxTexts.join('|'));
+    const QStringList arguments = GStarted[0].Arguments;
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments[1], FLeft + "file.txt") << "the left side first";
+    EXPECT_FALSE(arguments[2].startsWith(zip));
+    EXPECT_TRUE(arguments[2].endsWith("/file.txt"));
+    EXPECT_EQ(ZMTest::ReadFile(arguments[2]), "packed");
+
+    // The archive goes away under the pane: the extraction fails, is told, and nothing starts.
+    GStarted.clear();
+    GBoxTexts.clear();
+    QFile::remove(zip);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxTexts.isEmpty(); }, 10000));
+    QTest::qWait(200);
+    EXPECT_TRUE(GStarted.isEmpty());
+    EXPECT_TRUE(GBoxTexts.contains(ZMText("ZMOpsEndError"))) << qPrintable(GBoxTexts.join('|'));
 }
 
 // "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,17 @@ protected:
         QApplication::setActiveWindow(window.get());
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 15000));
         return window;
+    }
+
+    // A zip archive holding one file of the given content; false when 7z fails.
+    static bool PackZip(const QString &zip, const QString &name, const QByteArray &content)
+    {
+        const QString folder = ZMTest::NewTempFolder("pack");
+        ZMTest::WriteFile(folder + name, content);
+        QProcess packer;
+        packer.setWorkingDirectory(folder);
+        packer.start(QStringLiteral("7z"), {"a", "-tzip", zip, name});
+        return packer.waitForFinished(20000) && packer.exitStatus() == QProcess::NormalExit && packer.exitCode() == 0;
     }
 
     QString FLeft, FRight;

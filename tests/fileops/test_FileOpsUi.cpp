@@ -10,6 +10,7 @@
 #include "fileops/uDesktopAlert.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "platform/uFileSystem.h"
+#include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/uProcessLocks.h"
 #include "Utils/libFileUtils.h"
@@ -19,9 +20,13 @@
 #include <QCheckBox>
 #include <QCommandLinkButton>
 #include <QDateTime>
+#include <QDir>
+#include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -30,6 +35,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace ZMFileOpsTest;
 
@@ -375,6 +385,139 @@ TEST(DesktopAlert, StacksUpwardsAndClosesAfterItsDuration)
     second->close();
 }
 
+// The user drags an alert by its caption strip: it leaves its corner's stack
+// and keeps the place; the body does not drag it unless that is allowed.
+TEST(DesktopAlert, DraggedByItsCaptionStripItStaysWhereItIsPut)
+{
+    auto *alert = new TZMDesktopAlert;
+    alert->SetHeader(QStringLiteral("drag me"));
+    alert->SetDisplayDuration(0);
+    alert->Location().AlwaysResetPosition = false;
+    alert->SetOptions(daoAll & ~daoCanMoveAnywhere);
+    QSignalSpy moved(alert, &TZMDesktopAlert::UserMoved);
+    alert->Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    ASSERT_TRUE(TZMDesktopAlert::Stack().contains(alert));
+    const QPoint start = alert->pos();
+    const auto drag = [&](QPoint from, QPoint by) {
+        QTest::mousePress(alert, Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, QPointF(from + by), QPointF(alert->mapToGlobal(from) + by), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(alert, &move);
+        QTest::mouseRelease(alert, Qt::LeftButton, {}, from + by);
+    };
+    // The body, away from any control: not a handle here.
+    drag(QPoint(4, alert->height() - 3), QPoint(-120, -60));
+    EXPECT_EQ(alert->pos(), start);
+    EXPECT_TRUE(moved.isEmpty());
+    drag(QPoint(alert->width() / 3, alert->CaptionStrip().center().y()), QPoint(-120, -60));
+    EXPECT_EQ(alert->pos(), start + QPoint(-120, -60));
+    EXPECT_EQ(moved.size(), 1);
+    EXPECT_EQ(alert->Location().Position, dapCustom);
+    EXPECT_FALSE(TZMDesktopAlert::Stack().contains(alert)) << "out of the corner's stack";
+    alert->close();
+}
+
+// Alt+F4 closes an alert that has the focus, unless closing is not offered;
+// a click on the message is reported when someone listens, and the alert
+// then goes.
+TEST(DesktopAlert, ClosesWithAltF4AndReportsMessageClicks)
+{
+    auto *alert = new TZMDesktopAlert;
+    alert->SetDisplayDuration(0);
+    alert->SetAutoFocus(true);
+    alert->Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(alert));
+    QPointer<TZMDesktopAlert> shown(alert);
+    QTest::keyClick(alert, Qt::Key_F4, Qt::AltModifier);
+    EXPECT_TRUE(shown.isNull() || !shown->isVisible()) << "closed at once";
+
+    auto *fixed = new TZMDesktopAlert;
+    fixed->SetDisplayDuration(0);
+    fixed->SetAutoFocus(true);
+    fixed->SetOptions(daoAll & ~daoCanClose);
+    fixed->Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fixed));
+    EXPECT_FALSE(fixed->CloseButton()->isVisible());
+    QTest::keyClick(fixed, Qt::Key_F4, Qt::AltModifier);
+    QTest::qWait(100);
+    EXPECT_TRUE(fixed->isVisible());
+    fixed->close();
+
+    auto *clickable = new TZMDesktopAlert;
+    clickable->SetMessage(QStringLiteral("open the folder"));
+    clickable->SetDisplayDuration(0);
+    int clicks = 0;
+    QObject::connect(clickable, &TZMDesktopAlert::MessageClicked, [&] { ++clicks; });
+    clickable->Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(clickable));
+    EXPECT_EQ(clickable->MessageLabel()->cursor().shape(), Qt::PointingHandCursor);
+    QPointer<TZMDesktopAlert> clicked(clickable);
+    QTest::mouseClick(clickable->MessageLabel(), Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clicked.isNull(); }, 3000)) << "it goes once its message was clicked";
+}
+
+// Where an alert goes: a given place, the centre or a corner of a window or
+// of the work area.
+TEST(DesktopAlert, TakesTheCustomAndWindowRelativePositions)
+{
+    QWidget owner;
+    owner.setGeometry(60, 40, 600, 400);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect area = QApplication::primaryScreen()->availableGeometry();
+    struct Case
+    {
+        TDesktopAlertPosition Position;
+        std::function<bool(const QRect &)> Holds;
+        const char *What;
+    };
+    const QRect form = owner.frameGeometry();
+    const Case cases[] = {
+        {dapCustom, [](const QRect &r) { return r.topLeft() == QPoint(100, 50); }, "at the given place"},
+        {dapOwnerFormCenter, [&](const QRect &r) { return (r.center() - form.center()).manhattanLength() <= 2; }, "centred on the owner"},
+        {dapMainFormTopLeft, [&](const QRect &r) { return r.topLeft() == form.topLeft() + QPoint(8, 8); }, "in the main window's corner"},
+        {dapOwnerFormBottomRight, [&](const QRect &r) { return r.bottomRight() == form.bottomRight() - QPoint(8, 8); }, "in the owner's corner"},
+        {dapDesktopCenter, [&](const QRect &r) { return (r.center() - area.center()).manhattanLength() <= 2; }, "centred on the screen"},
+    };
+    for (const Case &c : cases) {
+        auto *alert = new TZMDesktopAlert(&owner);
+        alert->SetDisplayDuration(0);
+        alert->Location().Position = c.Position;
+        alert->Location().Left = 100;
+        alert->Location().Top = 50;
+        alert->Execute();
+        EXPECT_TRUE(c.Holds(alert->geometry())) << c.What;
+        alert->close();
+    }
+}
+
+// The centre-grow style grows the alert from its middle; the colours of its
+// settings paint it.
+TEST(DesktopAlert, GrowsFromTheCentreInTheColoursItIsGiven)
+{
+    auto *alert = new TZMDesktopAlert;
+    alert->SetDisplayDuration(0);
+    alert->SetStyle(asCenterGrow);
+    TZMDesktopAlertColors colors;
+    colors.WindowFrom = colors.WindowTo = QColor(0, 160, 0);
+    colors.CaptionFrom = colors.CaptionTo = QColor(160, 0, 0);
+    colors.Frame = QColor(0, 0, 160);
+    alert->SetColors(colors);
+    alert->Execute();
+    const QRect whole = alert->rect();
+    EXPECT_LT(alert->VisibleRect().width(), whole.width() / 2) << "starts small";
+    EXPECT_EQ(alert->VisibleRect().center(), whole.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->VisibleRect() == whole; }, 2000));
+    const QImage painted = alert->grab().toImage();
+    EXPECT_EQ(painted.pixelColor(2, alert->height() - 2), colors.WindowFrom);
+    EXPECT_EQ(painted.pixelColor(2, 6), colors.CaptionFrom);
+    EXPECT_EQ(painted.pixelColor(0, alert->height() / 2), colors.Frame);
+    Shoot(alert, "desktop-alert-colours");
+    alert->close();
+}
+
 TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
 {
     const QString folder = ZMTest::NewTempFolder("lock");
@@ -407,6 +550,93 @@ TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
     ASSERT_TRUE(child.waitForFinished(3000));
     ASSERT_TRUE(finished.wait(3000));
     EXPECT_EQ(finished[0][0].toInt(), int(dmmrOK)) << "freed: the access is tried again";
+}
+
+// A holder that ignores SIGTERM still ends: the window asks, waits a moment
+// and kills it, says so, and is then free to retry. It shows the file's and
+// the program's icon (that of the desktop entry starting the program), the
+// program's kind, and sounds the warning when it opens.
+TEST(LockedFile, AProgramThatIgnoresTheRequestToEndIsKilledAndTheWindowSaysSo)
+{
+    const QString folder = ZMTest::NewTempFolder("lock");
+    ASSERT_TRUE(ZMTest::WriteFile(folder + "held.txt", "x"));
+    // The desktop entry of the holding program, with a red icon of its own.
+    const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/";
+    ASSERT_TRUE(QDir().mkpath(apps));
+    QImage red(48, 48, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(folder + "sleeper.png"));
+    ASSERT_TRUE(ZMTest::WriteFile(apps + "zm-sleeper.desktop",
+                                  "[Desktop Entry]\nType=Application\nName=Sleeper\nExec=sleep 60\nIcon="
+                                      + (folder + "sleeper.png").toUtf8() + "\n"));
+    QProcess child;
+    // In a session of its own: no terminal makes it a console program.
+    child.start(QStringLiteral("setsid"), {"/bin/sh", "-c", "trap '' TERM; exec 3<\"$0\"; exec sleep 60", folder + "held.txt"});
+    ASSERT_TRUE(child.waitForStarted());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto holders = ProcessesHoldingFile(folder + "held.txt");
+        return !holders.isEmpty() && holders[0].ProcessName == QStringLiteral("sleep");
+    }, 3000));
+
+    QList<int> sounds;
+    SetIconSoundPlayer([&](int kind) { sounds << kind; });
+    auto *dialog = new TfrmFileInUseDialog(folder + "held.txt");
+    dialog->open();
+    EXPECT_EQ(sounds, QList<int>{tiWarning});
+    SetIconSoundPlayer(nullptr);
+    ASSERT_FALSE(dialog->FileIcon().isNull());
+    EXPECT_EQ(dialog->FileIcon().height(), 48);
+    const QPixmap program = dialog->ProcessIcon();
+    ASSERT_FALSE(program.isNull());
+    EXPECT_EQ(program.height(), 48);
+    EXPECT_EQ(program.toImage().pixelColor(24, 24), QColor(Qt::red)) << "the desktop entry's icon";
+    EXPECT_EQ(dialog->ApplicationTypeText(), QStringLiteral("Application type: Unknown"))
+        << "no window, no terminal, not a service";
+    Shoot(dialog, "locked-file-ignoring-term");
+
+    QSignalSpy finished(dialog, &QDialog::finished);
+    dialog->TerminateButton()->click();
+    TfrmConfirmDialog *confirm = WaitForChild<TfrmConfirmDialog>(dialog);
+    ASSERT_TRUE(confirm);
+    confirm->Button(btYes)->click();
+    // The event loop runs meanwhile: the window kills after its grace period.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 8000))
+        << "SIGTERM alone does not end it";
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(finished[0][0].toInt(), int(dmmrOK)) << "freed: the access is tried again";
+    EXPECT_EQ(dialog->TerminateReport(), ZMText("ZMLockKilled"));
+}
+
+// Each way ending a process can go, as the platform reports it.
+TEST(LockedFile, EndingAProcessReportsHowItWent)
+{
+    struct Case
+    {
+        const char *Script;
+        TZMProcessEnder::TOutcome Outcome;
+    };
+    for (const Case &c : {Case{"exec sleep 60", TZMProcessEnder::Ended}, Case{"trap '' TERM; exec sleep 60", TZMProcessEnder::Killed}}) {
+        QProcess child;
+        child.start(QStringLiteral("/bin/sh"), {"-c", c.Script});
+        ASSERT_TRUE(child.waitForStarted());
+        QTest::qWait(200); // the trap is set
+        auto *ender = TZMProcessEnder::Start(int(child.processId()), nullptr, 300);
+        QSignalSpy done(ender, &TZMProcessEnder::Finished);
+        ASSERT_TRUE(done.wait(5000)) << c.Script;
+        EXPECT_EQ(done[0][0].value<TZMProcessEnder::TOutcome>(), c.Outcome) << c.Script;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 2000));
+    }
+    // A process that is gone cannot be signalled, and says so.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    auto *ender = TZMProcessEnder::Start(int(gone));
+    QSignalSpy done(ender, &TZMProcessEnder::Finished);
+    ASSERT_TRUE(done.wait(2000));
+    EXPECT_EQ(done[0][0].value<TZMProcessEnder::TOutcome>(), TZMProcessEnder::NotSignalled);
+    EXPECT_EQ(done[0][1].toInt(), ESRCH);
 }
 
 } // namespace

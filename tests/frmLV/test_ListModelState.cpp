@@ -1,5 +1,6 @@
 // The common list model's filter test, selection, focus, statistics,
 // ownership of records and drag-over feedback.
+#include "platform/IconRegistry.h"
 #include "zmFakeModel.h"
 
 #include "Utils/uSettings.h"
@@ -308,7 +309,7 @@ TEST(ListModelItems, UpFolderPictures)
 {
     TFakePane pane;
     pane.Model.SetUpDirIcons(QStringLiteral("/nonexistent/up16.png"), QStringLiteral("/nonexistent/up256.png"));
-    EXPECT_EQ(UpDirIconIndex(), -1);
+    EXPECT_EQ(UpDirIconIndex(), IconRegistry::Instance().StandardIndex(TFallbackIcon::Up)) << "the theme's up icon";
     EXPECT_EQ(UpDirThumbnail(), nullptr);
 
     const QString picture = ZMTest::NewTempFolder() + QStringLiteral("up256.png");

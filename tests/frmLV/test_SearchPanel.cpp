@@ -7,10 +7,13 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uXdgDirs.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
 #include "zmTestEnv.h"
 
 #include <QCheckBox>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -139,12 +142,14 @@ TEST_F(SearchPanel, ShowsMasksFoldersAndDefaults)
 {
     const QString a = ZMTest::NewTempFolder(QStringLiteral("a"));
     const QString quoted = ZMTest::NewTempFolder(QStringLiteral("with \"quotes\""));
-    const QStringList masks{QStringLiteral("*.txt"), QStringLiteral("*.md")};
-    const QStringList dirs{a, QStringLiteral("/no/such/folder"), quoted};
+    const QString b = ZMTest::NewTempFolder(QStringLiteral("b"));
+    const QStringList masks{QStringLiteral("*.txt"), QString(), QStringLiteral("*.md")};
+    const QStringList dirs{a, QStringLiteral("/no/such/folder"), quoted, u'"' + b + u'"'};
     Panel->SearchShow(&masks, &dirs, slsForceAdvanced);
     EXPECT_FALSE(Panel->IsLite());
-    EXPECT_EQ(Panel->cboFileMasks->currentText(), "*.txt;*.md;");
-    EXPECT_EQ(Panel->edFolderList->text(), a + u';' + quoted) << "missing folders dropped, quotes kept";
+    EXPECT_EQ(Panel->cboFileMasks->currentText(), "*.txt;;*.md;") << "every mask followed by \";\", empty ones too";
+    EXPECT_EQ(Panel->edFolderList->text(), a + u';' + quoted + u';' + b)
+        << "missing folders dropped, a quote of the name kept, the quotes around a folder removed";
     EXPECT_EQ(Panel->AttributeBoxes[HiddenBox]->checkState(), Qt::Unchecked);
     EXPECT_EQ(Panel->AttributeBoxes[ArchiveBox]->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(Panel->rpSearchNameLocation->RollState(), rsExpanded);
@@ -159,6 +164,29 @@ TEST_F(SearchPanel, ShowsMasksFoldersAndDefaults)
     Panel->ShowSystemAndHidden = true;
     Panel->ResetDefaultAttributes();
     EXPECT_EQ(Panel->AttributeBoxes[SystemBox]->checkState(), Qt::PartiallyChecked);
+}
+
+// The history is offered as the user types, never filled in: after a search
+// for "*.md", typing "*" and pressing Search searches for "*".
+TEST_F(SearchPanel, TypedMasksAreSearchedAsTypedWithTheHistoryOnlyOffered)
+{
+    ZMSettings::FilterHistory = {QStringLiteral("*.md"), QStringLiteral("*.txt")};
+    Panel->SearchShow(nullptr, nullptr, slsForceLite);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
+    for (QComboBox *box : {Panel->cboFileMasksLite, Panel->cboFileMasks}) {
+        box->setFocus();
+        box->lineEdit()->clear();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Asterisk);
+        EXPECT_EQ(box->currentText(), QStringLiteral("*")) << box->objectName().toStdString();
+        ASSERT_NE(box->completer(), nullptr);
+        EXPECT_EQ(box->completer()->completionMode(), QCompleter::PopupCompletion);
+        if (QAbstractItemView *offered = box->completer()->popup(); offered && offered->isVisible())
+            QTest::keyClick(offered, Qt::Key_Escape);
+    }
+    TSearchCriteria criteria = Criteria();
+    EXPECT_EQ(criteria.Files.FileName, QStringLiteral("*"));
+    ZMSettings::FilterHistory.clear();
 }
 
 TEST_F(SearchPanel, AClickedSectionOpensToShowItsWholePageAndTheOthersCloseUpToIt)

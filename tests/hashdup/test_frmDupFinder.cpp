@@ -70,6 +70,11 @@ protected:
         if (FWindow->Finder()->IsTaskRunning() || ended.isEmpty())
             ASSERT_TRUE(ended.wait(10000));
         QCoreApplication::processEvents();
+        // A scan goes on to list what it found: that ends too.
+        ASSERT_TRUE(QTest::qWaitFor([this] {
+            return !FWindow->Finder() || (!FWindow->Finder()->IsTaskRunning() && Child<QToolButton>("btnShowContent")->isEnabled());
+        }, 10000));
+        QCoreApplication::processEvents();
     }
 
     QString FRoot;
@@ -141,6 +146,19 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     Child<QPushButton>("btnDeselectAll")->click();
     EXPECT_EQ(FWindow->SelectedItems(), 0u);
     EXPECT_TRUE(Child<QWidget>("gbManage")->isHidden());
+}
+
+// A scan that found duplicates shows them: the files of the same content,
+// without another button to press.
+TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
+{
+    auto *tree = Child<QTreeWidget>("VTV");
+    Child<QPushButton>("btnScan")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 2; }, 15000));
+    EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
+    EXPECT_TRUE(Child<QToolButton>("btnShowContent")->isChecked());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QToolButton>("btnShowNameSize")->isEnabled(); }, 5000));
+    EXPECT_TRUE(FAsked.Texts.isEmpty());
 }
 
 TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)

@@ -180,6 +180,21 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
     }
 }
 
+// The CRC column reads as archivers print it: eight hexadecimal digits; a
+// folder has none.
+TEST_F(ArchivePane, CrcReadsInHexadecimal)
+{
+    for (const char *name : {"a.zip", "b.7z"}) {
+        SCOPED_TRACE(name);
+        TArchivePane pane;
+        pane.Controler->SetPath(Dir + QString::fromLatin1(name), false);
+        ASSERT_TRUE(pane.InArchive());
+        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral("readme.txt"))->IndexInList, 4), QStringLiteral("873586F3"));
+        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral("docs"))->IndexInList, 4), QString());
+        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 4), QString());
+    }
+}
+
 TEST_F(ArchivePane, TypedPaths)
 {
     TArchivePane pane;

@@ -1,0 +1,182 @@
+// How the main window presents itself: its title, the font the user chose
+// for it, and disabled commands under a dark skin.
+#include "zmMainWindowFixture.h"
+
+#include "UtilsUI/uSkins.h"
+#include "app/frmRibbon.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "lang/uLang.h"
+#include "zmBuildInfo.h"
+
+#include <QFontDatabase>
+#include <QAbstractItemView>
+#include <QMenu>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeView>
+#include <QLocale>
+#include <QStyle>
+
+#include <unistd.h>
+
+namespace {
+
+class MainWindowLooks : public TMainWindowFixture
+{
+protected:
+    std::unique_ptr<TfrmMainGui> Open()
+    {
+        auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+        for (TFrame2 *pane : {window->Frame21(), window->Frame22()})
+            (void)QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000);
+        return window;
+    }
+};
+
+// A family the system has that differs from the one in use.
+QString OtherFontFamily()
+{
+    const QString current = QApplication::font().family();
+    for (const QString &family : QFontDatabase::families())
+        if (family != current && !QFontDatabase::isPrivateFamily(family) && QFontDatabase::isScalable(family))
+            return family;
+    return QString();
+}
+
+// How far a picture stands out from its background: the mean difference of
+// lightness from the corner pixel, over the given area.
+double Contrast(const QImage &image, const QRect &area)
+{
+    const int background = image.pixelColor(0, 0).lightness();
+    double sum = 0;
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x, ++count)
+            sum += std::abs(image.pixelColor(x, y).lightness() - background);
+    return count ? sum / count : 0;
+}
+
+} // namespace
+
+// The title carries the product's version, and says when the program runs
+// with the rights of the administrator.
+TEST_F(MainWindowLooks, TheTitleCarriesTheVersionAndTheAdministratorMark)
+{
+    auto window = Open();
+    const QString title = window->windowTitle();
+    EXPECT_TRUE(title.contains(QStringLiteral("Zelmarosh " ZM_VERSION_TEXT))) << qPrintable(title);
+    EXPECT_EQ(title.endsWith(QStringLiteral(" (Admin instance)")), geteuid() == 0) << qPrintable(title);
+}
+
+// The font chosen in the options is the whole window's: the ribbon, the
+// menus, the status bars and the panes.
+TEST_F(MainWindowLooks, TheChosenFontDressesRibbonMenusAndStatusBars)
+{
+    const QString family = OtherFontFamily();
+    if (family.isEmpty())
+        GTEST_SKIP() << "only one font family installed";
+    ZMSettings::GUIFontUseSystem = false;
+    ZMSettings::GUIFont = family;
+    ZMSettings::GUIFontSize = 15;
+    const QFont before = QApplication::font("QMenu");
+    auto window = Open();
+    TfrmRibbonMenus *menus = window->RibbonMenus();
+    QToolButton *button = menus->Ribbon()->TabToolBar(1)->findChild<QToolButton *>();
+    ASSERT_NE(button, nullptr);
+    QMenu *menu = menus->Menu(1);
+    ASSERT_NE(menu, nullptr);
+    const struct
+    {
+        const char *Where;
+        QFont Font;
+    } parts[] = {
+        {"ribbon tabs", menus->Ribbon()->Tabs()->font()},
+        {"ribbon button", button->font()},
+        {"menu", menu->font()},
+        {"window status bar", window->statusBar()->font()},
+        {"pane", window->Frame21()->font()},
+    };
+    for (const auto &part : parts) {
+        EXPECT_EQ(part.Font.family(), family) << part.Where;
+        EXPECT_EQ(part.Font.pointSize(), 15) << part.Where;
+    }
+    window.reset();
+    QApplication::setFont(before, "QMenu");
+    ZMSettings::GUIFontUseSystem = true;
+}
+
+// Under a dark skin a disabled ribbon command fades: its picture stands out
+// from the bar far less than when it is enabled.
+TEST_F(MainWindowLooks, DisabledRibbonButtonsFadeUnderADarkSkin)
+{
+    auto window = Open();
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString previous = skins.CurrentSkinName();
+    skins.SetCurrentSkin(QStringLiteral("Dark"));
+    QToolButton *button = nullptr;
+    TZMRibbon *ribbon = window->RibbonMenus()->Ribbon();
+    for (QToolButton *b : ribbon->TabToolBar(1)->findChildren<QToolButton *>())
+        if (b->isVisible() && b->defaultAction() && b->defaultAction()->isEnabled() && !b->icon().isNull()
+            && b->toolButtonStyle() == Qt::ToolButtonTextUnderIcon) {
+            button = b;
+            break;
+        }
+    ASSERT_NE(button, nullptr);
+    const QRect icon(QPoint((button->width() - button->iconSize().width()) / 2, 3), button->iconSize());
+    const double enabled = Contrast(button->grab().toImage(), icon);
+    button->defaultAction()->setEnabled(false);
+    const double disabled = Contrast(button->grab().toImage(), icon);
+    button->defaultAction()->setEnabled(true);
+    skins.SetCurrentSkin(previous);
+    EXPECT_GT(enabled, 0.0);
+    EXPECT_LT(disabled, enabled * 0.6) << "enabled " << enabled << ", disabled " << disabled;
+}
+
+// In an archive shown as thumbnails, ".." has its picture like any item.
+TEST_F(MainWindowLooks, TheArchivesUpFolderHasAPictureAmongThumbnails)
+{
+    const QString zip = FRight + "pack.zip";
+    ASSERT_TRUE(PackZip(zip, "inside.txt", "packed"));
+    auto window = Open();
+    TFrame2 *right = window->Frame22();
+    right->ChangePath(zip);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() == 2; }, 10000));
+    right->Views()->CurrentListView()->setFocus();
+    QTest::qWait(20);
+    window->Action(QStringLiteral("ActThumbs"))->trigger();
+    ASSERT_EQ(right->ViewMode(), vmThumbs);
+    QTest::qWait(300);
+    QAbstractItemView *view = right->Views()->CurrentListView();
+    const QRect cell = right->Views()->GetDisplayRect(0);
+    ASSERT_TRUE(cell.isValid());
+    const QImage shot = view->viewport()->grab().toImage();
+    // The picture's part of the cell, above the caption.
+    const QRect picture(cell.left() + 4, cell.top() + 4, cell.width() - 8, cell.height() * 2 / 3 - 4);
+    QImage part = shot.copy(picture);
+    EXPECT_GT(Contrast(part, part.rect()), 4.0) << "an empty cell above \"..\"";
+}
+
+// The default layout's Size column shows a size of hundreds of megabytes whole.
+TEST_F(MainWindowLooks, TheSizeColumnHoldsHundredsOfMegabytes)
+{
+    QFile big(FLeft + "big.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(209715200)); // sparse: no disk used
+    big.close();
+    auto window = Open();
+    TFrame2 *left = window->Frame21();
+    ASSERT_EQ(left->ViewMode(), vmReport);
+    auto *tree = qobject_cast<QTreeView *>(left->Views()->CurrentListView());
+    ASSERT_NE(tree, nullptr);
+    const QString shown = QLocale().toString(209715200);
+    int column = -1;
+    for (int c = 0; c < tree->model()->columnCount(); ++c)
+        if (tree->model()->headerData(c, Qt::Horizontal).toString() == ZMText("ZMListColSize"))
+            column = c;
+    ASSERT_GE(column, 0);
+    const int needed = tree->fontMetrics().horizontalAdvance(shown) + 2 * tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 6;
+    EXPECT_GE(tree->columnWidth(column), needed) << qPrintable(shown);
+}
