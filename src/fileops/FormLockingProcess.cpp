@@ -145,7 +145,7 @@ void TfrmFileInUseDialog::showEvent(QShowEvent *event)
 QPixmap TfrmFileInUseDialog::FileIcon() const { return FFileIcon->pixmap(); }
 QPixmap TfrmFileInUseDialog::ProcessIcon() const { return FProcessIcon->pixmap(); }
 QString TfrmFileInUseDialog::ApplicationTypeText() const { return FAppType->text(); }
-QString TfrmFileInUseDialog::TerminateReport() const { return FReport->isHidden() ? QString() : FReport->text(); }
+QString TfrmFileInUseDialog::TerminateReport() const { return FReport->text(); }
 
 bool TfrmFileInUseDialog::ApplyToAll() const { return FApplyToAll->isChecked(); }
 

@@ -595,6 +595,8 @@ TEST(LockedFile, AProgramThatIgnoresTheRequestToEndIsKilledAndTheWindowSaysSo)
     Shoot(dialog, "locked-file-ignoring-term");
 
     QSignalSpy finished(dialog, &QDialog::finished);
+    QString report; // read as it closes: it goes away then
+    QObject::connect(dialog, &QDialog::finished, [&] { report = dialog->TerminateReport(); });
     dialog->TerminateButton()->click();
     TfrmConfirmDialog *confirm = WaitForChild<TfrmConfirmDialog>(dialog);
     ASSERT_TRUE(confirm);
@@ -603,9 +605,9 @@ TEST(LockedFile, AProgramThatIgnoresTheRequestToEndIsKilledAndTheWindowSaysSo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 8000))
         << "SIGTERM alone does not end it";
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
-    ASSERT_TRUE(finished.wait(5000));
+    ASSERT_TRUE(!finished.isEmpty() || finished.wait(5000));
     EXPECT_EQ(finished[0][0].toInt(), int(dmmrOK)) << "freed: the access is tried again";
-    EXPECT_EQ(dialog->TerminateReport(), ZMText("ZMLockKilled"));
+    EXPECT_EQ(report, ZMText("ZMLockKilled"));
 }
 
 // Each way ending a process can go, as the platform reports it.
