@@ -6,7 +6,6 @@
 #include "fileops/uFileOpTypes.h"
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcBaseNonWinFS.h"
-#include "nonwinfs/frmGetPassWord.h"
 #include "nonwinfs/uNonFSProgress.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "platform/IconRegistry.h"

@@ -63,7 +63,10 @@ protected:
         QDir(TAppBar::LargeIconFolder()).removeRecursively();
         // The machine's own applications stay out of the bars the tests load.
         FDataDirs = qgetenv("XDG_DATA_DIRS");
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(ZMTest::NewTempFolder(QStringLiteral("nodata"))));
+        // The file types stay known: a program is told by its type.
+        const QString noApplications = ZMTest::NewTempFolder(QStringLiteral("nodata"));
+        QFile::link(QStringLiteral("/usr/share/mime"), noApplications + QStringLiteral("mime"));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(noApplications));
         QDir(qEnvironmentVariable("XDG_DATA_HOME") + "/applications").removeRecursively();
         FPrograms = ZMTest::NewTempFolder(QStringLiteral("programs"));
         for (const char *name : {"one", "two"})
