@@ -156,19 +156,6 @@ protected:
             return nullptr;
         return search;
     }
-    // An operation ends with its desktop alert: closed here, it does not take
-    // the activation of the next test's window.
-    static void CloseDesktopAlert()
-    {
-        const auto alert = [] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
-                    return top;
-            return static_cast<QWidget *>(nullptr);
-        };
-        if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
-            alert()->close();
-    }
     static QStringList ClipboardFiles()
     {
         QStringList paths;

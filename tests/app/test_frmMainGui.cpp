@@ -188,19 +188,6 @@ TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
 class MainWindow : public TMainWindowFixture
 {
 protected:
-    // An operation ends with its desktop alert; it is not left to show up in
-    // the middle of the next window's start.
-    static void CloseDesktopAlert()
-    {
-        const auto alert = [] {
-            for (QWidget *top : QApplication::topLevelWidgets())
-                if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
-                    return top;
-            return static_cast<QWidget *>(nullptr);
-        };
-        if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
-            alert()->close();
-    }
 
     std::unique_ptr<TfrmMainGui> NewWindow(const QStringList &extra = {}) { return NewActiveWindow(extra); }
 

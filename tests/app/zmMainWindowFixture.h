@@ -7,6 +7,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "app/frmMainGui.h"
+#include "fileops/uDesktopAlert.h"
 #include "fileops/uFileOperationService.h"
 
 #include <QApplication>
@@ -22,6 +23,19 @@
 class TMainWindowFixture : public ::testing::Test
 {
 protected:
+    // An operation ends with its desktop alert: closed here, it does not take
+    // the activation of the next test's window.
+    static void CloseDesktopAlert()
+    {
+        const auto alert = [] {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (qobject_cast<TZMDesktopAlert *>(top) && top->isVisible())
+                    return top;
+            return static_cast<QWidget *>(nullptr);
+        };
+        if (QTest::qWaitFor([&] { return alert() != nullptr; }, 3000))
+            alert()->close();
+    }
     static void SetUpTestSuite()
     {
         InitSettingsPaths();
