@@ -82,7 +82,8 @@ QString XdgUserDir(const QString &key)
         return {};
     {
         QMutexLocker lock(&Override().Lock);
-        if (Override().Dirs)
+        // Keys the override does not name keep their real folders.
+        if (Override().Dirs && Override().Dirs->contains(key))
             return Override().Dirs->value(key);
     }
     QFile file(XdgConfigHome() + QStringLiteral("user-dirs.dirs"));

@@ -21,4 +21,5 @@ QStringList XdgUserDirKeys();
 QString XdgUserDir(const QString &key);
 // Parses the user-dirs.dirs format ($HOME expanded; other lines ignored).
 QHash<QString, QString> ParseUserDirs(const QString &text, const QString &home);
+// Replaces the folders of the keys Dirs names (for tests); nullopt ends it.
 void SetXdgUserDirsOverride(const std::optional<QHash<QString, QString>> &dirs);
