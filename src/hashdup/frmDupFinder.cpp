@@ -804,19 +804,25 @@ void TformDupFinder::OnTaskEnded(const TDupScanInfo &info)
             Ask(ZMText("ZMDupScanNoDupsFound"), MB_OK | MB_ICONINFORMATION);
     }
     UpdateSelectionStats();
-    EnableResultCategories(FDupFinder->DirAreScanned());
     btnPauseResume->setText(ZMText("ZMDupScanPause"));
     btnPauseResume->setProperty("running", true);
     btnPauseResume->setEnabled(false);
     // A finished scan shows what it found: the files of the same content,
-    // once the finder is off the stack.
+    // once the finder is off the stack. The categories stay disabled until
+    // that listing ends, so the window never looks idle in between.
     if (info.Task == ttScanDir && !stopped && FDupFinder->DirAreScanned())
-        QTimer::singleShot(0, this, [this] {
-            if (FDupFinder && btnShowContent->isEnabled() && !FDupFinder->IsTaskRunning()) {
-                btnShowContent->setChecked(true);
-                ShowResults(ttContent);
-            }
-        });
+        QTimer::singleShot(0, this, &TformDupFinder::ListContentAfterScan);
+    else
+        EnableResultCategories(FDupFinder->DirAreScanned());
+}
+
+void TformDupFinder::ListContentAfterScan()
+{
+    // A reset or another task in between settles the categories itself.
+    if (!FDupFinder || FDupFinder->IsTaskRunning() || !FDupFinder->DirAreScanned())
+        return;
+    btnShowContent->setChecked(true);
+    ShowResults(ttContent);
 }
 
 // --- Results tree ----------------------------------------------------------------

@@ -80,6 +80,7 @@ private:
     void ApplyScanOptions();
     void OnProgressRec();
     void OnTaskEnded(const TDupScanInfo &info);
+    void ListContentAfterScan();
     void ShowProgress(const TDupScanInfo &info);
     void LoadDuplicatesToTree(TDuplicateGroups *dups);
     void UpdateSelectionStats();
