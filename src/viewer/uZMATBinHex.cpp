@@ -99,6 +99,14 @@ void TZMATBinHex::RefreshFile()
     emit PositionChanged();
 }
 
+void TZMATBinHex::FollowShortenedFile()
+{
+    // Pages past the new end of a shortened file fault when touched, and the
+    // file watch may report the change only after this event: map it anew first.
+    if (FFile && FFile->CurrentSize() < FFile->Size())
+        RefreshFile();
+}
+
 void TZMATBinHex::ResetView()
 {
     FViewPos = FCaret = FAnchor = FSelStart = FSelLength = 0;
@@ -927,6 +935,7 @@ private:
 
 void TZMATBinHex::paintEvent(QPaintEvent *)
 {
+    FollowShortenedFile();
     QPainter painter(viewport());
     const bool hexMode = FMode == TZMBinHexMode::Hex || FMode == TZMBinHexMode::UHex;
     painter.fillRect(viewport()->rect(), hexMode && FHexBack.isValid() ? FHexBack : palette().color(QPalette::Base));
@@ -1085,6 +1094,7 @@ void TZMATBinHex::SelectWordAt(qint64 pos)
 
 void TZMATBinHex::keyPressEvent(QKeyEvent *event)
 {
+    FollowShortenedFile();
     if (!FFile) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -1177,6 +1187,7 @@ void TZMATBinHex::keyPressEvent(QKeyEvent *event)
 
 void TZMATBinHex::mousePressEvent(QMouseEvent *event)
 {
+    FollowShortenedFile();
     if (!FFile || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
     setFocus();
@@ -1189,6 +1200,7 @@ void TZMATBinHex::mousePressEvent(QMouseEvent *event)
 
 void TZMATBinHex::mouseMoveEvent(QMouseEvent *event)
 {
+    FollowShortenedFile();
     if (!FFile || !(event->buttons() & Qt::LeftButton))
         return;
     QPoint p = event->position().toPoint();
@@ -1202,12 +1214,14 @@ void TZMATBinHex::mouseMoveEvent(QMouseEvent *event)
 
 void TZMATBinHex::mouseDoubleClickEvent(QMouseEvent *event)
 {
+    FollowShortenedFile();
     if (FFile && event->button() == Qt::LeftButton)
         SelectWordAt(OffsetAtPoint(event->position().toPoint()));
 }
 
 void TZMATBinHex::wheelEvent(QWheelEvent *event)
 {
+    FollowShortenedFile();
     const int notches = event->angleDelta().y() / 120;
     if (notches) {
         ScrollLines(-notches * 3);
@@ -1219,6 +1233,7 @@ void TZMATBinHex::wheelEvent(QWheelEvent *event)
 
 void TZMATBinHex::resizeEvent(QResizeEvent *event)
 {
+    FollowShortenedFile();
     QAbstractScrollArea::resizeEvent(event);
     if (FWordWrap || FWidthFit || FWidthFitHex)
         FViewPos = LineStartOf(FViewPos);

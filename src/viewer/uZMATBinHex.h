@@ -144,6 +144,7 @@ private:
     int RowUnitsLimit() const;
     int HexFitBytes() const;
     bool IsBreakAt(qint64 pos) const;
+    void FollowShortenedFile(); // maps anew a file shortened since it was mapped
     TLine LineAt(qint64 start) const;
     qint64 LineStartOf(qint64 pos) const;
     qint64 PrevLineStart(qint64 lineStart) const; // -1 before the first

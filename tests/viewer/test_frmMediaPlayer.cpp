@@ -232,8 +232,9 @@ TEST(ViewerMediaMode, MediaCommandsReachThePlayer)
         EXPECT_TRUE(frame.AppCommand(step.Command)) << step.Command;
         EXPECT_TRUE(WaitFor([&] { return player->PlaybackState() == step.Expected; }, 4000)) << step.Command;
     }
-    // The keyboard's own media keys go the same way.
-    QTest::keyClick(&frame, Qt::Key_MediaTogglePlayPause);
+    // The keyboard's own media keys go the same way (a media key types no
+    // character: keyClick would look for one and abort).
+    QTest::sendKeyEvent(QTest::Click, &frame, Qt::Key_MediaTogglePlayPause, QString(), Qt::NoModifier);
     EXPECT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPlaying; }, 4000));
     // Outside the media mode they are not taken.
     const QString text = ZMTest::NewTempFolder() + "a.txt";

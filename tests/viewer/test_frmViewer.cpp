@@ -552,7 +552,11 @@ TEST(ViewerFrame, ThePlaylistPaneOpensExtendsAndShortensTheList)
         EXPECT_TRUE(action) << name;
         if (action)
             action->trigger();
-        return f.Frame.findChild<QFileDialog *>("PlaylistDialog");
+        // The open one: a dialog closed before is only deleted once the event loop runs.
+        for (QFileDialog *dialog : f.Frame.findChildren<QFileDialog *>("PlaylistDialog"))
+            if (dialog->isVisible())
+                return dialog;
+        return static_cast<QFileDialog *>(nullptr);
     };
     // As the user does: the name typed in the dialog, then Enter.
     const auto Choose = [](QFileDialog *dialog, const QString &file) {
