@@ -537,7 +537,9 @@ void TtrdFileOperations::ProcessItems()
             continue;
         }
         TOperationStatus status = osPending;
-        switch (OperationKind) {
+        if (e.IsLink() && ListedAsFolder(i))
+            status = LeaveTurnedLink(item.SrcItem);
+        else switch (OperationKind) {
         case okCopy: status = CopyOneFile(item.SrcItem, item.DstItem, gatheredFile ? nullptr : &e, gatheredFile); break;
         case okMove: status = MoveOneItem(item.SrcItem, item.DstItem, false); break;
         case okKill: status = DeleteOneItem(item.SrcItem, true); break;
@@ -1315,6 +1317,27 @@ bool TtrdFileOperations::TurnedIntoLink(const QString &path) const
             return true;
     }
     return false;
+}
+
+bool TtrdFileOperations::ListedAsFolder(int index) const
+{
+    // Folders come before their content in the list.
+    return index + 1 < FItems.size() && IsInside(FItems[index + 1].SrcItem, FItems[index].SrcItem);
+}
+
+TOperationStatus TtrdFileOperations::LeaveTurnedLink(const QString &path)
+{
+    const bool copying = OperationKind == okCopy;
+    TActionOnQuestion &policy = copying ? Policies.ActOnCannotReadFile : Policies.ActOnCannotDelete;
+    const int answer = policy == aqConfirmAll ? AskKey(dtError, ZMButtons::CancelIgnoreAllElevate,
+                                                       "ZMOpsTrdErrTurnedIntoLink", {path})
+                                              : dmmrIgnore;
+    if (answer == dmmrIgnoreAll)
+        policy = aqConfirmOnce;
+    if (answer != dmmrIgnore && answer != dmmrIgnoreAll)
+        return osErrorCancel;
+    NoteFailure(path, ELOOP);
+    return SkipItem(0);
 }
 
 int TtrdFileOperations::AskCannotDelete(const QString &path, bool folder, int code)

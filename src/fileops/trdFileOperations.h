@@ -205,6 +205,10 @@ private:
     // Whether the item, or a folder of this operation above it, is a link
     // now: another process swapped it while the work ran, and it was left alone.
     bool TurnedIntoLink(const QString &path) const;
+    // An item listed with content of its own that is a link now: neither
+    // followed nor removed, the user is told and it is skipped.
+    bool ListedAsFolder(int index) const;
+    TOperationStatus LeaveTurnedLink(const QString &path);
     TOperationStatus SkipItem(qint64 size);
     void ItemDone(qint64 size);
     void UpdateDstPathsAfterRename(int from, const QString &oldPath, const QString &newPath);

@@ -343,8 +343,9 @@ QStringList SourcesToWatch()
     }
     for (const QString &folder : ApplicationFolders()) {
         paths << folder;
-        // A folder made later (the user's first application) shows in its parent.
-        paths << QFileInfo(folder).absolutePath();
+        // A folder made later (the user's first application) shows in its
+        // parent; the folders end in a slash, which would name them again.
+        paths << QFileInfo(QDir::cleanPath(folder)).absolutePath();
         for (const QFileInfo &sub : QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
             paths << sub.absoluteFilePath();
     }

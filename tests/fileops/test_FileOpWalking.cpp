@@ -226,8 +226,10 @@ TEST(FileOpSwapRace, AFolderTurnedIntoALinkIsNamedAsSuch)
         EXPECT_EQ(ReadTree(t.Outside), t.OutsideTree);
         EXPECT_FALSE(HoldsOutsideContent(ReadTree(t.Dst)));
         ASSERT_FALSE(run.Questions.isEmpty());
+        // The text after the name the question starts with.
+        const QString turned = ZMText("ZMOpsTrdErrTurnedIntoLink").section(QStringLiteral("%s"), 1).trimmed();
         for (const TZMQuestion &q : run.Questions) {
-            EXPECT_TRUE(q.Text.contains(ZMText("ZMOpsTrdErrTurnedIntoLink"))) << q.Text.toStdString();
+            EXPECT_TRUE(q.Text.contains(turned)) << q.Text.toStdString();
             EXPECT_FALSE(q.Text.contains(QStringLiteral("Invalid argument"))) << q.Text.toStdString();
         }
         EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
