@@ -179,7 +179,9 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
         }
     });
     yes.start(50);
-    window->Action(QStringLiteral("ActCreateArchive"))->trigger();
+    QAction *createArchive = window->Action(QStringLiteral("actCreateArchive"));
+    ASSERT_TRUE(createArchive);
+    createArchive->trigger();
     auto *dialog = WaitForShown<TformCreateArchive>();
     ASSERT_TRUE(dialog) << asked.join(u'\n').toStdString();
     EXPECT_EQ(asked.size(), 1);
