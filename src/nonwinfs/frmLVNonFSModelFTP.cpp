@@ -350,8 +350,11 @@ TLocationAnswer TFTPLocation::Start(TFTPOperationRequest request, const TFileOpC
             auto *window = new TfrmFileOpProgr(&j, FTPWindowKind(kind));
             window->SetOperationTitle(ZMText(FTPOperationCaption(kind)));
         }
-        QObject::connect(&j, &TZMJob::Finished, &j, [callbacks, onChanged, changesServer, focus](const TZMJobResult &r) {
-            if (changesServer && onChanged)
+        // The job may outlive the pane that started it (its window closed meanwhile): only a live pane rereads.
+        QObject::connect(&j, &TZMJob::Finished, &j,
+                         [callbacks, onChanged, changesServer, focus,
+                          life = std::weak_ptr<char>(FLife)](const TZMJobResult &r) {
+            if (changesServer && onChanged && !life.expired())
                 onChanged(focus);
             if (callbacks.OnFinished)
                 callbacks.OnFinished(r);

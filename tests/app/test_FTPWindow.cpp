@@ -5,6 +5,7 @@
 #include "zmMainWindowFixture.h"
 
 #include "../nonwinfs/zmFTPKit.h"
+#include "fileops/uDesktopAlert.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "nonwinfs/frmCreateArchive.h"
@@ -179,7 +180,9 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
         }
     });
     yes.start(50);
-    window->Action(QStringLiteral("ActCreateArchive"))->trigger();
+    QAction *createArchive = window->Action(QStringLiteral("actCreateArchive"));
+    ASSERT_TRUE(createArchive);
+    createArchive->trigger();
     auto *dialog = WaitForShown<TformCreateArchive>();
     ASSERT_TRUE(dialog) << asked.join(u'\n').toStdString();
     EXPECT_EQ(asked.size(), 1);
@@ -188,6 +191,10 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/file.7z")); }, 20000))
         << asked.join(u'\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->Controler()->ModelInUse()->FindLVIndexByCaption(QStringLiteral("file.7z")) >= 0; }, 10000));
+    // The packing's and the upload's end notices are still up: later windows in this process start without them.
+    for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
+        alert->Close(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return TZMDesktopAlert::Stack().isEmpty(); }, 5000));
 }
 
 } // namespace
