@@ -75,17 +75,18 @@ TEST_F(FTPWindow, CommandLineLocationOpensOnTheServerAndTheStatusBarCountsItsIte
     EXPECT_TRUE(stats->text().startsWith(QStringLiteral("4 items (1 folder, 3 files"))) << stats->text().toStdString();
 }
 
-// The visible top-level widget of a type, once it shows.
+// The visible top-level widget of a type, once it shows; a wait that runs
+// out fails the test and gives null.
 template <class T>
 T *WaitForShown(int ms = 10000)
 {
     T *found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
             if (auto *w = qobject_cast<T *>(top); w && w->isVisible())
                 found = w;
         return found != nullptr;
-    }, ms);
+    }, ms)) << "no window of the awaited kind showed";
     return found;
 }
 

@@ -32,7 +32,7 @@ protected:
     {
         auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
         for (TFrame2 *pane : {window->Frame21(), window->Frame22()})
-            (void)QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000));
         return window;
     }
 };
