@@ -216,12 +216,12 @@ bool TAppBar::InsertIntoBar(const ItemIdList &fullPidl, int index)
     return true;
 }
 
-bool TAppBar::AppendApplication(const QString &appPath)
+bool TAppBar::AppendApplication(const QString &appPath, bool cacheIcon)
 {
     const ItemIdList pidl = PathToPIDL(appPath);
     if (pidl.IsNone())
         return false;
-    TRecAppBar rec = CreateRecFromPIDL(pidl);
+    TRecAppBar rec = cacheIcon ? CreateRecFromPIDL(pidl) : RecordFor(pidl);
     rec.Path = appPath;
     rec.StartDir = FolderOf(rec.Path);
     FRecords << rec;
@@ -433,8 +433,11 @@ void TAppBar::LoadFromIni()
     const QString settingsFolder = QFileInfo(IniPath).absolutePath();
     if (FRecords.isEmpty() && ZMPosix::IsFolder(settingsFolder)
         && ZMEntryBytes::FolderWritable(ZMPathToBytes(settingsFolder))) {
+        // Not saved until the user changes the bar, so their icons are not
+        // cached either: writing them (through the image writers' plug-ins)
+        // would cost every start; a saved button without one caches it then.
         for (const TZMDesktopEntry &entry : ZMXdgApps::EverydayApplications())
-            AppendApplication(entry.FilePath);
+            AppendApplication(entry.FilePath, false);
         if (!FRecords.isEmpty())
             FRecords << CreateRecFromPIDL(ItemIdList());
     }

@@ -113,8 +113,9 @@ signals:
     void BarChanged();
 
 private:
-    // Appends a button for a program or a .desktop file, without rebuilding.
-    bool AppendApplication(const QString &appPath);
+    // Appends a button for a program or a .desktop file, without rebuilding;
+    // cacheIcon: its icon is written to the icon folders as well.
+    bool AppendApplication(const QString &appPath, bool cacheIcon = true);
 
     TRecAppBar CreateRecFromPIDL(const ItemIdList &pidl) const;
     bool LoadIconFromDiskAndApply(TRecAppBar &rec) const;

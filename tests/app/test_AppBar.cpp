@@ -267,6 +267,20 @@ TEST_F(AppBar, AnEmptyBarStartsWithTheEverydayApplications)
     TAppBar bar(&toolbar);
     bar.LoadFromIni();
     EXPECT_EQ(Paths(bar), (QStringList{terminal, editor, search, "|"}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(bar.Record(i).Icon.isNull()) << i;
+    // Nothing is saved of the defaults, so a start writes no icons for them.
+    for (const QString &folder : {TAppBar::SmallIconFolder(), TAppBar::LargeIconFolder()})
+        EXPECT_TRUE(QDir(folder).entryList(QDir::Files).isEmpty()) << qPrintable(folder);
+
+    // Saved with them (a user's change), each button's icon is cached as the bar loads.
+    ASSERT_TRUE(bar.SaveToIni());
+    TAppBar saved(&toolbar);
+    saved.LoadFromIni();
+    EXPECT_EQ(Paths(saved), Paths(bar));
+    EXPECT_EQ(QDir(TAppBar::SmallIconFolder()).entryList(QDir::Files).size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(saved.Record(i).Icon.isNull()) << i;
 
     // What the user placed there is loaded as it is, without additions.
     ZMTest::WriteFile(FavoritesIniPath(), ("[AppBar]\nPIDL0-1=" + Pidl(FPrograms + "one") + "\n").toUtf8());
