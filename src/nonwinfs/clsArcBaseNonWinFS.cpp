@@ -19,8 +19,6 @@ QString ParentPath(const QString &path, QChar delimiter)
     return at < 0 ? QString() : path.left(at);
 }
 
-QString LastElement(const QString &path, QChar delimiter) { return path.section(delimiter, -1); }
-
 } // namespace
 
 TArcBaseNonWinFS::TArcBaseNonWinFS(TNonWinFSType type) : TBaseNonWinFS(type, QLatin1Char('/')) {}
@@ -37,6 +35,11 @@ void TArcBaseNonWinFS::ClearItemLists()
     FItemCount = 0;
 }
 
+QString TArcBaseNonWinFS::LastElement(const QString &path) const
+{
+    return path.mid(path.lastIndexOf(FDelimiter) + 1); // the whole path when it has no delimiter
+}
+
 TFSItem *TArcBaseNonWinFS::AppendItem(std::unique_ptr<TFSItem> item)
 {
     TFSItem *raw = item.get();
@@ -50,7 +53,7 @@ void TArcBaseNonWinFS::AddMissingFolderItems(QString path, const TFSItem &from)
     while (!path.isEmpty() && !lItemsListSorted.contains(path)) {
         auto folder = std::make_unique<TFSItem>();
         folder->SetFullPath(path);
-        folder->DisplayName = LastElement(path, FDelimiter);
+        folder->DisplayName = LastElement(path);
         folder->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
         folder->IsFolder = true;
         folder->LVSize = LVSizeFolder;

@@ -96,6 +96,8 @@ protected:
     // Appends an entry; the list owns it.
     TFSItem *AppendItem(std::unique_ptr<TFSItem> item);
     TFSItem *FindItem(const QString &fullPath) const { return lItemsListSorted.value(fullPath, nullptr); }
+    // The name an entry shows: its path after the last delimiter.
+    QString LastElement(const QString &path) const;
     // An entry's path as stored, made relative to the archive's root: no
     // final or leading delimiter, no "./" before it. False for the root
     // itself ("."), which is not listed; an empty path is left empty.

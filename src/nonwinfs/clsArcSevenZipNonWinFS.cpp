@@ -378,6 +378,7 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
     GetFindData(path, archiveData);
     const QList<TArcEntry> &entries = FReader->Entries();
     const QString defaultName = DefaultEntryName(path, type);
+    FReaderIndex.reserve(entries.size());
     for (int index = 0; index < entries.size(); ++index) {
         const TArcEntry &entry = entries[index];
         QString fullPath = entry.Path;
@@ -390,7 +391,7 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
         }
         auto item = std::make_unique<TFSItem>();
         item->SetFullPath(fullPath);
-        item->DisplayName = fullPath.section(FDelimiter, -1);
+        item->DisplayName = LastElement(fullPath);
         item->IsLink = item->DisplayName.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive);
         quint32 attributes = entry.HasAttributes ? entry.Attributes : 0;
         if (!entry.HasAttributes && entry.IsFolder && ListsAsFolder(type))

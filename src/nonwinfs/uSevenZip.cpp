@@ -17,6 +17,21 @@ QString FromBstr(BSTR text)
     return text ? QString::fromWCharArray(text) : QString();
 }
 
+// A text that most entries share (a method, a host system): the one kept
+// from an earlier entry when it reads the same, so each entry holds no copy.
+const QString &SharedText(BSTR text, QString &kept)
+{
+    qsizetype length = 0;
+    while (text && text[length])
+        ++length;
+    bool same = text && kept.size() == length;
+    for (qsizetype i = 0; same && i < length; ++i)
+        same = text[i] >= 0 && text[i] < 0xD800 && kept.at(i).unicode() == char16_t(text[i]);
+    if (!same)
+        kept = FromBstr(text);
+    return kept;
+}
+
 // Our answer to the library's password question: the text in a string the
 // library allocates (it frees it).
 HRESULT AnswerPassword(const T7zPlugin &plugin, const QString &password, BSTR *out)
@@ -393,6 +408,7 @@ void T7zInArchive::ReadEntries()
     quint32 count = 0;
     FArchive->GetNumberOfItems(&count);
     FEntries.reserve(int(count));
+    QString method, hostOS;
     for (quint32 i = 0; i < count; ++i) {
         TArcEntry entry;
         PROPVARIANT v;
@@ -411,6 +427,13 @@ void T7zInArchive::ReadEntries()
             FPlugin->ClearVariant(v);
             return result;
         };
+        auto shared = [&](quint32 prop, QString &kept) {
+            QString result;
+            if (ItemProperty(i, prop, v) && v.vt == VT_BSTR)
+                result = SharedText(v.bstrVal, kept);
+            FPlugin->ClearVariant(v);
+            return result;
+        };
         auto flag = [&](quint32 prop) {
             const bool result = ItemProperty(i, prop, v) && v.vt == VT_BOOL && v.boolVal != 0;
             FPlugin->ClearVariant(v);
@@ -424,8 +447,8 @@ void T7zInArchive::ReadEntries()
         entry.PosixMode = quint32(number(kpidPosixAttrib, &entry.HasPosixMode));
         entry.Crc = quint32(number(kpidCRC, &entry.HasCrc));
         entry.UnpVer = qint64(number(kpidUnpackVer));
-        entry.Method = text(kpidMethod);
-        entry.HostOS = text(kpidHostOS);
+        entry.Method = shared(kpidMethod, method);
+        entry.HostOS = shared(kpidHostOS, hostOS);
         entry.Encrypted = flag(kpidEncrypted);
         if (ItemProperty(i, kpidMTime, v) && v.vt == VT_FILETIME)
             entry.FileTime = quint64(v.filetime.dwHighDateTime) << 32 | v.filetime.dwLowDateTime;
@@ -439,7 +462,7 @@ void T7zInArchive::ReadEntries()
         entry.HardLinkTarget = text(kpidHardLink);
         entry.IsFifo = (mode & 0170000) == 0010000;
         entry.IsDevice = (mode & 0170000) == 0020000 || (mode & 0170000) == 0060000;
-        FEntries.append(entry);
+        FEntries.append(std::move(entry));
     }
 }
 
