@@ -65,7 +65,9 @@ public:
         FThread.Job().SetCurrentSize(qint64(entry.Size));
         int error = 0;
         if (item->IsFolder) {
-            if (!FDestination.MakeFolders(relative, &error) && !FTargets.RefusedForLink(item->FullPath(), error))
+            if (FDestination.MakeFolders(relative, &error))
+                FFolderTimes.append({relative, TArcBaseNonWinFS::UnixNsOfFileTime(item->Extra().FileTime)});
+            else if (!FTargets.RefusedForLink(item->FullPath(), error))
                 FTargets.Fail(WithArg("ZMOpsTrdErrCreateDir", dst + relative), error);
             return TSinkAnswer::Skip;
         }
@@ -167,6 +169,17 @@ public:
 
     bool Password(QString &password) override { return FThread.AskPassword(password); }
 
+    // The folders made for folder entries take the entries' times last, as
+    // each file written into one changed its time.
+    void SetFolderTimes()
+    {
+        for (const auto &[relative, mtime] : std::as_const(FFolderTimes)) {
+            int error = 0;
+            if (!FDestination.SetFolderTime(relative, mtime, &error))
+                FTargets.Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + FDestination.Folder() + relative, error);
+        }
+    }
+
     // The failures and refusals; every one is in the log.
     const TExtractTargets &Targets() const { return FTargets; }
 
@@ -233,6 +246,7 @@ private:
     quint64 FDone = 0;
     // Where each entry written so far landed, by its stored path.
     QHash<QString, QString> FWritten;
+    QList<std::pair<QString, qint64>> FFolderTimes; // relative path, last-write time (Unix ns)
 };
 
 bool ListsAsFolder(TArchiveType type)
@@ -478,6 +492,7 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
         FLastErrorMsg = PackerErrorText(21);
         throw EZMNonWinFSError(FLastErrorMsg);
     }
+    sink.SetFolderTimes();
     FLastErrorMsg = sink.Targets().FinalError(extracted ? QString() : extractError);
     if (!FLastErrorMsg.isEmpty()) {
         thread->LastOperOnError = true;

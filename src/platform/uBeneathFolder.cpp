@@ -302,13 +302,11 @@ bool TZMBeneathFolder::MakeHardLink(const QString &targetRelative, const QString
     });
 }
 
-bool TZMBeneathFolder::SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error)
+namespace {
+
+// The access time left as it is, the last-write time set.
+void LastWriteTimes(qint64 mtimeUnixNs, timespec (&times)[2])
 {
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SetMeta))
-        return Fail(error, errno);
-    if (fchmod(fd, mode & 0777) != 0)
-        return Fail(error, errno);
-    timespec times[2];
     times[0].tv_sec = 0;
     times[0].tv_nsec = UTIME_OMIT;
     times[1].tv_sec = mtimeUnixNs / 1000000000;
@@ -317,7 +315,37 @@ bool TZMBeneathFolder::SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, i
         times[1].tv_nsec += 1000000000;
         --times[1].tv_sec;
     }
+}
+
+} // namespace
+
+bool TZMBeneathFolder::SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error)
+{
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SetMeta))
+        return Fail(error, errno);
+    if (fchmod(fd, mode & 0777) != 0)
+        return Fail(error, errno);
+    timespec times[2];
+    LastWriteTimes(mtimeUnixNs, times);
     return futimens(fd, times) == 0 || Fail(error, errno);
+}
+
+bool TZMBeneathFolder::SetFolderTime(const QString &relative, qint64 mtimeUnixNs, int *error)
+{
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::SetMeta))
+        return Fail(error, errno);
+    QByteArray name;
+    const int parent = ParentFd(relative, name, false, error);
+    if (parent < 0)
+        return false;
+    struct stat st;
+    if (fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return Fail(error, errno);
+    if (!S_ISDIR(st.st_mode))
+        return Fail(error, ENOTDIR);
+    timespec times[2];
+    LastWriteTimes(mtimeUnixNs, times);
+    return utimensat(parent, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 || Fail(error, errno);
 }
 
 bool TZMBeneathFolder::CloseFile(int fd, int *error) { return ZMFs::Close(fd) || Fail(error, errno); }

@@ -67,6 +67,9 @@ public:
     // Permission bits only (no set-id or sticky bit) and the last-write time
     // on an open file; owners are never changed.
     static bool SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error);
+    // The last-write time of a folder beneath the destination (never one
+    // reached through a link), once nothing more is written into it.
+    bool SetFolderTime(const QString &relative, qint64 mtimeUnixNs, int *error);
     static bool CloseFile(int fd, int *error);
 
 private:

@@ -11,6 +11,7 @@
 #include "zmTestEnv.h"
 
 #include <QFileInfo>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ QString MakeSourceTree(const QString &dir)
     EXPECT_EQ(Shell(dir, QStringLiteral("mkdir -p src/sub/deeper src/empty && printf one > src/a.txt"
                                         " && printf 'two' > 'src/a:b?.txt' && head -c 300000 /dev/urandom > src/sub/big.bin"
                                         " && printf deep > src/sub/deeper/d.txt && chmod 755 src/sub/deeper/d.txt"
-                                        " && ln -s sub/big.bin src/link")),
+                                        " && ln -s sub/big.bin src/link"
+                                        " && touch -d '2001-02-03 04:05:06' src/sub/deeper src/empty src/sub src")),
               0);
     return dir + QStringLiteral("src");
 }
@@ -41,11 +43,23 @@ QStringList RootPaths(TArcSevenZipNonWinFS &handler)
     return paths;
 }
 
-// Both trees hold the same names, types, bytes and link targets.
+// Each file's and folder's path and last-write time (seconds), links left out.
+std::string TimesOf(const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find . -mindepth 1 ! -type l -printf '%P %Ts\\n' | sort")});
+    process.waitForFinished();
+    return process.readAllStandardOutput().toStdString();
+}
+
+// Both trees hold the same names, types, bytes and link targets, and their
+// files and folders the same times (a folder's is set after its files).
 void ExpectSameTree(const QString &ours, const QString &reference)
 {
     EXPECT_EQ(TreeOf(ours), TreeOf(reference));
     EXPECT_EQ(Shell(QStringLiteral("/"), QStringLiteral("diff -r --no-dereference '%1' '%2'").arg(ours, reference)), 0);
+    EXPECT_EQ(TimesOf(ours), TimesOf(reference));
 }
 
 std::unique_ptr<TArcSevenZipNonWinFS> OpenArchive(const QString &path, const QString &password = {})

@@ -49,6 +49,22 @@ TEST(BeneathFolder, RefusesUnsafePathsAndLinks)
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
     EXPECT_TRUE(QDir(dest + QStringLiteral("real")).isEmpty());
+
+    // A folder's time is set on the folder itself, never through a link.
+    const qint64 stamp = qint64(981173106) * 1000000000 + 500;
+    const auto mtimeOf = [](const QString &path) {
+        struct stat st{};
+        return lstat(path.toUtf8().constData(), &st) == 0 ? qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : -1;
+    };
+    const qint64 outsideBefore = mtimeOf(outside);
+    for (const char *link : {"evil", "alias", "evil/deeper"}) {
+        EXPECT_FALSE(folder.SetFolderTime(QLatin1String(link), stamp, &error)) << link;
+    }
+    EXPECT_EQ(mtimeOf(outside), outsideBefore);
+    EXPECT_NE(mtimeOf(dest + QStringLiteral("real")), stamp);
+    EXPECT_TRUE(folder.SetFolderTime(QStringLiteral("real"), stamp, &error)) << error;
+    EXPECT_EQ(mtimeOf(dest + QStringLiteral("real")), stamp);
+
     EXPECT_EQ(folder.KindOf(QStringLiteral("evil")), TZMBeneathFolder::TKind::Link);
     EXPECT_EQ(folder.KindOf(QStringLiteral("real")), TZMBeneathFolder::TKind::Folder);
     EXPECT_EQ(folder.KindOf(QStringLiteral("missing/x")), TZMBeneathFolder::TKind::None);
