@@ -17,11 +17,9 @@
 
 namespace {
 
-// The key's text with the name in its "%s" or "%1"; one pass, so a "%1" in
-// the name itself stays as it is.
-QString TextWithName(const char *key, const QString &name)
+QString TextWithName(const char *key, const QString &arg)
 {
-    return ZMText(key).replace(QLatin1String("%1"), QLatin1String("%s")).replace(QLatin1String("%s"), name);
+    return ZMText(key).replace(QLatin1String("%s"), arg).replace(QLatin1String("%1"), arg);
 }
 
 QString NameOf(const QString &path) { return path.section(u'/', -1); }
