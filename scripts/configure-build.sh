@@ -7,8 +7,13 @@ options=()
 # A build only for the tests (ZM_TESTS_ONLY=1, set by scripts/test.sh under CI):
 # the same optimised code without debug information, whose size made most of
 # the links' and each test process's loading time, and without the benchmarks.
+# Its sources are compiled eight to a unit: most of a unit's time is reading
+# the same Qt headers, so a fresh build on a small machine takes about half as
+# long. Names private to a file (anonymous namespaces, statics) must therefore
+# stay unique within their folder.
 if [[ ${ZM_TESTS_ONLY:-0} == 1 ]]; then
-  options=(-DZM_BENCH_IN_ALL=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG")
+  options=(-DZM_BENCH_IN_ALL=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+           -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=8)
 fi
 if [[ ! -f "$BUILD_DIR/build.ninja" ]]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${options[@]}"

@@ -2,6 +2,7 @@
 
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "Utils/uSettingsSections.h"
 #include "Utils/uSettingsTable.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
@@ -127,12 +128,12 @@ std::optional<TSettingsScreen> GScreenOverride;
 
 const QString SecRootPaths = QStringLiteral("RootPaths");
 const QString SecGeneral = QStringLiteral("General");
-const QString SecFiles = QStringLiteral("Files");
+using ZMSettingsSections::SecFiles;
 const QString SecColors = QStringLiteral("Colors");
 const QString SecThumbnails = QStringLiteral("Thumbnails");
 const QString SecAutoUpdate = QStringLiteral("AutoUpdate");
 const QString SecComparison = QStringLiteral("Comparison");
-const QString SecQuickView = QStringLiteral("QuickView");
+using ZMSettingsSections::SecQuickView;
 const QString SecFileOp = QStringLiteral("FileOp");
 
 const QList<int> DefaultColumnWidths{270, 26, 90, 120, 120, 120, 120, 50};

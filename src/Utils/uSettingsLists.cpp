@@ -1,6 +1,7 @@
 #include "Utils/uSettingsLists.h"
 
 #include "Utils/uSettingParsers.h"
+#include "Utils/uSettingsSections.h"
 #include "Utils/uZMMask.h"
 #include "platform/TZMIniFile.h"
 
@@ -30,10 +31,10 @@ using namespace ZMSettings;
 
 namespace {
 
-const QString SecFiles = QStringLiteral("Files");
+using ZMSettingsSections::SecFiles;
 const QString SecEditors = QStringLiteral("Editors");
 const QString SecPluginsZMX = QStringLiteral("PluginsZMX");
-const QString SecQuickView = QStringLiteral("QuickView");
+using ZMSettingsSections::SecQuickView;
 const QString KeyFilterString = QStringLiteral("FilterString");
 const QString KeyContentStrings = QStringLiteral("ContentStrings");
 const QString KeyForcedCount = QStringLiteral("ForcedViewModeCnt");

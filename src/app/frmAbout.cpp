@@ -1,4 +1,5 @@
 #include "app/frmAbout.h"
+#include "app/uNamedLabel.h"
 
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uWebAddresses.h"
@@ -65,13 +66,6 @@ QString BuiltinCredits()
                          QString::fromUtf8(library.Use).toHtmlEscaped(), QString::fromUtf8(library.Licence).toHtmlEscaped());
     }
     return html + QStringLiteral("</table></body></html>");
-}
-
-QLabel *NamedLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
 }
 
 // A label showing a link to a web address; the address is its hint.

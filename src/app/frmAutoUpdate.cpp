@@ -1,4 +1,5 @@
 #include "app/frmAutoUpdate.h"
+#include "app/uNamedLabel.h"
 
 #include "Utils/uSettings.h"
 #include "Utils/uWebAddresses.h"
@@ -14,13 +15,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *NamedLabel(QWidget *parent, const char *name)
-{
-    auto *label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    return label;
-}
 
 QPushButton *NamedButton(QWidget *parent, const char *name)
 {

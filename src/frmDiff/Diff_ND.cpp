@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 namespace {
-constexpr int PumpInterval = 200; // edit distances between two check points
+constexpr int DistancesPerPump = 200; // edit distances between two check points
 } // namespace
 
 void TNDDiff::Search(int len1, int len2)
@@ -74,7 +74,7 @@ void TNDDiff::RecursiveDiff(int offset1, int offset2, int len1, int len2)
     int fStart = 0, fEnd = 0, bStart = 0, bEnd = 0;
 
     for (int d = 0; d <= maxD; ++d) {
-        if (d > 0 && d % PumpInterval == 0 && !Pump())
+        if (d > 0 && d % DistancesPerPump == 0 && !Pump())
             return;
         for (int k = -d + fStart; k <= d - fEnd; k += 2) {
             int x = (k == -d || (k != d && fDiag[k - 1] < fDiag[k + 1])) ? fDiag[k + 1] : fDiag[k - 1] + 1;

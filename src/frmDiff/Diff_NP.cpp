@@ -6,7 +6,7 @@
 namespace {
 constexpr std::int32_t DiagUnreachedF = -std::numeric_limits<std::int32_t>::max();
 constexpr std::int32_t DiagUnreachedB = std::numeric_limits<std::int32_t>::max();
-constexpr int PumpInterval = 1024; // stages of a search between two check points
+constexpr int StagesPerPump = 1024; // stages of a search between two check points
 } // namespace
 
 void TNPDiff::Search(int len1, int len2)
@@ -78,7 +78,7 @@ void TNPDiff::MiddleSnake(const TSubProblem &r)
     // before the stage count passes the longer side.
     const int lastStage = std::max(r.Len1, r.Len2) + 1;
     for (int p = 0; p <= lastStage; ++p) {
-        if (p % PumpInterval == PumpInterval - 1 && !Pump())
+        if (p % StagesPerPump == StagesPerPump - 1 && !Pump())
             return;
         if (delta >= 0) {
             for (int k = -p; k <= delta - 1; ++k)

@@ -17,7 +17,7 @@
 
 namespace {
 
-QString WithArg(const char *key, const QString &arg)
+QString TextWithName(const char *key, const QString &arg)
 {
     return ZMText(key).replace(QLatin1String("%s"), arg).replace(QLatin1String("%1"), arg);
 }
@@ -223,10 +223,10 @@ void TArcSevenZipNonWinFS::ThreadRename(TTrdNonFS *thread, const QString &oldPat
     // The colliding name is found exactly: a.txt and A.txt are two entries.
     if (const TFSItem *existing = FindItem(newName)) {
         if (existing->IsFolder)
-            Fail(thread, WithArg("ZMOpsTrdErrCreateFileCollision", newName));
+            Fail(thread, TextWithName("ZMOpsTrdErrCreateFileCollision", newName));
         // No leaves both entries as they are: nothing failed.
         if (thread->DisplayMessage(msgConfirmation, newName, FLongNonFSPath, nullptr,
-                                   WithArg("ZMOpsTrdErrCreateCollision", newName))
+                                   TextWithName("ZMOpsTrdErrCreateCollision", newName))
             != dmmrYes) {
             thread->Job().Cancel();
             return;
@@ -235,7 +235,7 @@ void TArcSevenZipNonWinFS::ThreadRename(TTrdNonFS *thread, const QString &oldPat
             const QStringList one{newName};
             ThreadDelete(thread, &one);
         } catch (const EZMNonWinFSError &) {
-            Fail(thread, WithArg("ZMOpsTrdErrOverwrite", newName));
+            Fail(thread, TextWithName("ZMOpsTrdErrOverwrite", newName));
         }
         thread->LastOperOnError = false;
     }
@@ -309,7 +309,7 @@ void TArcSevenZipNonWinFS::ThreadAddOrCreateDir(TTrdNonFS *thread, const QString
                     thread->DisplayMessage(msgSimpleMessageOK, entry.PackedPath, FLongNonFSPath, nullptr,
                                            ZMText("ZMOpsTrdConfirmDirExists"));
                 else if (!entry.IsFolder)
-                    thread->AppendLog(WithArg("ZMOpsTrdErrCreateFileCollision", entry.PackedPath));
+                    thread->AppendLog(TextWithName("ZMOpsTrdErrCreateFileCollision", entry.PackedPath));
                 dropped[i] = true;
                 break;
             }
@@ -448,7 +448,7 @@ void TArcSevenZipNonWinFS::ThreadInsert(TTrdNonFS *thread, const QStringList *, 
             }
         }
         if (ZMFs::Entry(destination).IsDir())
-            Fail(thread, WithArg("ZMOpsTrdErrCreateFileCollision", destination));
+            Fail(thread, TextWithName("ZMOpsTrdErrCreateFileCollision", destination));
         BindWriter(writer, thread, writer.Batch());
         thread->Job().SetCurrent(ci.OriginalItems.join(u' '), destination);
         QString error;

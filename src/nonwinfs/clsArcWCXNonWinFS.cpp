@@ -48,7 +48,7 @@ QString OpenErrorText(int code)
     return code == 0 ? ZMText("ZMArcErrOpenArc") : PluginErrorText(code);
 }
 
-QString WithSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
+QString FolderWithSlash(const QString &folder) { return folder.endsWith(u'/') ? folder : folder + u'/'; }
 
 // A packed DOS date and time in local time, as a UTC file time; 0 when it
 // holds no valid date.
@@ -478,7 +478,7 @@ void TArcWCXNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *srcFul
         thread->LastOperOnError = true;
         Raise(FLastErrorMsg.isEmpty() ? PackerErrorText(WCX::NotSupported) : FLastErrorMsg);
     }
-    const QString dst = WithSlash(dstFullPath);
+    const QString dst = FolderWithSlash(dstFullPath);
     FLastErrorMsg.clear();
     PrepareExtraction(thread, true, srcFullPaths, containerPath, dst, nonFSRootDir);
     if (lFileList.isEmpty())

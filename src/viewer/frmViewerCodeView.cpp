@@ -26,7 +26,7 @@
 
 namespace {
 
-QString FolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
+QString FolderPartOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
 
 } // namespace
 
@@ -268,7 +268,7 @@ void TFrmViewer::AskExportHtml()
 {
     if (FLongFilePath.isEmpty())
         return;
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderPartOf(FLongFilePath)));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     const QString html = ZMText("ZMDialogFiltersHTMLFiles") + QStringLiteral(" (*.html)");
     dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"), html});

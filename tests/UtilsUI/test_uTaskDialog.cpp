@@ -16,12 +16,12 @@
 
 namespace {
 // Runs the action on the modal dialog as soon as it is shown.
-void OnModalDialog(std::function<void(TZMTaskDialogForm *)> action)
+void OnTaskDialog(std::function<void(TZMTaskDialogForm *)> action)
 {
     QTimer::singleShot(0, [action] {
         auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget());
         if (!form) {
-            OnModalDialog(action); // not shown yet
+            OnTaskDialog(action); // not shown yet
             return;
         }
         action(form);
@@ -53,7 +53,7 @@ TEST(TaskDialog, ClickThroughRadioVerificationAndCustomButton)
     options.FooterIcon = tfiInformation;
 
     bool seen = false;
-    OnModalDialog([&](TZMTaskDialogForm *form) {
+    OnTaskDialog([&](TZMTaskDialogForm *form) {
         seen = true;
         EXPECT_EQ(Child<QLabel>(form, "lblBody")->text(), QStringLiteral("first line\nsecond line"));
         EXPECT_TRUE(Child<QLabel>(form, "lblExpanded")->isVisible()) << "without labels the expanded text is shown";
@@ -75,7 +75,7 @@ TEST(TaskDialog, BodyOnlyDialogHasOneOkButtonForEnterAndEscape)
     for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
         TTaskDialog desc;
         desc.BodyText = QStringLiteral("Done.");
-        OnModalDialog([key](TZMTaskDialogForm *form) {
+        OnTaskDialog([key](TZMTaskDialogForm *form) {
             QList<QPushButton *> buttons = form->findChildren<QPushButton *>();
             ASSERT_EQ(buttons.size(), 1);
             EXPECT_TRUE(buttons[0]->isDefault());
@@ -91,7 +91,7 @@ TEST(TaskDialog, EscapeWithoutCancelButtonNeedsAllowCancellation)
     desc.BodyText = QStringLiteral("Continue?");
     TTaskDialogOptions options;
     options.Buttons = CommonButton(cbYes) | CommonButton(cbNo);
-    OnModalDialog([](TZMTaskDialogForm *form) {
+    OnTaskDialog([](TZMTaskDialogForm *form) {
         QTest::keyClick(form, Qt::Key_Escape);
         EXPECT_TRUE(form->isVisible()) << "Escape is ignored";
         QTest::mouseClick(form->findChild<QAbstractButton *>(QStringLiteral("btn7")), Qt::LeftButton);
@@ -99,7 +99,7 @@ TEST(TaskDialog, EscapeWithoutCancelButtonNeedsAllowCancellation)
     EXPECT_EQ(ShowTaskDialog(desc, options), int(mrNo));
 
     options.Flags = tdfAllowDialogCancellation;
-    OnModalDialog([](TZMTaskDialogForm *form) { QTest::keyClick(form, Qt::Key_Escape); });
+    OnTaskDialog([](TZMTaskDialogForm *form) { QTest::keyClick(form, Qt::Key_Escape); });
     EXPECT_EQ(ShowTaskDialog(desc, options), int(mrCancel));
 }
 
@@ -131,7 +131,7 @@ TEST(TaskDialog, InputQueryAndSelectionReturnTheirTexts)
     TTaskDialogOptions options;
     options.Buttons = CommonButton(cbOK) | CommonButton(cbCancel);
     options.Flags = tdfQuery | tdfQueryMasked;
-    OnModalDialog([](TZMTaskDialogForm *form) {
+    OnTaskDialog([](TZMTaskDialogForm *form) {
         auto *edit = Child<QLineEdit>(form, "edtQuery");
         EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
         edit->setText(QStringLiteral("secret"));
@@ -144,7 +144,7 @@ TEST(TaskDialog, InputQueryAndSelectionReturnTheirTexts)
     pick.SelectionItems = QStringLiteral("red\ngreen\nblue");
     pick.QueryText = QStringLiteral("green");
     options.Flags = 0;
-    OnModalDialog([](TZMTaskDialogForm *form) {
+    OnTaskDialog([](TZMTaskDialogForm *form) {
         auto *combo = Child<QComboBox>(form, "cbxQuery");
         EXPECT_FALSE(combo->isEditable());
         EXPECT_EQ(combo->currentIndex(), 1);

@@ -32,13 +32,6 @@
 
 namespace {
 
-QList<TLaunchPlan> Started;
-int RecordPlan(const TLaunchPlan &plan)
-{
-    Started << plan;
-    return seOk;
-}
-
 class RecordingOperations : public TZMOperationService
 {
 public:
@@ -71,8 +64,8 @@ protected:
         FPrograms = ZMTest::NewTempFolder(QStringLiteral("programs"));
         for (const char *name : {"one", "two"})
             MakeProgram(FPrograms + QLatin1String(name));
-        Started.clear();
-        SetLaunchRunner(&RecordPlan);
+        GStarted.clear();
+        SetLaunchRunner(&CatchPlan);
     }
     void TearDown() override
     {
@@ -191,13 +184,13 @@ TEST_F(AppBar, ClickRunsProgramsWithTheirParametersInTheirFolder)
     ItemIdList browsed;
     bar.OnFolderToBrowse = [&](const ItemIdList &folder, const ItemIdList &) { browsed = folder; };
     ASSERT_TRUE(bar.ExecuteApp(0));
-    ASSERT_EQ(Started.size(), 1);
-    EXPECT_EQ(Started[0].Program, FPrograms + "one");
-    EXPECT_EQ(Started[0].Arguments, (QStringList{"-a", "b c"}));
-    EXPECT_EQ(Started[0].WorkingFolder, FLeft);
+    ASSERT_EQ(GStarted.size(), 1);
+    EXPECT_EQ(GStarted[0].Program, FPrograms + "one");
+    EXPECT_EQ(GStarted[0].Arguments, (QStringList{"-a", "b c"}));
+    EXPECT_EQ(GStarted[0].WorkingFolder, FLeft);
     ASSERT_TRUE(bar.ExecuteApp(1));
     EXPECT_EQ(browsed, PathToPIDL(FLeft + "sub")) << "a folder opens in the pane";
-    EXPECT_EQ(Started.size(), 1);
+    EXPECT_EQ(GStarted.size(), 1);
 }
 
 TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)

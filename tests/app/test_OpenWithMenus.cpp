@@ -8,17 +8,6 @@
 #include <QMenu>
 #include <QToolButton>
 
-namespace {
-
-QList<TLaunchPlan> Started;
-int RecordPlan(const TLaunchPlan &plan)
-{
-    Started << plan;
-    return seOk;
-}
-
-} // namespace
-
 TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
 {
     const QString apps = qEnvironmentVariable("XDG_DATA_HOME") + "/applications/";
@@ -28,8 +17,8 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     ZMTest::WriteFile(apps + "zm-notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=true %f\nMimeType=text/plain;\n");
     ZMTest::WriteFile(apps + "zm-pad.desktop", "[Desktop Entry]\nType=Application\nName=Pad\nExec=true --pad %F\nMimeType=text/plain;\n");
     ZMTest::WriteFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list", "[Default Applications]\ntext/plain=zm-pad.desktop\n");
-    Started.clear();
-    SetLaunchRunner(&RecordPlan);
+    GStarted.clear();
+    SetLaunchRunner(&CatchPlan);
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     TFrame2 *left = window->Frame21();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->Count() > 1; }, 5000));
@@ -51,8 +40,8 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
         texts << (a->isSeparator() ? "-" : a->text() + (a->font().bold() ? "*" : ""));
     EXPECT_EQ(texts, (QStringList{ZMText("ZMOpenWithMenu"), "Pad*", "Notes", "-", ZMText("ZMDriveMoreFav")}));
     menu.actions().at(2)->trigger();
-    ASSERT_EQ(Started.size(), 1);
-    EXPECT_EQ(Started[0].Arguments, QStringList{FLeft + "file.txt"});
+    ASSERT_EQ(GStarted.size(), 1);
+    EXPECT_EQ(GStarted[0].Arguments, QStringList{FLeft + "file.txt"});
 
     // A folder has no list; a file gone since the menu opened starts nothing.
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
@@ -62,6 +51,6 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     FillOpenWithMenu(&menu, window.get());
     QFile::remove(FLeft + "file.txt");
     menu.actions().at(1)->trigger();
-    EXPECT_EQ(Started.size(), 1);
+    EXPECT_EQ(GStarted.size(), 1);
     SetLaunchRunner(nullptr);
 }

@@ -33,13 +33,6 @@
 
 namespace {
 
-QList<TLaunchPlan> GStarted;
-int CatchPlan(const TLaunchPlan &plan)
-{
-    GStarted << plan;
-    return seOk;
-}
-
 // Every box is read and answered, so none holds a test up.
 QStringList GBoxTexts;
 int GAnswer = mrOk;

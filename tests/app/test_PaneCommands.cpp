@@ -41,13 +41,6 @@
 
 namespace {
 
-QList<TLaunchPlan> GStarted;
-int CatchPlan(const TLaunchPlan &plan)
-{
-    GStarted << plan;
-    return seOk;
-}
-
 // The boxes the window shows: their texts and the default button's caption
 // are kept, and each is answered with the result the test asks for.
 struct TBoxAnswers

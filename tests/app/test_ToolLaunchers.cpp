@@ -27,14 +27,6 @@
 
 namespace {
 
-QList<TLaunchPlan> GStarted;
-
-int CatchPlan(const TLaunchPlan &plan)
-{
-    GStarted << plan;
-    return seOk;
-}
-
 // Every error box is read and closed, so that none holds a test up.
 QStringList GBoxTexts;
 void CloseBoxes()

@@ -3,6 +3,8 @@
 
 #include "zmTestEnv.h"
 
+#include "zmLaunchRecorder.h"
+
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"

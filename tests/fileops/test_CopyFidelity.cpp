@@ -29,19 +29,12 @@ namespace {
 
 constexpr qint64 MiB = 1 << 20;
 
-QByteArray B(const QString &path) { return ZMPathToBytes(path); }
-
 struct stat Lstat(const QString &path)
 {
     struct stat st{};
     lstat(B(path).constData(), &st);
     return st;
 }
-
-struct FaultGuard
-{
-    ~FaultGuard() { ZMFs::ClearFaults(); }
-};
 
 void RunCpA(const QString &source, const QString &destFolder)
 {

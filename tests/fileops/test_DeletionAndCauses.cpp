@@ -19,11 +19,6 @@ using ZMFs::TFsOp;
 
 namespace {
 
-struct FaultGuard
-{
-    ~FaultGuard() { ZMFs::ClearFaults(); }
-};
-
 QStringList Paths(const QString &root, const QStringList &names)
 {
     QStringList paths;

@@ -17,12 +17,6 @@ using ZMFs::TFsOp;
 
 namespace {
 
-struct FaultGuard
-{
-    explicit FaultGuard(const QList<TFsFault> &faults) { ZMFs::SetFaults(faults); }
-    ~FaultGuard() { ZMFs::ClearFaults(); }
-};
-
 TRun RunSystem(TOperationKind kind, const QStringList &paths, const QString &dest, bool dropRoute = false)
 {
     return RunOperation(kind, paths, dest, Always(dmmrOK), [&](TtrdFileOperations &op) {

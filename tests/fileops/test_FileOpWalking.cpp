@@ -27,8 +27,6 @@ namespace {
 
 constexpr int KFilesPerFolder = 60;
 
-QByteArray B(const QString &path) { return ZMPathToBytes(path); }
-
 // src/t/a and src/t/sub/f<i>, and an outside tree holding the same names
 // with other content: what a followed link would reach.
 struct TRaceTree

@@ -50,11 +50,6 @@ TTree Under(const TTree &tree, const QByteArray &prefix)
     return out;
 }
 
-struct FaultGuard
-{
-    ~FaultGuard() { ZMFs::ClearFaults(); }
-};
-
 TEST(FileOpsEngine, CopyKeepsContentLinksNamesAndAttributes)
 {
     const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");

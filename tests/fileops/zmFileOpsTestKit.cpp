@@ -13,8 +13,6 @@
 namespace ZMFileOpsTest {
 namespace {
 
-QByteArray B(const QString &p) { return ZMPathToBytes(p); }
-
 void WriteBytes(const QByteArray &path, const QByteArray &content)
 {
     const int fd = open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

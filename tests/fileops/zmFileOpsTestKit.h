@@ -14,6 +14,17 @@
 
 namespace ZMFileOpsTest {
 
+// A path as the bytes the file system layer takes.
+inline QByteArray B(const QString &path) { return ZMPathToBytes(path); }
+
+// Injected file system faults, cleared when the test's scope ends.
+struct FaultGuard
+{
+    FaultGuard() = default;
+    explicit FaultGuard(const QList<ZMFs::TFsFault> &faults) { ZMFs::SetFaults(faults); }
+    ~FaultGuard() { ZMFs::ClearFaults(); }
+};
+
 // Relative path -> "file:<content>", "link:<target>", "dir", or for a special
 // node its kind, device number and mode ("fifo:0 644"); MakeTree makes files,
 // links and folders.

@@ -19,7 +19,7 @@
 
 namespace {
 
-struct TFrameFixture
+struct TDirFrameFixture
 {
     TFrameDiffDir Frame;
     QStringList Messages;
@@ -29,7 +29,7 @@ struct TFrameFixture
     QString Left = Root + QStringLiteral("L");
     QString Right = Root + QStringLiteral("R");
 
-    TFrameFixture()
+    TDirFrameFixture()
     {
         Frame.SetMessageHandler([this](const QString &text, unsigned) {
             Messages << text;
@@ -94,7 +94,7 @@ struct TFrameFixture
 
 TEST(FrameDiffDir, BothTreesShowEveryPairOnTheSameRow)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     ASSERT_TRUE(f.Compare());
     ASSERT_NE(f.Frame.Comparison(), nullptr);
     EXPECT_EQ(f.Frame.ItemsLeftOnly(), 4); // the folder, its folder and two files
@@ -121,7 +121,7 @@ TEST(FrameDiffDir, BothTreesShowEveryPairOnTheSameRow)
 
 TEST(FrameDiffDir, NavigationAndStatusLine)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     ASSERT_TRUE(f.Compare());
     f.Frame.FocusFirstDiff();
     EXPECT_EQ(f.Frame.FocusedPair(), f.Pair(QStringLiteral("changed/c.txt")));
@@ -148,7 +148,7 @@ TEST(FrameDiffDir, NavigationAndStatusLine)
 
 TEST(FrameDiffDir, FiltersHideRowsAndKeepFoldersWithVisibleDifferences)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     ASSERT_TRUE(f.Compare());
     f.Frame.SetShowSimilar(false);
     EXPECT_FALSE(f.Frame.RowVisible(f.Pair(QStringLiteral("same"))));
@@ -167,7 +167,7 @@ TEST(FrameDiffDir, FiltersHideRowsAndKeepFoldersWithVisibleDifferences)
 
 TEST(FrameDiffDir, MarksFollowTheRulesAndActionStates)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     ASSERT_TRUE(f.Compare());
     // A folder's mark reaches everything under it.
     f.Select({f.Pair(QStringLiteral("onlyleft"))});
@@ -201,7 +201,7 @@ TEST(FrameDiffDir, MarksFollowTheRulesAndActionStates)
 
 TEST(FrameDiffDir, MarksBecomeSourceAndDestinationLists)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     ASSERT_TRUE(f.Compare());
     f.Frame.MarkSubtree(*f.Pair(QStringLiteral("onlyleft")), otCopyLTR);
     f.Frame.MarkSubtree(*f.Pair(QStringLiteral("changed/c.txt")), otCopyRTL);
@@ -227,7 +227,7 @@ TEST(FrameDiffDir, MarksBecomeSourceAndDestinationLists)
 
 TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     f.Frame.OpenFolder2(f.Left + QStringLiteral("/same"));
     ASSERT_TRUE(f.Compare());
     EXPECT_EQ(f.Messages.value(0), ZMText("ZMDiffNestedPaths"));
@@ -242,7 +242,7 @@ TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
 
 TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     f.Write(QStringLiteral("L/move/m.txt"), "moved");
     f.Write(QStringLiteral("R/gone.txt"), "to delete");
     f.Frame.SetIgnoreContent(false);
@@ -299,7 +299,7 @@ TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
 
 TEST(FrameDiffDir, TheProgressSwitchRestartsTheRunWithTheContentCheck)
 {
-    TFrameFixture f;
+    TDirFrameFixture f;
     f.Write(QStringLiteral("L/equal-size.txt"), "aaaa");
     f.Write(QStringLiteral("R/equal-size.txt"), "bbbb");
     QSignalSpy compared(&f.Frame, &TFrameDiffDir::OnCompared);

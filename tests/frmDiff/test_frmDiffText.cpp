@@ -25,7 +25,7 @@ QByteArray Joined(const QStringList &lines)
 }
 
 // The frame with its message boxes answered from a table and recorded.
-struct TFrameFixture
+struct TTextFrameFixture
 {
     TFrameDiffTxt Frame;
     QStringList Messages;
@@ -33,7 +33,7 @@ struct TFrameFixture
     int Beeps = 0;
     QString Folder = ZMTest::NewTempFolder(QStringLiteral("diff"));
 
-    TFrameFixture()
+    TTextFrameFixture()
     {
         Frame.SetMessageHandler([this](const QString &text, unsigned) {
             Messages << text;
@@ -71,7 +71,7 @@ const QStringList RightText{"int main()", "{", "    int a = 1;", "    int c = 3;
 
 TEST(FrameDiffTxt, ShowsTheRowsOfAComparedPair)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     f.Frame.OpenFile1(f.Write("left.cpp", LeftText));
     f.Frame.OpenFile2(f.Write("right.cpp", RightText));
     EXPECT_FALSE(f.Frame.Compared()); // loading alone does not compare
@@ -120,7 +120,7 @@ TEST(FrameDiffTxt, ShowsTheRowsOfAComparedPair)
 
 TEST(FrameDiffTxt, EqualTextsAndDegenerateInputs)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     const QString a = f.Write("a.txt", {"one", "Two  words", "three"});
     f.Frame.OpenFile1(a);
     f.Frame.OpenFile2(a);
@@ -154,7 +154,7 @@ TEST(FrameDiffTxt, EqualTextsAndDegenerateInputs)
 
 TEST(FrameDiffTxt, AFileThatCannotBeReadIsReportedAndNotCompared)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     const QString right = f.Write("r.txt", {"x", "y"});
     f.Frame.OpenFile2(right);
     // Reading the start of a process's own memory fails although it opens.
@@ -172,7 +172,7 @@ TEST(FrameDiffTxt, AFileThatCannotBeReadIsReportedAndNotCompared)
 
 TEST(FrameDiffTxt, NavigationVisitsEveryDifferenceInOrder)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     // Blocks of changes start at rows 1, 4 and 8 (rows 4-5 are one block).
     f.Frame.OpenStringList1({"a", "b", "c", "d", "e", "f", "g", "h", "i"});
     f.Frame.OpenStringList2({"a", "B", "c", "D", "E", "f", "g", "h", "I"});
@@ -201,7 +201,7 @@ TEST(FrameDiffTxt, NavigationVisitsEveryDifferenceInOrder)
 
 TEST(FrameDiffTxt, CopyingAllDifferencesMakesTheTextsEqual)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     f.Frame.OpenFile1(f.Write("left.cpp", LeftText));
     f.Frame.OpenFile2(f.Write("right.cpp", RightText));
     ASSERT_TRUE(f.Compare());
@@ -226,7 +226,7 @@ TEST(FrameDiffTxt, CopyingAllDifferencesMakesTheTextsEqual)
 
 TEST(FrameDiffTxt, CopyingSelectedDifferencesTouchesOnlyThoseRows)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     f.Frame.OpenStringList1({"a", "b", "c", "d", "e"});
     f.Frame.OpenStringList2({"a", "x", "c", "e", "f"});
     ASSERT_TRUE(f.Compare());
@@ -246,7 +246,7 @@ TEST(FrameDiffTxt, CopyingSelectedDifferencesTouchesOnlyThoseRows)
 
 TEST(FrameDiffTxt, AFileChangedOnDiskIsNoticedAndReloadedOnActivation)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     const QString left = f.Write("left.txt", {"a", "b"});
     const QString right = f.Write("right.txt", {"a", "c"});
     f.Frame.OpenFile1(left);
@@ -291,7 +291,7 @@ TEST(FrameDiffTxt, AFileChangedOnDiskIsNoticedAndReloadedOnActivation)
 
 TEST(FrameDiffTxt, FilesDroppedOnASideAreLoadedThere)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     const QString path = f.Write("dropped.txt", {"dropped"});
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
@@ -316,7 +316,7 @@ TEST(FrameDiffTxt, FilesDroppedOnASideAreLoadedThere)
 
 TEST(FrameDiffTxt, ScrollingIsMirroredAndTheOverviewFollows)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     QStringList left, right;
     for (int i = 0; i < 400; ++i) {
         left << QStringLiteral("line %1").arg(i);
@@ -348,7 +348,7 @@ TEST(FrameDiffTxt, ScrollingIsMirroredAndTheOverviewFollows)
 
 TEST(FrameDiffTxt, ALongComparisonCanBeCancelled)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     QStringList left, right;
     for (int i = 0; i < 20000; ++i) {
         left << QStringLiteral("left %1").arg(i);
@@ -373,7 +373,7 @@ namespace {
 // the frame is saved there as a picture.
 TEST(FrameDiffTxt, PaintsTheMarkupOfARealPairOfSourceFiles)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     f.Frame.resize(1400, 720);
     const QString folder = QDir(ZMTest::FixturesFolder()).filePath(QStringLiteral("frmDiff/"));
     f.Frame.OpenFile1(folder + "filter_old.cpp.txt");
@@ -421,7 +421,7 @@ TEST(FrameDiffTxt, PaintsTheMarkupOfARealPairOfSourceFiles)
 namespace {
 TEST(FrameDiffTxt, ATypedPathIsLoadedOnceItNamesAFile)
 {
-    TFrameFixture f;
+    TTextFrameFixture f;
     const QString path = f.Write("typed.txt", {"typed"});
     QLineEdit *edit = f.Frame.PathEdit(dsLeft);
     edit->setFocus();

@@ -46,7 +46,7 @@
 
 namespace {
 
-void Screenshot(const QString &name)
+void SaveScreenshot(const QString &name)
 {
     const QString dir = qEnvironmentVariable("ZM_SCREENSHOT_DIR");
     if (dir.isEmpty() || QGuiApplication::platformName() == QLatin1String("offscreen"))
@@ -87,7 +87,7 @@ void ChooseWhenShown(const QString &submenu, const QString &action, const QStrin
             }
         }
         QTimer::singleShot(200, [=] {
-            Screenshot(shot);
+            SaveScreenshot(shot);
             // Chosen with the keyboard, as a user may: the entry made active, then Return.
             QAction *chosen = FindAction(menu, action);
             QMenu *owner = menu;
@@ -164,7 +164,7 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     QLineEdit *editor = window.Frame()->LabelEditor();
     editor->selectAll();
     QTest::keyClicks(editor, QStringLiteral("trip notes.txt"));
-    Screenshot(QStringLiteral("rename-editor"));
+    SaveScreenshot(QStringLiteral("rename-editor"));
     QTest::keyClick(editor, Qt::Key_Return);
     EXPECT_TRUE(QFile::exists(root + "trip notes.txt"));
     EXPECT_FALSE(QFile::exists(root + "holiday notes.txt"));
@@ -184,11 +184,11 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     QTest::qWait(50);
     window.Frame()->LabelEditor()->selectAll();
     QTest::keyClicks(window.Frame()->LabelEditor(), QStringLiteral("drafts")); // typed over the proposed name
-    Screenshot(QStringLiteral("new-folder-named"));
+    SaveScreenshot(QStringLiteral("new-folder-named"));
     QTest::keyClick(window.Frame()->LabelEditor(), Qt::Key_Return);
     EXPECT_TRUE(QFileInfo(root + "drafts").isDir());
     EXPECT_GE(rowOf("drafts"), 0);
-    Screenshot(QStringLiteral("after"));
+    SaveScreenshot(QStringLiteral("after"));
 }
 
 TEST(Frame2Menus, FilesDroppedOnTheViewArriveByTheKeysHeld)
@@ -404,7 +404,7 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
     QMenu *sortBy = FindAction(menu, QStringLiteral("Trier1"))->menu();
     menu->setActiveAction(FindAction(menu, QStringLiteral("Trier1")));
     sortBy->popup(menu->pos() + menu->actionGeometry(FindAction(menu, QStringLiteral("Trier1"))).topRight());
-    Screenshot(QStringLiteral("pane-folder-menu"));
+    SaveScreenshot(QStringLiteral("pane-folder-menu"));
     sortBy->close();
     QStringList captions;
     for (QAction *a : sortBy->actions())

@@ -9,9 +9,6 @@ namespace {
 
 using namespace ZMFakeModel;
 
-constexpr quint32 Dir = FILE_ATTRIBUTE_DIRECTORY;
-constexpr quint32 File = FILE_ATTRIBUTE_NORMAL;
-
 // A listing with ".." (last in list order, to prove it moves), two folders
 // and files whose names, sizes, types and dates all order differently.
 void FillMixedFolder(TFakeListModel &model)

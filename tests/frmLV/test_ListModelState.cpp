@@ -17,9 +17,6 @@ namespace {
 
 using namespace ZMFakeModel;
 
-constexpr quint32 Dir = FILE_ATTRIBUTE_DIRECTORY;
-constexpr quint32 File = FILE_ATTRIBUTE_NORMAL;
-
 FindData Data(const QString &name, quint32 attributes, quint64 modified = 0)
 {
     FindData data;

@@ -25,16 +25,11 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
+#include "zmLaunchRecorder.h"
+
 #include <gtest/gtest.h>
 
 namespace {
-
-QList<TLaunchPlan> GPlans;
-int RecordPlan(const TLaunchPlan &plan)
-{
-    GPlans << plan;
-    return seOk;
-}
 
 // The visible entries of a menu, separators as "-".
 QStringList Entries(QMenu *menu)
@@ -69,8 +64,8 @@ protected:
         QDir(Root).mkpath("folder/inner");
         ZMTest::WriteFile(Root + "folder/x.bin", QByteArray(1000, 'x'));
         ZMTest::WriteFile(Root + "folder/inner/y.bin", QByteArray(24, 'y'));
-        GPlans.clear();
-        SetLaunchRunner(&RecordPlan);
+        GStarted.clear();
+        SetLaunchRunner(&CatchPlan);
     }
     void TearDown() override
     {
@@ -149,9 +144,9 @@ TEST_F(ShellContextMenu, OpenWithStartsTheChosenProgramWithTheSelectedFiles)
     EXPECT_EQ(viewer->text(), QStringLiteral("Fake Viewer"));
     const int result = host.ResultOf(viewer);
     EXPECT_EQ(host.VerbOf(result), QStringLiteral("openwith:zm-fake-viewer.desktop"));
-    ASSERT_EQ(GPlans.size(), 1);
-    EXPECT_EQ(GPlans[0].Program, QStringLiteral("/bin/echo"));
-    EXPECT_EQ(GPlans[0].Arguments, (QStringList{"--view", Root + "one.txt", Root + "two words.txt"}));
+    ASSERT_EQ(GStarted.size(), 1);
+    EXPECT_EQ(GStarted[0].Program, QStringLiteral("/bin/echo"));
+    EXPECT_EQ(GStarted[0].Arguments, (QStringList{"--view", Root + "one.txt", Root + "two words.txt"}));
     QFile::remove(apps + "zm-fake-viewer.desktop");
 }
 

@@ -14,6 +14,7 @@
 #include "Utils/uSettings.h"
 #include "zmTestEnv.h"
 #include "zmTestPane.h"
+#include "zmLaunchRecorder.h"
 
 #include <QAbstractItemView>
 #include <QClipboard>
@@ -366,16 +367,9 @@ TEST_F(ShellFolderActions, ADropFollowsTheKeysHeld)
     target.CloseFS();
 }
 
-TLaunchPlan GLastPlan;
-int RecordPlan(const TLaunchPlan &plan)
-{
-    GLastPlan = plan;
-    return seOk;
-}
-
 TEST_F(ShellFolderActions, FilesDroppedOnALauncherStartItWithThemAsArguments)
 {
-    SetLaunchRunner(&RecordPlan);
+    SetLaunchRunner(&CatchPlan);
     ZMTest::WriteFile(Root + "tool.desktop",
                       "[Desktop Entry]\nType=Application\nName=Tool\nExec=/bin/echo --files %F\n");
     Model.ReReadSource();
@@ -385,12 +379,13 @@ TEST_F(ShellFolderActions, FilesDroppedOnALauncherStartItWithThemAsArguments)
     // Point at the launcher's row.
     const int row = IndexOf("tool.desktop");
     const QPoint at = Frame.GetDisplayRect(row).center();
-    GLastPlan = {};
+    GStarted.clear();
     int effect = -1;
     Model.DoDrop(data.get(), {}, at, effect, false, {});
     EXPECT_EQ(effect, DROPEFFECT_COPY);
-    EXPECT_EQ(GLastPlan.Program, QStringLiteral("/bin/echo"));
-    EXPECT_EQ(GLastPlan.Arguments, (QStringList{"--files", dragged}));
+    ASSERT_FALSE(GStarted.isEmpty());
+    EXPECT_EQ(GStarted.last().Program, QStringLiteral("/bin/echo"));
+    EXPECT_EQ(GStarted.last().Arguments, (QStringList{"--files", dragged}));
     SetLaunchRunner(nullptr);
 }
 

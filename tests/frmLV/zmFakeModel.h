@@ -11,6 +11,9 @@
 
 namespace ZMFakeModel {
 
+constexpr quint32 Dir = FILE_ATTRIBUTE_DIRECTORY;
+constexpr quint32 File = FILE_ATTRIBUTE_NORMAL;
+
 // Columns of the fake model: the eight default columns.
 enum TFakeColumn { fcName, fcOnline, fcSize, fcType, fcModified, fcAccessed, fcCreated, fcAttrs };
 

@@ -27,9 +27,9 @@
 
 namespace {
 
-QString ExifTool() { return ZMFindProgram(QStringLiteral("exiftool")); }
+QString ExifToolPath() { return ZMFindProgram(QStringLiteral("exiftool")); }
 
-QString MakePhoto(const QString &name, const QStringList &tagArguments, QSize size = {16, 8})
+QString MakeTaggedPhoto(const QString &name, const QStringList &tagArguments, QSize size = {16, 8})
 {
     const QString path = ZMTest::NewTempFolder(QStringLiteral("photo")) + name;
     QImage image(size, QImage::Format_RGB32);
@@ -40,7 +40,7 @@ QString MakePhoto(const QString &name, const QStringList &tagArguments, QSize si
     if (!image.save(path, "JPEG"))
         return {};
     QProcess tag;
-    tag.start(ExifTool(), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} << tagArguments << path);
+    tag.start(ExifToolPath(), QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} << tagArguments << path);
     return tag.waitForFinished(30000) && tag.exitCode() == 0 ? path : QString();
 }
 
@@ -49,14 +49,14 @@ class InfoPane : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (ExifTool().isEmpty())
+        if (ExifToolPath().isEmpty())
             GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
     }
 };
 
 TEST_F(InfoPane, APhotoListsItsGroupsInDisplayOrderAndCopiesAsText)
 {
-    const QString photo = MakePhoto(QStringLiteral("photo.jpg"),
+    const QString photo = MakeTaggedPhoto(QStringLiteral("photo.jpg"),
                                     {"-Artist=Ann", "-Make=Maker", "-Model=M1", "-GPSLatitude=47.5", "-GPSLatitudeRef=N",
                                      "-GPSLongitude=8.5", "-GPSLongitudeRef=E", "-DateTimeOriginal=2020:01:02 03:04:05"});
     ASSERT_FALSE(photo.isEmpty());
@@ -220,7 +220,7 @@ TEST_F(InfoPane, APictureIsTurnedByItsOrientation)
     frame.resize(900, 700);
     frame.show();
     for (const Case &c : cases) {
-        const QString photo = MakePhoto(QStringLiteral("o%1.jpg").arg(c.Orientation),
+        const QString photo = MakeTaggedPhoto(QStringLiteral("o%1.jpg").arg(c.Orientation),
                                         {QStringLiteral("-Orientation#=%1").arg(c.Orientation)}, {32, 16});
         ASSERT_FALSE(photo.isEmpty());
         ASSERT_TRUE(frame.OpenPath(photo));
@@ -240,9 +240,9 @@ TEST_F(InfoPane, APhotoWithAPositionShowsItsMapAndOneWithoutHidesIt)
     LoadMapsSettings();
     MapsSettings().Service = msOpenStreetMap;
     MapsSettings().Hosts.fill(services.Host().toString(), msCount);
-    const QString south = MakePhoto("sydney.jpg", {"-GPSLatitude=33.8688", "-GPSLatitudeRef=S", "-GPSLongitude=151.2093",
+    const QString south = MakeTaggedPhoto("sydney.jpg", {"-GPSLatitude=33.8688", "-GPSLatitudeRef=S", "-GPSLongitude=151.2093",
                                                    "-GPSLongitudeRef=E"});
-    const QString plain = MakePhoto("plain.jpg", {"-Artist=Ann"});
+    const QString plain = MakeTaggedPhoto("plain.jpg", {"-Artist=Ann"});
     ASSERT_FALSE(south.isEmpty() || plain.isEmpty());
 
     TFrmMetadataPane pane;

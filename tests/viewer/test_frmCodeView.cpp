@@ -10,6 +10,7 @@
 #include "viewer/uZMATBinHex.h"
 
 #include "Utils/uUserQuestions.h"
+#include "zmFakeQuestions.h"
 
 #include "zmTestEnv.h"
 
@@ -412,16 +413,6 @@ TEST(CodeView, HtmlExportKeepsTextAndStyles)
 // --- the viewer frame -------------------------------------------------------
 
 namespace {
-
-struct TFakeQuestions : TZMUserQuestions
-{
-    QStringList Texts;
-    int MessageBox(const QString &text, const QString &, unsigned) override
-    {
-        Texts << text;
-        return IDOK;
-    }
-};
 
 } // namespace
 

@@ -7,6 +7,7 @@
 #include "viewer/uViewerMedia.h"
 
 #include "Utils/uUserQuestions.h"
+#include "zmFakeQuestions.h"
 
 #include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
@@ -24,16 +25,6 @@
 using namespace ZMMediaTest;
 
 namespace {
-
-struct TFakeQuestions : TZMUserQuestions
-{
-    QStringList Texts;
-    int MessageBox(const QString &text, const QString &, unsigned) override
-    {
-        Texts << text;
-        return IDOK;
-    }
-};
 
 // A shown viewer frame whose boxes are answered by the fake.
 struct TViewerRun

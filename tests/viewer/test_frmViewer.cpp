@@ -7,6 +7,7 @@
 #include "Utils/uAssocHandlers.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uUserQuestions.h"
+#include "zmFakeQuestions.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "viewer/ZMPlayListsMngr.h"
@@ -55,17 +56,6 @@
 namespace {
 
 // Answers every box with a fixed code and keeps its text.
-struct TFakeQuestions : TZMUserQuestions
-{
-    int Answer = IDOK;
-    QStringList Texts;
-    int MessageBox(const QString &text, const QString &, unsigned) override
-    {
-        Texts << text;
-        return Answer;
-    }
-};
-
 struct TFrameFixture
 {
     TFakeQuestions Questions;
