@@ -216,7 +216,7 @@ TEST(Frame2Menus, FilesDroppedOnTheViewArriveByTheKeysHeld)
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     TformFileOp *dialog = ZMTest::WaitForOperationDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->OperationType, opCopy);
+    EXPECT_EQ(dialog->OperationType, okCopy);
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(root + "report #2.pdf") == "pdf"; }, 5000));
     EXPECT_TRUE(QFile::exists(source + "report #2.pdf"));
@@ -335,7 +335,7 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
     EXPECT_TRUE(WasNotified(pcBeforeDelete));
     EXPECT_TRUE(Launched.isEmpty()); // started once the menu has returned
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Launched.isEmpty(); }, 1000));
-    EXPECT_EQ(Launched[0].Kind, opRecycle);
+    EXPECT_EQ(Launched[0].Kind, okRecycle);
     EXPECT_EQ(Launched[0].Sources, QStringList{Root + "b.txt"});
     EXPECT_TRUE(QFile::exists(Root + "b.txt")); // the operation layer does it
 
@@ -349,7 +349,7 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
     Pane->ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString());
     QTest::keyRelease(Window->Window.windowHandle(), Qt::Key_Shift, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Launched.size() == 2; }, 1000));
-    EXPECT_EQ(Launched[1].Kind, opKill);
+    EXPECT_EQ(Launched[1].Kind, okKill);
 }
 
 // "Open containing folder" is offered for a link only and opens the folder
