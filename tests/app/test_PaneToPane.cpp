@@ -61,6 +61,15 @@ public:
     QStringList StepQuestions;
     // Folders the model was asked to work in, with their permissions then.
     QList<QPair<QString, QFileDevice::Permissions>> FoldersSeen;
+    // The selection's operations, each with how it was to run.
+    struct TLaunch
+    {
+        TOperationKind Kind;
+        bool BackGround;
+        bool Silent;
+        bool operator==(const TLaunch &) const = default;
+    };
+    QList<TLaunch> Launches;
 
     void InitFS(TLVViewSync *view, QObject *callbacks) override
     {
@@ -152,9 +161,9 @@ public:
     }
     // The selection: extracted into a folder, or deleted.
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationKind operation,
-                             bool, bool, bool) override
+                             TOperationKind operation, bool backGround, bool silent, bool) override
     {
+        Launches << TLaunch{operation, backGround, silent};
         if (std::exchange(ThrowOnLaunch, false))
             throw std::runtime_error("the archive library failed");
         QList<PArcZMItem> chosen;
@@ -407,6 +416,32 @@ TEST_F(PaneToPane, DispatchTable)
         const bool engineOnly = c.SourceIsFolder && c.TargetIsFolder
                                 && (c.Operation == okCopy || c.Operation == okMove);
         EXPECT_EQ(StepQuestions(*source) + StepQuestions(*target) > 0, !engineOnly);
+    }
+}
+
+// Out of an archive, a copy's extraction runs in the background and a move's
+// in the foreground, both with their questions; the move's deletion follows
+// in the background once the items are out.
+TEST_F(PaneToPane, AnArchivesStepsRunAsTheirRouteSays)
+{
+    using TLaunch = TMemoryArchiveModel::TLaunch;
+    const struct
+    {
+        TOperationKind Operation;
+        QList<TLaunch> Launches;
+    } cases[] = {
+        {okCopy, {{okCopy, true, false}}},
+        {okMove, {{okCopy, false, false}, {okKill, true, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Operation));
+        SetUp();
+        auto source = NewPane(false, true);
+        auto target = NewPane(true, false);
+        source->Select(QStringLiteral("doc.txt"));
+        TRecordingUser user;
+        EXPECT_TRUE(Run(*source, *target, c.Operation, user));
+        EXPECT_EQ(source->Archive->Launches, c.Launches);
     }
 }
 

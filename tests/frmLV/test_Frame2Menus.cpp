@@ -11,6 +11,7 @@
 #include "zmRecordingOperations.h"
 #include "zmEngineQuestions.h"
 #include "fileops/uFileOperationService.h"
+#include "zmOperationServiceScope.h"
 #include "frmLV/uFileClipboard.h"
 #include "platform/uPathBytes.h"
 #include "lang/uLang.h"
@@ -138,6 +139,7 @@ void RightClick(QAbstractItemView *view, const QPoint &at)
 
 TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
 {
+    const ZMTest::TOperationServiceScope operations; // the rename runs through the service
     InitSpecialFolderPIDLs();
     const QString root = ZMTest::NewTempFolder(QStringLiteral("window"));
     ZMTest::WriteFile(root + "holiday notes.txt", "notes");
