@@ -1,5 +1,7 @@
 #include "Utils/uOperationService.h"
 
+#include "lang/uLang.h"
+
 namespace {
 TZMOperationService *GService = nullptr; // UI thread only
 } // namespace
@@ -9,3 +11,16 @@ TZMOperationService *OperationService() { return GService; }
 void SetOperationService(TZMOperationService *service) { GService = service; }
 
 bool StartOperation(const TZMOperationRequest &request) { return GService && GService->StartOperation(request); }
+
+TZMJobResult RenameThroughService(const QString &from, const QString &to, bool replace)
+{
+    TZMOperationRequest request;
+    request.Kind = okRename;
+    request.Sources << from;
+    request.Destinations << to;
+    request.OnExistingDestination = replace ? TZMExistingDestination::Overwrite : TZMExistingDestination::Skip;
+    TZMJobResult result = TZMJobResult::Error(ZMText("ZMOpsTrdErrUnk"));
+    request.Callbacks.OnFinished = [&result](const TZMJobResult &end) { result = end; };
+    StartOperation(request);
+    return result;
+}

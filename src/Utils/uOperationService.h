@@ -7,7 +7,7 @@
 // gets false from StartOperation.
 //
 // Thread rules: UI thread only.
-#include "Utils/libFileQueries.h" // TOperationBetweenFrames
+#include "Utils/libFileQueries.h" // TOperationKind
 #include "Utils/uZMJob.h"           // TZMJobResult
 
 #include <QString>
@@ -16,6 +16,7 @@
 #include <functional>
 
 class QObject;
+class QWidget;
 
 // Notifications of one started operation; each receives the operation object.
 struct TFileOpCallbacks
@@ -33,6 +34,7 @@ enum class TZMOperationStart {
     Dialog,     // the operation dialog first: the user may change the kind and destination
     Foreground, // the engine at once, with its questions and progress window
     Silent,     // one step of a longer route: no confirmation of ours, no desktop alert
+    Confirmed,  // the engine at once; the caller's own window asked already (a tool's dialog)
 };
 
 // What the engine does with a destination that exists already.
@@ -44,22 +46,40 @@ enum class TZMExistingDestination {
 
 struct TZMOperationRequest
 {
-    TOperationBetweenFrames Kind = opNone;
+    TOperationKind Kind = okNone;
     // Absolute paths as byte-preserving text (platform/uPathBytes.h); the
     // one form sources travel in from a pane to the engine.
     QStringList Sources;
     QString Target;           // destination folder (copy, move, link)
-    // Copy and move: empty, or the full path of each source's copy, index
-    // for index (Target is then the folder they go to). No dialog is shown.
+    // Empty, or one entry per source, index for index: the full path of each
+    // source's copy (copy and move; Target is then the folder they go to), an
+    // empty text for a deletion. Each source is then an item of its own: what
+    // a folder holds is not gathered with it, the caller lists it. No dialog
+    // is shown.
     QStringList Destinations;
     TZMExistingDestination OnExistingDestination = TZMExistingDestination::Ask;
     QString CurrentDirectory; // the folder the sources come from
     QString Filter;           // names to take inside folders; empty = all
-    // opMoveRename of items of the Trash back to where each was deleted
+    // okMove of items of the Trash back to where each was deleted
     // from; Target is not used and no dialog is shown.
     bool RestoreFromTrash = false;
     TZMOperationStart Start = TZMOperationStart::Foreground;
     bool BackGround = false; // the dialog stays modeless
+    // A deletion leaves a folder that holds anything in place, without asking.
+    bool LeaveFoldersWithContent = false;
+    // The desktop's file service takes the list when the settings choose it.
+    bool AllowDesktopService = false;
+    bool ProgressOnTop = false;
+    // The progress window's parent: a modal tool dialog that would otherwise
+    // block it. nullptr: a window of its own.
+    QWidget *ProgressOwner = nullptr;
+    // The caller's work around the engine, on the operation's job thread: it
+    // may check the sources, leave some out and set their destinations, then
+    // runs the engine through runEngine and may look at what was done. Empty:
+    // the engine alone.
+    std::function<TZMJobResult(TZMJob &job, QStringList &sources, QStringList &destinations,
+                               const std::function<TZMJobResult()> &runEngine)>
+        Around;
     TFileOpCallbacks Callbacks;
 };
 
@@ -69,7 +89,9 @@ public:
     virtual ~TZMOperationService() = default;
     // Opens the dialog or starts the engine. False when the request cannot
     // start (no sources, a kind the engine does not do); a started operation
-    // reports its end through the callbacks and its job, never here.
+    // reports its end through the callbacks and its job, never here. A rename
+    // (okRename: one source, its new full path as the one destination) is one
+    // call of the system: it ends, OnFinished included, before this returns.
     virtual bool StartOperation(const TZMOperationRequest &request) = 0;
 };
 
@@ -79,3 +101,8 @@ TZMOperationService *OperationService();
 void SetOperationService(TZMOperationService *service);
 // Starts the request through the registered service; false without one.
 bool StartOperation(const TZMOperationRequest &request);
+// Renames one entry through the service: to is the full path of its new name
+// in the same folder. An existing entry there is replaced only with replace;
+// otherwise the rename fails. The result of the rename, an error without a
+// service.
+TZMJobResult RenameThroughService(const QString &from, const QString &to, bool replace);

@@ -19,7 +19,7 @@ bool StartRestoreFromTrash(const QStringList &paths, const TFileOpCallbacks &cal
     if (!AreTrashItems(paths))
         return false;
     TZMOperationRequest request;
-    request.Kind = opMoveRename;
+    request.Kind = okMove;
     request.RestoreFromTrash = true;
     request.Sources = paths;
     request.Callbacks = callbacks;
@@ -44,7 +44,7 @@ bool StartEmptyTrash(const TFileOpCallbacks &callbacks)
     // and moving its item in.
     const QStringList orphans = OrphanedTrashInfos();
     TZMOperationRequest request;
-    request.Kind = opKill;
+    request.Kind = okKill;
     request.Sources = TrashEntryPaths();
     if (request.Sources.isEmpty()) {
         RemoveStillOrphaned(orphans);

@@ -430,8 +430,8 @@ void TfrmMainGui::BuildActions()
                 QApplication::clipboard()->setMimeData(data);
     }, "edit-copy");
     AddAction(QStringLiteral("ActPasteItems"), [this] { Paste(); }, "edit-paste");
-    AddAction(QStringLiteral("ActRecycle"), [this] { RecycleOrKill(false); }, "user-trash");
-    AddAction(QStringLiteral("ActKill"), [this] { RecycleOrKill(true); }, "edit-delete");
+    AddAction(QStringLiteral("ActRecycle"), [this] { RecycleOrKill(okRecycle); }, "user-trash");
+    AddAction(QStringLiteral("ActKill"), [this] { RecycleOrKill(okKill); }, "edit-delete");
     AddAction(QStringLiteral("ActTrashRestore"), [this] { RestoreFromTrash(); }, "edit-undo");
     AddAction(QStringLiteral("ActTrashEmpty"), [this] { EmptyTrash(); }, "user-trash-full");
     AddAction(QStringLiteral("ActCopyToOtherList"), [this] {
@@ -1149,7 +1149,7 @@ TFileOpCallbacks TfrmMainGui::RefreshWhenDone(const QList<TFrame2 *> &panes) con
     return callbacks;
 }
 
-void TfrmMainGui::RecycleOrKill(bool kill)
+void TfrmMainGui::RecycleOrKill(TOperationKind kind)
 {
     if (!FFocused)
         return;
@@ -1159,12 +1159,11 @@ void TfrmMainGui::RecycleOrKill(bool kill)
     if (TBaseFrmLVModel *model = controler->ModelInUse();
         model && (model == controler->ModelInUseForNonWinFS() || model == controler->ModelInUseForNonWinFSFTP())) {
         auto pane = std::make_shared<TFrame2OperationPane>(FFocused);
-        pane->QueryFileOpFromOuterFrame(pane->Folder(), kill ? opKill : opRecycle, false, false, false,
-                                        [pane](const TZMJobResult &) {});
+        pane->QueryFileOpFromOuterFrame(pane->Folder(), kind, {}, [pane](const TZMJobResult &) {});
         return;
     }
     TZMOperationRequest request;
-    request.Kind = kill ? opKill : opRecycle;
+    request.Kind = kind;
     request.Sources = FocusedSelectionPaths();
     if (request.Sources.isEmpty())
         return;
@@ -1184,7 +1183,7 @@ void TfrmMainGui::EmptyTrash()
         QApplication::beep(); // nothing in it
 }
 
-void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
+void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
 {
     if (!FFocused)
         return;
@@ -1193,12 +1192,7 @@ void TfrmMainGui::OperationToPane(int kind, bool toOwnFolder)
         QApplication::beep();
         return;
     }
-    const TOperationBetweenFrames operation = kind == okMove             ? opMoveRename
-                                              : kind == okCreateShortcut ? opLink
-                                              : kind == okExtract        ? opUnarchive
-                                              : kind == okPack           ? opArchive
-                                                                         : opCopy;
-    if ((operation == opUnarchive || operation == opArchive) && target->SearchMode()) {
+    if ((operation == okExtract || operation == okPack) && target->SearchMode()) {
         QApplication::beep();
         return;
     }

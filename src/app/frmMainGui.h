@@ -187,14 +187,14 @@ private:
 
     // Commands
     void RunEscapeCascade();
-    void RecycleOrKill(bool kill);
+    void RecycleOrKill(TOperationKind kind); // okRecycle or okKill
     void RestoreFromTrash();
     void EmptyTrash();
     // Paths of the focused pane's selection that name files.
     QStringList FocusedSelectionPaths() const;
     // Refreshes the panes once an operation is over.
     TFileOpCallbacks RefreshWhenDone(const QList<TFrame2 *> &panes) const;
-    void OperationToPane(int kind, bool toOwnFolder);
+    void OperationToPane(TOperationKind operation, bool toOwnFolder);
     void OpenInOppositePane(TFrame2 *side);
     void SetThumbFlow(TFrame2 *pane);
     void SetViewMode(TFrame2 *pane, int mode);

@@ -119,7 +119,7 @@ bool TAppBarHost::DropOnBar(const QMimeData *data, const QPoint &pos, Qt::Keyboa
     const QString folder = FAppBar->ExecuteAppWithParams(at, files);
     if (!folder.isEmpty() && OperationService()) {
         TZMOperationRequest request;
-        request.Kind = action == Qt::MoveAction ? opMoveRename : opCopy;
+        request.Kind = action == Qt::MoveAction ? okMove : okCopy;
         request.Sources = files;
         request.Target = folder.endsWith(u'/') ? folder : folder + u'/';
         OperationService()->StartOperation(request);

@@ -132,34 +132,32 @@ QString TControlerOperationPane::DeleteForGoodQuestion(bool srcIsParentFolder) c
     return PermanentDeletionQuestion(count, names);
 }
 
-void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation,
-                                                        bool backGround, bool partOfSerie, bool srcIsParentFolder,
-                                                        TStepDone done)
+void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, TOperationKind operation,
+                                                        const TStepOptions &options, TStepDone done)
 {
     // Into an archive or a server, the target's model takes the files.
     if (!InNonFSModel() && !target.IsWindowsFS() && target.Controler()) {
-        const QList<ItemIdList> items = SelectedItems(srcIsParentFolder);
+        const QList<ItemIdList> items = SelectedItems(options.SrcIsParentFolder);
         TBaseFrmLVModel *model = target.Controler()->ModelInUse();
         const ItemIdList folder = target.Folder();
         RunStep([&](const TFileOpCallbacks &callbacks) {
             return !items.isEmpty()
                    && model->LaunchFileOperation(folder, callbacks, items, operation,
-                                                 QGuiApplication::queryKeyboardModifiers(), backGround, partOfSerie);
+                                                 QGuiApplication::queryKeyboardModifiers(), options.BackGround,
+                                                 options.PartOfSerie);
         }, std::move(done));
         return;
     }
-    QueryFileOpFromOuterFrame(target.Folder(), operation, backGround, partOfSerie, srcIsParentFolder,
-                              std::move(done));
+    QueryFileOpFromOuterFrame(target.Folder(), operation, options, std::move(done));
 }
 
-void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation,
-                                                        bool backGround, bool partOfSerie, bool srcIsParentFolder,
-                                                        TStepDone done)
+void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationKind operation,
+                                                        const TStepOptions &options, TStepDone done)
 {
     // An archive or a server has no Trash: what goes to the Trash elsewhere
     // is deleted for good, and the question says so and names the items.
-    if ((operation == opKill || operation == opRecycle) && InNonFSModel() && ConfirmDeletion
-        && !ConfirmDeletion(DeleteForGoodQuestion(srcIsParentFolder))) {
+    if ((operation == okKill || operation == okRecycle) && InNonFSModel() && ConfirmDeletion
+        && !ConfirmDeletion(DeleteForGoodQuestion(options.SrcIsParentFolder))) {
         done(TZMJobResult::Refused());
         return;
     }
@@ -167,15 +165,15 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
     // when it is to run in the background (the engine's own launcher starts
     // background requests, drops and pastes, without it).
     TBaseFrmLVModel *model = FControler->ModelInUse();
-    if (!partOfSerie && !InNonFSModel()
-        && (operation == opCopy || operation == opMoveRename || operation == opLink)) {
+    if (!options.PartOfSerie && !InNonFSModel()
+        && (operation == okCopy || operation == okMove || operation == okCreateShortcut)) {
         TZMOperationRequest request;
         request.Kind = operation;
         request.Start = TZMOperationStart::Dialog;
-        request.BackGround = backGround;
+        request.BackGround = options.BackGround;
         request.Target = PathOfAbsoluteList(target);
         request.CurrentDirectory = model->PathIsVirtualFolder ? QString() : model->Path;
-        for (const ItemIdList &item : SelectedItems(srcIsParentFolder))
+        for (const ItemIdList &item : SelectedItems(options.SrcIsParentFolder))
             if (const QString path = PathOfAbsoluteList(item); !path.isEmpty())
                 request.Sources << path;
         // Handed to the dialog, the operation is the user's from here on:
@@ -186,13 +184,14 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
         }
     }
     RunStep([&](const TFileOpCallbacks &callbacks) {
-        return model->LaunchFileOperation(target, callbacks, operation, backGround, partOfSerie, srcIsParentFolder);
+        return model->LaunchFileOperation(target, callbacks, operation, options.BackGround, options.PartOfSerie,
+                                          options.SrcIsParentFolder);
     }, std::move(done));
 }
 
 void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items,
-                                          TOperationBetweenFrames operation, bool backGround, bool partOfSerie,
-                                          bool givenItems, TStepDone done)
+                                          TOperationKind operation, const TStepOptions &options, bool givenItems,
+                                          TStepDone done)
 {
     TBaseFrmLVModel *model = FControler->ModelInUse();
     TBaseFrmLVModel *packer = FControler->ModelInUseForNonWinFS();
@@ -201,7 +200,7 @@ void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<
         // files are added to its location.
         if (!givenItems) {
             if (model == packer)
-                throw std::runtime_error(ZMText(operation == opArchive ? "ZMListErrDoArcFromNonFS"
+                throw std::runtime_error(ZMText(operation == okPack ? "ZMListErrDoArcFromNonFS"
                                                                        : "ZMListErrUnArcFromNonFS").toStdString());
             packer = nullptr;
         } else {
@@ -210,21 +209,21 @@ void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<
     }
     RunStep([&](const TFileOpCallbacks &callbacks) {
         return packer && !items.isEmpty()
-               && packer->LaunchFileOperation(target, callbacks, items, operation, Qt::NoModifier, backGround,
-                                              partOfSerie);
+               && packer->LaunchFileOperation(target, callbacks, items, operation, Qt::NoModifier, options.BackGround,
+                                              options.PartOfSerie);
     }, std::move(done));
 }
 
-void TControlerOperationPane::DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
-                                                bool srcIsParentFolder, TStepDone done)
-{
-    ArchiveStep(target, SelectedItems(srcIsParentFolder), opArchive, backGround, partOfSerie, false, std::move(done));
-}
-
-void TControlerOperationPane::UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
+void TControlerOperationPane::DoArchiveSelected(const ItemIdList &target, const TStepOptions &options,
                                                 TStepDone done)
 {
-    ArchiveStep(target, SelectedItems(false), opUnarchive, backGround, partOfSerie, false, std::move(done));
+    ArchiveStep(target, SelectedItems(options.SrcIsParentFolder), okPack, options, false, std::move(done));
+}
+
+void TControlerOperationPane::UnArchiveSelected(const ItemIdList &target, const TStepOptions &options,
+                                                TStepDone done)
+{
+    ArchiveStep(target, SelectedItems(false), okExtract, options, false, std::move(done));
 }
 
 namespace {
@@ -242,16 +241,16 @@ QList<ItemIdList> ListsOfPaths(const QStringList &paths)
 
 } // namespace
 
-void TControlerOperationPane::DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                             bool partOfSerie, TStepDone done)
+void TControlerOperationPane::DoArchiveItems(const ItemIdList &target, const QStringList &items,
+                                             const TStepOptions &options, TStepDone done)
 {
-    ArchiveStep(target, ListsOfPaths(items), opArchive, backGround, partOfSerie, true, std::move(done));
+    ArchiveStep(target, ListsOfPaths(items), okPack, options, true, std::move(done));
 }
 
-void TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                             bool partOfSerie, TStepDone done)
+void TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QStringList &items,
+                                             const TStepOptions &options, TStepDone done)
 {
-    ArchiveStep(target, ListsOfPaths(items), opUnarchive, backGround, partOfSerie, true, std::move(done));
+    ArchiveStep(target, ListsOfPaths(items), okExtract, options, true, std::move(done));
 }
 
 bool TControlerOperationPane::CanCreateDir() const { return FControler->CanCreateDir(); }
@@ -342,7 +341,7 @@ public:
     {
     }
 
-    void Start(TOperationBetweenFrames operation, bool srcIsParentFolder)
+    void Start(TOperationKind operation, bool srcIsParentFolder)
     {
         Guarded([&] {
             if (Source.IsWindowsFS())
@@ -353,10 +352,10 @@ public:
     }
 
 private:
-    void FS2FS(TOperationBetweenFrames operation, bool srcIsParentFolder);
-    void FS2NonFS(TOperationBetweenFrames operation, bool srcIsParentFolder);
-    void NonFS2FS(TOperationBetweenFrames operation);
-    void NonFS2NonFS(TOperationBetweenFrames operation);
+    void FS2FS(TOperationKind operation, bool srcIsParentFolder);
+    void FS2NonFS(TOperationKind operation, bool srcIsParentFolder);
+    void NonFS2FS(TOperationKind operation);
+    void NonFS2NonFS(TOperationKind operation);
 
     // Runs a piece of the route; what it raises ends the route with its message.
     void Guarded(const std::function<void()> &piece)
@@ -450,7 +449,7 @@ private:
     // The source's selection extracted into the temporary folder.
     void Extract(TEntriesNext next)
     {
-        IntoTemp([this](TStepDone done) { Source.QueryFileOpFromOuterFrame(Temp(), opCopy, false, true, false, done); },
+        IntoTemp([this](TStepDone done) { Source.QueryFileOpFromOuterFrame(Temp(), okCopy, {.PartOfSerie = true}, done); },
                  "ZMOpsMngrErrUnArcFailed", "ZMOpsMngrErrUnArcFailed", std::move(next));
     }
     // An OK/Cancel question, the extraction, then the last step on what came out.
@@ -476,13 +475,13 @@ private:
     // Given files added to the target's location.
     TStart AddToTarget(const QStringList &entries)
     {
-        return [this, entries](TStepDone done) { Target.DoArchiveItems(Target.Folder(), entries, false, false, done); };
+        return [this, entries](TStepDone done) { Target.DoArchiveItems(Target.Folder(), entries, {}, done); };
     }
     // The source's selection deleted once it is safe elsewhere.
     TStart DeleteFromSource(bool backGround)
     {
         return [this, backGround](TStepDone done) {
-            Source.QueryFileOpFromOuterFrame(Source.Folder(), opKill, backGround, false, false, done);
+            Source.QueryFileOpFromOuterFrame(Source.Folder(), okKill, {.BackGround = backGround}, done);
         };
     }
     static void RemoveEntries(const QStringList &entries)
@@ -505,52 +504,58 @@ private:
     bool FEnded = false;
 };
 
-void TPaneRoute::FS2FS(TOperationBetweenFrames operation, bool srcIsParentFolder)
+void TPaneRoute::FS2FS(TOperationKind operation, bool srcIsParentFolder)
 {
     switch (operation) {
-    case opCopy:
-    case opMoveRename:
-    case opLink:
+    case okCopy:
+    case okMove:
+    case okCreateShortcut:
         return Last([=, this](TStepDone done) {
-            Source.QueryFileOpFromOuterFrame(Target, operation, true, false, srcIsParentFolder, done);
+            Source.QueryFileOpFromOuterFrame(Target, operation,
+                                             {.BackGround = true, .SrcIsParentFolder = srcIsParentFolder}, done);
         });
-    case opArchive:
+    case okPack:
         return Last([=, this](TStepDone done) {
-            Source.DoArchiveSelected(Target.Folder(), true, false, srcIsParentFolder, done);
+            Source.DoArchiveSelected(Target.Folder(), {.BackGround = true, .SrcIsParentFolder = srcIsParentFolder},
+                                     done);
         });
-    case opUnarchive:
-        return Last([this](TStepDone done) { Source.UnArchiveSelected(Target.Folder(), true, false, done); });
+    case okExtract:
+        return Last([this](TStepDone done) { Source.UnArchiveSelected(Target.Folder(), {.BackGround = true}, done); });
     default:
         return End(false);
     }
 }
 
-void TPaneRoute::FS2NonFS(TOperationBetweenFrames operation, bool srcIsParentFolder)
+void TPaneRoute::FS2NonFS(TOperationKind operation, bool srcIsParentFolder)
 {
     switch (operation) {
-    case opCopy:
-    case opMoveRename: {
-        const bool copy = operation == opCopy;
+    case okCopy:
+    case okMove: {
+        const bool copy = operation == okCopy;
         if (!Confirm(copy ? "ZMOpsMngrCopyFS2NonFS" : "ZMOpsMngrNoMove2NonFS", false))
             return;
         return Last([=, this](TStepDone done) {
-            Source.QueryFileOpFromOuterFrame(Target, operation, copy, !copy, srcIsParentFolder, done);
+            // A copy into an archive or a server runs like any other; a move
+            // runs as one step of a route, silently.
+            Source.QueryFileOpFromOuterFrame(
+                Target, operation,
+                {.BackGround = copy, .PartOfSerie = !copy, .SrcIsParentFolder = srcIsParentFolder}, done);
         });
     }
-    case opArchive:
+    case okPack:
         if (!Target.CanCreateDir())
             return Fail("ZMErrNonFSReadOnly");
         if (!Confirm("ZMOpsMngrArcFS2NonFS", false))
             return;
         return IntoTemp([=, this](TStepDone done) {
-            Source.DoArchiveSelected(Temp(), false, false, srcIsParentFolder, done);
+            Source.DoArchiveSelected(Temp(), {.SrcIsParentFolder = srcIsParentFolder}, done);
         }, "ZMOpsMngrErrTmpArcFailed", "ZMOpsMngrErrTmpArcFailed", [this](const QStringList &entries) {
             Last(AddToTarget(entries));
         });
-    case opUnarchive:
+    case okExtract:
         if (!Confirm("ZMOpsMngrUnarcFS2NonFS", false))
             return;
-        return IntoTemp([this](TStepDone done) { Source.UnArchiveSelected(Temp(), false, false, done); },
+        return IntoTemp([this](TStepDone done) { Source.UnArchiveSelected(Temp(), {}, done); },
                         "ZMOpsMngrErrUnArcFailed", "ZMOpsMngrErrUnArcFailed",
                         [this](const QStringList &entries) { Last(AddToTarget(entries), TRefresh::IfDone); });
     default:
@@ -558,41 +563,43 @@ void TPaneRoute::FS2NonFS(TOperationBetweenFrames operation, bool srcIsParentFol
     }
 }
 
-void TPaneRoute::NonFS2FS(TOperationBetweenFrames operation)
+void TPaneRoute::NonFS2FS(TOperationKind operation)
 {
     switch (operation) {
-    case opCopy:
-    case opMoveRename: {
-        const bool copy = operation == opCopy;
+    case okCopy:
+    case okMove: {
+        const bool copy = operation == okCopy;
         const TStart out = [=, this](TStepDone done) {
-            Source.QueryFileOpFromOuterFrame(Target, opCopy, copy, false, false, done);
+            // A copy's extraction runs in the background; a move's is the
+            // first of its two steps and runs in the foreground.
+            Source.QueryFileOpFromOuterFrame(Target, okCopy, {.BackGround = copy}, done);
         };
         if (copy)
             return Last(out);
         // The items leave the archive or server only once they are out.
         return Step(out, nullptr, [this] { Last(DeleteFromSource(true)); });
     }
-    case opArchive:
+    case okPack:
         return ConfirmExtractThen("ZMOpsMngrArcNonFS2FS", TRefresh::Always,
                                   [this](const QStringList &entries, TStepDone done) {
-                                      Source.DoArchiveItems(Target.Folder(), entries, false, false, done);
+                                      Source.DoArchiveItems(Target.Folder(), entries, {}, done);
                                   });
-    case opUnarchive:
+    case okExtract:
         return ConfirmExtractThen("ZMOpsMngrUnarcNonFS2FS", TRefresh::IfDone,
                                   [this](const QStringList &entries, TStepDone done) {
-                                      Target.UnArchiveItems(Target.Folder(), entries, false, false, done);
+                                      Target.UnArchiveItems(Target.Folder(), entries, {}, done);
                                   });
     default:
         return Refuse();
     }
 }
 
-void TPaneRoute::NonFS2NonFS(TOperationBetweenFrames operation)
+void TPaneRoute::NonFS2NonFS(TOperationKind operation)
 {
     switch (operation) {
-    case opCopy:
-    case opMoveRename: {
-        const bool copy = operation == opCopy;
+    case okCopy:
+    case okMove: {
+        const bool copy = operation == okCopy;
         if (!Confirm(copy ? "ZMOpsMngrCopyNonFS2NonFS" : "ZMOpsMngrNoMove2NonFS", true))
             return;
         return Extract([this, copy](const QStringList &entries) {
@@ -601,7 +608,7 @@ void TPaneRoute::NonFS2NonFS(TOperationBetweenFrames operation)
             Step(AddToTarget(entries), nullptr, [this] { Last(DeleteFromSource(false), TRefresh::IfDone); });
         });
     }
-    case opArchive:
+    case okPack:
         if (!Confirm("ZMOpsMngrArcNonFS2NonFS", true))
             return;
         // A single-file archive format (renamable, no folders) that already
@@ -610,15 +617,15 @@ void TPaneRoute::NonFS2NonFS(TOperationBetweenFrames operation)
             return Fail("ZMErrArcOnlyOneFile");
         return Extract([this](const QStringList &entries) {
             ConvertInTempThenAdd(entries, "ZMOpsMngrErrTmpArcFailed", [this, entries](TStepDone done) {
-                Source.DoArchiveItems(Temp(), entries, false, false, done);
+                Source.DoArchiveItems(Temp(), entries, {}, done);
             });
         });
-    case opUnarchive:
+    case okExtract:
         if (!Confirm("ZMOpsMngrUnarcNonFS2NonFS", true))
             return;
         return Extract([this](const QStringList &entries) {
             ConvertInTempThenAdd(entries, "ZMOpsMngrErrUnArcFailed", [this, entries](TStepDone done) {
-                Target.UnArchiveItems(Temp(), entries, false, false, done);
+                Target.UnArchiveItems(Temp(), entries, {}, done);
             });
         });
     default:
@@ -629,7 +636,7 @@ void TPaneRoute::NonFS2NonFS(TOperationBetweenFrames operation)
 } // namespace
 
 void DispatchPaneOperation(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
-                           bool srcIsParentFolder, TOperationBetweenFrames operation, const TOperationUser &user,
+                           bool srcIsParentFolder, TOperationKind operation, const TOperationUser &user,
                            TRouteFinished finished)
 {
     auto route = std::make_shared<TPaneRoute>(std::move(source), std::move(target), user, std::move(finished));

@@ -32,6 +32,14 @@ class TFrame2;
 // that raises calls nothing; the route ends with the exception's message.
 using TStepDone = std::function<void(const TZMJobResult &result)>;
 
+// How one step of a route runs.
+struct TStepOptions
+{
+    bool BackGround = false;        // the operation's dialog stays modeless
+    bool PartOfSerie = false;       // one step of a longer route: silent, without the callbacks
+    bool SrcIsParentFolder = false; // the folder shown instead of its selection
+};
+
 // The pane calls the routes need.
 class TOperationPane
 {
@@ -47,26 +55,23 @@ public:
     virtual TFrmLVControler *Controler() const = 0;
 
     // The steps. Each ends through done, exactly once unless it raises.
-    // The selection (or the folder shown, with srcIsParentFolder) into the
-    // other pane's location / into a folder. partOfSerie: silent (one step of
-    // a route).
-    virtual void QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation,
-                                           bool backGround, bool partOfSerie, bool srcIsParentFolder,
-                                           TStepDone done) = 0;
-    virtual void QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation,
-                                           bool backGround, bool partOfSerie, bool srcIsParentFolder,
-                                           TStepDone done) = 0;
-    // The selection packed into a new archive in target / unpacked into it.
-    virtual void DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
-                                   bool srcIsParentFolder, TStepDone done) = 0;
-    virtual void UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie, TStepDone done) = 0;
+    // The selection (or the folder shown) into the other pane's location /
+    // into a folder.
+    virtual void QueryFileOpFromOuterFrame(TOperationPane &target, TOperationKind operation,
+                                           const TStepOptions &options, TStepDone done) = 0;
+    virtual void QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationKind operation,
+                                           const TStepOptions &options, TStepDone done) = 0;
+    // The selection packed into a new archive in target / unpacked into it
+    // (unpacking takes the selection, never the folder shown).
+    virtual void DoArchiveSelected(const ItemIdList &target, const TStepOptions &options, TStepDone done) = 0;
+    virtual void UnArchiveSelected(const ItemIdList &target, const TStepOptions &options, TStepDone done) = 0;
     // The same for given files; a pane showing an archive or FTP location
     // hands them to its own model (into its location, or a new archive
     // elsewhere).
-    virtual void DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                bool partOfSerie, TStepDone done) = 0;
-    virtual void UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                                bool partOfSerie, TStepDone done) = 0;
+    virtual void DoArchiveItems(const ItemIdList &target, const QStringList &items, const TStepOptions &options,
+                                TStepDone done) = 0;
+    virtual void UnArchiveItems(const ItemIdList &target, const QStringList &items, const TStepOptions &options,
+                                TStepDone done) = 0;
 
     virtual bool CanCreateDir() const = 0;
     virtual bool IsItemRenamable(int index) const = 0;
@@ -85,17 +90,16 @@ public:
     QString LocationText() const override;
     ItemIdList Folder() const override;
     TFrmLVControler *Controler() const override { return FControler; }
-    void QueryFileOpFromOuterFrame(TOperationPane &target, TOperationBetweenFrames operation, bool backGround,
-                                   bool partOfSerie, bool srcIsParentFolder, TStepDone done) override;
-    void QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationBetweenFrames operation, bool backGround,
-                                   bool partOfSerie, bool srcIsParentFolder, TStepDone done) override;
-    void DoArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie,
-                           bool srcIsParentFolder, TStepDone done) override;
-    void UnArchiveSelected(const ItemIdList &target, bool backGround, bool partOfSerie, TStepDone done) override;
-    void DoArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                        bool partOfSerie, TStepDone done) override;
-    void UnArchiveItems(const ItemIdList &target, const QStringList &items, bool backGround,
-                        bool partOfSerie, TStepDone done) override;
+    void QueryFileOpFromOuterFrame(TOperationPane &target, TOperationKind operation, const TStepOptions &options,
+                                   TStepDone done) override;
+    void QueryFileOpFromOuterFrame(const ItemIdList &target, TOperationKind operation, const TStepOptions &options,
+                                   TStepDone done) override;
+    void DoArchiveSelected(const ItemIdList &target, const TStepOptions &options, TStepDone done) override;
+    void UnArchiveSelected(const ItemIdList &target, const TStepOptions &options, TStepDone done) override;
+    void DoArchiveItems(const ItemIdList &target, const QStringList &items, const TStepOptions &options,
+                        TStepDone done) override;
+    void UnArchiveItems(const ItemIdList &target, const QStringList &items, const TStepOptions &options,
+                        TStepDone done) override;
     bool CanCreateDir() const override;
     bool IsItemRenamable(int index) const override;
     qint64 NbrOfFiles() const override;
@@ -109,8 +113,8 @@ public:
 private:
     QList<ItemIdList> SelectedItems(bool srcIsParentFolder) const;
     QString DeleteForGoodQuestion(bool srcIsParentFolder) const;
-    void ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items, TOperationBetweenFrames operation,
-                     bool backGround, bool partOfSerie, bool givenItems, TStepDone done);
+    void ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items, TOperationKind operation,
+                     const TStepOptions &options, bool givenItems, TStepDone done);
     bool InNonFSModel() const;
 
     TFrmLVControler *FControler;
@@ -141,5 +145,5 @@ using TRouteFinished = std::function<void(bool done)>;
 // The route keeps both panes until it ends. A pane call that raises ends the
 // route with its message shown; a step the user cancelled ends it silently.
 void DispatchPaneOperation(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,
-                           bool srcIsParentFolder, TOperationBetweenFrames operation, const TOperationUser &user,
+                           bool srcIsParentFolder, TOperationKind operation, const TOperationUser &user,
                            TRouteFinished finished = {});

@@ -39,13 +39,13 @@ namespace {
 
 const char *const KFormSection = "FileOp";
 
-quint32 AllowedMask(TOperationBetweenFrames type)
+quint32 AllowedMask(TOperationKind type)
 {
     switch (type) {
-    case opMoveRename: return SFGAO_CANMOVE;
-    case opRecycle:
-    case opKill: return SFGAO_CANDELETE;
-    case opLink: return SFGAO_CANLINK;
+    case okMove: return SFGAO_CANMOVE;
+    case okRecycle:
+    case okKill: return SFGAO_CANDELETE;
+    case okCreateShortcut: return SFGAO_CANLINK;
     default: return SFGAO_CANCOPY;
     }
 }
@@ -254,9 +254,9 @@ void TformFileOp::showEvent(QShowEvent *event)
         }
     }
     OnChoiceChanged();
-    if (OperationType == opKill)
+    if (OperationType == okKill)
         FCancel->setFocus();
-    else if (OperationType != opRecycle && !PIDLTarget.IsNone())
+    else if (OperationType != okRecycle && !PIDLTarget.IsNone())
         FDest->setFocus();
     else
         FOk->setFocus();
@@ -265,16 +265,16 @@ void TformFileOp::showEvent(QShowEvent *event)
 void TformFileOp::ApplyOperationType()
 {
     switch (OperationType) {
-    case opMoveRename: OperationButton(1)->setChecked(true); break;
-    case opRecycle:
+    case okMove: OperationButton(1)->setChecked(true); break;
+    case okRecycle:
         OperationButton(2)->setChecked(true);
         DeleteModeButton(0)->setChecked(true);
         break;
-    case opKill:
+    case okKill:
         OperationButton(2)->setChecked(true);
         DeleteModeButton(1)->setChecked(true);
         break;
-    case opLink: OperationButton(3)->setChecked(true); break;
+    case okCreateShortcut: OperationButton(3)->setChecked(true); break;
     default: OperationButton(0)->setChecked(true); break;
     }
 }
@@ -286,21 +286,21 @@ void TformFileOp::OnChoiceChanged()
         b->setEnabled(deletion);
     FDest->setEnabled(!deletion);
     switch (FOperation->checkedId()) {
-    case 1: OperationType = opMoveRename; break;
-    case 2: OperationType = FDeleteMode->checkedId() == 1 ? opKill : opRecycle; break;
-    case 3: OperationType = opLink; break;
-    default: OperationType = opCopy; break;
+    case 1: OperationType = okMove; break;
+    case 2: OperationType = FDeleteMode->checkedId() == 1 ? okKill : okRecycle; break;
+    case 3: OperationType = okCreateShortcut; break;
+    default: OperationType = okCopy; break;
     }
     UpdateItemsForOperation();
 }
 
 void TformFileOp::UpdateItemsForOperation()
 {
-    FWarning->setVisible(OperationType == opKill);
+    FWarning->setVisible(OperationType == okKill);
     const quint32 mask = AllowedMask(OperationType);
     for (int i = 0; i < FItems.size(); ++i) {
         TFileOperated &fo = FItems[i];
-        fo.FOVirtual = OperationType != opLink && !fo.FOFilePath.isEmpty() && !QFileInfo::exists(fo.FOFilePath)
+        fo.FOVirtual = OperationType != okCreateShortcut && !fo.FOFilePath.isEmpty() && !QFileInfo::exists(fo.FOFilePath)
                        && !QFileInfo(fo.FOFilePath).isSymLink();
         ShellFolderPtr parent;
         ItemIdList child;
@@ -379,14 +379,12 @@ void TformFileOp::RefuseWith(const QString &text)
 
 TOperationKind TformFileOp::ChosenKind() const
 {
-    TOperationKind kind = okCopy; // the dialog's choice for any other kind
-    OperationKindOf(OperationType, kind);
-    return kind;
+    return IsEngineKind(OperationType) ? OperationType : okCopy; // the dialog's choice for any other kind
 }
 
 TtrdFileOperations *TformFileOp::Launch()
 {
-    const bool deletion = OperationType == opRecycle || OperationType == opKill;
+    const bool deletion = OperationType == okRecycle || OperationType == okKill;
     QString dest = FDest->currentText().trimmed();
     const QString typed = dest;
     if (!deletion) {
@@ -434,23 +432,25 @@ TtrdFileOperations *TformFileOp::Launch()
         RefuseWith(ZMText("ZMErrNoFileToHandle"));
         return nullptr;
     }
-    auto *operation = new TtrdFileOperations;
-    operation->OperationKind = ChosenKind();
-    operation->UseSystemForFileOperations = ZMSettings::UseSystemForFileOperationsForVistaUp;
+    TZMOperationRequest request;
+    request.Kind = ChosenKind();
+    request.Start = TZMOperationStart::Dialog;
+    for (const TFileOperated *fo : std::as_const(allowed))
+        request.Sources.append(fo->FOFilePath);
+    if (ChosenKind() != okCreateShortcut)
+        request.Sources.sort();
+    request.Target = deletion ? QString() : dest;
+    request.Filter = FFilter->currentText();
+    request.CurrentDirectory = CurrentDirectory;
+    request.AllowDesktopService = true;
+    request.ProgressOnTop = !DoOnBackGround;
+    TtrdFileOperations *operation = NewOperationFor(request);
     const bool targetIsFolder = deletion || (!PIDLTarget.IsNone() && !PIDLToPath(PIDLTarget).isEmpty());
     const bool anyVirtual = std::any_of(allowed.cbegin(), allowed.cend(), [](auto *fo) { return fo->FOVirtual; });
     if (!targetIsFolder || anyVirtual) {
         operation->UseSystemClipboard = true;
         operation->UseSystemForFileOperations = false;
     }
-    for (const TFileOperated *fo : std::as_const(allowed))
-        operation->ListPaths.append(fo->FOFilePath);
-    if (operation->OperationKind != okCreateShortcut)
-        operation->ListPaths.sort();
-    operation->DestPath = deletion ? QString() : dest;
-    operation->Filter = FFilter->currentText();
-    operation->SetCurDir(CurrentDirectory);
-    operation->ProgressOnTop = !DoOnBackGround;
     if (Callbacks.OnLaunched)
         Callbacks.OnLaunched(operation);
     // Listeners connect to the job before it runs: a quick job may ask its
@@ -459,7 +459,7 @@ TtrdFileOperations *TformFileOp::Launch()
     emit OperationLaunched(operation);
     TfrmFileOpProgr *progress = StartFileOperation(operation);
     Q_UNUSED(progress);
-    if (!deletion && OperationType != opNone) {
+    if (!deletion && OperationType != okNone) {
         FRecent = ZMRecentDestinations::Pushed(FRecent, typed);
     }
     Finish();

@@ -44,7 +44,7 @@ public:
 
     // --- Filled by the caller before show() ---------------------------------
     TFileOpCallbacks Callbacks;
-    TOperationBetweenFrames OperationType = opCopy;
+    TOperationKind OperationType = okCopy;
     bool DoOnBackGround = false;
     QString CurrentDirectory; // where the items come from; empty for a search
     ItemIdList PIDLTarget;

@@ -57,9 +57,11 @@ const char *EndKey(TOperationKind kind)
     case okExtract: return "ZMOpsEndExtract";
     case okArcInsert: return "ZMOpsEndInsert";
     case okArcDelete: return "ZMOpsEndKill";
-    case okArcRename: return "ZMOpsEndRename";
+    case okArcRename:
+    case okRename: return "ZMOpsEndRename";
     case okArcCreateDir: return "ZMOpsEndCreateDir";
-    case okPack: break;
+    case okPack:
+    case okNone: break;
     }
     return "ZMOpsEnd";
 }
@@ -444,9 +446,9 @@ void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
     deleteLater();
 }
 
-TfrmFileOpProgr *StartFileOperation(TtrdFileOperations *operation)
+TfrmFileOpProgr *StartFileOperation(TtrdFileOperations *operation, QWidget *owner)
 {
-    auto *window = new TfrmFileOpProgr(&operation->Job(), operation->OperationKind);
+    auto *window = new TfrmFileOpProgr(&operation->Job(), operation->OperationKind, owner);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, operation->ProgressOnTop);
     window->SetOperation(operation);
     operation->Start(true);

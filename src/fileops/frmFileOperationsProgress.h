@@ -104,4 +104,4 @@ private:
 
 // Starts the operation with its progress window; both delete themselves when
 // it ends. Returns the window.
-TfrmFileOpProgr *StartFileOperation(TtrdFileOperations *operation);
+TfrmFileOpProgr *StartFileOperation(TtrdFileOperations *operation, QWidget *owner = nullptr);

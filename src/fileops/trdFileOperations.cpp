@@ -158,7 +158,7 @@ bool TtrdFileOperations::Start(bool autoDelete)
 {
     if (autoDelete)
         connect(FJob, &TZMJob::Finished, this, &QObject::deleteLater);
-    return FJob->Start([this](TZMJob &job) { return Run(job); });
+    return FJob->Start([this](TZMJob &job) { return Work ? Work(job) : Run(job); });
 }
 
 QString TtrdFileOperations::OperationName(TOperationKind kind)

@@ -81,6 +81,9 @@ public:
     bool Start(bool autoDelete = true);
     // The engine's body; Start() runs it on the job's thread.
     TZMJobResult Run(TZMJob &job);
+    // The caller's work around Run, which Start() runs in its place (checks
+    // before the engine, a look at what it did after); empty: Run alone.
+    std::function<TZMJobResult(TZMJob &job)> Work;
 
     // The work list with each entry's status, complete once the job ended.
     QList<TOperationItem> WorkList() const { return FItems; }

@@ -4,6 +4,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/trdFileOperations.h"
+#include "fileops/uFileOperationService.h"
 #include "lang/uLang.h"
 #include "platform/uElevation.h"
 
@@ -44,9 +45,7 @@ void RelaunchElevated(TOperationKind /*kind*/, const QByteArray &command, int pe
 
 TtrdFileOperations *StartCommandFileOperation(const QByteArray &command)
 {
-    auto *operation = new TtrdFileOperations;
-    operation->UseCmdFile = true;
-    operation->CmdData = command;
+    TtrdFileOperations *operation = NewOperationFor(command);
     StartFileOperation(operation);
     return operation;
 }

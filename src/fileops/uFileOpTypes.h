@@ -1,24 +1,10 @@
 #pragma once
 // The question protocol of the workers and the file operations' own types:
 // buttons, question kinds, answers, remembered policies, the work list.
+#include "Utils/uOperationKind.h"
+
 #include <QString>
 #include <QtGlobal>
-
-// The kind of a file operation; the ordinal is stored in command files.
-enum TOperationKind : quint8 {
-    okCopy = 0,
-    okMove = 1,
-    okRecycle = 2,
-    okKill = 3,           // delete permanently
-    okCreateShortcut = 4,
-    // Archive and FTP operations (jobs of the archive and FTP handlers).
-    okExtract = 5,
-    okPack = 6,           // a new archive from a pane's selection
-    okArcInsert = 7,      // items added to an archive or uploaded
-    okArcDelete = 8,
-    okArcRename = 9,
-    okArcCreateDir = 10,
-};
 
 enum TOperationStatus : quint8 {
     osPending = 0,

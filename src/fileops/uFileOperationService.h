@@ -4,6 +4,8 @@
 #include "Utils/uOperationService.h"
 #include "fileops/uFileOpTypes.h"
 
+#include <QByteArray>
+
 class TtrdFileOperations;
 
 class TFileOperationService : public TZMOperationService
@@ -14,10 +16,11 @@ public:
 
 // Registers the one service of this process (at start-up, every role).
 void InstallOperationService();
-// The engine's kind for a pane's operation kind; false when it has none
-// (archives go to the archive models).
-bool OperationKindOf(TOperationBetweenFrames kind, TOperationKind &out);
+// Whether the engine does the kind (archives go to the archive models).
+bool IsEngineKind(TOperationKind kind);
 // Hands the end of the operation's job to the callbacks' OnFinished.
 void ReportOperationEnd(TtrdFileOperations *operation, const TFileOpCallbacks &callbacks);
-// The engine, set up for the request but not started.
-TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request, TOperationKind kind);
+// The one place an engine is made. The engine, set up for the request but not
+// started; the second form replays a command of an elevated replay.
+TtrdFileOperations *NewOperationFor(const TZMOperationRequest &request);
+TtrdFileOperations *NewOperationFor(const QByteArray &command);

@@ -1,8 +1,7 @@
 #include "frmDiff/formDiffOps.h"
 
 #include "UtilsUI/uZMCommons.h"
-#include "fileops/frmFileOperationsProgress.h"
-#include "fileops/trdFileOperations.h"
+#include "Utils/uOperationService.h"
 #include "lang/uLang.h"
 
 #include <QCheckBox>
@@ -11,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -129,13 +129,18 @@ void TfrmDiffOps::RunNextGroup()
         return;
     }
     const TSyncGroup group = FQueue.takeFirst();
-    TZMJob *job = FRunner ? FRunner(group, this) : nullptr;
-    if (!job) {
+    QPointer<TfrmDiffOps> self(this);
+    const auto done = [self](const TZMJobResult &result) {
+        // After the job's own listeners: the next group starts from the event loop.
+        QMetaObject::invokeMethod(self, [self, result] {
+            if (self)
+                self->GroupFinished(result);
+        }, Qt::QueuedConnection);
+    };
+    if (!FRunner || !FRunner(group, this, done)) {
         FFailures << ZMText("ZMDiffSyncFailed");
         RunNextGroup();
-        return;
     }
-    connect(job, &TZMJob::Finished, this, &TfrmDiffOps::GroupFinished, Qt::QueuedConnection);
 }
 
 void TfrmDiffOps::GroupFinished(const TZMJobResult &result)
@@ -161,21 +166,23 @@ void TfrmDiffOps::reject()
         QDialog::reject();
 }
 
-TZMJob *RunSyncGroupWithFileOperations(const TSyncGroup &group, QWidget *)
+bool RunSyncGroupWithFileOperations(const TSyncGroup &group, QWidget *, TSyncGroupDone done)
 {
     static const TOperationKind kinds[] = {okCopy, okMove, okRecycle, okKill};
-    auto *operation = new TtrdFileOperations;
-    operation->OperationKind = kinds[group.Kind];
+    TZMOperationRequest request;
+    request.Kind = kinds[group.Kind];
+    request.Start = TZMOperationStart::Confirmed; // the dialog asked
     // Each entry is a source and its own destination: a folder entry only
     // creates its folder, what it holds comes as entries of its own.
-    operation->SrcAndDstPopulatedByCaller = true;
-    operation->ListPaths = group.Pairs;
-    operation->DestPath = group.Destination;
-    if (!group.Destination.isEmpty())
-        operation->SetCurDir(group.Destination);
+    for (qsizetype i = 0; i + 1 < group.Pairs.size(); i += 2) {
+        request.Sources << group.Pairs[i];
+        request.Destinations << group.Pairs[i + 1];
+    }
+    request.Target = group.Destination;
+    request.CurrentDirectory = group.Destination;
     if (!group.ConfirmOverwrites)
-        operation->Policies.ActOnExistingDestination = aqConfirmOnce;
-    operation->ProgressOnTop = true;
-    StartFileOperation(operation);
-    return &operation->Job();
+        request.OnExistingDestination = TZMExistingDestination::Overwrite;
+    request.ProgressOnTop = true;
+    request.Callbacks.OnFinished = std::move(done);
+    return StartOperation(request);
 }

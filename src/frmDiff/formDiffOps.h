@@ -30,11 +30,12 @@ struct TSyncGroup
     bool ConfirmOverwrites = true; // false: existing destinations are overwritten without a question
 };
 
-// Starts one group as a job and returns it; the dialog waits for its Finished
-// signal. The job's owner deletes it after Finished.
-using TSyncGroupRunner = std::function<TZMJob *(const TSyncGroup &group, QWidget *owner)>;
-// The runner over the file-operation engine.
-TZMJob *RunSyncGroupWithFileOperations(const TSyncGroup &group, QWidget *owner);
+// How one group ends: once, on the UI thread.
+using TSyncGroupDone = std::function<void(const TZMJobResult &result)>;
+// Starts one group; false when it could not start (done is then not called).
+using TSyncGroupRunner = std::function<bool(const TSyncGroup &group, QWidget *owner, TSyncGroupDone done)>;
+// The runner over the operation service.
+bool RunSyncGroupWithFileOperations(const TSyncGroup &group, QWidget *owner, TSyncGroupDone done);
 
 class TfrmDiffOps : public QDialog
 {

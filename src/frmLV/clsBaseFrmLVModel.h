@@ -151,10 +151,10 @@ public:
     virtual bool DirSize(int index) = 0;
     virtual TItemCapabilities GetItemCapabilities(int index) = 0;
     virtual bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                     const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                                     const QList<ItemIdList> &items, TOperationKind operationType,
                                      Qt::KeyboardModifiers shift, bool backGround, bool silent) = 0;
     virtual bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                     TOperationBetweenFrames operationType,
+                                     TOperationKind operationType,
                                      bool backGround, bool silent, bool srcIsParentFolder) = 0;
     virtual void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
                                      int &effect) = 0;

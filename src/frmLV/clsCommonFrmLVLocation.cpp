@@ -846,7 +846,7 @@ TItemCapabilities TCommonFrmLVModel::GetItemCapabilities(int index)
 }
 
 bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                                            const QList<ItemIdList> &items, TOperationKind operationType,
                                             Qt::KeyboardModifiers shift, bool backGround, bool silent)
 {
     TLocationOperation operation;
@@ -867,7 +867,7 @@ bool TCommonFrmLVModel::StartLocationOperation(const TLocationOperation &operati
 }
 
 bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            TOperationBetweenFrames operationType, bool backGround, bool silent,
+                                            TOperationKind operationType, bool backGround, bool silent,
                                             bool srcIsParentFolder)
 {
     TLocationOperation operation;
@@ -900,7 +900,7 @@ void TCommonFrmLVModel::PasteItemFromClipboard(const QMimeData *data)
         Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
         return;
     }
-    LaunchFileOperation(FullPIDL, {}, DraggedItems(data), opCopy, {}, true, false);
+    LaunchFileOperation(FullPIDL, {}, DraggedItems(data), okCopy, {}, true, false);
 }
 
 void TCommonFrmLVModel::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
@@ -911,7 +911,7 @@ void TCommonFrmLVModel::DoDrop(const QMimeData *data, const TZMShiftState &shift
         Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
         return;
     }
-    if (!LaunchFileOperation(FullPIDL, callbacks, DraggedItems(data), opCopy, {}, dragDropFromThisApp, false))
+    if (!LaunchFileOperation(FullPIDL, callbacks, DraggedItems(data), okCopy, {}, dragDropFromThisApp, false))
         effect = DROPEFFECT_NONE;
 }
 

@@ -98,10 +98,10 @@ public:
     bool DirSize(int index) override;
     TItemCapabilities GetItemCapabilities(int index) override;
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                             const QList<ItemIdList> &items, TOperationKind operationType,
                              Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationBetweenFrames operationType, bool backGround, bool silent,
+                             TOperationKind operationType, bool backGround, bool silent,
                              bool srcIsParentFolder) override;
     void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
                              int &effect) override;

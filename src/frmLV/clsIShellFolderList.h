@@ -108,10 +108,10 @@ public:
     int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
 
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                             const QList<ItemIdList> &items, TOperationKind operationType,
                              Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationBetweenFrames operationType, bool backGround, bool silent,
+                             TOperationKind operationType, bool backGround, bool silent,
                              bool srcIsParentFolder) override;
 
     // The items an action works on: the selected ones (never "..") plus the
@@ -125,9 +125,11 @@ public:
 
     // Real files for the selection (or the focused item alone): file-system
     // items as they are, items of virtual folders (the Trash) copied into
-    // destFolder. Sorted paths.
-    QStringList ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
-                                                       bool focusedFileOnly);
+    // destFolder by an operation of the service. done gets the sorted paths
+    // once that copy ended (at once when nothing had to be copied); false,
+    // and done is not called, when the copy could not start.
+    bool ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders, bool focusedFileOnly,
+                                                std::function<void(const QStringList &paths)> done);
 
     // How the last rename ended.
     enum class TRenameOutcome { Renamed, Unchanged, Cancelled, Failed };

@@ -249,7 +249,7 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
         if (clip.Paths.isEmpty() || !TargetIsOneFolder())
             return false;
         TZMOperationRequest request;
-        request.Kind = clip.Cut ? opMoveRename : opCopy;
+        request.Kind = clip.Cut ? okMove : okCopy;
         for (const QByteArray &path : clip.Paths)
             request.Sources << ZMPathFromBytes(path);
         request.Target = FPaths.first();
@@ -276,7 +276,7 @@ bool TShellContextMenu::ExecuteCommand(const QString &verb)
         for (const QByteArray &f : std::as_const(files))
             paths << ZMPathFromBytes(f);
         TZMOperationRequest request;
-        request.Kind = opRecycle;
+        request.Kind = okRecycle;
         request.Sources = paths;
         request.CurrentDirectory = FolderOfItems();
         return !paths.isEmpty() && StartOperation(request);

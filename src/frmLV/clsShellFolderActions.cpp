@@ -15,6 +15,7 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/libShellLink.h"
 #include "Utils/libShellNew.h"
+#include "Utils/uOperationService.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMCommons.h"
 
@@ -174,17 +175,20 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
         if (target && !(*target == *source)) {
             if (target->IsFolder || source->IsFolder)
                 return fail(ZMPosix::ErrorText(target->IsFolder ? EISDIR : EEXIST));
-            const QString question = ZMText("ZMOpsTrdErrCreateCollision").arg(newName);
+            // The text names the file by "%s" or "%1", as its translation writes it.
+            QString question = ZMText("ZMOpsTrdErrCreateCollision");
+            question = question.contains(QLatin1String("%1")) ? question.arg(newName)
+                                                              : question.replace(QLatin1String("%s"), newName);
             if ((OnAskUser ? OnAskUser(question, MB_YESNO | MB_ICONWARNING) : 0) != AnswerYes) {
                 LastRenameOutcome = TRenameOutcome::Cancelled;
                 return false;
             }
             replaced = true;
         }
-        int error = 0;
         // Only a confirmed overwrite may replace: the target is never deleted first.
-        if (!ZMEntryBytes::Rename(from, to, !replaced, &error))
-            return fail(ZMPosix::ErrorText(error));
+        const TZMJobResult result = RenameThroughService(ZMPathFromBytes(from), ZMPathFromBytes(to), replaced);
+        if (!result.IsDone())
+            return fail(result.Text);
         newChild = ItemIdList::EntryItem(ZMPathToBytes(newName));
     } else {
         int error = 0;
@@ -375,22 +379,22 @@ void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
 }
 
 bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            const QList<ItemIdList> &items, TOperationBetweenFrames operationType,
+                                            const QList<ItemIdList> &items, TOperationKind operationType,
                                             Qt::KeyboardModifiers, bool backGround, bool silent)
 {
     // Every item must allow the operation before anything happens.
     quint32 needed = 0;
     const char *refusal = nullptr;
     switch (operationType) {
-    case opCopy: needed = SFGAO_CANCOPY; refusal = "ZMOpsTrdErrCopyItem"; break;
-    case opMoveRename: needed = SFGAO_CANMOVE; refusal = "ZMOpsTrdErrMoveItem"; break;
-    case opRecycle:
-    case opKill: needed = SFGAO_CANDELETE; refusal = "ZMOpsTrdErrSuppressItem"; break;
+    case okCopy: needed = SFGAO_CANCOPY; refusal = "ZMOpsTrdErrCopyItem"; break;
+    case okMove: needed = SFGAO_CANMOVE; refusal = "ZMOpsTrdErrMoveItem"; break;
+    case okRecycle:
+    case okKill: needed = SFGAO_CANDELETE; refusal = "ZMOpsTrdErrSuppressItem"; break;
     default: break;
     }
     // Whatever lands on the Trash goes to the Trash.
-    if (IsTrash(target) && (operationType == opCopy || operationType == opMoveRename))
-        operationType = opRecycle;
+    if (IsTrash(target) && (operationType == okCopy || operationType == okMove))
+        operationType = okRecycle;
     TZMOperationRequest request;
     request.Kind = operationType;
     // A step of a route runs silently, a foreground command from outside (a
@@ -414,7 +418,7 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
     }
     if (request.Sources.isEmpty())
         return false;
-    const bool needsTarget = operationType == opCopy || operationType == opMoveRename || operationType == opLink;
+    const bool needsTarget = operationType == okCopy || operationType == okMove || operationType == okCreateShortcut;
     request.Target = needsTarget ? PathOfAbsoluteList(target) : QString();
     if (!request.Target.isEmpty())
         request.Target = WithSlash(request.Target); // a folder path keeps its "/"
@@ -437,7 +441,7 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
 }
 
 bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            TOperationBetweenFrames operationType, bool backGround, bool silent,
+                                            TOperationKind operationType, bool backGround, bool silent,
                                             bool srcIsParentFolder)
 {
     QList<ItemIdList> items;
@@ -463,16 +467,17 @@ bool TIShellFolderList::StartTransfer(const QList<QByteArray> &sources, const QS
                                       bool backGround, const TFileOpCallbacks &callbacks)
 {
     const QList<ItemIdList> items = ListsOfPaths(sources);
-    const TOperationBetweenFrames kind = dropEffect == DROPEFFECT_COPY   ? opCopy
-                                         : dropEffect == DROPEFFECT_MOVE ? opMoveRename
-                                         : dropEffect == DROPEFFECT_LINK ? opLink
-                                                                         : opNone;
+    const TOperationKind kind = dropEffect == DROPEFFECT_COPY   ? okCopy
+                                         : dropEffect == DROPEFFECT_MOVE ? okMove
+                                         : dropEffect == DROPEFFECT_LINK ? okCreateShortcut
+                                                                         : okNone;
     return LaunchFileOperation(AbsoluteListOfPath(targetFolder, true), callbacks, items, kind, Qt::NoModifier, backGround,
                                false);
 }
 
-QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
-                                                                      bool focusedFileOnly)
+bool TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
+                                                               bool focusedFileOnly,
+                                                               std::function<void(const QStringList &paths)> done)
 {
     QList<PFSItem> items;
     if (!focusedFileOnly)
@@ -490,11 +495,24 @@ QStringList TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QStr
         else if (const QString backing = PathOfAbsoluteList(item->FullID()); !backing.isEmpty())
             virtuals << backing;
     }
-    if (!virtuals.isEmpty()
-        && ShellFileOperation(virtuals, {WithSlash(destFolder)}, FO_COPY, FOF_SILENT | FOF_NOCONFIRMMKDIR | FOF_NOERRORUI))
-        answer += ListFolderEntries(WithSlash(destFolder), QStringLiteral("*"), true, {}, true, true, true);
-    answer.sort();
-    return answer;
+    if (virtuals.isEmpty()) {
+        answer.sort();
+        done(answer);
+        return true;
+    }
+    // The copies are made by a job; what lands in the folder is listed once it ended.
+    TZMOperationRequest request;
+    request.Kind = okCopy;
+    request.Start = TZMOperationStart::Silent;
+    request.Sources = virtuals;
+    request.Target = WithSlash(destFolder);
+    request.Callbacks.OnFinished = [answer, destFolder, done = std::move(done)](const TZMJobResult &result) mutable {
+        if (result.IsDone() || result.Code == TZMJobCode::Skipped)
+            answer += ListFolderEntries(WithSlash(destFolder), QStringLiteral("*"), true, {}, true, true, true);
+        answer.sort();
+        done(answer);
+    };
+    return StartOperation(request);
 }
 
 // ---------------------------------------------------------------- drag and drop
@@ -587,7 +605,7 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
     if (effect == DROPEFFECT_NONE || effect == DROPEFFECT_SCROLL)
         return;
     if (const ItemIdList target = item ? item->FullID() : FullPIDL; IsTrash(target)) {
-        if (!LaunchFileOperation(target, callbacks, ListsOfPaths(files.Paths), opRecycle, shift.Keys, dragDropFromThisApp, false))
+        if (!LaunchFileOperation(target, callbacks, ListsOfPaths(files.Paths), okRecycle, shift.Keys, dragDropFromThisApp, false))
             effect = DROPEFFECT_NONE;
         return;
     }

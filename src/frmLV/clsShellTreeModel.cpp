@@ -7,6 +7,7 @@
 #include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
 #include "Utils/uImageLists.h"
+#include "Utils/uOperationService.h"
 #include "Utils/uPIDL.h"
 
 #include <QFont>
@@ -265,17 +266,39 @@ bool TShellTreeModel::setData(const QModelIndex &index, const QVariant &value, i
     return renamed;
 }
 
+// A folder of the file system is renamed through the operation service, a
+// virtual item by its shell folder. The new child ID, or none with the reason.
+ItemIdList TShellTreeModel::RenamedChild(const TShellNode &node, const QString &newName, QString &failure)
+{
+    const ItemIdList child = node.FullPIDL.Last();
+    const QString folder = node.ShellFolder->FileSystemPath();
+    if (!folder.isEmpty() && child.Count() == 1 && child.Kind(0) == TItemKind::Entry) {
+        const QByteArray from = ZMPathToBytes(folder) + child.EntryName(0);
+        const QByteArray to = ZMPathToBytes(folder) + ZMPathToBytes(newName);
+        const TZMJobResult result = RenameThroughService(ZMPathFromBytes(from), ZMPathFromBytes(to), false);
+        if (result.IsDone())
+            return ItemIdList::EntryItem(ZMPathToBytes(newName));
+        failure = result.Text;
+        return {};
+    }
+    int code = 0;
+    const ItemIdList renamed = node.ShellFolder->SetNameOf(child, newName, &code);
+    if (renamed.IsNone())
+        failure = ZMFs::ErrorText(code);
+    return renamed;
+}
+
 bool TShellTreeModel::RenameNode(const QModelIndex &index, const QString &newName, QString *error)
 {
     TShellNode *node = Node(index);
     // The same name (case counts) changes nothing.
     if (!node || !node->ShellFolder || newName == node->FileData.cFileName)
         return false;
-    int code = 0;
-    const ItemIdList renamed = node->ShellFolder->SetNameOf(node->FullPIDL.Last(), newName, &code);
+    QString failure;
+    const ItemIdList renamed = RenamedChild(*node, newName, failure);
     if (renamed.IsNone()) {
         if (error)
-            *error = ZMText("ZMListCannotRename").arg(node->DisplayName) + u' ' + ZMFs::ErrorText(code);
+            *error = ZMText("ZMListCannotRename").arg(node->DisplayName) + u' ' + failure;
         return false;
     }
     const ItemIdList oldList = node->FullPIDL;

@@ -82,6 +82,7 @@ public:
     QString LastRenameError;
 
 private:
+    static ItemIdList RenamedChild(const TShellNode &node, const QString &newName, QString &failure);
     void ResetRoot();
     std::unique_ptr<TShellNode> MakeNode(TShellNode *parent, const ShellFolderPtr &folder, const TShellChild &child) const;
 

@@ -190,7 +190,7 @@ public:
     void ShowDirProperties();
     void proprietesFocusedClick();
     // Recycle or delete of the selection, through the file-operation engine.
-    bool QueryFileOpOnSelection(TOperationBetweenFrames operation);
+    bool QueryFileOpOnSelection(TOperationKind operation);
     // Sizes of the focused folder or of all folders, in the details view.
     void CalcDirSize(bool allFolders) override;
     QLabel *DirSizeBanner() const { return FDirSizeBanner; }

@@ -124,7 +124,7 @@ void TFrame2::BuildMenus()
     connect(AddEntry(FPopupCtxtNonFS, "NonFSRename", "ZMCtxtRename"), &QAction::triggered, this,
             &TFrame2::RenameFocused);
     connect(AddEntry(FPopupCtxtNonFS, "NonFSDelete", "ZMCtxtDelete"), &QAction::triggered, this,
-            [this] { QueryFileOpOnSelection(QApplication::keyboardModifiers() & Qt::ShiftModifier ? opKill : opRecycle); });
+            [this] { QueryFileOpOnSelection(QApplication::keyboardModifiers() & Qt::ShiftModifier ? okKill : okRecycle); });
     FPopupCtxtNonFS->addSeparator();
     connect(AddEntry(FPopupCtxtNonFS, "NonFSCutToClipBoard", "ZMMenuCutToClipboard"), &QAction::triggered,
             this, &TFrame2::tbClipCutFileClick);
@@ -306,7 +306,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     case ZMCtxtCmdDelete: {
         Notify(pcBeforeDelete, true);
-        const TOperationBetweenFrames op = QApplication::keyboardModifiers() & Qt::ShiftModifier ? opKill : opRecycle;
+        const TOperationKind op = QApplication::keyboardModifiers() & Qt::ShiftModifier ? okKill : okRecycle;
         QTimer::singleShot(0, this, [this, op] { QueryFileOpOnSelection(op); });
         return;
     }
@@ -415,7 +415,7 @@ TFileOpCallbacks TFrame2::FileOpCallbacks()
     return callbacks;
 }
 
-bool TFrame2::QueryFileOpOnSelection(TOperationBetweenFrames operation)
+bool TFrame2::QueryFileOpOnSelection(TOperationKind operation)
 {
     HideInfoTip();
     TBaseFrmLVModel *model = FControler->ModelInUse();

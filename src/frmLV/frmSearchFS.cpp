@@ -262,7 +262,7 @@ bool TFrmSearchFS::RenameItem(int index, const QString &newName)
 }
 
 bool TFrmSearchFS::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                       TOperationBetweenFrames operationType, bool backGround, bool silent, bool)
+                                       TOperationKind operationType, bool backGround, bool silent, bool)
 {
     // The selection never stands for a parent folder: the list has none.
     return TIShellFolderList::LaunchFileOperation(target, callbacks, operationType, backGround, silent, false);

@@ -71,7 +71,7 @@ public:
     void ListViewDblClick() override;
     bool RenameItem(int index, const QString &newName) override;
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationBetweenFrames operationType, bool backGround, bool silent,
+                             TOperationKind operationType, bool backGround, bool silent,
                              bool srcIsParentFolder) override;
     using TIShellFolderList::LaunchFileOperation;
     void LanguageHasChanged() override;

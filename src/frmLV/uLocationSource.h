@@ -51,7 +51,7 @@ struct TLocationOperation
 {
     ItemIdList Target;       // none: the folder shown
     QList<ItemIdList> Items; // none: the pane's selection
-    TOperationBetweenFrames Kind = opCopy;
+    TOperationKind Kind = okCopy;
     Qt::KeyboardModifiers Shift;
     bool BackGround = true;
     bool Silent = false;

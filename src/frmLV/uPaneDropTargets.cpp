@@ -23,13 +23,13 @@
 
 namespace {
 
-TOperationBetweenFrames OperationOfEffect(int effect)
+TOperationKind OperationOfEffect(int effect)
 {
     switch (effect & ~DROPEFFECT_SCROLL) {
-    case DROPEFFECT_COPY: return opCopy;
-    case DROPEFFECT_MOVE: return opMoveRename;
-    case DROPEFFECT_LINK: return opLink;
-    default: return opNone;
+    case DROPEFFECT_COPY: return okCopy;
+    case DROPEFFECT_MOVE: return okMove;
+    case DROPEFFECT_LINK: return okCreateShortcut;
+    default: return okNone;
     }
 }
 
@@ -154,8 +154,8 @@ void TPaneDropTargets::ShowBusyCursor(bool busy)
 bool TPaneDropTargets::DropItemsOnTarget(const ItemIdList &target, const QList<ItemIdList> &items, int effect,
                                          Qt::KeyboardModifiers shift)
 {
-    const TOperationBetweenFrames operation = OperationOfEffect(effect);
-    if (operation == opNone || items.isEmpty() || target.IsNone() || !FPane->Controler())
+    const TOperationKind operation = OperationOfEffect(effect);
+    if (operation == okNone || items.isEmpty() || target.IsNone() || !FPane->Controler())
         return false;
     return FPane->Controler()->ModelInUseForThisFS()->LaunchFileOperation(target, {}, items, operation, shift,
                                                                           DragDropFromThisApp(), false);

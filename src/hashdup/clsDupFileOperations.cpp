@@ -1,6 +1,5 @@
 #include "hashdup/clsDupFileOperations.h"
 
-#include "Utils/uSettings.h"
 #include "hashdup/clsDuplicateFinder.h"
 #include "lang/uLang.h"
 
@@ -61,32 +60,27 @@ QString FreeTargetName(const QString &folder, const QString &name, QSet<QString>
 
 } // namespace
 
-void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder,
-                         bool confirmOverwrites)
-{
-    operation.OperationKind = kind;
-    operation.ProgressOnTop = true;
-    operation.UseSystemForFileOperations = ZMSettings::UseSystemForFileOperationsForVistaUp;
-    if (kind == okMove) {
-        // Only a full path: never a folder relative to wherever the process runs.
-        const QString dest = destFolder.startsWith(QLatin1Char('/')) ? QDir::cleanPath(destFolder) : QString();
-        operation.DestPath = dest;
-        operation.SetCurDir(dest);
-        operation.SrcAndDstPopulatedByCaller = true;
-    }
-    // Replace a file at the destination only when the user says so, and
-    // never take a folder's content along with it: otherwise the item stays
-    // where it is, reported.
-    operation.Policies.ActOnExistingDestination = confirmOverwrites ? aqConfirmAll : aqSilent;
-    operation.Policies.ActOnDirNotEmpty = aqSilent;
-}
+namespace {
 
-TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const QVector<TDupOperationItem> &items,
-                             TDupOperationReport &report)
+struct TDupMove
+{
+    bool IsMove = false;
+    QString Folder;    // a full path
+    bool Asks = false; // collisions are asked about, names are kept
+};
+
+// The checks on the job's thread; the sources become those that pass, with
+// their destinations for a move, then the engine runs and every item still
+// in its place is noted.
+TZMJobResult RunDupOperation(TZMJob &job, const TDupMove &move, const QVector<TDupOperationItem> &items,
+                             TDupOperationReport &report, QStringList &sources, QStringList &destinations,
+                             const std::function<TZMJobResult()> &runEngine)
 {
     auto problem = [&](const QString &path, const QString &reason) {
         report.Problems << QStringLiteral("%1: %2").arg(path, reason);
     };
+    if (move.IsMove && move.Folder.isEmpty())
+        return TZMJobResult::Error(ZMText("ZMDupMoveNoDest"));
     QStringList handed;
     for (const TDupOperationItem &item : items) {
         if (!job.CheckPoint())
@@ -100,7 +94,7 @@ TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const Q
             problem(item.Path, ZMText("ZMDupOpsSameFile").arg(item.KeptPath));
         else if (!item.KeptPath.isEmpty() && !DupSameContent(item.Path, item.KeptPath))
             problem(item.Path, ZMText("ZMDupOpsDiffers").arg(item.KeptPath));
-        else if (operation.SrcAndDstPopulatedByCaller && LiesIn(item.Path, operation.DestPath))
+        else if (move.IsMove && LiesIn(item.Path, move.Folder))
             problem(item.Path, ZMText("ZMDupOpsSameFolder")); // it would only be renamed
         else
             handed << item.Path;
@@ -108,20 +102,17 @@ TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const Q
     if (handed.isEmpty())
         return report.Problems.isEmpty() ? TZMJobResult::Done() : TZMJobResult::Error(report.Problems.join('\n'));
 
-    operation.ListPaths.clear();
-    if (operation.SrcAndDstPopulatedByCaller) {
+    sources = handed;
+    destinations.clear();
+    if (move.IsMove) {
         // Asked about, a taken name may be replaced or renamed; otherwise
         // each item gets a name nothing has yet.
-        const bool asks = operation.Policies.ActOnExistingDestination == aqConfirmAll;
-        const QString folder = WithFinalSlash(operation.DestPath);
+        const QString folder = WithFinalSlash(move.Folder);
         QSet<QString> given;
         for (const QString &path : std::as_const(handed))
-            operation.ListPaths << path
-                                << (asks ? folder + NamePart(path) : FreeTargetName(folder, NamePart(path), given));
-    } else {
-        operation.ListPaths = handed;
+            destinations << (move.Asks ? folder + NamePart(path) : FreeTargetName(folder, NamePart(path), given));
     }
-    TZMJobResult result = operation.Run(job);
+    TZMJobResult result = runEngine();
     // What is still in its place was not done: refused, failed, skipped or cancelled.
     for (const QString &path : std::as_const(handed)) {
         if (Exists(path))
@@ -132,4 +123,38 @@ TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const Q
     if (result.Code == TZMJobCode::Done && !report.Problems.isEmpty())
         result = TZMJobResult::Error(report.Problems.join('\n'));
     return result;
+}
+
+} // namespace
+
+TZMOperationRequest DupOperationRequest(TOperationKind kind, const QString &destFolder,
+                                        bool confirmOverwrites, const QVector<TDupOperationItem> &items,
+                                        const std::shared_ptr<TDupOperationReport> &report)
+{
+    TZMOperationRequest request;
+    request.Kind = kind;
+    request.Start = TZMOperationStart::Confirmed; // the manage dialog asked
+    request.ProgressOnTop = true;
+    request.AllowDesktopService = true;
+    for (const TDupOperationItem &item : items)
+        request.Sources << item.Path;
+    TDupMove move;
+    if (kind == okMove) {
+        move.IsMove = true;
+        // Only a full path: never a folder relative to wherever the process runs.
+        move.Folder = destFolder.startsWith(QLatin1Char('/')) ? QDir::cleanPath(destFolder) : QString();
+        move.Asks = confirmOverwrites;
+        request.Target = move.Folder;
+        request.CurrentDirectory = move.Folder;
+    }
+    // Replace a file at the destination only when the user says so, and
+    // never take a folder's content along with it: otherwise the item stays
+    // where it is, reported.
+    request.OnExistingDestination = confirmOverwrites ? TZMExistingDestination::Ask : TZMExistingDestination::Skip;
+    request.LeaveFoldersWithContent = true;
+    request.Around = [move, items, report](TZMJob &job, QStringList &sources, QStringList &destinations,
+                                           const std::function<TZMJobResult()> &runEngine) {
+        return RunDupOperation(job, move, items, *report, sources, destinations, runEngine);
+    };
+    return request;
 }

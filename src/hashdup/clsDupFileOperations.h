@@ -14,11 +14,13 @@
 // the file where it was; with confirmation each item keeps its name and the
 // engine asks about every name taken. Every item not done is reported with
 // its path and reason.
-#include "fileops/trdFileOperations.h"
+#include "Utils/uOperationService.h"
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 struct TDupOperationItem
 {
@@ -33,12 +35,10 @@ struct TDupOperationReport
     QStringList Problems; // "path: reason"
 };
 
-// Fills the engine's request for the kind (okMove, okRecycle or okKill) and
-// the destination folder of a move; the items go to RunDupOperation.
-void PrepareDupOperation(TtrdFileOperations &operation, TOperationKind kind, const QString &destFolder,
-                         bool confirmOverwrites = false);
-
-// The work of the operation's job: checks the items, hands those that pass
-// to the engine and runs it, then notes every item left in place.
-TZMJobResult RunDupOperation(TtrdFileOperations &operation, TZMJob &job, const QVector<TDupOperationItem> &items,
-                             TDupOperationReport &report);
+// The request for the operation service: the kind (okMove, okRecycle
+// or okKill), the destination folder of a move, and the checks above around
+// the engine on the operation's job; the report is complete once the job
+// ended.
+TZMOperationRequest DupOperationRequest(TOperationKind kind, const QString &destFolder,
+                                        bool confirmOverwrites, const QVector<TDupOperationItem> &items,
+                                        const std::shared_ptr<TDupOperationReport> &report);

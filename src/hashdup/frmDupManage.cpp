@@ -1,7 +1,6 @@
 #include "hashdup/frmDupManage.h"
 
 #include "UtilsUI/libFolderPickers.h"
-#include "fileops/frmFileOperationsProgress.h"
 #include "lang/uLang.h"
 
 #include <QCheckBox>
@@ -10,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -123,23 +123,27 @@ void TfrmDupOps::RunFileOperation(TOperationKind kind, const QString &destinatio
     FEveryOpsAreDone = false;
     FRunning = true;
     FReport = {};
-    for (QWidget *control : {static_cast<QWidget *>(chkMv), static_cast<QWidget *>(chkDel),
-                             static_cast<QWidget *>(edDestFolder), static_cast<QWidget *>(btnBrowse),
-                             static_cast<QWidget *>(chkConfirmOverwrites),
-                             static_cast<QWidget *>(chkDel2Recycle), static_cast<QWidget *>(btnOK),
-                             static_cast<QWidget *>(btnCancel)})
+    const QList<QWidget *> controls{chkMv, chkDel, edDestFolder, btnBrowse, chkConfirmOverwrites,
+                                    chkDel2Recycle, btnOK, btnCancel};
+    for (QWidget *control : controls)
         control->setEnabled(false);
-    auto *operation = new TtrdFileOperations;
-    PrepareDupOperation(*operation, kind, destination, chkConfirmOverwrites->isChecked());
-    // The progress window belongs to this dialog, so a modal dialog does not
-    // block it; it deletes itself when the operation ends.
-    auto *progress = new TfrmFileOpProgr(&operation->Job(), kind, this);
-    progress->setWindowFlag(Qt::WindowStaysOnTopHint, operation->ProgressOnTop);
-    connect(&operation->Job(), &TZMJob::Finished, this, &TfrmDupOps::OnJobFinished);
-    connect(&operation->Job(), &TZMJob::Finished, operation, &QObject::deleteLater);
-    const QVector<TDupOperationItem> items = lstDups;
-    operation->Job().Start(
-        [this, operation, items](TZMJob &job) { return RunDupOperation(*operation, job, items, FReport); });
+    auto report = std::make_shared<TDupOperationReport>();
+    TZMOperationRequest request =
+        DupOperationRequest(kind, destination, chkConfirmOverwrites->isChecked(), lstDups, report);
+    // The progress window belongs to this dialog, so a modal dialog does not block it.
+    request.ProgressOwner = this;
+    QPointer<TfrmDupOps> self(this);
+    request.Callbacks.OnFinished = [self, report](const TZMJobResult &) {
+        if (!self)
+            return;
+        self->FReport = *report;
+        self->OnJobFinished();
+    };
+    if (StartOperation(request))
+        return;
+    report->Problems << ZMText("ZMOpsTrdErrUnk");
+    FReport = *report;
+    OnJobFinished();
 }
 
 void TfrmDupOps::OnJobFinished()

@@ -123,7 +123,7 @@ QList<const TDuplicateItem *> TDuplicateManager::SelectedItems() const
 bool TDuplicateManager::DeleteSelected(TDeleteMode mode)
 {
     TZMOperationRequest request;
-    request.Kind = mode == dmRecycle ? opRecycle : opKill;
+    request.Kind = mode == dmRecycle ? okRecycle : okKill;
     request.Start = TZMOperationStart::Silent;
     for (const TDuplicateItem *item : SelectedItems())
         request.Sources << item->FullPath;
@@ -136,7 +136,7 @@ bool TDuplicateManager::MoveSelected(const QString &targetFolder)
         throw EDuplicateTargetFolder(ZMText("ZMDupTargetFolderNotFound").arg(targetFolder).toStdString());
     const QString folder = targetFolder.endsWith(QLatin1Char('/')) ? targetFolder : targetFolder + QLatin1Char('/');
     TZMOperationRequest request;
-    request.Kind = opMoveRename;
+    request.Kind = okMove;
     request.Target = folder;
     request.OnExistingDestination = TZMExistingDestination::Skip;
     request.Start = TZMOperationStart::Silent;

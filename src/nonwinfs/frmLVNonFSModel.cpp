@@ -974,14 +974,14 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
 {
     // Whole archives are unpacked also while no archive is open here.
     const QString target = operation.Target.IsNone() ? QString() : PathOfAbsoluteList(operation.Target);
-    if (!FHandler && (operation.Items.isEmpty() || (operation.Kind != opUnarchive && operation.Kind != opArchive)))
+    if (!FHandler && (operation.Items.isEmpty() || (operation.Kind != okExtract && operation.Kind != okPack)))
         return Refused({});
     if (operation.Items.isEmpty()) {
         switch (operation.Kind) {
-        case opCopy:
+        case okCopy:
             return ExtractFilesSelected(target, operation.Silent, operation.BackGround, true, false, callbacks);
-        case opRecycle:
-        case opKill: {
+        case okRecycle:
+        case okKill: {
             if (!HasCap(nwcCanModify))
                 return Tell(ZMText("ZMErrNonFSReadOnly"));
             QList<PArcZMItem> chosen;
@@ -1019,9 +1019,9 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
         FNextJobCallbacks = {};
         return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
     }
-    if (operation.Kind == opArchive)
+    if (operation.Kind == okPack)
         return ArchiveFiles(paths, target, callbacks);
-    if (operation.Kind == opUnarchive)
+    if (operation.Kind == okExtract)
         return UnArchiveFiles(paths, target, operation.Silent, callbacks);
     return Refused({});
 }

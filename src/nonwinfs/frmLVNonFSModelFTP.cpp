@@ -263,11 +263,11 @@ TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
 TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
 {
     TFTPOperationRequest request;
-    const bool deletion = operation.Kind == opKill || operation.Kind == opRecycle;
-    const bool copyOrMove = operation.Kind == opCopy || operation.Kind == opMoveRename;
+    const bool deletion = operation.Kind == okKill || operation.Kind == okRecycle;
+    const bool copyOrMove = operation.Kind == okCopy || operation.Kind == okMove;
     // A route hands the files it made (an archive packed for this server)
     // to be added to the location, as archives take them.
-    const bool addedHere = operation.Kind == opArchive && operation.Target.IsNone();
+    const bool addedHere = operation.Kind == okPack && operation.Target.IsNone();
     if (!operation.Items.isEmpty() && (copyOrMove || addedHere)) {
         // Local files into the folder shown: an upload.
         request.Kind = TFTPOperationKind::Upload;

@@ -235,7 +235,7 @@ TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)
     ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Bar()->actionAt(On(bar, 3)) == bar.ButtonOf(3); }, 5000));
     ASSERT_TRUE(host->DropOnBar(fileDrag.get(), On(bar, 3), Qt::ShiftModifier));
     ASSERT_EQ(operations.Requests.size(), 1);
-    EXPECT_EQ(operations.Requests[0].Kind, opMoveRename);
+    EXPECT_EQ(operations.Requests[0].Kind, okMove);
     EXPECT_EQ(operations.Requests[0].Target, FRight);
     EXPECT_EQ(operations.Requests[0].Sources, files);
 }

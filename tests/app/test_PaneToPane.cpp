@@ -61,6 +61,15 @@ public:
     QStringList StepQuestions;
     // Folders the model was asked to work in, with their permissions then.
     QList<QPair<QString, QFileDevice::Permissions>> FoldersSeen;
+    // The selection's operations, each with how it was to run.
+    struct TLaunch
+    {
+        TOperationKind Kind;
+        bool BackGround;
+        bool Silent;
+        bool operator==(const TLaunch &) const = default;
+    };
+    QList<TLaunch> Launches;
 
     void InitFS(TLVViewSync *view, QObject *callbacks) override
     {
@@ -113,7 +122,7 @@ public:
     // Files given: into this archive, or packed/unpacked into a folder.
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
                              const QList<ItemIdList> &items,
-                             TOperationBetweenFrames operation, Qt::KeyboardModifiers, bool, bool) override
+                             TOperationKind operation, Qt::KeyboardModifiers, bool, bool) override
     {
         if (std::exchange(ThrowOnLaunch, false))
             throw std::runtime_error("the archive library failed");
@@ -127,21 +136,21 @@ public:
             return PutOrPack(paths, folder, intoSelf, operation);
         });
     }
-    bool PutOrPack(const QStringList &paths, const QString &folder, bool intoSelf, TOperationBetweenFrames operation)
+    bool PutOrPack(const QStringList &paths, const QString &folder, bool intoSelf, TOperationKind operation)
     {
         bool done = false;
-        if (intoSelf && (operation == opCopy || operation == opMoveRename || operation == opArchive)) {
+        if (intoSelf && (operation == okCopy || operation == okMove || operation == okPack)) {
             done = Handler.PutFiles(paths, Handler.Path(), {}, {}, {}, false);
-            if (done && operation == opMoveRename)
+            if (done && operation == okMove)
                 for (const QString &path : paths)
                     QFile::remove(path);
-        } else if (operation == opArchive) {
+        } else if (operation == okPack) {
             QMap<QString, QByteArray> files;
             for (const QString &path : paths)
                 files[QFileInfo(path).fileName()] = ZMTest::ReadFile(path);
             done = !std::exchange(FailPacking, false)
                    && ZMTest::WriteFile(QDir(folder).filePath(QStringLiteral("Archive.mem")), PackedText(files));
-        } else if (operation == opUnarchive) {
+        } else if (operation == okExtract) {
             for (const QString &path : paths)
                 for (const QByteArray &line : ZMTest::ReadFile(path).split('\n'))
                     if (const int equal = line.indexOf('='); equal > 0)
@@ -152,9 +161,9 @@ public:
     }
     // The selection: extracted into a folder, or deleted.
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationBetweenFrames operation,
-                             bool, bool, bool) override
+                             TOperationKind operation, bool backGround, bool silent, bool) override
     {
+        Launches << TLaunch{operation, backGround, silent};
         if (std::exchange(ThrowOnLaunch, false))
             throw std::runtime_error("the archive library failed");
         QList<PArcZMItem> chosen;
@@ -166,10 +175,10 @@ public:
             }
         const QString folder = PathOfAbsoluteList(target);
         Note(folder);
-        if (operation != opCopy && operation != opKill)
+        if (operation != okCopy && operation != okKill)
             return false;
         return RunAsJob(callbacks, [this, chosen, paths, folder, operation] {
-            if (operation == opCopy)
+            if (operation == okCopy)
                 return Handler.GetFiles(paths, Handler.Path(), folder, {}, {}, {}, false, true);
             return Handler.DeleteItems(chosen, {}, {}, false);
         });
@@ -322,7 +331,7 @@ protected:
     }
     // Starts the route, then lets the event loop run it to its end. No job
     // question is answered before the start returns: nothing in it waits.
-    static bool Run(TPaneUnderTest &source, TPaneUnderTest &target, TOperationBetweenFrames operation,
+    static bool Run(TPaneUnderTest &source, TPaneUnderTest &target, TOperationKind operation,
                     TRecordingUser &user)
     {
         std::optional<bool> done;
@@ -353,7 +362,7 @@ TEST_F(PaneToPane, DispatchTable)
     enum { FS = true, Mem = false };
     struct TCase
     {
-        TOperationBetweenFrames Operation;
+        TOperationKind Operation;
         bool SourceIsFolder;
         bool TargetIsFolder;
         const char *Selected;
@@ -363,22 +372,22 @@ TEST_F(PaneToPane, DispatchTable)
         int DeletionQuestions;
     };
     const TCase cases[] = {
-        {opCopy, FS, FS, "a.txt", {"a.txt"}, true, 0, 0},
-        {opMoveRename, FS, FS, "a.txt", {"a.txt"}, false, 0, 0},
-        {opArchive, FS, FS, "a.txt", {"Archive.mem"}, true, 0, 0},
-        {opUnarchive, FS, FS, "pack.mem", {"in.txt"}, true, 0, 0},
-        {opCopy, FS, Mem, "a.txt", {"a.txt"}, true, 1, 0},
-        {opMoveRename, FS, Mem, "a.txt", {"a.txt"}, false, 1, 0},
-        {opArchive, FS, Mem, "a.txt", {"Archive.mem"}, true, 1, 0},
-        {opUnarchive, FS, Mem, "pack.mem", {"in.txt"}, true, 1, 0},
-        {opCopy, Mem, FS, "doc.txt", {"doc.txt"}, true, 0, 0},
-        {opMoveRename, Mem, FS, "doc.txt", {"doc.txt"}, false, 0, 1},
-        {opArchive, Mem, FS, "doc.txt", {"Archive.mem"}, true, 1, 0},
-        {opUnarchive, Mem, FS, "arc.mem", {"x.txt"}, true, 1, 0},
-        {opCopy, Mem, Mem, "doc.txt", {"doc.txt"}, true, 1, 0},
-        {opMoveRename, Mem, Mem, "doc.txt", {"doc.txt"}, false, 1, 1},
-        {opArchive, Mem, Mem, "doc.txt", {"Archive.mem"}, true, 1, 0},
-        {opUnarchive, Mem, Mem, "arc.mem", {"x.txt"}, true, 1, 0},
+        {okCopy, FS, FS, "a.txt", {"a.txt"}, true, 0, 0},
+        {okMove, FS, FS, "a.txt", {"a.txt"}, false, 0, 0},
+        {okPack, FS, FS, "a.txt", {"Archive.mem"}, true, 0, 0},
+        {okExtract, FS, FS, "pack.mem", {"in.txt"}, true, 0, 0},
+        {okCopy, FS, Mem, "a.txt", {"a.txt"}, true, 1, 0},
+        {okMove, FS, Mem, "a.txt", {"a.txt"}, false, 1, 0},
+        {okPack, FS, Mem, "a.txt", {"Archive.mem"}, true, 1, 0},
+        {okExtract, FS, Mem, "pack.mem", {"in.txt"}, true, 1, 0},
+        {okCopy, Mem, FS, "doc.txt", {"doc.txt"}, true, 0, 0},
+        {okMove, Mem, FS, "doc.txt", {"doc.txt"}, false, 0, 1},
+        {okPack, Mem, FS, "doc.txt", {"Archive.mem"}, true, 1, 0},
+        {okExtract, Mem, FS, "arc.mem", {"x.txt"}, true, 1, 0},
+        {okCopy, Mem, Mem, "doc.txt", {"doc.txt"}, true, 1, 0},
+        {okMove, Mem, Mem, "doc.txt", {"doc.txt"}, false, 1, 1},
+        {okPack, Mem, Mem, "doc.txt", {"Archive.mem"}, true, 1, 0},
+        {okExtract, Mem, Mem, "arc.mem", {"x.txt"}, true, 1, 0},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "operation " << int(c.Operation) << (c.SourceIsFolder ? " folder" : " archive")
@@ -405,8 +414,34 @@ TEST_F(PaneToPane, DispatchTable)
         EXPECT_TRUE(TempFolders().isEmpty());
         // Every step on an archive side ran as a job that asked mid-step.
         const bool engineOnly = c.SourceIsFolder && c.TargetIsFolder
-                                && (c.Operation == opCopy || c.Operation == opMoveRename);
+                                && (c.Operation == okCopy || c.Operation == okMove);
         EXPECT_EQ(StepQuestions(*source) + StepQuestions(*target) > 0, !engineOnly);
+    }
+}
+
+// Out of an archive, a copy's extraction runs in the background and a move's
+// in the foreground, both with their questions; the move's deletion follows
+// in the background once the items are out.
+TEST_F(PaneToPane, AnArchivesStepsRunAsTheirRouteSays)
+{
+    using TLaunch = TMemoryArchiveModel::TLaunch;
+    const struct
+    {
+        TOperationKind Operation;
+        QList<TLaunch> Launches;
+    } cases[] = {
+        {okCopy, {{okCopy, true, false}}},
+        {okMove, {{okCopy, false, false}, {okKill, true, false}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(int(c.Operation));
+        SetUp();
+        auto source = NewPane(false, true);
+        auto target = NewPane(true, false);
+        source->Select(QStringLiteral("doc.txt"));
+        TRecordingUser user;
+        EXPECT_TRUE(Run(*source, *target, c.Operation, user));
+        EXPECT_EQ(source->Archive->Launches, c.Launches);
     }
 }
 
@@ -417,17 +452,17 @@ TEST_F(PaneToPane, CancelledStepEndsTheRoute)
     struct TCase
     {
         const char *Name;
-        TOperationBetweenFrames Operation;
+        TOperationKind Operation;
         bool TargetIsFolder;
         QList<int> SourceAnswers;
         QList<int> TargetAnswers;
         QStringList TargetAfter;
     };
     const TCase cases[] = {
-        {"extraction cancelled", opArchive, true, {dmmrCancel}, {}, {}},
-        {"packing cancelled after the extraction", opArchive, true, {dmmrYes, dmmrCancel}, {}, {}},
-        {"adding cancelled after the extraction", opCopy, false, {}, {dmmrCancel}, {}},
-        {"move: deletion cancelled after the copy", opMoveRename, false, {dmmrYes, dmmrCancel}, {}, {"doc.txt"}},
+        {"extraction cancelled", okPack, true, {dmmrCancel}, {}, {}},
+        {"packing cancelled after the extraction", okPack, true, {dmmrYes, dmmrCancel}, {}, {}},
+        {"adding cancelled after the extraction", okCopy, false, {}, {dmmrCancel}, {}},
+        {"move: deletion cancelled after the copy", okMove, false, {dmmrYes, dmmrCancel}, {}, {"doc.txt"}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -458,7 +493,7 @@ TEST_F(PaneToPane, AFolderStepEndsWithItsEngineJob)
     source->Select(QStringLiteral("a.txt"));
     QList<TZMJobResult> results;
     bool copiedWhenDone = false;
-    source->Pane->QueryFileOpFromOuterFrame(target->Pane->Folder(), opCopy, false, true, false,
+    source->Pane->QueryFileOpFromOuterFrame(target->Pane->Folder(), okCopy, {.PartOfSerie = true},
                                             [&](const TZMJobResult &result) {
                                                 results << result;
                                                 copiedWhenDone = QFile::exists(Root + "R/a.txt");
@@ -477,7 +512,7 @@ TEST_F(PaneToPane, ContentCrossesEveryRoute)
     auto target = NewPane(false, false);
     source->Select(QStringLiteral("doc.txt"));
     TRecordingUser user;
-    ASSERT_TRUE(Run(*source, *target, opCopy, user));
+    ASSERT_TRUE(Run(*source, *target, okCopy, user));
     EXPECT_EQ(target->Archive->Handler.Content(QStringLiteral("doc.txt")), QByteArray("DOC"));
     // The route worked in a private folder of its own.
     ASSERT_FALSE(source->Archive->FoldersSeen.isEmpty());
@@ -492,7 +527,7 @@ TEST_F(PaneToPane, ContentCrossesEveryRoute)
     source->Archive->Handler.AddEntry(QStringLiteral(".profile"), false, 0, 0, "P");
     source->Archive->List(QString());
     source->Select(QStringLiteral(".profile"));
-    ASSERT_TRUE(Run(*source, *target, opCopy, user));
+    ASSERT_TRUE(Run(*source, *target, okCopy, user));
     EXPECT_EQ(target->Archive->Handler.Content(QStringLiteral(".profile")), QByteArray("P"));
 }
 
@@ -503,22 +538,22 @@ TEST_F(PaneToPane, FailingStepStopsTheRoute)
     struct TCase
     {
         const char *Name;
-        TOperationBetweenFrames Operation;
+        TOperationKind Operation;
         bool TargetIsFolder;
         const char *Selected;
         std::function<void(TPaneUnderTest &source)> Break;
         const char *ErrorKey; // nullptr: the exception's own text
     };
     const TCase cases[] = {
-        {"extraction fails", opArchive, true, "doc.txt",
+        {"extraction fails", okPack, true, "doc.txt",
          [](TPaneUnderTest &s) { s.Archive->Handler.FailNextOperation = true; }, "ZMOpsMngrErrUnArcFailed"},
-        {"move: extraction fails, nothing deleted", opMoveRename, false, "doc.txt",
+        {"move: extraction fails, nothing deleted", okMove, false, "doc.txt",
          [](TPaneUnderTest &s) { s.Archive->Handler.FailNextOperation = true; }, "ZMOpsMngrErrUnArcFailed"},
-        {"empty selection extracts nothing", opUnarchive, true, "none", [](TPaneUnderTest &) {},
+        {"empty selection extracts nothing", okExtract, true, "none", [](TPaneUnderTest &) {},
          "ZMOpsMngrErrUnArcFailed"},
-        {"packing fails", opArchive, false, "doc.txt", [](TPaneUnderTest &s) { s.Archive->FailPacking = true; },
+        {"packing fails", okPack, false, "doc.txt", [](TPaneUnderTest &s) { s.Archive->FailPacking = true; },
          "ZMOpsMngrErrTmpArcFailed"},
-        {"the archive library raises", opCopy, false, "doc.txt",
+        {"the archive library raises", okCopy, false, "doc.txt",
          [](TPaneUnderTest &s) { s.Archive->ThrowOnLaunch = true; }, nullptr},
     };
     for (const TCase &c : cases) {
@@ -551,7 +586,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         source->Select(QStringLiteral("a.txt"));
         TRecordingUser user;
         user.Answer = false;
-        EXPECT_FALSE(Run(*source, *target, opMoveRename, user));
+        EXPECT_FALSE(Run(*source, *target, okMove, user));
         ASSERT_EQ(user.Questions.size(), 1);
         EXPECT_EQ(user.Questions[0], ZMText("ZMOpsMngrNoMove2NonFS").arg(Root + "m2.mem"));
         EXPECT_TRUE(target->Names().isEmpty());
@@ -564,7 +599,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         target->Archive->CreatesFolders = false;
         source->Select(QStringLiteral("a.txt"));
         TRecordingUser user;
-        EXPECT_FALSE(Run(*source, *target, opArchive, user));
+        EXPECT_FALSE(Run(*source, *target, okPack, user));
         EXPECT_TRUE(user.Questions.isEmpty());
         EXPECT_EQ(user.Errors, QStringList{ZMText("ZMErrNonFSReadOnly")});
     }
@@ -578,7 +613,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         target->Archive->SingleFileFormat = true;
         source->Select(QStringLiteral("doc.txt"));
         TRecordingUser user;
-        EXPECT_FALSE(Run(*source, *target, opArchive, user));
+        EXPECT_FALSE(Run(*source, *target, okPack, user));
         EXPECT_EQ(user.Errors, QStringList{ZMText("ZMErrArcOnlyOneFile")});
         EXPECT_EQ(target->Names(), QStringList{QStringLiteral("only.bin")});
     }
@@ -588,7 +623,7 @@ TEST_F(PaneToPane, RefusalsAndAnswers)
         auto target = NewPane(true, false);
         source->Select(QStringLiteral("doc.txt"));
         TRecordingUser user;
-        EXPECT_FALSE(Run(*source, *target, opRecycle, user));
+        EXPECT_FALSE(Run(*source, *target, okRecycle, user));
         EXPECT_EQ(user.Beeps, 1);
         EXPECT_EQ(source->Names(), (QStringList{"arc.mem", "doc.txt"}));
     }
@@ -602,7 +637,7 @@ TEST_F(PaneToPane, DispatchTableAgainstARealZip)
     enum { FS = true, Zip = false };
     struct TCase
     {
-        TOperationBetweenFrames Operation;
+        TOperationKind Operation;
         bool SourceIsFolder;
         bool TargetIsFolder;
         const char *Selected;
@@ -612,13 +647,13 @@ TEST_F(PaneToPane, DispatchTableAgainstARealZip)
         QStringList SourceLeaves; // entries the operation takes out of the source
     };
     const TCase cases[] = {
-        {opCopy, Zip, FS, "doc.txt", true, {"doc.txt"}, 0, {}},
-        {opUnarchive, Zip, FS, "inner.zip", true, {"x.txt"}, 1, {}},
-        {opUnarchive, FS, FS, "pack.zip", true, {"in.txt"}, 0, {}},
-        {opMoveRename, Zip, FS, "doc.txt", true, {"doc.txt"}, 0, {"doc.txt"}},
-        {opArchive, Zip, FS, "doc.txt", true, {"doc.7z"}, 1, {}},
-        {opCopy, FS, Zip, "a.txt", true, {"a.txt", "old.txt"}, 1, {}},
-        {opCopy, Zip, Zip, "doc.txt", true, {"doc.txt", "old.txt"}, 1, {}},
+        {okCopy, Zip, FS, "doc.txt", true, {"doc.txt"}, 0, {}},
+        {okExtract, Zip, FS, "inner.zip", true, {"x.txt"}, 1, {}},
+        {okExtract, FS, FS, "pack.zip", true, {"in.txt"}, 0, {}},
+        {okMove, Zip, FS, "doc.txt", true, {"doc.txt"}, 0, {"doc.txt"}},
+        {okPack, Zip, FS, "doc.txt", true, {"doc.7z"}, 1, {}},
+        {okCopy, FS, Zip, "a.txt", true, {"a.txt", "old.txt"}, 1, {}},
+        {okCopy, Zip, Zip, "doc.txt", true, {"doc.txt", "old.txt"}, 1, {}},
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(testing::Message() << "operation " << int(c.Operation) << (c.SourceIsFolder ? " folder" : " zip")

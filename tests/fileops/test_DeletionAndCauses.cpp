@@ -85,27 +85,26 @@ TEST(PermanentDeletion, IsConfirmedWithCountAndFirstNamesNoByDefault)
 }
 
 // The service asks for the confirmation on a command of the user, not on a
-// step of a route.
+// step of a route nor after a tool's own dialog.
 TEST(PermanentDeletion, TheServiceConfirmsForegroundKillsOnly)
 {
     const struct
     {
-        TOperationBetweenFrames Kind;
+        TOperationKind Kind;
         TZMOperationStart Start;
         bool Confirms;
     } cases[] = {
-        {opKill, TZMOperationStart::Foreground, true},
-        {opKill, TZMOperationStart::Silent, false},
-        {opRecycle, TZMOperationStart::Foreground, false},
+        {okKill, TZMOperationStart::Foreground, true},
+        {okKill, TZMOperationStart::Silent, false},
+        {okKill, TZMOperationStart::Confirmed, false}, // a tool's dialog asked already
+        {okRecycle, TZMOperationStart::Foreground, false},
     };
     for (const auto &c : cases) {
         TZMOperationRequest request;
         request.Kind = c.Kind;
         request.Start = c.Start;
         request.Sources = {QStringLiteral("/nowhere/x")};
-        TOperationKind kind;
-        ASSERT_TRUE(OperationKindOf(c.Kind, kind));
-        std::unique_ptr<TtrdFileOperations> operation(NewOperationFor(request, kind));
+        std::unique_ptr<TtrdFileOperations> operation(NewOperationFor(request));
         EXPECT_EQ(operation->ConfirmPermanentDeletion, c.Confirms) << int(c.Kind) << " " << int(c.Start);
     }
 }

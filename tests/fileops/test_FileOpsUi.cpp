@@ -7,6 +7,7 @@
 #include "fileops/FormLockingProcess.h"
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmFileOperationsProgress.h"
+#include "fileops/uFileOperationService.h"
 #include "fileops/uDesktopAlert.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "platform/uFileSystem.h"
@@ -202,11 +203,12 @@ TEST(ConfirmDialog, FreeNameKeepsTheExtensionAndAHiddenNamesDot)
 QPointer<TfrmFileOpProgr> StartWithWindow(TOperationKind kind, const QStringList &paths, const QString &dest,
                                           bool confirmKill = false)
 {
-    auto *op = new TtrdFileOperations;
-    op->OperationKind = kind;
-    op->ListPaths = paths;
-    op->DestPath = dest;
-    op->ConfirmPermanentDeletion = confirmKill;
+    TZMOperationRequest request;
+    request.Kind = kind;
+    request.Sources = paths;
+    request.Target = dest;
+    request.Start = confirmKill ? TZMOperationStart::Foreground : TZMOperationStart::Silent;
+    TtrdFileOperations *op = NewOperationFor(request);
     return StartFileOperation(op);
 }
 
@@ -324,10 +326,11 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     MakeTree(src, {{"big", "file:" + QByteArray(48 << 20, 'x')}});
     ZMFs::SetFaults({{ZMFs::TFsOp::Clone, EOPNOTSUPP, 0, -1, {}}, {ZMFs::TFsOp::CopyRange, EXDEV, 0, -1, {}}});
     ZMFs::SetSlowDown(100000); // 1 MiB blocks every 100 ms: about 5 s in all
-    auto *op = new TtrdFileOperations;
-    op->OperationKind = okCopy;
-    op->ListPaths = {src + "big"};
-    op->DestPath = dst;
+    TZMOperationRequest request;
+    request.Kind = okCopy;
+    request.Sources = {src + "big"};
+    request.Target = dst;
+    TtrdFileOperations *op = NewOperationFor(request);
     TZMJob *job = &op->Job();
     QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
     QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);

@@ -112,10 +112,10 @@ TEST_F(TrashItems, TheServiceStartsDeletionsInTheTrashAsPermanentConfirmedOnes)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Sources.join(u' ').toStdString());
         TZMOperationRequest request;
-        request.Kind = opRecycle;
+        request.Kind = okRecycle;
         request.Start = c.Start;
         request.Sources = c.Sources;
-        std::unique_ptr<TtrdFileOperations> operation(NewOperationFor(request, okRecycle));
+        std::unique_ptr<TtrdFileOperations> operation(NewOperationFor(request));
         EXPECT_EQ(operation->OperationKind, c.Kind);
         EXPECT_EQ(operation->ConfirmPermanentDeletion, c.Confirms);
     }

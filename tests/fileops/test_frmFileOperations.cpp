@@ -63,7 +63,7 @@ bool ConfirmAndWait(TformFileOp *dialog)
     return !finished->isEmpty() || finished->wait(15000);
 }
 
-TformFileOp *NewDialog(TOperationBetweenFrames type, const QString &from, const QStringList &names)
+TformFileOp *NewDialog(TOperationKind type, const QString &from, const QStringList &names)
 {
     auto *dialog = new TformFileOp;
     dialog->OperationType = type;
@@ -79,15 +79,15 @@ TEST(FormFileOp, EachKindConfirmedThroughTheDialogRunsOnTheFiles)
 {
     const struct
     {
-        TOperationBetweenFrames Type;
+        TOperationKind Type;
         TTree Source;
         TTree Destination;
     } cases[] = {
-        {opCopy, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}},
-        {opMoveRename, {}, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}},
-        {opRecycle, {}, {}},
-        {opKill, {}, {}},
-        {opLink, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}, {{"a", "link:SRC/a"}, {"d", "link:SRC/d"}}},
+        {okCopy, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}},
+        {okMove, {}, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}},
+        {okRecycle, {}, {}},
+        {okKill, {}, {}},
+        {okCreateShortcut, {{"a", "file:a"}, {"d", "dir"}, {"d/e", "file:e"}}, {{"a", "link:SRC/a"}, {"d", "link:SRC/d"}}},
     };
     for (const auto &c : cases) {
         const QString root = ZMTest::NewTempFolder("dlg");
@@ -99,9 +99,9 @@ TEST(FormFileOp, EachKindConfirmedThroughTheDialogRunsOnTheFiles)
         dialog->show();
         ASSERT_EQ(dialog->Items().size(), 2);
         EXPECT_TRUE(dialog->Items()[0].FOAllowed) << int(c.Type);
-        EXPECT_EQ(dialog->WarningLine()->isVisible(), c.Type == opKill);
-        EXPECT_EQ(dialog->Destination()->isEnabled(), c.Type != opRecycle && c.Type != opKill);
-        if (c.Type == opKill)
+        EXPECT_EQ(dialog->WarningLine()->isVisible(), c.Type == okKill);
+        EXPECT_EQ(dialog->Destination()->isEnabled(), c.Type != okRecycle && c.Type != okKill);
+        if (c.Type == okKill)
             EXPECT_EQ(dialog->focusWidget(), dialog->CancelButton());
         ASSERT_TRUE(ConfirmAndWait(dialog)) << int(c.Type);
         EXPECT_EQ(ReadTree(src), c.Source) << int(c.Type);
@@ -121,7 +121,7 @@ TEST(FormFileOp, ChangingTheChoiceFollowsTheOperationAndRefusesWhatCannotBeDone)
     const QString cwd = QDir::currentPath();
     MessageCloser closer;
 
-    std::unique_ptr<TformFileOp> dialog(NewDialog(opCopy, root, {"a"}));
+    std::unique_ptr<TformFileOp> dialog(NewDialog(okCopy, root, {"a"}));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
     dialog->show();
     // Blank destination: refused, the dialog keeps its content.
@@ -143,7 +143,7 @@ TEST(FormFileOp, ChangingTheChoiceFollowsTheOperationAndRefusesWhatCannotBeDone)
     // Deletion definitely shows the warning; no allowed item refuses Ok.
     QTest::mouseClick(dialog->OperationButton(2), Qt::LeftButton);
     QTest::mouseClick(dialog->DeleteModeButton(1), Qt::LeftButton);
-    EXPECT_EQ(dialog->OperationType, opKill);
+    EXPECT_EQ(dialog->OperationType, okKill);
     EXPECT_TRUE(dialog->WarningLine()->isVisible());
     dialog->RemoveFO(0);
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
@@ -167,7 +167,7 @@ TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
         ini.UpdateFile();
     }
     const QString cwd = QDir::currentPath();
-    QPointer<TformFileOp> dialog = NewDialog(opCopy, root, {"a"});
+    QPointer<TformFileOp> dialog = NewDialog(okCopy, root, {"a"});
     dialog->show();
     EXPECT_EQ(dialog->Destination()->count(), TformFileOp::MaxRecentDestinations);
     EXPECT_EQ(dialog->Destination()->currentIndex(), -1);
@@ -187,7 +187,7 @@ TEST(FormFileOp, HiddenFilterStartsAtAllNamesAndTravelsWithTheOperation)
 {
     const QString root = ZMTest::NewTempFolder("dlgfilter");
     MakeTree(root, {{"a", "file:a"}});
-    QPointer<TformFileOp> dialog = NewDialog(opCopy, root, {"a"});
+    QPointer<TformFileOp> dialog = NewDialog(okCopy, root, {"a"});
     dialog->show();
     QComboBox *filter = dialog->FilterBox();
     ASSERT_NE(filter, nullptr);

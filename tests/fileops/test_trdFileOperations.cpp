@@ -510,3 +510,32 @@ TEST(FileOpsEngine, AFileTurnedFifoAfterGatheringIsNotWaitedOn)
     EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
     EXPECT_EQ(ReadTree(dst), (TTree{{"t", "dir"}, {"t/a", "file:a"}, {"t/b", "fifo:0 640"}}));
 }
+
+// A move into a folder that exists merges the two: what the user chose not to
+// replace stays at both ends, everything else arrives and nothing is lost.
+TEST(FileOpsEngine, AMoveIntoAnExistingFolderMergesAndKeepsWhatWasNotReplaced)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"tree/inner/deep.txt", "file:deep"}, {"tree/moved.txt", "file:moved"}});
+    MakeTree(dst, {{"tree/inner/deep.txt", "file:keep me"}, {"tree/other.txt", "file:other"}});
+    const TRun run = RunOperation(okMove, {src + "tree"}, dst, [](const TZMQuestion &q, TZMJob &) {
+        return TZMAnswer{q.Text.contains(QStringLiteral("deep.txt")) ? int(dmmrNo) : int(dmmrYes), {}};
+    });
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Skipped) << run.Result.Text.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(dst + "tree/inner/deep.txt"), "keep me");
+    EXPECT_EQ(ZMTest::ReadFile(dst + "tree/other.txt"), "other");
+    EXPECT_EQ(ZMTest::ReadFile(dst + "tree/moved.txt"), "moved");
+    EXPECT_EQ(ZMTest::ReadFile(src + "tree/inner/deep.txt"), "deep"); // the one left alone stays whole
+    EXPECT_FALSE(QFileInfo::exists(src + "tree/moved.txt"));
+}
+
+// An item that fails does not stop the others; the result names it.
+TEST(FileOpsEngine, AMissingSourceFailsAloneAndTheOthersStillGo)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"one.txt", "file:one"}});
+    const TRun run = RunOperation(okCopy, {src + "missing.txt", src + "one.txt"}, dst, Always(dmmrIgnore));
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    EXPECT_TRUE(run.Result.Text.contains(src + "missing.txt")) << run.Result.Text.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(dst + "one.txt"), "one");
+}

@@ -1,5 +1,6 @@
 // The folder comparison frame, hosted directly: mirrored rows, filters,
 // navigation, the status line, marks and the lists the sync dialog gets.
+#include "fileops/uFileOperationService.h"
 #include "frmDiff/frmDiffDir.h"
 
 #include "lang/uLang.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -242,6 +244,8 @@ TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
 
 TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
 {
+    InstallOperationService(); // the groups run through the program's operation service
+    const auto uninstall = qScopeGuard([] { SetOperationService(nullptr); });
     TDirFrameFixture f;
     f.Write(QStringLiteral("L/move/m.txt"), "moved");
     f.Write(QStringLiteral("R/gone.txt"), "to delete");

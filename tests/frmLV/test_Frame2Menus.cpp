@@ -11,6 +11,7 @@
 #include "zmRecordingOperations.h"
 #include "zmEngineQuestions.h"
 #include "fileops/uFileOperationService.h"
+#include "zmOperationServiceScope.h"
 #include "frmLV/uFileClipboard.h"
 #include "platform/uPathBytes.h"
 #include "lang/uLang.h"
@@ -138,6 +139,7 @@ void RightClick(QAbstractItemView *view, const QPoint &at)
 
 TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
 {
+    const ZMTest::TOperationServiceScope operations; // the rename runs through the service
     InitSpecialFolderPIDLs();
     const QString root = ZMTest::NewTempFolder(QStringLiteral("window"));
     ZMTest::WriteFile(root + "holiday notes.txt", "notes");
@@ -216,7 +218,7 @@ TEST(Frame2Menus, FilesDroppedOnTheViewArriveByTheKeysHeld)
     EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
     TformFileOp *dialog = ZMTest::WaitForOperationDialog();
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->OperationType, opCopy);
+    EXPECT_EQ(dialog->OperationType, okCopy);
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(root + "report #2.pdf") == "pdf"; }, 5000));
     EXPECT_TRUE(QFile::exists(source + "report #2.pdf"));
@@ -335,7 +337,7 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
     EXPECT_TRUE(WasNotified(pcBeforeDelete));
     EXPECT_TRUE(Launched.isEmpty()); // started once the menu has returned
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Launched.isEmpty(); }, 1000));
-    EXPECT_EQ(Launched[0].Kind, opRecycle);
+    EXPECT_EQ(Launched[0].Kind, okRecycle);
     EXPECT_EQ(Launched[0].Sources, QStringList{Root + "b.txt"});
     EXPECT_TRUE(QFile::exists(Root + "b.txt")); // the operation layer does it
 
@@ -349,7 +351,7 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
     Pane->ShellCtxtMenuReturned(ZMCtxtCmdDelete, QString());
     QTest::keyRelease(Window->Window.windowHandle(), Qt::Key_Shift, {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return Launched.size() == 2; }, 1000));
-    EXPECT_EQ(Launched[1].Kind, opKill);
+    EXPECT_EQ(Launched[1].Kind, okKill);
 }
 
 // "Open containing folder" is offered for a link only and opens the folder

@@ -146,7 +146,7 @@ TEST(ModelContract, NoOperationOfTheSharedModelFailsForWantOfALocation)
             EXPECT_FALSE(model.CreateNewDir(QString(), QStringLiteral("new")));
             EXPECT_FALSE(model.LastRefusal.isEmpty());
             EXPECT_FALSE(model.CanCreateDir());
-            EXPECT_FALSE(model.LaunchFileOperation(ItemIdList(), {}, opKill, true, false, false));
+            EXPECT_FALSE(model.LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
             EXPECT_FALSE(model.LastRefusal.isEmpty());
             model.GetDropEffectOnPath(&data, {}, {}, effect);
             EXPECT_EQ(effect, DROPEFFECT_NONE);

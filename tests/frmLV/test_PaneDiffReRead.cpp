@@ -6,6 +6,7 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
 
 #include <QElapsedTimer>
@@ -23,6 +24,7 @@ QString Name(int i) { return QStringLiteral("f%1.txt").arg(i, 5, 10, QLatin1Char
 class PaneDiffReRead : public ::testing::Test
 {
 protected:
+    const ZMTest::TOperationServiceScope FOperations; // renames go through the service
     static constexpr int Files = 400;
 
     void SetUp() override

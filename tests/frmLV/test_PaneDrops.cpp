@@ -145,12 +145,12 @@ TEST_F(PaneDropsTest, ListDropsFollowKeysAndWhereTheDragBegan)
         Qt::KeyboardModifiers Keys;
         bool OnFolder;
         bool FromThisApp;
-        TOperationBetweenFrames Kind;
+        TOperationKind Kind;
     } cases[] = {
-        {"no key, same volume: move", Qt::NoModifier, false, false, opMoveRename},
-        {"Ctrl: copy", Qt::ControlModifier, false, true, opCopy},
-        {"Shift: move", Qt::ShiftModifier, true, false, opMoveRename},
-        {"Ctrl+Shift: link", Qt::ControlModifier | Qt::ShiftModifier, true, true, opLink},
+        {"no key, same volume: move", Qt::NoModifier, false, false, okMove},
+        {"Ctrl: copy", Qt::ControlModifier, false, true, okCopy},
+        {"Shift: move", Qt::ShiftModifier, true, false, okMove},
+        {"Ctrl+Shift: link", Qt::ControlModifier | Qt::ShiftModifier, true, true, okCreateShortcut},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.Name);
@@ -198,7 +198,7 @@ TEST_F(PaneDropsTest, CrumbsDropIntoTheirFolderTheRestOfTheBarIntoTheFolderShown
     TDropAnswer answer = SendDrag(bar, CrumbPoint(Here), data.get(), Qt::ControlModifier);
     EXPECT_EQ(answer.OverAction, Qt::CopyAction);
     ASSERT_EQ(Launched.size(), 1);
-    EXPECT_EQ(Launched[0].Kind, opCopy);
+    EXPECT_EQ(Launched[0].Kind, okCopy);
     EXPECT_EQ(Launched[0].Target, Here);
     EXPECT_FALSE(Launched[0].BackGround);
     EXPECT_FALSE(bar->SegmentButton(bar->SegmentCount() - 2)->isDown()) << "the highlight ends with the drop";
@@ -219,7 +219,7 @@ TEST_F(PaneDropsTest, CrumbsDropIntoTheirFolderTheRestOfTheBarIntoTheFolderShown
     SetDragDropFromThisApp(true);
     answer = SendDrag(bar, after, data.get(), Qt::ShiftModifier);
     ASSERT_EQ(Launched.size(), 1);
-    EXPECT_EQ(Launched[0].Kind, opMoveRename);
+    EXPECT_EQ(Launched[0].Kind, okMove);
     EXPECT_EQ(Launched[0].Target, Here + QStringLiteral("target/"));
     EXPECT_TRUE(Launched[0].BackGround);
 }
@@ -286,7 +286,7 @@ TEST_F(PaneDropsTest, ATabTakesItemsIntoItsFolder)
     const TDropAnswer answer = SendDrag(Targets->TabStrip(), onTab, data.get(), Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(answer.OverAction, Qt::LinkAction);
     ASSERT_EQ(Launched.size(), 1);
-    EXPECT_EQ(Launched[0].Kind, opLink);
+    EXPECT_EQ(Launched[0].Kind, okCreateShortcut);
     EXPECT_EQ(Launched[0].Target, Here);
     EXPECT_EQ(Pane->TabFolder()->Count(), 2);
 }

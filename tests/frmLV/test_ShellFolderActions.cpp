@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -133,6 +134,9 @@ TEST_F(ShellFolderActions, RenameTable)
         EXPECT_EQ(Model.RenameItem(IndexOf(c.From), c.To), c.Result);
         EXPECT_EQ(Model.LastRenameOutcome, c.Outcome);
         EXPECT_EQ(!Questions.isEmpty(), c.Asked);
+        if (c.Asked) // the question names the file that would be replaced
+            EXPECT_TRUE(Questions[0].startsWith(c.To) && !Questions[0].contains(QStringLiteral("%s")))
+                << Questions[0].toStdString();
         EXPECT_EQ(ZMTest::ReadFile(Root + c.Exists), QByteArray(c.Content));
         if (c.Outcome == TOutcome::Failed) {
             ASSERT_EQ(Errors.size(), 1);
@@ -143,6 +147,37 @@ TEST_F(ShellFolderActions, RenameTable)
         if (c.Outcome == TOutcome::Cancelled)
             EXPECT_TRUE(QFile::exists(Root + "a.txt"));
         EXPECT_FALSE(QDir(Root).entryList(QDir::Files).join(u' ').contains(QStringLiteral("zmpart")));
+    }
+}
+
+// The rename itself is the operation service's: the model asks the question
+// and hands the service the rename, with the answer as its policy.
+TEST_F(ShellFolderActions, RenameIsAnOperationOfTheService)
+{
+    QList<TZMOperationRequest> requests;
+    const TRecordingOperations recorder(requests);
+    struct TCase
+    {
+        const char *To;
+        TZMExistingDestination Policy;
+    };
+    const TCase cases[] = {
+        {"free.txt", TZMExistingDestination::Skip},
+        {"b.txt", TZMExistingDestination::Overwrite}, // replacing it was confirmed
+    };
+    Answer = 6;
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.To);
+        requests.clear();
+        Errors.clear();
+        EXPECT_FALSE(Model.RenameItem(IndexOf("a.txt"), QString::fromLatin1(c.To))); // the recorder does nothing
+        ASSERT_EQ(requests.size(), 1);
+        EXPECT_EQ(requests[0].Kind, okRename);
+        EXPECT_EQ(requests[0].Sources, QStringList{Root + "a.txt"});
+        EXPECT_EQ(requests[0].Destinations, QStringList{Root + c.To});
+        EXPECT_EQ(requests[0].OnExistingDestination, c.Policy);
+        EXPECT_EQ(Errors.size(), 1); // a rename that did not happen is reported
+        EXPECT_EQ(ZMTest::ReadFile(Root + "a.txt"), "a-content");
     }
 }
 
@@ -425,13 +460,22 @@ TEST_F(ShellFolderActions, ItemsOfTheTrashBecomeRealFilesForOtherTools)
     ASSERT_GE(row, 0) << Names().join(u',').toStdString();
     Model.SetFocusedItem(row, false);
     const QString dest = ZMTest::NewTempFolder(QStringLiteral("real"));
-    EXPECT_EQ(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true), QStringList{dest + "thrown.txt"});
+    std::optional<QStringList> answer;
+    const auto take = [&answer](const QStringList &paths) { answer = paths; };
+    // The copy is a job of the operation service: the user-interface thread goes on meanwhile.
+    ASSERT_TRUE(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true, take));
+    EXPECT_FALSE(answer.has_value());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
+    EXPECT_EQ(*answer, QStringList{dest + "thrown.txt"});
     EXPECT_EQ(ZMTest::ReadFile(dest + "thrown.txt"), QByteArray("thrown away"));
 
-    // File-system items are answered as they are.
+    // File-system items are answered as they are, at once.
     ASSERT_TRUE(Model.SetPath(Root, false));
     Focus("b.txt");
-    EXPECT_EQ(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true), QStringList{Root + "b.txt"});
+    answer.reset();
+    ASSERT_TRUE(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true, take));
+    ASSERT_TRUE(answer.has_value());
+    EXPECT_EQ(*answer, QStringList{Root + "b.txt"});
 }
 
 TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
@@ -445,22 +489,22 @@ TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
     std::unique_ptr<QMimeData> cut(Model.CutItemsToClipboard());
     target.PasteItemFromClipboard(cut.get());
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_EQ(requests[0].Kind, opMoveRename);
+    EXPECT_EQ(requests[0].Kind, okMove);
     EXPECT_EQ(requests[0].Sources, QStringList{Root + "a.txt"});
     EXPECT_EQ(requests[0].Target, other);
     EXPECT_TRUE(QFile::exists(Root + "a.txt")); // the engine does the work, not the model
 
     // Selection form: ".." focused and nothing selected is refused with a message.
     Focus("..");
-    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, opCopy, true, false, false));
+    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, okCopy, true, false, false));
     EXPECT_EQ(Errors.last(), ZMText("ZMErrNoItemSelected"));
     // An item the folder does not let go is refused before anything starts.
     Focus("b.txt");
-    EXPECT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, opRecycle, true, false, false));
-    EXPECT_EQ(requests.last().Kind, opRecycle);
+    EXPECT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, okRecycle, true, false, false));
+    EXPECT_EQ(requests.last().Kind, okRecycle);
     EXPECT_EQ(requests.last().Sources, QStringList{Root + "b.txt"});
     const ItemIdList computer = ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Computer));
-    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, {computer}, opKill, {}, true, false));
+    EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(other), {}, {computer}, okKill, {}, true, false));
     EXPECT_EQ(requests.size(), 2);
     recorder.reset();
     target.CloseFS();

@@ -11,6 +11,8 @@
 #include "Utils/uPIDL.h"
 #include "lang/uLang.h"
 
+#include "zmOperationServiceScope.h"
+#include "zmRecordingOperations.h"
 #include "zmTestEnv.h"
 
 #include <QAction>
@@ -302,6 +304,7 @@ namespace {
 class ShellTreeTest : public SidePanelsTest
 {
 protected:
+    const ZMTest::TOperationServiceScope FOperations; // renames go through the service
     void SetUp() override
     {
         SidePanelsTest::SetUp();
@@ -395,6 +398,27 @@ TEST_F(ShellTreeTest, RenameInPlace)
     QTest::keyClick(Tree.TreeView(), Qt::Key_F2);
     EXPECT_EQ(Tree.TreeView()->viewport()->findChild<QLineEdit *>(), nullptr);
     EXPECT_TRUE(events.isEmpty());
+}
+
+// The tree renames a folder through the operation service, which never
+// replaces what has the name already.
+TEST_F(ShellTreeTest, RenameIsAnOperationOfTheServiceThatNeverReplaces)
+{
+    QString error;
+    EXPECT_FALSE(Tree.Model()->RenameNode(NodeOf(Mount + "a"), QStringLiteral("filesonly"), &error));
+    EXPECT_TRUE(error.contains(ZMFs::ErrorText(EEXIST))) << error.toStdString();
+    EXPECT_TRUE(QDir(Mount + "a/b").exists());
+    EXPECT_TRUE(QFile::exists(Mount + "filesonly/one.txt"));
+
+    QList<TZMOperationRequest> requests;
+    const TRecordingOperations recorder(requests);
+    EXPECT_FALSE(Tree.Model()->RenameNode(NodeOf(Mount + "a"), QStringLiteral("renamed"), &error));
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].Kind, okRename);
+    EXPECT_EQ(requests[0].Sources, QStringList{Mount + "a"});
+    EXPECT_EQ(requests[0].Destinations, QStringList{Mount + "renamed"});
+    EXPECT_EQ(requests[0].OnExistingDestination, TZMExistingDestination::Skip);
+    EXPECT_TRUE(QDir(Mount + "a").exists()); // the recorder did nothing, and the tree says so
 }
 
 TEST_F(ShellTreeTest, DragHoverExpandsAndDropsLand)

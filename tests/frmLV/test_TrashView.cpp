@@ -89,13 +89,13 @@ protected:
 TEST_F(TrashView, DeleteThereDeletesForGoodOnlyWhenTheUserSaysYes)
 {
     FocusOnly(Kept);
-    ASSERT_TRUE(Pane->QueryFileOpOnSelection(opRecycle));
+    ASSERT_TRUE(Pane->QueryFileOpOnSelection(okRecycle));
     Answer(btNo);
     QTest::qWait(200);
     ZMTest::ExpectTrashHolds({RawPath, Root + "kept.txt"});
 
     FocusOnly(Kept);
-    ASSERT_TRUE(Pane->QueryFileOpOnSelection(opKill));
+    ASSERT_TRUE(Pane->QueryFileOpOnSelection(okKill));
     Answer(btYes);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(Kept.InfoPath()); }, 5000));
     EXPECT_FALSE(QFileInfo::exists(Kept.FilesPath()));

@@ -12,6 +12,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
+#include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
 #include "zmTestPane.h"
 
@@ -33,6 +34,7 @@ namespace {
 class ShellFolderList : public ::testing::Test
 {
 protected:
+    const ZMTest::TOperationServiceScope FOperations; // renames go through the service
     void SetUp() override
     {
         InitSpecialFolderPIDLs();

@@ -2,6 +2,8 @@
 // its buttons, and the manage dialog with the operations it runs: no
 // unselected file is ever lost.
 #include "fileops/frmConfirmationdlg.h"
+#include "fileops/trdFileOperations.h"
+#include "fileops/uFileOperationService.h"
 #include "hashdup/frmDupFinder.h"
 #include "hashdup/frmDupManage.h"
 #include "Utils/uSettings.h"
@@ -38,11 +40,20 @@ struct TAsked
     QList<int> Answers; // taken in order; 1 (OK) when none is left
 };
 
-class DupFinderWindow : public ::testing::Test
+// The manage dialog runs its operations through the program's operation service.
+class WithOperationService : public ::testing::Test
+{
+protected:
+    void SetUp() override { InstallOperationService(); }
+    void TearDown() override { SetOperationService(nullptr); }
+};
+
+class DupFinderWindow : public WithOperationService
 {
 protected:
     void SetUp() override
     {
+        WithOperationService::SetUp();
         FRoot = ZMTest::NewTempFolder(QStringLiteral("win"));
         SettingsFilePath = ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini");
         for (const char *name : {"a/one.txt", "b/one.txt", "c/uno.txt"})
@@ -194,6 +205,8 @@ TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)
 // Runs the manage dialog on the items as the user would: the choice, OK, the
 // engine's run to its end; the dialog's report.
 enum class TManage { Move, Recycle, Kill };
+using DupOperations = WithOperationService;
+
 TDupOperationReport RunManaged(TManage how, const QVector<TDupOperationItem> &items, const QString &dest = {})
 {
     TfrmDupOps dialog;
@@ -210,7 +223,7 @@ TDupOperationReport RunManaged(TManage how, const QVector<TDupOperationItem> &it
     return dialog.Report();
 }
 
-TEST(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
+TEST_F(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("ops"));
     const QByteArray content = "the same bytes";
@@ -254,7 +267,7 @@ TEST(DupOperations, DeleteAndMoveLoseNoUnselectedFile)
 // The clean-up as a user runs it: scan, list by content, keep the first of
 // each group, delete the rest. Whatever roots are given, each content the
 // tree held is still there afterwards.
-TEST(DupOperations, CleanUpNeverRemovesALastCopy)
+TEST_F(DupOperations, CleanUpNeverRemovesALastCopy)
 {
     ASSERT_TRUE(LoadSqliteLibrary());
     struct TCase
@@ -313,7 +326,7 @@ TEST(DupOperations, CleanUpNeverRemovesALastCopy)
     }
 }
 
-TEST(DupOperations, AMoveIntoTheItemsOwnFolderOrToNoFullPathIsRefused)
+TEST_F(DupOperations, AMoveIntoTheItemsOwnFolderOrToNoFullPathIsRefused)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("same"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "keep/a1.txt", "twin"));
@@ -337,7 +350,7 @@ TEST(DupOperations, AMoveIntoTheItemsOwnFolderOrToNoFullPathIsRefused)
     EXPECT_TRUE(QFile::exists(root + "dups/a1.txt"));
 }
 
-TEST(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
+TEST_F(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("ask"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "keep.txt", "copy"));
@@ -367,7 +380,7 @@ TEST(DupOperations, MoveQuestionsComeFromTheEngineAndRefusalsAreReported)
 // "Confirm overwrite on collision", ticked at start, asks the engine's
 // collision question for a name taken in the destination; unticked, the
 // file takes a free name, also through the desktop's service.
-TEST(DupOperations, ConfirmOverwritesAsksOnACollision)
+TEST_F(DupOperations, ConfirmOverwritesAsksOnACollision)
 {
     const struct
     {
@@ -415,9 +428,10 @@ TEST(DupOperations, ConfirmOverwritesAsksOnACollision)
     ASSERT_TRUE(ZMTest::WriteFile(root + "dest/a.txt", "already here"));
     ZMSettings::UseSystemForFileOperationsForVistaUp = true;
     const auto restore = qScopeGuard([] { ZMSettings::UseSystemForFileOperationsForVistaUp = false; });
-    TtrdFileOperations prepared;
-    PrepareDupOperation(prepared, okMove, root + "dest");
-    EXPECT_TRUE(prepared.UseSystemForFileOperations);
+    const TZMOperationRequest request =
+        DupOperationRequest(okMove, root + "dest", false, {}, std::make_shared<TDupOperationReport>());
+    std::unique_ptr<TtrdFileOperations> prepared(NewOperationFor(request));
+    EXPECT_TRUE(prepared->UseSystemForFileOperations);
     const TDupOperationReport report = RunManaged(TManage::Move, {{root + "dup/a.txt", root + "keep/a.txt", false}}, root + "dest");
     EXPECT_EQ(report.Done, 1) << report.Problems.join('\n').toStdString();
     EXPECT_EQ(ZMTest::ReadFile(root + "dest/a.txt"), "already here");
@@ -425,7 +439,7 @@ TEST(DupOperations, ConfirmOverwritesAsksOnACollision)
     EXPECT_FALSE(QFileInfo::exists(root + "dup/a.txt"));
 }
 
-TEST(DupOperations, ManageDialogRecyclesAndReports)
+TEST_F(DupOperations, ManageDialogRecyclesAndReports)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("dlg"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "keep.txt", "copy"));

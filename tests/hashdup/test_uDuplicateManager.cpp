@@ -127,15 +127,15 @@ TEST(DuplicateManager, DeleteAndMoveSelectedGoThroughTheOperationService)
         const char *What;
         int Mode; // auto-selection before the action
         std::function<bool(TDuplicateManager &)> Act;
-        TOperationBetweenFrames Kind; // opNone: nothing is started
+        TOperationKind Kind; // okNone: nothing is started
         QStringList Destinations;
     } cases[] = {
-        {"to the Trash", asmKeepFirst, [](TDuplicateManager &m) { return m.DeleteSelected(dmRecycle); }, opRecycle, {}},
-        {"for good", asmKeepFirst, [](TDuplicateManager &m) { return m.DeleteSelected(dmKill); }, opKill, {}},
-        {"moved", asmKeepFirst, [&](TDuplicateManager &m) { return m.MoveSelected(dest); }, opMoveRename, into(dest)},
+        {"to the Trash", asmKeepFirst, [](TDuplicateManager &m) { return m.DeleteSelected(dmRecycle); }, okRecycle, {}},
+        {"for good", asmKeepFirst, [](TDuplicateManager &m) { return m.DeleteSelected(dmKill); }, okKill, {}},
+        {"moved", asmKeepFirst, [&](TDuplicateManager &m) { return m.MoveSelected(dest); }, okMove, into(dest)},
         {"moved, folder without final slash", asmKeepFirst,
-         [&](TDuplicateManager &m) { return m.MoveSelected(dest.chopped(1)); }, opMoveRename, into(dest)},
-        {"nothing selected", asmSelectByMask, [](TDuplicateManager &m) { return m.DeleteSelected(dmKill); }, opNone, {}},
+         [&](TDuplicateManager &m) { return m.MoveSelected(dest.chopped(1)); }, okMove, into(dest)},
+        {"nothing selected", asmSelectByMask, [](TDuplicateManager &m) { return m.DeleteSelected(dmKill); }, okNone, {}},
     };
     for (const auto &c : cases) {
         QList<TZMOperationRequest> requests;
@@ -144,8 +144,8 @@ TEST(DuplicateManager, DeleteAndMoveSelectedGoThroughTheOperationService)
         TDuplicateManager manager(&groups);
         manager.SetMask(QStringLiteral("*.none"));
         manager.AutoSelect(c.Mode);
-        EXPECT_EQ(c.Act(manager), c.Kind != opNone) << c.What;
-        if (c.Kind == opNone) {
+        EXPECT_EQ(c.Act(manager), c.Kind != okNone) << c.What;
+        if (c.Kind == okNone) {
             EXPECT_TRUE(requests.isEmpty()) << c.What;
             continue;
         }
@@ -155,7 +155,7 @@ TEST(DuplicateManager, DeleteAndMoveSelectedGoThroughTheOperationService)
         EXPECT_EQ(r.Sources, selected) << c.What;
         EXPECT_EQ(r.Destinations, c.Destinations) << c.What;
         EXPECT_EQ(r.Start, TZMOperationStart::Silent) << c.What;
-        if (c.Kind == opMoveRename) {
+        if (c.Kind == okMove) {
             EXPECT_EQ(r.Target, dest) << c.What;
             EXPECT_EQ(r.OnExistingDestination, TZMExistingDestination::Skip) << c.What;
         }

@@ -109,7 +109,7 @@ struct TArchivePane
     }
     void Focus(const QString &name) { Controler->SetFocusedByDisplayName(name); }
     // Runs an operation of the model and waits for its job.
-    TZMJobResult Launch(const ItemIdList &target, TOperationBetweenFrames kind, bool silent,
+    TZMJobResult Launch(const ItemIdList &target, TOperationKind kind, bool silent,
                         const QList<ItemIdList> &items = {})
     {
         std::optional<TZMJobResult> result;
@@ -240,7 +240,7 @@ TEST_F(ArchivePane, ExtractsTheSelectionThroughTheDialog)
         pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
         pane.Select(c.Selected);
         pane.DialogAnswer = c.Answer;
-        const TZMJobResult result = pane.Launch(ListOf(Out), opCopy, false);
+        const TZMJobResult result = pane.Launch(ListOf(Out), okCopy, false);
         EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
         EXPECT_EQ(pane.DialogShown, 1);
         EXPECT_EQ(TreeOf(Out), c.Expected);
@@ -253,13 +253,13 @@ TEST_F(ArchivePane, ExtractsTheSelectionThroughTheDialog)
     TArchivePane pane;
     pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
     pane.Select({QStringLiteral("readme.txt")});
-    const TZMJobResult cancelled = pane.Launch(ListOf(Out), opCopy, false);
+    const TZMJobResult cancelled = pane.Launch(ListOf(Out), okCopy, false);
     EXPECT_EQ(cancelled.Code, TZMJobCode::Cancelled);
     EXPECT_TRUE(TreeOf(Out).isEmpty());
     // Nothing chosen, ".." focused: refused with the reason.
     pane.Select({});
     pane.Focus(QStringLiteral(".."));
-    EXPECT_EQ(pane.Launch(ListOf(Out), opCopy, true).Text, ZMText("ZMErrNoItemSelected"));
+    EXPECT_EQ(pane.Launch(ListOf(Out), okCopy, true).Text, ZMText("ZMErrNoItemSelected"));
 }
 
 TEST_F(ArchivePane, ExtractsWholeArchivesEachIntoAFolder)
@@ -277,7 +277,7 @@ TEST_F(ArchivePane, ExtractsWholeArchivesEachIntoAFolder)
     QList<ItemIdList> items;
     for (const char *name : {"a.zip", "b.7z", "c.tar", "afolder", "plain.txt"})
         items << ListOf(Dir + QString::fromLatin1(name));
-    const TZMJobResult result = pane.Launch(ListOf(Out), opUnarchive, false, items);
+    const TZMJobResult result = pane.Launch(ListOf(Out), okExtract, false, items);
     EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
     EXPECT_EQ(log.size(), 2); // the folder and the plain file
     for (const char *folder : {"a", "b", "c"})
@@ -393,7 +393,7 @@ TEST_F(ArchivePane, EncryptedNamesAskThePassword)
     pane.PasswordGiven = QStringLiteral("Secret");
     pane.Controler->SetPath(Dir + QStringLiteral("enc.7z"), false);
     pane.Select({QStringLiteral("readme.txt")});
-    EXPECT_TRUE(pane.Launch(ListOf(Out), opCopy, true).IsDone());
+    EXPECT_TRUE(pane.Launch(ListOf(Out), okCopy, true).IsDone());
     EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("readme.txt")), QByteArray("readme"));
 }
 
@@ -418,7 +418,7 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     EXPECT_FALSE(iso.Controler->CanCreateDir());
     iso.Select({QStringLiteral("src")});
     ASSERT_TRUE(iso.Find(QStringLiteral("src")));
-    EXPECT_FALSE(iso.Archive->LaunchFileOperation(ItemIdList(), {}, opKill, true, false, false));
+    EXPECT_FALSE(iso.Archive->LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
     EXPECT_EQ(iso.Archive->LastRefusal, ZMText("ZMErrNonFSReadOnly"));
 
     // A file that is no archive is not entered.
@@ -441,7 +441,7 @@ TEST_F(ArchivePane, AChangeIsListedWhenItsEndIsHeard)
         namesAtEnd = pane.Names();
         filesAtEnd = pane.Archive->NbrOfFiles;
     };
-    ASSERT_TRUE(pane.Archive->LaunchFileOperation(ItemIdList(), callbacks, opKill, true, true, false));
+    ASSERT_TRUE(pane.Archive->LaunchFileOperation(ItemIdList(), callbacks, okKill, true, true, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return filesAtEnd >= 0; }, 60000));
     EXPECT_EQ(namesAtEnd, (QStringList{"..", "docs", "empty"}));
     EXPECT_EQ(filesAtEnd, 0);
@@ -466,7 +466,7 @@ TEST_F(ArchivePane, NamesDifferingInCaseAreTwoEntries)
     // x.txt extracted from Docs is the only file written, and under its own folder's name.
     pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/Docs"), true);
     pane.Select({QStringLiteral("x.txt")});
-    const TZMJobResult result = pane.Launch(ListOf(Out), opCopy, true);
+    const TZMJobResult result = pane.Launch(ListOf(Out), okCopy, true);
     EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
     EXPECT_EQ(TreeOf(Out), QStringList{"x.txt"});
     EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("x.txt")), QByteArray("x"));
@@ -496,7 +496,7 @@ TEST_F(ArchivePane, AJobEndingAfterItsPaneWentCallsNothingOfIt)
         pane.Select({QStringLiteral("docs")});
         TFileOpCallbacks callbacks;
         callbacks.OnFinished = [&](const TZMJobResult &) { finished = true; };
-        ASSERT_TRUE(pane.Archive->LaunchFileOperation(ListOf(Out), callbacks, opCopy, true, true, false));
+        ASSERT_TRUE(pane.Archive->LaunchFileOperation(ListOf(Out), callbacks, okCopy, true, true, false));
     }
     // The waiting caller still hears of the end; the thread object goes after it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
@@ -526,7 +526,7 @@ TEST_F(ArchivePane, PackerPluginOfTheHandlerTableOpensItsExtension)
     EXPECT_FALSE(entry.Deletable || entry.Renamable || entry.ParentIsTarget); // read through the plug-in only
     pane.Select({QStringLiteral("docs")});
     pane.DialogAnswer = TExtractChoice{};
-    const TZMJobResult result = pane.Launch(ListOf(Out), opCopy, false);
+    const TZMJobResult result = pane.Launch(ListOf(Out), okCopy, false);
     EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
     EXPECT_EQ(ZMTest::ReadFile(Out + QStringLiteral("docs/notes.txt")), QByteArray("notes"));
 

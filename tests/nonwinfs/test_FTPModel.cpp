@@ -206,7 +206,7 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     // A local file dropped in: an upload into the folder shown.
     const QString local = ZMTest::NewTempFolder(QStringLiteral("drop")) + QStringLiteral("dropped.txt");
     ZMTest::WriteFile(local, "dropped");
-    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, {AbsoluteListOfPath(local)}, opCopy, {}, true, false));
+    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, {AbsoluteListOfPath(local)}, okCopy, {}, true, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2 && Names().contains(QStringLiteral("dropped.txt")); }, 10000));
     EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("dropped.txt")), QByteArray("dropped"));
 
@@ -217,14 +217,14 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     TZMJobResult result;
     TFileOpCallbacks callbacks;
     callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
-    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, opCopy, true, false, false));
+    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, okCopy, true, false, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 3; }, 10000));
     EXPECT_EQ(result.Code, TZMJobCode::Done) << result.Text.toStdString();
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("dir/one.txt")), QByteArray("one"));
     EXPECT_TRUE(QFileInfo(dst + QStringLiteral("dir/empty")).isDir());
 
     // Deleted, then renamed.
-    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, opKill, true, false, false));
+    ASSERT_TRUE(Model.LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 4 && !Names().contains(QStringLiteral("dir")); }, 10000));
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("dir")));
     const int index = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
@@ -261,7 +261,7 @@ TEST_F(FTPModel, DownloadProgressIsTitledAsADownload)
         });
     };
     const QString dst = ZMTest::NewTempFolder(QStringLiteral("titled"));
-    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, opCopy, true, false, false));
+    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, okCopy, true, false, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
     EXPECT_TRUE(title.startsWith(ZMText("ZMOpsTrdDownload"))) << title.toStdString();
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
