@@ -2,6 +2,7 @@
 #include "platform/uThemeIcon.h"
 
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 #include "zmTestImages.h"
 
 #include <QDir>
@@ -128,9 +129,12 @@ TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
 
 // Drawing theme icons loads no image-format plug-in: the PNG files are read
 // by the built-in reader. (Qt's own reading loads every plug-in at the first
-// picture, to ask each whether it reads PNG.)
+// picture, to ask each whether it reads PNG; so the check runs where no
+// test drew before.)
 TEST(ThemeIcon, DrawingLoadsNoImageFormatPlugin)
 {
+    if (!ZMTest::RunsFirstInItsProcess())
+        return;
     ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));
     for (const char *name : {"folder", "go-up", "edit-copy"})
         for (const int size : {16, 24, 48})
