@@ -211,14 +211,40 @@ namespace {
 
 QMutex gTempFolderLock;
 QString gProgramTempFolder; // without trailing slash once it exists
-bool gRemoveTempFolderAtExit = false;
+QString gProgramTempFolderSource; // the environment it was chosen from
+QStringList gFoldersToRemoveAtExit; // the fresh folders made in the shared temporary folder
 
-void RemoveProgramTempFolderIfEmpty()
+void RemoveProgramTempFoldersIfEmpty()
 {
     QMutexLocker lock(&gTempFolderLock);
-    if (gRemoveTempFolderAtExit && !gProgramTempFolder.isEmpty())
-        QDir().rmdir(gProgramTempFolder); // only succeeds when empty
+    for (const QString &folder : std::as_const(gFoldersToRemoveAtExit))
+        QDir().rmdir(folder); // only succeeds when empty
+    gFoldersToRemoveAtExit.clear();
     gProgramTempFolder.clear();
+}
+
+// The folder follows a changed runtime or temporary folder (a process that
+// is told of a new session's folders, or one whose folder was taken away).
+QString TempFolderSource()
+{
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + u'\n' + QDir::tempPath();
+}
+
+QString ChooseProgramTempFolder()
+{
+    // A private 0700 folder of our own: the runtime folder when there is
+    // one, else a fresh mkdtemp folder in the shared temporary folder.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.startsWith(u'/') && QFileInfo(runtime).isDir()
+        && ZMPosix::EnsurePrivateFolder(IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp")))
+        return IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp");
+    const QString fresh = ZMPosix::MakeUniqueFolder(GetTempFolder(), QStringLiteral("ZMTmp-"));
+    if (!fresh.isEmpty()) {
+        if (gFoldersToRemoveAtExit.isEmpty())
+            qAddPostRoutine(RemoveProgramTempFoldersIfEmpty);
+        gFoldersToRemoveAtExit << fresh;
+    }
+    return fresh;
 }
 
 } // namespace
@@ -226,20 +252,10 @@ void RemoveProgramTempFolderIfEmpty()
 QString GetProgramTempFolder()
 {
     QMutexLocker lock(&gTempFolderLock);
-    if (gProgramTempFolder.isEmpty()) {
-        // A private 0700 folder of our own: the runtime folder when there is
-        // one, else a fresh mkdtemp folder in the shared temporary folder.
-        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-        if (runtime.startsWith(u'/') && QFileInfo(runtime).isDir()
-            && ZMPosix::EnsurePrivateFolder(IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp"))) {
-            gProgramTempFolder = IncludeTrailingSlash(runtime) + QStringLiteral("ZMTmp");
-        } else {
-            gProgramTempFolder = ZMPosix::MakeUniqueFolder(GetTempFolder(), QStringLiteral("ZMTmp-"));
-            if (!gProgramTempFolder.isEmpty() && !gRemoveTempFolderAtExit) {
-                gRemoveTempFolderAtExit = true;
-                qAddPostRoutine(RemoveProgramTempFolderIfEmpty);
-            }
-        }
+    const QString source = TempFolderSource();
+    if (gProgramTempFolder.isEmpty() || source != gProgramTempFolderSource || !ZMPosix::IsFolder(gProgramTempFolder)) {
+        gProgramTempFolder = ChooseProgramTempFolder();
+        gProgramTempFolderSource = source;
     }
     return IncludeTrailingSlash(gProgramTempFolder);
 }
@@ -384,4 +400,14 @@ QString EllipsizeText(const QFontMetrics *metrics, const QString &text, int widt
 
 QString GetSystemErrorText(int errorCode) { return ZMPosix::ErrorText(errorCode); }
 
-bool UserIsAdministrator() { return ZMPosix::IsSuperUser(); }
+namespace {
+std::function<bool()> &AdministratorCheck()
+{
+    static std::function<bool()> check;
+    return check;
+}
+} // namespace
+
+bool UserIsAdministrator() { return AdministratorCheck() ? AdministratorCheck()() : ZMPosix::IsSuperUser(); }
+
+void SetAdministratorCheck(std::function<bool()> check) { AdministratorCheck() = std::move(check); }

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QFontMetrics;
 
 // Attribute bits of find data that these routines look at.
@@ -70,4 +72,8 @@ QString ShellOperationTitle(int operation);
 
 QString EllipsizeText(const QFontMetrics *metrics, const QString &text, int width, int mode);
 QString GetSystemErrorText(int errorCode);
+// Whether the program runs with the rights of the superuser.
 bool UserIsAdministrator();
+// Stands in for that check (tests of the admin instance's looks); an empty
+// function puts the real check back.
+void SetAdministratorCheck(std::function<bool()> check);

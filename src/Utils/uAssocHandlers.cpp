@@ -46,6 +46,7 @@ TAssocHandlerManager::TAssocHandlerManager()
     connect(FWatcher, &QFileSystemWatcher::directoryChanged, FSettle, qOverload<>(&QTimer::start));
     connect(FWatcher, &QFileSystemWatcher::fileChanged, FSettle, qOverload<>(&QTimer::start));
     connect(FSettle, &QTimer::timeout, this, &TAssocHandlerManager::SourcesChanged);
+    FSourcesEnvironment = ZMXdgApps::SourcesEnvironment();
     WatchSources();
 }
 
@@ -64,6 +65,23 @@ void TAssocHandlerManager::SourcesChanged()
 {
     WatchSources(); // a replaced file or a new folder is followed from now on
     InvalidateAllCache();
+}
+
+void TAssocHandlerManager::FollowEnvironment()
+{
+    const QString environment = ZMXdgApps::SourcesEnvironment();
+    {
+        QMutexLocker lock(&FLock);
+        if (environment == FSourcesEnvironment)
+            return;
+        FSourcesEnvironment = environment;
+    }
+    // The watch lives on the manager's thread: a reader elsewhere hands the
+    // change over to it.
+    if (QThread::currentThread() == thread())
+        SourcesChanged();
+    else
+        QMetaObject::invokeMethod(this, &TAssocHandlerManager::SourcesChanged, Qt::QueuedConnection);
 }
 
 QList<TAssocHandler> TAssocHandlerManager::ReadHandlers(const QString &mimeType)
@@ -102,6 +120,7 @@ TAssocHandlerList TAssocHandlerManager::CachedHandlers(const QString &mimeType) 
 
 TAssocHandlerList TAssocHandlerManager::HandlersFor(const QString &mimeType)
 {
+    FollowEnvironment();
     quint64 generation;
     {
         QMutexLocker lock(&FLock);
@@ -120,6 +139,7 @@ void TAssocHandlerManager::LoadHandlersAsync(
 {
     if (!context || !onReady)
         return;
+    FollowEnvironment();
     if (const TAssocHandlerList cached = CachedHandlers(mimeType)) {
         onReady(mimeType, cached); // outside the lock: it may ask the manager again
         return;

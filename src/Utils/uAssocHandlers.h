@@ -2,8 +2,9 @@
 // "Open with": the applications the desktop offers for a MIME type, cached
 // per type for the whole process. A list is read once (the .desktop files and
 // mimeapps.list of the XDG folders) and kept until one of those files or
-// folders changes; then every cached type is dropped and ExtInvalidated says
-// which ones, so a shown tool bar can ask again.
+// folders changes, or the XDG variables name other folders; then every cached
+// type is dropped and ExtInvalidated says which ones, so a shown tool bar can
+// ask again.
 //
 // Threads: HandlersFor and CachedHandlers may be called from any thread (the
 // cache is guarded by one lock); the manager itself, its watch and its
@@ -80,10 +81,14 @@ private:
     void Store(const QString &mimeType, const TAssocHandlerList &list, quint64 generation);
     void WatchSources();
     void SourcesChanged();
+    // Starts afresh when the XDG variables differ from those the watch and
+    // the cache were made under.
+    void FollowEnvironment();
 
     mutable QMutex FLock;
     QHash<QString, TAssocHandlerList> FCache; // under FLock
     quint64 FGeneration = 0;                  // under FLock: counts invalidations
+    QString FSourcesEnvironment;              // under FLock: the XDG variables watched
     QFileSystemWatcher *FWatcher;
     QTimer *FSettle; // folds the bursts of events one saved file makes
 };

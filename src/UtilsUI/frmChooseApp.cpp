@@ -32,12 +32,14 @@ namespace {
 enum { KColApp, KColCmdLine, KColPath };
 
 // The one gathering of the process: its result once done, and the dialogs
-// waiting for one that runs.
+// waiting for one that runs. A result stands for the application folders of
+// the environment it was gathered under.
 struct TGathering
 {
     QMutex Lock;
     bool Running = false;
     std::shared_ptr<const QList<TAppListRec>> Result;
+    QString ResultEnvironment;
     QList<std::function<void(const QList<TAppListRec> &)>> Waiting;
 };
 
@@ -73,7 +75,8 @@ void WhenGathered(QObject *context, bool again, std::function<void(const QList<T
             QMetaObject::invokeMethod(guard, [guard, done, apps] { if (guard) done(apps); }, Qt::QueuedConnection);
     };
     QMutexLocker lock(&g.Lock);
-    if (again && !g.Running)
+    const QString environment = ZMXdgApps::SourcesEnvironment();
+    if ((again || g.ResultEnvironment != environment) && !g.Running)
         g.Result.reset();
     if (g.Result) {
         deliver(*g.Result);
@@ -85,13 +88,14 @@ void WhenGathered(QObject *context, bool again, std::function<void(const QList<T
     g.Running = true;
     RunInBackground(
         qApp, [] { return QVariant::fromValue(GatherInstalled()); },
-        [](const QVariant &value) {
+        [environment](const QVariant &value) {
             TGathering &g = Gathering();
             QList<std::function<void(const QList<TAppListRec> &)>> waiting;
             const auto apps = value.value<QList<TAppListRec>>();
             {
                 QMutexLocker lock(&g.Lock);
                 g.Result = std::make_shared<const QList<TAppListRec>>(apps);
+                g.ResultEnvironment = environment;
                 g.Running = false;
                 waiting.swap(g.Waiting);
             }

@@ -19,6 +19,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uThumbnails.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/uFirstPaint.h"
@@ -67,6 +68,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,7 +144,25 @@ QIcon ThemeIcon(const char *name)
     return icon;
 }
 
-QIcon MainWindowIcon() { return ZMThemeIcon(QStringLiteral("system-file-manager")); }
+// An instance with the superuser's rights shows the elevation shield, at the
+// size of the ribbon's pictures, in place of the program's own icon.
+QIcon AdminInstanceIcon()
+{
+    constexpr int Side = 24;
+    if (const QIcon shield = ShieldIcon(); !shield.isNull())
+        return QIcon(shield.pixmap(Side));
+    QPixmap picture(Side, Side);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    DrawShieldPicture(painter, QRectF(0.5, 0.5, Side - 1.0, Side - 1.0));
+    painter.end();
+    return QIcon(picture);
+}
+
+QIcon MainWindowIcon()
+{
+    return UserIsAdministrator() ? AdminInstanceIcon() : ZMThemeIcon(QStringLiteral("system-file-manager"));
+}
 
 QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
 QString PaneToolBarKey(bool left) { return left ? QStringLiteral("LeftListToolBar") : QStringLiteral("RightListToolBar"); }
@@ -175,7 +196,12 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     UpdateTitle();
     // The window manager's copy of the icon is made of every size the theme
     // has, up to 512 pixels: not needed to show the panes.
-    ZMAfterFirstPaint(this, [this] { setWindowIcon(MainWindowIcon()); });
+    ZMAfterFirstPaint(this, [this] {
+        const QIcon icon = MainWindowIcon();
+        setWindowIcon(icon);
+        if (UserIsAdministrator())
+            QApplication::setWindowIcon(icon); // every window of the instance says so
+    });
 
     // Left tab control, the centre bar, the right tab control with the event log.
     FSplitter = new QSplitter(Qt::Horizontal, this);

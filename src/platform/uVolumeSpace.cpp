@@ -3,6 +3,7 @@
 #include "platform/uMounts.h"
 
 #include <QHash>
+#include <QCoreApplication>
 #include <QPointer>
 #include <QTimer>
 
@@ -33,6 +34,9 @@ struct TAnswer
 struct TPending
 {
     QPointer<QObject> Context;
+    // Receives the answer on the context's thread and outlives the context
+    // there: the application object for a context of its thread.
+    QObject *Relay = nullptr;
     std::function<void(TSpace)> Done;
     std::atomic<bool> Delivered{false};
 };
@@ -81,15 +85,14 @@ QString MountKey(const QString &path)
     return mount ? mount->MountPoint : path;
 }
 
+// A worker never touches the context: it may be destroyed on its own thread
+// at any moment. That thread checks it when the answer arrives.
 void Deliver(const PPending &p, const TSpace &space)
 {
-    QObject *context = p->Context.data();
-    if (!context)
-        return;
     QMetaObject::invokeMethod(
-        context,
+        p->Relay,
         [p, space] {
-            if (!p->Delivered.exchange(true))
+            if (p->Context && !p->Delivered.exchange(true))
                 p->Done(space);
         },
         Qt::QueuedConnection);
@@ -217,6 +220,8 @@ void Request(const QString &path, QObject *context, std::function<void(TSpace)> 
         return;
     auto p = std::make_shared<TPending>();
     p->Context = context;
+    QCoreApplication *app = QCoreApplication::instance();
+    p->Relay = app && app->thread() == context->thread() ? static_cast<QObject *>(app) : context;
     p->Done = std::move(done);
     const QString key = MountKey(path);
     TState &s = S();

@@ -357,6 +357,15 @@ QStringList SourcesToWatch()
     return existing;
 }
 
+QString SourcesEnvironment()
+{
+    QString variables;
+    for (const char *name : {"HOME", "XDG_DATA_HOME", "XDG_DATA_DIRS", "XDG_CONFIG_HOME", "XDG_CONFIG_DIRS",
+                             "XDG_CURRENT_DESKTOP"})
+        variables += qEnvironmentVariable(name) + u'\n';
+    return variables;
+}
+
 std::optional<TZMDesktopEntry> ReadDesktopEntry(const QString &filePath, const QString &id,
                                                 const QString &group)
 {

@@ -45,6 +45,9 @@ QStringList MimeAppsListFiles();
 // exist (some tools write them in place), and the application folders with
 // their sub-folders. Only paths that exist.
 QStringList SourcesToWatch();
+// The environment variables that say where those folders are, as one text:
+// an answer kept under one text is stale under another.
+QString SourcesEnvironment();
 
 // Reads one .desktop file; none when it has no [Desktop Entry] group. Other
 // files of the same key-file form name their own group (e.g. thumbnailers'

@@ -122,7 +122,7 @@ public:
         GstStateChangeReturn change = gst_element_set_state(FPipeline, GST_STATE_PAUSED);
         // A file shows at once whether it can be played; a stream may take its time.
         if (change == GST_STATE_CHANGE_ASYNC && !stream)
-            change = gst_element_get_state(FPipeline, nullptr, nullptr, PrerollWait);
+            change = WaitForPreroll();
         if (change == GST_STATE_CHANGE_FAILURE) {
             QMutexLocker lock(&FErrorLock);
             FLastError = FPendingError.isEmpty() ? ZMText("ZMViewMMUnableToRender") : FPendingError;
@@ -132,6 +132,22 @@ public:
         }
         gst_element_set_state(FPipeline, GST_STATE_PLAYING);
         return true;
+    }
+
+    // An error of a streaming thread does not always fail the pending state
+    // change (it may come before the change is committed, and then the
+    // preroll never ends): an error noted meanwhile fails the open too.
+    GstStateChangeReturn WaitForPreroll()
+    {
+        constexpr GstClockTime Slice = 50 * GST_MSECOND;
+        GstStateChangeReturn change = GST_STATE_CHANGE_ASYNC;
+        for (GstClockTime waited = 0; change == GST_STATE_CHANGE_ASYNC && waited < PrerollWait; waited += Slice) {
+            change = gst_element_get_state(FPipeline, nullptr, nullptr, Slice);
+            QMutexLocker lock(&FErrorLock);
+            if (!FPendingError.isEmpty())
+                return GST_STATE_CHANGE_FAILURE;
+        }
+        return change;
     }
 
     TMMState PlayState() const override

@@ -5,6 +5,7 @@
 #include "platform/IconRegistry.h"
 
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -218,28 +219,40 @@ TEST(FileUtilsTemp, ProgramTempFolderIsPrivateUnderRuntimeFolder)
     EXPECT_TRUE(bare.startsWith(QStringLiteral("zm")) && !bare.contains(u'/'));
 }
 
+// The folder is chosen again when the environment it came from changes: a
+// process that had one keeps none of it under another runtime folder.
 TEST(FileUtilsTemp, ForeignOrOpenRuntimeFolderIsRefused)
 {
-    // A "ZMTmp" that others can enter (or a link planted there) is not ours.
-    const QString runtime = ZMTest::NewTempFolder(QStringLiteral("rt"));
-    ASSERT_EQ(::mkdir(QFile::encodeName(runtime + QStringLiteral("ZMTmp")).constData(), 0755), 0);
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    const QString tmp = ZMTest::NewTempFolder(QStringLiteral("tmp"));
-    qputenv("TMPDIR", QFile::encodeName(tmp));
-    const QString folder = GetProgramTempFolder();
-    EXPECT_TRUE(folder.startsWith(tmp + QStringLiteral("ZMTmp-"))) << folder.toStdString();
-    EXPECT_EQ(FolderMode(folder), 0700);
-    EXPECT_TRUE(CreateUniqueTempFolder().startsWith(folder));
+    const QString usual = GetProgramTempFolder();
+    {
+        // A "ZMTmp" that others can enter (or a link planted there) is not ours.
+        const QString runtime = ZMTest::NewTempFolder(QStringLiteral("rt"));
+        ASSERT_EQ(::mkdir(QFile::encodeName(runtime + QStringLiteral("ZMTmp")).constData(), 0755), 0);
+        const ZMTest::TScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+        const QString tmp = ZMTest::NewTempFolder(QStringLiteral("tmp"));
+        const ZMTest::TScopedEnv tmpEnv("TMPDIR", QFile::encodeName(tmp));
+        const QString folder = GetProgramTempFolder();
+        EXPECT_TRUE(folder.startsWith(tmp + QStringLiteral("ZMTmp-"))) << folder.toStdString();
+        EXPECT_EQ(FolderMode(folder), 0700);
+        EXPECT_TRUE(CreateUniqueTempFolder().startsWith(folder));
+    }
+    EXPECT_EQ(GetProgramTempFolder(), usual);
 }
 
 TEST(FileUtilsTemp, NoRuntimeFolderUsesAFreshPrivateFolder)
 {
-    qunsetenv("XDG_RUNTIME_DIR");
+    ASSERT_FALSE(GetProgramTempFolder().isEmpty()) << "one chosen before the change";
+    const ZMTest::TScopedEnv runtimeEnv("XDG_RUNTIME_DIR", QByteArray());
     const QString tmp = ZMTest::NewTempFolder(QStringLiteral("tmp"));
-    qputenv("TMPDIR", QFile::encodeName(tmp));
+    const ZMTest::TScopedEnv tmpEnv("TMPDIR", QFile::encodeName(tmp));
     const QString folder = GetProgramTempFolder();
-    EXPECT_TRUE(folder.startsWith(tmp + QStringLiteral("ZMTmp-")));
+    EXPECT_TRUE(folder.startsWith(tmp + QStringLiteral("ZMTmp-"))) << folder.toStdString();
     EXPECT_EQ(FolderMode(folder), 0700);
+    // A folder taken away while the program runs is made afresh.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    const QString again = GetProgramTempFolder();
+    EXPECT_TRUE(again.startsWith(tmp + QStringLiteral("ZMTmp-")) && again != folder) << again.toStdString();
+    EXPECT_EQ(FolderMode(again), 0700);
 }
 
 TEST(FileUtilsDialogs, BrowseForFolderAcceptsAndCancels)

@@ -8,30 +8,38 @@
 #include <gtest/gtest.h>
 #include <zmRecorder.h>
 #include <zmTestEnv.h>
+#include <zmTestProcess.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
 // A private XDG tree: two editors for text/plain in the system folder, one of
-// them the user's default. The manager is one per process and watches the
-// folders it finds when first asked, so the tree exists before that.
+// them the user's default, and user folders of this test alone (the tests
+// before it left their own applications in the process's folders). The
+// manager is one per process; it follows the new folders when next asked.
 class AssocHandlersFixture : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        FData = qEnvironmentVariable("XDG_DATA_HOME") + u'/';
-        FConfig = qEnvironmentVariable("XDG_CONFIG_HOME") + u'/';
-        FSystem = ZMTest::SandboxRoot() + QStringLiteral("/sysdata/");
+        const QString root = ZMTest::NewTempFolder(QStringLiteral("xdg"));
+        FData = root + QStringLiteral("data/");
+        FConfig = root + QStringLiteral("config/");
+        FSystem = root + QStringLiteral("sysdata/");
         QDir().mkpath(FSystem + QStringLiteral("applications"));
         QDir().mkpath(FData + QStringLiteral("applications"));
+        QDir().mkpath(FConfig);
         QFile::link(QStringLiteral("/usr/share/mime"), FSystem + QStringLiteral("mime"));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(FSystem));
-        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(ZMTest::SandboxRoot() + QStringLiteral("/etc")));
-        qunsetenv("XDG_CURRENT_DESKTOP");
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_DATA_HOME", QFile::encodeName(FData)));
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_CONFIG_HOME", QFile::encodeName(FConfig)));
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_DATA_DIRS", QFile::encodeName(FSystem)));
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("etc"))));
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_CURRENT_DESKTOP", QByteArray()));
         App(FSystem, "alpha.desktop", "Alpha", "true %F");
         App(FSystem, "beta.desktop", "Beta", "true %F");
         MimeApps("[Default Applications]\ntext/plain=beta.desktop\n");
-        TAssocHandlerManager::Instance().InvalidateAllCache();
     }
 
     static void App(const QString &root, const char *id, const char *name, const QString &exec)
@@ -51,6 +59,7 @@ protected:
     }
 
     QString FData, FConfig, FSystem;
+    std::vector<std::unique_ptr<ZMTest::TScopedEnv>> FEnvironment;
 };
 
 } // namespace

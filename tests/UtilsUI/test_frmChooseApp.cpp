@@ -10,6 +10,10 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 #include <zmTestEnv.h>
+#include <zmTestProcess.h>
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -20,7 +24,8 @@ int RecordPlan(const TLaunchPlan &plan)
     return seOk;
 }
 
-// Installed: two shown applications, one NoDisplay, one whose program is missing.
+// Installed: two shown applications, one NoDisplay, one whose program is
+// missing; the user's folders are this test's own.
 class ChooseAppFixture : public ::testing::Test
 {
 protected:
@@ -28,8 +33,11 @@ protected:
     {
         const QString system = ZMTest::NewTempFolder(QStringLiteral("sys"));
         QFile::link(QStringLiteral("/usr/share/mime"), system + QStringLiteral("mime"));
-        qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
-        FConfig = qEnvironmentVariable("XDG_CONFIG_HOME") + u'/';
+        FData = ZMTest::NewTempFolder(QStringLiteral("data"));
+        FConfig = ZMTest::NewTempFolder(QStringLiteral("config"));
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_DATA_DIRS", QFile::encodeName(system)));
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_DATA_HOME", QFile::encodeName(FData)));
+        FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>("XDG_CONFIG_HOME", QFile::encodeName(FConfig)));
         App(system, "writer.desktop", "Writer", "true --edit %f", "");
         App(system, "browser.desktop", "Browser", "true %U", "");
         App(system, "helper.desktop", "Helper", "true", "NoDisplay=true\n");
@@ -61,7 +69,8 @@ protected:
         return names;
     }
 
-    QString FConfig;
+    QString FData, FConfig;
+    std::vector<std::unique_ptr<ZMTest::TScopedEnv>> FEnvironment;
 };
 
 } // namespace
@@ -90,7 +99,7 @@ TEST_F(ChooseAppFixture, BarDialogKeepsWhatIsOnTheBarAndAddsTheRest)
     again.Gather();
     ASSERT_TRUE(shown.wait(5000));
     EXPECT_EQ(again.AppList().size(), 2);
-    App(qEnvironmentVariable("XDG_DATA_HOME") + u'/', "new.desktop", "Newcomer", "true", "");
+    App(FData, "new.desktop", "Newcomer", "true", "");
     again.Restore();
     ASSERT_TRUE(shown.wait(5000));
     EXPECT_EQ(Names(again), (QStringList{"Browser", "Newcomer", "Writer"}));

@@ -10,6 +10,7 @@
 #include <QStyleOption>
 #include <QToolBar>
 #include <gtest/gtest.h>
+#include <zmTestProcess.h>
 
 #include <memory>
 
@@ -86,9 +87,13 @@ TEST(ZMStyle, StandardIconsDrawAsFusionDraws)
 }
 
 // Without an icon theme Fusion draws its own pictures; ours are the same,
-// read without loading an image-format plug-in.
+// read without loading an image-format plug-in (in a process where nothing
+// set a theme or loaded one before).
 TEST(ZMStyle, FirstPaintIconsWithoutThemeDrawAsFusionAndLoadNoPlugin)
 {
+    if (!ZMTest::RunsFirstInItsProcess())
+        return;
+    ASSERT_TRUE(QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor")) << "no theme";
     TZMStyle style;
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     for (const QStyle::StandardPixmap which : FirstPaintIcons) {

@@ -83,8 +83,8 @@ TEST_F(ArchiveWindow, KillInsideAnArchiveNamesTheEntriesAndTheStatusBarFollows)
     EXPECT_FALSE(Questions.first().contains(QStringLiteral("three.txt")));
     // The status bar shows the archive as it now is.
     const TFitLabel *folder = pane->StatusBars()->FolderStats();
-    QTest::qWaitFor([&] { return folder->text().startsWith(QStringLiteral("1 item")); }, 5000);
-    EXPECT_TRUE(folder->text().startsWith(QStringLiteral("1 item (0 folders, 1 file"))) << folder->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folder->text().startsWith(QStringLiteral("1 item (0 folders, 1 file")); }, 5000))
+        << folder->text().toStdString();
     EXPECT_TRUE(selection->text().startsWith(QStringLiteral("0 items selected"))) << selection->text().toStdString();
     EXPECT_EQ(Names(pane), (QStringList{"..", "three.txt"}));
 }

@@ -2,17 +2,21 @@
 // for it, and disabled commands under a dark skin.
 #include "zmMainWindowFixture.h"
 
+#include "Utils/libFileUtils.h"
+#include "Utils/uThumbnails.h"
 #include "UtilsUI/uSkins.h"
 #include "app/frmRibbon.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
+#include "platform/uIconTheme.h"
 #include "zmBuildInfo.h"
 
 #include <QFontDatabase>
 #include <QAbstractItemView>
 #include <QMenu>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QToolBar>
@@ -21,7 +25,6 @@
 #include <QLocale>
 #include <QStyle>
 
-#include <unistd.h>
 
 namespace {
 
@@ -62,14 +65,33 @@ double Contrast(const QImage &image, const QRect &area)
 
 } // namespace
 
-// The title carries the product's version, and says when the program runs
-// with the rights of the administrator.
+// The title carries the product's version; an instance with the rights of
+// the administrator says so in its caption and shows the shield as its icon.
 TEST_F(MainWindowLooks, TheTitleCarriesTheVersionAndTheAdministratorMark)
 {
-    auto window = Open();
-    const QString title = window->windowTitle();
-    EXPECT_TRUE(title.contains(QStringLiteral("Zelmarosh " ZM_VERSION_TEXT))) << qPrintable(title);
-    EXPECT_EQ(title.endsWith(QStringLiteral(" (Admin instance)")), geteuid() == 0) << qPrintable(title);
+    ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));
+    const QIcon shield = ShieldIcon();
+    ASSERT_FALSE(shield.isNull()) << "the theme's shield is needed to compare";
+    const auto picture = [](const QIcon &icon) { return icon.pixmap(24).toImage().convertToFormat(QImage::Format_ARGB32); };
+    for (const bool admin : {false, true}) {
+        SCOPED_TRACE(admin);
+        // An earlier window of this process (run by root) may have set the application's icon.
+        QApplication::setWindowIcon(QIcon());
+        SetAdministratorCheck([admin] { return admin; });
+        const auto restore = qScopeGuard([] {
+            SetAdministratorCheck({});
+            QApplication::setWindowIcon(QIcon());
+        });
+        auto window = Open();
+        const QString title = window->windowTitle();
+        EXPECT_TRUE(title.contains(QStringLiteral("Zelmarosh " ZM_VERSION_TEXT))) << qPrintable(title);
+        EXPECT_EQ(title.endsWith(QStringLiteral(" (Admin instance)")), admin) << qPrintable(title);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->testAttribute(Qt::WA_SetWindowIcon); }, 5000))
+            << "set after the first paint";
+        EXPECT_EQ(picture(window->windowIcon()) == picture(shield), admin);
+        EXPECT_EQ(window->windowIcon().availableSizes() == QList<QSize>{QSize(24, 24)}, admin) << "the ribbon's size";
+        EXPECT_EQ(picture(QApplication::windowIcon()) == picture(shield), admin) << "the application's icon";
+    }
 }
 
 // The font chosen in the options is the whole window's: the ribbon, the

@@ -399,12 +399,12 @@ TEST_F(PaneToPane, DispatchTable)
         TRecordingUser user;
         const bool done = Run(*source, *target, c.Operation, user);
         // Between folders the engine runs on: wait for its end.
-        (void)QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             target->Controler->ReReadSource();
             source->Controler->ReReadSource();
             return target->Names() == c.TargetAfter
                    && source->Names().contains(QString::fromLatin1(c.Selected)) == c.SourceKeeps;
-        }, 5000);
+        }, 5000)) << "both panes show the operation's end";
         EXPECT_TRUE(done);
         EXPECT_EQ(target->Names(), c.TargetAfter);
         EXPECT_EQ(source->Names().contains(QString::fromLatin1(c.Selected)), c.SourceKeeps);

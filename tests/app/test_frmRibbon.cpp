@@ -61,7 +61,8 @@ protected:
         Menus = Window->findChild<TfrmRibbonMenus *>();
         ASSERT_NE(Menus, nullptr);
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
-            (void)QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && !pane->ReturnPath().isEmpty(); }, 5000))
+                << "a pane shows its folder";
     }
     void Focus(TFrame2 *pane)
     {
@@ -202,8 +203,8 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
         const QString otherPath = side.Other->ReturnPath();
         const QString expected = Slashed(QFileInfo(side.Pane->ReturnPath() + "..").canonicalFilePath());
         Button("ribActGoUpDir")->click();
-        (void)QTest::qWaitFor([&] { return Slashed(side.Pane->ReturnPath()) == expected; }, 5000);
-        EXPECT_EQ(Slashed(side.Pane->ReturnPath()), expected);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Slashed(side.Pane->ReturnPath()) == expected; }, 5000))
+            << qPrintable(side.Pane->ReturnPath()) << " is not " << qPrintable(expected);
         EXPECT_EQ(side.Other->ReturnPath(), otherPath);
     }
     // A side's sheet commands wait for its Exploration sheet.
@@ -241,14 +242,14 @@ TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
             item->Selected = item->DisplayName == QLatin1String(step.File);
         Button(step.Button)->click();
         QPointer<TformFileOp> dialog;
-        (void)QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000);
-        ASSERT_FALSE(dialog.isNull());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (dialog = Window->findChild<TformFileOp *>()) && dialog->isVisible(); }, 3000))
+            << "the operation dialog opens";
         EXPECT_EQ(Slashed(PathOfAbsoluteList(dialog->PIDLTarget)), FRight);
         QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FRight + step.File); }, 8000));
         EXPECT_EQ(ZMTest::ReadFile(FRight + step.File), QByteArray(step.Content));
-        (void)QTest::qWaitFor([&] { return QFile::exists(FLeft + step.File) == step.SourceStays; }, 5000);
-        EXPECT_EQ(QFile::exists(FLeft + step.File), step.SourceStays);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FLeft + step.File) == step.SourceStays; }, 5000))
+            << "the source " << (step.SourceStays ? "stays" : "goes");
         // The dialog closes itself once its operation started.
         EXPECT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000));
     }
@@ -489,8 +490,7 @@ TEST_F(Ribbon, NarrowWindowReachesPreferencesThroughTheOverflow)
 TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
 {
     Open();
-    (void)QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 2000);
-    EXPECT_TRUE(Menus->ShellNewBuilt());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Menus->ShellNewBuilt(); }, 2000)) << "built at the first idle moment";
     EXPECT_FALSE(Menus->NewItemMenu()->actions().isEmpty());
 
     Focus(Window->Frame21());
@@ -545,8 +545,8 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     EXPECT_EQ(back->text(), QDir(FRight).dirName()) << "captioned with the folder's display name";
     EXPECT_EQ(back->data().toInt(), right->History().CurrentIndex() - 1);
     back->trigger();
-    (void)QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == FRight; }, 5000);
-    EXPECT_EQ(Slashed(right->ReturnPath()), FRight);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == FRight; }, 5000))
+        << qPrintable(right->ReturnPath()) << " is not " << qPrintable(FRight);
     // The main toolbar's Forward drops the same entries down, now the way back.
     auto *forward = qobject_cast<QToolButton *>(Window->MainToolBar()->widgetForAction(Window->Action("ActForward")));
     ASSERT_TRUE(forward && forward->menu());

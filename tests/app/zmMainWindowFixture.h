@@ -50,6 +50,9 @@ protected:
     {
         QFile::remove(SettingsFilePath);
         QFile::remove(IniFolder + "ZMToolBars.ini");
+        // Favourites and the application bar an earlier window saved: an alias
+        // of its own ("sub") would stand in the way of the test's.
+        QFile::remove(IniFolder + "ZMFavorites.ini");
         LoadSettings(SettingsFilePath);
         InstallOperationService(); // as every role of the program does at start-up
         FLeft = ZMTest::NewTempFolder("left");

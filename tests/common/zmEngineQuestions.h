@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QPushButton>
 #include <QTest>
+#include <gtest/gtest.h>
 
 namespace ZMTest {
 
@@ -26,7 +27,8 @@ inline TfrmConfirmDialog *OpenEngineQuestion()
 inline TfrmConfirmDialog *WaitForEngineQuestion(int timeoutMs = 5000)
 {
     TfrmConfirmDialog *question = nullptr;
-    (void)QTest::qWaitFor([&] { return (question = OpenEngineQuestion()) != nullptr; }, timeoutMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return (question = OpenEngineQuestion()) != nullptr; }, timeoutMs))
+        << "no question of the engine within " << timeoutMs << " ms";
     return question;
 }
 
@@ -34,13 +36,13 @@ inline TfrmConfirmDialog *WaitForEngineQuestion(int timeoutMs = 5000)
 inline TformFileOp *WaitForOperationDialog(int timeoutMs = 3000)
 {
     TformFileOp *dialog = nullptr;
-    (void)QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         for (QWidget *top : QApplication::topLevelWidgets())
             if ((dialog = qobject_cast<TformFileOp *>(top)) && dialog->isVisible())
                 return true;
         dialog = nullptr;
         return false;
-    }, timeoutMs);
+    }, timeoutMs)) << "no operation dialog within " << timeoutMs << " ms";
     return dialog;
 }
 

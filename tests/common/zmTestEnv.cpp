@@ -1,9 +1,14 @@
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include "platform/uPathBytes.h"
 
@@ -85,6 +90,47 @@ void IsolateEnvironment()
     // The update check and the news feed of every window a test starts go to
     // a port of this machine where nothing answers, never to the web site.
     ::setenv("ZM_WEB_BASE", "http://127.0.0.1:9/", 1);
+}
+
+bool RunsFirstInItsProcess()
+{
+    const ::testing::UnitTest &unit = *::testing::UnitTest::GetInstance();
+    const ::testing::TestInfo *test = unit.current_test_info();
+    if (!test)
+        return false;
+    if (unit.test_to_run_count() == 1)
+        return true;
+    QProcess alone;
+    alone.setProcessChannelMode(QProcess::MergedChannels);
+    alone.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(test->test_suite_name()), QLatin1String(test->name()))});
+    const bool ended = alone.waitForFinished(300000);
+    if (!ended) {
+        alone.kill();
+        alone.waitForFinished(5000);
+    }
+    const QByteArray output = alone.readAll();
+    EXPECT_TRUE(ended && alone.exitStatus() == QProcess::NormalExit && alone.exitCode() == 0)
+        << "the test run alone in a new process:\n" << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test.")) << "the new process ran the test";
+    return false;
+}
+
+TScopedEnv::TScopedEnv(const char *name, const QByteArray &value)
+    : FName(name), FOld(qgetenv(name)), FWasSet(qEnvironmentVariableIsSet(name))
+{
+    if (value.isNull())
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+TScopedEnv::~TScopedEnv()
+{
+    if (FWasSet)
+        qputenv(FName.constData(), FOld);
+    else
+        qunsetenv(FName.constData());
 }
 
 } // namespace ZMTest

@@ -60,13 +60,13 @@ template <class T>
 T *WaitForChild(QWidget *parent, int ms = 5000)
 {
     T *found = nullptr;
-    (void)QTest::qWaitFor([&] {
+    EXPECT_TRUE(QTest::qWaitFor([&] {
         const auto all = parent->findChildren<T *>();
         for (T *w : all)
             if (w->isVisible())
                 found = w;
         return found != nullptr;
-    }, ms);
+    }, ms)) << "no such window shown within " << ms << " ms";
     return found;
 }
 
@@ -245,8 +245,7 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     EXPECT_EQ(alert->Message(), QStringLiteral("The operation completed successfully"));
     EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "new");
     alert->close();
-    (void)QTest::qWaitFor([&] { return window.isNull(); }, 2000);
-    EXPECT_TRUE(window.isNull());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << "the progress window closes with its alert";
 }
 
 // Deleting for good asks first, with No taking Enter; after No nothing
@@ -530,10 +529,10 @@ TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)
     ASSERT_TRUE(child.waitForStarted());
     QList<TZMProcessHolding> holders;
     // The shell opens the file before it becomes sleep: wait for the exec too.
-    (void)QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         holders = ProcessesHoldingFile(folder + "held.txt");
         return !holders.isEmpty() && holders[0].ProcessName == QStringLiteral("sleep");
-    }, 3000);
+    }, 3000)) << "the holder found: " << (holders.isEmpty() ? std::string("none") : holders[0].ProcessName.toStdString());
     ASSERT_EQ(holders.size(), 1);
     EXPECT_EQ(holders[0].ProcessId, int(child.processId()));
     EXPECT_EQ(holders[0].ProcessName, QStringLiteral("sleep"));

@@ -91,7 +91,7 @@ public:
     {
         const xcb_atom_t wanted = Atom(FConnection, type);
         xcb_window_t window = 0;
-        (void)QTest::qWaitFor([&] {
+        EXPECT_TRUE(QTest::qWaitFor([&] {
             while (xcb_generic_event_t *event = xcb_poll_for_event(FConnection)) {
                 if ((event->response_type & 0x7F) == XCB_CLIENT_MESSAGE) {
                     const auto *message = reinterpret_cast<xcb_client_message_event_t *>(event);
@@ -101,7 +101,7 @@ public:
                 free(event);
             }
             return window != 0;
-        }, 5000);
+        }, 5000)) << "no " << type << " message within 5 s";
         return window;
     }
 

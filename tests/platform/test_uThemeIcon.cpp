@@ -2,6 +2,7 @@
 #include "platform/uThemeIcon.h"
 
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 #include "zmTestImages.h"
 
 #include <QDir>
@@ -66,26 +67,6 @@ QByteArray Svg(const char *colour)
 
 } // namespace
 
-// Drawing theme icons loads no image-format plug-in: the PNG files are read
-// by the built-in reader. (Qt's own reading loads every plug-in at the first
-// picture, to ask each whether it reads PNG; the tests after this one use it,
-// so this one comes first.)
-TEST(ThemeIcon, DrawingLoadsNoImageFormatPlugin)
-{
-    ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));
-    for (const char *name : {"folder", "go-up", "edit-copy"})
-        for (const int size : {16, 24, 48})
-            ASSERT_FALSE(ZMThemeIcon(QString::fromLatin1(name)).pixmap(size).isNull()) << name;
-    QFile maps("/proc/self/maps");
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
-    EXPECT_FALSE(mapped.contains("/imageformats/"));
-    // The check can see a plug-in: Qt's own reading loads them.
-    ASSERT_FALSE(QIcon::fromTheme("folder").pixmap(16).isNull());
-    maps.seek(0);
-    EXPECT_TRUE(maps.readAll().contains("/imageformats/"));
-}
-
 // The theme the program runs with: the icons of its tool bars, panes and
 // lists, at the sizes they are drawn, and names the theme lacks.
 TEST(ThemeIcon, InstalledThemeDrawsAsQtDraws)
@@ -144,4 +125,26 @@ TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
     QIcon::setThemeSearchPaths(savedPaths);
     QIcon::setThemeName(savedTheme);
     EXPECT_TRUE(made.isNull() == QIcon::fromTheme("edit").isNull());
+}
+
+// Drawing theme icons loads no image-format plug-in: the PNG files are read
+// by the built-in reader. (Qt's own reading loads every plug-in at the first
+// picture, to ask each whether it reads PNG; so the check runs where no
+// test drew before.)
+TEST(ThemeIcon, DrawingLoadsNoImageFormatPlugin)
+{
+    if (!ZMTest::RunsFirstInItsProcess())
+        return;
+    ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));
+    for (const char *name : {"folder", "go-up", "edit-copy"})
+        for (const int size : {16, 24, 48})
+            ASSERT_FALSE(ZMThemeIcon(QString::fromLatin1(name)).pixmap(size).isNull()) << name;
+    QFile maps("/proc/self/maps");
+    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+    const QByteArray mapped = maps.readAll();
+    EXPECT_FALSE(mapped.contains("/imageformats/"));
+    // The check can see a plug-in: Qt's own reading loads them.
+    ASSERT_FALSE(QIcon::fromTheme("folder").pixmap(16).isNull());
+    maps.seek(0);
+    EXPECT_TRUE(maps.readAll().contains("/imageformats/"));
 }

@@ -127,6 +127,11 @@ TEST_P(MediaEngine, SeeksPausesAndStops)
 TEST_P(MediaEngine, RefusesACorruptFileWithAReason)
 {
     TEngineRun run(GetParam(), Corrupt);
+    // GStreamer's demuxer fails while the open waits for the first frame:
+    // the open refuses the file then, also when the error came before the
+    // pipeline's state change was committed.
+    if (GetParam() == mmselDS)
+        EXPECT_EQ(run.Engine, nullptr);
     if (run.Engine) // an engine that finds out only while playing reports it
         ASSERT_TRUE(WaitFor([&] { return run.Errors > 0; }, 8000));
     else
