@@ -211,7 +211,7 @@ bool TfrmFavorites::EditFavorite(int index, QString alias, QString comment)
         alias = WithoutSlash(FList.GetPath(index)).section(u'/', -1);
     const int other = FList.IndexOfAlias(alias, index);
     if (other >= 0) {
-        if (MessageDlgRemembered(QStringLiteral("Fav_CreateCollision"), ZMText("ZMOpsTrdErrCreateCollision").arg(alias),
+        if (MessageDlgRemembered(QStringLiteral("Fav_CreateCollision"), ZMTextWithName("ZMOpsTrdErrCreateCollision", alias),
                                  ZMText("ZMMsgRememberChoice"), tiWarning, CommonButton(cbYes) | CommonButton(cbNo))
             != mrYes)
             return false;

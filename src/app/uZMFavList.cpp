@@ -32,7 +32,7 @@ QString TrimmedOfControls(const QString &text)
 
 bool AskReplaceFavorite(const QString &alias)
 {
-    return MessageDlgRemembered(QStringLiteral("Fav_CreateCollision"), ZMText("ZMOpsTrdErrCreateCollision").arg(alias),
+    return MessageDlgRemembered(QStringLiteral("Fav_CreateCollision"), ZMTextWithName("ZMOpsTrdErrCreateCollision", alias),
                                 ZMText("ZMMsgRememberChoice"), tiWarning, CommonButton(cbYes) | CommonButton(cbNo))
            == mrYes;
 }

@@ -175,10 +175,7 @@ bool TIShellFolderList::RenameItem(int index, const QString &newName)
         if (target && !(*target == *source)) {
             if (target->IsFolder || source->IsFolder)
                 return fail(ZMPosix::ErrorText(target->IsFolder ? EISDIR : EEXIST));
-            // The text names the file by "%s" or "%1", as its translation writes it.
-            QString question = ZMText("ZMOpsTrdErrCreateCollision");
-            question = question.contains(QLatin1String("%1")) ? question.arg(newName)
-                                                              : question.replace(QLatin1String("%s"), newName);
+            const QString question = ZMTextWithName("ZMOpsTrdErrCreateCollision", newName);
             if ((OnAskUser ? OnAskUser(question, MB_YESNO | MB_ICONWARNING) : 0) != AnswerYes) {
                 LastRenameOutcome = TRenameOutcome::Cancelled;
                 return false;

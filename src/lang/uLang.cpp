@@ -172,6 +172,14 @@ QString ZMCountText(const char *key, qint64 count)
     return ZMText(count == 1 ? name + QStringLiteral("One") : name).arg(count);
 }
 
+QString ZMTextWithName(const char *key, const QString &name)
+{
+    const QString text = ZMText(key);
+    const qsizetype at = text.indexOf(QLatin1String("%s")) >= 0 ? text.indexOf(QLatin1String("%s"))
+                                                                 : text.indexOf(QLatin1String("%1"));
+    return at < 0 ? text : text.left(at) + name + text.mid(at + 2);
+}
+
 int InstallerLanguageNameToID(const QString &name)
 {
     static const QHash<QString, int> ids = {

@@ -79,6 +79,9 @@ QString ZMText(const QString &key);
 // A counted noun: the key's text for any count but one, the key with "One"
 // appended for exactly one ("%1 items" / "%1 item"), the count in "%1".
 QString ZMCountText(const char *key, qint64 count);
+// The key's text with a name in its place holder, written "%s" or "%1" as the
+// translation chose; one pass, so a "%1" or "%s" inside the name stays.
+QString ZMTextWithName(const char *key, const QString &name);
 
 // Language identifier of an installer language name ("French" -> 1036); 0 for
 // an unknown or empty name. Names compare case-sensitively.

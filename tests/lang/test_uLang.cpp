@@ -17,6 +17,30 @@ TEST(LanguageTable, BuiltinTextsAndOverrides)
     EXPECT_EQ(ZMText("ZMTitle"), QStringLiteral("Zelmarosh"));
 }
 
+// A name fills the place holder a translation writes, "%s" or "%1", and
+// keeps its own "%1" or "%s" as typed.
+TEST(LanguageTable, TextWithNameFillsEitherPlaceHolderOnce)
+{
+    auto &table = TZMLanguageTable::Instance();
+    const struct
+    {
+        const char *Text, *Name, *Expected;
+    } cases[] = {
+        {"%s\r\nalready exists!", "a.txt", "a.txt\r\nalready exists!"},
+        {"%1 already exists!", "a.txt", "a.txt already exists!"},
+        {"Replace %s?", "50%1 off.txt", "Replace 50%1 off.txt?"},
+        {"Replace %1?", "x%s.txt", "Replace x%s.txt?"},
+        {"No place holder", "a.txt", "No place holder"},
+    };
+    for (const auto &c : cases) {
+        table.SetLanguageTexts({{QStringLiteral("ZMTestNamed"), QString::fromUtf8(c.Text)}});
+        EXPECT_EQ(ZMTextWithName("ZMTestNamed", QString::fromUtf8(c.Name)), QString::fromUtf8(c.Expected)) << c.Text;
+    }
+    table.ResetToBuiltin();
+    // The built-in collision question is filled whole.
+    EXPECT_FALSE(ZMTextWithName("ZMOpsTrdErrCreateCollision", QStringLiteral("x")).contains(u'%'));
+}
+
 #include "UtilsUI/uTaskDialog.h"
 
 #include <QAbstractButton>
