@@ -513,7 +513,7 @@ void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const TListingFocus 
     SetFocusedItem(focus.Position, true);
     if (!focus.Caption.isEmpty())
         SetFocusedByCaption(focus.Caption);
-    const ItemIdList item = focus.Item.IsNone() && focus.Caption.isEmpty() ? view.Focus : focus.Item;
+    const ItemIdList item = focus.Item.IsNone() ? view.Focus : focus.Item; // a file a path named comes first
     if (!item.IsNone() && !SetFocusedByPidl(item) && inProgress)
         FListingPreselected = item; // not read yet: focused when the folder is complete
     if (!inProgress)

@@ -251,8 +251,7 @@ bool TIShellFolderList::OpenFolder(const QString &path)
         FOpenedFor = focus;
         return true;
     }
-    // Not there: the nearest folder above it that is, else the folder shown
-    // before, Computer and the Desktop.
+    // Not there: the nearest folder above it that is, else the Desktop.
     FFallbacks.clear();
     FFallbackFocus = ItemIdList();
     FShownBefore = FullPIDL;
@@ -264,9 +263,7 @@ bool TIShellFolderList::OpenFolder(const QString &path)
         if (const ItemIdList list = ListOfPathText(up); !list.IsNone())
             FFallbacks << list;
     }
-    if (!FullPIDL.IsNone())
-        FFallbacks << FullPIDL;
-    FFallbacks << ComputerList() << (PIDLDesktop.IsNone() ? ItemIdList::Desktop() : PIDLDesktop);
+    FFallbacks << (PIDLDesktop.IsNone() ? ItemIdList::Desktop() : PIDLDesktop);
     return false;
 }
 

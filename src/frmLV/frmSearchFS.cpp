@@ -292,7 +292,8 @@ TLocationAnswer TFrmSearchFS::Rename(PFSItem item, const QString &newName)
     // The shell location renames the entry and its record and tells the user why it could not.
     if (!FOrigin->RenameRecord(item, newName))
         return TLocationAnswer::Refused(QString());
-    if (FOrigin->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Renamed) {
+    // A rename that replaced another entry searches again (the record is gone then).
+    if (FOrigin->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Renamed && !Busy()) {
         const ItemIdList renamed = item->FullID();
         SortList(SortColumnIndex());
         SetFocusedByPidl(renamed);
