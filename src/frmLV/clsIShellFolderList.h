@@ -1,10 +1,11 @@
 #pragma once
 // The location of the shell namespace: file-system folders and the virtual
 // folders (Desktop, Computer, Network, Trash), each a ShellFolder. It is its
-// own location behind the shared pane model: it lists a folder (from a path
-// text or an item-ID list) into item records, gives their texts and hints,
-// goes up and opens items; it keeps the model operations a shell folder does
-// its own way (item-ID navigation, renaming, clipboard, drops, menus).
+// own location behind the shared pane model, which moves and lists through
+// it as through any location: it moves to a folder (from a path text or an
+// item-ID list, or to the nearest readable one instead), lists it into item
+// records and gives their texts and hints; it keeps the model operations a
+// shell folder does its own way (renaming, clipboard, drops, menus).
 //
 // Icons that need the file, thumbnails and cloud states are computed by the
 // shared model's request helper; each result carries the listing generation
