@@ -538,8 +538,8 @@ void TfrmMainGui::BuildActions()
         });
     }
     AddAction(QStringLiteral("ActShowTooltip"), [this] {
-        if (FFocused && FFocused->Controler() && FFocused->Controler()->ModelInUse())
-            FFocused->DisplayItemInfoTip(FFocused->Controler()->ModelInUse()->FocusedIndex, false);
+        if (FFocused && FFocused->Controler())
+            FFocused->DisplayItemInfoTip(FFocused->Controler()->GetFocusedItemIndex(), false);
     });
     // Placeholders the menus bind to.
     AddAction(QStringLiteral("actDummy"), [] {});

@@ -425,44 +425,97 @@ void TCommonFrmLVModel::AdoptItem(PFSItem item)
     FItems.append(item);
 }
 
-bool TCommonFrmLVModel::SetPath(const QString &path, bool /*silent*/)
+bool TCommonFrmLVModel::SetPath(const QString &path, bool silent)
 {
     if (!Answered(FLocation ? TLocationAnswer::Done() : TLocationAnswer::Refused(TLocationSource::NotSupportedText())))
         return false;
     const QString before = FLocation->FolderText();
-    if (!FLocation->OpenFolder(path))
+    TListingFocus focus;
+    if (FLocation->OpenFolder(path)) {
+        // Going up focuses the folder we came from.
+        const QString now = FLocation->FolderText();
+        if (before.startsWith(now) && before != now)
+            focus.Caption = before.mid(now.size()).section(u'/', 0, 0, QString::SectionSkipEmpty);
+    } else if (!FLocation->OpenFallbackFolder(focus.Item)) {
         return false;
-    // Going up focuses the folder we came from.
-    const QString cameFrom = before.startsWith(FLocation->FolderText()) && before != FLocation->FolderText()
-                                 ? before.mid(FLocation->FolderText().size()).section(u'/', 0, 0, QString::SectionSkipEmpty)
-                                 : QString();
-    StopListing();
-    FItemRequests.FlushPending();
-    bool complete = false;
-    const bool listed = StartListing([this](TLocationBatchSink sink) { return FLocation->ListingWork(std::move(sink)); },
-                                     [this] {
-                                         if (LVSync)
-                                             LVSync->SetItemsCount(0);
-                                         ClearItems();
-                                         NbrOfFolders = NbrOfFiles = TotFileSize = 0;
-                                         NbrOfSelectedItems = TotSelectedItemSize = 0;
-                                     },
-                                     complete);
-    if (!listed)
-        return false;
-    ShowLocationListed(!complete, cameFrom);
-    return true;
+    } else {
+        focus.Exact = false;
+    }
+    return ListOpenedFolder(focus, silent ? QString() : path);
 }
 
-void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const QString &focusName)
+bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
 {
+    if (!Answered(FLocation ? TLocationAnswer::Done() : TLocationAnswer::Refused(TLocationSource::NotSupportedText())))
+        return false;
+    TListingFocus focus;
+    focus.Position = selectPosition;
+    if (!FLocation->OpenFolderID(list, focus.Item)) {
+        if (LVSync)
+            LVSync->SetItemsCount(Count()); // the old list stays
+        return false;
+    }
+    if (!preselected.IsNone())
+        focus.Item = preselected;
+    return ListOpenedFolder(focus, QString());
+}
+
+void TCommonFrmLVModel::EmptyForNewListing()
+{
+    if (LVSync)
+        LVSync->SetItemsCount(0);
+    ClearItems();
+    NbrOfFolders = NbrOfFiles = TotFileSize = 0;
+    NbrOfSelectedItems = TotSelectedItemSize = 0;
+    BoldedListItem = nullptr;
+    FocusedIndex = 0;
+    OnlineStorageFolder = false;
+    FListingPreselected = ItemIdList();
+}
+
+bool TCommonFrmLVModel::ListOpenedFolder(TListingFocus focus, const QString &reportAs)
+{
+    StopListing();
+    FItemRequests.FlushPending();
+    const auto work = [this](TLocationBatchSink sink) { return FLocation->ListingWork(std::move(sink)); };
+    const auto reset = [this] { EmptyForNewListing(); };
+    bool complete = false;
+    while (!StartListing(work, reset, complete)) {
+        // Unreadable: the location offers the folder to show instead.
+        focus = TListingFocus();
+        focus.Exact = false;
+        if (!FLocation->OpenFallbackFolder(focus.Item)) {
+            if (LVSync)
+                LVSync->SetItemsCount(Count()); // the old list stays
+            return false;
+        }
+    }
+    ShowLocationListed(!complete, focus);
+    if (!focus.Exact && !reportAs.isEmpty())
+        ShowError(ZMText("ZMListPathNotShown").arg(reportAs));
+    return focus.Exact;
+}
+
+void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const TListingFocus &focus)
+{
+    const TLocationFolderView view = FLocation->FolderView();
     Path = FLocation->FolderText();
-    Address = Path;
-    DisplayName = Path;
-    PathIsVirtualFolder = false;
+    Address = view.Address;
+    DisplayName = view.DisplayName;
+    PathIsVirtualFolder = view.Virtual;
+    OnlineStorageFolder = view.Online;
+    if (view.UpItem) {
+        FItems.insert(0, view.UpItem);
+        for (int i = 0; i < Count(); ++i)
+            FItems[i]->IndexInList = i;
+    }
     ShowSortedFromTheTop();
-    if (!focusName.isEmpty())
-        SetFocusedByCaption(focusName);
+    SetFocusedItem(focus.Position, true);
+    if (!focus.Caption.isEmpty())
+        SetFocusedByCaption(focus.Caption);
+    const ItemIdList item = focus.Item.IsNone() ? view.Focus : focus.Item; // a file a path named comes first
+    if (!item.IsNone() && !SetFocusedByPidl(item) && inProgress)
+        FListingPreselected = item; // not read yet: focused when the folder is complete
     if (!inProgress)
         UpdateAlternativeView();
 }
@@ -480,21 +533,30 @@ void TCommonFrmLVModel::ShowSortedFromTheTop()
     }
 }
 
-bool TCommonFrmLVModel::SetPath(const ItemIdList & /*list*/, const ItemIdList & /*preselected*/, int /*selectPosition*/)
-{
-    return SetPath(QString(), true);
-}
-
 void TCommonFrmLVModel::ReReadSource()
 {
-    if (FLocation)
+    if (!FLocation)
+        return;
+    const ItemIdList folder = FLocation->FolderID();
+    if (folder.IsNone()) {
         SetPath(FLocation->FolderText(), true);
+        return;
+    }
+    const PFSItem focused = GetFSItem(FocusedIndex);
+    SetPath(folder, focused ? focused->FullID() : ItemIdList(), 0);
 }
 
 void TCommonFrmLVModel::Back()
 {
-    if (FLocation && !FLocation->FolderText().isEmpty())
-        SetPath(FLocation->ParentFolder(), true);
+    if (!FLocation)
+        return;
+    const ItemIdList folder = FLocation->FolderID();
+    if (folder.IsNone()) {
+        if (!FLocation->FolderText().isEmpty())
+            SetPath(FLocation->ParentFolder(), true); // focuses the folder we came from
+    } else if (!folder.IsDesktop()) {
+        SetPath(folder.Parent(), folder, 0);
+    }
 }
 
 bool TCommonFrmLVModel::IsThisPathRelative(QString & /*path*/, bool /*mayRewrite*/) { return false; }

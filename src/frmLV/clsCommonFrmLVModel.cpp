@@ -6,6 +6,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsLists.h"
+#include "Utils/uThreadManager.h"
 #include "Utils/uZMJob.h"
 #include "Utils/uZMMask.h"
 #include "frmLV/uDroppedData.h"
@@ -97,6 +98,7 @@ TCommonFrmLVModel::~TCommonFrmLVModel()
 void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
 {
     FCanCalcDirSize = true;
+    OnlineStorageFolder = false;
     LVSync = viewSync;
     FThreadCallbackDestinator = callbackDestinator;
     FItemRequests.SetDestinator(callbackDestinator);
@@ -118,6 +120,8 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
 
 void TCommonFrmLVModel::CloseFS()
 {
+    if (FThreadCallbackDestinator)
+        SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
 }
 
 bool TCommonFrmLVModel::IsComputerFolder() const
@@ -535,6 +539,18 @@ void TCommonFrmLVModel::SelectAll(bool withFolders)
         FItems.first()->Selected = false;
 }
 
+QList<PFSItem> TCommonFrmLVModel::ActionItems()
+{
+    QList<PFSItem> items;
+    for (PFSItem item : std::as_const(FItems))
+        if (item->Selected && !item->IsUpDir)
+            items << item;
+    const PFSItem focused = GetFSItemFocused();
+    if (focused && !focused->IsUpDir && !focused->Selected)
+        items << focused;
+    return items;
+}
+
 void TCommonFrmLVModel::DeselectAll()
 {
     for (PFSItem item : std::as_const(FItems))
@@ -760,6 +776,8 @@ void TCommonFrmLVModel::IconGenerated(PFSItem item)
 
 void TCommonFrmLVModel::ClearItems()
 {
+    StopListing();
+    FItemRequests.NewGeneration(); // results still on their way belong to the records freed now
     if (FAlternativeView && FAlternativeView->CurrentSource() == this)
         FAlternativeView->Clear();
     ++FSortTicket; // a background sort of these items is void now

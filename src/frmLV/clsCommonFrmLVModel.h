@@ -65,10 +65,15 @@ public:
     QString GetSortText(PFSItem item, int column) override;
     quint64 GetSortDate(PFSItem item, int column) override;
     qint64 GetSortSize(PFSItem item, int column) override;
-    // Moves the location to a folder and lists it on a job.
+    // Moves the location to a folder and lists it on a job. A folder that
+    // cannot be shown leaves the list as it was, or shows the folder the
+    // location offers instead (false then; told to the user unless silent).
     bool SetPath(const QString &path, bool silent) override;
-    // A location without item IDs shows its root.
+    // Moves the location to the folder an item-ID list names (a location
+    // without item IDs shows its root), focuses the row at selectPosition,
+    // then the preselected item (or the file the list names).
     bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
+    // Lists the folder shown again, keeping the focused item focused.
     void ReReadSource() override;
     QString GetItemName(bool fullPath) override;
     QString GetItemName(int index, bool fullPath) override;
@@ -174,6 +179,10 @@ public:
     void DoDragLeave() override;
     void SetUpDirIcons(const QString &upIcon16, const QString &upIcon256) override;
 
+    // The items an action works on: the selected ones (never "..") plus the
+    // focused one when it is not selected and is not "..".
+    QList<PFSItem> ActionItems();
+
     void SetHeaderIcon(int column, bool ascending);
     void FillAlternativeView();
     void ClearDropHighlight();
@@ -203,6 +212,8 @@ public:
     QString sFontsDir;
     QString sHistory;
     QString DesktopPath;
+    // Shows an error text to the user (a message box in the pane).
+    std::function<void(const QString &)> OnErrorMessage;
     // Run after a file operation of this model ends.
     std::function<void()> ActToPerformAfterOperation;
 
@@ -247,12 +258,29 @@ protected:
     virtual void ListingFailed() {}
     // Focused when a listing shown in parts is complete.
     ItemIdList FListingPreselected;
+    void ShowError(const QString &text)
+    {
+        if (OnErrorMessage)
+            OnErrorMessage(text);
+    }
     // Remembers why an action was refused (LastRefusal) and answers its outcome.
     bool Answered(const TLocationAnswer &answer);
     TLocationCapabilities LocationCapabilities() const;
     bool StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
+    // Empties the list and its counts for a new listing (the views show no rows meanwhile).
+    void EmptyForNewListing();
     // Sorts a list just shown (or marks the sort column), then shows it from its first row.
     void ShowSortedFromTheTop();
+    // What is focused in a folder once it is listed: the row at Position, then
+    // the item named Caption, then the item Item. Exact is false when the
+    // location showed another folder than the one asked for.
+    struct TListingFocus
+    {
+        ItemIdList Item;
+        QString Caption;
+        int Position = 0;
+        bool Exact = true;
+    };
     void QueueOnlineStatus(PFSItem item);
     // The location is the Computer folder (drives sort by column there).
     virtual bool IsComputerFolder() const;
@@ -294,8 +322,12 @@ private:
     void AnnounceCount(TListingJob *job);
     void TakeListedItems(bool *done);
     void ListingProgress(TListingJob *job);
+    // Lists the folder the location has just moved to (or, when that cannot
+    // be read, the one it offers instead) and shows it. False when the folder
+    // asked for is not shown; reportAs (unless empty) names it to the user then.
+    bool ListOpenedFolder(TListingFocus focus, const QString &reportAs);
     // Shows the location's folder once listed (or while it is).
-    void ShowLocationListed(bool inProgress, const QString &focusName);
+    void ShowLocationListed(bool inProgress, const TListingFocus &focus);
 
     struct TSortRules
     {

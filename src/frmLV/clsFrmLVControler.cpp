@@ -491,6 +491,20 @@ bool TFrmLVControler::CreateNewDir(const QString &name)
     return FModel->CreateNewDir(QString(), name);
 }
 
+int TFrmLVControler::ItemImageIndex(int i)
+{
+    bool ghosted = false;
+    int image = -1;
+    FModel->ListviewGetImageIndex(i, 0, false, ghosted, image);
+    return image;
+}
+
+bool TFrmLVControler::IsListingInProgress() const
+{
+    const auto *listing = dynamic_cast<const TCommonFrmLVModel *>(FModel);
+    return listing && listing->IsListingInProgress();
+}
+
 int TFrmLVControler::GetFocusedItemIndex()
 {
     const PFSItem item = FModel->GetFSItemFocused();

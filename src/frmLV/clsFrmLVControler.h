@@ -4,7 +4,9 @@
 // connection and, once asked, one for search results; it decides which model
 // shows a location, forwards the pane's queries and commands to the model in
 // use, applies the pane's settings to all its models and routes background
-// results to the model that asked. The pane never talks to a model directly.
+// results to the model that asked. The pane never calls into a model
+// directly: it asks the controller. It may hold the models to tell which one
+// is in use and to bind its callbacks to them.
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uNonFSModelIntf.h"
 
@@ -118,6 +120,8 @@ public:
     bool CanCreateDir() { return FModel->CanCreateDir(); }
     bool CreateNewDir(const QString &name);
     bool DirSize(int index) { return FModel->DirSize(index); }
+    bool CanCalcDirSize() const { return FModel->CanCalcDirSize(); }
+    bool CanCreateNewItems() { return FModel->CanCreateNewItems(); }
     void AbortCalcDirSize() { FModel->CalcDirSizeContinue = false; }
     int ContextMenuPopUp(const QPoint &at, bool forParent, QObject *cb) { return FModel->ContextMenuPopup(at, forParent, cb); }
     void ShowProperties(bool forParent) { FModel->ShowProperties(forParent); }
@@ -152,6 +156,29 @@ public:
     QString ItemRenameRefusalText(int i) { return FModel->RenameRefusalText(i); }
     QString ItemDisplayNameForRenaming(int i) { return FModel->GetDisplaynameForRenaming(i); }
     QString ItemFileName(int i) { return FModel->GetItemName(i, false); }
+    QString ItemFullName(int i) { return FModel->GetItemName(i, true); }
+    QString ItemFullName(PFSItem item) { return FModel->GetItemName(item, true); }
+    int ItemImageIndex(int i);
+    // Starts an operation on the selection (or the focused item) of the model
+    // in use; false when it did not start (LastRefusal says why, when it refused).
+    bool LaunchOnSelection(TOperationKind operation, const TFileOpCallbacks &callbacks)
+    {
+        return FModel->LaunchFileOperation(ItemIdList(), callbacks, operation, true, false, false);
+    }
+    QString LastRefusal() const { return FModel->LastRefusal; }
+    // Starts an operation on items of the file system into a folder of it (a
+    // drop on a folder that is not the one shown).
+    bool LaunchShellOperation(const ItemIdList &target, const QList<ItemIdList> &items, TOperationKind operation,
+                              Qt::KeyboardModifiers shift, bool backGround)
+    {
+        return FShellModel->LaunchFileOperation(target, {}, items, operation, shift, backGround, false);
+    }
+    // Shows an error text the way the shell model shows its own.
+    void ShowShellError(const QString &text)
+    {
+        if (FShellModel->OnErrorMessage)
+            FShellModel->OnErrorMessage(text);
+    }
     bool GenerateThumbnails(int i, bool allowIcons) { return FModel->GenerateThumbnail(i, allowIcons); }
     void LanguageHasChanged() { FModel->LanguageHasChanged(); }
     void WMCommonThreadCallback(TCommonThreadRequest *request);
@@ -159,6 +186,8 @@ public:
     // ---- item accessors on the model in use
     bool ItemExist(int i) { return FModel->GetFSItem(i) != nullptr; }
     PFSItem GetItemFSItem(int i) { return FModel->GetFSItem(i); }
+    PFSItem GetItemFSItem(const ItemIdList &list) { return FModel->GetFSItem(list); }
+    int IndexOfItem(PFSItem item) const { return int(FModel->Items().indexOf(item)); }
     PFSItem GetFocusedFSItem() { return FModel->GetFSItemFocused(); }
     int GetFocusedItemIndex();
 
@@ -169,6 +198,13 @@ public:
     ItemIdList FullPIDL() const { return FModel->FullPIDL; }
     bool PathIsVirtualFolder() const { return FModel->PathIsVirtualFolder; }
     qint64 Count() const { return FModel->Count(); }
+    // The model in use shows the shell namespace (not an archive, a server or search results).
+    bool InShellModel() const { return FModel == FShellModel.get(); }
+    bool IsWindowsFS() const { return FModel->IsWindowsFS(); }
+    bool IsListingInProgress() const;
+    qint64 NbrOfFolders() const { return FModel->NbrOfFolders; }
+    qint64 NbrOfFiles() const { return FModel->NbrOfFiles; }
+    qint64 TotFileSize() const { return FModel->TotFileSize; }
 
     // ---- search
     void SearchFrameShow();

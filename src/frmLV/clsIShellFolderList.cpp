@@ -194,34 +194,7 @@ TIShellFolderList::~TIShellFolderList()
         SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
 }
 
-void TIShellFolderList::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
-{
-    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
-    OnlineStorageFolder = false;
-}
-
-void TIShellFolderList::CloseFS()
-{
-    AbortCalcDirSize();
-    if (FThreadCallbackDestinator)
-        SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
-}
-
-void TIShellFolderList::ClearItems()
-{
-    StopListing();
-    FItemRequests.NewGeneration(); // results still on their way belong to the records freed now
-    AbortCalcDirSize();
-    TCommonFrmLVModel::ClearItems();
-}
-
 bool TIShellFolderList::IsComputerFolder() const { return FullPIDL == ComputerList(); }
-
-void TIShellFolderList::ShowError(const QString &text)
-{
-    if (OnErrorMessage)
-        OnErrorMessage(text);
-}
 
 // ---------------------------------------------------------------- listing
 
@@ -238,172 +211,126 @@ QString TIShellFolderList::ResolvePathText(const QString &text) const
     return base.isEmpty() ? QString() : QDir::cleanPath(base + text);
 }
 
-bool TIShellFolderList::SetPath(const QString &path, bool silent)
+ItemIdList TIShellFolderList::ListOfPathText(const QString &text)
 {
-    QString text = path;
-    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
-        text.truncate(nul);
-    QString current = ResolvePathText(text);
-    bool reported = false;
-    for (int round = 0; round <= 20; ++round) {
-        ItemIdList list;
-        if (current.startsWith(QStringLiteral("::")))
-            list = PathToPIDL(current);
-        else if (!current.isEmpty())
-            list = AbsoluteListOfPath(current, true);
-        if (!list.IsNone() && SetPath(list, ItemIdList(), 0))
-            return round == 0;
-        if (!silent && !reported) {
-            ShowError(ZMText("ZMListPathNotShown").arg(text));
-            reported = true;
-        }
-        const QString parent = QFileInfo(current).path();
-        if (current.isEmpty() || !current.startsWith(u'/') || parent == current)
-            break;
-        current = parent;
-    }
-    SetPath(PIDLDesktop.IsNone() ? ItemIdList::Desktop() : PIDLDesktop, ItemIdList(), 0);
-    return false;
+    if (text.startsWith(QStringLiteral("::")))
+        return PathToPIDL(text);
+    return text.isEmpty() ? ItemIdList() : AbsoluteListOfPath(text, true);
 }
 
-bool TIShellFolderList::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
+bool TIShellFolderList::MoveTo(const ItemIdList &list)
 {
-    if (ShowFolderOrParent(list.IsNone() ? ComputerList() : list, preselected, selectPosition))
-        return true;
-    return false;
-}
-
-bool TIShellFolderList::ShowFolderOrParent(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
-{
-    BoldedListItem = nullptr;
-    FocusedIndex = 0;
-    ItemIdList work = list;
-    ItemIdList pre = preselected;
-    // A file: its folder is shown with the file focused.
-    if (PIDLIsFileItem(work)) {
-        if (pre.IsNone())
-            pre = work;
-        work = work.Parent();
-    }
-    const ShellFolderPtr folder = work.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(work);
-    if (!folder) {
-        if (LVSync)
-            LVSync->SetItemsCount(Count()); // the old list stays
+    const ShellFolderPtr folder = list.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(list);
+    if (!folder)
         return false;
-    }
-    TEnumResult result = EnumerateFolder(folder, work);
-    bool shown = true;
-    if (result == TEnumResult::Failed) {
-        // Unreadable: the nearest readable parent, else the folder shown before, else Computer.
-        shown = false;
-        pre = work;
-        selectPosition = 0;
-        QList<ItemIdList> candidates;
-        for (ItemIdList up = work; up.Count() > 0;) {
-            up = up.Parent();
-            candidates << up;
-        }
-        if (!FullPIDL.IsNone() && FullPIDL != work)
-            candidates << FullPIDL;
-        candidates << ComputerList();
-        for (const ItemIdList &candidate : std::as_const(candidates)) {
-            const ShellFolderPtr f = candidate.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(candidate);
-            if (f && (result = EnumerateFolder(f, candidate)) != TEnumResult::Failed) {
-                work = candidate;
-                break;
-            }
-        }
-        if (result == TEnumResult::Failed) {
-            if (LVSync)
-                LVSync->SetItemsCount(Count());
-            return false;
-        }
-    }
-    ShowListed(work, pre, selectPosition, result == TEnumResult::InProgress);
-    return shown;
-}
-
-void TIShellFolderList::ShowListed(const ItemIdList &work, const ItemIdList &pre, int selectPosition,
-                                   bool inProgress)
-{
-    const ItemIdList child = work.Last();
-    if (work.IsDesktop()) {
-        DisplayName = ZMText("ZMShellDesktop");
-        Path = VirtualParsingName(ShellGuids::Desktop);
-        Address = DisplayName;
-    } else {
-        DisplayName = FIParentFolder->GetDisplayNameOf(child, SHGDN_NORMAL);
-        Path = FIShellFolder->FileSystemPath();
-        if (Path.isEmpty())
-            Path = FIParentFolder->GetDisplayNameOf(child, SHGDN_FORPARSING);
-        Address = FIParentFolder->GetDisplayNameOf(child, SHGDN_FORADDRESSBAR);
-        if (Address.isEmpty())
-            Address = Path;
-        FItems.insert(0, MakeUpDirItem(work.Parent()));
-    }
-    const QString fsPath = FIShellFolder->FileSystemPath();
-    OnlineStorageFolder = !fsPath.isEmpty() && (IsUnderSyncRoot(fsPath) || IsSyncRootFolder(fsPath));
-    for (int i = 0; i < Count(); ++i)
-        FItems[i]->IndexInList = i;
-    PathIsVirtualFolder = FIShellFolder->FileSystemPath().isEmpty();
-    if (work.IsDesktop())
-        ContainsAtLeast1Virtual = false;
-    SetupColumns();
-    ShowSortedFromTheTop();
-    SetFocusedItem(selectPosition, true);
-    if (!pre.IsNone() && !SetFocusedByPidl(pre) && inProgress)
-        FListingPreselected = pre; // not read yet: focused when the folder is complete
-    if (!inProgress)
-        UpdateAlternativeView();
-}
-
-TIShellFolderList::TEnumResult TIShellFolderList::EnumerateFolder(const ShellFolderPtr &folder,
-                                                                  const ItemIdList &list)
-{
-    StopListing();
-    FItemRequests.FlushPending();
-    if (!folder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell) {
-        bool complete = false;
-        const bool started = StartListing(
-            [&](TLocationBatchSink sink) { return FolderReadingWork(folder, list, std::move(sink)); },
-            [&] { ResetListing(folder, list); }, complete);
-        if (!started)
-            return TEnumResult::Failed;
-        return complete ? TEnumResult::Complete : TEnumResult::InProgress;
-    }
-    // Virtual folders, or file-system folders asked through the shell.
-    std::vector<TShellChild> children;
-    quint32 flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
-    if (bShowHiddenSystem)
-        flags |= SHCONTF_INCLUDEHIDDEN;
-    if (!folder->EnumObjects(flags, children))
-        return TEnumResult::Failed;
-    ResetListing(folder, list);
-    FItems.reserve(qsizetype(children.size()) + 1);
-    for (const TShellChild &c : children) {
-        if (!bShowHiddenSystem && (c.Data.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN))
-            continue;
-        if (ItemPassesFilter(c.Data, FilterAttrs))
-            AdoptItem(AddShellItem(folder, c.Id, c.Data, true));
-    }
-    return TEnumResult::Complete;
-}
-
-void TIShellFolderList::ResetListing(const ShellFolderPtr &folder, const ItemIdList &list)
-{
-    if (LVSync)
-        LVSync->SetItemsCount(0);
-    ClearItems();
+    AbortCalcDirSize(); // their folders are no longer shown
     FLastItemParent.reset(); // the previous folder's record lives on only in its items
-    NbrOfFolders = NbrOfFiles = TotFileSize = NbrOfSelectedItems = TotSelectedItemSize = 0;
-    ContainsAtLeast1Virtual = false;
-    OnlineStorageFolder = false;
-    FListingPreselected = ItemIdList();
     FullPIDL = list;
     FIShellFolder = folder;
     FIParentFolder = list.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(list.Parent());
     if (!FIParentFolder)
         FIParentFolder = DesktopShellFolder();
+    if (list.IsDesktop()) {
+        FFolderText = VirtualParsingName(ShellGuids::Desktop);
+    } else {
+        FFolderText = folder->FileSystemPath();
+        if (FFolderText.isEmpty())
+            FFolderText = FIParentFolder->GetDisplayNameOf(list.Last(), SHGDN_FORPARSING);
+    }
+    return true;
+}
+
+bool TIShellFolderList::OpenFolder(const QString &path)
+{
+    QString text = path;
+    if (const qsizetype nul = text.indexOf(QChar(0)); nul >= 0)
+        text.truncate(nul);
+    const QString resolved = ResolvePathText(text);
+    ItemIdList focus;
+    if (const ItemIdList list = ListOfPathText(resolved); !list.IsNone() && OpenFolderID(list, focus)) {
+        FOpenedFor = focus;
+        return true;
+    }
+    // Not there: the nearest folder above it that is, else the Desktop.
+    FFallbacks.clear();
+    FFallbackFocus = ItemIdList();
+    FShownBefore = FullPIDL;
+    for (QString up = resolved; up.startsWith(u'/');) {
+        const QString parent = QFileInfo(up).path();
+        if (parent == up)
+            break;
+        up = parent;
+        if (const ItemIdList list = ListOfPathText(up); !list.IsNone())
+            FFallbacks << list;
+    }
+    FFallbacks << (PIDLDesktop.IsNone() ? ItemIdList::Desktop() : PIDLDesktop);
+    return false;
+}
+
+bool TIShellFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &focus)
+{
+    ItemIdList work = list.IsNone() ? ComputerList() : list;
+    ItemIdList file;
+    // A file: its folder is shown with the file focused.
+    if (PIDLIsFileItem(work)) {
+        file = work;
+        work = work.Parent();
+    }
+    const ItemIdList before = FullPIDL;
+    if (!MoveTo(work))
+        return false;
+    if (!file.IsNone())
+        focus = file;
+    // When it cannot be read: its nearest readable parent, else the folder
+    // shown before, else Computer, with the folder asked for focused.
+    FFallbacks.clear();
+    for (ItemIdList up = work; up.Count() > 0;) {
+        up = up.Parent();
+        FFallbacks << up;
+    }
+    if (!before.IsNone() && before != work)
+        FFallbacks << before;
+    FFallbacks << ComputerList();
+    FFallbackFocus = work;
+    FShownBefore = before;
+    FOpenedFor = ItemIdList();
+    return true;
+}
+
+bool TIShellFolderList::OpenFallbackFolder(ItemIdList &focus)
+{
+    FOpenedFor = ItemIdList();
+    while (!FFallbacks.isEmpty()) {
+        if (MoveTo(FFallbacks.takeFirst())) {
+            focus = FFallbackFocus;
+            return true;
+        }
+    }
+    if (!FShownBefore.IsNone())
+        MoveTo(FShownBefore);
+    return false;
+}
+
+TLocationFolderView TIShellFolderList::FolderView()
+{
+    TLocationFolderView view;
+    if (FullPIDL.IsDesktop()) {
+        view.DisplayName = view.Address = ZMText("ZMShellDesktop");
+        ContainsAtLeast1Virtual = false;
+    } else {
+        const ItemIdList child = FullPIDL.Last();
+        view.DisplayName = FIParentFolder->GetDisplayNameOf(child, SHGDN_NORMAL);
+        view.Address = FIParentFolder->GetDisplayNameOf(child, SHGDN_FORADDRESSBAR);
+        if (view.Address.isEmpty())
+            view.Address = FFolderText;
+        view.UpItem = MakeUpDirItem(FullPIDL.Parent());
+    }
+    const QString fsPath = FIShellFolder->FileSystemPath();
+    view.Online = !fsPath.isEmpty() && (IsUnderSyncRoot(fsPath) || IsSyncRootFolder(fsPath));
+    view.Virtual = fsPath.isEmpty();
+    view.Focus = std::exchange(FOpenedFor, ItemIdList());
+    SetupColumns(view.Online);
+    return view;
 }
 
 TZMJob::TWork TIShellFolderList::FolderReadingWork(const ShellFolderPtr &folder, const ItemIdList &list,
@@ -471,26 +398,29 @@ void TIShellFolderList::AdoptItem(PFSItem item)
 
 // ---------------------------------------------------------------- the location contract
 
-bool TIShellFolderList::OpenFolder(const QString &path) { return SetPath(path, true); }
-
 TZMJob::TWork TIShellFolderList::ListingWork(TLocationBatchSink sink)
 {
     const ShellFolderPtr folder = FIShellFolder;
     const ItemIdList list = FullPIDL;
-    if (folder && !folder->FileSystemPath().isEmpty())
+    ContainsAtLeast1Virtual = false;
+    if (folder && !folder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell)
         return FolderReadingWork(folder, list, std::move(sink));
-    // A virtual folder is enumerated through its shell folder, here and now.
+    // A virtual folder (or a file-system folder asked through the shell) is
+    // enumerated through its shell folder, here and now.
     QList<PFSItem> batch;
-    if (folder) {
-        std::vector<TShellChild> children;
-        quint32 flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
-        if (bShowHiddenSystem)
-            flags |= SHCONTF_INCLUDEHIDDEN;
-        if (folder->EnumObjects(flags, children))
-            for (const TShellChild &c : children)
-                batch << AddShellItem(folder, c.Id, c.Data, true);
+    std::vector<TShellChild> children;
+    quint32 flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
+    if (bShowHiddenSystem)
+        flags |= SHCONTF_INCLUDEHIDDEN;
+    const bool ok = folder && folder->EnumObjects(flags, children);
+    if (ok) {
+        batch.reserve(qsizetype(children.size()));
+        for (const TShellChild &c : children)
+            batch << AddShellItem(folder, c.Id, c.Data, true);
     }
-    return [batch, sink](TZMJob &) mutable {
+    return [batch, sink, ok, name = FFolderText](TZMJob &) mutable {
+        if (!ok)
+            return TZMJobResult::Error(name);
         sink(std::move(batch));
         return TZMJobResult::Done();
     };
@@ -567,22 +497,16 @@ PFSItem TIShellFolderList::MakeUpDirItem(const ItemIdList &parentList)
     return item;
 }
 
-void TIShellFolderList::SetupColumns()
+void TIShellFolderList::SetupColumns(bool online)
 {
     if (!ColumnHeaders)
         return;
     const bool wasDefault = ColumnHeaders->IsDefaultColumns;
-    ColumnHeaders->SetIsOnlineStorageFolder(OnlineStorageFolder);
+    ColumnHeaders->SetIsOnlineStorageFolder(online);
     // No folder of ours announces columns of its own: the default set everywhere.
     ColumnHeaders->InsertDefaultColumnHeaders();
     if (wasDefault != ColumnHeaders->IsDefaultColumns && OnColumnsChanged)
         OnColumnsChanged();
-}
-
-void TIShellFolderList::ReReadSource()
-{
-    const PFSItem focused = GetFSItem(FocusedIndex);
-    SetPath(FullPIDL, focused ? focused->FullID() : ItemIdList(), 0);
 }
 
 bool TIShellFolderList::ReReadByDifference(std::function<void(bool applied)> done)
@@ -594,13 +518,6 @@ bool TIShellFolderList::ReReadByDifference(std::function<void(bool applied)> don
         return FolderReadingWork(folder, list, std::move(sink));
     }, std::move(done));
     return true;
-}
-
-void TIShellFolderList::Back()
-{
-    if (FullPIDL.IsNone() || FullPIDL.IsDesktop())
-        return;
-    SetPath(FullPIDL.Parent(), FullPIDL, 0);
 }
 
 // ---------------------------------------------------------------- columns and texts
@@ -679,29 +596,32 @@ qint64 TIShellFolderList::SortSize(PFSItem item, int column)
 void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
 {
     const int last = qMin(endIndex, Count() - 1);
-    for (int i = qMax(0, startIndex); i <= last; ++i) {
-        TFSItem &item = *FItems[i];
-        if (!item.Empty)
-            continue;
-        item.Bolded = false;
-        if (item.IsUpDir) {
-            item.ImageIndex = UpDirIconIndex();
-            item.ThumbExtractionStatus = tesExtractedIfAny;
-            item.Empty = false;
-            continue;
-        }
-        if (item.IsFileSystem) {
-            item.OverlayIndex = item.IsLink ? 1 : (item.IsShared && ZMSettings::ForceSharedOverlay ? 0 : -1);
-        } else {
-            item.OverlayIndex = GetShellOverlayIndex(item.FullID(), false);
-        }
-        item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
-        item.IsNTFSCompressed = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED;
-        if (item.LVSize < 0)
-            item.LVSize = GetFindDataSize(item.FileData, false);
-        EnsureTypeName(item);
+    for (int i = qMax(0, startIndex); i <= last; ++i)
+        PrepareItem(*FItems[i]);
+}
+
+void TIShellFolderList::PrepareItem(TFSItem &item)
+{
+    if (!item.Empty)
+        return;
+    item.Bolded = false;
+    if (item.IsUpDir) {
+        item.ImageIndex = UpDirIconIndex();
+        item.ThumbExtractionStatus = tesExtractedIfAny;
         item.Empty = false;
+        return;
     }
+    if (item.IsFileSystem) {
+        item.OverlayIndex = item.IsLink ? 1 : (item.IsShared && ZMSettings::ForceSharedOverlay ? 0 : -1);
+    } else {
+        item.OverlayIndex = GetShellOverlayIndex(item.FullID(), false);
+    }
+    item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
+    item.IsNTFSCompressed = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED;
+    if (item.LVSize < 0)
+        item.LVSize = GetFindDataSize(item.FileData, false);
+    EnsureTypeName(item);
+    item.Empty = false;
 }
 
 QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSetting)
@@ -744,8 +664,7 @@ QString TIShellFolderList::ItemHint(PFSItem item)
         }
         return item->Extra().sInfoTip;
     }
-    if (item->Empty)
-        InitFSItems(item->IndexInList, item->IndexInList);
+    PrepareItem(*item);
     const QString first = item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
     QString hint = GetShellItemInfoTip(item->ShellFolder(), item->ID(), first);
     if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
@@ -913,5 +832,5 @@ void TIShellFolderList::LanguageHasChanged()
             item->ExtraToWrite().sInfoTip.clear();
         item->Empty = true;
     }
-    SetupColumns();
+    SetupColumns(OnlineStorageFolder);
 }

@@ -1,10 +1,11 @@
 #pragma once
 // The location of the shell namespace: file-system folders and the virtual
 // folders (Desktop, Computer, Network, Trash), each a ShellFolder. It is its
-// own location behind the shared pane model: it lists a folder (from a path
-// text or an item-ID list) into item records, gives their texts and hints,
-// goes up and opens items; it keeps the model operations a shell folder does
-// its own way (item-ID navigation, renaming, clipboard, drops, menus).
+// own location behind the shared pane model, which moves and lists through
+// it as through any location: it moves to a folder (from a path text or an
+// item-ID list, or to the nearest readable one instead), lists it into item
+// records and gives their texts and hints; it keeps the model operations a
+// shell folder does its own way (renaming, clipboard, drops, menus).
 //
 // Icons that need the file, thumbnails and cloud states are computed by the
 // shared model's request helper; each result carries the listing generation
@@ -34,30 +35,23 @@ public:
     TIShellFolderList();
     ~TIShellFolderList() override;
 
-    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
-    void CloseFS() override;
-    void ClearItems() override;
-
-    // Shows the location a text names: an absolute path, a path relative to
-    // the folder shown ("..", "sub/dir"), "~/..." or a virtual "::{GUID}".
-    // False when that location could not be shown (a parent, or nothing, is
-    // shown instead).
-    bool SetPath(const QString &path, bool silent) override;
-    // Shows a folder (a file's list shows its folder with the file focused),
-    // focuses SelectPosition, then the preselected item. False when the folder
-    // could not be shown.
-    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
-    void ReReadSource() override;
     // Reads the file-system folder shown again on a worker and applies only
     // what changed (see StartDiffReRead). False where it must be read again
     // whole (a small or virtual folder, a listing or sort under way): nothing
     // was started then.
     bool ReReadByDifference(std::function<void(bool applied)> done);
-    void Back() override;
 
     // ---- the location
+    // Moves to the folder a text names: an absolute path, a path relative to
+    // the folder shown ("..", "sub/dir"), "~/..." or a virtual "::{GUID}"; a
+    // file's path names its folder, with the file focused.
     bool OpenFolder(const QString &path) override;
-    QString FolderText() const override { return Path; }
+    // A file's list names its folder, with the file focused.
+    bool OpenFolderID(const ItemIdList &list, ItemIdList &focus) override;
+    ItemIdList FolderID() const override { return FullPIDL; }
+    bool OpenFallbackFolder(ItemIdList &focus) override;
+    TLocationFolderView FolderView() override;
+    QString FolderText() const override { return FFolderText; }
     // Reads the file-system folder shown (a virtual folder lists at once).
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
     TLocationCapabilities Capabilities() const override;
@@ -114,9 +108,19 @@ public:
                              TOperationKind operationType, bool backGround, bool silent,
                              bool srcIsParentFolder) override;
 
-    // The items an action works on: the selected ones (never "..") plus the
-    // focused one when it is not selected and is not "..".
-    QList<PFSItem> ActionItems();
+    // Renames one record of this location (also one shown elsewhere, as a
+    // found item); LastRenameOutcome says how it ended.
+    bool RenameRecord(PFSItem item, const QString &newName);
+    // The clipboard data of items (their files; false with the reason told
+    // through error when one cannot be copied or moved), and the data a drag
+    // of them carries.
+    static QMimeData *ItemsMime(const QList<PFSItem> &items, bool cut, const std::function<void(const QString &)> &error);
+    static QMimeData *DragMime(const QList<PFSItem> &items);
+    // Readies a record's texts, overlay and size for the views.
+    void PrepareItem(TFSItem &item);
+    // Records of file-system entries, made on any thread (listing and search workers).
+    static TFSItemParentPtr MakeListedParent(const ShellFolderPtr &folder, const ItemIdList &list);
+    static PFSItem MakeListedFileItem(const TFSItemParentPtr &parent, const FindData &data);
     // Copies, moves or links files into a folder of the file system (a drop
     // or a paste) through the operation service; true once it started.
     // Sources are system paths.
@@ -154,8 +158,6 @@ public:
     TZMColumnHeader *ColumnHeaders = nullptr;
     // Told when the set of columns changed kind (default <-> folder's own).
     std::function<void()> OnColumnsChanged;
-    // Shows an error text to the user (a message box in the pane).
-    std::function<void(const QString &)> OnErrorMessage;
     // Opens a file with its default application.
     std::function<void(const QString &path)> OnOpenFile;
     // Renaming failed: the error text for the user.
@@ -166,26 +168,28 @@ public:
     bool ContainsAtLeast1Virtual = false;
 
 protected:
-    // Records of file-system entries, made on any thread (listing and search workers).
-    static TFSItemParentPtr MakeListedParent(const ShellFolderPtr &folder, const ItemIdList &list);
-    static PFSItem MakeListedFileItem(const TFSItemParentPtr &parent, const FindData &data);
     bool IsComputerFolder() const override;
     void AdoptItem(PFSItem item) override;
 
 private:
-    enum class TEnumResult { Failed, Complete, InProgress };
-    TEnumResult EnumerateFolder(const ShellFolderPtr &folder, const ItemIdList &list);
-    void ResetListing(const ShellFolderPtr &folder, const ItemIdList &list);
-    void ShowListed(const ItemIdList &work, const ItemIdList &pre, int selectPosition, bool inProgress);
+    // Binds the folder a list names and makes it the one shown; false when it cannot be bound.
+    bool MoveTo(const ItemIdList &list);
+    static ItemIdList ListOfPathText(const QString &text);
     // The work that reads a file-system folder in parts, side by side.
     TZMJob::TWork FolderReadingWork(const ShellFolderPtr &folder, const ItemIdList &list, TLocationBatchSink sink);
     PFSItem AddShellItem(const ShellFolderPtr &parent, const ItemIdList &child, const FindData &data,
                          bool nameFromShell);
     PFSItem MakeUpDirItem(const ItemIdList &parentList);
-    void SetupColumns();
-    bool ShowFolderOrParent(const ItemIdList &list, const ItemIdList &preselected, int selectPosition);
+    void SetupColumns(bool online);
     QString ResolvePathText(const QString &text) const;
-    void ShowError(const QString &text);
+
+    QString FFolderText;
+    // Where to go when the folder asked for cannot be shown, in order, and
+    // what to focus there; the folder shown before, to go back to when none is.
+    QList<ItemIdList> FFallbacks;
+    ItemIdList FFallbackFocus;
+    ItemIdList FShownBefore;
+    ItemIdList FOpenedFor; // the file a path named, focused once its folder is listed
 
     TFSItemParentPtr FLastItemParent; // shared by the items AddShellItem makes in one folder
     std::unique_ptr<QObject> FNotifier; // lives on the UI thread; folder-size workers post to it

@@ -143,10 +143,11 @@ QString TIShellFolderList::GetDisplaynameForRenaming(int index)
     return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
 }
 
-bool TIShellFolderList::RenameItem(int index, const QString &newName)
+bool TIShellFolderList::RenameItem(int index, const QString &newName) { return RenameRecord(GetFSItem(index), newName); }
+
+bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
 {
     LastRenameOutcome = TRenameOutcome::Failed;
-    const PFSItem item = GetFSItem(index);
     if (!item || item->IsUpDir || !item->ShellFolder())
         return false;
     auto fail = [&](const QString &reason) {
@@ -313,23 +314,10 @@ TItemCapabilities TIShellFolderList::GetItemCapabilities(int index)
     return caps;
 }
 
-QList<PFSItem> TIShellFolderList::ActionItems()
-{
-    QList<PFSItem> items;
-    for (PFSItem item : std::as_const(FItems))
-        if (item->Selected && !item->IsUpDir)
-            items << item;
-    const PFSItem focused = GetFSItemFocused();
-    if (focused && !focused->IsUpDir && !focused->Selected)
-        items << focused;
-    return items;
-}
-
 // ---------------------------------------------------------------- clipboard
 
-static QMimeData *ItemsToMime(TIShellFolderList &model, bool cut, const std::function<void(const QString &)> &error)
+QMimeData *TIShellFolderList::ItemsMime(const QList<PFSItem> &items, bool cut, const std::function<void(const QString &)> &error)
 {
-    const QList<PFSItem> items = model.ActionItems();
     if (items.isEmpty()) {
         error(ZMText("ZMErrNoItemSelected"));
         return nullptr;
@@ -348,12 +336,12 @@ static QMimeData *ItemsToMime(TIShellFolderList &model, bool cut, const std::fun
 
 QMimeData *TIShellFolderList::CutItemsToClipboard()
 {
-    return ItemsToMime(*this, true, [this](const QString &text) { ShowError(text); });
+    return ItemsMime(ActionItems(), true, [this](const QString &text) { ShowError(text); });
 }
 
 QMimeData *TIShellFolderList::CopyItemsToClipboard()
 {
-    return ItemsToMime(*this, false, [this](const QString &text) { ShowError(text); });
+    return ItemsMime(ActionItems(), false, [this](const QString &text) { ShowError(text); });
 }
 
 void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
@@ -514,11 +502,13 @@ bool TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &de
 
 // ---------------------------------------------------------------- drag and drop
 
-QMimeData *TIShellFolderList::BeginDrag()
+QMimeData *TIShellFolderList::BeginDrag() { return DragMime(ActionItems()); }
+
+QMimeData *TIShellFolderList::DragMime(const QList<PFSItem> &items)
 {
     QList<QByteArray> paths;
     QList<ItemIdList> lists;
-    for (PFSItem item : ActionItems()) {
+    for (PFSItem item : items) {
         if (item->IsFileSystem)
             paths << ItemPathBytes(*item);
         lists << item->FullID();

@@ -331,7 +331,7 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
 TZMContextMenuRequest TFrame2::WithoutUnansweredEntries(TZMContextMenuRequest request) const
 {
     // "View with" on a file needs the viewer; a folder or ".." is simply opened.
-    const PFSItem item = request.Items.size() == 1 ? FControler->ModelInUse()->GetFSItem(request.Items.first()) : nullptr;
+    const PFSItem item = request.Items.size() == 1 ? FControler->GetItemFSItem(request.Items.first()) : nullptr;
     const bool opensItself = request.ForParentFolder || (item && (item->IsFolder || item->IsUpDir));
     if (!FQuickViewAvailable && !opensItself)
         request.StringsToAdd[0].clear();
@@ -418,9 +418,7 @@ void TFrame2::BindViewEvents()
             return;
         }
         // Until the thumbnail arrives the item's icon stands in.
-        bool ghosted = false;
-        int image = -1;
-        c->ModelInUse()->ListviewGetImageIndex(i, 0, false, ghosted, image);
+        const int image = c->ItemImageIndex(i);
         const int size = qMin(r.width(), r.height()) / 2;
         const QPixmap pm = IconRegistry::Instance().Pixmap(image, size);
         if (!pm.isNull())
@@ -501,8 +499,8 @@ void TFrame2::BindViewEvents()
     v->OnQueryEdited = [this, c, v](int, QString &name) {
         HideInfoTip();
         // The renamed item, found again by its ID list (a re-read may have moved it).
-        const PFSItem it = FRenamedID.IsNone() ? c->GetFocusedFSItem() : c->ModelInUse()->GetFSItem(FRenamedID);
-        const int i = it ? int(c->ModelInUse()->Items().indexOf(it)) : -1;
+        const PFSItem it = FRenamedID.IsNone() ? c->GetFocusedFSItem() : c->GetItemFSItem(FRenamedID);
+        const int i = it ? c->IndexOfItem(it) : -1;
         if (i < 0) {
             v->EditStop();
             return;
@@ -556,7 +554,7 @@ void TFrame2::BeginRenameLater(const ItemIdList &id)
     QTimer::singleShot(0, this, [this, id] {
         if (!FControler)
             return;
-        if (const PFSItem again = FControler->ModelInUse()->GetFSItem(id)) {
+        if (const PFSItem again = FControler->GetItemFSItem(id)) {
             FControler->SetFocusedItem(again->IndexInList);
             RenameFocused();
         }
@@ -740,9 +738,9 @@ void TFrame2::tbToolRootClick()
 {
     QString root = QStringLiteral("/");
     const ItemIdList old = FControler->FullPIDL();
-    if (!FControler->ModelInUse()->IsWindowsFS() && PIDLIsReachable(old))
+    if (!FControler->IsWindowsFS() && PIDLIsReachable(old))
         root = PIDLToPath(old) + u'/';
-    if (FControler->PathIsVirtualFolder() && FControler->ModelInUse()->IsWindowsFS())
+    if (FControler->PathIsVirtualFolder() && FControler->IsWindowsFS())
         FControler->SetPath(ItemIdList::Desktop(), ItemIdList(), 0);
     else
         FControler->SetPath(root, true);
@@ -922,7 +920,7 @@ void TFrame2::UpdateAfterPathChange()
 
     FCrumbBar->ShellModel = c->ModelInUseForThisFS();
     FCrumbBar->ModelToUseToEnum = c->ModelInUse();
-    if (c->ModelInUse()->IsWindowsFS() && !c->FullPIDL().IsNone())
+    if (c->IsWindowsFS() && !c->FullPIDL().IsNone())
         FCrumbBar->SetPIDL(c->FullPIDL());
     else
         FCrumbBar->SetPath(c->Path());
@@ -932,7 +930,7 @@ void TFrame2::UpdateAfterPathChange()
     SidePanelsFollowPath();
     SetAppHintToSelectionState();
     UpdateCrumbHint();
-    if (const auto *listing = dynamic_cast<TCommonFrmLVModel *>(c->ModelInUse()); listing && listing->IsListingInProgress())
+    if (c->IsListingInProgress())
         FListingTimer.start(); // a big folder, or a server that takes its time
 
     if (!c->DisplayName().trimmed().isEmpty() && FTabFolder) {
@@ -1034,8 +1032,7 @@ void TFrame2::RefreshListIfChangeInFolder()
         // The focus may rest on another item now (the old one went): its commands follow it.
         emit QueryFocusedItemChanged();
     };
-    TIShellFolderList *shell = c->ModelInUseForThisFS();
-    if (c->ModelInUse() == shell && shell->IsListingInProgress())
+    if (c->InShellModel() && c->IsListingInProgress())
         FPendingRestore = restore;
     else
         restore();
@@ -1147,7 +1144,7 @@ PFSItem TFrame2::FocusedItem() const
 QString TFrame2::QueryFocusedFilePath() const
 {
     const int i = FViews->FocusedItemIndex();
-    return FControler && FControler->ItemExist(i) ? FControler->ModelInUse()->GetItemName(i, true) : QString();
+    return FControler && FControler->ItemExist(i) ? FControler->ItemFullName(i) : QString();
 }
 
 QStringList TFrame2::QuerySelectedFilePathList(bool includeNonSelectedFocusedIfNoHit) const
@@ -1155,7 +1152,7 @@ QStringList TFrame2::QuerySelectedFilePathList(bool includeNonSelectedFocusedIfN
     QStringList list;
     for (int i = 0; i < FControler->Count(); ++i)
         if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << FControler->ModelInUse()->GetItemName(i, true);
+            list << FControler->ItemFullName(i);
     if (list.isEmpty() && includeNonSelectedFocusedIfNoHit)
         if (const PFSItem it = FocusedItem(); it && !it->IsUpDir)
             list << QueryFocusedFilePath();
@@ -1321,19 +1318,17 @@ void TFrame2::SetAppHintToSelectionState()
         {text, ZMText("ZMListStatsSelectionShort").arg(QString::number(s.NbShellItems), selectedSize)});
     FStatusBars->SelectionStats()->setToolTip(text);
     // Folder statistics follow the list.
-    TBaseFrmLVModel *m = FControler->ModelInUse();
     qint64 count = FControler->Count();
     if (count > 0 && FControler->GetItemFSItem(0)->IsUpDir)
         --count;
-    const auto *listing = dynamic_cast<TCommonFrmLVModel *>(m);
     QStringList forms;
-    if (listing && listing->IsListingInProgress()) {
+    if (FControler->IsListingInProgress()) {
         forms << ZMText("ZMListStatsReading").arg(count);
     } else {
-        const QString size = FormatFileSize(DynamicSizeUnit, m->TotFileSize);
+        const QString size = FormatFileSize(DynamicSizeUnit, FControler->TotFileSize());
         forms << ZMText("ZMListStatsOf").arg(ZMCountText("ZMCountItems", count),
-                                             ZMCountText("ZMCountFolders", m->NbrOfFolders),
-                                             ZMCountText("ZMCountFiles", m->NbrOfFiles), size)
+                                             ZMCountText("ZMCountFolders", FControler->NbrOfFolders()),
+                                             ZMCountText("ZMCountFiles", FControler->NbrOfFiles()), size)
               << ZMText("ZMListStatsShortOf").arg(ZMCountText("ZMCountItems", count), size);
     }
     forms << ZMCountText("ZMCountItems", count);
@@ -1344,8 +1339,7 @@ void TFrame2::SetAppHintToSelectionState()
 
 void TFrame2::ListingProgress()
 {
-    const auto *listing = FControler ? dynamic_cast<TCommonFrmLVModel *>(FControler->ModelInUse()) : nullptr;
-    if (!listing || !listing->IsListingInProgress())
+    if (!FControler || !FControler->IsListingInProgress())
         FListingTimer.stop();
     SetAppHintToSelectionState();
 }
@@ -1353,7 +1347,7 @@ void TFrame2::ListingProgress()
 void TFrame2::UpdateCrumbHint()
 {
     QString hint = ZMText("ZMListCurPath") + u'\n';
-    if (FControler->PathIsVirtualFolder() && FControler->ModelInUse()->IsWindowsFS())
+    if (FControler->PathIsVirtualFolder() && FControler->IsWindowsFS())
         hint += FControler->Address();
     hint += u'[' + FControler->Path() + u']';
     FCrumbBar->setToolTip(hint);

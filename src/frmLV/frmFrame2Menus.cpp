@@ -183,7 +183,7 @@ void TFrame2::PopupFolderPopup()
     const bool inShell = FControler->ModelInUse() == FControler->ModelInUseForThisFS();
     const bool canCreate = !FSearchMode
                            && (inShell ? !folder.isEmpty() && QFileInfo(folder).isDir()
-                                       : FControler->ModelInUse()->CanCreateNewItems());
+                                       : FControler->CanCreateNewItems());
     FNewMenu->clear();
     if (canCreate)
         FillNewItemSubmenu(FNewMenu, [this](int choice) { ShellNewChosen(choice); });
@@ -256,7 +256,7 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
     else if (invokedThroughKeyboard)
         at = FViews->ClientToScreen(FViews->GetDisplayRect(FViews->FocusedItemIndex()).bottomLeft());
     // A location without a menu of its own answers with the pane's menu it needs.
-    const int answer = FControler->ModelInUse()->ContextMenuPopup(at, forParentFolder, this);
+    const int answer = FControler->ContextMenuPopUp(at, forParentFolder, this);
     if (answer < CtxtNonFSFirst)
         return; // a shell menu: its choice arrives through ShellCtxtMenuReturned
     const bool changeable = answer == CtxtNonFSChangeable;
@@ -302,7 +302,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     case ZMCtxtCmdFind:
         if (focused)
-            emit QuerySearch({FControler->ModelInUse()->GetItemName(focused, true)});
+            emit QuerySearch({FControler->ItemFullName(focused)});
         return;
     case ZMCtxtCmdDelete: {
         Notify(pcBeforeDelete, true);
@@ -418,9 +418,8 @@ TFileOpCallbacks TFrame2::FileOpCallbacks()
 bool TFrame2::QueryFileOpOnSelection(TOperationKind operation)
 {
     HideInfoTip();
-    TBaseFrmLVModel *model = FControler->ModelInUse();
-    const bool started = model->LaunchFileOperation(ItemIdList(), FileOpCallbacks(), operation, true, false, false);
-    if (!started && !model->LastRefusal.isEmpty())
+    const bool started = FControler->LaunchOnSelection(operation, FileOpCallbacks());
+    if (!started && !FControler->LastRefusal().isEmpty())
         QApplication::beep(); // this location cannot do it
     return started;
 }
@@ -444,8 +443,7 @@ void TFrame2::CalcDirSize(bool allFolders)
         toggleFocused();
         return;
     }
-    TBaseFrmLVModel *m = FControler->ModelInUse();
-    if (!m->CanCalcDirSize() || (!allFolders && (!focused || focused->IsUpDir)))
+    if (!FControler->CanCalcDirSize() || (!allFolders && (!focused || focused->IsUpDir)))
         return;
     FDirSizeBanner->adjustSize();
     FDirSizeBanner->move(FViews->geometry().center() - FDirSizeBanner->rect().center());

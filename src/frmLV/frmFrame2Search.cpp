@@ -19,7 +19,16 @@ void TFrame2::BuildSearchPanel()
     FSearchPanel = new TfrmSearchPanel(this);
     FColumn->insertWidget(0, FSearchPanel);
     if (model) {
-        BindShellModelCallbacks(model);
+        // The found items' own location asks and reports as the shell list
+        // does; its texts are those of the default columns.
+        TIShellFolderList &origin = model->Origin();
+        BindShellModelCallbacks(&origin);
+        origin.ColumnHeaders = nullptr;
+        model->ColumnHeaders = FViews->ZMColumnHeaders();
+        model->OnErrorMessage = origin.OnErrorMessage;
+        model->OnOpenFile = origin.OnOpenFile;
+        model->OnShowProperties = origin.OnShowProperties;
+        model->OnListingComplete = origin.OnListingComplete;
         model->ApplyColumns();
         model->OnFolderToOpen = [this](const ItemIdList &folder, const ItemIdList &preselected) {
             emit SearchQueryOpenFolder(folder, preselected);

@@ -6,6 +6,7 @@
 #include "platform/uXdgDirs.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QThread>
 
 #include <algorithm>
@@ -19,6 +20,30 @@ constexpr qsizetype MatchBatchSize = 1024;
 constexpr qint64 MatchBatchMs = 40;
 
 } // namespace
+
+// The shell location the found items come from. It shows no folder of its
+// own: where it would read its folder again (after an operation on found
+// items, a rename that replaced an entry) the search runs again instead.
+class TFrmSearchFS::TOrigin : public TIShellFolderList
+{
+public:
+    std::function<void()> OnChanged;
+
+    void ReReadSource() override { Changed(); }
+    bool SetPath(const ItemIdList &, const ItemIdList &, int) override
+    {
+        Changed();
+        return true;
+    }
+    using TIShellFolderList::SetPath;
+
+private:
+    void Changed()
+    {
+        if (OnChanged)
+            OnChanged();
+    }
+};
 
 bool TFrmSearchFS::TMatchState::IsListedAlready(const QString &fullPath)
 {
@@ -49,17 +74,21 @@ TFrmSearchFS::TMatchState::~TMatchState()
         qDeleteAll(walker.Pending); // a search that was stopped before they were handed over
 }
 
-TFrmSearchFS::TFrmSearchFS() = default;
+TFrmSearchFS::TFrmSearchFS() : FOrigin(std::make_unique<TOrigin>())
+{
+    SetLocation(this);
+    FOrigin->OnChanged = [this] { ReReadSource(); };
+}
 
 TFrmSearchFS::~TFrmSearchFS() { CloseFS(); }
 
+TIShellFolderList &TFrmSearchFS::Origin() { return *FOrigin; }
+
 void TFrmSearchFS::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
 {
-    TIShellFolderList::InitFS(viewSync, callbackDestinator);
+    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
     FullPIDL = ItemIdList::Desktop();
-    FIShellFolder = DesktopShellFolder();
     PathIsVirtualFolder = false;
-    ContainsAtLeast1Virtual = false;
     // The criteria decide which hidden items are found; the list shows them all.
     bShowHiddenSystem = true;
     FirstRowsWaitMs = 0;
@@ -84,7 +113,7 @@ void TFrmSearchFS::CloseFS()
     }
     StopListing();
     FMatchState.reset();
-    TIShellFolderList::CloseFS();
+    TCommonFrmLVModel::CloseFS();
 }
 
 void TFrmSearchFS::BuildSearchColumns()
@@ -116,8 +145,13 @@ void TFrmSearchFS::BuildSearchColumns()
 
 void TFrmSearchFS::LanguageHasChanged()
 {
-    TIShellFolderList::LanguageHasChanged();
+    for (PFSItem item : std::as_const(FItems)) {
+        if (!item->Extra().sInfoTip.isEmpty())
+            item->ExtraToWrite().sInfoTip.clear();
+        item->Empty = true; // the type texts follow the language
+    }
     BuildSearchColumns();
+    TCommonFrmLVModel::LanguageHasChanged();
 }
 
 // ---------------------------------------------------------------- the search
@@ -127,11 +161,7 @@ void TFrmSearchFS::SearchStart()
     if (!FFindFile || FFindFile->Busy())
         return;
     FItemRequests.FlushPending();
-    if (LVSync)
-        LVSync->SetItemsCount(0);
-    ClearItems();
-    NbrOfFolders = NbrOfFiles = TotFileSize = 0;
-    NbrOfSelectedItems = TotSelectedItemSize = 0;
+    EmptyForNewListing();
 
     FSearched = true;
     auto state = std::make_shared<TMatchState>();
@@ -159,10 +189,11 @@ void TFrmSearchFS::SearchStart()
             return; // reached again through another target folder
         TMatchState::TWalkerMatches &walker = state->Walkers[size_t(TFindFileW::CurrentWalker())];
         if (walker.LastFolder != details.Location) {
-            walker.LastParent = MakeListedParent(FileSystemShellFolder(id.Folder, details.Location), id.Folder);
+            walker.LastParent = TIShellFolderList::MakeListedParent(FileSystemShellFolder(id.Folder, details.Location),
+                                                                    id.Folder);
             walker.LastFolder = details.Location;
         }
-        walker.Pending << MakeListedFileItem(walker.LastParent, data);
+        walker.Pending << TIShellFolderList::MakeListedFileItem(walker.LastParent, data);
         state->FlushWhenDue(walker);
     };
     FFindFile->Execute();
@@ -192,81 +223,136 @@ void TFrmSearchFS::SortList(int column)
 {
     if (Busy())
         return; // the list is still growing
-    TIShellFolderList::SortList(column);
+    TCommonFrmLVModel::SortList(column);
 }
 
 // ---------------------------------------------------------------- a flat list
 
 bool TFrmSearchFS::SetPath(const QString &, bool) { return true; }
 bool TFrmSearchFS::SetPath(const ItemIdList &, const ItemIdList &, int) { return true; }
-// A refresh searches again (with the pane's filter as it is now).
+
 void TFrmSearchFS::ReReadSource()
 {
     if (FSearched)
         SearchStart();
 }
-void TFrmSearchFS::Back() {}
-bool TFrmSearchFS::CanCreateDir() { return false; }
-QString TFrmSearchFS::CreateShortcut(int, const QString &, const QString &) { return QString(); }
-bool TFrmSearchFS::DirSize(int) { return false; }
-void TFrmSearchFS::PasteItemFromClipboard(const QMimeData *) {}
-bool TFrmSearchFS::IsPathStillAvailable() { return true; }
 
-void TFrmSearchFS::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+bool TFrmSearchFS::OpenFolder(const QString &) { return false; }
+
+TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink)
 {
-    effect = 0;
+    return [](TZMJob &) { return TZMJobResult::Done(); };
 }
 
-void TFrmSearchFS::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                          bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+TLocationCapabilities TFrmSearchFS::Capabilities() const
 {
-    // Only onto a found folder: the list itself is no folder.
-    if (DragOverWichItem() < 0) {
-        effect = 0;
-        DoDragLeave();
-        return;
-    }
-    TIShellFolderList::DoDrop(data, shift, point, effect, dragDropFromThisApp, callbacks);
+    TLocationCapabilities caps;
+    caps.Rename = caps.Delete = caps.RunItems = true;
+    return caps;
 }
 
-int TFrmSearchFS::ContextMenuPopup(const QPoint &, bool, QObject *)
+void TFrmSearchFS::InitFSItems(int startIndex, int endIndex)
 {
-    return 0xFFFF; // the pane's own menu for items that can change
-}
-
-void TFrmSearchFS::ShowProperties(bool forParentFolder)
-{
-    if (!forParentFolder)
-        TIShellFolderList::ShowProperties(false);
+    const int last = qMin(endIndex, Count() - 1);
+    for (int i = qMax(0, startIndex); i <= last; ++i)
+        FOrigin->PrepareItem(*FItems[i]);
 }
 
 void TFrmSearchFS::ListViewDblClick()
 {
-    const PFSItem item = GetFSItemFocused();
-    if (!item)
-        return;
+    if (const PFSItem item = GetFSItemFocused())
+        Answered(RunItem(item));
+}
+
+TLocationAnswer TFrmSearchFS::RunItem(PFSItem item)
+{
     if (item->IsFolder) {
         if (OnFolderToOpen)
             OnFolderToOpen(item->FullID(), ItemIdList());
-        return;
+        return TLocationAnswer::Done();
     }
-    TIShellFolderList::ListViewDblClick();
+    const QString path = item->FullPath();
+    if (item->IsLink && !QFileInfo::exists(path)) {
+        const QString text = ZMText("ZMListBrokenLink").arg(item->DisplayName, QFileInfo(path).symLinkTarget());
+        ShowError(text);
+        return TLocationAnswer::Refused(text);
+    }
+    if (OnOpenFile)
+        OnOpenFile(path);
+    return TLocationAnswer::Done();
 }
 
-bool TFrmSearchFS::RenameItem(int index, const QString &newName)
+QString TFrmSearchFS::NameForRenaming(PFSItem item)
 {
-    const bool renamed = TIShellFolderList::RenameItem(index, newName);
-    if (renamed && LastRenameOutcome == TRenameOutcome::Renamed && OnInformation)
-        OnInformation(ZMText("ZMListFindRenameSuccess"));
-    return renamed;
+    return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
 }
 
-bool TFrmSearchFS::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                       TOperationKind operationType, bool backGround, bool silent, bool)
+TLocationAnswer TFrmSearchFS::Rename(PFSItem item, const QString &newName)
 {
-    // The selection never stands for a parent folder: the list has none.
-    return TIShellFolderList::LaunchFileOperation(target, callbacks, operationType, backGround, silent, false);
+    // The shell location renames the entry and its record and tells the user why it could not.
+    if (!FOrigin->RenameRecord(item, newName))
+        return TLocationAnswer::Refused(QString());
+    // A rename that replaced another entry searches again (the record is gone then).
+    if (FOrigin->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Renamed && !Busy()) {
+        const ItemIdList renamed = item->FullID();
+        SortList(SortColumnIndex());
+        SetFocusedByPidl(renamed);
+        if (OnInformation)
+            OnInformation(ZMText("ZMListFindRenameSuccess"));
+    }
+    return TLocationAnswer::Done();
 }
+
+TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
+{
+    // The selection, else the focused item; the list is never a parent folder.
+    QList<ItemIdList> items = operation.Items;
+    if (items.isEmpty()) {
+        for (PFSItem item : std::as_const(FItems))
+            if (item->Selected)
+                items << item->FullID();
+        if (const PFSItem focused = GetFSItemFocused(); items.isEmpty() && focused)
+            items << focused->FullID();
+    }
+    if (items.isEmpty()) {
+        ShowError(ZMText("ZMErrNoItemSelected"));
+        return TLocationAnswer::Refused(ZMText("ZMErrNoItemSelected"));
+    }
+    // The shell location shows its own reasons when it refuses.
+    const bool started = FOrigin->LaunchFileOperation(operation.Target, callbacks, items, operation.Kind, operation.Shift,
+                                                      operation.BackGround, operation.Silent);
+    return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
+}
+
+TItemCapabilities TFrmSearchFS::GetItemCapabilities(int index)
+{
+    TItemCapabilities caps = TCommonFrmLVModel::GetItemCapabilities(index);
+    caps.Recyclable = caps.Deletable; // found items are files of the file system
+    return caps;
+}
+
+void TFrmSearchFS::ShowProperties(bool forParentFolder)
+{
+    if (forParentFolder || !OnShowProperties)
+        return; // the list is no folder
+    QList<ItemIdList> items;
+    for (PFSItem item : ActionItems())
+        items << item->FullID();
+    if (!items.isEmpty())
+        OnShowProperties(items);
+}
+
+QMimeData *TFrmSearchFS::CutItemsToClipboard()
+{
+    return TIShellFolderList::ItemsMime(ActionItems(), true, [this](const QString &text) { ShowError(text); });
+}
+
+QMimeData *TFrmSearchFS::CopyItemsToClipboard()
+{
+    return TIShellFolderList::ItemsMime(ActionItems(), false, [this](const QString &text) { ShowError(text); });
+}
+
+QMimeData *TFrmSearchFS::BeginDrag() { return TIShellFolderList::DragMime(ActionItems()); }
 
 // ---------------------------------------------------------------- columns
 
@@ -280,12 +366,12 @@ int TFrmSearchFS::ShellColumn(int column)
 QString TFrmSearchFS::ItemText(PFSItem item, int column, int sizeFormat)
 {
     const int shell = ShellColumn(column);
-    return shell < 0 ? item->FullPath() : TIShellFolderList::ItemText(item, shell, sizeFormat);
+    return shell < 0 ? item->FullPath() : FOrigin->ItemText(item, shell, sizeFormat);
 }
 
 QString TFrmSearchFS::ItemHint(PFSItem item)
 {
-    QString hint = TIShellFolderList::ItemHint(item);
+    QString hint = FOrigin->ItemHint(item);
     if (!hint.isEmpty())
         hint += QStringLiteral("\r\n");
     return hint + item->FullPath();
@@ -294,21 +380,15 @@ QString TFrmSearchFS::ItemHint(PFSItem item)
 TLocationColumnKind TFrmSearchFS::ColumnKind(int column)
 {
     const int shell = ShellColumn(column);
-    return shell < 0 ? TLocationColumnKind::Text : TIShellFolderList::ColumnKind(shell);
+    return shell < 0 ? TLocationColumnKind::Text : FOrigin->ColumnKind(shell);
 }
 
 QString TFrmSearchFS::SortText(PFSItem item, int column)
 {
     const int shell = ShellColumn(column);
-    return shell < 0 ? item->FullPath() : TIShellFolderList::SortText(item, shell);
+    return shell < 0 ? item->FullPath() : FOrigin->SortText(item, shell);
 }
 
-quint64 TFrmSearchFS::SortDate(PFSItem item, int column)
-{
-    return TIShellFolderList::SortDate(item, ShellColumn(column));
-}
+quint64 TFrmSearchFS::SortDate(PFSItem item, int column) { return FOrigin->SortDate(item, ShellColumn(column)); }
 
-qint64 TFrmSearchFS::SortSize(PFSItem item, int column)
-{
-    return TIShellFolderList::SortSize(item, ShellColumn(column));
-}
+qint64 TFrmSearchFS::SortSize(PFSItem item, int column) { return FOrigin->SortSize(item, ShellColumn(column)); }

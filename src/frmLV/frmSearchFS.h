@@ -1,9 +1,11 @@
 #pragma once
 // The list of a search pane: the files a search finds, from any folders,
-// shown with their full paths. Each result is an ordinary file-system item of
-// the shell location (icon, type, dates, opening, menus and operations); the
-// list itself is flat and read-mostly: it has no folder to go up from, to
-// create in or to paste into.
+// shown with their full paths. It is a location of its own that holds the
+// found items and hands what is done with them to the shell location they
+// come from: their texts, types and hints, renaming, and the operations on
+// them (copy, move, delete, link). The list itself is flat and read-mostly:
+// it has no folder to go up from, to create in or to paste into, and a
+// re-read searches again.
 //
 // The model owns the search engine. Matches arrive on the engine's walking
 // threads, where they are made into records (a file reached through two
@@ -25,7 +27,9 @@
 #include <memory>
 #include <vector>
 
-class TFrmSearchFS : public TIShellFolderList
+class TZMColumnHeader;
+
+class TFrmSearchFS : public TCommonFrmLVModel, public TLocationSource
 {
 public:
     TFrmSearchFS();
@@ -42,6 +46,10 @@ public:
     // Shows the nine result columns (once the pane has given its column model).
     void ApplyColumns() { BuildSearchColumns(); }
 
+    // The location the found items come from; it asks and reports for them
+    // (set its OnAskUser and OnRenameError).
+    TIShellFolderList &Origin();
+
     // Raised on the UI thread.
     std::function<void()> OnSearchBegin;
     std::function<void()> OnSearchFinish;
@@ -50,51 +58,62 @@ public:
     std::function<void(const QString &folder, TFolderIgnore &ignore)> OnFolderChange;
     // A found folder was opened: the owner shows it in a normal pane.
     std::function<void(const ItemIdList &folder, const ItemIdList &preselected)> OnFolderToOpen;
+    // A found file was opened: the owner runs it.
+    std::function<void(const QString &path)> OnOpenFile;
+    // Shows the properties of found items (absolute lists).
+    std::function<void(const QList<ItemIdList> &items)> OnShowProperties;
+    // Shown after a rename in the list: the row keeps its old name.
+    std::function<void(const QString &text)> OnInformation;
+    // The column model of the pane's details view (owned by the view frame).
+    TZMColumnHeader *ColumnHeaders = nullptr;
 
-    // ---- a flat list of results
-    bool SetPath(const QString &path, bool silent) override;
-    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
-    void ReReadSource() override;
-    void Back() override;
-    bool CanCreateDir() override;
-    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
-    bool DirSize(int index) override;
-    void PasteItemFromClipboard(const QMimeData *data) override;
-    bool IsPathStillAvailable() override;
-    void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
-                             int &effect) override;
-    void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
-    int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
-    void ShowProperties(bool forParentFolder) override;
-    void SortList(int column) override;
-    void ListViewDblClick() override;
-    bool RenameItem(int index, const QString &newName) override;
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationKind operationType, bool backGround, bool silent,
-                             bool srcIsParentFolder) override;
-    using TIShellFolderList::LaunchFileOperation;
-    void LanguageHasChanged() override;
-
-    // ---- the nine result columns: name, status, full path, then the rest of the shell's
-    bool ColumnsAreShell() override { return false; }
+    // ---- the location
+    // A flat list: there is no folder to move to.
+    bool OpenFolder(const QString &path) override;
+    QString FolderText() const override { return QString(); }
+    // The results come from the search, not from a listing.
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    TLocationCapabilities Capabilities() const override;
+    // The nine result columns: name, status, full path, then the rest of the shell's.
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
     QString ItemHint(PFSItem item) override;
     TLocationColumnKind ColumnKind(int column) override;
     QString SortText(PFSItem item, int column) override;
     quint64 SortDate(PFSItem item, int column) override;
     qint64 SortSize(PFSItem item, int column) override;
-    QString FolderText() const override { return QString(); }
+    QString NameForRenaming(PFSItem item) override;
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    // Opens a found file; a found folder opens in a normal pane.
+    TLocationAnswer RunItem(PFSItem item) override;
+    // Hands the operation to the shell location, with the selection as its items.
+    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
 
-    // Shown after a rename in the list: the row keeps its old name.
-    std::function<void(const QString &text)> OnInformation;
+    // ---- where a flat list of found items differs from a listed folder
+    bool SetPath(const QString &path, bool silent) override;
+    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
+    // A refresh searches again (with the pane's filter as it is now).
+    void ReReadSource() override;
+    void ListViewDblClick() override;
+    void InitFSItems(int startIndex, int endIndex) override;
+    // Not while the list still grows.
+    void SortList(int column) override;
+    TItemCapabilities GetItemCapabilities(int index) override;
+    void ShowProperties(bool forParentFolder) override;
+    QMimeData *CutItemsToClipboard() override;
+    QMimeData *CopyItemsToClipboard() override;
+    QMimeData *BeginDrag() override;
+    void LanguageHasChanged() override;
 
 private:
+    class TOrigin;
     void BuildSearchColumns();
     void SearchFinishReceived();
+    // The paths of the items an action works on; empty (and told) when none is selected.
+    QList<QByteArray> ActionPaths();
     // The shell column a result column shows; -1 for the full path.
     static int ShellColumn(int column);
 
+    std::unique_ptr<TOrigin> FOrigin;
     std::unique_ptr<TFindFileWZM> FFindFile;
     // Lives on the engine's walking threads while a search runs.
     struct TMatchState

@@ -4,6 +4,19 @@
 
 QString TLocationSource::NotSupportedText() { return ZMText("ZMLocationNotSupported"); }
 
+bool TLocationSource::OpenFolderID(const ItemIdList & /*list*/, ItemIdList & /*focus*/) { return OpenFolder(QString()); }
+
+ItemIdList TLocationSource::FolderID() const { return {}; }
+
+bool TLocationSource::OpenFallbackFolder(ItemIdList & /*focus*/) { return false; }
+
+TLocationFolderView TLocationSource::FolderView()
+{
+    TLocationFolderView view;
+    view.DisplayName = view.Address = FolderText();
+    return view;
+}
+
 QString TLocationSource::ItemHint(PFSItem /*item*/) { return {}; }
 
 int TLocationSource::ItemIconIndex(PFSItem /*item*/) { return -1; }

@@ -58,6 +58,18 @@ struct TLocationOperation
     bool SourceIsParentFolder = false; // the folder shown itself is the source
 };
 
+// How the pane shows a folder just listed: its title, the address bar's
+// text, and what the location adds of its own.
+struct TLocationFolderView
+{
+    QString DisplayName;
+    QString Address;
+    bool Virtual = false;         // no file-system folder (nothing is created in it)
+    bool Online = false;          // a folder in the cloud: its items' states are asked for
+    PFSItem UpItem = nullptr;     // the ".." row above the items; the list owns it then
+    ItemIdList Focus;             // the item the folder was opened for (a file a path named)
+};
+
 // How a column sorts.
 enum class TLocationColumnKind { Text, Date, Size };
 
@@ -84,6 +96,22 @@ public:
     virtual TLocationCapabilities Capabilities() const = 0;
     // Text of an item in a column of the details view (sizes in sizeFormat).
     virtual QString ItemText(PFSItem item, int column, int sizeFormat) = 0;
+
+    // ---- item-ID navigation (defaults: a location without item IDs)
+    // Moves to the folder an item-ID list names. focus may get an item to
+    // focus there (a file's list names its folder, with the file focused).
+    // Default: the root.
+    virtual bool OpenFolderID(const ItemIdList &list, ItemIdList &focus);
+    // The item-ID list of the folder shown; none for a location without IDs.
+    virtual ItemIdList FolderID() const;
+    // The folder just asked for cannot be shown (it does not open or cannot
+    // be listed): moves on to the one shown instead (a parent, the folder
+    // shown before, a root), with focus on what to focus there. False when
+    // none is left; the location is back at the folder shown before.
+    virtual bool OpenFallbackFolder(ItemIdList &focus);
+    // The title, address and extras of the folder just listed. Default: the
+    // folder text for both texts, no ".." row.
+    virtual TLocationFolderView FolderView();
 
     // ---- texts and columns (defaults: the name, find data and no hint)
     virtual QString ItemHint(PFSItem item);

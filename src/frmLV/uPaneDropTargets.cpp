@@ -157,8 +157,7 @@ bool TPaneDropTargets::DropItemsOnTarget(const ItemIdList &target, const QList<I
     const TOperationKind operation = OperationOfEffect(effect);
     if (operation == okNone || items.isEmpty() || target.IsNone() || !FPane->Controler())
         return false;
-    return FPane->Controler()->ModelInUseForThisFS()->LaunchFileOperation(target, {}, items, operation, shift,
-                                                                          DragDropFromThisApp(), false);
+    return FPane->Controler()->LaunchShellOperation(target, items, operation, shift, DragDropFromThisApp());
 }
 
 QStringList TPaneDropTargets::DropDataNoPIDLOnTarget(const QMimeData *data, const ItemIdList &target)
@@ -171,8 +170,8 @@ QStringList TPaneDropTargets::DropDataNoPIDLOnTarget(const QMimeData *data, cons
         dropped = contents.Data;
     QString error;
     const QStringList made = FPane->Controler()->DoDropDataNoPIDL(dropped, target, &error);
-    if (made.isEmpty() && !error.isEmpty() && FPane->Controler()->ModelInUseForThisFS()->OnErrorMessage)
-        FPane->Controler()->ModelInUseForThisFS()->OnErrorMessage(error);
+    if (made.isEmpty() && !error.isEmpty())
+        FPane->Controler()->ShowShellError(error);
     return made;
 }
 

@@ -2,6 +2,7 @@
 // controls say, saved searches read back as written.
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
+#include "frmLV/clsIShellFolderList.h"
 
 #include "UtilsUI/uRollPanel.h"
 #include "platform/TZMIniFile.h"
@@ -16,6 +17,7 @@
 #include <QCompleter>
 #include <QDateEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
@@ -96,6 +98,53 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
     EXPECT_EQ(model.Count(), 1) << "what was found before the stop, and nothing after it";
+    model.CloseFS();
+}
+
+// The results are a location of their own: nothing to move to, a refresh
+// searches again, and a rename is done by the shell location the item comes
+// from, on disk and in the row, which keeps its place in the order.
+TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("own"));
+    for (const char *f : {"a.txt", "sub/c.txt"})
+        ASSERT_TRUE(ZMTest::WriteFile(root + QString::fromLatin1(f), "x"));
+    TFrmSearchFS model;
+    model.InitFS(nullptr, nullptr);
+    int finished = 0;
+    QStringList told;
+    model.OnSearchFinish = [&] { ++finished; };
+    model.OnInformation = [&](const QString &text) { told << text; };
+    model.FindFileObject()->Criteria.Files.Location = root;
+    model.SearchStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+    ASSERT_EQ(model.Count(), 2);
+
+    TLocationSource &location = model;
+    EXPECT_FALSE(location.OpenFolder(root)) << "a flat list has no folder to move to";
+    EXPECT_TRUE(model.SetPath(root, true));
+    EXPECT_EQ(model.Count(), 2) << "the results stay";
+    EXPECT_EQ(dynamic_cast<TIShellFolderList *>(static_cast<TBaseFrmLVModel *>(&model)), nullptr);
+
+    const int c = model.GetFSItem(0)->DisplayName == "c.txt" ? 0 : 1;
+    ASSERT_TRUE(model.RenameItem(c, QStringLiteral("0.txt")));
+    EXPECT_TRUE(QFile::exists(root + "sub/0.txt"));
+    EXPECT_FALSE(QFile::exists(root + "sub/c.txt"));
+    EXPECT_EQ(told.size(), 1);
+    EXPECT_EQ(model.ListviewGetText(0, 0, 0), "0.txt") << "sorted to the top by its new name";
+    EXPECT_EQ(model.ListviewGetText(0, 2, 0), root + "sub/0.txt");
+    EXPECT_TRUE(model.GetHintText(0).endsWith(root + "sub/0.txt"));
+
+    // A name that is taken by a folder is refused; nothing changes.
+    ASSERT_TRUE(QDir(root).mkpath("sub/taken"));
+    EXPECT_FALSE(model.RenameItem(0, QStringLiteral("taken")));
+    EXPECT_TRUE(QFile::exists(root + "sub/0.txt"));
+
+    // A refresh searches again.
+    ZMTest::WriteFile(root + "new.txt", "x");
+    model.ReReadSource();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
+    EXPECT_EQ(model.Count(), 3) << "a.txt, sub/0.txt and the new file";
     model.CloseFS();
 }
 

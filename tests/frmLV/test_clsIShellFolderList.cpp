@@ -12,6 +12,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uThumbnails.h"
+#include "Utils/uZMJob.h"
 #include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
 #include "zmTestPane.h"
@@ -24,9 +25,11 @@
 #include <QLineEdit>
 #include <QMimeDatabase>
 #include <QMouseEvent>
+#include <QMutex>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -116,6 +119,63 @@ TEST_F(ShellFolderList, ListsRowsInOrderWithColumns)
     // The header shows the default columns with their captions.
     EXPECT_EQ(Frame.ItemModel()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColName"));
     EXPECT_EQ(Frame.ItemModel()->headerData(2, Qt::Horizontal, Qt::DisplayRole).toString(), ZMText("ZMListColSize"));
+}
+
+// The location alone (no pane, no model listing) moves to a folder and lists
+// it into the records the pane shows: the pane's listing runs through it.
+TEST_F(ShellFolderList, TheLocationAloneListsWhatThePaneShows)
+{
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    QStringList shown = Names();
+    shown.removeAll(QStringLiteral(".."));
+    shown.sort();
+
+    TIShellFolderList shell; // wired to no views
+    TLocationSource &location = shell;
+    ASSERT_TRUE(location.OpenFolder(Root));
+    EXPECT_EQ(location.FolderText(), Root);
+    EXPECT_EQ(shell.Count(), 0); // moving lists nothing by itself
+
+    QMutex lock;
+    QList<PFSItem> listed;
+    TZMJob job;
+    ASSERT_TRUE(job.Start(location.ListingWork([&](QList<PFSItem> &&batch) {
+        QMutexLocker locked(&lock);
+        listed += batch;
+        batch.clear();
+    })));
+    ASSERT_TRUE(job.Wait(10000));
+    EXPECT_TRUE(job.Result().IsDone());
+    QStringList names;
+    for (PFSItem item : std::as_const(listed)) {
+        if (!(item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN)) // the pane hides those by default
+            names << location.ItemText(item, 0, 0);
+        delete item;
+    }
+    names.sort();
+    EXPECT_EQ(names, shown);
+
+    // A folder that does not exist is not moved to; the folder shown stays.
+    EXPECT_FALSE(location.OpenFolder(Root + QStringLiteral("nope")));
+}
+
+// Going into a folder that cannot be read shows its parent with that folder
+// focused; the address, title and ".." row are the parent's.
+TEST_F(ShellFolderList, AnUnreadableFolderShowsItsParentWithItFocused)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    const QString locked = Root + QStringLiteral("Beta");
+    ASSERT_EQ(chmod(QFile::encodeName(locked).constData(), 0), 0);
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_FALSE(Model.SetPath(AbsoluteListOfPath(locked, true), ItemIdList(), 0));
+    chmod(QFile::encodeName(locked).constData(), 0755);
+    EXPECT_EQ(Model.Path, Root);
+    EXPECT_EQ(Model.FolderText(), Root);
+    EXPECT_TRUE(Model.Item(0)->IsUpDir);
+    ASSERT_TRUE(Model.GetFSItemFocused());
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("Beta"));
+    EXPECT_EQ(Names().count(QStringLiteral("..")), 1);
 }
 
 // Items of one listing share their folder's list and path; each answers its
