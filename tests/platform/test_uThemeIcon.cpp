@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 QImage Drawn(const QIcon &icon, int size, QIcon::Mode mode = QIcon::Normal, QIcon::State state = QIcon::Off)
@@ -128,19 +130,31 @@ TEST(ThemeIcon, FixtureThemeChoosesTheFileQtChooses)
 
 // Drawing theme icons loads no image-format plug-in: the PNG files are read
 // by the built-in reader. (Qt's own reading loads every plug-in at the first
-// picture, to ask each whether it reads PNG.)
+// picture, to ask each whether it reads PNG.) Checked in a process of its own,
+// as a test before it in this one may have drawn through Qt's reading.
+bool ImageFormatPluginMapped()
+{
+    QFile maps("/proc/self/maps");
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("/imageformats/");
+}
+
 TEST(ThemeIcon, DrawingLoadsNoImageFormatPlugin)
 {
-    ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));
-    for (const char *name : {"folder", "go-up", "edit-copy"})
-        for (const int size : {16, 24, 48})
-            ASSERT_FALSE(ZMThemeIcon(QString::fromLatin1(name)).pixmap(size).isNull()) << name;
-    QFile maps("/proc/self/maps");
-    ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
-    const QByteArray mapped = maps.readAll();
-    EXPECT_FALSE(mapped.contains("/imageformats/"));
-    // The check can see a plug-in: Qt's own reading loads them.
-    ASSERT_FALSE(QIcon::fromTheme("folder").pixmap(16).isNull());
-    maps.seek(0);
-    EXPECT_TRUE(maps.readAll().contains("/imageformats/"));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (!EnsureIconTheme(QStringLiteral("Adwaita")))
+                ::_exit(2);
+            for (const char *name : {"folder", "go-up", "edit-copy"})
+                for (const int size : {16, 24, 48})
+                    if (ZMThemeIcon(QString::fromLatin1(name)).pixmap(size).isNull())
+                        ::_exit(3);
+            if (ImageFormatPluginMapped())
+                ::_exit(4);
+            // The check can see a plug-in: Qt's own reading loads them.
+            if (QIcon::fromTheme("folder").pixmap(16).isNull() || !ImageFormatPluginMapped())
+                ::_exit(5);
+            ::_exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
