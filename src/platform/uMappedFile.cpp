@@ -53,7 +53,8 @@ bool ZeroFillInGuardedRange(std::uintptr_t address)
 void OnBusFault(int signal, siginfo_t *info, void *context)
 {
     const int savedErrno = errno;
-    const bool handled = ZeroFillInGuardedRange(reinterpret_cast<std::uintptr_t>(info->si_addr));
+    // Only a fault of an access carries an address; a signal sent by a process does not.
+    const bool handled = info->si_code == BUS_ADRERR && ZeroFillInGuardedRange(reinterpret_cast<std::uintptr_t>(info->si_addr));
     errno = savedErrno;
     if (handled)
         return; // the faulting read runs again and finds zeros
