@@ -62,6 +62,10 @@ public:
     // Folders the model was asked to work in, with their permissions then.
     QList<QPair<QString, QFileDevice::Permissions>> FoldersSeen;
 
+    // The listed entries belong to the handler, which goes before the base
+    // model: the list lets go of them first, as the program's archive model does.
+    ~TMemoryArchiveModel() override { ClearItems(); }
+
     void InitFS(TLVViewSync *view, QObject *callbacks) override
     {
         TNonFSFolderModel::InitFS(view, callbacks);
