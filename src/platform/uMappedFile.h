@@ -8,10 +8,12 @@
 // shared pointer to it).
 //
 // A mapped file that another program shortens leaves pages past its new end
-// that fault (SIGBUS) when touched; the owner calls Refresh when the file watch
-// says the file changed, before it draws again. Readers that cannot wait for
-// the watch (a worker, a copy of a selection) read with ReadAt, which never
-// touches the map: a shortened file gives a short read, not a signal.
+// that would fault (SIGBUS) when touched. Inside the maps of this class such a
+// fault is answered with zero-filled pages, so a reader racing the change sees
+// zeros there and lives; the owner calls Refresh when the file watch or
+// CurrentSize says the file changed, before it draws again. Readers that must
+// tell a shortened file from zeros (a worker, a copy of a selection) read with
+// ReadAt, which never touches the map: a shortened file gives a short read.
 #include <QString>
 #include <QtGlobal>
 

@@ -71,6 +71,10 @@ public:
     };
     QList<TLaunch> Launches;
 
+    // The listed entries belong to the handler, which goes before the base
+    // model: the list lets go of them first, as the program's archive model does.
+    ~TMemoryArchiveModel() override { ClearItems(); }
+
     void InitFS(TLVViewSync *view, QObject *callbacks) override
     {
         TNonFSFolderModel::InitFS(view, callbacks);

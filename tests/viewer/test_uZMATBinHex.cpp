@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -234,6 +238,46 @@ TEST(ZMATBinHex, AnEmptyFileHasNoRowAndAShortenedFileIsMappedAnew)
     EXPECT_EQ(v.View.FileSize(), 4);
     EXPECT_EQ(v.View.PosOffset(), 4);
     EXPECT_EQ(v.View.VisibleLines(), (QStringList{"012", ""}));
+}
+
+void Shorten(const QString &path, qint64 size) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0); }
+
+constexpr qint64 MiB = 1024 * 1024;
+
+TEST(ZMATBinHex, RowsOfAFileShortenedUnderTheViewReadAsZerosAndTheNextPaintShowsItsNewEnd)
+{
+    TView v(QByteArray(MiB, 'a'), TZMBinHexMode::Hex);
+    v.View.SetPosOffset(MiB - 1);
+    ASSERT_TRUE(v.View.VisibleLines().last().startsWith("000FFFF0: 61 61"));
+    Shorten(v.Path, 4096);
+    const QStringList racing = v.View.VisibleLines(); // read before the view learns the new size
+    ASSERT_FALSE(racing.isEmpty());
+    EXPECT_TRUE(racing.last().startsWith("000FFFF0: 00 00")) << racing.last().toStdString();
+    v.View.grab();
+    EXPECT_EQ(v.View.FileSize(), 4096);
+    EXPECT_TRUE(v.View.VisibleLines().last().startsWith("00000FF0: 61 61")) << v.View.VisibleLines().last().toStdString();
+}
+
+TEST(ZMATBinHex, AFileShortenedWhileTheViewPaintsLeavesTheViewAlive)
+{
+    // Each round shortens the file at a different moment of a run of paints;
+    // most land between the paint's size check and its last read of the map.
+    for (int round = 0; round < 40; ++round) {
+        TView v(QByteArray(8 * MiB, 'a'), TZMBinHexMode::Hex);
+        v.View.resize(1600, 1200);
+        v.View.SetPosOffset(8 * MiB - 1);
+        std::atomic<bool> shortened{false};
+        std::thread cutter([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(round * 150));
+            Shorten(v.Path, 4096);
+            shortened = true;
+        });
+        while (!shortened)
+            v.View.viewport()->grab();
+        cutter.join();
+        v.View.viewport()->grab();
+        ASSERT_EQ(v.View.FileSize(), 4096) << "round " << round;
+    }
 }
 
 } // namespace
