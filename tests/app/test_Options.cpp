@@ -11,6 +11,7 @@
 #include "lang/uLang.h"
 
 #include "zmTestEnv.h"
+#include "zmLaunchRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
