@@ -9,6 +9,7 @@
 #include "platform/uXdgDirs.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
 
 #include <QCheckBox>
@@ -106,6 +107,7 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
 // from, on disk and in the row, which keeps its place in the order.
 TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
 {
+    ZMTest::TOperationServiceScope operations; // renames run through the program's service
     const QString root = ZMTest::NewTempFolder(QStringLiteral("own"));
     for (const char *f : {"a.txt", "sub/c.txt"})
         ASSERT_TRUE(ZMTest::WriteFile(root + QString::fromLatin1(f), "x"));
