@@ -148,6 +148,10 @@ TEST_F(MainWindowLooks, DisabledRibbonButtonsFadeUnderADarkSkin)
             break;
         }
     ASSERT_NE(button, nullptr);
+    // The ribbon is laid out after the window shows: the icon must fit the button first.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return button->width() >= button->iconSize().width() && button->height() >= button->iconSize().height() + 3;
+    }, 5000)) << button->width() << "x" << button->height();
     const QRect icon(QPoint((button->width() - button->iconSize().width()) / 2, 3), button->iconSize());
     const double enabled = Contrast(button->grab().toImage(), icon);
     button->defaultAction()->setEnabled(false);

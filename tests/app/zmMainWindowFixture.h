@@ -66,9 +66,16 @@ protected:
     {
         auto window = std::make_unique<TfrmMainGui>(QStringList{"zelmarosh"} + extra);
         window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window.get());
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get(), 15000));
+        // Under the offscreen platform every window shown takes the activation,
+        // also one shown without it (a desktop alert still fading out of an
+        // earlier test): the window is activated again until it holds it.
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            if (!window->isActiveWindow()) {
+                window->activateWindow();
+                QApplication::setActiveWindow(window.get());
+            }
+            return window->isActiveWindow();
+        }, 15000));
         return window;
     }
 

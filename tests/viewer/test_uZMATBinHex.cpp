@@ -240,7 +240,7 @@ TEST(ZMATBinHex, AnEmptyFileHasNoRowAndAShortenedFileIsMappedAnew)
     EXPECT_EQ(v.View.VisibleLines(), (QStringList{"012", ""}));
 }
 
-void Shorten(const QString &path, qint64 size) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0); }
+void ShortenTo(const QString &path, qint64 size) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0); }
 
 constexpr qint64 MiB = 1024 * 1024;
 
@@ -249,7 +249,7 @@ TEST(ZMATBinHex, RowsOfAFileShortenedUnderTheViewReadAsZerosAndTheNextPaintShows
     TView v(QByteArray(MiB, 'a'), TZMBinHexMode::Hex);
     v.View.SetPosOffset(MiB - 1);
     ASSERT_TRUE(v.View.VisibleLines().last().startsWith("000FFFF0: 61 61"));
-    Shorten(v.Path, 4096);
+    ShortenTo(v.Path, 4096);
     const QStringList racing = v.View.VisibleLines(); // read before the view learns the new size
     ASSERT_FALSE(racing.isEmpty());
     EXPECT_TRUE(racing.last().startsWith("000FFFF0: 00 00")) << racing.last().toStdString();
@@ -269,7 +269,7 @@ TEST(ZMATBinHex, AFileShortenedWhileTheViewPaintsLeavesTheViewAlive)
         std::atomic<bool> shortened{false};
         std::thread cutter([&] {
             std::this_thread::sleep_for(std::chrono::microseconds(round * 150));
-            Shorten(v.Path, 4096);
+            ShortenTo(v.Path, 4096);
             shortened = true;
         });
         while (!shortened)
