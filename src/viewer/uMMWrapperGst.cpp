@@ -136,7 +136,10 @@ public:
 
     // An error of a streaming thread does not always fail the pending state
     // change (it may come before the change is committed, and then the
-    // preroll never ends): an error noted meanwhile fails the open too.
+    // preroll never ends): an error noted meanwhile fails the open too. So
+    // does a file still not prerolled when the wait ends: its demuxer's error
+    // can be lost on the way to the bus, and the player would then wait for
+    // a first frame that never comes while the next engine could play it.
     GstStateChangeReturn WaitForPreroll()
     {
         constexpr GstClockTime Slice = 50 * GST_MSECOND;
@@ -147,7 +150,7 @@ public:
             if (!FPendingError.isEmpty())
                 return GST_STATE_CHANGE_FAILURE;
         }
-        return change;
+        return change == GST_STATE_CHANGE_ASYNC ? GST_STATE_CHANGE_FAILURE : change;
     }
 
     TMMState PlayState() const override
