@@ -2,7 +2,7 @@
 //   zmbench_qoi [RUNS]          encode and decode both formats RUNS times (7)
 //                               in memory; prints medians and ratios
 //   zmbench_qoi --write FOLDER  writes photo.qoi and photo.png there
-//   zmbench_qoi --decode FILE   decodes one file once (for farm-bench)
+//   zmbench_qoi --decode FILE   decodes one file once (for a whole-process timer)
 #include "Utils/uQoiImage.h"
 
 #include <QBuffer>
