@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 TZMFd &TZMFd::operator=(TZMFd &&other) noexcept
@@ -45,13 +46,15 @@ bool ZMMakePipe(TZMFd &readEnd, TZMFd &writeEnd)
 }
 
 bool ZMStartPipedProcess(QProcess &process, const QString &program, const QStringList &arguments, int childInput,
-                         int childOutput)
+                         int childOutput, int niceness)
 {
     // Qt makes no pipes of its own; the child puts ours in place of the
     // standard channels it inherited. Only async-signal-safe calls in there.
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.setProcessChannelMode(QProcess::ForwardedChannels);
-    process.setChildProcessModifier([childInput, childOutput] {
+    process.setChildProcessModifier([childInput, childOutput, niceness] {
+        if (niceness > 0)
+            ::setpriority(PRIO_PROCESS, 0, niceness);
         ::dup2(childInput, STDIN_FILENO);
         ::dup2(childOutput, STDOUT_FILENO);
         const int null = ::open("/dev/null", O_WRONLY);

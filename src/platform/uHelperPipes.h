@@ -41,10 +41,10 @@ bool ZMMakePipe(TZMFd &readEnd, TZMFd &writeEnd);
 
 // Starts the program with its standard input reading childInput, its
 // standard output writing childOutput and its standard error on /dev/null;
-// the program is killed when the starting thread ends. False when it did not
-// start.
+// the program is killed when the starting thread ends. A niceness above 0
+// runs it at that lower priority. False when it did not start.
 bool ZMStartPipedProcess(QProcess &process, const QString &program, const QStringList &arguments, int childInput,
-                         int childOutput);
+                         int childOutput, int niceness = 0);
 
 // Writes all of data before the deadline. False on time-out, a pipe whose
 // reader is gone (no SIGPIPE is raised), or another error.

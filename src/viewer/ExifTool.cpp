@@ -358,13 +358,29 @@ bool TExifToolStayOpen::StartupET(bool aManagePipes)
         FETIsStarted = true;
         return true;
     }
+    return StartOwnProcess(0);
+}
+
+bool TExifToolStayOpen::StartAhead()
+{
+    if (FETIsStarted || !FManagePipes)
+        return false;
+    // perl takes about as long to load exiftool as a window takes to show:
+    // at a lower priority it yields the processor to that window when both
+    // want it (at the same priority it delays the first paint).
+    return StartOwnProcess(5);
+}
+
+bool TExifToolStayOpen::StartOwnProcess(int niceness)
+{
     if (FExifToolPath.isEmpty())
         return false;
     TZMFd childInput, childOutput;
     if (!ZMMakePipe(childInput, FInputWrite) || !ZMMakePipe(FOutputRead, childOutput))
         return false;
     FProcess = std::make_unique<QProcess>();
-    if (!ZMStartPipedProcess(*FProcess, FExifToolPath, StayOpenArguments, childInput.Get(), childOutput.Get())) {
+    if (!ZMStartPipedProcess(*FProcess, FExifToolPath, StayOpenArguments, childInput.Get(), childOutput.Get(),
+                             niceness)) {
         AbandonProcess();
         return false;
     }

@@ -76,6 +76,10 @@ public:
     // Starts exiftool (managing the pipes), or takes the shared one as set
     // by the setters below. False when it cannot start.
     bool StartupET(bool aManagePipes);
+    // Starts an own exiftool before any request, at a lower priority, so it
+    // loads while a window is built; the first request then finds it ready.
+    // False (nothing done) when one runs already or a shared one is used.
+    bool StartAhead();
     // Reads the metadata of one file (a path of the disk, any bytes); true
     // when exiftool answered with something to show.
     bool GetExifInfo(const QString &filename);
@@ -135,6 +139,7 @@ private:
     struct TPendingRequest;
 
     bool TakeSharedPipe(TZMFd &end, int fd);
+    bool StartOwnProcess(int niceness);
     // The argument lines asking for the file, exiftool started when needed;
     // empty when it cannot be asked.
     QByteArray RequestArguments(const QString &filename);

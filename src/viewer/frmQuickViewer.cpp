@@ -16,6 +16,7 @@
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
+#include "viewer/uFrmViewerIni.h"
 #include "viewer/uListerManager.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMetadataMM.h"
@@ -91,6 +92,17 @@ void CloseOnTermination(TZMQuickViewer &window)
         window.close();
         QCoreApplication::quit();
     });
+}
+
+// Shown from the start, the Info pane's exiftool is started before the
+// window is built: perl loads it while the window is made and painted, and
+// the pane asks it for the file at once rather than after the first paint.
+void StartMetadataReaderAhead()
+{
+    TFrmViewerIni ini;
+    ini.LoadFromIni(SettingsFilePath, ViewerSection);
+    if (ini.Bool(QStringLiteral("MMShowMetadataPane")))
+        ZMMetadataReader().StartAhead();
 }
 
 QRect ScreenArea(const QWidget *window)
@@ -265,9 +277,7 @@ int RunViewerRole(const QStringList &args)
                        tiError);
         return 1;
     }
-    // exiftool starts with the Info pane's first request, once the file is
-    // painted: perl's start takes as much processor time as the viewer's own
-    // and, started before the window, delayed its first paint.
+    StartMetadataReaderAhead();
     TZMQuickViewer window;
     CloseOnTermination(window);
     window.Filelist = {path};

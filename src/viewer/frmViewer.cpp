@@ -19,6 +19,7 @@
 #include "platform/uPosixFiles.h"
 #include "platform/uProcessLocks.h"
 #include "platform/uZMRemoval.h"
+#include "viewer/ExifTool.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmCodeView.h"
 #include "viewer/frmDocumentHost.h"
@@ -1259,8 +1260,10 @@ void TFrmViewer::FinishModeCommand(TZMViewerMode mode, QWidget *viewer)
 
 void TFrmViewer::RefreshInfoPane()
 {
-    // Read once per file, and only while the pane shows.
-    if (FPaintedOnce && FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
+    // Read once per file, and only while the pane shows. A reader that has
+    // yet to start waits for the first paint; one started ahead is asked at once.
+    const bool readerReady = FPaintedOnce || FInfoPane->Reader().IsStarted();
+    if (readerReady && FInfoPane->isVisibleTo(this) && ZMPosix::IsRegularFile(FLongFilePath))
         FInfoPane->ShowMetadataAndMapLater(FLongFilePath);
 }
 

@@ -10,6 +10,7 @@
 #include "zmFakeQuestions.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uProgramSearch.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmQuickViewer.h"
@@ -50,6 +51,7 @@
 
 #include <csignal>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -852,6 +854,52 @@ TEST(ViewerProcess, SigtermClosesTheViewerCleanly)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by closing";
     EXPECT_EQ(p.exitCode(), 0);
+}
+
+// The Info pane's exiftool is started with the viewer, before its window is
+// built, at a lower priority so that the window is painted first, and it is
+// the one that reads the file. With the pane hidden, none is started.
+TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePaneShows)
+{
+    if (ZMFindProgram("exiftool").isEmpty())
+        GTEST_SKIP() << "exiftool is not installed (scripts/deps.sh installs it)";
+    ZMTest::TViewerTrace trace;
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "alpha\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto startViewer = [&](QProcess &p) {
+        const qsizetype before = trace.Lines().size();
+        p.setProcessEnvironment(env);
+        p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
+        return QTest::qWaitFor([&] { return trace.Since(before).contains("shown: " + dir + "a.txt"); }, 15000);
+    };
+    const auto endViewer = [](QProcess &p) {
+        ::kill(pid_t(p.processId()), SIGTERM);
+        return p.waitForFinished(10000);
+    };
+
+    QProcess shown;
+    ASSERT_TRUE(startViewer(shown)) << qPrintable(trace.Text());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.Text().contains("info: exiftool "); }, 15000)) << qPrintable(trace.Text());
+    const QString info = trace.Lines().filter("info: exiftool ").first();
+    EXPECT_TRUE(info.endsWith(" read the file")) << qPrintable(info);
+    const pid_t exiftool = pid_t(info.section(u' ', 2, 2).toLongLong());
+    ASSERT_GT(exiftool, 0);
+    errno = 0;
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(exiftool)), 5);
+    EXPECT_EQ(errno, 0) << "the exiftool that read the file runs while the viewer does";
+    ASSERT_TRUE(endViewer(shown));
+
+    WriteIniStringRetry(SettingsFilePath, "QuickView", "MMShowMetadataPane", "0");
+    QProcess hidden;
+    const bool hiddenShown = startViewer(hidden);
+    const QString children = QString::fromLatin1(
+        ZMTest::ReadFile(QStringLiteral("/proc/%1/task/%1/children").arg(hidden.processId()))).trimmed();
+    EXPECT_TRUE(endViewer(hidden));
+    WriteIniStringRetry(SettingsFilePath, "QuickView", "MMShowMetadataPane", "1");
+    ASSERT_TRUE(hiddenShown) << qPrintable(trace.Text());
+    EXPECT_EQ(children, QString()) << "no process is started for a hidden pane";
 }
 
 // A text file's viewer starts without any image-format plug-in: loading them
