@@ -255,6 +255,25 @@ TEST(FlyingCow, AHundredThousandItemsComeAndGoQuickly)
     EXPECT_LT(clock.elapsed(), 5000);
 }
 
+
+TEST(FlyingCow, AnUpdateIsDrawnAtOnceNotAtTheFrameSpacing)
+{
+    // A pane changing folder brackets its changes: the bracket's end returns
+    // with the new frame drawn, and back-to-back changes do not wait out the
+    // animation's frame spacing one after another.
+    auto fc = NewRow(5, {64, 48});
+    constexpr int Updates = 10;
+    const quint64 before = fc->FrameCount();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Updates; ++i) {
+        fc->BeginUpdate();
+        fc->Add({QStringLiteral("more%1").arg(i), QStringLiteral("1"), QString()});
+        fc->EndUpdate();
+        EXPECT_GT(fc->FrameCount(), before + i) << "update " << i << " returned before its frame";
+    }
+    EXPECT_LT(clock.elapsed(), (Updates - 1) * TFlyingCow::MinFrameSpacingMs);
+}
 // ---------------------------------------------------------------- the view in a pane
 
 namespace {
