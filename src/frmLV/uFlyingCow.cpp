@@ -60,6 +60,9 @@ public:
     bool Dirty = true;
     bool Poked = false;
     bool Updating = false; // the owner's update bracket is open: no wake per change
+    // The owner waits for the frame of its update: drawn at once, not at the
+    // frame spacing (which paces the animation, not the owner's changes).
+    bool FrameAwaited = false;
     int Pictures = 0;      // states holding a picture
     // The picture upload slot: one at a time, the owner waits until it is taken.
     int UploadIndex = -1;
@@ -163,9 +166,10 @@ void TFlyingCow::TRenderThread::run()
         bool drawn = false;
         if (S->DoRender) {
             moving = Animate(steps);
-            if ((S->Dirty || moving) && now >= nextFrame) {
+            if ((S->Dirty || moving) && (now >= nextFrame || S->FrameAwaited)) {
                 nextFrame = now + MinFrameSpacingMs;
                 S->Dirty = false;
+                S->FrameAwaited = false;
                 lock.unlock();
                 DrawFrame();
                 lock.relock();
@@ -174,6 +178,7 @@ void TFlyingCow::TRenderThread::run()
         }
         const bool owesFrame = S->DoRender && (S->Dirty || moving) && !drawn;
         if (!owesFrame) {
+            S->FrameAwaited = false;
             S->FrameDone = true;
             S->Served.wakeAll();
         }
@@ -467,6 +472,7 @@ void TFlyingCow::Resume()
     QMutexLocker lock(&FShared->Mutex);
     FShared->DoRender = true;
     FShared->FrameDone = false;
+    FShared->FrameAwaited = true;
     FShared->Updating = false;
     FShared->Poke();
     while (!FShared->FrameDone && !FShared->Terminate)

@@ -21,6 +21,9 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 QImage Solid(int w, int h, QColor color)
@@ -253,6 +256,27 @@ TEST(FlyingCow, AHundredThousandItemsComeAndGoQuickly)
     fc->Clear();
     EXPECT_EQ(fc->Count(), 0);
     EXPECT_LT(clock.elapsed(), 5000);
+}
+
+TEST(FlyingCow, AnUpdateIsDrawnAtOnceNotAtTheFrameSpacing)
+{
+    // A pane changing folder brackets its changes: the bracket's end returns
+    // with the new frame drawn, without waiting out the animation's frame
+    // spacing (back-to-back changes would each wait most of it).
+    auto fc = NewRow(5, {64, 48});
+    std::vector<qint64> waits;
+    for (int i = 0; i < 15; ++i) {
+        const quint64 drawn = fc->FrameCount();
+        fc->BeginUpdate();
+        fc->Add({QStringLiteral("more%1").arg(i), QStringLiteral("1"), QString()});
+        QElapsedTimer clock;
+        clock.start();
+        fc->EndUpdate();
+        waits.push_back(clock.nsecsElapsed() / 1000);
+        EXPECT_GT(fc->FrameCount(), drawn) << "update " << i << " returned before its frame";
+    }
+    std::sort(waits.begin(), waits.end());
+    EXPECT_LT(waits[waits.size() / 2], TFlyingCow::MinFrameSpacingMs * 1000 / 2) << "median wait in microseconds";
 }
 
 // ---------------------------------------------------------------- the view in a pane
