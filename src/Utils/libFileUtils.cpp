@@ -1,17 +1,14 @@
 #include "Utils/libFileUtils.h"
 
 #include "lang/uLang.h"
-#include "platform/IconRegistry.h"
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uPosixFiles.h"
-#include "platform/uXdgApps.h"
 #include "platform/uPaths.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetrics>
 #include <QHash>
 #include <QLocale>
 #include <QMimeDatabase>
@@ -22,13 +19,6 @@
 
 #include <cerrno>
 #include <chrono>
-
-namespace {
-
-// A name that cannot exist: stands for "a file without extension" in type queries.
-const QString kNoExtensionPlaceholder = QStringLiteral("ZM%any:file");
-
-} // namespace
 
 // ---------------------------------------------------------------------------
 // Types and associations
@@ -41,42 +31,11 @@ QString GetFileTypeDescription(const QString &extension, quint32 attributes)
     QString ext = extension.startsWith(u'.') ? extension : u'.' + extension;
     const bool placeholder = ext == QLatin1String(".");
     const QMimeType type = placeholder ? db.mimeTypeForName(QStringLiteral("application/octet-stream"))
-                                       : db.mimeTypeForFile(kNoExtensionPlaceholder + ext, QMimeDatabase::MatchExtension);
+                                       : db.mimeTypeForFile(FileTypeQueryName(ext), QMimeDatabase::MatchExtension);
     const QString name = type.comment();
     if (name.isEmpty())
         return QString();
     return placeholder ? name : u'[' + ext.toLower() + QStringLiteral("] ") + name;
-}
-
-int GetTypeSystemIconIndex(const QString &extension, bool openIcon, quint32 attributes)
-{
-    IconRegistry &icons = IconRegistry::Instance();
-    if (attributes & ZM_FILE_ATTRIBUTE_DIRECTORY)
-        return icons.IndexForFileName(QString(), true, openIcon);
-    const QString ext = extension.isEmpty() || extension.startsWith(u'.') ? extension : u'.' + extension;
-    return icons.IndexForFileName(kNoExtensionPlaceholder + ext);
-}
-
-void GetAssociatedExecutable(const QString &fileName, TAssociatedExececutable &record)
-{
-    for (QString *text : {&record.FriendlyAppName, &record.FriendlyDocName, &record.ExecutablePath, &record.Prog_ID,
-                          &record.App_ID, &record.App_IconRef, &record.App_Publisher})
-        text->clear();
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(fileName);
-    const auto app = ZMXdgApps::DefaultApplication(type.name());
-    if (!app)
-        return; // nothing registered: like the system's "open with" chooser, no program
-    record.ExecutablePath = ZMXdgApps::ExecProgram(*app);
-    if (record.GetFriendlyAppName)
-        record.FriendlyAppName = app->Name;
-    if (record.GetFriendlyDocName)
-        record.FriendlyDocName = type.comment().isEmpty() ? QStringLiteral("*") : type.comment();
-    if (record.GetProg_ID)
-        record.Prog_ID = type.name();
-    if (record.GetApp_ID)
-        record.App_ID = app->Id;
-    if (record.GetApp_IconRef)
-        record.App_IconRef = app->Icon;
 }
 
 QString GetFileDescription(const QString &fileName)
@@ -388,14 +347,6 @@ QString FormatFileSize(int format, qint64 size)
         ++dynamicUnit;
     }
     return FormatSizeNumber(value) + u' ' + SizeUnitText(dynamicUnit);
-}
-
-QString EllipsizeText(const QFontMetrics *metrics, const QString &text, int width, int mode)
-{
-    if (!metrics || text.isEmpty() || width <= 0)
-        return QString();
-    // Mode 0 keeps both ends of a path; the others cut at the end.
-    return metrics->elidedText(text, mode == 0 ? Qt::ElideMiddle : Qt::ElideRight, width);
 }
 
 QString GetSystemErrorText(int errorCode) { return ZMPosix::ErrorText(errorCode); }

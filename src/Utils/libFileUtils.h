@@ -38,6 +38,9 @@ struct TAssociatedExececutable
 
 // Types and associations.
 QString GetFileTypeDescription(const QString &extension, quint32 attributes);
+// A name that cannot exist plus ext stands for "a file with that extension"
+// in type queries (empty ext: a file without extension).
+inline QString FileTypeQueryName(const QString &ext = {}) { return QStringLiteral("ZM%any:file") + ext; }
 // Index in the shared icon registry of the type icon of an extension (or of a
 // folder with the directory attribute); the file is never read.
 int GetTypeSystemIconIndex(const QString &extension, bool openIcon, quint32 attributes);

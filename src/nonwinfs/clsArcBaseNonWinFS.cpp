@@ -170,7 +170,7 @@ TTrdNonFS *TArcBaseNonWinFS::NewJob(TThreadOperation operation, const char *capt
     worker->Password = Password;
     worker->SetNonFSPIPath(FNonFSPIPath);
     try {
-        worker->OpenNonWinFS(FLongNonFSPath);
+        OpenWorker(*worker);
         worker->SetPath(FPath);
     } catch (const EZMNonWinFSError &e) {
         FLastErrorMsg = e.Message();

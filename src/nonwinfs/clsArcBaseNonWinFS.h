@@ -89,6 +89,8 @@ protected:
     // A handler of the same kind for an operation job, not opened yet; null
     // where this back-end runs no jobs.
     virtual std::unique_ptr<TArcBaseNonWinFS> NewWorker() const { return nullptr; }
+    // Opens this archive in a job's worker (throws EZMNonWinFSError).
+    virtual void OpenWorker(TArcBaseNonWinFS &worker) { worker.OpenNonWinFS(FLongNonFSPath); }
     // A job on a second handler opened on this archive, or null (error kept).
     TTrdNonFS *NewJob(TThreadOperation operation, const char *caption);
     bool StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd);

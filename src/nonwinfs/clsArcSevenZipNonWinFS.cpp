@@ -36,9 +36,11 @@ QString OperationResultText(int result)
     }
 }
 
-// Writes the chosen entries beneath the destination: each file to a
-// temporary name beside its target, renamed over it only when the library
-// reports the entry whole; refused paths are logged and skipped.
+// Writes the chosen entries beneath the destination: a file whose target
+// does not exist yet is created there exclusively and removed again unless
+// the library reports the entry whole; one that would replace something is
+// written to a temporary name beside its target and renamed over it only
+// when whole. Refused paths are logged and skipped.
 class TExtractToFolder final : public TArcExtractSink
 {
 public:
@@ -94,7 +96,11 @@ public:
         }
         FCurrent.LinkFromContent = entry.IsLink;
         if (!entry.IsLink) {
-            FCurrent.Fd = FDestination.CreateTemporary(relative, FCurrent.TempRelative, &error);
+            FCurrent.Fd = FDestination.CreateNewFile(relative, &error);
+            if (FCurrent.Fd >= 0)
+                FCurrent.TempRelative = relative;
+            else if (error == EEXIST)
+                FCurrent.Fd = FDestination.CreateTemporary(relative, FCurrent.TempRelative, &error);
             if (FCurrent.Fd < 0) {
                 FCurrent = {};
                 if (FTargets.RefusedForLink(item->FullPath(), error))
@@ -143,7 +149,8 @@ public:
             const bool done = TZMBeneathFolder::SetModeAndTime(current.Fd, TArcSevenZipNonWinFS::ModeOfEntry(*current.Entry),
                                                                mtime, &error)
                               && TZMBeneathFolder::CloseFile(std::exchange(current.Fd, -1), &error)
-                              && FDestination.Commit(current.TempRelative, current.Relative, &error);
+                              && (current.WrittenInPlace()
+                                  || FDestination.Commit(current.TempRelative, current.Relative, &error));
             if (!done) {
                 FDestination.Discard(current.TempRelative);
                 FTargets.Fail(ZMText("ZMArcErrEWrite") + QStringLiteral("\r\n") + target, error);
@@ -227,7 +234,8 @@ private:
     {
         bool Active = false;
         QString Relative;
-        QString TempRelative;
+        QString TempRelative; // the name written: Relative itself for a new target
+        bool WrittenInPlace() const { return TempRelative == Relative; }
         int Fd = -1;
         const TArcEntry *Entry = nullptr;
         const TFSItem *Item = nullptr;
@@ -365,6 +373,7 @@ void TArcSevenZipNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
     } else
         FReader = std::make_unique<T7zInArchive>(LibraryPath.isEmpty() ? T7zPlugin::DefaultPath() : LibraryPath,
                                                  FormatClassByte(type));
+    FReaderVersion = ZMPosix::FileVersion(nonWinFSPath);
     const TArcPasswordAsk ask = [this](QString &password) {
         if (!Password.isEmpty()) {
             password = Password;
@@ -381,9 +390,36 @@ void TArcSevenZipNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
         FLastErrorMsg = error;
         throw EZMNonWinFSError(error);
     }
-    BuildItems(type, nonWinFSPath);
+    ListOpenReader(type, nonWinFSPath);
+}
+
+void TArcSevenZipNonWinFS::ListOpenReader(TArchiveType type, const QString &path)
+{
+    BuildItems(type, path);
     FLastErrorMsg.clear();
-    TArcBaseNonWinFS::OpenNonWinFS(nonWinFSPath);
+    TArcBaseNonWinFS::OpenNonWinFS(path);
+}
+
+void TArcSevenZipNonWinFS::OpenWorker(TArcBaseNonWinFS &worker)
+{
+    // The reader this pane listed with serves the job while the file is the
+    // one it read, unwritten since: the job reads no archive again. The pane
+    // lists from its items alone; a later job opens the archive anew.
+    auto *sevenZip = dynamic_cast<TArcSevenZipNonWinFS *>(&worker);
+    if (!sevenZip || !FReader || !FReaderVersion || ZMPosix::FileVersion(FLongNonFSPath) != FReaderVersion) {
+        TArcBaseNonWinFS::OpenWorker(worker);
+        return;
+    }
+    sevenZip->CloseNonWinFS();
+    sevenZip->bLastCheckedArcType = bLastCheckedArcType;
+    sevenZip->FLastCheckedFilename = FLastCheckedFilename;
+    sevenZip->FPluginName = FPluginName;
+    sevenZip->FLongNonFSPath = sevenZip->FShortNonFSPath = FLongNonFSPath;
+    sevenZip->FNonFSCaps = FNonFSCaps;
+    sevenZip->FReader = std::move(FReader);
+    sevenZip->FReaderVersion = std::exchange(FReaderVersion, std::nullopt);
+    FReaderIndex.clear();
+    sevenZip->ListOpenReader(bLastCheckedArcType, FLongNonFSPath);
 }
 
 void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
@@ -442,6 +478,7 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
 void TArcSevenZipNonWinFS::CloseNonWinFS()
 {
     FReader.reset();
+    FReaderVersion.reset();
     FReaderIndex.clear();
     ClearItemLists();
 }

@@ -8,9 +8,11 @@
 #include "nonwinfs/uArchiveReader.h"
 #include "nonwinfs/uArchiveTypes.h"
 #include "nonwinfs/uSevenZipOut.h"
+#include "platform/uPosixFiles.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class TTrdNonFS;
 
@@ -64,6 +66,7 @@ public:
 
 protected:
     std::unique_ptr<TArcBaseNonWinFS> NewWorker() const override;
+    void OpenWorker(TArcBaseNonWinFS &worker) override;
 
 private:
     // Writes the batch through the archive's updater into a new archive that
@@ -75,9 +78,13 @@ private:
     void SetCapsForType(TArchiveType type);
     QString DefaultEntryName(const QString &path, TArchiveType type) const;
     void BuildItems(TArchiveType type, const QString &path);
+    // Lists the entries of the open reader as the archive at path.
+    void ListOpenReader(TArchiveType type, const QString &path);
 
     std::unique_ptr<TArcReader> FReader;
     // The reader's index of each listed item (some entries are not listed).
     QHash<const TFSItem *, int> FReaderIndex;
+    // The archive file as it was when the reader opened it.
+    std::optional<ZMPosix::TZMFileVersion> FReaderVersion;
     QString FDstExtractDirectory;
 };

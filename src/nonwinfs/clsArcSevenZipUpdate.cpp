@@ -149,39 +149,43 @@ void TArcSevenZipNonWinFS::WriteUpdate(TTrdNonFS *thread, const T7zBatchList &ba
     Z7::IOutArchive *updater = reader ? reader->CreateUpdater() : nullptr;
     if (!updater)
         Fail(thread, ZMText("ZMArcErrUpdateNotSupported"));
-    T7zOutArchive writer(*reader->Plugin(), updater);
-    updater->Release();
-    // What is added is packed as the archive was, where its entries tell.
-    const bool sevenZip = bLastCheckedArcType == at7z;
-    if (sevenZip || bLastCheckedArcType == atZip) {
-        QStringList methods;
-        for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it)
-            if (!it.key()->IsFolder)
-                methods << it.key()->Extra().Method;
-        const TArchivePacking packing = PackingOfMethods(methods, sevenZip);
-        if (packing.Level != OptionUnset)
-            writer.SetProperty(QStringLiteral("x"), packing.Level);
-        if (!packing.Method.isEmpty())
-            writer.SetProperty(sevenZip ? QStringLiteral("0") : QStringLiteral("m"), packing.Method);
-        const QString prefix = sevenZip ? QStringLiteral("0") : QString();
-        const bool ppmd = packing.Method == QLatin1String("PPMd");
-        if (packing.Dictionary)
-            writer.SetProperty(prefix + (ppmd ? QStringLiteral("mem") : QStringLiteral("d")),
-                               QString::number(packing.Dictionary) + u'B');
-        if (packing.Order != OptionUnset)
-            writer.SetProperty(prefix + QStringLiteral("o"), packing.Order);
-    }
-    // New entries are encrypted as the archive is, names included.
-    writer.SetPassword(Password);
-    if (reader->NamesEncrypted() && bLastCheckedArcType == at7z)
-        writer.SetProperty(QStringLiteral("he"), QStringLiteral("on"));
-    BindWriter(writer, thread, batch);
-    thread->Job().SetCurrent(FLongNonFSPath);
-    QString error;
-    if (!writer.UpdateToFile(batch, FLongNonFSPath, error)) {
-        if (thread->Cancelled())
-            thread->ClearLog();
-        Fail(thread, error);
+    // The writer holds objects of the library the reader loaded: it is gone
+    // before the reader, and with it maybe the library, is replaced below.
+    {
+        T7zOutArchive writer(*reader->Plugin(), updater);
+        updater->Release();
+        // What is added is packed as the archive was, where its entries tell.
+        const bool sevenZip = bLastCheckedArcType == at7z;
+        if (sevenZip || bLastCheckedArcType == atZip) {
+            QStringList methods;
+            for (auto it = FReaderIndex.cbegin(); it != FReaderIndex.cend(); ++it)
+                if (!it.key()->IsFolder)
+                    methods << it.key()->Extra().Method;
+            const TArchivePacking packing = PackingOfMethods(methods, sevenZip);
+            if (packing.Level != OptionUnset)
+                writer.SetProperty(QStringLiteral("x"), packing.Level);
+            if (!packing.Method.isEmpty())
+                writer.SetProperty(sevenZip ? QStringLiteral("0") : QStringLiteral("m"), packing.Method);
+            const QString prefix = sevenZip ? QStringLiteral("0") : QString();
+            const bool ppmd = packing.Method == QLatin1String("PPMd");
+            if (packing.Dictionary)
+                writer.SetProperty(prefix + (ppmd ? QStringLiteral("mem") : QStringLiteral("d")),
+                                   QString::number(packing.Dictionary) + u'B');
+            if (packing.Order != OptionUnset)
+                writer.SetProperty(prefix + QStringLiteral("o"), packing.Order);
+        }
+        // New entries are encrypted as the archive is, names included.
+        writer.SetPassword(Password);
+        if (reader->NamesEncrypted() && bLastCheckedArcType == at7z)
+            writer.SetProperty(QStringLiteral("he"), QStringLiteral("on"));
+        BindWriter(writer, thread, batch);
+        thread->Job().SetCurrent(FLongNonFSPath);
+        QString error;
+        if (!writer.UpdateToFile(batch, FLongNonFSPath, error)) {
+            if (thread->Cancelled())
+                thread->ClearLog();
+            Fail(thread, error);
+        }
     }
     // The handler goes on with the new archive and its current folder.
     const QString folder = FPath;

@@ -254,3 +254,7 @@ TZMJobResult TTrdMultiArc::Execute()
     }
     return TZMJobResult::Done();
 }
+
+// The meta-object here, not in the library-wide moc file: linking the job
+// does not pull in the windows of this folder.
+#include "moc_trdNonFS.cpp"

@@ -280,7 +280,8 @@ HRESULT T7zStream::Read(void *data, quint32 size, quint32 *processedSize)
             continue;
         const qint64 offset = FPosition - part.Start;
         const qint64 wanted = std::min<qint64>(size - done, part.Size - offset);
-        if (!part.File->seek(offset))
+        // The library mostly reads on where it stopped: a seek only when it moved.
+        if (part.File->pos() != offset && !part.File->seek(offset))
             return E_FAIL;
         const qint64 got = part.File->read(out + done, wanted);
         if (got < 0) {

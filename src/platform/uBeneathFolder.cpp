@@ -168,6 +168,18 @@ bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
     return folder.Fd >= 0 || Fail(error, errno);
 }
 
+int TZMBeneathFolder::CreateExclusive(int parent, const QByteArray &name, const QString &relative, int *error)
+{
+    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative)) {
+        Fail(error, errno);
+        return -1;
+    }
+    const int fd = openat(parent, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        Fail(error, errno);
+    return fd;
+}
+
 int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRelative, int *error, bool plainName)
 {
     QByteArray name;
@@ -177,15 +189,14 @@ int TZMBeneathFolder::CreateTemporary(const QString &relative, QString &tempRela
     const QString tempName = TemporarySiblingName(plainName ? QStringLiteral("extract") : ZMPathFromBytes(name));
     const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
     tempRelative = relative.left(slash + 1) + tempName;
-    if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative)) {
-        Fail(error, errno);
-        return -1;
-    }
-    const int fd = openat(parent, ZMPathToBytes(tempName).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        Fail(error, errno);
-    return fd;
+    return CreateExclusive(parent, ZMPathToBytes(tempName), relative, error);
+}
+
+int TZMBeneathFolder::CreateNewFile(const QString &relative, int *error)
+{
+    QByteArray name;
+    const int parent = ParentFd(relative, name, true, error);
+    return parent < 0 ? -1 : CreateExclusive(parent, name, relative, error);
 }
 
 int TZMBeneathFolder::OpenRegularFile(const QString &relative, qint64 *size, int *error) const

@@ -44,6 +44,11 @@ public:
     // relative path in tempRelative. A plain name is ASCII and owes nothing
     // to the target's, for writers that would mangle other names.
     int CreateTemporary(const QString &relative, QString &tempRelative, int *error, bool plainName = false);
+    // A new file (mode 0600) at the relative path itself, its parents
+    // created; fails with EEXIST when anything is there already (a link
+    // included), so only a target that did not exist is written in place.
+    // The writer removes it with Discard unless it is written whole.
+    int CreateNewFile(const QString &relative, int *error);
     // Opens a regular file beneath the destination (a temporary that another
     // writer filled) for its mode and time to be set; never through a link.
     // The descriptor, or -1; its size in *size.
@@ -51,7 +56,8 @@ public:
     // Renames the finished temporary over the target (a file or a link there
     // is replaced, never followed).
     bool Commit(const QString &tempRelative, const QString &relative, int *error);
-    // Removes a temporary that will not be committed.
+    // Removes a temporary that will not be committed (or a new file that
+    // was not written whole).
     void Discard(const QString &tempRelative);
     // A symbolic link holding target, created beside and renamed over the
     // relative path.
@@ -78,6 +84,8 @@ private:
     // name receives the last component as bytes.
     int ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const;
     void CloseAll();
+    // A new file (mode 0600, O_EXCL, never through a link) named name in parent.
+    int CreateExclusive(int parent, const QByteArray &name, const QString &relative, int *error);
     // Puts what makeAt created at a temporary name beside relative over it.
     bool CreateBeside(const QString &relative, int *error,
                       const std::function<bool(int parent, const QByteArray &temp)> &makeAt);

@@ -66,6 +66,17 @@ std::optional<TZMFileId> FileIdentity(const QString &path)
     return TZMFileId{quint64(st.st_dev), quint64(st.st_ino)};
 }
 
+std::optional<TZMFileVersion> FileVersion(const QString &path)
+{
+    struct stat st {};
+    const QByteArray native = Native(StripTrailingSlash(path));
+    if (native.isEmpty() || ::stat(native.constData(), &st) != 0)
+        return std::nullopt;
+    return TZMFileVersion{{quint64(st.st_dev), quint64(st.st_ino)},
+                          qint64(st.st_size),
+                          qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec};
+}
+
 int CompareFileBytes(const QString &path1, const QString &path2, bool *sameFile)
 {
     if (sameFile)

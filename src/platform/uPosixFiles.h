@@ -33,6 +33,18 @@ struct TZMFileId
 };
 std::optional<TZMFileId> FileIdentity(const QString &path);
 
+// The object a path names (links followed) and when its content or status
+// last changed: equal versions taken at two moments say the file is the one
+// it was and nothing has been written to it in between.
+struct TZMFileVersion
+{
+    TZMFileId Id;
+    qint64 Size = 0;
+    qint64 ChangedNs = 0; // the status change time, moved by every write
+    bool operator==(const TZMFileVersion &other) const = default;
+};
+std::optional<TZMFileVersion> FileVersion(const QString &path);
+
 // Byte comparison of two files (links followed): 1 same bytes, 0 different,
 // -1 when either cannot be opened or a read fails. When sameFile is given,
 // two opened files that are one (same device and inode) set it and count as

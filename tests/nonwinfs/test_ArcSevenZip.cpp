@@ -421,6 +421,36 @@ TEST(ArcSevenZip, CollisionAnswers)
     EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("gone")));
 }
 
+// big.7z in dir, of in/f1 to in/f4 (3 MB of random bytes each, stored).
+bool MakeFourFileArchive(const QString &dir)
+{
+    return Shell(dir, QStringLiteral("mkdir in && cd in && for n in 1 2 3 4; do head -c 3000000 /dev/urandom > f$n; done"
+                                     " && 7z a -bd -mx0 ../big.7z f1 f2 f3 f4 >/dev/null"))
+           == 0;
+}
+
+// Extracts the whole archive without questions while the fault is armed.
+TExtraction ExtractAllWithFault(TArcSevenZipNonWinFS &handler, const QString &out, const ZMFs::TFsFault &fault)
+{
+    ZMFs::SetFaults({fault});
+    const TExtraction run = Extract(handler, RootPaths(handler), out, {}, true);
+    ZMFs::ClearFaults();
+    return run;
+}
+
+// Cancels the job once it has extracted that many bytes.
+std::function<void(TTrdNonFS &)> CancelAt(qint64 bytes)
+{
+    return [bytes](TTrdNonFS &thread) {
+        TZMJob *job = &thread.Job();
+        job->SetProgressInterval(0);
+        QObject::connect(job, &TZMJob::ProgressChanged, job, [job, bytes] {
+            if (job->Progress().DoneBytes >= bytes)
+                job->Cancel();
+        }, Qt::DirectConnection);
+    };
+}
+
 // Each existing target is either untouched or wholly replaced, and no
 // temporary file is left, wherever the extraction stops.
 void ExpectWholeTargets(const QString &out, const QByteArray &newContent)
@@ -436,9 +466,7 @@ void ExpectWholeTargets(const QString &out, const QByteArray &newContent)
 TEST(ArcSevenZip, FullDiskAndCancelLeaveOldTargetsWhole)
 {
     const QString dir = ZMTest::NewTempFolder(QStringLiteral("stop"));
-    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir in && cd in && for n in 1 2 3 4; do head -c 3000000 /dev/urandom > f$n; done"
-                                        " && 7z a -bd -mx0 ../big.7z f1 f2 f3 f4 >/dev/null")),
-              0);
+    ASSERT_TRUE(MakeFourFileArchive(dir));
     const QByteArray sample = ZMTest::ReadFile(dir + QStringLiteral("in/f1"));
     auto prepareOut = [] {
         const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
@@ -450,9 +478,7 @@ TEST(ArcSevenZip, FullDiskAndCancelLeaveOldTargetsWhole)
         SCOPED_TRACE(seed);
         const QString out = prepareOut();
         auto handler = OpenArchive(dir + QStringLiteral("big.7z"));
-        ZMFs::SetFaults({{ZMFs::TFsOp::Write, ENOSPC, seed, 1, {}}});
-        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
-        ZMFs::ClearFaults();
+        const TExtraction run = ExtractAllWithFault(*handler, out, {ZMFs::TFsOp::Write, ENOSPC, seed, 1, {}});
         EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
         EXPECT_EQ(run.Result.Cause, TZMErrorCause::NoSpace);
         EXPECT_TRUE(run.Result.Text.contains(ZMText("ZMErrNoSpaceLeft"))) << run.Result.Text.toStdString();
@@ -464,14 +490,7 @@ TEST(ArcSevenZip, FullDiskAndCancelLeaveOldTargetsWhole)
         SCOPED_TRACE(cancelAt);
         const QString out = prepareOut();
         auto handler = OpenArchive(dir + QStringLiteral("big.7z"));
-        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true, [cancelAt](TTrdNonFS &thread) {
-            TZMJob *job = &thread.Job();
-            job->SetProgressInterval(0);
-            QObject::connect(job, &TZMJob::ProgressChanged, job, [job, cancelAt] {
-                if (job->Progress().DoneBytes >= cancelAt)
-                    job->Cancel();
-            }, Qt::DirectConnection);
-        });
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true, CancelAt(cancelAt));
         EXPECT_EQ(run.Result.Code, TZMJobCode::Cancelled);
         EXPECT_TRUE(run.Log.isEmpty());
         for (const QString &name : TreeOf(out)) {
@@ -480,6 +499,80 @@ TEST(ArcSevenZip, FullDiskAndCancelLeaveOldTargetsWhole)
         }
         EXPECT_EQ(TreeOf(out).size(), 4);
         EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("f4")), QByteArray("old"));
+    }
+}
+
+// Where no target existed, a stopped extraction leaves each file whole and
+// the one it was writing not at all.
+TEST(ArcSevenZip, FullDiskAndCancelLeaveNoPartialNewFiles)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("fresh"));
+    ASSERT_TRUE(MakeFourFileArchive(dir));
+    auto expectOnlyWholeFiles = [&](const QString &out) {
+        const QStringList names = TreeOf(out);
+        EXPECT_LT(names.size(), 4);
+        for (const QString &name : names)
+            EXPECT_EQ(ZMTest::ReadFile(out + name), ZMTest::ReadFile(dir + QStringLiteral("in/") + name)) << name.toStdString();
+    };
+    for (int seed : {0, 1, 5, 40}) {
+        SCOPED_TRACE(seed);
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QStringLiteral("big.7z"));
+        const TExtraction run = ExtractAllWithFault(*handler, out, {ZMFs::TFsOp::Write, ENOSPC, seed, 1, {}});
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_EQ(run.Result.Cause, TZMErrorCause::NoSpace);
+        expectOnlyWholeFiles(out);
+    }
+    // A file whose mode and time cannot be set is not left either.
+    {
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QStringLiteral("big.7z"));
+        const TExtraction run = ExtractAllWithFault(*handler, out, {ZMFs::TFsOp::SetMeta, EIO, 1, 1, {}});
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        expectOnlyWholeFiles(out);
+        EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("f2")));
+    }
+    for (qint64 cancelAt : {qint64(1), qint64(4000000), qint64(9000000)}) {
+        SCOPED_TRACE(cancelAt);
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QStringLiteral("big.7z"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true, CancelAt(cancelAt));
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Cancelled);
+        expectOnlyWholeFiles(out);
+    }
+}
+
+// The job extracts the archive file as it is when the job starts: one
+// replaced or rewritten since the pane listed it is read again.
+TEST(ArcSevenZip, ExtractionReadsTheArchiveAsItIsNow)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("now"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir a b && printf first > a/x && printf second > b/x"
+                                        " && (cd a && 7z a -bd -tzip ../first.zip x >/dev/null)"
+                                        " && (cd b && 7z a -bd -tzip ../second.zip x >/dev/null)")),
+              0);
+    const struct
+    {
+        const char *Name;
+        const char *Change; // run in dir after the listing
+        const char *Content;
+    } cases[] = {
+        {"unchanged", "true", "first"},
+        {"replaced by a rename", "cp second.zip new.zip && mv new.zip t.zip", "second"},
+        {"rewritten in place", "cat second.zip > t.zip", "second"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(Shell(dir, QStringLiteral("cp first.zip t.zip")), 0);
+        auto handler = OpenArchive(dir + QStringLiteral("t.zip"));
+        ASSERT_EQ(Shell(dir, QLatin1String(c.Change)), 0);
+        // Twice from the same listing: each job reads the archive.
+        for (int round = 0; round < 2; ++round) {
+            const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+            const TExtraction run = Extract(*handler, {QStringLiteral("x")}, out, {}, true);
+            EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+            EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("x")), QByteArray(c.Content)) << round;
+        }
     }
 }
 

@@ -45,6 +45,9 @@ TEST(BeneathFolder, RefusesUnsafePathsAndLinks)
         error = 0;
         EXPECT_LT(folder.CreateTemporary(QLatin1String(through), temp, &error), 0);
         EXPECT_TRUE(error == ELOOP || error == EXDEV || error == ENOTDIR) << error;
+        error = 0;
+        EXPECT_LT(folder.CreateNewFile(QLatin1String(through), &error), 0);
+        EXPECT_TRUE(error == ELOOP || error == EXDEV || error == ENOTDIR) << error;
         EXPECT_FALSE(folder.MakeFolders(QLatin1String(through), &error));
     }
     EXPECT_TRUE(QDir(outside).isEmpty());
@@ -113,6 +116,50 @@ TEST(BeneathFolder, TemporaryReplacesTargetOnlyWhenCommitted)
     // Temporary and target in different folders are refused.
     EXPECT_FALSE(folder.Commit(QStringLiteral("sub/.x"), QStringLiteral("t.txt"), &error));
     EXPECT_EQ(error, EINVAL);
+}
+
+// A file written in place is made only where nothing is: an existing file,
+// a link (even one pointing nowhere) or a folder there is left untouched.
+TEST(BeneathFolder, NewFileOnlyWhereNothingIs)
+{
+    const QString dest = ZMTest::NewTempFolder(QStringLiteral("newfile"));
+    const QString outside = ZMTest::NewTempFolder(QStringLiteral("out")) + QStringLiteral("victim");
+    ASSERT_TRUE(ZMTest::WriteFile(outside, "victim"));
+    ASSERT_TRUE(ZMTest::WriteFile(dest + QStringLiteral("sub/old.txt"), "old"));
+    ASSERT_TRUE(QDir().mkpath(dest + QStringLiteral("sub/folder")));
+    ASSERT_EQ(symlink(outside.toUtf8().constData(), QString(dest + QStringLiteral("sub/l")).toUtf8().constData()), 0);
+    ASSERT_EQ(symlink("gone", QString(dest + QStringLiteral("sub/dangling")).toUtf8().constData()), 0);
+    TZMBeneathFolder folder;
+    int error = 0;
+    ASSERT_TRUE(folder.Open(dest, &error));
+    for (const char *taken : {"sub/old.txt", "sub/folder", "sub/l", "sub/dangling"}) {
+        SCOPED_TRACE(taken);
+        error = 0;
+        EXPECT_LT(folder.CreateNewFile(QLatin1String(taken), &error), 0);
+        EXPECT_EQ(error, EEXIST);
+    }
+    EXPECT_EQ(ZMTest::ReadFile(outside), QByteArray("victim"));
+    EXPECT_EQ(ZMTest::ReadFile(dest + QStringLiteral("sub/old.txt")), QByteArray("old"));
+    EXPECT_FALSE(QFileInfo::exists(dest + QStringLiteral("sub/gone")));
+
+    // Its missing parents are made; mode and time are set on the descriptor.
+    const int fd = folder.CreateNewFile(QStringLiteral("new/deeper/n.txt"), &error);
+    ASSERT_GE(fd, 0) << error;
+    ASSERT_EQ(write(fd, "new", 3), 3);
+    ASSERT_TRUE(TZMBeneathFolder::SetModeAndTime(fd, 0640, 1000000000LL * 1700000000, &error));
+    ASSERT_TRUE(TZMBeneathFolder::CloseFile(fd, &error));
+    EXPECT_EQ(ZMTest::ReadFile(dest + QStringLiteral("new/deeper/n.txt")), QByteArray("new"));
+    struct stat st{};
+    ASSERT_EQ(lstat(QString(dest + QStringLiteral("new/deeper/n.txt")).toUtf8().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1700000000);
+    // One not written whole is removed again.
+    const int dropped = folder.CreateNewFile(QStringLiteral("new/deeper/partial"), &error);
+    ASSERT_GE(dropped, 0);
+    TZMBeneathFolder::CloseFile(dropped, &error);
+    folder.Discard(QStringLiteral("new/deeper/partial"));
+    EXPECT_EQ(QDir(dest + QStringLiteral("new/deeper")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              (QStringList{QStringLiteral("n.txt")}));
 }
 
 } // namespace
