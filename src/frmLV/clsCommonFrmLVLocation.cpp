@@ -177,6 +177,7 @@ void TCommonFrmLVModel::TakeListedItems(bool *done)
         FListing->Ready.clear();
         *done = FListing->Done;
     }
+    const qsizetype from = Count();
     for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches
         const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
         if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs)) {
@@ -186,6 +187,7 @@ void TCommonFrmLVModel::TakeListedItems(bool *done)
             AdoptItem(item);
         }
     }
+    AddListedEntries(from);
 }
 
 void TCommonFrmLVModel::ListingProgress(TListingJob *job)
@@ -213,8 +215,12 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     if (!FListingPreselected.IsNone() && focusUntouched)
         SetFocusedByPidl(FListingPreselected);
     FListingPreselected = ItemIdList();
-    if (Count() > 1)
+    if (Count() > 1) {
+        FSortingListed = true; // the entries made while the rows arrived serve this sort
         SortList(SortColumnIndex()); // keeps the focused item focused
+        FSortingListed = false;
+    }
+    ForgetListedEntries();
     SettleMemory(); // a sort made in the background settles when it is applied
     UpdateAlternativeView();
     if (OnListingComplete)

@@ -20,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <iterator>
 #include <numeric>
 
 namespace {
@@ -385,6 +386,7 @@ std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(const std::vector<TSortEntr
 
 void TCommonFrmLVModel::ApplyOrder(const std::vector<PFSItem> &order)
 {
+    ForgetListedEntries();
     for (size_t i = 0; i < order.size(); ++i) {
         FItems[qsizetype(i)] = order[i];
         order[i]->IndexInList = int(i);
@@ -406,6 +408,7 @@ void TCommonFrmLVModel::SortItems()
 {
     ++FSortTicket; // a background sort still running is outdated now
     FSortPending = false;
+    ForgetListedEntries();
     const TSortRules rules = CurrentSortRules();
     std::vector<TSortEntry> entries;
     entries.reserve(size_t(FItems.size()));
@@ -423,8 +426,57 @@ struct TCommonFrmLVModel::TSortRun
     QCollator Like;
     std::vector<PFSItem> Items;
     std::vector<TSortEntry> Entries;
+    TEntryParts Parts; // entries made as a listing's rows arrived, joined on the worker
     std::vector<PFSItem> Order;
+    bool Misfit = false; // those entries did not fit the rows: they are copied again
 };
+
+void TCommonFrmLVModel::AddListedEntries(qsizetype from)
+{
+    if (from >= FItems.size())
+        return;
+    TListedEntries &listed = FListedEntries;
+    const TKeyKind kind = SortKeyKind();
+    if (kind == TKeyKind::Shell) { // compared through the model: nothing to copy
+        ForgetListedEntries();
+        return;
+    }
+    if (listed.Column < 0) {
+        // The first rows since the list was last ordered: those before them
+        // get their entries when the sort starts.
+        listed.Head = listed.Count = from;
+        listed.Kind = kind;
+        listed.Column = FSortColumnIndex;
+        listed.Parts.emplace_back(size_t(from));
+    } else if (listed.Kind != kind || listed.Column != FSortColumnIndex || listed.Count != from) {
+        ForgetListedEntries();
+        return;
+    }
+    std::vector<TSortEntry> &part = listed.Parts.emplace_back();
+    part.reserve(size_t(FItems.size() - from));
+    for (qsizetype i = from; i < FItems.size(); ++i)
+        part.push_back(MakeSortEntry(FItems[i], kind));
+    listed.Count = FItems.size();
+}
+
+void TCommonFrmLVModel::ForgetListedEntries()
+{
+    if (FListedEntries.Column >= 0)
+        FListedEntries = {};
+}
+
+std::optional<TCommonFrmLVModel::TEntryParts> TCommonFrmLVModel::TakeListedEntries(const TSortRules &rules)
+{
+    TListedEntries listed = std::exchange(FListedEntries, {});
+    if (!FSortingListed || listed.Column < 0 || listed.Kind != rules.Kind || listed.Column != rules.Column
+        || listed.Count != FItems.size())
+        return std::nullopt;
+    // That each entry is its row's is checked on the worker, which reads them all anyway.
+    std::vector<TSortEntry> &head = listed.Parts.front();
+    for (qsizetype i = 0; i < listed.Head; ++i)
+        head[size_t(i)] = MakeSortEntry(FItems[i], rules.Kind);
+    return std::move(listed.Parts);
+}
 
 void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
 {
@@ -446,6 +498,11 @@ void TCommonFrmLVModel::SortItemsKeepingFocus(std::function<void()> applied)
     run->Rules = rules;
     run->Like = SortCollator();
     run->Items.assign(FItems.cbegin(), FItems.cend());
+    if (std::optional<TEntryParts> listed = TakeListedEntries(rules)) {
+        run->Parts = std::move(*listed);
+        OrderInBackground(run, std::move(applied));
+        return;
+    }
     run->Entries.reserve(run->Items.size());
     GatherSortSlice(run, std::move(applied));
 }
@@ -480,9 +537,16 @@ void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, st
         });
         return;
     }
+    OrderInBackground(run, std::move(applied));
+}
+
+void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, std::function<void()> applied)
+{
     RunInBackground(
         FSortContext.get(),
         [run] {
+            if (!JoinListedEntries(*run))
+                return QVariant();
             const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
             run->Order = OrderEntries(run->Entries, run->Rules, collator, nullptr);
             std::vector<TSortEntry>().swap(run->Entries); // freed here, not on the UI thread
@@ -491,11 +555,38 @@ void TCommonFrmLVModel::GatherSortSlice(const std::shared_ptr<TSortRun> &run, st
         [this, run, applied](const QVariant &) { FinishBackgroundSort(run, applied); });
 }
 
+bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
+{
+    if (run.Parts.empty())
+        return true;
+    run.Entries.reserve(run.Items.size());
+    for (auto &part : run.Parts) {
+        for (TSortEntry &entry : part) {
+            run.Misfit = run.Entries.size() >= run.Items.size() || entry.Item != run.Items[run.Entries.size()];
+            if (run.Misfit)
+                break;
+            run.Entries.push_back(std::move(entry));
+        }
+        std::vector<TSortEntry>().swap(part); // the peak stays near one copy
+        if (run.Misfit)
+            break;
+    }
+    TEntryParts().swap(run.Parts);
+    run.Misfit = run.Misfit || run.Entries.size() != run.Items.size();
+    if (run.Misfit)
+        std::vector<TSortEntry>().swap(run.Entries);
+    return !run.Misfit;
+}
+
 void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &run, const std::function<void()> &applied)
 {
     if (run->Ticket != FSortTicket)
         return;
     FSortPending = false;
+    if (run->Misfit) {
+        SortItemsKeepingFocus(applied); // copies the entries from the rows this time
+        return;
+    }
     // The items the sort saw must still lead the list (a listing may have
     // appended more; those keep their place after them).
     const size_t n = run->Items.size();
@@ -782,6 +873,7 @@ void TCommonFrmLVModel::ClearItems()
         FAlternativeView->Clear();
     ++FSortTicket; // a background sort of these items is void now
     FSortPending = false;
+    ForgetListedEntries();
     FreeItems();
 }
 

@@ -284,6 +284,9 @@ protected:
     void QueueOnlineStatus(PFSItem item);
     // The location is the Computer folder (drives sort by column there).
     virtual bool IsComputerFolder() const;
+    // What a listed record's sort keys were made of changed in place (a
+    // folder's size): the sort that ends the listing copies the list again.
+    void ForgetListedEntries();
 
 private:
     // One item as a sort sees it: copies of what the order depends on, so that
@@ -351,6 +354,32 @@ private:
     // Copies the next slice of the list into a background sort's entries and
     // hands them to the worker once all are there.
     void GatherSortSlice(const std::shared_ptr<TSortRun> &run, std::function<void()> applied);
+    // The entries of the records a listing appended since the list was last
+    // put in order, made as each batch is adopted, so that the sort that ends
+    // a big listing need not copy the whole list on the UI thread again.
+    // Kept a batch to a part (one growing copy would move them all on the UI
+    // thread), the parts in list order: entry i belongs to FItems[i] from
+    // Head on, the first part holds the places of the rows before Head, which
+    // get theirs when the sort starts. Kind and Column are the sort's they
+    // were made for. Any other change of the order drops them.
+    using TEntryParts = std::vector<std::vector<TSortEntry>>;
+    struct TListedEntries
+    {
+        TEntryParts Parts;
+        qsizetype Count = 0; // entries in all parts
+        qsizetype Head = 0;
+        TKeyKind Kind = TKeyKind::Shell;
+        int Column = -1;
+    };
+    // Makes the entries of the rows from `from` to the end, appended just now.
+    void AddListedEntries(qsizetype from);
+    // The listed entries in list order when they fit the list and the rules, else nothing.
+    std::optional<TEntryParts> TakeListedEntries(const TSortRules &rules);
+    // On the worker: a run's listed entries joined in one list; false when
+    // they are not those of its rows.
+    static bool JoinListedEntries(TSortRun &run);
+    // Orders a background sort's entries on a worker and applies the order.
+    void OrderInBackground(const std::shared_ptr<TSortRun> &run, std::function<void()> applied);
     void FinishBackgroundSort(const std::shared_ptr<TSortRun> &run, const std::function<void()> &applied);
     // After a big list was read and sorted: gives the transient copies'
     // memory, which the allocator would keep, back to the system.
@@ -386,4 +415,6 @@ private:
     qsizetype RemoveRows(const std::vector<PFSItem> &gone);
     qsizetype InsertSorted(PFSItem item);
     std::unique_ptr<TDiffReRead> FDiffReRead;
+    TListedEntries FListedEntries;
+    bool FSortingListed = false; // the sort that ends a listing may use them
 };

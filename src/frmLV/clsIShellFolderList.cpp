@@ -712,6 +712,7 @@ bool TIShellFolderList::DirSize(int index)
             }
             if (target && target->FullID() == one->ID) {
                 target->LVSize = result.toLongLong();
+                ForgetListedEntries(); // its size sorts anew
                 if (LVSync)
                     LVSync->RepaintItem(target->IndexInList);
             }

@@ -313,6 +313,55 @@ TEST_F(ShellFolderList, ReSortDuringAListingEndsOrderedWithFocusKept)
     EXPECT_EQ(Model.Item(focused->IndexInList), focused);
 }
 
+// A big folder whose rows arrive in many parts ends in the order of the
+// column it is sorted by, for each kind of key: ".." first, then the key,
+// equal keys by name (the number in "f<n>.ext" in logical order).
+TEST_F(ShellFolderList, AListingInPartsEndsInTheOrderOfItsSortColumn)
+{
+    const QString big = ZMTest::NewTempFolder(QStringLiteral("parts"));
+    constexpr int files = 3000;
+    const char *const exts[] = {".txt", ".png", ".bin"};
+    for (int i = 0; i < files; ++i) // few sizes and types, so that most keys tie
+        ZMTest::WriteFile(big + QStringLiteral("f%1%2").arg(i).arg(exts[i % 3]), QByteArray((i * 7) % 5, 'x'));
+    const auto number = [](PFSItem item) { return item->DisplayName.mid(1).section(u'.', 0, 0).toInt(); };
+    Model.FirstRowsWaitMs = 0;
+    Model.BackgroundSortThreshold = 100;
+    struct TCase
+    {
+        int Column;
+        std::function<qint64(PFSItem)> Key; // what the column orders by (names aside)
+    };
+    QHash<QString, qint64> typeRank; // each type text forms one run
+    const TCase cases[] = {
+        {dcName, [&](PFSItem item) { return qint64(number(item)); }},
+        {dcSize, [](PFSItem item) { return qint64(item->FileData.nFileSize); }},
+        {dcModified, [](PFSItem item) { return qint64(item->FileData.ftLastWriteTime); }},
+        {dcType, [&](PFSItem item) { return typeRank.value(item->TypeName, typeRank.size()); }},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Column);
+        ASSERT_TRUE(Model.SetPath(Root, false));
+        Model.SortList(c.Column);
+        ASSERT_TRUE(Model.SetPath(big, false));
+        QTRY_VERIFY_WITH_TIMEOUT(!Model.IsListingInProgress() && !Model.IsSortPending(), 10000);
+        ASSERT_EQ(Model.Count(), files + 1);
+        EXPECT_TRUE(Model.Item(0)->IsUpDir);
+        typeRank.clear();
+        for (int i = 1; i < Model.Count(); ++i)
+            if (!typeRank.contains(Model.Item(i)->TypeName))
+                typeRank.insert(Model.Item(i)->TypeName, typeRank.size());
+        EXPECT_EQ(typeRank.size(), 3);
+        for (int i = 2; i < Model.Count(); ++i) {
+            const PFSItem a = Model.Item(i - 1), b = Model.Item(i);
+            ASSERT_LE(c.Key(a), c.Key(b)) << a->DisplayName.toStdString() << " before " << b->DisplayName.toStdString();
+            if (c.Key(a) == c.Key(b))
+                ASSERT_LT(number(a), number(b)) << a->DisplayName.toStdString() << " before " << b->DisplayName.toStdString();
+            ASSERT_EQ(a->IndexInList, i - 1);
+        }
+        EXPECT_EQ(Frame.ItemsCount(), files + 1);
+    }
+}
+
 TEST_F(ShellFolderList, PathTextsResolveAgainstTheFolderShown)
 {
     const QString cwd = QDir::currentPath();
