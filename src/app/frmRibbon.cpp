@@ -282,6 +282,7 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
         pageLayout->addWidget(bar);
         FSheets->addWidget(page);
         FToolBars << bar;
+        FToolBarFilled << false;
         if (QToolButton *overflow = OverflowButton(int(FToolBars.size())))
             new TRibbonOverflow(bar, overflow);
     }
@@ -303,8 +304,10 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
             tabRibbonClick(index + 1);
     });
     connect(FTabs, &QTabBar::currentChanged, this, [this](int index) {
-        if (FExpanded && index >= 0)
+        if (FExpanded && index >= 0) {
+            FillToolBarOnce(index + 1);
             FSheets->setCurrentIndex(index);
+        }
     });
     connect(FTabs, &QTabBar::tabBarDoubleClicked, this, [this] { itToggleRibbonCollapseClick(); });
     connect(FToggle, &QToolButton::clicked, this, [this] { itToggleRibbonCollapseClick(); });
@@ -317,6 +320,14 @@ QToolButton *TZMRibbon::OverflowButton(int tag) const
     QToolBar *bar = TabToolBar(tag);
     return bar ? bar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly)
                : nullptr;
+}
+
+void TZMRibbon::FillToolBarOnce(int tag)
+{
+    if (tag < 1 || tag > FToolBarFilled.size() || FToolBarFilled[tag - 1] || !OnFillToolBar)
+        return;
+    FToolBarFilled[tag - 1] = true;
+    OnFillToolBar(tag);
 }
 
 int TZMRibbon::PopupTag() const { return FPopup->isVisible() ? FPopupTag : 0; }
@@ -353,6 +364,7 @@ void TZMRibbon::tabRibbonClick(int tag)
     ShowSheetOf(FPopupTag);
     FSavRibbonActiveTab = tag;
     FPopupTag = tag;
+    FillToolBarOnce(tag);
     QToolBar *bar = TabToolBar(tag);
     FPopup->layout()->addWidget(bar);
     bar->show();
@@ -387,6 +399,7 @@ void TZMRibbon::SetExpanded(bool expanded)
     FTabs->blockSignals(true);
     if (expanded) {
         const int tag = FSavRibbonActiveTab > 0 ? FSavRibbonActiveTab : 1;
+        FillToolBarOnce(tag);
         FTabs->setCurrentIndex(tag - 1);
         FSheets->setCurrentIndex(tag - 1);
     } else {
@@ -455,6 +468,11 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     }
     BuildRibbon();
     BuildMainMenu();
+    FRibbon->OnFillToolBar = [this](int tag) {
+        FillRibbonToolBar(tag);
+        if (FButtonsPane)
+            BindButtonsToPane(FButtonsPane);
+    };
     // The main toolbar's back and forward buttons drop their history down too.
     if (QToolBar *main = FWindow->MainToolBar())
         for (const char *base : {"ActBackward", "ActForward"})
@@ -633,9 +651,19 @@ QString TfrmRibbonMenus::SideActionName(const QString &baseName, QChar side)
 
 bool TfrmRibbonMenus::IsLeft(TFrame2 *pane) const { return pane != FWindow->Frame22(); }
 
-void TfrmRibbonMenus::BuildRibbon()
+void TfrmRibbonMenus::FillRibbonToolBar(int tag)
 {
-    QToolBar *home = FRibbon->TabToolBar(1);
+    using TFill = void (TfrmRibbonMenus::*)(QToolBar *);
+    static constexpr TFill fills[] = {&TfrmRibbonMenus::FillHomeToolBar, &TfrmRibbonMenus::FillManageToolBar,
+                                      &TfrmRibbonMenus::FillSelectionToolBar, &TfrmRibbonMenus::FillViewToolBar,
+                                      &TfrmRibbonMenus::FillToolsToolBar};
+    QToolBar *bar = FRibbon->TabToolBar(tag);
+    if (bar && tag >= 1 && tag <= int(std::size(fills)))
+        (this->*fills[tag - 1])(bar);
+}
+
+void TfrmRibbonMenus::FillHomeToolBar(QToolBar *home)
+{
     AddButton(home, QStringLiteral("ActPasteItems"), true);
     AddColumn(home, {"ActCopyItems", "ActCutItems", "ActMakeShortcut"});
     home->addSeparator();
@@ -658,8 +686,10 @@ void TfrmRibbonMenus::BuildRibbon()
                   NewDynamicMenu(QStringLiteral("MenuHistory"), home, [this](QMenu *menu) {
                       FillHistoryMenu(menu, FocusedOrLeft(), QStringLiteral("History"));
                   }))->setIconSize(QSize(24, 24));
+}
 
-    QToolBar *manage = FRibbon->TabToolBar(2);
+void TfrmRibbonMenus::FillManageToolBar(QToolBar *manage)
+{
     AddButton(manage, QStringLiteral("ActCalcOneDirSize"), true);
     AddButton(manage, QStringLiteral("ActCalcDirsSizes"), true);
     manage->addSeparator();
@@ -676,16 +706,20 @@ void TfrmRibbonMenus::BuildRibbon()
     AddButton(manage, QStringLiteral("actTCFNew"), true);
     AddColumn(manage, {"actTCFNewBack", "actTCFDelete", "actShowHideFolderTab*"});
     AddColumn(manage, {"actTCFToggleLock", "actTCFAllUnlocked"});
+}
 
-    QToolBar *selection = FRibbon->TabToolBar(3);
+void TfrmRibbonMenus::FillSelectionToolBar(QToolBar *selection)
+{
     AddButton(selection, QStringLiteral("ActSelAllItems"), true);
     AddColumn(selection, {"ActSelOnlyFiles", "ActDeselAll", "ActInvertSel"});
     selection->addSeparator();
     AddButton(selection, QStringLiteral("ActRestoreSelection"), true);
     selection->addSeparator();
     AddColumn(selection, {"actFilterSelection", "actFilterDeselection"});
+}
 
-    QToolBar *view = FRibbon->TabToolBar(4);
+void TfrmRibbonMenus::FillViewToolBar(QToolBar *view)
+{
     FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
     FSideButtons.remove(FViewModeButton); // bound by the pane's view mode
     FViewModeButton->setObjectName(QStringLiteral("ribViewMode"));
@@ -716,8 +750,10 @@ void TfrmRibbonMenus::BuildRibbon()
     AddColumn(view, {"ActShowHideFavtab", "ActFavoritesManager"});
     AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
     AddColumn(view, {"ActShow%1ListTB*"});
+}
 
-    QToolBar *tools = FRibbon->TabToolBar(5);
+void TfrmRibbonMenus::FillToolsToolBar(QToolBar *tools)
+{
     AddButton(tools, QStringLiteral("actDiff"), true);
     AddButton(tools, QStringLiteral("actDiffPaths"), true);
     AddButton(tools, QStringLiteral("actHash"), true);
@@ -739,7 +775,10 @@ void TfrmRibbonMenus::BuildRibbon()
     AddMenuButton(tools, QStringLiteral("MenuLanguages"), "preferences-desktop-locale",
                   NewDynamicMenu(QStringLiteral("MenuLanguages"), tools,
                                  [this](QMenu *menu) { FillLanguagesMenu(menu); }));
+}
 
+void TfrmRibbonMenus::BuildRibbon()
+{
     // The File button: new item, current path and item, instances, exit.
     auto *file = new QMenu(FRibbon->FileButton());
     file->setObjectName(QStringLiteral("popRibbonFile"));
@@ -913,10 +952,8 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
     PathCommandsAvailable(mainPane);
     if (!mainPane)
         return;
+    BindButtonsToPane(pane);
     const QChar side = IsLeft(pane) ? u'L' : u'R';
-    for (auto it = FSideButtons.cbegin(); it != FSideButtons.cend(); ++it)
-        if (QAction *action = FWindow->Action(SideActionName(it.value(), side)))
-            Rebind(it.key(), action);
     for (TSideSlot &slot : FSideSlots) {
         QAction *wanted = FWindow->Action(SideActionName(slot.Base, side));
         if (!slot.Menu || !wanted || wanted == slot.Current)
@@ -925,10 +962,6 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
         slot.Menu->removeAction(slot.Current);
         slot.Current = wanted;
     }
-    // The Thumb Flow, the sixth view, shows over the details view.
-    const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
-    if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
-        Rebind(FViewModeButton, viewAction);
 
     // A side's sheet commands need its Exploration sheet in front.
     for (int index = 0; index < 2; ++index) {
@@ -937,6 +970,22 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
             if (QAction *action = FWindow->Action(SideActionName(QString::fromLatin1(base), index == 0 ? u'L' : u'R')))
                 action->setEnabled(exploring);
     }
+}
+
+void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
+{
+    if (pane != FWindow->Frame21() && pane != FWindow->Frame22())
+        return;
+    FButtonsPane = pane;
+    const QChar side = IsLeft(pane) ? u'L' : u'R';
+    for (auto it = FSideButtons.cbegin(); it != FSideButtons.cend(); ++it)
+        if (QAction *action = FWindow->Action(SideActionName(it.value(), side)))
+            Rebind(it.key(), action);
+    // The Thumb Flow, the sixth view, shows over the details view.
+    const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
+    if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
+        if (FViewModeButton)
+            Rebind(FViewModeButton, viewAction);
 }
 
 void TfrmRibbonMenus::ApplyTexts()

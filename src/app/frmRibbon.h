@@ -77,11 +77,13 @@ public:
     // the focus).
     std::function<void()> OnTabClickedExpanded;
     std::function<void(bool expanded)> OnExpandedChanged;
-
-protected:
+    // Fills a tab's toolbar the first time it is about to show, so that a
+    // start builds only the tab in view.
+    std::function<void(int tag)> OnFillToolBar;
 
 private:
     void ShowSheetOf(int tag);
+    void FillToolBarOnce(int tag);
     int TabUnderCursor() const;
 
     QToolButton *FFileButton = nullptr;
@@ -93,6 +95,7 @@ private:
     QTabBar *FTabs = nullptr;
     QStackedWidget *FSheets = nullptr;
     QList<QToolBar *> FToolBars;
+    QList<bool> FToolBarFilled;
     TfrmEmptyForFlyingRibbon *FPopup = nullptr;
     bool FExpanded = true;
     int FSavRibbonActiveTab = 1;
@@ -153,7 +156,16 @@ public:
     static QString MenuCaption(const QString &text);
 
 private:
+    // The File and Help buttons' menus; the tabs' toolbars fill when first shown.
     void BuildRibbon();
+    void FillRibbonToolBar(int tag);
+    void FillHomeToolBar(QToolBar *home);
+    void FillManageToolBar(QToolBar *manage);
+    void FillSelectionToolBar(QToolBar *selection);
+    void FillViewToolBar(QToolBar *view);
+    void FillToolsToolBar(QToolBar *tools);
+    // The side-bound buttons and the view button take the pane's side.
+    void BindButtonsToPane(TFrame2 *pane);
     void BuildMainMenu();
     void BuildHelpMenu(QMenu *menu);
     // "Backward" or "Forward": the button drops the focused pane's entries down.
@@ -201,6 +213,7 @@ private:
     QString FLastSkinFolder;
     bool FShellNewBuilt = false;
     QPointer<TFrame2> FBoundPane;
+    QPointer<TFrame2> FButtonsPane; // the main pane the side-bound buttons show
     QLabel *FLastPosts1 = nullptr;
     QToolButton *FRSSDropDown1 = nullptr;
     QMenu *FNewsMenu = nullptr;

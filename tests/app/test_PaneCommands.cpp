@@ -210,6 +210,7 @@ TEST_F(PaneCommands, CommandsFromASearchPaneActOnTheOtherSide)
     EXPECT_EQ(Window->GetOppositePane(), right);
 
     // Compare items: the found file (left side first) and the right one of its name.
+    ClickRibbonTab(Window.get(), 5); // Tools
     RibbonButton("ribactDiff")->click();
     ASSERT_EQ(GStarted.size(), 1) << qPrintable(GBoxes.Texts.join('\n'));
     EXPECT_EQ(GStarted[0].Arguments, QStringList({"-ZMDiff", FLeft + "sub/found.txt", FRight + "found.txt"}));

@@ -113,6 +113,8 @@ TEST_F(Ribbon, EveryButtonAndMenuItemShowsAnActionOfTheWindow)
             gMissing->append(m);
     });
     Open();
+    for (int tag = 1; tag <= 5; ++tag)
+        ClickRibbonTab(Window.get(), tag);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
 
@@ -173,6 +175,9 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
         SCOPED_TRACE(std::string(1, char(side.Suffix.unicode())));
         Focus(side.Pane);
         ASSERT_EQ(Window->FrmLVFocused(), side.Pane);
+        // Their buttons sit on Home, Manage and View.
+        for (int tag : {2, 4, 1})
+            ClickRibbonTab(Window.get(), tag);
         for (const char *base : {"ActGoUpDir", "ActGotoRoot", "ActRefresh", "ActBackward", "ActForward",
                                  "actShowHideFolderTab", "ActOpenInOppositePane"}) {
             QToolButton *button = Button((QByteArray("rib") + base).constData());
@@ -310,6 +315,51 @@ TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
     EXPECT_EQ(ribbon->Tabs()->currentIndex() + 1, ribbon->SavRibbonActiveTab());
     EXPECT_GT(ribbon->sizeHint().height(), collapsedHeight + 20);
     EXPECT_TRUE(ribbon->TabToolBar(ribbon->SavRibbonActiveTab())->isVisible());
+}
+
+// A start builds the buttons of the tab in view only; another tab's fill the
+// first time it shows, bound to the focused pane's side, also when the
+// collapsed ribbon drops it down.
+TEST_F(Ribbon, HiddenTabsFillWhenFirstShown)
+{
+    const auto commands = [this](int tag) {
+        int count = 0;
+        for (QToolButton *button : Menus->Ribbon()->TabToolBar(tag)->findChildren<QToolButton *>())
+            count += !button->objectName().startsWith(QLatin1String("qt_"));
+        return count;
+    };
+    Open();
+    EXPECT_GT(commands(1), 0);
+    for (int tag = 2; tag <= 5; ++tag)
+        EXPECT_EQ(commands(tag), 0) << tag;
+    // Filling a tab leaves the ribbon's height, and so the panes, where they are.
+    QApplication::processEvents();
+    const int height = Menus->Ribbon()->height();
+    for (int tag : {2, 3, 5, 1}) {
+        ClickRibbonTab(Window.get(), tag);
+        QApplication::processEvents();
+        EXPECT_EQ(Menus->Ribbon()->height(), height) << tag;
+    }
+    Focus(Window->Frame22());
+    ClickRibbonTab(Window.get(), 4); // View
+    QApplication::processEvents();
+    EXPECT_EQ(Menus->Ribbon()->height(), height);
+    QToolButton *opposite = Button("ribActOpenInOppositePane");
+    ASSERT_NE(opposite, nullptr);
+    EXPECT_TRUE(opposite->isVisible());
+    EXPECT_EQ(opposite->defaultAction(), Window->Action("ActOpenInOppositePaneR"));
+    ASSERT_NE(Button("ribViewMode"), nullptr);
+    EXPECT_TRUE(Button("ribViewMode")->defaultAction()->objectName().endsWith(u'R'));
+
+    Window.reset();
+    ZMSettings::ShowRibbonExpanded = false;
+    Open();
+    for (int tag = 1; tag <= 5; ++tag)
+        EXPECT_EQ(commands(tag), 0) << "collapsed: " << tag;
+    ClickRibbonTab(Window.get(), 5); // Tools
+    ASSERT_EQ(Menus->Ribbon()->PopupTag(), 5);
+    ASSERT_NE(Button("ribactDiff"), nullptr);
+    EXPECT_TRUE(Button("ribactDiff")->isVisible());
 }
 
 TEST_F(Ribbon, ClassicMenusReplaceTheRibbonAndBack)

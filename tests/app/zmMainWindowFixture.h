@@ -9,6 +9,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "app/frmMainGui.h"
+#include "app/frmRibbon.h"
 #include "fileops/uDesktopAlert.h"
 #include "fileops/uFileOperationService.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTabBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,6 +79,13 @@ protected:
             return window->isActiveWindow();
         }, 15000));
         return window;
+    }
+
+    // A click on a ribbon tab (1 Home .. 5 Tools), as the user opens it.
+    static void ClickRibbonTab(TfrmMainGui *window, int tag)
+    {
+        QTabBar *tabs = window->RibbonMenus()->Ribbon()->Tabs();
+        QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(tag - 1).center());
     }
 
     // A zip archive holding one file of the given content; false when 7z fails.
