@@ -331,7 +331,10 @@ void TFlyingCow::TRenderThread::DrawFrame()
                 emit owner->PictureWanted(wanted);
                 shared->PendingPreview = false;
                 QMutexLocker again(&shared->Mutex);
-                shared->Poke(); // look for the next missing picture
+                // The next missing picture is looked for at once: a row of
+                // them fills in one pass, not one per frame spacing.
+                shared->FrameAwaited = true;
+                shared->Poke();
             },
             Qt::QueuedConnection);
     }

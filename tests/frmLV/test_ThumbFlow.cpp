@@ -13,11 +13,13 @@
 #include <QAbstractItemView>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -277,6 +279,39 @@ TEST(FlyingCow, AnUpdateIsDrawnAtOnceNotAtTheFrameSpacing)
     }
     std::sort(waits.begin(), waits.end());
     EXPECT_LT(waits[waits.size() / 2], TFlyingCow::MinFrameSpacingMs * 1000 / 2) << "median wait in microseconds";
+}
+
+TEST(FlyingCow, MissingPicturesAreAskedForBackToBackNotAFrameSpacingApart)
+{
+    // A folder just shown has a row of items without pictures: each is asked
+    // for as soon as the one before it was handed in, so the row fills at once.
+    auto fc = std::make_unique<TFlyingCow>();
+    fc->SetViewportSize({600, 200});
+    fc->SetCurrentItem(10);
+    fc->BeginUpdate();
+    for (int i = 0; i < 21; ++i)
+        fc->Add({QStringLiteral("item%1").arg(i), QStringLiteral("1"), QString()});
+    fc->EndUpdate();
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> askedAt; // microseconds
+    // A blocking event loop, as the program runs: a polling wait would add
+    // its own sleep between two requests.
+    QEventLoop loop;
+    QObject::connect(fc.get(), &TFlyingCow::PictureWanted, fc.get(), [&](int index) {
+        askedAt.push_back(clock.nsecsElapsed() / 1000);
+        fc->SetPreview(index, Solid(40, 40, Qt::blue));
+        if (askedAt.size() >= 6)
+            loop.quit();
+    });
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    loop.exec();
+    ASSERT_GE(askedAt.size(), 6u);
+    std::vector<qint64> gaps;
+    for (size_t i = 1; i < askedAt.size(); ++i)
+        gaps.push_back(askedAt[i] - askedAt[i - 1]);
+    std::sort(gaps.begin(), gaps.end());
+    EXPECT_LT(gaps[gaps.size() / 2], TFlyingCow::MinFrameSpacingMs * 1000 / 2) << "median gap in microseconds";
 }
 
 // ---------------------------------------------------------------- the view in a pane
