@@ -16,7 +16,7 @@
 // key, the time limit), 2 for bad arguments.
 //   zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End]
 //                        [--cpu] -- COMMAND [ARG ...]
-// ZM_WATCH_TRACE=1 prints the time of every change of the screen on stderr.
+// ZM_WATCH_TRACE=1 prints the time and area of every change of the screen on stderr.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -253,7 +253,10 @@ int main(int argc, char **argv)
     }
     free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
     const xcb_damage_damage_t damage = xcb_generate_id(c);
-    xcb_damage_create(c, damage, root, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+    // Traced, every rectangle is reported: the trace then shows what changed.
+    xcb_damage_create(c, damage, root,
+                      std::getenv("ZM_WATCH_TRACE") ? XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES
+                                                    : XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     xcb_flush(c);
 
@@ -293,8 +296,11 @@ int main(int argc, char **argv)
             const double t = Ms(TClock::now());
             const uint8_t type = e->response_type & 0x7f;
             if (type == damageExt->first_event + XCB_DAMAGE_NOTIFY) {
-                if (std::getenv("ZM_WATCH_TRACE"))
-                    std::fprintf(stderr, "damage %.0f\n", t);
+                if (std::getenv("ZM_WATCH_TRACE")) {
+                    const auto *d = reinterpret_cast<const xcb_damage_notify_event_t *>(e);
+                    std::fprintf(stderr, "damage %.0f %dx%d+%d+%d\n", t, d->area.width, d->area.height, d->area.x,
+                                 d->area.y);
+                }
                 lastDamage = t;
                 if (keySent >= 0 && damageAfterKey < 0)
                     damageAfterKey = t;
