@@ -171,7 +171,11 @@ TEST(FlyingCow, PicksTheItemDrawnLastAndNothingOnTheBackground)
     EXPECT_LT(left.x(), viewport.width() / 2);
 }
 
-TEST(FlyingCow, AsksForMissingPicturesOneAtATimeFromTheCentreOutwards)
+namespace {
+
+// 21 items without pictures, the eleventh current, on a surface wider than
+// the few nearest the centre.
+std::unique_ptr<TFlyingCow> RowWithoutPicturesAroundTen()
 {
     auto fc = std::make_unique<TFlyingCow>();
     fc->SetViewportSize({600, 200});
@@ -180,6 +184,14 @@ TEST(FlyingCow, AsksForMissingPicturesOneAtATimeFromTheCentreOutwards)
     for (int i = 0; i < 21; ++i)
         fc->Add({QStringLiteral("item%1").arg(i), QStringLiteral("1"), QString()});
     fc->EndUpdate();
+    return fc;
+}
+
+} // namespace
+
+TEST(FlyingCow, AsksForMissingPicturesOneAtATimeFromTheCentreOutwards)
+{
+    auto fc = RowWithoutPicturesAroundTen();
     QVector<int> asked;
     bool inside = false, overlapped = false;
     QObject::connect(fc.get(), &TFlyingCow::PictureWanted, fc.get(), [&](int index) {
@@ -285,13 +297,7 @@ TEST(FlyingCow, MissingPicturesAreAskedForBackToBackNotAFrameSpacingApart)
 {
     // A folder just shown has a row of items without pictures: each is asked
     // for as soon as the one before it was handed in, so the row fills at once.
-    auto fc = std::make_unique<TFlyingCow>();
-    fc->SetViewportSize({600, 200});
-    fc->SetCurrentItem(10);
-    fc->BeginUpdate();
-    for (int i = 0; i < 21; ++i)
-        fc->Add({QStringLiteral("item%1").arg(i), QStringLiteral("1"), QString()});
-    fc->EndUpdate();
+    auto fc = RowWithoutPicturesAroundTen();
     QElapsedTimer clock;
     clock.start();
     std::vector<qint64> askedAt; // microseconds
