@@ -16,6 +16,7 @@
 #include "platform/ShellFolder.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uGioFileOps.h"
+#include "platform/uPosixFiles.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -300,8 +301,9 @@ void TformFileOp::UpdateItemsForOperation()
     const quint32 mask = AllowedMask(OperationType);
     for (int i = 0; i < FItems.size(); ++i) {
         TFileOperated &fo = FItems[i];
-        fo.FOVirtual = OperationType != okCreateShortcut && !fo.FOFilePath.isEmpty() && !QFileInfo::exists(fo.FOFilePath)
-                       && !QFileInfo(fo.FOFilePath).isSymLink();
+        // Virtual: a path that names nothing on the disk, not even a dangling link.
+        fo.FOVirtual = OperationType != okCreateShortcut && !fo.FOFilePath.isEmpty()
+                       && !ZMPosix::EntryStat(fo.FOFilePath).has_value();
         ShellFolderPtr parent;
         ItemIdList child;
         fo.FOAllowed = BindToParentFolder(fo.FullPIDL, parent, child) && parent
@@ -415,7 +417,7 @@ TtrdFileOperations *TformFileOp::Launch()
                 dest += '/';
             // The nearest existing folder stands for a destination still to create.
             QString existing = QDir::cleanPath(dest);
-            while (!QFileInfo(existing).isDir() && existing != QLatin1String("/"))
+            while (!ZMPosix::IsFolder(existing) && existing != QLatin1String("/"))
                 existing = QFileInfo(existing).path();
             PIDLTarget = PathToPIDL(existing);
         } else if (virtualDest) {

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace ZMFileOpsTest;
 
@@ -151,6 +154,23 @@ TEST(FormFileOp, ChangingTheChoiceFollowsTheOperationAndRefusesWhatCannotBeDone)
     EXPECT_TRUE(launched.isEmpty());
     EXPECT_EQ(ReadTree(root), (TTree{{"a", "file:a"}}));
     EXPECT_EQ(QDir::currentPath(), cwd);
+}
+
+TEST(FormFileOp, OnlyAPathThatNamesNothingIsMarkedVirtual)
+{
+    // A dangling link is still an entry of its folder: only a name gone from
+    // the disk altogether is marked (and shown in red).
+    const QString root = ZMTest::NewTempFolder("dlgvirtual");
+    MakeTree(root, {{"a", "file:a"}, {"gone", "file:g"}});
+    ASSERT_EQ(symlink("nowhere", QString(root + "link").toUtf8().constData()), 0);
+    std::unique_ptr<TformFileOp> dialog(NewDialog(okCopy, root, {"a", "gone", "link"}));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    ASSERT_TRUE(QFile::remove(root + "gone"));
+    dialog->show();
+    QTest::mouseClick(dialog->OperationButton(1), Qt::LeftButton); // the items are looked at again
+    ASSERT_EQ(dialog->Items().size(), 3);
+    for (const auto &fo : dialog->Items())
+        EXPECT_EQ(fo.FOVirtual, fo.FODisplayName == "gone") << fo.FODisplayName.toStdString();
 }
 
 TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
