@@ -37,6 +37,7 @@ struct TPending
     // Receives the answer on the context's thread and outlives the context
     // there: the application object for a context of its thread.
     QObject *Relay = nullptr;
+    bool RelayIsApp = false;
     std::function<void(TSpace)> Done;
     std::atomic<bool> Delivered{false};
 };
@@ -62,6 +63,9 @@ struct TState
     quint64 Generation = 0;
     TProbe Probe;
     std::atomic<int> Threads{0};
+    // The application object relays answers while it lives: a thread that
+    // answers after it was destroyed (at the process's end) posts nothing.
+    bool AppAlive = false;
 };
 
 // Never freed: a thread hanging in statvfs may outlive everything else.
@@ -87,8 +91,11 @@ QString MountKey(const QString &path)
 
 // A worker never touches the context: it may be destroyed on its own thread
 // at any moment. That thread checks it when the answer arrives.
+// Called with the lock held.
 void Deliver(const PPending &p, const TSpace &space)
 {
+    if (p->RelayIsApp && !S().AppAlive)
+        return;
     QMetaObject::invokeMethod(
         p->Relay,
         [p, space] {
@@ -96,6 +103,14 @@ void Deliver(const PPending &p, const TSpace &space)
                 p->Done(space);
         },
         Qt::QueuedConnection);
+}
+
+// Run by the application object's destructor, before it is gone.
+void ApplicationEnds()
+{
+    TState &s = S();
+    std::lock_guard lock(s.Lock);
+    s.AppAlive = false;
 }
 
 void WorkerLoop(PMountWorker w)
@@ -221,12 +236,17 @@ void Request(const QString &path, QObject *context, std::function<void(TSpace)> 
     auto p = std::make_shared<TPending>();
     p->Context = context;
     QCoreApplication *app = QCoreApplication::instance();
-    p->Relay = app && app->thread() == context->thread() ? static_cast<QObject *>(app) : context;
+    p->RelayIsApp = app && app->thread() == context->thread();
+    p->Relay = p->RelayIsApp ? static_cast<QObject *>(app) : context;
     p->Done = std::move(done);
     const QString key = MountKey(path);
     TState &s = S();
     {
         std::lock_guard lock(s.Lock);
+        if (p->RelayIsApp && !s.AppAlive) {
+            s.AppAlive = true;
+            qAddPostRoutine(ApplicationEnds); // once per application object
+        }
         const Clock::time_point now = Clock::now();
         const auto cached = s.Cache.constFind(path);
         if (cached != s.Cache.cend() && IsFresh(*cached, now)) {
