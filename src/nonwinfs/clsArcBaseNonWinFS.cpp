@@ -224,15 +224,13 @@ void TArcBaseNonWinFS::PrepareExtraction(TTrdNonFS *thread, bool createFolders, 
     };
     if (srcFullPaths) {
         for (const QString &path : *srcFullPaths) {
-            const TFSItem *chosen = FindItem(path);
-            if (!chosen) {
+            if (!FindItem(path)) {
                 FLastErrorMsg = path + QStringLiteral("\r\n") + ZMText("ZMErrItemNotFound");
                 throw EZMNonWinFSError(FLastErrorMsg);
             }
-            if (!chosen->IsFolder) {
-                take(*chosen);
-                continue;
-            }
+            // Entries below a chosen file come along as well: an archive may
+            // hold "d" as a link and then "d/file", which is refused by name
+            // when it is written, never dropped unseen.
             const QString below = path + FDelimiter;
             for (const auto &item : FullArcZMNonWinFSList)
                 if (item->FullPath() == path || item->FullPath().startsWith(below))

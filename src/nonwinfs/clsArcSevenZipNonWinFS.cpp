@@ -140,8 +140,9 @@ public:
         int error = 0;
         if (current.Entry->IsLink) {
             const QByteArray linkTarget = current.LinkFromContent ? current.Link : current.Entry->LinkTarget;
-            if (whole && !FDestination.MakeLink(linkTarget, current.Relative, &error)
-                && !FTargets.RefusedForLink(current.Item->FullPath(), error))
+            if (whole && FDestination.MakeLink(linkTarget, current.Relative, &error))
+                FWritten.insert(EntryKey(current.Entry->Path), current.Relative); // a hard link may name it
+            else if (whole && !FTargets.RefusedForLink(current.Item->FullPath(), error))
                 FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
         } else if (whole) {
             FWritten.insert(EntryKey(current.Entry->Path), current.Relative);
@@ -162,7 +163,7 @@ public:
         }
         if (whole)
             FThread.Job().AddProcessed(0, 1);
-        else if (result != arOK && !FThread.Cancelled())
+        else if (result != arOK && !FThread.Cancelled() && !current.WriteFailed) // a failed write is logged already
             FTargets.Fail(current.Item->FullPath() + QStringLiteral(" - ") + OperationResultText(result), 0);
     }
 
@@ -201,14 +202,17 @@ private:
         return path;
     }
 
-    // A FIFO, or a second name of a file extracted before; a hard link whose
-    // target would lie outside the destination is refused.
+    // A FIFO, or a second name of an entry extracted before (a file, a FIFO
+    // or a link); a hard link whose target would lie outside the destination
+    // is refused. A node that cannot be made is logged and the extraction
+    // goes on.
     void MakeNode(const TArcEntry &entry, const TFSItem &item, const QString &relative)
     {
         const QString target = FDestination.Folder() + relative;
         int error = 0;
         bool made = false;
-        if (entry.IsFifo) {
+        // A second name first: its entry may carry the type of what it names.
+        if (entry.HardLinkTarget.isEmpty()) {
             made = FDestination.MakeFifo(relative, TArcSevenZipNonWinFS::ModeOfEntry(entry), &error);
         } else {
             const QString key = EntryKey(entry.HardLinkTarget);
@@ -218,7 +222,7 @@ private:
             }
             const auto written = FWritten.constFind(key);
             if (written == FWritten.constEnd()) {
-                FTargets.Fail(item.FullPath() + QStringLiteral(" - ") + ZMText("ZMArcErrHardLinkTarget"), 0);
+                FTargets.FailEntry(item.FullPath() + QStringLiteral(" - ") + ZMText("ZMArcErrHardLinkTarget"), 0);
                 return;
             }
             made = FDestination.MakeHardLink(*written, relative, &error);
@@ -227,7 +231,7 @@ private:
             FWritten.insert(EntryKey(entry.Path), relative);
             FThread.Job().AddProcessed(0, 1);
         } else if (!FTargets.RefusedForLink(item.FullPath(), error))
-            FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
+            FTargets.FailEntry(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
     }
 
     struct TCurrent

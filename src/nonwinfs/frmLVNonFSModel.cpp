@@ -492,8 +492,10 @@ QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
     if (item->IsUpDir) {
         if (column == ColumnName)
             return item->DisplayName;
+        // As in a folder of the disk: the parent row says only that it leads
+        // up (the back-end's name is in the archive's properties).
         if (column == ColumnType)
-            return ZMText("ZMListUpDirType") + u' ' + (FHandler ? FHandler->GetPluginName() : QString());
+            return ZMText("ZMListUpDirType");
         return {};
     }
     switch (column) {

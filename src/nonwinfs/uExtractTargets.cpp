@@ -68,7 +68,15 @@ bool TExtractTargets::RefusedForLink(const QString &path, int error)
     return true;
 }
 
-void TExtractTargets::Fail(const QString &text, int error)
+void TExtractTargets::Fail(const QString &text, int error) { Record(text, error, error != 0); }
+
+void TExtractTargets::FailEntry(const QString &text, int error)
+{
+    const bool destinationWide = error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
+    Record(text, error, destinationWide);
+}
+
+void TExtractTargets::Record(const QString &text, int error, bool stops)
 {
     const QString line = error ? text + QStringLiteral("\r\n") + ErrorReasonText(error) : text;
     if (FirstError.isEmpty())
@@ -77,7 +85,7 @@ void TExtractTargets::Fail(const QString &text, int error)
         FThread.FailureCause = ErrorCauseOfErrno(error);
     FThread.LastOperOnError = true;
     FThread.AppendLog(line);
-    if (error)
+    if (stops)
         FStopped = true;
 }
 

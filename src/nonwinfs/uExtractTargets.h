@@ -28,6 +28,11 @@ public:
     bool RefusedForLink(const QString &path, int error);
     // Records a failure; failures with a system error stop the extraction.
     void Fail(const QString &text, int error);
+    // Records the failure of one entry that concerns it alone (a node the
+    // file system would not make): the extraction goes on, unless the error
+    // means that no later entry can be written either (no space, a
+    // read-only or failing medium).
+    void FailEntry(const QString &text, int error);
     bool Stopped() const { return FStopped; }
 
     // What the extraction reports at its end: the first failure, else the
@@ -38,6 +43,8 @@ public:
     int Refused = 0;
 
 private:
+    void Record(const QString &text, int error, bool stops);
+
     TTrdNonFS &FThread;
     TZMBeneathFolder &FDestination;
     bool FNoToAll = false;

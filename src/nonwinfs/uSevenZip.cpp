@@ -1,6 +1,7 @@
 #include "nonwinfs/uSevenZip.h"
 
 #include "lang/uLang.h"
+#include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,43 @@ QString FromBstr(BSTR text)
 {
     return text ? QString::fromWCharArray(text) : QString();
 }
+
+// The library hands each byte of a stored name that is not UTF-8 as the
+// code point U+EF80 + (byte - 0x80) (U+DC80 + ... from some versions), and a
+// character beyond U+FFFF as a pair of UTF-16 surrogates in two of its 4-byte
+// units. A name as the stored bytes, so that it reaches the disk unchanged.
+QByteArray NameBytesOfBstr(BSTR text)
+{
+    QByteArray bytes;
+    auto appendUtf8 = [&bytes](char32_t c) {
+        if (c < 0x80) {
+            bytes.append(char(c));
+        } else if (c < 0x800) {
+            bytes.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            bytes.append(char(0xE0 | (c >> 12))).append(char(0x80 | ((c >> 6) & 0x3F))).append(char(0x80 | (c & 0x3F)));
+        } else {
+            bytes.append(char(0xF0 | (c >> 18))).append(char(0x80 | ((c >> 12) & 0x3F)));
+            bytes.append(char(0x80 | ((c >> 6) & 0x3F))).append(char(0x80 | (c & 0x3F)));
+        }
+    };
+    for (qsizetype i = 0; text && text[i]; ++i) {
+        const auto c = char32_t(text[i]);
+        const auto next = char32_t(text[i + 1]);
+        if ((c >= 0xEF80 && c <= 0xEFFF) || (c >= 0xDC80 && c <= 0xDCFF))
+            bytes.append(char(c & 0xFF)); // an escaped byte
+        else if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000)
+            appendUtf8(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00)), ++i;
+        else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+            appendUtf8(0xFFFD); // no character: nothing a name could hold
+        else
+            appendUtf8(c);
+    }
+    return bytes;
+}
+
+// A path of the library as a path of ours (uPathBytes.h): its bytes kept.
+QString PathOfBstr(BSTR text) { return ZMPathFromBytes(NameBytesOfBstr(text)); }
 
 // A text that most entries share (a method, a host system): the one kept
 // from an earlier entry when it reads the same, so each entry holds no copy.
@@ -413,13 +451,6 @@ void T7zInArchive::ReadEntries()
     for (quint32 i = 0; i < count; ++i) {
         TArcEntry entry;
         PROPVARIANT v;
-        auto text = [&](quint32 prop) {
-            QString result;
-            if (ItemProperty(i, prop, v) && v.vt == VT_BSTR)
-                result = FromBstr(v.bstrVal);
-            FPlugin->ClearVariant(v);
-            return result;
-        };
         auto number = [&](quint32 prop, bool *has = nullptr) {
             quint64 result = 0;
             const bool found = ItemProperty(i, prop, v) && NumberOf(v, result);
@@ -440,7 +471,18 @@ void T7zInArchive::ReadEntries()
             FPlugin->ClearVariant(v);
             return result;
         };
-        entry.Path = text(kpidPath);
+        auto path = [&](quint32 prop, QByteArray *bytes = nullptr) {
+            QString result;
+            if (ItemProperty(i, prop, v) && v.vt == VT_BSTR) {
+                if (bytes)
+                    *bytes = NameBytesOfBstr(v.bstrVal);
+                else
+                    result = PathOfBstr(v.bstrVal);
+            }
+            FPlugin->ClearVariant(v);
+            return result;
+        };
+        entry.Path = path(kpidPath);
         entry.IsFolder = flag(kpidIsDir);
         entry.Size = number(kpidSize);
         entry.PackSize = number(kpidPackSize);
@@ -454,13 +496,12 @@ void T7zInArchive::ReadEntries()
         if (ItemProperty(i, kpidMTime, v) && v.vt == VT_FILETIME)
             entry.FileTime = quint64(v.filetime.dwHighDateTime) << 32 | v.filetime.dwLowDateTime;
         FPlugin->ClearVariant(v);
-        const QString link = text(kpidSymLink);
-        entry.LinkTarget = link.toUtf8();
+        path(kpidSymLink, &entry.LinkTarget);
         const quint32 mode = entry.HasPosixMode ? entry.PosixMode
                              : (entry.HasAttributes && (entry.Attributes & 0x8000)) ? entry.Attributes >> 16
                                                                                    : 0;
-        entry.IsLink = (mode & 0170000) == 0120000 || !link.isEmpty();
-        entry.HardLinkTarget = text(kpidHardLink);
+        entry.IsLink = (mode & 0170000) == 0120000 || !entry.LinkTarget.isEmpty();
+        entry.HardLinkTarget = path(kpidHardLink);
         entry.IsFifo = (mode & 0170000) == 0010000;
         entry.IsDevice = (mode & 0170000) == 0020000 || (mode & 0170000) == 0060000;
         FEntries.append(std::move(entry));

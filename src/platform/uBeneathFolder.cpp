@@ -61,6 +61,32 @@ QByteArrayList Components(const QString &relative) { return ZMPathToBytes(relati
 // "a/b/" of "a/b/c"; empty for a name at the top.
 QString FolderPart(const QString &relative) { return relative.left(relative.lastIndexOf(QLatin1Char('/')) + 1); }
 
+// Where the file system has no second names: a new file temp in parent
+// with the content and permission bits of the file behind the descriptor
+// path (a /proc/self/fd entry), removed again unless whole.
+bool CopyContentAt(const QByteArray &sourcePath, int parent, const QByteArray &temp)
+{
+    TDirFd source(open(sourcePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (source.Fd < 0)
+        return false;
+    TDirFd copy(openat(parent, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (copy.Fd < 0)
+        return false;
+    struct stat st{};
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ZMFs::Read(source.Fd, buffer, sizeof buffer)) > 0)
+        if (!ZMFs::WriteAll(copy.Fd, buffer, size_t(got)))
+            break;
+    const bool whole = got == 0 && fstat(source.Fd, &st) == 0 && fchmod(copy.Fd, st.st_mode & 0777) == 0;
+    if (!whole) {
+        const int code = errno;
+        unlinkat(parent, temp.constData(), 0);
+        errno = code;
+    }
+    return whole;
+}
+
 } // namespace
 
 TZMBeneathFolder::~TZMBeneathFolder() { CloseAll(); }
@@ -280,36 +306,42 @@ bool TZMBeneathFolder::MakeFifo(const QString &relative, mode_t mode, int *error
     });
 }
 
+int TZMBeneathFolder::OpenNodePath(const QString &relative, mode_t &type, int *error) const
+{
+    QByteArray name;
+    const int parent = ParentFd(relative, name, false, error);
+    if (parent < 0)
+        return -1;
+    const int fd = openat(parent, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st{};
+    if (fd < 0 || fstat(fd, &st) != 0) {
+        Fail(error, errno);
+        if (fd >= 0)
+            close(fd);
+        return -1;
+    }
+    type = st.st_mode & S_IFMT;
+    return fd;
+}
+
 bool TZMBeneathFolder::MakeHardLink(const QString &targetRelative, const QString &relative, int *error)
 {
-    // The target is opened beneath the destination without following a link;
-    // the new name is made from that descriptor, so it names that very file.
-    TDirFd target(OpenRegularFile(targetRelative, nullptr, error));
+    // The target is opened beneath the destination as a path only, without
+    // following a link: a second name of a link is one of the link itself,
+    // and a FIFO is never opened for reading. The new name is made from that
+    // descriptor, so it names that very node.
+    mode_t type = 0;
+    TDirFd target(OpenNodePath(targetRelative, type, error));
     if (target.Fd < 0)
         return false;
     const QByteArray byDescriptor = "/proc/self/fd/" + QByteArray::number(target.Fd);
     return CreateBeside(relative, error, [&](int parent, const QByteArray &temp) {
         if (linkat(AT_FDCWD, byDescriptor.constData(), parent, temp.constData(), AT_SYMLINK_FOLLOW) == 0)
             return true;
-        if (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != EXDEV && errno != ENOENT)
+        // Only a regular file has a content to fall back on.
+        if (type != S_IFREG || (errno != EPERM && errno != EMLINK && errno != EOPNOTSUPP && errno != EXDEV && errno != ENOENT))
             return false;
-        // No second name here: a copy of the content.
-        TDirFd copy(openat(parent, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (copy.Fd < 0)
-            return false;
-        struct stat st{};
-        char buffer[65536];
-        ssize_t got = 0;
-        while ((got = ZMFs::Read(target.Fd, buffer, sizeof buffer)) > 0)
-            if (!ZMFs::WriteAll(copy.Fd, buffer, size_t(got)))
-                break;
-        const bool whole = got == 0 && fstat(target.Fd, &st) == 0 && fchmod(copy.Fd, st.st_mode & 0777) == 0;
-        if (!whole) {
-            const int code = errno;
-            unlinkat(parent, temp.constData(), 0);
-            errno = code;
-        }
-        return whole;
+        return CopyContentAt(byDescriptor, parent, temp);
     });
 }
 

@@ -65,10 +65,11 @@ public:
     // A named pipe with the permission bits of mode, created beside and
     // renamed over the relative path.
     bool MakeFifo(const QString &relative, mode_t mode, int *error);
-    // A second name at relative for the regular file at targetRelative, both
-    // beneath the destination, created beside and renamed over it. Where the
-    // file system refuses hard links the second name gets a copy of the
-    // content instead.
+    // A second name at relative for the node at targetRelative (a regular
+    // file, a FIFO or a symbolic link itself, never what a link points to),
+    // both beneath the destination, created beside and renamed over it.
+    // Where the file system refuses hard links the second name of a regular
+    // file gets a copy of the content instead.
     bool MakeHardLink(const QString &targetRelative, const QString &relative, int *error);
     // Permission bits only (no set-id or sticky bit) and the last-write time
     // on an open file; owners are never changed.
@@ -84,6 +85,9 @@ private:
     // name receives the last component as bytes.
     int ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const;
     void CloseAll();
+    // The node at relative, opened as a path only (O_PATH, a link not
+    // followed); its file type (S_IFMT bits) in type. -1 on failure.
+    int OpenNodePath(const QString &relative, mode_t &type, int *error) const;
     // A new file (mode 0600, O_EXCL, never through a link) named name in parent.
     int CreateExclusive(int parent, const QByteArray &name, const QString &relative, int *error);
     // Puts what makeAt created at a temporary name beside relative over it.

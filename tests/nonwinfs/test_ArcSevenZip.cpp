@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include <sys/stat.h>
 
 namespace {
@@ -366,6 +368,171 @@ TEST(ArcSevenZip, TarNodesComeOutAsTarMakesThem)
     EXPECT_EQ(status(dir + QStringLiteral("secret.txt")).st_nlink, 1u);
 }
 
+// Every name below a folder with its type and link target, as the bytes
+// the disk holds (no decoding on the way).
+QByteArray RawTreeOf(const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find . -mindepth 1 -printf '%P %y %l\\n' | LC_ALL=C sort")});
+    process.waitForFinished();
+    return process.readAllStandardOutput();
+}
+
+// Names that are not UTF-8 travel as bytes from the archive to the disk:
+// each entry lists with its bytes (shown with U+FFFD) and lands byte for
+// byte where `7z x` puts it, in a tar and in a zip alike; two names that
+// differ only in such bytes stay two files.
+TEST(ArcSevenZip, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("rawnames"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("python3 - <<'PY'\n"
+                                        "import io, tarfile, zipfile\n"
+                                        "names = [b'bad\\xff\\xfe.txt', b'\\xff\\xfe\\xc0\\x80badname.txt', b'bad.txt',\n"
+                                        "         '\\u00e9t\\u00e9.txt'.encode(), b'd\\xe9/in\\xff.txt']\n"
+                                        "with tarfile.open('raw.tar', 'w', format=tarfile.GNU_FORMAT, encoding='utf-8', errors='surrogateescape') as t:\n"
+                                        "    for n in names:\n"
+                                        "        i = tarfile.TarInfo(n.decode('utf-8', 'surrogateescape')); i.size = len(n)\n"
+                                        "        t.addfile(i, io.BytesIO(n))\n"
+                                        "    for kind, name, link in [(tarfile.SYMTYPE, b'link\\xfe', b'bad\\xff\\xfe.txt'),\n"
+                                        "                             (tarfile.LNKTYPE, b'hard\\xfe', b'bad\\xff\\xfe.txt')]:\n"
+                                        "        i = tarfile.TarInfo(name.decode('utf-8', 'surrogateescape')); i.type = kind\n"
+                                        "        i.linkname = link.decode('utf-8', 'surrogateescape'); t.addfile(i)\n"
+                                        "class Raw(zipfile.ZipInfo):\n"
+                                        "    def _encodeFilenameFlags(self):\n"
+                                        "        return self.raw, self.flag_bits\n"
+                                        "with zipfile.ZipFile('raw.zip', 'w') as z:\n"
+                                        "    for n in names:\n"
+                                        "        i = Raw(n.decode('latin-1')); i.raw = n; z.writestr(i, n)\n"
+                                        "PY")),
+              0);
+    for (const char *archive : {"raw.tar", "raw.zip"}) {
+        SCOPED_TRACE(archive);
+        const QString ref = ZMTest::NewTempFolder(QStringLiteral("ref"));
+        ASSERT_EQ(Shell(ref, QStringLiteral("7z x -bd '%1' >/dev/null").arg(dir + QLatin1String(archive))), 0);
+        auto handler = OpenArchive(dir + QLatin1String(archive));
+        QList<QByteArray> listed;
+        for (const auto &item : handler->AllItems())
+            listed.append(ZMPathToBytes(item->FullPath()));
+        for (const QByteArray &raw : {QByteArray("bad\xff\xfe.txt"), QByteArray("\xff\xfe\xc0\x80" "badname.txt"),
+                                      QByteArray("bad.txt"), QByteArray("\xc3\xa9t\xc3\xa9.txt"), QByteArray("d\xe9"),
+                                      QByteArray("d\xe9/in\xff.txt")})
+            EXPECT_TRUE(listed.contains(raw)) << raw.toHex().toStdString();
+        handler->SetPath(QString());
+        QStringList shown;
+        for (int i = 0; i < handler->ItemCount(); ++i)
+            shown << ZMPathForDisplay(handler->GetPArcZMItem(i)->DisplayName);
+        EXPECT_TRUE(shown.contains(QStringLiteral("bad\uFFFD\uFFFD.txt"))) << shown.join(u'|').toStdString();
+        EXPECT_TRUE(shown.contains(QStringLiteral("d\uFFFD"))) << shown.join(u'|').toStdString();
+
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
+        EXPECT_EQ(RawTreeOf(out), RawTreeOf(ref));
+        EXPECT_EQ(Shell(QStringLiteral("/"), QStringLiteral("diff -r --no-dereference '%1' '%2'").arg(out, ref)), 0);
+        EXPECT_EQ(ZMTest::ReadFile(out + ZMPathFromBytes("bad\xff\xfe.txt")), QByteArray("bad\xff\xfe.txt"));
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("bad.txt")), QByteArray("bad.txt"));
+    }
+}
+
+// An entry below a link entry ("d" -> a folder outside, then "d/file") is
+// refused and named like an entry that leaves the destination, chosen
+// through its link or with the whole archive; the rest is extracted.
+TEST(ArcSevenZip, AnEntryBelowALinkIsRefusedByName)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("belowlink"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir outside && python3 - <<'PY'\n"
+                                        "import io, os, tarfile\n"
+                                        "with tarfile.open('d.tar', 'w') as t:\n"
+                                        "    i = tarfile.TarInfo('d'); i.type = tarfile.SYMTYPE; i.linkname = os.path.abspath('outside')\n"
+                                        "    t.addfile(i)\n"
+                                        "    for name in ['d/file', 'z.txt']:\n"
+                                        "        i = tarfile.TarInfo(name); i.size = 4; t.addfile(i, io.BytesIO(b'data'))\n"
+                                        "PY")),
+              0);
+    auto handler = OpenArchive(dir + QStringLiteral("d.tar"));
+    const QString refused = QStringLiteral("d/file - ") + ZMText("ZMArcErrOutsideDest");
+    for (const QStringList &chosen : {RootPaths(*handler), QStringList{QStringLiteral("d")}, QStringList()}) {
+        SCOPED_TRACE(chosen.join(u' ').toStdString());
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        const TExtraction run = Extract(*handler, chosen, out, {}, true);
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(run.Log.contains(refused)) << run.Log.toStdString();
+        EXPECT_TRUE(TreeOf(dir + QStringLiteral("outside")).isEmpty());
+        EXPECT_EQ(QFileInfo(out + QStringLiteral("d")).symLinkTarget(), QFileInfo(dir + QStringLiteral("outside")).canonicalFilePath());
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("z.txt")), chosen.size() == 1 ? QByteArray() : QByteArray("data"));
+    }
+}
+
+// Second names of a symbolic link (as GNU tar stores them) and of a FIFO
+// are made as tar -x makes them; a node the file system will not make, or a
+// second name of a device (never extracted), is named in the log with its
+// cause and every later entry is still written.
+TEST(ArcSevenZip, HardLinksToFifosAndLinksAreMade)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("hardnodes"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir in && cd in && printf content > a.txt && ln -s a.txt sl && ln sl sl2"
+                                        " && printf after > after.txt"
+                                        " && tar --format=gnu -cf ../links.tar sl sl2 a.txt after.txt && cd .. && python3 - <<'PY'\n"
+                                        "import io, tarfile\n"
+                                        "def add(t, name, kind, link='', data=b''):\n"
+                                        "    i = tarfile.TarInfo(name); i.type = kind; i.linkname = link; i.size = len(data)\n"
+                                        "    i.devmajor, i.devminor = 1, 3; t.addfile(i, io.BytesIO(data) if data else None)\n"
+                                        "with tarfile.open('fifo.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    add(t, 'pipe', tarfile.FIFOTYPE)\n"
+                                        "    add(t, 'pipe2', tarfile.LNKTYPE, 'pipe')\n"
+                                        "    add(t, 'later.txt', tarfile.REGTYPE, data=b'later')\n"
+                                        "with tarfile.open('dev.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    add(t, 'null', tarfile.CHRTYPE)\n"
+                                        "    add(t, 'null2', tarfile.LNKTYPE, 'null')\n"
+                                        "    add(t, 'later.txt', tarfile.REGTYPE, data=b'later')\n"
+                                        "PY\n"
+                                        "mkdir links fifo && tar -xf links.tar -C links && tar -xf fifo.tar -C fifo")),
+              0);
+    auto status = [](const QString &path) {
+        struct stat st{};
+        lstat(ZMPathToBytes(path).constData(), &st); // a missing entry: all zero
+        return st;
+    };
+    for (const auto &[name, first, second] : {std::tuple{"links", "sl", "sl2"}, std::tuple{"fifo", "pipe", "pipe2"}}) {
+        SCOPED_TRACE(name);
+        const QString ref = dir + QLatin1String(name) + u'/';
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QLatin1String(name) + QStringLiteral(".tar"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString() << run.Log.toStdString();
+        EXPECT_EQ(RawTreeOf(out), RawTreeOf(ref));
+        // One node under two names, as tar -x left it.
+        EXPECT_EQ(status(out + QLatin1String(second)).st_ino, status(out + QLatin1String(first)).st_ino);
+        EXPECT_EQ(status(out + QLatin1String(second)).st_mode, status(ref + QLatin1String(second)).st_mode);
+        EXPECT_EQ(status(out + QLatin1String(second)).st_nlink, 2u);
+    }
+    {
+        // The FIFO cannot be made here: it and its second name are named,
+        // the file after them is written.
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QStringLiteral("fifo.tar"));
+        ZMFs::SetFaults({{ZMFs::TFsOp::Open, EPERM, 0, 1, QStringLiteral("/pipe")}});
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        ZMFs::ClearFaults();
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(run.Log.contains(out + QStringLiteral("pipe"))) << run.Log.toStdString();
+        EXPECT_TRUE(run.Log.contains(QStringLiteral("pipe2 - ") + ZMText("ZMArcErrHardLinkTarget"))) << run.Log.toStdString();
+        EXPECT_EQ(TreeOf(out), QStringList{QStringLiteral("later.txt")});
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("later.txt")), QByteArray("later"));
+    }
+    {
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QStringLiteral("dev.tar"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(run.Log.contains(QStringLiteral("null - ") + ZMText("ZMArcSkippedDevice"))) << run.Log.toStdString();
+        EXPECT_TRUE(run.Log.contains(QStringLiteral("null2 - ") + ZMText("ZMArcErrHardLinkTarget"))) << run.Log.toStdString();
+        EXPECT_EQ(TreeOf(out), QStringList{QStringLiteral("later.txt")});
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("later.txt")), QByteArray("later"));
+    }
+}
+
 // Three files over three existing targets, with the answers of a table.
 TEST(ArcSevenZip, CollisionAnswers)
 {
@@ -521,6 +688,9 @@ TEST(ArcSevenZip, FullDiskAndCancelLeaveNoPartialNewFiles)
         const TExtraction run = ExtractAllWithFault(*handler, out, {ZMFs::TFsOp::Write, ENOSPC, seed, 1, {}});
         EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
         EXPECT_EQ(run.Result.Cause, TZMErrorCause::NoSpace);
+        // The entry cut short is named once, for the space it lacked.
+        EXPECT_TRUE(run.Log.contains(ZMText("ZMErrNoSpaceLeft"))) << run.Log.toStdString();
+        EXPECT_FALSE(run.Log.contains(ZMText("ZMArcErrBadData"))) << run.Log.toStdString();
         expectOnlyWholeFiles(out);
     }
     // A file whose mode and time cannot be set is not left either.

@@ -130,6 +130,7 @@ TEST_F(ExtractDialog, AServerDownloadHidesTheArchiveChoicesOnce)
     EXPECT_FALSE(dialog.CreateOneFolderPerArc()); // unchecked each time
     EXPECT_EQ(dialog.Password(), QStringLiteral("preset"));
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(dialog.findChild<QCheckBox *>(QStringLiteral("TntChkShowPwd"))->text(), QStringLiteral("&Show password"));
 }
 
 TEST(PasswordDialog, EmptyEachTimeUserKeptLongPathShortened)
@@ -151,7 +152,10 @@ TEST(PasswordDialog, EmptyEachTimeUserKeptLongPathShortened)
     EXPECT_EQ(dialog.UserName(), QStringLiteral("anna"));
     EXPECT_TRUE(dialog.findChild<QLineEdit *>(QStringLiteral("TntEdTypeUserName"))->isVisible());
     EXPECT_LE(dialog.width(), width + 1); // the path never widens it
-    dialog.findChild<QCheckBox *>(QStringLiteral("TntChkShowPwd"))->setChecked(true);
+    // The box says what it does, and a click on it reveals the password.
+    auto *show = dialog.findChild<QCheckBox *>(QStringLiteral("TntChkShowPwd"));
+    EXPECT_EQ(show->text(), QStringLiteral("&Show password"));
+    QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(4, show->height() / 2));
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Normal);
 }
 

@@ -160,6 +160,8 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         EXPECT_EQ(pane.View.Count, 4);
         EXPECT_EQ(pane.Archive->NbrOfFolders, 2); // ".." is no folder of the archive
         EXPECT_EQ(pane.Archive->NbrOfFiles, 1);
+        // The parent row's type reads as in a folder of the disk.
+        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 2), ZMText("ZMListUpDirType"));
 
         pane.Focus(QStringLiteral("docs"));
         pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
