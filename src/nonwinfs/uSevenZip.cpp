@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
+#include <string>
+
 using namespace Z7;
 
 namespace {
@@ -54,6 +56,28 @@ QByteArray NameBytesOfBstr(BSTR text)
 
 // A path of the library as a path of ours (uPathBytes.h): its bytes kept.
 QString PathOfBstr(BSTR text) { return ZMPathFromBytes(NameBytesOfBstr(text)); }
+
+// A path of ours in the library's form: each byte that is not UTF-8 (a lone
+// U+DC80..U+DCFF of ours) as the library's escape, which it writes back as
+// that byte.
+std::wstring LibraryTextOfPath(const QString &path)
+{
+    std::wstring text;
+    text.reserve(size_t(path.size()));
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const char16_t c = path.at(i).unicode();
+        const char16_t next = i + 1 < path.size() ? path.at(i + 1).unicode() : 0;
+        if (QChar::isHighSurrogate(c) && QChar::isLowSurrogate(next)) {
+            text.push_back(wchar_t(QChar::surrogateToUcs4(c, next)));
+            ++i;
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            text.push_back(wchar_t(0xEF00 + (c & 0xFF)));
+        } else {
+            text.push_back(wchar_t(QChar::isSurrogate(c) ? 0xFFFD : c));
+        }
+    }
+    return text;
+}
 
 // A text that most entries share (a method, a host system): the one kept
 // from an earlier entry when it reads the same, so each entry holds no copy.
@@ -248,6 +272,8 @@ BSTR T7zPlugin::AllocString(const QString &text) const
     std::wstring wide = text.toStdWString();
     return FSysAllocString(wide.c_str());
 }
+
+BSTR T7zPlugin::AllocPath(const QString &path) const { return FSysAllocString(LibraryTextOfPath(path).c_str()); }
 
 void T7zPlugin::FreeString(BSTR text) const
 {

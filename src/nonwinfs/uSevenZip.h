@@ -33,6 +33,9 @@ public:
     explicit T7zPlugin(const QString &path);
     Z7::HRESULT CreateObject(const Z7::GUID &classId, const Z7::GUID &interfaceId, void **object) const;
     Z7::BSTR AllocString(const QString &text) const;
+    // A path of ours (uPathBytes.h) for the library: its bytes that are not
+    // UTF-8 reach the archive unchanged.
+    Z7::BSTR AllocPath(const QString &path) const;
     void FreeString(Z7::BSTR text) const;
     void ClearVariant(Z7::PROPVARIANT &value) const;
 

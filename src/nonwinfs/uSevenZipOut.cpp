@@ -177,7 +177,7 @@ public:
         case kpidPath:
             if (!item.PackedPath.isEmpty()) {
                 value->vt = VT_BSTR;
-                value->bstrVal = FPlugin.AllocString(item.PackedPath);
+                value->bstrVal = FPlugin.AllocPath(item.PackedPath);
             }
             break;
         case kpidIsDir: value->vt = VT_BOOL; value->boolVal = item.IsFolder ? -1 : 0; break;

@@ -368,17 +368,6 @@ TEST(ArcSevenZip, TarNodesComeOutAsTarMakesThem)
     EXPECT_EQ(status(dir + QStringLiteral("secret.txt")).st_nlink, 1u);
 }
 
-// Every name below a folder with its type and link target, as the bytes
-// the disk holds (no decoding on the way).
-QByteArray RawTreeOf(const QString &folder)
-{
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find . -mindepth 1 -printf '%P %y %l\\n' | LC_ALL=C sort")});
-    process.waitForFinished();
-    return process.readAllStandardOutput();
-}
-
 // Names that are not UTF-8 travel as bytes from the archive to the disk:
 // each entry lists with its bytes (shown with U+FFFD) and lands byte for
 // byte where `7z x` puts it, in a tar and in a zip alike; two names that

@@ -7,6 +7,7 @@
 #include "nonwinfs/trdNonFS.h"
 #include "nonwinfs/uCompressionInfo.h"
 #include "platform/uFileSystem.h"
+#include "platform/uPathBytes.h"
 #include "zmArchiveKit.h"
 #include "zmTestEnv.h"
 
@@ -154,6 +155,29 @@ TEST(ArchiveWrite, PacksEveryFormatReadableBySevenZip)
         if (*c.MethodShown)
             EXPECT_TRUE(listing.contains(QLatin1String(c.MethodShown))) << listing.toStdString();
         EXPECT_TRUE(Leftovers(dir).isEmpty());
+    }
+}
+
+// Names that are not UTF-8 are packed with their bytes: `7z x` gives the
+// tree back as it was, byte for byte.
+TEST(ArchiveWrite, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    for (const char *format : {"Tar", "Zip", "7zip"}) {
+        SCOPED_TRACE(format);
+        const QString dir = ZMTest::NewTempFolder(QStringLiteral("rawpack"));
+        const QString src = dir + QStringLiteral("src/");
+        ASSERT_EQ(Shell(dir, QStringLiteral("mkdir src && cd src && printf one > \"$(printf 'bad\\377\\376.txt')\""
+                                            " && mkdir \"$(printf 'd\\351')\" && printf two > \"$(printf 'd\\351/\\303\\251t.txt')\""
+                                            " && printf three > bad.txt")),
+                  0);
+        TCompressionInfo ci = OptionsFor(QLatin1String(format));
+        ci.OriginalItems = {dir + QStringLiteral("src")};
+        ci.DestMask = dir + QStringLiteral("out.arc");
+        const TExtraction outcome = Pack(ci);
+        ASSERT_TRUE(outcome.Result.IsDone()) << outcome.Result.Text.toStdString();
+        ASSERT_EQ(Shell(dir, QStringLiteral("mkdir back && cd back && 7z x -bd ../out.arc >/dev/null")), 0);
+        EXPECT_EQ(RawTreeOf(dir + QStringLiteral("back/src")), RawTreeOf(src));
+        EXPECT_EQ(ZMTest::ReadFile(dir + QStringLiteral("back/src/") + ZMPathFromBytes("bad\xff\xfe.txt")), QByteArray("one"));
     }
 }
 

@@ -91,4 +91,15 @@ inline QStringList TreeOf(const QString &folder)
     return lines;
 }
 
+// Every name below a folder with its type and link target, as the bytes
+// the disk holds (no decoding on the way).
+inline QByteArray RawTreeOf(const QString &folder)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("find . -mindepth 1 -printf '%P %y %l\\n' | LC_ALL=C sort")});
+    process.waitForFinished();
+    return process.readAllStandardOutput();
+}
+
 } // namespace ZMArchiveKit
