@@ -21,9 +21,10 @@ QString FromBstr(BSTR text)
 }
 
 // The library hands each byte of a stored name that is not UTF-8 as the
-// code point U+EF80 + (byte - 0x80) (U+DC80 + ... from some versions), and a
-// character beyond U+FFFF as a pair of UTF-16 surrogates in two of its 4-byte
-// units. A name as the stored bytes, so that it reaches the disk unchanged.
+// code point U+EF00 + byte (U+EF80..U+EFFF), as `7z x` writes it back; a
+// character beyond U+FFFF may come as a pair of UTF-16 surrogates in two of
+// its 4-byte units. A name as the stored bytes, so that it reaches the disk
+// unchanged.
 QByteArray NameBytesOfBstr(BSTR text)
 {
     QByteArray bytes;
@@ -42,14 +43,16 @@ QByteArray NameBytesOfBstr(BSTR text)
     for (qsizetype i = 0; text && text[i]; ++i) {
         const auto c = char32_t(text[i]);
         const auto next = char32_t(text[i + 1]);
-        if ((c >= 0xEF80 && c <= 0xEFFF) || (c >= 0xDC80 && c <= 0xDCFF))
+        if (c >= 0xEF80 && c <= 0xEFFF) {
             bytes.append(char(c & 0xFF)); // an escaped byte
-        else if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000)
-            appendUtf8(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00)), ++i;
-        else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF)
+        } else if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
+            appendUtf8(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
+            ++i;
+        } else if ((c >= 0xD800 && c < 0xE000) || c > 0x10FFFF) {
             appendUtf8(0xFFFD); // no character: nothing a name could hold
-        else
+        } else {
             appendUtf8(c);
+        }
     }
     return bytes;
 }
@@ -59,7 +62,9 @@ QString PathOfBstr(BSTR text) { return ZMPathFromBytes(NameBytesOfBstr(text)); }
 
 // A path of ours in the library's form: each byte that is not UTF-8 (a lone
 // U+DC80..U+DCFF of ours) as the library's escape, which it writes back as
-// that byte.
+// that byte; a character beyond U+FFFF as its UTF-16 pair, one unit each, as
+// the library keeps its own names (a single 4-byte unit would be cut in a
+// 7z archive's UTF-16 names).
 std::wstring LibraryTextOfPath(const QString &path)
 {
     std::wstring text;
@@ -68,7 +73,8 @@ std::wstring LibraryTextOfPath(const QString &path)
         const char16_t c = path.at(i).unicode();
         const char16_t next = i + 1 < path.size() ? path.at(i + 1).unicode() : 0;
         if (QChar::isHighSurrogate(c) && QChar::isLowSurrogate(next)) {
-            text.push_back(wchar_t(QChar::surrogateToUcs4(c, next)));
+            text.push_back(wchar_t(c));
+            text.push_back(wchar_t(next));
             ++i;
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             text.push_back(wchar_t(0xEF00 + (c & 0xFF)));

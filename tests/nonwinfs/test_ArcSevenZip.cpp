@@ -371,7 +371,7 @@ TEST(ArcSevenZip, TarNodesComeOutAsTarMakesThem)
 
 // Names that are not UTF-8 travel as bytes from the archive to the disk:
 // each entry lists with its bytes (shown with U+FFFD) and lands byte for
-// byte where `7z x` puts it, in a tar and in a zip alike; two names that
+// byte where `7z x` puts it, in a tar, a zip and a 7z alike; two names that
 // differ only in such bytes stay two files.
 TEST(ArcSevenZip, NamesThatAreNotUtf8KeepTheirBytes)
 {
@@ -379,7 +379,7 @@ TEST(ArcSevenZip, NamesThatAreNotUtf8KeepTheirBytes)
     ASSERT_EQ(Shell(dir, QStringLiteral("python3 - <<'PY'\n"
                                         "import io, tarfile, zipfile\n"
                                         "names = [b'bad\\xff\\xfe.txt', b'\\xff\\xfe\\xc0\\x80badname.txt', b'bad.txt',\n"
-                                        "         '\\u00e9t\\u00e9.txt'.encode(), b'd\\xe9/in\\xff.txt']\n"
+                                        "         '\\u00e9t\\u00e9.txt'.encode(), '\\U0001f600.txt'.encode(), b'd\\xe9/in\\xff.txt']\n"
                                         "with tarfile.open('raw.tar', 'w', format=tarfile.GNU_FORMAT, encoding='utf-8', errors='surrogateescape') as t:\n"
                                         "    for n in names:\n"
                                         "        i = tarfile.TarInfo(n.decode('utf-8', 'surrogateescape')); i.size = len(n)\n"
@@ -394,9 +394,10 @@ TEST(ArcSevenZip, NamesThatAreNotUtf8KeepTheirBytes)
                                         "with zipfile.ZipFile('raw.zip', 'w') as z:\n"
                                         "    for n in names:\n"
                                         "        i = Raw(n.decode('latin-1')); i.raw = n; z.writestr(i, n)\n"
-                                        "PY")),
+                                        "PY\n"
+                                        "mkdir t7 && cd t7 && 7z x -bd ../raw.tar >/dev/null && 7z a -bd ../raw.7z . >/dev/null")),
               0);
-    for (const char *archive : {"raw.tar", "raw.zip"}) {
+    for (const char *archive : {"raw.tar", "raw.zip", "raw.7z"}) {
         SCOPED_TRACE(archive);
         const QString ref = ZMTest::NewTempFolder(QStringLiteral("ref"));
         ASSERT_EQ(Shell(ref, QStringLiteral("7z x -bd '%1' >/dev/null").arg(dir + QLatin1String(archive))), 0);
@@ -405,7 +406,7 @@ TEST(ArcSevenZip, NamesThatAreNotUtf8KeepTheirBytes)
         for (const auto &item : handler->AllItems())
             listed.append(ZMPathToBytes(item->FullPath()));
         for (const QByteArray &raw : {QByteArray("bad\xff\xfe.txt"), QByteArray("\xff\xfe\xc0\x80" "badname.txt"),
-                                      QByteArray("bad.txt"), QByteArray("\xc3\xa9t\xc3\xa9.txt"), QByteArray("d\xe9"),
+                                      QByteArray("bad.txt"), QByteArray("\xc3\xa9t\xc3\xa9.txt"), QByteArray("\xf0\x9f\x98\x80.txt"), QByteArray("d\xe9"),
                                       QByteArray("d\xe9/in\xff.txt")})
             EXPECT_TRUE(listed.contains(raw)) << raw.toHex().toStdString();
         handler->SetPath(QString());

@@ -168,7 +168,7 @@ TEST(ArchiveWrite, NamesThatAreNotUtf8KeepTheirBytes)
         const QString src = dir + QStringLiteral("src/");
         ASSERT_EQ(Shell(dir, QStringLiteral("mkdir src && cd src && printf one > \"$(printf 'bad\\377\\376.txt')\""
                                             " && mkdir \"$(printf 'd\\351')\" && printf two > \"$(printf 'd\\351/\\303\\251t.txt')\""
-                                            " && printf three > bad.txt")),
+                                            " && printf three > bad.txt && printf four > \"$(printf '\\360\\237\\230\\200.txt')\"")),
                   0);
         TCompressionInfo ci = OptionsFor(QLatin1String(format));
         ci.OriginalItems = {dir + QStringLiteral("src")};
