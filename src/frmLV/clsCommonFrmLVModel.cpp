@@ -696,7 +696,9 @@ TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
         if (item->LVSize == LVSizeNotComputed)
             InitFSItems(int(i), int(i)); // its size is known once it is initialised; the views do it lazily
         ++stats.NbShellItems;
-        if (!item->IsFileSystem) {
+        // Entries of an archive or a server are files and folders of their
+        // own file system; only the shell's items can be virtual.
+        if (!item->IsFileSystem && IsWindowsFS()) {
             ++stats.NbVirtuals;
         } else if (item->IsFolder) {
             ++stats.NbFolders;
@@ -829,15 +831,21 @@ void TCommonFrmLVModel::FillAlternativeView()
     if (!FAlternativeView)
         return;
     FAlternativeView->SetCurrentSource(this);
-    FAlternativeView->BeginUpdate();
-    struct TEndUpdate
     {
-        TLVAlterView *View;
-        ~TEndUpdate() { View->EndUpdate(); }
-    } endUpdate{FAlternativeView};
-    FAlternativeView->Clear();
-    for (PFSItem item : std::as_const(FItems))
-        FAlternativeView->AddItem(item);
+        FAlternativeView->BeginUpdate();
+        struct TEndUpdate
+        {
+            TLVAlterView *View;
+            ~TEndUpdate() { View->EndUpdate(); }
+        } endUpdate{FAlternativeView};
+        FAlternativeView->Clear();
+        for (PFSItem item : std::as_const(FItems))
+            FAlternativeView->AddItem(item);
+    }
+    // The view's current item (and its caption) is the list's focused one,
+    // also when the list was focused before the view showed this model.
+    if (FocusedIndex >= 0 && FocusedIndex < Count())
+        FAlternativeView->SetFocusedItem(FocusedIndex);
 }
 
 void TCommonFrmLVModel::UpdateAlternativeView()

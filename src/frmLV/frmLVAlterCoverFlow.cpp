@@ -175,6 +175,7 @@ void TfrmLVAlterCoverFlow::ShowWindowAround(int index)
 void TfrmLVAlterCoverFlow::Clear()
 {
     FListCount = 0;
+    lblItemName->clear(); // no item, no name
     if (fc)
         fc->Clear();
 }
