@@ -89,8 +89,10 @@ TCommonFrmLVModel::TCommonFrmLVModel()
 TCommonFrmLVModel::~TCommonFrmLVModel()
 {
     StopListing();
-    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this) {
         FAlternativeView->Clear();
+        FAlternativeView->SetCurrentSource(nullptr); // the view reads no item of a model gone
+    }
     FreeItems();
 }
 

@@ -221,8 +221,9 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     ZMTest::WriteFile(FRight + QStringLiteral("up.txt"), "up");
     Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
     ASSERT_TRUE(Server->Running());
-    // The Thumb Flow shows in the left pane before it goes to the server.
-    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    // The Thumb Flow shows in the left pane (on the Desktop) before it goes
+    // to the server.
+    auto window = NewActiveWindow({"-ZMRight", FRight});
     TFrame2 *pane = window->Frame21();
     pane->setFocus();
     window->Action(QStringLiteral("ActFlowL"))->trigger();
@@ -235,7 +236,8 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     const auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
     ASSERT_TRUE(flow);
     ASSERT_TRUE(pane->FocusedItem());
-    EXPECT_EQ(flow->NameLabel()->text(), pane->FocusedItem()->DisplayName);
+    EXPECT_EQ(pane->FocusedItem()->DisplayName, QStringLiteral(".."));
+    EXPECT_EQ(flow->NameLabel()->text(), QStringLiteral(".."));
 
     // Space selects the focused file: one file of twelve bytes.
     QAbstractItemView *list = pane->Views()->CurrentListView();
@@ -267,12 +269,35 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
                    ZMCountText("ZMCountItems", pane->Controler()->ReturnSelectionStats().NbShellItems) + u' ');
     }, 10000)) << selection->toolTip().toStdString();
 
-    // An upload from the other pane: four items.
+    // "Copy to" from the other pane, confirmed: an upload, four items.
+    QStringList asked;
+    QTimer yes;
+    QObject::connect(&yes, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+            asked << form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
+            if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrYes)))
+                button->click();
+            else
+                form->done(mrOk);
+        }
+    });
+    yes.start(50);
     TFrame2 *right = window->Frame22();
-    right->Views()->CurrentListView()->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return right->Controler()->SetFocusedByFileName("up.txt"); }, 5000));
+    QAbstractItemView *rightList = right->Views()->CurrentListView();
+    // The rename's progress window took the activation on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QApplication::setActiveWindow(window.get());
+        rightList->setFocus();
+        return QApplication::focusWidget() == rightList;
+    }, 5000));
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = right->Controler()->ModelInUse()->FindLVIndexByFileName("up.txt")) >= 0; }, 5000));
+    const QRect cell = right->Views()->GetDisplayRect(row);
+    QTest::mouseClick(rightList->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + qMin(cell.width() / 2, 60), cell.center().y()));
+    ASSERT_EQ(right->FocusedItem()->DisplayName, QStringLiteral("up.txt"));
     window->Action(QStringLiteral("ActCopyToOtherList"))->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/up.txt")); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/up.txt")); }, 20000))
+        << asked.join(u'|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("4 items")); }, 10000))
         << stats->text().toStdString();
     for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
@@ -378,6 +403,7 @@ TEST_F(FTPPaneWindow, ComparingFromAServerPaneComparesDownloadedCopies)
     EXPECT_TRUE(arguments[1].startsWith(u'/') && arguments[1].endsWith(QStringLiteral("/a.txt"))) << arguments[1].toStdString();
     EXPECT_EQ(ZMTest::ReadFile(arguments[1]), QByteArray("a")) << "the server's copy";
     EXPECT_EQ(arguments[2], FRight + QStringLiteral("a.txt"));
+    QDir(QFileInfo(arguments[1]).path()).removeRecursively(); // the copy is the comparison's, never started here
 
     // The whole listing against the right pane's folder.
     GStarted.clear();
@@ -391,6 +417,7 @@ TEST_F(FTPPaneWindow, ComparingFromAServerPaneComparesDownloadedCopies)
     EXPECT_EQ(ZMTest::ReadFile(copy + QStringLiteral("a.txt")), QByteArray("a"));
     EXPECT_EQ(ZMTest::ReadFile(copy + QStringLiteral("b.bin")), QByteArray("b"));
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    QDir(copy).removeRecursively();
     for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
         alert->Close(true);
     EXPECT_TRUE(QTest::qWaitFor([] { return TZMDesktopAlert::Stack().isEmpty(); }, 5000));
