@@ -97,6 +97,22 @@ T *WaitForShown(int ms = 10000)
     return found;
 }
 
+// Each box that shows while the timer runs: its text kept, answered Yes
+// (Cancel when it has no Yes).
+void AnswerYes(QTimer &timer, QStringList &asked)
+{
+    QObject::connect(&timer, &QTimer::timeout, [&asked] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+            asked << form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
+            if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrYes)))
+                button->click();
+            else
+                form->done(mrCancel);
+        }
+    });
+    timer.start(50);
+}
+
 // The server's folder in the left pane (logged in from the location), the
 // right pane on a local folder, the left one focused.
 class FTPPaneWindow : public FTPWindow
@@ -179,16 +195,7 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
     // The question whether to go on through the temporary folder: Yes.
     QStringList asked;
     QTimer yes;
-    QObject::connect(&yes, &QTimer::timeout, [&] {
-        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
-            asked << form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
-            if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrYes)))
-                button->click();
-            else
-                form->done(mrCancel);
-        }
-    });
-    yes.start(50);
+    AnswerYes(yes, asked);
     QAction *createArchive = window->Action(QStringLiteral("actCreateArchive"));
     ASSERT_TRUE(createArchive);
     createArchive->trigger();
@@ -272,16 +279,7 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     // "Copy to" from the other pane, confirmed: an upload, four items.
     QStringList asked;
     QTimer yes;
-    QObject::connect(&yes, &QTimer::timeout, [&] {
-        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
-            asked << form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
-            if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrYes)))
-                button->click();
-            else
-                form->done(mrOk);
-        }
-    });
-    yes.start(50);
+    AnswerYes(yes, asked);
     TFrame2 *right = window->Frame22();
     QAbstractItemView *rightList = right->Views()->CurrentListView();
     // The rename's progress window took the activation on its way.
