@@ -2,6 +2,7 @@
 
 #include "Utils/uThumbnails.h"
 #include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uWindowServices.h"
 #include "lang/uLang.h"
 
 #include <QApplication>
@@ -133,6 +134,7 @@ TZMTaskDialogForm::TZMTaskDialogForm(const TTaskDialog &dialog, const TTaskDialo
 {
     setObjectName(QStringLiteral("ZMTaskDialog"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    StayOnTopWithOwner(this);
     setWindowTitle(dialog.WindowCaption.isEmpty() ? DefaultCaption() : dialog.WindowCaption);
     if (FOptions.Buttons == 0 && SplitTaskDialogItems(dialog.CustomButtons).isEmpty()) {
         FOptions.Buttons = CommonButton(cbOK);

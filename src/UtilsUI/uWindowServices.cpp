@@ -6,11 +6,31 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
 
 void FlashWindowCaption(QWidget *window, int count)
 {
     if (window && count > 0)
         QApplication::alert(window->window(), count * 100);
+}
+
+void KeepAboveOwner(QWidget *window, QWidget *owner)
+{
+    QWidget *lasting = owner ? owner->window() : nullptr;
+    while (lasting && lasting->windowType() == Qt::Dialog && lasting->parentWidget())
+        lasting = lasting->parentWidget()->window();
+    if (!window || window->parentWidget() || !lasting || lasting == window)
+        return;
+    window->winId(); // the native window the owner is set on
+    if (window->windowHandle() && lasting->windowHandle())
+        window->windowHandle()->setTransientParent(lasting->windowHandle());
+}
+
+void StayOnTopWithOwner(QWidget *question)
+{
+    const QWidget *owner = question && question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    if (owner && owner->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+        question->setWindowFlag(Qt::WindowStaysOnTopHint, true);
 }
 
 QWidget *GetTopLevelParentWindow(QWidget *window)

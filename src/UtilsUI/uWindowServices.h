@@ -11,6 +11,15 @@ class QWidget;
 // Draws the user's attention to the window count times (the window manager's
 // urgency hint, 100 ms per step).
 void FlashWindowCaption(QWidget *window, int count);
+// A window of its own (a progress window, no parent widget) stays above the
+// window it belongs to: the window manager keeps a transient window over its
+// owner. A dialog that merely asked for it on its way out hands the place to
+// its own owner. Call it before the window is mapped (its show event at the
+// latest).
+void KeepAboveOwner(QWidget *window, QWidget *owner);
+// A question asked by a window that stays on top stays on top too, else the
+// window it asks for would cover it. Call it before the question shows.
+void StayOnTopWithOwner(QWidget *question);
 // The outermost ancestor; nullptr for a window without a parent.
 QWidget *GetTopLevelParentWindow(QWidget *window);
 // The first visible top-level window without an owner of the process;

@@ -174,6 +174,17 @@ TSplash::TSplash() : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt:
     adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+    qApp->installEventFilter(this);
+}
+
+bool TSplash::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Show && watched != this && watched->isWidgetType()) {
+        const auto *widget = static_cast<QWidget *>(watched);
+        if (widget->isWindow() && (widget->windowType() == Qt::Dialog || widget->isModal()))
+            hide();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TSplash::SetStatus(const char *textKey)

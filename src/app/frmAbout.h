@@ -37,6 +37,11 @@ public:
     // runs before the event loop).
     void SetStatus(const char *textKey);
 
+protected:
+    // A question asked while the window is built (a server's login, an
+    // archive's password) is not hidden behind the splash: the splash goes.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QLabel *lblAboutName, *lblAboutTagLine, *lblAboutVersion;
     QLineEdit *Label2;

@@ -172,6 +172,33 @@ bool SettingsFolderWritable()
     return ZMPosix::IsFolder(IniFolder) && ZMEntryBytes::FolderWritable(ZMPathToBytes(IniFolder));
 }
 
+bool CommandLineNamesPane(const QStringList &commandLine, const QString &switchName)
+{
+    for (int i = 1; i + 1 < commandLine.size(); ++i)
+        if (commandLine.at(i).compare(switchName, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The server folder the pane's active tab showed when the program ended:
+// a location without an item-ID list, which [RootPaths] cannot hold. Empty
+// for any other tab. Tabs never hold a password.
+QString ServerFolderOfActiveTab(TFrame2 *pane)
+{
+    const TTabFolder *tabs = pane->TabFolder();
+    if (!tabs || !tabs->IsValidIndex(tabs->CurrentUsedByClient()))
+        return {};
+    const TFolderItem &tab = tabs->Item(tabs->CurrentUsedByClient());
+    return tab.FullPIDL.IsNone() && ParseFTPLocation(tab.Path) ? LocationWithoutPassword(tab.Path) : QString();
+}
+
+bool PaneShowsServer(TFrame2 *pane)
+{
+    const TFrmLVControler *controler = pane->Controler();
+    return controler && controler->ModelInUseForNonWinFSFTP()
+           && controler->ModelInUse() == controler->ModelInUseForNonWinFSFTP();
+}
+
 } // namespace
 
 TfrmMainGui *TfrmMainGui::Instance() { return GInstance; }
@@ -308,8 +335,12 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
 
-    ApplyStartFolder(FFrame21, ZMSettings::AllWaysSameDirLV1, ZMSettings::AllWaysDirLV1, ZMSettings::CheminLV1, true);
-    ApplyStartFolder(FFrame22, ZMSettings::AllWaysSameDirLV2, ZMSettings::AllWaysDirLV2, ZMSettings::CheminLV2, false);
+    // A pane the command line names opens that location instead: its last
+    // server is not logged in to first.
+    ApplyStartFolder(FFrame21, ZMSettings::AllWaysSameDirLV1, ZMSettings::AllWaysDirLV1, ZMSettings::CheminLV1, true,
+                     !CommandLineNamesPane(commandLine, QStringLiteral("-ZMLeft")));
+    ApplyStartFolder(FFrame22, ZMSettings::AllWaysSameDirLV2, ZMSettings::AllWaysDirLV2, ZMSettings::CheminLV2, false,
+                     !CommandLineNamesPane(commandLine, QStringLiteral("-ZMRight")));
     ProcessCommandLine(commandLine);
 
     if (PortableMode)
@@ -878,9 +909,16 @@ void TfrmMainGui::SaveEverything()
 }
 
 void TfrmMainGui::ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL,
-                                   bool left)
+                                   bool left, bool mayReconnect)
 {
     if (rule == -1) {
+        // The server comes back (its login is asked again); refused, the
+        // pane opens its stored folder as usual.
+        if (const QString server = mayReconnect ? ServerFolderOfActiveTab(pane) : QString(); !server.isEmpty()) {
+            pane->ChangePath(server);
+            if (PaneShowsServer(pane))
+                return;
+        }
         ItemIdList list = StringToPIDL(storedPIDL);
         if (storedPIDL.isEmpty() || list.IsNone()) {
             pane->ChangePath(quint8(left ? 1 : 2)); // the Desktop, Computer
@@ -1432,11 +1470,11 @@ void TfrmMainGui::CompareItems()
         ShowError("ZMDiffErrNotSameType");
         return;
     }
-    // Archive items are compared as copies extracted first, one after the other.
+    // Entries of an archive or a server are compared as copies made first, one after the other.
     const auto onDisk = [](TFrame2 *pane, const QString &path) -> TOnDiskMaker {
         return [pane = QPointer<TFrame2>(pane), path](const std::function<void(const QString &)> &then) {
             if (pane)
-                ItemForComparison(pane, path, then);
+                ForceFSItemToRealShellAndReturnList(pane, path, then);
             else
                 then(QString());
         };
@@ -1853,18 +1891,23 @@ void ShowStartupNotice(QWidget *window, const QString &text)
     box->open();
 }
 
-int RunMainWindowRole(const QStringList &args)
+std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
 {
-    QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
-    const QString notWritable = SettingsNotWritableNotice();
-    // The splash shows while the window is built and goes before the event loop.
     auto splash = std::make_unique<TSplash>();
     splash->show();
     SetSplash(splash.get());
     splash->SetStatus("frmSplashLoadSettings");
-    TfrmMainGui window(args);
+    auto window = std::make_unique<TfrmMainGui>(args);
     SetSplash(nullptr);
-    splash.reset();
+    return window;
+}
+
+int RunMainWindowRole(const QStringList &args)
+{
+    QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
+    const QString notWritable = SettingsNotWritableNotice();
+    const std::unique_ptr<TfrmMainGui> built = BuildMainWindowUnderSplash(args);
+    TfrmMainGui &window = *built;
     // Later starts hand their command line to this window.
     TSingleInst &gate = GetSingleInst();
     gate.OnProcessParam = [&window](const TForwardedStart &start) {

@@ -169,7 +169,8 @@ private:
     void SetUserSettings();
     void ApplyColumnSettings(TFrame2 *pane, const QString &order, const QList<int> &widths);
     void CaptureColumnSettings(TFrame2 *pane, QString &order, QList<int> &widths);
-    void ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL, bool left);
+    void ApplyStartFolder(TFrame2 *pane, int rule, const QString &fixedDir, const QString &storedPIDL, bool left,
+                          bool mayReconnect);
     void FocusChanged(QWidget *old, QWidget *now);
     void PaneEnter(TFrame2 *pane);
     void PaneExit(TFrame2 *pane);
@@ -290,15 +291,20 @@ void ShowStartupNotice(QWidget *window, const QString &text);
 // The command that shows a side's pane toolbar.
 QString PaneToolBarActionName(bool left);
 
+// The main window of a start, built while the splash shows; the splash is
+// gone when it returns.
+std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args);
 // Start-up of the main-window role: builds the window, runs the event loop,
 // returns the exit code.
 int RunMainWindowRole(const QStringList &args);
 // A location of the panes that has no folder on the disk.
 bool IsVirtualLocationPane(TFrame2 *pane);
-// An item of a pane as a file or folder on the disk: itself, or for an archive
-// entry a copy extracted alone into a private temporary folder (a job that
-// ends later). Calls back with the path, or an empty text when there is none.
-void ItemForComparison(TFrame2 *pane, const QString &path, const std::function<void(const QString &)> &then);
+// An item of a pane as a file or folder on the disk: itself, or for an entry
+// of an archive or a server a copy extracted or downloaded alone into a
+// private temporary folder (a job that ends later). Calls back with the path,
+// or an empty text when there is none.
+void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
+                                         const std::function<void(const QString &)> &then);
 // Whether the item is a folder, asked of the disk or of the pane's listing.
 bool ItemIsFolder(TFrame2 *pane, const QString &path);
 // The caption of every viewer mode, by mode number.

@@ -1,27 +1,30 @@
 // "Compare listed paths": the folders of both panes side by side in the
-// comparison tool. An archive's listing is extracted into a private
-// temporary folder first; when that fails nothing is started.
+// comparison tool. An archive's or a server's listing is first copied into a
+// private temporary folder (extracted or downloaded); when that fails
+// nothing is started.
 #include "app/frmMainGui.h"
 
 #include "Utils/libFileUtils.h"
 #include "app/uToolLaunchers.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
-#include "nonwinfs/frmLVNonFSModel.h"
+#include "frmLV/uNonFSModelIntf.h"
 #include "platform/uPosixFiles.h"
 
 #include <memory>
 
 namespace {
 
-TNonFSFolderList *ArchiveListing(TFrame2 *pane)
+// The pane's archive or server listing, whose entries are copied to the
+// disk before they are compared; none for other locations.
+TNonFSFolderModel *ArchiveListing(TFrame2 *pane)
 {
-    return pane && pane->Controler() ? dynamic_cast<TNonFSFolderList *>(pane->Controler()->ModelInUse()) : nullptr;
+    return pane && pane->Controler() ? dynamic_cast<TNonFSFolderModel *>(pane->Controler()->ModelInUse()) : nullptr;
 }
 
-// Extracts entries of the listing into a new private temporary folder; calls
+// Copies entries of the listing into a new private temporary folder; calls
 // back with that folder, or an empty text when it could not be made or filled.
-void ExtractForComparison(TNonFSFolderList *archive, const QStringList &entries,
+void ExtractForComparison(TNonFSFolderModel *archive, const QStringList &entries,
                           const std::function<void(const QString &)> &then)
 {
     const QString folder = CreateUniqueTempFolder();
@@ -42,7 +45,7 @@ void ExtractForComparison(TNonFSFolderList *archive, const QStringList &entries,
         then(QString());
 }
 
-PFSItem ArchiveItemOf(TNonFSFolderList *archive, const QString &path)
+PFSItem ArchiveItemOf(TNonFSFolderModel *archive, const QString &path)
 {
     if (archive)
         for (PFSItem item : archive->Items())
@@ -51,11 +54,12 @@ PFSItem ArchiveItemOf(TNonFSFolderList *archive, const QString &path)
     return nullptr;
 }
 
-// A pane's folder on the disk: its own, or its archive listing extracted.
+// A pane's folder on the disk: its own, or its archive's or server's listing
+// copied.
 // Calls back with the folder, or an empty text when there is none.
-void FolderForComparison(TFrame2 *pane, const std::function<void(const QString &)> &then)
+void GetPaneFolderForDiff(TFrame2 *pane, const std::function<void(const QString &)> &then)
 {
-    TNonFSFolderList *archive = ArchiveListing(pane);
+    TNonFSFolderModel *archive = ArchiveListing(pane);
     if (!archive) {
         const TBaseFrmLVModel *model = pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
         const bool onDisk = model && model->IsWindowsFS() && !pane->ReturnIsPathVirtual() && ZMPosix::IsFolder(pane->ReturnPath());
@@ -92,16 +96,17 @@ void TfrmMainGui::CompareOnDisk(const TOnDiskMaker &first, const TOnDiskMaker &s
     });
 }
 
-void ItemForComparison(TFrame2 *pane, const QString &path, const std::function<void(const QString &)> &then)
+void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
+                                         const std::function<void(const QString &)> &then)
 {
-    if (ZMPosix::IsRegularFile(path) || ZMPosix::IsFolder(path)) {
-        then(path);
-        return;
-    }
-    TNonFSFolderList *archive = ArchiveListing(pane);
+    // An entry of the pane's archive or server is copied; anything else must
+    // be a file or folder of this computer (a server's "ftp://..." is never
+    // taken for a name in the current folder).
+    TNonFSFolderModel *archive = ArchiveListing(pane);
     const PFSItem item = ArchiveItemOf(archive, path);
     if (!item) {
-        then(QString());
+        const bool onDisk = path.startsWith(u'/') && (ZMPosix::IsRegularFile(path) || ZMPosix::IsFolder(path));
+        then(onDisk ? path : QString());
         return;
     }
     ExtractForComparison(archive, {item->FullPath()}, [then, name = item->DisplayName](const QString &folder) {
@@ -132,7 +137,7 @@ void TfrmMainGui::CompareFolders()
     const auto folderOf = [](TFrame2 *pane) -> TOnDiskMaker {
         return [pane = QPointer<TFrame2>(pane)](const std::function<void(const QString &)> &then) {
             if (pane)
-                FolderForComparison(pane, then);
+                GetPaneFolderForDiff(pane, then);
             else
                 then(QString());
         };

@@ -3,6 +3,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "UtilsUI/uWindowServices.h"
 #include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/uPathBytes.h"
@@ -98,6 +99,7 @@ TfrmConfirmDialog::TfrmConfirmDialog(QWidget *parent) : QDialog(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    StayOnTopWithOwner(this);
     auto *layout = new QVBoxLayout(this);
     FLog = new QPlainTextEdit(this);
     FLog->setReadOnly(true);

@@ -6,6 +6,7 @@
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
+#include "UtilsUI/uWindowServices.h"
 #include "fileops/FormLockingProcess.h"
 #include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmGetPassWord.h"
@@ -374,6 +375,8 @@ void TfrmFileOpProgr::showEvent(QShowEvent *event)
     if (!std::exchange(FPlaced, true)) {
         adjustSize();
         CenterOnWindow(this, FOrigin);
+        // A click on the window it was started from does not bury it.
+        KeepAboveOwner(this, FOrigin);
     }
     QWidget::showEvent(event);
 }

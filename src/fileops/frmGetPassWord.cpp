@@ -2,6 +2,7 @@
 
 #include "Utils/libFileUtils.h"
 #include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uWindowServices.h"
 #include "lang/uLang.h"
 
 #include <QApplication>
@@ -22,6 +23,7 @@ TformGetPassword::TformGetPassword(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("formGetPassword"));
     setWindowTitle(ZMText("ZMArcPwdCaption"));
+    StayOnTopWithOwner(this);
     FMessage = new QLabel(this);
     FMessage->setObjectName(QStringLiteral("TntlblMsg"));
     FMessage->setFixedWidth(MessageWidth);
@@ -36,8 +38,10 @@ TformGetPassword::TformGetPassword(QWidget *parent) : QDialog(parent)
 
     auto *fields = new QFormLayout;
     FUserLabel = new QLabel(ZMText("ZMArcPwdUser"), this);
+    FUserLabel->setObjectName(QStringLiteral("lbUser"));
     FUserLabel->setBuddy(FUser);
     auto *passwordLabel = new QLabel(ZMText("ZMArcPwdPassword"), this);
+    passwordLabel->setObjectName(QStringLiteral("lbPassword"));
     passwordLabel->setBuddy(FPassword);
     fields->addRow(FUserLabel, FUser);
     fields->addRow(passwordLabel, FPassword);

@@ -227,6 +227,8 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
         OnListingComplete();
     if (failed)
         ListingFailed();
+    else
+        ListingSucceeded();
 }
 
 void TCommonFrmLVModel::StopListing()

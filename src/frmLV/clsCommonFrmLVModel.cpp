@@ -89,8 +89,10 @@ TCommonFrmLVModel::TCommonFrmLVModel()
 TCommonFrmLVModel::~TCommonFrmLVModel()
 {
     StopListing();
-    if (FAlternativeView && FAlternativeView->CurrentSource() == this)
+    if (FAlternativeView && FAlternativeView->CurrentSource() == this) {
         FAlternativeView->Clear();
+        FAlternativeView->SetCurrentSource(nullptr); // the view reads no item of a model gone
+    }
     FreeItems();
 }
 
@@ -696,7 +698,9 @@ TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
         if (item->LVSize == LVSizeNotComputed)
             InitFSItems(int(i), int(i)); // its size is known once it is initialised; the views do it lazily
         ++stats.NbShellItems;
-        if (!item->IsFileSystem) {
+        // Entries of an archive or a server are files and folders of their
+        // own file system; only the shell's items can be virtual.
+        if (!item->IsFileSystem && IsWindowsFS()) {
             ++stats.NbVirtuals;
         } else if (item->IsFolder) {
             ++stats.NbFolders;
@@ -829,15 +833,21 @@ void TCommonFrmLVModel::FillAlternativeView()
     if (!FAlternativeView)
         return;
     FAlternativeView->SetCurrentSource(this);
-    FAlternativeView->BeginUpdate();
-    struct TEndUpdate
     {
-        TLVAlterView *View;
-        ~TEndUpdate() { View->EndUpdate(); }
-    } endUpdate{FAlternativeView};
-    FAlternativeView->Clear();
-    for (PFSItem item : std::as_const(FItems))
-        FAlternativeView->AddItem(item);
+        FAlternativeView->BeginUpdate();
+        struct TEndUpdate
+        {
+            TLVAlterView *View;
+            ~TEndUpdate() { View->EndUpdate(); }
+        } endUpdate{FAlternativeView};
+        FAlternativeView->Clear();
+        for (PFSItem item : std::as_const(FItems))
+            FAlternativeView->AddItem(item);
+    }
+    // The view's current item (and its caption) is the list's focused one,
+    // also when the list was focused before the view showed this model.
+    if (FocusedIndex >= 0 && FocusedIndex < Count())
+        FAlternativeView->SetFocusedItem(FocusedIndex);
 }
 
 void TCommonFrmLVModel::UpdateAlternativeView()

@@ -256,6 +256,8 @@ protected:
     virtual void AdoptItem(PFSItem item);
     // A listing shown in parts ended in failure (the part read stays shown).
     virtual void ListingFailed() {}
+    // A listing in the background ended well (after OnListingComplete).
+    virtual void ListingSucceeded() {}
     // Focused when a listing shown in parts is complete.
     ItemIdList FListingPreselected;
     void ShowError(const QString &text)

@@ -341,6 +341,8 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
             OnFTPLogChanged();
     };
     model->SetAlternativeView(FAlternativeView);
+    if (OnFTPModelMade)
+        OnFTPModelMade(*model);
     bool ok = false;
     try {
         ok = model->SetPathFTP(settings, &FTPLog);

@@ -216,6 +216,8 @@ public:
     QStringList FTPLog;
     // Lines were added to FTPLog.
     std::function<void()> OnFTPLogChanged;
+    // A model for a new connection was made (before it connects).
+    std::function<void(TNonFSFolderModel &model)> OnFTPModelMade;
 
 private:
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);

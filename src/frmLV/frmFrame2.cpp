@@ -298,18 +298,22 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
     m->OnAskUser = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
     m->OnColumnsChanged = [this] { FViews->SetViewMode(FViews->ViewMode()); };
     m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
-    if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
-        archive->ColumnHeaders = FViews->ZMColumnHeaders();
-        archive->OnColumnsChanged = m->OnColumnsChanged;
-        // After a change inside the archive (added, deleted, renamed) the
-        // status bar, the selection and the commands follow the list.
-        archive->ActToPerformAfterOperation = [this, archive] {
-            if (!FControler || FControler->ModelInUse() != archive)
+    // After a change inside an archive or on a server (added, deleted,
+    // renamed) the status bar, the selection and the commands follow the list.
+    const auto followChanges = [this](TNonFSFolderModel *model) {
+        model->ActToPerformAfterOperation = [this, model] {
+            if (!FControler || FControler->ModelInUse() != model)
                 return;
             UpdateAfterPathChange();
             emit QueryFocusedItemChanged();
         };
+    };
+    if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
+        archive->ColumnHeaders = FViews->ZMColumnHeaders();
+        archive->OnColumnsChanged = m->OnColumnsChanged;
+        followChanges(archive);
     }
+    FControler->OnFTPModelMade = [followChanges](TNonFSFolderModel &server) { followChanges(&server); };
     m->OnListingComplete = [this] {
         FListingTimer.stop();
         if (const auto restore = std::exchange(FPendingRestore, nullptr))

@@ -138,7 +138,7 @@ void TfrmLVAlterCoverFlow::SetFocusedItem(int index)
     if (!fc || index < 0 || index >= FListCount)
         return;
     ShowWindowAround(index);
-    const PFSItem item = FParentLV ? FParentLV->GetItemFSItem(index) : nullptr;
+    const PFSItem item = ItemAt(index);
     lblItemName->setText(item ? ZMPathForDisplay(item->DisplayName) : QString());
 }
 
@@ -175,6 +175,7 @@ void TfrmLVAlterCoverFlow::ShowWindowAround(int index)
 void TfrmLVAlterCoverFlow::Clear()
 {
     FListCount = 0;
+    lblItemName->clear(); // no item, no name
     if (fc)
         fc->Clear();
 }
@@ -204,9 +205,9 @@ void TfrmLVAlterCoverFlow::EndUpdate()
 
 void TfrmLVAlterCoverFlow::PictureWanted(int rowIndex)
 {
-    if (!fc || !FParentLV || rowIndex < 0 || rowIndex >= fc->Count())
+    if (!fc || rowIndex < 0 || rowIndex >= fc->Count())
         return;
-    const PFSItem item = FParentLV->GetItemFSItem(rowIndex + FWindowStart);
+    const PFSItem item = ItemAt(rowIndex + FWindowStart);
     if (!item)
         return;
     if (item->ThumbExtractionStatus == tesExtractedIfAny && ShowThumbnail(item))
@@ -216,8 +217,21 @@ void TfrmLVAlterCoverFlow::PictureWanted(int rowIndex)
     // for this item again.
     fc->SetItemKind(rowIndex, QStringLiteral("2"));
     fc->SetPreview(rowIndex, PlaceholderOf(item->IsFolder));
-    if (item->ThumbExtractionStatus == tesNothing)
-        FParentLV->GenerateThumbnails(rowIndex + FWindowStart, true);
+    if (item->ThumbExtractionStatus == tesNothing) {
+        if (FCurrentSource)
+            FCurrentSource->GenerateThumbnail(rowIndex + FWindowStart, true);
+        else if (FParentLV)
+            FParentLV->GenerateThumbnails(rowIndex + FWindowStart, true);
+    }
+}
+
+// The items are those of the model that filled the view: a model that lists
+// before the pane shows it (a server logging in) is not the pane's model yet.
+PFSItem TfrmLVAlterCoverFlow::ItemAt(int index) const
+{
+    if (FCurrentSource)
+        return FCurrentSource->GetFSItem(index);
+    return FParentLV ? FParentLV->GetItemFSItem(index) : nullptr;
 }
 
 void TfrmLVAlterCoverFlow::ThumbGenerated(PFSItem item)

@@ -72,6 +72,7 @@ protected:
 
 private:
     void PictureWanted(int rowIndex);
+    PFSItem ItemAt(int index) const;
     // Puts the list's item index in the row, refilling the row around it when
     // it lies outside or near an end of the window; the row keeps its place so
     // it still glides to the item.

@@ -95,3 +95,9 @@ QString LocationWithoutPassword(const QString &text)
         return text;
     return text.left(scheme) + rest.left(colon) + rest.mid(at);
 }
+
+TLocationAnswer TNonFSFolderModel::ExtractItems(const QStringList &, const QString &, bool, bool, bool,
+                                                const TFileOpCallbacks &)
+{
+    return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+}

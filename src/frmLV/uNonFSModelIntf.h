@@ -3,6 +3,7 @@
 // servers (the models over the non-Windows file-system handlers), and the
 // connection details an ftp:// or ftps:// location gives.
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/uLocationSource.h"
 
 #include <QString>
 #include <QStringList>
@@ -45,6 +46,13 @@ public:
     virtual QString CurrentNonWinFSName() const = 0;
     // Connects to an FTP server; false when that failed. Archive models refuse.
     virtual bool SetPathFTP(const TFTPSettings &, QStringList *) { return false; }
+    // Entries of the folder shown (by their full paths) copied into a folder
+    // of this computer: extracted from an archive, downloaded from a server.
+    // Through the extraction dialog unless silent; the callbacks hear of the
+    // job (or of the dialog's Cancel). Refused by a model that cannot.
+    virtual TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
+                                         bool backGround, bool performFinalAction,
+                                         const TFileOpCallbacks &callbacks = {});
 
     // The model asks to be left (archive closed, connection lost).
     std::function<void(TBaseFrmLVModel *sender)> FINeedToQuit;

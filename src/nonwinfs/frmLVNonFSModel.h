@@ -155,7 +155,8 @@ public:
                                          bool performFinalAction, bool focusedFileOnly,
                                          const TFileOpCallbacks &callbacks = {});
     TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
-                                 bool backGround, bool performFinalAction, const TFileOpCallbacks &callbacks = {});
+                                 bool backGround, bool performFinalAction,
+                                 const TFileOpCallbacks &callbacks = {}) override;
     // Whole archive files extracted into a folder (one folder per archive when
     // the dialog says so).
     TLocationAnswer UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,

@@ -90,6 +90,19 @@ bool TFTPLocation::OpenFolder(const QString &path)
     return true;
 }
 
+TLocationFolderView TFTPLocation::FolderView()
+{
+    TLocationFolderView view = TLocationSource::FolderView();
+    auto *up = new TFSItem; // no item-ID list: the server has none
+    up->IsUpDir = true;
+    up->IsFolder = true;
+    up->DisplayName = QStringLiteral("..");
+    up->LVSize = LVSizeNone;
+    up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    view.UpItem = up;
+    return view;
+}
+
 QString TFTPLocation::ParentFolder() const
 {
     if (FFolder == QLatin1String("/"))
@@ -197,6 +210,8 @@ QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
     case dcName: return item->DisplayName;
     case dcSize: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->Extra().UnpSize), sdDynamic);
     case dcType: {
+        if (item->IsUpDir)
+            return ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP");
         if (item->IsFolder)
             return ZMText("ZMFTPFolderType");
         static const QMimeDatabase mimes;
@@ -303,6 +318,22 @@ TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operatio
     if (request.LocalFolder == QLatin1String("/") && operation.Target.IsNone())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
     if (operation.Silent || !AskDownload)
+        return Start(request, callbacks, {});
+    return AskThenDownload(request, callbacks);
+}
+
+TLocationAnswer TFTPLocation::Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
+                                       const TFileOpCallbacks &callbacks)
+{
+    TFTPOperationRequest request;
+    request.Kind = TFTPOperationKind::Download;
+    request.LocalFolder = WithFinalSlash(localFolder);
+    for (PFSItem item : items)
+        if (!item->IsUpDir)
+            request.Remote << RemoteItemOf(item);
+    if (request.Remote.isEmpty() || localFolder.isEmpty())
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    if (silent || !AskDownload)
         return Start(request, callbacks, {});
     return AskThenDownload(request, callbacks);
 }
@@ -430,10 +461,18 @@ bool TNonFSFTPFolderList::SetPathFTP(const TFTPSettings &settings, QStringList *
         return selected;
     };
     FLocation->AskDownload = AskDownload;
+    // The listing that shows the change may end later, on its job: the
+    // focus and the pane's counts follow it then.
     FLocation->OnChanged = [this](const QString &focus) {
+        FAfterChangeListed = [this, focus] {
+            if (!focus.isEmpty())
+                SetFocusedByFileName(focus);
+            if (ActToPerformAfterOperation)
+                ActToPerformAfterOperation();
+        };
         ReReadSource();
-        if (!focus.isEmpty())
-            SetFocusedByFileName(focus);
+        if (!IsListingInProgress())
+            ListingSucceeded();
     };
     SetLocation(FLocation.get());
     SetIsWindowsFS(false);
@@ -455,7 +494,30 @@ bool TNonFSFTPFolderList::SetPath(const QString &path, bool silent)
     return false;
 }
 
-void TNonFSFTPFolderList::ListingFailed() { Recover(FWanted, true); }
+void TNonFSFTPFolderList::ListingFailed()
+{
+    FAfterChangeListed = nullptr;
+    Recover(FWanted, true);
+}
+
+void TNonFSFTPFolderList::ListingSucceeded()
+{
+    if (const auto after = std::exchange(FAfterChangeListed, nullptr))
+        after();
+}
+
+TLocationAnswer TNonFSFTPFolderList::ExtractItems(const QStringList &fullPaths, const QString &destination,
+                                                  bool silent, bool /*backGround*/, bool /*performFinalAction*/,
+                                                  const TFileOpCallbacks &callbacks)
+{
+    if (!FLocation)
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    QList<PFSItem> items;
+    for (PFSItem item : Items())
+        if (!item->IsUpDir && fullPaths.contains(item->FullPath()))
+            items << item;
+    return FLocation->Download(items, destination, silent, callbacks);
+}
 
 void TNonFSFTPFolderList::Recover(const QString &wanted, bool late)
 {

@@ -40,6 +40,8 @@ public:
 
     bool OpenFolder(const QString &path) override;
     QString FolderText() const override { return FName + FFolder; }
+    // With the ".." row that goes up (at the root: closes the connection).
+    TLocationFolderView FolderView() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
@@ -50,6 +52,10 @@ public:
     QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
     TLocationAnswer CreateFolder(const QString &name) override;
     TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+    // Items of the folder shown into a folder of this computer, through the
+    // download dialog unless silent.
+    TLocationAnswer Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
+                             const TFileOpCallbacks &callbacks);
 
     // What the last listing found wrong (UI thread, after it ended).
     struct TListingState
@@ -117,6 +123,9 @@ public:
     bool IsThisPathRelative(QString &path, bool mayRewrite) override;
     bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
     bool IsPathStillAvailable() override { return true; }
+    TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
+                                 bool backGround, bool performFinalAction,
+                                 const TFileOpCallbacks &callbacks = {}) override;
 
     TFTPLocation *FTPLocation() const { return FLocation.get(); }
 
@@ -133,6 +142,7 @@ public:
 
 protected:
     void ListingFailed() override;
+    void ListingSucceeded() override;
 
 private:
     // After a listing failed: reconnect, go back or leave.
@@ -143,6 +153,9 @@ private:
     std::unique_ptr<TFTPLocation> FLocation;
     QStringList *FLog = nullptr;
     QString FWanted; // the folder a listing is for
+    // What follows the listing that shows a change made on the server: the
+    // item to focus and the pane's update (counts, selection, commands).
+    std::function<void()> FAfterChangeListed;
 };
 
 struct TFrmLVModelMakers;

@@ -1,18 +1,24 @@
 // An FTP location given on the command line opens in its pane as typed (not
 // taken as a relative local path), and the pane's status bar counts what the
-// server listed once the listing has arrived. Copy to from a server pane and
-// an archive created into one, as a user starts them.
+// server listed once the listing has arrived and after each change. Copy to
+// from a server pane, an archive created into one and the comparison tools
+// on its entries, as a user starts them; the login at start and after a
+// restart.
 #include "zmMainWindowFixture.h"
 
 #include "../nonwinfs/zmFTPKit.h"
 #include "fileops/uDesktopAlert.h"
+#include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVAlterCoverFlow.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "nonwinfs/frmCreateArchive.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "lang/uLang.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileInfo>
@@ -20,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -90,6 +97,22 @@ T *WaitForShown(int ms = 10000)
     return found;
 }
 
+// Each box that shows while the timer runs: its text kept, answered Yes
+// (Cancel when it has no Yes).
+void AnswerYes(QTimer &timer, QStringList &asked)
+{
+    QObject::connect(&timer, &QTimer::timeout, [&asked] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+            asked << form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
+            if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrYes)))
+                button->click();
+            else
+                form->done(mrCancel);
+        }
+    });
+    timer.start(50);
+}
+
 // The server's folder in the left pane (logged in from the location), the
 // right pane on a local folder, the left one focused.
 class FTPPaneWindow : public FTPWindow
@@ -133,6 +156,7 @@ TEST_F(FTPPaneWindow, CopyToAsksDestinationAndMaskAndKeepsTheServerTime)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().startsWith(shown + QStringLiteral(" - ")); }, 5000))
         << window->windowTitle().toStdString();
 
+    ASSERT_TRUE(pane->Controler()->SetFocusedByFileName("a.txt")); // not on the ".." row
     pane->Controler()->SelectAll(true);
     window->Action(QStringLiteral("ActCopyToOtherList"))->trigger();
     auto *dialog = WaitForShown<TformExtractArchive>();
@@ -171,16 +195,7 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
     // The question whether to go on through the temporary folder: Yes.
     QStringList asked;
     QTimer yes;
-    QObject::connect(&yes, &QTimer::timeout, [&] {
-        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
-            asked << form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
-            if (auto *button = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrYes)))
-                button->click();
-            else
-                form->done(mrCancel);
-        }
-    });
-    yes.start(50);
+    AnswerYes(yes, asked);
     QAction *createArchive = window->Action(QStringLiteral("actCreateArchive"));
     ASSERT_TRUE(createArchive);
     createArchive->trigger();
@@ -192,6 +207,10 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/file.7z")); }, 20000))
         << asked.join(u'\n').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->Controler()->ModelInUse()->FindLVIndexByCaption(QStringLiteral("file.7z")) >= 0; }, 10000));
+    // The server pane's status bar counts the new archive.
+    const TFitLabel *stats = window->Frame22()->StatusBars()->FolderStats();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("3 items")); }, 10000))
+        << stats->text().toStdString();
     // The packing's and the upload's end notices are still up: later windows in this process start without them.
     for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
         alert->Close(true);
@@ -199,3 +218,205 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
 }
 
 } // namespace
+
+// The status bar follows every change the user makes on the server (a
+// rename, an upload), not the change before; a selected file counts as a
+// file with its size. The Thumb Flow names the server's focused entry.
+TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
+{
+    ZMTest::WriteFile(Root + QStringLiteral("dir/twelve.txt"), "twelve bytes");
+    ZMTest::WriteFile(FRight + QStringLiteral("up.txt"), "up");
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    // The Thumb Flow shows in the left pane (on the Desktop) before it goes
+    // to the server.
+    auto window = NewActiveWindow({"-ZMRight", FRight});
+    TFrame2 *pane = window->Frame21();
+    pane->setFocus();
+    window->Action(QStringLiteral("ActFlowL"))->trigger();
+    ASSERT_TRUE(pane->ThumbFlowShown());
+    pane->ChangePath(Location(QStringLiteral("/dir")));
+    Shown(pane, QStringLiteral("/dir/"));
+    const TFitLabel *stats = pane->StatusBars()->FolderStats();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("3 items")); }, 10000))
+        << stats->text().toStdString();
+    const auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
+    ASSERT_TRUE(flow);
+    ASSERT_TRUE(pane->FocusedItem());
+    EXPECT_EQ(pane->FocusedItem()->DisplayName, QStringLiteral(".."));
+    EXPECT_EQ(flow->NameLabel()->text(), QStringLiteral(".."));
+
+    // Space selects the focused file: one file of twelve bytes.
+    QAbstractItemView *list = pane->Views()->CurrentListView();
+    QApplication::setActiveWindow(window.get());
+    list->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
+    ASSERT_TRUE(pane->Controler()->SetFocusedByFileName(QStringLiteral("twelve.txt")));
+    QTest::keyClick(list, Qt::Key_Space);
+    const TFitLabel *selection = pane->StatusBars()->SelectionStats();
+    EXPECT_TRUE(selection->toolTip().contains(QStringLiteral("(Files: 1, folders: 0, virtuals: 0)"))
+                && selection->toolTip().contains(QStringLiteral("(12)")))
+        << selection->toolTip().toStdString();
+    EXPECT_EQ(flow->NameLabel()->text(), QStringLiteral("twelve.txt"));
+
+    // Renamed with F2: the list, its focus and the status bar show the new name.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    QLineEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return pane->Views()->IsEditing() && editor;
+    }, 5000));
+    editor->selectAll();
+    QTest::keyClicks(editor, QStringLiteral("renamed.txt"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/renamed.txt")); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return pane->FocusedItem() && pane->FocusedItem()->DisplayName == QLatin1String("renamed.txt")
+               && selection->toolTip().startsWith(
+                   ZMCountText("ZMCountItems", pane->Controler()->ReturnSelectionStats().NbShellItems) + u' ');
+    }, 10000)) << selection->toolTip().toStdString();
+
+    // "Copy to" from the other pane, confirmed: an upload, four items.
+    QStringList asked;
+    QTimer yes;
+    AnswerYes(yes, asked);
+    TFrame2 *right = window->Frame22();
+    QAbstractItemView *rightList = right->Views()->CurrentListView();
+    // The rename's progress window took the activation on its way.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QApplication::setActiveWindow(window.get());
+        rightList->setFocus();
+        return QApplication::focusWidget() == rightList;
+    }, 5000));
+    int row = -1;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (row = right->Controler()->ModelInUse()->FindLVIndexByFileName("up.txt")) >= 0; }, 5000));
+    const QRect cell = right->Views()->GetDisplayRect(row);
+    QTest::mouseClick(rightList->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + qMin(cell.width() / 2, 60), cell.center().y()));
+    ASSERT_EQ(right->FocusedItem()->DisplayName, QStringLiteral("up.txt"));
+    window->Action(QStringLiteral("ActCopyToOtherList"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/up.txt")); }, 20000))
+        << asked.join(u'|').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("4 items")); }, 10000))
+        << stats->text().toStdString();
+    for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
+        alert->Close(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return TZMDesktopAlert::Stack().isEmpty(); }, 5000));
+}
+
+// Started with a server that asks for the login, the question is not hidden
+// behind the splash that shows while the window is built.
+TEST_F(FTPWindow, TheLoginAskedWhileTheWindowIsBuiltIsNotUnderTheSplash)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("ftpsplash"));
+    ZMTest::WriteFile(root + QStringLiteral("dir/one.txt"), "one");
+    ZMFTPKit::TPyFtpd server(root);
+    ASSERT_TRUE(server.Running());
+    QStringList seen; // per question: whether a splash showed with it
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!form || form->objectName() != QLatin1String("formGetPassword"))
+            return;
+        bool splash = false;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            splash = splash || (top->objectName() == QLatin1String("Splash") && top->isVisible());
+        seen << (splash ? QStringLiteral("under the splash") : QStringLiteral("clear"));
+        form->findChild<QLineEdit *>(QStringLiteral("TntEdTypeUserName"))->setText(QStringLiteral("user"));
+        form->findChild<QLineEdit *>(QStringLiteral("TntEdTypePwd"))->setText(QStringLiteral("secret"));
+        form->accept();
+    });
+    answer.start(50);
+    const std::unique_ptr<TfrmMainGui> window = BuildMainWindowUnderSplash(
+        {"zelmarosh", "-ZMLeft", QStringLiteral("ftp://127.0.0.1:%1/dir").arg(server.Port), "-ZMRight", FRight});
+    EXPECT_EQ(seen, QStringList{QStringLiteral("clear")});
+    EXPECT_EQ(Shown(window->Frame21(), QStringLiteral("/dir/")),
+              QStringLiteral("ftp://user@127.0.0.1:%1/dir/").arg(server.Port));
+}
+
+// A server's folder comes back after a restart, with its login asked again:
+// the password was never written to the settings.
+TEST_F(FTPPaneWindow, AServerTabComesBackAfterARestartAskingForThePassword)
+{
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    const QString folder = QStringLiteral("ftp://user@127.0.0.1:%1/dir/").arg(Server->Port);
+    {
+        auto window = WindowOnServer({"-ZMLeft", Location(QStringLiteral("/dir"))});
+        ASSERT_EQ(Shown(window->Frame21(), QStringLiteral("/dir/")), folder);
+    }
+    for (const QString &file : QDir(IniFolder).entryList(QDir::Files))
+        EXPECT_FALSE(ZMTest::ReadFile(IniFolder + file).contains("secret")) << file.toStdString();
+    LoadSettings(SettingsFilePath);
+
+    QStringList asked; // the user name each login question offered
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *form = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!form || form->objectName() != QLatin1String("formGetPassword"))
+            return;
+        asked << form->findChild<QLineEdit *>(QStringLiteral("TntEdTypeUserName"))->text();
+        form->findChild<QLineEdit *>(QStringLiteral("TntEdTypePwd"))->setText(QStringLiteral("secret"));
+        form->accept();
+    });
+    answer.start(50);
+    auto window = NewActiveWindow({"-ZMRight", FRight});
+    EXPECT_EQ(Shown(window->Frame21(), QStringLiteral("/dir/")), folder);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("user")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Frame21()->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt") >= 0; }, 10000));
+}
+
+// "Compare items" and "Compare listed paths" from a server pane compare
+// copies downloaded into a private temporary folder first; the left side
+// comes first.
+TEST_F(FTPPaneWindow, ComparingFromAServerPaneComparesDownloadedCopies)
+{
+    ZMTest::WriteFile(FRight + QStringLiteral("a.txt"), "local");
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    GStarted.clear();
+    SetLaunchRunner(&CatchPlan);
+    const auto noLaunches = qScopeGuard([] { SetLaunchRunner(nullptr); });
+    QStringList boxes;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+            boxes << form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
+            form->done(mrOk);
+        }
+    });
+    closer.start(50);
+    auto window = WindowOnServer({"-ZMLeft", Location(QStringLiteral("/dir"))});
+    TFrame2 *pane = window->Frame21();
+    Shown(pane, QStringLiteral("/dir/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->SetFocusedByFileName("a.txt"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->Controler()->Count() >= 1; }, 10000));
+
+    // The focused entry against the right pane's file of the same name.
+    window->Action(QStringLiteral("actDiff"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !GStarted.isEmpty() || !boxes.isEmpty(); }, 20000));
+    ASSERT_EQ(GStarted.size(), 1) << boxes.join(u'|').toStdString();
+    QStringList arguments = GStarted[0].Arguments;
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments[0], QStringLiteral("-ZMDiff"));
+    EXPECT_TRUE(arguments[1].startsWith(u'/') && arguments[1].endsWith(QStringLiteral("/a.txt"))) << arguments[1].toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(arguments[1]), QByteArray("a")) << "the server's copy";
+    EXPECT_EQ(arguments[2], FRight + QStringLiteral("a.txt"));
+    QDir(QFileInfo(arguments[1]).path()).removeRecursively(); // the copy is the comparison's, never started here
+
+    // The whole listing against the right pane's folder.
+    GStarted.clear();
+    window->Action(QStringLiteral("actDiffPaths"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !GStarted.isEmpty() || !boxes.isEmpty(); }, 20000));
+    ASSERT_EQ(GStarted.size(), 1) << boxes.join(u'|').toStdString();
+    arguments = GStarted[0].Arguments;
+    ASSERT_EQ(arguments.size(), 3);
+    EXPECT_EQ(arguments[2], FRight);
+    const QString copy = arguments[1].endsWith(u'/') ? arguments[1] : arguments[1] + u'/';
+    EXPECT_EQ(ZMTest::ReadFile(copy + QStringLiteral("a.txt")), QByteArray("a"));
+    EXPECT_EQ(ZMTest::ReadFile(copy + QStringLiteral("b.bin")), QByteArray("b"));
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    QDir(copy).removeRecursively();
+    for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
+        alert->Close(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return TZMDesktopAlert::Stack().isEmpty(); }, 5000));
+}

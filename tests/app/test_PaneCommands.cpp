@@ -93,6 +93,17 @@ protected:
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
             ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && pane->Controler()->Count() > 0; }, 5000));
     }
+    // The window opens with "a.txt" on both sides; the left one is taken
+    // to the clipboard with Ctrl and the key (C copies, X cuts).
+    void TakeWhatCollidesOnTheRight(Qt::Key key)
+    {
+        ZMTest::WriteFile(FRight + "a.txt", "already here");
+        ASSERT_NO_FATAL_FAILURE(Open());
+        TFrame2 *left = Window->Frame21();
+        FocusList(left);
+        Click(left, "a.txt");
+        CtrlKey(left, key);
+    }
     static QAbstractItemView *List(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
     static void FocusList(TFrame2 *pane)
     {
@@ -261,13 +272,9 @@ TEST_F(PaneCommands, CommandsFromASearchPaneActOnTheOtherSide)
 // file empties the clipboard.
 TEST_F(PaneCommands, ACutLastsUntilItsMoveHasMovedTheFile)
 {
-    ZMTest::WriteFile(FRight + "a.txt", "already here");
-    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_NO_FATAL_FAILURE(TakeWhatCollidesOnTheRight(Qt::Key_X));
     TFrame2 *left = Window->Frame21();
     TFrame2 *right = Window->Frame22();
-    FocusList(left);
-    Click(left, "a.txt");
-    CtrlKey(left, Qt::Key_X);
     ASSERT_EQ(ClipboardFiles(), QStringList{FLeft + "a.txt"});
     ASSERT_TRUE(ReadFileMimeData(QApplication::clipboard()->mimeData()).Cut);
 
@@ -474,4 +481,28 @@ TEST_F(PaneCommands, DrivesPanelMoreOpensTheManagerAndAnEmptyBarSaysSo)
     ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxes.Texts.isEmpty(); }, 3000));
     EXPECT_TRUE(GBoxes.Texts[0].contains(ZMText("ZMNoFavorites"))) << qPrintable(GBoxes.Texts[0]);
     EXPECT_FALSE(favorites->Bar()->isVisible());
+}
+
+// A name collision's question and its progress window stay above the main
+// window: the progress window is owned by the window the paste came from, the
+// question by the progress window, and a progress window kept on top keeps
+// its question on top too (the window manager keeps a window over its owner).
+TEST_F(PaneCommands, ACollisionQuestionAndItsProgressStayAboveTheMainWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(TakeWhatCollidesOnTheRight(Qt::Key_C));
+    TFrame2 *right = Window->Frame22();
+    FocusList(right);
+    CtrlKey(right, Qt::Key_V);
+    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion();
+    ASSERT_FALSE(question.isNull());
+    QWidget *progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    ASSERT_TRUE(qobject_cast<TfrmFileOpProgr *>(progress));
+    ASSERT_TRUE(progress->windowHandle() && question->windowHandle() && Window->windowHandle());
+    EXPECT_EQ(progress->windowHandle()->transientParent(), Window->windowHandle());
+    EXPECT_EQ(question->windowHandle()->transientParent(), progress->windowHandle());
+    EXPECT_EQ(question->windowFlags().testFlag(Qt::WindowStaysOnTopHint),
+              progress->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QTest::mouseClick(question->Button(btCancel), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
+    EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), "already here");
 }

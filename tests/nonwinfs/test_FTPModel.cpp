@@ -3,6 +3,7 @@
 // caller, a lost connection and the question to reconnect, operations.
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
+#include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "nonwinfs/trdFTP.h"
@@ -60,7 +61,8 @@ protected:
     {
         QStringList names;
         for (PFSItem item : Model.Items())
-            names << item->DisplayName;
+            if (!item->IsUpDir)
+                names << item->DisplayName;
         names.sort();
         return names;
     }
@@ -89,6 +91,11 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     ASSERT_TRUE(Listed());
     EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("empty"), QStringLiteral("one.txt")}));
+    // The first row goes up, typed as the FTP plug-in's.
+    ASSERT_GE(Model.Count(), 1);
+    EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
+    EXPECT_EQ(Model.QueryText(0, dcName), QStringLiteral(".."));
+    EXPECT_EQ(Model.QueryText(0, dcType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
     // The connection's own text, typed with a folder, goes there too.
     ASSERT_TRUE(Model.SetPath(name + QStringLiteral("/dir/empty"), false));
     ASSERT_TRUE(Listed());
