@@ -586,7 +586,16 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     window.Pane->UpdateAfterPathChange();
     EXPECT_EQ(log->count(), 200);
     EXPECT_EQ(log->currentRow(), 199); // the newest line
-    EXPECT_EQ(log->item(199)->foreground().color(), QColor(Qt::darkGreen));
+    const auto readable = [log] {
+        return FtpLogContrast(log->item(199)->foreground().color(), log->palette().color(QPalette::Base)) >= 4.5;
+    };
+    EXPECT_TRUE(readable());
+    // The dark skin: the replies turn light on its dark list.
+    const QString skin = TZMSkinManager::Instance().CurrentSkinName();
+    TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Dark"));
+    EXPECT_LT(log->palette().color(QPalette::Base).lightness(), 128);
+    EXPECT_TRUE(readable()) << log->item(199)->foreground().color().name().toStdString();
+    TZMSkinManager::Instance().SetCurrentSkin(skin);
     window.Pane->ChangePath(root);
     EXPECT_FALSE(log->isVisible());
 
