@@ -65,6 +65,9 @@ QString CreateUniqueTempFolder();
 QString GetUniqueTempFileName(const QString &folder, const QString &prefix);
 
 // Texts and dialogs.
+// format: the unit (0 bytes ... 4 terabytes), or ZMSizeFormatDynamic for the
+// largest unit that keeps the number above 1.
+constexpr int ZMSizeFormatDynamic = 5;
 QString FormatFileSize(int format, qint64 size);
 // Reloads the size units and shell operation titles from the language table;
 // runs by itself at first use and whenever the language changes.

@@ -6,6 +6,7 @@
 #include "platform/FindData.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uVolumeFacts.h"
 
 #include <QCollator>
 #include <QtConcurrent/QtConcurrentMap>
@@ -214,12 +215,12 @@ private:
     const bool FCloudLeft, FCloudRight;
 };
 
-// Pairs each left item with its right item: the exact key first, then a key
-// that differs in letter case only. Both lists are sorted by KeyLess, so the
-// keys equal without regard to case form one run on each side, walked side by
-// side. Returns the right partner per left item.
+// Pairs each left item with its right item: the exact key first, then, when
+// foldCase, a key that differs in letter case only. Both lists are sorted by
+// KeyLess, so the keys equal without regard to case form one run on each side,
+// walked side by side. Returns the right partner per left item.
 std::vector<TFolderItem *> PairItems(const std::vector<std::unique_ptr<TFolderItem>> &left,
-                                     const std::vector<std::unique_ptr<TFolderItem>> &right)
+                                     const std::vector<std::unique_ptr<TFolderItem>> &right, bool foldCase)
 {
     std::vector<TFolderItem *> partner(left.size(), nullptr);
     const auto folded = [](const TFolderItem *a, const TFolderItem *b) {
@@ -249,7 +250,7 @@ std::vector<TFolderItem *> PairItems(const std::vector<std::unique_ptr<TFolderIt
                     taken[k - r] = true;
                     break;
                 }
-        for (std::size_t i = l; i < lEnd; ++i) {
+        for (std::size_t i = l; i < lEnd && foldCase; ++i) {
             if (partner[i])
                 continue;
             for (std::size_t k = r; k < rEnd; ++k)
@@ -344,7 +345,9 @@ std::unique_ptr<TDirComparison> CompareFolders(const QString &root1, const QStri
         return result;
     job.SetTotals(0, qint64(result->Items1.size() + result->Items2.size()));
 
-    const std::vector<TFolderItem *> partner = PairItems(result->Items1, result->Items2);
+    // Where both file systems tell "Docs" from "docs", they are two folders.
+    const bool foldCase = !ZMPathHonoursNameCase(result->Root1) || !ZMPathHonoursNameCase(result->Root2);
+    const std::vector<TFolderItem *> partner = PairItems(result->Items1, result->Items2, foldCase);
     const TPairComparer comparer(options, result->Root1, result->Root2);
     auto &pairs = result->Pairs;
     pairs.reserve(result->Items1.size() + result->Items2.size());

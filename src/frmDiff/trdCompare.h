@@ -6,8 +6,9 @@
 // has finished. Nothing here touches a widget.
 //
 // Pairing: a left item pairs first with the right item of exactly the same
-// relative path, and only then with one that differs in letter case alone
-// (two names that differ in case are two files here). A file never pairs with
+// relative path, and only then, when either side's file system ignores letter
+// case, with one that differs in case alone; where both file systems tell
+// names apart by case, such names are two items. A file never pairs with
 // a folder. A folder reached a second time (a link loop, a bind mount) is not
 // listed again.
 #include "Utils/uZMJob.h"
@@ -98,7 +99,9 @@ struct TDirCompareOptions
     QString MaskExclude;
     bool Recursive = true;
     bool IgnoreNameCase = true;
-    bool IgnoreContent = true;
+    // Off by default: with the date and name case ignored too, a file whose
+    // bytes changed but not its size would otherwise show as identical.
+    bool IgnoreContent = false;
     bool IgnoreDate = true;
     bool IgnoreReparse = true;
     bool IgnoreHardLinks = true;

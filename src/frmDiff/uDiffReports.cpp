@@ -32,29 +32,54 @@ void AppendLine(QString &out, QChar sign, QString line)
         out += QStringLiteral("\\ No newline at end of file") + CRLF;
 }
 
-// A name in a report line as GNU diff writes it in a header, so patch reads
-// back the same bytes: plain when it holds no blank, quote, backslash, control
-// or non-ASCII byte, else in double quotes with C escapes and every other such
-// byte in octal. A raw line break would end the line and start a forged one.
+// The length of the valid UTF-8 character that starts at bytes[at], 0 when
+// none does (a stray, overlong, surrogate or cut byte); control characters
+// (C0, DEL, C1) count as none, for they are escaped too.
+int PrintableUtf8Length(const QByteArray &bytes, qsizetype at)
+{
+    const auto byte = [&](qsizetype i) { return uchar(bytes[i]); };
+    const uchar lead = byte(at);
+    if (lead < 0x80)
+        return lead >= 0x20 && lead != 0x7F ? 1 : 0;
+    const int length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 && lead < 0xE0 ? 2 : 0;
+    if (length == 0 || at + length > bytes.size())
+        return 0;
+    char32_t code = lead & (0x7F >> length);
+    for (int i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(at + i) & 0x3F);
+    }
+    const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    const bool valid = code >= least[length] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+    return valid && code >= 0xA0 ? length : 0;
+}
+
+// A name in a report line as GNU diff writes it in a header of a UTF-8
+// report, so patch reads back the same bytes: plain when it holds no blank,
+// quote, backslash, control character or byte that is not UTF-8, else in
+// double quotes with C escapes and every other such byte in octal. A raw line
+// break would end the line and start a forged one.
 QString QuotedName(const QString &path)
 {
     const QByteArray bytes = ZMPathToBytes(path);
-    const auto needsEscape = [](uchar c) { return c < 0x20 || c >= 0x80 || c == '"' || c == '\\'; };
-    if (std::none_of(bytes.begin(), bytes.end(), [&](char c) { return c == ' ' || needsEscape(uchar(c)); }))
-        return QString::fromLatin1(bytes);
-    QByteArray out = "\"";
-    for (const char ch : bytes) {
-        const uchar c = uchar(ch);
+    QByteArray out;
+    bool quoted = false;
+    for (qsizetype at = 0; at < bytes.size();) {
+        const uchar c = uchar(bytes[at]);
+        const int length = PrintableUtf8Length(bytes, at);
+        quoted = quoted || c == ' ' || c == '"' || c == '\\' || length == 0;
         if (c == '"' || c == '\\')
-            out += '\\' + QByteArray(1, ch);
+            out += '\\' + QByteArray(1, char(c));
+        else if (length > 0)
+            out += bytes.mid(at, length);
         else if (c >= '\a' && c <= '\r')
             out += '\\' + QByteArray(1, "abtnvfr"[c - '\a']);
-        else if (needsEscape(c))
-            out += '\\' + QByteArray::number(c, 8).rightJustified(3, '0');
         else
-            out += ch;
+            out += '\\' + QByteArray::number(c, 8).rightJustified(3, '0');
+        at += qMax(length, 1);
     }
-    return QString::fromLatin1(out + '"');
+    return QString::fromUtf8(quoted ? '"' + out + '"' : out);
 }
 
 QString HeaderLines(const QString &left, const QString &leftStamp, const QString &right, const QString &rightStamp)

@@ -50,6 +50,7 @@ struct TFolderOption
     const char *Key;
     void (TFrameDiffDir::*Set)(bool);
     std::function<bool(const TFrameDiffDir &)> Get;
+    bool Default = true; // when the settings do not have it
 };
 
 const std::vector<TFolderOption> &FolderOptions()
@@ -58,7 +59,9 @@ const std::vector<TFolderOption> &FolderOptions()
         {"IgnoreNameCase", &TFrameDiffDir::SetIgnoreNameCase, [](const TFrameDiffDir &f) { return f.Options().IgnoreNameCase; }},
         {"Recursive", &TFrameDiffDir::SetRecursive, [](const TFrameDiffDir &f) { return f.Options().Recursive; }},
         {"IgnoreDate", &TFrameDiffDir::SetIgnoreDate, [](const TFrameDiffDir &f) { return f.Options().IgnoreDate; }},
-        {"IgnoreContent", &TFrameDiffDir::SetIgnoreContent, [](const TFrameDiffDir &f) { return f.Options().IgnoreContent; }},
+        // Compared by default: a changed file of the same size is not identical.
+        {"IgnoreContent", &TFrameDiffDir::SetIgnoreContent, [](const TFrameDiffDir &f) { return f.Options().IgnoreContent; },
+         TDirCompareOptions().IgnoreContent},
         {"IgnoreReparsePoints", &TFrameDiffDir::SetIgnoreReparse, [](const TFrameDiffDir &f) { return f.Options().IgnoreReparse; }},
         {"IgnoreHardLinks", &TFrameDiffDir::SetIgnoreHardLinks, [](const TFrameDiffDir &f) { return f.Options().IgnoreHardLinks; }},
         {"IgnoreOnlineOnlyFiles", &TFrameDiffDir::SetIgnoreOnlineOnly,
@@ -410,7 +413,7 @@ void TFormDiffs::ReadSettings()
     FrameDiffDir1->SetColorDeleted(missing);
     FrameDiffDir1->SetColorModified(modified);
     for (const TFolderOption &option : FolderOptions())
-        (FrameDiffDir1->*option.Set)(ini->ReadBool(SecFolderComparison, QLatin1String(option.Key), true));
+        (FrameDiffDir1->*option.Set)(ini->ReadBool(SecFolderComparison, QLatin1String(option.Key), option.Default));
 
     if (const auto bars = OpenIniWithRetry(ToolBarsFile()))
         restoreState(QByteArray::fromBase64(bars->ReadString(SecComparison, QStringLiteral("State"), QString()).toLatin1()));

@@ -365,6 +365,8 @@ void TFrame2::ApplyListColors()
                                quarter(background.blue(), odd.blue())));
     FViews->SetColorCompressed(GetSkinColor(skCompressed));
     FViews->RepaintAll();
+    if (FFTPLog && FControler)
+        UpdateFTPLog(); // its colours suit the list's background
 }
 
 void TFrame2::WatchDragHover()
@@ -876,13 +878,17 @@ void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell,
     DrawOnlineStatusIcon(*painter, at, icon);
 }
 
-QColor FTPLogLineColor(const QString &line)
+QColor FTPLogLineColor(const QString &line, const QColor &background)
 {
     if (!line.startsWith(u'<'))
         return QColor();
     const qsizetype colon = line.indexOf(QLatin1String(" : "));
     const QChar code = colon >= 0 && colon + 3 < line.size() ? line.at(colon + 3) : QChar();
-    return code == u'4' || code == u'5' ? QColor(Qt::red) : QColor(Qt::darkGreen);
+    const bool failed = code == u'4' || code == u'5';
+    // Deep colours on a light list, light ones on a dark skin's list.
+    if (background.lightness() < 128)
+        return failed ? QColor(255, 170, 170) : QColor(140, 225, 140);
+    return failed ? QColor(192, 0, 0) : QColor(0, 110, 0);
 }
 
 void TFrame2::UpdateFTPLog()
@@ -898,7 +904,7 @@ void TFrame2::UpdateFTPLog()
     FFTPLog->clear();
     for (const QString &line : std::as_const(log)) {
         auto *item = new QListWidgetItem(line, FFTPLog);
-        if (const QColor color = FTPLogLineColor(line); color.isValid())
+        if (const QColor color = FTPLogLineColor(line, FFTPLog->palette().color(QPalette::Base)); color.isValid())
             item->setForeground(color);
     }
     FFTPLog->setCurrentRow(FFTPLog->count() - 1);

@@ -53,9 +53,10 @@ public:
     TOverrideCursor &operator=(const TOverrideCursor &) = delete;
 };
 
-// Colour of a line of the FTP log: server replies green, error replies (4xx,
-// 5xx) red; commands and other lines have none (the normal text colour).
-QColor FTPLogLineColor(const QString &line);
+// Colour of a line of the FTP log on the list's background: server replies
+// green, error replies (4xx, 5xx) red, both readable on a light or a dark
+// skin; commands and other lines have none (the normal text colour).
+QColor FTPLogLineColor(const QString &line, const QColor &background);
 
 // Cloud state of an item (its OnlineStorageStatus, top bit ignored) as the
 // index of its status icon; -1 for none.

@@ -11,11 +11,18 @@
 // that would fault (SIGBUS) when touched. Inside the maps of this class such a
 // fault is answered with zero-filled pages, so a reader racing the change sees
 // zeros there and lives; the owner calls Refresh when the file watch or
-// CurrentSize says the file changed, before it draws again. Readers that must
+// CurrentSize says the file changed, or when ZeroedPastEnd says a reader met
+// zeros, before it draws again. A page inside the file that could not be read
+// (a failing medium) reads as zeros as well: Unreadable tells the owner, who
+// says so instead of showing zeros as the file's bytes. Readers that must
 // tell a shortened file from zeros (a worker, a copy of a selection) read with
 // ReadAt, which never touches the map: a shortened file gives a short read.
 #include <QString>
 #include <QtGlobal>
+
+#include <ctime>
+
+struct TZMMapGuard;
 
 class TZMMappedFile
 {
@@ -28,7 +35,8 @@ public:
     // Maps a regular file; false with Error()/ErrorText() set (errno codes).
     bool Open(const QString &path);
     void Close();
-    // Maps the file anew when its size changed; true when it did.
+    // Maps the file anew when it changed (its size or time of change) or when
+    // pages of the map were replaced by zeros; true when it did.
     bool Refresh();
 
     bool IsOpen() const { return FFd >= 0; }
@@ -51,6 +59,12 @@ public:
     // The start of the first hole at or after pos (Size() when none).
     qint64 NextHole(qint64 pos) const;
     QString ErrorText() const;
+    // A reader met pages past the end of the shortened file, which read as
+    // zeros until the file is mapped anew.
+    bool ZeroedPastEnd() const;
+    // A reader met a page inside the file that could not be read (an I/O
+    // error of the medium); it reads as zeros in this map.
+    bool Unreadable() const;
 
 private:
     bool Map();
@@ -59,6 +73,8 @@ private:
     int FFd = -1;
     const uchar *FData = nullptr;
     qint64 FSize = 0;
+    timespec FChanged{};
+    TZMMapGuard *FGuard = nullptr;
     QString FPath;
     int FError = 0;
 };

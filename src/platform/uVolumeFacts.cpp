@@ -83,3 +83,9 @@ TFsFeatures FsFeaturesOf(const TMountEntry &mount)
             f.VolumeCompressed = !option.endsWith("=none") && !option.endsWith("=no");
     return f;
 }
+
+bool ZMPathHonoursNameCase(const QString &path)
+{
+    const std::optional<TMountEntry> mount = MountOfPath(CurrentMounts(), path);
+    return !mount || FsFeaturesOf(*mount).CaseSensitiveSearch;
+}

@@ -27,3 +27,6 @@ struct TFsFeatures
 TVolumeFacts VolumeFactsOf(const TMountEntry &mount, const QString &diskFolder = QStringLiteral("/dev/disk/"));
 // The features of a file-system type; ACLs and compression from the mount's options.
 TFsFeatures FsFeaturesOf(const TMountEntry &mount);
+// Whether the file system holding path tells names apart by letter case
+// ("Docs" and "docs" two entries); true when its mount is not known.
+bool ZMPathHonoursNameCase(const QString &path);

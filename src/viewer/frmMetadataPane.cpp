@@ -91,6 +91,7 @@ void TFrmMetadataPane::Clear()
 {
     FPath.clear();
     FPendingPath.clear();
+    ++FReadNumber;
     FModel->SetLines({});
     FMapPanel->HideMap();
 }
@@ -110,8 +111,9 @@ void TFrmMetadataPane::ShowMetadataAndMapLater(const QString &path)
         return;
     Clear();
     FPendingPath = path;
-    Reader().GetExifInfoAsync(path, [pane = QPointer<TFrmMetadataPane>(this), path](bool answered) {
-        if (pane && pane->FPendingPath == path) {
+    const quint64 number = ++FReadNumber;
+    Reader().GetExifInfoAsync(path, [pane = QPointer<TFrmMetadataPane>(this), path, number](bool answered) {
+        if (pane && pane->FReadNumber == number && pane->FPendingPath == path) {
             pane->FPendingPath.clear();
             pane->ShowAnswer(path, answered);
         }

@@ -81,5 +81,8 @@ private:
     QMenu *FPopup;
     QString FPath;
     QString FPendingPath; // asked for, its answer not in yet
+    // Counts the reads asked for: an answer to an earlier read of the same
+    // file (before it changed, before a Clear) is not taken for the last one.
+    quint64 FReadNumber = 0;
     TExifToolStayOpen *FReader = nullptr;
 };

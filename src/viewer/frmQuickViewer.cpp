@@ -154,8 +154,11 @@ TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
     FFrame->LoadFromIni(SettingsFilePath, ViewerSection);
     connect(FFrame, &TFrmViewer::FileOpened, this, [this](const QString &path) {
         const QString name = ZMPathForDisplay(path.mid(path.lastIndexOf(u'/') + 1));
-        setWindowTitle(name);
+        // The window system ends a caption with the display name unless the
+        // caption already ends with it: the name first, so that the caption
+        // is the file's name alone rather than the new one before the old.
         QGuiApplication::setApplicationDisplayName(name);
+        setWindowTitle(name);
         Trace(QStringLiteral("shown: ") + path);
     });
     connect(FFrame, &TFrmViewer::CloseQuery, this, &QWidget::close);

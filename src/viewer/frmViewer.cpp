@@ -426,6 +426,8 @@ void TFrmViewer::BuildUi()
         KeepTextPosition();
         UpdateStatusBar();
     });
+    connect(FBinHex, &TZMATBinHex::UnreadablePart, this,
+            [] { AskUser(ZMText("ZMViewErrFileUnreadable"), QString(), MB_OK | MB_ICONERROR, IDOK); });
     connect(FBinHex, &TZMATBinHex::SelectionChanged, this, [this] {
         KeepTextPosition();
         UpdateStatusBar();
@@ -2182,9 +2184,12 @@ void TFrmViewer::OnFileChanged()
     // the reload question comes when the window is activated.
     if (FBinHex->IsOpen()) {
         const auto st = ZMPosix::EntryStat(FLongFilePath);
-        if (!st || st->Size < FBinHex->FileSize())
+        if (!st || st->Size < FBinHex->FileSize() || FBinHex->ShowsZerosForBytes())
             FBinHex->RefreshFile();
     }
+    // The pane tells the file's facts as they are now (its size, its times).
+    FInfoPane->Clear();
+    RefreshInfoPane();
     if (!FWatch->files().contains(FLongFilePath) && ZMPosix::Exists(FLongFilePath) && !ZMPathHasRawBytes(FLongFilePath))
         FWatch->addPath(FLongFilePath); // replaced by a new file: follow it
 }

@@ -8,6 +8,7 @@
 // Modes that need parts this build does not have (code view, media player,
 // preview handlers, PDF reader, lister plug-ins) decline: the frame takes the
 // mode it falls back to.
+#include "Utils/libFileUtils.h"
 #include "viewer/uFrmViewerIni.h"
 
 #include <QPointer>
@@ -141,7 +142,7 @@ public:
     // A file larger than this prints only a selection.
     static constexpr qint64 MaxWholeFilePrint = 16 * 1024 * 1024;
     // Sizes in the status bar and messages: in the unit that suits them (FormatFileSize).
-    static constexpr int DynamicSizeFormat = 5;
+    static constexpr int DynamicSizeFormat = ZMSizeFormatDynamic;
 
     // The activation check: asks to reload a changed file, or whether to keep a removed one.
     void ReloadIfNeeded();

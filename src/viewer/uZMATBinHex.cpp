@@ -60,6 +60,7 @@ bool TZMATBinHex::Open(const QString &path)
     }
     FError.clear();
     FFile = std::move(file);
+    FToldUnreadable = false;
     FCountedPos = FCountedLines = 0;
     ResetView();
     return true;
@@ -87,6 +88,7 @@ void TZMATBinHex::RefreshFile()
         return;
     }
     FFile = std::move(file);
+    FToldUnreadable = false;
     FCountedPos = FCountedLines = 0;
     const qint64 size = FileSize();
     FCaret = qMin(FCaret, size);
@@ -103,7 +105,7 @@ void TZMATBinHex::FollowShortenedFile()
 {
     // Pages past the new end of a shortened file fault when touched, and the
     // file watch may report the change only after this event: map it anew first.
-    if (FFile && FFile->CurrentSize() < FFile->Size())
+    if (FFile && (FFile->CurrentSize() < FFile->Size() || FFile->ZeroedPastEnd()))
         RefreshFile();
 }
 
@@ -1002,7 +1004,20 @@ void TZMATBinHex::paintEvent(QPaintEvent *)
         const QPoint p = CaretPoint();
         painter.fillRect(p.x(), p.y(), 2, lh, text);
     }
+    TellUnreadableOnce();
 }
+
+void TZMATBinHex::TellUnreadableOnce()
+{
+    // Zeros where the medium failed are not the file's bytes: said once per
+    // map, after the paint (a question box inside a paint would paint again).
+    if (FToldUnreadable || !FFile || !FFile->Unreadable())
+        return;
+    FToldUnreadable = true;
+    QMetaObject::invokeMethod(this, &TZMATBinHex::UnreadablePart, Qt::QueuedConnection);
+}
+
+bool TZMATBinHex::ShowsZerosForBytes() const { return FFile && (FFile->ZeroedPastEnd() || FFile->Unreadable()); }
 
 // --- keys and mouse ---------------------------------------------------------
 

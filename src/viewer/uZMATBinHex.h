@@ -100,8 +100,14 @@ public:
     QPoint CaretPoint() const; // client pixels of the caret
     bool CaretVisible() const;
 
+    // Pages of the map read as zeros: past the end of a file shortened (and
+    // perhaps grown back), or unreadable on the medium.
+    bool ShowsZerosForBytes() const;
+
 signals:
     void PositionChanged();
+    // A part of the file could not be read from its medium; it shows zeros.
+    void UnreadablePart();
     void SelectionChanged();
 
 protected:
@@ -145,6 +151,7 @@ private:
     int HexFitBytes() const;
     bool IsBreakAt(qint64 pos) const;
     void FollowShortenedFile(); // maps anew a file shortened since it was mapped
+    void TellUnreadableOnce();
     TLine LineAt(qint64 start) const;
     qint64 LineStartOf(qint64 pos) const;
     qint64 PrevLineStart(qint64 lineStart) const; // -1 before the first
@@ -213,4 +220,5 @@ private:
     // The line count at one offset, so moving the caret counts only the bytes between.
     mutable qint64 FCountedPos = 0;
     mutable qint64 FCountedLines = 0;
+    bool FToldUnreadable = false;
 };

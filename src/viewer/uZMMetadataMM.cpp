@@ -4,6 +4,7 @@
 #include "lang/uLang.h"
 #include "platform/uProgramSearch.h"
 #include "viewer/ExifTool.h"
+#include "Utils/libFileUtils.h"
 
 #include <QCoreApplication>
 
@@ -57,7 +58,11 @@ TZMMetadataList MetadataListOfAnswer(const TExifToolStayOpen &reader, bool answe
             continue;
         }
         const TDescValNum record = reader.GetExifInfoRecord(group, line.left(equals));
-        list.append({QStringLiteral("   ") + record.Description, record.Value, false});
+        // The file's size in the units the rest of the program shows sizes in
+        // (the reader's own count in thousands would say "210 MB" for 200 MB).
+        const bool fileSize = record.InternalName == QLatin1String("FileSize") && record.HasNumericValue;
+        const QString value = fileSize ? FormatFileSize(ZMSizeFormatDynamic, record.NumericValue.toLongLong()) : record.Value;
+        list.append({QStringLiteral("   ") + record.Description, value, false});
     }
     return list;
 }

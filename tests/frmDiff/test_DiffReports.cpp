@@ -59,6 +59,16 @@ void WriteRaw(const QByteArray &path, const QByteArray &content)
     ::close(fd);
 }
 
+QByteArray ReadRaw(const QByteArray &path)
+{
+    QByteArray content(64, '\0');
+    const int fd = ::open(path.constData(), O_RDONLY);
+    const ssize_t got = fd >= 0 ? ::read(fd, content.data(), size_t(content.size())) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    return content.left(qMax<ssize_t>(got, 0));
+}
+
 QByteArray RunTool(const QString &program, const QStringList &args, const QString &folder)
 {
     QProcess process;
@@ -70,27 +80,43 @@ QByteArray RunTool(const QString &program, const QStringList &args, const QStrin
 
 } // namespace
 
-TEST(DiffReports, NamesAreQuotedAsGnuDiffQuotesThem)
+// Names in the UTF-8 report: as they are when they are plain UTF-8 text, in
+// double quotes with C escapes when they hold a blank, a quote, a backslash,
+// a control character or a byte that is not UTF-8; GNU patch finds each file
+// by the name its header gives.
+TEST(DiffReports, NamesAreWrittenAsTextAndEscapedOnlyWhereTheyAreNotText)
 {
-    const QString folder = ZMTest::NewTempFolder(QStringLiteral("quoting"));
-    const QByteArray names[] = {"plain-name.txt", "two words", "line\nbreak", "cr\rlf\n+++ forged",
-                                "tab\tbell\a\x01", "quote\"back\\slash", "caf\xe9", "\xc3\xa9t\xc3\xa9",
-                                "del\x7f$*?'"};
-    WriteRaw(ZMPathToBytes(folder) + "other", "x\n");
-    for (const QByteArray &name : names) {
-        SCOPED_TRACE(name.toPercentEncoding().constData());
-        WriteRaw(ZMPathToBytes(folder) + name, "y\n");
-        // Handed over as escapes: an argument of QProcess cannot carry a byte that is not UTF-8.
-        QByteArray escaped;
-        for (const char c : name)
-            escaped += "\\x" + QByteArray(1, c).toHex();
-        const QByteArray gnu = RunTool(QStringLiteral("bash"), {QStringLiteral("-c"),
-                                       QStringLiteral("diff -u \"$(printf %b \"$0\")\" other"),
-                                       QString::fromLatin1(escaped)}, folder);
-        const QByteArray gnuName = gnu.left(gnu.indexOf('\t')); // "--- <name>" before its time stamp
-        const QByteArray ours = BuildTextDiffReport(TextOf("y\n", ZMPathFromBytes(name)), TextOf("x\n", "other"), true);
-        const QByteArray stamp = ReportTimeStamp(QDateTime()).toUtf8();
-        EXPECT_EQ(ours.left(ours.indexOf(" " + stamp + "\r\n")), gnuName);
+    const struct
+    {
+        QByteArray Name, Written;
+    } cases[] = {
+        {"plain-name.txt", "plain-name.txt"},
+        {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},             // "été"
+        {"\xe6\x97\xa5\xf0\x9f\x98\x80", "\xe6\x97\xa5\xf0\x9f\x98\x80"}, // three and four bytes
+        {"two words", "\"two words\""},
+        {"\xc3\xa9 t\xc3\xa9", "\"\xc3\xa9 t\xc3\xa9\""},
+        {"line\nbreak", "\"line\\nbreak\""},
+        {"cr\rlf\n+++ forged", "\"cr\\rlf\\n+++ forged\""},
+        {"tab\tbell\a\x01", "\"tab\\tbell\\a\\001\""},
+        {"quote\"back\\slash", "\"quote\\\"back\\\\slash\""},
+        {"caf\xe9", "\"caf\\351\""},                             // Latin-1, not UTF-8
+        {"c1\xc2\x85x", "\"c1\\302\\205x\""},                    // a control character of UTF-8
+        {"over\xc0\xaflong", "\"over\\300\\257long\""},
+        {"cut\xe6\x97", "\"cut\\346\\227\""},
+        {"del\x7f$*?'", "\"del\\177$*?'\""},
+    };
+    const QByteArray stamp = " " + ReportTimeStamp(QDateTime()).toUtf8() + "\r\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name.toPercentEncoding().constData());
+        const QByteArray ours = BuildTextDiffReport(TextOf("old\n", ZMPathFromBytes(c.Name)),
+                                                    TextOf("new\n", ZMPathFromBytes(c.Name + ".new")), true);
+        EXPECT_EQ(ours.left(ours.indexOf(stamp)), "--- " + c.Written);
+        const QString at = ZMTest::NewTempFolder(QStringLiteral("quoted"));
+        WriteRaw(ZMPathToBytes(at) + c.Name, "old\n");
+        ASSERT_TRUE(ZMTest::WriteFile(at + QStringLiteral("report.diff"), ours));
+        const QByteArray log = RunTool(QStringLiteral("patch"), {QStringLiteral("-s"), QStringLiteral("-p0"), QStringLiteral("-i"),
+                                                                 QStringLiteral("report.diff")}, at);
+        EXPECT_EQ(ReadRaw(ZMPathToBytes(at) + c.Name), "new\n") << log.constData();
     }
 }
 

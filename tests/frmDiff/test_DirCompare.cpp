@@ -7,6 +7,7 @@
 #include "Utils/uSettings.h"
 #include "frmDiff/uDiffText.h"
 #include "platform/uPathBytes.h"
+#include "platform/uMounts.h"
 #include "platform/uPosixFiles.h"
 
 #include "zmTestEnv.h"
@@ -112,7 +113,9 @@ TEST(DirCompare, PairsAndVerdictsOfAFixturePair)
         {"sub/both.txt|sub/both.txt", {esBoth, cidLeftPresent, false}},
         {"a.txt|a.txt", {esBoth, cidLeftPresent, false}},
         {"A.txt|-", {esLeft, cidLeftOnly, false}},
-        {"Readme.TXT|readme.txt", {esBoth, cidLeftPresent | cidNameCase, true}},
+        // Names that differ in case alone are two items where both file systems tell them apart.
+        {"Readme.TXT|-", {esLeft, cidLeftOnly, false}},
+        {"-|readme.txt", {esRight, cidRightOnly, false}},
         {"thing|-", {esLeft, cidLeftOnly, false}},
         {"-|thing", {esRight, cidRightOnly, false}},
     };
@@ -129,11 +132,25 @@ TEST(DirCompare, PairsAndVerdictsOfAFixturePair)
     EXPECT_EQ(result->Totals1.Files, 9);
     EXPECT_EQ(result->Totals2.Folders, 2);
 
-    // Ignoring content, dates and case: equal-size different content is identical.
+    // The default options ignore dates and case but not the content of files
+    // of one size: a changed file of the same size is never called identical.
     TDirCompareOptions lenient;
     const auto relaxed = Verdicts(*t.Compare(lenient));
-    EXPECT_EQ(relaxed.at("content.txt|content.txt"), (TVerdict{esBoth, cidLeftPresent, false}));
-    EXPECT_EQ(relaxed.at("Readme.TXT|readme.txt"), (TVerdict{esBoth, cidLeftPresent, false}));
+    EXPECT_EQ(relaxed.at("content.txt|content.txt"), (TVerdict{esBoth, cidLeftPresent | cidContent, true}));
+    EXPECT_EQ(relaxed.at("same.txt|same.txt"), (TVerdict{esBoth, cidLeftPresent, false}));
+    EXPECT_EQ(relaxed.count("Readme.TXT|readme.txt"), 0u);
+
+    // One side on a file system that ignores case: the names pair, and the
+    // difference in case counts unless it is ignored.
+    const QString rightMount = t.Right;
+    SetMountTableOverride(QList<TMountEntry>{{QStringLiteral("/"), QStringLiteral("/dev/a"), "ext4"},
+                                             {rightMount, QStringLiteral("/dev/b"), "vfat"}});
+    const auto folded = Verdicts(*t.Compare(ContentOptions()));
+    const auto foldedLenient = Verdicts(*t.Compare(lenient));
+    SetMountTableOverride(std::nullopt);
+    EXPECT_EQ(folded.at("Readme.TXT|readme.txt"), (TVerdict{esBoth, cidLeftPresent | cidNameCase, true}));
+    EXPECT_EQ(folded.at("a.txt|a.txt"), (TVerdict{esBoth, cidLeftPresent, false})) << "the exact name still pairs first";
+    EXPECT_EQ(foldedLenient.at("Readme.TXT|readme.txt"), (TVerdict{esBoth, cidLeftPresent, false}));
 
     // Without recursion every folder has no status.
     lenient.Recursive = false;

@@ -307,6 +307,7 @@ TEST(FrameDiffDir, TheProgressSwitchRestartsTheRunWithTheContentCheck)
     f.Write(QStringLiteral("L/equal-size.txt"), "aaaa");
     f.Write(QStringLiteral("R/equal-size.txt"), "bbbb");
     QSignalSpy compared(&f.Frame, &TFrameDiffDir::OnCompared);
+    f.Frame.SetIgnoreContent(true);
     f.Frame.DoCompare();
     ASSERT_NE(f.Frame.CurrentRun(), nullptr);
     f.Frame.CurrentRun()->Job().SetPaused(true); // holds the worker at its next check point

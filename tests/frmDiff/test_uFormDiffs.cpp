@@ -52,6 +52,9 @@ TEST(FormDiffs, ComparesTwoFoldersTwoFilesAndNothingElse)
     ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("B/same.txt"), "s"));
     ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("A/left.txt"), "l"));
     ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("B/sub/right.txt"), "r"));
+    // Changed, but not in size: the default options find it all the same.
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("A/changed.txt"), "aaaa"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("B/changed.txt"), "bbbb"));
     ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("one.txt"), "a\nb\nc\n"));
     ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("two.txt"), "a\nx\nc\nd\n"));
 
@@ -62,6 +65,7 @@ TEST(FormDiffs, ComparesTwoFoldersTwoFilesAndNothingElse)
     EXPECT_EQ(folders.Facts.at(1), QStringLiteral("1")); // folder mode
     EXPECT_TRUE(folders.Facts.at(2).contains(QStringLiteral("Left only: 1"))) << folders.Facts.at(2).toStdString();
     EXPECT_TRUE(folders.Facts.at(2).contains(QStringLiteral("Right only: 2"))) << folders.Facts.at(2).toStdString();
+    EXPECT_TRUE(folders.Facts.at(2).contains(QStringLiteral("Modified: 1"))) << folders.Facts.at(2).toStdString();
     EXPECT_FALSE(folders.Picture.isNull());
 
     const TRun files = RunTool({root + QStringLiteral("one.txt"), root + QStringLiteral("two.txt")});
@@ -98,6 +102,7 @@ TEST(FormDiffs, FolderOptionsWrittenAtCloseAreReadAtTheNextStart)
     TZMIniFile after(SettingsFilePath);
     EXPECT_FALSE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("Recursive"), true));
     EXPECT_FALSE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("ShowSimilar"), true));
-    EXPECT_TRUE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("IgnoreContent"), false));
+    EXPECT_FALSE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("IgnoreContent"), true))
+        << "the content is compared unless the user said otherwise";
     EXPECT_GT(after.ReadInteger(QStringLiteral("Comparison"), QStringLiteral("WinWidth"), 0), 0);
 }

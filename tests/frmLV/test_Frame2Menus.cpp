@@ -17,6 +17,7 @@
 #include "lang/uLang.h"
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
+#include "UtilsUI/uSkins.h"
 #include "zmTestEnv.h"
 #include "zmFakeModel.h"
 #include "zmTestPane.h"
@@ -44,6 +45,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -505,18 +509,48 @@ TEST_F(Frame2MenuTest, FolderSizeOfTheFocusedFolderAndSpaceOnAFile)
     EXPECT_FALSE(Pane->FocusedItem()->Selected);
 }
 
-TEST(Frame2FTPLog, RepliesAreColouredByTheirCode)
+// Contrast of two colours as the web's accessibility guidelines measure it
+// (1 to 21; 4.5 is the least for text).
+double FtpLogContrast(const QColor &a, const QColor &b)
 {
-    const struct { const char *Line; QColor Color; } cases[] = {
-        {"< 12:00:01 : 230 Logged in", Qt::darkGreen},
-        {"< 12:00:02 : 550 No such file", Qt::red},
-        {"< 12:00:03 : 421 Timeout", Qt::red},
-        {"> 12:00:04 : RETR a.txt", QColor()},
-        {"<no separator", Qt::darkGreen},
-        {"", QColor()},
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(FTPLogLineColor(QString::fromLatin1(c.Line)), c.Color) << c.Line;
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(Frame2FTPLog, RepliesAreColouredByTheirCodeAndReadableOnEverySkin)
+{
+    const struct { const char *Line; bool Coloured, Failed; } cases[] = {
+        {"< 12:00:01 : 230 Logged in", true, false},
+        {"< 12:00:02 : 550 No such file", true, true},
+        {"< 12:00:03 : 421 Timeout", true, true},
+        {"> 12:00:04 : RETR a.txt", false, false},
+        {"<no separator", true, false},
+        {"", false, false},
+    };
+    // The lists of the built-in skins, and the two ends.
+    QList<QColor> backgrounds{Qt::white, Qt::black};
+    for (const char *skin : {"Default", "Dark", "Eos"}) {
+        ASSERT_TRUE(TZMSkinManager::Instance().HasSkin(QString::fromLatin1(skin))) << skin;
+        backgrounds << TZMSkinManager::Instance().Skin(QString::fromLatin1(skin)).Palette().color(QPalette::Base);
+    }
+    for (const QColor &background : backgrounds) {
+        const QColor ok = FTPLogLineColor(QStringLiteral("< 1 : 200 OK"), background);
+        const QColor failed = FTPLogLineColor(QStringLiteral("< 1 : 500 No"), background);
+        EXPECT_GT(ok.green(), ok.red()) << "replies are green";
+        EXPECT_GT(failed.red(), failed.green()) << "errors are red";
+        for (const auto &c : cases) {
+            const QColor color = FTPLogLineColor(QString::fromLatin1(c.Line), background);
+            ASSERT_EQ(color.isValid(), c.Coloured) << c.Line;
+            if (!c.Coloured)
+                continue;
+            EXPECT_EQ(color, c.Failed ? failed : ok) << c.Line;
+            EXPECT_GE(FtpLogContrast(color, background), 4.5) << c.Line << " on " << background.name().toStdString();
+        }
+    }
 }
 
 // Makes fake locations of a kind, keeping the last one made in made.
@@ -552,7 +586,16 @@ TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
     window.Pane->UpdateAfterPathChange();
     EXPECT_EQ(log->count(), 200);
     EXPECT_EQ(log->currentRow(), 199); // the newest line
-    EXPECT_EQ(log->item(199)->foreground().color(), QColor(Qt::darkGreen));
+    const auto readable = [log] {
+        return FtpLogContrast(log->item(199)->foreground().color(), log->palette().color(QPalette::Base)) >= 4.5;
+    };
+    EXPECT_TRUE(readable());
+    // The dark skin: the replies turn light on its dark list.
+    const QString skin = TZMSkinManager::Instance().CurrentSkinName();
+    TZMSkinManager::Instance().SetCurrentSkin(QStringLiteral("Dark"));
+    EXPECT_LT(log->palette().color(QPalette::Base).lightness(), 128);
+    EXPECT_TRUE(readable()) << log->item(199)->foreground().color().name().toStdString();
+    TZMSkinManager::Instance().SetCurrentSkin(skin);
     window.Pane->ChangePath(root);
     EXPECT_FALSE(log->isVisible());
 

@@ -6,6 +6,7 @@
 #include "viewer/ExifTool.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
+#include "Utils/libFileUtils.h"
 #include "Utils/uSettingsFiles.h"
 #include "viewer/uZMMapPanel.h"
 #include "zmLoopbackHttp.h"
@@ -24,6 +25,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -204,6 +207,34 @@ TEST(InfoPaneReads, TheWindowDoesNotWaitForTheAnswer)
     QTest::qWait(1500);
     EXPECT_EQ(pane.ShownPath(), folder + "c.jpg") << "the dropped read never shows";
     EXPECT_EQ(shown.size(), 2);
+}
+
+// The pane's file size is the status bar's, in the program's units, and it
+// follows the file when another program shortens it.
+TEST_F(InfoPane, TheFileSizeIsTheStatusBarsAndFollowsAShortenedFile)
+{
+    constexpr qint64 MiB = 1024 * 1024;
+    const QString path = ZMTest::NewTempFolder(QStringLiteral("size")) + QStringLiteral("big.txt");
+    ASSERT_TRUE(ZMTest::WriteFile(path, QByteArray(200 * MiB / 64, 'a').repeated(64)));
+    TFrmViewer frame;
+    frame.resize(800, 600);
+    frame.show();
+    frame.LoadFromIni(SettingsFilePath, "QuickView");
+    frame.InfoAction()->setChecked(true);
+    ASSERT_TRUE(frame.OpenPath(path));
+    const auto paneSize = [&] {
+        for (const TZMMetadataLine &line : frame.InfoPane()->Lines())
+            if (line.Name.trimmed() == QLatin1String("File Size"))
+                return line.Value;
+        return QString();
+    };
+    const auto shows = [&](qint64 size) {
+        const QString text = FormatFileSize(TFrmViewer::DynamicSizeFormat, size);
+        return QTest::qWaitFor([&] { return paneSize() == text && frame.StatusTexts().join(u'|').contains(text); }, 20000);
+    };
+    EXPECT_TRUE(shows(200 * MiB)) << qPrintable(paneSize() + " / " + frame.StatusTexts().join(u'|'));
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 3 * MiB), 0);
+    EXPECT_TRUE(shows(3 * MiB)) << qPrintable(paneSize() + " / " + frame.StatusTexts().join(u'|'));
 }
 
 TEST_F(InfoPane, APictureIsTurnedByItsOrientation)

@@ -47,6 +47,7 @@
 #include <QTextEdit>
 #include <QToolBar>
 
+#include <QGuiApplication>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -835,6 +836,46 @@ TEST(ViewerProcess, SearchedValuesJoinTheHistoryWhenTheViewerCloses)
     }
     SetUserQuestions(nullptr);
     EXPECT_TRUE(TZMIniFile(SettingsFilePath).ReadString("Files", "ContentStrings", QString()).contains("zebra"));
+}
+
+// The window system ends a caption with the application's display name
+// unless the caption already ends with it. After the list moves on, the
+// caption names the file shown, not the new one before the old.
+TEST(ViewerProcess, TheTitleNamesOnlyTheFileShownAfterTheListMovesOn)
+{
+    TFakeQuestions questions;
+    SetUserQuestions(&questions);
+    const QString displayName = QGuiApplication::applicationDisplayName();
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "s1.txt", "one\n");
+    ZMTest::WriteFile(dir + "s2.txt", "two\n");
+    {
+        TZMQuickViewer window;
+        QString shown;
+        QObject::connect(&window, &QWidget::windowTitleChanged, &window, [&shown](const QString &title) {
+            const QString name = QGuiApplication::applicationDisplayName();
+            shown = name.isEmpty() || title.endsWith(name) ? title : title + QStringLiteral(" \u2014 ") + name;
+        });
+        window.Filelist = {dir + "s1.txt", dir + "s2.txt"};
+        window.ShowAndOpen();
+        EXPECT_EQ(shown, QStringLiteral("s1.txt"));
+        QAction *next = nullptr;
+        for (QAction *action : window.findChildren<QAction *>())
+            if (action->text() == ZMText("ZMViewNext"))
+                next = action;
+        ASSERT_NE(next, nullptr);
+        QToolBar *bar = nullptr;
+        for (QToolBar *candidate : window.findChildren<QToolBar *>())
+            if (candidate->widgetForAction(next))
+                bar = candidate;
+        ASSERT_NE(bar, nullptr);
+        QTest::mouseClick(bar->widgetForAction(next), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.FrmViewerOut()->FilePlaying().endsWith("s2.txt"); }, 5000));
+        EXPECT_EQ(shown, QStringLiteral("s2.txt"));
+        window.close();
+    }
+    QGuiApplication::setApplicationDisplayName(displayName);
+    SetUserQuestions(nullptr);
 }
 
 // A user's "kill" (SIGTERM) closes the viewer as its close button does: it
