@@ -7,7 +7,7 @@
 
 namespace {
 
-TMountEntry Mount(const char *point, const char *type)
+TMountEntry SyncMount(const char *point, const char *type)
 {
     TMountEntry mount;
     mount.MountPoint = QString::fromUtf8(point);
@@ -33,8 +33,8 @@ TEST(SyncClients, RootsComeFromEachClientsOwnConfiguration)
                       "[Accounts]\n0\\Folders\\1\\localPath=/home/someone/ownCloud\n");
     ZMTest::WriteFile(config + QStringLiteral("onedrive/config"),
                       "# sync_dir = \"~/Old\"\nskip_file = \"~*|.~*\"\nsync_dir = \"~/Work OneDrive\"\n");
-    const QList<TMountEntry> mounts = {Mount("/", "ext4"), Mount("/mnt/gdrive/", "fuse.rclone"),
-                                       Mount("/mnt/ssh/", "fuse.sshfs")};
+    const QList<TMountEntry> mounts = {SyncMount("/", "ext4"), SyncMount("/mnt/gdrive/", "fuse.rclone"),
+                                       SyncMount("/mnt/ssh/", "fuse.sshfs")};
     EXPECT_EQ(SyncClientRoots(config, home, mounts),
               (QStringList{"/home/someone/Nextcloud/", "/data/Team files/", "/home/someone/ownCloud/",
                            "/home/someone/Work OneDrive/", "/mnt/gdrive/"}));
