@@ -19,6 +19,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -1823,6 +1824,7 @@ void TfrmMainGui::HandleDriveChange()
 {
     for (TFrame2 *pane : {FFrame21, FFrame22})
         pane->UpdateVolumeList();
+    ReloadSyncRoots(); // an rclone mount is a sync folder while it is mounted
 }
 
 void TfrmMainGui::RefreshPanesAfterElevatedOperation()

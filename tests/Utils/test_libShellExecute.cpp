@@ -201,7 +201,7 @@ TEST(ShellExecute, OnlyAnExecutableOfAProgramTypeStartsAsAProgram)
             EXPECT_TRUE(plan.Program == path || plan.Program == QLatin1String("/bin/true")) << plan.Program.toStdString();
             continue;
         }
-        // A document: its application (or xdg-open) gets the file; the file itself never runs.
+        // A document: its application, when it has one, gets the file; the file itself never runs.
         EXPECT_NE(plan.Program, path);
         if (plan.Error == seOk)
             EXPECT_TRUE(plan.Arguments.contains(path)) << plan.Arguments.join(u' ').toStdString();
