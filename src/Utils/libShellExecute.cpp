@@ -2,6 +2,7 @@
 
 #include "Utils/uCommandLine.h"
 #include "Utils/uPIDL.h"
+#include "Utils/uSettingsLists.h"
 #include "Utils/uUserQuestions.h"
 #include "lang/uLang.h"
 #include "platform/uOSServices.h"
@@ -151,16 +152,17 @@ bool IsProgramFile(const QString &path)
 
 namespace {
 
+// A document opens with its type's application as the desktop's associations
+// name it. Without one nothing is started: a launcher asked to open it would
+// find nothing either, and its failure would come after we reported success.
 TLaunchPlan PlanDocument(const QString &file)
 {
     const QMimeType type = TypeOfFile(file, FileHead(file));
-    if (const auto entry = ZMXdgApps::DefaultApplication(type.name())) {
-        TLaunchPlan plan = PlanDesktopEntry(*entry, {file});
-        if (plan.Error == seOk)
-            return plan;
-    }
-    return XdgOpen(file);
+    const auto entry = ZMXdgApps::DefaultApplication(type.name());
+    return entry ? PlanDesktopEntry(*entry, {file}) : Failure(seNoAssociation);
 }
+
+TOpenWithChooser GOpenWithChooser = nullptr;
 
 } // namespace
 
@@ -220,12 +222,28 @@ int StartLaunchPlan(const TLaunchPlan &plan)
     return Runner(plan);
 }
 
+void SetOpenWithChooser(TOpenWithChooser chooser) { GOpenWithChooser = chooser; }
+
 bool ShellExecuteFile(QWidget *window, const QString &file, const QString &parameters, int showCmd, const QString &verb)
 {
     Q_UNUSED(showCmd); // window placement is the started program's own affair here
     const int code = StartLaunchPlan(PlanShellExecute(file, parameters, verb));
-    ReportShellExecuteError(window, code);
+    if (code == seNoAssociation && GOpenWithChooser && file.startsWith(u'/') && ZMPosix::IsRegularFile(file))
+        ReportNoAssociation(window, file);
+    else
+        ReportShellExecuteError(window, code);
     return code == seOk;
+}
+
+void ReportNoAssociation(QWidget *window, const QString &file)
+{
+    if (!GOpenWithChooser) {
+        ReportShellExecuteError(window, seNoAssociation);
+        return;
+    }
+    const QString text = ShellExecuteErrorText(seNoAssociation) + QStringLiteral("\n\n") + ZMText("ZMExecErrChooseApp");
+    if (AskUser(text, ZMText("ZMExecErrError"), MB_YESNO | MB_ICONERROR, IDNO) == IDYES)
+        GOpenWithChooser(window, file);
 }
 
 bool ShellExecutePIDL(QWidget *window, const ItemIdList &item, const QString &verb, int showCmd)
@@ -235,6 +253,29 @@ bool ShellExecutePIDL(QWidget *window, const ItemIdList &item, const QString &ve
         return ShellExecuteFile(window, path, QString(), showCmd, verb);
     // Virtual folders have no program of their own to open them.
     ReportShellExecuteError(window, seNoAssociation);
+    return false;
+}
+
+bool EditFileWithEditor(QWidget *window, const QString &file, bool shiftDown, const QString &workingFolder)
+{
+    const TProgramCommand editor = GetEditorForFile(file, shiftDown);
+    if (editor.IsEmpty()) {
+        ShowShellExecuteError(window, ZMText("ZMExecErrNoEditor"));
+        return false;
+    }
+    const QString name = editor.Program.section(u'/', -1);
+    // An editor that cannot open the file usually says so by ending at once.
+    constexpr int EditorGraceMs = 2000;
+    // Shown on whatever window is active by then: the one asked may be gone.
+    auto ended = [name](int exitCode, int signal) {
+        ShowShellExecuteError(nullptr, signal ? ZMText("ZMExecErrEditorKilled").arg(name).arg(signal)
+                                             : ZMText("ZMExecErrEditorEnded").arg(name).arg(exitCode));
+    };
+    int error = 0;
+    if (StartWatchedProcess(editor.Program, editor.Arguments, EditorGraceMs, QCoreApplication::instance(), ended,
+                            &error, workingFolder))
+        return true;
+    ShowShellExecuteError(window, ZMText("ZMExecErrEditorStart").arg(editor.Program, qt_error_string(error)));
     return false;
 }
 

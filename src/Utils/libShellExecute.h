@@ -53,13 +53,27 @@ int StartLaunchPlan(const TLaunchPlan &plan);
 // among viewers started together when a position is given.
 bool StartZMViewer(const QString &path, const QString &tilePosition = QString());
 
-// Opens or starts the file; failures are reported to the user. True when
+// Opens or starts the file; failures are reported to the user (a file whose
+// type has no application is offered the open-with chooser). True when
 // something was started.
 bool ShellExecuteFile(QWidget *window, const QString &file, const QString &parameters, int showCmd = 1,
                       const QString &verb = QString());
 // Opens a shell item: a file-system item through ShellExecuteFile; a virtual
 // item with xdg-open of its address when it has one.
 bool ShellExecutePIDL(QWidget *window, const ItemIdList &item, const QString &verb = QString(), int showCmd = 1);
+
+// Opens the file in the user's editor for it (GetEditorForFile, the desktop's
+// text editor when none was chosen). When there is none, it cannot start or
+// it ends at once with an error, the user is told why. True when it started.
+bool EditFileWithEditor(QWidget *window, const QString &file, bool shiftDown, const QString &workingFolder = QString());
+
+// The user-interface layer's "Open with" chooser, offered for a file whose
+// type has no application; it opens without waiting for the user's choice.
+using TOpenWithChooser = void (*)(QWidget *window, const QString &file);
+void SetOpenWithChooser(TOpenWithChooser chooser);
+// Says that the file's type has no application and, when a chooser is
+// registered, offers it.
+void ReportNoAssociation(QWidget *window, const QString &file);
 
 // The message of a failure code; empty for codes that show nothing.
 QString ShellExecuteErrorText(int code);

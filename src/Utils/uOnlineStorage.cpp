@@ -6,6 +6,8 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uPaths.h"
+#include "platform/uSyncClients.h"
+#include "platform/uZMUserFolders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -46,7 +48,8 @@ QStringList ParseSyncRootsSetting(const QString &setting)
 
 void LoadSyncRoots()
 {
-    const QStringList roots = ParseSyncRootsSetting(ZMSettings::CloudSyncRoots);
+    QStringList roots = ParseSyncRootsSetting(ZMSettings::CloudSyncRoots) + SyncClientRoots();
+    roots.removeDuplicates();
     QWriteLocker lock(&gRootsLock);
     gRoots = roots;
     gRootsLoaded = true;
@@ -114,30 +117,37 @@ TListOnlineStorageRoots::TListOnlineStorageRoots(const QString &settingsFile, QO
 
 void TListOnlineStorageRoots::WatchAgain()
 {
-    const QString folder = QFileInfo(FSettingsFile).absolutePath();
-    if (QFileInfo(folder).isDir() && !FWatcher->directories().contains(folder))
-        FWatcher->addPath(folder);
-    if (QFileInfo::exists(FSettingsFile) && !FWatcher->files().contains(FSettingsFile))
-        FWatcher->addPath(FSettingsFile);
+    // The sync clients' own configuration files name roots too.
+    for (const QString &file : QStringList{FSettingsFile} + SyncClientConfigFiles(XdgConfigHome())) {
+        const QString folder = QFileInfo(file).absolutePath();
+        if (QFileInfo(folder).isDir() && !FWatcher->directories().contains(folder))
+            FWatcher->addPath(folder);
+        if (QFileInfo::exists(file) && !FWatcher->files().contains(file))
+            FWatcher->addPath(file);
+    }
 }
 
 void TListOnlineStorageRoots::OnChange()
 {
     WatchAgain();
-    if (!QFileInfo::exists(FSettingsFile))
-        return;
-    QString value;
-    try {
-        const TZMIniFile ini(FSettingsFile);
-        value = ini.ReadString(QStringLiteral("Files"), QStringLiteral("CloudSyncRoots"), QString());
-    } catch (const EZMIniFileError &) {
-        return; // being written: the next change notice brings the new text
+    if (QFileInfo::exists(FSettingsFile)) {
+        try {
+            const TZMIniFile ini(FSettingsFile);
+            ZMSettings::CloudSyncRoots = ini.ReadString(QStringLiteral("Files"), QStringLiteral("CloudSyncRoots"), QString());
+        } catch (const EZMIniFileError &) {
+            return; // being written: the next change notice brings the new text
+        }
     }
-    if (value == ZMSettings::CloudSyncRoots && gRootsLoaded)
-        return;
-    ZMSettings::CloudSyncRoots = value;
+    ReloadSyncRoots();
+}
+
+void ReloadSyncRoots()
+{
+    const bool loaded = gRootsLoaded;
+    const QStringList before = SyncRoots();
     LoadSyncRoots();
-    emit SyncRootsChanged();
+    if ((!loaded || SyncRoots() != before) && gWatch)
+        emit gWatch->SyncRootsChanged();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // Cloud storage: the folders a sync client keeps in step with its server
-// (the sync roots, configured in the setting [Files] "CloudSyncRoots"), and
+// (the sync roots: the setting [Files] "CloudSyncRoots" and the folders the
+// sync clients' own configuration names), and
 // the storage state of a file in them. A file inside a root that has a size
 // but no blocks on the device is a placeholder whose content is online only.
 #include <QObject>
@@ -34,8 +35,11 @@ struct TOnlineStorageStatus
 // Folders of the setting text, separated by "|", each with a trailing "/".
 QStringList ParseSyncRootsSetting(const QString &setting);
 
-// Rebuilds the sync-root list from the setting.
+// Rebuilds the sync-root list: the folders of the setting, then those the
+// desktop's sync clients name in their own configuration (uSyncClients.h).
 void LoadSyncRoots();
+// The same, telling the watch's listeners when the list changed.
+void ReloadSyncRoots();
 QStringList SyncRoots();
 // The path, given a trailing "/", begins with one of the roots.
 bool IsUnderSyncRoot(const QString &path);

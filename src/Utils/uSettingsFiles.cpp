@@ -1,5 +1,6 @@
 #include "Utils/uSettingsFiles.h"
 
+#include "Utils/uWebAddresses.h"
 #include "platform/uZMRemoval.h"
 #include "platform/uZMUserFolders.h"
 
@@ -245,10 +246,12 @@ void CheckPortableFirstRun()
         return;
     const QString general = QStringLiteral("General");
     if (!ini->ReadString(general, QStringLiteral("url"), {}).isEmpty()) {
-        // The address is the program's own, never the one in the file.
-        if (!PortableWelcomeAddress.isEmpty() && UrlOpener())
-            UrlOpener()(QUrl(PortableWelcomeAddress));
-        ini->DeleteKey(general, QStringLiteral("url"));
+        // The address is the program's own, never the one in the file. The
+        // key stays until the page could be opened: a start without a
+        // browser still shows it on a later one.
+        const QString page = PortableWelcomeAddress.isEmpty() ? WebAddress(waSite) : PortableWelcomeAddress;
+        if (UrlOpener() && UrlOpener()(QUrl(page)))
+            ini->DeleteKey(general, QStringLiteral("url"));
     }
     if (!ini->SectionExists(general))
         ini->WriteString(general, QString(), QString());

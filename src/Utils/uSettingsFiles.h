@@ -75,7 +75,8 @@ using TSkinFileLoader = std::function<void(const QString &skinFile)>;
 void SetSkinFileLoader(TSkinFileLoader loader);
 void LoadSkins();
 
-// The page opened once on the first portable start; empty = none.
+// The page opened once on the first portable start; empty: the program's
+// web site (the build's ZM_WEB_BASE).
 extern QString PortableWelcomeAddress;
 // Opens an address in the default browser; tests replace it.
 using TUrlOpener = std::function<bool(const QUrl &url)>;

@@ -4,6 +4,8 @@
 #include "Utils/uSettingsSections.h"
 #include "Utils/uZMMask.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uProgramSearch.h"
+#include "platform/uXdgApps.h"
 
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -230,8 +232,41 @@ void SaveForcedViewModes(TZMIniFile &ini)
 
 QString DefaultEditorCommand()
 {
-    // The desktop's own choice of program for the file.
-    return QStringLiteral("xdg-open");
+    // None chosen: the desktop's text editor (see DesktopTextEditor).
+    return QString();
+}
+
+bool IsChosenEditorCommand(const QString &command)
+{
+    // "xdg-open" was the default of earlier versions and is kept in their
+    // settings files; it opens a file with its type's application, which is
+    // no editor for most types and nothing at all for an empty file.
+    const QString program = SplitCommandLine(command).Program;
+    return !program.isEmpty() && program != QLatin1String("xdg-open");
+}
+
+TProgramCommand DesktopTextEditor(const QString &fileName)
+{
+    if (const auto entry = ZMXdgApps::DefaultApplication(QStringLiteral("text/plain"))) {
+        const QString program = ZMXdgApps::ExecProgram(*entry);
+        const QStringList arguments = ZMXdgApps::ExecArguments(*entry, {fileName});
+        if (!program.isEmpty() && !arguments.isEmpty()) {
+            if (!entry->Terminal)
+                return {program, arguments.mid(1)};
+            // A terminal editor runs inside the system's terminal.
+            const QString terminal = ZMFindProgram(QStringLiteral("x-terminal-emulator"));
+            if (!terminal.isEmpty())
+                return {terminal, QStringList{QStringLiteral("-e"), program} + arguments.mid(1)};
+        }
+    }
+    static const char *const KnownEditors[] = {"gnome-text-editor", "gedit", "kate", "kwrite", "mousepad",
+                                               "pluma", "xed", "featherpad", "geany", "leafpad"};
+    for (const char *name : KnownEditors) {
+        const QString program = ZMFindProgram(QLatin1String(name));
+        if (!program.isEmpty())
+            return {program, {fileName}};
+    }
+    return {};
 }
 
 QString DefaultNonWinFSHandlerLine()
@@ -472,7 +507,8 @@ TProgramCommand GetEditorForFile(const QString &fileName, bool shiftDown)
                     return ExpandEditorCommand(EditFiles.at(i).AppForEdition, fileName);
         }
     }
-    return ExpandEditorCommand(defaultCommand, fileName);
+    return IsChosenEditorCommand(defaultCommand) ? ExpandEditorCommand(defaultCommand, fileName)
+                                                 : DesktopTextEditor(fileName);
 }
 
 TProgramCommand GetEditorForFile(const QString &fileName)

@@ -70,8 +70,14 @@ extern bool LastSearchHexa;
 
 } // namespace ZMSettings
 
-// Command of the default editor when the file names none.
+// Command of the default editor when the file names none: empty, the
+// desktop's text editor.
 QString DefaultEditorCommand();
+// Whether an editor command names a program the user chose.
+bool IsChosenEditorCommand(const QString &command);
+// The desktop's text editor for a file: the default application of plain
+// text, else a known editor found on PATH; empty when there is none.
+TProgramCommand DesktopTextEditor(const QString &fileName);
 // The handler line used when the handler section is empty.
 QString DefaultNonWinFSHandlerLine();
 
@@ -105,7 +111,8 @@ bool MatchesMask(const QString &name, const QString &mask);
 bool MatchesMaskList(const QString &name, const QString &maskList);
 
 // The editor for a file: the first editor whose masks match, else the
-// default; with shiftDown the default always. The program comes back with
+// default (the desktop's text editor when none was chosen); with shiftDown
+// the default always. The program comes back with
 // its arguments, the file already put in place of "%1".
 TProgramCommand GetEditorForFile(const QString &fileName, bool shiftDown);
 // Same, taking the Shift state from the keyboard.

@@ -1,9 +1,13 @@
 #include "UtilsUI/formSpComboList.h"
 
+#include "Utils/uImageLists.h"
 #include "UtilsUI/uDarkStyle.h"
+#include "platform/uPosixFiles.h"
 
 #include <QApplication>
-#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QScreen>
 #include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -128,4 +132,72 @@ int TMyFormSpComboList::ItemHeight() const
     return qMax(textHeight, ScaledPx(FImageSize.height() + 1));
 }
 
-bool DirectoryExistsFollowLinks(const QString &path) { return QFileInfo(path).isDir(); }
+bool DirectoryExistsFollowLinks(const QString &path) { return ZMPosix::IsFolder(path); }
+
+TZMPathHistoryCombo::TZMPathHistoryCombo(QWidget *parent)
+    : QComboBox(parent)
+    , FPathList(new TMyFormSpComboList(this))
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    FPathList->setObjectName(QStringLiteral("FormEditPathList"));
+    connect(FPathList, &TMyFormSpComboList::OnSelectItem, this, [this] { Pick(FPathList->ItemIndex()); });
+    FPathList->ListBox()->installEventFilter(this);
+}
+
+bool TZMPathHistoryCombo::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FPathList->ListBox() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Pick(FPathList->ListBox()->currentRow());
+            return true;
+        }
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+void TZMPathHistoryCombo::showPopup()
+{
+    FPathList->Clear();
+    QList<QIcon> icons;
+    const TZMImageList systemIcons(true, TImgListStyle::ilsSmall);
+    for (int i = 0; i < count(); ++i) {
+        const QString path = itemText(i);
+        QIcon icon;
+        const bool shown = DirectoryExistsFollowLinks(path) && systemIcons.ExtractIcon(path, icon);
+        FPathList->AddItem(path, shown ? int(icons.size()) : -1);
+        if (shown)
+            icons << icon;
+    }
+    FPathList->SetImages(icons, QSize(systemIcons.Width(), systemIcons.Height()));
+    FPathList->SetItemIndex(-1);
+    FPathList->ListBox()->clearSelection();
+    // Under the edit, as wide as it, as tall as its entries allow on the screen.
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect();
+    const int rows = qBound(1, count(), maxVisibleItems());
+    const int frame = 2 * FPathList->ListBox()->frameWidth();
+    const int height = rows * FPathList->ItemHeight() + frame;
+    QPoint at = mapToGlobal(QPoint(0, this->height()));
+    if (screen.isValid() && at.y() + height > screen.bottom() && mapToGlobal(QPoint(0, 0)).y() - height >= screen.top())
+        at.setY(mapToGlobal(QPoint(0, 0)).y() - height);
+    FPathList->setGeometry(QRect(at, QSize(qMax(width(), FPathList->minimumWidth()), qMax(height, FPathList->minimumHeight()))));
+    FPathList->show();
+    FPathList->ListBox()->setFocus();
+}
+
+void TZMPathHistoryCombo::hidePopup()
+{
+    FPathList->hide();
+    QComboBox::hidePopup();
+}
+
+void TZMPathHistoryCombo::Pick(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    const QString path = itemText(row);
+    hidePopup();
+    setEditText(path);
+    lineEdit()->setFocus();
+}

@@ -2,6 +2,7 @@
 // The drop-down under an edit field: a borderless pop-up holding one list of
 // entries with an icon each, filled by its owner and reporting the chosen
 // entry through OnSelectItem.
+#include <QComboBox>
 #include <QIcon>
 #include <QList>
 #include <QSize>
@@ -26,6 +27,8 @@ public:
     // keeps its own list); the entry height follows their size.
     void SetImages(const QList<QIcon> &images, const QSize &imageSize);
     int ItemHeight() const;
+    // The image index recorded for an entry; -1 for none.
+    int ImageIndex(int row) const { return ImagesIndex.value(row, -1); }
     QListWidget *ListBox() const { return FListBox; }
 
 signals:
@@ -41,6 +44,27 @@ private:
     int FItemIndex = -1;
     QListWidget *FListBox;
     QList<int> ImagesIndex;
+};
+
+// An editable combo box of recent folders whose drop-down is a
+// TMyFormSpComboList ("FormEditPathList"): as wide as the edit, opened with
+// nothing selected, each existing folder with its icon; picking an entry (a
+// click, or Enter) closes it and puts the entry into the edit.
+class TZMPathHistoryCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit TZMPathHistoryCombo(QWidget *parent = nullptr);
+    void showPopup() override;
+    void hidePopup() override;
+    TMyFormSpComboList *PathList() const { return FPathList; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Pick(int row);
+    TMyFormSpComboList *FPathList;
 };
 
 // Whether the folder exists, following links.

@@ -1,6 +1,8 @@
 #include "UtilsUI/uZMCommons.h"
 
+#include "Utils/libShellExecute.h"
 #include "Utils/uSettingsFiles.h"
+#include "UtilsUI/frmChooseApp.h"
 #include "lang/uLang.h"
 
 #include <QApplication>
@@ -158,4 +160,5 @@ void InstallTaskDialogQuestions()
 {
     static TTaskDialogQuestions questions;
     SetUserQuestions(&questions);
+    SetOpenWithChooser(&TfrmChooseApp::ShowForFile);
 }

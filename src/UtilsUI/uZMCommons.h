@@ -36,7 +36,8 @@ bool TaskInputQuery(const QString &mainInstruction, const QString &text, QString
 void PlayIconSound(int iconKind);
 // Where the sounds go instead of the bell (tests listen); none restores the bell.
 void SetIconSoundPlayer(std::function<void(int iconKind)> player);
-// Registers the task-dialog answerer of AskUser (uUserQuestions.h); the
+// Registers the task-dialog answerer of AskUser (uUserQuestions.h) and the
+// open-with chooser offered for files without an application; the
 // start-up of every role calls it once.
 void InstallTaskDialogQuestions();
 

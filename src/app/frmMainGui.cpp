@@ -19,6 +19,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/libShellExecute.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -1347,10 +1348,9 @@ void TfrmMainGui::EditWithConfiguredEditor(const QString &file)
 {
     // Program and arguments, the file put in place of "%1" in one pass: no
     // shell ever sees the name.
-    const TProgramCommand editor = GetEditorForFile(file);
     const QString folder = FFocused ? ExcludeTrailingSlash(FFocused->ReturnPath()) : QString();
-    if (editor.IsEmpty() || !QProcess::startDetached(editor.Program, editor.Arguments, folder))
-        ShowShellExecuteError(this, ZMText("ZMExecErrFileNotFound") + u'\n' + editor.Program);
+    const bool shift = QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier);
+    EditFileWithEditor(this, file, shift, ZMPosix::IsFolder(folder) ? folder : QString());
 }
 
 void TfrmMainGui::OpenTerminal(bool elevated)
@@ -1837,8 +1837,8 @@ void TfrmMainGui::FrameQueryShellNew(TFrame2 *pane, int typeIndex)
         FCreateItem->SelectType(typeIndex + 3);
         if (FCreateItem->exec() == QDialog::Accepted) {
             const int after = FCreateItem->AfterCreationChoice();
-            if (after == 1)
-                Action(QStringLiteral("ActEdit"))->trigger();
+            if (after == 1 && ZMPosix::IsRegularFile(FCreateItem->CreatedItem()))
+                EditWithConfiguredEditor(FCreateItem->CreatedItem());
             else if (after == 2)
                 ShellExecuteFile(this, FCreateItem->CreatedItem(), QString());
             (IsLeft(pane) ? FFrame22 : FFrame21)->RefreshListIfChangeInFolder();
@@ -1862,6 +1862,7 @@ void TfrmMainGui::HandleDriveChange()
 {
     for (TFrame2 *pane : {FFrame21, FFrame22})
         pane->UpdateVolumeList();
+    ReloadSyncRoots(); // an rclone mount is a sync folder while it is mounted
 }
 
 void TfrmMainGui::RefreshPanesAfterElevatedOperation()

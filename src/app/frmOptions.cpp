@@ -2,6 +2,7 @@
 
 #include "Utils/uCommandLine.h"
 #include "Utils/uColorWord.h"
+#include "Utils/uOnlineStorage.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -15,6 +16,7 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uSyncClients.h"
 #include "platform/uThemeIcon.h"
 #include "viewer/frmMapsSettings.h"
 
@@ -553,6 +555,20 @@ QWidget *TZMOptions::BuildExplorationPage()
     FAutoInfotip = Box(page, "ZMPrefsAutoInfotip", layout);
     FCheckBoxes = Box(page, "ZMPrefsCheckBoxes", layout);
     FMarquee = Box(page, "ZMPrefsMarquee", layout);
+    auto *cloud = new QGroupBox(ZMText("ZMPrefsCloudRoots"), page);
+    auto *cloudLayout = new QVBoxLayout(cloud);
+    FCloudRoots = new QLineEdit(cloud);
+    FCloudRoots->setObjectName(QStringLiteral("edCloudSyncRoots"));
+    FCloudRoots->setToolTip(ZMText("ZMPrefsCloudRootsHint"));
+    FCloudRoots->setPlaceholderText(ZMText("ZMPrefsCloudRootsHint"));
+    cloudLayout->addWidget(FCloudRoots);
+    FFoundCloudRoots = new QLabel(cloud);
+    FFoundCloudRoots->setObjectName(QStringLiteral("lblFoundCloudRoots"));
+    FFoundCloudRoots->setWordWrap(true);
+    FFoundCloudRoots->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    cloudLayout->addWidget(FFoundCloudRoots);
+    layout->addWidget(cloud);
+    connect(FCloudRoots, &QLineEdit::textEdited, this, &TZMOptions::SimpleApplyEnable);
     layout->addStretch(1);
     for (QCheckBox *box : {FListToolbar, FGrid, FSingleClick, FUseSystemFileOps, FUnderline, FColLastAcc, FColCreation, FColAttributes})
         connect(box, &QCheckBox::toggled, this, &TZMOptions::SimpleApplyEnable);
@@ -587,6 +603,10 @@ void TZMOptions::ShowExploration()
     FColLastAcc->setChecked(ShowColumnLastAccDate);
     FColCreation->setChecked(ShowColumnCreationDate);
     FColAttributes->setChecked(ShowColumnAttributes);
+    FCloudRoots->setText(CloudSyncRoots);
+    const QStringList found = SyncClientRoots();
+    FFoundCloudRoots->setText(found.isEmpty() ? ZMText("ZMPrefsCloudRootsNoneFound")
+                                              : ZMText("ZMPrefsCloudRootsFound").arg(found.join(QStringLiteral(", "))));
     const struct
     {
         QCheckBox *Box;
@@ -621,6 +641,10 @@ void TZMOptions::ApplyExploration()
     ShowColumnLastAccDate = FColLastAcc->isChecked();
     ShowColumnCreationDate = FColCreation->isChecked();
     ShowColumnAttributes = FColAttributes->isChecked();
+    if (CloudSyncRoots != FCloudRoots->text().trimmed()) {
+        CloudSyncRoots = FCloudRoots->text().trimmed();
+        ReloadSyncRoots();
+    }
 }
 
 // ------------------------------------------------------------------- Colors
@@ -991,6 +1015,7 @@ QWidget *TZMOptions::BuildFileEditionPage()
     commandRow->addWidget(add);
     layout->addLayout(commandRow);
 
+    FDefaultEditor->setPlaceholderText(ZMText("ZMPrefsDesktopTextEditor"));
     connect(FDefaultEditor, &QLineEdit::textEdited, this, &TZMOptions::SimpleApplyEnable);
     connect(add, &QPushButton::clicked, this, &TZMOptions::AddEditor);
     connect(FEditors, &QTreeWidget::itemChanged, this, &TZMOptions::SimpleApplyEnable);

@@ -134,6 +134,8 @@ private:
     QComboBox *FDispLeft, *FDispRight;
     QCheckBox *FListToolbar, *FGrid, *FSingleClick, *FUseSystemFileOps, *FUnderline, *FColLastAcc, *FColCreation,
         *FColAttributes, *FTabsBottom, *FAutoInfotip, *FCheckBoxes, *FMarquee;
+    QLineEdit *FCloudRoots;
+    QLabel *FFoundCloudRoots;
     // Colors
     QButtonGroup *FScheme;
     QTreeWidget *FColorPreview;

@@ -4,6 +4,7 @@
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
+#include "UtilsUI/formSpComboList.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uRollPanel.h"
 #include "UtilsUI/uZMCommons.h"
@@ -111,9 +112,7 @@ void TformFileOp::BuildUi()
 
     auto *dest = new QGroupBox(ZMText("ZMFileOpDestination"), this);
     auto *destLayout = new QHBoxLayout(dest);
-    FDest = new QComboBox(dest);
-    FDest->setEditable(true);
-    FDest->setInsertPolicy(QComboBox::NoInsert);
+    FDest = new TZMPathHistoryCombo(dest);
     FDest->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto *browse = new QToolButton(dest);
     browse->setText(QStringLiteral("..."));

@@ -361,9 +361,7 @@ void TFormDiffs::EditFile(const QString &file)
 {
     if (!OwnExecutable(QStringLiteral("No handler for Edit of \r\n") + file))
         return;
-    const TProgramCommand editor = GetEditorForFile(file, false);
-    if (editor.IsEmpty() || !QProcess::startDetached(editor.Program, editor.Arguments, QFileInfo(file).absolutePath()))
-        ShowShellExecuteError(this, ZMText("ZMExecErrNoAssociation") + QStringLiteral("\n") + file);
+    EditFileWithEditor(this, file, false, QFileInfo(file).absolutePath());
 }
 
 void TFormDiffs::CompareFilesInNewWindow(const QString &file1, const QString &file2)

@@ -4,6 +4,7 @@
 
 #include "Utils/uRecentDestinations.h"
 #include "Utils/uSettingsFiles.h"
+#include "UtilsUI/formSpComboList.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uRollPanel.h"
@@ -94,7 +95,8 @@ TformCreateArchive::TformCreateArchive(QWidget *parent)
     setWindowTitle(ZMText("ZMArcCreateCaption"));
     MessageBox = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
 
-    cboDest = NewBox(this, "SpTBXBEPathAndHist", true);
+    cboDest = new TZMPathHistoryCombo(this);
+    cboDest->setObjectName(QStringLiteral("SpTBXBEPathAndHist"));
     cboDest->setMinimumWidth(380);
     connect(cboDest, &QComboBox::editTextChanged, this, [this](const QString &text) { cboDest->setToolTip(text); });
     auto *browse = new QToolButton(this);

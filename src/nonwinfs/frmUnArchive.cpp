@@ -2,6 +2,7 @@
 
 #include "Utils/uRecentDestinations.h"
 #include "Utils/uSettingsFiles.h"
+#include "UtilsUI/formSpComboList.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uZMCommons.h"
@@ -26,10 +27,8 @@ TformExtractArchive::TformExtractArchive(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("formExtractArchive"));
     setWindowTitle(ZMText("ZMUnArcArc"));
-    FDest = new QComboBox(this);
+    FDest = new TZMPathHistoryCombo(this);
     FDest->setObjectName(QStringLiteral("cboPathAndHist"));
-    FDest->setEditable(true);
-    FDest->setInsertPolicy(QComboBox::NoInsert);
     FDest->setToolTip(ZMText("ZMUnArcDestHint"));
     FDest->setMinimumWidth(380);
     auto *browse = new QToolButton(this);

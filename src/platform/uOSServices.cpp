@@ -9,6 +9,8 @@
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QSysInfo>
 
 #include <algorithm>
@@ -22,6 +24,7 @@
 #include <sys/syscall.h>
 #include <system_error>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -178,8 +181,15 @@ bool TerminateProcessById(pid_t pid)
     throw std::system_error(error, std::generic_category(), "pidfd_send_signal");
 }
 
-bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error,
-                          const QString &workingFolder)
+namespace {
+
+// Starts the program as a grandchild in its own session, so it outlives us
+// and is never ours to reap. With graceMs > 0 the middle process stays for
+// that long and, when the program ends meanwhile, writes its wait status
+// into *statusFd's pipe; *middlePid is then the process to reap once that
+// pipe is closed. False with errno in *error when the program cannot start.
+bool SpawnDetached(const QString &program, const QStringList &arguments, int *error, const QString &workingFolder,
+                   int graceMs = 0, int *statusFd = nullptr, pid_t *middlePid = nullptr)
 {
     const QByteArray folder = ZMPathToBytes(workingFolder);
     // Everything is made before fork: between fork and exec only calls that
@@ -203,15 +213,26 @@ bool StartDetachedProcess(const QString &program, const QStringList &arguments, 
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return fail(errno);
-    const pid_t middle = ::fork();
-    if (middle < 0) {
+    int status[2] = {-1, -1};
+    const bool watch = graceMs > 0;
+    if (watch && ::pipe2(status, O_CLOEXEC) != 0) {
         const int code = errno;
         ::close(report[0]);
         ::close(report[1]);
         return fail(code);
     }
+    const pid_t middle = ::fork();
+    if (middle < 0) {
+        const int code = errno;
+        for (int fd : {report[0], report[1], status[0], status[1]})
+            if (fd >= 0)
+                ::close(fd);
+        return fail(code);
+    }
     if (middle == 0) {
         ::close(report[0]);
+        if (watch)
+            ::close(status[0]);
         ::setsid();
         const pid_t child = ::fork();
         if (child == 0) {
@@ -222,23 +243,91 @@ bool StartDetachedProcess(const QString &program, const QStringList &arguments, 
             }
             if (folder.isEmpty() || ::chdir(folder.constData()) == 0)
                 ::execv(argv[0], argv.data());
+            const int code = errno;
+            (void)!::write(report[1], &code, sizeof code);
+            ::_exit(127);
         }
-        if (child > 0)
-            ::_exit(0);
-        const int code = errno; // exec or the second fork failed
-        (void)!::write(report[1], &code, sizeof code);
-        ::_exit(127);
+        if (child < 0) {
+            const int code = errno;
+            (void)!::write(report[1], &code, sizeof code);
+            ::_exit(127);
+        }
+        ::close(report[1]);
+        if (watch) {
+            constexpr long StepMs = 20;
+            for (long waited = 0; waited < graceMs; waited += StepMs) {
+                int childStatus = 0;
+                if (::waitpid(child, &childStatus, WNOHANG) == child) {
+                    (void)!::write(status[1], &childStatus, sizeof childStatus);
+                    break;
+                }
+                const timespec step{0, StepMs * 1000000L};
+                ::nanosleep(&step, nullptr);
+            }
+        }
+        ::_exit(0);
     }
     ::close(report[1]);
-    int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    if (watch)
+        ::close(status[1]);
     int code = 0;
     ssize_t n;
     while ((n = ::read(report[0], &code, sizeof code)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    return n == sizeof code ? fail(code) : true;
+    const bool started = n != sizeof code;
+    if (!watch || !started) {
+        if (watch)
+            ::close(status[0]);
+        int middleStatus = 0;
+        while (::waitpid(middle, &middleStatus, 0) < 0 && errno == EINTR) {
+        }
+    } else {
+        *statusFd = status[0];
+        *middlePid = middle;
+    }
+    return started ? true : fail(code);
+}
+
+} // namespace
+
+bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error,
+                          const QString &workingFolder)
+{
+    return SpawnDetached(program, arguments, error, workingFolder);
+}
+
+bool StartWatchedProcess(const QString &program, const QStringList &arguments, int graceMs, QObject *context,
+                         std::function<void(int exitCode, int signal)> onEarlyFailure, int *error,
+                         const QString &workingFolder)
+{
+    int statusFd = -1;
+    pid_t middle = 0;
+    if (!SpawnDetached(program, arguments, error, workingFolder, std::max(graceMs, 1), &statusFd, &middle))
+        return false;
+    // The answer comes when the middle process writes a status or ends.
+    auto *notifier = new QSocketNotifier(statusFd, QSocketNotifier::Read);
+    QPointer<QObject> receiver(context);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier,
+                     [notifier, statusFd, middle, receiver, onEarlyFailure = std::move(onEarlyFailure)] {
+                         notifier->setEnabled(false);
+                         int childStatus = 0;
+                         ssize_t n;
+                         while ((n = ::read(statusFd, &childStatus, sizeof childStatus)) < 0 && errno == EINTR) {
+                         }
+                         ::close(statusFd);
+                         int middleStatus = 0;
+                         while (::waitpid(middle, &middleStatus, 0) < 0 && errno == EINTR) {
+                         }
+                         notifier->deleteLater();
+                         if (n != sizeof childStatus || !receiver || !onEarlyFailure)
+                             return; // still running after the grace time
+                         if (WIFEXITED(childStatus) && WEXITSTATUS(childStatus) != 0)
+                             onEarlyFailure(WEXITSTATUS(childStatus), 0);
+                         else if (WIFSIGNALED(childStatus))
+                             onEarlyFailure(-1, WTERMSIG(childStatus));
+                     });
+    return true;
 }
 
 int UsableProcessorCount()

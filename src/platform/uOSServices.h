@@ -6,7 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+class QObject;
+
 #include <cstdint>
+#include <functional>
 #include <sys/types.h>
 
 // The system as one ordered number; callers compare ranges (above 7: NT
@@ -54,6 +57,15 @@ void AllowSystemSleep();
 // (its bytes, too). False with errno in *error when it cannot start.
 bool StartDetachedProcess(const QString &program, const QStringList &arguments, int *error = nullptr,
                           const QString &workingFolder = QString());
+
+// Starts a program as StartDetachedProcess does and watches its first
+// moments: when it ends within graceMs with an exit code other than 0 (or is
+// killed by a signal, then exitCode is -1), onEarlyFailure is called on this
+// thread's event loop, unless context is gone by then. A program still
+// running after graceMs is left alone.
+bool StartWatchedProcess(const QString &program, const QStringList &arguments, int graceMs, QObject *context,
+                         std::function<void(int exitCode, int signal)> onEarlyFailure, int *error = nullptr,
+                         const QString &workingFolder = QString());
 
 // Full path of a process's executable; empty when the process does not exist
 // or is not ours to inspect. Raises std::system_error on other failures.

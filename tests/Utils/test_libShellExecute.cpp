@@ -1,6 +1,9 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/uOpenWithImageViewer.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uSettingsLists.h"
+#include "Utils/uUserQuestions.h"
+#include "UtilsUI/frmChooseApp.h"
 #include "platform/uPosixFiles.h"
 
 #include <QAbstractButton>
@@ -13,8 +16,14 @@
 #include <gtest/gtest.h>
 #include <zmRecorder.h>
 #include <zmTestEnv.h>
+#include <zmTestProcess.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
 
 namespace {
+using ZMSettings::EditFiles;
 using ZMTest::MakeRecorder;
 using ZMTest::WaitForLines;
 
@@ -192,7 +201,7 @@ TEST(ShellExecute, OnlyAnExecutableOfAProgramTypeStartsAsAProgram)
             EXPECT_TRUE(plan.Program == path || plan.Program == QLatin1String("/bin/true")) << plan.Program.toStdString();
             continue;
         }
-        // A document: its application (or xdg-open) gets the file; the file itself never runs.
+        // A document: its application, when it has one, gets the file; the file itself never runs.
         EXPECT_NE(plan.Program, path);
         if (plan.Error == seOk)
             EXPECT_TRUE(plan.Arguments.contains(path)) << plan.Arguments.join(u' ').toStdString();
@@ -210,4 +219,161 @@ TEST(ShellExecute, OnlyAnExecutableOfAProgramTypeStartsAsAProgram)
     EXPECT_FALSE(DropOnFileViaDropHandler({folder + QStringLiteral("a.txt")}, folder + QStringLiteral("invoice.pdf")));
     EXPECT_TRUE(LastPlan.Program.isEmpty());
     SetLaunchRunner(nullptr);
+}
+
+namespace {
+
+// A private XDG tree (user and system folders of this test alone, the
+// system's MIME database) and a PATH holding only a folder of fake programs,
+// so that neither the machine's applications nor its editors take part.
+class DesktopFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Root = ZMTest::NewTempFolder(QStringLiteral("desk"));
+        Config = Root + QStringLiteral("config/");
+        Data = Root + QStringLiteral("data/");
+        Bin = Root + QStringLiteral("bin/");
+        const QString system = Root + QStringLiteral("sysdata/");
+        for (const QString &folder : {Config, Data + QStringLiteral("applications"), Bin, system})
+            QDir().mkpath(folder);
+        QFile::link(QStringLiteral("/usr/share/mime"), system + QStringLiteral("mime"));
+        const std::pair<const char *, QString> variables[] = {
+            {"XDG_CONFIG_HOME", Config}, {"XDG_DATA_HOME", Data},  {"XDG_DATA_DIRS", system},
+            {"XDG_CONFIG_DIRS", Root + QStringLiteral("etc")}, {"XDG_CURRENT_DESKTOP", QString()}, {"PATH", Bin},
+        };
+        for (const auto &[name, value] : variables)
+            FEnvironment.emplace_back(std::make_unique<ZMTest::TScopedEnv>(name, QFile::encodeName(value)));
+        EditFiles = {TEditFile{QStringLiteral("*.*"), QString()}};
+    }
+    void TearDown() override { ResetSettingsLists(); }
+
+    // A fake program in the PATH folder: records its arguments into Received
+    // (with no PATH of its own to find tools in).
+    QString FakeProgram(const QString &name)
+    {
+        const QString program = Bin + name;
+        ZMTest::WriteFile(program, QStringLiteral("#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \"%1.part\"\n"
+                                                  "/bin/mv \"%1.part\" \"%1\"\n").arg(Received).toUtf8());
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return program;
+    }
+    void DesktopApp(const QString &id, const QString &exec, const QString &mimeType)
+    {
+        ZMTest::WriteFile(Data + QStringLiteral("applications/") + id,
+                          QStringLiteral("[Desktop Entry]\nType=Application\nName=Fake\nExec=%1\nMimeType=%2;\n")
+                              .arg(exec, mimeType).toUtf8());
+        ZMTest::WriteFile(Config + QStringLiteral("mimeapps.list"),
+                          QStringLiteral("[Default Applications]\n%1=%2\n").arg(mimeType, id).toUtf8());
+    }
+
+    // Answers the next message box with the button and returns its body,
+    // waiting for it to appear (it may come from a program's early end).
+    static QString AnswerMessage(int button, const std::function<void()> &action)
+    {
+        QString body;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            QWidget *form = QApplication::activeModalWidget();
+            if (!form || !body.isEmpty())
+                return;
+            body = form->findChild<QLabel *>(QStringLiteral("lblBody"))->text();
+            form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(button))->click();
+        });
+        poll.start(10);
+        action();
+        return QTest::qWaitFor([&] { return !body.isEmpty(); }, 10000) ? body : QStringLiteral("<no message>");
+    }
+
+    QString Root, Config, Data, Bin;
+    QString Received = ZMTest::NewTempFolder(QStringLiteral("rcv")) + QStringLiteral("args.txt");
+    std::vector<std::unique_ptr<ZMTest::TScopedEnv>> FEnvironment;
+};
+
+QStringList OpenedWith;
+void RecordChooser(QWidget *, const QString &file) { OpenedWith << file; }
+
+} // namespace
+
+// A file whose type no application opens starts nothing: the user reads why
+// and may pick an application in the chooser.
+TEST_F(DesktopFixture, FileWithoutApplicationSaysSoAndOffersTheChooser)
+{
+    SetLaunchRunner(&RecordPlan);
+    FakeProgram(QStringLiteral("xdg-open")); // a launcher at hand is not asked either
+    const QString file = Root + QStringLiteral("unknown.zzqq");
+    ZMTest::WriteFile(file, QByteArray("\x01\x02\x03\xFE binary", 11));
+    EXPECT_EQ(PlanShellExecute(file, QString()).Error, seNoAssociation);
+
+    SetOpenWithChooser(&RecordChooser);
+    OpenedWith.clear();
+    LastPlan = {};
+    bool started = true;
+    const QString refused = AnswerMessage(IDNO, [&] { started = ShellExecuteFile(nullptr, file, QString()); });
+    EXPECT_TRUE(refused.startsWith(QStringLiteral("File association not available"))) << refused.toStdString();
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(OpenedWith.isEmpty());
+    EXPECT_TRUE(LastPlan.Program.isEmpty()) << "no process started";
+    EXPECT_FALSE(QFile::exists(Received)) << "not even the launcher";
+
+    AnswerMessage(IDYES, [&] { ShellExecuteFile(nullptr, file, QString()); });
+    EXPECT_EQ(OpenedWith, QStringList{file});
+    EXPECT_TRUE(LastPlan.Program.isEmpty());
+
+    // With an application for the type, it opens without a word.
+    DesktopApp(QStringLiteral("zz.desktop"), FakeProgram(QStringLiteral("zzview")) + QStringLiteral(" %f"),
+               QStringLiteral("application/octet-stream"));
+    const TLaunchPlan plan = PlanShellExecute(file, QString());
+    EXPECT_EQ(plan.Error, seOk);
+    EXPECT_EQ(plan.Arguments, QStringList{file});
+    SetOpenWithChooser(&TfrmChooseApp::ShowForFile);
+    SetLaunchRunner(nullptr);
+}
+
+// F4's editor: the one chosen in the options, else the desktop's application
+// for plain text, else a known editor on PATH; the file is one argument.
+TEST_F(DesktopFixture, EditorIsTheChosenOneThenTheDesktopsThenOneOnPath)
+{
+    const QString file = Root + QStringLiteral("empty $(x).txt");
+    ZMTest::WriteFile(file, QByteArray()); // an empty file has no type of its own
+
+    const QString onPath = FakeProgram(QStringLiteral("mousepad"));
+    EXPECT_EQ(GetEditorForFile(file, false), (TProgramCommand{onPath, {file}}));
+
+    DesktopApp(QStringLiteral("texted.desktop"), FakeProgram(QStringLiteral("texted")) + QStringLiteral(" --new %F"),
+               QStringLiteral("text/plain"));
+    EXPECT_EQ(GetEditorForFile(file, false), (TProgramCommand{Bin + QStringLiteral("texted"), {"--new", file}}));
+    EditFiles[0].AppForEdition = QStringLiteral("xdg-open"); // the former default chooses nothing
+    EXPECT_EQ(GetEditorForFile(file, false).Program, Bin + QStringLiteral("texted"));
+
+    const QString chosen = FakeProgram(QStringLiteral("my editor"));
+    EditFiles[0].AppForEdition = u'"' + chosen + QStringLiteral("\" -w %1");
+    EXPECT_TRUE(EditFileWithEditor(nullptr, file, false));
+    EXPECT_EQ(ZMTest::WaitForLines(Received), (QStringList{QStringLiteral("-w"), file}));
+}
+
+// When no editor can be found, cannot start, or ends at once with an error,
+// the user is told why.
+TEST_F(DesktopFixture, EditorFailuresAreExplained)
+{
+    const QString file = Root + QStringLiteral("notes.txt");
+    ZMTest::WriteFile(file, "x\n");
+    bool started = true;
+    EXPECT_EQ(AnswerMessage(IDOK, [&] { started = EditFileWithEditor(nullptr, file, false); }),
+              QStringLiteral("No text editor was found. Choose the default file editor in the options."));
+    EXPECT_FALSE(started);
+
+    EditFiles[0].AppForEdition = Root + QStringLiteral("no-such-editor");
+    EXPECT_TRUE(AnswerMessage(IDOK, [&] { started = EditFileWithEditor(nullptr, file, false); })
+                    .startsWith(QStringLiteral("The editor %1 cannot be started").arg(Root + QStringLiteral("no-such-editor"))));
+    EXPECT_FALSE(started);
+
+    const QString failing = Bin + QStringLiteral("failing-editor");
+    ZMTest::WriteFile(failing, "#!/bin/sh\nexit 3\n");
+    QFile::setPermissions(failing, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EditFiles[0].AppForEdition = failing;
+    EXPECT_EQ(AnswerMessage(IDOK, [&] { started = EditFileWithEditor(nullptr, file, false); }),
+              QStringLiteral("The editor failing-editor ended at once with the exit code 3."));
+    EXPECT_TRUE(started) << "it did start";
 }

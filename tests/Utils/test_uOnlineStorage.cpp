@@ -5,6 +5,7 @@
 #include "Utils/uThreadRequests.h"
 #include "platform/TZMIniFile.h"
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 
 #include <QDir>
 #include <QFile>
@@ -137,4 +138,28 @@ TEST(OnlineStorage, BackgroundRequestReadsTheState)
     ASSERT_TRUE(request.HandleRequest());
     EXPECT_EQ(request.FOnlineStorageStatus, ossiAvailOnDevice);
     StopSyncRootsWatch();
+}
+
+// The folders the sync clients name in their own configuration are roots as
+// well, and a client that changes its list is followed without a restart.
+TEST(OnlineStorage, SyncClientsFoldersCountAndAreFollowed)
+{
+    const QString config = ZMTest::NewTempFolder(QStringLiteral("clients"));
+    const ZMTest::TScopedEnv configHome("XDG_CONFIG_HOME", QFile::encodeName(config));
+    ZMTest::WriteFile(config + QStringLiteral("Nextcloud/nextcloud.cfg"),
+                      "[Accounts]\n0\\Folders\\1\\localPath=/srv/Nextcloud/\n");
+    QDir().mkpath(config + QStringLiteral("onedrive"));
+    ZMSettings::CloudSyncRoots = QStringLiteral("/typed");
+    StartSyncRootsWatch(ZMTest::NewTempFolder(QStringLiteral("ini")) + QStringLiteral("Zelmarosh.ini"));
+    EXPECT_TRUE(IsUnderSyncRoot(QStringLiteral("/srv/Nextcloud/a.txt")));
+    EXPECT_TRUE(IsUnderSyncRoot(QStringLiteral("/typed/a.txt")));
+    EXPECT_FALSE(IsUnderSyncRoot(QStringLiteral("/srv/OneDrive/a.txt")));
+
+    QSignalSpy changed(SyncRootsWatch(), &TListOnlineStorageRoots::SyncRootsChanged);
+    ZMTest::WriteFile(config + QStringLiteral("onedrive/config"), "sync_dir = \"/srv/OneDrive\"\n");
+    ASSERT_TRUE(changed.wait(5000));
+    EXPECT_TRUE(IsUnderSyncRoot(QStringLiteral("/srv/OneDrive/a.txt")));
+    EXPECT_TRUE(IsSyncRootFolder(QStringLiteral("/srv/Nextcloud")));
+    StopSyncRootsWatch();
+    UseRoots(QString());
 }

@@ -563,7 +563,7 @@ ParamsOfExternalDiffTool=%1 %2
 SumatraPDFDefaultDisplayMode=0
 OpenWithMode=0
 [Editors]
-Default=xdg-open
+Default=
 )";
     LanguageID = 1033;
     LoadSettings(FileName);

@@ -1,4 +1,5 @@
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uWebAddresses.h"
 
 #include "Utils/uSettings.h"
 #include "UtilsUI/uFormPlacement.h"
@@ -273,8 +274,15 @@ TEST(SettingsFiles, PortableFirstRunOpensTheWelcomePageOnce)
     IniFolder = ZMTest::NewTempFolder(QStringLiteral("Ini"));
     const QString marker = IniFolder + QStringLiteral("Portable.ini");
     ASSERT_TRUE(ZMTest::WriteFile(marker, "[General]\nurl=https://elsewhere.invalid/\nOther=1\n"));
-    PortableWelcomeAddress = QStringLiteral("https://welcome.invalid/first-run");
     QList<QUrl> opened;
+    // No browser: the page is not opened and the key stays for a later start.
+    PortableWelcomeAddress.clear();
+    SetUrlOpener([&](const QUrl &url) { opened.append(url); return false; });
+    CheckPortableFirstRun();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl(WebAddress(waSite))}) << "the program's own site by default";
+    EXPECT_TRUE(ZMTest::ReadFile(marker).contains("url="));
+    opened.clear();
+    PortableWelcomeAddress = QStringLiteral("https://welcome.invalid/first-run");
     SetUrlOpener([&](const QUrl &url) { opened.append(url); return true; });
 
     CheckPortableFirstRun();

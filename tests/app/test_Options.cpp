@@ -5,12 +5,14 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "Utils/uOnlineStorage.h"
 #include "UtilsUI/uOptionsLauncher.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "viewer/frmViewer.h"
 #include "lang/uLang.h"
 
 #include "zmTestEnv.h"
+#include "zmTestProcess.h"
 #include "zmLaunchRecorder.h"
 
 #include <QApplication>
@@ -31,6 +33,8 @@
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -181,6 +185,29 @@ TEST_F(Options, ThumbFlowIsTheDetailsStyleWithTheFlowShown)
     dialog->BtnApplyClick();
     EXPECT_EQ(ZMSettings::StyleLV1, 3);
     EXPECT_FALSE(ZMSettings::ThumbFlowLV1Visible);
+}
+
+// The cloud sync folders are typed on the exploration page, which also names
+// those the sync clients' own settings give; a typed one counts at once.
+TEST_F(Options, CloudSyncFoldersAreTypedAndThoseOfTheClientsShown)
+{
+    const QString config = ZMTest::NewTempFolder("clients");
+    std::optional<ZMTest::TScopedEnv> configHome(std::in_place, "XDG_CONFIG_HOME", QFile::encodeName(config));
+    ZMTest::WriteFile(config + "Nextcloud/nextcloud.cfg", "[Accounts]\n0\\Folders\\1\\localPath=/srv/Nextcloud\n");
+    ZMSettings::CloudSyncRoots.clear();
+    auto dialog = Shown();
+    dialog->SelectPage(TZMOptions::pgExploration);
+    EXPECT_TRUE(Child<QLabel>(dialog.get(), "lblFoundCloudRoots")->text().contains("/srv/Nextcloud/"));
+    auto *edit = Child<QLineEdit>(dialog.get(), "edCloudSyncRoots");
+    EXPECT_FALSE(IsUnderSyncRoot("/srv/Typed/a"));
+    QTest::keyClicks(edit, "/srv/Typed");
+    dialog->BtnApplyClick();
+    EXPECT_EQ(ZMSettings::CloudSyncRoots, "/srv/Typed");
+    EXPECT_TRUE(IsUnderSyncRoot("/srv/Typed/a"));
+    EXPECT_TRUE(IsUnderSyncRoot("/srv/Nextcloud/a"));
+    ZMSettings::CloudSyncRoots.clear();
+    configHome.reset();
+    LoadSyncRoots();
 }
 
 TEST_F(Options, ViewersPageAloneAppliesOnlyItsOwnSettings)

@@ -2,6 +2,8 @@
 #include "zmMainWindowFixture.h"
 #include "zmViewerTrace.h"
 #include "zmTestEnv.h"
+#include "zmRecorder.h"
+#include "zmTestProcess.h"
 
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
@@ -719,6 +721,32 @@ TEST_F(MainWindow, EditStartsTheConfiguredEditorWithTheNameIntact)
     ASSERT_TRUE(ran);
     EXPECT_EQ(QString::fromUtf8(ZMTest::ReadFile(out)).split('\n'),
               QStringList({FLeft.chopped(1), "--line", "3", FLeft + name, ""}));
+}
+
+// With no editor chosen, F4 opens the desktop's application for plain text,
+// also for a new empty file, which has no type of its own.
+TEST_F(MainWindow, EditWithoutAChosenEditorOpensTheDesktopsTextEditor)
+{
+    ZMTest::WriteFile(FLeft + "empty", "");
+    using ZMSettings::EditFiles;
+    const QList<TEditFile> saved = EditFiles;
+    EditFiles = {{"*.*", ""}};
+    auto window = NewWindowOnBoth();
+    FocusPane(window->Frame21());
+    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("empty"));
+
+    const QString root = ZMTest::NewTempFolder("desktop");
+    const ZMTest::TScopedEnv data("XDG_DATA_HOME", QFile::encodeName(root + "data"));
+    const ZMTest::TScopedEnv config("XDG_CONFIG_HOME", QFile::encodeName(root + "config"));
+    const QString out = root + "args.txt";
+    ZMTest::WriteFile(root + "data/applications/zm-texted.desktop",
+                      "[Desktop Entry]\nType=Application\nName=Texted\nExec=" + ZMTest::MakeRecorder(root, out).toUtf8()
+                          + " --edit %f\nMimeType=text/plain;\n");
+    ZMTest::WriteFile(root + "config/mimeapps.list", "[Default Applications]\ntext/plain=zm-texted.desktop\n");
+    QTest::keyClick(window->Frame21()->Views()->CurrentListView(), Qt::Key_F4);
+    const QStringList received = ZMTest::WaitForLines(out);
+    EditFiles = saved;
+    EXPECT_EQ(received, QStringList({"--edit", FLeft + "empty"}));
 }
 
 TEST_F(MainWindow, StartupNoticeIsAWarningBoxOverTheRunningWindow)

@@ -1,6 +1,7 @@
 // The operation dialog: each kind confirmed through it, its refusals, the
 // recent destinations and relative destinations.
 #include "zmFileOpsTestKit.h"
+#include "zmPathHistory.h"
 #include "zmTestEnv.h"
 
 #include "Utils/uPIDL.h"
@@ -225,4 +226,29 @@ TEST(FormFileOp, HiddenFilterStartsAtAllNamesAndTravelsWithTheOperation)
     dialog->Destination()->setEditText(root + "copy");
     ASSERT_TRUE(ConfirmAndWait(dialog));
     EXPECT_EQ(carried, "*.txt");
+}
+
+TEST(FormFileOp, RecentDestinationIsPickedFromThePopUpList)
+{
+    const QString root = ZMTest::NewTempFolder("dlgpick");
+    MakeTree(root, {{"a", "file:a"}, {"target", "dir"}});
+    if (SettingsFilePath.isEmpty())
+        SettingsFilePath = ZMTest::SandboxRoot() + "/Zelmarosh.ini";
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ZMRecentDestinations::Write(ini, {root + "target", "/zm/none/left"});
+        ini.UpdateFile();
+    }
+    QPointer<TformFileOp> dialog = NewDialog(okCopy, root, {"a"});
+    dialog->show();
+    TMyFormSpComboList *list = ZMTest::OpenPathHistory(dialog->Destination());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->objectName(), "FormEditPathList");
+    ASSERT_EQ(list->Items(), (QStringList{root + "target", "/zm/none/left"}));
+    EXPECT_GE(list->ImageIndex(0), 0);
+    EXPECT_EQ(list->ImageIndex(1), -1);
+    ASSERT_TRUE(ZMTest::ClickPathHistoryEntry(list, 0));
+    EXPECT_EQ(dialog->Destination()->currentText(), root + "target");
+    ASSERT_TRUE(ConfirmAndWait(dialog));
+    EXPECT_EQ(ReadTree(root + "target"), (TTree{{"a", "file:a"}}));
 }

@@ -5,6 +5,7 @@
 #include "lang/uLang.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "platform/TZMIniFile.h"
+#include "zmPathHistory.h"
 #include "zmTestEnv.h"
 
 #include <QApplication>
@@ -82,6 +83,27 @@ TEST_F(ExtractDialog, RecentDestinationsAreOneSharedList)
     ASSERT_EQ(after.size(), ZMRecentDestinations::MaxCount);
     EXPECT_EQ(after.first(), Dir + QStringLiteral("new/deep"));
     EXPECT_EQ(after.last(), expected[48]);
+}
+
+// The recent destinations drop down as the pop-up list, an icon beside each
+// folder that exists; a click puts the entry into the edit.
+TEST_F(ExtractDialog, RecentDestinationIsPickedFromThePopUpList)
+{
+    QDir().mkpath(Dir + QStringLiteral("here"));
+    WriteRecent(Settings, {Dir + QStringLiteral("here"), Dir + QStringLiteral("gone")});
+    TformExtractArchive dialog;
+    dialog.SettingsFile = Settings;
+    dialog.SetDstPath(Dir);
+    dialog.show();
+    TMyFormSpComboList *list = ZMTest::OpenPathHistory(dialog.DestinationBox());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->Items(), (QStringList{Dir + QStringLiteral("here"), Dir + QStringLiteral("gone")}));
+    EXPECT_EQ(list->ItemIndex(), -1) << "opens with nothing selected";
+    EXPECT_GE(list->ImageIndex(0), 0);
+    EXPECT_EQ(list->ImageIndex(1), -1) << "no icon for a folder that is gone";
+    EXPECT_EQ(list->width(), qMax(dialog.DestinationBox()->width(), 200));
+    ASSERT_TRUE(ZMTest::ClickPathHistoryEntry(list, 1));
+    EXPECT_EQ(dialog.DstPath(), Dir + QStringLiteral("gone"));
 }
 
 TEST_F(ExtractDialog, DestinationsAreCheckedAndResolved)

@@ -3,6 +3,9 @@
 #include "lang/uLang.h"
 #include "nonwinfs/frmCreateArchive.h"
 #include "nonwinfs/uCompressionInfo.h"
+#include "Utils/uRecentDestinations.h"
+#include "platform/TZMIniFile.h"
+#include "zmPathHistory.h"
 #include "zmTestEnv.h"
 
 #include <QCheckBox>
@@ -315,6 +318,24 @@ TEST_F(CreateArchiveDialog, RelativeDestinationIsMadeUnderThePaneFolderAndRememb
     again.SettingsFile = Dialog->SettingsFile;
     again.LoadFromIni();
     EXPECT_EQ(again.cboDest->itemText(0), QStringLiteral("backup"));
+}
+
+TEST_F(CreateArchiveDialog, RecentDestinationIsPickedFromThePopUpList)
+{
+    {
+        TZMIniFile ini(Dialog->SettingsFile);
+        ZMRecentDestinations::Write(ini, {QStringLiteral("/zm/none"), Dir});
+        ini.UpdateFile();
+    }
+    Show(QStringLiteral("a.txt"), false, false);
+    Dialog->SetDstPath(QString());
+    TMyFormSpComboList *list = ZMTest::OpenPathHistory(Dialog->cboDest);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->ItemCount(), 2);
+    EXPECT_EQ(list->ImageIndex(0), -1);
+    EXPECT_GE(list->ImageIndex(1), 0);
+    ASSERT_TRUE(ZMTest::ClickPathHistoryEntry(list, 1));
+    EXPECT_EQ(Dialog->DstPath(), Dir);
 }
 
 // Archives are written as one plain file: the self-extractor and volumes are
