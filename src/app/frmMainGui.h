@@ -159,7 +159,11 @@ private:
     void BuildActions();
     void BuildToolBars();
     void BuildPaneToolBars();
-    void FocusPaneOfToolBar(TFrame2 *pane);
+    // The pane a side shows: its main pane or its search pane; none behind a Preview.
+    TFrame2 *ShownPaneOfSide(bool left) const;
+    // Gives the keys to the pane the side shows; false when it shows none
+    // that can take them (the toolbar's command then does nothing).
+    bool FocusPaneOfToolBar(bool left);
     void UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps);
     void BuildTray();
     QAction *AddAction(const QString &name, const std::function<void()> &run, const char *iconName = nullptr);

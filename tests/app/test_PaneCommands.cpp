@@ -442,6 +442,44 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
     EXPECT_FALSE(Window->Action("ActShowLListTB")->isChecked());
 }
 
+// With a search tab shown, the side's toolbar speaks for the search pane: its
+// Copy copies the found file, and a Del in the results then bins that file,
+// never the folder of the Exploration pane hidden behind the tab.
+TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ZMTest::WriteFile(FLeft + "sub/keep.txt", "kept");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    Click(left, "sub"); // searched in, and what the hidden pane has focused
+    TFrame2 *search = SearchLeftFor("deep.txt");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->Controler()->Count(), 1);
+    FocusList(search);
+    Click(search, "deep.txt");
+
+    QToolBar *leftBar = Window->PaneToolBar(true);
+    QTest::mouseClick(leftBar->widgetForAction(leftBar->findChild<QAction *>("tbListCopyItemsL")), Qt::LeftButton);
+    EXPECT_EQ(ClipboardFiles(), QStringList{FLeft + "sub/deep.txt"});
+    EXPECT_EQ(Window->FrmLVFocused(), search);
+
+    GBoxes.Answer = mrYes;
+    Click(search, "deep.txt");
+    QTest::keyClick(List(search), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "sub/deep.txt"); }, 8000));
+    EXPECT_TRUE(QFile::exists(FLeft + "sub/keep.txt")) << "the hidden folder stays";
+    CloseDesktopAlert();
+
+    // The bin searches again; once that search is over, Escape closes the tab.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+    FocusList(search);
+    EXPECT_EQ(Window->FrmLVFocused(), search);
+    QTest::keyClick(List(search), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
+    EXPECT_EQ(Window->LeftTabs()->currentWidget(), left);
+}
+
 // The drives panel's "More..." opens the favourites manager for its pane;
 // showing an empty favourites bar says there is nothing to show.
 TEST_F(PaneCommands, DrivesPanelMoreOpensTheManagerAndAnEmptyBarSaysSo)
