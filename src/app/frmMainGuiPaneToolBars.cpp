@@ -124,7 +124,7 @@ void TfrmMainGui::UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps
     const bool left = IsLeft(pane);
     if (pane != ShownPaneOfSide(left))
         return;
-    const bool enabled[] = {caps.Movable, caps.Copiable, caps.ParentIsTarget, caps.Recyclable || caps.Deletable,
+    const bool enabled[] = {caps.Movable, caps.Copiable, caps.ParentIsPasteTarget, caps.Recyclable || caps.Deletable,
                             caps.Deletable};
     const QList<QAction *> &commands = left ? FPaneCommandsL : FPaneCommandsR;
     for (int i = 0; i < commands.size(); ++i)
