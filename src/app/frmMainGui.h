@@ -133,6 +133,8 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    // Tab and Shift+Tab in a pane's list go to the list of the other side.
+    bool focusNextPrevChild(bool next) override;
 
     // The create-item dialog for a pane (type index -3 file, -2 folder,
     // -1 shortcut, 0.. templates) and the disk properties of its volume.

@@ -473,11 +473,69 @@ TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
 
     // The bin searches again; once that search is over, Escape closes the tab.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
-    FocusList(search);
+    // The operation's alert may still hold the activation: the keys need the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        FocusList(search);
+        return Window->isActiveWindow() && List(search)->hasFocus() && Window->StandardShortcutsSet();
+    }, 5000));
     EXPECT_EQ(Window->FrmLVFocused(), search);
     QTest::keyClick(List(search), Qt::Key_Escape);
     EXPECT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
     EXPECT_EQ(Window->LeftTabs()->currentWidget(), left);
+}
+
+// The toolbar's Paste is offered where a paste would be carried out: in a
+// folder, not on the Desktop (which takes drops onto its folders but has no
+// folder of its own) nor in search results.
+TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    QAction *paste = Window->PaneToolBar(true)->findChild<QAction *>("tbListPasteItemsL");
+    ASSERT_NE(paste, nullptr);
+    TFrame2 *search = SearchLeftFor("deep.txt");
+    ASSERT_NE(search, nullptr);
+    FocusList(search);
+    Click(search, "deep.txt");
+    EXPECT_FALSE(paste->isEnabled()) << "the toolbar speaks for the search pane its side shows";
+    EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
+    Window->Action("ActEscape")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
+
+    FocusList(left);
+    Click(left, "a.txt");
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(Window->Action("ActPasteItems")->isEnabled());
+
+    left->ChangePath(quint8(1)); // the Desktop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));
+    FocusList(left);
+    left->Controler()->SetFocusedItem(0);
+    EXPECT_FALSE(paste->isEnabled());
+    EXPECT_FALSE(Window->Action("ActPasteItems")->isEnabled());
+}
+
+// Tab and Shift+Tab in a pane's list reach the other pane's list, and back.
+TEST_F(PaneCommands, TabMovesTheKeysBetweenThePanesLists)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    FocusList(left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(right); }, 2000));
+    EXPECT_EQ(Window->FrmLVFocused(), right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(left); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(right); }, 2000));
+    // With a search tab on the left, its results are the left list.
+    TFrame2 *search = SearchLeftFor("a.txt");
+    ASSERT_NE(search, nullptr);
+    FocusList(right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(search); }, 2000));
 }
 
 // The drives panel's "More..." opens the favourites manager for its pane;
