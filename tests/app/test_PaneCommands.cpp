@@ -479,8 +479,12 @@ TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
         return Window->isActiveWindow() && List(search)->hasFocus() && Window->StandardShortcutsSet();
     }, 5000));
     EXPECT_EQ(Window->FrmLVFocused(), search);
-    QTest::keyClick(List(search), Qt::Key_Escape);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
+    // An info tip the clicks brought up is put away by a first Escape.
+    for (int press = 0; press < 2 && Window->SearchPaneOn(Window->LeftTabs()); ++press) {
+        QTest::keyClick(List(search), Qt::Key_Escape);
+        QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 1000);
+    }
+    EXPECT_EQ(Window->SearchPaneOn(Window->LeftTabs()), nullptr);
     EXPECT_EQ(Window->LeftTabs()->currentWidget(), left);
 }
 
