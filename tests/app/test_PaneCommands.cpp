@@ -30,6 +30,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QProcess>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -362,6 +365,38 @@ TEST_F(PaneCommands, DelInsideAZipAsksToDeleteForGoodAndDeletes)
     QTest::keyClick(List(left), Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return names() == QStringList{"keep.txt"}; }, 15000)) << qPrintable(names().join(','));
     EXPECT_EQ(GBoxes.Texts.size(), 2) << "one question, asked once";
+}
+
+// A file dropped onto a zip the pane shows goes into that zip, not into the
+// folder the pane showed before.
+TEST_F(PaneCommands, AFileDroppedOntoAnOpenZipGoesIntoIt)
+{
+    ASSERT_EQ(ZMArchiveKit::Shell(FLeft, "mkdir -p z && printf ONE > z/one.txt && (cd z && zip -q ../pack.zip one.txt)"), 0);
+    ZMTest::WriteFile(FRight + "dropped.txt", "DROPPED");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    left->ChangePath(FLeft + "pack.zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !left->IsRefreshing() && left->Controler()->ModelInUse() == left->Controler()->ModelInUseForNonWinFS()
+               && IndexOf(left, "one.txt") >= 0;
+    }, 10000));
+    GBoxes.Answer = mrYes;
+    QWidget *viewport = List(left)->viewport();
+    const QPoint below(viewport->width() / 2, viewport->height() - 5);
+    std::unique_ptr<QMimeData> data(MakeFileMimeData({(FRight + "dropped.txt").toUtf8()}, false));
+    QDragEnterEvent enter(below, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(below, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QProcess list;
+        list.start(QStringLiteral("7z"), {"l", FLeft + "pack.zip"});
+        return list.waitForFinished(5000) && list.readAllStandardOutput().contains("dropped.txt");
+    }, 15000)) << qPrintable(GBoxes.Texts.join('\n'));
+    EXPECT_FALSE(QFile::exists(FLeft + "dropped.txt")) << "not into the folder shown before";
+    CloseDesktopAlert();
 }
 
 // Each side has a toolbar over its pane: its commands act on that pane, its
