@@ -55,6 +55,7 @@
 #include "platform/uThemeIcon.h"
 #include "viewer/uListerManager.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
@@ -1043,14 +1044,14 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
         // A listing that cannot tell: every command on a real item stays offered.
         const PFSItem item = pane->FocusedItem();
         const bool real = item && !item->IsUpDir;
-        caps = {real, real, real, real, real, true};
+        caps = {real, real, real, real, real, true, true};
     }
     const std::pair<const char *, bool> states[] = {
         {"ActCutItems", caps.Movable},         {"ActMoveToOtherList", caps.Movable},
         {"ActCopyItems", caps.Copiable},       {"ActCopyToOtherList", caps.Copiable},
         // Where there is no Trash, Del asks to delete for good.
         {"ActRecycle", caps.Recyclable || caps.Deletable}, {"ActKill", caps.Deletable},
-        {"ActRename", caps.Renamable},         {"ActPasteItems", caps.ParentIsTarget},
+        {"ActRename", caps.Renamable},         {"ActPasteItems", caps.ParentIsPasteTarget},
         {"ActMakeShortcut", caps.ParentIsTarget},
         {"ActTrashRestore", caps.Deletable && pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash)},
     };
@@ -1812,6 +1813,20 @@ bool TfrmMainGui::event(QEvent *event)
             if (pane->Controler())
                 pane->RefreshListIfChangeInFolder();
     return QMainWindow::event(event);
+}
+
+bool TfrmMainGui::focusNextPrevChild(bool next)
+{
+    // Each pane's list would lead the chain through its own pane's widgets
+    // (its view frame hands the focus back to the list): the lists lead to
+    // each other, the other widgets keep the window's order.
+    QWidget *focus = QApplication::focusWidget();
+    if (TFrame2 *pane = PaneOf(focus); pane && focus == pane->Views()->CurrentListView())
+        if (TFrame2 *other = ShownPaneOfSide(!IsLeft(pane)); other && CanFocusControl(other->Views()->CurrentListView())) {
+            other->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    return QMainWindow::focusNextPrevChild(next);
 }
 
 // ----------------------------------------------------------------- services

@@ -133,6 +133,8 @@ protected:
     void changeEvent(QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool event(QEvent *event) override;
+    // Tab and Shift+Tab in a pane's list go to the list of the other side.
+    bool focusNextPrevChild(bool next) override;
 
     // The create-item dialog for a pane (type index -3 file, -2 folder,
     // -1 shortcut, 0.. templates) and the disk properties of its volume.
@@ -159,7 +161,11 @@ private:
     void BuildActions();
     void BuildToolBars();
     void BuildPaneToolBars();
-    void FocusPaneOfToolBar(TFrame2 *pane);
+    // The pane a side shows: its main pane or its search pane; none behind a Preview.
+    TFrame2 *ShownPaneOfSide(bool left) const;
+    // Gives the keys to the pane the side shows; false when it shows none
+    // that can take them (the toolbar's command then does nothing).
+    bool FocusPaneOfToolBar(bool left);
     void UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps);
     void BuildTray();
     QAction *AddAction(const QString &name, const std::function<void()> &run, const char *iconName = nullptr);

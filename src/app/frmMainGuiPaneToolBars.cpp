@@ -1,14 +1,18 @@
 // The pane toolbars: one above each side's tab control, with the side's
 // navigation and the item commands for its pane. A press on a toolbar gives
-// the keys to its pane first, so the commands act on that pane.
+// the keys to the pane the side shows (its Exploration pane or its search
+// pane), so the item commands act on what the user sees there; a pane hidden
+// behind another tab never receives them.
 #include "app/frmMainGui.h"
 
 #include "UtilsUI/uZMCommons.h"
 #include "Utils/uSettings.h"
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QBoxLayout>
 #include <QEvent>
@@ -47,7 +51,6 @@ QString PaneToolBarActionName(bool left) { return left ? QStringLiteral("ActShow
 void TfrmMainGui::BuildPaneToolBars()
 {
     for (const bool left : {true, false}) {
-        TFrame2 *pane = left ? FFrame21 : FFrame22;
         const QChar side = left ? u'L' : u'R';
         QTabWidget *tabs = left ? FPcLeft : FPcRight;
         auto *bar = new QToolBar(ZMText(PaneToolBarActionName(left)), tabs->parentWidget());
@@ -64,14 +67,14 @@ void TfrmMainGui::BuildPaneToolBars()
             QAction *command = Action(QString::fromLatin1(name));
             auto *own = new QAction(command->icon(), command->text(), bar);
             own->setObjectName(QStringLiteral("tbList") + QString::fromLatin1(name).mid(3) + side);
-            connect(own, &QAction::triggered, this, [this, pane, command] {
-                FocusPaneOfToolBar(pane);
-                command->trigger();
+            connect(own, &QAction::triggered, this, [this, left, command] {
+                if (FocusPaneOfToolBar(left))
+                    command->trigger();
             });
             bar->addAction(own);
             (left ? FPaneCommandsL : FPaneCommandsR) << own;
         }
-        auto *press = new TPaneToolBarPress([this, pane] { FocusPaneOfToolBar(pane); }, bar);
+        auto *press = new TPaneToolBarPress([this, left] { FocusPaneOfToolBar(left); }, bar);
         bar->installEventFilter(press);
         for (QWidget *child : bar->findChildren<QWidget *>())
             child->installEventFilter(press);
@@ -86,12 +89,24 @@ void TfrmMainGui::BuildPaneToolBars()
     }
 }
 
-void TfrmMainGui::FocusPaneOfToolBar(TFrame2 *pane)
+TFrame2 *TfrmMainGui::ShownPaneOfSide(bool left) const
 {
-    if (CanFocusControl(pane))
+    // A Preview sheet shows no pane.
+    QTabWidget *tabs = left ? FPcLeft : FPcRight;
+    auto *pane = qobject_cast<TFrame2 *>(tabs->currentWidget());
+    return pane && pane->isVisible() ? pane : nullptr;
+}
+
+bool TfrmMainGui::FocusPaneOfToolBar(bool left)
+{
+    TFrame2 *pane = ShownPaneOfSide(left);
+    if (!pane)
+        return false;
+    if (CanFocusControl(pane->Views()->CurrentListView()))
         pane->setFocus();
     FFocused = pane;
     UpdateItemCommandStates(pane);
+    return true;
 }
 
 void TfrmMainGui::ShowPaneToolBars(bool shown)
@@ -105,11 +120,13 @@ void TfrmMainGui::ShowPaneToolBars(bool shown)
 
 void TfrmMainGui::UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps)
 {
-    if (!IsMainPane(pane))
+    // The toolbar speaks for the pane its side shows.
+    const bool left = IsLeft(pane);
+    if (pane != ShownPaneOfSide(left))
         return;
-    const bool enabled[] = {caps.Movable, caps.Copiable, caps.ParentIsTarget, caps.Recyclable || caps.Deletable,
+    const bool enabled[] = {caps.Movable, caps.Copiable, caps.ParentIsPasteTarget, caps.Recyclable || caps.Deletable,
                             caps.Deletable};
-    const QList<QAction *> &commands = pane == FFrame21 ? FPaneCommandsL : FPaneCommandsR;
+    const QList<QAction *> &commands = left ? FPaneCommandsL : FPaneCommandsR;
     for (int i = 0; i < commands.size(); ++i)
         commands[i]->setEnabled(enabled[i]);
 }

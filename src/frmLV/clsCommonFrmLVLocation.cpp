@@ -906,7 +906,7 @@ TItemCapabilities TCommonFrmLVModel::GetItemCapabilities(int index)
     const TLocationCapabilities caps = LocationCapabilities();
     const PFSItem item = GetFSItem(index);
     TItemCapabilities result;
-    result.ParentIsTarget = caps.AcceptDrops;
+    result.ParentIsTarget = result.ParentIsPasteTarget = caps.AcceptDrops;
     if (!item || item->IsUpDir)
         return result;
     result.Renamable = caps.Rename;

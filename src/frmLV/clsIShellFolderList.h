@@ -116,6 +116,12 @@ public:
     // of them carries.
     static QMimeData *ItemsMime(const QList<PFSItem> &items, bool cut, const std::function<void(const QString &)> &error);
     static QMimeData *DragMime(const QList<PFSItem> &items);
+    // A drop onto one record of this location (also one shown elsewhere, as
+    // a found folder): the effect it would have, and the drop itself. With
+    // no record, onto the folder shown.
+    int DropEffectOnRecord(const QMimeData *data, PFSItem item, Qt::KeyboardModifiers keys);
+    void DropOnRecord(const QMimeData *data, PFSItem item, const TZMShiftState &shift, int &effect,
+                      bool dragDropFromThisApp, const TFileOpCallbacks &callbacks);
     // Readies a record's texts, overlay and size for the views.
     void PrepareItem(TFSItem &item);
     // Records of file-system entries, made on any thread (listing and search workers).

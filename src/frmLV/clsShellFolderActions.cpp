@@ -302,6 +302,8 @@ TItemCapabilities TIShellFolderList::GetItemCapabilities(int index)
     TItemCapabilities caps;
     caps.ParentIsTarget = FullPIDL.IsDesktop()
                           || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FullPIDL.Last()));
+    // A paste copies into a folder of the file system (see PasteItemFromClipboard).
+    caps.ParentIsPasteTarget = caps.ParentIsTarget && !PathIsVirtualFolder && !Path.isEmpty();
     const PFSItem item = GetFSItem(index);
     if (!item || (item->IsUpDir && NbrOfSelectedItems == 0) || !item->ShellFolder())
         return caps;
@@ -549,25 +551,34 @@ void TIShellFolderList::GetDropEffectOnItem(const QMimeData *data, int index, co
         GetDropEffectOnPath(data, shift, point, effect);
         return;
     }
+    effect = DropEffectOnRecord(data, item, shift.Keys);
+}
+
+int TIShellFolderList::DropEffectOnRecord(const QMimeData *data, PFSItem item, Qt::KeyboardModifiers keys)
+{
     const QString linked = item->IsFileSystem ? LinkedFolder(item->FullPath()) : QString();
     if (item->IsFolder || !linked.isEmpty()) {
         const ItemIdList target = linked.isEmpty() ? item->FullID() : AbsoluteListOfPath(linked, true);
-        effect = DropEffectOnList(data, target, shift.Keys);
-        return;
+        return DropEffectOnList(data, target, keys);
     }
     // A program or a launcher takes the files as arguments.
     const bool files = !ReadFileMimeData(data).Paths.isEmpty();
     const QFileInfo info(item->FullPath());
-    effect = files && item->IsFileSystem && (info.isExecutable() || info.suffix() == QLatin1String("desktop"))
-                 ? DROPEFFECT_COPY
-                 : DROPEFFECT_NONE;
+    return files && item->IsFileSystem && (info.isExecutable() || info.suffix() == QLatin1String("desktop"))
+               ? DROPEFFECT_COPY
+               : DROPEFFECT_NONE;
 }
 
 void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
                                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
     const int index = LVSync ? LVSync->GetItemAt(point) : -1;
-    const PFSItem item = index >= 0 ? GetFSItem(index) : nullptr;
+    DropOnRecord(data, index >= 0 ? GetFSItem(index) : nullptr, shift, effect, dragDropFromThisApp, callbacks);
+}
+
+void TIShellFolderList::DropOnRecord(const QMimeData *data, PFSItem item, const TZMShiftState &shift, int &effect,
+                                     bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+{
     const TZMClipFiles files = ReadFileMimeData(data);
     if (files.Paths.isEmpty()) {
         const TDroppedContents contents = DroppedContentsFromMime(data);
@@ -586,9 +597,9 @@ void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift
         return;
     }
     if (item)
-        GetDropEffectOnItem(data, index, shift, point, effect);
+        effect = DropEffectOnRecord(data, item, shift.Keys);
     else
-        GetDropEffectOnPath(data, shift, point, effect);
+        GetDropEffectOnPath(data, shift, QPoint(-1, -1), effect);
     if (effect == DROPEFFECT_NONE || effect == DROPEFFECT_SCROLL)
         return;
     if (const ItemIdList target = item ? item->FullID() : FullPIDL; IsTrash(target)) {

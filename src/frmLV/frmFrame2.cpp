@@ -284,7 +284,7 @@ void TFrame2::BindModelCallbacks()
 {
     TIShellFolderList *m = FControler->ModelInUseForThisFS();
     BindShellModelCallbacks(m);
-    auto *dragDrop = new TLVDragDrop(FViews, m, this);
+    auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     WatchDragHover();
 }
@@ -372,10 +372,14 @@ void TFrame2::ApplyListColors()
 void TFrame2::WatchDragHover()
 {
     // A drag resting on a folder of the list opens it; on a folder tab, activates it.
+    // A found folder opens on the Exploration tab, which would take the list
+    // away from under the drag: search results only take the drop.
     FDragHover = new TDragHoverOpener(this);
     FDragHover->Watch(
         FViews,
         [this](const QPoint &global) {
+            if (SearchMode())
+                return -1;
             QAbstractItemView *view = FViews->CurrentListView();
             const int i = view ? FViews->GetItemAt(view->viewport()->mapFromGlobal(global)) : -1;
             const PFSItem it = FControler ? FControler->GetItemFSItem(i) : nullptr;

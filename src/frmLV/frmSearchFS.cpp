@@ -248,6 +248,7 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
 {
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.RunItems = true;
+    caps.AcceptDrops = true; // onto found folders and programs only
     return caps;
 }
 
@@ -328,8 +329,34 @@ TItemCapabilities TFrmSearchFS::GetItemCapabilities(int index)
 {
     TItemCapabilities caps = TCommonFrmLVModel::GetItemCapabilities(index);
     caps.Recyclable = caps.Deletable; // found items are files of the file system
+    caps.ParentIsTarget = caps.ParentIsPasteTarget = false; // the list is no folder
     return caps;
 }
+
+void TFrmSearchFS::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+{
+    effect = DROPEFFECT_NONE;
+}
+
+void TFrmSearchFS::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &,
+                                       int &effect)
+{
+    const PFSItem item = GetFSItem(index);
+    effect = item ? FOrigin->DropEffectOnRecord(data, item, shift.Keys) : int(DROPEFFECT_NONE);
+}
+
+void TFrmSearchFS::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
+                          bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+{
+    const PFSItem item = GetFSItem(LVSync ? LVSync->GetItemAt(point) : -1);
+    if (!item) {
+        effect = DROPEFFECT_NONE;
+        return;
+    }
+    FOrigin->DropOnRecord(data, item, shift, effect, dragDropFromThisApp, callbacks);
+}
+
+void TFrmSearchFS::PasteItemFromClipboard(const QMimeData *) {}
 
 void TFrmSearchFS::ShowProperties(bool forParentFolder)
 {

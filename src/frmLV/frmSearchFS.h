@@ -102,6 +102,15 @@ public:
     QMimeData *CutItemsToClipboard() override;
     QMimeData *CopyItemsToClipboard() override;
     QMimeData *BeginDrag() override;
+    // Drops land only on a found item, as its own folder would take them
+    // there; the list itself is no folder to paste or drop into.
+    void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
+                             int &effect) override;
+    void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
+                             int &effect) override;
+    void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
+                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
+    void PasteItemFromClipboard(const QMimeData *data) override;
     void LanguageHasChanged() override;
 
 private:

@@ -80,8 +80,8 @@ int EffectOfDropAction(Qt::DropAction action)
     }
 }
 
-TLVDragDrop::TLVDragDrop(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent)
-    : QObject(parent), FFrame(frame), FModel(model)
+TLVDragDrop::TLVDragDrop(TfrmLVSyncsManager *frame, std::function<TBaseFrmLVModel *()> model, QObject *parent)
+    : QObject(parent), FFrame(frame), FModel(std::move(model))
 {
     WatchViews();
     // A view made later (another view mode) is a target from the next idle moment.
@@ -105,14 +105,22 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     auto *viewport = qobject_cast<QWidget *>(watched);
-    if (!viewport)
+    const QEvent::Type type = event->type();
+    if (!viewport
+        || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop))
         return false;
-    switch (event->type()) {
+    TBaseFrmLVModel *model = FModel();
+    if (!model) {
+        if (type != QEvent::DragLeave)
+            event->ignore();
+        return true;
+    }
+    switch (type) {
     case QEvent::DragEnter:
     case QEvent::DragMove: {
         auto *e = static_cast<QDragMoveEvent *>(event);
         int effect = DROPEFFECT_NONE;
-        FModel->DoDragOver(e->mimeData(), {e->modifiers(), e->buttons()}, e->position().toPoint(), effect);
+        model->DoDragOver(e->mimeData(), {e->modifiers(), e->buttons()}, e->position().toPoint(), effect);
         const Qt::DropAction action = DropActionOfEffect(effect);
         if (action == Qt::IgnoreAction) {
             e->ignore();
@@ -123,13 +131,13 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     case QEvent::DragLeave:
-        FModel->DoDragLeave();
+        model->DoDragLeave();
         return true;
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
-        FModel->DoDragLeave();
+        model->DoDragLeave();
         int effect = DROPEFFECT_NONE;
-        FModel->DoDrop(e->mimeData(), {e->modifiers(), e->buttons() | Qt::LeftButton}, e->position().toPoint(), effect,
+        model->DoDrop(e->mimeData(), {e->modifiers(), e->buttons() | Qt::LeftButton}, e->position().toPoint(), effect,
                        DragDropFromThisApp() || e->source() != nullptr, {});
         const Qt::DropAction action = DropActionOfEffect(effect);
         if (action == Qt::IgnoreAction) {

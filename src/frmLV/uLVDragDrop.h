@@ -19,8 +19,10 @@ class TLVDragDrop : public QObject
 {
     Q_OBJECT
 public:
-    // Watches every view of the frame. Neither is owned.
-    TLVDragDrop(TfrmLVSyncsManager *frame, TBaseFrmLVModel *model, QObject *parent = nullptr);
+    // Watches every view of the frame (not owned). model answers the model
+    // the views show at the moment (a pane moves between a folder, an
+    // archive and search results); none takes no drop.
+    TLVDragDrop(TfrmLVSyncsManager *frame, std::function<TBaseFrmLVModel *()> model, QObject *parent = nullptr);
 
     // After a drop: the pane refreshes.
     std::function<void()> OnItemsChanged;
@@ -32,7 +34,7 @@ private:
     void WatchViews();
 
     TfrmLVSyncsManager *FFrame;
-    TBaseFrmLVModel *FModel;
+    std::function<TBaseFrmLVModel *()> FModel;
 };
 
 // Set while a drag that started in this application runs; its drops then run

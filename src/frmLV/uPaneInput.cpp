@@ -122,20 +122,33 @@ void TPaneInput::ClickSelect(int index, Qt::KeyboardModifiers shift, const QPoin
     FClickSelected = true;
     QTimer::singleShot(0, this, [this] { FClickSelected = false; }); // once this press is handled
     if (shift & Qt::ShiftModifier) {
-        const int anchor = FViews->FocusedItemIndex() >= 0 ? FViews->FocusedItemIndex() : index;
+        // The range from the anchor is the selection; with Ctrl it is added to it.
+        const int anchor = SelectionAnchor(index);
+        if (!(shift & Qt::ControlModifier))
+            FPane->Controler()->DeselectAll();
         for (int i = qMin(anchor, index); i <= qMax(anchor, index); ++i)
             SetItemSelected(i, true);
     } else if (shift & Qt::ControlModifier) {
+        FAnchor = index;
         SetItemSelected(index, !ItemSelected(index));
     } else if (ItemSelected(index)) {
+        FAnchor = index;
         FAloneAtRelease = index; // a drag from here carries the whole selection
         return;
     } else {
+        FAnchor = index;
         SelectAlone(index);
         return;
     }
     FViews->RepaintAll();
     FPane->SetAppHintToSelectionState();
+}
+
+int TPaneInput::SelectionAnchor(int clicked) const
+{
+    if (FAnchor >= 0 && FAnchor < FViews->ItemsCount())
+        return FAnchor;
+    return FViews->FocusedItemIndex() >= 0 ? FViews->FocusedItemIndex() : clicked;
 }
 
 void TPaneInput::FocusItemQuietly(int index)
@@ -159,6 +172,10 @@ void TPaneInput::LVFocusChanged(int oldIndex, int newIndex)
                                             ? Qt::KeyboardModifiers()
                                             : QApplication::keyboardModifiers();
     const Qt::MouseButtons buttons = QApplication::mouseButtons();
+    // A click sets the anchor itself; a focus moved otherwise moves it,
+    // unless Shift extends a range from it.
+    if (!FClickSelected && !(shift & Qt::ShiftModifier))
+        FAnchor = newIndex;
     if ((buttons == Qt::NoButton || buttons == Qt::LeftButton) && oldIndex >= 0 && newIndex >= 0 && !FClickSelected) {
         if (shift & Qt::ShiftModifier) {
             for (int i = qMin(oldIndex, newIndex); i <= qMax(oldIndex, newIndex); ++i)
@@ -364,9 +381,17 @@ void TPaneInput::LVContextPopup(int itemIndex, const QPoint &mousePos)
     iIndexOnWichMouseWasPressed = -1;
     if (mousePos == QPoint(-1, -1))
         ContextInvokedThroughKeyboard = true;
-    const bool forParent = FViews->GetItemAt(mousePos) < 0 && !ContextInvokedThroughKeyboard;
+    const int under = ContextInvokedThroughKeyboard ? -1 : FViews->GetItemAt(mousePos);
+    const bool forParent = under < 0 && !ContextInvokedThroughKeyboard;
     if (FViews->ItemsCount() > 0) {
         FViews->EditStop();
+        // A click on an item outside the selection makes it the selection:
+        // the menu acts on what was clicked.
+        if (under >= 0 && !ItemSelected(under)) {
+            FocusItemQuietly(under);
+            FAnchor = under;
+            SelectAlone(under);
+        }
         FocusItemQuietly(FViews->FocusedItemIndex());
         try {
             FPane->ContextPopup(ContextInvokedThroughKeyboard, forParent);

@@ -55,8 +55,11 @@ private:
     void SetItemSelected(int index, bool selected);
     void ToggleItemSelection(int index);
     // A left click on an item (not on its check box): alone, Ctrl toggles,
-    // Shift extends from the focused item.
+    // Shift selects the range from the anchor (Ctrl+Shift adds it).
     void ClickSelect(int index, Qt::KeyboardModifiers shift, const QPoint &pos);
+    // Where a Shift+click's range starts: the last item clicked without
+    // Shift, or reached without it; else the focused item.
+    int SelectionAnchor(int clicked) const;
     void SelectAlone(int index);
     void PaintSelectionWithRightButton(int underMouse, int y);
     void BeginDrag();
@@ -78,4 +81,5 @@ private:
     // A plain press on a selected item: it is selected alone at the release,
     // unless the press became a drag of the whole selection.
     int FAloneAtRelease = -1;
+    int FAnchor = -1;
 };

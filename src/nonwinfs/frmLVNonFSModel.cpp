@@ -1051,6 +1051,7 @@ TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
     TItemCapabilities caps;
     if (!FHandler) {
         caps.Renamable = caps.Movable = caps.Copiable = caps.Deletable = caps.ParentIsTarget = true;
+        caps.ParentIsPasteTarget = true;
         return caps;
     }
     const PFSItem item = GetFSItem(index);
@@ -1058,7 +1059,7 @@ TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
     caps.Movable = caps.Deletable = entry && HasCap(nwcCanModify);
     caps.Copiable = entry && HasCap(nwcCanGet);
     caps.Renamable = entry && caps.Movable;
-    caps.ParentIsTarget = HasCap(nwcCanPut);
+    caps.ParentIsTarget = caps.ParentIsPasteTarget = HasCap(nwcCanPut);
     return caps;
 }
 

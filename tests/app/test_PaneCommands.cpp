@@ -30,6 +30,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QProcess>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
@@ -371,6 +374,38 @@ TEST_F(PaneCommands, DelInsideAZipAsksToDeleteForGoodAndDeletes)
     EXPECT_EQ(GBoxes.Texts.size(), 2) << "one question, asked once";
 }
 
+// A file dropped onto a zip the pane shows goes into that zip, not into the
+// folder the pane showed before.
+TEST_F(PaneCommands, AFileDroppedOntoAnOpenZipGoesIntoIt)
+{
+    ASSERT_EQ(ZMArchiveKit::Shell(FLeft, "mkdir -p z && printf ONE > z/one.txt && (cd z && zip -q ../pack.zip one.txt)"), 0);
+    ZMTest::WriteFile(FRight + "dropped.txt", "DROPPED");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    left->ChangePath(FLeft + "pack.zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !left->IsRefreshing() && left->Controler()->ModelInUse() == left->Controler()->ModelInUseForNonWinFS()
+               && IndexOf(left, "one.txt") >= 0;
+    }, 10000));
+    GBoxes.Answer = mrYes;
+    QWidget *viewport = List(left)->viewport();
+    const QPoint below(viewport->width() / 2, viewport->height() - 5);
+    std::unique_ptr<QMimeData> data(MakeFileMimeData({(FRight + "dropped.txt").toUtf8()}, false));
+    QDragEnterEvent enter(below, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(below, Qt::CopyAction | Qt::MoveAction, data.get(), Qt::LeftButton, Qt::ControlModifier);
+    QApplication::sendEvent(viewport, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QProcess list;
+        list.start(QStringLiteral("7z"), {"l", FLeft + "pack.zip"});
+        return list.waitForFinished(5000) && list.readAllStandardOutput().contains("dropped.txt");
+    }, 15000)) << qPrintable(GBoxes.Texts.join('\n'));
+    EXPECT_FALSE(QFile::exists(FLeft + "dropped.txt")) << "not into the folder shown before";
+    CloseDesktopAlert();
+}
+
 // Each side has a toolbar over its pane: its commands act on that pane, its
 // command in the View menu hides it, the options show or hide both, and a
 // new start shows each as it was left.
@@ -447,6 +482,106 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
     EXPECT_FALSE(Window->PaneToolBar(true)->isVisible()) << "left as the user left it";
     EXPECT_TRUE(Window->PaneToolBar(false)->isVisible());
     EXPECT_FALSE(Window->Action("ActShowLListTB")->isChecked());
+}
+
+// With a search tab shown, the side's toolbar speaks for the search pane: its
+// Copy copies the found file, and a Del in the results then bins that file,
+// never the folder of the Exploration pane hidden behind the tab.
+TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ZMTest::WriteFile(FLeft + "sub/keep.txt", "kept");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    Click(left, "sub"); // searched in, and what the hidden pane has focused
+    TFrame2 *search = SearchLeftFor("deep.txt");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->Controler()->Count(), 1);
+    FocusList(search);
+    Click(search, "deep.txt");
+
+    QToolBar *leftBar = Window->PaneToolBar(true);
+    QTest::mouseClick(leftBar->widgetForAction(leftBar->findChild<QAction *>("tbListCopyItemsL")), Qt::LeftButton);
+    EXPECT_EQ(ClipboardFiles(), QStringList{FLeft + "sub/deep.txt"});
+    EXPECT_EQ(Window->FrmLVFocused(), search);
+
+    GBoxes.Answer = mrYes;
+    Click(search, "deep.txt");
+    QTest::keyClick(List(search), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "sub/deep.txt"); }, 8000));
+    EXPECT_TRUE(QFile::exists(FLeft + "sub/keep.txt")) << "the hidden folder stays";
+    CloseDesktopAlert();
+
+    // The bin searches again; once that search is over, Escape closes the tab.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+    // The operation's alert may still hold the activation: the keys need the window.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        FocusList(search);
+        return Window->isActiveWindow() && List(search)->hasFocus() && Window->StandardShortcutsSet();
+    }, 5000));
+    EXPECT_EQ(Window->FrmLVFocused(), search);
+    // An info tip the clicks brought up is put away by a first Escape.
+    for (int press = 0; press < 2 && Window->SearchPaneOn(Window->LeftTabs()); ++press) {
+        QTest::keyClick(List(search), Qt::Key_Escape);
+        QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 1000);
+    }
+    EXPECT_EQ(Window->SearchPaneOn(Window->LeftTabs()), nullptr);
+    EXPECT_EQ(Window->LeftTabs()->currentWidget(), left);
+}
+
+// The toolbar's Paste is offered where a paste would be carried out: in a
+// folder, not on the Desktop (which takes drops onto its folders but has no
+// folder of its own) nor in search results.
+TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
+{
+    ZMTest::WriteFile(FLeft + "sub/deep.txt", "found");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    QAction *paste = Window->PaneToolBar(true)->findChild<QAction *>("tbListPasteItemsL");
+    ASSERT_NE(paste, nullptr);
+    TFrame2 *search = SearchLeftFor("deep.txt");
+    ASSERT_NE(search, nullptr);
+    FocusList(search);
+    Click(search, "deep.txt");
+    EXPECT_FALSE(paste->isEnabled()) << "the toolbar speaks for the search pane its side shows";
+    EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
+    Window->Action("ActEscape")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
+
+    FocusList(left);
+    Click(left, "a.txt");
+    EXPECT_TRUE(paste->isEnabled());
+    EXPECT_TRUE(Window->Action("ActPasteItems")->isEnabled());
+
+    left->ChangePath(quint8(1)); // the Desktop
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));
+    FocusList(left);
+    left->Controler()->SetFocusedItem(0);
+    EXPECT_FALSE(paste->isEnabled());
+    EXPECT_FALSE(Window->Action("ActPasteItems")->isEnabled());
+}
+
+// Tab and Shift+Tab in a pane's list reach the other pane's list, and back.
+TEST_F(PaneCommands, TabMovesTheKeysBetweenThePanesLists)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    FocusList(left);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(right); }, 2000));
+    EXPECT_EQ(Window->FrmLVFocused(), right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(left); }, 2000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(right); }, 2000));
+    // With a search tab on the left, its results are the left list.
+    TFrame2 *search = SearchLeftFor("a.txt");
+    ASSERT_NE(search, nullptr);
+    FocusList(right);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == List(search); }, 2000));
 }
 
 // The drives panel's "More..." opens the favourites manager for its pane;

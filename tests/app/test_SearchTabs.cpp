@@ -50,6 +50,14 @@ protected:
         search->SearchPanel()->btnSearch->click();
         return QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000);
     }
+    // The advanced panel set to find the folders named mask (the search is not started).
+    static void AskForFolders(TFrame2 *search, const QString &mask)
+    {
+        TfrmSearchPanel *panel = search->SearchPanel();
+        panel->btnAdvSearchClick();
+        panel->cboFileMasks->setEditText(mask);
+        panel->AttributeBoxes[4]->setCheckState(Qt::Checked); // folders only
+    }
 };
 
 TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
@@ -104,9 +112,7 @@ TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
     TFrame2 *search = window->SearchPaneOn(tabs);
     ASSERT_NE(search, nullptr);
     TfrmSearchPanel *panel = search->SearchPanel();
-    panel->btnAdvSearchClick();
-    panel->cboFileMasks->setEditText("sub");
-    panel->AttributeBoxes[4]->setCheckState(Qt::Checked); // folders only
+    AskForFolders(search, "sub");
     QSignalSpy status(panel, &TfrmSearchPanel::StatusText);
     ASSERT_TRUE(RunSearch(search));
     ASSERT_EQ(Found(search), QStringList({FLeft + "sub"}));
@@ -265,6 +271,73 @@ TEST_F(SearchTabs, ADragFromASearchPaneCarriesItsFoundItemsWhateverTheMainPaneSh
     EXPECT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching() && Found(search).isEmpty(); }, 10000))
         << "the moved file left the results: " << qPrintable(Found(search).join(','));
     EXPECT_EQ(left->FullPIDL(), leftFolder) << "the main pane of the side is left alone";
+}
+
+// A file dragged from the other pane and held over a found folder: the
+// results stay on screen (the folder does not open on the Exploration tab
+// under the drag), the folder takes the drop, and empty space takes none.
+TEST_F(SearchTabs, AFileDraggedFromTheOtherPaneDropsOntoAFoundFolder)
+{
+    ZMTest::WriteFile(FRight + "dragged.txt", "carried");
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *right = window->Frame22();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 0; }, 5000));
+    window->SearchInFolder(window->Frame21(), {FLeft});
+    QTabWidget *tabs = window->LeftTabs();
+    TFrame2 *search = window->SearchPaneOn(tabs);
+    ASSERT_NE(search, nullptr);
+    AskForFolders(search, "sub");
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(Found(search), QStringList({FLeft + "sub"}));
+    QApplication::processEvents();
+
+    QWidget *results = search->Views()->CurrentListView()->viewport();
+    const QPoint onFolder = search->Views()->GetDisplayRect(0).center();
+    const QPoint onNothing(results->width() / 2, results->height() - 5);
+    ASSERT_LT(search->Views()->GetItemAt(onNothing), 0);
+    bool stayedOnResults = false;
+    Qt::DropAction overFolder = Qt::IgnoreAction, overNothing = Qt::CopyAction, dropped = Qt::IgnoreAction;
+    // The drag loop hands the pane's data to the window under the pointer:
+    // onto the found folder, over empty space, resting on the folder, the drop.
+    auto *input = right->findChild<TPaneInput *>();
+    ASSERT_NE(input, nullptr);
+    input->OnExecDrag = [&](QMimeData *data, Qt::DropActions actions) {
+        const auto move = [&](const QPoint &at) {
+            QDragMoveEvent event(at, actions, data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(results, &event);
+            return event.isAccepted() ? event.dropAction() : Qt::IgnoreAction;
+        };
+        QDragEnterEvent enter(onFolder, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(results, &enter);
+        overFolder = move(onFolder);
+        overNothing = move(onNothing);
+        // Longer than a hover that opens a folder in a listed folder.
+        stayedOnResults = !QTest::qWaitFor([&] {
+            move(onFolder);
+            return tabs->currentWidget() != search;
+        }, 2500);
+        QDropEvent drop(onFolder, actions, data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(results, &drop);
+        dropped = drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+        delete data;
+        return dropped;
+    };
+    ASSERT_TRUE(right->Controler()->SetFocusedByFileName("dragged.txt"));
+    QWidget *from = right->Views()->CurrentListView()->viewport();
+    const QPoint start = right->Views()->GetDisplayRect(right->Controler()->GetFocusedItemIndex()).center();
+    const QPoint end = start + QPoint(3 * QApplication::startDragDistance(), 0);
+    QTest::mousePress(from, Qt::LeftButton, Qt::NoModifier, start);
+    QMouseEvent pull(QEvent::MouseMove, end, from->mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(from, &pull);
+    QTest::mouseRelease(from, Qt::LeftButton, Qt::NoModifier, end);
+
+    EXPECT_EQ(overNothing, Qt::IgnoreAction) << "the list is no folder";
+    EXPECT_NE(overFolder, Qt::IgnoreAction);
+    EXPECT_TRUE(stayedOnResults);
+    EXPECT_NE(dropped, Qt::IgnoreAction);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FLeft + "sub/dragged.txt"); }, 8000));
+    EXPECT_EQ(QFile::exists(FRight + "dragged.txt"), dropped == Qt::CopyAction);
+    CloseDesktopAlert();
 }
 
 } // namespace

@@ -154,8 +154,9 @@ TEST_F(PaneInputTest, InsertAndSpaceToggleTheFocusedItem)
 }
 
 // In every view a click on an item (its name, its icon, its cell) selects it
-// alone, Ctrl+click toggles it, Shift+click extends from the focus; a click on
-// the check box itself only toggles the box's item.
+// alone, Ctrl+click toggles it, Shift+click selects the range from the last
+// item clicked without Shift (Ctrl+Shift adds the range); a click on the check
+// box itself only toggles the box's item.
 TEST_F(PaneInputTest, AClickSelectsTheItemAloneCtrlTogglesShiftExtendsInEveryView)
 {
     const bool boxes = std::exchange(ZMSettings::ShowCheckBoxes, true);
@@ -185,14 +186,24 @@ TEST_F(PaneInputTest, AClickSelectsTheItemAloneCtrlTogglesShiftExtendsInEveryVie
         EXPECT_EQ(Selected(), (QStringList{F(5), F(9)}));
         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, away(Index(F(5))));
         EXPECT_EQ(Selected(), QStringList{F(9)}) << "Ctrl+click takes a selected item out";
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier, away(Index(F(11))));
+        EXPECT_EQ(Selected(), (QStringList{F(9), F(11)}));
         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ShiftModifier, away(Index(F(7))));
-        EXPECT_EQ(Selected(), (QStringList{F(5), F(6), F(7), F(9)})) << "from the focused item, the rest kept";
+        EXPECT_EQ(Selected(), (QStringList{F(7), F(8), F(9), F(10), F(11)}))
+            << "the range from the Ctrl-clicked item alone";
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ShiftModifier, away(Index(F(12))));
+        EXPECT_EQ(Selected(), (QStringList{F(11), F(12)})) << "the anchor stays where the range began";
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier, away(Index(F(9))));
+        EXPECT_EQ(Selected(), (QStringList{F(9), F(10), F(11), F(12)})) << "Ctrl+Shift adds the range";
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, away(Index(F(5))));
+        QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::ShiftModifier, away(Index(F(7))));
+        EXPECT_EQ(Selected(), (QStringList{F(5), F(6), F(7)}));
         // The check box toggles its own item and leaves the others.
         const int two = Index(F(2));
         const QPoint box = Pane->Views()->CheckBoxRect(Pane->Views()->GetDisplayRect(two)).center();
         QTest::mouseMove(Viewport(), box);
         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, box);
-        EXPECT_EQ(Selected(), (QStringList{F(2), F(5), F(6), F(7), F(9)}));
+        EXPECT_EQ(Selected(), (QStringList{F(2), F(5), F(6), F(7)}));
         // A click on a selected item: alone once the button is up.
         QTest::mouseClick(Viewport(), Qt::LeftButton, Qt::NoModifier, away(Index(F(6))));
         EXPECT_EQ(Selected(), QStringList{F(6)});
@@ -228,7 +239,9 @@ TEST_F(PaneInputTest, RightButtonPaintsTheSelectionWithoutAMenu)
 
 TEST_F(PaneInputTest, ContextMenuForItemsFolderAndKeyboard)
 {
-    // A plain right click: the item's menu, the selection kept.
+    // A right click on an item outside the selection: the menu of that item
+    // alone, which becomes the selection; on a selected item: the menu of the
+    // whole selection, kept.
     Pane->Controler()->GetItemFSItem(Index(F(2)))->Selected = true;
     QTest::mousePress(Viewport(), Qt::RightButton, Qt::NoModifier, At(Index(F(3))));
     ContextRequest(At(Index(F(3))));
@@ -236,26 +249,35 @@ TEST_F(PaneInputTest, ContextMenuForItemsFolderAndKeyboard)
     QTest::mouseRelease(Viewport(), Qt::RightButton, Qt::NoModifier, At(Index(F(3))));
     ASSERT_EQ(Menus.size(), 1);
     EXPECT_FALSE(Menus[0].ForParentFolder);
-    EXPECT_EQ(Menus[0].Items.size(), 2); // the selected f02 and the clicked f03
+    EXPECT_EQ(Menus[0].Items.size(), 1);
+    EXPECT_EQ(Selected(), QStringList{F(3)});
+    EXPECT_EQ(Pane->Views()->FocusedItemIndex(), Index(F(3)));
+    Pane->Controler()->GetItemFSItem(Index(F(5)))->Selected = true;
+    QTest::mousePress(Viewport(), Qt::RightButton, Qt::NoModifier, At(Index(F(5))));
+    ContextRequest(At(Index(F(5))));
+    QTest::mouseRelease(Viewport(), Qt::RightButton, Qt::NoModifier, At(Index(F(5))));
+    ASSERT_EQ(Menus.size(), 2);
+    EXPECT_EQ(Menus[1].Items.size(), 2);
+    EXPECT_EQ(Selected(), (QStringList{F(3), F(5)}));
     // Below the last item: the folder's menu.
     const QPoint empty(20, Viewport()->height() - 5);
     ASSERT_LT(Pane->Views()->GetItemAt(empty), 0);
     Pane->Views()->ViewContextPopup(empty, Qt::NoModifier);
-    ASSERT_EQ(Menus.size(), 2);
-    EXPECT_TRUE(Menus[1].ForParentFolder);
+    ASSERT_EQ(Menus.size(), 3);
+    EXPECT_TRUE(Menus[2].ForParentFolder);
     // From the keyboard: the focused item's menu under the item, wherever the mouse is.
     FocusName(F(6));
     QContextMenuEvent key(QContextMenuEvent::Keyboard, empty, Viewport()->mapToGlobal(empty));
     QApplication::sendEvent(Viewport(), &key);
-    ASSERT_EQ(Menus.size(), 3);
-    EXPECT_FALSE(Menus[2].ForParentFolder);
-    EXPECT_EQ(Menus[2].TopLeft, Pane->Views()->ClientToScreen(Pane->Views()->GetDisplayRect(Index(F(6))).bottomLeft()));
+    ASSERT_EQ(Menus.size(), 4);
+    EXPECT_FALSE(Menus[3].ForParentFolder);
+    EXPECT_EQ(Menus[3].TopLeft, Pane->Views()->ClientToScreen(Pane->Views()->GetDisplayRect(Index(F(6))).bottomLeft()));
     EXPECT_FALSE(Input->ContextInvokedThroughKeyboard);
     // Ctrl+right click toggles the item instead.
     QTest::keyPress(View(), Qt::Key_Control, Qt::ControlModifier);
     Pane->Views()->ViewContextPopup(At(Index(F(6))), Qt::ControlModifier);
     QTest::keyRelease(View(), Qt::Key_Control, Qt::NoModifier);
-    EXPECT_EQ(Menus.size(), 3);
+    EXPECT_EQ(Menus.size(), 4);
     EXPECT_TRUE(Selected().contains(F(6)));
 }
 
