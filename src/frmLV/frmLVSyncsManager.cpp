@@ -800,6 +800,12 @@ void TfrmLVSyncsManager::EditStop()
     if (!FIsEditing && FLabelEdit->isHidden())
         return;
     FIsEditing = false; // first: hiding the focused editor reports a focus loss
+    // Hidden while it holds the keys, the editor would pass them along the
+    // window's focus chain, to whatever control comes next (a re-read of the
+    // folder stops an edit under the user's hands): they go back to the list,
+    // also while another window is active.
+    if (window()->focusWidget() == FLabelEdit)
+        CurrentListView()->setFocus(Qt::OtherFocusReason);
     FLabelEdit->hide();
     FLabelEdit->clear();
     if (OnEditionEnded)

@@ -440,6 +440,39 @@ TEST_F(MainWindow, KeysComeBackAfterEveryRenameAndDelBinsTheRenamedFile)
     CloseDesktopAlert();
 }
 
+// A file arriving on disk while the rename editor is open (F2 pressed a moment
+// after a change) re-reads the folder, which closes the editor: the keys stay
+// on the list, never on the control that follows it (the status bar's view
+// button), and Up moves the focus in the list.
+TEST_F(MainWindow, AChangeOnDiskUnderTheRenameEditorLeavesTheKeysOnTheList)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    EXPECT_PANE_AT(left, FLeft);
+    FocusPane(left);
+    QAbstractItemView *list = left->Views()->CurrentListView();
+    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Views()->IsEditing(); }, 3000));
+
+    ZMTest::WriteFile(FLeft + "arrived.txt", "new");
+    const auto listed = [&] {
+        for (int i = 0; i < left->Controler()->Count(); ++i)
+            if (left->Controler()->ItemFileName(i) == "arrived.txt")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed() && !left->IsRefreshing(); }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->Views()->IsEditing(); }, 3000));
+    ASSERT_EQ(QApplication::focusWidget(), list)
+        << "the keys went to " << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing");
+    const int renamed = left->Controler()->GetFocusedItemIndex();
+    ASSERT_EQ(left->Controler()->ItemFileName(renamed), "file.txt");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(left->Controler()->GetFocusedItemIndex(), renamed - 1);
+    EXPECT_TRUE(window->StandardShortcutsSet());
+}
+
 // Num + asks for a mask and selects what matches, Num - deselects by it;
 // "Filter settings" shows only what matches. Each side keeps its last rule.
 TEST_F(MainWindow, TheFilterDialogSelectsAndFiltersByMask)
