@@ -43,6 +43,7 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
+#include "platform/uFileManagerBus.h"
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uElevation.h"
 #include "platform/uMountWatch.h"
@@ -82,6 +83,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -1853,6 +1855,29 @@ void ShowStartupNotice(QWidget *window, const QString &text)
     box->open();
 }
 
+namespace {
+
+// For the tests beside the window's picture: each pane's location and the
+// names it lists, one a line ("left"/"right", a tab and the location, then a
+// tab and a name per item).
+void WritePanesListing(TfrmMainGui &window, const QString &fileName)
+{
+    QByteArray text;
+    for (TFrame2 *pane : {window.Frame21(), window.Frame22()}) {
+        text += (pane == window.Frame21() ? "left\t" : "right\t") + pane->ReturnPath().toUtf8() + '\n';
+        TFrmLVControler *list = pane->Controler();
+        for (int i = 0; list && i < list->Count(); ++i)
+            text += '\t' + list->ItemFileName(i).toUtf8() + '\n';
+    }
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text);
+        file.commit();
+    }
+}
+
+} // namespace
+
 int RunMainWindowRole(const QStringList &args)
 {
     QApplication::setApplicationDisplayName(ZMText("ZMTitle"));
@@ -1873,6 +1898,11 @@ int RunMainWindowRole(const QStringList &args)
     };
     gate.Listen();
     const auto stopListening = qScopeGuard([&gate] { gate.OnProcessParam = nullptr; });
+    // The desktop's file manager interface belongs to the main window alone
+    // (never to a tool's or the viewer's process); a second window leaves the
+    // name to the first.
+    TFileManagerBus fileManager([&window](const TFileManagerRequest &request) { window.ShowFileManagerRequest(request); });
+    fileManager.RegisterOnSessionBus();
     window.show();
     window.Frame21()->setFocus();
     window.StartWebServices();
@@ -1895,6 +1925,7 @@ int RunMainWindowRole(const QStringList &args)
             poll->stop();
             if (!grabFile.isEmpty()) {
                 window.grab().save(grabFile);
+                WritePanesListing(window, grabFile + QStringLiteral(".panes"));
                 QCoreApplication::quit();
                 return;
             }
