@@ -68,6 +68,7 @@ printf 'zelmarosh (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- Zelmar
 # Depends from the libraries the binaries are linked with. The modules take
 # the program's own functions from the executable, which dpkg-shlibdeps
 # cannot see: its "symbol not found" notes for them are expected.
+mkdir -p "$PKG/DEBIAN"
 printf 'Source: zelmarosh\n\nPackage: zelmarosh\nArchitecture: any\n' > "$STAGE/debian/control"
 mapfile -t binaries < <(cd "$STAGE" && find debian/zelmarosh/usr/bin debian/zelmarosh/usr/lib -type f \( -name zelmarosh -o -name '*.so' \))
 DEPENDS=$(cd "$STAGE" && dpkg-shlibdeps -O --warnings=0 "${binaries[@]}" | sed -n 's/^shlibs:Depends=//p')
