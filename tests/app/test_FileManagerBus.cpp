@@ -11,6 +11,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -253,14 +254,21 @@ TEST(FileManagerBusProcess, OnlyTheMainWindowTakesTheNameAndTheBusStartsItOnDema
     QDBusConnection connection = bus.Connect("zmtest-watch");
     ASSERT_TRUE(connection.isConnected());
 
-    // A tool's process leaves the name alone.
+    // A tool's process leaves the name alone, all its life long: it compares,
+    // saves a picture of its window and ends by itself.
+    int registrations = 0;
+    QDBusServiceWatcher watcher("org.freedesktop.FileManager1", connection, QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, [&registrations] { ++registrations; });
+    const QString snapshot = ZMTest::NewTempFolder("diff") + "compared";
     QProcess tool;
-    tool.start(ZMTest::ExecutablePath(), {"-ZMDiff", ZMTest::FixturesFolder(), ZMTest::FixturesFolder()});
-    ASSERT_TRUE(tool.waitForStarted());
-    QTest::qWait(1500); // a tool that would take the name has had its start
+    QProcessEnvironment toolEnv = QProcessEnvironment::systemEnvironment();
+    toolEnv.insert("ZM_DIFF_SNAPSHOT", snapshot);
+    tool.setProcessEnvironment(toolEnv);
+    tool.start(ZMTest::ExecutablePath(), {"-ZMDiff", ZMTest::FixturesFolder() + "archives", ZMTest::FixturesFolder() + "archives"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tool.state() == QProcess::NotRunning; }, 60000));
+    EXPECT_TRUE(QFileInfo::exists(snapshot + ".txt")); // it was up and working
+    EXPECT_EQ(registrations, 0);
     EXPECT_FALSE(connection.interface()->isServiceRegistered("org.freedesktop.FileManager1"));
-    tool.terminate();
-    tool.waitForFinished(10000);
 
     // Nobody holds the name: the call starts the main window, which shows the item.
     const QString folder = ZMTest::NewTempFolder("asked");
@@ -268,6 +276,7 @@ TEST(FileManagerBusProcess, OnlyTheMainWindowTakesTheNameAndTheBusStartsItOnDema
     const TBusCall call = CallFileManager(bus.Address(), "ShowItems", {FileUri(folder + "wanted.txt")}, "id", 60000);
     ASSERT_TRUE(call.Finished);
     EXPECT_EQ(call.ExitCode, 0) << call.Error.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return registrations == 1; }, 10000)); // the started window took the name
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(grab + ".panes"); }, 60000));
     const QString panes = QString::fromUtf8(ZMTest::ReadFile(grab + ".panes"));
     EXPECT_TRUE(panes.startsWith("left\t" + QDir::cleanPath(folder))) << panes.toStdString();
