@@ -25,6 +25,7 @@ PACKAGES=(
   qt6-multimedia-dev libqt6multimedia6 libqt6multimediawidgets6
   libvlc-dev libvlc5 vlc-plugin-base vlc-plugin-video-output vlc-plugin-visualization vlc-bin
   libprojectm-dev projectm-data libgl1-mesa-dri libglx-mesa0
+  desktop-file-utils appstream man-db
 )
 
 missing=()

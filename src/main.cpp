@@ -1,5 +1,6 @@
 #include "app/frmMainGui.h"
 #include "app/frmOptions.h"
+#include "app/uCommandLineSwitches.h"
 #include "app/uSingleInst.h"
 #include "app/uStartup.h"
 #include "fileops/frmFileOperations.h"
@@ -21,6 +22,8 @@
 #include "UtilsUI/uZMCommons.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
+#include "platform/uZMUserFolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -68,6 +71,9 @@ const TRole *FindRole(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    // "--help" and "--version" need no display and start nothing.
+    if (const int answered = AnswerCommandLineBeforeGui(ZMPosix::ProcessArguments()); answered >= 0)
+        return answered;
     // A second main window hands its command line to the first and ends
     // before any display connection, plug-in or window is made.
     if (HandedOverBeforeGui()) {
@@ -75,7 +81,12 @@ int main(int argc, char *argv[])
         std::_Exit(0); // nothing of this process is left to save or close
     }
     TZMApplication app(argc, argv);
+    // The program's own image-format plug-ins live with its modules (loaded
+    // on the first picture, after this).
+    QCoreApplication::addLibraryPath(ProgramModuleFolder());
     QApplication::setApplicationName(QStringLiteral("Zelmarosh"));
+    // The desktop matches the windows to the installed desktop entry by it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmarosh.Zelmarosh"));
     try {
         // Every role of the program fixes its data paths before any window exists.
         InitSettingsPaths();
@@ -92,7 +103,7 @@ int main(int argc, char *argv[])
         int configuredLanguage = ZMBuiltinLangID;
         if (const auto ini = OpenIniWithRetry(SettingsFilePath))
             configuredLanguage = ini->ReadInteger(QStringLiteral("General"), QStringLiteral("LanguageID"), ZMBuiltinLangID);
-        const int language = SelectStartupLanguage(IniFolder + QStringLiteral("Installer.ini"), ExeFolder + QStringLiteral("Lang/"),
+        const int language = SelectStartupLanguage(IniFolder + QStringLiteral("Installer.ini"), ShippedDataFolder + QStringLiteral("Lang/"),
                                                     configuredLanguage);
         ZMSettings::LanguageID = language != 0 ? language : ZMBuiltinLangID;
 

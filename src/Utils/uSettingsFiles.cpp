@@ -20,6 +20,7 @@
 #include <cmath>
 
 QString ExeFolder;
+QString ShippedDataFolder;
 QString DataFolder;
 QString IniFolder;
 QString SettingsFilePath;
@@ -109,6 +110,7 @@ void InitSettingsPaths()
     done = true;
     const TSettingsPaths paths = ComputeSettingsPaths(ExecutableFolder(), XdgConfigHome());
     ExeFolder = paths.ExeFolder;
+    ShippedDataFolder = ProgramDataFolder();
     DataFolder = paths.DataFolder;
     IniFolder = paths.IniFolder;
     SettingsFilePath = paths.SettingsFilePath;
@@ -223,8 +225,8 @@ void SetSkinFileLoader(TSkinFileLoader loader) { SkinFileLoader() = std::move(lo
 
 void LoadSkins()
 {
-    QStringList folders{ExeFolder + QStringLiteral("Skins/")};
-    if (DataFolder != ExeFolder) // in portable mode both are the same folder
+    QStringList folders{ShippedDataFolder + QStringLiteral("Skins/")};
+    if (DataFolder != ShippedDataFolder) // in portable mode both are the same folder
         folders.append(DataFolder + QStringLiteral("Skins/"));
     for (const QString &folder : folders) {
         QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);

@@ -17,6 +17,9 @@
 
 // Fixed by InitSettingsPaths; folder paths end with "/".
 extern QString ExeFolder;
+// The program's own read-only data (languages, skins, credits, code-view
+// styles): share/zelmarosh/ of an installed tree, else ExeFolder.
+extern QString ShippedDataFolder;
 extern QString DataFolder;
 extern QString IniFolder;
 extern QString SettingsFilePath; // IniFolder + "Zelmarosh.ini"

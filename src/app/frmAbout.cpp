@@ -261,9 +261,9 @@ void TFrmAbout::LoadCredits()
 {
     // The style sheet applies to the text set after it.
     ApplySkinColors();
-    QFile file(ExeFolder + QStringLiteral("credits.html"));
+    QFile file(ShippedDataFolder + QStringLiteral("credits.html"));
     if (file.open(QIODevice::ReadOnly)) {
-        FCredits->setSearchPaths({ExeFolder}); // the page's own pictures
+        FCredits->setSearchPaths({ShippedDataFolder}); // the page's own pictures
         FCredits->setHtml(QString::fromUtf8(file.readAll()));
     } else
         FCredits->setHtml(BuiltinCredits());

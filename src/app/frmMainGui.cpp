@@ -44,6 +44,7 @@
 #include "frmLV/clsBaseFrmLVModel.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
+#include "platform/uFileManagerBus.h"
 #include "platform/clsCEVersionInfo.h"
 #include "platform/uElevation.h"
 #include "platform/uMountWatch.h"
@@ -84,6 +85,7 @@
 #include <QSystemTrayIcon>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QSaveFile>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -1907,6 +1909,29 @@ void ShowStartupNotice(QWidget *window, const QString &text)
     box->open();
 }
 
+namespace {
+
+// For the tests beside the window's picture: each pane's location and the
+// names it lists, one a line ("left"/"right", a tab and the location, then a
+// tab and a name per item).
+void WritePanesListing(TfrmMainGui &window, const QString &fileName)
+{
+    QByteArray text;
+    for (TFrame2 *pane : {window.Frame21(), window.Frame22()}) {
+        text += (pane == window.Frame21() ? "left\t" : "right\t") + pane->ReturnPath().toUtf8() + '\n';
+        TFrmLVControler *list = pane->Controler();
+        for (int i = 0; list && i < list->Count(); ++i)
+            text += '\t' + list->ItemFileName(i).toUtf8() + '\n';
+    }
+    QSaveFile file(fileName);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(text);
+        file.commit();
+    }
+}
+
+} // namespace
+
 std::unique_ptr<TfrmMainGui> BuildMainWindowUnderSplash(const QStringList &args)
 {
     auto splash = std::make_unique<TSplash>();
@@ -1932,6 +1957,11 @@ int RunMainWindowRole(const QStringList &args)
     };
     gate.Listen();
     const auto stopListening = qScopeGuard([&gate] { gate.OnProcessParam = nullptr; });
+    // The desktop's file manager interface belongs to the main window alone
+    // (never to a tool's or the viewer's process); a second window leaves the
+    // name to the first.
+    TFileManagerBus fileManager([&window](const TFileManagerRequest &request) { window.ShowFileManagerRequest(request); });
+    fileManager.RegisterOnSessionBus();
     window.show();
     window.Frame21()->setFocus();
     window.StartWebServices();
@@ -1954,6 +1984,7 @@ int RunMainWindowRole(const QStringList &args)
             poll->stop();
             if (!grabFile.isEmpty()) {
                 window.grab().save(grabFile);
+                WritePanesListing(window, grabFile + QStringLiteral(".panes"));
                 QCoreApplication::quit();
                 return;
             }

@@ -26,6 +26,7 @@ class QTimer;
 class QToolBar;
 class QMenu;
 class TAppBarHost;
+struct TFileManagerRequest;
 struct TItemCapabilities;
 class TFavoritesBar;
 class TZMListerManager;
@@ -72,6 +73,10 @@ public:
     // Brings the window back from the tray or the taskbar and asks for the
     // focus with the launcher's activation token of the start that asked.
     void RestoreMainWindow(const QString &activationToken);
+    // A request of the desktop's file manager interface: the folders in the
+    // panes, items selected in their folder, or the items' properties; then
+    // the window comes forward with the caller's startup id.
+    void ShowFileManagerRequest(const TFileManagerRequest &request);
     // "Preferences": the options dialog on the whole window's settings.
     void ShowPreferences();
 

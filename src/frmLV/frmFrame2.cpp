@@ -718,6 +718,27 @@ void TFrame2::ChangePath(const ItemIdList &pidlToBrowse, const ItemIdList &prese
     UpdateAfterPathChange();
 }
 
+void TFrame2::ShowItemsSelected(const QString &folder, const QStringList &names)
+{
+    ChangePath(folder);
+    TFrmLVControler *c = FControler.get();
+    auto select = [this, c, names] {
+        c->DeselectAll();
+        for (int i = 0; i < c->Count(); ++i)
+            if (const PFSItem it = c->GetItemFSItem(i); it && !it->IsUpDir)
+                it->Selected = names.contains(c->ItemFileName(i));
+        if (!names.isEmpty())
+            c->SetFocusedByFileName(names.first());
+        FViews->RepaintAll();
+        SetAppHintToSelectionState();
+        emit QueryFocusedItemChanged();
+    };
+    if (c->InShellModel() && c->IsListingInProgress())
+        FPendingRestore = select;
+    else
+        select();
+}
+
 void TFrame2::ChangePath(quint8 idl)
 {
     switch (idl) {

@@ -83,6 +83,9 @@ public:
     void ChangePath(const QString &pathToBrowse);
     void ChangePath(const ItemIdList &pidlToBrowse, const ItemIdList &preselectID);
     void ChangePath(quint8 idl); // 1 desktop, 2 computer, 3 network
+    // Opens the folder with the named items selected and the first focused
+    // (once the folder is listed, when it arrives in parts).
+    void ShowItemsSelected(const QString &folder, const QStringList &names);
     void GoUpDir() override;
     void tbToolRootClick();
     void tbHistPrevClick();

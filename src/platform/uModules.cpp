@@ -53,7 +53,7 @@ QFunctionPointer ZMModuleEntry(const char *module, const char *entry, QString *e
     }
     std::unique_ptr<QLibrary> &library = table.Loaded[module];
     if (!library) {
-        const QString path = ExecutableFolder() + QStringLiteral("zelmarosh-%1.so").arg(QLatin1String(module));
+        const QString path = ProgramModuleFolder() + QStringLiteral("zelmarosh-%1.so").arg(QLatin1String(module));
         auto candidate = std::make_unique<QLibrary>(path);
         // Every symbol now: a module that does not fit this executable fails
         // here with the name it lacks, not later in the middle of a call.

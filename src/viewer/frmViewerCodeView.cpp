@@ -8,6 +8,7 @@
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uZMUserFolders.h"
 #include "viewer/frmCodeView.h"
 #include "viewer/uZMATBinHex.h"
 
@@ -50,8 +51,7 @@ void TFrmViewer::BuildCodeViewActions()
     FMenuLexer->menuAction()->setVisible(false);
     BuildLexerMenu();
     if (LexersFolder.isEmpty())
-        LexersFolder = (ExeFolder.isEmpty() ? QCoreApplication::applicationDirPath() + u'/' : ExeFolder)
-                       + QStringLiteral("Lexers/");
+        LexersFolder = (ShippedDataFolder.isEmpty() ? ProgramDataFolder() : ShippedDataFolder) + QStringLiteral("Lexers/");
 }
 
 void TFrmViewer::CreateCodeView()

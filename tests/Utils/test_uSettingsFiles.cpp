@@ -250,20 +250,20 @@ TEST(SettingsFiles, UpdateDatesAndImmersiveSkinAloneTouchTheirKeys)
 
 TEST(SettingsFiles, LoadSkinsHandsOverEveryFileOfBothFolders)
 {
-    ExeFolder = ZMTest::NewTempFolder(QStringLiteral("exe"));
+    ShippedDataFolder = ZMTest::NewTempFolder(QStringLiteral("exe"));
     DataFolder = ZMTest::NewTempFolder(QStringLiteral("data"));
-    for (const QString &file : {ExeFolder + QStringLiteral("Skins/b.skn"), ExeFolder + QStringLiteral("Skins/a.ini"),
+    for (const QString &file : {ShippedDataFolder + QStringLiteral("Skins/b.skn"), ShippedDataFolder + QStringLiteral("Skins/a.ini"),
                                 DataFolder + QStringLiteral("Skins/Mine.skn")})
         ASSERT_TRUE(ZMTest::WriteFile(file, "x"));
-    ASSERT_TRUE(QDir().mkpath(ExeFolder + QStringLiteral("Skins/folder.skn")));
+    ASSERT_TRUE(QDir().mkpath(ShippedDataFolder + QStringLiteral("Skins/folder.skn")));
     QStringList loaded;
     SetSkinFileLoader([&](const QString &file) { loaded.append(file); });
     LoadSkins();
-    EXPECT_EQ(loaded, QStringList({ExeFolder + QStringLiteral("Skins/a.ini"), ExeFolder + QStringLiteral("Skins/b.skn"),
+    EXPECT_EQ(loaded, QStringList({ShippedDataFolder + QStringLiteral("Skins/a.ini"), ShippedDataFolder + QStringLiteral("Skins/b.skn"),
                                    DataFolder + QStringLiteral("Skins/Mine.skn")}));
 
     loaded.clear();
-    DataFolder = ExeFolder; // portable: one folder, scanned once
+    DataFolder = ShippedDataFolder; // portable: one folder, scanned once
     LoadSkins();
     EXPECT_EQ(loaded.size(), 2);
     SetSkinFileLoader({});

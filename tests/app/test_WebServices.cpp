@@ -463,20 +463,22 @@ protected:
         for (const char *scheme : {"http", "https", "file", "ftp"})
             QDesktopServices::setUrlHandler(scheme, &Opened, "Open");
         FSavedExeFolder = ExeFolder;
-        ExeFolder = ZMTest::NewTempFolder("exe");
+        FSavedShippedFolder = ShippedDataFolder;
+        ExeFolder = ShippedDataFolder = ZMTest::NewTempFolder("exe");
     }
     void TearDown() override
     {
         for (const char *scheme : {"http", "https", "file", "ftp"})
             QDesktopServices::unsetUrlHandler(scheme);
         ExeFolder = FSavedExeFolder;
+        ShippedDataFolder = FSavedShippedFolder;
         PortableMode = false;
         TZMSkinManager::Instance().SetCurrentSkin("Default");
     }
     static QString Text(QWidget *form, const char *label) { return form->findChild<QLabel *>(label)->text(); }
 
     TOpenedUrls Opened;
-    QString FSavedExeFolder;
+    QString FSavedExeFolder, FSavedShippedFolder;
 };
 
 TEST_F(AboutBox, ShowsTheBuildsProductTextsAndTheLibrariesUsed)

@@ -1,0 +1,133 @@
+#include "app/uCommandLineSwitches.h"
+
+#include "lang/uLang.h"
+
+#include "zmBuildInfo.h"
+
+#include <cstdio>
+
+namespace {
+
+const TCommandLineSwitch SwitchTable[] = {
+    {"-New", nullptr, "ZMHelpNew", false, false},
+    {"-ZMLeft", "ZMHelpArgFolder", "ZMHelpLeft", false, false},
+    {"-ZMRight", "ZMHelpArgFolder", "ZMHelpRight", false, false},
+    {"-ZMViewer", "ZMHelpArgFile", "ZMHelpViewer", true, false},
+    {"-ZMDiff", "ZMHelpArgTwo", "ZMHelpDiff", true, false},
+    {"-ZMHash", "ZMHelpArgPath", "ZMHelpHash", true, false},
+    {"-ZMDupFinder", "ZMHelpArgFolder", "ZMHelpDupFinder", true, false},
+    {"--help", nullptr, "ZMHelpHelp", false, false},
+    {"--version", nullptr, "ZMHelpVersion", false, false},
+    {"-ZMViewerIPC", nullptr, "ZMHelpViewerIPC", true, true},
+    {"-ZMOperation", nullptr, "ZMHelpOperation", true, true},
+    {"-ZMVisualiser", nullptr, "ZMHelpVisualiser", true, true},
+};
+
+// Qt's own options (QGuiApplication and QApplication take them out of the
+// command line): those followed by a value, and those alone.
+const char *const QtOptionsWithValue[] = {"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
+                                          "geometry", "qwindowicon", "icon", "qwindowtitle", "title", "display",
+                                          "name", "session", "style", "stylesheet", "visual"};
+const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+
+const TCommandLineSwitch *FindSwitch(const QString &argument)
+{
+    for (const TCommandLineSwitch &entry : SwitchTable)
+        if (argument.compare(QLatin1String(entry.Name), Qt::CaseInsensitive) == 0)
+            return &entry;
+    return nullptr;
+}
+
+bool AsksFor(const QStringList &arguments, const char *name)
+{
+    return arguments.mid(1).contains(QLatin1String(name), Qt::CaseInsensitive);
+}
+
+// How many arguments a Qt option takes with it (its value), or -1 when it is none of Qt's.
+int QtOptionLength(const QString &argument)
+{
+    // Qt reads "--option" as "-option", and "-style=fusion" as one argument.
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const bool valueInside = name.contains(u'=');
+    name = name.section(u'=', 0, 0);
+    for (const char *option : QtOptionsWithValue)
+        if (name == QLatin1String(option))
+            return valueInside ? 0 : 1;
+    for (const char *flag : QtFlags)
+        if (name == QLatin1String(flag))
+            return 0;
+    return -1;
+}
+
+QString HelpLine(const TCommandLineSwitch &entry)
+{
+    QString usage = QLatin1String("  ") + QLatin1String(entry.Name);
+    if (entry.ArgumentKey)
+        usage += u' ' + ZMText(entry.ArgumentKey);
+    return usage.leftJustified(28) + u' ' + ZMText(entry.TextKey) + u'\n';
+}
+
+} // namespace
+
+std::span<const TCommandLineSwitch> CommandLineSwitches() { return SwitchTable; }
+
+QString CommandLineHelp()
+{
+    QString text = ZMText("ZMHelpUsage") + QLatin1String("\n\n") + ZMText("ZMHelpIntro") + QLatin1String("\n\n")
+                   + ZMText("ZMHelpSwitches") + u'\n';
+    for (const TCommandLineSwitch &entry : SwitchTable)
+        if (!entry.Internal)
+            text += HelpLine(entry);
+    text += u'\n' + ZMText("ZMHelpInternal") + u'\n';
+    for (const TCommandLineSwitch &entry : SwitchTable)
+        if (entry.Internal)
+            text += HelpLine(entry);
+    return text + u'\n' + ZMText("ZMHelpQtOptions") + u'\n';
+}
+
+QString CommandLineVersion() { return QStringLiteral("Zelmarosh " ZM_VERSION_TEXT "\n"); }
+
+QStringList UnknownSwitches(const QStringList &arguments)
+{
+    QStringList unknown;
+    if (arguments.size() < 2)
+        return unknown;
+    if (const TCommandLineSwitch *first = FindSwitch(arguments.at(1)); first && first->StartsTool)
+        return unknown;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments.at(i);
+        if (argument.size() < 2 || !argument.startsWith(u'-'))
+            continue; // a path, or "-" alone
+        if (const TCommandLineSwitch *entry = FindSwitch(argument)) {
+            if (entry->ArgumentKey)
+                ++i; // its value, whatever it looks like
+            continue;
+        }
+        const int length = QtOptionLength(argument);
+        if (length < 0)
+            unknown << argument;
+        else
+            i += length;
+    }
+    return unknown;
+}
+
+int AnswerCommandLineBeforeGui(const QStringList &arguments)
+{
+    if (arguments.size() >= 2) {
+        if (const TCommandLineSwitch *first = FindSwitch(arguments.at(1)); first && first->StartsTool)
+            return -1; // the tool's arguments are its own, "--help" a file name among them
+    }
+    for (const QString &unknown : UnknownSwitches(arguments))
+        std::fprintf(stderr, "%s\n", qPrintable(ZMText("ZMUnknownSwitch").arg(unknown)));
+    QString answer;
+    if (AsksFor(arguments, "--help"))
+        answer = CommandLineHelp();
+    else if (AsksFor(arguments, "--version"))
+        answer = CommandLineVersion();
+    else
+        return -1;
+    std::fputs(answer.toUtf8().constData(), stdout);
+    std::fflush(stdout);
+    return 0;
+}

@@ -1,0 +1,97 @@
+#include "platform/uFileManagerBus.h"
+
+#include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
+
+#include <QDBusConnectionInterface>
+#include <QDBusError>
+#include <QDBusReply>
+#include <QFileInfo>
+#include <QUrl>
+
+TFileManagerBus::TFileManagerBus(THandler handler, QObject *parent) : QObject(parent), FHandler(std::move(handler)) {}
+
+TFileManagerBus::~TFileManagerBus()
+{
+    if (!FRegistered)
+        return;
+    FConnection.unregisterObject(QLatin1String(ObjectPath));
+    FConnection.unregisterService(QLatin1String(ServiceName));
+}
+
+bool TFileManagerBus::Register(QDBusConnection connection)
+{
+    if (FRegistered || !connection.isConnected() || !connection.interface())
+        return FRegistered;
+    if (!connection.registerObject(QLatin1String(ObjectPath), QLatin1String(ServiceName), this,
+                                   QDBusConnection::ExportScriptableSlots))
+        return false;
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = connection.interface()->registerService(
+        QLatin1String(ServiceName), QDBusConnectionInterface::DontQueueService,
+        QDBusConnectionInterface::DontAllowReplacement);
+    if (!reply.isValid() || reply.value() != QDBusConnectionInterface::ServiceRegistered) {
+        connection.unregisterObject(QLatin1String(ObjectPath));
+        return false;
+    }
+    FConnection = connection;
+    FRegistered = true;
+    return true;
+}
+
+bool TFileManagerBus::RegisterOnSessionBus()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    const bool known = !qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")
+                       || (!runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists());
+    return known && Register(QDBusConnection::sessionBus());
+}
+
+QString TFileManagerBus::PathOfFileUri(const QString &uri)
+{
+    const QUrl url(uri, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0)
+        return QString();
+    if (!url.host().isEmpty() && url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) != 0)
+        return QString();
+    // The path's own bytes: a name that is no UTF-8 arrives percent-encoded.
+    const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    if (!bytes.startsWith('/') || bytes.contains('\0'))
+        return QString();
+    return ZMPathFromBytes(bytes);
+}
+
+void TFileManagerBus::ShowFolders(const QStringList &uris, const QString &startupId)
+{
+    Take(TFileManagerShow::Folders, uris, startupId);
+}
+
+void TFileManagerBus::ShowItems(const QStringList &uris, const QString &startupId)
+{
+    Take(TFileManagerShow::Items, uris, startupId);
+}
+
+void TFileManagerBus::ShowItemProperties(const QStringList &uris, const QString &startupId)
+{
+    Take(TFileManagerShow::ItemProperties, uris, startupId);
+}
+
+void TFileManagerBus::Take(TFileManagerShow what, const QStringList &uris, const QString &startupId)
+{
+    TFileManagerRequest request{what, {}, startupId};
+    for (const QString &uri : uris) {
+        const QString path = PathOfFileUri(uri);
+        if (path.isEmpty()) {
+            if (calledFromDBus())
+                sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Only local file: URIs are shown: %1").arg(uri));
+            return;
+        }
+        if (!ZMPosix::Exists(path)) {
+            if (calledFromDBus())
+                sendErrorReply(QStringLiteral("org.freedesktop.DBus.Error.FileNotFound"), QStringLiteral("No such file or folder: %1").arg(uri));
+            return;
+        }
+        request.Paths << path;
+    }
+    if (!request.Paths.isEmpty() && FHandler)
+        FHandler(request);
+}

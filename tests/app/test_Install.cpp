@@ -1,0 +1,239 @@
+// The installed program: "cmake --install" of this build into a temporary
+// DESTDIR, the files the desktop reads checked with the desktop's own tools,
+// and the installed executable started from another folder with a fresh HOME.
+#include "zmTestEnv.h"
+#include "zmXvfb.h"
+
+#include "app/uCommandLineSwitches.h"
+
+#include "zmBuildInfo.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char *const InstallAppId = "org.zelmarosh.Zelmarosh";
+
+struct TInstallRun
+{
+    bool Finished = false;
+    int ExitCode = -1;
+    QByteArray Out, Err;
+};
+
+TInstallRun RunInstallStep(const QString &program, const QStringList &arguments,
+                           const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment(),
+                           const QString &folder = QString(), int timeoutMs = 120000)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    if (!folder.isEmpty())
+        process.setWorkingDirectory(folder);
+    process.start(program, arguments);
+    TInstallRun run;
+    run.Finished = process.waitForFinished(timeoutMs) && process.exitStatus() == QProcess::NormalExit;
+    if (!run.Finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.ExitCode = process.exitCode();
+    run.Out = process.readAllStandardOutput();
+    run.Err = process.readAllStandardError();
+    return run;
+}
+
+// The build installed under /usr in a temporary DESTDIR, once per process;
+// empty when the install failed.
+const QString &InstalledRoot()
+{
+    static const QString root = [] {
+        const QString destdir = ZMTest::NewTempFolder("destdir");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("DESTDIR", destdir);
+        const TInstallRun run = RunInstallStep(QStringLiteral("cmake"),
+                                               {"--install", QStringLiteral(ZM_BIN_DIR "/.."), "--prefix", "/usr"}, env);
+        EXPECT_TRUE(run.Finished && run.ExitCode == 0) << run.Out.toStdString() << run.Err.toStdString();
+        return run.Finished && run.ExitCode == 0 ? destdir : QString();
+    }();
+    return root;
+}
+
+QString InstalledExecutable() { return InstalledRoot() + "usr/bin/zelmarosh"; }
+
+// An environment with nothing to show a window on.
+QProcessEnvironment WithoutDisplay()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        env.remove(name);
+    return env;
+}
+
+bool ToolAvailable(const char *tool) { return !QStandardPaths::findExecutable(QLatin1String(tool)).isEmpty(); }
+
+} // namespace
+
+TEST(InstalledTree, EveryFileLandsInItsFolderAndNothingOfTheBuildTreeComesAlong)
+{
+    ASSERT_FALSE(InstalledRoot().isEmpty());
+    const QString usr = InstalledRoot() + "usr/";
+    EXPECT_TRUE(QFileInfo(usr + "bin/zelmarosh").isExecutable());
+    EXPECT_EQ(QDir(usr + "bin").entryList(QDir::Files), QStringList{"zelmarosh"}); // no benchmark, no test program
+
+    // Every module of the build in the private library folder, with the image-format plug-in.
+    EXPECT_TRUE(QStringLiteral(ZM_INSTALL_MODULES_FROM_BIN).startsWith("../lib/"));
+    EXPECT_TRUE(QStringLiteral(ZM_INSTALL_MODULES_FROM_BIN).endsWith("/zelmarosh"));
+    const QString modules = QDir::cleanPath(usr + "bin/" + ZM_INSTALL_MODULES_FROM_BIN) + '/';
+    const QStringList built = QDir(ZM_BIN_DIR).entryList({"zelmarosh-*.so"}, QDir::Files);
+    ASSERT_FALSE(built.isEmpty());
+    EXPECT_EQ(QDir(modules).entryList({"zelmarosh-*.so"}, QDir::Files), built);
+    EXPECT_TRUE(QFileInfo::exists(modules + "imageformats/libzmqoi.so"));
+    EXPECT_FALSE(QDir(usr + "share/zelmarosh/Lexers").entryList({"*.ini"}, QDir::Files).isEmpty());
+
+    // The icon as a drawing and at each fixed size of the hicolor theme.
+    EXPECT_TRUE(QFileInfo::exists(usr + "share/icons/hicolor/scalable/apps/" + InstallAppId + ".svg"));
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        SCOPED_TRACE(size);
+        const QImage png(usr + QStringLiteral("share/icons/hicolor/%1x%1/apps/").arg(size) + InstallAppId + ".png");
+        EXPECT_EQ(png.size(), QSize(size, size));
+        EXPECT_TRUE(png.hasAlphaChannel());
+    }
+
+    // The bus starts the installed executable for the file manager interface.
+    const QByteArray service =
+        ZMTest::ReadFile(usr + "share/dbus-1/services/" + InstallAppId + ".FileManager1.service");
+    EXPECT_TRUE(service.contains("[D-BUS Service]\n"));
+    EXPECT_TRUE(service.contains("\nName=org.freedesktop.FileManager1\n"));
+    EXPECT_TRUE(service.contains("\nExec=/usr/bin/zelmarosh\n"));
+}
+
+TEST(InstalledTree, TheDesktopEntryMetadataAndManualPassTheDesktopsOwnTools)
+{
+    ASSERT_FALSE(InstalledRoot().isEmpty());
+    const QString usr = InstalledRoot() + "usr/";
+    const QString desktop = usr + "share/applications/" + InstallAppId + ".desktop";
+    const QByteArray entry = ZMTest::ReadFile(desktop);
+    EXPECT_TRUE(entry.contains("\nMimeType=inode/directory;\n"));
+    EXPECT_TRUE(entry.contains("\nCategories=System;FileTools;FileManager;\n"));
+    EXPECT_TRUE(entry.contains("\nIcon=org.zelmarosh.Zelmarosh\n"));
+    for (const char *action : {"-ZMDiff", "-ZMHash", "-ZMDupFinder", "-ZMViewer"})
+        EXPECT_TRUE(entry.contains(QByteArray("\nExec=zelmarosh ") + action)) << action;
+
+    if (!ToolAvailable("desktop-file-validate") || !ToolAvailable("appstreamcli") || !ToolAvailable("man"))
+        GTEST_SKIP() << "needs desktop-file-utils, appstream and man-db (scripts/deps.sh)";
+    const TInstallRun entryCheck = RunInstallStep("desktop-file-validate", {desktop});
+    EXPECT_TRUE(entryCheck.Finished && entryCheck.ExitCode == 0) << entryCheck.Out.toStdString();
+    const TInstallRun metaCheck =
+        RunInstallStep("appstreamcli", {"validate", "--no-net", usr + "share/metainfo/" + InstallAppId + ".metainfo.xml"});
+    EXPECT_TRUE(metaCheck.Finished && metaCheck.ExitCode == 0) << metaCheck.Out.toStdString();
+    EXPECT_TRUE(ZMTest::ReadFile(usr + "share/metainfo/" + InstallAppId + ".metainfo.xml")
+                    .contains("<release version=\"" ZM_VERSION_TEXT "\""));
+
+    // The manual renders and names every switch the program takes.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    env.insert("MANWIDTH", "100");
+    const TInstallRun manual = RunInstallStep("man", {"-l", usr + "share/man/man1/zelmarosh.1"}, env);
+    ASSERT_TRUE(manual.Finished && manual.ExitCode == 0) << manual.Err.toStdString();
+    for (const TCommandLineSwitch &entry : CommandLineSwitches())
+        EXPECT_TRUE(manual.Out.contains(QByteArray(entry.Name) + (entry.ArgumentKey ? " " : "")) ||
+                    manual.Out.contains(QByteArray(entry.Name) + "\n"))
+            << entry.Name;
+}
+
+TEST(InstalledTree, HelpAndVersionAnswerWithoutADisplay)
+{
+    ASSERT_FALSE(InstalledRoot().isEmpty());
+    const TInstallRun version = RunInstallStep(InstalledExecutable(), {"--version"}, WithoutDisplay());
+    ASSERT_TRUE(version.Finished);
+    EXPECT_EQ(version.ExitCode, 0);
+    EXPECT_EQ(version.Out, "Zelmarosh " ZM_VERSION_TEXT "\n");
+
+    const TInstallRun help = RunInstallStep(InstalledExecutable(), {"--help"}, WithoutDisplay());
+    ASSERT_TRUE(help.Finished);
+    EXPECT_EQ(help.ExitCode, 0);
+    EXPECT_TRUE(help.Err.isEmpty()) << help.Err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(help.Out), CommandLineHelp());
+    for (const TCommandLineSwitch &entry : CommandLineSwitches())
+        EXPECT_TRUE(help.Out.contains(QByteArray("  ") + entry.Name + ' ')) << entry.Name;
+
+    // A switch it does not take is named, and the rest of the line still counts.
+    const TInstallRun unknown = RunInstallStep(InstalledExecutable(), {"-ZMLeft", "/tmp", "--frobnicate", "--version"}, WithoutDisplay());
+    ASSERT_TRUE(unknown.Finished);
+    EXPECT_EQ(unknown.ExitCode, 0);
+    EXPECT_EQ(unknown.Out, "Zelmarosh " ZM_VERSION_TEXT "\n");
+    EXPECT_TRUE(unknown.Err.contains("\"--frobnicate\"")) << unknown.Err.toStdString();
+    EXPECT_FALSE(unknown.Err.contains("/tmp"));
+}
+
+TEST(InstalledTree, TheInstalledWindowListsAFolderAndAnArchiveThroughItsModule)
+{
+    ASSERT_FALSE(InstalledRoot().isEmpty());
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running())
+        GTEST_SKIP() << "needs Xvfb";
+    const QString home = ZMTest::NewTempFolder("freshhome");
+    const QString shown = ZMTest::NewTempFolder("shown");
+    ASSERT_TRUE(ZMTest::WriteFile(shown + "first.txt", "1"));
+    ASSERT_TRUE(QDir().mkdir(shown + "second"));
+    const QString archive = shown + "packed.rar";
+    ASSERT_TRUE(QFile::copy(ZMTest::FixturesFolder() + "archives/stored.rar", archive));
+    const QString grab = ZMTest::NewTempFolder("grab") + "window.png";
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home);
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.remove(name);
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    env.insert("ZM_GRAB_WINDOW", grab);
+    // Started from an unrelated folder: nothing is found through the working folder.
+    const TInstallRun run = RunInstallStep(InstalledExecutable(), {"-ZMLeft", shown, "-ZMRight", archive + "/dir"}, env,
+                                           ZMTest::NewTempFolder("elsewhere"), 60000);
+    ASSERT_TRUE(run.Finished) << run.Err.toStdString();
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_FALSE(QImage(grab).isNull());
+    const QString panes = QString::fromUtf8(ZMTest::ReadFile(grab + ".panes"));
+    const QStringList lines = panes.split('\n');
+    const qsizetype right = lines.indexOf(QRegularExpression("^right\t.*"));
+    ASSERT_GT(right, 0) << panes.toStdString();
+    EXPECT_TRUE(lines.first().startsWith("left\t")) << panes.toStdString();
+    EXPECT_EQ(QDir::cleanPath(lines.first().mid(5)).toStdString(), QDir::cleanPath(shown).toStdString());
+    for (const char *name : {"first.txt", "second", "packed.rar"})
+        EXPECT_TRUE(lines.mid(1, right - 1).contains(QStringLiteral("\t") + name)) << name << panes.toStdString();
+    // The archive's folder, listed by the archive module from the installed library folder.
+    EXPECT_TRUE(lines.at(right).endsWith("packed.rar/dir")) << panes.toStdString();
+    EXPECT_TRUE(lines.mid(right + 1).contains("\tb.txt")) << panes.toStdString();
+    // The settings went to the fresh home, nothing beside the executable.
+    EXPECT_TRUE(QFileInfo::exists(home + ".config/Zelmarosh/Ini"));
+    EXPECT_FALSE(QFileInfo::exists(InstalledRoot() + "usr/bin/Ini"));
+}
+
+TEST(CommandLineSwitches, UnknownSwitchesAreThoseNeitherTheProgramNorQtTakes)
+{
+    const struct
+    {
+        QStringList Arguments;
+        QStringList Unknown;
+    } cases[] = {
+        {{}, {}},
+        {{"-ZMLeft", "-odd-folder-name", "-zmright", "/tmp"}, {}},
+        {{"-new", "/some/path", "-"}, {}},
+        {{"-platform", "offscreen", "-style=fusion", "--reverse"}, {}},
+        {{"--frobnicate", "-ZMLeft", "/tmp", "-x"}, {"--frobnicate", "-x"}},
+        {{"-ZMViewer", "--not-a-switch"}, {}}, // the tool's own arguments
+        {{"-ZMHash"}, {}},
+        {{"--help", "--version"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        EXPECT_EQ(UnknownSwitches(QStringList{"zelmarosh"} + c.Arguments), c.Unknown);
+    }
+}
