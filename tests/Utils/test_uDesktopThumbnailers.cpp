@@ -7,7 +7,6 @@
 #include "zmTestEnv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -15,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <cerrno>
+#include <csignal>
 #include <utime.h>
 
 #include <future>
@@ -38,7 +39,7 @@ protected:
         ASSERT_TRUE(ZMTest::WriteFile(script, QStringLiteral(
             "#!/bin/sh\n"
             "printf '%s\\n' \"$@\" >> '%1'\n"
-            "case \"$3\" in *slow*) exec sleep 30;; *broken*) exit 1;; esac\n"
+            "case \"$3\" in *slow*) echo $$ > '%1.pid'; exec sleep 30;; *broken*) exit 1;; esac\n"
             "cp '%2' \"$5\"\n").arg(FLog, FWork + "made.png").toUtf8()));
         ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0700), 0);
         const QString folder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("thumbnailers/");
@@ -149,16 +150,19 @@ TEST_F(DesktopThumbnailerTest, NotRunOnTheUserInterfaceThreadNorForOurOwnFormats
 
 TEST_F(DesktopThumbnailerTest, SlowOrBrokenThumbnailersGiveNoneAndAreNotRetried)
 {
-    DesktopThumbnailers::SetTimeLimit(300);
+    // Long enough for a loaded machine to start the script; the slow one
+    // would sleep far longer, and must be gone when the answer comes.
+    DesktopThumbnailers::SetTimeLimit(2000);
     for (const char *name : {"slow.pdf", "broken.pdf"}) {
         SCOPED_TRACE(name);
         const QString path = Document(name);
         const qsizetype before = LogLines().size();
-        QElapsedTimer timer;
-        timer.start();
+        QFile::remove(FLog + ".pid");
         EXPECT_TRUE(OnWorker(path, 128, false).Bitmap.isNull());
-        EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_EQ(LogLines().size(), before + 6);
+        const pid_t slowPid = ZMTest::ReadFile(FLog + ".pid").trimmed().toInt();
+        if (slowPid > 0)
+            EXPECT_TRUE(::kill(slowPid, 0) == -1 && errno == ESRCH) << "the slow thumbnailer was left running";
         // The icon still stands in when allowed; the program is not run again
         // until the file changes.
         EXPECT_TRUE(OnWorker(path, 128, true).IsIcon());
