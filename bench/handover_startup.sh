@@ -26,9 +26,9 @@ command -v doublecmd >/dev/null && sides+=(doublecmd) || echo "doublecmd not ins
 make_homes
 
 # Waits until the running window listens on its socket (or pipe).
-wait_for() { # path
+wait_for() { # pattern
     for _ in $(seq 300); do
-        [ -e "$1" ] && return 0
+        compgen -G "$1" >/dev/null && return 0
         sleep 0.1
     done
     return 1
@@ -47,7 +47,7 @@ serve() { # side
         "${henv[@]}" "${ZELMAROSH:-$bin/zelmarosh}" -New >/dev/null 2>&1 &
         server=$!
         title=zelmarosh cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMLeft "$dir")
-        wait_for "$home/runtime/zelmarosh-$(id -u)/Zelmarosh."* ;;
+        wait_for "$home/runtime/zelmarosh-$(id -u)/Zelmarosh.*" ;;
     doublecmd)
         rm -f "$home/runtime/doublecmd.pipe"
         "${henv[@]}" doublecmd --no-splash >/dev/null 2>&1 &
