@@ -39,9 +39,8 @@ timed() { # pair side round command...
     local pair=$1 side=$2 round=$3
     shift 3
     rm -rf "$work/out" && mkdir "$work/out"
-    local t
-    t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n 1)
-    [ "$round" -gt 0 ] && echo "$pair $side $round $t" >>"$times"
+    /usr/bin/time -f %e -o "$work/wall" "$@" >/dev/null 2>&1 || echo "error: $pair, $side, round $round failed"
+    [ "$round" -gt 0 ] && echo "$pair $side $round $(tail -n 1 "$work/wall")" >>"$times"
     return 0
 }
 
