@@ -112,6 +112,15 @@ private:
     QList<QByteArray> ActionPaths();
     // The shell column a result column shows; -1 for the full path.
     static int ShellColumn(int column);
+    // Whether a column shows (and sorts by) what only the entry gives.
+    static bool ColumnReadsEntries(int column);
+    // Reads the entry of a match found by name alone (see TFSItem::EntryUnread).
+    void ReadEntry(TFSItem &item);
+    void TakeEntry(TFSItem &item, const FindData &read);
+    // Once the search has ended, the entries of the rows not shown yet are
+    // read on a thread of their own, for the totals and a later sort.
+    void ReadEntriesInBackground();
+    void StopReadingEntries();
 
     std::unique_ptr<TOrigin> FOrigin;
     std::unique_ptr<TFindFileWZM> FFindFile;
@@ -139,4 +148,14 @@ private:
     };
     std::shared_ptr<TMatchState> FMatchState;
     bool FSearched = false;
+    struct TEntryReads
+    {
+        std::vector<PFSItem> Items;
+        // Each one's folder and name, as the list had them: the worker
+        // never reads a record the list may change meanwhile.
+        std::vector<std::pair<TFSItemParentPtr, QString>> Names;
+        std::vector<FindData> Read;
+        std::vector<char> Ok;
+    };
+    std::unique_ptr<TZMJob> FEntryReading;
 };

@@ -102,6 +102,49 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
     model.CloseFS();
 }
 
+// A search by name alone reads no entry while it walks: a row reads its
+// entry when it is shown, the rest are read once the search has ended, and a
+// sort by size reads every entry first. The rows and the total then show what
+// a search that reads every entry shows.
+TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("unread"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "big.txt", QByteArray(3000, 'x')));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "small.txt", "x"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "sub/mid.txt", QByteArray(200, 'x')));
+    const auto search = [&](bool readEveryEntry, QStringList *rows) {
+        TFrmSearchFS model;
+        model.InitFS(nullptr, nullptr);
+        int finished = 0;
+        model.OnSearchFinish = [&] { ++finished; };
+        model.FindFileObject()->Criteria.Files.Location = root;
+        model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+        if (readEveryEntry)
+            model.FindFileObject()->Criteria.Size.Min = 1; // a bound only the entry can answer
+        model.SearchStart();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+        ASSERT_EQ(model.Count(), 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.TotFileSize == 3201; }, 10000))
+            << "total " << model.TotFileSize << ": the entries of rows not shown are read after the search";
+        for (int i = 0; i < model.Count(); ++i) {
+            QStringList cells;
+            for (int column : {0, 2, 3, 4, 5, 8})
+                cells << model.ListviewGetText(i, column, 0);
+            *rows << cells.join(u'|');
+        }
+        model.SortList(3);
+        QStringList bySize;
+        for (int i = 0; i < model.Count(); ++i)
+            bySize << model.GetFSItem(i)->DisplayName;
+        EXPECT_EQ(bySize, QStringList({"small.txt", "mid.txt", "big.txt"}));
+        model.CloseFS();
+    };
+    QStringList read, byName;
+    search(true, &read);
+    search(false, &byName);
+    EXPECT_EQ(byName, read);
+}
+
 // The results are a location of their own: nothing to move to, a refresh
 // searches again, and a rename is done by the shell location the item comes
 // from, on disk and in the row, which keeps its place in the order.
