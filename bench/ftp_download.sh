@@ -1,9 +1,10 @@
 #!/bin/bash
 # Downloads from pyftpdlib on 127.0.0.1 through the operation a pane starts
 # (zmbench_ftp), each paired with a peer that fetches the same files to the
-# same kind of folder: curl for one 1 GiB file, plain and FTPS, and lftp's
-# mirror for 5,000 small files in 50 folders (skipped with a message when
-# lftp is not installed). Each pair runs ROUNDS times (5) after one untimed
+# same kind of folder: curl for one 1 GiB file in plain FTP, Python's ftplib
+# for it over FTPS (curl's FTPS fails against pyftpdlib: the reply to its
+# EPSV is out of step), and lftp's mirror for 5,000 small files in 50 folders
+# (skipped with a message when lftp is not installed). Each pair runs ROUNDS times (5) after one untimed
 # round, the order of the two sides turning every round; every run writes
 # into an emptied folder. Prints per pair each side's median wall time and
 # range, and ours over the peer, the ratio taken round by round.
@@ -65,8 +66,19 @@ pair() { # name ours-command -- peer-command
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 pair 1GiB-curl "$build/bin/zmbench_ftp" "$url:2131/big.bin" "$work/out" \
     -- curl -s -o "$work/out/big.bin" "$url:2131/big.bin"
-pair 1GiB-ftps-curl "$build/bin/zmbench_ftp" "ftps://user:secret@127.0.0.1:2132/big.bin" "$work/out" "$work/tls/ca.pem" \
-    -- curl -s --ssl-reqd --cacert "$work/tls/ca.pem" -o "$work/out/big.bin" "$url:2132/big.bin"
+cat >"$work/ftps_get.py" <<'PY'
+import ftplib, ssl, sys
+ca, port, name, target = sys.argv[1:5]
+ftp = ftplib.FTP_TLS(context=ssl.create_default_context(cafile=ca))
+ftp.connect("127.0.0.1", int(port))
+ftp.login("user", "secret")
+ftp.prot_p()
+with open(target, "wb") as out:
+    ftp.retrbinary("RETR " + name, out.write, 1 << 20)
+ftp.quit()
+PY
+pair 1GiB-ftps-ftplib "$build/bin/zmbench_ftp" "ftps://user:secret@127.0.0.1:2132/big.bin" "$work/out" "$work/tls/ca.pem" \
+    -- python3 "$work/ftps_get.py" "$work/tls/ca.pem" 2132 big.bin "$work/out/big.bin"
 if command -v lftp >/dev/null; then
     pair 5000files-lftp "$build/bin/zmbench_ftp" "$url:2131/small/" "$work/out" \
         -- lftp -c "open -u user,secret ftp://127.0.0.1:2131; mirror small $work/out/small"
