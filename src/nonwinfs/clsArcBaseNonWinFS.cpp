@@ -44,7 +44,14 @@ TFSItem *TArcBaseNonWinFS::AppendItem(std::unique_ptr<TFSItem> item)
 {
     TFSItem *raw = item.get();
     FullArcZMNonWinFSList.push_back(std::move(item));
-    lItemsListSorted.insert(raw->FullPath(), raw);
+    // Archives mostly list their entries in order: one placed after the
+    // last one costs a comparison or two instead of a walk down the tree.
+    // An equal path still goes before its namesakes, as elsewhere.
+    const QString path = raw->FullPath();
+    if (!lItemsListSorted.isEmpty() && std::prev(lItemsListSorted.cend()).key() < path)
+        lItemsListSorted.insert(lItemsListSorted.cend(), path, raw);
+    else
+        lItemsListSorted.insert(path, raw);
     return raw;
 }
 
