@@ -103,10 +103,16 @@ void TArcBaseNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
 {
     CurrentFileDealingWith = nonWinFSPath;
     // New folders are appended while walking; walk by index so they are
-    // visited too.
+    // visited too. Neighbours mostly share their folder: one found (or
+    // made) for the last entry is not looked up again.
+    QString present;
     for (size_t i = 0; i < FullArcZMNonWinFSList.size(); ++i) {
         const TFSItem &item = *FullArcZMNonWinFSList[i];
-        AddMissingFolderItems(ParentPath(item.FullPath(), FDelimiter), item);
+        QString parent = ParentPath(item.FullPath(), FDelimiter);
+        if (parent.isEmpty() || parent == present)
+            continue;
+        AddMissingFolderItems(parent, item);
+        present = std::move(parent);
     }
 }
 
@@ -132,7 +138,7 @@ void TArcBaseNonWinFS::SetPath(const QString &value)
         item->Selected = item->Focused = item->Bolded = false;
         // Names compare with case, as paths do here: Docs and docs are two folders.
         if (full.startsWith(FPath) && full.size() > FPath.size()
-            && !full.mid(FPath.size()).contains(FDelimiter))
+            && !QStringView(full).mid(FPath.size()).contains(FDelimiter))
             DisplayedArcZMNonWinFSList.append(item.get());
     }
     FItemCount = int(DisplayedArcZMNonWinFSList.size());
