@@ -179,7 +179,7 @@ void TFrmSearchFS::SearchStart()
     state->TargetsMayOverlap = FFindFile->Criteria.Files.TargetPaths(HomeFolder()).size() > 1;
     // Matches found by name alone are read as their rows are shown, unless
     // the list is to be sorted by what only the entries give.
-    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(SortColumnIndex());
+    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(SortColumnIndex()) && !RuleReadsEntries(FilterAttrs);
     FMatchState = state;
     FFindFile->OnSearchBegin = [this] {
         if (OnSearchBegin)
@@ -241,9 +241,33 @@ void TFrmSearchFS::SortList(int column)
     if (Busy())
         return; // the list is still growing
     if (ColumnReadsEntries(column))
-        for (PFSItem item : std::as_const(FItems))
-            ReadEntry(*item);
+        ReadAllEntries();
     TCommonFrmLVModel::SortList(column);
+}
+
+void TFrmSearchFS::SelectByFilter()
+{
+    if (RuleReadsEntries(SelectionAttrs))
+        ReadAllEntries();
+    TCommonFrmLVModel::SelectByFilter();
+}
+
+void TFrmSearchFS::DeselectByFilter()
+{
+    if (RuleReadsEntries(SelectionAttrs))
+        ReadAllEntries();
+    TCommonFrmLVModel::DeselectByFilter();
+}
+
+bool TFrmSearchFS::RuleReadsEntries(const TFilterAttributes &rule)
+{
+    return rule.bFilterOnModDate || rule.bFilterOnCreatDate || rule.bFilterOnLastAccDate || rule.bFilterOnAttr;
+}
+
+void TFrmSearchFS::ReadAllEntries()
+{
+    for (PFSItem item : std::as_const(FItems))
+        ReadEntry(*item);
 }
 
 // ---------------------------------------------------------------- a flat list

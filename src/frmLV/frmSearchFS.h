@@ -97,6 +97,9 @@ public:
     void InitFSItems(int startIndex, int endIndex) override;
     // Not while the list still grows.
     void SortList(int column) override;
+    // A rule on dates or attributes reads the entries found by name alone first.
+    void SelectByFilter() override;
+    void DeselectByFilter() override;
     TItemCapabilities GetItemCapabilities(int index) override;
     void ShowProperties(bool forParentFolder) override;
     QMimeData *CutItemsToClipboard() override;
@@ -116,6 +119,9 @@ private:
     static bool ColumnReadsEntries(int column);
     // Reads the entry of a match found by name alone (see TFSItem::EntryUnread).
     void ReadEntry(TFSItem &item);
+    void ReadAllEntries();
+    // Whether a filter or selection rule reads what only the entries give.
+    static bool RuleReadsEntries(const TFilterAttributes &rule);
     void TakeEntry(TFSItem &item, const FindData &read);
     // Once the search has ended, the entries of the rows not shown yet are
     // read on a thread of their own, for the totals and a later sort.

@@ -5,6 +5,7 @@
 #include "frmLV/clsIShellFolderList.h"
 
 #include "UtilsUI/uRollPanel.h"
+#include "platform/FindData.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uXdgDirs.h"
 #include "Utils/uSettingsFiles.h"
@@ -143,6 +144,22 @@ TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
     search(true, &read);
     search(false, &byName);
     EXPECT_EQ(byName, read);
+
+    // A pane filter on dates judges every match by its entry.
+    TFrmSearchFS model;
+    model.InitFS(nullptr, nullptr);
+    int finished = 0;
+    model.OnSearchFinish = [&] { ++finished; };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    model.FilterAttrs.bFilterOnModDate = true;
+    model.FilterAttrs.CurFilterModDateFrom = DateTimeToFileTime(now.addDays(-1));
+    model.FilterAttrs.CurFilterModDateTo = DateTimeToFileTime(now.addDays(1));
+    model.FindFileObject()->Criteria.Files.Location = root;
+    model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+    model.SearchStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+    EXPECT_EQ(model.Count(), 3) << "files made today pass a filter on today";
+    model.CloseFS();
 }
 
 // The results are a location of their own: nothing to move to, a refresh
