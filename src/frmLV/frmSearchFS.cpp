@@ -353,6 +353,8 @@ void TFrmSearchFS::ReadEntriesInBackground()
                 TakeEntry(*reads->Items[i], reads->Read[i]);
         if (LVSync)
             LVSync->RepaintAll();
+        if (OnEntriesRead)
+            OnEntriesRead();
     });
     job->Start([reads](TZMJob &running) {
         reads->Read.resize(reads->Names.size());

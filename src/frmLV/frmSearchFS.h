@@ -54,6 +54,9 @@ public:
     std::function<void()> OnSearchBegin;
     std::function<void()> OnSearchFinish;
     std::function<void(const QString &text)> OnSearchError;
+    // The entries of rows found by name alone have been read after the
+    // search: sizes, dates and the totals may have changed.
+    std::function<void()> OnEntriesRead;
     // Raised on the engine's thread.
     std::function<void(const QString &folder, TFolderIgnore &ignore)> OnFolderChange;
     // A found folder was opened: the owner shows it in a normal pane.
