@@ -1,62 +1,74 @@
 #!/bin/bash
-# A second start that hands its folder to the running window, for a
-# whole-process timer: returns once the running window has taken it. Needs
-# DISPLAY (an X server, e.g. Xvfb). Every command of one sitting names the same
-# PLACE, a folder of its own for settings and sockets, so nothing of the
-# user's own windows or settings is met or changed.
-#   handover_startup.sh serve PLACE zelmarosh   (starts the running window, "one instance" set)
-#   handover_startup.sh serve PLACE doublecmd
-#   handover_startup.sh zelmarosh PLACE DIR     (zelmarosh -ZMLeft DIR, handed over)
-#   handover_startup.sh doublecmd PLACE DIR     (doublecmd --client -L DIR, handed over)
-#   handover_startup.sh stop PLACE              (ends the running windows started here)
-# Beside them, the cold start to first paint: mainwin_startup.sh zelmarosh LEFT RIGHT.
-# ZELMAROSH may name the executable (default: build/bin/zelmarosh beside this script's repo).
+# A second start that hands its folder to the running window, every side
+# timed to the same visible state on a real X display: from the second start
+# to the folder shown in the running window, the screen then quiet (unchanged
+# for QUIET_MS, 700). Our second start waits until the running window has
+# taken the folder, Double Commander's `--client` only sends it: a timer of
+# the second process alone would compare unlike end points, so the watcher
+# (zmbench_screen_watch --existing) times what reaches the screen. Sides:
+# Zelmarosh (-ZMLeft DIR, "one instance" set) and Double Commander
+# (doublecmd --client -L DIR, skipped with a message when not installed).
+# Each run starts its side's running window afresh in its own fresh home
+# (untimed, until its window is shown and the screen quiet), times the
+# handover and ends the window; rounds rotate the order of the sides. Prints
+# each side's median and range and ours over the other side, round by round.
+#   bench/handover_startup.sh DIR [ROUNDS]
+# Beside it, the cold start to first paint: mainwin_startup.sh.
+# ZELMAROSH may name the executable (default: ZM_BIN_DIR/zelmarosh).
 set -u
-kind=$1 place=$2
-here=$(cd "$(dirname "$0")/.." && pwd)
-zelmarosh=${ZELMAROSH:-$here/build/bin/zelmarosh}
+dir=$1 rounds=${2:-5}
+source "$(dirname "$0")/screen_bench_lib.sh"
+quiet=${QUIET_MS:-700}
+bench_display
 
-mkdir -p "$place/config/Zelmarosh/Ini" "$place/run"
-chmod 700 "$place/run"
-export XDG_CONFIG_HOME=$place/config XDG_RUNTIME_DIR=$place/run
+sides=(zelmarosh)
+command -v doublecmd >/dev/null && sides+=(doublecmd) || echo "doublecmd not installed: skipped (apt-get install doublecmd-qt)"
+make_homes
 
 # Waits until the running window listens on its socket (or pipe).
-wait_for() { # path
+wait_for() { # pattern
     for _ in $(seq 300); do
-        [ -e "$1" ] && return 0
+        compgen -G "$1" >/dev/null && return 0
         sleep 0.1
     done
-    echo "the running window did not start" >&2
     return 1
 }
 
-case $kind in
-serve)
-    case $3 in
+# Starts the side's running window in the background (its pid in server)
+# and sets title and cmd for the second start.
+serve() { # side
+    local home=${homes[$1]}
+    home_env "$home"
+    case $1 in
     zelmarosh)
-        printf '[General]\nRunOnce=1\n' >"$place/config/Zelmarosh/Ini/Zelmarosh.ini"
-        rm -f "$place/run/zelmarosh-$(id -u)/Zelmarosh."* # a socket left by a window that was killed
-        "$zelmarosh" -New >/dev/null 2>&1 &
-        echo $! >"$place/zelmarosh.pid"
-        wait_for "$place/run/zelmarosh-$(id -u)/Zelmarosh."* ;;
+        mkdir -p "$home/.config/Zelmarosh/Ini"
+        printf '[General]\nRunOnce=1\n' >"$home/.config/Zelmarosh/Ini/Zelmarosh.ini"
+        rm -f "$home/runtime/zelmarosh-$(id -u)/Zelmarosh."* # a socket left by a window that was killed
+        "${henv[@]}" "${ZELMAROSH:-$bin/zelmarosh}" -New >/dev/null 2>&1 &
+        server=$!
+        title=zelmarosh cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMLeft "$dir")
+        wait_for "$home/runtime/zelmarosh-$(id -u)/Zelmarosh.*" ;;
     doublecmd)
-        rm -f "$place/run/doublecmd.pipe"
-        doublecmd --no-splash >/dev/null 2>&1 &
-        echo $! >"$place/doublecmd.pid"
-        wait_for "$place/run/doublecmd.pipe" ;;
-    *)
-        echo "unknown file manager: $3" >&2; exit 2 ;;
-    esac ;;
-zelmarosh)
-    exec "$zelmarosh" -ZMLeft "$3" ;;
-doublecmd)
-    exec doublecmd --client -L "$3" ;;
-stop)
-    for pidfile in "$place"/*.pid; do
-        [ -e "$pidfile" ] || continue
-        kill "$(cat "$pidfile")" 2>/dev/null
-        rm -f "$pidfile"
-    done ;;
-*)
-    echo "unknown command: $kind" >&2; exit 2 ;;
-esac
+        rm -f "$home/runtime/doublecmd.pipe"
+        "${henv[@]}" doublecmd --no-splash >/dev/null 2>&1 &
+        server=$!
+        title="double commander" cmd=(doublecmd --client -L "$dir")
+        wait_for "$home/runtime/doublecmd.pipe" ;;
+    esac
+}
+
+run_side() { # side round (0: the untimed first run)
+    local side=$1 round=$2 label="$1 round $2"
+    if ! serve "$side"; then
+        echo "error: $label: the running window did not start"
+        errors=$((errors + 1))
+    else
+        watch_run "$label" --existing --title "$title" --quiet "$quiet" --limit "${LIMIT_MS:-60000}" \
+            -- "${henv[@]}" "${cmd[@]}" && ((round > 0)) && record handover "$side" "$round" "$W_painted"
+    fi
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+}
+
+run_rounds "$rounds"
+summary "${sides[@]}"

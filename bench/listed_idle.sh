@@ -6,8 +6,9 @@
 # child processes grew by less than 30 ms over QUIET_MS as well). The quiet
 # stretch and the shutdown are not in the figures. Sides: Zelmarosh, Double
 # Commander, Krusader (each skipped with a message when not installed) and the
-# floor (zmbench_floor_panes with one list view of the big folder: a minimal
-# Qt Widgets program). Each side has a fresh configuration that has had its
+# two floors (zmbench_floor_panes, minimal Qt Widgets programs with two panes
+# as every other side has: names alone, and with --details Qt's file-system
+# model with sizes, dates and icons). Each side has a fresh configuration that has had its
 # first run; rounds rotate the order of the sides. Prints per row each side's
 # median and range and ours over each other side, round by round.
 #   bench/listed_idle.sh FOLDER OTHER_FOLDER [ROUNDS]
@@ -26,7 +27,6 @@ make_homes
 run_side() { # side round (0: the untimed first run)
     local side=$1 round=$2
     file_manager_command "$side" "$folder" "$other"
-    [[ $side == floor ]] && cmd=("$bin/zmbench_floor_panes" "$folder") # one view: the big folder
     home_env "${homes[$side]}"
     local label="$side round $round"
     watch_run "$label" --title "$title" --quiet "$quiet" --cpu --limit "${LIMIT_MS:-60000}" \

@@ -3,8 +3,9 @@
 # same visible states on a real X display: the main window mapped, and both
 # panes painted with the screen quiet (unchanged for QUIET_MS, 700). Sides:
 # Zelmarosh, Double Commander and Krusader (each skipped with a message when
-# not installed) and the floor (zmbench_floor_panes: a minimal Qt Widgets
-# program that maps a window with two list views of the same folders). Each
+# not installed) and the two floors (zmbench_floor_panes: a minimal Qt Widgets
+# program that maps a window with two views of the same folders, names alone,
+# and with --details on Qt's file-system model with sizes, dates and icons). Each
 # side runs with a fresh configuration of its own that has had its first
 # run (Double Commander through --config-dir, the others through HOME and the
 # XDG folders); rounds rotate the order of the sides. Prints per row each

@@ -67,7 +67,9 @@ home_env() { # home
           "XDG_CACHE_HOME=$1/.cache" "XDG_RUNTIME_DIR=$1/runtime")
 }
 
-# Ours, the file-manager peers that are installed, and the floor, in sides.
+# Ours, the file-manager peers that are installed, and the two floors, in
+# sides: floor (names alone, the least any list does) and floor-details
+# (Qt's file-system model: sizes, types, dates and icons, as a pane shows).
 file_manager_sides() {
     sides=(zelmarosh)
     local peer
@@ -78,7 +80,7 @@ file_manager_sides() {
             echo "${peer%%:*} not installed: skipped (apt-get install ${peer#*:})"
         fi
     done
-    sides+=(floor)
+    sides+=(floor floor-details)
 }
 
 # The command line of a file-manager side on two folders, in the array cmd,
@@ -89,6 +91,7 @@ file_manager_command() { # side left right
     doublecmd) title="double commander" cmd=(doublecmd --no-splash --config-dir="${homes[doublecmd]}/dc" -L "$2" -R "$3") ;;
     krusader) title=krusader cmd=(krusader --left "$2" --right "$3") ;;
     floor) title="floor panes" cmd=("$bin/zmbench_floor_panes" "$2" "$3") ;;
+    floor-details) title="floor details" cmd=("$bin/zmbench_floor_panes" --details "$2" "$3") ;;
     esac
 }
 

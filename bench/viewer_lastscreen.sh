@@ -3,7 +3,8 @@
 # display and timed from its start to the screen quiet (unchanged for
 # QUIET_MS, 500) after the last screen: Zelmarosh's viewer and FeatherPad
 # get Ctrl+End as real key input (XTest) once their window has painted;
-# `less +G` runs in xterm; the floor (zmbench_floor_text, a minimal Qt
+# `less -n +G` runs in xterm (-n: less reaches the last screen without
+# counting every line first, as the viewer does not count them either); the floor (zmbench_floor_text, a minimal Qt
 # Widgets program) maps a window and paints the file's last lines. Rows:
 # 1m (a 1 MiB text, every side) and 1g (1 GiB: ours, less and the floor; an
 # editor loads the whole file). Each side has a fresh configuration that has
@@ -45,7 +46,7 @@ side_command() { # side file
     key=
     case $1 in
     zelmarosh) title=$name key=ctrl+End cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMViewer "$file") ;;
-    less) title="less $name" cmd=(xterm -geometry 120x50 -T "less $name" -e less +G "$file") ;;
+    less) title="less $name" cmd=(xterm -geometry 120x50 -T "less $name" -e less -n +G "$file") ;;
     featherpad) title=$name key=ctrl+End cmd=(featherpad "$file") ;;
     floor) title="floor text" cmd=("$bin/zmbench_floor_text" "$file") ;;
     esac

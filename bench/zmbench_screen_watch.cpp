@@ -15,7 +15,12 @@
 // happened, 3 when one did not (no window, no change of the screen after the
 // key, the time limit), 2 for bad arguments.
 //   zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End]
-//                        [--cpu] -- COMMAND [ARG ...]
+//                        [--cpu] [--existing] -- COMMAND [ARG ...]
+// With --existing the window is one already on the screen (a running program
+// that the command hands work to, as a second start does): the watcher first
+// waits, untimed, until such a window is shown and the screen has been quiet
+// for QUIET ms, then starts the command; the window counts as mapped at the
+// start, and painted needs a change of the screen after it.
 // ZM_WATCH_TRACE=1 prints the time and area of every change of the screen on stderr.
 #include <xcb/damage.h>
 #include <xcb/xcb.h>
@@ -53,6 +58,7 @@ struct TOptions
     int QuietMs = 700;
     int LimitMs = 60000;
     bool Cpu = false;
+    bool Existing = false;
     char **Command = nullptr;
 };
 
@@ -73,6 +79,8 @@ bool ParseOptions(int argc, char **argv, TOptions &o)
             o.QuietMs = std::atoi(v);
         else if (a == "--limit" && (v = next()))
             o.LimitMs = std::atoi(v);
+        else if (a == "--existing")
+            o.Existing = true;
         else if (a == "--cpu")
             o.Cpu = true;
         else
@@ -228,6 +236,53 @@ void SendKey(xcb_connection_t *c, xcb_window_t root, const TKey &key)
     xcb_flush(c);
 }
 
+// A viewable top-level window whose title holds title (lower case), or 0.
+xcb_window_t ShownWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netName, const std::string &title)
+{
+    std::unique_ptr<xcb_query_tree_reply_t, decltype(&std::free)> tree(
+        xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr), &std::free);
+    if (!tree)
+        return 0;
+    const xcb_window_t *children = xcb_query_tree_children(tree.get());
+    for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
+        std::unique_ptr<xcb_get_window_attributes_reply_t, decltype(&std::free)> a(
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr), &std::free);
+        if (!a || a->map_state != XCB_MAP_STATE_VIEWABLE || a->override_redirect)
+            continue;
+        const std::string name = Lower(Property(c, children[i], netName) + "\n" + Property(c, children[i], XCB_ATOM_WM_NAME));
+        if (title.empty() || name.find(title) != std::string::npos)
+            return children[i];
+    }
+    return 0;
+}
+
+// Waits for a shown window titled title and the screen quiet for the quiet
+// time (within the limit): the window, or 0.
+xcb_window_t SettledWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netName, const std::string &title,
+                           uint8_t damageEvent, xcb_damage_damage_t damage, const TOptions &o)
+{
+    const TClock::time_point begin = TClock::now();
+    TClock::time_point lastChange = begin;
+    pollfd pfd{xcb_get_file_descriptor(c), POLLIN, 0};
+    for (;;) {
+        while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+            if ((e->response_type & 0x7f) == damageEvent + XCB_DAMAGE_NOTIFY) {
+                lastChange = TClock::now();
+                xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
+            }
+            std::free(e);
+        }
+        xcb_flush(c);
+        const TClock::time_point now = TClock::now();
+        if (const xcb_window_t w = ShownWindow(c, root, netName, title);
+            w && std::chrono::duration<double, std::milli>(now - lastChange).count() >= o.QuietMs)
+            return w;
+        if (std::chrono::duration<double, std::milli>(now - begin).count() > o.LimitMs || xcb_connection_has_error(c))
+            return 0;
+        poll(&pfd, 1, 20);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -235,7 +290,7 @@ int main(int argc, char **argv)
     TOptions o;
     TKey key;
     if (!ParseOptions(argc, argv, o) || (!o.Key.empty() && !ParseKey(o.Key, key))) {
-        std::fprintf(stderr, "usage: zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End] [--cpu] -- COMMAND ...\n");
+        std::fprintf(stderr, "usage: zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End] [--cpu] [--existing] -- COMMAND ...\n");
         return 2;
     }
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -260,6 +315,13 @@ int main(int argc, char **argv)
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     xcb_flush(c);
 
+    const std::string title = Lower(o.Title);
+    xcb_window_t window = 0;
+    if (o.Existing && !(window = SettledWindow(c, root, netName, title, damageExt->first_event, damage, o))) {
+        std::printf("error: no window%s%s was shown and quiet\n", title.empty() ? "" : " titled ", o.Title.c_str());
+        return 3;
+    }
+
     Start = TClock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -274,10 +336,8 @@ int main(int argc, char **argv)
     }
     setpgid(pid, pid);
 
-    const std::string title = Lower(o.Title);
-    xcb_window_t window = 0;
     std::vector<std::pair<xcb_window_t, double>> candidates; // mapped top-levels, by their map time
-    double mapped = -1, keySent = -1, lastDamage = -1, damageAfterKey = -1;
+    double mapped = window ? 0 : -1, keySent = -1, lastDamage = -1, damageAfterKey = -1;
     const long tickMs = 1000 / sysconf(_SC_CLK_TCK);
     long long quietTicks = 0;
     double cpuQuietSince = -1, painted = -1, idle = -1;
@@ -349,7 +409,7 @@ int main(int argc, char **argv)
             }
             // Quiet counts once the window has drawn: a window mapped without a
             // background shows nothing until its program paints.
-            const bool screenQuiet = lastDamage >= mapped && t - std::max(lastDamage, keySent) >= o.QuietMs;
+            const bool screenQuiet = lastDamage >= mapped && (!o.Existing || lastDamage >= 0) && t - std::max(lastDamage, keySent) >= o.QuietMs;
             const bool cpuQuiet = !o.Cpu || t - cpuQuietSince >= o.QuietMs;
             if (screenQuiet && cpuQuiet) {
                 painted = std::max(lastDamage, mapped);

@@ -1,7 +1,13 @@
 // Expanding a big folder in the folder tree and selecting a folder deep below
 // it, as a pane does when it opens its tree on a location: the pause a user
-// feels on the UI thread. For a whole-process timer beside
-// `find FOLDER -mindepth 1 -maxdepth 1 -type d`.
+// feels on the UI thread. The tree lists the subfolders of every folder on
+// the way (the big one and the 12 levels of the chain), reads each one's
+// attributes and sorts them by name ignoring case. For a whole-process timer
+// beside the peer that does the same work (`find -type d` alone neither reads
+// the entries' data nor sorts, and lists one folder only):
+//   sh -c 'cd FOLDER && find . d00000 d00000/level1 ... d00000/level1/.../level11
+//          -mindepth 1 -maxdepth 1 -type d -printf "%f %s %T@ %m\n" | sort -f'
+// (run the program once first: it fills the folder).
 //   zmbench_tree FOLDER [SUBFOLDERS]
 // FOLDER is filled with SUBFOLDERS folders (20000) and one chain 12 levels
 // deep below the first when it holds fewer. Prints the milliseconds the

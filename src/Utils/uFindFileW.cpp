@@ -259,6 +259,7 @@ struct TFindFileW::TWalk
     int Walkers = 1;
     bool IgnoreTargetLinks = false;
     bool DatesSet = false;
+    bool MatchesMayStayUnread = false;
     quint32 SubfolderOffAttrs = 0;
     QList<TTargetPath> Targets;
     std::vector<TZMMask> Masks; // one per target
@@ -272,7 +273,35 @@ struct TFindFileW::TFolderVisit
     QByteArray Path; // with a trailing "/"
     QString FolderText;
     ItemIdList FolderID; // made for its first match
+    bool MatchRead = true; // the match being reported had its entry read
+    std::vector<TFoundEntry> Found; // matches not yet handed over
 };
+
+namespace {
+
+// Attribute bits only the entry itself gives (its mode, owner and flags).
+constexpr quint32 EntryOnlyAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_NORMAL;
+
+// Whether the criteria decide a plain file or folder by its name and kind alone.
+bool DecidedByNameAndKind(const TSearchCriteria &c)
+{
+    const TAttributesCriteria &a = c.Attributes;
+    const quint32 asked = a.OnAttributes | a.OffAttributes | a.AnyOnAttributes | a.AnyOffAttributes;
+    return (asked & EntryOnlyAttributes) == 0 && c.Size.Min == 0 && c.Size.Max == 0 && c.TimeStamp.IsEmpty()
+           && c.Content.IsEmpty();
+}
+
+// The find data of a plain file or folder as far as its name and kind give it.
+void FillFromNameAndKind(const char *name, bool folder, FindData &data)
+{
+    data = FindData();
+    const quint32 attributes = (folder ? quint32(FILE_ATTRIBUTE_DIRECTORY) : 0U)
+                               | (name[0] == '.' ? quint32(FILE_ATTRIBUTE_HIDDEN) : 0U);
+    data.dwFileAttributes = attributes ? attributes : quint32(FILE_ATTRIBUTE_NORMAL);
+    data.dwUnixMode = folder ? 0040000 : 0100000;
+}
+
+} // namespace
 
 TFindFileW::TFindFileW(QObject *parent) : QObject(parent) {}
 
@@ -295,6 +324,7 @@ void TFindFileW::Execute()
     walk->Walkers = Threaded ? std::max(1, Walkers) : 1;
     walk->IgnoreTargetLinks = IgnoreTargetLinks;
     walk->DatesSet = !Criteria.TimeStamp.IsEmpty();
+    walk->MatchesMayStayUnread = TakesUnreadMatches() && DecidedByNameAndKind(Criteria);
     // Hidden, system, device, temporary, offline, encrypted and virtual
     // folders that must not match are not entered either.
     walk->SubfolderOffAttrs = Criteria.Attributes.OffAttributes & 0x15146;
@@ -366,7 +396,7 @@ void TFindFileW::SearchAllTargets(TWalk &walk)
 void TFindFileW::SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level)
 {
     tLevel = level;
-    TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {}};
+    TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {}, true, {}};
     for (const QByteArray &sub : VisitFolder(walk, visit, folder)) {
         if (!walk.Job.CheckPoint())
             return;
@@ -404,7 +434,7 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
             return;
         tLevel = task.Level;
         TFolderVisit visit{walk.Targets[task.Target], walk.Masks[size_t(task.Target)],
-                           task.Path.endsWith('/') ? task.Path : task.Path + '/', {}, {}};
+                           task.Path.endsWith('/') ? task.Path : task.Path + '/', {}, {}, true, {}};
         std::vector<QByteArray> subfolders = VisitFolder(walk, visit, *folder);
         std::lock_guard guard(lock);
         for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub)
@@ -485,8 +515,13 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
             // Most names are not found: they are matched as bytes, and only a
             // match is converted and has its find data read.
             const QByteArray rawName = QByteArray::fromRawData(name, qsizetype(strlen(name)));
-            if (visit.Masks.MatchesBytes(rawName) && (statted || folder.Stat(name, data))) {
-                statted = true;
+            const bool plain = kind == TZMFolderScan::ekFile || kind == TZMFolderScan::ekFolder;
+            visit.MatchRead = statted || !walk.MatchesMayStayUnread || !plain;
+            if (visit.Masks.MatchesBytes(rawName) && (visit.MatchRead ? statted || folder.Stat(name, data) : true)) {
+                if (visit.MatchRead)
+                    statted = true;
+                else
+                    FillFromNameAndKind(name, kind == TZMFolderScan::ekFolder, data);
                 data.cFileName = ZMPathFromBytes(rawName);
                 if (AcceptsFile(walk, visit, folder, name, data))
                     ReportMatch(walk, visit, rawName, data);
@@ -499,6 +534,7 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
                 subfolders.emplace_back(name);
         }
     }
+    EndFolderVisit(walk, visit);
     if (OnFolderDone)
         OnFolderDone();
     return subfolders;
@@ -516,6 +552,8 @@ bool TFindFileW::AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderSc
         return false;
     if (!c.Files.Matches(visit.FolderText, data.cFileName))
         return false;
+    if (c.Content.IsEmpty())
+        return true;
     return c.Content.Matches([&](TContentReader &reader) {
         auto file = std::make_shared<TZMReadFile>(folder.OpenFile(name));
         if (!file->IsOpen())
@@ -548,11 +586,24 @@ void TFindFileW::ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView, c
 
 void TFindFileWZM::ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data)
 {
-    if (!OnFileMatchEx || walk.Job.IsCancelled()) {
+    if (!OnMatchBatch || walk.Job.IsCancelled()) {
         TFindFileW::ReportMatch(walk, visit, name, data);
         return;
     }
+    visit.Found.push_back(TFoundEntry{data, visit.MatchRead});
+    if (visit.Found.size() >= MatchBatchSize)
+        HandOver(walk, visit);
+}
+
+void TFindFileWZM::EndFolderVisit(TWalk &walk, TFolderVisit &visit) { HandOver(walk, visit); }
+
+void TFindFileWZM::HandOver(TWalk &walk, TFolderVisit &visit)
+{
+    if (visit.Found.empty() || !OnMatchBatch || walk.Job.IsCancelled())
+        return;
     if (visit.FolderID.IsNone())
         visit.FolderID = AbsoluteListOfPath(visit.FolderText, false);
-    OnFileMatchEx(MakeDetails(visit.FolderText, data, false), data, TFoundItemID{visit.FolderID, name});
+    TFoundBatch batch{visit.FolderText, visit.FolderID, visit.Found};
+    OnMatchBatch(batch);
+    visit.Found.clear();
 }

@@ -39,6 +39,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TZMFolderScan;
 
@@ -200,6 +201,11 @@ protected:
     struct TWalk;
     struct TFolderVisit;
     virtual void ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data);
+    // The folder's last match has been reported.
+    virtual void EndFolderVisit(TWalk &, TFolderVisit &) {}
+    // Whether a match that the criteria decide by its name and kind alone
+    // may be reported without its entry being read (see TFoundEntry).
+    virtual bool TakesUnreadMatches() const { return false; }
     // Local times cost a time-zone lookup each: only when they are wanted.
     static TFileDetails MakeDetails(const QString &folder, const FindData &data, bool withLocalTimes);
 
@@ -219,25 +225,47 @@ private:
     bool FAborted = false;
 };
 
-// The absolute item-ID list of a match: its folder's, made once per folder,
-// and its name; the whole list is made only when asked for.
-struct TFoundItemID
+// One match as the panes take it.
+struct TFoundEntry
 {
-    const ItemIdList &Folder;
-    QByteArrayView Name; // valid during the call that reports the match
-    ItemIdList Whole() const { return Folder.Appended(ItemIdList::EntryItem(Name.toByteArray())); }
+    FindData Data; // cFileName: the name's text
+    // False when the criteria needed nothing of the entry but its name and
+    // its kind (a plain file or a folder): it was not read, and Data holds
+    // the name, the attributes these give (folder, hidden) and the type bits
+    // of dwUnixMode; size, dates and the other attributes are read by
+    // whoever shows the match.
+    bool Read = true;
 };
 
-// The engine as the panes use it: each match also carries its find data and
-// its absolute item-ID list; its details leave the local times empty (the
-// find data holds the times).
+// The matches of one folder, handed over together.
+struct TFoundBatch
+{
+    const QString &Folder;             // with a trailing "/"
+    const ItemIdList &FolderID;        // the folder's absolute item-ID list
+    std::vector<TFoundEntry> &Entries; // the callee may move them out
+};
+
+// The engine as the panes use it: the matches come in batches, a folder's
+// at a time (a big folder's in several), each with its find data; a batch
+// carries its folder's absolute item-ID list, made once per folder.
 class TFindFileWZM : public TFindFileW
 {
     Q_OBJECT
 public:
     using TFindFileW::TFindFileW;
-    std::function<void(const TFileDetails &, const FindData &, const TFoundItemID &)> OnFileMatchEx;
+    // On the walking thread that listed the folder.
+    std::function<void(TFoundBatch &)> OnMatchBatch;
+    // Matches decided by name and kind alone are reported unread (no statx
+    // per match): for a list that reads the entries of the rows it shows.
+    bool ReportUnreadMatches = false;
+    // The most matches a batch holds.
+    static constexpr size_t MatchBatchSize = 1024;
 
 protected:
     void ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data) override;
+    void EndFolderVisit(TWalk &walk, TFolderVisit &visit) override;
+    bool TakesUnreadMatches() const override { return ReportUnreadMatches; }
+
+private:
+    void HandOver(TWalk &walk, TFolderVisit &visit);
 };

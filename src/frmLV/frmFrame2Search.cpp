@@ -34,6 +34,7 @@ void TFrame2::BuildSearchPanel()
             emit SearchQueryOpenFolder(folder, preselected);
         };
         model->OnInformation = [this](const QString &text) { OpenTaskMessage(this, text, tiInformation); };
+        model->OnEntriesRead = [this] { SetAppHintToSelectionState(); }; // the totals are whole now
     }
     FSearchPanel->SetModel(model);
     connect(FSearchPanel, &TfrmSearchPanel::SearchQuit, this, &TFrame2::SearchQuit);

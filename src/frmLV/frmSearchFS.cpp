@@ -2,12 +2,15 @@
 
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
+#include "platform/FindData.h"
 #include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
 #include "platform/uXdgDirs.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -112,6 +115,7 @@ void TFrmSearchFS::CloseFS()
         FFindFile.reset(); // aborts and waits for a running walk
     }
     StopListing();
+    StopReadingEntries();
     FMatchState.reset();
     TCommonFrmLVModel::CloseFS();
 }
@@ -161,6 +165,7 @@ void TFrmSearchFS::SearchStart()
     if (!FFindFile || FFindFile->Busy())
         return;
     FItemRequests.FlushPending();
+    StopReadingEntries();
     EmptyForNewListing();
 
     FSearched = true;
@@ -172,6 +177,9 @@ void TFrmSearchFS::SearchStart()
     for (TMatchState::TWalkerMatches &walker : state->Walkers)
         walker.SinceFlush.start();
     state->TargetsMayOverlap = FFindFile->Criteria.Files.TargetPaths(HomeFolder()).size() > 1;
+    // Matches found by name alone are read as their rows are shown, unless
+    // the list is to be sorted by what only the entries give.
+    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(SortColumnIndex()) && !RuleReadsEntries(FilterAttrs);
     FMatchState = state;
     FFindFile->OnSearchBegin = [this] {
         if (OnSearchBegin)
@@ -184,16 +192,20 @@ void TFrmSearchFS::SearchStart()
     // A folder's matches are shown once it is walked: the next one may take
     // long to read (a big one, a slow mount), and a thread may find no more.
     FFindFile->OnFolderDone = [state] { state->Flush(state->Walkers[size_t(TFindFileW::CurrentWalker())]); };
-    FFindFile->OnFileMatchEx = [state](const TFileDetails &details, const FindData &data, const TFoundItemID &id) {
-        if (state->TargetsMayOverlap && state->IsListedAlready(details.Location + details.Name))
-            return; // reached again through another target folder
+    FFindFile->OnMatchBatch = [state](TFoundBatch &batch) {
         TMatchState::TWalkerMatches &walker = state->Walkers[size_t(TFindFileW::CurrentWalker())];
-        if (walker.LastFolder != details.Location) {
-            walker.LastParent = TIShellFolderList::MakeListedParent(FileSystemShellFolder(id.Folder, details.Location),
-                                                                    id.Folder);
-            walker.LastFolder = details.Location;
+        if (walker.LastFolder != batch.Folder) {
+            walker.LastParent = TIShellFolderList::MakeListedParent(FileSystemShellFolder(batch.FolderID, batch.Folder),
+                                                                    batch.FolderID);
+            walker.LastFolder = batch.Folder;
         }
-        walker.Pending << TIShellFolderList::MakeListedFileItem(walker.LastParent, data);
+        for (const TFoundEntry &found : batch.Entries) {
+            if (state->TargetsMayOverlap && state->IsListedAlready(batch.Folder + found.Data.cFileName))
+                continue; // reached again through another target folder
+            PFSItem item = TIShellFolderList::MakeListedFileItem(walker.LastParent, found.Data);
+            item->EntryUnread = !found.Read;
+            walker.Pending << item;
+        }
         state->FlushWhenDue(walker);
     };
     FFindFile->Execute();
@@ -212,6 +224,11 @@ void TFrmSearchFS::SearchFinishReceived()
             FMatchState->Flush(walker);
     FMatchState.reset();
     EndFeed();           // the rest of the results, sorted
+    // Once the finished list has been shown.
+    QTimer::singleShot(0, FFindFile.get(), [this] {
+        if (!FFindFile->Busy())
+            ReadEntriesInBackground();
+    });
     if (Count() > 0)
         SetFocusedItem(0, true);
     if (OnSearchFinish)
@@ -223,7 +240,34 @@ void TFrmSearchFS::SortList(int column)
 {
     if (Busy())
         return; // the list is still growing
+    if (ColumnReadsEntries(column))
+        ReadAllEntries();
     TCommonFrmLVModel::SortList(column);
+}
+
+void TFrmSearchFS::SelectByFilter()
+{
+    if (RuleReadsEntries(SelectionAttrs))
+        ReadAllEntries();
+    TCommonFrmLVModel::SelectByFilter();
+}
+
+void TFrmSearchFS::DeselectByFilter()
+{
+    if (RuleReadsEntries(SelectionAttrs))
+        ReadAllEntries();
+    TCommonFrmLVModel::DeselectByFilter();
+}
+
+bool TFrmSearchFS::RuleReadsEntries(const TFilterAttributes &rule)
+{
+    return rule.bFilterOnModDate || rule.bFilterOnCreatDate || rule.bFilterOnLastAccDate || rule.bFilterOnAttr;
+}
+
+void TFrmSearchFS::ReadAllEntries()
+{
+    for (PFSItem item : std::as_const(FItems))
+        ReadEntry(*item);
 }
 
 // ---------------------------------------------------------------- a flat list
@@ -255,8 +299,84 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
 void TFrmSearchFS::InitFSItems(int startIndex, int endIndex)
 {
     const int last = qMin(endIndex, Count() - 1);
-    for (int i = qMax(0, startIndex); i <= last; ++i)
+    for (int i = qMax(0, startIndex); i <= last; ++i) {
+        ReadEntry(*FItems[i]);
         FOrigin->PrepareItem(*FItems[i]);
+    }
+}
+
+void TFrmSearchFS::ReadEntry(TFSItem &item)
+{
+    if (!item.EntryUnread)
+        return;
+    item.EntryUnread = false;
+    FindData data;
+    if (GetFindDataOfBytes(ZMPathToBytes(item.FullPath()), data))
+        TakeEntry(item, data);
+    // else gone since it was found: shown as it was found
+}
+
+void TFrmSearchFS::TakeEntry(TFSItem &item, const FindData &read)
+{
+    item.EntryUnread = false;
+    FindData data = read;
+    data.cFileName = item.FileData.cFileName;
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        TotFileSize += qint64(data.nFileSize);
+    item.FileData = data;
+    item.IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    item.IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    item.LVSize = LVSizeNotComputed;
+    item.Empty = true;
+}
+
+void TFrmSearchFS::ReadEntriesInBackground()
+{
+    StopReadingEntries();
+    auto reads = std::make_shared<TEntryReads>();
+    for (PFSItem item : std::as_const(FItems))
+        if (item->EntryUnread && item->Parent) {
+            reads->Items.push_back(item);
+            reads->Names.emplace_back(item->Parent, item->FileData.cFileName);
+        }
+    if (reads->Items.empty())
+        return;
+    FEntryReading = std::make_unique<TZMJob>();
+    TZMJob *job = FEntryReading.get();
+    QObject::connect(job, &TZMJob::Finished, job, [this, job, reads](const TZMJobResult &result) {
+        if (FEntryReading.get() != job || !result.IsDone())
+            return;
+        // Rows may have gone meanwhile (deleted, searched again): only the
+        // list's own records take what was read.
+        const QSet<PFSItem> listed(FItems.cbegin(), FItems.cend());
+        for (size_t i = 0; i < reads->Items.size(); ++i)
+            if (reads->Ok[i] && listed.contains(reads->Items[i]) && reads->Items[i]->EntryUnread)
+                TakeEntry(*reads->Items[i], reads->Read[i]);
+        if (LVSync)
+            LVSync->RepaintAll();
+        if (OnEntriesRead)
+            OnEntriesRead();
+    });
+    job->Start([reads](TZMJob &running) {
+        reads->Read.resize(reads->Names.size());
+        reads->Ok.assign(reads->Names.size(), 0);
+        for (size_t i = 0; i < reads->Names.size(); ++i) {
+            if (!running.CheckPoint())
+                return TZMJobResult::Cancelled();
+            const auto &[parent, name] = reads->Names[i];
+            reads->Ok[i] = GetFindDataOfBytes(ZMPathToBytes(parent->Path + name), reads->Read[i]);
+        }
+        return TZMJobResult::Done();
+    });
+}
+
+void TFrmSearchFS::StopReadingEntries()
+{
+    if (!FEntryReading)
+        return;
+    FEntryReading->Cancel();
+    FEntryReading->Wait();
+    FEntryReading.reset();
 }
 
 void TFrmSearchFS::ListViewDblClick()
@@ -388,6 +508,12 @@ int TFrmSearchFS::ShellColumn(int column)
     if (column == FullPathColumn)
         return -1;
     return column > FullPathColumn ? column - 1 : column;
+}
+
+bool TFrmSearchFS::ColumnReadsEntries(int column)
+{
+    const int shell = ShellColumn(column);
+    return shell >= 0 && shell != dcName && shell != dcType;
 }
 
 QString TFrmSearchFS::ItemText(PFSItem item, int column, int sizeFormat)

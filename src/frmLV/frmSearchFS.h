@@ -54,6 +54,9 @@ public:
     std::function<void()> OnSearchBegin;
     std::function<void()> OnSearchFinish;
     std::function<void(const QString &text)> OnSearchError;
+    // The entries of rows found by name alone have been read after the
+    // search: sizes, dates and the totals may have changed.
+    std::function<void()> OnEntriesRead;
     // Raised on the engine's thread.
     std::function<void(const QString &folder, TFolderIgnore &ignore)> OnFolderChange;
     // A found folder was opened: the owner shows it in a normal pane.
@@ -97,6 +100,9 @@ public:
     void InitFSItems(int startIndex, int endIndex) override;
     // Not while the list still grows.
     void SortList(int column) override;
+    // A rule on dates or attributes reads the entries found by name alone first.
+    void SelectByFilter() override;
+    void DeselectByFilter() override;
     TItemCapabilities GetItemCapabilities(int index) override;
     void ShowProperties(bool forParentFolder) override;
     QMimeData *CutItemsToClipboard() override;
@@ -121,6 +127,18 @@ private:
     QList<QByteArray> ActionPaths();
     // The shell column a result column shows; -1 for the full path.
     static int ShellColumn(int column);
+    // Whether a column shows (and sorts by) what only the entry gives.
+    static bool ColumnReadsEntries(int column);
+    // Reads the entry of a match found by name alone (see TFSItem::EntryUnread).
+    void ReadEntry(TFSItem &item);
+    void ReadAllEntries();
+    // Whether a filter or selection rule reads what only the entries give.
+    static bool RuleReadsEntries(const TFilterAttributes &rule);
+    void TakeEntry(TFSItem &item, const FindData &read);
+    // Once the search has ended, the entries of the rows not shown yet are
+    // read on a thread of their own, for the totals and a later sort.
+    void ReadEntriesInBackground();
+    void StopReadingEntries();
 
     std::unique_ptr<TOrigin> FOrigin;
     std::unique_ptr<TFindFileWZM> FFindFile;
@@ -148,4 +166,14 @@ private:
     };
     std::shared_ptr<TMatchState> FMatchState;
     bool FSearched = false;
+    struct TEntryReads
+    {
+        std::vector<PFSItem> Items;
+        // Each one's folder and name, as the list had them: the worker
+        // never reads a record the list may change meanwhile.
+        std::vector<std::pair<TFSItemParentPtr, QString>> Names;
+        std::vector<FindData> Read;
+        std::vector<char> Ok;
+    };
+    std::unique_ptr<TZMJob> FEntryReading;
 };

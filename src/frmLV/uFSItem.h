@@ -155,6 +155,9 @@ struct TFSItem
     bool sInfoTipOnlyForToolTip : 1 = false;
     bool DirSizeComputed : 1 = false;
     bool SelfManaged : 1 = false;
+    // Found by name alone and not read yet: FileData holds the name, the kind
+    // and the attributes those give; the rest is read when the row is shown.
+    bool EntryUnread : 1 = false;
 
     // The rarely used fields: read them through Extra() (empty values when
     // the item has none), write them through ExtraToWrite().

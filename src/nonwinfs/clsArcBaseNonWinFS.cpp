@@ -44,7 +44,14 @@ TFSItem *TArcBaseNonWinFS::AppendItem(std::unique_ptr<TFSItem> item)
 {
     TFSItem *raw = item.get();
     FullArcZMNonWinFSList.push_back(std::move(item));
-    lItemsListSorted.insert(raw->FullPath(), raw);
+    // Archives mostly list their entries in order: one placed after the
+    // last one costs a comparison or two instead of a walk down the tree.
+    // An equal path still goes before its namesakes, as elsewhere.
+    const QString path = raw->FullPath();
+    if (!lItemsListSorted.isEmpty() && std::prev(lItemsListSorted.cend()).key() < path)
+        lItemsListSorted.insert(lItemsListSorted.cend(), path, raw);
+    else
+        lItemsListSorted.insert(path, raw);
     return raw;
 }
 
@@ -96,10 +103,16 @@ void TArcBaseNonWinFS::OpenNonWinFS(const QString &nonWinFSPath)
 {
     CurrentFileDealingWith = nonWinFSPath;
     // New folders are appended while walking; walk by index so they are
-    // visited too.
+    // visited too. Neighbours mostly share their folder: one found (or
+    // made) for the last entry is not looked up again.
+    QString present;
     for (size_t i = 0; i < FullArcZMNonWinFSList.size(); ++i) {
         const TFSItem &item = *FullArcZMNonWinFSList[i];
-        AddMissingFolderItems(ParentPath(item.FullPath(), FDelimiter), item);
+        QString parent = ParentPath(item.FullPath(), FDelimiter);
+        if (parent.isEmpty() || parent == present)
+            continue;
+        AddMissingFolderItems(parent, item);
+        present = std::move(parent);
     }
 }
 
@@ -125,7 +138,7 @@ void TArcBaseNonWinFS::SetPath(const QString &value)
         item->Selected = item->Focused = item->Bolded = false;
         // Names compare with case, as paths do here: Docs and docs are two folders.
         if (full.startsWith(FPath) && full.size() > FPath.size()
-            && !full.mid(FPath.size()).contains(FDelimiter))
+            && !QStringView(full).mid(FPath.size()).contains(FDelimiter))
             DisplayedArcZMNonWinFSList.append(item.get());
     }
     FItemCount = int(DisplayedArcZMNonWinFSList.size());

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <ostream>
 #include <stdexcept>
 
@@ -513,20 +514,69 @@ TEST_F(FindFileWalk, WalkersSideBySideReportEachFolderOnOneThreadAndStopOnAFailu
     EXPECT_FALSE(engine.Busy());
 }
 
-TEST_F(FindFileWalk, MatchesCarryTheirItemIdList)
+TEST_F(FindFileWalk, BatchesCarryTheirFolderAndReadOnlyWhatTheCriteriaNeed)
 {
-    TFindFileWZM engine;
-    engine.Criteria.Files.Location = QStringLiteral("<") + Root;
-    engine.Criteria.Files.FileName = QStringLiteral("b.md");
-    QList<ItemIdList> ids;
-    engine.OnFileMatchEx = [&](const TFileDetails &d, const FindData &data, const TFoundItemID &id) {
-        EXPECT_EQ(d.Name, data.cFileName);
-        ids << id.Whole();
+    struct TFound
+    {
+        bool Read;
+        quint64 Size;
+        quint32 Attributes;
+        quint32 Type;
     };
-    engine.Execute();
-    ASSERT_EQ(ids.size(), 1);
-    EXPECT_EQ(ids[0].EntryName(ids[0].Count() - 1), QByteArray("b.md"));
-    EXPECT_EQ(ids[0].Parent(), AbsoluteListOfPath(Root, false));
+    struct TCase
+    {
+        const char *What;
+        bool ReportUnread;
+        std::function<void(TSearchCriteria &)> Narrow;
+        bool FilesRead; // plain files; the link is always read
+    };
+    const TCase cases[] = {
+        {"unread not taken", false, [](TSearchCriteria &) {}, true},
+        {"names alone", true, [](TSearchCriteria &) {}, false},
+        {"a size bound", true, [](TSearchCriteria &c) { c.Size.Min = 1; }, true},
+        {"a date bound", true, [](TSearchCriteria &c) { c.TimeStamp.ModifiedAfter.Date = QDate(1990, 1, 1); }, true},
+        {"the read-only attribute", true,
+         [](TSearchCriteria &c) { c.Attributes.SetStatus(FILE_ATTRIBUTE_READONLY, TFileAttributeStatus::fsUnset); }, true},
+        {"content", true, [](TSearchCriteria &c) { c.Content.SetPhrase(QStringLiteral("log")); }, true},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.What);
+        TFindFileWZM engine;
+        engine.Criteria.Files.Location = Root;
+        engine.Criteria.Files.FileName = QStringLiteral("log.txt;link;sub");
+        engine.Criteria.Attributes.SetStatus(FILE_ATTRIBUTE_DIRECTORY, TFileAttributeStatus::fsIgnore);
+        c.Narrow(engine.Criteria);
+        engine.ReportUnreadMatches = c.ReportUnread;
+        QMap<QString, TFound> found;
+        engine.OnMatchBatch = [&](TFoundBatch &batch) {
+            EXPECT_FALSE(batch.Entries.empty());
+            EXPECT_EQ(batch.FolderID, AbsoluteListOfPath(batch.Folder, false));
+            for (const TFoundEntry &e : batch.Entries)
+                found[batch.Folder + e.Data.cFileName] = {e.Read, e.Data.nFileSize, e.Data.dwFileAttributes,
+                                                          e.Data.dwUnixMode & 0170000};
+        };
+        engine.Execute();
+        if (!c.FilesRead) {
+            EXPECT_TRUE(found.contains(Root + QStringLiteral("link")));
+            EXPECT_TRUE(found.contains(Root + QStringLiteral("sub")));
+        }
+        ASSERT_TRUE(found.contains(Root + QStringLiteral("content/log.txt"))) << found.keys().join(u' ').toStdString();
+        const TFound log = found[Root + QStringLiteral("content/log.txt")];
+        EXPECT_EQ(log.Read, c.FilesRead);
+        EXPECT_EQ(log.Size, c.FilesRead ? quint64(8) : quint64(0)) << "an unread entry's size is not made up";
+        EXPECT_EQ(log.Attributes & FILE_ATTRIBUTE_DIRECTORY, 0U);
+        EXPECT_EQ(log.Type, 0100000U) << "the kind is known unread too";
+        if (found.contains(Root + QStringLiteral("link"))) {
+            const TFound link = found[Root + QStringLiteral("link")];
+            EXPECT_TRUE(link.Read) << "a link's target decides its folder attribute";
+            EXPECT_NE(link.Attributes & FILE_ATTRIBUTE_REPARSE_POINT, 0U);
+        }
+        if (found.contains(Root + QStringLiteral("sub"))) {
+            const TFound sub = found[Root + QStringLiteral("sub")];
+            EXPECT_NE(sub.Attributes & FILE_ATTRIBUTE_DIRECTORY, 0U);
+            EXPECT_EQ(sub.Type, 0040000U);
+        }
+    }
 }
 
 } // namespace

@@ -8,7 +8,9 @@
 #include "frmLV/uFileClipboard.h"
 #include "frmLV/uPaneInput.h"
 #include "frmLV/frmLVSyncsManager.h"
+#include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
+#include "frmLV/frmPaneStatusBar.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -101,6 +103,28 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
     // A search pane asks for no further search.
     window->SearchInFolder(search, {FLeft});
     EXPECT_EQ(tabs->count(), withSearch);
+}
+
+// A search by name shows its matches without reading them; the status bar's
+// total still counts every file found, the rows out of sight too.
+TEST_F(SearchTabs, TheTotalOfANameSearchCountsTheRowsOutOfSight)
+{
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(ZMTest::WriteFile(FLeft + QStringLiteral("many/f%1.dat").arg(i, 3, 10, QLatin1Char('0')),
+                                      QByteArray(10, 'x')));
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    window->Frame21()->setFocus();
+    QApplication::processEvents();
+    window->Action("ActSearchForShellItem")->trigger();
+    QApplication::processEvents();
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    search->SearchPanel()->cboFileMasksLite->setEditText("*.dat");
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(search->Controler()->Count(), 300);
+    const QString whole = FormatFileSize(5, 3000); // the size format that picks its unit
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search->StatusBars()->FolderStats()->toolTip().contains(whole); }, 10000))
+        << search->StatusBars()->FolderStats()->toolTip().toStdString();
 }
 
 TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)

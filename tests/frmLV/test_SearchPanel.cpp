@@ -5,6 +5,7 @@
 #include "frmLV/clsIShellFolderList.h"
 
 #include "UtilsUI/uRollPanel.h"
+#include "platform/FindData.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uXdgDirs.h"
 #include "Utils/uSettingsFiles.h"
@@ -99,6 +100,65 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
     EXPECT_EQ(model.Count(), 1) << "what was found before the stop, and nothing after it";
+    model.CloseFS();
+}
+
+// A search by name alone reads no entry while it walks: a row reads its
+// entry when it is shown, the rest are read once the search has ended, and a
+// sort by size reads every entry first. The rows and the total then show what
+// a search that reads every entry shows.
+TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("unread"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "big.txt", QByteArray(3000, 'x')));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "small.txt", "x"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "sub/mid.txt", QByteArray(200, 'x')));
+    const auto search = [&](bool readEveryEntry, QStringList *rows) {
+        TFrmSearchFS model;
+        model.InitFS(nullptr, nullptr);
+        int finished = 0;
+        model.OnSearchFinish = [&] { ++finished; };
+        model.FindFileObject()->Criteria.Files.Location = root;
+        model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+        if (readEveryEntry)
+            model.FindFileObject()->Criteria.Size.Min = 1; // a bound only the entry can answer
+        model.SearchStart();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+        ASSERT_EQ(model.Count(), 3);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model.TotFileSize == 3201; }, 10000))
+            << "total " << model.TotFileSize << ": the entries of rows not shown are read after the search";
+        for (int i = 0; i < model.Count(); ++i) {
+            QStringList cells;
+            for (int column : {0, 2, 3, 4, 5, 8})
+                cells << model.ListviewGetText(i, column, 0);
+            *rows << cells.join(u'|');
+        }
+        model.SortList(3);
+        QStringList bySize;
+        for (int i = 0; i < model.Count(); ++i)
+            bySize << model.GetFSItem(i)->DisplayName;
+        EXPECT_EQ(bySize, QStringList({"small.txt", "mid.txt", "big.txt"}));
+        model.CloseFS();
+    };
+    QStringList read, byName;
+    search(true, &read);
+    search(false, &byName);
+    EXPECT_EQ(byName, read);
+
+    // A pane filter on dates judges every match by its entry.
+    TFrmSearchFS model;
+    model.InitFS(nullptr, nullptr);
+    int finished = 0;
+    model.OnSearchFinish = [&] { ++finished; };
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    model.FilterAttrs.bFilterOnModDate = true;
+    model.FilterAttrs.CurFilterModDateFrom = DateTimeToFileTime(now.addDays(-1));
+    model.FilterAttrs.CurFilterModDateTo = DateTimeToFileTime(now.addDays(1));
+    model.FindFileObject()->Criteria.Files.Location = root;
+    model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+    model.SearchStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
+    EXPECT_EQ(model.Count(), 3) << "files made today pass a filter on today";
     model.CloseFS();
 }
 
