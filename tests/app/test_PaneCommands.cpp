@@ -53,7 +53,7 @@ struct TBoxAnswers
     int Answer = mrOk;
 };
 TBoxAnswers GBoxes;
-void AnswerBoxes()
+void AnswerPaneQuestions()
 {
     auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget());
     if (!form)
@@ -79,7 +79,7 @@ protected:
         GStarted.clear();
         GBoxes = {};
         SetLaunchRunner(&CatchPlan);
-        FBoxes.callOnTimeout(&AnswerBoxes);
+        FBoxes.callOnTimeout(&AnswerPaneQuestions);
         FBoxes.start(30);
     }
     void TearDown() override

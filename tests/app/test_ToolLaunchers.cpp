@@ -28,12 +28,12 @@
 namespace {
 
 // Every error box is read and closed, so that none holds a test up.
-QStringList GBoxTexts;
+QStringList GLauncherBoxTexts;
 void CloseBoxes()
 {
     if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
         for (QLabel *label : form->findChildren<QLabel *>())
-            GBoxTexts << label->text();
+            GLauncherBoxTexts << label->text();
         form->done(mrOk);
     }
 }
@@ -47,7 +47,7 @@ protected:
         ZMTest::WriteFile(FRight + "file.txt", "right");
         ZMTest::WriteFile(FLeft + "other.txt", "other");
         GStarted.clear();
-        GBoxTexts.clear();
+        GLauncherBoxTexts.clear();
         SetLaunchRunner(&CatchPlan);
         FBoxCloser.callOnTimeout(&CloseBoxes);
         FBoxCloser.start(50);
@@ -83,7 +83,7 @@ protected:
         Window->Action(QString::fromLatin1(action))->trigger();
         QApplication::processEvents();
         if (GStarted.size() != 1)
-            return {QStringLiteral("started %1 plans").arg(GStarted.size()), GBoxTexts.join('|')};
+            return {QStringLiteral("started %1 plans").arg(GStarted.size()), GLauncherBoxTexts.join('|')};
         EXPECT_EQ(GStarted[0].Program, QCoreApplication::applicationFilePath());
         return GStarted[0].Arguments;
     }
@@ -120,7 +120,7 @@ TEST_F(ToolLaunchers, CompareItemsPicksTwoItemsLeftSideFirst)
     GStarted.clear();
     Window->Action("actDiff")->trigger();
     EXPECT_TRUE(GStarted.isEmpty());
-    EXPECT_TRUE(GBoxTexts.contains(ZMText("ZMDiffErrNotSameType"))) << qPrintable(GBoxTexts.join('|'));
+    EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMDiffErrNotSameType"))) << qPrintable(GLauncherBoxTexts.join('|'));
 }
 
 // "Compare listed paths" gives the two panes' folders, left first; a
@@ -166,7 +166,7 @@ TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
 
     GStarted.clear();
     Window->Action("actDiffPaths")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty(); }, 10000)) << qPrintable(GBoxTexts.join('|'));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty(); }, 10000)) << qPrintable(GLauncherBoxTexts.join('|'));
     const QStringList arguments = GStarted[0].Arguments;
     ASSERT_EQ(arguments.size(), 3);
     EXPECT_EQ(arguments[1], FLeft);
@@ -175,10 +175,10 @@ TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
 
     // The archive goes away under the pane: nothing can be extracted, nothing starts.
     GStarted.clear();
-    GBoxTexts.clear();
+    GLauncherBoxTexts.clear();
     QFile::remove(zip);
     Window->Action("actDiffPaths")->trigger();
-    ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxTexts.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GLauncherBoxTexts.isEmpty(); }, 10000));
     QTest::qWait(200);
     EXPECT_TRUE(GStarted.isEmpty());
 }
@@ -210,8 +210,8 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
 
     GStarted.clear();
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty() || !GBoxTexts.isEmpty(); }, 10000));
-    ASSERT_EQ(GStarted.size(), 1) << qPrintable(GBoxTexts.join('|'));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty() || !GLauncherBoxTexts.isEmpty(); }, 10000));
+    ASSERT_EQ(GStarted.size(), 1) << qPrintable(GLauncherBoxTexts.join('|'));
     const QStringList arguments = GStarted[0].Arguments;
     ASSERT_EQ(arguments.size(), 3);
     EXPECT_EQ(arguments[1], FLeft + "file.txt") << "the left side first";
@@ -221,13 +221,13 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
 
     // The archive goes away under the pane: the extraction fails, is told, and nothing starts.
     GStarted.clear();
-    GBoxTexts.clear();
+    GLauncherBoxTexts.clear();
     QFile::remove(zip);
     QTest::mouseClick(button, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([] { return !GBoxTexts.isEmpty(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !GLauncherBoxTexts.isEmpty(); }, 10000));
     QTest::qWait(200);
     EXPECT_TRUE(GStarted.isEmpty());
-    EXPECT_TRUE(GBoxTexts.contains(ZMText("ZMOpsEndError"))) << qPrintable(GBoxTexts.join('|'));
+    EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMOpsEndError"))) << qPrintable(GLauncherBoxTexts.join('|'));
 }
 
 // "Hash Tool": one item goes directly; several go through "ZMHash.lst" in a
@@ -315,5 +315,5 @@ TEST_F(ToolLaunchers, DupFinderGetsTheFocusedFolder)
     GStarted.clear();
     Window->Action("actDupFinder")->trigger();
     EXPECT_TRUE(GStarted.isEmpty());
-    EXPECT_TRUE(GBoxTexts.contains(ZMText("ZMDiffErrVirtualFolder"))) << qPrintable(GBoxTexts.join('|'));
+    EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMDiffErrVirtualFolder"))) << qPrintable(GLauncherBoxTexts.join('|'));
 }
