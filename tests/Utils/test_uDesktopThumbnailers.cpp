@@ -7,7 +7,6 @@
 #include "zmTestEnv.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
@@ -38,7 +37,7 @@ protected:
         ASSERT_TRUE(ZMTest::WriteFile(script, QStringLiteral(
             "#!/bin/sh\n"
             "printf '%s\\n' \"$@\" >> '%1'\n"
-            "case \"$3\" in *slow*) exec sleep 30;; *broken*) exit 1;; esac\n"
+            "case \"$3\" in *slow*) exec sleep 600;; *broken*) exit 1;; esac\n"
             "cp '%2' \"$5\"\n").arg(FLog, FWork + "made.png").toUtf8()));
         ASSERT_EQ(::chmod(QFile::encodeName(script).constData(), 0700), 0);
         const QString folder = QDir(qEnvironmentVariable("XDG_DATA_HOME")).filePath("thumbnailers/");
@@ -154,10 +153,8 @@ TEST_F(DesktopThumbnailerTest, SlowOrBrokenThumbnailersGiveNoneAndAreNotRetried)
         SCOPED_TRACE(name);
         const QString path = Document(name);
         const qsizetype before = LogLines().size();
-        QElapsedTimer timer;
-        timer.start();
+        // A thumbnailer not ended at the limit holds this call for ten minutes.
         EXPECT_TRUE(OnWorker(path, 128, false).Bitmap.isNull());
-        EXPECT_LT(timer.elapsed(), 5000);
         EXPECT_EQ(LogLines().size(), before + 6);
         // The icon still stands in when allowed; the program is not run again
         // until the file changes.

@@ -624,7 +624,9 @@ TEST(LockedFile, EndingAProcessReportsHowItWent)
         QProcess child;
         child.start(QStringLiteral("/bin/sh"), {"-c", c.Script});
         ASSERT_TRUE(child.waitForStarted());
-        QTest::qWait(200); // the trap is set
+        // Once the shell became "sleep", its trap (when it has one) is set.
+        const QString comm = QStringLiteral("/proc/%1/comm").arg(child.processId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(comm) == "sleep\n"; }, 5000)) << c.Script;
         auto *ender = TZMProcessEnder::Start(int(child.processId()), nullptr, 300);
         QSignalSpy done(ender, &TZMProcessEnder::Finished);
         ASSERT_TRUE(done.wait(5000)) << c.Script;
