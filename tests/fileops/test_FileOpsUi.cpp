@@ -334,10 +334,14 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
     QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 3000));
-    QTest::qWait(1200);
+    // The speed is shown once there is a measure of it.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!window)
+            return false;
+        window->RefreshProgress(true);
+        return window->LabelText("speed").contains(QRegularExpression("[1-9]"));
+    }, 10000)) << (window ? window->LabelText("speed").toStdString() : std::string("the window closed"));
     ASSERT_TRUE(window);
-    window->RefreshProgress(true);
-    EXPECT_TRUE(window->LabelText("speed").contains(QRegularExpression("[1-9]"))) << window->LabelText("speed").toStdString();
     EXPECT_TRUE(window->LabelText("remaining").contains(':'));
     EXPECT_TRUE(window->LabelText("volToDo").contains("50,331,648"));
     Shoot(window, "progress-window");

@@ -687,8 +687,7 @@ TEST_F(Frame2MenuTest, AlternativeViewDocksAboveTheListAndGoesAfterTheEvent)
     QPointer<QWidget> flow = new QWidget;
     Pane->ShowAlternativeView(flow, &feed);
     QWidget *dock = Pane->AlternativeViewDock();
-    QTest::qWait(20); // laid out
-    EXPECT_TRUE(dock->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->isVisible(); }, 5000)); // laid out
     EXPECT_EQ(flow->parentWidget(), dock);
     EXPECT_LE(dock->height(), Pane->height() / 3);
     EXPECT_LT(dock->geometry().bottom(), Pane->Views()->mapTo(Pane, QPoint(0, 0)).y() + 1);
