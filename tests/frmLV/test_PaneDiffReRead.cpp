@@ -7,11 +7,14 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "zmOperationServiceScope.h"
+#include "platform/uDirectoryWatch.h"
 #include "zmTestEnv.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
