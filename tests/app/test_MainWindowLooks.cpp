@@ -172,7 +172,9 @@ TEST_F(MainWindowLooks, TheArchivesUpFolderHasAPictureAmongThumbnails)
     right->ChangePath(zip);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() == 2; }, 10000));
     right->Views()->CurrentListView()->setFocus();
+    // The commands follow the focus once the window has seen it: calls queued behind the window's own.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == right; }, 5000));
+    QCoreApplication::sendPostedEvents();
     window->Action(QStringLiteral("ActThumbs"))->trigger();
     ASSERT_EQ(right->ViewMode(), vmThumbs);
     // The picture's part of the cell, above the caption, once it is painted.

@@ -505,9 +505,14 @@ TEST_F(Ribbon, NarrowWindowReachesPreferencesThroughTheOverflow)
     Window->resize(640, Window->height());
     QToolButton *preferences = Button("ribActPreferences");
     ASSERT_NE(preferences, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return preferences->isHidden(); }, 5000)) << "the window is narrow enough to cut it off";
     QToolButton *overflow = ribbon->OverflowButton(5);
     ASSERT_NE(overflow, nullptr);
+    // The bar is laid out anew for the width: what the event loop has to do
+    // for it is done before each look.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return preferences->isHidden() && overflow->isVisible();
+    }, 5000)) << "the window is narrow enough to cut it off";
     ASSERT_TRUE(overflow->isVisible());
     ASSERT_TRUE(overflow->isEnabled());
 

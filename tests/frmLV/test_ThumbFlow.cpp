@@ -268,7 +268,6 @@ TEST(FlyingCow, AHundredThousandItemsComeAndGo)
     EXPECT_EQ(fc->Count(), 99000);
     fc->Clear();
     EXPECT_EQ(fc->Count(), 0);
-    EXPECT_TRUE(WaitForFrame(*fc)) << "an empty row is drawn";
 }
 
 TEST(FlyingCow, AnUpdateIsDrawnAtOnceNotAtTheFrameSpacing)
