@@ -23,7 +23,9 @@ cmake --build "$build" --parallel "$jobs" || exit 1
 
 # Every finding is printed with a stack; an undefined behaviour goes on so
 # that one run shows them all, and the log is searched for it afterwards.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+# Tests that load the program's modules into a plain process (the module
+# checks) need the runtime's link order unchecked.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:report_error_type=1:suppressions=$root/tests/sanitize/ubsan.supp}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/fuzz/lsan_fonts.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=offscreen
