@@ -23,5 +23,12 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     InstallTaskDialogQuestions();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Windows still open that go away once closed (a desktop alert waiting
+    // out its time) close with the run: a leak check at exit sees only leaks.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->testAttribute(Qt::WA_DeleteOnClose))
+            window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return result;
 }
