@@ -9,7 +9,12 @@ if [[ $(id -u) != 0 ]]; then
   echo "not root: the ordinary run ran these tests as this user"
   exit 77
 fi
-output=$(setpriv --reuid=nobody --regid=nogroup --clear-groups -- "$@" 2>&1)
+as_nobody=(setpriv --reuid=nobody --regid=nogroup --clear-groups --)
+if ! "${as_nobody[@]}" test -x "$1"; then
+  echo "nobody cannot reach $1 (a build below a private folder): not run"
+  exit 77
+fi
+output=$("${as_nobody[@]}" "$@" 2>&1)
 rc=$?
 printf '%s\n' "$output"
 if ((rc == 0)) && grep -q '^\[  SKIPPED \]' <<<"$output"; then
