@@ -8,7 +8,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${ZM_SANITIZE_DIR:-build-asan}
+build=$(realpath -m "${ZM_SANITIZE_DIR:-build-asan}")
 jobs=${ZM_SANITIZE_JOBS:-4}
 
 bash scripts/deps.sh || exit 1
@@ -27,14 +27,17 @@ cmake --build "$build" --parallel "$jobs" || exit 1
 # checks) need the runtime's link order unchecked.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:report_error_type=1:suppressions=$root/tests/sanitize/ubsan.supp}
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/fuzz/lsan_fonts.supp:print_suppressions=0}
+# What libraries keep for the process's life: the font caches of the fuzz runs
+# and the rest the tests reach.
+cat "$root/tests/fuzz/lsan_fonts.supp" "$root/tests/sanitize/lsan.supp" >"$build/lsan.supp"
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$build/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=offscreen
 
 logs=$build/sanitize-logs
 rm -rf "$logs" && mkdir -p "$logs"
 failed=()
 cd "$build/tests" || exit 1
-for exe in "$root/$build"/bin/zmtests_*; do
+for exe in "$build"/bin/zmtests_*; do
   name=$(basename "$exe")
   [[ -n ${ZM_SANITIZE_ONLY:-} && ! $name =~ $ZM_SANITIZE_ONLY ]] && continue
   log=$logs/$name.log
