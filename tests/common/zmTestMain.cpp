@@ -7,6 +7,7 @@
 #include "frmLV/clsIShellFolderList.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -29,6 +30,9 @@ int main(int argc, char **argv)
     for (QWidget *window : QApplication::topLevelWidgets())
         if (window->testAttribute(Qt::WA_DeleteOnClose))
             window->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // The process then ends as the program does, its event loop quitting:
+    // what waits for the end (records freed after the last listing) runs.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
     return result;
 }
