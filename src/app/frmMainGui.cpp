@@ -367,6 +367,8 @@ TfrmMainGui::~TfrmMainGui()
     for (QTabWidget *tabs : {FPcLeft, FPcRight})
         if (TFrame2 *search = SearchPaneOn(tabs))
             search->disconnect(this);
+    for (TFrame2 *pane : findChildren<TFrame2 *>()) // every pane made for a tab too
+        pane->disconnect(this);
     SetMainWindowServices(nullptr);
     if (GInstance == this)
         GInstance = nullptr;

@@ -418,6 +418,12 @@ TFrameDiffDir::~TFrameDiffDir()
         FRun->Job().Cancel();
         FRun->Job().Wait();
     }
+    // The children go after this object, and their last signals (a path box
+    // losing the focus, a scroll bar set back) would reach it half destroyed.
+    for (int side = 0; side < 2; ++side) {
+        FEdPath[side]->disconnect(this);
+        disconnect(FTree[side]->verticalScrollBar(), &QScrollBar::valueChanged, FTree[1 - side]->verticalScrollBar(), nullptr);
+    }
     FModel->SetComparison(nullptr);
 }
 

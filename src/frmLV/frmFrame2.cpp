@@ -80,8 +80,10 @@ TFrame2::~TFrame2()
 {
     LVClose();
     // The views go after this body, with the children: what they report then
-    // must not reach a pane that is partly gone.
+    // must not reach a pane that is partly gone; nor must the focus a
+    // child loses as it goes.
     FViews->UnbindEvents();
+    disconnect(qApp, &QApplication::focusChanged, this, nullptr);
 }
 
 void TFrame2::BuildWidgets()

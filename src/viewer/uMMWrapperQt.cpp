@@ -159,11 +159,14 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (FVideo && watched == FDestControl && event->type() == QEvent::Resize)
+        // The event's kind first: the video widget is looked at only for the
+        // kinds handled here, never while it is being destroyed.
+        const QEvent::Type type = event->type();
+        if (type == QEvent::Resize && watched == FDestControl && FVideo)
             FVideo->setGeometry(FDestControl->rect());
-        else if (watched == FVideo && event->type() == QEvent::MouseButtonRelease)
+        else if (type == QEvent::MouseButtonRelease && watched == FVideo)
             emit OnClick(this);
-        else if (watched == FVideo && event->type() == QEvent::MouseMove)
+        else if (type == QEvent::MouseMove && watched == FVideo)
             VideoMouseMove();
         return TBaseMMWrapper::eventFilter(watched, event);
     }

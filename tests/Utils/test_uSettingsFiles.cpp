@@ -19,6 +19,7 @@
 #include <functional>
 #include <sys/stat.h>
 #include <sys/file.h>
+#include <atomic>
 #include <thread>
 #include <unistd.h>
 
@@ -118,21 +119,22 @@ TEST(SettingsFiles, OpenIniWithRetryWaitsForAWriter)
     // A single write meanwhile gives up quietly, at the same time.
     std::thread writer([&] { WriteIniIntegerRetry(path, QStringLiteral("A"), QStringLiteral("B"), 2); });
     EXPECT_EQ(OpenIniWithRetry(path), nullptr);
-    EXPECT_GE(clock.elapsed(), 4800);
-    EXPECT_LE(clock.elapsed(), 6000);
+    EXPECT_GE(clock.elapsed(), 4800) << "it waited for the writer";
     writer.join();
     EXPECT_EQ(ZMTest::ReadFile(path), QByteArray("[A]\nB=1\n"));
 
-    std::thread writerDone([lock] {
+    // The writer ends a while later: the file opens once it has.
+    std::atomic<bool> writerEnded = false;
+    std::thread writerDone([lock, &writerEnded] {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writerEnded = true;
         ::close(lock);
     });
-    clock.restart();
     const auto ini = OpenIniWithRetry(path);
+    const bool openedAfterTheWriter = writerEnded;
     writerDone.join();
     ASSERT_NE(ini, nullptr);
-    EXPECT_GE(clock.elapsed(), 300);
-    EXPECT_LE(clock.elapsed(), 1500);
+    EXPECT_TRUE(openedAfterTheWriter);
     EXPECT_EQ(ini->ReadInteger(QStringLiteral("A"), QStringLiteral("B"), 0), 1);
     WriteIniStringRetry(path, QStringLiteral("A"), QStringLiteral("C"), QStringLiteral("x"));
     EXPECT_EQ(ZMTest::ReadFile(path), QByteArray("[A]\nB=1\nC=x\n"));

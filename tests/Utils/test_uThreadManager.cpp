@@ -343,9 +343,7 @@ TEST_F(RequestEngineTest, DisablingStopsTheWorkerCooperatively)
     r->WaitForStop = true; // runs until the worker is asked to stop
     ASSERT_TRUE(FManager->AddRequest(r));
     Queue(&pane, 2);
-    QTest::qWait(30);
-    TCommonEventThread *worker = FManager->Thread();
-    EXPECT_TRUE(worker->isRunning());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return FManager->Thread() && FManager->Thread()->isRunning(); }, 5000));
     FManager->SetEnabled(false); // joins; returns once the request gave up
     EXPECT_EQ(FManager->RequestCount(), 0);
     FManager->SetEnabled(true);

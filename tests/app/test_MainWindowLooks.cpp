@@ -172,18 +172,21 @@ TEST_F(MainWindowLooks, TheArchivesUpFolderHasAPictureAmongThumbnails)
     right->ChangePath(zip);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() == 2; }, 10000));
     right->Views()->CurrentListView()->setFocus();
-    QTest::qWait(20);
+    // The commands follow the focus once the window has seen it: calls queued behind the window's own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == right; }, 5000));
+    QCoreApplication::sendPostedEvents();
     window->Action(QStringLiteral("ActThumbs"))->trigger();
     ASSERT_EQ(right->ViewMode(), vmThumbs);
-    QTest::qWait(300);
-    QAbstractItemView *view = right->Views()->CurrentListView();
-    const QRect cell = right->Views()->GetDisplayRect(0);
-    ASSERT_TRUE(cell.isValid());
-    const QImage shot = view->viewport()->grab().toImage();
-    // The picture's part of the cell, above the caption.
-    const QRect picture(cell.left() + 4, cell.top() + 4, cell.width() - 8, cell.height() * 2 / 3 - 4);
-    QImage part = shot.copy(picture);
-    EXPECT_GT(Contrast(part, part.rect()), 4.0) << "an empty cell above \"..\"";
+    // The picture's part of the cell, above the caption, once it is painted.
+    const auto upHasPicture = [&] {
+        const QRect cell = right->Views()->GetDisplayRect(0);
+        if (!cell.isValid())
+            return false;
+        const QImage shot = right->Views()->CurrentListView()->viewport()->grab().toImage();
+        const QImage part = shot.copy(cell.left() + 4, cell.top() + 4, cell.width() - 8, cell.height() * 2 / 3 - 4);
+        return Contrast(part, part.rect()) > 4.0;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(upHasPicture, 5000)) << "an empty cell above \"..\"";
 }
 
 // The default layout's Size column shows a size of hundreds of megabytes whole.

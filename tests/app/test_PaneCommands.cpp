@@ -437,7 +437,9 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
 
     // The View menu's entry follows the focused side.
     FocusList(right);
-    QTest::qWait(20); // the menus follow the focus once the window has seen it
+    // The menus follow the focus once the window has seen it: a call queued behind the window's own.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Window->FrmLVFocused() == right; }, 5000));
+    QCoreApplication::sendPostedEvents();
     QMenu *view = Window->findChild<QMenu *>("MenuView");
     QAction *entry = nullptr;
     if (view)

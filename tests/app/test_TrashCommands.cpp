@@ -5,6 +5,7 @@
 #include "zmMainWindowFixture.h"
 #include "zmTrashCheck.h"
 
+#include "platform/uMounts.h"
 #include "platform/uZMRemoval.h"
 
 #include <QAction>
@@ -21,11 +22,17 @@ protected:
     {
         TMainWindowFixture::SetUp();
         RemoveTreeNoFollow(HomeTrashDir());
+        // Empty Trash empties the Trash of every mounted volume: the window
+        // sees only the sandbox's own, so no test empties a real stick's Trash.
+        const auto sandboxVolume = MountOfPath(CurrentMounts(), ZMTest::SandboxRoot());
+        ASSERT_TRUE(sandboxVolume.has_value());
+        SetMountTableOverride(QList<TMountEntry>{*sandboxVolume});
     }
 
     // The progress window and the desktop alert of an operation close with the test.
     void TearDown() override
     {
+        SetMountTableOverride(std::nullopt);
         for (QWidget *top : QApplication::topLevelWidgets())
             if (top->isVisible())
                 top->close();

@@ -67,7 +67,10 @@ protected:
     void Focus(TFrame2 *pane)
     {
         pane->Views()->CurrentListView()->setFocus();
-        QTest::qWait(20); // the binding follows the focus once the window has seen it
+        // The binding follows the focus once the window has seen it: a call
+        // queued behind the window's own.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Window->FrmLVFocused() == pane; }, 5000));
+        QCoreApplication::sendPostedEvents();
     }
     QToolButton *Button(const char *name) const
     {
@@ -288,17 +291,15 @@ TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
 
     // A command run from the pop-up closes it.
     Window->Action(QStringLiteral("ActSortFolder"))->trigger();
-    QTest::qWait(10);
-    EXPECT_FALSE(ribbon->PopupForm()->isVisible());
-    EXPECT_EQ(ribbon->TabToolBar(5)->window(), Window.get());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ribbon->PopupForm()->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->TabToolBar(5)->window() == Window.get(); }, 5000));
     ribbon->tabRibbonClick(5);
     ASSERT_TRUE(ribbon->PopupForm()->isVisible());
 
     // Closed with the mouse elsewhere: nothing reopens, the toolbar is home.
     ribbon->PopupForm()->hide();
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->TabToolBar(5)->window() == Window.get(); }, 5000));
     EXPECT_FALSE(ribbon->PopupForm()->isVisible());
-    EXPECT_EQ(ribbon->TabToolBar(5)->window(), Window.get());
     EXPECT_EQ(ribbon->SavRibbonActiveTab(), 5);
     // Closed by a press on another tab: that tab's toolbar drops down.
     ribbon->tabRibbonClick(2);
@@ -306,7 +307,7 @@ TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
     ribbon->popFrmRibbonOnClosePopup(3);
     EXPECT_EQ(ribbon->PopupTag(), 3);
     ribbon->PopupForm()->hide();
-    QTest::qWait(10);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->TabToolBar(3)->window() == Window.get(); }, 5000));
 
     // Expanding restores the full height with the last tab shown.
     ribbon->itToggleRibbonCollapseClick();
@@ -502,12 +503,16 @@ TEST_F(Ribbon, NarrowWindowReachesPreferencesThroughTheOverflow)
     TZMRibbon *ribbon = Menus->Ribbon();
     ribbon->Tabs()->setCurrentIndex(4); // Tools
     Window->resize(640, Window->height());
-    QTest::qWait(20);
     QToolButton *preferences = Button("ribActPreferences");
     ASSERT_NE(preferences, nullptr);
-    ASSERT_TRUE(preferences->isHidden()) << "the window is narrow enough to cut it off";
     QToolButton *overflow = ribbon->OverflowButton(5);
     ASSERT_NE(overflow, nullptr);
+    // The bar is laid out anew for the width: what the event loop has to do
+    // for it is done before each look.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::processEvents();
+        return preferences->isHidden() && overflow->isVisible();
+    }, 5000)) << "the window is narrow enough to cut it off";
     ASSERT_TRUE(overflow->isVisible());
     ASSERT_TRUE(overflow->isEnabled());
 

@@ -7,6 +7,7 @@
 #include "frmLV/clsIShellFolderList.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 int main(int argc, char **argv)
@@ -23,5 +24,15 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     InstallTaskDialogQuestions();
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // Windows still open that go away once closed (a desktop alert waiting
+    // out its time) close with the run: a leak check at exit sees only leaks.
+    for (QWidget *window : QApplication::topLevelWidgets())
+        if (window->testAttribute(Qt::WA_DeleteOnClose))
+            window->close();
+    // The process then ends as the program does, its event loop quitting:
+    // what waits for the end (records freed after the last listing) runs.
+    QTimer::singleShot(0, &app, &QCoreApplication::quit);
+    app.exec();
+    return result;
 }

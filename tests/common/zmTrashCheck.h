@@ -2,8 +2,13 @@
 // The Trash as we and the desktop see it: our own listing, and `gio list
 // trash://` through the GVfs trash daemon, started in a D-Bus session of its
 // own with this process's environment (so it reads the sandbox's XDG_DATA_HOME).
+// Both also list the trash folders of every mounted volume (a USB stick, a
+// loop volume of another program): a check looks only at the home trash of
+// this process's sandbox, where everything a test trashes goes (the sandbox
+// shares its volume), and at gio's entries that came from the sandbox.
 #include "platform/uPathBytes.h"
 #include "platform/uTrash.h"
+#include "zmTestEnv.h"
 
 #include <QMap>
 #include <QProcess>
@@ -27,6 +32,12 @@ inline bool GioTrashAvailable()
            && !QStandardPaths::findExecutable(QStringLiteral("dbus-run-session")).isEmpty();
 }
 
+// Whether a path lies in this process's sandbox.
+inline bool InSandbox(const QString &path)
+{
+    return path.startsWith(SandboxRoot() + u'/');
+}
+
 inline TGioTrash GioTrashListing()
 {
     TGioTrash listing;
@@ -45,7 +56,8 @@ inline TGioTrash GioTrashListing()
         for (const QString &field : fields)
             if (field.startsWith(QLatin1String("trash::orig-path=")))
                 original = field.mid(17);
-        listing.OriginalPaths.insert(fields.first(), original);
+        if (InSandbox(original))
+            listing.OriginalPaths.insert(fields.first(), original);
     }
     return listing;
 }
@@ -53,10 +65,19 @@ inline TGioTrash GioTrashListing()
 inline QStringList TrashOriginalPaths()
 {
     QStringList paths;
-    for (const TTrashItem &item : ListAllTrash())
+    for (const TTrashItem &item : ListTrash(HomeTrashDir()))
         paths << item.OriginalPath;
     paths.sort();
     return paths;
+}
+
+inline QStringList InHomeTrash(const QStringList &paths)
+{
+    QStringList ours;
+    for (const QString &path : paths)
+        if (path.startsWith(HomeTrashDir()))
+            ours << path;
+    return ours;
 }
 
 // The Trash holds these items (by original path) and nothing half there: no
@@ -67,8 +88,9 @@ inline void ExpectTrashHolds(QStringList expected)
     expected.sort();
     const QStringList paths = TrashOriginalPaths();
     EXPECT_EQ(paths, expected);
-    EXPECT_TRUE(OrphanedTrashInfos().isEmpty()) << OrphanedTrashInfos().join(u' ').toStdString();
-    EXPECT_EQ(TrashEntryPaths().size(), expected.size());
+    const QStringList orphans = InHomeTrash(OrphanedTrashInfos());
+    EXPECT_TRUE(orphans.isEmpty()) << orphans.join(u' ').toStdString();
+    EXPECT_EQ(InHomeTrash(TrashEntryPaths()).size(), expected.size());
     for (const QString &path : paths)
         EXPECT_FALSE(path.startsWith(HomeTrashDir())) << path.toStdString();
     if (!GioTrashAvailable())

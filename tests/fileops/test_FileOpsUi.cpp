@@ -334,10 +334,14 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
     QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->isVisible(); }, 3000));
-    QTest::qWait(1200);
+    // The speed is shown once there is a measure of it.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        if (!window)
+            return false;
+        window->RefreshProgress(true);
+        return window->LabelText("speed").contains(QRegularExpression("[1-9]"));
+    }, 10000)) << (window ? window->LabelText("speed").toStdString() : std::string("the window closed"));
     ASSERT_TRUE(window);
-    window->RefreshProgress(true);
-    EXPECT_TRUE(window->LabelText("speed").contains(QRegularExpression("[1-9]"))) << window->LabelText("speed").toStdString();
     EXPECT_TRUE(window->LabelText("remaining").contains(':'));
     EXPECT_TRUE(window->LabelText("volToDo").contains("50,331,648"));
     Shoot(window, "progress-window");
@@ -624,7 +628,9 @@ TEST(LockedFile, EndingAProcessReportsHowItWent)
         QProcess child;
         child.start(QStringLiteral("/bin/sh"), {"-c", c.Script});
         ASSERT_TRUE(child.waitForStarted());
-        QTest::qWait(200); // the trap is set
+        // Once the shell became "sleep", its trap (when it has one) is set.
+        const QString comm = QStringLiteral("/proc/%1/comm").arg(child.processId());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(comm) == "sleep\n"; }, 5000)) << c.Script;
         auto *ender = TZMProcessEnder::Start(int(child.processId()), nullptr, 300);
         QSignalSpy done(ender, &TZMProcessEnder::Finished);
         ASSERT_TRUE(done.wait(5000)) << c.Script;

@@ -3,13 +3,15 @@
 // copying one out takes its original name, a restore puts it back where it
 // was deleted from, and the Trash never ends up holding an info file without
 // its item or an item whose original place is the Trash itself. Checked
-// against a real Trash folder and against what the desktop's own `gio` lists.
+// against a real Trash folder and against what the desktop's own `gio` lists,
+// with another volume's Trash holding an item of its own beside them.
 #include "zmFileOpsTestKit.h"
 #include "zmTrashCheck.h"
 #include "zmTestEnv.h"
 
 #include "fileops/uFileOperationService.h"
 #include "lang/uLang.h"
+#include "platform/uMounts.h"
 #include "platform/uTrash.h"
 #include "platform/uZMRemoval.h"
 
@@ -17,7 +19,10 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace ZMFileOpsTest;
 
@@ -29,6 +34,7 @@ protected:
     void SetUp() override
     {
         RemoveTreeNoFollow(HomeTrashDir()); // also names that are not UTF-8
+        MountVolumeWithTrash();
         Root = ZMTest::NewTempFolder(QStringLiteral("trashed"));
         // Two files deleted under the same name, and a folder with content.
         MakeTree(Root, {{"one.txt", "file:first"}, {"box/inner/deep.txt", "file:deep"}});
@@ -37,6 +43,27 @@ protected:
         Second = Trash(Root + "one.txt");
         Box = Trash(Root + "box");
         ASSERT_EQ(Second.Name, QByteArray("one.2.txt"));
+    }
+
+    void TearDown() override { SetMountTableOverride(std::nullopt); }
+
+    // A volume mounted beside the sandbox (a USB stick) whose own Trash holds
+    // an item: the Trash we see holds it too, and no check counts it as ours.
+    static void MountVolumeWithTrash()
+    {
+        const QString volume = ZMTest::NewTempFolder(QStringLiteral("stick"));
+        const QString trash = volume + ".Trash-" + QString::number(getuid()) + "/";
+        ASSERT_TRUE(ZMTest::WriteFile(trash + "files/photo.jpg", "photo"));
+        ASSERT_TRUE(ZMTest::WriteFile(trash + "info/photo.jpg.trashinfo",
+                                      "[Trash Info]\nPath=photo.jpg\nDeletionDate=2026-01-02T03:04:05\n"));
+        SetMountTableOverride(std::nullopt);
+        QList<TMountEntry> mounts = CurrentMounts();
+        mounts.append({volume, QStringLiteral("/dev/sdz1"), "vfat", 0, false});
+        SetMountTableOverride(mounts);
+        const QList<TTrashItem> all = ListAllTrash();
+        ASSERT_TRUE(std::any_of(all.cbegin(), all.cend(), [&](const TTrashItem &item) {
+            return item.OriginalPath == volume + "photo.jpg";
+        }));
     }
 
     static TTrashItem Trash(const QString &path)

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
@@ -265,8 +266,8 @@ TEST(FrameDiffDir, SynchronisationCarriesTheMarksOutAndLosesNothing)
     f.Frame.SynchronizeAction()->trigger();
     if (!shots.isEmpty())
         f.Frame.SyncDialog()->grab().save(shots + QStringLiteral("/formDiffOps.png"));
-    TfrmDiffOps *dialog = f.Frame.SyncDialog();
-    ASSERT_NE(dialog, nullptr);
+    QPointer<TfrmDiffOps> dialog = f.Frame.SyncDialog(); // it goes once the synchronisation ended
+    ASSERT_FALSE(dialog.isNull());
     EXPECT_TRUE(dialog->chkCpLTR->isChecked());
     EXPECT_EQ(dialog->chkCpLTR->text(), ZMText("ZMDiffSyncCopyNItemsL2R").arg(4));
     EXPECT_FALSE(dialog->chkDelL->isEnabled());

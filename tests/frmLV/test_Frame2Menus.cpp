@@ -730,11 +730,10 @@ TEST_F(Frame2MenuTest, AlternativeViewDocksAboveTheListAndGoesAfterTheEvent)
     QPointer<QWidget> flow = new QWidget;
     Pane->ShowAlternativeView(flow, &feed);
     QWidget *dock = Pane->AlternativeViewDock();
-    QTest::qWait(20); // laid out
-    EXPECT_TRUE(dock->isVisible());
+    const auto aboveTheList = [&] { return dock->geometry().bottom() < Pane->Views()->mapTo(Pane, QPoint(0, 0)).y() + 1; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return dock->isVisible() && aboveTheList(); }, 5000)) << "laid out above the list";
     EXPECT_EQ(flow->parentWidget(), dock);
     EXPECT_LE(dock->height(), Pane->height() / 3);
-    EXPECT_LT(dock->geometry().bottom(), Pane->Views()->mapTo(Pane, QPoint(0, 0)).y() + 1);
     Pane->HideAlternativeView();
     EXPECT_FALSE(dock->isVisible());
     EXPECT_EQ(Pane->AlternativeFrmLV(), nullptr);

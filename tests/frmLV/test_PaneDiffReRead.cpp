@@ -7,11 +7,14 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "zmOperationServiceScope.h"
+#include "platform/uDirectoryWatch.h"
 #include "zmTestEnv.h"
 
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QMainWindow>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -41,12 +44,18 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
         Pane->ChangePath(Root);
         ASSERT_TRUE(QTest::qWaitFor([&] { return Listed() && Controler()->Count() > Files; }, 8000));
-        QTest::qWait(300); // the watch is armed once the folder is shown
+        // The watch is armed once the folder is shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            return Pane->DirectoryWatch()->Active() && QDir::cleanPath(Pane->DirectoryWatch()->Directory()) == QDir::cleanPath(Root);
+        }, 8000));
     }
     void TearDown() override { TCommonFrmLVModel::DiffReReadFrom = FSavedFrom; }
 
     TFrmLVControler *Controler() const { return Pane->Controler(); }
     bool Listed() const { return !Controler()->ModelInUseForThisFS()->IsListingInProgress() && !Pane->IsRefreshing(); }
+    // The pane has taken up the change its watch reported (a burst of them is
+    // handled once it settled) and no comparison is running.
+    bool ChangeHandled() const { return Pane->WatchCanRefresh() && !Controler()->ModelInUseForThisFS()->IsReReadingByDifference(); }
     int Row(const QString &name) const
     {
         for (int i = 0; i < Controler()->Count(); ++i)
@@ -147,11 +156,12 @@ TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
     const int count = Controler()->Count();
     ASSERT_TRUE(shell->ReReadByDifference([](bool) {}));
     ASSERT_TRUE(shell->IsReReadingByDifference());
+    QSignalSpy watched(Pane->DirectoryWatch(), &TDirectoryWatch::Changed);
     ASSERT_TRUE(shell->RenameItem(Row(Name(42)), QStringLiteral("renamed.txt")));
     EXPECT_FALSE(shell->IsReReadingByDifference());
     // The watch sees the rename and the folder is compared again.
-    QTest::qWait(800);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Listed(); }, 8000));
+    ASSERT_TRUE(!watched.isEmpty() || watched.wait(8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ChangeHandled() && Listed(); }, 8000));
     EXPECT_GE(Row(QStringLiteral("renamed.txt")), 0);
     EXPECT_LT(Row(Name(42)), 0);
     EXPECT_EQ(Controler()->Count(), count);
@@ -168,14 +178,15 @@ TEST_F(PaneDiffReRead, AChangeDuringABackgroundSortIsComparedOnceTheOrderIsAppli
     shell->SortGatherSlice = 1; // one entry a turn: the order stays pending for many turns
     const std::map<QString, PFSItem> before = Records();
 
+    QSignalSpy watched(Pane->DirectoryWatch(), &TDirectoryWatch::Changed);
     ASSERT_TRUE(Write(Name(200), "more", QIODevice::Append));
     // Keep an order pending past the moment the watch's change is handled.
-    QElapsedTimer pending;
-    pending.start();
-    while (pending.elapsed() < 600) {
+    const QDeadlineTimer deadline(15000);
+    while (watched.isEmpty() || !ChangeHandled()) {
         if (!shell->IsSortPending())
             Controler()->SortList(dcSize);
         ASSERT_TRUE(shell->IsSortPending());
+        ASSERT_FALSE(deadline.hasExpired()) << "the watch saw no change";
         QTest::qWait(1);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] {

@@ -19,8 +19,7 @@ TEST(IncrementalSearch, CollectsUntilPause)
     EXPECT_EQ(search.UpdateBuffer(QStringLiteral("a")), QStringLiteral("a"));
     EXPECT_EQ(search.UpdateBuffer(QStringLiteral("b")), QStringLiteral("ab"));
     EXPECT_EQ(search.UpdateBuffer(QStringLiteral("\t")), QStringLiteral("ab")); // not printable
-    QTest::qWait(400);
-    EXPECT_TRUE(search.Buffer().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return search.Buffer().isEmpty(); }, 5000)) << "emptied after the pause";
     EXPECT_EQ(search.UpdateBuffer(QStringLiteral("c")), QStringLiteral("c"));
     search.Reset();
     EXPECT_TRUE(search.Buffer().isEmpty());
@@ -50,7 +49,7 @@ TEST(LongPressTracker, ReportsAHeldStillPress)
     QList<QWidget *> pressed;
     QObject::connect(&window.Tracker, &TLongPressTracker::OnLongPress, [&](QWidget *control) { pressed.append(control); });
     QTest::mousePress(window.Edit, Qt::LeftButton, {}, QPoint(10, 10));
-    QTest::qWait(300);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !pressed.isEmpty(); }, 5000));
     EXPECT_EQ(pressed, QList<QWidget *>{window.Edit});
     QTest::mouseRelease(window.Edit, Qt::LeftButton, {}, QPoint(10, 10));
 }

@@ -566,8 +566,10 @@ TEST_F(ShellFolderList, ABigFolderIsShownInPartsAndCompletedSorted)
     // A listing left for another folder is stopped; nothing of it arrives later.
     ASSERT_TRUE(Model.SetPath(big, false));
     ASSERT_TRUE(Model.SetPath(Root, false));
-    QTest::qWait(200);
-    EXPECT_FALSE(Model.IsListingInProgress());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsListingInProgress(); }, 10000));
+    EXPECT_EQ(Model.Path, Root);
+    EXPECT_EQ(Model.Count(), 8);
+    QTest::qWait(200); // time for a late piece of the left listing, were one sent
     EXPECT_EQ(Model.Path, Root);
     EXPECT_EQ(Model.Count(), 8);
 }

@@ -3,6 +3,7 @@
 // (check boxes, rubber band, rename editor) reaches the pane only through its
 // events.
 #include "frmLV/clsLVItemModel.h"
+#include "frmLV/clsLongPressTracker.h"
 #include "frmLV/frmLVListViewSync.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmSmartViewSync.h"
@@ -294,14 +295,19 @@ TEST_F(ViewFrame, TypeAheadFindsItemsByTheirFirstLetters)
     view->setFocus();
     QTest::keyClick(view, Qt::Key_A, Qt::NoModifier);
     EXPECT_EQ(Frame.FocusedItemIndex(), 1);
+    // The pause after which typing starts a new search.
+    const auto pause = [&] {
+        const TIncrementalSearch *typed = Frame.findChild<TIncrementalSearch *>();
+        return typed && QTest::qWaitFor([&] { return typed->Buffer().isEmpty(); }, 5000);
+    };
     // A second "a" after a pause moves on (the match ignores case).
-    QTest::qWait(1100);
+    ASSERT_TRUE(pause());
     QTest::keyClicks(view, QStringLiteral("a"));
     EXPECT_EQ(Frame.FocusedItemIndex(), 3);
     // "ap" typed quickly: the search starts at the focused item.
     QTest::keyClicks(view, QStringLiteral("p"));
     EXPECT_EQ(Frame.FocusedItemIndex(), 4);
-    QTest::qWait(1100);
+    ASSERT_TRUE(pause());
     QTest::keyClicks(view, QStringLiteral("ap")); // wraps to "apple", then stays on it
     EXPECT_EQ(Frame.FocusedItemIndex(), 1);
     // Writing the item count empties the buffer.
@@ -596,9 +602,13 @@ TEST_F(ViewFrame, AThumbnailRepaintsOnlyItsOwnCell)
     QVector<int> painted;
     Frame.OnLVQueryThumbnail = [&](int i, const QRect &, QPainter *) { painted << i; };
     Frame.SetViewMode(vmThumbs);
-    QTest::qWait(100); // the view lays its cells out and paints them all once
-    EXPECT_GT(painted.size(), 5) << "every visible cell asks for its thumbnail";
-    painted.clear();
+    // The view lays its cells out and paints them all once, then rests.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted.size() > 5; }, 5000)) << "every visible cell asks for its thumbnail";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        painted.clear();
+        QApplication::processEvents();
+        return painted.isEmpty();
+    }, 5000));
     for (int n = 0; n < 3; ++n)
         Frame.RepaintItem(4); // results arriving close together
     QApplication::processEvents();

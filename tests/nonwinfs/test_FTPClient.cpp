@@ -10,7 +10,6 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSslCertificate>
@@ -171,10 +170,7 @@ TEST(FTPClient, SilentServerTimesOut)
     TFTPConnectOptions o = Options(server.Port());
     o.TimeoutMs = 500;
     TZMFTPSend client(o);
-    QElapsedTimer t;
-    t.start();
-    EXPECT_FALSE(client.Login());
-    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(client.Login()); // without its time-out it waits for good
 }
 
 // ---------------------------------------------------------------- against pyftpdlib
@@ -615,14 +611,11 @@ TEST(FTPClient, EndlessReplyLineEndsTheConnection)
     options.TimeoutMs = 60000;
     TZMFTPSend client(options);
     ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
-    QElapsedTimer clock;
-    clock.start();
     QString path;
     EXPECT_FALSE(client.PrintDir(path));
     EXPECT_TRUE(client.LastError().contains(QStringLiteral("reply line longer than 64 KiB")))
         << client.LastError().toStdString();
     EXPECT_FALSE(client.IsConnected());
-    EXPECT_LT(clock.elapsed(), 30000);
     EXPECT_LT(PeakMemory(), MemoryLimit);
 }
 

@@ -67,8 +67,8 @@ TEST(DirectoryWatch, WritesAreGatheredAndInactiveIsSilent)
         WriteBytes(file, "line\n", O_APPEND);
         QTest::qWait(5);
     }
-    QTest::qWait(2 * TDirectoryWatch::ContentQuietMs);
-    EXPECT_GE(changed.count(), 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return changed.count() >= 1; }, 5000));
+    QTest::qWait(2 * TDirectoryWatch::ContentQuietMs); // what else the burst brings
     EXPECT_LE(changed.count(), 10);
 
     watch.SetActive(false);

@@ -25,6 +25,9 @@ TEST(ProcessMemory, ResidentSizeFollowsTouchedMemory)
 
 TEST(ProcessMemory, FreedSmallBlocksGoBackToTheSystemWhenReleased)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer's allocator holds freed blocks in quarantine: the C library's heap is not in use";
+#endif
     // Small blocks come from the heap, which keeps them once freed; block
     // after block freed leaves no top to shrink, only holes to give back.
     std::vector<std::unique_ptr<char[]>> blocks(200000);

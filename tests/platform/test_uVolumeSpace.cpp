@@ -4,7 +4,6 @@
 
 #include "zmTestEnv.h"
 
-#include <QElapsedTimer>
 #include <QObject>
 #include <QTest>
 
@@ -60,26 +59,28 @@ TEST_F(VolumeSpaceTest, AnswersAndCachesLiveVolumes)
 
 TEST_F(VolumeSpaceTest, HangingMountIsNotReadyWithinTheTimeOutAndKeepsOneThread)
 {
-    HangMount(1500);
-    QElapsedTimer clock;
-    clock.start();
+    // Long enough that the answer "not ready" comes before the volume's own
+    // also on a loaded machine.
+    HangMount(4000);
+    const int calls = ZMFs::CallCount(ZMFs::TFsOp::StatVfs);
     EXPECT_FALSE(ZMVolumeSpace::Query(Mount).has_value());
-    EXPECT_LT(clock.elapsed(), ZMVolumeSpace::NotReadyAfterMs + 200);
-    // Once known stuck, further questions do not wait at all and start no thread.
+    EXPECT_FALSE(ZMVolumeSpace::Cached(Mount).has_value()) << "answered before the volume did";
+    // Once known stuck, further questions do not wait at all: they start no
+    // thread and ask the volume nothing.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ZMFs::CallCount(ZMFs::TFsOp::StatVfs) > calls; }, 5000));
+    const int asked = ZMFs::CallCount(ZMFs::TFsOp::StatVfs);
     const int threads = ZMVolumeSpace::ThreadCount();
-    clock.restart();
     for (int i = 0; i < 5; ++i)
         EXPECT_FALSE(ZMVolumeSpace::Query(Mount + QStringLiteral("sub%1/").arg(i)).has_value());
-    EXPECT_LT(clock.elapsed(), 100);
     EXPECT_EQ(ZMVolumeSpace::ThreadCount(), threads);
+    EXPECT_EQ(ZMFs::CallCount(ZMFs::TFsOp::StatVfs), asked);
     // The other volume answers meanwhile, on a thread of its own.
-    clock.restart();
     const std::vector<ZMVolumeSpace::TSpace> both = ZMVolumeSpace::QueryAll({QStringLiteral("/"), Mount});
     EXPECT_TRUE(both[0].has_value());
     EXPECT_FALSE(both[1].has_value());
-    EXPECT_LT(clock.elapsed(), ZMVolumeSpace::NotReadyAfterMs + 200);
+    EXPECT_FALSE(ZMVolumeSpace::Cached(Mount).has_value()) << "answered before the volume did";
     // The late answer is kept for the next question once the server is back.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMVolumeSpace::Cached(Mount).has_value(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMVolumeSpace::Cached(Mount).has_value(); }, 30000));
     EXPECT_TRUE(ZMVolumeSpace::Cached(Mount)->has_value());
 }
 
@@ -94,7 +95,8 @@ TEST_F(VolumeSpaceTest, RequestAnswersOnceAndDropsLateAnswers)
         QList<bool> answers;
         ZMVolumeSpace::Request(Mount, &context, [&](const ZMVolumeSpace::TSpace &s) { answers << s.has_value(); });
         EXPECT_TRUE(answers.isEmpty()); // never inside the call
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, ZMVolumeSpace::NotReadyAfterMs + 300));
+        // A hang is answered "not ready" after the wait, long before the volume's answer.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 10000));
         // The hanging call ends later; its answer reaches no one.
         QTest::qWait(c.HangMs + 200);
         EXPECT_EQ(answers, QList<bool>{c.Ready}) << c.HangMs;

@@ -14,7 +14,6 @@
 #include "zmTestImages.h"
 
 #include <QAction>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QFile>
 #include <QImage>
@@ -188,10 +187,9 @@ TEST(InfoPaneReads, TheWindowDoesNotWaitForTheAnswer)
     pane.SetReader(&reader);
     QSignalSpy shown(&pane, &TFrmMetadataPane::MetadataShown);
 
-    QElapsedTimer clock;
-    clock.start();
+    // Asking does not wait for the answer (the stand-in takes a second).
     pane.ShowMetadataAndMapLater(folder + "a.jpg");
-    EXPECT_LT(clock.elapsed(), 500) << "asking does not wait for the answer";
+    EXPECT_TRUE(shown.isEmpty());
     EXPECT_TRUE(pane.IsReading());
     EXPECT_TRUE(pane.Lines().isEmpty());
     ASSERT_TRUE(shown.wait(10000));

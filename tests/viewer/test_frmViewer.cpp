@@ -515,8 +515,7 @@ TEST(ViewerFrame, TheFileLabelTurnsIntoAnEditOnAClick)
     auto *label = f.Frame.findChild<QLabel *>("lblFileName");
     auto *edit = f.Frame.findChild<QLineEdit *>("edCurFile");
     ASSERT_TRUE(label && edit);
-    QTest::qWait(50);
-    EXPECT_TRUE(label->text().contains(QChar(0x2026))) << "shortened: " << qPrintable(label->text());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().contains(QChar(0x2026)); }, 5000)) << "shortened: " << qPrintable(label->text());
     EXPECT_TRUE(label->text().endsWith("R&D notes.txt")) << "its end kept: " << qPrintable(label->text());
     QTest::mouseClick(label, Qt::LeftButton);
     EXPECT_TRUE(edit->isVisible());
