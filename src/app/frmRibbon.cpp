@@ -119,6 +119,20 @@ void Rebind(QToolButton *button, QAction *action)
     button->setDefaultAction(action);
 }
 
+// A button whose label follows a state is as wide as its widest label, so
+// that the buttons beside it stay where the user found them.
+void KeepWidestLabelWidth(QToolButton *button, const QList<QAction *> &labels)
+{
+    const QString shown = button->text();
+    int widest = 0;
+    for (const QAction *action : labels) {
+        button->setText(action->text());
+        widest = std::max(widest, button->sizeHint().width());
+    }
+    button->setText(shown);
+    button->setMinimumWidth(widest);
+}
+
 QAction *AddDynamic(QMenu *menu, const QString &text)
 {
     QAction *entry = menu->addAction(text);
@@ -984,8 +998,14 @@ void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
     // The Thumb Flow, the sixth view, shows over the details view.
     const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
     if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
-        if (FViewModeButton)
+        if (FViewModeButton) {
             Rebind(FViewModeButton, viewAction);
+            QList<QAction *> views;
+            for (const char *base : ViewActionBases)
+                if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
+                    views << view;
+            KeepWidestLabelWidth(FViewModeButton, views);
+        }
 }
 
 void TfrmRibbonMenus::ApplyTexts()

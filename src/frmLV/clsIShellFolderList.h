@@ -181,6 +181,9 @@ private:
                          bool nameFromShell);
     PFSItem MakeUpDirItem(const ItemIdList &parentList);
     void SetupColumns(bool online);
+    // The Trash's own columns: where each item was and when it was deleted.
+    bool ShowsTrashColumns() const;
+    void EnsureTrashDetails(TFSItem &item);
     QString ResolvePathText(const QString &text) const;
 
     QString FFolderText;
@@ -195,4 +198,6 @@ private:
     std::unique_ptr<QObject> FNotifier; // lives on the UI thread; folder-size workers post to it
     struct TDirSizeRun;
     std::unique_ptr<TDirSizeRun> FDirSizeRun;
+    class TTrashColumns;
+    std::unique_ptr<TTrashColumns> FTrashColumns;
 };

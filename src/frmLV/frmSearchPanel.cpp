@@ -15,6 +15,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QApplication>
+#include <QPointer>
+#include <QMouseEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -36,10 +39,44 @@ namespace {
 
 // The history is offered in a list as the user types, never filled in: what
 // was typed is what is searched for.
+//
+// A click beside the offered list closes it and still reaches what was
+// clicked: the list would otherwise take that click for itself, and what the
+// user then types would land in the box the list belonged to.
+class TCompletionClickThrough : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *popup = qobject_cast<QWidget *>(watched);
+        if (!popup || event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        if (popup->rect().contains(popup->mapFromGlobal(global)))
+            return false;
+        popup->hide();
+        QPointer<QWidget> target = QApplication::widgetAt(global);
+        if (!target || target->window() == popup->window())
+            return true;
+        const QPointF local = target->mapFromGlobal(press->globalPosition());
+        QMouseEvent again(QEvent::MouseButtonPress, local, press->scenePosition(), press->globalPosition(), press->button(),
+                          press->buttons(), press->modifiers());
+        QCoreApplication::sendEvent(target, &again); // the press also gives the focus, as a click does
+        return true;
+    }
+};
+
 void OfferCompletions(QComboBox *box)
 {
-    if (QCompleter *completer = box->completer())
+    if (QCompleter *completer = box->completer()) {
         completer->setCompletionMode(QCompleter::PopupCompletion);
+        // Installed after the completer's own filter, so it is asked first.
+        completer->popup()->installEventFilter(new TCompletionClickThrough(completer));
+    }
 }
 
 
@@ -169,6 +206,7 @@ TfrmSearchPanel::TfrmSearchPanel(QWidget *parent) : QWidget(parent)
     connect(btnFolderList, &QToolButton::clicked, this, &TfrmSearchPanel::ChooseFolder);
     connect(cboFileMasksLite->lineEdit(), &QLineEdit::returnPressed, this, &TfrmSearchPanel::btnSearchClick);
     connect(cboFileMasks->lineEdit(), &QLineEdit::returnPressed, this, &TfrmSearchPanel::btnSearchClick);
+    connect(cboFileContent->lineEdit(), &QLineEdit::returnPressed, this, &TfrmSearchPanel::btnSearchClick);
     connect(&FProgressTimer, &QTimer::timeout, this, &TfrmSearchPanel::UpdateSearchProgress);
     FProgressTimer.setInterval(100);
     ResetCriteria();

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSpinBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -238,6 +239,39 @@ TEST_F(SearchPanel, TypedMasksAreSearchedAsTypedWithTheHistoryOnlyOffered)
     TSearchCriteria criteria = Criteria();
     EXPECT_EQ(criteria.Files.FileName, QStringLiteral("*"));
     ZMSettings::FilterHistory.clear();
+}
+
+// With the name history offered, a click into the phrase field closes the
+// list and puts the caret there: what is typed next is the phrase. Enter in
+// the phrase field starts the search.
+TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhraseAndEnterThereSearches)
+{
+    ZMSettings::FilterHistory = {QStringLiteral("*.md"), QStringLiteral("*.mdx")};
+    ZMSettings::ContentHistory.clear();
+    Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
+    QLineEdit *names = Panel->cboFileMasks->lineEdit();
+    QLineEdit *phrase = Panel->cboFileContent->lineEdit();
+    names->setFocus();
+    names->clear();
+    QTest::keyClicks(names, QStringLiteral("*.m"));
+    QAbstractItemView *offered = Panel->cboFileMasks->completer()->popup();
+    ASSERT_TRUE(QTest::qWaitFor([offered] { return offered->isVisible(); }, 5000)) << "the history is offered";
+    QTest::mouseClick(phrase, Qt::LeftButton, {}, phrase->rect().center());
+    EXPECT_FALSE(offered->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([phrase] { return phrase->hasFocus(); }, 5000)) << "the click reached the phrase field";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("needle"));
+    EXPECT_EQ(Panel->cboFileContent->currentText(), QStringLiteral("needle"));
+    EXPECT_EQ(Panel->cboFileMasks->currentText(), QStringLiteral("*.m"));
+
+    // No pane behind this panel: a started search says so.
+    QSignalSpy errors(Panel.get(), &TfrmSearchPanel::SearchError);
+    QTest::keyClick(phrase, Qt::Key_Return);
+    EXPECT_EQ(errors.count(), 1) << "Enter in the phrase field starts the search";
+    EXPECT_TRUE(ZMSettings::ContentHistory.contains(QStringLiteral("needle")));
+    ZMSettings::FilterHistory.clear();
+    ZMSettings::ContentHistory.clear();
 }
 
 TEST_F(SearchPanel, AClickedSectionOpensToShowItsWholePageAndTheOthersCloseUpToIt)
