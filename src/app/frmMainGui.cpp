@@ -794,18 +794,24 @@ void TfrmMainGui::GetUserSettings()
 }
 
 // The chosen font for the whole window: ribbon, menus, bars and panes, and
-// the hints; the system's font otherwise.
+// the hints; the system's font otherwise. The favourites bar and the status
+// bar show it in bold.
 void TfrmMainGui::ApplyGuiFont()
 {
-    if (ZMSettings::GUIFontUseSystem || ZMSettings::GUIFont.isEmpty())
-        return;
-    QFont font(ZMSettings::GUIFont);
-    if (ZMSettings::GUIFontSize > 0)
-        font.setPointSize(ZMSettings::GUIFontSize);
-    setFont(font);
-    // Menus and hints are windows of their own: they take the font by class.
-    QApplication::setFont(font, "QMenu");
-    QToolTip::setFont(font);
+    if (!ZMSettings::GUIFontUseSystem && !ZMSettings::GUIFont.isEmpty()) {
+        QFont font(ZMSettings::GUIFont);
+        if (ZMSettings::GUIFontSize > 0)
+            font.setPointSize(ZMSettings::GUIFontSize);
+        setFont(font);
+        // Menus and hints are windows of their own: they take the font by class.
+        QApplication::setFont(font, "QMenu");
+        QToolTip::setFont(font);
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    statusBar()->setFont(bold);
+    if (FFavorites)
+        FFavorites->Bar()->setFont(bold);
 }
 
 void TfrmMainGui::SetUserSettings()

@@ -235,7 +235,9 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FFileButton->setText(Keyed(FFileButton, QStringLiteral("RibbonFile")));
     FFileButton->setPopupMode(QToolButton::InstantPopup);
     FFileButton->setAutoRaise(false);
-    FFileButton->setStyleSheet(QStringLiteral("QToolButton{padding:2px 12px;font-weight:bold;}"
+    // White on the skin's accent: the File button stands apart from the tabs.
+    FFileButton->setStyleSheet(QStringLiteral("QToolButton{padding:2px 12px;font-weight:bold;color:white;"
+                                              "background-color:palette(highlight);border:none;border-radius:2px;}"
                                               "QToolButton::menu-indicator{image:none;}"));
     row->addWidget(FFileButton);
 
