@@ -220,9 +220,6 @@ void TZMSkinManager::SetCurrentSkin(const QString &name)
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         UseZMStyle();
         QApplication::setPalette(CurrentSkin().Palette());
-        // Under a style sheet a window's font reaches its controls only so:
-        // otherwise the font the user chose would stop at the window.
-        QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
         qApp->setStyleSheet(CurrentSkin().StyleSheet());
     }
     emit SkinChanged();

@@ -793,15 +793,32 @@ void TfrmMainGui::GetUserSettings()
     SetSplitterPercent(FSplitterPercent);
 }
 
-// The chosen font for the whole window: ribbon, menus, bars and panes, and
-// the hints; the system's font otherwise. The favourites bar and the status
-// bar show it in bold.
+namespace {
+
+// A font for a bar and every control already in it: under the skin's style
+// sheet a font set on a widget does not reach the controls it holds (those
+// added later take it from the bar).
+void SetFontOfBar(QWidget *bar, const QFont &font)
+{
+    bar->setFont(font);
+    for (QWidget *control : bar->findChildren<QWidget *>())
+        if (!control->isWindow())
+            control->setFont(font);
+}
+
+} // namespace
+
+// The chosen font for the whole window: ribbon, menus, bars, breadcrumbs and
+// panes, and the hints; the system's font otherwise. It is the application's
+// font, so that it reaches every control under the skin's style sheet, also
+// those made later. The favourites bar and the status bar show it in bold.
 void TfrmMainGui::ApplyGuiFont()
 {
     if (!ZMSettings::GUIFontUseSystem && !ZMSettings::GUIFont.isEmpty()) {
         QFont font(ZMSettings::GUIFont);
         if (ZMSettings::GUIFontSize > 0)
             font.setPointSize(ZMSettings::GUIFontSize);
+        QApplication::setFont(font);
         setFont(font);
         // Menus and hints are windows of their own: they take the font by class.
         QApplication::setFont(font, "QMenu");
@@ -809,9 +826,9 @@ void TfrmMainGui::ApplyGuiFont()
     }
     QFont bold = font();
     bold.setBold(true);
-    statusBar()->setFont(bold);
+    SetFontOfBar(statusBar(), bold);
     if (FFavorites)
-        FFavorites->Bar()->setFont(bold);
+        SetFontOfBar(FFavorites->Bar(), bold);
 }
 
 void TfrmMainGui::SetUserSettings()

@@ -624,8 +624,7 @@ TLocationColumnKind TIShellFolderList::ColumnKind(int column)
     if (ShowsTrashColumns()) {
         if (column == TTrashColumns::tcDeleted)
             return TLocationColumnKind::Date;
-        const int asDefault = TTrashColumns::AsDefault(column);
-        return asDefault < 0 ? TLocationColumnKind::Text : ColumnKind(asDefault);
+        return column == TTrashColumns::tcSize ? TLocationColumnKind::Size : TLocationColumnKind::Text;
     }
     if (ColumnsAreShell())
         return TLocationColumnKind::Text;
@@ -647,12 +646,12 @@ int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &
 QString TIShellFolderList::SortText(PFSItem item, int column)
 {
     if (ShowsTrashColumns()) {
-        if (TTrashColumns::AsDefault(column) >= 0)
-            return SortText(item, TTrashColumns::AsDefault(column));
-        EnsureTrashDetails(*item);
-        return item->Extra().VirtColDetails.value(column);
-    }
-    if (ColumnsAreShell())
+        if (TTrashColumns::AsDefault(column) < 0) {
+            EnsureTrashDetails(*item);
+            return item->Extra().VirtColDetails.value(column);
+        }
+        column = TTrashColumns::AsDefault(column);
+    } else if (ColumnsAreShell())
         return column >= 1 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : item->DisplayName;
     switch (column) {

@@ -14,6 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QAbstractItemView>
 #include <QCompleter>
 #include <QApplication>
 #include <QPointer>
@@ -58,6 +59,8 @@ protected:
         const QPoint global = press->globalPosition().toPoint();
         if (popup->rect().contains(popup->mapFromGlobal(global)))
             return false;
+        // The press is handed on here; the system must not hand it on again.
+        popup->setAttribute(Qt::WA_NoMouseReplay);
         popup->hide();
         QPointer<QWidget> target = QApplication::widgetAt(global);
         if (!target || target->window() == popup->window())

@@ -7,6 +7,8 @@
 #include "Utils/uThumbnails.h"
 #include "UtilsUI/uSkins.h"
 #include "app/frmRibbon.h"
+#include "app/uFavoritesBar.h"
+#include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
@@ -137,6 +139,7 @@ TEST_F(MainWindowLooks, TheFontInTheSettingsDressesTheWholeWindow)
     const QFont before = QApplication::font("QMenu");
     const QFont systemFont = QApplication::font();
     const auto restore = qScopeGuard([&] {
+        QApplication::setFont(systemFont);
         QApplication::setFont(before, "QMenu");
         QFile::remove(SettingsFilePath);
         LoadSettings(SettingsFilePath);
@@ -152,11 +155,14 @@ TEST_F(MainWindowLooks, TheFontInTheSettingsDressesTheWholeWindow)
     ASSERT_NE(ribbonButton, nullptr);
     QMenu *menu = menus->Menu(1);
     ASSERT_NE(menu, nullptr);
-    QToolButton *centreButton = window->CenterToolBar()->findChild<QToolButton *>();
+    QToolButton *centreButton = nullptr;
+    for (QToolButton *button : window->CenterToolBar()->findChildren<QToolButton *>())
+        if (!centreButton && button->isEnabled() && !button->text().isEmpty())
+            centreButton = button;
     ASSERT_NE(centreButton, nullptr);
-    QWidget *crumbs = window->Frame21()->CrumbBar();
+    TZMCrumbBar *crumbs = window->Frame21()->CrumbBar();
     ASSERT_NE(crumbs, nullptr);
-    QWidget *crumb = crumbs->findChild<QAbstractButton *>();
+    QWidget *crumb = crumbs->SegmentButton(0);
     const struct
     {
         const char *Where;

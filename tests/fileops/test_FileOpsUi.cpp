@@ -561,6 +561,7 @@ TEST(DesktopAlert, UserButtonsDropDownMenuAndCloseHandler)
     TZMDesktopAlertButton *dropDown = alert->DropDownButton();
     ASSERT_TRUE(dropDown->isVisible());
     EXPECT_EQ(alert->CloseButton()->x() - dropDown->x(), 16);
+    const int closeRight = alert->CloseButton()->geometry().right();
     QTimer::singleShot(0, &menu, [&menu] {
         if (QTest::qWaitFor([&menu] { return menu.isVisible(); }, 5000))
             menu.close();
@@ -590,7 +591,7 @@ TEST(DesktopAlert, UserButtonsDropDownMenuAndCloseHandler)
         ASSERT_TRUE(QTest::qWaitForWindowExposed(fixed));
         EXPECT_EQ(fixed->DropDownButton()->isVisible(), withMenu);
         if (withMenu)
-            EXPECT_EQ(fixed->DropDownButton()->geometry().right(), fixed->CloseButton()->geometry().right());
+            EXPECT_EQ(fixed->DropDownButton()->geometry().right(), closeRight);
         EXPECT_TRUE(fixed->UserButtons().isEmpty());
         fixed->close();
     }
@@ -621,7 +622,7 @@ TEST(DesktopAlert, ReportsTheMouseAndFadesInItsSteps)
         return alert->windowOpacity() >= 1.0;
     }, 5000));
     for (double frame : frames)
-        EXPECT_NEAR(frame * 4, std::round(frame * 4), 1e-6) << "a frame of four steps: " << frame;
+        EXPECT_NEAR(frame * 4, std::round(frame * 4), 0.02) << "a frame of four steps: " << frame; // opacity keeps 8 bits
     ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
     QTest::mouseMove(alert, alert->rect().center());
     EXPECT_TRUE(QTest::qWaitFor([&] { return mouse.contains(QStringLiteral("enter")); }, 5000));

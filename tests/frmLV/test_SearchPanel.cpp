@@ -258,7 +258,8 @@ TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhraseAndEnterThereSear
     QTest::keyClicks(names, QStringLiteral("*.m"));
     QAbstractItemView *offered = Panel->cboFileMasks->completer()->popup();
     ASSERT_TRUE(QTest::qWaitFor([offered] { return offered->isVisible(); }, 5000)) << "the history is offered";
-    QTest::mouseClick(phrase, Qt::LeftButton, {}, phrase->rect().center());
+    // Through the window, as the system delivers it while the list is open.
+    QTest::mouseClick(Panel->windowHandle(), Qt::LeftButton, {}, phrase->mapTo(Panel.get(), phrase->rect().center()));
     EXPECT_FALSE(offered->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([phrase] { return phrase->hasFocus(); }, 5000)) << "the click reached the phrase field";
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("needle"));
