@@ -795,9 +795,8 @@ void TfrmMainGui::GetUserSettings()
 
 namespace {
 
-// A font for a bar and every control already in it: under the skin's style
-// sheet a font set on a widget does not reach the controls it holds (those
-// added later take it from the bar).
+// A font for a bar and every control already in it, whatever font a control
+// was given before.
 void SetFontOfBar(QWidget *bar, const QFont &font)
 {
     bar->setFont(font);
@@ -809,9 +808,9 @@ void SetFontOfBar(QWidget *bar, const QFont &font)
 } // namespace
 
 // The chosen font for the whole window: ribbon, menus, bars, breadcrumbs and
-// panes, and the hints; the system's font otherwise. It is the application's
-// font, so that it reaches every control under the skin's style sheet, also
-// those made later. The favourites bar and the status bar show it in bold.
+// panes, and the hints; the system's font otherwise. It is also the
+// application's font: a control made later under the skin's style sheet
+// starts from that one. The favourites bar and the status bar show it in bold.
 void TfrmMainGui::ApplyGuiFont()
 {
     if (!ZMSettings::GUIFontUseSystem && !ZMSettings::GUIFont.isEmpty()) {
@@ -820,9 +819,12 @@ void TfrmMainGui::ApplyGuiFont()
             font.setPointSize(ZMSettings::GUIFontSize);
         QApplication::setFont(font);
         setFont(font);
-        // Menus and hints are windows of their own: they take the font by class.
+        // Menus and hints are windows of their own: they take the font by
+        // class, and the menus made already take it here.
         QApplication::setFont(font, "QMenu");
         QToolTip::setFont(font);
+        for (QMenu *menu : findChildren<QMenu *>())
+            menu->setFont(font);
     }
     QFont bold = font();
     bold.setBold(true);

@@ -119,20 +119,6 @@ void Rebind(QToolButton *button, QAction *action)
     button->setDefaultAction(action);
 }
 
-// A button whose label follows a state is as wide as its widest label, so
-// that the buttons beside it stay where the user found them.
-void KeepWidestLabelWidth(QToolButton *button, const QList<QAction *> &labels)
-{
-    const QString shown = button->text();
-    int widest = 0;
-    for (const QAction *action : labels) {
-        button->setText(action->text());
-        widest = std::max(widest, button->sizeHint().width());
-    }
-    button->setText(shown);
-    button->setMinimumWidth(widest);
-}
-
 QAction *AddDynamic(QMenu *menu, const QString &text)
 {
     QAction *entry = menu->addAction(text);
@@ -736,15 +722,6 @@ void TfrmRibbonMenus::FillSelectionToolBar(QToolBar *selection)
 
 void TfrmRibbonMenus::FillViewToolBar(QToolBar *view)
 {
-    FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
-    FSideButtons.remove(FViewModeButton); // bound by the pane's view mode
-    FViewModeButton->setObjectName(QStringLiteral("ribViewMode"));
-    auto *views = new QMenu(FViewModeButton);
-    views->setObjectName(QStringLiteral("popViewModes"));
-    for (const char *base : ViewActionBases)
-        AddSideItem(views, QString::fromLatin1(base));
-    FViewModeButton->setMenu(views);
-    FViewModeButton->setPopupMode(QToolButton::MenuButtonPopup);
     AddMenuButton(view, QStringLiteral("MenuColumnSorting"), "view-sort-ascending",
                   NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
                                  [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
@@ -766,6 +743,18 @@ void TfrmRibbonMenus::FillViewToolBar(QToolBar *view)
     AddColumn(view, {"ActShowHideFavtab", "ActFavoritesManager"});
     AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
     AddColumn(view, {"ActShow%1ListTB*"});
+    // The view button's label names the pane's view and changes with it: it
+    // comes last, so that no other command of the tab moves when it does.
+    view->addSeparator();
+    FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
+    FSideButtons.remove(FViewModeButton); // bound by the pane's view mode
+    FViewModeButton->setObjectName(QStringLiteral("ribViewMode"));
+    auto *views = new QMenu(FViewModeButton);
+    views->setObjectName(QStringLiteral("popViewModes"));
+    for (const char *base : ViewActionBases)
+        AddSideItem(views, QString::fromLatin1(base));
+    FViewModeButton->setMenu(views);
+    FViewModeButton->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void TfrmRibbonMenus::FillToolsToolBar(QToolBar *tools)
@@ -1000,14 +989,8 @@ void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
     // The Thumb Flow, the sixth view, shows over the details view.
     const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
     if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
-        if (FViewModeButton) {
+        if (FViewModeButton)
             Rebind(FViewModeButton, viewAction);
-            QList<QAction *> views;
-            for (const char *base : ViewActionBases)
-                if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
-                    views << view;
-            KeepWidestLabelWidth(FViewModeButton, views);
-        }
 }
 
 void TfrmRibbonMenus::ApplyTexts()

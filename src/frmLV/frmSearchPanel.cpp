@@ -62,13 +62,14 @@ protected:
         // The press is handed on here; the system must not hand it on again.
         popup->setAttribute(Qt::WA_NoMouseReplay);
         popup->hide();
-        QPointer<QWidget> target = QApplication::widgetAt(global);
+        QWidget *target = QApplication::widgetAt(global);
         if (!target || target->window() == popup->window())
             return true;
+        // Posted: closing the list first gives the focus back to its box.
         const QPointF local = target->mapFromGlobal(press->globalPosition());
-        QMouseEvent again(QEvent::MouseButtonPress, local, press->scenePosition(), press->globalPosition(), press->button(),
-                          press->buttons(), press->modifiers());
-        QCoreApplication::sendEvent(target, &again); // the press also gives the focus, as a click does
+        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, press->scenePosition(),
+                                                            press->globalPosition(), press->button(), press->buttons(),
+                                                            press->modifiers()));
         return true;
     }
 };

@@ -224,8 +224,8 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
 // "Copy to" and "Move to" from the ribbon open the operation dialog on the
 // focused pane's selection with the other pane's folder as target; confirmed,
 // the file lands there.
-// The view button's label follows the pane's view; the View tab around it
-// stays where it is, so the same spot keeps hitting the same command.
+// The view button's label follows the pane's view; every button of the View
+// tab stays where it is, so the same spot keeps hitting the same command.
 TEST_F(Ribbon, TheViewTabStaysPutWhenTheViewButtonsLabelChanges)
 {
     Open();
@@ -239,8 +239,7 @@ TEST_F(Ribbon, TheViewTabStaysPutWhenTheViewButtonsLabelChanges)
         QStringList out;
         for (QToolButton *button : bar->findChildren<QToolButton *>())
             if (button->isVisible() && button->objectName().startsWith(u"rib"))
-                out << button->objectName() + u'@' + QString::number(button->mapTo(bar, QPoint()).x()) + u'+'
-                           + QString::number(button->width());
+                out << button->objectName() + u'@' + QString::number(button->mapTo(bar, QPoint()).x());
         return out;
     };
     QToolButton *viewButton = Button("ribViewMode");

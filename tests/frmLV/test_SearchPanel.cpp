@@ -22,6 +22,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSpinBox>
@@ -258,11 +259,23 @@ TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhraseAndEnterThereSear
     QTest::keyClicks(names, QStringLiteral("*.m"));
     QAbstractItemView *offered = Panel->cboFileMasks->completer()->popup();
     ASSERT_TRUE(QTest::qWaitFor([offered] { return offered->isVisible(); }, 5000)) << "the history is offered";
-    // Through the window, as the system delivers it while the list is open.
-    QTest::mouseClick(Panel->windowHandle(), Qt::LeftButton, {}, phrase->mapTo(Panel.get(), phrase->rect().center()));
+    // While the list is open the system hands every press to it, also one
+    // beside it: the press into the phrase field, as the list gets it.
+    const QPointF global = phrase->mapToGlobal(QPointF(phrase->rect().center()));
+    QMouseEvent press(QEvent::MouseButtonPress, offered->mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(offered, &press);
     EXPECT_FALSE(offered->isVisible());
-    ASSERT_TRUE(QTest::qWaitFor([phrase] { return phrase->hasFocus(); }, 5000)) << "the click reached the phrase field";
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("needle"));
+    // The panel's keyboard focus (the offscreen system may not hand the
+    // activation back once the list closed).
+    const auto inPhrase = [&] { return Panel->focusWidget() == phrase || Panel->focusWidget() == Panel->cboFileContent; };
+    ASSERT_TRUE(QTest::qWaitFor(inPhrase, 5000))
+        << "the click reached the phrase field; the focus is on "
+        << (Panel->focusWidget() ? Panel->focusWidget()->objectName().toStdString() + " in "
+                                       + Panel->focusWidget()->parentWidget()->objectName().toStdString()
+                                 : std::string("nothing"))
+        << ", the click found " << (QApplication::widgetAt(global.toPoint()) ? QApplication::widgetAt(global.toPoint())->parentWidget()->objectName().toStdString() : std::string("nothing"));
+    QTest::keyClicks(Panel->focusWidget(), QStringLiteral("needle"));
     EXPECT_EQ(Panel->cboFileContent->currentText(), QStringLiteral("needle"));
     EXPECT_EQ(Panel->cboFileMasks->currentText(), QStringLiteral("*.m"));
 
