@@ -220,9 +220,6 @@ void TZMSkinManager::SetCurrentSkin(const QString &name)
     if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
         UseZMStyle();
         QApplication::setPalette(CurrentSkin().Palette());
-        // A font set on a window reaches the controls it holds, as without a
-        // style sheet: else the font the user chose would stop at the window.
-        QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
         qApp->setStyleSheet(CurrentSkin().StyleSheet());
     }
     emit SkinChanged();

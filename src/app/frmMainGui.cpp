@@ -795,6 +795,25 @@ void TfrmMainGui::GetUserSettings()
 
 namespace {
 
+constexpr char KGuiFontGiven[] = "zmGuiFont";
+
+// The chosen family and size for every control a window holds, each keeping
+// its weight and slant: under the skin's style sheet a font set on a window
+// does not reach the controls it holds. A control given a font of its own (a
+// glyph font, a list's font) keeps that one.
+void SpreadGuiFont(QWidget *window, const QFont &font)
+{
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->isWindow() || (control->testAttribute(Qt::WA_SetFont) && !control->property(KGuiFontGiven).toBool()))
+            continue;
+        QFont mine = font;
+        mine.setWeight(control->font().weight());
+        mine.setItalic(control->font().italic());
+        control->setFont(mine);
+        control->setProperty(KGuiFontGiven, true);
+    }
+}
+
 // A font for a bar and every control already in it, whatever font a control
 // was given before.
 void SetFontOfBar(QWidget *bar, const QFont &font)
@@ -819,6 +838,7 @@ void TfrmMainGui::ApplyGuiFont()
             font.setPointSize(ZMSettings::GUIFontSize);
         QApplication::setFont(font);
         setFont(font);
+        SpreadGuiFont(this, font);
         // Menus and hints are windows of their own: they take the font by
         // class, and the menus made already take it here.
         QApplication::setFont(font, "QMenu");

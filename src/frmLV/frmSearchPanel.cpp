@@ -14,11 +14,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QCompleter>
-#include <QApplication>
-#include <QPointer>
-#include <QMouseEvent>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -40,47 +36,10 @@ namespace {
 
 // The history is offered in a list as the user types, never filled in: what
 // was typed is what is searched for.
-//
-// A click beside the offered list closes it and still reaches what was
-// clicked: the list would otherwise take that click for itself, and what the
-// user then types would land in the box the list belonged to.
-class TCompletionClickThrough : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *popup = qobject_cast<QWidget *>(watched);
-        if (!popup || event->type() != QEvent::MouseButtonPress)
-            return false;
-        const auto *press = static_cast<QMouseEvent *>(event);
-        const QPoint global = press->globalPosition().toPoint();
-        if (popup->rect().contains(popup->mapFromGlobal(global)))
-            return false;
-        // The press is handed on here; the system must not hand it on again.
-        popup->setAttribute(Qt::WA_NoMouseReplay);
-        popup->hide();
-        QWidget *target = QApplication::widgetAt(global);
-        if (!target || target->window() == popup->window())
-            return true;
-        // Posted: closing the list first gives the focus back to its box.
-        const QPointF local = target->mapFromGlobal(press->globalPosition());
-        QCoreApplication::postEvent(target, new QMouseEvent(QEvent::MouseButtonPress, local, press->scenePosition(),
-                                                            press->globalPosition(), press->button(), press->buttons(),
-                                                            press->modifiers()));
-        return true;
-    }
-};
-
 void OfferCompletions(QComboBox *box)
 {
-    if (QCompleter *completer = box->completer()) {
+    if (QCompleter *completer = box->completer())
         completer->setCompletionMode(QCompleter::PopupCompletion);
-        // Installed after the completer's own filter, so it is asked first.
-        completer->popup()->installEventFilter(new TCompletionClickThrough(completer));
-    }
 }
 
 

@@ -22,7 +22,6 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSpinBox>
@@ -242,49 +241,21 @@ TEST_F(SearchPanel, TypedMasksAreSearchedAsTypedWithTheHistoryOnlyOffered)
     ZMSettings::FilterHistory.clear();
 }
 
-// With the name history offered, a click into the phrase field closes the
-// list and puts the caret there: what is typed next is the phrase. Enter in
-// the phrase field starts the search.
-TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhraseAndEnterThereSearches)
+// Enter in the phrase field starts the search, as it does in the name field.
+TEST_F(SearchPanel, EnterInThePhraseFieldStartsTheSearch)
 {
-    ZMSettings::FilterHistory = {QStringLiteral("*.md"), QStringLiteral("*.mdx")};
     ZMSettings::ContentHistory.clear();
     Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
     Panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
-    QLineEdit *names = Panel->cboFileMasks->lineEdit();
     QLineEdit *phrase = Panel->cboFileContent->lineEdit();
-    names->setFocus();
-    names->clear();
-    QTest::keyClicks(names, QStringLiteral("*.m"));
-    QAbstractItemView *offered = Panel->cboFileMasks->completer()->popup();
-    ASSERT_TRUE(QTest::qWaitFor([offered] { return offered->isVisible(); }, 5000)) << "the history is offered";
-    // While the list is open the system hands every press to it, also one
-    // beside it: the press into the phrase field, as the list gets it.
-    const QPointF global = phrase->mapToGlobal(QPointF(phrase->rect().center()));
-    QMouseEvent press(QEvent::MouseButtonPress, offered->mapFromGlobal(global), global, Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(offered, &press);
-    EXPECT_FALSE(offered->isVisible());
-    // The panel's keyboard focus (the offscreen system may not hand the
-    // activation back once the list closed).
-    const auto inPhrase = [&] { return Panel->focusWidget() == phrase || Panel->focusWidget() == Panel->cboFileContent; };
-    ASSERT_TRUE(QTest::qWaitFor(inPhrase, 5000))
-        << "the click reached the phrase field; the focus is on "
-        << (Panel->focusWidget() ? Panel->focusWidget()->objectName().toStdString() + " in "
-                                       + Panel->focusWidget()->parentWidget()->objectName().toStdString()
-                                 : std::string("nothing"))
-        << ", the click found " << (QApplication::widgetAt(global.toPoint()) ? QApplication::widgetAt(global.toPoint())->parentWidget()->objectName().toStdString() : std::string("nothing"));
-    QTest::keyClicks(Panel->focusWidget(), QStringLiteral("needle"));
-    EXPECT_EQ(Panel->cboFileContent->currentText(), QStringLiteral("needle"));
-    EXPECT_EQ(Panel->cboFileMasks->currentText(), QStringLiteral("*.m"));
-
+    phrase->setFocus();
+    QTest::keyClicks(phrase, QStringLiteral("needle"));
     // No pane behind this panel: a started search says so.
     QSignalSpy errors(Panel.get(), &TfrmSearchPanel::SearchError);
     QTest::keyClick(phrase, Qt::Key_Return);
     EXPECT_EQ(errors.count(), 1) << "Enter in the phrase field starts the search";
     EXPECT_TRUE(ZMSettings::ContentHistory.contains(QStringLiteral("needle")));
-    ZMSettings::FilterHistory.clear();
     ZMSettings::ContentHistory.clear();
 }
 
