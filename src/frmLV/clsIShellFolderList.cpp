@@ -613,6 +613,21 @@ void TIShellFolderList::EnsureTrashDetails(TFSItem &item)
         FTrashColumns->GetColumnText(item.ID(), column, details[column]);
 }
 
+// In the Trash: the text of one of its own columns (true), or the default
+// column that a column of the Trash shows, in place of the column.
+bool TIShellFolderList::TrashOwnText(PFSItem item, int &column, QString &text)
+{
+    if (!ShowsTrashColumns())
+        return false;
+    if (TTrashColumns::AsDefault(column) >= 0) {
+        column = TTrashColumns::AsDefault(column);
+        return false;
+    }
+    EnsureTrashDetails(*item);
+    text = item->Extra().VirtColDetails.value(column);
+    return true;
+}
+
 // The Trash's columns sort as the default ones do: by the engine's keys.
 bool TIShellFolderList::ColumnsAreShell()
 {
@@ -645,13 +660,9 @@ int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &
 
 QString TIShellFolderList::SortText(PFSItem item, int column)
 {
-    if (ShowsTrashColumns()) {
-        if (TTrashColumns::AsDefault(column) < 0) {
-            EnsureTrashDetails(*item);
-            return item->Extra().VirtColDetails.value(column);
-        }
-        column = TTrashColumns::AsDefault(column);
-    } else if (ColumnsAreShell())
+    if (QString own; TrashOwnText(item, column, own))
+        return own;
+    if (ColumnsAreShell())
         return column >= 1 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : item->DisplayName;
     switch (column) {
@@ -742,13 +753,9 @@ void TIShellFolderList::PrepareItem(TFSItem &item)
 
 QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSetting)
 {
-    if (ShowsTrashColumns()) {
-        if (TTrashColumns::AsDefault(column) < 0) {
-            EnsureTrashDetails(*item);
-            return item->Extra().VirtColDetails.value(column);
-        }
-        column = TTrashColumns::AsDefault(column);
-    } else if (ColumnsAreShell())
+    if (QString own; TrashOwnText(item, column, own))
+        return own;
+    if (ColumnsAreShell())
         return column >= 0 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : QString();
     switch (column) {

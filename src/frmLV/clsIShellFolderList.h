@@ -184,6 +184,7 @@ private:
     // The Trash's own columns: where each item was and when it was deleted.
     bool ShowsTrashColumns() const;
     void EnsureTrashDetails(TFSItem &item);
+    bool TrashOwnText(PFSItem item, int &column, QString &text);
     QString ResolvePathText(const QString &text) const;
 
     QString FFolderText;

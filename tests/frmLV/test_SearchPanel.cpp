@@ -241,7 +241,8 @@ TEST_F(SearchPanel, TypedMasksAreSearchedAsTypedWithTheHistoryOnlyOffered)
     ZMSettings::FilterHistory.clear();
 }
 
-// Enter in the phrase field starts the search, as it does in the name field.
+// Enter in the phrase field starts the search, as it does in the name field,
+// once: a second start would stop the first.
 TEST_F(SearchPanel, EnterInThePhraseFieldStartsTheSearch)
 {
     ZMSettings::ContentHistory.clear();
@@ -256,6 +257,10 @@ TEST_F(SearchPanel, EnterInThePhraseFieldStartsTheSearch)
     QTest::keyClick(phrase, Qt::Key_Return);
     EXPECT_EQ(errors.count(), 1) << "Enter in the phrase field starts the search";
     EXPECT_TRUE(ZMSettings::ContentHistory.contains(QStringLiteral("needle")));
+    QLineEdit *names = Panel->cboFileMasks->lineEdit();
+    names->setFocus();
+    QTest::keyClick(names, Qt::Key_Return);
+    EXPECT_EQ(errors.count(), 2) << "Enter in the name field starts it once";
     ZMSettings::ContentHistory.clear();
 }
 
