@@ -35,6 +35,9 @@ int TZMImageList::GetSystemIconIndex(const QString &Path)
 
 int TZMImageList::GetSystemIconIndex(const ItemIdList &FullID)
 {
+    // The first to ask (a side panel filled before any list asked for an
+    // icon) finds the system image list ready, not an index of -1.
+    InitSystemImageLists();
     return FullID.IsNone() ? -1 : GetSystemIconIndexOfPIDL(FullID);
 }
 

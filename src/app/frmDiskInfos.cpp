@@ -49,7 +49,24 @@ QTableWidget *NewValueList(QWidget *parent)
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setSelectionBehavior(QAbstractItemView::SelectRows);
     list->setShowGrid(false);
+    // Rows a line of text high, as few as the panel holds: a panel is as tall
+    // as its rows and never scrolls (FitToRows).
+    const int rowHeight = list->fontMetrics().height() + 2;
+    list->verticalHeader()->setMinimumSectionSize(rowHeight);
+    list->verticalHeader()->setDefaultSectionSize(rowHeight);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return list;
+}
+
+// A value list as large as its rows and texts, so that every row shows.
+void FitToRows(QTableWidget *list)
+{
+    list->resizeColumnToContents(0);
+    list->resizeColumnToContents(1);
+    const int frame = 2 * list->frameWidth();
+    list->setFixedHeight(list->verticalHeader()->length() + frame);
+    list->setMinimumWidth(list->columnWidth(0) + list->columnWidth(1) + frame);
 }
 
 void AddRow(QTableWidget *list, const QString &title, const QString &value)
@@ -185,6 +202,11 @@ void TDiskInfos::Populate()
     for (const auto &[key, value] : flags)
         AddRow(ValueListEditor3, ZMText(key), YesNo(value && space));
     ComboBoxEx1->setCurrentIndex(ComboBoxEx1->findData(DiskToAnalyse));
+    for (QTableWidget *list : {ValueListEditor1, ValueListEditor2, ValueListEditor3})
+        FitToRows(list);
+    // The dialog grows to show every row of the volume now shown.
+    layout()->activate();
+    resize(size().expandedTo(minimumSizeHint()));
 }
 
 void TDiskInfos::ApplyGauge(const ZMVolumeSpace::TSpace &space)

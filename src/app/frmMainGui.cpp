@@ -830,19 +830,64 @@ void TfrmMainGui::GetUserSettings()
     SetSplitterPercent(FSplitterPercent);
 }
 
-// The chosen font for the whole window: ribbon, menus, bars and panes, and
-// the hints; the system's font otherwise.
+namespace {
+
+constexpr char KGuiFontGiven[] = "zmGuiFont";
+
+// The chosen family and size for every control a window holds, each keeping
+// its weight and slant: under the skin's style sheet a font set on a window
+// does not reach the controls it holds. A control given a font of its own (a
+// glyph font, a list's font) keeps that one.
+void SpreadGuiFont(QWidget *window, const QFont &font)
+{
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->isWindow() || (control->testAttribute(Qt::WA_SetFont) && !control->property(KGuiFontGiven).toBool()))
+            continue;
+        QFont mine = font;
+        mine.setWeight(control->font().weight());
+        mine.setItalic(control->font().italic());
+        control->setFont(mine);
+        control->setProperty(KGuiFontGiven, true);
+    }
+}
+
+// A font for a bar and every control already in it, whatever font a control
+// was given before.
+void SetFontOfBar(QWidget *bar, const QFont &font)
+{
+    bar->setFont(font);
+    for (QWidget *control : bar->findChildren<QWidget *>())
+        if (!control->isWindow())
+            control->setFont(font);
+}
+
+} // namespace
+
+// The chosen font for the whole window: ribbon, menus, bars, breadcrumbs and
+// panes, and the hints; the system's font otherwise. It is also the
+// application's font: a control made later under the skin's style sheet
+// starts from that one. The favourites bar and the status bar show it in bold.
 void TfrmMainGui::ApplyGuiFont()
 {
-    if (ZMSettings::GUIFontUseSystem || ZMSettings::GUIFont.isEmpty())
-        return;
-    QFont font(ZMSettings::GUIFont);
-    if (ZMSettings::GUIFontSize > 0)
-        font.setPointSize(ZMSettings::GUIFontSize);
-    setFont(font);
-    // Menus and hints are windows of their own: they take the font by class.
-    QApplication::setFont(font, "QMenu");
-    QToolTip::setFont(font);
+    if (!ZMSettings::GUIFontUseSystem && !ZMSettings::GUIFont.isEmpty()) {
+        QFont font(ZMSettings::GUIFont);
+        if (ZMSettings::GUIFontSize > 0)
+            font.setPointSize(ZMSettings::GUIFontSize);
+        QApplication::setFont(font);
+        setFont(font);
+        SpreadGuiFont(this, font);
+        // Menus and hints are windows of their own: they take the font by
+        // class, and the menus made already take it here.
+        QApplication::setFont(font, "QMenu");
+        QToolTip::setFont(font);
+        for (QMenu *menu : findChildren<QMenu *>())
+            menu->setFont(font);
+    }
+    QFont bold = font();
+    bold.setBold(true);
+    SetFontOfBar(statusBar(), bold);
+    if (FFavorites)
+        SetFontOfBar(FFavorites->Bar(), bold);
 }
 
 void TfrmMainGui::SetUserSettings()

@@ -221,7 +221,9 @@ TZMRibbon::TZMRibbon(QWidget *parent) : QWidget(parent)
     FFileButton->setText(Keyed(FFileButton, QStringLiteral("RibbonFile")));
     FFileButton->setPopupMode(QToolButton::InstantPopup);
     FFileButton->setAutoRaise(false);
-    FFileButton->setStyleSheet(QStringLiteral("QToolButton{padding:2px 12px;font-weight:bold;}"
+    // White on the skin's accent: the File button stands apart from the tabs.
+    FFileButton->setStyleSheet(QStringLiteral("QToolButton{padding:2px 12px;font-weight:bold;color:white;"
+                                              "background-color:palette(highlight);border:none;border-radius:2px;}"
                                               "QToolButton::menu-indicator{image:none;}"));
     row->addWidget(FFileButton);
 
@@ -720,15 +722,6 @@ void TfrmRibbonMenus::FillSelectionToolBar(QToolBar *selection)
 
 void TfrmRibbonMenus::FillViewToolBar(QToolBar *view)
 {
-    FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
-    FSideButtons.remove(FViewModeButton); // bound by the pane's view mode
-    FViewModeButton->setObjectName(QStringLiteral("ribViewMode"));
-    auto *views = new QMenu(FViewModeButton);
-    views->setObjectName(QStringLiteral("popViewModes"));
-    for (const char *base : ViewActionBases)
-        AddSideItem(views, QString::fromLatin1(base));
-    FViewModeButton->setMenu(views);
-    FViewModeButton->setPopupMode(QToolButton::MenuButtonPopup);
     AddMenuButton(view, QStringLiteral("MenuColumnSorting"), "view-sort-ascending",
                   NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
                                  [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
@@ -750,6 +743,18 @@ void TfrmRibbonMenus::FillViewToolBar(QToolBar *view)
     AddColumn(view, {"ActShowHideFavtab", "ActFavoritesManager"});
     AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
     AddColumn(view, {"ActShow%1ListTB*"});
+    // The view button's label names the pane's view and changes with it: it
+    // comes last, so that no other command of the tab moves when it does.
+    view->addSeparator();
+    FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
+    FSideButtons.remove(FViewModeButton); // bound by the pane's view mode
+    FViewModeButton->setObjectName(QStringLiteral("ribViewMode"));
+    auto *views = new QMenu(FViewModeButton);
+    views->setObjectName(QStringLiteral("popViewModes"));
+    for (const char *base : ViewActionBases)
+        AddSideItem(views, QString::fromLatin1(base));
+    FViewModeButton->setMenu(views);
+    FViewModeButton->setPopupMode(QToolButton::MenuButtonPopup);
 }
 
 void TfrmRibbonMenus::FillToolsToolBar(QToolBar *tools)

@@ -1,5 +1,6 @@
 #include "fileops/uDesktopAlert.h"
 
+#include "UtilsUI/uDarkStyle.h"
 #include "lang/uLang.h"
 
 #include <QAction>
@@ -11,15 +12,14 @@
 #include <QHash>
 #include <QLabel>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPushButton>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -37,9 +37,7 @@ constexpr int KIconColumn = 40;
 constexpr int KCloseSide = 15;
 constexpr int KGripWidth = 50;
 constexpr int KMargin = 8; // from the edge of the work area and between stacked alerts
-// Animation: steps x interval.
-constexpr int KStartMs = 10 * 25;
-constexpr int KEndMs = 10 * 50;
+constexpr int KUserButtonSide = 21;
 
 QRect WorkArea()
 {
@@ -66,7 +64,61 @@ QPoint CornerOrigin(TDesktopAlertPosition corner, const QRect &area, const QSize
     return {x, y};
 }
 
+QChar GlyphOfType(TDesktopAlertButtonType type)
+{
+    const TCaptionGlyphs &glyphs = CaptionGlyphs();
+    switch (type) {
+    case abtArrowLeft: return glyphs.LeftArrow;
+    case abtArrowRight: return glyphs.RightArrow;
+    case abtClose: return glyphs.Close;
+    case abtMaximize: return glyphs.Maximize;
+    case abtMinimize: return glyphs.Minimize;
+    case abtDropDown:
+    case abtDropDownChevron: return glyphs.DownArrow;
+    case abtRestore: return glyphs.Restore;
+    case abtImage: break;
+    }
+    return QChar();
+}
+
 } // namespace
+
+TZMDesktopAlertButton::TZMDesktopAlertButton(TDesktopAlertButtonType toolType, QWidget *parent)
+    : QToolButton(parent), FToolType(toolType)
+{
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(KUserButtonSide, KUserButtonSide);
+    setFont(CaptionGlyphFont());
+}
+
+void TZMDesktopAlertButton::SetImages(const QList<QIcon> &images, int imageIndex)
+{
+    FImages = images;
+    FImageIndex = imageIndex;
+    update();
+}
+
+void TZMDesktopAlertButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (underMouse() || isDown()) {
+        QColor hover = palette().color(QPalette::Highlight);
+        hover.setAlpha(isDown() ? 120 : 60);
+        painter.fillRect(rect(), hover);
+    }
+    if (FToolType == abtImage) {
+        if (FImageIndex >= 0 && FImageIndex < FImages.size() && !FImages[FImageIndex].isNull()) {
+            const QSize side = QSize(16, 16).boundedTo(size());
+            QRect where(QPoint(), side);
+            where.moveCenter(rect().center());
+            FImages[FImageIndex].paint(&painter, where);
+        }
+        return;
+    }
+    painter.setPen(palette().color(isEnabled() ? QPalette::WindowText : QPalette::PlaceholderText));
+    painter.drawText(rect(), Qt::AlignCenter, QString(GlyphOfType(FToolType)));
+}
 
 TZMDesktopAlert::TZMDesktopAlert(QWidget *owner)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
@@ -94,13 +146,25 @@ TZMDesktopAlert::TZMDesktopAlert(QWidget *owner)
     QFont bold = FHeader->font();
     bold.setBold(true);
     FHeader->setFont(bold);
-    FCloseButton = new QPushButton(QStringLiteral("\u00d7"), this);
+    FCloseButton = new TZMDesktopAlertButton(abtClose, this);
     FCloseButton->setObjectName(QStringLiteral("tbClose"));
-    FCloseButton->setFlat(true);
     FCloseButton->setFixedSize(KCloseSide, KCloseSide);
-    FCloseButton->setFocusPolicy(Qt::NoFocus);
-    connect(FCloseButton, &QPushButton::clicked, this, &QWidget::close);
+    connect(FCloseButton, &QToolButton::clicked, this, [this] {
+        if (OnCloseButtonClick)
+            OnCloseButtonClick();
+        else
+            close();
+    });
+    // The drop-down button stands 16 pixels left of the close button, and in
+    // its place when closing is not offered.
+    FDropDownButton = new TZMDesktopAlertButton(abtDropDown, this);
+    FDropDownButton->setObjectName(QStringLiteral("tbDropDown"));
+    FDropDownButton->setFixedSize(KCloseSide, KCloseSide);
+    FDropDownButton->setPopupMode(QToolButton::InstantPopup);
+    FDropDownButton->hide();
+    headerRow->setSpacing(1);
     headerRow->addWidget(FHeader, 1);
+    headerRow->addWidget(FDropDownButton, 0, Qt::AlignTop);
     headerRow->addWidget(FCloseButton, 0, Qt::AlignTop);
     texts->addLayout(headerRow);
     FMessage = new QLabel(this);
@@ -126,14 +190,8 @@ TZMDesktopAlert::TZMDesktopAlert(QWidget *owner)
         if (!underMouse() && !FDragging)
             StartEnd();
     });
-    FAnimation = new QVariantAnimation(this);
-    connect(FAnimation, &QVariantAnimation::valueChanged, this, [this](const QVariant &v) { ShowFrame(v.toDouble()); });
-    connect(FAnimation, &QVariantAnimation::finished, this, [this] {
-        if (FEnding)
-            close();
-        else if (FDisplayMs > 0)
-            FDisplayTimer->start(FDisplayMs);
-    });
+    FStepTimer = new QTimer(this);
+    connect(FStepTimer, &QTimer::timeout, this, &TZMDesktopAlert::AnimationStep);
 }
 
 TZMDesktopAlert::~TZMDesktopAlert()
@@ -205,6 +263,8 @@ void TZMDesktopAlert::Execute()
     const bool clickable = (FOptions & daoCanClick) && isSignalConnected(QMetaMethod::fromSignal(&TZMDesktopAlert::MessageClicked));
     FMessage->setCursor(clickable ? Qt::PointingHandCursor : Qt::ArrowCursor);
     FCloseButton->setVisible(FOptions & daoCanClose);
+    FDropDownButton->setVisible(!FDropDownMenu.isNull());
+    RebuildUserButtons();
     setWindowFlag(Qt::WindowDoesNotAcceptFocus, !FAutoFocus);
     setAttribute(Qt::WA_ShowWithoutActivating, !FAutoFocus);
     setGeometry(PlacedGeometry());
@@ -230,14 +290,94 @@ void TZMDesktopAlert::Close(bool immediate)
         StartEnd();
 }
 
+void TZMDesktopAlert::SetDropDownMenu(QMenu *menu)
+{
+    if (FDropDownMenu)
+        disconnect(FDropDownMenu, nullptr, this, nullptr);
+    FDropDownMenu = menu;
+    FDropDownButton->setMenu(menu);
+    // Once the user has opened the menu, the alert leaves without fading.
+    if (menu)
+        connect(menu, &QMenu::aboutToShow, this, [this] { FEndInterval = 0; });
+    if (isVisible())
+        FDropDownButton->setVisible(menu != nullptr);
+}
+
+// One picture button per item, left to right along the bottom edge.
+void TZMDesktopAlert::RebuildUserButtons()
+{
+    qDeleteAll(FUserButtons);
+    FUserButtons.clear();
+    for (const TZMDesktopAlertButtonItem &item : std::as_const(FButtonItems)) {
+        auto *button = new TZMDesktopAlertButton(abtImage, this);
+        button->SetImages(FImages, item.ImageIndex);
+        button->setProperty("tag", item.Tag);
+        const std::function<void()> handler = item.OnClick;
+        connect(button, &QToolButton::clicked, this, [this, handler] { RunUserClick(handler); });
+        FUserButtons << button;
+    }
+    PlaceUserButtons();
+}
+
+void TZMDesktopAlert::PlaceUserButtons()
+{
+    for (int index = 0; index < FUserButtons.size(); ++index) {
+        TZMDesktopAlertButton *button = FUserButtons[index];
+        button->move(2 + (KUserButtonSide + 1) * index, height() - KUserButtonSide - 2);
+        button->raise();
+        button->show();
+    }
+}
+
+void TZMDesktopAlert::RunUserClick(const std::function<void()> &handler)
+{
+    const QPointer<TZMDesktopAlert> self(this);
+    const int endInterval = FEndInterval;
+    FEndInterval = 0;
+    if (handler)
+        handler();
+    if (!self)
+        return;
+    FEndInterval = endInterval;
+    if (!underMouse())
+        StartEnd();
+}
+
+void TZMDesktopAlert::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PlaceUserButtons();
+}
+
+// Each step of the start shows frame k of StartSteps, then k + 1; each step
+// of the end moves one frame further out; the last one closes.
 void TZMDesktopAlert::StartAnimation(bool ending)
 {
     FEnding = ending;
-    FAnimation->stop();
-    FAnimation->setDuration(ending ? KEndMs : KStartMs);
-    FAnimation->setStartValue(ending ? FVisible : 0.0);
-    FAnimation->setEndValue(ending ? 0.0 : 1.0);
-    FAnimation->start();
+    FDisplayTimer->stop();
+    FCurrentStep = 0;
+    ShowFrame(ending ? 1.0 : 0.0);
+    FStepTimer->start(ending ? FEndInterval : FStartInterval);
+}
+
+void TZMDesktopAlert::AnimationStep()
+{
+    if (!FEnding) {
+        ShowFrame(double(FCurrentStep) / FStartSteps);
+        if (++FCurrentStep < FStartSteps)
+            return;
+        FStepTimer->stop();
+        ShowFrame(1.0);
+        if (FDisplayMs > 0)
+            FDisplayTimer->start(FDisplayMs);
+        return;
+    }
+    ++FCurrentStep;
+    ShowFrame(1.0 - double(FCurrentStep) / FEndSteps);
+    if (FCurrentStep >= FEndSteps) {
+        FStepTimer->stop();
+        close();
+    }
 }
 
 void TZMDesktopAlert::ShowFrame(double progress)
@@ -263,7 +403,7 @@ void TZMDesktopAlert::AbortAnimation()
 {
     if (!FEnding)
         return;
-    FAnimation->stop();
+    FStepTimer->stop();
     FEnding = false;
     ShowFrame(1.0);
 }
@@ -278,11 +418,15 @@ void TZMDesktopAlert::enterEvent(QEnterEvent *event)
 {
     AbortAnimation();
     QWidget::enterEvent(event);
+    if (OnMouseEnter)
+        OnMouseEnter();
 }
 
 void TZMDesktopAlert::leaveEvent(QEvent *event)
 {
-    if (FDisplayMs > 0 && !FDragging && !FDisplayTimer->isActive() && FAnimation->state() != QAbstractAnimation::Running)
+    if (OnMouseLeave)
+        OnMouseLeave();
+    if (FDisplayMs > 0 && !FDragging && !FDisplayTimer->isActive() && !FStepTimer->isActive())
         StartEnd();
     QWidget::leaveEvent(event);
 }
@@ -354,7 +498,7 @@ bool TZMDesktopAlert::eventFilter(QObject *watched, QEvent *event)
 void TZMDesktopAlert::closeEvent(QCloseEvent *event)
 {
     FDisplayTimer->stop();
-    FAnimation->stop();
+    FStepTimer->stop();
     if (FLocation.Position == dapCustom) {
         FLocation.Top = y();
         FLocation.Left = x();

@@ -9,13 +9,15 @@
 #include <QColor>
 #include <QIcon>
 #include <QPointer>
+#include <QToolButton>
 #include <QWidget>
+
+#include <functional>
 
 class QAction;
 class QLabel;
-class QPushButton;
+class QMenu;
 class QTimer;
-class QVariantAnimation;
 
 // Options, as bits.
 enum TZMDesktopAlertOption : unsigned {
@@ -35,6 +37,39 @@ enum TDesktopAlertPosition {
 };
 
 enum TZMAlertStyle { asFade, asCenterGrow };
+
+enum TDesktopAlertButtonType {
+    abtArrowLeft, abtArrowRight, abtClose, abtMaximize, abtMinimize, abtDropDown, abtDropDownChevron, abtRestore, abtImage,
+};
+
+// A small button of the alert, 21 x 21: the window-button glyph of its type,
+// or, for abtImage, the picture ImageIndex of Images centred (nothing
+// without a valid one).
+class TZMDesktopAlertButton : public QToolButton
+{
+    Q_OBJECT
+public:
+    TZMDesktopAlertButton(TDesktopAlertButtonType toolType, QWidget *parent);
+    TDesktopAlertButtonType ToolType() const { return FToolType; }
+    void SetImages(const QList<QIcon> &images, int imageIndex);
+    int ImageIndex() const { return FImageIndex; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TDesktopAlertButtonType FToolType;
+    QList<QIcon> FImages;
+    int FImageIndex = -1;
+};
+
+// One user button of an alert, shown along its bottom edge.
+struct TZMDesktopAlertButtonItem
+{
+    int ImageIndex = -1;
+    std::function<void()> OnClick;
+    int Tag = 0;
+};
 
 struct TZMDesktopAlertColors
 {
@@ -66,6 +101,27 @@ public:
     void SetMessage(const QString &text);
     void SetIcon(const QIcon &icon);
     void SetDisplayDuration(int ms) { FDisplayMs = ms; }
+    // The fade or growth: so many steps, one every so many milliseconds
+    // (25 ms x 10 in, 50 ms x 10 out); never fewer than one step.
+    void SetStartInterval(int ms) { FStartInterval = qMax(0, ms); }
+    void SetStartSteps(int steps) { FStartSteps = qMax(1, steps); }
+    void SetEndInterval(int ms) { FEndInterval = qMax(0, ms); }
+    void SetEndSteps(int steps) { FEndSteps = qMax(1, steps); }
+    int StartInterval() const { return FStartInterval; }
+    int StartSteps() const { return FStartSteps; }
+    int EndInterval() const { return FEndInterval; }
+    int EndSteps() const { return FEndSteps; }
+    // The user buttons, built along the bottom edge when shown, with the
+    // pictures they take by index.
+    QList<TZMDesktopAlertButtonItem> &Buttons() { return FButtonItems; }
+    void SetImages(const QList<QIcon> &images) { FImages = images; }
+    // A menu behind the drop-down button, which shows only with one.
+    void SetDropDownMenu(QMenu *menu);
+    // Runs instead of closing when the close button is clicked.
+    std::function<void()> OnCloseButtonClick;
+    // The mouse came onto the alert, or left it.
+    std::function<void()> OnMouseEnter;
+    std::function<void()> OnMouseLeave;
     void SetOptions(unsigned options) { FOptions = options & daoCanMove ? options : options & ~daoCanMoveAnywhere; }
     unsigned Options() const { return FOptions; }
     void SetStyle(TZMAlertStyle style) { FStyle = style; }
@@ -85,7 +141,9 @@ public:
     QString Header() const;
     QString Message() const;
     QLabel *MessageLabel() const { return FMessage; }
-    QPushButton *CloseButton() const { return FCloseButton; }
+    TZMDesktopAlertButton *CloseButton() const { return FCloseButton; }
+    TZMDesktopAlertButton *DropDownButton() const { return FDropDownButton; }
+    QList<TZMDesktopAlertButton *> UserButtons() const { return FUserButtons; }
     // The strip at the top that the user drags the alert by.
     QRect CaptionStrip() const;
     // The visible part while growing or shrinking (the whole window otherwise).
@@ -100,6 +158,7 @@ signals:
 
 protected:
     void enterEvent(QEnterEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
@@ -111,7 +170,13 @@ protected:
 private:
     QRect PlacedGeometry() const;
     void StartAnimation(bool ending);
+    void AnimationStep();
     void ShowFrame(double progress); // 0 = hidden, 1 = whole
+    void RebuildUserButtons();
+    void PlaceUserButtons();
+    // Runs a handler the user started with no end animation in its way, then
+    // lets the alert go unless the mouse rests on it.
+    void RunUserClick(const std::function<void()> &handler);
     void AbortAnimation();
     void StartEnd();
     bool CanDragAt(const QPoint &pos) const;
@@ -120,10 +185,17 @@ private:
     QLabel *FIcon = nullptr;
     QLabel *FHeader = nullptr;
     QLabel *FMessage = nullptr;
-    QPushButton *FCloseButton = nullptr;
+    TZMDesktopAlertButton *FCloseButton = nullptr;
+    TZMDesktopAlertButton *FDropDownButton = nullptr;
+    QList<TZMDesktopAlertButton *> FUserButtons;
+    QList<TZMDesktopAlertButtonItem> FButtonItems;
+    QList<QIcon> FImages;
+    QPointer<QMenu> FDropDownMenu;
     QAction *FCloseAction = nullptr;
     QTimer *FDisplayTimer = nullptr;
-    QVariantAnimation *FAnimation = nullptr;
+    QTimer *FStepTimer = nullptr;
+    int FCurrentStep = 0;
+    int FStartInterval = 25, FStartSteps = 10, FEndInterval = 50, FEndSteps = 10;
     QPointer<QWidget> FOwner;
     QPointer<QWidget> FMainForm;
     TZMDesktopAlertColors FColors;

@@ -8,6 +8,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
+#include "platform/uTrash.h"
 #include "Utils/libFileQueries.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uOnlineStorage.h"
@@ -69,7 +70,24 @@ qint64 FolderSizeBelow(const QString &root, const std::atomic<bool> &cancel)
 class TTypeNameCache
 {
 public:
-    explicit TTypeNameCache(QString folderText) : FFolderText(std::move(folderText)) {}
+    // Made on the interface's thread: the language table is read there.
+    TTypeNameCache()
+        : FFolderText(ZMText("ZMShellFileFolder")), FLinkText(ZMText("ZMShellTypeOfLink")),
+          FBrokenLinkText(ZMText("ZMShellBrokenLink"))
+    {
+    }
+
+    // A symbolic link reads as the type of what it points to, marked as a
+    // link, so that it sorts beside its kind; one that leads nowhere says so.
+    QString LinkTypeName(const QString &linkPath)
+    {
+        const QString target = ZMPosix::CanonicalPath(linkPath);
+        FindData data;
+        if (target.isEmpty() || !GetFindData(target, data))
+            return FBrokenLinkText;
+        const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        return FLinkText.arg(TypeName(target.mid(target.lastIndexOf(u'/') + 1), data.dwFileAttributes, folder));
+    }
 
     QString TypeName(const QString &name, quint32 attributes, bool isFolder)
     {
@@ -120,7 +138,7 @@ private:
         return (suffix.isEmpty() ? comment : "[." + suffix + "]  " + comment).simplified();
     }
 
-    QString FFolderText;
+    QString FFolderText, FLinkText, FBrokenLinkText;
     QHash<QString, QString> FByTail;
     QHash<quint32, QString> FUntyped; // names no glob fits, by attributes
     std::optional<QRegularExpression> FDotlessGlobs;
@@ -148,7 +166,9 @@ PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, const FindData &data,
     item->IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
     item->IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
     if (types) {
-        item->TypeName = types->TypeName(data.cFileName, data.dwFileAttributes, item->IsFolder);
+        item->TypeName = item->IsLink && parent && !parent->Path.isEmpty()
+                             ? types->LinkTypeName(parent->Path + data.cFileName)
+                             : types->TypeName(data.cFileName, data.dwFileAttributes, item->IsFolder);
         item->GotTypeName = true;
     }
     return item;
@@ -177,6 +197,53 @@ struct TIShellFolderList::TDirSizeRun
     {
         for (auto &r : Runs)
             r->Cancel->store(true);
+    }
+};
+
+// The Trash's columns, as the desktop's Trash shows them: the name, the
+// folder each item was deleted from and when (its .trashinfo Path and
+// DeletionDate), its size and its type. Name, size and type are the default
+// columns' own.
+class TIShellFolderList::TTrashColumns : public TShellColumnSource
+{
+public:
+    enum TColumn { tcName, tcOrigin, tcDeleted, tcSize, tcType, tcCount };
+    // The default column that a Trash column shows; -1 for the Trash's own.
+    static int AsDefault(int column)
+    {
+        switch (column) {
+        case tcName: return dcName;
+        case tcSize: return dcSize;
+        case tcType: return dcType;
+        default: return -1;
+        }
+    }
+    bool GetColumnInfo(int column, TShellColumnInfo &info) override
+    {
+        static const char *const captions[tcCount] = {"ZMListColName", "ZMListColOriginalLocation",
+                                                      "ZMListColDeletionDate", "ZMListColSize", "ZMListColType"};
+        static const int averageChars[tcCount] = {40, 50, 25, 15, 25};
+        if (column < 0 || column >= tcCount)
+            return false;
+        info.Caption = ZMText(captions[column]);
+        info.Format = column == tcSize ? 1 : 0;
+        info.AverageChars = averageChars[column];
+        return true;
+    }
+    // The deletion date's text, then its file time as the sort key.
+    bool GetColumnText(const ItemIdList &child, int column, QString &text) override
+    {
+        if (child.Kind(0) != TItemKind::TrashEntry)
+            return false;
+        TTrashItem trashed;
+        if (!ReadTrashInfo(child.TrashDir(0), child.EntryName(0), trashed))
+            return false;
+        switch (column) {
+        case tcOrigin: text = QFileInfo(trashed.OriginalPath).path(); return true;
+        case tcDeleted: text = QLocale().toString(trashed.DeletionDate, QLocale::ShortFormat); return true;
+        case tcCount: text = QString::number(DateTimeToFileTime(trashed.DeletionDate.toUTC())); return true;
+        default: return false;
+        }
     }
 };
 
@@ -339,12 +406,12 @@ TZMJob::TWork TIShellFolderList::FolderReadingWork(const ShellFolderPtr &folder,
     const QString path = folder->FileSystemPath();
     const auto mount = MountOfPath(CurrentMounts(), path);
     const bool readOnly = mount && mount->ReadOnly;
-    const QString folderText = ZMText("ZMShellFileFolder");
+    const TTypeNameCache types; // the texts it needs, read here
     const TFSItemParentPtr parent = MakeItemParent(folder, list);
     // A big folder's statx are made in parts side by side; each part makes
     // its own records and hands them over in batches of its own.
     const int parts = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
-    return [parent, path, readOnly, sink, folderText, parts](TZMJob &job) {
+    return [parent, path, readOnly, sink, types, parts](TZMJob &job) {
         struct TPart
         {
             TTypeNameCache Types;
@@ -353,7 +420,7 @@ TZMJob::TWork TIShellFolderList::FolderReadingWork(const ShellFolderPtr &folder,
         };
         std::vector<std::unique_ptr<TPart>> state;
         for (int k = 0; k < parts; ++k) {
-            state.push_back(std::make_unique<TPart>(TPart{TTypeNameCache(folderText), {}, {}}));
+            state.push_back(std::make_unique<TPart>(TPart{types, {}, {}}));
             state.back()->SinceFlush.start();
         }
         const auto flush = [&](TPart &part) {
@@ -503,8 +570,16 @@ void TIShellFolderList::SetupColumns(bool online)
         return;
     const bool wasDefault = ColumnHeaders->IsDefaultColumns;
     ColumnHeaders->SetIsOnlineStorageFolder(online);
-    // No folder of ours announces columns of its own: the default set everywhere.
-    ColumnHeaders->InsertDefaultColumnHeaders();
+    if (FullPIDL == PIDLRecycleBin) {
+        // The Trash says where its items come from and when they went.
+        if (!FTrashColumns)
+            FTrashColumns = std::make_unique<TTrashColumns>();
+        ColumnHeaders->GetColumnsTitles(FTrashColumns.get(), FullPIDL);
+        ColumnHeaders->ApplyColumnTitles(true);
+    } else {
+        // Other folders of ours announce no columns of their own: the default set.
+        ColumnHeaders->InsertDefaultColumnHeaders();
+    }
     if (wasDefault != ColumnHeaders->IsDefaultColumns && OnColumnsChanged)
         OnColumnsChanged();
 }
@@ -522,9 +597,50 @@ bool TIShellFolderList::ReReadByDifference(std::function<void(bool applied)> don
 
 // ---------------------------------------------------------------- columns and texts
 
-bool TIShellFolderList::ColumnsAreShell() { return ColumnHeaders && !ColumnHeaders->IsDefaultColumns; }
+bool TIShellFolderList::ShowsTrashColumns() const
+{
+    return FTrashColumns && ColumnHeaders && !ColumnHeaders->IsDefaultColumns && FullPIDL == PIDLRecycleBin;
+}
+
+// The Trash's own texts of an item, read from its information file once.
+void TIShellFolderList::EnsureTrashDetails(TFSItem &item)
+{
+    if (item.Extra().VirtColDetails.size() > TTrashColumns::tcCount)
+        return;
+    QStringList &details = item.ExtraToWrite().VirtColDetails;
+    details = QStringList(TTrashColumns::tcCount + 1, QString());
+    for (int column : {int(TTrashColumns::tcOrigin), int(TTrashColumns::tcDeleted), int(TTrashColumns::tcCount)})
+        FTrashColumns->GetColumnText(item.ID(), column, details[column]);
+}
+
+// In the Trash: the text of one of its own columns (true), or the default
+// column that a column of the Trash shows, in place of the column.
+bool TIShellFolderList::TrashOwnText(PFSItem item, int &column, QString &text)
+{
+    if (!ShowsTrashColumns())
+        return false;
+    if (TTrashColumns::AsDefault(column) >= 0) {
+        column = TTrashColumns::AsDefault(column);
+        return false;
+    }
+    EnsureTrashDetails(*item);
+    text = item->Extra().VirtColDetails.value(column);
+    return true;
+}
+
+// The Trash's columns sort as the default ones do: by the engine's keys.
+bool TIShellFolderList::ColumnsAreShell()
+{
+    return ColumnHeaders && !ColumnHeaders->IsDefaultColumns && !ShowsTrashColumns();
+}
+
 TLocationColumnKind TIShellFolderList::ColumnKind(int column)
 {
+    if (ShowsTrashColumns()) {
+        if (column == TTrashColumns::tcDeleted)
+            return TLocationColumnKind::Date;
+        return column == TTrashColumns::tcSize ? TLocationColumnKind::Size : TLocationColumnKind::Text;
+    }
     if (ColumnsAreShell())
         return TLocationColumnKind::Text;
     if (column == dcModified || column == dcLastAccess || column == dcCreated)
@@ -544,6 +660,8 @@ int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &
 
 QString TIShellFolderList::SortText(PFSItem item, int column)
 {
+    if (QString own; TrashOwnText(item, column, own))
+        return own;
     if (ColumnsAreShell())
         return column >= 1 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : item->DisplayName;
@@ -566,12 +684,21 @@ void TIShellFolderList::EnsureTypeName(TFSItem &item)
 {
     if (item.GotTypeName || item.IsUpDir)
         return;
-    item.TypeName = GetShellItemTypeName(item.FullID(), item.FileData, true).simplified();
+    if (item.IsLink && item.Parent && !item.Parent->Path.isEmpty())
+        item.TypeName = TTypeNameCache().LinkTypeName(item.Parent->Path + item.FileData.cFileName);
+    else
+        item.TypeName = GetShellItemTypeName(item.FullID(), item.FileData, true).simplified();
     item.GotTypeName = true;
 }
 
 quint64 TIShellFolderList::SortDate(PFSItem item, int column)
 {
+    if (ShowsTrashColumns()) {
+        if (column != TTrashColumns::tcDeleted)
+            return 0;
+        EnsureTrashDetails(*item);
+        return item->Extra().VirtColDetails.value(TTrashColumns::tcCount).toULongLong();
+    }
     switch (column) {
     case dcModified:
         return item->FileData.ftLastWriteTime;
@@ -626,6 +753,8 @@ void TIShellFolderList::PrepareItem(TFSItem &item)
 
 QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSetting)
 {
+    if (QString own; TrashOwnText(item, column, own))
+        return own;
     if (ColumnsAreShell())
         return column >= 0 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : QString();

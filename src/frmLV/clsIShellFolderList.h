@@ -187,6 +187,10 @@ private:
                          bool nameFromShell);
     PFSItem MakeUpDirItem(const ItemIdList &parentList);
     void SetupColumns(bool online);
+    // The Trash's own columns: where each item was and when it was deleted.
+    bool ShowsTrashColumns() const;
+    void EnsureTrashDetails(TFSItem &item);
+    bool TrashOwnText(PFSItem item, int &column, QString &text);
     QString ResolvePathText(const QString &text) const;
 
     QString FFolderText;
@@ -201,4 +205,6 @@ private:
     std::unique_ptr<QObject> FNotifier; // lives on the UI thread; folder-size workers post to it
     struct TDirSizeRun;
     std::unique_ptr<TDirSizeRun> FDirSizeRun;
+    class TTrashColumns;
+    std::unique_ptr<TTrashColumns> FTrashColumns;
 };

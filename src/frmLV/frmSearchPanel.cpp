@@ -20,6 +20,7 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPainter>
@@ -167,8 +168,9 @@ TfrmSearchPanel::TfrmSearchPanel(QWidget *parent) : QWidget(parent)
     connect(btnLoadSearch, &QPushButton::clicked, this, &TfrmSearchPanel::btnLoadSearchClick);
     connect(btnAdvSearch, &QPushButton::clicked, this, &TfrmSearchPanel::btnAdvSearchClick);
     connect(btnFolderList, &QToolButton::clicked, this, &TfrmSearchPanel::ChooseFolder);
-    connect(cboFileMasksLite->lineEdit(), &QLineEdit::returnPressed, this, &TfrmSearchPanel::btnSearchClick);
-    connect(cboFileMasks->lineEdit(), &QLineEdit::returnPressed, this, &TfrmSearchPanel::btnSearchClick);
+    // Enter in a text field searches (see eventFilter).
+    for (QComboBox *box : {cboFileMasksLite, cboFileMasks, cboFileContent})
+        box->lineEdit()->installEventFilter(this);
     connect(&FProgressTimer, &QTimer::timeout, this, &TfrmSearchPanel::UpdateSearchProgress);
     FProgressTimer.setInterval(100);
     ResetCriteria();
@@ -623,6 +625,23 @@ void TfrmSearchPanel::btnSearchClick()
     if (IsLite())
         cboFileMasks->setEditText(cboFileMasksLite->currentText());
     StartSearch();
+}
+
+// Enter in the name or phrase field starts the search, once: a field's own
+// Enter would come back from its combo box a second time, and a second
+// click of Search stops the search the first one started.
+bool TfrmSearchPanel::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        const bool field = watched == cboFileMasksLite->lineEdit() || watched == cboFileMasks->lineEdit()
+                           || watched == cboFileContent->lineEdit();
+        if (field && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            btnSearchClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmSearchPanel::btnExitClick()

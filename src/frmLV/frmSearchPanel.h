@@ -146,6 +146,9 @@ signals:
     // A search has ended and its results are shown.
     void SearchFinishedShown();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QFileDialog *NewSavedSearchDialog(const char *title, const char *name);
     void BuildLitePanel();

@@ -23,6 +23,8 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -122,9 +124,52 @@ TZMspTBXButton::TZMspTBXButton(const TBtnProperties &props, QWidget *parent) : Q
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setText(props.btnCaption);
     setToolTip(props.btnHint);
-    setStyleSheet(QStringLiteral("QToolButton { text-align: left; padding-left: 4px; }"));
+    setIconSize(QSize(16, 16)); // the small system icons
     if (props.btnImageIndex >= 0)
         setIcon(IconRegistry::Instance().Icon(props.btnImageIndex));
+}
+
+// A tool button centres its label; these buttons read as a list: picture and
+// caption from the left, the caption cut with an ellipsis.
+constexpr int KCaptionPadding = 4;
+
+QRect TZMspTBXButton::PictureRect() const
+{
+    const QSize size = icon().isNull() ? QSize(0, 0) : iconSize();
+    return QRect(QPoint(KCaptionPadding, (height() - size.height()) / 2), size);
+}
+
+QRect TZMspTBXButton::CaptionRect() const
+{
+    const QRect picture = PictureRect();
+    const int left = picture.isEmpty() ? KCaptionPadding : picture.right() + 1 + 2 * KCaptionPadding;
+    return QRect(left, 0, qMax(0, width() - left - KCaptionPadding), height());
+}
+
+QString TZMspTBXButton::ShownCaption() const
+{
+    return fontMetrics().elidedText(text(), Qt::ElideRight, CaptionRect().width());
+}
+
+QSize TZMspTBXButton::minimumSizeHint() const
+{
+    return QSize(PictureRect().width() + 3 * KCaptionPadding + fontMetrics().horizontalAdvance(QStringLiteral("\u2026")),
+                 ButtonHeight);
+}
+
+void TZMspTBXButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    option.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, option); // the frame and its states
+    if (!icon().isNull())
+        icon().paint(&painter, PictureRect(), Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                     isChecked() ? QIcon::On : QIcon::Off);
+    painter.drawItemText(CaptionRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, palette(), isEnabled(),
+                         ShownCaption(), QPalette::ButtonText);
 }
 
 bool TZMspTBXButton::event(QEvent *e)

@@ -70,9 +70,17 @@ public:
     // Keys the button takes ahead of the window's shortcuts (F-keys of FTP connections).
     std::function<bool(const QKeyEvent *)> FTakesKey;
 
+    // The caption as painted: left-aligned after the picture, cut with an
+    // ellipsis where the button is too narrow for it.
+    QString ShownCaption() const;
+    QRect CaptionRect() const;
+    QRect PictureRect() const;
+    QSize minimumSizeHint() const override;
+
 protected:
     bool event(QEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 };
 
 class TfrmPanelDrive2 : public QWidget

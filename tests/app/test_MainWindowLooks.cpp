@@ -3,9 +3,12 @@
 #include "zmMainWindowFixture.h"
 
 #include "Utils/libFileUtils.h"
+#include "platform/TZMIniFile.h"
 #include "Utils/uThumbnails.h"
 #include "UtilsUI/uSkins.h"
 #include "app/frmRibbon.h"
+#include "app/uFavoritesBar.h"
+#include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
@@ -15,6 +18,10 @@
 #include <QFontDatabase>
 #include <QAbstractItemView>
 #include <QMenu>
+#include <QFontMetrics>
+#include <QFontInfo>
+#include <QAbstractButton>
+#include <QLabel>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStatusBar>
@@ -94,41 +101,102 @@ TEST_F(MainWindowLooks, TheTitleCarriesTheVersionAndTheAdministratorMark)
     }
 }
 
-// The font chosen in the options is the whole window's: the ribbon, the
-// menus, the status bars and the panes.
-TEST_F(MainWindowLooks, TheChosenFontDressesRibbonMenusAndStatusBars)
+// The height of what is drawn on a widget: rows that differ from its
+// background (the pixel at its right end, half-way down).
+int InkHeight(QWidget *widget, const QRect &area)
+{
+    const QImage shot = widget->grab().toImage();
+    const QColor background = shot.pixelColor(shot.width() - 1, shot.height() / 2);
+    int top = -1, bottom = -1;
+    const QRect inside = area & shot.rect();
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            if (std::abs(shot.pixelColor(x, y).lightness() - background.lightness()) > 60) {
+                top = top < 0 ? y : top;
+                bottom = y;
+                break;
+            }
+    return top < 0 ? 0 : bottom - top + 1;
+}
+
+// The font chosen in the options, read from the settings file at start-up
+// under the skin's style sheet, is the whole window's: ribbon, menus, status
+// bars, breadcrumb, centre bar and panes; the favourites bar and the status
+// bar show it in bold, and the File button is white on the skin's accent.
+TEST_F(MainWindowLooks, TheFontInTheSettingsDressesTheWholeWindow)
 {
     const QString family = OtherFontFamily();
     if (family.isEmpty())
         GTEST_SKIP() << "only one font family installed";
-    ZMSettings::GUIFontUseSystem = false;
-    ZMSettings::GUIFont = family;
-    ZMSettings::GUIFontSize = 15;
+    constexpr int size = 20; // far from any system font's size: it shows in the pictures
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("General"), QStringLiteral("GUIFontUseSystem"), false);
+        ini.WriteString(QStringLiteral("General"), QStringLiteral("GUIFont"), family);
+        ini.WriteInteger(QStringLiteral("General"), QStringLiteral("GUIFontSize"), size);
+        ini.UpdateFile();
+    }
     const QFont before = QApplication::font("QMenu");
+    const QFont systemFont = QApplication::font();
+    const auto restore = qScopeGuard([&] {
+        QApplication::setFont(systemFont);
+        QApplication::setFont(before, "QMenu");
+        QFile::remove(SettingsFilePath);
+        LoadSettings(SettingsFilePath);
+    });
+    // As the program starts: the settings, then the skin with its style sheet, then the window.
+    LoadSettings(SettingsFilePath);
+    InitSkins();
+    ASSERT_FALSE(qApp->styleSheet().isEmpty());
     auto window = Open();
     TfrmRibbonMenus *menus = window->RibbonMenus();
-    QToolButton *button = menus->Ribbon()->TabToolBar(1)->findChild<QToolButton *>();
-    ASSERT_NE(button, nullptr);
+    TZMRibbon *ribbon = menus->Ribbon();
+    QToolButton *ribbonButton = ribbon->TabToolBar(1)->findChild<QToolButton *>();
+    ASSERT_NE(ribbonButton, nullptr);
     QMenu *menu = menus->Menu(1);
     ASSERT_NE(menu, nullptr);
+    QToolButton *centreButton = nullptr;
+    for (QToolButton *button : window->CenterToolBar()->findChildren<QToolButton *>())
+        if (!centreButton && button->isEnabled() && !button->text().isEmpty())
+            centreButton = button;
+    ASSERT_NE(centreButton, nullptr);
+    TZMCrumbBar *crumbs = window->Frame21()->CrumbBar();
+    ASSERT_NE(crumbs, nullptr);
+    QWidget *crumb = crumbs->SegmentButton(0);
     const struct
     {
         const char *Where;
-        QFont Font;
+        QWidget *Widget;
+        bool Bold;
     } parts[] = {
-        {"ribbon tabs", menus->Ribbon()->Tabs()->font()},
-        {"ribbon button", button->font()},
-        {"menu", menu->font()},
-        {"window status bar", window->statusBar()->font()},
-        {"pane", window->Frame21()->font()},
+        {"ribbon tabs", ribbon->Tabs(), false},
+        {"ribbon button", ribbonButton, false},
+        {"menu", menu, false},
+        {"window status bar", window->statusBar(), true},
+        {"status bar hint", window->statusBar()->findChild<QLabel *>(QStringLiteral("stbHint")), true},
+        {"favourites bar", window->Favorites()->Bar(), true},
+        {"breadcrumb", crumb ? crumb : crumbs, false},
+        {"centre bar", centreButton, false},
+        {"pane list", window->Frame21()->Views()->CurrentListView(), false},
     };
     for (const auto &part : parts) {
-        EXPECT_EQ(part.Font.family(), family) << part.Where;
-        EXPECT_EQ(part.Font.pointSize(), 15) << part.Where;
+        ASSERT_NE(part.Widget, nullptr) << part.Where;
+        const QFontInfo shown(part.Widget->font());
+        EXPECT_EQ(shown.family(), family) << part.Where;
+        EXPECT_EQ(part.Widget->font().pointSize(), size) << part.Where;
+        EXPECT_EQ(part.Widget->font().bold(), part.Bold) << part.Where;
     }
-    window.reset();
-    QApplication::setFont(before, "QMenu");
-    ZMSettings::GUIFontUseSystem = true;
+    // What is drawn: the ribbon's tab captions and a centre bar caption are
+    // as tall as the chosen size makes them, taller than the system's font.
+    const int chosenHeight = QFontMetrics(QFont(family, size)).capHeight();
+    const int systemHeight = QFontMetrics(systemFont).height();
+    ASSERT_GT(chosenHeight, systemHeight) << "the chosen size must stand out";
+    QTabBar *tabs = ribbon->Tabs();
+    EXPECT_GE(InkHeight(tabs, tabs->tabRect(0)), chosenHeight) << "ribbon tab";
+    EXPECT_GE(InkHeight(centreButton, centreButton->rect()), chosenHeight) << "centre bar";
+    // The File button: white text.
+    QToolButton *file = ribbon->FileButton();
+    EXPECT_EQ(file->palette().color(QPalette::ButtonText), QColor(Qt::white));
 }
 
 // Under a dark skin a disabled ribbon command fades: its picture stands out

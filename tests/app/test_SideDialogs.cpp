@@ -17,6 +17,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QTableWidget>
 
 TEST(DiskInfos, NumbersUnitsAndGaugeColours)
@@ -108,18 +109,29 @@ TEST_F(DiskInfosTest, ShowsAVolumeAndNeverAnother)
     EXPECT_EQ(dialog.ComboBoxEx1->currentIndex(), before);
 }
 
-TEST_F(DiskInfosTest, EveryTitleIsReadableWhenShown)
+// At the size it opens with, every row of the three panels shows whole:
+// titles and values, nothing behind a scroll bar.
+TEST_F(DiskInfosTest, EveryRowShowsWholeAtTheDefaultSize)
 {
     TDiskInfos dialog;
     dialog.DiskToAnalyse = QStringLiteral("/");
     dialog.Populate();
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    for (const QTableWidget *list : {dialog.ValueListEditor1, dialog.ValueListEditor2, dialog.ValueListEditor3})
-        for (int row = 0; row < list->rowCount(); ++row) {
-            const QString title = list->item(row, 0)->text();
-            EXPECT_GE(list->columnWidth(0), list->fontMetrics().horizontalAdvance(title)) << title.toStdString();
-        }
+    for (const QTableWidget *list : {dialog.ValueListEditor1, dialog.ValueListEditor2, dialog.ValueListEditor3}) {
+        const QRect viewport = list->viewport()->rect();
+        EXPECT_EQ(list->verticalScrollBar()->maximum(), 0);
+        EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+        for (int row = 0; row < list->rowCount(); ++row)
+            for (int column = 0; column < 2; ++column) {
+                const QTableWidgetItem *cell = list->item(row, column);
+                const QRect shown = list->visualItemRect(cell);
+                EXPECT_TRUE(viewport.contains(shown)) << cell->text().toStdString();
+                EXPECT_GE(shown.width(), list->fontMetrics().horizontalAdvance(cell->text())) << cell->text().toStdString();
+            }
+    }
+    EXPECT_EQ(dialog.ValueListEditor2->rowCount(), 6);
+    EXPECT_EQ(dialog.ValueListEditor3->rowCount(), 7);
 }
 
 // ---------------------------------------------------------------- create item

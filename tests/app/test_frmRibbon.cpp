@@ -227,6 +227,40 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
 // "Copy to" and "Move to" from the ribbon open the operation dialog on the
 // focused pane's selection with the other pane's folder as target; confirmed,
 // the file lands there.
+// The view button's label follows the pane's view; every button of the View
+// tab stays where it is, so the same spot keeps hitting the same command.
+TEST_F(Ribbon, TheViewTabStaysPutWhenTheViewButtonsLabelChanges)
+{
+    Open();
+    Focus(Window->Frame21());
+    ClickRibbonTab(Window.get(), 4); // View
+    QToolBar *bar = Menus->Ribbon()->TabToolBar(4);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([bar] { return bar->isVisible(); }, 5000));
+    const auto places = [bar] {
+        bar->layout()->activate();
+        QStringList out;
+        for (QToolButton *button : bar->findChildren<QToolButton *>())
+            if (button->isVisible() && button->objectName().startsWith(u"rib"))
+                out << button->objectName() + u'@' + QString::number(button->mapTo(bar, QPoint()).x());
+        return out;
+    };
+    QToolButton *viewButton = Button("ribViewMode");
+    ASSERT_NE(viewButton, nullptr);
+    const QStringList before = places();
+    ASSERT_GT(before.size(), 5);
+    QStringList labels;
+    for (const char *base : {"ActThumbs", "ActReportLarge", "ActList", "ActIcons", "ActReport"}) {
+        QAction *view = Window->Action(QString::fromLatin1(base) + u'L');
+        view->trigger();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewButton->text() == view->text(); }, 5000)) << base;
+        labels << viewButton->text();
+        EXPECT_EQ(places(), before) << base;
+    }
+    labels.removeDuplicates();
+    EXPECT_GT(labels.size(), 3) << "the label changed with the view";
+}
+
 TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
 {
     ZMTest::WriteFile(FLeft + "move.txt", "move");

@@ -26,6 +26,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QLabel>
+#include <QMenu>
+#include <QTimer>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
@@ -522,6 +524,120 @@ TEST(DesktopAlert, GrowsFromTheCentreInTheColoursItIsGiven)
     EXPECT_EQ(painted.pixelColor(0, alert->height() / 2), colors.Frame);
     Shoot(alert, "desktop-alert-colours");
     alert->close();
+}
+
+// The user buttons stand along the bottom edge, each with its picture, and
+// run their handler when clicked; the alert then goes. A drop-down button
+// shows only with a menu, left of the close button or in its place; a
+// close handler runs instead of closing.
+TEST(DesktopAlert, UserButtonsDropDownMenuAndCloseHandler)
+{
+    QPixmap red(16, 16), blue(16, 16);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    auto *alert = new TZMDesktopAlert;
+    alert->SetDisplayDuration(0);
+    alert->SetImages({QIcon(red), QIcon(blue)});
+    QStringList ran;
+    alert->Buttons() << TZMDesktopAlertButtonItem{1, [&] { ran << QStringLiteral("blue"); }, 7}
+                     << TZMDesktopAlertButtonItem{0, [&] { ran << QStringLiteral("red"); }, 8};
+    int closeClicks = 0;
+    alert->OnCloseButtonClick = [&] { ++closeClicks; };
+    QMenu menu;
+    menu.addAction(QStringLiteral("more"));
+    alert->SetDropDownMenu(&menu);
+    alert->Execute();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    const QList<TZMDesktopAlertButton *> buttons = alert->UserButtons();
+    ASSERT_EQ(buttons.size(), 2);
+    for (int index = 0; index < 2; ++index) {
+        EXPECT_EQ(buttons[index]->geometry(), QRect(2 + 22 * index, alert->height() - 23, 21, 21)) << index;
+        EXPECT_EQ(buttons[index]->ToolType(), abtImage);
+        EXPECT_EQ(buttons[index]->property("tag").toInt(), 7 + index);
+    }
+    // Each shows its own picture, centred.
+    const QImage first = buttons[0]->grab().toImage();
+    EXPECT_EQ(first.pixelColor(first.width() / 2, first.height() / 2), QColor(Qt::blue));
+    const QImage second = buttons[1]->grab().toImage();
+    EXPECT_EQ(second.pixelColor(second.width() / 2, second.height() / 2), QColor(Qt::red));
+
+    // The drop-down stands 16 pixels left of the close button and opens its menu.
+    TZMDesktopAlertButton *dropDown = alert->DropDownButton();
+    ASSERT_TRUE(dropDown->isVisible());
+    EXPECT_EQ(alert->CloseButton()->x() - dropDown->x(), 16);
+    const int closeRight = alert->CloseButton()->geometry().right();
+    QTimer::singleShot(0, &menu, [&menu] {
+        if (QTest::qWaitFor([&menu] { return menu.isVisible(); }, 5000))
+            menu.close();
+    });
+    QTest::mouseClick(dropDown, Qt::LeftButton);
+    EXPECT_EQ(alert->EndInterval(), 0) << "once the menu was opened, the alert leaves without fading";
+
+    // The close button runs its handler and the alert stays.
+    QTest::mouseClick(alert->CloseButton(), Qt::LeftButton);
+    EXPECT_EQ(closeClicks, 1);
+    EXPECT_TRUE(alert->isVisible());
+
+    QPointer<TZMDesktopAlert> shown(alert);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(ran, QStringList{QStringLiteral("red")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 5000)) << "it goes after a button's command";
+
+    // Without closing offered, the drop-down takes the close button's place;
+    // without a menu it does not show.
+    for (const bool withMenu : {true, false}) {
+        auto *fixed = new TZMDesktopAlert;
+        fixed->SetDisplayDuration(0);
+        fixed->SetOptions(daoAll & ~daoCanClose);
+        if (withMenu)
+            fixed->SetDropDownMenu(&menu);
+        fixed->Execute();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(fixed));
+        EXPECT_EQ(fixed->DropDownButton()->isVisible(), withMenu);
+        if (withMenu)
+            EXPECT_EQ(fixed->DropDownButton()->geometry().right(), closeRight);
+        EXPECT_TRUE(fixed->UserButtons().isEmpty());
+        fixed->close();
+    }
+}
+
+// The mouse on the alert is reported, and its leaving; the fade runs in the
+// steps it is given, and never in fewer than one.
+TEST(DesktopAlert, ReportsTheMouseAndFadesInItsSteps)
+{
+    QWidget elsewhere;
+    elsewhere.setGeometry(0, 0, 200, 200);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    auto *alert = new TZMDesktopAlert;
+    alert->SetDisplayDuration(0);
+    alert->SetStartSteps(0);
+    EXPECT_EQ(alert->StartSteps(), 1);
+    alert->SetStartSteps(4);
+    alert->SetStartInterval(30);
+    QStringList mouse;
+    alert->OnMouseEnter = [&] { mouse << QStringLiteral("enter"); };
+    alert->OnMouseLeave = [&] { mouse << QStringLiteral("leave"); };
+    QList<double> frames;
+    alert->Execute();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        if (frames.isEmpty() || frames.last() != alert->windowOpacity())
+            frames << alert->windowOpacity();
+        return alert->windowOpacity() >= 1.0;
+    }, 5000));
+    for (double frame : frames)
+        EXPECT_NEAR(frame * 4, std::round(frame * 4), 0.02) << "a frame of four steps: " << frame; // opacity keeps 8 bits
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(alert));
+    QTest::mouseMove(alert, alert->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mouse.contains(QStringLiteral("enter")); }, 5000));
+    QTest::mouseMove(&elsewhere, elsewhere.rect().center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mouse.contains(QStringLiteral("leave")); }, 5000));
+    // Steps of no time: out at once.
+    QPointer<TZMDesktopAlert> shown(alert);
+    alert->SetEndSteps(1);
+    alert->SetEndInterval(0);
+    alert->Close(false);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.isNull(); }, 5000));
 }
 
 TEST(LockedFile, FindsTheChildHoldingAFileAndTerminatesIt)

@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSpinBox>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimeEdit>
 
@@ -298,6 +299,29 @@ TEST_F(SearchPanel, TypedMasksAreSearchedAsTypedWithTheHistoryOnlyOffered)
     TSearchCriteria criteria = Criteria();
     EXPECT_EQ(criteria.Files.FileName, QStringLiteral("*"));
     ZMSettings::FilterHistory.clear();
+}
+
+// Enter in the phrase field starts the search, as it does in the name field,
+// once: a second start would stop the first.
+TEST_F(SearchPanel, EnterInThePhraseFieldStartsTheSearch)
+{
+    ZMSettings::ContentHistory.clear();
+    Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
+    Panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Panel.get()));
+    QLineEdit *phrase = Panel->cboFileContent->lineEdit();
+    phrase->setFocus();
+    QTest::keyClicks(phrase, QStringLiteral("needle"));
+    // No pane behind this panel: a started search says so.
+    QSignalSpy errors(Panel.get(), &TfrmSearchPanel::SearchError);
+    QTest::keyClick(phrase, Qt::Key_Return);
+    EXPECT_EQ(errors.count(), 1) << "Enter in the phrase field starts the search";
+    EXPECT_TRUE(ZMSettings::ContentHistory.contains(QStringLiteral("needle")));
+    QLineEdit *names = Panel->cboFileMasks->lineEdit();
+    names->setFocus();
+    QTest::keyClick(names, Qt::Key_Return);
+    EXPECT_EQ(errors.count(), 2) << "Enter in the name field starts it once";
+    ZMSettings::ContentHistory.clear();
 }
 
 TEST_F(SearchPanel, AClickedSectionOpensToShowItsWholePageAndTheOthersCloseUpToIt)

@@ -5,6 +5,7 @@
 #include "frmLV/uFileClipboard.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "platform/uFileSystem.h"
+#include "platform/uIconTheme.h"
 #include "platform/uMounts.h"
 #include "platform/uPathBytes.h"
 #include "platform/uVolumeSpace.h"
@@ -96,6 +97,56 @@ TEST_F(SidePanelsTest, VolumesShowFillBarFreeSpaceAndNotReady)
     EXPECT_EQ(DriveGaugeColor(0), QColor(0, 200, 0));
     EXPECT_EQ(DriveGaugeColor(100), QColor(200, 0, 0));
     EXPECT_EQ(DriveGaugePercent(0, 0), -1);
+}
+
+// Volume and virtual buttons show their picture at the left with the caption
+// after it, left-aligned; in a narrow panel the caption ends in an ellipsis.
+TEST_F(SidePanelsTest, ButtonsShowTheirPictureAndALeftAlignedCaptionCutWithAnEllipsis)
+{
+    ZMVolumeSpace::SetProbe([](const QString &) -> ZMVolumeSpace::TSpace { return ZMPosix::TZMVolumeSpace{TB, TB / 2}; });
+    ASSERT_TRUE(EnsureIconTheme(QStringLiteral("Adwaita")));
+    TfrmPanelDrive2 panel;
+    panel.resize(140, 600);
+    panel.Populate(true);
+    panel.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&panel));
+    int checked = 0;
+    for (TZMspTBXButton *button : panel.Buttons()) {
+        const auto type = button->FBtnProperties.ButtonType;
+        if (type != TBtnProperties::btMappedDrives && type != TBtnProperties::btVirtualFolders)
+            continue;
+        SCOPED_TRACE(button->text().toStdString());
+        ++checked;
+        ASSERT_FALSE(button->icon().isNull());
+        const QImage shot = button->grab().toImage();
+        const QColor background = shot.pixelColor(shot.width() - 1, shot.height() / 2);
+        const auto inked = [&](const QRect &area) {
+            int count = 0;
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                for (int x = area.left(); x <= area.right(); ++x)
+                    count += shot.pixelColor(x, y) != background;
+            return count;
+        };
+        const QRect picture = button->PictureRect();
+        EXPECT_LT(picture.left(), 8) << "the picture stands at the left";
+        EXPECT_GT(inked(picture), picture.width() * picture.height() / 8) << "the picture is painted";
+        // The caption starts right after the picture, not in the middle of the button.
+        const QRect caption = button->CaptionRect();
+        const QRect firstLetter(caption.left(), 0, button->fontMetrics().averageCharWidth() * 2, shot.height());
+        EXPECT_GT(inked(firstLetter), 0) << "the caption begins at the left";
+        const QString shown = button->ShownCaption();
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(shown), caption.width());
+        if (button->fontMetrics().horizontalAdvance(button->text()) > caption.width())
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+        else
+            EXPECT_EQ(shown, button->text());
+    }
+    EXPECT_GE(checked, 6); // two volumes, four virtual folders
+    // A caption too long for the panel is cut, never the panel widened.
+    TZMspTBXButton *share = VolumeButton(panel, Mount);
+    ASSERT_NE(share, nullptr);
+    EXPECT_TRUE(share->ShownCaption().endsWith(QChar(0x2026))) << share->ShownCaption().toStdString();
+    EXPECT_LE(panel.width(), 140);
 }
 
 TEST_F(SidePanelsTest, HangingVolumeIsNotReadyWhileTheWindowStaysResponsive)

@@ -16,8 +16,13 @@
 #include "platform/uTrash.h"
 #include "platform/uZMRemoval.h"
 #include "Utils/uPIDL.h"
+#include "lang/uLang.h"
+#include "frmLV/frmLVSyncsManager.h"
 
 #include <QDir>
+#include <QAbstractItemView>
+#include <QLocale>
+#include <QHeaderView>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -85,6 +90,59 @@ protected:
     std::unique_ptr<TFrame2> Pane = ZMTest::NewTestPane();
     TIShellFolderList &Model = *Pane->Controler()->ModelInUseForThisFS();
 };
+
+// As in the desktop's Trash, each item shows the folder it was deleted from
+// and when; the newest deletions come first when that column is clicked.
+// Back in a plain folder the usual columns return.
+TEST_F(TrashView, ItemsShowWhereTheyWereAndWhenTheyWereDeleted)
+{
+    // The item deleted first, a day earlier.
+    QFile info(Kept.InfoPath());
+    ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+    const QDateTime earlier = Raw.DeletionDate.addDays(-1);
+    QByteArray text = info.readAll();
+    info.close();
+    const qsizetype from = text.indexOf("DeletionDate=");
+    ASSERT_GE(from, 0);
+    const qsizetype to = text.indexOf('\n', from);
+    text.replace(from, (to < 0 ? text.size() : to) - from, "DeletionDate=" + earlier.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")).toUtf8());
+    ZMTest::WriteFile(Kept.InfoPath(), text);
+    Model.CloseFS();
+    ShowTrash();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return RowOf(QStringLiteral("kept.txt")) >= 0; }, 5000));
+
+    QHeaderView *header = Pane->Views()->ReportHeader();
+    ASSERT_NE(header, nullptr);
+    QStringList captions;
+    for (int column = 0; column < header->count(); ++column)
+        if (!header->isSectionHidden(column))
+            captions << Pane->Views()->CurrentListView()->model()->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(captions, (QStringList{ZMText("ZMListColName"), ZMText("ZMListColOriginalLocation"),
+                                     ZMText("ZMListColDeletionDate"), ZMText("ZMListColSize"), ZMText("ZMListColType")}));
+    const int kept = RowOf(QStringLiteral("kept.txt"));
+    EXPECT_EQ(Model.ListviewGetText(kept, 1, 0), QFileInfo(Root + "kept.txt").path());
+    EXPECT_EQ(Model.ListviewGetText(kept, 2, 0), QLocale().toString(earlier, QLocale::ShortFormat));
+    EXPECT_EQ(Model.ListviewGetText(kept, 0, 0), QStringLiteral("kept.txt"));
+
+    // A click on the date's header: the newest first; a second click: the oldest.
+    const auto clickHeader = [header](int column) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                          QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2, header->height() / 2));
+    };
+    const auto keptBeforeRaw = [&] {
+        return RowOf(QStringLiteral("kept.txt")) < RowOf(QFileInfo(RawPath).fileName());
+    };
+    clickHeader(2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !keptBeforeRaw(); }, 5000)) << "the newest deletion first";
+    clickHeader(2);
+    EXPECT_TRUE(QTest::qWaitFor(keptBeforeRaw, 5000)) << "the oldest deletion first";
+
+    ASSERT_TRUE(Model.SetPath(Root, false));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return Pane->Views()->CurrentListView()->model()->headerData(1, Qt::Horizontal).toString()
+               != ZMText("ZMListColOriginalLocation");
+    }, 5000)) << "a plain folder shows the usual columns";
+}
 
 TEST_F(TrashView, DeleteThereDeletesForGoodOnlyWhenTheUserSaysYes)
 {

@@ -224,6 +224,26 @@ TEST_F(ShellFolderList, NamesWithoutADotTakeTheTypeTheirGlobGives)
     EXPECT_NE(type("Makefile"), type("notes"));
 }
 
+// A symbolic link reads as the type of what it points to, marked as a link,
+// whatever its own name; one that leads nowhere says so.
+TEST_F(ShellFolderList, ALinkShowsTheTypeOfItsTargetMarkedAsALink)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("links"));
+    ZMTest::WriteFile(folder + QStringLiteral("notes.txt"), QByteArray("x"));
+    QDir().mkdir(folder + QStringLiteral("inner"));
+    for (const auto &[target, link] : {std::pair{"notes.txt", "to-notes"}, {"inner", "to-inner"}, {"to-notes", "chain"},
+                                       {"gone.txt", "dangling"}})
+        ASSERT_TRUE(QFile::link(QString::fromLatin1(target), folder + QString::fromLatin1(link)));
+    ASSERT_TRUE(Model.SetPath(folder, false));
+    const auto type = [this](const char *name) { return Model.ListviewGetText(IndexOf(name), dcType, 0); };
+    const QString text = type("notes.txt");
+    ASSERT_FALSE(text.isEmpty());
+    EXPECT_EQ(type("to-notes"), ZMText("ZMShellTypeOfLink").arg(text));
+    EXPECT_EQ(type("chain"), ZMText("ZMShellTypeOfLink").arg(text));
+    EXPECT_EQ(type("to-inner"), ZMText("ZMShellTypeOfLink").arg(type("inner")));
+    EXPECT_EQ(type("dangling"), ZMText("ZMShellBrokenLink"));
+}
+
 TEST_F(ShellFolderList, NamesThatAreNotUtf8ShowTheReplacementCharacterAndKeepTheirBytes)
 {
     const QByteArray root = ZMPathToBytes(Root);
