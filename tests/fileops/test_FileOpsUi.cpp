@@ -375,6 +375,11 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
 
 TEST(DesktopAlert, StacksUpwardsAndClosesAfterItsDuration)
 {
+    // Alerts that operations of earlier tests announced may still be fading
+    // out; the places below are about this test's own two.
+    for (TZMDesktopAlert *left : TZMDesktopAlert::Stack())
+        left->close();
+    ASSERT_TRUE(TZMDesktopAlert::Stack().isEmpty());
     auto *first = new TZMDesktopAlert;
     first->SetHeader(QStringLiteral("one"));
     first->SetDisplayDuration(150);
