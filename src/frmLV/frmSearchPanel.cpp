@@ -15,6 +15,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCompleter>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QWindow>
 #include <QDateEdit>
 #include <QDir>
 #include <QFileDialog>
@@ -37,10 +41,69 @@ namespace {
 
 // The history is offered in a list as the user types, never filled in: what
 // was typed is what is searched for.
+//
+// A click beside the offered list closes it and still reaches what was
+// clicked: the list holds the pointer while it is open and would take that
+// click for itself, and what the user then types would land in the box the
+// list belongs to.
+class TCompletionClickThrough : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *popup = qobject_cast<QWidget *>(watched);
+        if (!popup)
+            return false;
+        // Keys typed right after such a click may still come to the closed
+        // list, which would pass them to its own box: they go where the
+        // click put the focus.
+        if ((event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) && !popup->isVisible()) {
+            QWidget *focus = QApplication::focusWidget();
+            if (!focus || focus->window() == popup)
+                return false;
+            QCoreApplication::sendEvent(focus, event);
+            return true;
+        }
+        if (event->type() != QEvent::MouseButtonPress)
+            return false;
+        const auto *press = static_cast<QMouseEvent *>(event);
+        const QPoint global = press->globalPosition().toPoint();
+        if (popup->rect().contains(popup->mapFromGlobal(global)))
+            return false;
+        // The press is handed on here; the system must not hand it on again.
+        popup->setAttribute(Qt::WA_NoMouseReplay);
+        popup->hide();
+        QWidget *target = QApplication::widgetAt(global);
+        QWindow *window = target ? target->window()->windowHandle() : nullptr;
+        if (!window || target->window() == popup->window())
+            return true;
+        // A handed-on press is not the system's own, so it moves no focus:
+        // the focus goes where a click would put it.
+        for (QWidget *w = target; w && !w->isWindow(); w = w->parentWidget())
+            if (w->isEnabled() && (w->focusPolicy() & Qt::ClickFocus)) {
+                w->setFocus(Qt::MouseFocusReason);
+                break;
+            }
+        // The press to the clicked window, as the system would have sent it,
+        // so that its release follows it there (the caret goes to the spot).
+        const QPointF local = window->mapFromGlobal(press->globalPosition());
+        QCoreApplication::postEvent(window, new QMouseEvent(QEvent::MouseButtonPress, local, local,
+                                                            press->globalPosition(), press->button(), press->buttons(),
+                                                            press->modifiers()));
+        return true;
+    }
+};
+
 void OfferCompletions(QComboBox *box)
 {
-    if (QCompleter *completer = box->completer())
+    if (QCompleter *completer = box->completer()) {
         completer->setCompletionMode(QCompleter::PopupCompletion);
+        // Installed after the completer's own filter, so it is asked first.
+        completer->popup()->installEventFilter(new TCompletionClickThrough(completer));
+    }
 }
 
 

@@ -12,6 +12,7 @@
 #include "Utils/uSettingsLists.h"
 #include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
+#include "zmXvfb.h"
 
 #include <QCheckBox>
 #include <QAbstractItemView>
@@ -23,6 +24,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QLocale>
+#include <QProcess>
+#include <QApplication>
+#include <QStandardPaths>
 #include <QRadioButton>
 #include <QSemaphore>
 #include <QSpinBox>
@@ -298,6 +302,70 @@ TEST_F(SearchPanel, TypedMasksAreSearchedAsTypedWithTheHistoryOnlyOffered)
     }
     TSearchCriteria criteria = Criteria();
     EXPECT_EQ(criteria.Files.FileName, QStringLiteral("*"));
+    ZMSettings::FilterHistory.clear();
+}
+
+// Real pointer and keys on a real X server, where an open list holds the
+// pointer as the desktop gives it: xdotool clicks into the middle of a
+// widget, then does what follows (typing, say).
+bool XdoClickInto(const QWidget *widget, const QStringList &then = {})
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                                                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}
+                                             + then);
+    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+}
+
+// With the name history offered, one click into the phrase field closes the
+// list and puts the caret there: what is typed next is the phrase.
+TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhrase)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        // This test again, in a process of its own on a private X server.
+        ZMTest::TXvfb xvfb;
+        if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=SearchPanel.AClickBesideTheOfferedNamesReachesThePhrase")});
+        const bool ended = child.waitForFinished(120000);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished(5000);
+        }
+        const QByteArray output = child.readAll();
+        EXPECT_TRUE(ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test."))
+            << "on X:\n" << output.toStdString();
+        return;
+    }
+    ZMSettings::FilterHistory = {QStringLiteral("*.md"), QStringLiteral("*.mdx")};
+    Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
+    Panel->show();
+    Panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Panel.get()));
+    QLineEdit *names = Panel->cboFileMasks->lineEdit();
+    QLineEdit *phrase = Panel->cboFileContent->lineEdit();
+    names->clear();
+    ASSERT_TRUE(XdoClickInto(names, {QStringLiteral("type"), QStringLiteral("*.m")}));
+    QAbstractItemView *offered = Panel->cboFileMasks->completer()->popup();
+    ASSERT_TRUE(QTest::qWaitFor([offered] { return offered->isVisible(); }, 10000)) << "the history is offered";
+
+    // Typed at once, as a quick hand does.
+    ASSERT_TRUE(XdoClickInto(phrase, {QStringLiteral("type"), QStringLiteral("needle")}));
+    const auto typed = [this] { return Panel->cboFileContent->currentText() == QLatin1String("needle"); };
+    EXPECT_TRUE(QTest::qWaitFor(typed, 10000))
+        << "the phrase reads \"" << Panel->cboFileContent->currentText().toStdString() << "\", the names \""
+        << Panel->cboFileMasks->currentText().toStdString() << '"';
+    EXPECT_EQ(Panel->cboFileMasks->currentText(), QStringLiteral("*.m"));
+    EXPECT_FALSE(offered->isVisible());
+    EXPECT_TRUE(QApplication::focusWidget() == phrase || QApplication::focusWidget() == Panel->cboFileContent)
+        << "the caret stays in the phrase field";
     ZMSettings::FilterHistory.clear();
 }
 
