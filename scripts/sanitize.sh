@@ -24,8 +24,9 @@ cmake --build "$build" --parallel "$jobs" || exit 1
 # Every finding is printed with a stack; an undefined behaviour goes on so
 # that one run shows them all, and the log is searched for it afterwards.
 # Tests that load the program's modules into a plain process (the module
-# checks) need the runtime's link order unchecked.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+# checks) need the runtime's link order unchecked. A bus error is the mapped
+# file guard's to handle (its tests send them on purpose), not the runtime's.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0:handle_sigbus=0:suppressions=$root/tests/sanitize/asan.supp:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:report_error_type=1:suppressions=$root/tests/sanitize/ubsan.supp}
 # What libraries keep for the process's life: the font caches of the fuzz runs
 # and the rest the tests reach.
