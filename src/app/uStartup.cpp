@@ -3,6 +3,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "app/frmMainGui.h"
 #include "lang/uLang.h"
+#include "platform/uCodePages.h"
 
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -14,6 +15,8 @@
 TZMApplication::TZMApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    // After the application took the environment's locale.
+    ZMPreferUtf8CharacterType();
 }
 
 bool TZMApplication::notify(QObject *receiver, QEvent *event)

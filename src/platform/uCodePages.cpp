@@ -2,6 +2,7 @@
 
 
 #include <cerrno>
+#include <clocale>
 #include <cstring>
 #include <iconv.h>
 #include <langinfo.h>
@@ -115,13 +116,31 @@ bool ZMCodePageAvailable(const QByteArray &name)
     return true;
 }
 
+namespace {
+
+// The C locale names plain ASCII; files on Linux are UTF-8 far more often.
+bool CodesetIsPlainAscii(const QByteArray &codeset)
+{
+    return codeset.isEmpty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII";
+}
+
+} // namespace
+
 QByteArray ZMSystemCodePage()
 {
     const QByteArray codeset(nl_langinfo(CODESET));
-    // The C locale names plain ASCII; files on Linux are UTF-8 far more often.
-    if (codeset.isEmpty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII")
+    if (CodesetIsPlainAscii(codeset))
         return QByteArrayLiteral("UTF-8");
     return codeset;
+}
+
+void ZMPreferUtf8CharacterType()
+{
+    // Started without a locale (a service, a bare environment), the C library
+    // and what converts names through it (the archive library) would take
+    // every byte above 127 for an error and drop it from a name.
+    if (CodesetIsPlainAscii(QByteArray(nl_langinfo(CODESET))))
+        std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
 TZMTextDecoder::TZMTextDecoder(const QByteArray &codePage) : FCodePage(codePage.toUpper())

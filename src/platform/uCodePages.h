@@ -24,6 +24,9 @@ const QList<TZMCodePageInfo> &ZMCodePages();
 bool ZMCodePageAvailable(const QByteArray &name);
 // The code page of the user's locale ("UTF-8" for the C locale).
 QByteArray ZMSystemCodePage();
+// Makes the C library's character type UTF-8 when the process was started in
+// the plain C locale; call once on the main thread before other threads run.
+void ZMPreferUtf8CharacterType();
 
 class TZMTextDecoder
 {

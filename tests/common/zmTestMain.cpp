@@ -5,6 +5,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uZMCommons.h"
 #include "frmLV/clsIShellFolderList.h"
+#include "platform/uCodePages.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    ZMPreferUtf8CharacterType(); // as the program does
     InstallTaskDialogQuestions();
     ::testing::InitGoogleTest(&argc, argv);
     const int result = RUN_ALL_TESTS();

@@ -447,8 +447,10 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     Pane->ChangePath(Root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000));
     // Disk space of a real folder (asked in the background); none for a virtual one.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->StatusBars()->Gauge()->isVisible(); }, 2000));
-    EXPECT_FALSE(Pane->StatusBars()->DiskSpace()->text().isEmpty());
+    // The answer for the folder left may still show the gauge while this
+    // folder's is on its way: wait for the text.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !Pane->StatusBars()->DiskSpace()->text().isEmpty(); }, 10000));
+    EXPECT_TRUE(Pane->StatusBars()->Gauge()->isVisible());
     // A narrow pane keeps the numbers readable: shorter forms, never a cut count.
     Window->resize(260, 400);
     ASSERT_TRUE(QTest::qWaitFor([&] {
