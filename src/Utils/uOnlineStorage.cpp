@@ -10,7 +10,6 @@
 #include "platform/uZMUserFolders.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QPointer>
 #include <QReadWriteLock>
@@ -119,10 +118,10 @@ void TListOnlineStorageRoots::WatchAgain()
 {
     // The sync clients' own configuration files name roots too.
     for (const QString &file : QStringList{FSettingsFile} + SyncClientConfigFiles(XdgConfigHome())) {
-        const QString folder = QFileInfo(file).absolutePath();
-        if (QFileInfo(folder).isDir() && !FWatcher->directories().contains(folder))
+        const QString folder = ParentFolderOf(file);
+        if (ZMPosix::IsFolder(folder) && !FWatcher->directories().contains(folder))
             FWatcher->addPath(folder);
-        if (QFileInfo::exists(file) && !FWatcher->files().contains(file))
+        if (ZMPosix::Exists(file) && !FWatcher->files().contains(file))
             FWatcher->addPath(file);
     }
 }
@@ -130,7 +129,7 @@ void TListOnlineStorageRoots::WatchAgain()
 void TListOnlineStorageRoots::OnChange()
 {
     WatchAgain();
-    if (QFileInfo::exists(FSettingsFile)) {
+    if (ZMPosix::Exists(FSettingsFile)) {
         try {
             const TZMIniFile ini(FSettingsFile);
             ZMSettings::CloudSyncRoots = ini.ReadString(QStringLiteral("Files"), QStringLiteral("CloudSyncRoots"), QString());

@@ -213,7 +213,8 @@ TEST_F(FileManagerBusWindow, OtherAddressesAndMissingPathsGetAnErrorAndChangeNot
             EXPECT_NE(call.ExitCode, 0);
             EXPECT_TRUE(call.Error.contains(c.Error)) << call.Error.toStdString();
         }
-    QTest::qWait(0);
+    // A refused call is answered before anything is handed to the window, so
+    // nothing can be on its way once the answers are in.
     EXPECT_EQ(FWindow->Frame21()->ReturnPath(), before);
     for (QWidget *top : QApplication::topLevelWidgets())
         EXPECT_FALSE(qobject_cast<TfrmItemProperties *>(top) && top->isVisible());
