@@ -4,6 +4,8 @@
 # sides, and each ratio is taken round by round.
 #   ZM_BIN_DIR   where the built programs are (default build/bin of this repo)
 #   DISPLAY      an X server to use; unset (or BENCH_OWN_XVFB=1): a private Xvfb
+#   PIN_CPUS     when set (e.g. 2,3), every side runs on those processors
+#                (taskset), the watcher outside them
 # A run whose step did not happen (no window, the screen not quiet in time,
 # no change after the key, a check of the script) is printed as an error and
 # gives no figure; the script then exits 1.
@@ -47,7 +49,7 @@ bench_display() {
         local bus_pid=${address#* }
         bench_pids+=(${bus_pid% })
     fi
-    echo "display $DISPLAY, load before: $(cut -d' ' -f1-3 /proc/loadavg)"
+    echo "display $DISPLAY, load before: $(cut -d' ' -f1-3 /proc/loadavg)${PIN_CPUS:+, sides pinned to processors $PIN_CPUS}"
 }
 
 # A fresh home for one side: HOME and the XDG folders point into it.
@@ -112,19 +114,27 @@ run_rounds() { # rounds
     done
 }
 
-# Runs the watcher; its figures land in W_mapped, W_key, W_painted, W_idle, W_ink.
-# False (and an error printed) when a step did not happen.
+# Runs the watcher; its figures land in W_mapped, W_key, W_painted, W_idle,
+# W_settled, W_ink. False (and an error printed) when a step did not happen.
 watch_run() { # label watcher-options... -- command...
-    local label=$1 out rc
+    local label=$1 out rc arg
     shift
-    W_mapped= W_key= W_painted= W_idle= W_ink=
-    out=$("$bin/zmbench_screen_watch" "$@" 2>/dev/null)
+    W_mapped= W_key= W_painted= W_idle= W_settled= W_ink=
+    local args=() pinned=0
+    for arg in "$@"; do
+        args+=("$arg")
+        if [[ $arg == -- && -n ${PIN_CPUS:-} && $pinned == 0 ]]; then
+            args+=(taskset -c "$PIN_CPUS")
+            pinned=1
+        fi
+    done
+    out=$("$bin/zmbench_screen_watch" "${args[@]}" 2>/dev/null)
     rc=$?
     local key value
     while read -r key value; do
         case $key in
         mapped) W_mapped=$value ;; key) W_key=$value ;; painted) W_painted=$value ;;
-        idle) W_idle=$value ;; ink) W_ink=$value ;;
+        idle) W_idle=$value ;; settled) W_settled=$value ;; ink) W_ink=$value ;;
         esac
     done <<<"$out"
     if ((rc != 0)); then

@@ -10,7 +10,14 @@
 # editor loads the whole file). Each side has a fresh configuration that has
 # had its first run; rounds rotate the order of the sides. Prints per row each
 # side's median and range and ours over each other side, round by round.
+# The end point is the text's last screen: the viewer's Info pane (the right
+# ASIDE_PX, 310, of its window) fills in on its own once its metadata reader
+# answers, and its changes do not count for it; the row "rest" gives, for
+# ours, the time the whole window, that pane included, was last changed.
 #   bench/viewer_lastscreen.sh DIR [ROUNDS]   (DIR/1m.txt and DIR/1g.txt made when missing)
+#   ZELMAROSH_BEFORE=PATH adds the side "before": that build of ours, as ours
+#   runs (to compare a change with what it replaces, in the same rounds).
+#   ROWS="1m" runs the 1 MiB row alone; PIN_CPUS=2,3 pins every side (see screen_bench_lib.sh).
 # The files end in lines full of "M": the check of each run is that the
 # window's picture then holds much ink (at least MIN_INK, 0.12), which an
 # ordinary screen of the file's text does not.
@@ -19,22 +26,22 @@ dir=$1 rounds=${2:-5}
 source "$(dirname "$0")/screen_bench_lib.sh"
 quiet=${QUIET_MS:-500}
 min_ink=${MIN_INK:-0.12}
+aside_px=${ASIDE_PX:-310}
+rows=${ROWS:-1m 1g}
 
-if [[ ! -s $dir/1g.txt || ! -s $dir/1m.txt ]]; then
-    mkdir -p "$dir"
-    ending=$work/ending
-    for ((i = 0; i < 150; ++i)); do printf '%0100d\n' 0 | tr 0 M; done >"$ending"
-    size=$(stat -c %s "$ending")
-    make_file() { # path bytes
-        yes "a line of text for the viewer benchmark, with some words in it" | head -c $(($2 - size)) >"$1"
-        cat "$ending" >>"$1"
-    }
-    make_file "$dir/1m.txt" 1048576
-    make_file "$dir/1g.txt" 1073741824
-fi
+mkdir -p "$dir"
+ending=$work/ending
+for ((i = 0; i < 150; ++i)); do printf '%0100d\n' 0 | tr 0 M; done >"$ending"
+make_file() { # path bytes
+    yes "a line of text for the viewer benchmark, with some words in it" | head -c $(($2 - $(stat -c %s "$ending"))) >"$1"
+    cat "$ending" >>"$1"
+}
+[[ -s $dir/1m.txt ]] || make_file "$dir/1m.txt" 1048576
+[[ " $rows " != *" 1g "* || -s $dir/1g.txt ]] || make_file "$dir/1g.txt" 1073741824
 bench_display
 
 sides=(zelmarosh)
+[[ -n ${ZELMAROSH_BEFORE:-} ]] && sides+=(before)
 command -v xterm >/dev/null && command -v less >/dev/null && sides+=(less) || echo "xterm or less not installed: skipped"
 command -v featherpad >/dev/null && sides+=(featherpad) || echo "featherpad not installed: skipped (apt-get install featherpad)"
 sides+=(floor)
@@ -43,9 +50,10 @@ make_homes
 side_command() { # side file
     local file=$2 name
     name=$(basename "$file")
-    key=
+    key= aside=
     case $1 in
-    zelmarosh) title=$name key=ctrl+End cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMViewer "$file") ;;
+    zelmarosh) title=$name key=ctrl+End aside=$aside_px cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMViewer "$file") ;;
+    before) title=$name key=ctrl+End aside=$aside_px cmd=("$ZELMAROSH_BEFORE" -ZMViewer "$file") ;;
     less) title="less $name" cmd=(xterm -geometry 120x50 -T "less $name" -e less -n +G "$file") ;;
     featherpad) title=$name key=ctrl+End cmd=(featherpad "$file") ;;
     floor) title="floor text" cmd=("$bin/zmbench_floor_text" "$file") ;;
@@ -59,15 +67,21 @@ run_file() { # side row round (0: the untimed first run)
     local label="$side $row round $round"
     local options=(--title "$title" --quiet "$quiet" --limit 120000)
     [[ -n $key ]] && options+=(--key "$key")
+    [[ -n $aside ]] && options+=(--aside "$aside")
     watch_run "$label" "${options[@]}" -- "${henv[@]}" "${cmd[@]}" || return
     ((round == 0)) && return
     check "$label" "the last screen is not shown (ink $W_ink)" ink_at_least "$W_ink" "$min_ink" || return
     record "$row" "$side" "$round" "$W_painted"
+    [[ -n $W_settled ]] && record "$row-rest" "$side" "$round" "$W_settled"
+    return 0
 }
 
 run_side() { # side round
-    run_file "$1" 1m "$2"
-    if (($2 > 0)) && [[ $1 != featherpad ]]; then run_file "$1" 1g "$2"; fi
+    local row
+    for row in $rows; do
+        [[ $row == 1g ]] && { (($2 > 0)) && [[ $1 != featherpad ]] || continue; }
+        run_file "$1" "$row" "$2"
+    done
 }
 
 run_rounds "$rounds"

@@ -10,12 +10,18 @@
 //   key N         the key sent (with --key)
 //   painted N     the last change of the screen before the quiet stretch
 //   idle N        the start of the CPU-quiet stretch, never before painted (--cpu)
+//   settled N     the last change of the screen of any part (--aside)
 //   ink F         the share of the window's pixels not of its commonest colour
 // then ends the command's process group. Exit status: 0 when every step
 // happened, 3 when one did not (no window, no change of the screen after the
 // key, the time limit), 2 for bad arguments.
 //   zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End]
-//                        [--cpu] [--existing] -- COMMAND [ARG ...]
+//                        [--cpu] [--existing] [--aside PX] -- COMMAND [ARG ...]
+// With --aside a pane PX wide at the window's right edge fills in on its own
+// (the viewer's Info pane, which waits for a metadata reader): a change lying
+// wholly inside it does not count for painted, only for settled; the quiet
+// stretch is still that of the whole screen, so the picture checked is the
+// one at rest.
 // With --existing the window is one already on the screen (a running program
 // that the command hands work to, as a second start does): the watcher first
 // waits, untimed, until such a window is shown and the screen has been quiet
@@ -59,6 +65,7 @@ struct TOptions
     int LimitMs = 60000;
     bool Cpu = false;
     bool Existing = false;
+    int AsidePx = 0;
     char **Command = nullptr;
 };
 
@@ -79,6 +86,8 @@ bool ParseOptions(int argc, char **argv, TOptions &o)
             o.QuietMs = std::atoi(v);
         else if (a == "--limit" && (v = next()))
             o.LimitMs = std::atoi(v);
+        else if (a == "--aside" && (v = next()))
+            o.AsidePx = std::atoi(v);
         else if (a == "--existing")
             o.Existing = true;
         else if (a == "--cpu")
@@ -256,6 +265,19 @@ xcb_window_t ShownWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netN
     return 0;
 }
 
+// The left edge of the pane aside (in root coordinates) of a window: its
+// right edge less the pane's width.
+int AsideLeft(xcb_connection_t *c, xcb_window_t root, xcb_window_t w, int asidePx)
+{
+    std::unique_ptr<xcb_get_geometry_reply_t, decltype(&std::free)> g(
+        xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr), &std::free);
+    std::unique_ptr<xcb_translate_coordinates_reply_t, decltype(&std::free)> at(
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, root, 0, 0), nullptr), &std::free);
+    if (!g || !at)
+        return -1;
+    return at->dst_x + g->width - asidePx;
+}
+
 // Waits for a shown window titled title and the screen quiet for the quiet
 // time (within the limit): the window, or 0.
 xcb_window_t SettledWindow(xcb_connection_t *c, xcb_window_t root, xcb_atom_t netName, const std::string &title,
@@ -290,7 +312,7 @@ int main(int argc, char **argv)
     TOptions o;
     TKey key;
     if (!ParseOptions(argc, argv, o) || (!o.Key.empty() && !ParseKey(o.Key, key))) {
-        std::fprintf(stderr, "usage: zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End] [--cpu] [--existing] -- COMMAND ...\n");
+        std::fprintf(stderr, "usage: zmbench_screen_watch [--title T] [--quiet MS] [--limit MS] [--key ctrl+End] [--cpu] [--existing] [--aside PX] -- COMMAND ...\n");
         return 2;
     }
     xcb_connection_t *c = xcb_connect(nullptr, nullptr);
@@ -308,9 +330,10 @@ int main(int argc, char **argv)
     }
     free(xcb_damage_query_version_reply(c, xcb_damage_query_version(c, 1, 1), nullptr));
     const xcb_damage_damage_t damage = xcb_generate_id(c);
-    // Traced, every rectangle is reported: the trace then shows what changed.
+    // Traced, or with a pane aside, every rectangle is reported: the trace
+    // then shows what changed, and a change of the pane alone is told apart.
     xcb_damage_create(c, damage, root,
-                      std::getenv("ZM_WATCH_TRACE") ? XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES
+                      std::getenv("ZM_WATCH_TRACE") || o.AsidePx > 0 ? XCB_DAMAGE_REPORT_LEVEL_RAW_RECTANGLES
                                                     : XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
     const xcb_atom_t netName = Atom(c, "_NET_WM_NAME");
     xcb_flush(c);
@@ -338,6 +361,8 @@ int main(int argc, char **argv)
 
     std::vector<std::pair<xcb_window_t, double>> candidates; // mapped top-levels, by their map time
     double mapped = window ? 0 : -1, keySent = -1, lastDamage = -1, damageAfterKey = -1;
+    double lastMainDamage = -1; // the last change outside the pane aside
+    int asideLeft = -1;         // where the pane aside starts; -1: none (yet)
     const long tickMs = 1000 / sysconf(_SC_CLK_TCK);
     long long quietTicks = 0;
     double cpuQuietSince = -1, painted = -1, idle = -1;
@@ -362,8 +387,12 @@ int main(int argc, char **argv)
                                  d->area.y);
                 }
                 lastDamage = t;
-                if (keySent >= 0 && damageAfterKey < 0)
-                    damageAfterKey = t;
+                const auto *d = reinterpret_cast<const xcb_damage_notify_event_t *>(e);
+                if (asideLeft < 0 || d->area.x < asideLeft) {
+                    lastMainDamage = t;
+                    if (keySent >= 0 && damageAfterKey < 0)
+                        damageAfterKey = t;
+                }
                 xcb_damage_subtract(c, damage, XCB_NONE, XCB_NONE);
             } else if (type == XCB_UNMAP_NOTIFY && window != 0
                        && reinterpret_cast<xcb_unmap_notify_event_t *>(e)->window == window) {
@@ -389,6 +418,8 @@ int main(int argc, char **argv)
             if (title.empty() || name.find(title) != std::string::npos) {
                 window = it->first;
                 mapped = it->second;
+                if (o.AsidePx > 0)
+                    asideLeft = AsideLeft(c, root, window, o.AsidePx);
             }
         }
         xcb_flush(c);
@@ -412,7 +443,7 @@ int main(int argc, char **argv)
             const bool screenQuiet = lastDamage >= mapped && (!o.Existing || lastDamage >= 0) && t - std::max(lastDamage, keySent) >= o.QuietMs;
             const bool cpuQuiet = !o.Cpu || t - cpuQuietSince >= o.QuietMs;
             if (screenQuiet && cpuQuiet) {
-                painted = std::max(lastDamage, mapped);
+                painted = std::max(o.AsidePx > 0 ? lastMainDamage : lastDamage, mapped);
                 idle = std::max(painted, cpuQuietSince);
                 break;
             }
@@ -446,6 +477,8 @@ int main(int argc, char **argv)
         std::printf("painted %.0f\n", painted);
         if (o.Cpu)
             std::printf("idle %.0f\n", idle);
+        if (o.AsidePx > 0)
+            std::printf("settled %.0f\n", std::max(lastDamage, mapped));
     }
     std::printf("ink %.3f\n", ink);
     return ok ? 0 : 3;
