@@ -16,7 +16,6 @@
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmMetadataPane.h"
 #include "viewer/frmViewer.h"
-#include "viewer/uFrmViewerIni.h"
 #include "viewer/uListerManager.h"
 #include "viewer/uZMATBinHex.h"
 #include "viewer/uZMMetadataMM.h"
@@ -92,17 +91,6 @@ void CloseOnTermination(TZMQuickViewer &window)
         window.close();
         QCoreApplication::quit();
     });
-}
-
-// Shown from the start, the Info pane's exiftool is started before the
-// window is built: perl loads it while the window is made and painted, and
-// the pane asks it for the file at once rather than after the first paint.
-void StartMetadataReaderAhead()
-{
-    TFrmViewerIni ini;
-    ini.LoadFromIni(SettingsFilePath, ViewerSection);
-    if (ini.Bool(QStringLiteral("MMShowMetadataPane")))
-        ZMMetadataReader().StartAhead();
 }
 
 QRect ScreenArea(const QWidget *window)
@@ -186,6 +174,13 @@ void TZMQuickViewer::ShowAndOpen()
         if (const auto tile = GetTileRect(n, m, area))
             setGeometry(*tile);
     show();
+    // Shown from the start, the Info pane's exiftool is started now, once
+    // the window is on its way to the screen: perl loads it while the window
+    // is painted, and the pane asks it for the file at once rather than
+    // after the first paint. Started before the window was built, its start
+    // held up the window's.
+    if (FFrame->InfoPane()->isVisibleTo(FFrame))
+        ZMMetadataReader().StartAhead();
     Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
     SnapshotWhenShown(*this);
@@ -280,7 +275,6 @@ int RunViewerRole(const QStringList &args)
                        tiError);
         return 1;
     }
-    StartMetadataReaderAhead();
     TZMQuickViewer window;
     CloseOnTermination(window);
     window.Filelist = {path};

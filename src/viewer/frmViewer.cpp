@@ -331,12 +331,7 @@ void TFrmViewer::BuildUi()
     FFileLabel->setCursor(Qt::IBeamCursor);
     FFileLabel->installEventFilter(this);
     layout->addWidget(FFileLabel);
-    FFileEdit = new QLineEdit(this);
-    FFileEdit->setObjectName(QStringLiteral("edCurFile"));
-    FFileEdit->setReadOnly(true);
-    FFileEdit->hide();
-    FFileEdit->installEventFilter(this);
-    layout->addWidget(FFileEdit);
+    // The edit in its place is made on the first click (see ShowFileEdit).
 
     FSplitter = new QSplitter(this);
     FPlaylistPane = new QWidget(FSplitter);
@@ -1059,7 +1054,7 @@ void TFrmViewer::SetFileLabelText(const QString &text)
 {
     FFileLabelText = text;
     ElideFileLabel();
-    if (FFileEdit->isVisible())
+    if (FFileEdit && FFileEdit->isVisible())
         ShowFileLabel();
 }
 
@@ -1073,6 +1068,14 @@ void TFrmViewer::ElideFileLabel()
 
 void TFrmViewer::ShowFileEdit(const QPoint *contextMenuAt)
 {
+    if (!FFileEdit) {
+        FFileEdit = new QLineEdit(this);
+        FFileEdit->setObjectName(QStringLiteral("edCurFile"));
+        FFileEdit->setReadOnly(true);
+        FFileEdit->installEventFilter(this);
+        auto *frameLayout = static_cast<QBoxLayout *>(layout());
+        frameLayout->insertWidget(frameLayout->indexOf(FFileLabel) + 1, FFileEdit);
+    }
     FFileEdit->setText(FFileLabelText.trimmed());
     FFileLabel->hide();
     FFileEdit->show();
@@ -1089,7 +1092,8 @@ void TFrmViewer::ShowFileEdit(const QPoint *contextMenuAt)
 
 void TFrmViewer::ShowFileLabel()
 {
-    FFileEdit->hide();
+    if (FFileEdit)
+        FFileEdit->hide();
     FFileLabel->show();
 }
 

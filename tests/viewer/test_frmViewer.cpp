@@ -513,11 +513,12 @@ TEST(ViewerFrame, TheFileLabelTurnsIntoAnEditOnAClick)
     f.Frame.resize(400, 300);
     ASSERT_TRUE(f.Frame.OpenPath(path));
     auto *label = f.Frame.findChild<QLabel *>("lblFileName");
-    auto *edit = f.Frame.findChild<QLineEdit *>("edCurFile");
-    ASSERT_TRUE(label && edit);
+    ASSERT_TRUE(label);
     EXPECT_TRUE(QTest::qWaitFor([&] { return label->text().contains(QChar(0x2026)); }, 5000)) << "shortened: " << qPrintable(label->text());
     EXPECT_TRUE(label->text().endsWith("R&D notes.txt")) << "its end kept: " << qPrintable(label->text());
     QTest::mouseClick(label, Qt::LeftButton);
+    auto *edit = f.Frame.findChild<QLineEdit *>("edCurFile");
+    ASSERT_TRUE(edit);
     EXPECT_TRUE(edit->isVisible());
     EXPECT_FALSE(label->isVisible());
     EXPECT_EQ(edit->text(), path);
@@ -526,6 +527,12 @@ TEST(ViewerFrame, TheFileLabelTurnsIntoAnEditOnAClick)
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_TRUE(label->isVisible());
     EXPECT_FALSE(edit->isVisible());
+    // Clicked again, the same edit takes the label's place again.
+    QTest::mouseClick(label, Qt::LeftButton);
+    EXPECT_TRUE(edit->isVisible());
+    EXPECT_EQ(f.Frame.findChildren<QLineEdit *>("edCurFile").size(), 1);
+    QTest::keyClick(edit, Qt::Key_Escape);
+    EXPECT_TRUE(label->isVisible());
     EXPECT_TRUE(f.Frame.StatusTexts().contains(ZMText("ZMViewPosFileSize").arg(3 * 1024 * 1024 + 100).arg("3 MB")))
         << qPrintable(f.Frame.StatusTexts().join('|'));
 }
