@@ -903,8 +903,8 @@ TEST(ViewerProcess, SigtermClosesTheViewerCleanly)
     EXPECT_EQ(p.exitCode(), 0);
 }
 
-// The Info pane's exiftool is started with the viewer, before its window is
-// built, at a lower priority so that the window is painted first, and it is
+// The Info pane's exiftool is started with the viewer, as its window is
+// shown, at a lower priority so that the window is painted first, and it is
 // the one that reads the file. With the pane hidden, none is started.
 TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePaneShows)
 {
