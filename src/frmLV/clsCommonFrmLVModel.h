@@ -48,6 +48,9 @@ public:
     // None: an empty list that refuses every action.
     TLocationSource *Location() const { return FLocation; }
     void SetLocation(TLocationSource *location) { FLocation = location; }
+    // What the location shown can do (the neutral answers without one): the
+    // pane asks this, never which kind of location it is.
+    virtual TLocationCapabilities ShownLocationCapabilities() const { return LocationCapabilities(); }
 
     // ---- the views' cell queries
     QString QueryText(int index, int column) override;
