@@ -48,9 +48,6 @@ public:
     // None: an empty list that refuses every action.
     TLocationSource *Location() const { return FLocation; }
     void SetLocation(TLocationSource *location) { FLocation = location; }
-    // What the location shown can do (the neutral answers without one): the
-    // pane asks this, never which kind of location it is.
-    virtual TLocationCapabilities ShownLocationCapabilities() const { return LocationCapabilities(); }
 
     // ---- the views' cell queries
     QString QueryText(int index, int column) override;
@@ -210,6 +207,10 @@ public:
     static inline int DiffReReadFrom = 1000;
     // Told when a listing shown in parts is complete.
     std::function<void()> OnListingComplete;
+
+    // What the location shown can do (the neutral answers without one): the
+    // pane asks this, never which kind of location it is.
+    virtual TLocationCapabilities ShownLocationCapabilities() const { return LocationCapabilities(); }
 
     QString sTempInternetFiles;
     QString sFontsDir;
