@@ -100,8 +100,8 @@ void TformCreateItem::cbItemTypeClick()
         const qsizetype cut = text.indexOf(QLatin1String(" [."));
         edItemName->setText(ZMText("ZMNewSmthg").arg(cut >= 0 ? text.left(cut) : text));
     }
-    const bool inShellModel = FControlerToUse && FControlerToUse->ModelInUse() == FControlerToUse->ModelInUseForThisFS();
-    rgAfterCreation->setEnabled(entry != FolderEntry && !shortcut && inShellModel);
+    const bool onDisk = FControlerToUse && FControlerToUse->Can(&TLocationCapabilities::NewFromTemplates);
+    rgAfterCreation->setEnabled(entry != FolderEntry && !shortcut && onDisk);
 }
 
 int TformCreateItem::AfterCreationChoice() const { return rgAfterCreation->isEnabled() ? FAfter->checkedId() : -1; }

@@ -198,9 +198,7 @@ QString ServerFolderOfActiveTab(TFrame2 *pane)
 
 bool PaneShowsServer(TFrame2 *pane)
 {
-    const TFrmLVControler *controler = pane->Controler();
-    return controler && controler->ModelInUseForNonWinFSFTP()
-           && controler->ModelInUse() == controler->ModelInUseForNonWinFSFTP();
+    return pane->Can(&TLocationCapabilities::ConnectionLog);
 }
 
 } // namespace
@@ -649,7 +647,7 @@ void TfrmMainGui::BuildActions()
     AddSideActions(QStringLiteral("ActShowHideTree"), [](TFrame2 *p) { p->spShellTreeClick(); }, "view-list-tree");
     AddSideActions(QStringLiteral("ActShowHideDrivePane"), [](TFrame2 *p) { p->ShowDrivesPane(); }, "drive-harddisk");
     AddAction(QStringLiteral("actTCFShowHideTabFolders"), [this] {
-        if (FFocused && !FFocused->SearchMode())
+        if (FFocused && FFocused->Can(&TLocationCapabilities::BrowseFolders))
             FFocused->ShowHideTabFoldersClick();
     });
     AddAction(QStringLiteral("actTCFDeleteByMenu"), [this] {
@@ -693,7 +691,7 @@ void TfrmMainGui::BuildActions()
     // Menus of the focused pane, opened from the keyboard.
     AddAction(QStringLiteral("ActShowCtxtItem"), [this] { if (FFocused) FFocused->ContextPopup(true, false); });
     AddAction(QStringLiteral("ActShowCtxtMenuDir"), [this] {
-        if (FFocused && !FFocused->SearchMode())
+        if (FFocused && FFocused->Can(&TLocationCapabilities::BrowseFolders))
             FFocused->ZMCrumbContextPopup(QPoint(-1, -1), -1);
     });
     AddAction(QStringLiteral("ActShowPopupLst"), [this] {
@@ -701,7 +699,7 @@ void TfrmMainGui::BuildActions()
             FFocused->ShowPopupFolder(FFocused->Views()->mapToGlobal(QPoint(0, 0)));
     });
     AddSideActions(QStringLiteral("ActHistory"), [this](TFrame2 *p) {
-        if (!p->SearchMode())
+        if (p->Can(&TLocationCapabilities::BrowseFolders))
             ShowHistoryMenu(p);
     }, "document-open-recent");
 
@@ -1270,9 +1268,7 @@ void TfrmMainGui::RecycleOrKill(TOperationKind kind)
         return;
     FramePropertyChanged(FFocused, pcBeforeDelete, true);
     // Items of an archive or a server are deleted there, never as local paths.
-    const TFrmLVControler *controler = FFocused->Controler();
-    if (TBaseFrmLVModel *model = controler->ModelInUse();
-        model && (model == controler->ModelInUseForNonWinFS() || model == controler->ModelInUseForNonWinFSFTP())) {
+    if (!FFocused->Can(&TLocationCapabilities::LocalPaths)) {
         auto pane = std::make_shared<TFrame2OperationPane>(FFocused);
         pane->QueryFileOpFromOuterFrame(pane->Folder(), kind, {}, [pane](const TZMJobResult &) {});
         return;
@@ -1307,7 +1303,7 @@ void TfrmMainGui::OperationToPane(TOperationKind operation, bool toOwnFolder)
         QApplication::beep();
         return;
     }
-    if ((operation == okExtract || operation == okPack) && target->SearchMode()) {
+    if ((operation == okExtract || operation == okPack) && !target->Can(&TLocationCapabilities::BrowseFolders)) {
         QApplication::beep();
         return;
     }
@@ -1471,8 +1467,8 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
 // A location of the panes that has no folder on the disk.
 bool IsVirtualLocationPane(TFrame2 *pane)
 {
-    const TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
-    return !model || !model->IsWindowsFS() || pane->ReturnIsPathVirtual() || !ZMPosix::IsFolder(pane->ReturnPath());
+    return !pane || !pane->Controler() || !pane->Can(&TLocationCapabilities::LocalPaths) || pane->ReturnIsPathVirtual()
+           || !ZMPosix::IsFolder(pane->ReturnPath());
 }
 
 void TfrmMainGui::CompareItems()
@@ -1710,7 +1706,7 @@ void TfrmMainGui::ApplyFilterDialog(TFrame2 *pane, TFilterUsage usage)
         FFilterDialog->TntEdFilterName->setEditText(rule.CurFilterFN);
     }
     // A search pane's filter is what the dialog shows; nothing of it is kept.
-    if (pane->SearchMode()) {
+    if (!pane->Can(&TLocationCapabilities::BrowseFolders)) {
         if (usage == fuFilterList) {
             pane->ResetFilter(rule);
             pane->tbToolRefreshClick(true);
@@ -1890,7 +1886,7 @@ bool TfrmMainGui::ExecuteDetailsViewCommand()
 
 void TfrmMainGui::FrameQueryShellNew(TFrame2 *pane, int typeIndex)
 {
-    if (pane->SearchMode())
+    if (!pane->Can(&TLocationCapabilities::BrowseFolders))
         return;
     if (!FCreateItem)
         FCreateItem = new TformCreateItem(this);

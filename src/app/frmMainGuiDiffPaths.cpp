@@ -61,8 +61,8 @@ void GetPaneFolderForDiff(TFrame2 *pane, const std::function<void(const QString 
 {
     TNonFSFolderModel *archive = ArchiveListing(pane);
     if (!archive) {
-        const TBaseFrmLVModel *model = pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
-        const bool onDisk = model && model->IsWindowsFS() && !pane->ReturnIsPathVirtual() && ZMPosix::IsFolder(pane->ReturnPath());
+        const bool onDisk = pane->Controler() && pane->Can(&TLocationCapabilities::LocalPaths) && !pane->ReturnIsPathVirtual()
+                            && ZMPosix::IsFolder(pane->ReturnPath());
         then(onDisk ? pane->ReturnPath() : QString());
         return;
     }

@@ -35,7 +35,7 @@ TAppBarHost::TAppBarHost(
     connect(FBar, &QWidget::customContextMenuRequested, this, &TAppBarHost::ContextPopup);
     FAppBar = new TAppBar(FBar, this);
     FAppBar->OnFolderToBrowse = [this](const ItemIdList &folder, const ItemIdList &preselect) {
-        if (TFrame2 *pane = FWindow->FrmLVFocused(); pane && !pane->SearchMode())
+        if (TFrame2 *pane = FWindow->FrmLVFocused(); pane && pane->Can(&TLocationCapabilities::BrowseFolders))
             pane->ChangePath(folder, preselect);
     };
     FAppBar->OnAppBarNeedsSelectedFiles = [this] {

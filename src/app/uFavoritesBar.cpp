@@ -113,8 +113,8 @@ void TFavoritesBar::OpenFavorite(int index)
         return;
     // The focused pane when it browses folders, else the opposite one.
     TFrame2 *focused = FWindow->FrmLVFocused() ? FWindow->FrmLVFocused() : FWindow->Frame21();
-    TFrame2 *target = !focused->SearchMode() ? focused : FWindow->GetOppositePane();
-    if (target && !target->SearchMode())
+    TFrame2 *target = focused->Can(&TLocationCapabilities::BrowseFolders) ? focused : FWindow->GetOppositePane();
+    if (target && target->Can(&TLocationCapabilities::BrowseFolders))
         target->ChangePath(pidl, ItemIdList());
 }
 

@@ -69,21 +69,14 @@ void RunStep(const std::function<bool(const TFileOpCallbacks &)> &launch, TStepD
 
 } // namespace
 
-bool TControlerOperationPane::InNonFSModel() const
-{
-    TBaseFrmLVModel *model = FControler->ModelInUse();
-    return model && (model == FControler->ModelInUseForNonWinFS() || model == FControler->ModelInUseForNonWinFSFTP());
-}
+bool TControlerOperationPane::InNonFSModel() const { return !FControler->Can(&TLocationCapabilities::LocalPaths); }
 
-bool TControlerOperationPane::IsWindowsFS() const
-{
-    return !InNonFSModel() && FControler->ModelInUse() && FControler->ModelInUse()->IsWindowsFS();
-}
+TLocationCapabilities TControlerOperationPane::Capabilities() const { return FControler->Capabilities(); }
 
 QString TControlerOperationPane::LocationText() const
 {
     const QString path = FControler->Path();
-    const TNonFSFolderModel *model = InNonFSModel() ? static_cast<TNonFSFolderModel *>(FControler->ModelInUse()) : nullptr;
+    const auto *model = InNonFSModel() ? dynamic_cast<TNonFSFolderModel *>(FControler->ModelInUse()) : nullptr;
     // An archive's location already starts with the archive; a server's
     // folder does not name the connection.
     if (!model || path.startsWith(model->CurrentNonWinFSName()))
@@ -136,7 +129,7 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, 
                                                         const TStepOptions &options, TStepDone done)
 {
     // Into an archive or a server, the target's model takes the files.
-    if (!InNonFSModel() && !target.IsWindowsFS() && target.Controler()) {
+    if (!InNonFSModel() && !target.Capabilities().LocalPaths && target.Controler()) {
         const QList<ItemIdList> items = SelectedItems(options.SrcIsParentFolder);
         TBaseFrmLVModel *model = target.Controler()->ModelInUse();
         const ItemIdList folder = target.Folder();
@@ -156,7 +149,8 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
 {
     // An archive or a server has no Trash: what goes to the Trash elsewhere
     // is deleted for good, and the question says so and names the items.
-    if ((operation == okKill || operation == okRecycle) && InNonFSModel() && ConfirmDeletion
+    if ((operation == okKill || operation == okRecycle) && !FControler->Can(&TLocationCapabilities::MoveToTrash)
+        && ConfirmDeletion
         && !ConfirmDeletion(DeleteForGoodQuestion(options.SrcIsParentFolder))) {
         done(TZMJobResult::Refused());
         return;
@@ -344,10 +338,11 @@ public:
     void Start(TOperationKind operation, bool srcIsParentFolder)
     {
         Guarded([&] {
-            if (Source.IsWindowsFS())
-                Target.IsWindowsFS() ? FS2FS(operation, srcIsParentFolder) : FS2NonFS(operation, srcIsParentFolder);
+            const bool targetLocal = Target.Capabilities().LocalPaths;
+            if (Source.Capabilities().LocalPaths)
+                targetLocal ? FS2FS(operation, srcIsParentFolder) : FS2NonFS(operation, srcIsParentFolder);
             else
-                Target.IsWindowsFS() ? NonFS2FS(operation) : NonFS2NonFS(operation);
+                targetLocal ? NonFS2FS(operation) : NonFS2NonFS(operation);
         });
     }
 

@@ -1,8 +1,8 @@
 #pragma once
-// Copy, move, link, archive and unarchive from one pane to the other, by the
-// kind of each pane: between two file-system folders the source pane's own
-// operation runs; every route with an archive or FTP side goes through a
-// private temporary folder (extract into it, then add, pack or unpack from
+// Copy, move, link, archive and unarchive from one pane to the other, by what
+// each pane's location can do: between two locations of local paths the
+// source pane's own operation runs; every route with a side without local
+// paths (an archive, a server) goes through a private temporary folder (extract into it, then add, pack or unpack from
 // it).
 //
 // A route is a chain of steps. Each step starts its work (an engine job, an
@@ -16,6 +16,7 @@
 // panes over an in-memory source.
 #include "Utils/libFileQueries.h"
 #include "Utils/uZMJob.h"
+#include "frmLV/uLocationSource.h"
 #include "platform/ItemIdList.h"
 
 #include <QString>
@@ -46,8 +47,9 @@ class TOperationPane
 public:
     virtual ~TOperationPane() = default;
 
-    // A folder of the file system (not an archive or FTP location).
-    virtual bool IsWindowsFS() const = 0;
+    // What the location shown can do: a route goes straight between two
+    // locations of local paths, and through a temporary folder otherwise.
+    virtual TLocationCapabilities Capabilities() const = 0;
     // The location as the user reads it (for the questions).
     virtual QString LocationText() const = 0;
     // The folder shown.
@@ -86,7 +88,7 @@ class TControlerOperationPane : public TOperationPane
 public:
     explicit TControlerOperationPane(TFrmLVControler *controler) : FControler(controler) {}
 
-    bool IsWindowsFS() const override;
+    TLocationCapabilities Capabilities() const override;
     QString LocationText() const override;
     ItemIdList Folder() const override;
     TFrmLVControler *Controler() const override { return FControler; }
@@ -141,7 +143,7 @@ TOperationUser DialogOperationUser();
 // Called once when a route has ended: true when its last step succeeded.
 using TRouteFinished = std::function<void(bool done)>;
 
-// Picks the route by the kind of each pane and starts it; returns at once.
+// Picks the route by what each pane's location can do and starts it; returns at once.
 // The route keeps both panes until it ends. A pane call that raises ends the
 // route with its message shown; a step the user cancelled ends it silently.
 void DispatchPaneOperation(std::shared_ptr<TOperationPane> source, std::shared_ptr<TOperationPane> target,

@@ -38,7 +38,7 @@ TFrame2 *TfrmMainGui::SearchPaneOn(QTabWidget *tabs) const
 
 void TfrmMainGui::SearchForShellItem()
 {
-    if (!FFocused || FFocused->SearchMode())
+    if (!FFocused || !FFocused->Can(&TLocationCapabilities::BrowseFolders))
         return;
     QStringList paths = FFocused->QuerySelectedFilePathList(false);
     if (paths.isEmpty())
@@ -48,7 +48,7 @@ void TfrmMainGui::SearchForShellItem()
 
 void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
 {
-    if (!pane || pane->SearchMode())
+    if (!pane || !pane->Can(&TLocationCapabilities::BrowseFolders))
         return;
     QStringList masks, folders;
     for (const QString &path : paths) {
@@ -106,7 +106,7 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
 
 void TfrmMainGui::CloseSearchTab()
 {
-    if (!FFocused || !FFocused->SearchMode())
+    if (!FFocused || FFocused->Can(&TLocationCapabilities::BrowseFolders))
         return;
     TFrame2 *search = FFocused;
     QTabWidget *tabs = TabsOf(search);

@@ -208,6 +208,10 @@ public:
     // Told when a listing shown in parts is complete.
     std::function<void()> OnListingComplete;
 
+    // What the location shown can do (the neutral answers without one): the
+    // pane asks this, never which kind of location it is.
+    virtual TLocationCapabilities ShownLocationCapabilities() const { return LocationCapabilities(); }
+
     QString sTempInternetFiles;
     QString sFontsDir;
     QString sHistory;

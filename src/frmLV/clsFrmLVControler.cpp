@@ -507,6 +507,12 @@ bool TFrmLVControler::IsListingInProgress() const
     return listing && listing->IsListingInProgress();
 }
 
+TLocationCapabilities TFrmLVControler::Capabilities() const
+{
+    const auto *model = dynamic_cast<const TCommonFrmLVModel *>(FModel);
+    return model ? model->ShownLocationCapabilities() : TLocationCapabilities{};
+}
+
 int TFrmLVControler::GetFocusedItemIndex()
 {
     const PFSItem item = FModel->GetFSItemFocused();

@@ -202,6 +202,21 @@ public:
     bool InShellModel() const { return FModel == FShellModel.get(); }
     bool IsWindowsFS() const { return FModel->IsWindowsFS(); }
     bool IsListingInProgress() const;
+    // What the location shown can do: callers ask this (Can(&TLocationCapabilities::MoveToTrash)),
+    // never which kind of location it is.
+    TLocationCapabilities Capabilities() const;
+    bool Can(bool TLocationCapabilities::*capability) const { return Capabilities().*capability; }
+    // The folder shown is still being read by the shell list, which tells the
+    // pane its end (OnListingComplete): what needs its items waits for it.
+    bool ListingEndIsAwaited() const { return InShellModel() && IsListingInProgress(); }
+    // The last rename the user was asked about was cancelled (nothing to report).
+    bool LastRenameCancelled() const
+    {
+        return InShellModel() && FShellModel->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled;
+    }
+    // Sizes of folders are still being computed (they are computed on the disk).
+    bool IsCalcDirSizeRunning() const { return FShellModel->IsCalcDirSizeRunning(); }
+    void AbortCalcDirSizeOnDisk() { FShellModel->AbortCalcDirSize(); }
     qint64 NbrOfFolders() const { return FModel->NbrOfFolders; }
     qint64 NbrOfFiles() const { return FModel->NbrOfFiles; }
     qint64 TotFileSize() const { return FModel->TotFileSize; }

@@ -498,6 +498,7 @@ TLocationCapabilities TIShellFolderList::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.AcceptDrops = caps.RunItems = true;
     caps.CreateFolder = !PathIsVirtualFolder;
+    caps.LocalPaths = caps.MoveToTrash = caps.NewFromTemplates = caps.KeepFolderIDs = true;
     return caps;
 }
 

@@ -380,7 +380,7 @@ void TFrame2::WatchDragHover()
     FDragHover->Watch(
         FViews,
         [this](const QPoint &global) {
-            if (SearchMode())
+            if (!Can(&TLocationCapabilities::BrowseFolders))
                 return -1;
             QAbstractItemView *view = FViews->CurrentListView();
             const int i = view ? FViews->GetItemAt(view->viewport()->mapFromGlobal(global)) : -1;
@@ -523,14 +523,13 @@ void TFrame2::BindViewEvents()
             return;
         }
         Notify(pcBeforeRename, true);
-        TIShellFolderList *shell = c->ModelInUseForThisFS();
         if (c->RenameItem(i, name)) {
             v->EditStop();
             FocusList();
             tbToolRefreshClick(true);
             c->SetFocusedByFileName(name);
             Notify(pcRenamedNode, true);
-        } else if (c->ModelInUse() == shell && shell->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled) {
+        } else if (c->LastRenameCancelled()) {
             v->EditStop();
             FocusList();
         }
@@ -735,7 +734,7 @@ void TFrame2::ShowItemsSelected(const QString &folder, const QStringList &names)
         SetAppHintToSelectionState();
         emit QueryFocusedItemChanged();
     };
-    if (c->InShellModel() && c->IsListingInProgress())
+    if (c->ListingEndIsAwaited())
         FPendingRestore = select;
     else
         select();
@@ -771,9 +770,10 @@ void TFrame2::tbToolRootClick()
 {
     QString root = QStringLiteral("/");
     const ItemIdList old = FControler->FullPIDL();
-    if (!FControler->IsWindowsFS() && PIDLIsReachable(old))
+    const bool localPaths = FControler->Can(&TLocationCapabilities::LocalPaths);
+    if (!localPaths && PIDLIsReachable(old))
         root = PIDLToPath(old) + u'/';
-    if (FControler->PathIsVirtualFolder() && FControler->IsWindowsFS())
+    if (FControler->PathIsVirtualFolder() && localPaths)
         FControler->SetPath(ItemIdList::Desktop(), ItemIdList(), 0);
     else
         FControler->SetPath(root, true);
@@ -884,15 +884,16 @@ void DrawOnlineStatusIcon(QPainter &painter, const QRect &rect, int index)
 
 void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column)
 {
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
-    if (FControler->ModelInUse() != shell || !shell->OnlineStorageFolder)
+    // Only a folder under a cloud's sync root shows its items' states.
+    const auto *model = dynamic_cast<const TCommonFrmLVModel *>(FControler->ModelInUse());
+    if (!model || !model->OnlineStorageFolder)
         return;
     const TLVViewMode mode = ViewMode();
     if ((mode == vmReport && column != 1) || (mode == vmReportLarge && column != 0))
         return;
     const PFSItem item = FControler->GetItemFSItem(index);
     if (item && item->OnlineStorageStatus == OnlineStatusNotAsked && !item->OnlineStatusIsExtracting) {
-        shell->CreateRightIcone(index); // the state is asked once the item shows; it repaints when known
+        FControler->ModelInUse()->CreateRightIcone(index); // the state is asked once the item shows; it repaints when known
         return;
     }
     const int icon = item ? OnlineStatusIconIndex(item->OnlineStorageStatus) : -1;
@@ -920,8 +921,7 @@ QColor FTPLogLineColor(const QString &line, const QColor &background)
 
 void TFrame2::UpdateFTPLog()
 {
-    TNonFSFolderModel *ftp = FControler->ModelInUseForNonWinFSFTP();
-    const bool shown = ftp && FControler->ModelInUse() == ftp;
+    const bool shown = FControler->Can(&TLocationCapabilities::ConnectionLog);
     FFTPLog->setVisible(shown);
     if (!shown)
         return;
@@ -955,9 +955,8 @@ void TFrame2::UpdateAfterPathChange()
     if (c->Path() != FPath)
         c->DeselectAll();
 
-    FCrumbBar->ShellModel = c->ModelInUseForThisFS();
     FCrumbBar->ModelToUseToEnum = c->ModelInUse();
-    if (c->IsWindowsFS() && !c->FullPIDL().IsNone())
+    if (c->Can(&TLocationCapabilities::LocalPaths) && !c->FullPIDL().IsNone())
         FCrumbBar->SetPIDL(c->FullPIDL());
     else
         FCrumbBar->SetPath(c->Path());
@@ -984,7 +983,7 @@ void TFrame2::UpdateAfterPathChange()
         FPendingRestore = nullptr; // another folder: nothing of the last one comes back
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
         if (!FPrevClicked) {
-            if (c->ModelInUse() == c->ModelInUseForThisFS())
+            if (c->Can(&TLocationCapabilities::KeepFolderIDs))
                 FHistory.AddPIDL(c->FullPIDL());
             else
                 FHistory.AddPath(FPath);
@@ -1069,7 +1068,7 @@ void TFrame2::RefreshListIfChangeInFolder()
         // The focus may rest on another item now (the old one went): its commands follow it.
         emit QueryFocusedItemChanged();
     };
-    if (c->InShellModel() && c->IsListingInProgress())
+    if (c->ListingEndIsAwaited())
         FPendingRestore = restore;
     else
         restore();
@@ -1115,11 +1114,10 @@ bool TFrame2::ReReadChangesOnly()
         });
         return true;
     }
-    const bool started = shell->ReReadByDifference([this](bool applied) {
+    const bool started = shell->ReReadByDifference([this, shell](bool applied) {
         if (!applied) {
             FChangeInFolder = true;
-            const TIShellFolderList *shown = FControler->ModelInUseForThisFS();
-            if (shown && shown->IsSortPending())
+            if (shell->IsSortPending())
                 WatchChanged(); // a new order came meanwhile: compared again once it is applied
             else
                 tbToolRefreshClick(false); // too much changed, or the folder went: read it whole
@@ -1384,7 +1382,7 @@ void TFrame2::ListingProgress()
 void TFrame2::UpdateCrumbHint()
 {
     QString hint = ZMText("ZMListCurPath") + u'\n';
-    if (FControler->PathIsVirtualFolder() && FControler->IsWindowsFS())
+    if (FControler->PathIsVirtualFolder() && FControler->Can(&TLocationCapabilities::LocalPaths))
         hint += FControler->Address();
     hint += u'[' + FControler->Path() + u']';
     FCrumbBar->setToolTip(hint);
@@ -1489,8 +1487,8 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
                                                                 : -1;
         FTabFolder->TabUnderPopup = -1;
     }
-    const bool shell = FControler->ModelInUse() == FControler->ModelInUseForThisFS();
-    FTabFolder->SetTabInfos(index, shell ? FControler->FullPIDL() : ItemIdList(), FControler->Path(), focused, QString(),
+    const bool byID = FControler->Can(&TLocationCapabilities::KeepFolderIDs);
+    FTabFolder->SetTabInfos(index, byID ? FControler->FullPIDL() : ItemIdList(), FControler->Path(), focused, QString(),
                             FControler->SortColumn(), 0, FControler->SortOrderAsc(), int(ViewMode()),
                             FViews->IsViewModeWithThumbs(), createNewTab, createTabBackgrnd, over);
 }

@@ -180,9 +180,9 @@ void TFrame2::PopupFolderPopup()
     }
     // "New" where the folder is a real one, or a location that takes new items.
     const QString folder = FControler->Path();
-    const bool inShell = FControler->ModelInUse() == FControler->ModelInUseForThisFS();
+    const bool onDisk = FControler->Can(&TLocationCapabilities::NewFromTemplates);
     const bool canCreate = !FSearchMode
-                           && (inShell ? !folder.isEmpty() && QFileInfo(folder).isDir()
+                           && (onDisk ? !folder.isEmpty() && QFileInfo(folder).isDir()
                                        : FControler->CanCreateNewItems());
     FNewMenu->clear();
     if (canCreate)
@@ -190,7 +190,7 @@ void TFrame2::PopupFolderPopup()
     // A link made inside a location would point nowhere.
     for (QAction *a : FNewMenu->actions())
         if (a->data().toInt() == ZMNewShortcut)
-            a->setVisible(inShell);
+            a->setVisible(onDisk);
     FNewMenu->menuAction()->setVisible(canCreate);
     FNewSeparator->setVisible(canCreate);
     const QMimeData *clip = QApplication::clipboard()->mimeData();
@@ -226,7 +226,7 @@ void TFrame2::ShellNewChosen(int choice)
         emit QueryShellNew(choice);
         return;
     }
-    if (FControler->ModelInUse() != FControler->ModelInUseForThisFS()) {
+    if (!FControler->Can(&TLocationCapabilities::NewFromTemplates)) {
         // The location makes, names and focuses the item itself.
         FControler->CreateShortCut(choice, QString(), QString());
         return;
@@ -235,10 +235,9 @@ void TFrame2::ShellNewChosen(int choice)
     if (!CreateShellNewItem(this, choice, FControler->Path(), created))
         return;
     tbToolRefreshClick(true);
-    TIShellFolderList *m = FControler->ModelInUseForThisFS();
     const QString name = created.endsWith(u'/') ? created.chopped(1) : created;
-    if (m->SetFocusedByFullPath(name))
-        if (const PFSItem it = m->GetFSItemFocused())
+    if (FControler->SetFocusedByFullPath(name))
+        if (const PFSItem it = FControler->GetFocusedFSItem())
             BeginRenameLater(it->FullID());
 }
 
@@ -269,7 +268,6 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
 {
     if (!FControler)
         return;
-    TIShellFolderList *m = FControler->ModelInUseForThisFS();
     const PFSItem focused = FocusedItem();
     switch (result) {
     case ZMCtxtCmdNone:
@@ -297,8 +295,8 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
             emit QueryHashVT();
         return;
     case ZMCtxtCmdRename:
-        if (const PFSItem it = FControler->ModelInUse() == m ? m->GetFSItemFocused() : focused)
-            BeginRenameLater(it->FullID());
+        if (focused)
+            BeginRenameLater(focused->FullID());
         return;
     case ZMCtxtCmdFind:
         if (focused)
@@ -324,14 +322,15 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
     }
     if (result <= 0 || result > ZMCtxtLastShellCmd)
         return;
-    // A shell command ran: the folder may have changed.
+    // A shell command ran: the folder may have changed, and an item it made
+    // is named at once where the pane makes new items itself.
     FWatchCanRefresh = true;
-    if (FControler->ModelInUse() != m)
+    if (!FControler->Can(&TLocationCapabilities::NewFromTemplates))
         return;
     tbToolRefreshClick(true);
     const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
-    if (!created.isEmpty() && m->SetFocusedByFullPath(created))
-        if (const PFSItem it = m->GetFSItemFocused())
+    if (!created.isEmpty() && FControler->SetFocusedByFullPath(created))
+        if (const PFSItem it = FControler->GetFocusedFSItem())
             BeginRenameLater(it->FullID()); // a new item is named at once
 }
 
@@ -465,8 +464,7 @@ void TFrame2::CalcDirSize(bool allFolders)
 void TFrame2::DirSizeProgress()
 {
     // The sizes arrive from workers; the banner stays until the last one.
-    TIShellFolderList *shell = FControler ? FControler->ModelInUseForThisFS() : nullptr;
-    if (shell && FDirSizeBanner->isVisible() && shell->IsCalcDirSizeRunning())
+    if (FControler && FDirSizeBanner->isVisible() && FControler->IsCalcDirSizeRunning())
         return;
     FDirSizeTimer.stop();
     const bool done = FDirSizeBanner->isVisible();
@@ -487,8 +485,7 @@ void TFrame2::AbortDirSize()
     FDirSizeBanner->hide();
     if (FControler) {
         FControler->AbortCalcDirSize();
-        if (TIShellFolderList *shell = FControler->ModelInUseForThisFS())
-            shell->AbortCalcDirSize();
+        FControler->AbortCalcDirSizeOnDisk();
     }
     DirSizeProgress();
 }

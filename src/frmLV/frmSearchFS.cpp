@@ -293,6 +293,8 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.RunItems = true;
     caps.AcceptDrops = true; // onto found folders and programs only
+    caps.LocalPaths = caps.MoveToTrash = true;
+    caps.BrowseFolders = false;
     return caps;
 }
 

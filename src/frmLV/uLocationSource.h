@@ -34,6 +34,25 @@ struct TLocationCapabilities
     bool CreateFolder = false;
     bool AcceptDrops = false;
     bool RunItems = false; // open a file (folders are always entered)
+    // Its items are files and folders of this machine, named by their paths:
+    // the file engine, the tools and the comparisons take them as they are.
+    bool LocalPaths = false;
+    // What is deleted can go to the Trash; elsewhere it is deleted for good.
+    bool MoveToTrash = false;
+    // The pane moves through its folders: it keeps a history and folder tabs,
+    // offers the folder's menu, searches in the folder, and takes what is
+    // opened, packed or extracted into it. Search results are a flat list
+    // gathered from many folders instead.
+    bool BrowseFolders = true;
+    // The pane makes new files (from the templates) and links in the folder
+    // shown itself; elsewhere the location makes its new items.
+    bool NewFromTemplates = false;
+    // The history and the folder tabs keep its folders by item-ID list
+    // (elsewhere by their text).
+    bool KeepFolderIDs = false;
+    // A connection to a server: its exchange with the server is shown beside
+    // the list.
+    bool ConnectionLog = false;
 };
 
 // How an action ended: done, or refused with a text for the user.

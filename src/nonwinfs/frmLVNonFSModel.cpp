@@ -449,6 +449,7 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     caps.CreateFolder = HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple);
     caps.AcceptDrops = HasCap(nwcCanPut);
     caps.RunItems = FHandler != nullptr;
+    caps.LocalPaths = caps.MoveToTrash = false; // its entries live inside the archive's file
     return caps;
 }
 

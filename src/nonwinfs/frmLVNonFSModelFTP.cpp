@@ -199,6 +199,7 @@ TLocationCapabilities TFTPLocation::Capabilities() const
 {
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.CreateFolder = caps.AcceptDrops = true;
+    caps.ConnectionLog = true;
     return caps;
 }
 

@@ -70,6 +70,15 @@ TEST_F(FTPWindow, CommandLineLocationOpensOnTheServerAndTheStatusBarCountsItsIte
     const QString shown = Shown(window->Frame21(), QStringLiteral(":%1/dir/").arg(server.Port));
     EXPECT_EQ(shown, QStringLiteral("ftp://user@127.0.0.1:%1/dir/").arg(server.Port));
     EXPECT_EQ(asked, 1);
+    // A connection with a log, whose folders are browsed; its entries are no
+    // local paths and nothing deleted there goes to a Trash.
+    TFrame2 *pane = window->Frame21();
+    EXPECT_TRUE(pane->Can(&TLocationCapabilities::ConnectionLog));
+    EXPECT_TRUE(pane->FTPLogList()->isVisible());
+    EXPECT_TRUE(pane->Can(&TLocationCapabilities::BrowseFolders));
+    EXPECT_FALSE(pane->Can(&TLocationCapabilities::LocalPaths));
+    EXPECT_FALSE(pane->Can(&TLocationCapabilities::MoveToTrash));
+    EXPECT_FALSE(pane->Can(&TLocationCapabilities::KeepFolderIDs));
 
     const TFitLabel *stats = window->Frame21()->StatusBars()->FolderStats();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("3 items")); }, 5000));

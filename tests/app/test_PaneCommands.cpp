@@ -374,6 +374,45 @@ TEST_F(PaneCommands, DelInsideAZipAsksToDeleteForGoodAndDeletes)
     EXPECT_EQ(GBoxes.Texts.size(), 2) << "one question, asked once";
 }
 
+// What each location the panes show says it can do. The window acts on these
+// answers alone: a location that answered wrongly would have its deletions
+// made for good instead of into the Trash (or the other way round), offer a
+// history, folder tabs and "New" where there is no folder, or hand paths of
+// an archive's entries to the file engine.
+TEST_F(PaneCommands, EachLocationSaysWhatItCanDo)
+{
+    ZMTest::WriteFile(FLeft + "sub/found.txt", "found");
+    ASSERT_EQ(ZMArchiveKit::Shell(FLeft, "mkdir -p z && printf ONE > z/one.txt && (cd z && zip -q ../pack.zip one.txt)"), 0);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    struct TAnswers
+    {
+        const char *Location;
+        bool LocalPaths, MoveToTrash, BrowseFolders, NewFromTemplates, KeepFolderIDs, ConnectionLog;
+    };
+    const auto check = [](TFrame2 *pane, const TAnswers &expected) {
+        SCOPED_TRACE(expected.Location);
+        EXPECT_EQ(pane->Can(&TLocationCapabilities::LocalPaths), expected.LocalPaths);
+        EXPECT_EQ(pane->Can(&TLocationCapabilities::MoveToTrash), expected.MoveToTrash);
+        EXPECT_EQ(pane->Can(&TLocationCapabilities::BrowseFolders), expected.BrowseFolders);
+        EXPECT_EQ(pane->Can(&TLocationCapabilities::NewFromTemplates), expected.NewFromTemplates);
+        EXPECT_EQ(pane->Can(&TLocationCapabilities::KeepFolderIDs), expected.KeepFolderIDs);
+        EXPECT_EQ(pane->Can(&TLocationCapabilities::ConnectionLog), expected.ConnectionLog);
+    };
+    check(left, {"a folder", true, true, true, true, true, false});
+
+    left->ChangePath(FLeft + "pack.zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && IndexOf(left, "one.txt") >= 0; }, 10000));
+    check(left, {"a zip", false, false, true, false, false, false});
+
+    left->ChangePath(FLeft);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && IndexOf(left, "pack.zip") >= 0; }, 10000));
+    TFrame2 *search = SearchLeftFor("found.txt");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(search->Controler()->Count(), 1);
+    check(search, {"search results", true, true, false, false, false, false});
+}
+
 // A file dropped onto a zip the pane shows goes into that zip, not into the
 // folder the pane showed before.
 TEST_F(PaneCommands, AFileDroppedOntoAnOpenZipGoesIntoIt)

@@ -165,6 +165,14 @@ public:
     bool ConnectOk = true;
     int ReReads = 0;
 
+    // A fake server is a connection with a log, as a real one.
+    TLocationCapabilities ShownLocationCapabilities() const override
+    {
+        TLocationCapabilities caps = TNonFSFolderModel::ShownLocationCapabilities();
+        caps.ConnectionLog = Kind == QLatin1String("ftp");
+        return caps;
+    }
+
     bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) override
     {
         const QString path = PathOfAbsoluteList(file);
