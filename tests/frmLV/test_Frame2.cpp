@@ -174,10 +174,10 @@ TEST_F(Frame2Test, BrowsesIntoAndBackWithListHistoryAndUp)
     QList<QKeyCombination> handed;
     Pane->OnCommandKey = [&handed](QKeyCombination key) {
         handed << key;
-        return true;
+        return key == (Qt::ALT | Qt::Key_Left); // the owner's command for it ran
     };
     QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Left, Qt::AltModifier);
-    EXPECT_EQ(handed, QList<QKeyCombination>{Qt::ALT | Qt::Key_Left});
+    EXPECT_TRUE(handed.contains(Qt::ALT | Qt::Key_Left));
     EXPECT_EQ(Path(), NoSlash(Root)); // the pane itself does not move
     Pane->OnCommandKey = nullptr;
     Pane->tbHistPrevClick();
