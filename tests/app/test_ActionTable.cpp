@@ -21,7 +21,7 @@
 
 namespace {
 
-std::string Text(const QString &text) { return text.toStdString(); }
+std::string StdText(const QString &text) { return text.toStdString(); }
 
 bool HasFocusedVariant(TActionId id) { return ActionSpec(id).Sides != TActionSides::Pair; }
 bool HasSideVariants(TActionId id) { return ActionSpec(id).Sides != TActionSides::One; }
@@ -33,12 +33,12 @@ TEST(ActionTable, EveryVariantHasANameOfItsOwnThatResolves)
         ASSERT_EQ(&ActionSpec(spec.Id), &spec) << spec.Name;
         for (const TActionSide side : ActionVariants(spec.Id)) {
             const QString name = ActionName(spec.Id, side);
-            EXPECT_FALSE(name.contains(u'%')) << Text(name);
-            EXPECT_TRUE(seen.insert(name).second) << Text(name) << " names two commands";
+            EXPECT_FALSE(name.contains(u'%')) << StdText(name);
+            EXPECT_TRUE(seen.insert(name).second) << StdText(name) << " names two commands";
             TActionId id;
             TActionSide found;
-            ASSERT_TRUE(FindActionByName(name, &id, &found)) << Text(name);
-            EXPECT_TRUE(id == spec.Id && found == side) << Text(name);
+            ASSERT_TRUE(FindActionByName(name, &id, &found)) << StdText(name);
+            EXPECT_TRUE(id == spec.Id && found == side) << StdText(name);
         }
     }
     TActionId id;
@@ -100,19 +100,19 @@ TEST(ActionTable, NoKeyIsBoundTwiceInOneContext)
                 continue;
             ++bound;
             EXPECT_TRUE(ActionVariants(spec.Id).contains(key.Side)) << spec.Name << ": its key sits on no variant";
-            const std::string name = Text(ActionName(spec.Id, key.Side));
+            const std::string name = StdText(ActionName(spec.Id, key.Side));
             auto &context = key.Context == TKeyContext::PaneList ? list : window;
             const auto [at, added] = context.emplace(key.Key, name);
-            EXPECT_TRUE(added) << Text(QKeySequence(key.Key).toString()) << " binds " << at->second << " and " << name;
+            EXPECT_TRUE(added) << StdText(QKeySequence(key.Key).toString()) << " binds " << at->second << " and " << name;
         }
     for (const auto &[key, name] : list)
-        EXPECT_FALSE(window.contains(key)) << Text(QKeySequence(key).toString()) << " of the list's " << name
+        EXPECT_FALSE(window.contains(key)) << StdText(QKeySequence(key).toString()) << " of the list's " << name
                                            << " is the window's " << window.at(key) << " too";
     // The keys the pane's list used to bind by hand are the table's now.
     for (const QKeyCombination key : {QKeyCombination(Qt::Key_F2), QKeyCombination(Qt::Key_Backspace),
                                       QKeyCombination(Qt::Key_F5), Qt::ALT | Qt::Key_Up, Qt::ALT | Qt::Key_Left,
                                       Qt::ALT | Qt::Key_Right})
-        EXPECT_TRUE(window.contains(key) || list.contains(key)) << Text(QKeySequence(key).toString());
+        EXPECT_TRUE(window.contains(key) || list.contains(key)) << StdText(QKeySequence(key).toString());
     EXPECT_GE(bound, 20);
 }
 
@@ -165,12 +165,12 @@ TEST_F(ActionTableWindow, RibbonMenusAndBarsShowWhatTheTablePlaces)
                 continue;
             const QString button = QStringLiteral("rib") + QString::fromLatin1(ActionSpec(entry.Id).Name);
             auto *shown = bar->findChild<QToolButton *>(button);
-            ASSERT_NE(shown, nullptr) << Text(button) << " on tab " << tag;
+            ASSERT_NE(shown, nullptr) << StdText(button) << " on tab " << tag;
             const bool side = entry.Kind == TPlacedKind::Side || entry.Kind == TPlacedKind::LargeSide;
             EXPECT_TRUE(side ? shown->defaultAction() == Window->Action(entry.Id, TActionSide::Left)
                                    || shown->defaultAction() == Window->Action(entry.Id, TActionSide::Right)
                              : shown->defaultAction() == Window->Action(entry.Id))
-                << Text(button);
+                << StdText(button);
         }
     }
 
@@ -212,21 +212,25 @@ TEST_F(ActionTableWindow, RibbonMenusAndBarsShowWhatTheTablePlaces)
 TEST_F(ActionTableWindow, PaneListHandsItsCommandKeysToTheTableOnce)
 {
     TFrame2 *left = Window->Frame21();
+    // The commands on the focused pane's folder are offered from the start.
+    for (const TActionId id : {TActionId::GoUpDir, TActionId::Refresh, TActionId::GotoRoot})
+        for (const TActionSide side : ActionVariants(id))
+            EXPECT_TRUE(Window->Action(id, side)->isEnabled()) << StdText(ActionName(id, side));
     ASSERT_TRUE(ListFocusedAt(left, FLeft + "sub/deeper"));
     const auto list = [&] { return left->Views()->CurrentListView(); };
 
     QTest::keyClick(list(), Qt::Key_Backspace);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsFolder(left, FLeft + "sub"); }, 5000)) << Text(left->ReturnPath());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsFolder(left, FLeft + "sub"); }, 5000)) << StdText(left->ReturnPath());
     ASSERT_TRUE(ListFocusedAt(left, FLeft + "sub/deeper"));
     QTest::keyClick(list(), Qt::Key_Up, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsFolder(left, FLeft + "sub"); }, 5000)) << Text(left->ReturnPath());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsFolder(left, FLeft + "sub"); }, 5000)) << StdText(left->ReturnPath());
 
     // The history: deeper, sub, deeper, sub.
     QTest::keyClick(list(), Qt::Key_Left, Qt::AltModifier);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsFolder(left, FLeft + "sub/deeper"); }, 5000))
-        << Text(left->ReturnPath());
+        << StdText(left->ReturnPath());
     QTest::keyClick(list(), Qt::Key_Right, Qt::AltModifier);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsFolder(left, FLeft + "sub"); }, 5000)) << Text(left->ReturnPath());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShowsFolder(left, FLeft + "sub"); }, 5000)) << StdText(left->ReturnPath());
 
     QSignalSpy refreshed(Window->Action(TActionId::Refresh), &QAction::triggered);
     QTest::keyClick(list(), Qt::Key_F5);
