@@ -42,7 +42,7 @@ void TfrmMainGui::ShowPreferences()
     for (const TActionId id : {TActionId::DisplayAppBarWithBigIcons, TActionId::FolderTabBottom,
                                TActionId::LVAutoShowInfotip, TActionId::LVCheckBoxes, TActionId::LVRectangleMarquee,
                                TActionId::ShowHideCentreBar})
-        dialog.BoundActions.insert(ActionName(id), Action(id));
+        dialog.BoundActions.insert(id, Action(id));
     dialog.CallBackSwitchMenuToClassic = [this](TZMOptions *) { FRibbonMenus->itSwitchToMenuUIClick(); };
     dialog.CallBackSwitchMenuToRibbon = [this](TZMOptions *) { FRibbonMenus->itSwitchToRibbonUIClick(); };
     dialog.CallBackApplySettings = [this](TZMOptions *) { ApplyPreferences(); };
