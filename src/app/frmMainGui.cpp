@@ -1110,32 +1110,32 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
     }
     const bool inTrash = pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash);
     for (const TActionSpec &spec : ActionSpecs())
-        if (spec.Item != TItemNeed::None)
-            Action(spec.Id)->setEnabled(ItemAllows(spec.Item, caps, inTrash));
+        if (spec.Capability != TCapabilityNeed::None)
+            Action(spec.Id)->setEnabled(ItemAllows(spec.Capability, caps, inTrash));
     UpdatePaneToolBar(pane, caps);
 }
 
 // Whether the focused item and its location allow what a command needs.
-bool TfrmMainGui::ItemAllows(TItemNeed need, const TItemCapabilities &caps, bool inTrash)
+bool TfrmMainGui::ItemAllows(TCapabilityNeed need, const TItemCapabilities &caps, bool inTrash)
 {
     switch (need) {
-    case TItemNeed::None:
+    case TCapabilityNeed::None:
         return true;
-    case TItemNeed::Movable:
+    case TCapabilityNeed::Movable:
         return caps.Movable;
-    case TItemNeed::Copiable:
+    case TCapabilityNeed::Copiable:
         return caps.Copiable;
-    case TItemNeed::RecyclableOrDeletable:
+    case TCapabilityNeed::RecyclableOrDeletable:
         return caps.Recyclable || caps.Deletable;
-    case TItemNeed::Deletable:
+    case TCapabilityNeed::Deletable:
         return caps.Deletable;
-    case TItemNeed::Renamable:
+    case TCapabilityNeed::Renamable:
         return caps.Renamable;
-    case TItemNeed::PasteTarget:
+    case TCapabilityNeed::PasteTarget:
         return caps.ParentIsPasteTarget;
-    case TItemNeed::Target:
+    case TCapabilityNeed::Target:
         return caps.ParentIsTarget;
-    case TItemNeed::InTrash:
+    case TCapabilityNeed::InTrash:
         return caps.Deletable && inTrash;
     }
     return false;

@@ -193,7 +193,7 @@ private:
     // context runs; false when none is.
     bool RunPaneKey(TFrame2 *pane, QKeyCombination key);
     void SetWindowKeys(TKeyContext context, bool set);
-    static bool ItemAllows(TItemNeed need, const TItemCapabilities &caps, bool inTrash);
+    static bool ItemAllows(TCapabilityNeed need, const TItemCapabilities &caps, bool inTrash);
     void GetUserSettings();
     void SetUserSettings();
     void ApplyColumnSettings(TFrame2 *pane, const QString &order, const QList<int> &widths);

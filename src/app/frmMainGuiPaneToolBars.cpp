@@ -129,5 +129,5 @@ void TfrmMainGui::UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps
         return;
     const bool inTrash = pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash);
     for (QAction *own : left ? FPaneCommandsL : FPaneCommandsR)
-        own->setEnabled(ItemAllows(ActionSpec(TActionId(own->property(PaneCommandId).toInt())).Item, caps, inTrash));
+        own->setEnabled(ItemAllows(ActionSpec(TActionId(own->property(PaneCommandId).toInt())).Capability, caps, inTrash));
 }

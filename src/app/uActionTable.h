@@ -1,12 +1,16 @@
 #pragma once
 // The main window's commands in one table: each command's identifier, the
-// name its action carries, the key of its text, its icon, its keys, whether
-// it exists once per side, what it needs to be enabled, and the places that
-// show it (ribbon tabs, classic menus, the main toolbar, the centre bar and
-// the pane toolbars). The window makes its actions from the table, the
-// ribbon, the menus and the bars lay themselves out from it, and the pane
-// hands the keys of its list to it. A command is named by its identifier: a
-// misspelt one does not compile.
+// name its action carries (which is also the key of its text in the
+// language table), its icon, its keys, whether it exists once per side, and
+// what the pane and its location must offer for it to be enabled. Beside the
+// rows, each place that shows commands (a ribbon tab with its groups, a
+// classic menu, the main toolbar, the centre bar, the pane toolbars) lists
+// them in its order: a command stands in several places, in a different
+// order in each, and PlacesOf() tells where. The window makes its actions
+// from the table and binds what each runs, the ribbon, the menus and the bars
+// lay themselves out from it, the enabled states follow what it says a
+// command needs, and a pane's list hands its command keys to it. A command
+// is named by its identifier: a misspelt one does not compile.
 #include <QKeyCombination>
 #include <QList>
 #include <QString>
@@ -184,8 +188,9 @@ enum TActionNeed : quint8 {
     anExplorationSheet = 4,  // a side's variant needs its Exploration sheet in front
 };
 
-// What the focused item and the location it lies in must be able to do.
-enum class TItemNeed : quint8 {
+// What the focused item and the location it lies in must be able to do for
+// the command to be enabled, as the location's capabilities say.
+enum class TCapabilityNeed : quint8 {
     None,
     Movable,
     Copiable,
@@ -206,7 +211,7 @@ struct TActionSpec
     std::array<TActionKey, 2> Keys{};
     TActionSides Sides = TActionSides::One;
     quint8 Needs = anNone; // TActionNeed flags
-    TItemNeed Item = TItemNeed::None;
+    TCapabilityNeed Capability = TCapabilityNeed::None;
     bool Checkable = false;
 };
 
