@@ -48,13 +48,11 @@ TAppBarHost::TAppBarHost(
     QAction *show = addAction(TActionId::ShowHideAppBar, [this] {
         FBar->setVisible(FWindow->Action(TActionId::ShowHideAppBar)->isChecked());
     });
-    show->setCheckable(true);
     connect(FBar, &QToolBar::visibilityChanged, show, &QAction::setChecked);
     QAction *big = addAction(TActionId::DisplayAppBarWithBigIcons, [this] {
         ZMSettings::DisplayAppBarWithBigIcons = FWindow->Action(TActionId::DisplayAppBarWithBigIcons)->isChecked();
         FAppBar->SetBigIcons(ZMSettings::DisplayAppBarWithBigIcons);
     });
-    big->setCheckable(true);
     big->setChecked(ZMSettings::DisplayAppBarWithBigIcons);
     addAction(TActionId::AppBarAddPrograms, [this] { ShowAddPrograms(); });
 }

@@ -45,7 +45,7 @@ TFavoritesBar::~TFavoritesBar() = default;
 void TFavoritesBar::BuildActions(
     const TActionBinder &add)
 {
-    QAction *showHide = add(TActionId::ShowHideFavtab, [this] {
+    add(TActionId::ShowHideFavtab, [this] {
         FList.Visible = FWindow->Action(TActionId::ShowHideFavtab)->isChecked();
         // An empty bar stays hidden; asked to show, it says why.
         FBar->setVisible(FList.Visible && FList.Count() > 0);
@@ -53,7 +53,6 @@ void TFavoritesBar::BuildActions(
         if (FList.Visible && FList.Count() == 0)
             TaskMessageBox(ZMText("ZMNoFavorites"), MB_OK | MB_ICONERROR);
     });
-    showHide->setCheckable(true);
     add(TActionId::FavoritesManager, [this] { ShowManager(FWindow->Frame21()); });
     add(TActionId::AddLeftPathToFav, [this] { AddPanePath(FWindow->Frame21()); });
     add(TActionId::AddRightPathToFav, [this] { AddPanePath(FWindow->Frame22()); });
