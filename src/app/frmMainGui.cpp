@@ -102,30 +102,9 @@ TfrmMainGui *GInstance = nullptr;
 
 constexpr int EventLogMaxLines = 1000;
 
-// The keys of the standard commands (one key, one action).
-const struct
-{
-    const char *Action;
-    QKeyCombination Key;
-} StandardKeys[] = {
-    {"ActExitZM", Qt::ALT | Qt::Key_F4},
-    {"ActGoUpDir", QKeyCombination(Qt::Key_Backspace)},
-    {"ActCutItems", Qt::CTRL | Qt::Key_X},
-    {"ActCopyItems", Qt::CTRL | Qt::Key_C},
-    {"ActPasteItems", Qt::CTRL | Qt::Key_V},
-    {"ActRecycle", QKeyCombination(Qt::Key_Delete)},
-    {"ActCalcOneDirSize", QKeyCombination(Qt::Key_Space)},
-    {"ActOpenInOppositePaneL", Qt::CTRL | Qt::Key_Right},
-    {"ActOpenInOppositePaneR", Qt::CTRL | Qt::Key_Left},
-    {"ActRename", QKeyCombination(Qt::Key_F2)},
-    {"ActEdit", QKeyCombination(Qt::Key_F4)}, // the key the create-item dialog names
-    {"ActEscape", QKeyCombination(Qt::Key_Escape)},
-    {"ActSelAllItems", Qt::CTRL | Qt::Key_A},
-    {"actFilterSelection", Qt::KeypadModifier | Qt::Key_Plus},
-    {"actFilterDeselection", Qt::KeypadModifier | Qt::Key_Minus},
-};
-
-const char *const ViewActionNames[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"};
+// The five views of a side, by view mode.
+const TActionId PaneViewActions[] = {TActionId::Report, TActionId::ReportLarge, TActionId::Icons, TActionId::List,
+                                 TActionId::Thumbs};
 
 // A theme icon, or the style's own picture where the desktop has no icon theme.
 QIcon ThemeIcon(const char *name)
@@ -276,8 +255,8 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     BuildActions();
     BuildToolBars();
     BuildPaneToolBars();
-    const auto addAction = [this](const QString &name, const std::function<void()> &run, const char *icon) {
-        return AddAction(name, run, icon);
+    const auto addAction = [this](TActionId id, const std::function<void()> &run) {
+        return OnAction(id, run);
     };
     FFavorites = new TFavoritesBar(this, addAction);
     addToolBar(FFavorites->Bar());
@@ -325,16 +304,16 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
         for (const bool left : {true, false})
             if (const QString key = PaneToolBarKey(left); ini->ValueExists(QStringLiteral("MainWindow"), key)) {
                 const bool shown = ini->ReadBool(QStringLiteral("MainWindow"), key, true);
-                Action(PaneToolBarActionName(left))->setChecked(shown);
+                Action(TActionId::ShowListTB, left ? TActionSide::Left : TActionSide::Right)->setChecked(shown);
                 PaneToolBar(left)->setVisible(shown);
             }
     }
     if (!toolbarState.isEmpty())
         restoreState(QByteArray::fromBase64(toolbarState.toLatin1()));
     FFavorites->Bar()->setVisible(FFavorites->List().Visible); // the list's own setting decides
-    Action(QStringLiteral("ActShowHideAppBar"))->setChecked(!FAppBarHost->Bar()->isHidden());
-    Action(QStringLiteral("ActShowMainTB"))->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
-    Action(QStringLiteral("ActShowHideCentreBar"))->setChecked(ZMSettings::CentralToolBarVisible);
+    Action(TActionId::ShowHideAppBar)->setChecked(!FAppBarHost->Bar()->isHidden());
+    Action(TActionId::ShowMainTB)->setChecked(!FTbMain->isHidden() || toolbarState.isEmpty());
+    Action(TActionId::ShowHideCentreBar)->setChecked(ZMSettings::CentralToolBarVisible);
     FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
 
     // A pane the command line names opens that location instead: its last
@@ -347,10 +326,13 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
 
     if (PortableMode)
         CheckPortableFirstRun();
-    // Set once; the standard keys come and go, this one stays.
-    Action(QStringLiteral("ActForceInArchive"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_PageDown));
+    // Set once; the standard keys come and go, these stay.
+    SetWindowKeys(TKeyContext::WindowFixed, true);
     SetStandardShortcuts();
     FFocused = FFrame21;
+    // The commands on the focused pane's folder follow it from the start: a
+    // binding made while the window was built found no focused pane yet.
+    FRibbonMenus->BindRibbonToFocusedPane();
 }
 
 TfrmMainGui::~TfrmMainGui()
@@ -375,11 +357,15 @@ TfrmMainGui::~TfrmMainGui()
 void TfrmMainGui::GiveStandardKeysToWindow(TFrame2 *pane)
 {
     // The window's actions own these keys; the pane's own bindings would
-    // make them ambiguous.
+    // make them ambiguous. The keys of the pane's list come to the table.
     for (QShortcut *shortcut : pane->findChildren<QShortcut *>())
-        for (const auto &standard : StandardKeys)
-            if (shortcut->key() == QKeySequence(standard.Key))
-                shortcut->setEnabled(false);
+        for (const TActionSpec &spec : ActionSpecs())
+            for (const TActionKey &key : spec.Keys)
+                if (key.IsSet() && key.Context == TKeyContext::Window && shortcut->key() == QKeySequence(key.Key))
+                    shortcut->setEnabled(false);
+    pane->OnCommandKey = [this, pane = QPointer<TFrame2>(pane)](QKeyCombination key) {
+        return pane && RunPaneKey(pane, key);
+    };
 }
 
 TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
@@ -414,41 +400,66 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
         if (CanFocusControl(pane))
             pane->setFocus();
         FFocused = pane;
-        Action(QStringLiteral("actHash"))->trigger();
+        Action(TActionId::Hash)->trigger();
     });
     return pane;
 }
 
 // ----------------------------------------------------------------- actions
 
-QAction *TfrmMainGui::AddAction(const QString &name, const std::function<void()> &run, const char *iconName)
+void TfrmMainGui::MakeActions()
 {
-    auto *action = new QAction(ZMText(name), this);
-    action->setObjectName(name);
-    if (iconName)
-        action->setIcon(ThemeIcon(iconName));
-    if (run)
-        connect(action, &QAction::triggered, this, [run] { run(); });
-    addAction(action);
-    FActions.insert(name, action);
+    for (const TActionSpec &spec : ActionSpecs()) {
+        QIcon icon = spec.Icon ? ThemeIcon(spec.Icon) : QIcon();
+        // The ribbon's picture where the icon theme has one.
+        if (spec.RibbonIcon)
+            if (const QIcon preferred = ZMThemeIcon(QString::fromLatin1(spec.RibbonIcon)); !preferred.isNull())
+                icon = preferred;
+        for (const TActionSide side : ActionVariants(spec.Id)) {
+            auto *action = new QAction(ZMText(ActionTextKey(spec.Id, side)), this);
+            action->setObjectName(ActionName(spec.Id, side));
+            action->setIcon(icon);
+            // A view's state shows on its sides' variants.
+            action->setCheckable(spec.Checkable && (spec.Sides != TActionSides::BySide || side != TActionSide::Focused));
+            addAction(action);
+            FActions[int(spec.Id)][int(side)] = action;
+        }
+    }
+}
+
+QAction *TfrmMainGui::Action(TActionId id, TActionSide side) const
+{
+    QAction *action = FActions[int(id)][int(side)];
+    Q_ASSERT_X(action, "TfrmMainGui::Action", "a variant the command does not have");
     return action;
 }
 
-TFrame2 *TfrmMainGui::SideOf(const QString &actionName) const
+QAction *TfrmMainGui::OnAction(TActionId id, TActionSide side, const std::function<void()> &run)
 {
-    if (actionName.endsWith(u'L'))
-        return FFrame21;
-    if (actionName.endsWith(u'R'))
-        return FFrame22;
-    return nullptr;
+    QAction *action = Action(id, side);
+    if (run)
+        connect(action, &QAction::triggered, this, [run] { run(); });
+    FRuns[int(id)][int(side)] = run;
+    FHandled[int(id)] = true;
+    return action;
+}
+
+QAction *TfrmMainGui::OnAction(TActionId id, const std::function<void()> &run)
+{
+    return OnAction(id, TActionSide::Focused, run);
+}
+
+TFrame2 *TfrmMainGui::PaneOfSide(TActionSide side) const
+{
+    return side == TActionSide::Left ? FFrame21 : side == TActionSide::Right ? FFrame22 : FFocused.data();
 }
 
 // The focused-pane action and its fixed left and right variants. By side, the
-// unsuffixed action runs the variant of the focused pane and beeps without one.
-void TfrmMainGui::AddSideActions(const QString &baseName, const std::function<void(TFrame2 *)> &run,
-                                 const char *iconName, bool bySide)
+// focused-pane action runs the variant of the focused pane and beeps without one.
+void TfrmMainGui::OnSideAction(TActionId id, const std::function<void(TFrame2 *)> &run)
 {
-    AddAction(baseName, [this, run, bySide, baseName] {
+    const bool bySide = ActionSpec(id).Sides == TActionSides::BySide;
+    OnAction(id, [this, run, bySide, id] {
         // By side: a search pane has no variant of its own.
         if (!FFocused || (bySide && !IsMainPane(FFocused))) {
             if (bySide)
@@ -456,157 +467,163 @@ void TfrmMainGui::AddSideActions(const QString &baseName, const std::function<vo
             return;
         }
         if (bySide)
-            Action(baseName + (IsLeft(FFocused) ? u'L' : u'R'))->trigger();
+            Action(id, IsLeft(FFocused) ? TActionSide::Left : TActionSide::Right)->trigger();
         else
             run(FFocused);
-    }, iconName);
-    for (const QChar side : {u'L', u'R'}) {
-        QAction *variant = AddAction(baseName + side, [this, run, baseName, side] {
-            run(SideOf(baseName + side));
-        }, iconName);
-        variant->setText(ZMText(baseName));
-    }
+    });
+    for (const TActionSide side : {TActionSide::Left, TActionSide::Right})
+        OnAction(id, side, [this, run, side] { run(PaneOfSide(side)); });
+}
+
+bool TfrmMainGui::RunPaneKey(TFrame2 *pane, QKeyCombination key)
+{
+    // The keypad's arrows are the arrows.
+    const QKeyCombination plain(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
+    for (const TActionSpec &spec : ActionSpecs())
+        for (const TActionKey &bound : spec.Keys)
+            if (bound.Context == TKeyContext::PaneList && (bound.Key == key || bound.Key == plain)) {
+                FFocused = pane;
+                // The list's keys act on the list's pane as they always did,
+                // also where the window's bars offer the command to no pane
+                // (a search pane).
+                QAction *action = Action(spec.Id, bound.Side);
+                if (action->isEnabled())
+                    action->trigger();
+                else if (const auto &run = FRuns[int(spec.Id)][int(bound.Side)])
+                    run();
+                return true;
+            }
+    return false;
 }
 
 void TfrmMainGui::BuildActions()
 {
-    AddAction(QStringLiteral("ActExitZM"), [this] {
-        Action(QStringLiteral("ActCloseToTray"))->setChecked(false);
+    MakeActions();
+    OnAction(TActionId::ExitZM, [this] {
+        Action(TActionId::CloseToTray)->setChecked(false);
         close();
-    }, "application-exit");
-    AddSideActions(QStringLiteral("ActGotoRoot"), [](TFrame2 *p) { p->tbToolRootClick(); }, "go-top");
-    AddSideActions(QStringLiteral("ActGoUpDir"), [](TFrame2 *p) { p->GoUpDir(); }, "go-up");
-    AddSideActions(QStringLiteral("ActRefresh"), [](TFrame2 *p) { p->tbToolRefreshClick(true); }, "view-refresh");
-    AddSideActions(QStringLiteral("ActBackward"), [](TFrame2 *p) { p->tbHistPrevClick(); }, "go-previous");
-    AddSideActions(QStringLiteral("ActForward"), [](TFrame2 *p) { p->tbHistNextClick(); }, "go-next");
-    AddAction(QStringLiteral("ActRefreshBoth"), [this] { RefreshBoth(); });
-    AddAction(QStringLiteral("ActCutItems"), [this] {
+    });
+    OnSideAction(TActionId::GotoRoot, [](TFrame2 *p) { p->tbToolRootClick(); });
+    OnSideAction(TActionId::GoUpDir, [](TFrame2 *p) { p->GoUpDir(); });
+    OnSideAction(TActionId::Refresh, [](TFrame2 *p) { p->tbToolRefreshClick(true); });
+    OnSideAction(TActionId::Backward, [](TFrame2 *p) { p->tbHistPrevClick(); });
+    OnSideAction(TActionId::Forward, [](TFrame2 *p) { p->tbHistNextClick(); });
+    OnAction(TActionId::RefreshBoth, [this] { RefreshBoth(); });
+    OnAction(TActionId::CutItems, [this] {
         if (FFocused)
             if (QMimeData *data = FFocused->Controler()->CutItemsToClipboard())
                 QApplication::clipboard()->setMimeData(data);
-    }, "edit-cut");
-    AddAction(QStringLiteral("ActCopyItems"), [this] {
+    });
+    OnAction(TActionId::CopyItems, [this] {
         if (FFocused)
             if (QMimeData *data = FFocused->Controler()->CopyItemsToClipboard())
                 QApplication::clipboard()->setMimeData(data);
-    }, "edit-copy");
-    AddAction(QStringLiteral("ActPasteItems"), [this] { Paste(); }, "edit-paste");
-    AddAction(QStringLiteral("ActRecycle"), [this] { RecycleOrKill(okRecycle); }, "user-trash");
-    AddAction(QStringLiteral("ActKill"), [this] { RecycleOrKill(okKill); }, "edit-delete");
-    AddAction(QStringLiteral("ActTrashRestore"), [this] { RestoreFromTrash(); }, "edit-undo");
-    AddAction(QStringLiteral("ActTrashEmpty"), [this] { EmptyTrash(); }, "user-trash-full");
-    AddAction(QStringLiteral("ActCopyToOtherList"), [this] {
+    });
+    OnAction(TActionId::PasteItems, [this] { Paste(); });
+    OnAction(TActionId::Recycle, [this] { RecycleOrKill(okRecycle); });
+    OnAction(TActionId::Kill, [this] { RecycleOrKill(okKill); });
+    OnAction(TActionId::TrashRestore, [this] { RestoreFromTrash(); });
+    OnAction(TActionId::TrashEmpty, [this] { EmptyTrash(); });
+    OnAction(TActionId::CopyToOtherList, [this] {
         OperationToPane(okCopy, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-    }, "edit-copy");
-    AddAction(QStringLiteral("ActMoveToOtherList"), [this] {
+    });
+    OnAction(TActionId::MoveToOtherList, [this] {
         OperationToPane(okMove, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-    }, "go-jump");
-    AddAction(QStringLiteral("ActMakeShortcut"), [this] {
+    });
+    OnAction(TActionId::MakeShortcut, [this] {
         OperationToPane(okCreateShortcut, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-    }, "insert-link");
-    AddAction(QStringLiteral("actCreateArchive"), [this] {
+    });
+    OnAction(TActionId::CreateArchive, [this] {
         OperationToPane(okPack, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-    }, "package-x-generic");
-    AddAction(QStringLiteral("actUnArchive"), [this] {
+    });
+    OnAction(TActionId::UnArchive, [this] {
         OperationToPane(okExtract, QGuiApplication::keyboardModifiers() & Qt::ShiftModifier);
-    }, "package-x-generic");
-    AddAction(QStringLiteral("ActRename"), [this] {
+    });
+    OnAction(TActionId::Rename, [this] {
         if (FFocused && FFocused->FocusedItem())
             FFocused->RenameFocused();
-    }, "edit-rename");
-    AddAction(QStringLiteral("ActCalcOneDirSize"), [this] { CalcFolderSize(false); });
-    AddAction(QStringLiteral("ActCalcDirsSizes"), [this] { CalcFolderSize(true); });
-    AddAction(QStringLiteral("ActSelAllItems"), [this] { if (FFocused) FFocused->SelectAll(true); }, "edit-select-all");
-    AddAction(QStringLiteral("ActSelOnlyFiles"), [this] { if (FFocused) FFocused->SelectAll(false); });
-    AddAction(QStringLiteral("ActDeselAll"), [this] { if (FFocused) FFocused->DeselectAll(); });
-    AddAction(QStringLiteral("ActInvertSel"), [this] { if (FFocused) FFocused->Inverserlaselection(); });
-    AddAction(QStringLiteral("ActRestoreSelection"), [this] { if (FFocused) FFocused->RestoreSelection(); });
+    });
+    OnAction(TActionId::CalcOneDirSize, [this] { CalcFolderSize(false); });
+    OnAction(TActionId::CalcDirsSizes, [this] { CalcFolderSize(true); });
+    OnAction(TActionId::SelAllItems, [this] { if (FFocused) FFocused->SelectAll(true); });
+    OnAction(TActionId::SelOnlyFiles, [this] { if (FFocused) FFocused->SelectAll(false); });
+    OnAction(TActionId::DeselAll, [this] { if (FFocused) FFocused->DeselectAll(); });
+    OnAction(TActionId::InvertSel, [this] { if (FFocused) FFocused->Inverserlaselection(); });
+    OnAction(TActionId::RestoreSelection, [this] { if (FFocused) FFocused->RestoreSelection(); });
     // Names, folders or full paths of the focused item or of the list. Names
     // here have no 8.3 form: the "(8.3)" commands copy the names as they are.
-    const char *const copyTexts[] = {"ActCopyFileName", "ActCopyFileDir", "ActCopyFilePath"};
+    // Each of the three texts has four commands: one, a list, and both again as "(8.3)".
+    const TActionId copyTexts[] = {TActionId::CopyFileName, TActionId::CopyFileDir, TActionId::CopyFilePath};
     for (int what = 0; what < 3; ++what)
-        for (const QString suffix : {"", "List", "83", "List83"})
-            AddAction(QString::fromLatin1(copyTexts[what]) + suffix,
-                      [this, what, list = suffix.startsWith(u'L')] { CopyItemTexts(what, list); });
-    AddAction(QStringLiteral("ActShowPropItem"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(false); },
-              "document-properties");
-    AddAction(QStringLiteral("ActPropDir"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
-    AddAction(QStringLiteral("ActExecuteShell"), [this] { if (FFocused) FFocused->ExecuteFocusedItem(); }, "document-open");
-    AddAction(QStringLiteral("ActEdit"), [this] { EditFocusedFile(); }, "document-edit");
-    AddAction(QStringLiteral("ActForceInArchive"), [this] {
+        for (int variant = 0; variant < 4; ++variant)
+            OnAction(TActionId(int(copyTexts[what]) + variant),
+                     [this, what, list = variant % 2 == 1] { CopyItemTexts(what, list); });
+    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->Controler()->ShowProperties(false); });
+    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
+    OnAction(TActionId::ExecuteShell, [this] { if (FFocused) FFocused->ExecuteFocusedItem(); });
+    OnAction(TActionId::Edit, [this] { EditFocusedFile(); });
+    OnAction(TActionId::ForceInArchive, [this] {
         if (!FFocused || !FFocused->Controler())
             return;
         FFocused->Controler()->ForceInArchive(); // the next opening tries the file as an archive
         FFocused->ExecuteFocusedItem();
     });
-    AddAction(QStringLiteral("ActEditPath"), [this] { if (FFocused) FFocused->EditCrumb(); });
-    AddAction(QStringLiteral("ActShowHideHiddenItems"), [this] {
-        ZMSettings::ShowHiddenSystem = Action(QStringLiteral("ActShowHideHiddenItems"))->isChecked();
+    OnAction(TActionId::EditPath, [this] { if (FFocused) FFocused->EditCrumb(); });
+    OnAction(TActionId::ShowHideHiddenItems, [this] {
+        ZMSettings::ShowHiddenSystem = Action(TActionId::ShowHideHiddenItems)->isChecked();
         for (TFrame2 *p : {FFrame21, FFrame22})
             p->SetShowSystemAndHidden(ZMSettings::ShowHiddenSystem);
-    })->setCheckable(true);
-    AddAction(QStringLiteral("ActSortFolder"), [this] {
-        ZMSettings::SortFolders = Action(QStringLiteral("ActSortFolder"))->isChecked();
+    });
+    OnAction(TActionId::SortFolder, [this] {
+        ZMSettings::SortFolders = Action(TActionId::SortFolder)->isChecked();
         for (TFrame2 *p : {FFrame21, FFrame22})
             p->Controler()->SetFolderMustBeSorted(ZMSettings::SortFolders);
-    })->setCheckable(true);
-    AddAction(QStringLiteral("ActSortWithLogicalOrder"), [this] {
-        ZMSettings::SortWithLogicalOrder = Action(QStringLiteral("ActSortWithLogicalOrder"))->isChecked();
+    });
+    OnAction(TActionId::SortWithLogicalOrder, [this] {
+        ZMSettings::SortWithLogicalOrder = Action(TActionId::SortWithLogicalOrder)->isChecked();
         for (TFrame2 *p : {FFrame21, FFrame22})
             p->Controler()->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
-    })->setCheckable(true);
+    });
 
     // Pane options the panes read as they draw and act: stored at once.
-    const std::pair<const char *, bool *> paneOptions[] = {
-        {"ActLVCheckBoxes", &ZMSettings::ShowCheckBoxes},
-        {"ActLVRectangleMarquee", &ZMSettings::ShowRectangleMarquee},
-        {"ActThumbInInfoTip", &ZMSettings::ThumbnailInInfotip},
-        {"ActLVAutoShowInfotip", &ZMSettings::AutoShowInfotip},
+    const std::pair<TActionId, bool *> paneOptions[] = {
+        {TActionId::LVCheckBoxes, &ZMSettings::ShowCheckBoxes},
+        {TActionId::LVRectangleMarquee, &ZMSettings::ShowRectangleMarquee},
+        {TActionId::ThumbInInfoTip, &ZMSettings::ThumbnailInInfotip},
+        {TActionId::LVAutoShowInfotip, &ZMSettings::AutoShowInfotip},
     };
-    for (const auto &[name, setting] : paneOptions) {
-        QAction *action = AddAction(QString::fromLatin1(name), {});
-        action->setCheckable(true);
+    for (const auto &[id, setting] : paneOptions) {
+        // Run when checked from the code too (the settings applied).
+        QAction *action = OnAction(id, {});
         connect(action, &QAction::toggled, this, [this, setting = setting](bool on) {
             *setting = on;
             for (TFrame2 *p : {FFrame21, FFrame22})
                 p->Views()->RepaintAll();
         });
     }
-    AddAction(QStringLiteral("ActShowTooltip"), [this] {
+    OnAction(TActionId::ShowTooltip, [this] {
         if (FFocused && FFocused->Controler())
             FFocused->DisplayItemInfoTip(FFocused->Controler()->GetFocusedItemIndex(), false);
     });
     // Placeholders the menus bind to.
-    AddAction(QStringLiteral("actDummy"), [] {});
-    AddAction(QStringLiteral("ActDummySort"), [] {});
+    OnAction(TActionId::Dummy, [] {});
+    OnAction(TActionId::DummySort, [] {});
 
     // Views: by side; each side's five views form one radio group.
-    for (int mode = 0; mode < 5; ++mode) {
-        const QString name = QString::fromLatin1(ViewActionNames[mode]);
-        AddSideActions(name, [this, mode](TFrame2 *p) { SetViewMode(p, mode); }, nullptr, true);
-    }
-    // The Thumb Flow shows over the details view; it is the sixth view of a side.
-    AddSideActions(QStringLiteral("ActFlow"), [this](TFrame2 *p) { SetThumbFlow(p); }, "view-preview", true);
-    for (const QChar side : {u'L', u'R'}) {
-        auto *group = new QActionGroup(this);
-        for (const char *name : ViewActionNames) {
-            QAction *variant = Action(QString::fromLatin1(name) + side);
-            variant->setCheckable(true);
-            group->addAction(variant);
-        }
-        QAction *flow = Action(QStringLiteral("ActFlow") + side);
-        flow->setCheckable(true);
-        group->addAction(flow);
-    }
-    const char *const viewIcons[] = {"view-list-details", "view-list-text", "view-list-icons", "view-list-compact",
-                                     "view-preview"};
     for (int mode = 0; mode < 5; ++mode)
-        for (const QString &suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
-            Action(QString::fromLatin1(ViewActionNames[mode]) + suffix)->setIcon(ThemeIcon(viewIcons[mode]));
+        OnSideAction(PaneViewActions[mode], [this, mode](TFrame2 *p) { SetViewMode(p, mode); });
+    // The Thumb Flow shows over the details view; it is the sixth view of a side.
+    OnSideAction(TActionId::Flow, [this](TFrame2 *p) { SetThumbFlow(p); });
+    for (const TActionSide side : {TActionSide::Left, TActionSide::Right}) {
+        auto *group = new QActionGroup(this);
+        for (const TActionId view : PaneViewActions)
+            group->addAction(Action(view, side));
+        group->addAction(Action(TActionId::Flow, side));
+    }
 
-    AddAction(QStringLiteral("ActOpenInOppositePaneL"), [this] { OpenInOppositePane(FFrame21); });
-    AddAction(QStringLiteral("ActOpenInOppositePaneR"), [this] { OpenInOppositePane(FFrame22); });
-    AddAction(QStringLiteral("ActLeftIsRight"), [this] {
+    OnAction(TActionId::OpenInOppositePane, TActionSide::Left, [this] { OpenInOppositePane(FFrame21); });
+    OnAction(TActionId::OpenInOppositePane, TActionSide::Right, [this] { OpenInOppositePane(FFrame22); });
+    OnAction(TActionId::LeftIsRight, [this] {
         TFrame2 *other = GetOppositePane();
         if (!FFocused || !other) {
             QApplication::beep();
@@ -614,7 +631,7 @@ void TfrmMainGui::BuildActions()
         }
         FFocused->ChangePath(other->FullPIDL(), ItemIdList());
     });
-    AddAction(QStringLiteral("ActInvertLists"), [this] {
+    OnAction(TActionId::InvertLists, [this] {
         TFrame2 *other = GetOppositePane();
         if (!FFocused || !other) {
             QApplication::beep();
@@ -624,146 +641,142 @@ void TfrmMainGui::BuildActions()
         const ItemIdList theirs = other->FullPIDL();
         FFocused->ChangePath(theirs, ItemIdList());
         other->ChangePath(mine, ItemIdList());
-    }, "object-flip-horizontal");
+    });
 
     // Folder tabs of the focused pane.
-    AddAction(QStringLiteral("actTCFNew"), [this] { if (FFocused) FFocused->NewPageClick(); }, "tab-new");
-    AddAction(QStringLiteral("actTCFNewBack"), [this] { if (FFocused) FFocused->NewPageBackGroundClick(); });
-    AddAction(QStringLiteral("actTCFDelete"), [this] {
+    OnAction(TActionId::TCFNew, [this] { if (FFocused) FFocused->NewPageClick(); });
+    OnAction(TActionId::TCFNewBack, [this] { if (FFocused) FFocused->NewPageBackGroundClick(); });
+    OnAction(TActionId::TCFDelete, [this] {
         if (FFocused)
             FFocused->CloseThisPage(FFocused->TabBar()->currentIndex());
-    }, "tab-close");
-    AddAction(QStringLiteral("actTCFScrollLeft"), [this] { if (FFocused) FFocused->TCFScrollLeftExecute(); });
-    AddAction(QStringLiteral("actTCFScrollRight"), [this] { if (FFocused) FFocused->TCFScrollRightExecute(); });
-    AddAction(QStringLiteral("actTCFToggleLock"), [this] {
+    });
+    OnAction(TActionId::TCFScrollLeft, [this] { if (FFocused) FFocused->TCFScrollLeftExecute(); });
+    OnAction(TActionId::TCFScrollRight, [this] { if (FFocused) FFocused->TCFScrollRightExecute(); });
+    OnAction(TActionId::TCFToggleLock, [this] {
         if (FFocused)
             FFocused->ToggleLockPage(FFocused->TabBar()->currentIndex());
     });
-    AddAction(QStringLiteral("actTCFAllUnlocked"), [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
-    AddSideActions(QStringLiteral("actShowHideFolderTab"), [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
-    AddAction(QStringLiteral("ActMakeDir"), [this] { if (FFocused) FrameQueryShellNew(FFocused, -2); }, "folder-new");
-    AddAction(QStringLiteral("ActDiskProperties"), [this] { if (FFocused) FrameQueryMoreDiskInfos(FFocused); },
-              "drive-harddisk");
-    AddSideActions(QStringLiteral("ActShowHideTree"), [](TFrame2 *p) { p->spShellTreeClick(); }, "view-list-tree");
-    AddSideActions(QStringLiteral("ActShowHideDrivePane"), [](TFrame2 *p) { p->ShowDrivesPane(); }, "drive-harddisk");
-    AddAction(QStringLiteral("actTCFShowHideTabFolders"), [this] {
+    OnAction(TActionId::TCFAllUnlocked, [this] { if (FFocused) FFocused->CloseAllUnlockedPageClick(); });
+    OnSideAction(TActionId::ShowHideFolderTab, [](TFrame2 *p) { p->ShowHideTabFoldersClick(); });
+    OnAction(TActionId::MakeDir, [this] { if (FFocused) FrameQueryShellNew(FFocused, -2); });
+    OnAction(TActionId::DiskProperties, [this] { if (FFocused) FrameQueryMoreDiskInfos(FFocused); });
+    OnSideAction(TActionId::ShowHideTree, [](TFrame2 *p) { p->spShellTreeClick(); });
+    OnSideAction(TActionId::ShowHideDrivePane, [](TFrame2 *p) { p->ShowDrivesPane(); });
+    OnAction(TActionId::TCFShowHideTabFolders, [this] {
         if (FFocused && FFocused->Can(&TLocationCapabilities::BrowseFolders))
             FFocused->ShowHideTabFoldersClick();
     });
-    AddAction(QStringLiteral("actTCFDeleteByMenu"), [this] {
+    OnAction(TActionId::TCFDeleteByMenu, [this] {
         if (FFocused && FFocused->TabFolder() && FFocused->TabFolder()->TabUnderPopup >= 0)
             FFocused->CloseThisPage(FFocused->TabFolder()->TabUnderPopup);
     });
 
     // Pane arrangement.
-    AddAction(QStringLiteral("actEqualizeBothPanels"), [this] { ArrangePanes(50); });
-    AddAction(QStringLiteral("actMaximizeLeft"), [this] { ArrangePanes(100); });
-    AddAction(QStringLiteral("actMaximizeRight"), [this] { ArrangePanes(0); });
+    OnAction(TActionId::EqualizeBothPanels, [this] { ArrangePanes(50); });
+    OnAction(TActionId::MaximizeLeft, [this] { ArrangePanes(100); });
+    OnAction(TActionId::MaximizeRight, [this] { ArrangePanes(0); });
     for (int percent = 20; percent <= 80; percent += 10)
-        AddAction(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent), [this, percent] { ArrangePanes(percent); });
+        OnAction(TActionId(int(TActionId::Split20_80) + percent / 10 - 2), [this, percent] { ArrangePanes(percent); });
 
-    AddAction(QStringLiteral("ActEscape"), [this] { RunEscapeCascade(); });
-    AddAction(QStringLiteral("ActCmdLine"), [this] { OpenTerminal(false); }, "utilities-terminal");
-    AddAction(QStringLiteral("ActCmdLineAdmin"), [this] { OpenTerminal(true); }, "utilities-terminal");
-    AddAction(QStringLiteral("actNewInstance"), [this] { StartNewInstance(false); }, "window-new");
-    AddAction(QStringLiteral("actNewInstanceAdmin"), [this] { StartNewInstance(true); }, "window-new");
+    OnAction(TActionId::Escape, [this] { RunEscapeCascade(); });
+    OnAction(TActionId::CmdLine, [this] { OpenTerminal(false); });
+    OnAction(TActionId::CmdLineAdmin, [this] { OpenTerminal(true); });
+    OnAction(TActionId::NewInstance, [this] { StartNewInstance(false); });
+    OnAction(TActionId::NewInstanceAdmin, [this] { StartNewInstance(true); });
     // Without pkexec nothing runs as administrator: say so rather than fail.
     if (ZMElevation::PkexecPath().isEmpty())
-        for (const char *name : {"ActCmdLineAdmin", "actNewInstanceAdmin"}) {
-            Action(QString::fromLatin1(name))->setEnabled(false);
-            Action(QString::fromLatin1(name))->setToolTip(ZMText("frmMainNoElevation"));
+        for (const TActionId id : {TActionId::CmdLineAdmin, TActionId::NewInstanceAdmin}) {
+            Action(id)->setEnabled(false);
+            Action(id)->setToolTip(ZMText("frmMainNoElevation"));
         }
 
     // The tools, each started as a process of its own.
-    AddAction(QStringLiteral("actDiff"), [this] { CompareItems(); }, "edit-find-replace");
-    AddAction(QStringLiteral("actDiffPaths"), [this] { CompareFolders(); }, "folder-open");
-    AddAction(QStringLiteral("ActPreferences"), [this] { ShowPreferences(); }, "preferences-system");
-    AddAction(QStringLiteral("actHash"), [this] { StartHashTool(); }, "security-high");
-    AddAction(QStringLiteral("actDupFinder"), [this] { StartDupFinder(); }, "edit-copy");
-    AddAction(QStringLiteral("ActQuickView"), [this] { ActQuickView(nullptr); }, "view-preview");
-    AddAction(QStringLiteral("ActQuickViewOut"), [this] { StartExternalViewer(); }, "document-preview");
-    AddAction(QStringLiteral("ActCloseAllListers"), [this] {
+    OnAction(TActionId::Diff, [this] { CompareItems(); });
+    OnAction(TActionId::DiffPaths, [this] { CompareFolders(); });
+    OnAction(TActionId::Preferences, [this] { ShowPreferences(); });
+    OnAction(TActionId::Hash, [this] { StartHashTool(); });
+    OnAction(TActionId::DupFinder, [this] { StartDupFinder(); });
+    OnAction(TActionId::QuickView, [this] { ActQuickView(nullptr); });
+    OnAction(TActionId::QuickViewOut, [this] { StartExternalViewer(); });
+    OnAction(TActionId::CloseAllListers, [this] {
         FListerManager->ClearButEmbedded();
         ExternalViewerTerminated();
-    }, "window-close");
+    });
     ExternalViewerTerminated(); // none runs yet
 
     // Menus of the focused pane, opened from the keyboard.
-    AddAction(QStringLiteral("ActShowCtxtItem"), [this] { if (FFocused) FFocused->ContextPopup(true, false); });
-    AddAction(QStringLiteral("ActShowCtxtMenuDir"), [this] {
+    OnAction(TActionId::ShowCtxtItem, [this] { if (FFocused) FFocused->ContextPopup(true, false); });
+    OnAction(TActionId::ShowCtxtMenuDir, [this] {
         if (FFocused && FFocused->Can(&TLocationCapabilities::BrowseFolders))
             FFocused->ZMCrumbContextPopup(QPoint(-1, -1), -1);
     });
-    AddAction(QStringLiteral("ActShowPopupLst"), [this] {
+    OnAction(TActionId::ShowPopupLst, [this] {
         if (FFocused)
             FFocused->ShowPopupFolder(FFocused->Views()->mapToGlobal(QPoint(0, 0)));
     });
-    AddSideActions(QStringLiteral("ActHistory"), [this](TFrame2 *p) {
+    OnSideAction(TActionId::History, [this](TFrame2 *p) {
         if (p->Can(&TLocationCapabilities::BrowseFolders))
             ShowHistoryMenu(p);
-    }, "document-open-recent");
+    });
 
     // The filter dialog in its three uses.
-    AddAction(QStringLiteral("ActSearchForShellItem"), [this] { SearchForShellItem(); }, "edit-find");
-    AddAction(QStringLiteral("actFilterSetting"), [this] { ShowFilterDialog(fuFilterList); }, "view-filter");
-    AddAction(QStringLiteral("actFilterSelection"), [this] { ShowFilterDialog(fuSelect); });
-    AddAction(QStringLiteral("actFilterDeselection"), [this] { ShowFilterDialog(fuDeselect); });
+    OnAction(TActionId::SearchForShellItem, [this] { SearchForShellItem(); });
+    OnAction(TActionId::FilterSetting, [this] { ShowFilterDialog(fuFilterList); });
+    OnAction(TActionId::FilterSelection, [this] { ShowFilterDialog(fuSelect); });
+    OnAction(TActionId::FilterDeselection, [this] { ShowFilterDialog(fuDeselect); });
 
-    AddAction(QStringLiteral("ActFolderTabBottom"), [this] {
-        SetFolderTabsAtBottom(Action(QStringLiteral("ActFolderTabBottom"))->isChecked());
-    })->setCheckable(true);
-    AddAction(QStringLiteral("ActImmersiveTheme"), [this] {
-        ZMSettings::ImmersiveSkin = Action(QStringLiteral("ActImmersiveTheme"))->isChecked();
+    OnAction(TActionId::FolderTabBottom, [this] {
+        SetFolderTabsAtBottom(Action(TActionId::FolderTabBottom)->isChecked());
+    });
+    OnAction(TActionId::ImmersiveTheme, [this] {
+        ZMSettings::ImmersiveSkin = Action(TActionId::ImmersiveTheme)->isChecked();
         if (SettingsFolderWritable())
             SaveSettings(SettingsFilePath);
         // Selecting the skin again tells every window to repaint in it.
         TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName());
         for (TFrame2 *p : {FFrame21, FFrame22})
             p->Views()->RepaintAll();
-    })->setCheckable(true);
-    AddAction(QStringLiteral("ActSendToTray"), [this] {
-        ZMSettings::PutInSysTray = Action(QStringLiteral("ActSendToTray"))->isChecked();
-    })->setCheckable(true);
-    AddAction(QStringLiteral("ActCloseToTray"), [this] {
-        ZMSettings::PutInSysTrayOnClose = Action(QStringLiteral("ActCloseToTray"))->isChecked();
-    })->setCheckable(true);
-    AddAction(QStringLiteral("ActShowMainTB"), [this] {
-        FTbMain->setVisible(Action(QStringLiteral("ActShowMainTB"))->isChecked());
-    })->setCheckable(true);
-    AddAction(QStringLiteral("ActShowHideCentreBar"), [this] {
-        ZMSettings::CentralToolBarVisible = Action(QStringLiteral("ActShowHideCentreBar"))->isChecked();
+    });
+    OnAction(TActionId::SendToTray, [this] {
+        ZMSettings::PutInSysTray = Action(TActionId::SendToTray)->isChecked();
+    });
+    OnAction(TActionId::CloseToTray, [this] {
+        ZMSettings::PutInSysTrayOnClose = Action(TActionId::CloseToTray)->isChecked();
+    });
+    OnAction(TActionId::ShowMainTB, [this] {
+        FTbMain->setVisible(Action(TActionId::ShowMainTB)->isChecked());
+    });
+    OnAction(TActionId::ShowHideCentreBar, [this] {
+        ZMSettings::CentralToolBarVisible = Action(TActionId::ShowHideCentreBar)->isChecked();
         FTbCenter->setVisible(ZMSettings::CentralToolBarVisible);
-    })->setCheckable(true);
+    });
+}
+
+void TfrmMainGui::FillToolBar(QToolBar *bar, TPlace place)
+{
+    for (const TPlaced &entry : PlaceSpec(place).Entries)
+        if (entry.Kind == TPlacedKind::Separator)
+            bar->addSeparator();
+        else
+            bar->addAction(Action(entry.Id));
 }
 
 void TfrmMainGui::BuildToolBars()
 {
-    FTbMain = addToolBar(ZMText("MainToolBarViewAndTools"));
+    FTbMain = addToolBar(ZMText(PlaceSpec(TPlace::MainToolBar).TextKey));
     FTbMain->setObjectName(QStringLiteral("TBXtbMain01"));
     FTbMain->setIconSize(QSize(20, 20));
     FTbMain->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const char *name : {"ActBackward", "ActForward", "ActGoUpDir", "ActGotoRoot", "ActRefresh", "", "ActReport",
-                             "ActReportLarge", "ActIcons", "ActList", "ActThumbs", "", "actTCFNew", "ActInvertLists",
-                             "", "ActCmdLine", "actNewInstance"}) {
-        if (*name)
-            FTbMain->addAction(Action(QString::fromLatin1(name)));
-        else
-            FTbMain->addSeparator();
-    }
+    FillToolBar(FTbMain, TPlace::MainToolBar);
 
     // "Main actions" stands between the two panes.
-    FTbCenter = new QToolBar(ZMText("MainToolBarMainActions"), FSplitter);
+    FTbCenter = new QToolBar(ZMText(PlaceSpec(TPlace::CentreBar).TextKey), FSplitter);
     FTbCenter->setObjectName(QStringLiteral("TBXTbCenterActions"));
     FTbCenter->setOrientation(Qt::Vertical);
     FTbCenter->setIconSize(QSize(20, 20));
     FTbCenter->setMovable(false);
     FTbCenter->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (const char *name : {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
-                             "ActRename", "", "ActLeftIsRight", "actEqualizeBothPanels"})
-        if (*name)
-            FTbCenter->addAction(Action(QString::fromLatin1(name)));
-        else
-            FTbCenter->addSeparator();
+    FillToolBar(FTbCenter, TPlace::CentreBar);
     FSplitter->insertWidget(1, FTbCenter);
     FSplitter->setStretchFactor(0, 1);
     FSplitter->setStretchFactor(1, 0);
@@ -781,7 +794,7 @@ void TfrmMainGui::BuildTray()
     menu->setObjectName(QStringLiteral("PopUpMainWindow"));
     menu->addAction(ZMText("MainTrayOpen"), this, &TfrmMainGui::RestoreFromTray);
     menu->addAction(ZMText("MainTrayExit"), this, [this] {
-        Action(QStringLiteral("ActCloseToTray"))->setChecked(false);
+        Action(TActionId::CloseToTray)->setChecked(false);
         close();
     });
     FTray->setContextMenu(menu);
@@ -806,11 +819,11 @@ void TfrmMainGui::GetUserSettings()
         pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
         ApplyColumnSettings(pane, side == 0 ? ColOrderLV1 : ColOrderLV2, side == 0 ? ColumnsWidthLV1 : ColumnsWidthLV2);
     }
-    Action(QStringLiteral("ActLVCheckBoxes"))->setChecked(ShowCheckBoxes);
-    Action(QStringLiteral("ActLVRectangleMarquee"))->setChecked(ShowRectangleMarquee);
-    Action(QStringLiteral("ActLVAutoShowInfotip"))->setChecked(AutoShowInfotip);
-    Action(QStringLiteral("ActImmersiveTheme"))->setChecked(ImmersiveSkin);
-    Action(QStringLiteral("ActFolderTabBottom"))->setChecked(DisplayFolderTabAtBottom);
+    Action(TActionId::LVCheckBoxes)->setChecked(ShowCheckBoxes);
+    Action(TActionId::LVRectangleMarquee)->setChecked(ShowRectangleMarquee);
+    Action(TActionId::LVAutoShowInfotip)->setChecked(AutoShowInfotip);
+    Action(TActionId::ImmersiveTheme)->setChecked(ImmersiveSkin);
+    Action(TActionId::FolderTabBottom)->setChecked(DisplayFolderTabAtBottom);
     SetFolderTabsAtBottom(DisplayFolderTabAtBottom);
 
     // Placement at 96 DPI; a zero size is three quarters of the screen.
@@ -901,7 +914,7 @@ void TfrmMainGui::SetUserSettings()
     SortOrderLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortOrderAsc() : SortOrderLV2;
     CaptureColumnSettings(FFrame21, ColOrderLV1, ColumnsWidthLV1);
     CaptureColumnSettings(FFrame22, ColOrderLV2, ColumnsWidthLV2);
-    CentralToolBarVisible = Action(QStringLiteral("ActShowHideCentreBar"))->isChecked();
+    CentralToolBarVisible = Action(TActionId::ShowHideCentreBar)->isChecked();
     const int dpi = CurrentSettingsScreen().DPI;
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     WinMaximized = isMaximized();
@@ -1093,25 +1106,44 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
         const bool real = item && !item->IsUpDir;
         caps = {real, real, real, real, real, true, true};
     }
-    const std::pair<const char *, bool> states[] = {
-        {"ActCutItems", caps.Movable},         {"ActMoveToOtherList", caps.Movable},
-        {"ActCopyItems", caps.Copiable},       {"ActCopyToOtherList", caps.Copiable},
-        // Where there is no Trash, Del asks to delete for good.
-        {"ActRecycle", caps.Recyclable || caps.Deletable}, {"ActKill", caps.Deletable},
-        {"ActRename", caps.Renamable},         {"ActPasteItems", caps.ParentIsPasteTarget},
-        {"ActMakeShortcut", caps.ParentIsTarget},
-        {"ActTrashRestore", caps.Deletable && pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash)},
-    };
-    for (const auto &[name, enabled] : states)
-        Action(QString::fromLatin1(name))->setEnabled(enabled);
+    const bool inTrash = pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash);
+    for (const TActionSpec &spec : ActionSpecs())
+        if (spec.Capability != TCapabilityNeed::None)
+            Action(spec.Id)->setEnabled(ItemAllows(spec.Capability, caps, inTrash));
     UpdatePaneToolBar(pane, caps);
+}
+
+// Whether the focused item and its location allow what a command needs.
+bool TfrmMainGui::ItemAllows(TCapabilityNeed need, const TItemCapabilities &caps, bool inTrash)
+{
+    switch (need) {
+    case TCapabilityNeed::None:
+        return true;
+    case TCapabilityNeed::Movable:
+        return caps.Movable;
+    case TCapabilityNeed::Copiable:
+        return caps.Copiable;
+    case TCapabilityNeed::RecyclableOrDeletable:
+        return caps.Recyclable || caps.Deletable;
+    case TCapabilityNeed::Deletable:
+        return caps.Deletable;
+    case TCapabilityNeed::Renamable:
+        return caps.Renamable;
+    case TCapabilityNeed::PasteTarget:
+        return caps.ParentIsPasteTarget;
+    case TCapabilityNeed::Target:
+        return caps.ParentIsTarget;
+    case TCapabilityNeed::InTrash:
+        return caps.Deletable && inTrash;
+    }
+    return false;
 }
 
 // ----------------------------------------------------------------- pane events
 
 void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, bool flag)
 {
-    const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
+    const TActionSide side = IsLeft(pane) ? TActionSide::Left : TActionSide::Right;
     // The side's commands belong to its main pane, not to its search pane.
     const bool mainPane = IsMainPane(pane);
     switch (code) {
@@ -1131,8 +1163,8 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     case pcPathChanged: {
         const bool notDesktop = !pane->FullPIDL().IsDesktop();
         if (mainPane) {
-            Action(QStringLiteral("ActGotoRoot") + side)->setEnabled(notDesktop);
-            Action(QStringLiteral("ActGoUpDir") + side)->setEnabled(notDesktop);
+            Action(TActionId::GotoRoot, side)->setEnabled(notDesktop);
+            Action(TActionId::GoUpDir, side)->setEnabled(notDesktop);
         }
         UpdateItemCommandStates(pane);
         if (pane == FFocused)
@@ -1145,20 +1177,20 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
         break;
     case pcBackWard:
         if (mainPane)
-            Action(QStringLiteral("ActBackward") + side)->setEnabled(flag);
+            Action(TActionId::Backward, side)->setEnabled(flag);
         break;
     case pcForward:
         if (mainPane)
-            Action(QStringLiteral("ActForward") + side)->setEnabled(flag);
+            Action(TActionId::Forward, side)->setEnabled(flag);
         break;
     case pcViewStyleWithThumb: {
         const int mode = int(pane->ViewMode());
         if (!mainPane)
             break;
         if (pane->ThumbFlowShown())
-            Action(QStringLiteral("ActFlow") + side)->setChecked(true);
+            Action(TActionId::Flow, side)->setChecked(true);
         else if (mode >= 0 && mode < 5)
-            Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
+            Action(PaneViewActions[mode], side)->setChecked(true);
         break;
     }
     case pcRenamedNode: {
@@ -1178,20 +1210,24 @@ void TfrmMainGui::FramePropertyChanged(TFrame2 *pane, TPropertyChanged code, boo
     }
 }
 
+void TfrmMainGui::SetWindowKeys(TKeyContext context, bool set)
+{
+    for (const TActionSpec &spec : ActionSpecs())
+        for (const TActionKey &key : spec.Keys)
+            if (key.IsSet() && key.Context == context)
+                Action(spec.Id, key.Side)->setShortcut(set ? QKeySequence(key.Key) : QKeySequence());
+}
+
 void TfrmMainGui::SetStandardShortcuts()
 {
     FStandardKeysSet = true;
-    for (const auto &standard : StandardKeys)
-        if (QAction *action = Action(QString::fromLatin1(standard.Action)))
-            action->setShortcut(QKeySequence(standard.Key));
+    SetWindowKeys(TKeyContext::Window, true);
 }
 
 void TfrmMainGui::ClearStandardShortcuts()
 {
     FStandardKeysSet = false;
-    for (const auto &standard : StandardKeys)
-        if (QAction *action = Action(QString::fromLatin1(standard.Action)))
-            action->setShortcut(QKeySequence());
+    SetWindowKeys(TKeyContext::Window, false);
 }
 
 // ----------------------------------------------------------------- commands
@@ -1330,7 +1366,7 @@ void TfrmMainGui::SetThumbFlow(TFrame2 *pane)
     pane->ShowThumbFlow();
     if (!IsMainPane(pane))
         return;
-    Action(QStringLiteral("ActFlow") + (IsLeft(pane) ? u'L' : u'R'))->setChecked(true);
+    Action(TActionId::Flow, IsLeft(pane) ? TActionSide::Left : TActionSide::Right)->setChecked(true);
     (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = vmReport;
 }
 
@@ -1340,8 +1376,7 @@ void TfrmMainGui::SetViewMode(TFrame2 *pane, int mode)
     pane->SetViewMode(TLVViewMode(mode));
     if (!IsMainPane(pane))
         return; // a search pane's view is its own
-    const QString side = IsLeft(pane) ? QStringLiteral("L") : QStringLiteral("R");
-    Action(QString::fromLatin1(ViewActionNames[mode]) + side)->setChecked(true);
+    Action(PaneViewActions[mode], IsLeft(pane) ? TActionSide::Left : TActionSide::Right)->setChecked(true);
     (IsLeft(pane) ? ZMSettings::StyleLV1 : ZMSettings::StyleLV2) = mode;
 }
 
@@ -1577,14 +1612,14 @@ void TfrmMainGui::ExternalViewerTerminated()
     bool any = false;
     for (int i = 0; i < FListerManager->Count() && !any; ++i)
         any = !FListerManager->IsProcessEmbedded(i);
-    Action(QStringLiteral("ActCloseAllListers"))->setEnabled(any);
+    Action(TActionId::CloseAllListers)->setEnabled(any);
 }
 
 void TfrmMainGui::FillExternalViewerList(QMenu *menu)
 {
     menu->clear();
     QAction *closeAll = menu->addAction(ZMText("MenuCloseAllViewers"));
-    connect(closeAll, &QAction::triggered, Action(QStringLiteral("ActCloseAllListers")), &QAction::trigger);
+    connect(closeAll, &QAction::triggered, Action(TActionId::CloseAllListers), &QAction::trigger);
     menu->addSeparator();
     const int fixed = int(menu->actions().size());
     for (int i = 0; i < FListerManager->Count(); ++i) {
@@ -1820,7 +1855,7 @@ void TfrmMainGui::RestoreMainWindow(const QString &activationToken)
 void TfrmMainGui::closeEvent(QCloseEvent *event)
 {
     // "Close to tray" without a tray minimises; the end of the session closes.
-    if (Action(QStringLiteral("ActCloseToTray"))->isChecked() && !FSessionEnding) {
+    if (Action(TActionId::CloseToTray)->isChecked() && !FSessionEnding) {
         event->ignore();
         HideToTray();
         return;
@@ -1833,7 +1868,7 @@ void TfrmMainGui::changeEvent(QEvent *event)
 {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::WindowStateChange && isMinimized() && FTray &&
-        Action(QStringLiteral("ActSendToTray"))->isChecked())
+        Action(TActionId::SendToTray)->isChecked())
         QTimer::singleShot(0, this, &TfrmMainGui::HideToTray);
 }
 

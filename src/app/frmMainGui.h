@@ -1,9 +1,11 @@
 #pragma once
 // The main window: two file panes side by side in a splitter, the toolbars,
 // the status bar, the tray icon where the desktop has one, and the event log.
-// Every command is an action of one list; most act on the focused pane, some
-// exist fixed for the left and the right pane (names ending in "L" and "R").
+// Every command is an action made from the action table (uActionTable.h);
+// most act on the focused pane, some exist fixed for the left and the right
+// pane as well (names ending in "L" and "R").
 // The panes never call the window: it answers their signals.
+#include "app/uActionTable.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uMainWindowServices.h"
 #include "Utils/uOperationService.h"
@@ -52,7 +54,10 @@ public:
     TFrame2 *FrmLVFocused() const { return FFocused; }
     // The other side's pane; the left pane counts as focused when none is.
     TFrame2 *GetOppositePane();
-    QAction *Action(const QString &name) const { return FActions.value(name); }
+    // A command's action, or its variant for a side.
+    QAction *Action(TActionId id, TActionSide side = TActionSide::Focused) const;
+    // Whether the window runs something when the command is triggered.
+    bool HasHandler(TActionId id) const { return FHandled[int(id)]; }
     TFavoritesBar *Favorites() const { return FFavorites; }
     TAppBarHost *AppBarHost() const { return FAppBarHost; }
     // The viewer processes this window started.
@@ -165,6 +170,8 @@ private:
     void SearchPaneOpenFolder(TFrame2 *pane, const ItemIdList &folder, const ItemIdList &preselected);
     void BuildActions();
     void BuildToolBars();
+    // The commands a place lists, in its order.
+    void FillToolBar(QToolBar *bar, TPlace place);
     void BuildPaneToolBars();
     // The pane a side shows: its main pane or its search pane; none behind a Preview.
     TFrame2 *ShownPaneOfSide(bool left) const;
@@ -173,9 +180,20 @@ private:
     bool FocusPaneOfToolBar(bool left);
     void UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps);
     void BuildTray();
-    QAction *AddAction(const QString &name, const std::function<void()> &run, const char *iconName = nullptr);
-    void AddSideActions(const QString &baseName, const std::function<void(TFrame2 *)> &run,
-                        const char *iconName = nullptr, bool bySide = false);
+    // The actions of every command of the table, with their texts and icons.
+    void MakeActions();
+    // What a command (or its variant) runs when triggered.
+    QAction *OnAction(TActionId id, const std::function<void()> &run);
+    QAction *OnAction(TActionId id, TActionSide side, const std::function<void()> &run);
+    // A command with side variants: each runs on its pane, the focused-pane
+    // action on the focused pane (by side: through its side's variant).
+    void OnSideAction(TActionId id, const std::function<void(TFrame2 *)> &run);
+    TFrame2 *PaneOfSide(TActionSide side) const;
+    // A key of a pane's list: the table's command bound to it in the pane's
+    // context runs; false when none is.
+    bool RunPaneKey(TFrame2 *pane, QKeyCombination key);
+    void SetWindowKeys(TKeyContext context, bool set);
+    static bool ItemAllows(TCapabilityNeed need, const TItemCapabilities &caps, bool inTrash);
     void GetUserSettings();
     void SetUserSettings();
     void ApplyColumnSettings(TFrame2 *pane, const QString &order, const QList<int> &widths);
@@ -186,7 +204,6 @@ private:
     void PaneEnter(TFrame2 *pane);
     void PaneExit(TFrame2 *pane);
     TFrame2 *PaneOf(QWidget *widget) const;
-    TFrame2 *SideOf(const QString &actionName) const;
     // The pane lies in the left tab control (the left main pane or the left search pane).
     bool IsLeft(TFrame2 *pane) const;
     bool IsMainPane(TFrame2 *pane) const { return pane && (pane == FFrame21 || pane == FFrame22); }
@@ -288,8 +305,9 @@ private:
     QString FEmbeddedViewFilePathRight;
     QPointer<QWidget> FLastFocusedCtrlBeforeQuickView;
     QTimer *FQuickViewRefocus = nullptr;
-    QHash<QString, QAction *> FActions;
-    QHash<QString, QKeySequence> FStandardKeys;
+    std::array<std::array<QAction *, 3>, ActionCount> FActions{}; // by command and TActionSide
+    std::array<bool, ActionCount> FHandled{};
+    std::array<std::array<std::function<void()>, 3>, ActionCount> FRuns; // what each variant runs
     bool FStandardKeysSet = false;
     bool FSaved = false;
     bool FSessionEnding = false;
@@ -299,8 +317,6 @@ private:
 // A warning said once at start-up, in a task-dialog box over the window.
 void ShowStartupNotice(QWidget *window, const QString &text);
 
-// The command that shows a side's pane toolbar.
-QString PaneToolBarActionName(bool left);
 
 // The main window of a start, built while the splash shows; the splash is
 // gone when it returns.

@@ -11,12 +11,6 @@
 
 #include <QAction>
 
-namespace {
-
-const char *const SideViewActions[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs", "ActFlow"};
-
-} // namespace
-
 QStringList AllViewerModeCaptions()
 {
     // By mode number: text, binary, hex, Unicode, Unicode hex, rich text,
@@ -36,17 +30,19 @@ void TfrmMainGui::ShowPreferences()
     for (const bool left : {true, false}) {
         QStringList &captions = left ? dialog.ListDispLeft : dialog.ListDispRight;
         QString &selected = left ? dialog.SelectedDisplayModeLeft : dialog.SelectedDisplayModeRight;
-        for (const char *name : SideViewActions) {
-            const QAction *action = Action(QString::fromLatin1(name) + (left ? u'L' : u'R'));
+        // The six views of the side, as its view menu lists them.
+        for (const TPlaced &view : PlaceSpec(TPlace::MenuViewModes).Entries) {
+            const QAction *action = Action(view.Id, left ? TActionSide::Left : TActionSide::Right);
             captions << action->text().remove(u'&');
             if (action->isChecked())
                 selected = captions.last();
         }
     }
     dialog.ListViewerModes = AllViewerModeCaptions();
-    for (const char *name : {"ActDisplayAppBarWithBigIcons", "ActFolderTabBottom", "ActLVAutoShowInfotip",
-                             "ActLVCheckBoxes", "ActLVRectangleMarquee", "ActShowHideCentreBar"})
-        dialog.BoundActions.insert(QString::fromLatin1(name), Action(QString::fromLatin1(name)));
+    for (const TActionId id : {TActionId::DisplayAppBarWithBigIcons, TActionId::FolderTabBottom,
+                               TActionId::LVAutoShowInfotip, TActionId::LVCheckBoxes, TActionId::LVRectangleMarquee,
+                               TActionId::ShowHideCentreBar})
+        dialog.BoundActions.insert(id, Action(id));
     dialog.CallBackSwitchMenuToClassic = [this](TZMOptions *) { FRibbonMenus->itSwitchToMenuUIClick(); };
     dialog.CallBackSwitchMenuToRibbon = [this](TZMOptions *) { FRibbonMenus->itSwitchToRibbonUIClick(); };
     dialog.CallBackApplySettings = [this](TZMOptions *) { ApplyPreferences(); };
@@ -72,12 +68,12 @@ void TfrmMainGui::ApplyPreferences()
         if (flows[side])
             SetThumbFlow(pane);
     }
-    Action(QStringLiteral("ActShowHideHiddenItems"))->setChecked(ShowHiddenSystem);
-    Action(QStringLiteral("ActSortFolder"))->setChecked(SortFolders);
-    Action(QStringLiteral("ActSortWithLogicalOrder"))->setChecked(SortWithLogicalOrder);
-    Action(QStringLiteral("ActThumbInInfoTip"))->setChecked(ThumbnailInInfotip);
-    Action(QStringLiteral("ActSendToTray"))->setChecked(PutInSysTray);
-    Action(QStringLiteral("ActCloseToTray"))->setChecked(PutInSysTrayOnClose);
+    Action(TActionId::ShowHideHiddenItems)->setChecked(ShowHiddenSystem);
+    Action(TActionId::SortFolder)->setChecked(SortFolders);
+    Action(TActionId::SortWithLogicalOrder)->setChecked(SortWithLogicalOrder);
+    Action(TActionId::ThumbInInfoTip)->setChecked(ThumbnailInInfotip);
+    Action(TActionId::SendToTray)->setChecked(PutInSysTray);
+    Action(TActionId::CloseToTray)->setChecked(PutInSysTrayOnClose);
     ShowPaneToolBars(ShowListToolbar);
     RefreshNewsMenu();
 }

@@ -23,9 +23,8 @@
 
 namespace {
 
-// The item commands of a pane toolbar, each the window's command of that name.
-const char *const PaneItemCommands[] = {"ActCutItems", "ActCopyItems", "ActPasteItems", "ActRecycle", "ActKill"};
-const char *const PaneNavigation[] = {"ActBackward", "ActForward", "ActGoUpDir", "ActGotoRoot", "ActRefresh"};
+// The command a pane toolbar's button runs.
+constexpr char PaneCommandId[] = "zmPaneCommand";
 
 class TPaneToolBarPress : public QObject
 {
@@ -44,29 +43,34 @@ private:
     std::function<void()> FPressed;
 };
 
-} // namespace
+TActionSide SideOfBar(bool left) { return left ? TActionSide::Left : TActionSide::Right; }
 
-QString PaneToolBarActionName(bool left) { return left ? QStringLiteral("ActShowLListTB") : QStringLiteral("ActShowRListTB"); }
+} // namespace
 
 void TfrmMainGui::BuildPaneToolBars()
 {
     for (const bool left : {true, false}) {
-        const QChar side = left ? u'L' : u'R';
+        const TActionSide side = SideOfBar(left);
         QTabWidget *tabs = left ? FPcLeft : FPcRight;
-        auto *bar = new QToolBar(ZMText(PaneToolBarActionName(left)), tabs->parentWidget());
+        auto *bar = new QToolBar(ZMText(ActionTextKey(TActionId::ShowListTB, side)), tabs->parentWidget());
         bar->setObjectName(left ? QStringLiteral("TBXTbLeftList") : QStringLiteral("TBXTbRightList"));
         bar->setIconSize(QSize(16, 16));
         bar->setMovable(false);
         bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-        for (const char *name : PaneNavigation)
-            bar->addAction(Action(QString::fromLatin1(name) + side));
+        // The side's own navigation, then the item commands, each a button of
+        // its own that runs the focused-pane command on the side's pane.
+        for (const TPlaced &entry : PlaceSpec(TPlace::PaneToolBarNavigation).Entries)
+            bar->addAction(Action(entry.Id, side));
         bar->addSeparator();
-        for (const char *name : PaneItemCommands) {
-            if (QString::fromLatin1(name) == QLatin1String("ActRecycle"))
+        for (const TPlaced &entry : PlaceSpec(TPlace::PaneToolBarItems).Entries) {
+            if (entry.Kind == TPlacedKind::Separator) {
                 bar->addSeparator();
-            QAction *command = Action(QString::fromLatin1(name));
+                continue;
+            }
+            QAction *command = Action(entry.Id);
             auto *own = new QAction(command->icon(), command->text(), bar);
-            own->setObjectName(QStringLiteral("tbList") + QString::fromLatin1(name).mid(3) + side);
+            own->setObjectName(QStringLiteral("tbList") + ActionName(entry.Id).mid(3) + (left ? u'L' : u'R'));
+            own->setProperty(PaneCommandId, int(entry.Id));
             connect(own, &QAction::triggered, this, [this, left, command] {
                 if (FocusPaneOfToolBar(left))
                     command->trigger();
@@ -81,10 +85,9 @@ void TfrmMainGui::BuildPaneToolBars()
         static_cast<QBoxLayout *>(tabs->parentWidget()->layout())->insertWidget(0, bar);
         (left ? FTbListL : FTbListR) = bar;
 
-        QAction *show = AddAction(PaneToolBarActionName(left), [this, left] {
-            PaneToolBar(left)->setVisible(Action(PaneToolBarActionName(left))->isChecked());
-        }, "configure-toolbars");
-        show->setCheckable(true);
+        QAction *show = OnAction(TActionId::ShowListTB, side, [this, left] {
+            PaneToolBar(left)->setVisible(Action(TActionId::ShowListTB, SideOfBar(left))->isChecked());
+        });
         show->setChecked(true);
     }
 }
@@ -112,7 +115,7 @@ bool TfrmMainGui::FocusPaneOfToolBar(bool left)
 void TfrmMainGui::ShowPaneToolBars(bool shown)
 {
     for (const bool left : {true, false}) {
-        QAction *show = Action(PaneToolBarActionName(left));
+        QAction *show = Action(TActionId::ShowListTB, SideOfBar(left));
         show->setChecked(shown);
         PaneToolBar(left)->setVisible(shown);
     }
@@ -124,9 +127,7 @@ void TfrmMainGui::UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps
     const bool left = IsLeft(pane);
     if (pane != ShownPaneOfSide(left))
         return;
-    const bool enabled[] = {caps.Movable, caps.Copiable, caps.ParentIsPasteTarget, caps.Recyclable || caps.Deletable,
-                            caps.Deletable};
-    const QList<QAction *> &commands = left ? FPaneCommandsL : FPaneCommandsR;
-    for (int i = 0; i < commands.size(); ++i)
-        commands[i]->setEnabled(enabled[i]);
+    const bool inTrash = pane->FullPIDL() == ItemIdList::RootItem(TItemRoot::Trash);
+    for (QAction *own : left ? FPaneCommandsL : FPaneCommandsR)
+        own->setEnabled(ItemAllows(ActionSpec(TActionId(own->property(PaneCommandId).toInt())).Capability, caps, inTrash));
 }

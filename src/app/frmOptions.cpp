@@ -361,10 +361,10 @@ void TZMOptions::ShowActivePage()
     }
 }
 
-void TZMOptions::BindActionBox(QCheckBox *box, const QString &actionName)
+void TZMOptions::BindActionBox(QCheckBox *box, TActionId id)
 {
-    connect(box, &QCheckBox::toggled, this, [this, actionName](bool checked) {
-        QAction *action = BoundActions.value(actionName);
+    connect(box, &QCheckBox::toggled, this, [this, id](bool checked) {
+        QAction *action = BoundActions.value(id);
         if (!FLoading && action && action->isChecked() != checked)
             action->trigger();
     });
@@ -418,7 +418,7 @@ QWidget *TZMOptions::BuildGeneralPage()
             FFontSize->setValue(SystemIconFont().pointSize());
         }
     });
-    BindActionBox(FBigAppBarIcons, QStringLiteral("ActDisplayAppBarWithBigIcons"));
+    BindActionBox(FBigAppBarIcons, TActionId::DisplayAppBarWithBigIcons);
     connect(FThemes, &QComboBox::activated, this, [this] {
         TZMSkinManager::Instance().SetCurrentSkin(FThemes->currentText());
         ApplySkinToControlTree(this);
@@ -438,7 +438,7 @@ void TZMOptions::ShowGeneral()
     if (!BeginPageLoad(pgGeneral))
         return;
     using namespace ZMSettings;
-    if (QAction *central = BoundActions.value(QStringLiteral("ActShowHideCentreBar")))
+    if (QAction *central = BoundActions.value(TActionId::ShowHideCentreBar))
         FCentralToolBar->setChecked(central->isChecked());
     else
         FCentralToolBar->setChecked(CentralToolBarVisible);
@@ -453,7 +453,7 @@ void TZMOptions::ShowGeneral()
     FFontSize->setValue(GUIFontSize > 0 ? GUIFontSize : SystemIconFont().pointSize());
     FFontName->setEnabled(!GUIFontUseSystem);
     FFontSize->setEnabled(!GUIFontUseSystem);
-    const QAction *big = BoundActions.value(QStringLiteral("ActDisplayAppBarWithBigIcons"));
+    const QAction *big = BoundActions.value(TActionId::DisplayAppBarWithBigIcons);
     FBigAppBarIcons->setVisible(big);
     FBigAppBarIcons->setChecked(big && big->isChecked());
 
@@ -506,7 +506,7 @@ bool TZMOptions::ApplyGeneral(bool &restart)
         return false;
     }
     CentralToolBarVisible = FCentralToolBar->isChecked();
-    if (QAction *central = BoundActions.value(QStringLiteral("ActShowHideCentreBar")); central && central->isChecked() != CentralToolBarVisible)
+    if (QAction *central = BoundActions.value(TActionId::ShowHideCentreBar); central && central->isChecked() != CentralToolBarVisible)
         central->trigger();
     PutInSysTray = FSysTray->isChecked();
     PutInSysTrayOnClose = FSysTrayOnClose->isChecked();
@@ -572,10 +572,10 @@ QWidget *TZMOptions::BuildExplorationPage()
     layout->addStretch(1);
     for (QCheckBox *box : {FListToolbar, FGrid, FSingleClick, FUseSystemFileOps, FUnderline, FColLastAcc, FColCreation, FColAttributes})
         connect(box, &QCheckBox::toggled, this, &TZMOptions::SimpleApplyEnable);
-    BindActionBox(FTabsBottom, QStringLiteral("ActFolderTabBottom"));
-    BindActionBox(FAutoInfotip, QStringLiteral("ActLVAutoShowInfotip"));
-    BindActionBox(FCheckBoxes, QStringLiteral("ActLVCheckBoxes"));
-    BindActionBox(FMarquee, QStringLiteral("ActLVRectangleMarquee"));
+    BindActionBox(FTabsBottom, TActionId::FolderTabBottom);
+    BindActionBox(FAutoInfotip, TActionId::LVAutoShowInfotip);
+    BindActionBox(FCheckBoxes, TActionId::LVCheckBoxes);
+    BindActionBox(FMarquee, TActionId::LVRectangleMarquee);
     return page;
 }
 
@@ -610,11 +610,11 @@ void TZMOptions::ShowExploration()
     const struct
     {
         QCheckBox *Box;
-        const char *Action;
-    } bound[] = {{FTabsBottom, "ActFolderTabBottom"}, {FAutoInfotip, "ActLVAutoShowInfotip"},
-                 {FCheckBoxes, "ActLVCheckBoxes"},    {FMarquee, "ActLVRectangleMarquee"}};
+        TActionId Action;
+    } bound[] = {{FTabsBottom, TActionId::FolderTabBottom}, {FAutoInfotip, TActionId::LVAutoShowInfotip},
+                 {FCheckBoxes, TActionId::LVCheckBoxes},    {FMarquee, TActionId::LVRectangleMarquee}};
     for (const auto &b : bound) {
-        const QAction *action = BoundActions.value(QString::fromLatin1(b.Action));
+        const QAction *action = BoundActions.value(b.Action);
         b.Box->setVisible(action);
         b.Box->setChecked(action && action->isChecked());
     }

@@ -4,9 +4,11 @@
 // pages that were shown. The main window opens it whole; the viewer opens it
 // on its own page alone.
 #include "Utils/libShellExecute.h"
+#include "app/uActionTable.h"
 
 #include <QDialog>
 #include <QHash>
+#include <QMap>
 #include <QStringList>
 
 #include <array>
@@ -48,7 +50,7 @@ public:
     std::function<void(TZMOptions *)> CallBackSwitchMenuToClassic, CallBackSwitchMenuToRibbon,
         CallBackApplySettings, CallBackRefreshLists;
     // Main-window commands some boxes act on at once, by action name.
-    QHash<QString, QAction *> BoundActions;
+    QMap<TActionId, QAction *> BoundActions;
     // What a confirmed restart does after the settings are written.
     std::function<void()> RestartProgram;
 
@@ -111,7 +113,7 @@ private:
     void AddForcedModeRow(const QString &mask, int mode);
     void ShowForcedModePanel(QTreeWidgetItem *item);
     void BrowseForProgram(QLineEdit *edit);
-    void BindActionBox(QCheckBox *box, const QString &actionName);
+    void BindActionBox(QCheckBox *box, TActionId id);
 
     std::array<bool, PageCount> FVisited{};
     bool FLoading = false;

@@ -48,47 +48,24 @@ namespace {
 const char *const RibbonTabKeys[] = {"RibbonHome", "RibbonManage", "RibbonSelection", "RibbonView", "RibbonTools"};
 const char *const RibbonToolBarNames[] = {"tbSimpRibHome", "tbSimpRibManage", "tbSimpRibSelection", "tbSimpRibView",
                                           "tbSimpRibTools"};
-const char *const ViewActionBases[] = {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs", "ActFlow"};
 // Menu entries made while a menu fills carry this property; every other
 // entry is an action of the window.
 constexpr char DynamicEntry[] = "zmDynamicEntry";
 
-// Pictures of the commands the ribbon shows, from the icon theme; a command
-// keeps its own picture when the theme has none.
+// The menus a ribbon button or a menu entry fills as they open, with the
+// picture of their ribbon button.
 const struct
 {
-    const char *Action;
+    const char *Key;
     const char *Icon;
-} RibbonIcons[] = {
-    {"ActCopyItems", "edit-copy"},          {"ActCutItems", "edit-cut"},
-    {"ActPasteItems", "edit-paste"},        {"ActCopyToOtherList", "document-send"},
-    {"ActMoveToOtherList", "go-jump"},      {"ActMakeShortcut", "insert-link"},
-    {"actUnArchive", "package-x-generic"},
-    {"actCreateArchive", "package-x-generic"},
-    {"ActRecycle", "user-trash"},           {"ActKill", "edit-delete"},
-    {"ActTrashRestore", "edit-undo"},       {"ActTrashEmpty", "user-trash-full"},
-    {"ActRename", "accessories-text-editor"}, {"ActExecuteShell", "document-open"},
-    {"ActShowPropItem", "document-properties"}, {"ActPropDir", "document-properties"},
-    {"ActEditPath", "edit-find-replace"},   {"ActCalcOneDirSize", "drive-harddisk"},
-    {"ActCalcDirsSizes", "drive-multidisk"}, {"actTCFNew", "tab-new"},
-    {"actTCFNewBack", "list-add"},          {"actTCFDelete", "window-close"},
-    {"actTCFToggleLock", "changes-prevent"}, {"actTCFAllUnlocked", "changes-allow"},
-    {"ActSelAllItems", "edit-select-all"},  {"ActSelOnlyFiles", "text-x-generic"},
-    {"ActDeselAll", "edit-clear"},          {"ActInvertSel", "object-flip-vertical"},
-    {"ActRestoreSelection", "edit-undo"},   {"ActShowHideHiddenItems", "system-search"},
-    {"ActSortFolder", "folder"},            {"ActSortWithLogicalOrder", "view-sort-ascending"},
-    {"ActLeftIsRight", "format-justify-fill"},        {"ActInvertLists", "object-flip-horizontal"},
-    {"ActShowHideCentreBar", "format-justify-center"}, {"ActCmdLine", "utilities-terminal"},
-    {"actNewInstance", "window-new"},       {"ActRefreshBoth", "view-refresh"},
-    {"ActSendToTray", "go-bottom"},         {"ActCloseToTray", "window-close"},
-    {"ActExitZM", "application-exit"},      {"ActBackward", "go-previous"},
-    {"ActForward", "go-next"},              {"ActGoUpDir", "go-up"},
-    {"ActGotoRoot", "go-top"},              {"ActRefresh", "view-refresh"},
-    {"ActOpenInOppositePane", "go-last"},   {"actShowHideFolderTab", "folder-visiting"},
-    {"ActCopyFileName", "edit-copy"},       {"ActCopyFileDir", "edit-copy"},
-    {"ActCopyFilePath", "edit-copy"},       {"ActCopyFileNameList", "edit-copy"},
-    {"ActCopyFileDirList", "edit-copy"},    {"ActCopyFilePathList", "edit-copy"},
+    int IconSide;
+} RibbonDynamicMenus[] = {
+    {"MenuHistory", "document-open-recent", 24},        {"MenuColumnSorting", "view-sort-ascending", 32},
+    {"MenuExternalViewers", "window-duplicate", 32},    {"MenuThemes", "preferences-desktop-theme", 32},
+    {"MenuLanguages", "preferences-desktop-locale", 32},
 };
+
+TActionSide SideOfPane(bool left) { return left ? TActionSide::Left : TActionSide::Right; }
 
 QIcon StyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
 
@@ -460,14 +437,6 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     }
     HideNews();
 
-    for (const auto &entry : RibbonIcons) {
-        const QIcon icon = ZMThemeIcon(QString::fromLatin1(entry.Icon));
-        if (icon.isNull())
-            continue;
-        for (const QString &suffix : {QString(), QStringLiteral("L"), QStringLiteral("R")})
-            if (QAction *action = FWindow->Action(QString::fromLatin1(entry.Action) + suffix))
-                action->setIcon(icon);
-    }
     BuildRibbon();
     BuildMainMenu();
     FRibbon->OnFillToolBar = [this](int tag) {
@@ -477,10 +446,9 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     };
     // The main toolbar's back and forward buttons drop their history down too.
     if (QToolBar *main = FWindow->MainToolBar())
-        for (const char *base : {"ActBackward", "ActForward"})
-            AddHistoryDropDown(
-                qobject_cast<QToolButton *>(main->widgetForAction(FWindow->Action(QString::fromLatin1(base)))),
-                QString::fromLatin1(base).mid(3));
+        for (const TActionId id : {TActionId::Backward, TActionId::Forward})
+            AddHistoryDropDown(qobject_cast<QToolButton *>(main->widgetForAction(FWindow->Action(id))),
+                               ActionName(id).mid(3));
 
     FRibbon->OnTabClickedExpanded = [this] {
         if (TFrame2 *pane = FWindow->FrmLVFocused())
@@ -512,12 +480,13 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     for (QTabWidget *tabs : FSideTabs)
         if (tabs)
             connect(tabs, &QTabWidget::currentChanged, this, [this] { BindRibbonToFocusedPane(); });
-    for (const char *base : ViewActionBases)
-        for (const QChar side : {u'L', u'R'})
-            if (QAction *view = FWindow->Action(QString::fromLatin1(base) + side))
-                // Checked before the window applies the view, triggered after: both rebind.
-                for (auto signal : {&QAction::toggled, &QAction::triggered})
-                    connect(view, signal, this, [this, view] { if (view->isChecked()) BindRibbonToFocusedPane(); });
+    for (const TPlaced &entry : PlaceSpec(TPlace::MenuViewModes).Entries)
+        for (const TActionSide side : {TActionSide::Left, TActionSide::Right}) {
+            QAction *view = FWindow->Action(entry.Id, side);
+            // Checked before the window applies the view, triggered after: both rebind.
+            for (auto signal : {&QAction::toggled, &QAction::triggered})
+                connect(view, signal, this, [this, view] { if (view->isChecked()) BindRibbonToFocusedPane(); });
+        }
     // The window names its focused pane and restores its toolbars once it is
     // built; the interface mode then has the last word.
     QTimer::singleShot(0, this, [this] {
@@ -529,65 +498,158 @@ TfrmRibbonMenus::TfrmRibbonMenus(TfrmMainGui *window) : QObject(window), FWindow
     ZMAfterFirstPaint(FWindow, [this] { IdleSetUp(); });
 }
 
-QToolButton *TfrmRibbonMenus::MakeButton(QWidget *parent, const QString &actionName, bool large)
+QToolButton *TfrmRibbonMenus::MakeButton(QWidget *parent, TActionId id, bool side, bool large)
 {
-    QAction *action = FWindow->Action(actionName);
-    if (!action) {
-        qWarning("ribbon: no action %s", qPrintable(actionName));
-        return nullptr;
-    }
+    // A side-bound button shows the left variant until a pane is focused.
+    QAction *action = FWindow->Action(id, side ? TActionSide::Left : TActionSide::Focused);
     auto *button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("rib") + actionName);
+    button->setObjectName(QStringLiteral("rib") + QString::fromLatin1(ActionSpec(id).Name));
     button->setDefaultAction(action);
     button->setAutoRaise(true);
     button->setToolButtonStyle(large ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
     button->setIconSize(large ? QSize(32, 32) : QSize(16, 16));
     if (!large)
         button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    if (side)
+        FSideButtons.insert(button, id);
     return button;
 }
 
-QToolButton *TfrmRibbonMenus::AddButton(QToolBar *bar, const QString &actionName, bool large)
+void TfrmRibbonMenus::FillRibbonPlace(QToolBar *bar, TPlace place)
 {
-    QToolButton *button = MakeButton(bar, actionName, large);
-    if (button)
-        bar->addWidget(button);
-    return button;
-}
-
-QToolButton *TfrmRibbonMenus::AddSideButton(QToolBar *bar, const QString &baseName, bool large)
-{
-    QToolButton *button = AddButton(bar, SideActionName(baseName, u'L'), large);
-    if (button) {
-        button->setObjectName(QStringLiteral("rib") + baseName);
-        FSideButtons.insert(button, baseName);
-    }
-    return button;
-}
-
-// Up to three small buttons stacked; a name ending in "*" is a side-bound base.
-void TfrmRibbonMenus::AddColumn(QToolBar *bar, std::initializer_list<const char *> names)
-{
-    auto *column = new QWidget(bar);
-    auto *layout = new QVBoxLayout(column);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    for (const char *name : names) {
-        QString actionName = QString::fromLatin1(name);
-        const bool side = actionName.endsWith(u'*');
-        if (side)
-            actionName.chop(1);
-        QToolButton *button = MakeButton(column, side ? SideActionName(actionName, u'L') : actionName, false);
-        if (!button)
-            continue;
-        if (side) {
-            button->setObjectName(QStringLiteral("rib") + actionName);
-            FSideButtons.insert(button, actionName);
+    // Small buttons stack up to three in a column.
+    QWidget *column = nullptr;
+    auto endColumn = [&] {
+        if (!column)
+            return;
+        static_cast<QVBoxLayout *>(column->layout())->addStretch(1);
+        bar->addWidget(column);
+        column = nullptr;
+    };
+    for (const TPlaced &entry : PlaceSpec(place).Entries) {
+        switch (entry.Kind) {
+        case TPlacedKind::Column: {
+            endColumn();
+            column = new QWidget(bar);
+            auto *layout = new QVBoxLayout(column);
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->setSpacing(0);
+            break;
         }
-        layout->addWidget(button);
+        case TPlacedKind::Action:
+        case TPlacedKind::Side:
+            Q_ASSERT(column);
+            column->layout()->addWidget(MakeButton(column, entry.Id, entry.Kind == TPlacedKind::Side, false));
+            break;
+        case TPlacedKind::Large:
+        case TPlacedKind::LargeSide: {
+            endColumn();
+            QToolButton *button = MakeButton(bar, entry.Id, entry.Kind == TPlacedKind::LargeSide, true);
+            bar->addWidget(button);
+            // Back and forward drop their history down.
+            if (entry.Id == TActionId::Backward || entry.Id == TActionId::Forward)
+                AddHistoryDropDown(button, ActionName(entry.Id).mid(3));
+            break;
+        }
+        case TPlacedKind::Separator:
+            endColumn();
+            bar->addSeparator();
+            break;
+        case TPlacedKind::Submenu: {
+            endColumn();
+            const TPlaceSpec &sub = PlaceSpec(entry.Sub);
+            auto *menu = new QMenu(bar);
+            menu->setObjectName(QStringLiteral("pop") + QString::fromLatin1(sub.TextKey).mid(4));
+            FillMenu(menu, entry.Sub);
+            AddMenuButton(bar, QString::fromLatin1(sub.TextKey), sub.Icon, menu);
+            break;
+        }
+        case TPlacedKind::Dynamic:
+            endColumn();
+            if (QLatin1String(entry.Key) == QLatin1String("ViewMode")) {
+                AddViewModeButton(bar);
+                break;
+            }
+            for (const auto &dynamic : RibbonDynamicMenus)
+                if (qstrcmp(dynamic.Key, entry.Key) == 0) {
+                    const QString key = QString::fromLatin1(entry.Key);
+                    AddMenuButton(bar, key, dynamic.Icon, NewDynamicMenu(key, bar, DynamicFill(key)))
+                        ->setIconSize(QSize(dynamic.IconSide, dynamic.IconSide));
+                }
+            break;
+        }
     }
-    layout->addStretch(1);
-    bar->addWidget(column);
+    endColumn();
+}
+
+void TfrmRibbonMenus::AddViewModeButton(QToolBar *bar)
+{
+    FViewModeButton = MakeButton(bar, TActionId::Report, false, true);
+    FViewModeButton->setDefaultAction(FWindow->Action(TActionId::Report, TActionSide::Left));
+    FViewModeButton->setObjectName(QStringLiteral("ribViewMode")); // bound by the pane's view mode
+    auto *views = new QMenu(FViewModeButton);
+    views->setObjectName(QStringLiteral("popViewModes"));
+    FillMenu(views, TPlace::MenuViewModes);
+    FViewModeButton->setMenu(views);
+    FViewModeButton->setPopupMode(QToolButton::MenuButtonPopup);
+    bar->addWidget(FViewModeButton);
+}
+
+std::function<void(QMenu *)> TfrmRibbonMenus::DynamicFill(const QString &key)
+{
+    if (key == QLatin1String("MenuHistory"))
+        return [this](QMenu *menu) { FillHistoryMenu(menu, FocusedOrLeft(), QStringLiteral("History")); };
+    if (key == QLatin1String("MenuColumnSorting"))
+        return [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); };
+    if (key == QLatin1String("MenuExternalViewers"))
+        return [this](QMenu *menu) { FillExternalViewersMenu(menu); };
+    if (key == QLatin1String("MenuThemes"))
+        return [this](QMenu *menu) { FillSkinsMenu(menu); };
+    if (key == QLatin1String("MenuLanguages"))
+        return [this](QMenu *menu) { FillLanguagesMenu(menu); };
+    Q_ASSERT_X(false, "DynamicFill", "a menu without a filler");
+    return {};
+}
+
+void TfrmRibbonMenus::FillMenu(QMenu *menu, TPlace place)
+{
+    for (const TPlaced &entry : PlaceSpec(place).Entries) {
+        switch (entry.Kind) {
+        case TPlacedKind::Separator:
+            menu->addSeparator();
+            break;
+        case TPlacedKind::Side:
+        case TPlacedKind::LargeSide:
+            AddSideItem(menu, entry.Id);
+            break;
+        case TPlacedKind::Action:
+        case TPlacedKind::Large:
+            menu->addAction(FWindow->Action(entry.Id));
+            break;
+        case TPlacedKind::Submenu: {
+            const TPlaceSpec &sub = PlaceSpec(entry.Sub);
+            QMenu *submenu = menu->addMenu(QString());
+            submenu->setTitle(Keyed(submenu, QString::fromLatin1(sub.TextKey)));
+            submenu->setObjectName(QString::fromLatin1(sub.TextKey));
+            FillMenu(submenu, entry.Sub);
+            break;
+        }
+        case TPlacedKind::Dynamic: {
+            const QString key = QString::fromLatin1(entry.Key);
+            if (key == QLatin1String("MenuSwitchToRibbon")) {
+                QAction *toRibbon = AddDynamic(menu, QString());
+                toRibbon->setText(Keyed(toRibbon, key));
+                toRibbon->setObjectName(QStringLiteral("itSwitchToRibbonUI"));
+                connect(toRibbon, &QAction::triggered, this, [this] { itSwitchToRibbonUIClick(); });
+            } else {
+                menu->addMenu(NewDynamicMenu(key, menu, DynamicFill(key)));
+            }
+            break;
+        }
+        case TPlacedKind::Column:
+            break;
+        }
+    }
 }
 
 QToolButton *TfrmRibbonMenus::AddMenuButton(QToolBar *bar, const QString &textKey, const char *icon, QMenu *menu)
@@ -631,13 +693,11 @@ QMenu *TfrmRibbonMenus::NewDynamicMenu(const QString &textKey, QWidget *parent,
     return menu;
 }
 
-QAction *TfrmRibbonMenus::AddSideItem(QMenu *menu, const QString &baseName)
+QAction *TfrmRibbonMenus::AddSideItem(QMenu *menu, TActionId id)
 {
-    QAction *action = FWindow->Action(SideActionName(baseName, u'L'));
-    if (!action)
-        return nullptr;
+    QAction *action = FWindow->Action(id, TActionSide::Left);
     menu->addAction(action);
-    FSideSlots.append({menu, action, baseName});
+    FSideSlots.append({menu, action, id});
     return action;
 }
 
@@ -646,140 +706,15 @@ TFrame2 *TfrmRibbonMenus::FocusedOrLeft() const
     return FWindow->FrmLVFocused() ? FWindow->FrmLVFocused() : FWindow->Frame21();
 }
 
-QString TfrmRibbonMenus::SideActionName(const QString &baseName, QChar side)
-{
-    return baseName.contains(QLatin1String("%1")) ? baseName.arg(side) : baseName + side;
-}
-
 bool TfrmRibbonMenus::IsLeft(TFrame2 *pane) const { return pane != FWindow->Frame22(); }
 
 void TfrmRibbonMenus::FillRibbonToolBar(int tag)
 {
-    using TFill = void (TfrmRibbonMenus::*)(QToolBar *);
-    static constexpr TFill fills[] = {&TfrmRibbonMenus::FillHomeToolBar, &TfrmRibbonMenus::FillManageToolBar,
-                                      &TfrmRibbonMenus::FillSelectionToolBar, &TfrmRibbonMenus::FillViewToolBar,
-                                      &TfrmRibbonMenus::FillToolsToolBar};
+    static constexpr TPlace tabs[] = {TPlace::RibbonHome, TPlace::RibbonManage, TPlace::RibbonSelection,
+                                      TPlace::RibbonView, TPlace::RibbonTools};
     QToolBar *bar = FRibbon->TabToolBar(tag);
-    if (bar && tag >= 1 && tag <= int(std::size(fills)))
-        (this->*fills[tag - 1])(bar);
-}
-
-void TfrmRibbonMenus::FillHomeToolBar(QToolBar *home)
-{
-    AddButton(home, QStringLiteral("ActPasteItems"), true);
-    AddColumn(home, {"ActCopyItems", "ActCutItems", "ActMakeShortcut"});
-    home->addSeparator();
-    AddButton(home, QStringLiteral("ActCopyToOtherList"), true);
-    AddButton(home, QStringLiteral("ActMoveToOtherList"), true);
-    AddButton(home, QStringLiteral("actCreateArchive"), true);
-    AddButton(home, QStringLiteral("actUnArchive"), true);
-    home->addSeparator();
-    AddButton(home, QStringLiteral("ActRecycle"), true);
-    AddColumn(home, {"ActKill", "ActRename", "ActMakeDir"});
-    AddColumn(home, {"ActTrashRestore", "ActTrashEmpty"});
-    home->addSeparator();
-    AddColumn(home, {"ActExecuteShell", "ActShowPropItem", "ActPropDir"});
-    AddButton(home, QStringLiteral("ActSearchForShellItem"), true);
-    home->addSeparator();
-    for (const char *base : {"ActBackward", "ActForward"})
-        AddHistoryDropDown(AddSideButton(home, QString::fromLatin1(base), true), QString::fromLatin1(base).mid(3));
-    AddColumn(home, {"ActGoUpDir*", "ActGotoRoot*", "ActRefresh*"});
-    AddMenuButton(home, QStringLiteral("MenuHistory"), "document-open-recent",
-                  NewDynamicMenu(QStringLiteral("MenuHistory"), home, [this](QMenu *menu) {
-                      FillHistoryMenu(menu, FocusedOrLeft(), QStringLiteral("History"));
-                  }))->setIconSize(QSize(24, 24));
-}
-
-void TfrmRibbonMenus::FillManageToolBar(QToolBar *manage)
-{
-    AddButton(manage, QStringLiteral("ActCalcOneDirSize"), true);
-    AddButton(manage, QStringLiteral("ActCalcDirsSizes"), true);
-    manage->addSeparator();
-    AddColumn(manage, {"ActCopyFileName", "ActCopyFileDir", "ActCopyFilePath"});
-    // The same texts for every selected item, one a line.
-    auto *copyTexts = new QMenu(manage);
-    copyTexts->setObjectName(QStringLiteral("popCopyTexts"));
-    for (const char *name : {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"})
-        copyTexts->addAction(FWindow->Action(QString::fromLatin1(name)));
-    AddMenuButton(manage, QStringLiteral("MenuCopyTexts"), "edit-copy", copyTexts);
-    manage->addSeparator();
-    AddButton(manage, QStringLiteral("ActEditPath"), true);
-    manage->addSeparator();
-    AddButton(manage, QStringLiteral("actTCFNew"), true);
-    AddColumn(manage, {"actTCFNewBack", "actTCFDelete", "actShowHideFolderTab*"});
-    AddColumn(manage, {"actTCFToggleLock", "actTCFAllUnlocked"});
-}
-
-void TfrmRibbonMenus::FillSelectionToolBar(QToolBar *selection)
-{
-    AddButton(selection, QStringLiteral("ActSelAllItems"), true);
-    AddColumn(selection, {"ActSelOnlyFiles", "ActDeselAll", "ActInvertSel"});
-    selection->addSeparator();
-    AddButton(selection, QStringLiteral("ActRestoreSelection"), true);
-    selection->addSeparator();
-    AddColumn(selection, {"actFilterSelection", "actFilterDeselection"});
-}
-
-void TfrmRibbonMenus::FillViewToolBar(QToolBar *view)
-{
-    AddMenuButton(view, QStringLiteral("MenuColumnSorting"), "view-sort-ascending",
-                  NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
-                                 [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
-    AddColumn(view, {"ActShowHideHiddenItems", "ActSortFolder", "ActSortWithLogicalOrder"});
-    AddColumn(view, {"actFilterSetting", "ActFolderTabBottom", "ActImmersiveTheme"});
-    view->addSeparator();
-    AddButton(view, QStringLiteral("ActInvertLists"), true);
-    AddColumn(view, {"ActLeftIsRight", "ActOpenInOppositePane*"});
-    view->addSeparator();
-    auto *splitter = new QMenu(view);
-    splitter->setObjectName(QStringLiteral("popSplitter"));
-    for (const char *name : {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight"})
-        splitter->addAction(FWindow->Action(QString::fromLatin1(name)));
-    splitter->addSeparator();
-    for (int percent = 20; percent <= 80; percent += 10)
-        splitter->addAction(FWindow->Action(QStringLiteral("act%1_%2").arg(percent).arg(100 - percent)));
-    AddMenuButton(view, QStringLiteral("MenuSplitter"), "preferences-system-windows", splitter);
-    AddColumn(view, {"ActShowHideCentreBar", "ActShowHideTree*", "ActShowHideDrivePane*"});
-    AddColumn(view, {"ActShowHideFavtab", "ActFavoritesManager"});
-    AddColumn(view, {"ActShowHideAppBar", "ActDisplayAppBarWithBigIcons", "AppBarAddPrograms"});
-    AddColumn(view, {"ActShow%1ListTB*"});
-    // The view button's label names the pane's view and changes with it: it
-    // comes last, so that no other command of the tab moves when it does.
-    view->addSeparator();
-    FViewModeButton = AddSideButton(view, QStringLiteral("ActReport"), true);
-    FSideButtons.remove(FViewModeButton); // bound by the pane's view mode
-    FViewModeButton->setObjectName(QStringLiteral("ribViewMode"));
-    auto *views = new QMenu(FViewModeButton);
-    views->setObjectName(QStringLiteral("popViewModes"));
-    for (const char *base : ViewActionBases)
-        AddSideItem(views, QString::fromLatin1(base));
-    FViewModeButton->setMenu(views);
-    FViewModeButton->setPopupMode(QToolButton::MenuButtonPopup);
-}
-
-void TfrmRibbonMenus::FillToolsToolBar(QToolBar *tools)
-{
-    AddButton(tools, QStringLiteral("actDiff"), true);
-    AddButton(tools, QStringLiteral("actDiffPaths"), true);
-    AddButton(tools, QStringLiteral("actHash"), true);
-    AddButton(tools, QStringLiteral("actDupFinder"), true);
-    AddButton(tools, QStringLiteral("ActQuickViewOut"), true);
-    AddMenuButton(tools, QStringLiteral("MenuExternalViewers"), "window-duplicate",
-                  NewDynamicMenu(QStringLiteral("MenuExternalViewers"), tools,
-                                 [this](QMenu *menu) { FillExternalViewersMenu(menu); }));
-    tools->addSeparator();
-    AddButton(tools, QStringLiteral("ActCmdLine"), true);
-    AddButton(tools, QStringLiteral("actNewInstance"), true);
-    AddColumn(tools, {"ActCmdLineAdmin", "actNewInstanceAdmin"});
-    AddColumn(tools, {"ActRefreshBoth", "ActSendToTray", "ActCloseToTray"});
-    AddButton(tools, QStringLiteral("ActDiskProperties"), true);
-    tools->addSeparator();
-    AddButton(tools, QStringLiteral("ActPreferences"), true);
-    AddMenuButton(tools, QStringLiteral("MenuThemes"), "preferences-desktop-theme",
-                  NewDynamicMenu(QStringLiteral("MenuThemes"), tools, [this](QMenu *menu) { FillSkinsMenu(menu); }));
-    AddMenuButton(tools, QStringLiteral("MenuLanguages"), "preferences-desktop-locale",
-                  NewDynamicMenu(QStringLiteral("MenuLanguages"), tools,
-                                 [this](QMenu *menu) { FillLanguagesMenu(menu); }));
+    if (bar && tag >= 1 && tag <= int(std::size(tabs)))
+        FillRibbonPlace(bar, tabs[tag - 1]);
 }
 
 void TfrmRibbonMenus::BuildRibbon()
@@ -832,14 +767,6 @@ void TfrmRibbonMenus::BuildMainMenu()
         FMenus.insert(tag, menu);
         connect(menu, &QMenu::aboutToShow, this, [this, tag] { MainMenuClick(tag); });
     }
-    auto add = [this](QMenu *menu, std::initializer_list<const char *> names) {
-        for (const char *name : names) {
-            if (!*name)
-                menu->addSeparator();
-            else if (QAction *action = FWindow->Action(QString::fromLatin1(name)))
-                menu->addAction(action);
-        }
-    };
 
     // File: the three dynamic submenus fill this menu and the File button's.
     FNewItemMenu = new QMenu(FMenuBar);
@@ -848,84 +775,27 @@ void TfrmRibbonMenus::BuildMainMenu()
     FNewItemMenu->setIcon(ZMThemeIcon(QStringLiteral("document-new")));
     FCurrentPath = new QMenu(ZMText("MenuCurrentPath"), FMenuBar);
     FCurrentPath->setObjectName(QStringLiteral("ZMCurrentMainDir1"));
-    add(FCurrentPath, {"ActPropDir", "ActEditPath", "ActCalcDirsSizes", "ActCopyFileDir", "", "ActLeftIsRight"});
+    FillMenu(FCurrentPath, TPlace::MenuCurrentPath);
     FCurrentItem = new QMenu(ZMText("MenuCurrentItem"), FMenuBar);
     FCurrentItem->setObjectName(QStringLiteral("ZMCurrentSHItem1"));
-    add(FCurrentItem, {"ActExecuteShell", "ActShowPropItem", "ActRename", "", "ActCopyFileName", "ActCopyFilePath"});
-    AddSideItem(FCurrentItem, QStringLiteral("ActOpenInOppositePane"));
+    FillMenu(FCurrentItem, TPlace::MenuCurrentItem);
     QMenu *file = FMenus[0];
     FNewItemEntry = file->addMenu(FNewItemMenu);
     FCurrentPathEntry = file->addMenu(FCurrentPath);
     FCurrentItemEntry = file->addMenu(FCurrentItem);
     file->addSeparator();
-    add(file, {"actNewInstance", "actNewInstanceAdmin", "", "ActExitZM"});
+    FillMenu(file, TPlace::MenuFile);
     QMenu *ribbonFile = FRibbon->FileButton()->menu();
     ribbonFile->addAction(FNewItemEntry);
     ribbonFile->addAction(FCurrentPathEntry);
     ribbonFile->addAction(FCurrentItemEntry);
     ribbonFile->addSeparator();
-    add(ribbonFile, {"actNewInstance", "actNewInstanceAdmin", "", "ActExitZM"});
+    FillMenu(ribbonFile, TPlace::MenuFile);
 
-    add(FMenus[1], {"ActCutItems", "ActCopyItems", "ActPasteItems", "", "ActSelAllItems", "ActSelOnlyFiles",
-                    "ActDeselAll", "ActInvertSel", "ActRestoreSelection", "", "actFilterSelection",
-                    "actFilterDeselection"});
-    add(FMenus[2], {"ActCopyToOtherList", "ActMoveToOtherList", "ActMakeShortcut", "", "ActRecycle", "ActKill",
-                    "ActRename", "ActTrashRestore", "ActTrashEmpty", "", "ActCalcOneDirSize", "ActCalcDirsSizes", "", "ActCopyFileName", "ActCopyFileDir",
-                    "ActCopyFilePath"});
-    // The same texts for every selected item: under a title of their own,
-    // or the menu would show each caption twice.
-    QMenu *copyTexts = FMenus[2]->addMenu(QString());
-    copyTexts->setTitle(Keyed(copyTexts, QStringLiteral("MenuCopyTexts")));
-    copyTexts->setObjectName(QStringLiteral("MenuCopyTexts"));
-    add(copyTexts, {"ActCopyFileNameList", "ActCopyFileDirList", "ActCopyFilePathList"});
-    add(FMenus[3], {"actDiff", "actDiffPaths", "actHash", "actDupFinder", "ActQuickViewOut", "", "ActCmdLine", "ActCmdLineAdmin",
-                    "actNewInstance", "actNewInstanceAdmin", "ActRefreshBoth", "", "ActSendToTray", "ActCloseToTray",
-                    "", "ActPreferences", ""});
-    FMenus[3]->addMenu(NewDynamicMenu(QStringLiteral("MenuLanguages"), FMenus[3],
-                                      [this](QMenu *menu) { FillLanguagesMenu(menu); }));
-    FMenus[3]->addSeparator();
-    QAction *toRibbon = AddDynamic(FMenus[3], QString());
-    toRibbon->setText(Keyed(toRibbon, QStringLiteral("MenuSwitchToRibbon")));
-    toRibbon->setObjectName(QStringLiteral("itSwitchToRibbonUI"));
-    connect(toRibbon, &QAction::triggered, this, [this] { itSwitchToRibbonUIClick(); });
-
-    QMenu *view = FMenus[4];
-    for (const char *base : ViewActionBases)
-        AddSideItem(view, QString::fromLatin1(base));
-    view->addSeparator();
-    AddSideItem(view, QStringLiteral("actShowHideFolderTab"));
-    add(view, {"ActShowHideHiddenItems", "ActSortFolder", "ActSortWithLogicalOrder", "actFilterSetting",
-               "ActFolderTabBottom", "ActImmersiveTheme"});
-    view->addMenu(NewDynamicMenu(QStringLiteral("MenuColumnSorting"), view,
-                                 [this](QMenu *menu) { FillSortColumnMenu(menu, FocusedOrLeft()); }));
-    view->addMenu(NewDynamicMenu(QStringLiteral("MenuExternalViewers"), view,
-                                 [this](QMenu *menu) { FillExternalViewersMenu(menu); }));
-    view->addSeparator();
-    add(view, {"ActShowMainTB", "ActShowHideCentreBar", "ActShowHideFavtab", "ActShowHideAppBar",
-               "ActDisplayAppBarWithBigIcons"});
-    AddSideItem(view, QStringLiteral("ActShow%1ListTB"));
-    QMenu *splitter = view->addMenu(QString());
-    splitter->setTitle(Keyed(splitter, QStringLiteral("MenuSplitter")));
-    add(splitter, {"actEqualizeBothPanels", "actMaximizeLeft", "actMaximizeRight", "", "act20_80", "act30_70",
-                   "act40_60", "act50_50", "act60_40", "act70_30", "act80_20"});
-
-    QMenu *navigate = FMenus[5];
-    for (const char *base : {"ActBackward", "ActForward", "ActGoUpDir", "ActGotoRoot", "ActRefresh"})
-        AddSideItem(navigate, QString::fromLatin1(base));
-    navigate->addMenu(NewDynamicMenu(QStringLiteral("MenuHistory"), navigate, [this](QMenu *menu) {
-        FillHistoryMenu(menu, FocusedOrLeft(), QStringLiteral("History"));
-    }));
-    navigate->addSeparator();
-    add(navigate, {"ActEditPath", "ActLeftIsRight", "ActInvertLists"});
-    AddSideItem(navigate, QStringLiteral("ActOpenInOppositePane"));
-    QMenu *favorites = navigate->addMenu(QString());
-    favorites->setTitle(Keyed(favorites, QStringLiteral("MenuFavorites")));
-    add(favorites, {"ActFavoritesManager", "ActAddLeftPathToFav", "ActAddRightPathToFav", "", "ActDeleteUnexistingPaths",
-                    "ActInvertSort"});
-    QMenu *tabs = navigate->addMenu(QString());
-    tabs->setTitle(Keyed(tabs, QStringLiteral("MenuFolderTabs")));
-    add(tabs, {"actTCFNew", "actTCFNewBack", "actTCFDelete", "", "actTCFScrollLeft", "actTCFScrollRight",
-               "actTCFToggleLock", "actTCFAllUnlocked"});
+    static constexpr TPlace menus[] = {TPlace::MenuEdit, TPlace::MenuManage, TPlace::MenuTools, TPlace::MenuView,
+                                       TPlace::MenuNavigate};
+    for (int tag = 1; tag <= int(std::size(menus)); ++tag)
+        FillMenu(FMenus[tag], menus[tag - 1]);
 
     connect(FMenus[6], &QMenu::aboutToShow, this, [this] { FillSkinsMenu(FMenus[6]); });
     QMenu *help = FMenuBar->addMenu(QString());
@@ -939,14 +809,15 @@ void TfrmRibbonMenus::PathCommandsAvailable(bool available)
 {
     for (QAction *entry : {FNewItemEntry, FCurrentPathEntry, FCurrentItemEntry})
         entry->setVisible(available);
-    static const char *const pathActions[] = {
-        "ActPropDir", "ActGotoRoot", "ActGotoRootL", "ActGotoRootR", "ActGoUpDir", "ActGoUpDirL", "ActGoUpDirR",
-        "ActRefresh", "ActRefreshL", "ActRefreshR", "actTCFNew", "actTCFNewBack", "actTCFDelete",
-        "actTCFScrollLeft", "actTCFScrollRight", "actTCFToggleLock", "actTCFAllUnlocked", "actShowHideFolderTab",
-        "ActEditPath", "ActLeftIsRight", "ActInvertLists", "ActThumbs", "ActCalcDirsSizes", "ActCalcOneDirSize"};
-    for (const char *name : pathActions)
-        if (QAction *action = FWindow->Action(QString::fromLatin1(name)))
-            action->setEnabled(available);
+    // The commands on the focused pane's folder need a main pane.
+    for (const TActionSpec &spec : ActionSpecs()) {
+        if (!(spec.Needs & anMainPane))
+            continue;
+        FWindow->Action(spec.Id)->setEnabled(available);
+        if (spec.Needs & anMainPaneSides)
+            for (const TActionSide side : {TActionSide::Left, TActionSide::Right})
+                FWindow->Action(spec.Id, side)->setEnabled(available);
+    }
 }
 
 void TfrmRibbonMenus::BindRibbonToFocusedPane()
@@ -958,10 +829,10 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
     if (!mainPane)
         return;
     BindButtonsToPane(pane);
-    const QChar side = IsLeft(pane) ? u'L' : u'R';
+    const TActionSide side = SideOfPane(IsLeft(pane));
     for (TSideSlot &slot : FSideSlots) {
-        QAction *wanted = FWindow->Action(SideActionName(slot.Base, side));
-        if (!slot.Menu || !wanted || wanted == slot.Current)
+        QAction *wanted = FWindow->Action(slot.Id, side);
+        if (!slot.Menu || wanted == slot.Current)
             continue;
         slot.Menu->insertAction(slot.Current, wanted);
         slot.Menu->removeAction(slot.Current);
@@ -971,9 +842,9 @@ void TfrmRibbonMenus::BindRibbonToFocusedPane()
     // A side's sheet commands need its Exploration sheet in front.
     for (int index = 0; index < 2; ++index) {
         const bool exploring = !FSideTabs[index] || FSideTabs[index]->currentIndex() == 0;
-        for (const char *base : {"actShowHideFolderTab", "ActThumbs", "ActShow%1ListTB"})
-            if (QAction *action = FWindow->Action(SideActionName(QString::fromLatin1(base), index == 0 ? u'L' : u'R')))
-                action->setEnabled(exploring);
+        for (const TActionSpec &spec : ActionSpecs())
+            if (spec.Needs & anExplorationSheet)
+                FWindow->Action(spec.Id, SideOfPane(index == 0))->setEnabled(exploring);
     }
 }
 
@@ -982,15 +853,13 @@ void TfrmRibbonMenus::BindButtonsToPane(TFrame2 *pane)
     if (pane != FWindow->Frame21() && pane != FWindow->Frame22())
         return;
     FButtonsPane = pane;
-    const QChar side = IsLeft(pane) ? u'L' : u'R';
+    const TActionSide side = SideOfPane(IsLeft(pane));
     for (auto it = FSideButtons.cbegin(); it != FSideButtons.cend(); ++it)
-        if (QAction *action = FWindow->Action(SideActionName(it.value(), side)))
-            Rebind(it.key(), action);
+        Rebind(it.key(), FWindow->Action(it.value(), side));
     // The Thumb Flow, the sixth view, shows over the details view.
     const int mode = pane->ThumbFlowShown() ? 5 : std::clamp(int(pane->ViewMode()), 0, 4);
-    if (QAction *viewAction = FWindow->Action(QString::fromLatin1(ViewActionBases[mode]) + side))
-        if (FViewModeButton)
-            Rebind(FViewModeButton, viewAction);
+    if (FViewModeButton)
+        Rebind(FViewModeButton, FWindow->Action(PlaceSpec(TPlace::MenuViewModes).Entries[mode].Id, side));
 }
 
 void TfrmRibbonMenus::ApplyTexts()
@@ -1016,13 +885,10 @@ void TfrmRibbonMenus::ApplyTexts()
     // The window's commands: each is named by its key, a side's variant by
     // the key of its family.
     TZMLanguageTable &table = TZMLanguageTable::Instance();
-    for (QAction *action : FWindow->actions()) {
-        const QString name = action->objectName();
-        if (table.HasKey(name))
-            action->setText(ZMText(name));
-        else if ((name.endsWith(u'L') || name.endsWith(u'R')) && table.HasKey(name.chopped(1)))
-            action->setText(ZMText(name.chopped(1)));
-    }
+    for (const TActionSpec &spec : ActionSpecs())
+        for (const TActionSide side : ActionVariants(spec.Id))
+            if (const QString key = ActionTextKey(spec.Id, side); table.HasKey(key))
+                FWindow->Action(spec.Id, side)->setText(ZMText(key));
     // The menus whose title shows the pane follow on their next opening.
     FCurrentPath->setTitle(ZMText("MenuCurrentPath"));
     FCurrentItem->setTitle(ZMText("MenuCurrentItem"));
@@ -1035,7 +901,7 @@ void TfrmRibbonMenus::ApplyInterfaceMode()
     FMenuBar->setVisible(classic);
     if (QToolBar *main = FWindow->MainToolBar())
         main->setVisible(classic);
-    if (QAction *showMain = FWindow->Action(QStringLiteral("ActShowMainTB")))
+    if (QAction *showMain = FWindow->Action(TActionId::ShowMainTB))
         showMain->setChecked(classic);
 }
 
@@ -1080,7 +946,7 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
         break;
     }
     case 4:
-        if (QAction *centre = FWindow->Action(QStringLiteral("ActShowHideCentreBar")))
+        if (QAction *centre = FWindow->Action(TActionId::ShowHideCentreBar))
             centre->setChecked(FWindow->CenterToolBar() && !FWindow->CenterToolBar()->isHidden());
         BindRibbonToFocusedPane();
         break;

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/uActionTable.h"
 #include "app/uRSSFeed.h"
 
 #include <array>
@@ -159,11 +160,14 @@ private:
     // The File and Help buttons' menus; the tabs' toolbars fill when first shown.
     void BuildRibbon();
     void FillRibbonToolBar(int tag);
-    void FillHomeToolBar(QToolBar *home);
-    void FillManageToolBar(QToolBar *manage);
-    void FillSelectionToolBar(QToolBar *selection);
-    void FillViewToolBar(QToolBar *view);
-    void FillToolsToolBar(QToolBar *tools);
+    // A ribbon tab's toolbar as the action table places its commands.
+    void FillRibbonPlace(QToolBar *bar, TPlace place);
+    // The view button: the pane's view, its menu the six views.
+    void AddViewModeButton(QToolBar *bar);
+    // A classic menu (or a ribbon button's menu) as the table places its entries.
+    void FillMenu(QMenu *menu, TPlace place);
+    // What fills a menu named by its text key as it opens.
+    std::function<void(QMenu *)> DynamicFill(const QString &key);
     // The side-bound buttons and the view button take the pane's side.
     void BindButtonsToPane(TFrame2 *pane);
     void BuildMainMenu();
@@ -171,15 +175,10 @@ private:
     // "Backward" or "Forward": the button drops the focused pane's entries down.
     void AddHistoryDropDown(QToolButton *button, const QString &kind);
     QMenu *NewDynamicMenu(const QString &textKey, QWidget *parent, const std::function<void(QMenu *)> &fill);
-    QToolButton *MakeButton(QWidget *parent, const QString &actionName, bool large);
-    QToolButton *AddButton(QToolBar *bar, const QString &actionName, bool large);
-    void AddColumn(QToolBar *bar, std::initializer_list<const char *> names);
-    QToolButton *AddSideButton(QToolBar *bar, const QString &baseName, bool large);
+    // A command's button; side-bound, it shows the focused side's variant.
+    QToolButton *MakeButton(QWidget *parent, TActionId id, bool side, bool large);
     QToolButton *AddMenuButton(QToolBar *bar, const QString &textKey, const char *icon, QMenu *menu);
-    QAction *AddSideItem(QMenu *menu, const QString &baseName);
-    // A side's action of a family: the base with "L" or "R" appended, or put
-    // in place of "%1" ("ActShow%1ListTB").
-    static QString SideActionName(const QString &baseName, QChar side);
+    QAction *AddSideItem(QMenu *menu, TActionId id);
     TFrame2 *FocusedOrLeft() const;
     bool IsLeft(TFrame2 *pane) const;
     void PathCommandsAvailable(bool available);
@@ -196,15 +195,15 @@ private:
     QAction *FNewItemEntry = nullptr;
     QAction *FCurrentPathEntry = nullptr;
     QAction *FCurrentItemEntry = nullptr;
-    // Buttons and items bound to a side: the base name of their actions.
-    QHash<QToolButton *, QString> FSideButtons;
+    // Buttons bound to a side: the command of their actions.
+    QHash<QToolButton *, TActionId> FSideButtons;
     // A menu entry standing for a left/right pair: the focused side's action,
     // swapped in place when the focus changes side.
     struct TSideSlot
     {
         QPointer<QMenu> Menu;
         QAction *Current = nullptr;
-        QString Base;
+        TActionId Id;
     };
     QList<TSideSlot> FSideSlots;
     QToolButton *FViewModeButton = nullptr;

@@ -23,7 +23,7 @@
 #include <QToolBar>
 
 TAppBarHost::TAppBarHost(
-    TfrmMainGui *window, const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &addAction)
+    TfrmMainGui *window, const TActionBinder &addAction)
     : QObject(window), FWindow(window)
 {
     FBar = new QToolBar(ZMText("TBXTbAppBar"), window);
@@ -45,18 +45,16 @@ TAppBarHost::TAppBarHost(
     FAppBar->LoadFromIni();
     FAppBar->SetBigIcons(ZMSettings::DisplayAppBarWithBigIcons);
 
-    QAction *show = addAction(QStringLiteral("ActShowHideAppBar"), [this] {
-        FBar->setVisible(FWindow->Action(QStringLiteral("ActShowHideAppBar"))->isChecked());
-    }, "applications-other");
-    show->setCheckable(true);
+    QAction *show = addAction(TActionId::ShowHideAppBar, [this] {
+        FBar->setVisible(FWindow->Action(TActionId::ShowHideAppBar)->isChecked());
+    });
     connect(FBar, &QToolBar::visibilityChanged, show, &QAction::setChecked);
-    QAction *big = addAction(QStringLiteral("ActDisplayAppBarWithBigIcons"), [this] {
-        ZMSettings::DisplayAppBarWithBigIcons = FWindow->Action(QStringLiteral("ActDisplayAppBarWithBigIcons"))->isChecked();
+    QAction *big = addAction(TActionId::DisplayAppBarWithBigIcons, [this] {
+        ZMSettings::DisplayAppBarWithBigIcons = FWindow->Action(TActionId::DisplayAppBarWithBigIcons)->isChecked();
         FAppBar->SetBigIcons(ZMSettings::DisplayAppBarWithBigIcons);
-    }, "zoom-in");
-    big->setCheckable(true);
+    });
     big->setChecked(ZMSettings::DisplayAppBarWithBigIcons);
-    addAction(QStringLiteral("AppBarAddPrograms"), [this] { ShowAddPrograms(); }, "list-add");
+    addAction(TActionId::AppBarAddPrograms, [this] { ShowAddPrograms(); });
 }
 
 bool TAppBarHost::Save()
@@ -184,7 +182,7 @@ void TAppBarHost::BuildMenu()
         if (FMenuIndex < 0 ? FAppBar->AppendAppToBar(ItemIdList()) : FAppBar->InsertIntoBar(ItemIdList(), FMenuIndex))
             Save();
     });
-    FMenu->addAction(FWindow->Action(QStringLiteral("AppBarAddPrograms")));
+    FMenu->addAction(FWindow->Action(TActionId::AppBarAddPrograms));
     add("AppBarGotoAppDir", "frmAppBarGoTo", "frmAppBarGoToHint", [this] {
         const TRecAppBar &rec = FAppBar->Record(FMenuIndex);
         if (FAppBar->OnFolderToBrowse)
@@ -207,7 +205,7 @@ void TAppBarHost::BuildMenu()
         Save();
     });
     FMenu->addSeparator();
-    FMenu->addAction(FWindow->Action(QStringLiteral("ActDisplayAppBarWithBigIcons")));
+    FMenu->addAction(FWindow->Action(TActionId::DisplayAppBarWithBigIcons));
     add("AppBarProperties", "frmAppBarProperties", "frmAppBarPropertiesHint", [this] { ShowProperties(FMenuIndex); });
 }
 
@@ -253,7 +251,7 @@ TfrmChooseApp *TAppBarHost::ShowAddPrograms()
 TformAppBarParams *TAppBarHost::ShowProperties(int index)
 {
     if (!FProperties) {
-        FProperties = new TformAppBarParams(*FAppBar, FWindow->Action(QStringLiteral("ActDisplayAppBarWithBigIcons")),
+        FProperties = new TformAppBarParams(*FAppBar, FWindow->Action(TActionId::DisplayAppBarWithBigIcons),
                                             FWindow);
         connect(FProperties, &TformAppBarParams::Applied, this, &TAppBarHost::Save);
     }

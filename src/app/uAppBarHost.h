@@ -4,6 +4,8 @@
 // buttons; dropped on a program they run it with them; on a folder they are
 // copied there, moved with Shift). Every change is saved at once; a failed
 // save is told with the system's reason.
+#include "app/uActionTable.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -23,7 +25,7 @@ class TAppBarHost : public QObject
     Q_OBJECT
 public:
     TAppBarHost(TfrmMainGui *window,
-                const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &addAction);
+                const TActionBinder &addAction);
 
     TAppBar &AppBar() const { return *FAppBar; }
     QToolBar *Bar() const { return FBar; }

@@ -20,7 +20,7 @@ const QString KSection = QStringLiteral("Favorites");
 } // namespace
 
 TFavoritesBar::TFavoritesBar(
-    TfrmMainGui *window, const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &addAction)
+    TfrmMainGui *window, const TActionBinder &addAction)
     : QObject(window), FWindow(window)
 {
     FList.LoadFromIni(FavoritesIniPath(), KSection);
@@ -31,52 +31,51 @@ TFavoritesBar::TFavoritesBar(
     FBar->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FBar, &QWidget::customContextMenuRequested, this, &TFavoritesBar::ContextPopup);
     BuildActions(addAction);
-    FManagerButton = FBar->addAction(FWindow->Action(QStringLiteral("ActFavoritesManager"))->icon(),
+    FManagerButton = FBar->addAction(FWindow->Action(TActionId::FavoritesManager)->icon(),
                                      ZMText("ActFavoritesManager"));
     FManagerButton->setObjectName(QStringLiteral("tbFavManager"));
     connect(FManagerButton, &QAction::triggered, this, [this] { ShowManager(FWindow->Frame21()); });
     TbFavTabsUpdate();
     FBar->setVisible(FList.Visible);
-    FWindow->Action(QStringLiteral("ActShowHideFavtab"))->setChecked(FList.Visible);
+    FWindow->Action(TActionId::ShowHideFavtab)->setChecked(FList.Visible);
 }
 
 TFavoritesBar::~TFavoritesBar() = default;
 
 void TFavoritesBar::BuildActions(
-    const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &add)
+    const TActionBinder &add)
 {
-    QAction *showHide = add(QStringLiteral("ActShowHideFavtab"), [this] {
-        FList.Visible = FWindow->Action(QStringLiteral("ActShowHideFavtab"))->isChecked();
+    add(TActionId::ShowHideFavtab, [this] {
+        FList.Visible = FWindow->Action(TActionId::ShowHideFavtab)->isChecked();
         // An empty bar stays hidden; asked to show, it says why.
         FBar->setVisible(FList.Visible && FList.Count() > 0);
         Save();
         if (FList.Visible && FList.Count() == 0)
             TaskMessageBox(ZMText("ZMNoFavorites"), MB_OK | MB_ICONERROR);
-    }, "user-bookmarks");
-    showHide->setCheckable(true);
-    add(QStringLiteral("ActFavoritesManager"), [this] { ShowManager(FWindow->Frame21()); }, "bookmarks-organize");
-    add(QStringLiteral("ActAddLeftPathToFav"), [this] { AddPanePath(FWindow->Frame21()); }, "bookmark-new");
-    add(QStringLiteral("ActAddRightPathToFav"), [this] { AddPanePath(FWindow->Frame22()); }, "bookmark-new");
-    add(QStringLiteral("ActOpenThisItem"), [this] { OpenFavorite(FPopupIndex); }, "document-open");
-    add(QStringLiteral("ActDeleteThisItem"), [this] {
+    });
+    add(TActionId::FavoritesManager, [this] { ShowManager(FWindow->Frame21()); });
+    add(TActionId::AddLeftPathToFav, [this] { AddPanePath(FWindow->Frame21()); });
+    add(TActionId::AddRightPathToFav, [this] { AddPanePath(FWindow->Frame22()); });
+    add(TActionId::OpenThisItem, [this] { OpenFavorite(FPopupIndex); });
+    add(TActionId::DeleteThisItem, [this] {
         if (FPopupIndex >= 0 && FPopupIndex < FList.Count()) {
             FList.DeleteFavItem(FPopupIndex);
             ListChanged();
         }
-    }, "list-remove");
-    add(QStringLiteral("ActDeleteAll"), [this] {
+    });
+    add(TActionId::DeleteAll, [this] {
         FList.Clear();
         ListChanged();
-    }, "edit-clear-all");
-    add(QStringLiteral("ActDeleteUnexistingPaths"), [this] {
+    });
+    add(TActionId::DeleteUnexistingPaths, [this] {
         if (FList.DeleteUnreachable() > 0)
             ListChanged();
-    }, "edit-clear");
-    add(QStringLiteral("ActInvertSort"), [this] {
+    });
+    add(TActionId::InvertSort, [this] {
         FList.SetSortOrder(FList.SortOrder() == TZMFavList::soAscending ? TZMFavList::soDescending
                                                                        : TZMFavList::soAscending);
         ListChanged();
-    }, "view-sort-descending");
+    });
 }
 
 void TFavoritesBar::WatchPane(TFrame2 *pane)
@@ -97,7 +96,7 @@ void TFavoritesBar::AddFromPane(const ItemIdList &pidl, const QString &alias)
     if (!FList.AddFav(pidl, QString(), alias))
         return;
     if (FList.Count() == 1 && !FBar->isVisible()) {
-        QAction *show = FWindow->Action(QStringLiteral("ActShowHideFavtab"));
+        QAction *show = FWindow->Action(TActionId::ShowHideFavtab);
         if (show->isChecked())
             FBar->setVisible(true); // it was hidden for being empty
         else
@@ -168,16 +167,14 @@ void TFavoritesBar::ContextPopup(const QPoint &pos)
     if (!FPopup) {
         FPopup = new QMenu(FBar);
         FPopup->setObjectName(QStringLiteral("PopUpFavTnt"));
-        for (const char *name : {"ActOpenThisItem", "", "ActAddLeftPathToFav", "ActAddRightPathToFav", "",
-                                 "ActDeleteThisItem", "ActDeleteAll", "ActDeleteUnexistingPaths", "", "ActInvertSort",
-                                 "ActShowHideFavtab"}) {
-            if (*name)
-                FPopup->addAction(FWindow->Action(QLatin1String(name)));
-            else
+        for (const TPlaced &entry : PlaceSpec(TPlace::FavoritesMenu).Entries) {
+            if (entry.Kind == TPlacedKind::Separator)
                 FPopup->addSeparator();
+            else
+                FPopup->addAction(FWindow->Action(entry.Id));
         }
     }
-    FWindow->Action(QStringLiteral("ActInvertSort"))
+    FWindow->Action(TActionId::InvertSort)
         ->setIcon(ZMThemeIcon(FList.SortOrder() == TZMFavList::soAscending ? QStringLiteral("view-sort-descending")
                                                                               : QStringLiteral("view-sort-ascending")));
     FPopup->popup(FBar->mapToGlobal(pos));

@@ -5,6 +5,8 @@
 // and saved at once; a save that fails is told with the system's reason.
 #include "app/uZMFavList.h"
 
+#include "app/uActionTable.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -23,7 +25,7 @@ class TFavoritesBar : public QObject
 public:
     // Loads the list and registers the commands through addAction (name, run).
     TFavoritesBar(TfrmMainGui *window,
-                  const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &addAction);
+                  const TActionBinder &addAction);
     ~TFavoritesBar() override;
 
     TZMFavList &List() { return FList; }
@@ -44,7 +46,7 @@ public:
     int PopupIndex() const { return FPopupIndex; }
 
 private:
-    void BuildActions(const std::function<QAction *(const QString &, const std::function<void()> &, const char *)> &add);
+    void BuildActions(const TActionBinder &add);
     void ContextPopup(const QPoint &pos);
     void AddPanePath(TFrame2 *pane);
 

@@ -58,7 +58,7 @@ void FillOpenWithMenu(QMenu *menu, TfrmMainGui *window)
 
 void AttachOpenWithDropDowns(TfrmMainGui *window)
 {
-    QAction *open = window->Action(QStringLiteral("ActExecuteShell"));
+    QAction *open = window->Action(TActionId::ExecuteShell);
     if (!open)
         return;
     auto *dropDown = new QMenu(window);

@@ -491,21 +491,10 @@ void TFrame2::BindViewEvents()
     v->OnLVQueryKeyDown = [this, v](int &key, Qt::KeyboardModifiers mods) {
         if (v->IsEditing())
             return;
-        if (key == Qt::Key_F2) {
-            RenameFocused();
-        } else if (key == Qt::Key_Backspace || ((mods & Qt::AltModifier) && key == Qt::Key_Up)) {
-            GoUpDir();
-        } else if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
             ExecuteFocusedItem();
-        } else if (key == Qt::Key_F5) {
-            tbToolRefreshClick(true);
-        } else if ((mods & Qt::AltModifier) && key == Qt::Key_Left) {
-            tbHistPrevClick();
-        } else if ((mods & Qt::AltModifier) && key == Qt::Key_Right) {
-            tbHistNextClick();
-        } else {
+        else if (!OnCommandKey || !OnCommandKey(QKeyCombination(mods, Qt::Key(key))))
             return;
-        }
         key = 0;
     };
     v->OnQueryEdited = [this, c, v](int, QString &name) {

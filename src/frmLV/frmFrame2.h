@@ -241,6 +241,10 @@ public:
     // panel and the tree's top node are read again.
     void UpdateVolumeList();
 
+    // The keys of the list the pane's owner binds to its commands (going up,
+    // refreshing, renaming, ...): the owner runs the command and answers true.
+    std::function<bool(QKeyCombination)> OnCommandKey;
+
 signals:
     void PropertyChanged(TPropertyChanged name, bool value);
     void QueryMoreDiskInfos();

@@ -600,7 +600,7 @@ TEST_F(AppBar, PropertiesFromTheContextMenuOpenOnTheButtonAndSave)
     auto *big = dialog->findChild<QCheckBox *>("chkBigIcons");
     big->click();
     EXPECT_TRUE(bar.BigIcons());
-    window->Action("ActDisplayAppBarWithBigIcons")->trigger();
+    window->Action(TActionId::DisplayAppBarWithBigIcons)->trigger();
     EXPECT_FALSE(big->isChecked());
 
     dialog->findChild<QLineEdit *>("SpTBXEdParams")->setText("-q");

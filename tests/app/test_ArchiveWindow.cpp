@@ -71,9 +71,9 @@ TEST_F(ArchiveWindow, KillInsideAnArchiveNamesTheEntriesAndTheStatusBarFollows)
     pane->Controler()->SetFocusedByDisplayName(QStringLiteral("one.txt"));
     emit pane->QueryFocusedItemChanged();
     QApplication::processEvents();
-    ASSERT_TRUE(window->Action("ActKill")->isEnabled());
+    ASSERT_TRUE(window->Action(TActionId::Kill)->isEnabled());
     AnswerQuestions();
-    window->Action("ActKill")->trigger();
+    window->Action(TActionId::Kill)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Names(pane).contains(QStringLiteral("two.txt")); }, 30000))
         << Names(pane).join(u' ').toStdString();
     // The question said what goes.

@@ -167,7 +167,7 @@ TEST_F(FTPPaneWindow, CopyToAsksDestinationAndMaskAndKeepsTheServerTime)
 
     ASSERT_TRUE(pane->Controler()->SetFocusedByFileName("a.txt")); // not on the ".." row
     pane->Controler()->SelectAll(true);
-    window->Action(QStringLiteral("ActCopyToOtherList"))->trigger();
+    window->Action(TActionId::CopyToOtherList)->trigger();
     auto *dialog = WaitForShown<TformExtractArchive>();
     ASSERT_TRUE(dialog) << "no download dialog";
     EXPECT_EQ(dialog->windowTitle(), ZMText("ZMUnArcFTP"));
@@ -205,7 +205,7 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
     QStringList asked;
     QTimer yes;
     AnswerYes(yes, asked);
-    QAction *createArchive = window->Action(QStringLiteral("actCreateArchive"));
+    QAction *createArchive = window->Action(TActionId::CreateArchive);
     ASSERT_TRUE(createArchive);
     createArchive->trigger();
     auto *dialog = WaitForShown<TformCreateArchive>();
@@ -242,7 +242,7 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     auto window = NewActiveWindow({"-ZMRight", FRight});
     TFrame2 *pane = window->Frame21();
     pane->setFocus();
-    window->Action(QStringLiteral("ActFlowL"))->trigger();
+    window->Action(TActionId::Flow, TActionSide::Left)->trigger();
     ASSERT_TRUE(pane->ThumbFlowShown());
     pane->ChangePath(Location(QStringLiteral("/dir")));
     Shown(pane, QStringLiteral("/dir/"));
@@ -302,7 +302,7 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     const QRect cell = right->Views()->GetDisplayRect(row);
     QTest::mouseClick(rightList->viewport(), Qt::LeftButton, {}, QPoint(cell.left() + qMin(cell.width() / 2, 60), cell.center().y()));
     ASSERT_EQ(right->FocusedItem()->DisplayName, QStringLiteral("up.txt"));
-    window->Action(QStringLiteral("ActCopyToOtherList"))->trigger();
+    window->Action(TActionId::CopyToOtherList)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(Root + QStringLiteral("dir/up.txt")); }, 20000))
         << asked.join(u'|').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return stats->text().startsWith(QStringLiteral("4 items")); }, 10000))
@@ -401,7 +401,7 @@ TEST_F(FTPPaneWindow, ComparingFromAServerPaneComparesDownloadedCopies)
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->Controler()->Count() >= 1; }, 10000));
 
     // The focused entry against the right pane's file of the same name.
-    window->Action(QStringLiteral("actDiff"))->trigger();
+    window->Action(TActionId::Diff)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !GStarted.isEmpty() || !boxes.isEmpty(); }, 20000));
     ASSERT_EQ(GStarted.size(), 1) << boxes.join(u'|').toStdString();
     QStringList arguments = GStarted[0].Arguments;
@@ -414,7 +414,7 @@ TEST_F(FTPPaneWindow, ComparingFromAServerPaneComparesDownloadedCopies)
 
     // The whole listing against the right pane's folder.
     GStarted.clear();
-    window->Action(QStringLiteral("actDiffPaths"))->trigger();
+    window->Action(TActionId::DiffPaths)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !GStarted.isEmpty() || !boxes.isEmpty(); }, 20000));
     ASSERT_EQ(GStarted.size(), 1) << boxes.join(u'|').toStdString();
     arguments = GStarted[0].Arguments;

@@ -205,7 +205,7 @@ TEST_F(Favorites, WindowAddsFromAPaneShowsTheBarAndOpensAFavorite)
     EXPECT_EQ(Entries(saved), QStringList{QStringLiteral("Sub & Co=") + FLeft + QStringLiteral("sub")});
     EXPECT_TRUE(saved.Visible);
 
-    window->Action(QStringLiteral("ActAddRightPathToFav"))->trigger();
+    window->Action(TActionId::AddRightPathToFav)->trigger();
     EXPECT_EQ(favorites->List().Count(), 2);
     // Clicking a favourite browses the focused pane.
     window->Frame21()->setFocus();
@@ -215,6 +215,6 @@ TEST_F(Favorites, WindowAddsFromAPaneShowsTheBarAndOpensAFavorite)
 
     // A favourite whose folder went is removed by "Remove invalid Favorites".
     QDir(FLeft + QStringLiteral("sub")).removeRecursively();
-    window->Action(QStringLiteral("ActDeleteUnexistingPaths"))->trigger();
+    window->Action(TActionId::DeleteUnexistingPaths)->trigger();
     EXPECT_EQ(Entries(favorites->List()), QStringList{QFileInfo(FRight.chopped(1)).fileName() + u'=' + FRight.chopped(1)});
 }

@@ -243,7 +243,7 @@ TEST_F(MainWindowLooks, TheArchivesUpFolderHasAPictureAmongThumbnails)
     // The commands follow the focus once the window has seen it: calls queued behind the window's own.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == right; }, 5000));
     QCoreApplication::sendPostedEvents();
-    window->Action(QStringLiteral("ActThumbs"))->trigger();
+    window->Action(TActionId::Thumbs)->trigger();
     ASSERT_EQ(right->ViewMode(), vmThumbs);
     // The picture's part of the cell, above the caption, once it is painted.
     const auto upHasPicture = [&] {

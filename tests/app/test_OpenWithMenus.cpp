@@ -27,7 +27,7 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
 
     // The ribbon's "Open item" button carries the drop-down.
     QToolButton *button = nullptr;
-    for (QObject *shown : window->Action("ActExecuteShell")->associatedObjects())
+    for (QObject *shown : window->Action(TActionId::ExecuteShell)->associatedObjects())
         if (auto *b = qobject_cast<QToolButton *>(shown); b && b->menu())
             button = b;
     ASSERT_TRUE(button);

@@ -143,7 +143,7 @@ protected:
     }
     QToolButton *CentreButton(const char *action) const
     {
-        return qobject_cast<QToolButton *>(Window->CenterToolBar()->widgetForAction(Window->Action(action)));
+        return qobject_cast<QToolButton *>(Window->CenterToolBar()->widgetForAction(ActionNamed(Window, action)));
     }
     QToolButton *RibbonButton(const char *name) const
     {
@@ -353,7 +353,7 @@ TEST_F(PaneCommands, DelInsideAZipAsksToDeleteForGoodAndDeletes)
     Click(left, "one.txt");
     Click(left, "two.txt", Qt::ControlModifier);
     QTest::keyRelease(List(left), Qt::Key_Control, Qt::NoModifier);
-    ASSERT_TRUE(Window->Action("ActRecycle")->isEnabled());
+    ASSERT_TRUE(Window->Action(TActionId::Recycle)->isEnabled());
 
     GBoxes.Answer = mrNo;
     QTest::keyClick(List(left), Qt::Key_Delete);
@@ -471,7 +471,7 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
     EXPECT_EQ(Window->FrmLVFocused(), right);
     EXPECT_EQ(ClipboardFiles(), QStringList{FRight + "r.txt"});
     // Go up on the left toolbar goes up on the left.
-    QTest::mouseClick(leftBar->widgetForAction(Window->Action("ActGoUpDirL")), Qt::LeftButton);
+    QTest::mouseClick(leftBar->widgetForAction(Window->Action(TActionId::GoUpDir, TActionSide::Left)), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->ReturnPath() != FLeft; }, 5000));
 
     // The View menu's entry follows the focused side.
@@ -508,21 +508,21 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
             QTest::mouseClick(dialog->findChild<QPushButton *>("BtnOK"), Qt::LeftButton);
         });
         poll.start(20);
-        Window->Action("ActPreferences")->trigger();
+        Window->Action(TActionId::Preferences)->trigger();
         ASSERT_TRUE(answered);
         EXPECT_EQ(ZMSettings::ShowListToolbar, shown);
         EXPECT_EQ(leftBar->isVisible(), shown);
         EXPECT_EQ(rightBar->isVisible(), shown);
-        EXPECT_EQ(Window->Action("ActShowRListTB")->isChecked(), shown);
+        EXPECT_EQ(Window->Action(TActionId::ShowListTB, TActionSide::Right)->isChecked(), shown);
     }
 
-    Window->Action("ActShowLListTB")->trigger();
-    EXPECT_FALSE(Window->Action("ActShowLListTB")->isChecked());
+    Window->Action(TActionId::ShowListTB, TActionSide::Left)->trigger();
+    EXPECT_FALSE(Window->Action(TActionId::ShowListTB, TActionSide::Left)->isChecked());
     Window.reset();
     ASSERT_NO_FATAL_FAILURE(Open());
     EXPECT_FALSE(Window->PaneToolBar(true)->isVisible()) << "left as the user left it";
     EXPECT_TRUE(Window->PaneToolBar(false)->isVisible());
-    EXPECT_FALSE(Window->Action("ActShowLListTB")->isChecked());
+    EXPECT_FALSE(Window->Action(TActionId::ShowListTB, TActionSide::Left)->isChecked());
 }
 
 // With a search tab shown, the side's toolbar speaks for the search pane: its
@@ -587,20 +587,20 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     Click(search, "deep.txt");
     EXPECT_FALSE(paste->isEnabled()) << "the toolbar speaks for the search pane its side shows";
     EXPECT_TRUE(Window->PaneToolBar(true)->findChild<QAction *>("tbListCopyItemsL")->isEnabled());
-    Window->Action("ActEscape")->trigger();
+    Window->Action(TActionId::Escape)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->SearchPaneOn(Window->LeftTabs()) == nullptr; }, 3000));
 
     FocusList(left);
     Click(left, "a.txt");
     EXPECT_TRUE(paste->isEnabled());
-    EXPECT_TRUE(Window->Action("ActPasteItems")->isEnabled());
+    EXPECT_TRUE(Window->Action(TActionId::PasteItems)->isEnabled());
 
     left->ChangePath(quint8(1)); // the Desktop
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));
     FocusList(left);
     left->Controler()->SetFocusedItem(0);
     EXPECT_FALSE(paste->isEnabled());
-    EXPECT_FALSE(Window->Action("ActPasteItems")->isEnabled());
+    EXPECT_FALSE(Window->Action(TActionId::PasteItems)->isEnabled());
 }
 
 // Tab and Shift+Tab in a pane's list reach the other pane's list, and back.
@@ -632,7 +632,7 @@ TEST_F(PaneCommands, DrivesPanelMoreOpensTheManagerAndAnEmptyBarSaysSo)
     ASSERT_NO_FATAL_FAILURE(Open());
     TFrame2 *right = Window->Frame22();
     FocusList(right);
-    Window->Action("ActShowHideDrivePaneR")->trigger();
+    Window->Action(TActionId::ShowHideDrivePane, TActionSide::Right)->trigger();
     auto *panel = right->findChild<TfrmPanelDrive2 *>();
     ASSERT_TRUE(panel && panel->isVisible());
     QAbstractButton *more = nullptr;
@@ -649,7 +649,7 @@ TEST_F(PaneCommands, DrivesPanelMoreOpensTheManagerAndAnEmptyBarSaysSo)
     TFavoritesBar *favorites = Window->Favorites();
     favorites->List().Clear();
     favorites->ListChanged();
-    QAction *showHide = Window->Action("ActShowHideFavtab");
+    QAction *showHide = Window->Action(TActionId::ShowHideFavtab);
     if (showHide->isChecked())
         showHide->trigger();
     GBoxes.Texts.clear();

@@ -68,7 +68,7 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
     TFrame2 *left = window->Frame21();
     left->setFocus();
     QApplication::processEvents();
-    window->Action("ActSearchForShellItem")->trigger();
+    window->Action(TActionId::SearchForShellItem)->trigger();
     QApplication::processEvents();
     QTabWidget *tabs = window->LeftTabs();
     const int withSearch = tabs->count();
@@ -115,7 +115,7 @@ TEST_F(SearchTabs, TheTotalOfANameSearchCountsTheRowsOutOfSight)
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     window->Frame21()->setFocus();
     QApplication::processEvents();
-    window->Action("ActSearchForShellItem")->trigger();
+    window->Action(TActionId::SearchForShellItem)->trigger();
     QApplication::processEvents();
     TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
     ASSERT_NE(search, nullptr);
@@ -185,12 +185,12 @@ TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
     const qint64 firstImage = TfrmSearchPanel::SearchProgressImages().first().cacheKey();
     EXPECT_EQ(button->icon().cacheKey(), firstImage);
     EXPECT_TRUE(QTest::qWaitFor([&] { return button->icon().cacheKey() != firstImage; }, 3000));
-    window->Action("ActEscape")->trigger();
+    window->Action(TActionId::Escape)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
     EXPECT_TRUE(model->FindFileObject()->Aborted());
     EXPECT_LT(model->Count(), 2 * 400) << "stopped before the 400 folders and their files were all listed";
     EXPECT_TRUE(button->icon().isNull()) << "still once the search is over";
-    window->Action("ActEscape")->trigger();
+    window->Action(TActionId::Escape)->trigger();
     QApplication::processEvents();
     EXPECT_EQ(window->SearchPaneOn(window->LeftTabs()), nullptr);
 }
@@ -209,7 +209,7 @@ TEST_F(SearchTabs, TheFilterDialogFiltersASearchPaneAndStoresNothing)
     const QString storedBefore = ZMSettings::CurrentFilterNameLV1;
     // Folders pass a name rule, as in every pane.
 
-    window->Action("actFilterSetting")->trigger();
+    window->Action(TActionId::FilterSetting)->trigger();
     auto *dialog = window->findChild<TfrmFilterSettings *>();
     ASSERT_TRUE(dialog && dialog->isVisible());
     dialog->TntChkFileName->setChecked(true);
@@ -232,7 +232,7 @@ TEST_F(SearchTabs, HiddenAndArchiveStoreThirtyFourOnTheirSideOnly)
     QApplication::processEvents();
     ZMSettings::CurrentFilterAttributesLV1 = 0;
     const QString leftName = ZMSettings::CurrentFilterNameLV1;
-    window->Action("actFilterSelection")->trigger();
+    window->Action(TActionId::FilterSelection)->trigger();
     auto *dialog = window->findChild<TfrmFilterSettings *>();
     ASSERT_TRUE(dialog && dialog->isVisible());
     dialog->TntChkAttrs->setChecked(true);

@@ -229,21 +229,21 @@ TEST_F(CreateItemTest, AFailedCreationEndsAsFailed)
 TEST_F(TMainWindowFixture, SidePanelCommandsAndKeys)
 {
     TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
-    ASSERT_TRUE(window.Action(QStringLiteral("ActMakeDir")));
-    ASSERT_TRUE(window.Action(QStringLiteral("ActDiskProperties")));
+    ASSERT_TRUE(window.Action(TActionId::MakeDir));
+    ASSERT_TRUE(window.Action(TActionId::DiskProperties));
     TFrame2 *left = window.Frame21();
     TFrame2 *right = window.Frame22();
     // The tree opens on the pane's folder; one drives panel at a time.
-    window.Action(QStringLiteral("ActShowHideTreeL"))->trigger();
+    window.Action(TActionId::ShowHideTree, TActionSide::Left)->trigger();
     EXPECT_TRUE(left->TreeOpen());
     EXPECT_EQ(PIDLToPath(left->ShellTree()->GetFullPIDL()) + u'/', FLeft);
-    window.Action(QStringLiteral("ActShowHideDrivePaneR"))->trigger();
-    window.Action(QStringLiteral("ActShowHideDrivePaneL"))->trigger();
+    window.Action(TActionId::ShowHideDrivePane, TActionSide::Right)->trigger();
+    window.Action(TActionId::ShowHideDrivePane, TActionSide::Left)->trigger();
     EXPECT_TRUE(left->DrivesPaneOpen());
     EXPECT_FALSE(right->DrivesPaneOpen());
     EXPECT_FALSE(left->DrivePanel()->Buttons().isEmpty());
     // Escape closes the drives panel of the focused pane.
-    window.Action(QStringLiteral("ActEscape"))->trigger();
+    window.Action(TActionId::Escape)->trigger();
     EXPECT_FALSE(left->DrivesPaneOpen());
     // A mount change rebuilds the panels.
     const QPointer<TZMspTBXButton> before = left->DrivePanel()->Buttons().first();

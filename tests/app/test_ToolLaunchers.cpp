@@ -80,7 +80,7 @@ protected:
     QStringList Run(const char *action)
     {
         GStarted.clear();
-        Window->Action(QString::fromLatin1(action))->trigger();
+        ActionNamed(Window, QString::fromLatin1(action))->trigger();
         QApplication::processEvents();
         if (GStarted.size() != 1)
             return {QStringLiteral("started %1 plans").arg(GStarted.size()), GLauncherBoxTexts.join('|')};
@@ -118,7 +118,7 @@ TEST_F(ToolLaunchers, CompareItemsPicksTwoItemsLeftSideFirst)
     left->DeselectAll();
     Focus(left, "sub");
     GStarted.clear();
-    Window->Action("actDiff")->trigger();
+    Window->Action(TActionId::Diff)->trigger();
     EXPECT_TRUE(GStarted.isEmpty());
     EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMDiffErrNotSameType"))) << qPrintable(GLauncherBoxTexts.join('|'));
 }
@@ -148,7 +148,7 @@ TEST_F(ToolLaunchers, CompareFoldersAndTheConfiguredComparisonProgram)
         ZMSettings::PathOfExternalDiffTool = c.Path;
         ZMSettings::ParamsOfExternalDiffTool = c.Params;
         GStarted.clear();
-        Window->Action("actDiffPaths")->trigger();
+        Window->Action(TActionId::DiffPaths)->trigger();
         ASSERT_EQ(GStarted.size(), 1);
         EXPECT_EQ(QStringList{GStarted[0].Program} + GStarted[0].Arguments, c.Expected) << qPrintable(c.Params);
     }
@@ -165,7 +165,7 @@ TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 1; }, 10000));
 
     GStarted.clear();
-    Window->Action("actDiffPaths")->trigger();
+    Window->Action(TActionId::DiffPaths)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return !GStarted.isEmpty(); }, 10000)) << qPrintable(GLauncherBoxTexts.join('|'));
     const QStringList arguments = GStarted[0].Arguments;
     ASSERT_EQ(arguments.size(), 3);
@@ -177,7 +177,7 @@ TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
     GStarted.clear();
     GLauncherBoxTexts.clear();
     QFile::remove(zip);
-    Window->Action("actDiffPaths")->trigger();
+    Window->Action(TActionId::DiffPaths)->trigger();
     ASSERT_TRUE(QTest::qWaitFor([] { return !GLauncherBoxTexts.isEmpty(); }, 10000));
     QTest::qWait(200);
     EXPECT_TRUE(GStarted.isEmpty());
@@ -201,7 +201,7 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
     for (int tab = 0; tab < ribbon->Tabs()->count() && !button; ++tab) {
         QTest::mouseClick(ribbon->Tabs(), Qt::LeftButton, {}, ribbon->Tabs()->tabRect(tab).center());
         for (QToolButton *b : ribbon->findChildren<QToolButton *>())
-            if (b->defaultAction() == Window->Action("actDiff") && b->isVisible())
+            if (b->defaultAction() == Window->Action(TActionId::Diff) && b->isVisible())
                 button = b;
     }
     ASSERT_NE(button, nullptr);
@@ -313,7 +313,7 @@ TEST_F(ToolLaunchers, DupFinderGetsTheFocusedFolder)
     Window->Frame22()->ChangePath(quint8(2)); // Computer
     ASSERT_TRUE(QTest::qWaitFor([&] { return Window->Frame22()->ReturnIsPathVirtual(); }, 5000));
     GStarted.clear();
-    Window->Action("actDupFinder")->trigger();
+    Window->Action(TActionId::DupFinder)->trigger();
     EXPECT_TRUE(GStarted.isEmpty());
     EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMDiffErrVirtualFolder"))) << qPrintable(GLauncherBoxTexts.join('|'));
 }

@@ -57,7 +57,7 @@ TEST_F(TrashCommands, RestoreActsInTheTrashAndPutsTheItemBack)
     left->setFocus();
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
     QApplication::processEvents();
-    QAction *restore = window->Action(QStringLiteral("ActTrashRestore"));
+    QAction *restore = window->Action(TActionId::TrashRestore);
     EXPECT_FALSE(restore->isEnabled()) << "a plain folder has nothing to restore";
 
     ASSERT_TRUE(MoveToTrash(FLeft + "file.txt"));
@@ -75,7 +75,7 @@ TEST_F(TrashCommands, EmptyTrashAsksOnceThenLeavesItEmpty)
     ASSERT_TRUE(MoveToTrash(FLeft + "file.txt"));
     ASSERT_TRUE(MoveToTrash(FLeft + "sub"));
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
-    window->Action(QStringLiteral("ActTrashEmpty"))->trigger();
+    window->Action(TActionId::TrashEmpty)->trigger();
     QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion();
     ASSERT_FALSE(question.isNull());
     EXPECT_TRUE(question->Button(btNo)->isDefault());

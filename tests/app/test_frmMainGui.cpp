@@ -216,7 +216,7 @@ protected:
 
     static bool Trigger(TfrmMainGui &window, const char *name)
     {
-        QAction *action = window.Action(QString::fromLatin1(name));
+        QAction *action = ActionNamed(&window, QString::fromLatin1(name));
         if (!action)
             return false;
         action->trigger();
@@ -250,9 +250,9 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
     ASSERT_TRUE(Trigger(*window, "ActReportLarge"));
     EXPECT_EQ(window->Frame22()->ViewMode(), vmReportLarge);
     EXPECT_EQ(window->Frame21()->ViewMode(), vmReport);
-    EXPECT_TRUE(window->Action("ActReportLargeR")->isChecked());
-    EXPECT_FALSE(window->Action("ActReportR")->isChecked()) << "one view checked per side";
-    EXPECT_TRUE(window->Action("ActFlowL")->isChecked()) << "the other side keeps its check";
+    EXPECT_TRUE(window->Action(TActionId::ReportLarge, TActionSide::Right)->isChecked());
+    EXPECT_FALSE(window->Action(TActionId::Report, TActionSide::Right)->isChecked()) << "one view checked per side";
+    EXPECT_TRUE(window->Action(TActionId::Flow, TActionSide::Left)->isChecked()) << "the other side keeps its check";
     EXPECT_TRUE(window->Frame21()->ThumbFlowShown()) << "a new left pane shows the Thumb Flow";
 
     ASSERT_TRUE(Trigger(*window, "ActIconsL"));
@@ -268,8 +268,8 @@ TEST_F(MainWindow, CommandsGoToTheFocusedPaneAndVariantsToTheirSide)
     ASSERT_TRUE(Trigger(*window, "ActFlowR"));
     EXPECT_TRUE(window->Frame22()->ThumbFlowShown());
     EXPECT_EQ(window->Frame22()->ViewMode(), vmReport);
-    EXPECT_TRUE(window->Action("ActFlowR")->isChecked());
-    EXPECT_FALSE(window->Action("ActReportLargeR")->isChecked());
+    EXPECT_TRUE(window->Action(TActionId::Flow, TActionSide::Right)->isChecked());
+    EXPECT_FALSE(window->Action(TActionId::ReportLarge, TActionSide::Right)->isChecked());
     ASSERT_TRUE(Trigger(*window, "ActReportLargeR"));
     EXPECT_FALSE(window->Frame22()->ThumbFlowShown());
 
@@ -295,8 +295,8 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
         ASSERT_EQ(left->FocusedItem()->IsUpDir, !onFile);
         QApplication::processEvents();
         for (const char *name : itemCommands)
-            EXPECT_EQ(window->Action(name)->isEnabled(), onFile) << name << (onFile ? " on a file" : " on ..");
-        EXPECT_TRUE(window->Action("ActPasteItems")->isEnabled());
+            EXPECT_EQ(ActionNamed(window, name)->isEnabled(), onFile) << name << (onFile ? " on a file" : " on ..");
+        EXPECT_TRUE(window->Action(TActionId::PasteItems)->isEnabled());
     }
 }
 
@@ -324,7 +324,7 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusAfterAReRead)
     FocusPane(left);
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
     QApplication::processEvents();
-    ASSERT_TRUE(window->Action("ActCopyItems")->isEnabled());
+    ASSERT_TRUE(window->Action(TActionId::CopyItems)->isEnabled());
     // The focused file goes (moved away), another takes its row.
     ASSERT_TRUE(QFile::rename(FLeft + "file.txt", FRight + "file.txt"));
     ZMTest::WriteFile(FLeft + "later.txt", "x");
@@ -334,7 +334,7 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusAfterAReRead)
     ASSERT_TRUE(left->FocusedItem());
     ASSERT_EQ(left->FocusedItem()->DisplayName, QStringLiteral("later.txt"));
     for (const char *name : {"ActCopyItems", "ActMoveToOtherList", "ActRecycle", "ActRename"})
-        EXPECT_TRUE(window->Action(name)->isEnabled()) << name;
+        EXPECT_TRUE(ActionNamed(window, name)->isEnabled()) << name;
 }
 
 // Check actions start from their settings and store every flip at once.
@@ -351,7 +351,7 @@ TEST_F(MainWindow, OptionActionsStoreTheirSettings)
         {"ActSortFolder", &ZMSettings::SortFolders},
     };
     for (const auto &[name, setting] : options) {
-        QAction *action = window->Action(name);
+        QAction *action = ActionNamed(window, name);
         ASSERT_TRUE(action) << name;
         EXPECT_EQ(action->isChecked(), *setting) << name;
         const bool before = *setting;
@@ -422,10 +422,10 @@ TEST_F(MainWindow, KeysComeBackAfterEveryRenameAndDelBinsTheRenamedFile)
     EXPECT_FALSE(left->Views()->IsEditing());
     EXPECT_TRUE(window->StandardShortcutsSet());
     for (const char *name : {"ActRecycle", "ActSelAllItems", "ActCopyItems", "ActCutItems", "ActPasteItems"})
-        EXPECT_FALSE(window->Action(name)->shortcut().isEmpty()) << name;
+        EXPECT_FALSE(ActionNamed(window, name)->shortcut().isEmpty()) << name;
 
     ASSERT_TRUE(beginRename("renamed.txt"));
-    window->Action("ActIconsL")->trigger(); // the view changes under the editor
+    window->Action(TActionId::Icons, TActionSide::Left)->trigger(); // the view changes under the editor
     EXPECT_TRUE(window->StandardShortcutsSet());
     ASSERT_TRUE(beginRename("renamed.txt"));
     QTest::keyClick(editor(), Qt::Key_Escape);
@@ -512,7 +512,7 @@ TEST_F(MainWindow, TheFilterDialogSelectsAndFiltersByMask)
     ASSERT_TRUE(answer(Qt::Key_Minus, "*.log"));
     EXPECT_EQ(names(true), QStringList({"file.txt"}));
 
-    window->Action("actFilterSetting")->trigger();
+    window->Action(TActionId::FilterSetting)->trigger();
     auto *dialog = window->findChild<TfrmFilterSettings *>();
     ASSERT_TRUE(dialog && dialog->isVisible());
     EXPECT_EQ(dialog->TntEdFilterName->currentText(), "*.log") << "the side's last rule";
@@ -554,7 +554,7 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
                 menu->close();
             }
         });
-        window->Action(action)->trigger();
+        ActionNamed(window, action)->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.isEmpty(); }, 2000));
         return shown;
     };
@@ -564,12 +564,12 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
     // Tabs above the path bar, then below the list.
     QWidget *tabs = left->TabBar()->parentWidget();
     const auto tabsBelowList = [&] { return tabs->y() > left->Views()->mapTo(left, QPoint(0, 0)).y(); };
-    window->Action("ActFolderTabBottom")->setChecked(true);
-    window->Action("ActFolderTabBottom")->trigger(); // unchecks: above
+    window->Action(TActionId::FolderTabBottom)->setChecked(true);
+    window->Action(TActionId::FolderTabBottom)->trigger(); // unchecks: above
     QApplication::processEvents();
     EXPECT_FALSE(ZMSettings::DisplayFolderTabAtBottom);
     EXPECT_FALSE(tabsBelowList());
-    window->Action("ActFolderTabBottom")->trigger();
+    window->Action(TActionId::FolderTabBottom)->trigger();
     QApplication::processEvents();
     EXPECT_TRUE(ZMSettings::DisplayFolderTabAtBottom);
     EXPECT_TRUE(tabsBelowList());
@@ -579,7 +579,7 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
     left->NewPageClick();
     ASSERT_EQ(left->TabBar()->count(), 3);
     left->TabFolder()->TabUnderPopup = 0;
-    window->Action("actTCFDeleteByMenu")->trigger();
+    window->Action(TActionId::TCFDeleteByMenu)->trigger();
     EXPECT_EQ(left->TabBar()->count(), 2);
 }
 
@@ -599,9 +599,9 @@ TEST_F(MainWindow, PaneNotificationsAreAnswered)
 
     emit right->PropertyChanged(pcFrame2Focused, false);
     EXPECT_FALSE(window->StandardShortcutsSet());
-    EXPECT_TRUE(window->Action("ActRecycle")->shortcut().isEmpty());
+    EXPECT_TRUE(window->Action(TActionId::Recycle)->shortcut().isEmpty());
     emit right->PropertyChanged(pcFrame2Focused, true);
-    EXPECT_EQ(window->Action("ActRecycle")->shortcut(), QKeySequence(Qt::Key_Delete));
+    EXPECT_EQ(window->Action(TActionId::Recycle)->shortcut(), QKeySequence(Qt::Key_Delete));
     emit right->PropertyChanged(pcFileOperation, true);
     EXPECT_FALSE(window->StandardShortcutsSet());
     emit right->PropertyChanged(pcFileOperation, false);
@@ -614,22 +614,22 @@ TEST_F(MainWindow, PaneNotificationsAreAnswered)
 
     emit right->PropertyChanged(pcBackWard, false);
     emit right->PropertyChanged(pcForward, true);
-    EXPECT_FALSE(window->Action("ActBackwardR")->isEnabled());
-    EXPECT_TRUE(window->Action("ActForwardR")->isEnabled());
-    EXPECT_TRUE(window->Action("ActBackwardL")->isEnabled()) << "only the sending side";
+    EXPECT_FALSE(window->Action(TActionId::Backward, TActionSide::Right)->isEnabled());
+    EXPECT_TRUE(window->Action(TActionId::Forward, TActionSide::Right)->isEnabled());
+    EXPECT_TRUE(window->Action(TActionId::Backward, TActionSide::Left)->isEnabled()) << "only the sending side";
 
     right->SetViewMode(vmList);
     emit right->PropertyChanged(pcViewStyleWithThumb, true);
-    EXPECT_TRUE(window->Action("ActListR")->isChecked());
+    EXPECT_TRUE(window->Action(TActionId::List, TActionSide::Right)->isChecked());
 
     right->ChangePath(quint8(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return right->FullPIDL().IsDesktop(); }, 5000));
     emit right->PropertyChanged(pcPathChanged, true);
-    EXPECT_FALSE(window->Action("ActGoUpDirR")->isEnabled());
+    EXPECT_FALSE(window->Action(TActionId::GoUpDir, TActionSide::Right)->isEnabled());
     right->ChangePath(FRight);
     PathOf(right, FRight);
     emit right->PropertyChanged(pcPathChanged, true);
-    EXPECT_TRUE(window->Action("ActGotoRootR")->isEnabled());
+    EXPECT_TRUE(window->Action(TActionId::GotoRoot, TActionSide::Right)->isEnabled());
 
     // A rename where both panes show the folder: the other pane re-reads it.
     right->ChangePath(FLeft);
@@ -654,11 +654,11 @@ TEST_F(MainWindow, EscapeHidesTheInfoTipThenEndsPathEditing)
         return false;
     };
     ASSERT_TRUE(visibleHint());
-    window->Action("ActEscape")->trigger();
+    window->Action(TActionId::Escape)->trigger();
     EXPECT_FALSE(visibleHint());
     // Without a hint, Escape gives up a path being typed.
     left->CrumbBar()->SetEditing(true);
-    window->Action("ActEscape")->trigger();
+    window->Action(TActionId::Escape)->trigger();
     EXPECT_FALSE(left->CrumbBar()->Editing());
 }
 
@@ -805,12 +805,12 @@ TEST_F(MainWindow, CloseToTrayWithoutATrayMinimises)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     auto window = NewWindowOnBoth();
-    window->Action("ActCloseToTray")->setChecked(true);
+    window->Action(TActionId::CloseToTray)->setChecked(true);
     EXPECT_FALSE(window->close());
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->isMinimized(); }, 2000));
-    window->Action("ActExitZM")->trigger();
+    window->Action(TActionId::ExitZM)->trigger();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->Action("ActCloseToTray")->isChecked());
+    EXPECT_FALSE(window->Action(TActionId::CloseToTray)->isChecked());
 }
 
 TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
@@ -830,7 +830,7 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     auto window = NewWindowWithViewers();
     TZMListerManager &viewers = window->ListerManager();
     TFrame2 *left = window->Frame21();
-    EXPECT_FALSE(window->Action("ActCloseAllListers")->isEnabled());
+    EXPECT_FALSE(window->Action(TActionId::CloseAllListers)->isEnabled());
 
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
     ASSERT_TRUE(Trigger(*window, "ActQuickViewOut"));
@@ -856,7 +856,7 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     entries[0]->trigger(); // "Close all"
     EXPECT_EQ(viewers.Count(), 0);
     EXPECT_TRUE(finished.count() > 0 || finished.wait(10000));
-    EXPECT_FALSE(window->Action("ActCloseAllListers")->isEnabled());
+    EXPECT_FALSE(window->Action(TActionId::CloseAllListers)->isEnabled());
     window->FillExternalViewerList(&menu);
     EXPECT_EQ(menu.actions().size(), 2);
     EXPECT_FALSE(menu.actions()[0]->isEnabled());
@@ -926,7 +926,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
 
     // The viewer asks to close (Escape): it lets go and the right side shows its pane.
     QProcess *process = viewers.Process(0)->JvProcess.get();
-    window->Action("ActCloseAllListers")->trigger();
+    window->Action(TActionId::CloseAllListers)->trigger();
     EXPECT_EQ(viewers.Count(), 1) << "\"Close all viewers\" leaves the Preview's viewer";
     const qsizetype open = trace.Lines().size();
     emit viewers.OnEmbeddedProcessCloseQuery(preview); // what the manager raises when the viewer asks
@@ -997,7 +997,7 @@ TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
     ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
-    window->Action("actCreateArchive")->trigger();
+    window->Action(TActionId::CreateArchive)->trigger();
     TformCreateArchive *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget *top : QApplication::topLevelWidgets())

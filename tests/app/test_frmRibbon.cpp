@@ -83,7 +83,9 @@ protected:
     }
     bool IsWindowAction(QAction *action) const
     {
-        return action && !action->objectName().isEmpty() && Window->Action(action->objectName()) == action;
+        TActionId id;
+        TActionSide side;
+        return action && FindActionByName(action->objectName(), &id, &side) && Window->Action(id, side) == action;
     }
     // Every entry of a menu tree is a separator, a submenu, an entry the menu
     // made as it filled, or an action of the window.
@@ -185,9 +187,9 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
                                  "actShowHideFolderTab", "ActOpenInOppositePane"}) {
             QToolButton *button = Button((QByteArray("rib") + base).constData());
             ASSERT_NE(button, nullptr) << base;
-            EXPECT_EQ(button->defaultAction(), Window->Action(QString::fromLatin1(base) + side.Suffix)) << base;
+            EXPECT_EQ(button->defaultAction(), ActionNamed(Window, QString::fromLatin1(base) + side.Suffix)) << base;
             EXPECT_FALSE(button->actions().contains(
-                Window->Action(QString::fromLatin1(base) + (side.Suffix == u'L' ? u'R' : u'L'))))
+                ActionNamed(Window, QString::fromLatin1(base) + (side.Suffix == u'L' ? u'R' : u'L'))))
                 << base << ": the other side's variant stays out of its drop-down";
         }
         // The view drop-down and the classic View menu hold this side's views only.
@@ -195,17 +197,17 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
         QMenu *viewMenu = Menus->Menu(4);
         Show(viewMenu);
         for (const char *base : {"ActReport", "ActReportLarge", "ActIcons", "ActList", "ActThumbs"}) {
-            QAction *mine = Window->Action(QString::fromLatin1(base) + side.Suffix);
-            QAction *theirs = Window->Action(QString::fromLatin1(base) + (side.Suffix == u'L' ? u'R' : u'L'));
+            QAction *mine = ActionNamed(Window, QString::fromLatin1(base) + side.Suffix);
+            QAction *theirs = ActionNamed(Window, QString::fromLatin1(base) + (side.Suffix == u'L' ? u'R' : u'L'));
             EXPECT_TRUE(views->actions().contains(mine) && viewMenu->actions().contains(mine)) << base;
             EXPECT_FALSE(views->actions().contains(theirs) || viewMenu->actions().contains(theirs)) << base;
         }
         // "Large Report" from the drop-down switches this pane and the button shows it.
         const TLVViewMode otherMode = side.Other->ViewMode();
-        Window->Action(QStringLiteral("ActReportLarge") + side.Suffix)->trigger();
+        ActionNamed(Window, QStringLiteral("ActReportLarge") + side.Suffix)->trigger();
         EXPECT_EQ(side.Pane->ViewMode(), vmReportLarge);
         EXPECT_EQ(side.Other->ViewMode(), otherMode);
-        EXPECT_EQ(Button("ribViewMode")->defaultAction(), Window->Action(QStringLiteral("ActReportLarge") + side.Suffix));
+        EXPECT_EQ(Button("ribViewMode")->defaultAction(), ActionNamed(Window, QStringLiteral("ActReportLarge") + side.Suffix));
 
         // "Go up" from the ribbon moves this pane only.
         const QString otherPath = side.Other->ReturnPath();
@@ -218,10 +220,10 @@ TEST_F(Ribbon, SideBoundCommandsFollowTheFocusedPane)
     // A side's sheet commands wait for its Exploration sheet.
     Window->RightTabs()->setCurrentWidget(Window->EventLog());
     for (const char *name : {"actShowHideFolderTabR", "ActThumbsR"})
-        EXPECT_FALSE(Window->Action(name)->isEnabled()) << name;
-    EXPECT_TRUE(Window->Action("actShowHideFolderTabL")->isEnabled());
+        EXPECT_FALSE(ActionNamed(Window, name)->isEnabled()) << name;
+    EXPECT_TRUE(Window->Action(TActionId::ShowHideFolderTab, TActionSide::Left)->isEnabled());
     Window->RightTabs()->setCurrentIndex(0);
-    EXPECT_TRUE(Window->Action("actShowHideFolderTabR")->isEnabled());
+    EXPECT_TRUE(Window->Action(TActionId::ShowHideFolderTab, TActionSide::Right)->isEnabled());
 }
 
 // "Copy to" and "Move to" from the ribbon open the operation dialog on the
@@ -251,7 +253,7 @@ TEST_F(Ribbon, TheViewTabStaysPutWhenTheViewButtonsLabelChanges)
     ASSERT_GT(before.size(), 5);
     QStringList labels;
     for (const char *base : {"ActThumbs", "ActReportLarge", "ActList", "ActIcons", "ActReport"}) {
-        QAction *view = Window->Action(QString::fromLatin1(base) + u'L');
+        QAction *view = ActionNamed(Window, QString::fromLatin1(base) + u'L');
         view->trigger();
         ASSERT_TRUE(QTest::qWaitFor([&] { return viewButton->text() == view->text(); }, 5000)) << base;
         labels << viewButton->text();
@@ -324,7 +326,7 @@ TEST_F(Ribbon, CollapsedRibbonDropsTheTabToolBarDown)
     EXPECT_EQ(ribbon->TabToolBar(4)->window(), Window.get()) << "the View toolbar went back to its sheet";
 
     // A command run from the pop-up closes it.
-    Window->Action(QStringLiteral("ActSortFolder"))->trigger();
+    Window->Action(TActionId::SortFolder)->trigger();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ribbon->PopupForm()->isVisible(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ribbon->TabToolBar(5)->window() == Window.get(); }, 5000));
     ribbon->tabRibbonClick(5);
@@ -382,7 +384,7 @@ TEST_F(Ribbon, HiddenTabsFillWhenFirstShown)
     QToolButton *opposite = Button("ribActOpenInOppositePane");
     ASSERT_NE(opposite, nullptr);
     EXPECT_TRUE(opposite->isVisible());
-    EXPECT_EQ(opposite->defaultAction(), Window->Action("ActOpenInOppositePaneR"));
+    EXPECT_EQ(opposite->defaultAction(), Window->Action(TActionId::OpenInOppositePane, TActionSide::Right));
     ASSERT_NE(Button("ribViewMode"), nullptr);
     EXPECT_TRUE(Button("ribViewMode")->defaultAction()->objectName().endsWith(u'R'));
 
@@ -562,7 +564,7 @@ TEST_F(Ribbon, NarrowWindowReachesPreferencesThroughTheOverflow)
     });
     overflow->showMenu();
     EXPECT_TRUE(shown);
-    EXPECT_TRUE(entries.contains(Window->Action(QStringLiteral("ActPreferences"))));
+    EXPECT_TRUE(entries.contains(Window->Action(TActionId::Preferences)));
     QStringList submenus;
     for (QAction *entry : entries)
         if (entry->menu())
@@ -571,7 +573,7 @@ TEST_F(Ribbon, NarrowWindowReachesPreferencesThroughTheOverflow)
     EXPECT_TRUE(submenus.contains(QStringLiteral("popMenuLanguages"))) << submenus.join(u',').toStdString();
     // Tall enough for every entry, not the empty pop-up's stub.
     EXPECT_GT(size.height(), 3 * QFontMetrics(popup->font()).height()) << size.height();
-    EXPECT_FALSE(entries.contains(Window->Action(QStringLiteral("actDiff")))) << "shown on the bar already";
+    EXPECT_FALSE(entries.contains(Window->Action(TActionId::Diff))) << "shown on the bar already";
 }
 
 // File menu: the focused pane's path and item, and the "New item" menu built
@@ -637,7 +639,7 @@ TEST_F(Ribbon, SortColumnsHistoryAndLanguagesFillWhenOpened)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Slashed(right->ReturnPath()) == FRight; }, 5000))
         << qPrintable(right->ReturnPath()) << " is not " << qPrintable(FRight);
     // The main toolbar's Forward drops the same entries down, now the way back.
-    auto *forward = qobject_cast<QToolButton *>(Window->MainToolBar()->widgetForAction(Window->Action("ActForward")));
+    auto *forward = qobject_cast<QToolButton *>(Window->MainToolBar()->widgetForAction(Window->Action(TActionId::Forward)));
     ASSERT_TRUE(forward && forward->menu());
     Show(forward->menu());
     ASSERT_EQ(forward->menu()->actions().size(), 1);
@@ -679,7 +681,7 @@ TEST_F(Ribbon, LanguageMenuRetranslates)
     EXPECT_EQ(ZMSettings::LanguageID, 1036);
     EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Maison"));
     EXPECT_EQ(Menus->Menu(4)->title(), QStringLiteral("&Vue"));
-    EXPECT_EQ(Window->Action("ActGoUpDirR")->text(), QStringLiteral("Monter"));
+    EXPECT_EQ(Window->Action(TActionId::GoUpDir, TActionSide::Right)->text(), QStringLiteral("Monter"));
     QStringList titles;
     for (const QMenu *sub : Menus->Menu(4)->findChildren<QMenu *>())
         titles << sub->title();
@@ -688,7 +690,7 @@ TEST_F(Ribbon, LanguageMenuRetranslates)
     Menus->FillLanguagesMenu(&menu);
     ASSERT_TRUE(choose(ZMBuiltinLangID));
     EXPECT_EQ(Menus->Ribbon()->Tabs()->tabText(0), QStringLiteral("Home"));
-    EXPECT_EQ(Window->Action("ActGoUpDirR")->text(), QStringLiteral("Go up"));
+    EXPECT_EQ(Window->Action(TActionId::GoUpDir, TActionSide::Right)->text(), QStringLiteral("Go up"));
 }
 
 // Answers the next task dialog with the given button.

@@ -24,6 +24,24 @@
 
 #include <memory>
 
+// A window's action by the object name it carries (tables of cases name
+// them so); a name no command has fails the test.
+inline QAction *ActionNamed(const TfrmMainGui *window, const QString &name)
+{
+    TActionId id;
+    TActionSide side;
+    if (!FindActionByName(name, &id, &side)) {
+        ADD_FAILURE() << "no command is named " << name.toStdString();
+        return nullptr;
+    }
+    return window->Action(id, side);
+}
+
+inline QAction *ActionNamed(const std::unique_ptr<TfrmMainGui> &window, const QString &name)
+{
+    return ActionNamed(window.get(), name);
+}
+
 class TMainWindowFixture : public ::testing::Test
 {
 protected:

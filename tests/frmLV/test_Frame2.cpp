@@ -169,7 +169,18 @@ TEST_F(Frame2Test, BrowsesIntoAndBackWithListHistoryAndUp)
     Pane->tbHistNextClick();
     EXPECT_EQ(Path(), NoSlash(Root));
     EXPECT_EQ(Pane->History().Count(), entries); // history moves add no entry
+    // Alt+Left and the list's other command keys go to the pane's owner (the
+    // window runs its command bound to the key).
+    QList<QKeyCombination> handed;
+    Pane->OnCommandKey = [&handed](QKeyCombination key) {
+        handed << key;
+        return key == (Qt::ALT | Qt::Key_Left); // the owner's command for it ran
+    };
     QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Left, Qt::AltModifier);
+    EXPECT_TRUE(handed.contains(Qt::ALT | Qt::Key_Left));
+    EXPECT_EQ(Path(), NoSlash(Root)); // the pane itself does not move
+    Pane->OnCommandKey = nullptr;
+    Pane->tbHistPrevClick();
     EXPECT_EQ(Path(), Root + QStringLiteral("alpha"));
     QTest::keyClick(Pane->Views()->CurrentListView(), Qt::Key_Backspace);
     EXPECT_EQ(Path(), NoSlash(Root));

@@ -440,7 +440,7 @@ TEST_F(ShellFolderList, RenameInPlace)
     const int a = IndexOf("a.txt");
     Frame.SetFocusedItemIndex(a);
     Frame.CurrentListView()->setFocus();
-    QTest::keyClick(Frame.CurrentListView(), Qt::Key_F2);
+    Pane->RenameFocused(); // the window binds F2 to this command
     ASSERT_TRUE(Frame.IsEditing());
     QLineEdit *ed = Frame.LabelEditor();
     EXPECT_EQ(ed->selectedText(), QStringLiteral("a")); // the name without its extension
@@ -469,7 +469,7 @@ TEST_F(ShellFolderList, RenameInPlaceAfterAReReadRenamesTheItemBeingEdited)
     ASSERT_TRUE(Model.SetPath(Root, false));
     Frame.SetFocusedItemIndex(IndexOf("b9.txt"));
     Frame.CurrentListView()->setFocus();
-    QTest::keyClick(Frame.CurrentListView(), Qt::Key_F2);
+    Pane->RenameFocused(); // the window binds F2 to this command
     ASSERT_TRUE(Frame.IsEditing());
     ZMTest::WriteFile(Root + QStringLiteral("a0.txt"), "new"); // sorts before: the edited row moves down
     Model.ReReadSource();
@@ -483,7 +483,7 @@ TEST_F(ShellFolderList, RenameInPlaceAfterAReReadRenamesTheItemBeingEdited)
     // An edited item that is no longer listed: nothing is renamed.
     Frame.SetFocusedItemIndex(IndexOf("a0.txt"));
     Frame.CurrentListView()->setFocus();
-    QTest::keyClick(Frame.CurrentListView(), Qt::Key_F2);
+    Pane->RenameFocused(); // the window binds F2 to this command
     ASSERT_TRUE(Frame.IsEditing());
     ASSERT_TRUE(QFile::remove(Root + QStringLiteral("a0.txt")));
     Model.ReReadSource();
