@@ -11,6 +11,7 @@
 #define ZM_LINKED_gio 1
 #define ZM_LINKED_archive 1
 #define ZM_LINKED_hashing 1
+#define ZM_LINKED_codeview 1
 #endif
 
 #include "platform/uModules.h"
@@ -32,6 +33,9 @@
 #if ZM_LINKED_documents || ZM_LINKED_media
 #include "viewer/uViewerModules.h"
 #endif
+#if ZM_LINKED_codeview
+#include "viewer/uCodeView.h"
+#endif
 
 namespace {
 
@@ -44,6 +48,9 @@ const bool Provided = [] {
     ZM_PROVIDE_MODULE_ENTRY(ZMRunVisualiser);
     ZM_PROVIDE_MODULE_ENTRY(ZMWatchAudioOutputs);
     ZM_PROVIDE_MODULE_ENTRY(ZMDefaultAudioOutputId);
+#endif
+#if ZM_LINKED_codeview
+    ZM_PROVIDE_MODULE_ENTRY(ZMNewCodeView);
 #endif
 #if ZM_LINKED_hashing
     ZM_PROVIDE_MODULE_ENTRY(ZMNewModuleHash);

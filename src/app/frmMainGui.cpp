@@ -84,6 +84,7 @@
 #include <QStyle>
 #include <QSystemTrayIcon>
 #include <QTabBar>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QSaveFile>
 #include <QTimer>
@@ -370,7 +371,10 @@ void TfrmMainGui::GiveStandardKeysToWindow(TFrame2 *pane)
 
 TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
 {
-    auto *pane = new TFrame2(tabs);
+    // Made in the tab control's page stack, where adding its tab leaves it:
+    // moved there, the whole pane would be styled a second time.
+    auto *stack = tabs->findChild<QStackedWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    auto *pane = new TFrame2(stack ? static_cast<QWidget *>(stack) : tabs);
     pane->setObjectName(name);
     connect(pane, &TFrame2::PropertyChanged, this,
             [this, pane](TPropertyChanged code, bool flag) { FramePropertyChanged(pane, code, flag); });

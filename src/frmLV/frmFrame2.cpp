@@ -88,11 +88,14 @@ TFrame2::~TFrame2()
 
 void TFrame2::BuildWidgets()
 {
-    auto *column = new QVBoxLayout(BuildSidePanels());
+    // Each part is made in the widget it stands in: one moved there later
+    // would have its whole tree styled again by the application's style sheet.
+    QWidget *host = BuildSidePanels();
+    auto *column = new QVBoxLayout(host);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    FTabPanel = new QWidget(this);
+    FTabPanel = new QWidget(host);
     FTabPanel->setObjectName(QStringLiteral("SpTBXPnlTabFolder"));
     auto *tabRow = new QHBoxLayout(FTabPanel);
     tabRow->setContentsMargins(0, 0, 0, 0);
@@ -115,19 +118,19 @@ void TFrame2::BuildWidgets()
     tabRow->addStretch(1);
     column->addWidget(FTabPanel);
 
-    FCrumbBar = new TZMCrumbBar(this);
+    FCrumbBar = new TZMCrumbBar(host);
     column->addWidget(FCrumbBar);
-    FViews = new TfrmLVSyncsManager(this);
+    // The FTP log sits above the list while an FTP location is shown.
+    auto *split = new QSplitter(Qt::Vertical, host);
+    FViews = new TfrmLVSyncsManager(split);
     FViews->setObjectName(QStringLiteral("frmLVSyncsManager1"));
     // The dock of an alternative view (the cover flow), above the list.
-    FAltDock = new QWidget(this);
+    FAltDock = new QWidget(host);
     FAltDock->setObjectName(QStringLiteral("dckpnlAltView"));
     auto *dockLayout = new QVBoxLayout(FAltDock);
     dockLayout->setContentsMargins(0, 0, 0, 0);
     FAltDock->hide();
     column->addWidget(FAltDock);
-    // The FTP log sits above the list while an FTP location is shown.
-    auto *split = new QSplitter(Qt::Vertical, this);
     split->setObjectName(QStringLiteral("SplitterFTP"));
     split->setChildrenCollapsible(false);
     FFTPLog = new QListWidget(split);
@@ -140,7 +143,7 @@ void TFrame2::BuildWidgets()
     split->setStretchFactor(1, 1);
     split->setSizes({90, 400});
     column->addWidget(split, 1);
-    FStatusBars = new TPaneStatusBars(this);
+    FStatusBars = new TPaneStatusBars(host);
     column->addWidget(FStatusBars);
     FColumn = column;
     FWatch = new TDirectoryWatch(this);

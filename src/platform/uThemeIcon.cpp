@@ -340,10 +340,16 @@ public:
         return info;
     }
 
-    // The picture of one file, read once.
-    QIcon Picture(const TIconFile &file)
+    // The picture of one file for drawing at a size, read once. A PNG file
+    // more than twice as big as the size (a theme's 512 px picture drawn as a
+    // 100 px thumbnail) is kept only as drawn at that size: the picture at
+    // its full size would stay in memory for nothing.
+    QIcon Picture(const TIconFile &file, const QSize &size)
     {
-        auto found = FPictures.constFind(file.FileName);
+        const bool shrunk = !file.Scalable && file.Dir.Size * file.Dir.Scale > 2 * qMax(size.width(), size.height());
+        const QString key = shrunk ? file.FileName + QStringLiteral("@%1x%2").arg(size.width()).arg(size.height())
+                                   : file.FileName;
+        auto found = FPictures.constFind(key);
         if (found != FPictures.constEnd())
             return found.value();
         QIcon picture;
@@ -353,10 +359,14 @@ public:
             QImageReader reader(file.FileName, "png");
             reader.setAutoDetectImageFormat(false);
             const QImage image = reader.read();
-            if (!image.isNull())
-                picture.addPixmap(QPixmap::fromImage(image));
+            if (!image.isNull()) {
+                QIcon full;
+                full.addPixmap(QPixmap::fromImage(image));
+                // Scaled as Qt scales the full picture, so it draws the same.
+                picture = shrunk ? QIcon(full.pixmap(size, 1.0)) : full;
+            }
         }
-        FPictures.insert(file.FileName, picture);
+        FPictures.insert(key, picture);
         return picture;
     }
 
@@ -478,7 +488,7 @@ public:
         const TIconFile *file = FileForSize(Info(), size / integerScale, integerScale);
         if (!file)
             return QPixmap();
-        return TThemeLookup::Instance().Picture(*file).pixmap(size, 1.0, mode, state);
+        return TThemeLookup::Instance().Picture(*file, size).pixmap(size, 1.0, mode, state);
     }
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override
     {

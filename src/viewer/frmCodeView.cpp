@@ -46,7 +46,7 @@ QByteArray HtmlEscaped(const QByteArray &text)
 
 } // namespace
 
-TfrmScintilla::TfrmScintilla(QWidget *parent) : QWidget(parent)
+TfrmScintilla::TfrmScintilla(QWidget *parent) : TZMCodeView(parent)
 {
     setFont(QFont(QStringLiteral("Arial")));
     auto *layout = new QHBoxLayout(this);
@@ -340,7 +340,7 @@ void TfrmScintilla::SetCurrentLanguage(const QString &language)
     const TZMCodeLanguage *entry = language.isEmpty() ? nullptr : FindCodeLanguage(language);
     FCurrentLanguage = entry ? entry->Name : NullLanguage;
     FCurrentExtensions = entry ? entry->Masks : QString();
-    QsciLexer *lexer = entry && entry->HasLexer() ? entry->MakeLexer(this) : nullptr;
+    QsciLexer *lexer = entry && entry->HasLexer() ? MakeCodeLexer(entry->Name, this) : nullptr;
     if (lexer)
         ApplyLexerStyles(lexer);
     editor->setLexer(lexer);
@@ -507,6 +507,26 @@ void TfrmScintilla::SetSelection(qint64 start, qint64 length)
     const qint64 size = TextLength();
     start = std::clamp<qint64>(start, 0, size);
     editor->SendScintilla(Sci::SCI_SETSEL, static_cast<unsigned long>(start), long(qMin(start + length, size)));
+}
+
+QWidget *TfrmScintilla::EditorWidget() const { return editor; }
+
+QString TfrmScintilla::Text() const { return editor->text(); }
+
+qint64 TfrmScintilla::TopLinePosition() const
+{
+    const long topLine = editor->SendScintilla(Sci::SCI_DOCLINEFROMVISIBLE, editor->SendScintilla(Sci::SCI_GETFIRSTVISIBLELINE));
+    return editor->SendScintilla(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine));
+}
+
+void TfrmScintilla::SelectWordAtCaret()
+{
+    if (SelLength() > 0)
+        return;
+    const unsigned long caret = editor->SendScintilla(Sci::SCI_GETCURRENTPOS);
+    const long start = editor->SendScintilla(Sci::SCI_WORDSTARTPOSITION, caret, 1L);
+    const long end = editor->SendScintilla(Sci::SCI_WORDENDPOSITION, caret, 1L);
+    SetSelection(start, end - start);
 }
 
 void TfrmScintilla::SelectLine()

@@ -1,5 +1,6 @@
 #pragma once
-// The viewer's read-only source-code view: one QScintilla editor that loads a
+// The viewer's read-only source-code view (part of the codeview module; the
+// viewer sees it as a TZMCodeView): one QScintilla editor that loads a
 // file in its encoding, picks the language from the file name, takes its
 // styles from our style files (adapting their colours to a dark background),
 // folds, numbers lines and can show the document minimap beside itself.
@@ -8,8 +9,8 @@
 // they load. Big files load in 2 MiB blocks, one block per pass of the event
 // loop (a zero-time timer), so the window stays live and nothing pumps
 // events; LoadFinished says when the whole file is in.
-#include "Utils/uZMCommonsCore.h"
 #include "viewer/uCodeLexers.h"
+#include "viewer/uCodeView.h"
 
 #include <QColor>
 #include <QFile>
@@ -27,7 +28,7 @@ class QsciScintilla;
 class TZMSciMinimap;
 class TZMTextDecoder;
 
-class TfrmScintilla : public QWidget
+class TfrmScintilla : public TZMCodeView
 {
     Q_OBJECT
 public:
@@ -37,86 +38,85 @@ public:
     ~TfrmScintilla() override;
 
     QsciScintilla *Editor() const { return editor; }
+    QWidget *EditorWidget() const override;
+    QString Text() const override;
 
     // Opens a file: encoding as given, or detected from its first bytes
     // (nullptr). False when the file cannot be read.
-    bool OpenFile(const QString &fileName, const TZMTextEncoding *encoding = nullptr);
+    bool OpenFile(const QString &fileName, const TZMTextEncoding *encoding = nullptr) override;
     bool IsLoading() const { return FLoadFile != nullptr; }
     // Runs f once the file is in (at once when nothing loads).
-    void WhenLoaded(std::function<void()> f);
-    void Clear();
+    void WhenLoaded(std::function<void()> f) override;
+    void Clear() override;
     QString Filename() const { return FFilename; }
     // The encoding of the file shown.
-    TZMTextEncoding CodePage() const { return FCharSet; }
+    TZMTextEncoding CodePage() const override { return FCharSet; }
     void SetCodePage(TZMTextEncoding encoding) { FCharSet = encoding; }
     // The 8-bit code page an ANSI file was read in (an XML file may declare its own).
     QByteArray AnsiCodePage() const { return FAnsiCodePage; }
 
-    QString CurrentLanguage() const { return FCurrentLanguage; }
-    void SetCurrentLanguage(const QString &language);
-    QString CurrentExtensions() const { return FCurrentExtensions; }
+    QString CurrentLanguage() const override { return FCurrentLanguage; }
+    void SetCurrentLanguage(const QString &language) override;
+    QString CurrentExtensions() const override { return FCurrentExtensions; }
     QStringList LexerForMask() const { return FLexerForMask; }
 
     // Loads a style file unless it was loaded since the last ClearStyles.
-    void SetStyles(const QString &styleFile);
+    void SetStyles(const QString &styleFile) override;
     QString Styles() const { return FStyles; }
-    void ClearStyles();
+    void ClearStyles() override;
     // The style (foreground, background) the editor uses for a style number.
     QColor StyleFore(int style) const;
     QColor StyleBack(int style) const;
 
     bool ShowNonPrintable() const { return FShowNonPrintable; }
-    void SetShowNonPrintable(bool on);
-    void SetWordWrap(bool on);
+    void SetShowNonPrintable(bool on) override;
+    void SetWordWrap(bool on) override;
 
     qint64 PosPercent() const;
-    void SetPosPercent(qint64 percent);
-    qint64 PosOffset() const;
-    void SetPosOffset(qint64 offset);
-    qint64 PosLine() const;
-    void SetPosLine(qint64 line);
-    qint64 SelStart() const;
-    qint64 SelLength() const;
-    void SetSelection(qint64 start, qint64 length);
+    void SetPosPercent(qint64 percent) override;
+    qint64 PosOffset() const override;
+    void SetPosOffset(qint64 offset) override;
+    qint64 PosLine() const override;
+    void SetPosLine(qint64 line) override;
+    qint64 SelStart() const override;
+    qint64 SelLength() const override;
+    void SetSelection(qint64 start, qint64 length) override;
+    qint64 TopLinePosition() const override;
+    void SelectWordAtCaret() override;
     // The caret's line from its start, for its length.
-    void SelectLine();
-    QByteArray SelectedBytes() const;
-    qint64 TextLength() const;
+    void SelectLine() override;
+    QByteArray SelectedBytes() const override;
+    qint64 TextLength() const override;
     qint64 LineCount() const;
-    qint64 CurrentColumn() const;
+    qint64 CurrentColumn() const override;
     int LineNumberMarginWidth() const;
 
     // The six colours; colour inversion is decided by EvaluateIfColorsNeedInversion.
     void SetColors(const QColor &back, const QColor &fore, const QColor &backSel, const QColor &foreSel,
-                   const QColor &backFoc, const QColor &foreFoc);
+                   const QColor &backFoc, const QColor &foreFoc) override;
     QColor ColorBackGround() const { return FColorBackGround; }
     QColor ColorForeGround() const { return FColorForeGround; }
-    void EvaluateIfColorsNeedInversion();
+    void EvaluateIfColorsNeedInversion() override;
     bool ColorsAreInverted() const { return FColorsAreInverted; }
 
     TZMSciMinimap *Minimap() const { return FMinimap; }
-    bool MinimapVisible() const { return FMinimapVisible; }
-    void SetMinimapVisible(bool visible);
-    bool MinimapOnRight() const { return FMinimapOnRight; }
-    void SetMinimapOnRight(bool right);
+    bool MinimapVisible() const override { return FMinimapVisible; }
+    void SetMinimapVisible(bool visible) override;
+    bool MinimapOnRight() const override { return FMinimapOnRight; }
+    void SetMinimapOnRight(bool right) override;
 
     // Finds needle (UTF-8 or raw bytes) between from and to (to < from
     // searches backwards); the match's start or -1. flags: 2 whole word, 4 case.
-    qint64 FindBytes(const QByteArray &needle, int flags, qint64 from, qint64 to, qint64 *matchEnd = nullptr);
+    qint64 FindBytes(const QByteArray &needle, int flags, qint64 from, qint64 to, qint64 *matchEnd = nullptr) override;
     // Unfolds the line of position and selects [start, start + length).
-    void ShowMatch(qint64 start, qint64 length);
+    void ShowMatch(qint64 start, qint64 length) override;
     // Marks every match with a rounded box under the text; or no match.
-    void HighlightMatches(const QByteArray &needle, int flags, const QColor &color);
-    void ClearHighlights();
+    void HighlightMatches(const QByteArray &needle, int flags, const QColor &color) override;
+    void ClearHighlights() override;
     bool IsHighlighted(qint64 position) const;
 
     // Writes the styled text as an HTML page.
-    bool ExportToHtml(const QString &fileName, const QString &title, QString *error = nullptr);
-
-signals:
-    void ScintillaUpdateUI();
-    void CloseMinimap();
-    void LoadFinished();
+    bool ExportToHtml(const QString &fileName, const QString &title, QString *error = nullptr) override;
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -21,7 +21,8 @@
 #include "platform/uZMRemoval.h"
 #include "viewer/ExifTool.h"
 #include "viewer/ZMPlayListsMngr.h"
-#include "viewer/frmCodeView.h"
+#include "viewer/uCodeLexers.h"
+#include "viewer/uCodeView.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmGoto.h"
 #include "viewer/frmMetadataPane.h"
@@ -36,7 +37,6 @@
 #include "viewer/uZMDocument.h"
 #include "platform/TZMIniFile.h"
 
-#include <Qsci/qsciscintilla.h>
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -1842,14 +1842,14 @@ bool TFrmViewer::PrintTo(QPrinter *printer, QString *error)
     }
     if (FCodeView && CurrentViewer() == FCodeView) {
         QTextDocument document;
-        document.setDefaultFont(FCodeView->Editor()->font());
+        document.setDefaultFont(FCodeView->EditorWidget()->font());
         const bool part = selectionOnly && FCodeView->SelLength() > 0;
         if (!part && FCodeView->TextLength() > MaxWholeFilePrint) {
             if (error)
                 *error = Message("ZMViewPrintTooBig");
             return false;
         }
-        document.setPlainText(part ? QString::fromUtf8(FCodeView->SelectedBytes()) : FCodeView->Editor()->text());
+        document.setPlainText(part ? QString::fromUtf8(FCodeView->SelectedBytes()) : FCodeView->Text());
         document.print(printer);
         return true;
     }

@@ -35,7 +35,7 @@ class TZMATBinHex;
 class TFrmMetadataPane;
 class TfrmDocumentHost;
 class TFrmPrevHdlr;
-class TfrmScintilla;
+class TZMCodeView;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 class TZMViewerMedia;
@@ -159,7 +159,7 @@ public:
 
     TZMATBinHex *BinHex() const { return FBinHex; }
     // The code view, made the first time a file goes to it.
-    TfrmScintilla *CodeView() const { return FCodeView; }
+    TZMCodeView *CodeView() const { return FCodeView; }
     // Shows the file with this lexer ("null": without highlighting).
     void ApplyLexer(const QString &name);
     bool ExportHtmlTo(const QString &fileName, QString *error = nullptr);
@@ -329,7 +329,7 @@ private:
     QAction *FActSaveAs = nullptr;
     QAction *FActPrint = nullptr;
     QFileSystemWatcher *FWatch = nullptr;
-    TfrmScintilla *FCodeView = nullptr;
+    TZMCodeView *FCodeView = nullptr;
     QMenu *FMenuLexer = nullptr;
     QMenu *FMenuLexersForFile = nullptr;
     QAction *FActShowMinimap = nullptr;

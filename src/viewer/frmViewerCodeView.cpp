@@ -9,10 +9,9 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uZMUserFolders.h"
-#include "viewer/frmCodeView.h"
+#include "viewer/uCodeLexers.h"
+#include "viewer/uCodeView.h"
 #include "viewer/uZMATBinHex.h"
-
-#include <Qsci/qsciscintilla.h>
 
 #include <QAction>
 #include <QApplication>
@@ -56,16 +55,22 @@ void TFrmViewer::BuildCodeViewActions()
 
 void TFrmViewer::CreateCodeView()
 {
-    FCodeView = new TfrmScintilla(FViewers);
+    QString error;
+    FCodeView = NewCodeView(FViewers, &error);
+    if (!FCodeView) {
+        qWarning("%s", qPrintable(error));
+        return;
+    }
     FViewers->addWidget(FCodeView);
-    FCodeView->Editor()->setFont(FBinHex->font());
-    FCodeView->Editor()->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FCodeView->Editor(), &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+    QWidget *editor = FCodeView->EditorWidget();
+    editor->setFont(FBinHex->font());
+    editor->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &p) {
         UpdateEditMenu();
-        FMenuEdit->popup(FCodeView->Editor()->mapToGlobal(p));
+        FMenuEdit->popup(editor->mapToGlobal(p));
     });
-    connect(FCodeView, &TfrmScintilla::ScintillaUpdateUI, this, &TFrmViewer::KeepCodeViewPosition);
-    connect(FCodeView, &TfrmScintilla::CloseMinimap, this, [this] {
+    connect(FCodeView, &TZMCodeView::ScintillaUpdateUI, this, &TFrmViewer::KeepCodeViewPosition);
+    connect(FCodeView, &TZMCodeView::CloseMinimap, this, [this] {
         FIni.SetBool(QStringLiteral("ShowMinimapOnCodeView"), false);
         FActShowMinimap->blockSignals(true);
         FActShowMinimap->setChecked(false);
@@ -128,6 +133,8 @@ bool TFrmViewer::OpenInCodeView()
     // Made the first time a file goes to it: plain text never pays for it.
     if (!FCodeView)
         CreateCodeView();
+    if (!FCodeView)
+        return false; // its module cannot be loaded: the file shows as plain text
     const qint64 selStart = FSavSelStart, selLength = FSavSelLength, pos = FSavPos;
     CloseViewersExcept(FCodeView);
     FViewers->setCurrentWidget(FCodeView);
@@ -144,7 +151,7 @@ bool TFrmViewer::OpenInCodeView()
     if (FCodeView->CurrentLanguage() != NullLanguage)
         FCodeView->SetStyles(LexersFolder + StyleFileNameOf(FCodeView->CurrentLanguage()));
     // The place kept from the mode shown before, once the text is in.
-    const QPointer<TfrmScintilla> view = FCodeView;
+    const QPointer<TZMCodeView> view = FCodeView;
     FCodeView->WhenLoaded([view, selStart, selLength, pos] {
         if (!view)
             return;
@@ -221,10 +228,7 @@ void TFrmViewer::KeepCodeViewPosition()
         return;
     FSavSelStart = FCodeView->SelStart();
     FSavSelLength = FCodeView->SelLength();
-    QsciScintilla *editor = FCodeView->Editor();
-    const long topLine = editor->SendScintilla(QsciScintillaBase::SCI_DOCLINEFROMVISIBLE,
-                                               editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE));
-    FSavPos = editor->SendScintilla(QsciScintillaBase::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine));
+    FSavPos = FCodeView->TopLinePosition();
     UpdateStatusBar();
 }
 

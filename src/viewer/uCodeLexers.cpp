@@ -7,53 +7,11 @@
 #include <QFont>
 #include <QRegularExpression>
 
-#include <Qsci/qsciscintillabase.h>
 
 #include <cmath>
 
-#include <Qsci/qscilexeravs.h>
-#include <Qsci/qscilexerbash.h>
-#include <Qsci/qscilexerbatch.h>
-#include <Qsci/qscilexercmake.h>
-#include <Qsci/qscilexercoffeescript.h>
-#include <Qsci/qscilexercpp.h>
-#include <Qsci/qscilexercsharp.h>
-#include <Qsci/qscilexercss.h>
-#include <Qsci/qscilexerd.h>
-#include <Qsci/qscilexerdiff.h>
-#include <Qsci/qscilexeredifact.h>
-#include <Qsci/qscilexerfortran.h>
-#include <Qsci/qscilexerfortran77.h>
-#include <Qsci/qscilexerhtml.h>
-#include <Qsci/qscilexeridl.h>
-#include <Qsci/qscilexerjava.h>
-#include <Qsci/qscilexerjavascript.h>
-#include <Qsci/qscilexerjson.h>
-#include <Qsci/qscilexerlua.h>
-#include <Qsci/qscilexermakefile.h>
-#include <Qsci/qscilexermarkdown.h>
-#include <Qsci/qscilexermatlab.h>
-#include <Qsci/qscilexeroctave.h>
-#include <Qsci/qscilexerpascal.h>
-#include <Qsci/qscilexerperl.h>
-#include <Qsci/qscilexerpo.h>
-#include <Qsci/qscilexerpostscript.h>
-#include <Qsci/qscilexerpov.h>
-#include <Qsci/qscilexerproperties.h>
-#include <Qsci/qscilexerpython.h>
-#include <Qsci/qscilexerruby.h>
-#include <Qsci/qscilexerspice.h>
-#include <Qsci/qscilexersql.h>
-#include <Qsci/qscilexertcl.h>
-#include <Qsci/qscilexertex.h>
-#include <Qsci/qscilexerverilog.h>
-#include <Qsci/qscilexervhdl.h>
-#include <Qsci/qscilexerxml.h>
-#include <Qsci/qscilexeryaml.h>
 
 namespace {
-
-template <class L> QsciLexer *Make(QObject *parent) { return new L(parent); }
 
 // A colour text of a style file: "#RRGGBB", a colour name, or a number in the
 // 0x00BBGGRR order colours are stored in elsewhere in the settings.
@@ -81,48 +39,48 @@ QString ColorText(const QColor &c) { return c.name(QColor::HexRgb).toUpper(); }
 const QList<TZMCodeLanguage> &CodeLanguages()
 {
     static const QList<TZMCodeLanguage> languages = {
-        {QStringLiteral("Assembler"), QStringLiteral("*.asm;*.s;*.S"), {}},
-        {QStringLiteral("AVS"), QStringLiteral("*.avs;*.avsi"), Make<QsciLexerAVS>},
-        {QStringLiteral("Bash"), QStringLiteral("*.sh;*.bash;*.zsh;*.ksh;.bashrc;.profile;.bash_profile;PKGBUILD"), Make<QsciLexerBash>},
-        {QStringLiteral("Batch"), QStringLiteral("*.bat;*.cmd;*.nt"), Make<QsciLexerBatch>},
-        {QStringLiteral("C#"), QStringLiteral("*.cs"), Make<QsciLexerCSharp>},
-        {QStringLiteral("C++"), QStringLiteral("*.c;*.cc;*.cpp;*.cxx;*.c++;*.h;*.hh;*.hpp;*.hxx;*.h++;*.inl;*.ino"), Make<QsciLexerCPP>},
-        {QStringLiteral("CMake"), QStringLiteral("CMakeLists.txt;*.cmake"), Make<QsciLexerCMake>},
-        {QStringLiteral("CoffeeScript"), QStringLiteral("*.coffee"), Make<QsciLexerCoffeeScript>},
-        {QStringLiteral("CSS"), QStringLiteral("*.css"), Make<QsciLexerCSS>},
-        {QStringLiteral("D"), QStringLiteral("*.d;*.di"), Make<QsciLexerD>},
-        {QStringLiteral("Diff"), QStringLiteral("*.diff;*.patch"), Make<QsciLexerDiff>},
-        {QStringLiteral("EDIFACT"), QStringLiteral("*.edi;*.edifact"), Make<QsciLexerEDIFACT>},
-        {QStringLiteral("Fortran"), QStringLiteral("*.f90;*.f95;*.f03;*.f08;*.f2k"), Make<QsciLexerFortran>},
-        {QStringLiteral("Fortran77"), QStringLiteral("*.f;*.for;*.f77"), Make<QsciLexerFortran77>},
-        {QStringLiteral("Go"), QStringLiteral("*.go"), {}},
-        {QStringLiteral("HTML"), QStringLiteral("*.htm;*.html;*.xhtml;*.shtml;*.php;*.asp;*.jsp"), Make<QsciLexerHTML>},
-        {QStringLiteral("IDL"), QStringLiteral("*.idl;*.odl"), Make<QsciLexerIDL>},
-        {QStringLiteral("Java"), QStringLiteral("*.java"), Make<QsciLexerJava>},
-        {QStringLiteral("JavaScript"), QStringLiteral("*.js;*.mjs;*.cjs;*.jsx;*.ts"), Make<QsciLexerJavaScript>},
-        {QStringLiteral("JSON"), QStringLiteral("*.json"), Make<QsciLexerJSON>},
-        {QStringLiteral("Lua"), QStringLiteral("*.lua"), Make<QsciLexerLua>},
-        {QStringLiteral("Makefile"), QStringLiteral("Makefile;makefile;GNUmakefile;*.mak;*.mk"), Make<QsciLexerMakefile>},
-        {QStringLiteral("Markdown"), QStringLiteral("*.md;*.markdown"), Make<QsciLexerMarkdown>},
-        {QStringLiteral("Matlab"), QStringLiteral("*.m"), Make<QsciLexerMatlab>},
-        {QStringLiteral("Octave"), QStringLiteral("*.m"), Make<QsciLexerOctave>},
-        {QStringLiteral("Pascal"), QStringLiteral("*.pas;*.dpr;*.dpk;*.lpr;*.pp"), Make<QsciLexerPascal>},
-        {QStringLiteral("Perl"), QStringLiteral("*.pl;*.pm"), Make<QsciLexerPerl>},
-        {QStringLiteral("PO"), QStringLiteral("*.po;*.pot"), Make<QsciLexerPO>},
-        {QStringLiteral("PostScript"), QStringLiteral("*.ps;*.eps"), Make<QsciLexerPostScript>},
-        {QStringLiteral("POV"), QStringLiteral("*.pov"), Make<QsciLexerPOV>},
-        {QStringLiteral("Properties"), QStringLiteral("*.ini;*.properties;*.conf;*.cfg;*.desktop"), Make<QsciLexerProperties>},
-        {QStringLiteral("Python"), QStringLiteral("*.py;*.pyw;*.pyi"), Make<QsciLexerPython>},
-        {QStringLiteral("Ruby"), QStringLiteral("*.rb;*.rbw;Rakefile;Gemfile"), Make<QsciLexerRuby>},
-        {QStringLiteral("Rust"), QStringLiteral("*.rs"), {}},
-        {QStringLiteral("Spice"), QStringLiteral("*.cir;*.sp"), Make<QsciLexerSpice>},
-        {QStringLiteral("SQL"), QStringLiteral("*.sql"), Make<QsciLexerSQL>},
-        {QStringLiteral("TCL"), QStringLiteral("*.tcl;*.tk"), Make<QsciLexerTCL>},
-        {QStringLiteral("TeX"), QStringLiteral("*.tex;*.sty;*.cls"), Make<QsciLexerTeX>},
-        {QStringLiteral("Verilog"), QStringLiteral("*.v;*.vh;*.sv"), Make<QsciLexerVerilog>},
-        {QStringLiteral("VHDL"), QStringLiteral("*.vhd;*.vhdl"), Make<QsciLexerVHDL>},
-        {QStringLiteral("XML"), QStringLiteral("*.xml;*.xsl;*.xslt;*.xsd;*.svg;*.plist;*.ui;*.qrc;*.csproj;*.vcxproj"), Make<QsciLexerXML>},
-        {QStringLiteral("YAML"), QStringLiteral("*.yml;*.yaml"), Make<QsciLexerYAML>},
+        {QStringLiteral("Assembler"), QStringLiteral("*.asm;*.s;*.S"), false},
+        {QStringLiteral("AVS"), QStringLiteral("*.avs;*.avsi"), true},
+        {QStringLiteral("Bash"), QStringLiteral("*.sh;*.bash;*.zsh;*.ksh;.bashrc;.profile;.bash_profile;PKGBUILD"), true},
+        {QStringLiteral("Batch"), QStringLiteral("*.bat;*.cmd;*.nt"), true},
+        {QStringLiteral("C#"), QStringLiteral("*.cs"), true},
+        {QStringLiteral("C++"), QStringLiteral("*.c;*.cc;*.cpp;*.cxx;*.c++;*.h;*.hh;*.hpp;*.hxx;*.h++;*.inl;*.ino"), true},
+        {QStringLiteral("CMake"), QStringLiteral("CMakeLists.txt;*.cmake"), true},
+        {QStringLiteral("CoffeeScript"), QStringLiteral("*.coffee"), true},
+        {QStringLiteral("CSS"), QStringLiteral("*.css"), true},
+        {QStringLiteral("D"), QStringLiteral("*.d;*.di"), true},
+        {QStringLiteral("Diff"), QStringLiteral("*.diff;*.patch"), true},
+        {QStringLiteral("EDIFACT"), QStringLiteral("*.edi;*.edifact"), true},
+        {QStringLiteral("Fortran"), QStringLiteral("*.f90;*.f95;*.f03;*.f08;*.f2k"), true},
+        {QStringLiteral("Fortran77"), QStringLiteral("*.f;*.for;*.f77"), true},
+        {QStringLiteral("Go"), QStringLiteral("*.go"), false},
+        {QStringLiteral("HTML"), QStringLiteral("*.htm;*.html;*.xhtml;*.shtml;*.php;*.asp;*.jsp"), true},
+        {QStringLiteral("IDL"), QStringLiteral("*.idl;*.odl"), true},
+        {QStringLiteral("Java"), QStringLiteral("*.java"), true},
+        {QStringLiteral("JavaScript"), QStringLiteral("*.js;*.mjs;*.cjs;*.jsx;*.ts"), true},
+        {QStringLiteral("JSON"), QStringLiteral("*.json"), true},
+        {QStringLiteral("Lua"), QStringLiteral("*.lua"), true},
+        {QStringLiteral("Makefile"), QStringLiteral("Makefile;makefile;GNUmakefile;*.mak;*.mk"), true},
+        {QStringLiteral("Markdown"), QStringLiteral("*.md;*.markdown"), true},
+        {QStringLiteral("Matlab"), QStringLiteral("*.m"), true},
+        {QStringLiteral("Octave"), QStringLiteral("*.m"), true},
+        {QStringLiteral("Pascal"), QStringLiteral("*.pas;*.dpr;*.dpk;*.lpr;*.pp"), true},
+        {QStringLiteral("Perl"), QStringLiteral("*.pl;*.pm"), true},
+        {QStringLiteral("PO"), QStringLiteral("*.po;*.pot"), true},
+        {QStringLiteral("PostScript"), QStringLiteral("*.ps;*.eps"), true},
+        {QStringLiteral("POV"), QStringLiteral("*.pov"), true},
+        {QStringLiteral("Properties"), QStringLiteral("*.ini;*.properties;*.conf;*.cfg;*.desktop"), true},
+        {QStringLiteral("Python"), QStringLiteral("*.py;*.pyw;*.pyi"), true},
+        {QStringLiteral("Ruby"), QStringLiteral("*.rb;*.rbw;Rakefile;Gemfile"), true},
+        {QStringLiteral("Rust"), QStringLiteral("*.rs"), false},
+        {QStringLiteral("Spice"), QStringLiteral("*.cir;*.sp"), true},
+        {QStringLiteral("SQL"), QStringLiteral("*.sql"), true},
+        {QStringLiteral("TCL"), QStringLiteral("*.tcl;*.tk"), true},
+        {QStringLiteral("TeX"), QStringLiteral("*.tex;*.sty;*.cls"), true},
+        {QStringLiteral("Verilog"), QStringLiteral("*.v;*.vh;*.sv"), true},
+        {QStringLiteral("VHDL"), QStringLiteral("*.vhd;*.vhdl"), true},
+        {QStringLiteral("XML"), QStringLiteral("*.xml;*.xsl;*.xslt;*.xsd;*.svg;*.plist;*.ui;*.qrc;*.csproj;*.vcxproj"), true},
+        {QStringLiteral("YAML"), QStringLiteral("*.yml;*.yaml"), true},
     };
     return languages;
 }
@@ -255,53 +213,6 @@ void TZMStyleSet::ForEach(const QString &language, const std::function<void(int,
             for (auto it = styles->cbegin(); it != styles->cend(); ++it)
                 apply(it.key(), it.value());
     }
-}
-
-void TZMStyleSet::ApplyTo(QsciLexer *lexer, const QString &language) const
-{
-    if (!lexer)
-        return;
-    ForEach(language, [lexer](int style, const TZMStyleSpec &spec) {
-        if (lexer->description(style).isEmpty())
-            return;
-        if (spec.Fore.isValid())
-            lexer->setColor(spec.Fore, style);
-        if (spec.Back.isValid())
-            lexer->setPaper(spec.Back, style);
-        if (spec.Bold >= 0 || spec.Italic >= 0 || spec.Underline >= 0 || !spec.Font.isEmpty() || spec.Size > 0) {
-            QFont font = lexer->font(style);
-            if (!spec.Font.isEmpty())
-                font.setFamily(spec.Font);
-            if (spec.Size > 0)
-                font.setPointSize(spec.Size);
-            if (spec.Bold >= 0)
-                font.setBold(spec.Bold);
-            if (spec.Italic >= 0)
-                font.setItalic(spec.Italic);
-            if (spec.Underline >= 0)
-                font.setUnderline(spec.Underline);
-            lexer->setFont(font, style);
-        }
-    });
-}
-
-void TZMStyleSet::ApplyToEditor(QsciScintillaBase *editor, const QString &language) const
-{
-    // The styles every view has (line numbers, braces, ...), not a lexer's.
-    auto bgr = [](const QColor &c) { return long(c.red() | c.green() << 8 | c.blue() << 16); };
-    ForEach(language, [&](int style, const TZMStyleSpec &spec) {
-        if (style < 33 || style > 39)
-            return;
-        const auto s = static_cast<unsigned long>(style);
-        if (spec.Fore.isValid())
-            editor->SendScintilla(QsciScintillaBase::SCI_STYLESETFORE, s, bgr(spec.Fore));
-        if (spec.Back.isValid())
-            editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBACK, s, bgr(spec.Back));
-        if (spec.Bold >= 0)
-            editor->SendScintilla(QsciScintillaBase::SCI_STYLESETBOLD, s, long(spec.Bold));
-        if (spec.Italic >= 0)
-            editor->SendScintilla(QsciScintillaBase::SCI_STYLESETITALIC, s, long(spec.Italic));
-    });
 }
 
 QByteArray XmlDeclaredCodePage(const QByteArray &head)

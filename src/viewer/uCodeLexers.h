@@ -27,8 +27,8 @@ struct TZMCodeLanguage
 {
     QString Name;
     QString Masks; // ";"-separated wildcard masks of file names
-    std::function<QsciLexer *(QObject *)> MakeLexer; // empty: no lexer, plain text
-    bool HasLexer() const { return bool(MakeLexer); }
+    bool Lexer = false; // false: no lexer, plain text
+    bool HasLexer() const { return Lexer; }
 };
 
 // Every language, sorted by name (case-insensitive); "null" is not listed.
@@ -36,6 +36,9 @@ const QList<TZMCodeLanguage> &CodeLanguages();
 const TZMCodeLanguage *FindCodeLanguage(const QString &name);
 // The languages whose masks match the name part of fileName, in table order.
 QStringList LexersForFileName(const QString &fileName);
+// The lexer of a language of the table, made by the code view's module
+// (uCodeLexersQsci.cpp); null for a language without one.
+QsciLexer *MakeCodeLexer(const QString &language, QObject *parent);
 // The style file of a language: the name with every "/" removed, ".ini" added.
 QString StyleFileNameOf(const QString &language);
 
@@ -69,7 +72,8 @@ struct TZMStyleSet
     // AdaptStyleValue says.
     bool LoadFile(const QString &path, bool invert);
     void Clear() { *this = {}; }
-    // Gives the lexer the styles of "*" and then those of its language.
+    // Gives the lexer the styles of "*" and then those of its language (these
+    // two in the code view's module).
     void ApplyTo(QsciLexer *lexer, const QString &language) const;
     // Gives the editor the shared styles 33 to 39 (line numbers, braces, ...).
     void ApplyToEditor(QsciScintillaBase *editor, const QString &language) const;

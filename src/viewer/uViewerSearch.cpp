@@ -1,11 +1,10 @@
 #include "viewer/uViewerSearch.h"
 
 #include "platform/uMappedFile.h"
-#include "viewer/frmCodeView.h"
+#include "viewer/uCodeView.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/uZMATBinHex.h"
 
-#include <Qsci/qsciscintilla.h>
 
 #include <cstring>
 
@@ -250,7 +249,7 @@ void TZMViewerSearch::SetViewerObject(TZMATBinHex *viewer)
     FViewer = viewer;
 }
 
-void TZMViewerSearch::SetViewerObject(TfrmScintilla *codeView)
+void TZMViewerSearch::SetViewerObject(TZMCodeView *codeView)
 {
     SetViewerObject(static_cast<TfrmDocumentHost *>(nullptr));
     FCodeView = codeView;
@@ -269,7 +268,7 @@ void TZMViewerSearch::SetViewerObject(TfrmDocumentHost *document)
         connect(document, &TfrmDocumentHost::FindResult, this, &TZMViewerSearch::FindResult);
 }
 
-TfrmScintilla *TZMViewerSearch::CodeViewObject() const { return FCodeView; }
+TZMCodeView *TZMViewerSearch::CodeViewObject() const { return FCodeView; }
 
 void TZMViewerSearch::SetHighlightAll(bool on)
 {
@@ -342,14 +341,7 @@ void TZMViewerSearch::Init()
 
 void TZMViewerSearch::InitCodeView()
 {
-    QsciScintilla *editor = FCodeView->Editor();
-    if (FCodeView->SelLength() == 0) {
-        // The word at the caret.
-        const unsigned long caret = editor->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS);
-        const long start = editor->SendScintilla(QsciScintillaBase::SCI_WORDSTARTPOSITION, caret, 1L);
-        const long end = editor->SendScintilla(QsciScintillaBase::SCI_WORDENDPOSITION, caret, 1L);
-        FCodeView->SetSelection(start, end - start);
-    }
+    FCodeView->SelectWordAtCaret();
     if (FCodeView->SelLength() > 0)
         FSearchValue = SelectedFirstLine(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (FSearchValue.isEmpty())

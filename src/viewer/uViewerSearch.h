@@ -20,7 +20,7 @@
 
 class TZMATBinHex;
 class TfrmDocumentHost;
-class TfrmScintilla;
+class TZMCodeView;
 class TZMMappedFile;
 
 struct TZMSearchRequest
@@ -55,10 +55,10 @@ public:
     // The control searched: the text/hex view, the code view or the pages of
     // a document, one at a time.
     void SetViewerObject(TZMATBinHex *viewer);
-    void SetViewerObject(TfrmScintilla *codeView);
+    void SetViewerObject(TZMCodeView *codeView);
     void SetViewerObject(TfrmDocumentHost *document);
     TZMATBinHex *ViewerObject() const { return FViewer; }
-    TfrmScintilla *CodeViewObject() const;
+    TZMCodeView *CodeViewObject() const;
 
     QString SearchValue() const { return FSearchValue; }
     void SetSearchValue(const QString &value);
@@ -103,7 +103,7 @@ private:
     void InitCodeView();
 
     QPointer<TZMATBinHex> FViewer;
-    QPointer<TfrmScintilla> FCodeView;
+    QPointer<TZMCodeView> FCodeView;
     QPointer<TfrmDocumentHost> FDocument;
     QString FSearchValue;
     QString FLastValueUsed;

@@ -91,6 +91,11 @@ TEST(CodeLexers, LanguageFollowsTheNamePartOfTheFile)
     ASSERT_NE(FindCodeLanguage(QStringLiteral("rust")), nullptr);
     EXPECT_FALSE(FindCodeLanguage(QStringLiteral("Rust"))->HasLexer());
     EXPECT_TRUE(FindCodeLanguage(QStringLiteral("C++"))->HasLexer());
+    // The table the menus read and the code view's module agree on which
+    // languages have a lexer.
+    QObject owner;
+    for (const TZMCodeLanguage &language : CodeLanguages())
+        EXPECT_EQ(MakeCodeLexer(language.Name, &owner) != nullptr, language.HasLexer()) << qPrintable(language.Name);
     EXPECT_EQ(StyleFileNameOf(QStringLiteral("HTML/PHP")), QStringLiteral("HTMLPHP.ini"));
 }
 

@@ -54,7 +54,7 @@ TEST(ViewerModules, EveryModuleResolvesEachSymbolAgainstTheExecutable)
     ZMTest::WriteFile(dir + "a.txt", "a\n");
     const QDir bin = QFileInfo(ZMTest::ExecutablePath()).absoluteDir();
     const QStringList modules = bin.entryList({"zelmarosh-*.so"}, QDir::Files);
-    for (const char *expected : {"documents", "media", "tags", "hashing", "archive", "gio", "secrets"})
+    for (const char *expected : {"documents", "media", "tags", "hashing", "archive", "gio", "secrets", "codeview"})
         EXPECT_TRUE(modules.contains(QStringLiteral("zelmarosh-%1.so").arg(expected))) << expected;
     for (const QString &module : modules) {
         const QString path = bin.absoluteFilePath(module);
@@ -87,7 +87,7 @@ TEST(ViewerModules, TheExecutableLoadsNoneOfTheModulesLibraries)
     const QString mapped = QString::fromLocal8Bit(p.readAllStandardOutput());
     ASSERT_TRUE(mapped.contains("libQt6Widgets")) << qPrintable(mapped);
     for (const char *library : {"libpoppler", "libgstreamer", "libQt6Multimedia", "libtag.", "libcrypto++", "libcrypto.",
-                                "librhash", "libarchive", "libgio-2.0", "libqt6keychain"})
+                                "librhash", "libarchive", "libgio-2.0", "libqt6keychain", "libqscintilla2"})
         EXPECT_FALSE(mapped.contains(QLatin1String(library))) << library;
 }
 
@@ -117,6 +117,36 @@ TEST(ViewerModules, TheDocumentModeReadsThroughItsModuleOrNamesTheMissingModule)
         ASSERT_GE(facts.size(), 3) << qPrintable(facts.join('|'));
         EXPECT_EQ(facts.at(1), QString::number(int(vZMmodeSumatra))) << "the Document mode";
         EXPECT_TRUE(facts.last().startsWith(c.Shown)) << qPrintable(facts.last());
+    }
+}
+
+// A source file opens in the code view, whose QScintilla editor comes from
+// its module; without the module the file still shows, as plain text.
+TEST(ViewerModules, TheCodeViewComesFromItsModuleOrTheFileShowsAsText)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "tool.py", "def main():\n    return 42\n");
+    const struct
+    {
+        QString Executable;
+        bool CodeView; // else the text viewer, which lists the lines it shows
+    } cases[] = {
+        {ZMTest::ExecutablePath(), true},
+        {ExecutableWithoutModules(), false},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(dir + "shot.txt");
+        QProcessEnvironment env = ViewerEnvironment();
+        env.insert("ZM_VIEWER_SNAPSHOT", dir + "shot");
+        env.insert("ZM_VIEWER_NO_PICTURE", "1");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(c.Executable, {"-ZMViewer", dir + "tool.py"});
+        ASSERT_TRUE(p.waitForFinished(30000)) << qPrintable(c.Executable);
+        const QString facts = QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt"));
+        ASSERT_FALSE(facts.isEmpty()) << qPrintable(c.Executable);
+        EXPECT_TRUE(facts.contains("Row: 1")) << qPrintable(facts);
+        EXPECT_EQ(facts.contains("    return 42"), !c.CodeView) << qPrintable(facts);
     }
 }
 
