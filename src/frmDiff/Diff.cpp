@@ -3,7 +3,8 @@
 #include <QLocale>
 #include <QtEndian>
 
-#include <zlib.h>
+#include <algorithm>
+#include <array>
 
 template <typename TRun>
 bool TDiff::Run(TDiffAlgorithm algorithm, TRun run)
@@ -43,30 +44,68 @@ void TDiff::SetCheckPoint(const TDiffEngine::TCheckPoint &checkPoint)
     FDiff_NP.SetCheckPoint(checkPoint);
 }
 
+namespace {
+// CRC-32 eight bytes a step (slicing by 8): table k gives the register's
+// change from a byte followed by k zero bytes.
+using TCrc32Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr TCrc32Tables MakeCrc32Tables()
+{
+    TCrc32Tables t{};
+    for (std::uint32_t i = 0; i < 256; ++i) {
+        std::uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][i] = c;
+    }
+    for (std::size_t k = 1; k < 8; ++k)
+        for (std::size_t i = 0; i < 256; ++i)
+            t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    return t;
+}
+
+constexpr TCrc32Tables Crc32Tables = MakeCrc32Tables();
+
+// Runs the (pre-inverted) CRC register over n bytes.
+std::uint32_t Crc32Update(std::uint32_t crc, const unsigned char *p, std::size_t n)
+{
+    const TCrc32Tables &t = Crc32Tables;
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint64_t w = qFromLittleEndian<quint64>(p) ^ crc;
+        crc = t[7][w & 0xFF] ^ t[6][(w >> 8) & 0xFF] ^ t[5][(w >> 16) & 0xFF] ^ t[4][(w >> 24) & 0xFF] ^
+              t[3][(w >> 32) & 0xFF] ^ t[2][(w >> 40) & 0xFF] ^ t[1][(w >> 48) & 0xFF] ^ t[0][w >> 56];
+    }
+    for (; n > 0; ++p, --n)
+        crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
+    return crc;
+}
+
+// Little-endian code units, as the hash takes them.
+std::uint32_t Crc32UpdateWide(std::uint32_t crc, const char16_t *units, std::size_t n)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    return Crc32Update(crc, reinterpret_cast<const unsigned char *>(units), n * 2);
+#else
+    constexpr std::size_t Block = 256;
+    char16_t le[Block];
+    while (n > 0) {
+        const std::size_t chunk = std::min(n, Block);
+        for (std::size_t i = 0; i < chunk; ++i)
+            le[i] = qToLittleEndian(units[i]);
+        crc = Crc32Update(crc, reinterpret_cast<const unsigned char *>(le), chunk * 2);
+        units += chunk;
+        n -= chunk;
+    }
+    return crc;
+#endif
+}
+} // namespace
+
 std::uint32_t Crc32OfWideChars(const char16_t *buffer, qsizetype n)
 {
     if (n <= 0)
         return 0;
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    const auto *bytes = reinterpret_cast<const Bytef *>(buffer);
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most 4 GiB per call.
-    qsizetype left = n * 2;
-    while (left > 0) {
-        const uInt chunk = uInt(std::min<qsizetype>(left, 0x40000000));
-        crc = crc32(crc, bytes, chunk);
-        bytes += chunk;
-        left -= chunk;
-    }
-    return std::uint32_t(crc);
-#else
-    uLong crc = crc32(0L, Z_NULL, 0);
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t le = qToLittleEndian(buffer[i]);
-        crc = crc32(crc, reinterpret_cast<const Bytef *>(&le), 2);
-    }
-    return std::uint32_t(crc);
-#endif
+    return ~Crc32UpdateWide(0xFFFFFFFFu, buffer, std::size_t(n));
 }
 
 namespace {
@@ -94,26 +133,45 @@ bool AsciiCasingIsPlain()
     return plain;
 }
 
-// The common case without allocation: a line of ASCII characters.
-bool HashAsciiLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
+// The common case, folded and hashed in one pass without allocation: a line
+// of ASCII characters. The folded characters pass through a small block that
+// stays in the first-level cache; no branch depends on the text but the
+// bail-out at the first other character.
+template <bool IgnoreCase, bool IgnoreWhiteSpace>
+bool HashAsciiLine(const QString &line, std::uint32_t &hash)
 {
-    constexpr qsizetype Room = 1024;
-    if (line.size() > Room || (ignoreCase && !AsciiCasingIsPlain()))
-        return false;
-    char16_t units[Room];
-    qsizetype n = 0;
-    for (const QChar ch : line) {
-        char16_t u = ch.unicode();
+    constexpr int Block = 64;
+    char16_t units[Block];
+    std::uint32_t crc = 0xFFFFFFFFu;
+    int n = 0;
+    for (const char16_t *p = reinterpret_cast<const char16_t *>(line.constData()), *end = p + line.size(); p != end;
+         ++p) {
+        char16_t u = *p;
         if (u >= 0x80)
             return false;
-        if (ignoreWhiteSpace && ((u >= 0x09 && u <= 0x0D) || u == 0x20))
-            continue;
-        if (ignoreCase && u >= 'a' && u <= 'z')
-            u = char16_t(u - 'a' + 'A');
-        units[n++] = u;
+        if constexpr (IgnoreCase)
+            u = char16_t(u - ((unsigned(u - 'a') < 26u) << 5));
+        units[n] = u;
+        if constexpr (IgnoreWhiteSpace)
+            n += !(unsigned(u - 0x09) <= 0x0D - 0x09 || u == 0x20);
+        else
+            ++n;
+        if (n == Block) {
+            crc = Crc32UpdateWide(crc, units, Block);
+            n = 0;
+        }
     }
-    hash = Crc32OfWideChars(units, n);
+    hash = ~Crc32UpdateWide(crc, units, std::size_t(n));
     return true;
+}
+
+bool HashAsciiLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
+{
+    if (ignoreCase && !AsciiCasingIsPlain())
+        return false;
+    if (ignoreCase)
+        return ignoreWhiteSpace ? HashAsciiLine<true, true>(line, hash) : HashAsciiLine<true, false>(line, hash);
+    return HashAsciiLine<false, true>(line, hash);
 }
 } // namespace
 

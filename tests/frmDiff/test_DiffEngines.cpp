@@ -8,6 +8,8 @@
 #include <random>
 #include <sstream>
 
+#include <zlib.h>
+
 namespace {
 using TValues = std::vector<std::uint32_t>;
 
@@ -320,6 +322,36 @@ TEST(LineHash, IsTheCrcOfTheLittleEndianCodeUnits)
         EXPECT_EQ(Crc32OfWideChars(reinterpret_cast<const char16_t *>(c.Text.constData()), c.Text.size()), c.Crc)
             << c.Text.toStdString();
         EXPECT_EQ(HashLine(c.Text, false, false), c.Crc);
+    }
+}
+
+TEST(LineHash, FoldedLinesHashAsZlibHashesTheirFoldedText)
+{
+    // Lines of every length around the hash's steps and blocks, ASCII and
+    // not, with blanks and both letter cases: the hash of a folded line is
+    // zlib's CRC-32 of the folded text's UTF-16LE bytes.
+    const QString alphabet = QString::fromUtf8("aZ q\tm~0 \r\vXy_\x7f\x01 ");
+    const QString accented = QString::fromUtf8("\u00e9\u3000");
+    for (int length = 0; length < 300; ++length) {
+        QString ascii;
+        for (int i = 0; i < length; ++i)
+            ascii += alphabet.at((i * 7 + length) % alphabet.size());
+        for (const QString &line : {ascii, ascii + accented, accented + ascii}) {
+            for (const bool ignoreCase : {false, true}) {
+                for (const bool ignoreWhiteSpace : {false, true}) {
+                    QString folded = line;
+                    if (ignoreWhiteSpace)
+                        folded.removeIf([](QChar c) { return c.isSpace(); });
+                    if (ignoreCase)
+                        folded = folded.toUpper();
+                    const QByteArray bytes(reinterpret_cast<const char *>(folded.utf16()), folded.size() * 2);
+                    const auto expected = std::uint32_t(
+                        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+                    ASSERT_EQ(HashLine(line, ignoreCase, ignoreWhiteSpace), expected)
+                        << length << " " << ignoreCase << ignoreWhiteSpace << " " << line.toStdString();
+                }
+            }
+        }
     }
 }
 
