@@ -105,19 +105,19 @@ void TWideBufferedStreamReader::SetMaxLineLength(int length)
     FMaxLineLength = qMax(length, 2);
 }
 
+TStreamCharSet TWideBufferedStreamReader::CharsetOfMark(int b0, int b1, int b2)
+{
+    if (b0 == 0xFF && b1 == 0xFE)
+        return csUnicode;
+    if (b0 == 0xFE && b1 == 0xFF)
+        return csUnicodeSwapped;
+    return (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) ? csUtf8 : csAnsi;
+}
+
 void TWideBufferedStreamReader::DetectCharSet()
 {
-    const int b0 = ReadByte(), b1 = ReadByte();
-    if (b0 == 0xFF && b1 == 0xFE) {
-        FCharSet = csUnicode;
-        return;
-    }
-    if (b0 == 0xFE && b1 == 0xFF) {
-        FCharSet = csUnicodeSwapped;
-        return;
-    }
-    const int b2 = ReadByte();
-    FCharSet = (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) ? csUtf8 : csAnsi;
+    const int b0 = ReadByte(), b1 = ReadByte(), b2 = ReadByte();
+    FCharSet = CharsetOfMark(b0, b1, b2);
 }
 
 void TWideBufferedStreamReader::DetectBinary()
@@ -285,13 +285,17 @@ int TWideBufferedStreamReader::GetWideLine(QString &line)
         line.clear();
         return -1;
     }
-    if (FCharSet == csUtf8) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        line = decoder.decode(bytes);
-        if (decoder.hasError())
-            line = QString::fromLocal8Bit(bytes);
-    } else {
-        line = QString::fromLocal8Bit(bytes);
-    }
+    line = DecodeLine(bytes, FCharSet);
     return int(line.size());
+}
+
+QString TWideBufferedStreamReader::DecodeLine(QByteArrayView bytes, TStreamCharSet charset)
+{
+    if (charset != csUtf8)
+        return QString::fromLocal8Bit(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString line = decoder.decode(bytes);
+    if (decoder.hasError())
+        line = QString::fromLocal8Bit(bytes);
+    return line;
 }

@@ -6,6 +6,10 @@
 #include <algorithm>
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 template <typename TRun>
 bool TDiff::Run(TDiffAlgorithm algorithm, TRun run)
 {
@@ -133,35 +137,91 @@ bool AsciiCasingIsPlain()
     return plain;
 }
 
+// Folds one ASCII code unit; false when it is white space to drop.
+template <bool IgnoreCase, bool IgnoreWhiteSpace>
+inline bool FoldAsciiUnit(char16_t &u)
+{
+    if constexpr (IgnoreCase)
+        u = char16_t(u - ((unsigned(u - 'a') < 26u) << 5));
+    if constexpr (IgnoreWhiteSpace)
+        return !(unsigned(u - 0x09) <= 0x0D - 0x09 || u == 0x20);
+    return true;
+}
+
+#ifdef __SSE2__
+// Folds the eight code units at units into folded[n..]: false when one of
+// them is not ASCII.
+template <bool IgnoreCase, bool IgnoreWhiteSpace>
+inline bool FoldEightAsciiUnits(const char16_t *units, char16_t *folded, int &n)
+{
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) !=
+        0xFFFF)
+        return false;
+    if constexpr (IgnoreCase) {
+        const __m128i lower =
+            _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16('a' - 1)), _mm_cmplt_epi16(v, _mm_set1_epi16('z' + 1)));
+        v = _mm_sub_epi16(v, _mm_and_si128(lower, _mm_set1_epi16(0x20)));
+    }
+    unsigned blanks = 0;
+    if constexpr (IgnoreWhiteSpace) {
+        const __m128i controls =
+            _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(0x08)), _mm_cmplt_epi16(v, _mm_set1_epi16(0x0E)));
+        const __m128i blank = _mm_or_si128(controls, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x20)));
+        blanks = unsigned(_mm_movemask_epi8(_mm_packs_epi16(blank, blank))) & 0xFF;
+    }
+    if (blanks == 0) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(folded + n), v);
+        n += 8;
+        return true;
+    }
+    alignas(16) char16_t eight[8];
+    _mm_store_si128(reinterpret_cast<__m128i *>(eight), v);
+    for (int i = 0; i < 8; ++i) {
+        folded[n] = eight[i];
+        n += !((blanks >> i) & 1);
+    }
+    return true;
+}
+#endif
+
 // The common case, folded and hashed in one pass without allocation: a line
 // of ASCII characters. The folded characters pass through a small block that
-// stays in the first-level cache; no branch depends on the text but the
-// bail-out at the first other character.
+// stays in the first-level cache, eight at a time where the processor can;
+// no branch depends on the text but the bail-out at the first other
+// character.
 template <bool IgnoreCase, bool IgnoreWhiteSpace>
 bool HashAsciiLine(const QString &line, std::uint32_t &hash)
 {
     constexpr int Block = 64;
-    char16_t units[Block];
+    char16_t folded[Block + 8];
     std::uint32_t crc = 0xFFFFFFFFu;
     int n = 0;
-    for (const char16_t *p = reinterpret_cast<const char16_t *>(line.constData()), *end = p + line.size(); p != end;
-         ++p) {
-        char16_t u = *p;
-        if (u >= 0x80)
+    const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
+    const char16_t *const end = p + line.size();
+#ifdef __SSE2__
+    for (; end - p >= 8; p += 8) {
+        if (!FoldEightAsciiUnits<IgnoreCase, IgnoreWhiteSpace>(p, folded, n))
             return false;
-        if constexpr (IgnoreCase)
-            u = char16_t(u - ((unsigned(u - 'a') < 26u) << 5));
-        units[n] = u;
-        if constexpr (IgnoreWhiteSpace)
-            n += !(unsigned(u - 0x09) <= 0x0D - 0x09 || u == 0x20);
-        else
-            ++n;
-        if (n == Block) {
-            crc = Crc32UpdateWide(crc, units, Block);
+        if (n >= Block) {
+            crc = Crc32UpdateWide(crc, folded, std::size_t(n));
             n = 0;
         }
     }
-    hash = ~Crc32UpdateWide(crc, units, std::size_t(n));
+#endif
+    for (; p != end; ++p) {
+        char16_t u = *p;
+        if (u >= 0x80)
+            return false;
+        const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
+        folded[n] = u;
+        n += kept;
+        if (n == Block) {
+            crc = Crc32UpdateWide(crc, folded, Block);
+            n = 0;
+        }
+    }
+    hash = ~Crc32UpdateWide(crc, folded, std::size_t(n));
     return true;
 }
 
