@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -149,12 +150,22 @@ inline bool FoldAsciiUnit(char16_t &u)
 }
 
 #ifdef __SSE2__
-// Folds the eight code units at units into folded[n..]: false when one of
-// them is not ASCII.
-template <bool IgnoreCase, bool IgnoreWhiteSpace>
-inline bool FoldEightAsciiUnits(const char16_t *units, char16_t *folded, int &n)
+// Eight code units from UTF-16 text or from 8-bit text (widened).
+inline __m128i LoadEightUnits(const char16_t *units)
 {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+    return _mm_loadu_si128(reinterpret_cast<const __m128i *>(units));
+}
+
+inline __m128i LoadEightUnits(const char *bytes)
+{
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes)), _mm_setzero_si128());
+}
+
+// Folds eight code units into folded[n..]: false when one of them is not
+// ASCII.
+template <bool IgnoreCase, bool IgnoreWhiteSpace>
+inline bool FoldEightAsciiUnits(__m128i v, char16_t *folded, int &n)
+{
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) !=
         0xFFFF)
         return false;
@@ -186,22 +197,21 @@ inline bool FoldEightAsciiUnits(const char16_t *units, char16_t *folded, int &n)
 #endif
 
 // The common case, folded and hashed in one pass without allocation: a line
-// of ASCII characters. The folded characters pass through a small block that
-// stays in the first-level cache, eight at a time where the processor can;
-// no branch depends on the text but the bail-out at the first other
+// of ASCII characters, as UTF-16 or as 8-bit text (an ASCII byte is the code
+// unit of the same value). The folded characters pass through a small block
+// that stays in the first-level cache, eight at a time where the processor
+// can; no branch depends on the text but the bail-out at the first other
 // character.
-template <bool IgnoreCase, bool IgnoreWhiteSpace>
-bool HashAsciiLine(const QString &line, std::uint32_t &hash)
+template <bool IgnoreCase, bool IgnoreWhiteSpace, typename TUnit>
+bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
 {
     constexpr int Block = 64;
     char16_t folded[Block + 8];
     std::uint32_t crc = 0xFFFFFFFFu;
     int n = 0;
-    const char16_t *p = reinterpret_cast<const char16_t *>(line.constData());
-    const char16_t *const end = p + line.size();
 #ifdef __SSE2__
     for (; end - p >= 8; p += 8) {
-        if (!FoldEightAsciiUnits<IgnoreCase, IgnoreWhiteSpace>(p, folded, n))
+        if (!FoldEightAsciiUnits<IgnoreCase, IgnoreWhiteSpace>(LoadEightUnits(p), folded, n))
             return false;
         if (n >= Block) {
             crc = Crc32UpdateWide(crc, folded, std::size_t(n));
@@ -210,7 +220,7 @@ bool HashAsciiLine(const QString &line, std::uint32_t &hash)
     }
 #endif
     for (; p != end; ++p) {
-        char16_t u = *p;
+        char16_t u = char16_t(static_cast<std::make_unsigned_t<TUnit>>(*p));
         if (u >= 0x80)
             return false;
         const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
@@ -225,22 +235,29 @@ bool HashAsciiLine(const QString &line, std::uint32_t &hash)
     return true;
 }
 
-bool HashAsciiLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
+template <typename TUnit>
+bool HashAsciiUnits(const TUnit *p, qsizetype n, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
 {
     if (ignoreCase && !AsciiCasingIsPlain())
         return false;
     if (ignoreCase)
-        return ignoreWhiteSpace ? HashAsciiLine<true, true>(line, hash) : HashAsciiLine<true, false>(line, hash);
-    return HashAsciiLine<false, true>(line, hash);
+        return ignoreWhiteSpace ? HashAsciiUnits<true, true>(p, p + n, hash) : HashAsciiUnits<true, false>(p, p + n, hash);
+    return ignoreWhiteSpace ? HashAsciiUnits<false, true>(p, p + n, hash) : HashAsciiUnits<false, false>(p, p + n, hash);
 }
 } // namespace
+
+bool HashAsciiLine(QByteArrayView line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
+{
+    return HashAsciiUnits(line.data(), line.size(), ignoreCase, ignoreWhiteSpace, hash);
+}
 
 std::uint32_t HashLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace)
 {
     if (!ignoreCase && !ignoreWhiteSpace) // the line as it stands: no copy to make
         return Crc32OfWideChars(reinterpret_cast<const char16_t *>(line.constData()), line.size());
     std::uint32_t hash = 0;
-    if (HashAsciiLine(line, ignoreCase, ignoreWhiteSpace, hash))
+    if (HashAsciiUnits(reinterpret_cast<const char16_t *>(line.constData()), line.size(), ignoreCase,
+                       ignoreWhiteSpace, hash))
         return hash;
     QString text = line;
     if (ignoreWhiteSpace)

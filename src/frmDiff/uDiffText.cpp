@@ -90,7 +90,8 @@ TEOLStyle SplitEightBitLines(const char *p, const char *end, TStreamCharSet char
 }
 
 // The whole 8-bit text through a map of the file, decoded line by line
-// straight into the list: no stream buffer, no copy of each line's bytes.
+// straight into the list and hashed while the line is at hand (an ASCII
+// line from its bytes): no stream buffer, no copy of each line's bytes.
 // False where the stream reader must do it: no regular file, an empty one,
 // UTF-16, or pages that could not be read (the reader then says why).
 bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
@@ -105,11 +106,17 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
     if (charset == csUnicode || charset == csUnicodeSwapped)
         return false;
     file.Lines.reserve(size / 32);
+    file.Hashes.reserve(std::size_t(size / 32));
     qsizetype longest = -1;
     file.EOLStyle = SplitEightBitLines(
         data + (charset == csUtf8 ? 3 : 0), data + size, charset,
         TWideBufferedStreamReader::MaxAllowedLineLength - 1, [&](const char *line, qsizetype n) {
-            QString text = TWideBufferedStreamReader::DecodeLine(QByteArrayView(line, n), charset);
+            const QByteArrayView bytes(line, n);
+            QString text = TWideBufferedStreamReader::DecodeLine(bytes, charset);
+            std::uint32_t hash = 0;
+            if (!HashAsciiLine(bytes, true, true, hash))
+                hash = HashLine(text, true, true);
+            file.Hashes.push_back(hash);
             if (text.size() > longest) {
                 longest = text.size();
                 file.LongestLine = int(file.Lines.size());
@@ -149,6 +156,7 @@ bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
             }
             file.Lines.append(line);
         }
+        file.Hashes = BuildHashList(file.Lines);
         file.EOLStyle = reader.EOLStyle();
         file.Charset = reader.Charset();
         file.FinalLineBreak = EndsWithLineBreak(device, file.Charset);

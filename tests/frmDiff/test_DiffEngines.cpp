@@ -453,6 +453,7 @@ TEST(DiffTextFile, LoadsTheLinesTheStreamReaderReads)
         {"utf-8 mark alone", "\xEF\xBB\xBF", false},
         {"locale text, bad utf-8", "caf\xE9\n\xFF\xFE", false},
         {"cut without a mark", cut.left(cut.size() - 2) + euro + "\n", true},
+        {"case and blanks", "  Int A;\t// x\r\n\x7f\x01 ASCII \xC3\x89t\xC3\xA9\n", true},
     };
     for (const auto &c : cases) {
         const QString path = ZMTest::NewTempFolder() + QStringLiteral("text.txt");
@@ -465,6 +466,7 @@ TEST(DiffTextFile, LoadsTheLinesTheStreamReaderReads)
         EXPECT_EQ(loaded.EOLStyle, streamed.EOLStyle) << c.Name;
         EXPECT_EQ(loaded.Charset, streamed.Charset) << c.Name;
         EXPECT_EQ(loaded.FinalLineBreak, c.FinalLineBreak) << c.Name;
+        EXPECT_EQ(loaded.Hashes, BuildHashList(loaded.Lines)) << c.Name;
         qsizetype longest = -1;
         int longestLine = -1;
         for (int i = 0; i < loaded.Lines.size(); ++i)
@@ -483,6 +485,7 @@ TEST(DiffTextFile, ReadsUtf16AndSaysWhyAFileCannotBeRead)
     ASSERT_TRUE(LoadDiffTextFile(folder + QStringLiteral("wide.txt"), file, error));
     EXPECT_EQ(file.Lines, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
     EXPECT_EQ(file.Charset, csUnicode);
+    EXPECT_EQ(file.Hashes, BuildHashList(file.Lines));
     ASSERT_TRUE(ZMTest::WriteFile(folder + QStringLiteral("empty.txt"), QByteArray()));
     ASSERT_TRUE(LoadDiffTextFile(folder + QStringLiteral("empty.txt"), file, error));
     EXPECT_TRUE(file.Lines.isEmpty());
