@@ -27,6 +27,7 @@
 #include <QRandomGenerator>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -94,7 +95,11 @@ int Compare(const char *path1, const char *path2, bool plain)
     std::printf("rows %zu matches %d modifies %d adds %d deletes %d\n", result.Rows.size(), result.Stats.matches,
                 result.Stats.modifies, result.Stats.adds, result.Stats.deletes);
     std::fprintf(stderr, "load %lld ms, hash %lld ms, compare %lld ms\n", loaded, hashed, compared);
-    return result.Stats.modifies + result.Stats.adds + result.Stats.deletes > 0 ? 1 : 0;
+    // The comparison is done here. The frame keeps the lines and rows on
+    // screen; handing their many small blocks back one by one is no work a
+    // user waits for (diff leaves its own to the end of the process too).
+    std::fflush(stdout);
+    std::_Exit(result.Stats.modifies + result.Stats.adds + result.Stats.deletes > 0 ? 1 : 0);
 }
 } // namespace
 
