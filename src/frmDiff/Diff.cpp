@@ -51,8 +51,9 @@ void TDiff::SetCheckPoint(const TDiffEngine::TCheckPoint &checkPoint)
 
 namespace {
 // CRC-32 eight bytes a step (slicing by 8): table k gives the register's
-// change from a byte followed by k zero bytes.
-using TCrc32Tables = std::array<std::array<std::uint32_t, 256>, 8>;
+// change from a byte followed by k zero bytes. ASCII text as UTF-16 takes
+// sixteen bytes a step, half of them zero, and so needs sixteen tables.
+using TCrc32Tables = std::array<std::array<std::uint32_t, 256>, 16>;
 
 constexpr TCrc32Tables MakeCrc32Tables()
 {
@@ -63,7 +64,7 @@ constexpr TCrc32Tables MakeCrc32Tables()
             c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
         t[0][i] = c;
     }
-    for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t k = 1; k < 16; ++k)
         for (std::size_t i = 0; i < 256; ++i)
             t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     return t;
@@ -82,6 +83,25 @@ std::uint32_t Crc32Update(std::uint32_t crc, const unsigned char *p, std::size_t
     }
     for (; n > 0; ++p, --n)
         crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
+    return crc;
+}
+
+// ASCII characters given as bytes, each run over as its UTF-16 code unit
+// (the byte, then a zero byte): eight characters a step, where the zero
+// bytes past the register's width need no table.
+std::uint32_t Crc32UpdateAsciiAsWide(std::uint32_t crc, const unsigned char *p, std::size_t n)
+{
+    const TCrc32Tables &t = Crc32Tables;
+    for (; n >= 8; p += 8, n -= 8) {
+        const std::uint64_t w = qFromLittleEndian<quint64>(p);
+        crc = t[15][(w ^ crc) & 0xFF] ^ t[14][(crc >> 8) & 0xFF] ^ t[13][((w >> 8) ^ (crc >> 16)) & 0xFF] ^
+              t[12][crc >> 24] ^ t[11][(w >> 16) & 0xFF] ^ t[9][(w >> 24) & 0xFF] ^ t[7][(w >> 32) & 0xFF] ^
+              t[5][(w >> 40) & 0xFF] ^ t[3][(w >> 48) & 0xFF] ^ t[1][w >> 56];
+    }
+    for (; n > 0; ++p, --n) {
+        crc = (crc >> 8) ^ t[0][(crc ^ *p) & 0xFF];
+        crc = (crc >> 8) ^ t[0][crc & 0xFF];
+    }
     return crc;
 }
 
@@ -161,10 +181,10 @@ inline __m128i LoadEightUnits(const char *bytes)
     return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(bytes)), _mm_setzero_si128());
 }
 
-// Folds eight code units into folded[n..]: false when one of them is not
-// ASCII.
+// Folds eight code units into folded[n..], one byte each: false when one of
+// them is not ASCII.
 template <bool IgnoreCase, bool IgnoreWhiteSpace>
-inline bool FoldEightAsciiUnits(__m128i v, char16_t *folded, int &n)
+inline bool FoldEightAsciiUnits(__m128i v, unsigned char *folded, int &n)
 {
     if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(v, _mm_set1_epi16(short(0xFF80))), _mm_setzero_si128())) !=
         0xFFFF)
@@ -181,13 +201,14 @@ inline bool FoldEightAsciiUnits(__m128i v, char16_t *folded, int &n)
         const __m128i blank = _mm_or_si128(controls, _mm_cmpeq_epi16(v, _mm_set1_epi16(0x20)));
         blanks = unsigned(_mm_movemask_epi8(_mm_packs_epi16(blank, blank))) & 0xFF;
     }
+    const __m128i bytes = _mm_packus_epi16(v, v);
     if (blanks == 0) {
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(folded + n), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(folded + n), bytes);
         n += 8;
         return true;
     }
-    alignas(16) char16_t eight[8];
-    _mm_store_si128(reinterpret_cast<__m128i *>(eight), v);
+    alignas(16) unsigned char eight[16];
+    _mm_store_si128(reinterpret_cast<__m128i *>(eight), bytes);
     for (int i = 0; i < 8; ++i) {
         folded[n] = eight[i];
         n += !((blanks >> i) & 1);
@@ -206,7 +227,7 @@ template <bool IgnoreCase, bool IgnoreWhiteSpace, typename TUnit>
 bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
 {
     constexpr int Block = 64;
-    char16_t folded[Block + 8];
+    unsigned char folded[Block + 8];
     std::uint32_t crc = 0xFFFFFFFFu;
     int n = 0;
 #ifdef __SSE2__
@@ -214,7 +235,7 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
         if (!FoldEightAsciiUnits<IgnoreCase, IgnoreWhiteSpace>(LoadEightUnits(p), folded, n))
             return false;
         if (n >= Block) {
-            crc = Crc32UpdateWide(crc, folded, std::size_t(n));
+            crc = Crc32UpdateAsciiAsWide(crc, folded, std::size_t(n));
             n = 0;
         }
     }
@@ -224,14 +245,14 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
         if (u >= 0x80)
             return false;
         const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
-        folded[n] = u;
+        folded[n] = static_cast<unsigned char>(u);
         n += kept;
         if (n == Block) {
-            crc = Crc32UpdateWide(crc, folded, Block);
+            crc = Crc32UpdateAsciiAsWide(crc, folded, Block);
             n = 0;
         }
     }
-    hash = ~Crc32UpdateWide(crc, folded, std::size_t(n));
+    hash = ~Crc32UpdateAsciiAsWide(crc, folded, std::size_t(n));
     return true;
 }
 
