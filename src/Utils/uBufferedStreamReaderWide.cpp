@@ -231,18 +231,10 @@ int TWideBufferedStreamReader::GetLine(QByteArray &line)
     }
     if (line.size() >= limit && FCharSet == csUtf8) {
         // Cut on a character boundary: give back an unfinished sequence.
-        qsizetype start = line.size();
-        while (start > 0 && (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80 && line.size() - start < 3)
-            --start;
-        if (start > 0) {
-            const auto lead = static_cast<unsigned char>(line[start - 1]);
-            const int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            if (need > 1 && line.size() - (start - 1) < need) {
-                for (qsizetype i = line.size() - 1; i >= start - 1; --i)
-                    UnreadByte(static_cast<unsigned char>(line[i]));
-                line.truncate(start - 1);
-            }
-        }
+        const qsizetype kept = CutOnCharacter(line.constData(), line.size());
+        for (qsizetype i = line.size() - 1; i >= kept; --i)
+            UnreadByte(static_cast<unsigned char>(line[i]));
+        line.truncate(kept);
     }
     return EndOfData(line.size());
 }
@@ -287,6 +279,18 @@ int TWideBufferedStreamReader::GetWideLine(QString &line)
     }
     line = DecodeLine(bytes, FCharSet);
     return int(line.size());
+}
+
+qsizetype TWideBufferedStreamReader::CutOnCharacter(const char *line, qsizetype size)
+{
+    qsizetype start = size;
+    while (start > 0 && (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80 && size - start < 3)
+        --start;
+    if (start == 0)
+        return size;
+    const auto lead = static_cast<unsigned char>(line[start - 1]);
+    const int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return need > 1 && size - (start - 1) < need ? start - 1 : size;
 }
 
 QString TWideBufferedStreamReader::DecodeLine(QByteArrayView bytes, TStreamCharSet charset)

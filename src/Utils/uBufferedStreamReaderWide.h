@@ -65,6 +65,9 @@ public:
 
     // The character set the first three bytes of a text say (-1: no byte).
     static TStreamCharSet CharsetOfMark(int b0, int b1, int b2);
+    // The length of UTF-8 text cut at the longest a line may be, less the
+    // bytes of a character the cut split (they begin the next piece).
+    static qsizetype CutOnCharacter(const char *line, qsizetype size);
     // One line of 8-bit text (csAnsi or csUtf8) as GetWideLine gives it.
     static QString DecodeLine(QByteArrayView bytes, TStreamCharSet charset);
 

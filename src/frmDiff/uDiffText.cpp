@@ -31,20 +31,6 @@ void RecordLineBreak(TEOLStyle &style, TEOLStyle seen)
     style = style == esUnknown ? seen : style == seen ? style : esMixed;
 }
 
-// The length of a line cut at the longest a line may be, less the bytes of a
-// UTF-8 character the cut split (they begin the next piece).
-qsizetype CutOnCharacter(const char *line, qsizetype size)
-{
-    qsizetype start = size;
-    while (start > 0 && (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80 && size - start < 3)
-        --start;
-    if (start == 0)
-        return size;
-    const auto lead = static_cast<unsigned char>(line[start - 1]);
-    const int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-    return need > 1 && size - (start - 1) < need ? start - 1 : size;
-}
-
 // The lines of 8-bit text held whole in memory, cut exactly as the wide-text
 // reader cuts them from a stream (see GetLine): a break is CR, LF, CR LF or
 // LF CR; a line longer than limit comes in pieces; an empty line with its
@@ -76,7 +62,7 @@ TEOLStyle SplitEightBitLines(const char *p, const char *end, TStreamCharSet char
             }
             continue;
         }
-        const qsizetype piece = n == limit && charset == csUtf8 ? CutOnCharacter(p, n) : n;
+        const qsizetype piece = n == limit && charset == csUtf8 ? TWideBufferedStreamReader::CutOnCharacter(p, n) : n;
         if (piece > 0) {
             onLine(p, piece);
             emptyLineDue = false;
