@@ -224,7 +224,7 @@ inline bool FoldEightAsciiUnits(__m128i v, unsigned char *folded, int &n)
 // can; no branch depends on the text but the bail-out at the first other
 // character.
 template <bool IgnoreCase, bool IgnoreWhiteSpace, typename TUnit>
-bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
+bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash, char16_t *widened)
 {
     constexpr int Block = 64;
     unsigned char folded[Block + 8];
@@ -232,8 +232,13 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
     int n = 0;
 #ifdef __SSE2__
     for (; end - p >= 8; p += 8) {
-        if (!FoldEightAsciiUnits<IgnoreCase, IgnoreWhiteSpace>(LoadEightUnits(p), folded, n))
+        const __m128i units = LoadEightUnits(p);
+        if (!FoldEightAsciiUnits<IgnoreCase, IgnoreWhiteSpace>(units, folded, n))
             return false;
+        if (widened) {
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(widened), units);
+            widened += 8;
+        }
         if (n >= Block) {
             crc = Crc32UpdateAsciiAsWide(crc, folded, std::size_t(n));
             n = 0;
@@ -244,6 +249,8 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
         char16_t u = char16_t(static_cast<std::make_unsigned_t<TUnit>>(*p));
         if (u >= 0x80)
             return false;
+        if (widened)
+            *widened++ = u;
         const bool kept = FoldAsciiUnit<IgnoreCase, IgnoreWhiteSpace>(u);
         folded[n] = static_cast<unsigned char>(u);
         n += kept;
@@ -257,19 +264,23 @@ bool HashAsciiUnits(const TUnit *p, const TUnit *end, std::uint32_t &hash)
 }
 
 template <typename TUnit>
-bool HashAsciiUnits(const TUnit *p, qsizetype n, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
+bool HashAsciiUnits(const TUnit *p, qsizetype n, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash,
+                    char16_t *widened = nullptr)
 {
     if (ignoreCase && !AsciiCasingIsPlain())
         return false;
+    const TUnit *end = p + n;
     if (ignoreCase)
-        return ignoreWhiteSpace ? HashAsciiUnits<true, true>(p, p + n, hash) : HashAsciiUnits<true, false>(p, p + n, hash);
-    return ignoreWhiteSpace ? HashAsciiUnits<false, true>(p, p + n, hash) : HashAsciiUnits<false, false>(p, p + n, hash);
+        return ignoreWhiteSpace ? HashAsciiUnits<true, true>(p, end, hash, widened)
+                                : HashAsciiUnits<true, false>(p, end, hash, widened);
+    return ignoreWhiteSpace ? HashAsciiUnits<false, true>(p, end, hash, widened)
+                            : HashAsciiUnits<false, false>(p, end, hash, widened);
 }
 } // namespace
 
-bool HashAsciiLine(QByteArrayView line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash)
+bool HashAsciiLine(QByteArrayView line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash, char16_t *widened)
 {
-    return HashAsciiUnits(line.data(), line.size(), ignoreCase, ignoreWhiteSpace, hash);
+    return HashAsciiUnits(line.data(), line.size(), ignoreCase, ignoreWhiteSpace, hash, widened);
 }
 
 std::uint32_t HashLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace)

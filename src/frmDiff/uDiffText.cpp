@@ -77,7 +77,8 @@ TEOLStyle SplitEightBitLines(const char *p, const char *end, TStreamCharSet char
 
 // The whole 8-bit text through a map of the file, decoded line by line
 // straight into the list and hashed while the line is at hand (an ASCII
-// line from its bytes): no stream buffer, no copy of each line's bytes.
+// line widened and hashed in one pass over its bytes): no stream buffer, no
+// copy of each line's bytes.
 // False where the stream reader must do it: no regular file, an empty one,
 // UTF-16, or pages that could not be read (the reader then says why).
 bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
@@ -98,10 +99,17 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
         data + (charset == csUtf8 ? 3 : 0), data + size, charset,
         TWideBufferedStreamReader::MaxAllowedLineLength - 1, [&](const char *line, qsizetype n) {
             const QByteArrayView bytes(line, n);
-            QString text = TWideBufferedStreamReader::DecodeLine(bytes, charset);
+            QString text;
             std::uint32_t hash = 0;
-            if (!HashAsciiLine(bytes, true, true, hash))
+            if (n > 0) {
+                text.resize(n);
+                if (!HashAsciiLine(bytes, true, true, hash, reinterpret_cast<char16_t *>(text.data())))
+                    text.clear();
+            }
+            if (text.isEmpty()) {
+                text = TWideBufferedStreamReader::DecodeLine(bytes, charset);
                 hash = HashLine(text, true, true);
+            }
             file.Hashes.push_back(hash);
             if (text.size() > longest) {
                 longest = text.size();
