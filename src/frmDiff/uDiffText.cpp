@@ -102,7 +102,7 @@ bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
             QString text;
             std::uint32_t hash = 0;
             if (n > 0) {
-                text.resize(n);
+                text = QString(n, Qt::Uninitialized); // no room to grow, unlike resize()
                 if (!HashAsciiLine(bytes, true, true, hash, reinterpret_cast<char16_t *>(text.data())))
                     text.clear();
             }
