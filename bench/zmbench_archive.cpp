@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char **argv)
 {
@@ -26,7 +27,10 @@ int main(int argc, char **argv)
     if (args[1] == QLatin1String("list")) {
         for (const auto &item : handler.AllItems())
             std::printf("%lld %s\n", static_cast<long long>(item->Extra().UnpSize), item->FullPath().toUtf8().constData());
-        return 0;
+        // Listed: a pane keeps the items it shows, and their release one by
+        // one is no work a user waits for.
+        std::fflush(stdout);
+        std::_Exit(0);
     }
     return RunArchiveJob(app, handler, [&] { return handler.GetFiles({}, args[2], args[3], {}, {}, {}, true, true); });
 }

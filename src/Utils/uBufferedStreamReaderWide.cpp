@@ -105,19 +105,19 @@ void TWideBufferedStreamReader::SetMaxLineLength(int length)
     FMaxLineLength = qMax(length, 2);
 }
 
+TStreamCharSet TWideBufferedStreamReader::CharsetOfMark(int b0, int b1, int b2)
+{
+    if (b0 == 0xFF && b1 == 0xFE)
+        return csUnicode;
+    if (b0 == 0xFE && b1 == 0xFF)
+        return csUnicodeSwapped;
+    return (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) ? csUtf8 : csAnsi;
+}
+
 void TWideBufferedStreamReader::DetectCharSet()
 {
-    const int b0 = ReadByte(), b1 = ReadByte();
-    if (b0 == 0xFF && b1 == 0xFE) {
-        FCharSet = csUnicode;
-        return;
-    }
-    if (b0 == 0xFE && b1 == 0xFF) {
-        FCharSet = csUnicodeSwapped;
-        return;
-    }
-    const int b2 = ReadByte();
-    FCharSet = (b0 == 0xEF && b1 == 0xBB && b2 == 0xBF) ? csUtf8 : csAnsi;
+    const int b0 = ReadByte(), b1 = ReadByte(), b2 = ReadByte();
+    FCharSet = CharsetOfMark(b0, b1, b2);
 }
 
 void TWideBufferedStreamReader::DetectBinary()
@@ -231,18 +231,10 @@ int TWideBufferedStreamReader::GetLine(QByteArray &line)
     }
     if (line.size() >= limit && FCharSet == csUtf8) {
         // Cut on a character boundary: give back an unfinished sequence.
-        qsizetype start = line.size();
-        while (start > 0 && (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80 && line.size() - start < 3)
-            --start;
-        if (start > 0) {
-            const auto lead = static_cast<unsigned char>(line[start - 1]);
-            const int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-            if (need > 1 && line.size() - (start - 1) < need) {
-                for (qsizetype i = line.size() - 1; i >= start - 1; --i)
-                    UnreadByte(static_cast<unsigned char>(line[i]));
-                line.truncate(start - 1);
-            }
-        }
+        const qsizetype kept = CutOnCharacter(line.constData(), line.size());
+        for (qsizetype i = line.size() - 1; i >= kept; --i)
+            UnreadByte(static_cast<unsigned char>(line[i]));
+        line.truncate(kept);
     }
     return EndOfData(line.size());
 }
@@ -285,13 +277,29 @@ int TWideBufferedStreamReader::GetWideLine(QString &line)
         line.clear();
         return -1;
     }
-    if (FCharSet == csUtf8) {
-        QStringDecoder decoder(QStringDecoder::Utf8);
-        line = decoder.decode(bytes);
-        if (decoder.hasError())
-            line = QString::fromLocal8Bit(bytes);
-    } else {
-        line = QString::fromLocal8Bit(bytes);
-    }
+    line = DecodeLine(bytes, FCharSet);
     return int(line.size());
+}
+
+qsizetype TWideBufferedStreamReader::CutOnCharacter(const char *line, qsizetype size)
+{
+    qsizetype start = size;
+    while (start > 0 && (static_cast<unsigned char>(line[start - 1]) & 0xC0) == 0x80 && size - start < 3)
+        --start;
+    if (start == 0)
+        return size;
+    const auto lead = static_cast<unsigned char>(line[start - 1]);
+    const int need = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    return need > 1 && size - (start - 1) < need ? start - 1 : size;
+}
+
+QString TWideBufferedStreamReader::DecodeLine(QByteArrayView bytes, TStreamCharSet charset)
+{
+    if (charset != csUtf8)
+        return QString::fromLocal8Bit(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString line = decoder.decode(bytes);
+    if (decoder.hasError())
+        line = QString::fromLocal8Bit(bytes);
+    return line;
 }

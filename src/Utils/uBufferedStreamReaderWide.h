@@ -63,6 +63,14 @@ public:
     // The same as 8-bit text (for csAnsi and csUtf8).
     int GetLine(QByteArray &line);
 
+    // The character set the first three bytes of a text say (-1: no byte).
+    static TStreamCharSet CharsetOfMark(int b0, int b1, int b2);
+    // The length of UTF-8 text cut at the longest a line may be, less the
+    // bytes of a character the cut split (they begin the next piece).
+    static qsizetype CutOnCharacter(const char *line, qsizetype size);
+    // One line of 8-bit text (csAnsi or csUtf8) as GetWideLine gives it.
+    static QString DecodeLine(QByteArrayView bytes, TStreamCharSet charset);
+
     TStreamCharSet Charset() const { return FCharSet; }
     TEOLStyle EOLStyle() const { return FEOLStyle; }
     TFileTypeFamily FileTypeFamily() const { return FFileTypeFamily; }

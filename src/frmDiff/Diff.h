@@ -5,6 +5,7 @@
 #include "frmDiff/Diff_ND.h"
 #include "frmDiff/Diff_NP.h"
 
+#include <QByteArrayView>
 #include <QString>
 
 #include <atomic>
@@ -62,3 +63,10 @@ std::uint32_t Crc32OfWideChars(const char16_t *buffer, qsizetype n);
 // character anywhere in the line; ignoreCase upper-cases what is left in the
 // locale the process started in.
 std::uint32_t HashLine(const QString &line, bool ignoreCase, bool ignoreWhiteSpace);
+// The same hash of a line of 8-bit text when all its bytes are ASCII (the
+// line decodes to the same characters in every 8-bit text the reader takes);
+// false, leaving hash alone, when one is not. With widened (room for
+// line.size() code units) the line's characters are written there too: the
+// decoded line, in the same pass.
+bool HashAsciiLine(QByteArrayView line, bool ignoreCase, bool ignoreWhiteSpace, std::uint32_t &hash,
+                   char16_t *widened = nullptr);

@@ -323,7 +323,7 @@ void TFrameDiffTxt::OpenFile(TDiffSide side, const QString &path)
         file.LongestLine >= 0 ? TextStartX() + GetTextWidthW(metrics, file.Lines.at(file.LongestLine)) + slack : 0;
     FLblEOL[side]->setText(EolText(file.EOLStyle));
     FLblCP[side]->setText(CharsetText(file.Charset, side));
-    OpenStringList(side, file.Lines);
+    OpenStringList(side, file.Lines, std::move(file.Hashes));
     FFinalLineBreak[side] = file.FinalLineBreak;
     FEdPath[side]->setText(path);
     FEdPath[side]->setToolTip(path);
@@ -331,10 +331,15 @@ void TFrameDiffTxt::OpenFile(TDiffSide side, const QString &path)
 
 void TFrameDiffTxt::OpenStringList(TDiffSide side, const QStringList &lines)
 {
+    OpenStringList(side, lines, BuildHashList(lines));
+}
+
+void TFrameDiffTxt::OpenStringList(TDiffSide side, const QStringList &lines, std::vector<std::uint32_t> hashes)
+{
     ClearView(side == dsLeft, side == dsRight);
     FSource[side] = lines;
     FFinalLineBreak[side] = true;
-    FHashes[side] = BuildHashList(lines);
+    FHashes[side] = std::move(hashes);
     RefreshRowCounts();
     AutoFitColumns();
 }

@@ -142,6 +142,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // OpenStringList with the lines' hashes taken as they were read.
+    void OpenStringList(TDiffSide side, const QStringList &lines, std::vector<std::uint32_t> hashes);
     void BuildSide(TDiffSide side, QSplitter *lists);
     void ClearView(bool left, bool right);
     void RefreshRowCounts();

@@ -2,9 +2,12 @@
 
 #include "frmDiff/Diff.h"
 
+#include "platform/uMappedFile.h"
 #include "platform/uPosixFiles.h"
 
 #include <QFile>
+
+#include <cstring>
 
 namespace {
 constexpr int ReadBufferSize = 61440;
@@ -23,11 +26,112 @@ bool EndsWithLineBreak(QFile &device, TStreamCharSet charset)
     const char other = wide ? (charset == csUnicode ? tail.at(1) : tail.at(0)) : 0;
     return other == 0 && (last == '\n' || last == '\r');
 }
+void RecordLineBreak(TEOLStyle &style, TEOLStyle seen)
+{
+    style = style == esUnknown ? seen : style == seen ? style : esMixed;
+}
+
+// The lines of 8-bit text held whole in memory, cut exactly as the wide-text
+// reader cuts them from a stream (see GetLine): a break is CR, LF, CR LF or
+// LF CR; a line longer than limit comes in pieces; an empty line with its
+// break at the end is followed by one more empty line.
+template <typename TOnLine>
+TEOLStyle SplitEightBitLines(const char *p, const char *end, TStreamCharSet charset, qsizetype limit, TOnLine onLine)
+{
+    TEOLStyle style = esUnknown;
+    bool emptyLineDue = false;
+    for (;;) {
+        const qsizetype span = std::min<qsizetype>(end - p, limit);
+        const auto *lf = static_cast<const char *>(std::memchr(p, '\n', size_t(span)));
+        const qsizetype untilLf = lf ? lf - p : span;
+        const auto *cr = static_cast<const char *>(std::memchr(p, '\r', size_t(untilLf)));
+        const qsizetype n = cr ? cr - p : untilLf;
+        if (n < span) {
+            onLine(p, n);
+            emptyLineDue = n == 0;
+            const char lineBreak = p[n];
+            p += n + 1;
+            if (lineBreak == '\n') {
+                RecordLineBreak(style, esUnix);
+                p += p < end && *p == '\r';
+            } else if (p < end && *p == '\n') {
+                RecordLineBreak(style, esDos);
+                ++p;
+            } else {
+                RecordLineBreak(style, esMac);
+            }
+            continue;
+        }
+        const qsizetype piece = n == limit && charset == csUtf8 ? TWideBufferedStreamReader::CutOnCharacter(p, n) : n;
+        if (piece > 0) {
+            onLine(p, piece);
+            emptyLineDue = false;
+            p += piece;
+            continue;
+        }
+        if (emptyLineDue)
+            onLine(p, 0);
+        return style;
+    }
+}
+
+// The whole 8-bit text through a map of the file, decoded line by line
+// straight into the list and hashed while the line is at hand (an ASCII
+// line widened and hashed in one pass over its bytes): no stream buffer, no
+// copy of each line's bytes.
+// False where the stream reader must do it: no regular file, an empty one,
+// UTF-16, or pages that could not be read (the reader then says why).
+bool LoadMappedEightBitText(const QString &path, TDiffTextFile &file)
+{
+    TZMMappedFile map;
+    if (!map.Open(path) || map.Size() == 0)
+        return false;
+    const char *data = reinterpret_cast<const char *>(map.Data());
+    const qsizetype size = map.Size();
+    const auto byteAt = [&](qsizetype i) { return i < size ? int(static_cast<unsigned char>(data[i])) : -1; };
+    const TStreamCharSet charset = TWideBufferedStreamReader::CharsetOfMark(byteAt(0), byteAt(1), byteAt(2));
+    if (charset == csUnicode || charset == csUnicodeSwapped)
+        return false;
+    file.Lines.reserve(size / 32);
+    file.Hashes.reserve(std::size_t(size / 32));
+    qsizetype longest = -1;
+    file.EOLStyle = SplitEightBitLines(
+        data + (charset == csUtf8 ? 3 : 0), data + size, charset,
+        TWideBufferedStreamReader::MaxAllowedLineLength - 1, [&](const char *line, qsizetype n) {
+            const QByteArrayView bytes(line, n);
+            QString text;
+            std::uint32_t hash = 0;
+            if (n > 0) {
+                text = QString(n, Qt::Uninitialized); // no room to grow, unlike resize()
+                if (!HashAsciiLine(bytes, true, true, hash, reinterpret_cast<char16_t *>(text.data())))
+                    text.clear();
+            }
+            if (text.isEmpty()) {
+                text = TWideBufferedStreamReader::DecodeLine(bytes, charset);
+                hash = HashLine(text, true, true);
+            }
+            file.Hashes.push_back(hash);
+            if (text.size() > longest) {
+                longest = text.size();
+                file.LongestLine = int(file.Lines.size());
+            }
+            file.Lines.append(std::move(text));
+        });
+    file.Charset = charset;
+    file.FinalLineBreak = data[size - 1] == '\n' || data[size - 1] == '\r';
+    if (map.Unreadable() || map.ZeroedPastEnd()) {
+        file = TDiffTextFile{};
+        return false;
+    }
+    return true;
+}
 } // namespace
 
 bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
 {
     file = TDiffTextFile{};
+    if (LoadMappedEightBitText(path, file))
+        return true;
     QFile device;
     int code = 0;
     if (!ZMPosix::OpenFile(device, path, QIODevice::ReadOnly, &code)) {
@@ -46,6 +150,7 @@ bool LoadDiffTextFile(const QString &path, TDiffTextFile &file, QString &error)
             }
             file.Lines.append(line);
         }
+        file.Hashes = BuildHashList(file.Lines);
         file.EOLStyle = reader.EOLStyle();
         file.Charset = reader.Charset();
         file.FinalLineBreak = EndsWithLineBreak(device, file.Charset);

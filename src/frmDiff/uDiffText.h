@@ -14,6 +14,9 @@
 struct TDiffTextFile
 {
     QStringList Lines;
+    // The HashLine value of each line as the comparison aligns them (letter
+    // case and white space ignored), taken while the line was read.
+    std::vector<std::uint32_t> Hashes;
     int LongestLine = -1; // index of the line with the most characters
     TEOLStyle EOLStyle = esUnknown;
     TStreamCharSet Charset = csAnsi;

@@ -1,12 +1,19 @@
 // The two difference engines: records of small sequences against the rules
 // (positions, pairing of deletions and additions, counters), a property run
-// on random sequences, cancellation and the re-entrance guard; the line hash.
+// on random sequences, cancellation and the re-entrance guard; the line hash
+// and the reading of a text file into lines.
 #include "frmDiff/Diff.h"
+#include "frmDiff/uDiffText.h"
+#include "zmTestEnv.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <sstream>
+
+#include <zlib.h>
 
 namespace {
 using TValues = std::vector<std::uint32_t>;
@@ -323,6 +330,36 @@ TEST(LineHash, IsTheCrcOfTheLittleEndianCodeUnits)
     }
 }
 
+TEST(LineHash, FoldedLinesHashAsZlibHashesTheirFoldedText)
+{
+    // Lines of every length around the hash's steps and blocks, ASCII and
+    // not, with blanks and both letter cases: the hash of a folded line is
+    // zlib's CRC-32 of the folded text's UTF-16LE bytes.
+    const QString alphabet = QString::fromUtf8("aZ q\tm~0 \r\vXy_\x7f\x01 ");
+    const QString accented = QString::fromUtf8("\u00e9\u3000");
+    for (int length = 0; length < 300; ++length) {
+        QString ascii;
+        for (int i = 0; i < length; ++i)
+            ascii += alphabet.at((i * 7 + length) % alphabet.size());
+        for (const QString &line : {ascii, ascii + accented, accented + ascii}) {
+            for (const bool ignoreCase : {false, true}) {
+                for (const bool ignoreWhiteSpace : {false, true}) {
+                    QString folded = line;
+                    if (ignoreWhiteSpace)
+                        folded.removeIf([](QChar c) { return c.isSpace(); });
+                    if (ignoreCase)
+                        folded = folded.toUpper();
+                    const QByteArray bytes(reinterpret_cast<const char *>(folded.utf16()), folded.size() * 2);
+                    const auto expected = std::uint32_t(
+                        crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef *>(bytes.constData()), uInt(bytes.size())));
+                    ASSERT_EQ(HashLine(line, ignoreCase, ignoreWhiteSpace), expected)
+                        << length << " " << ignoreCase << ignoreWhiteSpace << " " << line.toStdString();
+                }
+            }
+        }
+    }
+}
+
 TEST(LineHash, IgnoresCaseAndWhiteSpaceOnRequest)
 {
     EXPECT_EQ(HashLine(QStringLiteral("A b"), true, true), HashLine(QStringLiteral("ab"), true, true));
@@ -370,3 +407,91 @@ TEST(LineHash, EachOptionDecidesWhichLinesHashAlike)
               Crc32OfWideChars(reinterpret_cast<const char16_t *>(longA.constData()), longA.size()));
 }
 } // namespace
+
+namespace {
+// The lines as the wide-text reader gives them from a stream.
+TDiffTextFile ReadThroughStream(const QByteArray &content)
+{
+    QBuffer device;
+    device.setData(content);
+    device.open(QIODevice::ReadOnly);
+    TWideBufferedStreamReader reader(&device, false, 16); // a small buffer: lines cross its fills
+    TDiffTextFile file;
+    QString line;
+    while (reader.GetWideLine(line) >= 0)
+        file.Lines.append(line);
+    file.EOLStyle = reader.EOLStyle();
+    file.Charset = reader.Charset();
+    return file;
+}
+} // namespace
+
+TEST(DiffTextFile, LoadsTheLinesTheStreamReaderReads)
+{
+    const QByteArray cut(TWideBufferedStreamReader::MaxAllowedLineLength - 1, 'x');
+    const QByteArray euro("\xE2\x82\xAC");
+    const struct
+    {
+        const char *Name;
+        QByteArray Content;
+        bool FinalLineBreak;
+    } cases[] = {
+        {"one line", "abc", false},
+        {"unix", "a\nb\n", true},
+        {"dos", "a\r\nb\r\n", true},
+        {"mac", "a\rb\r", true},
+        {"lf cr is one break", "a\n\rb", false},
+        {"mixed", "a\r\nb\nc\rd", false},
+        {"empty lines", "\n\na\n\n", true},
+        {"only a break", "\n", true},
+        {"break pair at the end", "a\r\n\r\n", true},
+        {"cut line", cut + "yz\nend", false},
+        {"line as long as the cut", cut + "\nend\n", true},
+        {"line one shorter", cut.left(cut.size() - 1) + "\r\n", true},
+        {"utf-8 with its mark", "\xEF\xBB\xBF" "caf\xC3\xA9\n\xEF\xBB\xBFmark again\n", true},
+        {"utf-8 character cut", "\xEF\xBB\xBF" + cut.left(cut.size() - 1) + euro + "tail", false},
+        {"utf-8 mark alone", "\xEF\xBB\xBF", false},
+        {"locale text, bad utf-8", "caf\xE9\n\xFF\xFE", false},
+        {"cut without a mark", cut.left(cut.size() - 2) + euro + "\n", true},
+        {"case and blanks", "  Int A;\t// x\r\n\x7f\x01 ASCII \xC3\x89t\xC3\xA9\n", true},
+    };
+    for (const auto &c : cases) {
+        const QString path = ZMTest::NewTempFolder() + QStringLiteral("text.txt");
+        ASSERT_TRUE(ZMTest::WriteFile(path, c.Content));
+        TDiffTextFile loaded;
+        QString error;
+        ASSERT_TRUE(LoadDiffTextFile(path, loaded, error)) << c.Name << error.toStdString();
+        const TDiffTextFile streamed = ReadThroughStream(c.Content);
+        EXPECT_EQ(loaded.Lines, streamed.Lines) << c.Name;
+        EXPECT_EQ(loaded.EOLStyle, streamed.EOLStyle) << c.Name;
+        EXPECT_EQ(loaded.Charset, streamed.Charset) << c.Name;
+        EXPECT_EQ(loaded.FinalLineBreak, c.FinalLineBreak) << c.Name;
+        EXPECT_EQ(loaded.Hashes, BuildHashList(loaded.Lines)) << c.Name;
+        qsizetype longest = -1;
+        int longestLine = -1;
+        for (int i = 0; i < loaded.Lines.size(); ++i)
+            if (loaded.Lines.at(i).size() > longest)
+                longest = loaded.Lines.at(i).size(), longestLine = i;
+        EXPECT_EQ(loaded.LongestLine, longestLine) << c.Name;
+    }
+}
+
+TEST(DiffTextFile, ReadsUtf16AndSaysWhyAFileCannotBeRead)
+{
+    const QString folder = ZMTest::NewTempFolder();
+    ASSERT_TRUE(ZMTest::WriteFile(folder + QStringLiteral("wide.txt"), QByteArray("\xFF\xFE" "a\0\n\0b\0", 8)));
+    TDiffTextFile file;
+    QString error;
+    ASSERT_TRUE(LoadDiffTextFile(folder + QStringLiteral("wide.txt"), file, error));
+    EXPECT_EQ(file.Lines, QStringList({QStringLiteral("a"), QStringLiteral("b")}));
+    EXPECT_EQ(file.Charset, csUnicode);
+    EXPECT_EQ(file.Hashes, BuildHashList(file.Lines));
+    ASSERT_TRUE(ZMTest::WriteFile(folder + QStringLiteral("empty.txt"), QByteArray()));
+    ASSERT_TRUE(LoadDiffTextFile(folder + QStringLiteral("empty.txt"), file, error));
+    EXPECT_TRUE(file.Lines.isEmpty());
+    EXPECT_TRUE(file.FinalLineBreak);
+    EXPECT_FALSE(LoadDiffTextFile(folder + QStringLiteral("missing.txt"), file, error));
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(LoadDiffTextFile(folder, file, error)); // a folder is no text
+    EXPECT_FALSE(error.isEmpty());
+}
