@@ -50,13 +50,9 @@ def strip_comments(text):
 def tokens(text):
     result = []
     for match in TOKEN.finditer(strip_comments(text)):
-        kind = match.lastgroup
-        if kind in ("raw", "string", "char"):
-            result.append('""')
-        elif kind == "delim":
-            result.append('""')
-        else:
-            result.append(match.group(0))
+        # Literals only matter as "something that is not a name".
+        literal = match.lastgroup in ("raw", "delim", "string", "char")
+        result.append('""' if literal else match.group(0))
     return result
 
 
@@ -145,16 +141,16 @@ class Scanner:
                 i, head = close, []
                 continue
             if tok == ";":
-                self.declaration(head, private, definition=False)
+                self.declaration(head, private)
                 i, head = i + 1, []
                 continue
             if tok == "=" and not self.operator_or_template(head):
-                self.declaration(head, private, definition=True)
+                self.declaration(head, private)
                 i, head = self.skip_statement(i, end), []
                 continue
             if tok == "{":
                 close = skip_balanced(toks, i)
-                kind = self.declaration(head, private, definition=True, body=(i + 1, close - 1))
+                kind = self.declaration(head, private, body=(i + 1, close - 1))
                 i = close
                 if kind in ("type", "variable"):
                     i = self.skip_statement(i, end)
@@ -189,7 +185,7 @@ class Scanner:
                 i += 1
         return i + 1
 
-    def declaration(self, head, private, definition, body=None):
+    def declaration(self, head, private, body=None):
         # A macro call at namespace scope without a semicolon (Q_DECLARE_METATYPE(T))
         # ends nothing: drop it from the head of what follows.
         while len(head) > 1 and re.fullmatch(r"[A-Z][A-Z0-9_]+", head[0]) and head[1] == "(":
