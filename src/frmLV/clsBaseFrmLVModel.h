@@ -145,6 +145,10 @@ public:
     // Why an item cannot be renamed, for the user.
     virtual QString RenameRefusalText(int index) = 0;
     virtual QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) = 0;
+    // The answers of a location without a menu of its own: the pane shows
+    // its own menu, with or without the entries that change items.
+    static constexpr int CtxtNonFSChangeable = 0xFFFF;
+    static constexpr int CtxtNonFSReadOnly = 0xFFFD;
     virtual int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) = 0;
     virtual void ShowProperties(bool forParentFolder) = 0;
     virtual bool CanCreateDir() = 0;

@@ -35,11 +35,6 @@ QString UpperExtension(const QString &name)
     return dot > 0 ? name.mid(dot).toUpper() : QString();
 }
 
-// The pane's own item menus (ContextMenuPopup answers them when the location
-// has no menu of its own).
-constexpr int CtxtNonFSChangeable = 0xFFFF;
-constexpr int CtxtNonFSReadOnly = 0xFFFD;
-
 void FreeUnlessSelfManaged(const QList<PFSItem> &items)
 {
     for (PFSItem item : items)

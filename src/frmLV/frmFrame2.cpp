@@ -60,12 +60,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int DynamicSizeUnit = 5;
-
-} // namespace
-
 TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
 {
     BuildWidgets();
@@ -1336,7 +1330,7 @@ void TFrame2::SetAppHintToSelectionState()
         return;
     const TSelectionStats s = FControler->ReturnSelectionStats();
     const QLocale locale;
-    const QString selectedSize = FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders);
+    const QString selectedSize = FormatFileSize(ZMSizeFormatDynamic, s.SizeFiles + s.SizeFolders);
     const QString text = ZMText("ZMListStatsSelectionOf")
                              .arg(ZMCountText("ZMCountItems", s.NbShellItems), QString::number(s.NbFiles),
                                   QString::number(s.NbFolders), QString::number(s.NbVirtuals), selectedSize,
@@ -1352,7 +1346,7 @@ void TFrame2::SetAppHintToSelectionState()
     if (FControler->IsListingInProgress()) {
         forms << ZMText("ZMListStatsReading").arg(count);
     } else {
-        const QString size = FormatFileSize(DynamicSizeUnit, FControler->TotFileSize());
+        const QString size = FormatFileSize(ZMSizeFormatDynamic, FControler->TotFileSize());
         forms << ZMText("ZMListStatsOf").arg(ZMCountText("ZMCountItems", count),
                                              ZMCountText("ZMCountFolders", FControler->NbrOfFolders()),
                                              ZMCountText("ZMCountFiles", FControler->NbrOfFiles()), size)
@@ -1420,7 +1414,7 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
     FInfoTip->Header = s.NbShellItems > 0 ? ZMText("ZMListStatsSelectionOf")
                                                 .arg(ZMCountText("ZMCountItems", s.NbShellItems), QString::number(s.NbFiles),
                                                      QString::number(s.NbFolders), QString::number(s.NbVirtuals),
-                                                     FormatFileSize(DynamicSizeUnit, s.SizeFiles + s.SizeFolders),
+                                                     FormatFileSize(ZMSizeFormatDynamic, s.SizeFiles + s.SizeFolders),
                                                      QLocale().toString(s.SizeFiles + s.SizeFolders))
                                           : QString();
     FInfoTip->UpdateBitmap(thumb);

@@ -32,9 +32,7 @@
 
 namespace {
 
-// Result codes of models that show no shell menu: items may be changed, or not.
-constexpr int CtxtNonFSChangeable = 0xFFFF;
-constexpr int CtxtNonFSReadOnly = 0xFFFD;
+// The lowest answer of a model that shows no shell menu (TBaseFrmLVModel::CtxtNonFS*).
 constexpr int CtxtNonFSFirst = 0xFFFC;
 
 } // namespace
@@ -258,7 +256,7 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
     const int answer = FControler->ContextMenuPopUp(at, forParentFolder, this);
     if (answer < CtxtNonFSFirst)
         return; // a shell menu: its choice arrives through ShellCtxtMenuReturned
-    const bool changeable = answer == CtxtNonFSChangeable;
+    const bool changeable = answer == TBaseFrmLVModel::CtxtNonFSChangeable;
     for (const char *name : {"NonFSRename", "NonFSDelete", "NonFSCutToClipBoard"})
         MenuEntry(FPopupCtxtNonFS, QString::fromLatin1(name))->setEnabled(changeable);
     FPopupCtxtNonFS->popup(at);

@@ -15,8 +15,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-constexpr int DynamicSizeUnit = 5; // the size format that picks its unit
-
 QColor DiskGaugeColor(int percent)
 {
     const int p = qBound(0, percent, 100);
@@ -175,8 +173,8 @@ void TPaneStatusBars::ApplyDiskSpace(const std::optional<ZMPosix::TZMVolumeSpace
         return;
     }
     const QLocale locale;
-    const QString free = FormatFileSize(DynamicSizeUnit, space->AvailableToUser);
-    const QString total = FormatFileSize(DynamicSizeUnit, space->Total);
+    const QString free = FormatFileSize(ZMSizeFormatDynamic, space->AvailableToUser);
+    const QString total = FormatFileSize(ZMSizeFormatDynamic, space->Total);
     const QString text = ZMText("ZMDiskFreeSpaceByteUnit")
                              .arg(free, locale.toString(space->AvailableToUser), total, locale.toString(space->Total));
     FLbl1->SetForms({text, ZMText("ZMDiskFreeSpaceShort").arg(free, total), ZMText("ZMDiskFreeShort").arg(free)});

@@ -32,7 +32,6 @@ namespace {
 constexpr int ButtonHeight = 30;
 constexpr int LabelHeight = ButtonHeight * 2 / 3;
 constexpr int GaugeWidth = 8;
-constexpr int DynamicSizeUnit = 5;
 
 QString Bullet(const QString &line) { return QStringLiteral("• ") + line; }
 
@@ -105,8 +104,8 @@ QString DriveButtonHint(const TBtnProperties &props, bool asked)
             lines << Bullet(ZMText("ZMDiskNotReady"));
         else
             lines << Bullet(ZMText("ZMDiskFreeSpaceDynUnit")
-                                .arg(FormatFileSize(DynamicSizeUnit, props.ggFreeDiskSpace),
-                                     FormatFileSize(DynamicSizeUnit, props.ggTotalDiskSpace)));
+                                .arg(FormatFileSize(ZMSizeFormatDynamic, props.ggFreeDiskSpace),
+                                     FormatFileSize(ZMSizeFormatDynamic, props.ggTotalDiskSpace)));
     }
     if (!props.DriveLetterUC.isNull())
         lines << KeyLine(QString(props.DriveLetterUC));

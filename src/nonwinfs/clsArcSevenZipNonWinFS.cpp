@@ -21,8 +21,6 @@ namespace {
 
 constexpr qint64 MaxLinkTarget = 4096;
 
-QString WithArg(const char *key, const QString &arg) { return ZMText(key).replace(QLatin1String("%s"), arg); }
-
 // The text of an entry's result as the library reports it.
 QString OperationResultText(int result)
 {
@@ -70,7 +68,7 @@ public:
             if (FDestination.MakeFolders(relative, &error))
                 FFolderTimes.append({relative, TArcBaseNonWinFS::UnixNsOfFileTime(item->Extra().FileTime)});
             else if (!FTargets.RefusedForLink(item->FullPath(), error))
-                FTargets.Fail(WithArg("ZMOpsTrdErrCreateDir", dst + relative), error);
+                FTargets.Fail(ZMTextWithName("ZMOpsTrdErrCreateDir", dst + relative), error);
             return TSinkAnswer::Skip;
         }
         if (entry.IsDevice) {
@@ -508,7 +506,7 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
     TZMBeneathFolder destination;
     int error = 0;
     if (!destination.Open(FDstExtractDirectory, &error)) {
-        FLastErrorMsg = WithArg("ZMOpsTrdErrCreateDir", FDstExtractDirectory);
+        FLastErrorMsg = ZMTextWithName("ZMOpsTrdErrCreateDir", FDstExtractDirectory);
         throw EZMNonWinFSError(FLastErrorMsg);
     }
     // Items by the reader's index; only the chosen files and folders.

@@ -8,8 +8,6 @@
 
 namespace {
 
-QString WithArg(const char *key, const QString &arg) { return ZMText(key).replace(QLatin1String("%s"), arg); }
-
 constexpr TBtnTypes ButtonsNoDiskSpace =
     Btn(btOK) | Btn(btCancel) | Btn(btRetry) | Btn(btIgnore) | Btn(btIgnoreAll);
 
@@ -80,13 +78,13 @@ int TTrdNonFS::DisplayMessage(TMsgReason reason, const QString &fileName, const 
     switch (reason) {
     case msgExistingDestination:
         question.Type = dtConfirmation;
-        question.Text = WithArg("ZMOpsTrdErrCreateCollision", fileName);
+        question.Text = ZMTextWithName("ZMOpsTrdErrCreateCollision", fileName);
         question.Buttons = ZMButtons::YesNoCancelAllRename;
         question.FileToRenameIfNeeded = fileName;
         break;
     case msgNoDiskSpace:
         question.Type = dtError;
-        question.Text = WithArg("ZMOpsTrdErrFileDiskFullHint", fileName);
+        question.Text = ZMTextWithName("ZMOpsTrdErrFileDiskFullHint", fileName);
         question.Buttons = ButtonsNoDiskSpace;
         question.FileToRenameIfNeeded = fileName;
         break;
@@ -124,7 +122,7 @@ bool TTrdNonFS::AskPassword(QString &password)
     question.Type = dtPassword;
     question.Buttons = Btn(btOK) | Btn(btCancel);
     const QString archive = FHandler ? FHandler->CurrentFileDealingWith : aContainerPath;
-    question.Text = WithArg("ZMArcPasswordPrompt", archive);
+    question.Text = ZMTextWithName("ZMArcPasswordPrompt", archive);
     question.FileToRenameIfNeeded = archive;
     const TZMAnswer answer = FJob->Ask(question);
     if (answer.Code != dmmrOK || answer.RenamedPath.isEmpty()) {

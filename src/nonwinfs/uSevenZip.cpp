@@ -13,8 +13,6 @@ using namespace Z7;
 
 namespace {
 
-QString WithArg(const char *key, const QString &arg) { return ZMText(key).replace(QLatin1String("%s"), arg); }
-
 QString FromBstr(BSTR text)
 {
     return text ? QString::fromWCharArray(text) : QString();
@@ -250,12 +248,12 @@ private:
 T7zPlugin::T7zPlugin(const QString &path)
 {
     if (!FLibrary.Load(path))
-        throw E7zLibraryError(WithArg("ZMArcErrLoadLibrary", path));
+        throw E7zLibraryError(ZMTextWithName("ZMArcErrLoadLibrary", path));
     FCreateObject = reinterpret_cast<CreateObjectFunc>(FLibrary.Symbol("CreateObject"));
     if (!FCreateObject)
-        throw E7zLibraryError(WithArg("ZMArcErrNot7zLibrary", path));
+        throw E7zLibraryError(ZMTextWithName("ZMArcErrNot7zLibrary", path));
     if (!FLibrary.Symbol("GetHandlerProperty"))
-        throw E7zLibraryError(WithArg("ZMArcErrNotFormatLibrary", path));
+        throw E7zLibraryError(ZMTextWithName("ZMArcErrNotFormatLibrary", path));
     FSysAllocString = reinterpret_cast<SysAllocStringFunc>(FLibrary.Symbol("SysAllocString"));
     FSysFreeString = reinterpret_cast<SysFreeStringFunc>(FLibrary.Symbol("SysFreeString"));
     FVariantClear = reinterpret_cast<VariantClearFunc>(FLibrary.Symbol("VariantClear"));
@@ -265,7 +263,7 @@ T7zPlugin::T7zPlugin(const QString &path)
     PROPVARIANT kind;
     if (!moduleProp || moduleProp(0, &kind) != S_OK || kind.vt != VT_UI4 || kind.ulVal != 0 || !FSysAllocString
         || !FSysFreeString || !FVariantClear)
-        throw E7zLibraryError(WithArg("ZMArcErrNot7zLibrary", path));
+        throw E7zLibraryError(ZMTextWithName("ZMArcErrNot7zLibrary", path));
 }
 
 HRESULT T7zPlugin::CreateObject(const GUID &classId, const GUID &interfaceId, void **object) const

@@ -255,7 +255,7 @@ private:
     quint64 FTotal = 0;
 };
 
-QString NameOf(const QString &path) { return path.section(u'/', -1); }
+QString LastPartOf(const QString &path) { return path.section(u'/', -1); }
 
 // An item of a file-system entry (never followed when a link).
 bool ItemOfEntry(const QString &fileName, const QString &packedPath, T7zBatchItem &item)
@@ -274,7 +274,7 @@ bool ItemOfEntry(const QString &fileName, const QString &packedPath, T7zBatchIte
         item.Attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if (!(st.st_mode & S_IWUSR))
         item.Attributes |= FILE_ATTRIBUTE_READONLY;
-    if (NameOf(fileName).startsWith(u'.'))
+    if (LastPartOf(fileName).startsWith(u'.'))
         item.Attributes |= FILE_ATTRIBUTE_HIDDEN;
     item.LastWriteTime = UnixTimeToFileTime(st.st_mtim.tv_sec, quint32(st.st_mtim.tv_nsec));
     item.CreationTime = item.LastWriteTime;

@@ -29,13 +29,6 @@ QString FolderOf(const QString &path)
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
-int Fail(int *error, int code)
-{
-    if (error)
-        *error = code;
-    return false;
-}
-
 } // namespace
 
 TZMAtomicFile::~TZMAtomicFile() { Abandon(); }
@@ -47,17 +40,17 @@ bool TZMAtomicFile::Open(const QString &target, int *error)
     FFolder = FolderOf(target);
     const QByteArray folder = ZMPathToBytes(FFolder);
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, target))
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     FFd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     FUnnamed = FFd >= 0;
     if (FFd < 0) {
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            return Fail(error, errno);
+            return ZMFs::FailWith(error, errno);
         // A file system without unnamed files: a named one, removed on failure.
         QByteArray pattern = folder + "/ZMXXXXXX";
         FFd = ::mkostemp(pattern.data(), O_CLOEXEC);
         if (FFd < 0)
-            return Fail(error, errno);
+            return ZMFs::FailWith(error, errno);
         FTempName = ZMPathFromBytes(pattern);
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -76,9 +69,9 @@ bool TZMAtomicFile::Open(const QString &target, int *error)
 bool TZMAtomicFile::Commit(int *error)
 {
     if (FFd < 0)
-        return Fail(error, EBADF);
+        return ZMFs::FailWith(error, EBADF);
     if (::fsync(FFd) != 0)
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     if (FUnnamed) {
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(FFd);
         for (int attempt = 0;; ++attempt) {
@@ -89,14 +82,14 @@ bool TZMAtomicFile::Commit(int *error)
                 break;
             }
             if (errno != EEXIST || attempt > 100)
-                return Fail(error, errno);
+                return ZMFs::FailWith(error, errno);
         }
     }
     if (!ZMFs::Rename(FTempName, FTarget, false)) {
         const int code = errno;
         ZMFs::RemoveQuietly(FTempName);
         FTempName.clear();
-        return Fail(error, code);
+        return ZMFs::FailWith(error, code);
     }
     FTempName.clear();
     ::close(FFd);

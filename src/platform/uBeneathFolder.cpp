@@ -17,13 +17,6 @@
 
 namespace {
 
-bool Fail(int *error, int code)
-{
-    if (error)
-        *error = code;
-    return false;
-}
-
 // Closes a descriptor when it goes out of scope.
 struct TDirFd
 {
@@ -107,7 +100,7 @@ bool TZMBeneathFolder::Open(const QString &folder, int *error)
     CloseAll();
     FFolder = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     FRoot = open(ZMPathToBytes(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    return FRoot >= 0 || Fail(error, errno);
+    return FRoot >= 0 || ZMFs::FailWith(error, errno);
 }
 
 bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
@@ -123,7 +116,7 @@ bool TZMBeneathFolder::IsSafeRelativePath(const QString &relative)
 int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool create, int *error) const
 {
     if (FRoot < 0 || !IsSafeRelativePath(relative)) {
-        Fail(error, EINVAL);
+        ZMFs::FailWith(error, EINVAL);
         return -1;
     }
     QByteArrayList parts = Components(relative);
@@ -142,17 +135,17 @@ int TZMBeneathFolder::ParentFd(const QString &relative, QByteArray &name, bool c
         walked += ZMPathFromBytes(part) + QLatin1Char('/');
         if (create) {
             if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, walked)) {
-                Fail(error, errno);
+                ZMFs::FailWith(error, errno);
                 return -1;
             }
             if (mkdirat(current.Fd, part.constData(), 0777) != 0 && errno != EEXIST) {
-                Fail(error, errno);
+                ZMFs::FailWith(error, errno);
                 return -1;
             }
         }
         fd = OpenFolderStep(current.Fd, part);
         if (fd < 0) {
-            Fail(error, errno);
+            ZMFs::FailWith(error, errno);
             return -1;
         }
     }
@@ -184,25 +177,25 @@ bool TZMBeneathFolder::MakeFolders(const QString &relative, int *error)
     if (parent < 0)
         return false;
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::MakeDir, FFolder + relative))
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     if (mkdirat(parent, name.constData(), 0777) == 0)
         return true;
     if (errno != EEXIST)
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     // Something is there: it must be a real folder, not a link to one.
     TDirFd folder(OpenFolderStep(parent, name));
-    return folder.Fd >= 0 || Fail(error, errno);
+    return folder.Fd >= 0 || ZMFs::FailWith(error, errno);
 }
 
 int TZMBeneathFolder::CreateExclusive(int parent, const QByteArray &name, const QString &relative, int *error)
 {
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative)) {
-        Fail(error, errno);
+        ZMFs::FailWith(error, errno);
         return -1;
     }
     const int fd = openat(parent, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        Fail(error, errno);
+        ZMFs::FailWith(error, errno);
     return fd;
 }
 
@@ -233,13 +226,13 @@ int TZMBeneathFolder::OpenRegularFile(const QString &relative, qint64 *size, int
         return -1;
     const int fd = openat(parent, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        Fail(error, errno);
+        ZMFs::FailWith(error, errno);
         return -1;
     }
     struct stat st{};
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        Fail(error, EINVAL);
+        ZMFs::FailWith(error, EINVAL);
         return -1;
     }
     if (size)
@@ -252,15 +245,15 @@ bool TZMBeneathFolder::Commit(const QString &tempRelative, const QString &relati
     // The temporary was made beside the target: one folder for both.
     const QString folder = FolderPart(relative);
     if (FolderPart(tempRelative) != folder)
-        return Fail(error, EINVAL);
+        return ZMFs::FailWith(error, EINVAL);
     QByteArray name;
     const int parent = ParentFd(relative, name, false, error);
     if (parent < 0)
         return false;
     const QByteArray tempName = ZMPathToBytes(tempRelative.mid(folder.size()));
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::Rename, FFolder + relative))
-        return Fail(error, errno);
-    return renameat(parent, tempName.constData(), parent, name.constData()) == 0 || Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
+    return renameat(parent, tempName.constData(), parent, name.constData()) == 0 || ZMFs::FailWith(error, errno);
 }
 
 void TZMBeneathFolder::Discard(const QString &tempRelative)
@@ -280,18 +273,18 @@ bool TZMBeneathFolder::CreateBeside(const QString &relative, int *error,
         return false;
     const QByteArray temp = ZMPathToBytes(TemporarySiblingName(ZMPathFromBytes(name)));
     if (!makeAt(parent, temp))
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     if (renameat(parent, temp.constData(), parent, name.constData()) == 0)
         return true;
     const int code = errno;
     unlinkat(parent, temp.constData(), 0);
-    return Fail(error, code);
+    return ZMFs::FailWith(error, code);
 }
 
 bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relative, int *error)
 {
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::SymLink, FFolder + relative))
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     return CreateBeside(relative, error, [&target](int parent, const QByteArray &temp) {
         return symlinkat(target.constData(), parent, temp.constData()) == 0;
     });
@@ -300,7 +293,7 @@ bool TZMBeneathFolder::MakeLink(const QByteArray &target, const QString &relativ
 bool TZMBeneathFolder::MakeFifo(const QString &relative, mode_t mode, int *error)
 {
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::Open, FFolder + relative))
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     return CreateBeside(relative, error, [mode](int parent, const QByteArray &temp) {
         return mkfifoat(parent, temp.constData(), mode & 0777) == 0;
     });
@@ -315,7 +308,7 @@ int TZMBeneathFolder::OpenNodePath(const QString &relative, mode_t &type, int *e
     const int fd = openat(parent, name.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     struct stat st{};
     if (fd < 0 || fstat(fd, &st) != 0) {
-        Fail(error, errno);
+        ZMFs::FailWith(error, errno);
         if (fd >= 0)
             close(fd);
         return -1;
@@ -365,30 +358,30 @@ void LastWriteTimes(qint64 mtimeUnixNs, timespec (&times)[2])
 bool TZMBeneathFolder::SetModeAndTime(int fd, mode_t mode, qint64 mtimeUnixNs, int *error)
 {
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::SetMeta))
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     if (fchmod(fd, mode & 0777) != 0)
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     timespec times[2];
     LastWriteTimes(mtimeUnixNs, times);
-    return futimens(fd, times) == 0 || Fail(error, errno);
+    return futimens(fd, times) == 0 || ZMFs::FailWith(error, errno);
 }
 
 bool TZMBeneathFolder::SetFolderTime(const QString &relative, qint64 mtimeUnixNs, int *error)
 {
     if (ZMFs::InjectedFailure(ZMFs::TFsOp::SetMeta))
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     QByteArray name;
     const int parent = ParentFd(relative, name, false, error);
     if (parent < 0)
         return false;
     struct stat st;
     if (fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     if (!S_ISDIR(st.st_mode))
-        return Fail(error, ENOTDIR);
+        return ZMFs::FailWith(error, ENOTDIR);
     timespec times[2];
     LastWriteTimes(mtimeUnixNs, times);
-    return utimensat(parent, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 || Fail(error, errno);
+    return utimensat(parent, name.constData(), times, AT_SYMLINK_NOFOLLOW) == 0 || ZMFs::FailWith(error, errno);
 }
 
-bool TZMBeneathFolder::CloseFile(int fd, int *error) { return ZMFs::Close(fd) || Fail(error, errno); }
+bool TZMBeneathFolder::CloseFile(int fd, int *error) { return ZMFs::Close(fd) || ZMFs::FailWith(error, errno); }

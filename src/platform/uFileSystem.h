@@ -208,4 +208,13 @@ struct TPathAt
 // False with errno set when a folder on the way is missing or is a link.
 bool ResolveAt(const QString &path, TPathAt &at);
 
+// For the callers that report an error number through an optional pointer:
+// stores code there when asked for it and answers false.
+inline bool FailWith(int *error, int code)
+{
+    if (error)
+        *error = code;
+    return false;
+}
+
 } // namespace ZMFs

@@ -197,13 +197,6 @@ bool CreateFileExclusive(const QString &path)
 
 namespace {
 
-bool Fail(int *error)
-{
-    if (error)
-        *error = errno;
-    return false;
-}
-
 int OpenFlags(QIODevice::OpenMode mode)
 {
     int flags = O_CLOEXEC;
@@ -264,28 +257,28 @@ bool CopyEntryNoFollow(const QString &source, const QString &target, int *error)
     const QByteArray from = Native(source), to = Native(target);
     struct stat st {};
     if (::lstat(from.constData(), &st) != 0)
-        return Fail(error);
+        return ZMFs::FailWith(error, errno);
     if (S_ISLNK(st.st_mode)) {
         QByteArray link(st.st_size > 0 ? st.st_size + 1 : 4096, '\0');
         const ssize_t n = ::readlink(from.constData(), link.data(), size_t(link.size()));
         if (n < 0)
-            return Fail(error);
+            return ZMFs::FailWith(error, errno);
         link.truncate(n);
-        return ::symlink(link.constData(), to.constData()) == 0 || Fail(error);
+        return ::symlink(link.constData(), to.constData()) == 0 || ZMFs::FailWith(error, errno);
     }
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL; // devices, sockets and pipes are not copied
-        return Fail(error);
+        return ZMFs::FailWith(error, errno);
     }
     const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (in < 0)
-        return Fail(error);
+        return ZMFs::FailWith(error, errno);
     const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, st.st_mode & 07777);
     if (out < 0) {
         const int saved = errno;
         ::close(in);
         errno = saved;
-        return Fail(error);
+        return ZMFs::FailWith(error, errno);
     }
     bool ok = CopyContent(in, out, st.st_size);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
@@ -296,7 +289,7 @@ bool CopyEntryNoFollow(const QString &source, const QString &target, int *error)
     if (!ok) {
         errno = saved ? saved : EIO;
         ::unlink(to.constData());
-        return Fail(error);
+        return ZMFs::FailWith(error, errno);
     }
     return true;
 }
@@ -333,7 +326,7 @@ bool CanExecute(const QString &path) { return !path.isEmpty() && ::access(Native
 
 bool MakeSymLink(const QString &target, const QString &link, int *error)
 {
-    return ::symlink(Native(target).constData(), Native(link).constData()) == 0 || Fail(error);
+    return ::symlink(Native(target).constData(), Native(link).constData()) == 0 || ZMFs::FailWith(error, errno);
 }
 
 QString SymLinkTarget(const QString &link)
@@ -364,7 +357,7 @@ QString CanonicalPath(const QString &path)
 
 bool MakeFolder(const QString &path, int *error)
 {
-    return ::mkdir(Native(StripTrailingSlash(path)).constData(), 0777) == 0 || Fail(error);
+    return ::mkdir(Native(StripTrailingSlash(path)).constData(), 0777) == 0 || ZMFs::FailWith(error, errno);
 }
 
 bool MakePath(const QString &path)
@@ -383,11 +376,11 @@ bool OpenFile(QFile &file, const QString &path, QIODevice::OpenMode mode, int *e
 {
     const int fd = ::open(Native(path).constData(), OpenFlags(mode), 0666);
     if (fd < 0)
-        return Fail(error);
+        return ZMFs::FailWith(error, errno);
     if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         errno = EIO;
-        return Fail(error);
+        return ZMFs::FailWith(error, errno);
     }
     return true;
 }
@@ -396,7 +389,7 @@ bool RenameEntry(const QString &from, const QString &to, bool noReplace, int *er
 {
     const int rc = ::renameat2(AT_FDCWD, Native(from).constData(), AT_FDCWD, Native(to).constData(),
                                noReplace ? RENAME_NOREPLACE : 0);
-    return rc == 0 || Fail(error);
+    return rc == 0 || ZMFs::FailWith(error, errno);
 }
 
 int LastError() { return errno; }

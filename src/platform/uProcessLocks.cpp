@@ -61,7 +61,7 @@ bool MapsHold(int pid, dev_t dev, ino_t ino)
 
 // A unit of the system's service manager is a service; a process with a
 // controlling terminal is a console program.
-int KindOf(int pid)
+int ApplicationTypeOf(int pid)
 {
     for (const QByteArray &line : ProcFile(pid, "cgroup").split('\n'))
         if (line.contains("/system.slice/") && line.trimmed().endsWith(".service"))
@@ -85,7 +85,7 @@ TZMProcessHolding Describe(int pid)
     const ssize_t n = readlink(exeLink.constData(), exe, sizeof exe - 1);
     if (n > 0)
         p.ProcessPath = ZMPathFromBytes(QByteArray(exe, int(n)));
-    p.ApplicationType = KindOf(pid);
+    p.ApplicationType = ApplicationTypeOf(pid);
     for (const QByteArray &line : ProcFile(pid, "status").split('\n')) {
         if (!line.startsWith("Uid:"))
             continue;

@@ -20,19 +20,10 @@ namespace {
 
 const QByteArray KInfoSuffix = ".trashinfo";
 
-QByteArray Native(const QString &path) { return ZMPathToBytes(path); }
-
-bool Fail(int *error, int code)
-{
-    if (error)
-        *error = code;
-    return false;
-}
-
 bool IsRealDir(const QString &path, struct stat *out = nullptr)
 {
     struct stat st{};
-    const bool ok = lstat(Native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const bool ok = lstat(ZMPathToBytes(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
     if (out)
         *out = st;
     return ok;
@@ -42,7 +33,7 @@ bool MakePrivateDir(const QString &path)
 {
     if (IsRealDir(path))
         return true;
-    return mkdir(Native(path).constData(), 0700) == 0 || (errno == EEXIST && IsRealDir(path));
+    return mkdir(ZMPathToBytes(path).constData(), 0700) == 0 || (errno == EEXIST && IsRealDir(path));
 }
 
 // The data folder of a new user may not exist yet: its missing parts are made
@@ -114,9 +105,9 @@ int ClaimName(const QString &trashDir, const QByteArray &baseName, QByteArray &c
     for (int n = 1; n < 100000; ++n) {
         chosen = n == 1 ? baseName : stem + '.' + QByteArray::number(n) + ext;
         struct stat st{};
-        if (lstat((Native(trashDir) + "files/" + chosen).constData(), &st) == 0)
+        if (lstat((ZMPathToBytes(trashDir) + "files/" + chosen).constData(), &st) == 0)
             continue;
-        const QByteArray info = Native(trashDir) + "info/" + chosen + KInfoSuffix;
+        const QByteArray info = ZMPathToBytes(trashDir) + "info/" + chosen + KInfoSuffix;
         const int fd = open(info.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd >= 0)
             return fd;
@@ -167,7 +158,7 @@ QByteArray ReadHead(const QByteArray &path, qsizetype limit)
 QList<QByteArray> NamesIn(const QString &folder)
 {
     QList<QByteArray> names;
-    DIR *dir = opendir(Native(folder).constData());
+    DIR *dir = opendir(ZMPathToBytes(folder).constData());
     if (!dir)
         return names;
     while (const dirent *e = readdir(dir)) {
@@ -239,7 +230,7 @@ bool ReadTrashInfo(const QString &trashDir, const QByteArray &name, TTrashItem &
 {
     if (name.isEmpty() || name.contains('/') || name == "." || name == "..")
         return false;
-    const QList<QByteArray> lines = ReadHead(Native(trashDir) + "info/" + name + KInfoSuffix, 64 * 1024).split('\n');
+    const QList<QByteArray> lines = ReadHead(ZMPathToBytes(trashDir) + "info/" + name + KInfoSuffix, 64 * 1024).split('\n');
     if (lines.isEmpty() || lines.first().trimmed() != "[Trash Info]")
         return false;
     QByteArray path, date;
@@ -274,7 +265,7 @@ QList<TTrashItem> ListTrash(const QString &trashDir)
         TTrashItem item;
         struct stat st{};
         if (ReadTrashInfo(trashDir, name, item)
-            && lstat(Native(item.FilesPath()).constData(), &st) == 0)
+            && lstat(ZMPathToBytes(item.FilesPath()).constData(), &st) == 0)
             items.append(item);
     }
     return items;
@@ -313,52 +304,52 @@ bool MoveToTrash(const QString &path, TTrashItem *item, int *error)
     const QString clean = QDir::cleanPath(path);
     // What the Trash holds is deleted or restored, never trashed a second time.
     if (!clean.startsWith('/') || clean == "/" || IsInsideTrash(clean))
-        return Fail(error, EINVAL);
+        return ZMFs::FailWith(error, EINVAL);
     // Inside an operation the item is reached below the folders it holds,
     // never through a folder swapped for a link.
     ZMFs::TPathAt source;
     struct stat st{};
     if (!ZMFs::ResolveAt(clean, source) || fstatat(source.Dir, source.Name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
 
     QString trashDir;
     QString infoPath = clean;
     struct stat home{};
     if (MakePrivatePath(XdgDataHome()) && PrepareTrashDir(HomeTrashDir())
-        && stat(Native(HomeTrashDir()).constData(), &home) == 0 && home.st_dev == st.st_dev) {
+        && stat(ZMPathToBytes(HomeTrashDir()).constData(), &home) == 0 && home.st_dev == st.st_dev) {
         trashDir = HomeTrashDir();
     } else {
         const QString parent = QFileInfo(clean).absolutePath();
         const QString real = ZMPosix::CanonicalPath(parent);
         const auto mount = MountOfPath(CurrentMounts(), real.isEmpty() ? parent : real);
         if (!mount)
-            return Fail(error, EXDEV);
+            return ZMFs::FailWith(error, EXDEV);
         trashDir = VolumeTrashFor(mount->MountPoint);
         const QString inVolume = (real.isEmpty() ? parent : real) + "/" + QFileInfo(clean).fileName();
         infoPath = QDir::cleanPath(inVolume).mid(mount->MountPoint.size());
     }
     if (trashDir.isEmpty())
-        return Fail(error, EACCES);
+        return ZMFs::FailWith(error, EACCES);
 
     QByteArray chosen;
     const int fd = ClaimName(trashDir, ZMPathToBytes(QFileInfo(clean).fileName()), chosen);
     if (fd < 0)
-        return Fail(error, errno);
+        return ZMFs::FailWith(error, errno);
     const QByteArray info = "[Trash Info]\nPath=" + ZMPathToBytes(infoPath).toPercentEncoding("/")
                             + "\nDeletionDate="
                             + QDateTime::currentDateTime().toString(Qt::ISODate).left(19).toLatin1() + "\n";
     const bool written = WriteAll(fd, info);
     close(fd);
-    const QByteArray infoFile = Native(trashDir) + "info/" + chosen + KInfoSuffix;
-    const QByteArray target = Native(trashDir) + "files/" + chosen;
+    const QByteArray infoFile = ZMPathToBytes(trashDir) + "info/" + chosen + KInfoSuffix;
+    const QByteArray target = ZMPathToBytes(trashDir) + "files/" + chosen;
     if (!written
         || renameat2(source.Dir, source.Name.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
         const int code = written ? errno : EIO;
         unlink(infoFile.constData());
-        return Fail(error, code);
+        return ZMFs::FailWith(error, code);
     }
     if (item && !ReadTrashInfo(trashDir, chosen, *item))
-        return Fail(error, EIO);
+        return ZMFs::FailWith(error, EIO);
     return true;
 }
 
@@ -394,9 +385,9 @@ bool TrashItemOfPath(const QString &path, TTrashItem &item)
 bool ForgetTrashItem(const TTrashItem &item)
 {
     struct stat st{};
-    if (lstat(Native(item.FilesPath()).constData(), &st) == 0 || errno != ENOENT)
+    if (lstat(ZMPathToBytes(item.FilesPath()).constData(), &st) == 0 || errno != ENOENT)
         return false;
-    return unlink(Native(item.InfoPath()).constData()) == 0 || errno == ENOENT;
+    return unlink(ZMPathToBytes(item.InfoPath()).constData()) == 0 || errno == ENOENT;
 }
 
 QStringList TrashEntryPaths()
@@ -414,7 +405,7 @@ QStringList OrphanedTrashInfos()
     for (const QString &dir : ExistingTrashDirs()) {
         for (const QByteArray &name : InfoItemNames(dir)) {
             struct stat st{};
-            if (lstat((Native(dir) + "files/" + name).constData(), &st) != 0 && errno == ENOENT)
+            if (lstat((ZMPathToBytes(dir) + "files/" + name).constData(), &st) != 0 && errno == ENOENT)
                 infos << dir + "info/" + ZMPathFromBytes(name + KInfoSuffix);
         }
     }
@@ -425,12 +416,12 @@ bool RestoreFromTrash(const TTrashItem &given, int *error)
 {
     TTrashItem item;
     if (!ReadTrashInfo(given.TrashDir, given.Name, item))
-        return Fail(error, ENOENT);
+        return ZMFs::FailWith(error, ENOENT);
     const QString parent = QFileInfo(item.OriginalPath).absolutePath();
     if (!ZMPosix::MakePath(parent))
-        return Fail(error, EACCES);
-    if (!RenameNoReplace(Native(item.FilesPath()), Native(item.OriginalPath)))
-        return Fail(error, errno);
-    unlink(Native(item.InfoPath()).constData());
+        return ZMFs::FailWith(error, EACCES);
+    if (!RenameNoReplace(ZMPathToBytes(item.FilesPath()), ZMPathToBytes(item.OriginalPath)))
+        return ZMFs::FailWith(error, errno);
+    unlink(ZMPathToBytes(item.InfoPath()).constData());
     return true;
 }

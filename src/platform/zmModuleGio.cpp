@@ -34,7 +34,7 @@ GFile *NewFile(const QString &location)
     return g_file_new_for_path(ZMPathToBytes(location).constData());
 }
 
-QString Describe(GFile *file)
+QString ParseNameOf(GFile *file)
 {
     char *name = g_file_get_parse_name(file);
     const QString text = QString::fromUtf8(name);
@@ -43,10 +43,10 @@ QString Describe(GFile *file)
 }
 
 // Takes the error: false with its message.
-bool Fail(GError *gerror, GFile *file, QString *error)
+bool FailWithGError(GError *gerror, GFile *file, QString *error)
 {
     if (error)
-        *error = QStringLiteral("%1: %2").arg(Describe(file), QString::fromUtf8(gerror ? gerror->message : "?"));
+        *error = QStringLiteral("%1: %2").arg(ParseNameOf(file), QString::fromUtf8(gerror ? gerror->message : "?"));
     if (gerror)
         g_error_free(gerror);
     return false;
@@ -57,7 +57,7 @@ bool Cancelled(const TKeepGoing &keepGoing, GFile *file, QString *error)
     if (!keepGoing || keepGoing())
         return false;
     if (error)
-        *error = QStringLiteral("%1: %2").arg(Describe(file), QStringLiteral("cancelled"));
+        *error = QStringLiteral("%1: %2").arg(ParseNameOf(file), QStringLiteral("cancelled"));
     return true;
 }
 
@@ -73,12 +73,12 @@ bool ForEachChild(GFile *folder, QString *error, const std::function<bool(GFile 
     TObj it(g_file_enumerate_children(folder, G_FILE_ATTRIBUTE_STANDARD_NAME,
                                       G_FILE_QUERY_INFO_NOFOLLOW_SYMLINKS, nullptr, &gerror));
     if (!it.P)
-        return Fail(gerror, folder, error);
+        return FailWithGError(gerror, folder, error);
     for (;;) {
         GFileInfo *info = nullptr;
         GFile *child = nullptr;
         if (!g_file_enumerator_iterate(G_FILE_ENUMERATOR(it.P), &info, &child, nullptr, &gerror))
-            return Fail(gerror, folder, error);
+            return FailWithGError(gerror, folder, error);
         if (!info)
             return true; // the enumerator owns info and child
         if (!each(child))
@@ -94,13 +94,13 @@ bool CopyTree(GFile *src, GFile *dst, QString *error, const TKeepGoing &keepGoin
     if (TypeOf(src) != G_FILE_TYPE_DIRECTORY) {
         const auto flags = GFileCopyFlags(G_FILE_COPY_NOFOLLOW_SYMLINKS | G_FILE_COPY_ALL_METADATA);
         if (!g_file_copy(src, dst, flags, nullptr, nullptr, nullptr, &gerror))
-            return Fail(gerror, dst, error);
+            return FailWithGError(gerror, dst, error);
         return true;
     }
     // An existing folder is merged into; its files are never replaced.
     if (!g_file_make_directory(dst, nullptr, &gerror)) {
         if (!g_error_matches(gerror, G_IO_ERROR, G_IO_ERROR_EXISTS) || TypeOf(dst) != G_FILE_TYPE_DIRECTORY)
-            return Fail(gerror, dst, error);
+            return FailWithGError(gerror, dst, error);
         g_error_free(gerror);
     }
     return ForEachChild(src, error, [&](GFile *child) {
@@ -121,7 +121,7 @@ bool DeleteLocalTree(GFile *file, QString *error, const TKeepGoing &keepGoing)
     const int code = errno;
     g_free(path);
     if (!removed && error)
-        *error = QStringLiteral("%1: %2").arg(Describe(file), QString::fromUtf8(g_strerror(code)));
+        *error = QStringLiteral("%1: %2").arg(ParseNameOf(file), QString::fromUtf8(g_strerror(code)));
     return removed;
 }
 
@@ -136,7 +136,7 @@ bool DeleteTree(GFile *file, QString *error, const TKeepGoing &keepGoing)
         return false;
     GError *gerror = nullptr;
     if (!g_file_delete(file, nullptr, &gerror))
-        return Fail(gerror, file, error);
+        return FailWithGError(gerror, file, error);
     return true;
 }
 
@@ -175,7 +175,7 @@ bool ZMGioRun(int opIn, const QString *sourceIn, const QString *destFolderIn, QS
     switch (op) {
     case TGioOp::Trash:
         if (!g_file_trash(src.File(), nullptr, &gerror))
-            return Fail(gerror, src.File(), error);
+            return FailWithGError(gerror, src.File(), error);
         return true;
     case TGioOp::Delete: return DeleteTree(src.File(), error, keepGoing);
     case TGioOp::Copy:
@@ -197,7 +197,7 @@ bool ZMGioRun(int opIn, const QString *sourceIn, const QString *destFolderIn, QS
     TObj dst(g_file_get_child(folder.File(), name.constData()));
     if (g_file_equal(src.File(), dst.File()) || g_file_has_prefix(dst.File(), src.File())) {
         if (error)
-            *error = QStringLiteral("%1: %2").arg(Describe(dst.File()), QString::fromUtf8(g_strerror(EINVAL)));
+            *error = QStringLiteral("%1: %2").arg(ParseNameOf(dst.File()), QString::fromUtf8(g_strerror(EINVAL)));
         return false;
     }
     if (op == TGioOp::Copy)
@@ -208,7 +208,7 @@ bool ZMGioRun(int opIn, const QString *sourceIn, const QString *destFolderIn, QS
     // A folder across file systems: copied whole, then its source removed.
     if (!g_error_matches(gerror, G_IO_ERROR, G_IO_ERROR_WOULD_RECURSE)
         && !g_error_matches(gerror, G_IO_ERROR, G_IO_ERROR_WOULD_MERGE))
-        return Fail(gerror, dst.File(), error);
+        return FailWithGError(gerror, dst.File(), error);
     g_error_free(gerror);
     return CopyTree(src.File(), dst.File(), error, keepGoing) && DeleteTree(src.File(), error, keepGoing);
 }

@@ -26,7 +26,7 @@ QString TrimControls(const QString &text)
     return text.mid(first, last - first);
 }
 
-QString FolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
+QString PlaylistFolderOf(const QString &path) { return path.left(path.lastIndexOf(u'/') + 1); }
 
 // A playlist file is read through its descriptor: the path may hold any bytes.
 QByteArray ReadWhole(const QString &path, qint64 limit = -1)
@@ -363,7 +363,7 @@ void TZMPlaylistManager::Take(const QString &playlistPath, const QStringList &it
         return;
     QStringList absolute;
     for (const QString &item : itemPaths)
-        absolute << MakeAbsolutePath(FolderOf(playlistPath), item);
+        absolute << MakeAbsolutePath(PlaylistFolderOf(playlistPath), item);
     AssignList(absolute);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QRegularExpression>
 #include <QUrl>
+#include <QXmlStreamReader>
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -140,4 +141,12 @@ QString TZMDocContainer::Resolve(const QString &base, const QString &reference, 
         parts << piece;
     }
     return parts.join(QLatin1Char('/'));
+}
+
+QString ZMXmlAttribute(const QXmlStreamReader &reader, const char *name)
+{
+    for (const QXmlStreamAttribute &attribute : reader.attributes())
+        if (attribute.name() == QLatin1String(name))
+            return attribute.value().toString();
+    return {};
 }

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+class QXmlStreamReader;
+
 class TZMDocContainer
 {
 public:
@@ -32,3 +34,7 @@ private:
     QHash<QString, QByteArray> FParts;
     QStringList FNames;
 };
+
+// The value of the attribute of that local name on the element the reader
+// stands on; empty when it has none.
+QString ZMXmlAttribute(const QXmlStreamReader &reader, const char *name);

@@ -24,14 +24,6 @@ struct TPackage
     QString TocId;                          // the NCX's id
 };
 
-QString AttributeOf(const QXmlStreamReader &reader, const char *name)
-{
-    for (const QXmlStreamAttribute &attribute : reader.attributes())
-        if (attribute.name() == QLatin1String(name))
-            return attribute.value().toString();
-    return {};
-}
-
 QString RootFileName(const TZMDocContainer &container, QString *error)
 {
     const QString name = container.FindNoCase(QStringLiteral("META-INF/container.xml"));
@@ -43,7 +35,7 @@ QString RootFileName(const TZMDocContainer &container, QString *error)
     while (!reader.atEnd()) {
         reader.readNext();
         if (reader.isStartElement() && reader.name() == QLatin1String("rootfile")) {
-            const QString root = TZMDocContainer::Resolve(QString(), AttributeOf(reader, "full-path"));
+            const QString root = TZMDocContainer::Resolve(QString(), ZMXmlAttribute(reader, "full-path"));
             if (!root.isEmpty() && container.Contains(root))
                 return root;
         }
@@ -84,15 +76,15 @@ bool ReadPackage(const QByteArray &opf, const QString &opfName, TPackage &packag
             if (!label.isEmpty() && !value.isEmpty())
                 package.Metadata << qMakePair(label, value);
         } else if (name == QLatin1String("item")) {
-            const QString part = TZMDocContainer::Resolve(opfName, AttributeOf(reader, "href"));
+            const QString part = TZMDocContainer::Resolve(opfName, ZMXmlAttribute(reader, "href"));
             if (!part.isEmpty())
-                package.Manifest.insert(AttributeOf(reader, "id"),
-                                        {part, AttributeOf(reader, "media-type"), AttributeOf(reader, "properties")});
+                package.Manifest.insert(ZMXmlAttribute(reader, "id"),
+                                        {part, ZMXmlAttribute(reader, "media-type"), ZMXmlAttribute(reader, "properties")});
         } else if (name == QLatin1String("spine")) {
-            package.TocId = AttributeOf(reader, "toc");
+            package.TocId = ZMXmlAttribute(reader, "toc");
         } else if (name == QLatin1String("itemref")) {
             if (package.Spine.size() < ZMDocLimits::MaxPages)
-                package.Spine << AttributeOf(reader, "idref");
+                package.Spine << ZMXmlAttribute(reader, "idref");
         }
     }
     if (reader.hasError() && package.Spine.isEmpty()) {
@@ -119,12 +111,12 @@ QList<TZMFlowOutlineEntry> NavOutline(const QByteArray &nav, const QString &navN
         reader.readNext();
         if (reader.isStartElement()) {
             if (reader.name() == QLatin1String("nav")) {
-                if (navDepth > 0 || AttributeOf(reader, "type") == QLatin1String("toc"))
+                if (navDepth > 0 || ZMXmlAttribute(reader, "type") == QLatin1String("toc"))
                     ++navDepth;
             } else if (navDepth > 0 && reader.name() == QLatin1String("ol")) {
                 ++listDepth;
             } else if (navDepth > 0 && (reader.name() == QLatin1String("a") || reader.name() == QLatin1String("span"))) {
-                const QString href = AttributeOf(reader, "href");
+                const QString href = ZMXmlAttribute(reader, "href");
                 const QString title = reader.readElementText(QXmlStreamReader::IncludeChildElements).simplified();
                 QString fragment;
                 const QString part = TZMDocContainer::Resolve(navName, href, &fragment);
@@ -166,7 +158,7 @@ QList<TZMFlowOutlineEntry> NcxOutline(const QByteArray &ncx, const QString &ncxN
                 entries.last().Title = reader.readElementText().simplified();
             } else if (reader.name() == QLatin1String("content") && depth > 0 && entries.last().Anchor.isEmpty()) {
                 QString fragment;
-                const QString part = TZMDocContainer::Resolve(ncxName, AttributeOf(reader, "src"), &fragment);
+                const QString part = TZMDocContainer::Resolve(ncxName, ZMXmlAttribute(reader, "src"), &fragment);
                 if (!part.isEmpty() && hasPart(part))
                     entries.last().Anchor = ZMXhtml::AnchorFor(part, fragment);
             }

@@ -10,16 +10,8 @@
 
 namespace {
 
-constexpr qsizetype MaxHtmlChars = 64 * 1024 * 1024;
-constexpr int MaxDepth = 64;
-
-QString HrefOf(const QXmlStreamReader &reader)
-{
-    for (const QXmlStreamAttribute &attribute : reader.attributes())
-        if (attribute.name() == QLatin1String("href"))
-            return attribute.value().toString();
-    return {};
-}
+constexpr qsizetype MaxFb2HtmlChars = 64 * 1024 * 1024;
+constexpr int MaxFb2Depth = 64;
 
 // The HTML a FictionBook element opens and closes; empty for content only.
 QPair<QString, QString> TagsFor(QStringView name, int sectionDepth)
@@ -111,7 +103,7 @@ void TFb2Reader::ReadDescription()
         else if (name == QLatin1String("annotation") || name == QLatin1String("history"))
             FReader.skipCurrentElement();
         else if (name == QLatin1String("image") && FCoverId.isEmpty())
-            FCoverId = HrefOf(FReader).mid(1);
+            FCoverId = ZMXmlAttribute(FReader, "href").mid(1);
         else if (name == QLatin1String("document-info") || name == QLatin1String("custom-info"))
             FReader.skipCurrentElement();
     }
@@ -154,18 +146,18 @@ void TFb2Reader::Start()
     } else if (name == QLatin1String("empty-line")) {
         FHtml += QStringLiteral("<br>");
     } else if (name == QLatin1String("image")) {
-        const QString target = HrefOf(FReader);
+        const QString target = ZMXmlAttribute(FReader, "href");
         FlushAnchors();
         if (target.startsWith(QLatin1Char('#')))
             FHtml += QStringLiteral("<img src=\"%1\">").arg(ZMFlow::ImageSource(target.mid(1)).toHtmlEscaped());
     } else if (name == QLatin1String("a")) {
-        const QString target = HrefOf(FReader);
+        const QString target = ZMXmlAttribute(FReader, "href");
         if (target.startsWith(QLatin1Char('#'))) {
             FHtml += QStringLiteral("<a href=\"#%1\">").arg(Anchor(target.mid(1)).toHtmlEscaped());
             close = QStringLiteral("</a>");
         }
     }
-    if (FClose.size() < MaxDepth) {
+    if (FClose.size() < MaxFb2Depth) {
         const QPair<QString, QString> tags = TagsFor(name, FSectionDepth);
         FHtml += tags.first;
         close = tags.second + close;
@@ -197,7 +189,7 @@ bool TFb2Reader::Read(const QByteArray &bytes, const QString &decoded, QString *
         FReader.addData(decoded);
     FReader.setNamespaceProcessing(true);
     int bodyDepth = 0;
-    while (!FReader.atEnd() && FHtml.size() < MaxHtmlChars) {
+    while (!FReader.atEnd() && FHtml.size() < MaxFb2HtmlChars) {
         FReader.readNext();
         if (FReader.isStartElement()) {
             if (bodyDepth == 0 && FReader.name() == QLatin1String("description"))

@@ -29,14 +29,6 @@ QString GxpsError(GError *error, const QString &fallback)
     return QStringLiteral("libgxps: ") + text;
 }
 
-QString AttributeOf(const QXmlStreamReader &reader, const char *name)
-{
-    for (const QXmlStreamAttribute &attribute : reader.attributes())
-        if (attribute.name() == QLatin1String(name))
-            return attribute.value().toString();
-    return {};
-}
-
 QTransform MatrixOf(const QString &text)
 {
     const QStringList numbers = text.split(QLatin1Char(','));
@@ -59,7 +51,7 @@ QStringList PageParts(const TZMDocContainer &package)
         while (!reader.atEnd() && found.size() < ZMDocLimits::MaxPages) {
             reader.readNext();
             if (reader.isStartElement() && reader.name() == QLatin1String(element)) {
-                const QString name = TZMDocContainer::Resolve(part, AttributeOf(reader, attribute));
+                const QString name = TZMDocContainer::Resolve(part, ZMXmlAttribute(reader, attribute));
                 if (!name.isEmpty())
                     found << name;
             }
@@ -70,8 +62,8 @@ QStringList PageParts(const TZMDocContainer &package)
     QXmlStreamReader rels(package.Part(QStringLiteral("_rels/.rels")));
     while (!rels.atEnd() && sequence.isEmpty()) {
         rels.readNext();
-        if (rels.isStartElement() && AttributeOf(rels, "Type").endsWith(QLatin1String("/fixedrepresentation")))
-            sequence = TZMDocContainer::Resolve(QStringLiteral("_rels/.rels"), QLatin1Char('/') + AttributeOf(rels, "Target"));
+        if (rels.isStartElement() && ZMXmlAttribute(rels, "Type").endsWith(QLatin1String("/fixedrepresentation")))
+            sequence = TZMDocContainer::Resolve(QStringLiteral("_rels/.rels"), QLatin1Char('/') + ZMXmlAttribute(rels, "Target"));
     }
     const QStringList documents = targets(sequence, "DocumentReference", "Source");
     return documents.isEmpty() ? QStringList() : targets(documents.first(), "PageContent", "Source");
@@ -330,18 +322,18 @@ QList<TZMDocTextBox> GlyphWords(const QByteArray &pageXml, const TFontBytes &fon
     while (!reader.atEnd() && words.size() < 1000000) {
         reader.readNext();
         if (reader.isStartElement()) {
-            const QTransform own = MatrixOf(AttributeOf(reader, "RenderTransform"));
+            const QTransform own = MatrixOf(ZMXmlAttribute(reader, "RenderTransform"));
             transforms << own * transforms.last();
             if (reader.name() != QLatin1String("Glyphs"))
                 continue;
-            QString text = AttributeOf(reader, "UnicodeString");
+            QString text = ZMXmlAttribute(reader, "UnicodeString");
             if (text.startsWith(QLatin1String("{}")))
                 text.remove(0, 2);
-            const double em = AttributeOf(reader, "FontRenderingEmSize").toDouble();
-            const QPointF origin(AttributeOf(reader, "OriginX").toDouble(), AttributeOf(reader, "OriginY").toDouble());
+            const double em = ZMXmlAttribute(reader, "FontRenderingEmSize").toDouble();
+            const QPointF origin(ZMXmlAttribute(reader, "OriginX").toDouble(), ZMXmlAttribute(reader, "OriginY").toDouble());
             const QTransform toPoints = transforms.last() * QTransform::fromScale(PointsPerXpsUnit, PointsPerXpsUnit);
             const QList<double> advances =
-                runAdvances.Of(text, em, AttributeOf(reader, "FontUri"), AttributeOf(reader, "Indices"));
+                runAdvances.Of(text, em, ZMXmlAttribute(reader, "FontUri"), ZMXmlAttribute(reader, "Indices"));
             QList<double> offsets{0}; // of each character from the origin
             for (const double advance : advances)
                 offsets << offsets.last() + advance;

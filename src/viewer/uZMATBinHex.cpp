@@ -19,7 +19,7 @@ namespace {
 constexpr qint64 RowCountReach = 16 * 1024 * 1024;
 constexpr int TabSize = 8;
 
-bool IsWordChar(char32_t ch) { return ch == U'_' || QChar::isLetterOrNumber(ch); }
+bool IsWordCodePoint(char32_t ch) { return ch == U'_' || QChar::isLetterOrNumber(ch); }
 
 QString HexByte(uchar b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
 
@@ -1052,7 +1052,7 @@ void TZMATBinHex::MoveWord(bool forward, bool extend)
     auto isWordAt = [&](qint64 pos) {
         char32_t ch = 0;
         decoder.Next(d + pos, row.Line.TextEnd - pos, ch);
-        return IsWordChar(ch);
+        return IsWordCodePoint(ch);
     };
     QVector<qint64> offsets;
     for (const TCell &cell : row.Cells)
@@ -1088,7 +1088,7 @@ void TZMATBinHex::SelectWordAt(qint64 pos)
     auto isWord = [&](const TCell &cell) {
         char32_t ch = 0;
         decoder.Next(FFile->Data() + cell.Offset, row.Line.TextEnd - cell.Offset, ch);
-        return IsWordChar(ch);
+        return IsWordCodePoint(ch);
     };
     QVector<TCell> cells;
     for (const TCell &cell : row.Cells)

@@ -1,4 +1,5 @@
 #include "Utils/uBufferedStreamReaderWide.h"
+#include "zmTestEnv.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -28,15 +29,6 @@ ReadResult ReadAll(QByteArray data, int bufSize = 7)
     return result;
 }
 
-QByteArray Utf16(const QString &text, bool bigEndian)
-{
-    QByteArray out = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (QChar c : text) {
-        const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-        out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
-    }
-    return out;
-}
 } // namespace
 
 TEST(WideTextReader, LineBreakStylesAndCharsets)
@@ -63,8 +55,8 @@ TEST(WideTextReader, LineBreakStylesAndCharsets)
 TEST(WideTextReader, Utf16BothByteOrdersReadTheSameLines)
 {
     const QString text = QStringLiteral("first\r\nz\u00FC\u20AC \U0001F600\nlast");
-    const ReadResult le = ReadAll(Utf16(text, false));
-    const ReadResult be = ReadAll(Utf16(text, true));
+    const ReadResult le = ReadAll(ZMTest::Utf16WithMark(text, false));
+    const ReadResult be = ReadAll(ZMTest::Utf16WithMark(text, true));
     EXPECT_EQ(le.charset, csUnicode);
     EXPECT_EQ(be.charset, csUnicodeSwapped);
     EXPECT_EQ(le.lines, (QStringList{"first", QStringLiteral("z\u00FC\u20AC \U0001F600"), "last"}));
@@ -90,7 +82,7 @@ TEST(WideTextReader, LongLinesComeInPiecesCutOnCharacterBoundaries)
 
     // A surrogate pair across the UTF-16 limit stays whole.
     const QString wide = QString(2046, u'w') + QStringLiteral("\U0001F600");
-    pieces = ReadAll(Utf16(wide, false), 64).lines;
+    pieces = ReadAll(ZMTest::Utf16WithMark(wide, false), 64).lines;
     ASSERT_EQ(pieces.size(), 2);
     EXPECT_EQ(pieces[1], QStringLiteral("\U0001F600"));
 }

@@ -177,17 +177,6 @@ TContentReader MemoryReader(const QByteArray &data, qint64 failAt = -1)
     };
 }
 
-QByteArray Utf16(const QString &text, bool bigEndian)
-{
-    QByteArray out = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
-    for (QChar c : text) {
-        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
-        out.append(bigEndian ? hi : lo);
-        out.append(bigEndian ? lo : hi);
-    }
-    return out;
-}
-
 TEST(FindFileContent, FindsEveryOccurrenceInEveryForm)
 {
     const QByteArray boundaryFill(ContentBlockSize - 2, 'x');
@@ -204,10 +193,10 @@ TEST(FindFileContent, FindsEveryOccurrenceInEveryForm)
         {"UTF-8 BOM", "\xEF\xBB\xBFGr\xC3\xBC\xC3\x9F" "e", "grüße", 0, true},
         {"UTF-8 BOM: the 8-bit table lowers ASCII only", "\xEF\xBB\xBFGR\xC3\x9CSSE", "grüsse", 0, false},
         {"UTF-8 BOM is not part of the text", "\xEF\xBB\xBFlog", "log", csoWholeWord, true},
-        {"UTF-16 LE", Utf16(QStringLiteral("Hello WORLD"), false), "world", 0, true},
-        {"UTF-16 BE", Utf16(QStringLiteral("Hello WORLD"), true), "world", 0, true},
-        {"UTF-16 BE, case sensitive", Utf16(QStringLiteral("Hello WORLD"), true), "world", csoCaseSensitive, false},
-        {"UTF-16 lowers every letter", Utf16(QStringLiteral("ÄRGER"), false), "ärger", 0, true},
+        {"UTF-16 LE", ZMTest::Utf16WithMark(QStringLiteral("Hello WORLD"), false), "world", 0, true},
+        {"UTF-16 BE", ZMTest::Utf16WithMark(QStringLiteral("Hello WORLD"), true), "world", 0, true},
+        {"UTF-16 BE, case sensitive", ZMTest::Utf16WithMark(QStringLiteral("Hello WORLD"), true), "world", csoCaseSensitive, false},
+        {"UTF-16 lowers every letter", ZMTest::Utf16WithMark(QStringLiteral("ÄRGER"), false), "ärger", 0, true},
         {"case sensitive", "Hello", "hello", csoCaseSensitive, false},
         {"overlap: aab in aaab", "aaab", "aab", 0, true},
         {"overlap: abab c", "ababac", "abac", 0, true},
@@ -221,8 +210,8 @@ TEST(FindFileContent, FindsEveryOccurrenceInEveryForm)
         {"whole word: a non-ASCII letter before", "élog", "log", csoWholeWord, false},
         {"whole word across the boundary", boundaryFill + " log x", "log", csoWholeWord, true},
         {"whole word, letter after the boundary", QByteArray(ContentBlockSize - 3, ' ') + "logs", "log", csoWholeWord, false},
-        {"whole word in UTF-16", Utf16(QStringLiteral("catalog, log"), false), "log", csoWholeWord, true},
-        {"whole word in UTF-16, inside only", Utf16(QStringLiteral("catalog"), true), "log", csoWholeWord, false},
+        {"whole word in UTF-16", ZMTest::Utf16WithMark(QStringLiteral("catalog, log"), false), "log", csoWholeWord, true},
+        {"whole word in UTF-16, inside only", ZMTest::Utf16WithMark(QStringLiteral("catalog"), true), "log", csoWholeWord, false},
         {"longer than the file", "ab", "abc", 0, false},
     };
     for (const TCase &c : cases) {

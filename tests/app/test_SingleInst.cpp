@@ -275,7 +275,7 @@ TEST_F(SingleInstTwoProcesses, AServerOfAnotherUserIsNotBelieved)
 
 // --- what the running window does with a hand-over -------------------------
 
-QString Folder(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+QString AsFolder(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
 class SingleInstWindow : public TMainWindowFixture
 {
@@ -303,8 +303,8 @@ TEST_F(SingleInstWindow, HandedOverPathsOpenAgainstTheSendersFolder)
         SCOPED_TRACE(c.Name);
         window->ProcessCommandLine(c.CommandLine, senderFolder);
         for (auto [pane, expected] : {std::pair{window->Frame21(), c.Left}, std::pair{window->Frame22(), c.Right}}) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return Folder(pane->ReturnPath()) == expected && !pane->IsRefreshing(); }, 5000));
-            EXPECT_EQ(Folder(pane->ReturnPath()), expected);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return AsFolder(pane->ReturnPath()) == expected && !pane->IsRefreshing(); }, 5000));
+            EXPECT_EQ(AsFolder(pane->ReturnPath()), expected);
         }
     }
 }

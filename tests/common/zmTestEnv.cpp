@@ -59,6 +59,16 @@ bool WriteFile(const QString &path, const QByteArray &content)
     return file.write(content) == content.size();
 }
 
+QByteArray Utf16WithMark(const QString &text, bool bigEndian)
+{
+    QByteArray out = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+    for (QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
 QByteArray ReadFile(const QString &path)
 {
     const int fd = ::open(ZMPathToBytes(path).constData(), O_RDONLY | O_CLOEXEC);

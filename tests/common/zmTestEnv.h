@@ -13,6 +13,8 @@ QString NewTempFolder(const QString &hint = QStringLiteral("t"));
 // Writes a file, creating missing parent folders; returns false on failure.
 bool WriteFile(const QString &path, const QByteArray &content);
 QByteArray ReadFile(const QString &path);
+// A text as UTF-16 with its byte order mark, big- or little-endian.
+QByteArray Utf16WithMark(const QString &text, bool bigEndian);
 // The built executable and the source fixtures folder.
 QString ExecutablePath();
 QString FixturesFolder();

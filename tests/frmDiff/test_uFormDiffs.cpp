@@ -21,7 +21,7 @@ struct TRun
     QImage Picture;
 };
 
-TRun RunTool(const QStringList &arguments)
+TRun RunDiffProgram(const QStringList &arguments)
 {
     const QString snapshot = ZMTest::NewTempFolder(QStringLiteral("snap")) + QStringLiteral("shot");
     QProcess process;
@@ -58,7 +58,7 @@ TEST(FormDiffs, ComparesTwoFoldersTwoFilesAndNothingElse)
     ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("one.txt"), "a\nb\nc\n"));
     ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("two.txt"), "a\nx\nc\nd\n"));
 
-    const TRun folders = RunTool({root + QStringLiteral("A"), root + QStringLiteral("B")});
+    const TRun folders = RunDiffProgram({root + QStringLiteral("A"), root + QStringLiteral("B")});
     EXPECT_EQ(folders.ExitCode, 0);
     ASSERT_GE(folders.Facts.size(), 3);
     EXPECT_EQ(folders.Facts.at(0), QStringLiteral("A <> B"));
@@ -68,7 +68,7 @@ TEST(FormDiffs, ComparesTwoFoldersTwoFilesAndNothingElse)
     EXPECT_TRUE(folders.Facts.at(2).contains(QStringLiteral("Modified: 1"))) << folders.Facts.at(2).toStdString();
     EXPECT_FALSE(folders.Picture.isNull());
 
-    const TRun files = RunTool({root + QStringLiteral("one.txt"), root + QStringLiteral("two.txt")});
+    const TRun files = RunDiffProgram({root + QStringLiteral("one.txt"), root + QStringLiteral("two.txt")});
     EXPECT_EQ(files.ExitCode, 0);
     ASSERT_GE(files.Facts.size(), 2);
     EXPECT_EQ(files.Facts.at(0), QStringLiteral("one.txt <> two.txt"));
@@ -76,7 +76,7 @@ TEST(FormDiffs, ComparesTwoFoldersTwoFilesAndNothingElse)
     EXPECT_TRUE(files.Messages.isEmpty()) << files.Messages.constData();
 
     // A file and a folder: the window opens without comparing.
-    const TRun mixed = RunTool({root + QStringLiteral("one.txt"), root + QStringLiteral("A")});
+    const TRun mixed = RunDiffProgram({root + QStringLiteral("one.txt"), root + QStringLiteral("A")});
     EXPECT_EQ(mixed.ExitCode, 0);
     EXPECT_EQ(mixed.Facts, QStringList({QString()}));
 }
@@ -95,7 +95,7 @@ TEST(FormDiffs, FolderOptionsWrittenAtCloseAreReadAtTheNextStart)
         ini.WriteInteger(QStringLiteral("Comparison"), QStringLiteral("WinWidth"), 0);
         ini.UpdateFile();
     }
-    const TRun run = RunTool({root + QStringLiteral("A"), root + QStringLiteral("B")});
+    const TRun run = RunDiffProgram({root + QStringLiteral("A"), root + QStringLiteral("B")});
     ASSERT_GE(run.Facts.size(), 3);
     // Without subfolders the folder on the right has no status and nothing below it is listed.
     EXPECT_TRUE(run.Facts.at(2).contains(QStringLiteral("Right only: 0"))) << run.Facts.at(2).toStdString();

@@ -99,13 +99,13 @@ const TVector Vectors[] = {
      "4e2448a4c6f486bb16b6562c73b4020bf3043e3a731bce721ae1b303d97e6d4c7181eebdb6c57e277d0e34957114cbd6c797fc9d95d8b582d225292076d4eef5"},
 };
 
-QByteArray Input(const TVector &v) { return QByteArray(v.Text).repeated(v.Repeat); }
+QByteArray VectorInput(const TVector &v) { return QByteArray(v.Text).repeated(v.Repeat); }
 
 TEST(HashAlgorithms, PublishedVectorsInOneBufferAndInUnevenPieces)
 {
     std::set<A> covered;
     for (const TVector &v : Vectors) {
-        const QByteArray data = Input(v);
+        const QByteArray data = VectorInput(v);
         const QString expected = QString::fromLatin1(v.Expected).toUpper();
         const char *name = HashAlgoInfo(v.Algo).Name;
         EXPECT_EQ(HashOfBytes(v.Algo, data), expected) << name << " of " << v.Text << " x" << v.Repeat;

@@ -9,16 +9,16 @@
 #include <vector>
 
 namespace {
-constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 OneMiB = 1024 * 1024;
 
 TEST(ProcessMemory, ResidentSizeFollowsTouchedMemory)
 {
     const qint64 before = ProcessResidentBytes();
     ASSERT_GT(before, 0);
     const qint64 cpuBefore = ProcessCpuMicroseconds();
-    std::vector<char> block(size_t(64 * MiB));
+    std::vector<char> block(size_t(64 * OneMiB));
     std::memset(block.data(), 1, block.size()); // touched, so resident
-    EXPECT_GE(ProcessResidentBytes() - before, 60 * MiB);
+    EXPECT_GE(ProcessResidentBytes() - before, 60 * OneMiB);
     EXPECT_GE(ProcessPeakResidentBytes(), ProcessResidentBytes());
     EXPECT_GT(ProcessCpuMicroseconds(), cpuBefore);
 }
@@ -42,8 +42,8 @@ TEST(ProcessMemory, FreedSmallBlocksGoBackToTheSystemWhenReleased)
     ReleaseFreedHeap();
     QElapsedTimer waited;
     waited.start();
-    while (ProcessResidentBytes() > kept - 40 * MiB && waited.elapsed() < 5000)
+    while (ProcessResidentBytes() > kept - 40 * OneMiB && waited.elapsed() < 5000)
         QThread::msleep(20);
-    EXPECT_LE(ProcessResidentBytes(), kept - 40 * MiB);
+    EXPECT_LE(ProcessResidentBytes(), kept - 40 * OneMiB);
 }
 } // namespace

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 namespace {
-class TFakeOutputs : public TAudioDevicesWatcher
+class TFakeDeviceWatcher : public TAudioDevicesWatcher
 {
 public:
-    TFakeOutputs() : TAudioDevicesWatcher(nullptr, false) {}
+    TFakeDeviceWatcher() : TAudioDevicesWatcher(nullptr, false) {}
     QByteArray Default;
     void Change(const QByteArray &newDefault)
     {
@@ -23,7 +23,7 @@ protected:
 
 TEST(AudioDeviceWatch, RaisesOnlyWhenTheDefaultOutputChanges)
 {
-    TFakeOutputs watch;
+    TFakeDeviceWatcher watch;
     int raised = 0;
     QObject::connect(&watch, &TAudioDevicesWatcher::OnDefaultChanged, [&] { ++raised; });
     const struct
