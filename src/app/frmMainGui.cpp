@@ -484,12 +484,12 @@ void TfrmMainGui::BuildActions()
     AddAction(QStringLiteral("ActRefreshBoth"), [this] { RefreshBoth(); });
     AddAction(QStringLiteral("ActCutItems"), [this] {
         if (FFocused)
-            if (QMimeData *data = FFocused->Controler()->CutItemsToClipboard())
+            if (QMimeData *data = FFocused->Controler()->ModelInUse()->CutItemsToClipboard())
                 QApplication::clipboard()->setMimeData(data);
     }, "edit-cut");
     AddAction(QStringLiteral("ActCopyItems"), [this] {
         if (FFocused)
-            if (QMimeData *data = FFocused->Controler()->CopyItemsToClipboard())
+            if (QMimeData *data = FFocused->Controler()->ModelInUse()->CopyItemsToClipboard())
                 QApplication::clipboard()->setMimeData(data);
     }, "edit-copy");
     AddAction(QStringLiteral("ActPasteItems"), [this] { Paste(); }, "edit-paste");
@@ -530,9 +530,9 @@ void TfrmMainGui::BuildActions()
         for (const QString suffix : {"", "List", "83", "List83"})
             AddAction(QString::fromLatin1(copyTexts[what]) + suffix,
                       [this, what, list = suffix.startsWith(u'L')] { CopyItemTexts(what, list); });
-    AddAction(QStringLiteral("ActShowPropItem"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(false); },
+    AddAction(QStringLiteral("ActShowPropItem"), [this] { if (FFocused) FFocused->Controler()->ModelInUse()->ShowProperties(false); },
               "document-properties");
-    AddAction(QStringLiteral("ActPropDir"), [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
+    AddAction(QStringLiteral("ActPropDir"), [this] { if (FFocused) FFocused->Controler()->ModelInUse()->ShowProperties(true); });
     AddAction(QStringLiteral("ActExecuteShell"), [this] { if (FFocused) FFocused->ExecuteFocusedItem(); }, "document-open");
     AddAction(QStringLiteral("ActEdit"), [this] { EditFocusedFile(); }, "document-edit");
     AddAction(QStringLiteral("ActForceInArchive"), [this] {
@@ -1088,7 +1088,7 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
     TItemCapabilities caps;
     const TBaseFrmLVModel *model = pane->Controler()->ModelInUse();
     try {
-        caps = pane->Controler()->GetItemCapabilities(model ? model->FocusedIndex : -1);
+        caps = pane->Controler()->ModelInUse()->GetItemCapabilities(model ? model->FocusedIndex : -1);
     } catch (const std::exception &) {
         // A listing that cannot tell: every command on a real item stays offered.
         const PFSItem item = pane->FocusedItem();
@@ -1372,7 +1372,7 @@ void TfrmMainGui::Paste()
 {
     if (!FFocused)
         return;
-    FFocused->Controler()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+    FFocused->Controler()->ModelInUse()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
     FFocused->tbToolRefreshClick(true);
 }
 
@@ -1463,7 +1463,7 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
 {
     TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
-    return index >= 0 && pane->Controler()->SetFocusedItem(index);
+    return index >= 0 && pane->Controler()->ModelInUse()->SetFocusedItem(index, false);
 }
 
 } // namespace
@@ -1967,8 +1967,8 @@ void WritePanesListing(TfrmMainGui &window, const QString &fileName)
     for (TFrame2 *pane : {window.Frame21(), window.Frame22()}) {
         text += (pane == window.Frame21() ? "left\t" : "right\t") + pane->ReturnPath().toUtf8() + '\n';
         TFrmLVControler *list = pane->Controler();
-        for (int i = 0; list && i < list->Count(); ++i)
-            text += '\t' + list->ItemFileName(i).toUtf8() + '\n';
+        for (int i = 0; list && i < list->ModelInUse()->Count(); ++i)
+            text += '\t' + list->ModelInUse()->GetItemName(i, false).toUtf8() + '\n';
     }
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly)) {

@@ -105,6 +105,6 @@ void BindArchiveMenuEntries(TFrame2 *pane, const std::function<void()> &extract)
     }
     if (QAction *infos = pane->findChild<QAction *>(QStringLiteral("NonFSGetInfos"))) {
         infos->setEnabled(true);
-        QObject::connect(infos, &QAction::triggered, pane, [pane] { pane->Controler()->ShowProperties(false); });
+        QObject::connect(infos, &QAction::triggered, pane, [pane] { pane->Controler()->ModelInUse()->ShowProperties(false); });
     }
 }

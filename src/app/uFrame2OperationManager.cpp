@@ -82,7 +82,7 @@ bool TControlerOperationPane::IsWindowsFS() const
 
 QString TControlerOperationPane::LocationText() const
 {
-    const QString path = FControler->Path();
+    const QString path = FControler->ModelInUse()->Path;
     const TNonFSFolderModel *model = InNonFSModel() ? static_cast<TNonFSFolderModel *>(FControler->ModelInUse()) : nullptr;
     // An archive's location already starts with the archive; a server's
     // folder does not name the connection.
@@ -91,7 +91,7 @@ QString TControlerOperationPane::LocationText() const
     return model->CurrentNonWinFSName() + path;
 }
 
-ItemIdList TControlerOperationPane::Folder() const { return FControler->FullPIDL(); }
+ItemIdList TControlerOperationPane::Folder() const { return FControler->ModelInUse()->FullPIDL; }
 
 QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder) const
 {
@@ -253,8 +253,8 @@ void TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QSt
     ArchiveStep(target, ListsOfPaths(items), okExtract, options, true, std::move(done));
 }
 
-bool TControlerOperationPane::CanCreateDir() const { return FControler->CanCreateDir(); }
-bool TControlerOperationPane::IsItemRenamable(int index) const { return FControler->ItemRenamable(index); }
+bool TControlerOperationPane::CanCreateDir() const { return FControler->ModelInUse()->CanCreateDir(); }
+bool TControlerOperationPane::IsItemRenamable(int index) const { return FControler->ModelInUse()->IsItemRenamable(index); }
 qint64 TControlerOperationPane::NbrOfFiles() const { return FControler->ModelInUse()->NbrOfFiles; }
 
 void TControlerOperationPane::RefreshListIfChangeInFolder()

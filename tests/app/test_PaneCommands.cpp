@@ -94,7 +94,7 @@ protected:
     {
         Window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
-            ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && pane->Controler()->Count() > 0; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && pane->Controler()->ModelInUse()->Count() > 0; }, 5000));
     }
     // The window opens with "a.txt" on both sides; the left one is taken
     // to the clipboard with Ctrl and the key (C copies, X cuts).
@@ -217,7 +217,7 @@ TEST_F(PaneCommands, CommandsFromASearchPaneActOnTheOtherSide)
     const ItemIdList leftFolder = left->FullPIDL();
     TFrame2 *search = SearchLeftFor("found.txt");
     ASSERT_NE(search, nullptr);
-    ASSERT_EQ(search->Controler()->Count(), 1);
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 1);
     FocusList(search);
     Click(search, "found.txt");
     ASSERT_EQ(Window->FrmLVFocused(), search);
@@ -423,7 +423,7 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
     EXPECT_LT(leftBar->geometry().bottom(), Window->LeftTabs()->geometry().top() + 1);
 
     // Copy on the right toolbar while the left pane has the focus copies the right item.
-    ASSERT_TRUE(right->Controler()->SetFocusedByFileName("r.txt"));
+    ASSERT_TRUE(right->Controler()->ModelInUse()->SetFocusedByFileName("r.txt"));
     FocusList(left);
     QAction *copy = rightBar->findChild<QAction *>("tbListCopyItemsR");
     ASSERT_NE(copy, nullptr);
@@ -499,7 +499,7 @@ TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
     Click(left, "sub"); // searched in, and what the hidden pane has focused
     TFrame2 *search = SearchLeftFor("deep.txt");
     ASSERT_NE(search, nullptr);
-    ASSERT_EQ(search->Controler()->Count(), 1);
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 1);
     FocusList(search);
     Click(search, "deep.txt");
 
@@ -559,7 +559,7 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     left->ChangePath(quint8(1)); // the Desktop
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));
     FocusList(left);
-    left->Controler()->SetFocusedItem(0);
+    left->Controler()->ModelInUse()->SetFocusedItem(0, false);
     EXPECT_FALSE(paste->isEnabled());
     EXPECT_FALSE(Window->Action("ActPasteItems")->isEnabled());
 }

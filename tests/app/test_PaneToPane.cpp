@@ -245,7 +245,7 @@ struct TPaneUnderTest
         };
         Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
         Controler->SetPath(location, false);
-        View.Count = int(Controler->Count());
+        View.Count = int(Controler->ModelInUse()->Count());
         Pane = std::make_shared<TControlerOperationPane>(Controler.get());
         Pane->ConfirmDeletion = [this](const QString &) {
             ++Deletions;

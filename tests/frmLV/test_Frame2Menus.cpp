@@ -267,7 +267,7 @@ protected:
     }
     void Focus(const QString &name)
     {
-        ASSERT_TRUE(Pane->Controler()->SetFocusedByFileName(name)) << name.toStdString();
+        ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedByFileName(name)) << name.toStdString();
     }
     QString Path() const { return Pane->ReturnPath(); }
     bool WasNotified(TPropertyChanged name) const
@@ -295,7 +295,7 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
     Focus(QStringLiteral("alpha"));
     Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(Path(), Root + "alpha/");
-    ASSERT_TRUE(Pane->Controler()->SetFocusedItem(0)); // ".."
+    ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedItem(0, false)); // ".."
     Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(Path(), Root);
 
@@ -426,7 +426,7 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
     bySize->trigger();
     menu->close();
     EXPECT_EQ(Pane->Controler()->SortColumn(), sizeColumn);
-    EXPECT_EQ(Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1), QStringLiteral("b.txt"));
+    EXPECT_EQ(Pane->Controler()->ModelInUse()->GetItemName(Pane->Controler()->ModelInUse()->Count() - 1, false), QStringLiteral("b.txt"));
     EXPECT_TRUE(FindAction(menu, QStringLiteral("Nouveau2"))->isVisible());
 
     // Display: each view in its own control; thumbnails are told to the owner.
@@ -495,8 +495,8 @@ TEST_F(Frame2MenuTest, FolderSizeOfTheFocusedFolderAndSpaceOnAFile)
     Pane->CalcDirSize(false);
     EXPECT_TRUE(Pane->DirSizeBanner()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->DirSizeBanner()->isVisible(); }, 5000));
-    EXPECT_EQ(Pane->Controler()->GetItemFSItem(alpha)->LVSize, 300);
-    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(alpha)->Selected);
+    EXPECT_EQ(Pane->Controler()->ModelInUse()->GetFSItem(alpha)->LVSize, 300);
+    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(alpha)->Selected);
     // On a file, or outside the details view, it only toggles the selection.
     Focus(QStringLiteral("a.txt"));
     Pane->CalcDirSize(false);

@@ -104,11 +104,11 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
         case Shell:
             EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
             if (!c.ShellPath.isEmpty())
-                EXPECT_EQ(Ctl->Path(), c.ShellPath);
+                EXPECT_EQ(Ctl->ModelInUse()->Path, c.ShellPath);
             if (!c.List.IsNone())
-                EXPECT_EQ(Ctl->FullPIDL(), c.List);
+                EXPECT_EQ(Ctl->ModelInUse()->FullPIDL, c.List);
             if (!c.Focused.isEmpty())
-                EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, c.Focused);
+                EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, c.Focused);
             break;
         case Arch:
             ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
@@ -187,14 +187,14 @@ TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
     ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
     Archive->FINeedToQuit(Archive);
     ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
-    EXPECT_EQ(Ctl->Path(), Root);
-    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("pack.zip"));
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
+    EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("pack.zip"));
 
     Ctl->SetPath(Root + "pack.zip", false);
     ASSERT_TRUE(QFile::remove(Root + "pack.zip"));
     Ctl->ReReadSource();
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
-    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
 
     // A connection that drops: back to the model in use before it.
     Ctl->SetPath("ftp://host/", false);
@@ -219,14 +219,14 @@ TEST_F(FrmLVControler, ForcedArchiveAndSearch)
     Ctl->ForceInArchive();
     Ctl->SetPath(Root + "a.txt", false);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
-    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
     // Forcing holds for one navigation: after a folder, a file's list shows its folder.
     Ctl->ForceInArchive();
     Ctl->SetPath(Root + "sub", false);
     const ItemIdList file = AbsoluteListOfPath(Root + "a.txt");
     Ctl->SetPath(file, file, 0);
-    EXPECT_EQ(Ctl->Path(), Root);
-    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("a.txt"));
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
+    EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("a.txt"));
 
     EXPECT_THROW(Ctl->SearchFrameQuit(), EZMControlerError);
     Ctl->SearchFrameShow();
@@ -254,17 +254,17 @@ TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
     Ctl->SetSortColumn(0);
     Ctl->SetSortOrderAsc(true);
     Ctl->ReReadSource();
-    ASSERT_TRUE(Ctl->SetFocusedByFileName(QStringLiteral("pack.zip")));
+    ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("pack.zip")));
     Ctl->KeyDown(Qt::Key_Return, {});
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
     Archive->FINeedToQuit(Archive);
-    ASSERT_TRUE(Ctl->SetFocusedByFileName(QStringLiteral("sub")));
+    ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("sub")));
     Ctl->KeyDown(Qt::Key_Return, {});
-    EXPECT_EQ(Ctl->Path(), Root + "sub/");
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root + "sub/");
     Ctl->KeyDown(Qt::Key_Backspace, {});
-    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
     EXPECT_TRUE(Ctl->SetFocusedByParenthood(AbsoluteListOfPath(Root + "sub", true)));
-    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("sub"));
+    EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("sub"));
 }
 
 // A kind of location registered by the pane: a scheme of its own, shown by
@@ -350,20 +350,20 @@ TEST_F(FrmLVControler, AKindRegisteredByThePaneShowsItsSchemeThroughTheSharedMod
     ctl.SetPath(QStringLiteral("mem://shelf"), false);
     ASSERT_NE(made, nullptr);
     EXPECT_NE(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
-    EXPECT_EQ(ctl.Path(), QStringLiteral("mem://shelf"));
-    ASSERT_EQ(ctl.Count(), 1);
-    EXPECT_EQ(ctl.GetItemFSItem(0)->DisplayName, QStringLiteral("only"));
+    EXPECT_EQ(ctl.ModelInUse()->Path, QStringLiteral("mem://shelf"));
+    ASSERT_EQ(ctl.ModelInUse()->Count(), 1);
+    EXPECT_EQ(ctl.ModelInUse()->GetFSItem(0)->DisplayName, QStringLiteral("only"));
 
     // The same kind again: its one model moves, no second location is made.
     TSchemeLocation *first = made;
     ctl.SetPath(QStringLiteral("mem://attic"), false);
     EXPECT_EQ(made, first);
-    EXPECT_EQ(ctl.Path(), QStringLiteral("mem://attic"));
+    EXPECT_EQ(ctl.ModelInUse()->Path, QStringLiteral("mem://attic"));
 
     // A folder of the disk is the shell's again.
     ctl.SetPath(Root + "sub", false);
     EXPECT_EQ(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
-    EXPECT_EQ(ctl.Path(), Root + "sub/");
+    EXPECT_EQ(ctl.ModelInUse()->Path, Root + "sub/");
 }
 
 } // namespace
