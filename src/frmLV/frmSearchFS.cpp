@@ -97,24 +97,17 @@ void TFrmSearchFS::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
     FirstRowsWaitMs = 0;
     if (!FFindFile) {
         FFindFile = std::make_unique<TFindFileWZM>();
-        FFindFile->Threaded = true;
-        FFindFile->OnSearchFinish = [this] { SearchFinishReceived(); };
-        FFindFile->OnSearchError = [this](const QString &text) {
-            if (OnSearchError)
-                OnSearchError(text);
-        };
+        FFindFile->Threaded = true; // walkers side by side
     }
     BuildSearchColumns();
 }
 
 void TFrmSearchFS::CloseFS()
 {
-    if (FFindFile) {
-        FFindFile->OnSearchFinish = nullptr;
-        FFindFile->OnSearchError = nullptr;
-        FFindFile.reset(); // aborts and waits for a running walk
-    }
-    StopListing();
+    SearchAbort();
+    StopListing(); // joins the walk, which uses the engine
+    FSearching = false;
+    FFindFile.reset();
     StopReadingEntries();
     FMatchState.reset();
     TCommonFrmLVModel::CloseFS();
@@ -162,15 +155,28 @@ void TFrmSearchFS::LanguageHasChanged()
 
 void TFrmSearchFS::SearchStart()
 {
-    if (!FFindFile || FFindFile->Busy())
+    if (!FFindFile || Busy())
         return;
-    FItemRequests.FlushPending();
-    StopReadingEntries();
-    EmptyForNewListing();
-
     FSearched = true;
+    EmptyForNewListing(); // also when the search fails at once
+    Search();
+}
+
+void TFrmSearchFS::Search()
+{
+    FItemRequests.FlushPending();
+    TCommonFrmLVModel::SetPath(QString(), true);
+    if (!IsListingInProgress())
+        SearchEnded(); // over before the listing's first look: no end is told then
+}
+
+TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
+{
+    StopReadingEntries();
+    if (!FSearched || !FFindFile)
+        return [](TZMJob &) { return TZMJobResult::Done(); };
     auto state = std::make_shared<TMatchState>();
-    state->Sink = StartFeed();
+    state->Sink = std::move(sink);
     // Parts of the tree are walked side by side, as big folders are listed.
     FFindFile->Walkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     state->Walkers.resize(size_t(FFindFile->Walkers));
@@ -181,10 +187,6 @@ void TFrmSearchFS::SearchStart()
     // the list is to be sorted by what only the entries give.
     FFindFile->ReportUnreadMatches = !ColumnReadsEntries(SortColumnIndex()) && !RuleReadsEntries(FilterAttrs);
     FMatchState = state;
-    FFindFile->OnSearchBegin = [this] {
-        if (OnSearchBegin)
-            OnSearchBegin();
-    };
     FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
@@ -208,25 +210,38 @@ void TFrmSearchFS::SearchStart()
         }
         state->FlushWhenDue(walker);
     };
-    FFindFile->Execute();
+    FSearching = true;
+    if (OnSearchBegin)
+        OnSearchBegin();
+    return [walk = FFindFile->WalkWork(), state](TZMJob &job) {
+        const TZMJobResult result = walk(job);
+        // The walk has ended, stopped or not: what it found is listed.
+        for (TMatchState::TWalkerMatches &walker : state->Walkers)
+            state->Flush(walker);
+        if (result.Code == TZMJobCode::Error)
+            state->Error = result.Text;
+        return result;
+    };
 }
 
 void TFrmSearchFS::SearchAbort()
 {
-    if (FFindFile)
+    if (FFindFile && Busy())
         FFindFile->Abort();
 }
 
-void TFrmSearchFS::SearchFinishReceived()
+void TFrmSearchFS::SearchEnded()
 {
-    if (FMatchState) // the walk has ended: its last matches are handed over here
-        for (TMatchState::TWalkerMatches &walker : FMatchState->Walkers)
-            FMatchState->Flush(walker);
+    if (!FSearching)
+        return;
+    FSearching = false;
+    const QString error = FMatchState ? FMatchState->Error : QString();
     FMatchState.reset();
-    EndFeed();           // the rest of the results, sorted
+    if (!error.isEmpty() && OnSearchError)
+        OnSearchError(error);
     // Once the finished list has been shown.
     QTimer::singleShot(0, FFindFile.get(), [this] {
-        if (!FFindFile->Busy())
+        if (!Busy())
             ReadEntriesInBackground();
     });
     if (Count() > 0)
@@ -277,16 +292,11 @@ bool TFrmSearchFS::SetPath(const ItemIdList &, const ItemIdList &, int) { return
 
 void TFrmSearchFS::ReReadSource()
 {
-    if (FSearched)
-        SearchStart();
+    if (FSearched && !Busy())
+        Search();
 }
 
-bool TFrmSearchFS::OpenFolder(const QString &) { return false; }
-
-TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink)
-{
-    return [](TZMJob &) { return TZMJobResult::Done(); };
-}
+bool TFrmSearchFS::OpenFolder(const QString &path) { return path.isEmpty(); }
 
 TLocationCapabilities TFrmSearchFS::Capabilities() const
 {

@@ -7,11 +7,14 @@
 // it has no folder to go up from, to create in or to paste into, and a
 // re-read searches again.
 //
-// The model owns the search engine. Matches arrive on the engine's walking
-// threads, where they are made into records (a file reached through two
-// overlapping folders is listed once: paths compare byte for byte); the
-// shared model adopts them on the UI thread and tells the views the new
-// count at most once a second (CountAnnounceIntervalMs), like any listing.
+// The results are the location's one folder, and listing it is searching:
+// ListingWork runs the search engine's walk on the listing's job, so a
+// search is started, streamed, stopped and re-read like any folder. Matches
+// arrive on the engine's walking threads, where they are made into records
+// (a file reached through two overlapping folders is listed once: paths
+// compare byte for byte); the shared model adopts them on the UI thread and
+// tells the views the new count at most once a second
+// (CountAnnounceIntervalMs), like any listing.
 //
 // Thread rules: all calls on the UI thread; the match handler runs on the
 // engine's walking threads and touches only what its own thread owns, and
@@ -39,10 +42,11 @@ public:
     void CloseFS() override;
 
     TFindFileWZM *FindFileObject() const { return FFindFile.get(); }
-    // Clears the list and starts the engine (threaded) with its criteria.
+    // Clears the list and searches with the engine's criteria.
     void SearchStart();
+    // Stops the search; what it found stays listed.
     void SearchAbort();
-    bool Busy() const { return FFindFile && FFindFile->Busy(); }
+    bool Busy() const { return FSearching && IsListingInProgress(); }
     // Shows the nine result columns (once the pane has given its column model).
     void ApplyColumns() { BuildSearchColumns(); }
 
@@ -71,10 +75,11 @@ public:
     TZMColumnHeader *ColumnHeaders = nullptr;
 
     // ---- the location
-    // A flat list: there is no folder to move to.
+    // A flat list: its one folder (the empty path) is the results.
     bool OpenFolder(const QString &path) override;
     QString FolderText() const override { return QString(); }
-    // The results come from the search, not from a listing.
+    // The search: the engine's walk with its criteria as they are now. Before
+    // the first search, nothing.
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
     TLocationCapabilities Capabilities() const override;
     // The nine result columns: name, status, full path, then the rest of the shell's.
@@ -119,10 +124,17 @@ public:
     void PasteItemFromClipboard(const QMimeData *data) override;
     void LanguageHasChanged() override;
 
+protected:
+    // The search has ended (the listing's end), stopped or not.
+    void ListingSucceeded() override { SearchEnded(); }
+    void ListingFailed() override { SearchEnded(); }
+
 private:
     class TOrigin;
     void BuildSearchColumns();
-    void SearchFinishReceived();
+    // Searches again with the criteria as they are (the list is not cleared first).
+    void Search();
+    void SearchEnded();
     // The paths of the items an action works on; empty (and told) when none is selected.
     QList<QByteArray> ActionPaths();
     // The shell column a result column shows; -1 for the full path.
@@ -145,6 +157,7 @@ private:
     // Lives on the engine's walking threads while a search runs.
     struct TMatchState
     {
+        QString Error; // why the walk failed; written by the job before it ends
         bool TargetsMayOverlap = false; // several target folders: a file may be reached twice
         QMutex SingletonLock;
         QSet<QString> SingletonFile; // full paths already listed then
@@ -165,7 +178,8 @@ private:
         ~TMatchState();
     };
     std::shared_ptr<TMatchState> FMatchState;
-    bool FSearched = false;
+    bool FSearched = false;  // criteria were given: a re-read searches
+    bool FSearching = false; // from the listing's start to its end
     struct TEntryReads
     {
         std::vector<PFSItem> Items;

@@ -55,7 +55,6 @@ TEST(SearchModel, OverlappingFoldersListEachFileOnceAndTheListIsSortedAtTheEnd)
     model.OnSearchFinish = [&] { ++finished; };
     model.FindFileObject()->Criteria.Files.Location = root + u';' + root + QStringLiteral("sub");
     model.SearchStart();
-    EXPECT_TRUE(model.Busy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
     QStringList paths;
     for (int i = 0; i < model.Count(); ++i)
