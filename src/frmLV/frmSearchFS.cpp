@@ -77,40 +77,37 @@ TFrmSearchFS::TMatchState::~TMatchState()
         qDeleteAll(walker.Pending); // a search that was stopped before they were handed over
 }
 
-TFrmSearchFS::TFrmSearchFS() : FOrigin(std::make_unique<TOrigin>())
+TFrmSearchFS::TFrmSearchFS() : FOrigin(std::make_unique<TOrigin>()), FFindFile(std::make_unique<TFindFileWZM>())
 {
+    FFindFile->Threaded = true; // walkers side by side
     SetLocation(this);
-    FOrigin->OnChanged = [this] { ReReadSource(); };
+    FOrigin->OnChanged = [this] {
+        if (!Busy())
+            ReReadSource();
+    };
 }
 
-TFrmSearchFS::~TFrmSearchFS() { CloseFS(); }
+TFrmSearchFS::~TFrmSearchFS() { Detach(); }
 
 TIShellFolderList &TFrmSearchFS::Origin() { return *FOrigin; }
 
-void TFrmSearchFS::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+void TFrmSearchFS::Attach(TLVViewSync *, QObject *)
 {
-    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
     FullPIDL = ItemIdList::Desktop();
     PathIsVirtualFolder = false;
     // The criteria decide which hidden items are found; the list shows them all.
     bShowHiddenSystem = true;
     FirstRowsWaitMs = 0;
-    if (!FFindFile) {
-        FFindFile = std::make_unique<TFindFileWZM>();
-        FFindFile->Threaded = true; // walkers side by side
-    }
     BuildSearchColumns();
 }
 
-void TFrmSearchFS::CloseFS()
+void TFrmSearchFS::Detach()
 {
     SearchAbort();
-    StopListing(); // joins the walk, which uses the engine
+    StopListing(); // joins the walk
     FSearching = false;
-    FFindFile.reset();
     StopReadingEntries();
     FMatchState.reset();
-    TCommonFrmLVModel::CloseFS();
 }
 
 void TFrmSearchFS::BuildSearchColumns()
@@ -140,7 +137,7 @@ void TFrmSearchFS::BuildSearchColumns()
     ColumnHeaders->IsDefaultColumnChanged = true;
 }
 
-void TFrmSearchFS::LanguageHasChanged()
+void TFrmSearchFS::LanguageChanged()
 {
     for (PFSItem item : std::as_const(FItems)) {
         if (!item->Extra().sInfoTip.isEmpty())
@@ -148,32 +145,24 @@ void TFrmSearchFS::LanguageHasChanged()
         item->Empty = true; // the type texts follow the language
     }
     BuildSearchColumns();
-    TCommonFrmLVModel::LanguageHasChanged();
 }
 
 // ---------------------------------------------------------------- the search
 
 void TFrmSearchFS::SearchStart()
 {
-    if (!FFindFile || Busy())
+    if (Busy())
         return;
     FSearched = true;
     EmptyForNewListing(); // also when the search fails at once
-    Search();
-}
-
-void TFrmSearchFS::Search()
-{
-    FItemRequests.FlushPending();
-    TCommonFrmLVModel::SetPath(QString(), true);
-    if (!IsListingInProgress())
-        SearchEnded(); // over before the listing's first look: no end is told then
+    ReReadSource();
+    EndUnlessListing(); // it failed at once
 }
 
 TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
 {
     StopReadingEntries();
-    if (!FSearched || !FFindFile)
+    if (!FSearched)
         return [](TZMJob &) { return TZMJobResult::Done(); };
     auto state = std::make_shared<TMatchState>();
     state->Sink = std::move(sink);
@@ -226,8 +215,25 @@ TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
 
 void TFrmSearchFS::SearchAbort()
 {
-    if (FFindFile && Busy())
+    if (Busy())
         FFindFile->Abort();
+}
+
+void TFrmSearchFS::ListingEnded(bool) { SearchEnded(); }
+
+TLocationFolderView TFrmSearchFS::FolderView()
+{
+    EndUnlessListing();
+    return TLocationSource::FolderView();
+}
+
+void TFrmSearchFS::EndUnlessListing()
+{
+    if (FSearching && !IsListingInProgress())
+        QTimer::singleShot(0, FFindFile.get(), [this] {
+            if (!IsListingInProgress()) // else a new search has started meanwhile
+                SearchEnded();
+        });
 }
 
 void TFrmSearchFS::SearchEnded()
@@ -251,52 +257,16 @@ void TFrmSearchFS::SearchEnded()
     QApplication::beep();
 }
 
-void TFrmSearchFS::SortList(int column)
-{
-    if (Busy())
-        return; // the list is still growing
-    if (ColumnReadsEntries(column))
-        ReadAllEntries();
-    TCommonFrmLVModel::SortList(column);
-}
-
-void TFrmSearchFS::SelectByFilter()
-{
-    if (RuleReadsEntries(SelectionAttrs))
-        ReadAllEntries();
-    TCommonFrmLVModel::SelectByFilter();
-}
-
-void TFrmSearchFS::DeselectByFilter()
-{
-    if (RuleReadsEntries(SelectionAttrs))
-        ReadAllEntries();
-    TCommonFrmLVModel::DeselectByFilter();
-}
-
 bool TFrmSearchFS::RuleReadsEntries(const TFilterAttributes &rule)
 {
     return rule.bFilterOnModDate || rule.bFilterOnCreatDate || rule.bFilterOnLastAccDate || rule.bFilterOnAttr;
 }
 
-void TFrmSearchFS::ReadAllEntries()
-{
-    for (PFSItem item : std::as_const(FItems))
-        ReadEntry(*item);
-}
-
 // ---------------------------------------------------------------- a flat list
 
-bool TFrmSearchFS::SetPath(const QString &, bool) { return true; }
-bool TFrmSearchFS::SetPath(const ItemIdList &, const ItemIdList &, int) { return true; }
-
-void TFrmSearchFS::ReReadSource()
-{
-    if (FSearched && !Busy())
-        Search();
-}
-
 bool TFrmSearchFS::OpenFolder(const QString &path) { return path.isEmpty(); }
+
+bool TFrmSearchFS::OpenFolderID(const ItemIdList &, ItemIdList &) { return false; }
 
 TLocationCapabilities TFrmSearchFS::Capabilities() const
 {
@@ -306,13 +276,10 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
     return caps;
 }
 
-void TFrmSearchFS::InitFSItems(int startIndex, int endIndex)
+void TFrmSearchFS::PrepareItem(TFSItem &item)
 {
-    const int last = qMin(endIndex, Count() - 1);
-    for (int i = qMax(0, startIndex); i <= last; ++i) {
-        ReadEntry(*FItems[i]);
-        FOrigin->PrepareItem(*FItems[i]);
-    }
+    ReadEntry(item);
+    FOrigin->PrepareItem(item);
 }
 
 void TFrmSearchFS::ReadEntry(TFSItem &item)
@@ -389,12 +356,6 @@ void TFrmSearchFS::StopReadingEntries()
     FEntryReading.reset();
 }
 
-void TFrmSearchFS::ListViewDblClick()
-{
-    if (const PFSItem item = GetFSItemFocused())
-        Answered(RunItem(item));
-}
-
 TLocationAnswer TFrmSearchFS::RunItem(PFSItem item)
 {
     if (item->IsFolder) {
@@ -455,40 +416,34 @@ TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operatio
     return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 
-TItemCapabilities TFrmSearchFS::GetItemCapabilities(int index)
+TItemCapabilities TFrmSearchFS::ItemCapabilities(PFSItem item)
 {
-    TItemCapabilities caps = TCommonFrmLVModel::GetItemCapabilities(index);
+    TItemCapabilities caps = TLocationSource::ItemCapabilities(item);
     caps.Recyclable = caps.Deletable; // found items are files of the file system
     caps.ParentIsTarget = caps.ParentIsPasteTarget = false; // the list is no folder
     return caps;
 }
 
-void TFrmSearchFS::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+int TFrmSearchFS::DropEffect(const QMimeData *data, PFSItem target, const TZMShiftState &shift)
 {
-    effect = DROPEFFECT_NONE;
+    return target ? FOrigin->DropEffectOnRecord(data, target, shift.Keys) : int(DROPEFFECT_NONE);
 }
 
-void TFrmSearchFS::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &,
-                                       int &effect)
+TLocationAnswer TFrmSearchFS::Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                                   bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
-    const PFSItem item = GetFSItem(index);
-    effect = item ? FOrigin->DropEffectOnRecord(data, item, shift.Keys) : int(DROPEFFECT_NONE);
-}
-
-void TFrmSearchFS::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                          bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
-{
-    const PFSItem item = GetFSItem(LVSync ? LVSync->GetItemAt(point) : -1);
-    if (!item) {
+    if (!target) {
         effect = DROPEFFECT_NONE;
-        return;
+        return TLocationAnswer::Refused(QString());
     }
-    FOrigin->DropOnRecord(data, item, shift, effect, dragDropFromThisApp, callbacks);
+    // The shell location tells the user why a drop failed.
+    FOrigin->DropOnRecord(data, target, shift, effect, dragDropFromThisApp, callbacks);
+    return TLocationAnswer::Done();
 }
 
-void TFrmSearchFS::PasteItemFromClipboard(const QMimeData *) {}
+TLocationAnswer TFrmSearchFS::Paste(const QMimeData *) { return TLocationAnswer::Refused(QString()); }
 
-void TFrmSearchFS::ShowProperties(bool forParentFolder)
+void TFrmSearchFS::ShowItemProperties(bool forParentFolder)
 {
     if (forParentFolder || !OnShowProperties)
         return; // the list is no folder
@@ -499,17 +454,12 @@ void TFrmSearchFS::ShowProperties(bool forParentFolder)
         OnShowProperties(items);
 }
 
-QMimeData *TFrmSearchFS::CutItemsToClipboard()
+QMimeData *TFrmSearchFS::ClipboardData(const QList<PFSItem> &items, bool cut)
 {
-    return TIShellFolderList::ItemsMime(ActionItems(), true, [this](const QString &text) { ShowError(text); });
+    return TIShellFolderList::ItemsMime(items, cut, [this](const QString &text) { ShowError(text); });
 }
 
-QMimeData *TFrmSearchFS::CopyItemsToClipboard()
-{
-    return TIShellFolderList::ItemsMime(ActionItems(), false, [this](const QString &text) { ShowError(text); });
-}
-
-QMimeData *TFrmSearchFS::BeginDrag() { return TIShellFolderList::DragMime(ActionItems()); }
+QMimeData *TFrmSearchFS::DragData(const QList<PFSItem> &items) { return TIShellFolderList::DragMime(items); }
 
 // ---------------------------------------------------------------- columns
 
@@ -549,9 +499,21 @@ TLocationColumnKind TFrmSearchFS::ColumnKind(int column)
 QString TFrmSearchFS::SortText(PFSItem item, int column)
 {
     const int shell = ShellColumn(column);
-    return shell < 0 ? item->FullPath() : FOrigin->SortText(item, shell);
+    if (shell < 0)
+        return item->FullPath();
+    if (ColumnReadsEntries(column))
+        ReadEntry(*item);
+    return FOrigin->SortText(item, shell);
 }
 
-quint64 TFrmSearchFS::SortDate(PFSItem item, int column) { return FOrigin->SortDate(item, ShellColumn(column)); }
+quint64 TFrmSearchFS::SortDate(PFSItem item, int column)
+{
+    ReadEntry(*item);
+    return FOrigin->SortDate(item, ShellColumn(column));
+}
 
-qint64 TFrmSearchFS::SortSize(PFSItem item, int column) { return FOrigin->SortSize(item, ShellColumn(column)); }
+qint64 TFrmSearchFS::SortSize(PFSItem item, int column)
+{
+    ReadEntry(*item);
+    return FOrigin->SortSize(item, ShellColumn(column));
+}

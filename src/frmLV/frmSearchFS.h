@@ -38,9 +38,6 @@ public:
     TFrmSearchFS();
     ~TFrmSearchFS() override;
 
-    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
-    void CloseFS() override;
-
     TFindFileWZM *FindFileObject() const { return FFindFile.get(); }
     // Clears the list and searches with the engine's criteria.
     void SearchStart();
@@ -75,75 +72,63 @@ public:
     TZMColumnHeader *ColumnHeaders = nullptr;
 
     // ---- the location
-    // A flat list: its one folder (the empty path) is the results.
+    // A flat list: its one folder (the empty path) is the results, and it
+    // has no item IDs to move to.
     bool OpenFolder(const QString &path) override;
+    bool OpenFolderID(const ItemIdList &list, ItemIdList &focus) override;
     QString FolderText() const override { return QString(); }
     // The search: the engine's walk with its criteria as they are now. Before
     // the first search, nothing.
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    void ListingEnded(bool ok) override;
+    // Called as the listing starts showing: a search over by then has ended
+    // without a listing in parts, so no ListingEnded follows.
+    TLocationFolderView FolderView() override;
     TLocationCapabilities Capabilities() const override;
+    void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
+    void Detach() override;
+    void LanguageChanged() override;
     // The nine result columns: name, status, full path, then the rest of the shell's.
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
     QString ItemHint(PFSItem item) override;
+    // A row shown reads the entry of a match found by name alone.
+    void PrepareItem(TFSItem &item) override;
     TLocationColumnKind ColumnKind(int column) override;
+    // A sort by what only the entry gives reads it first.
     QString SortText(PFSItem item, int column) override;
     quint64 SortDate(PFSItem item, int column) override;
     qint64 SortSize(PFSItem item, int column) override;
+    TItemCapabilities ItemCapabilities(PFSItem item) override;
     QString NameForRenaming(PFSItem item) override;
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;
     // Opens a found file; a found folder opens in a normal pane.
+    TLocationAnswer Enter(PFSItem item) override { return RunItem(item); }
     TLocationAnswer RunItem(PFSItem item) override;
     // Hands the operation to the shell location, with the selection as its items.
     TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
-
-    // ---- where a flat list of found items differs from a listed folder
-    bool SetPath(const QString &path, bool silent) override;
-    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
-    // A refresh searches again (with the pane's filter as it is now).
-    void ReReadSource() override;
-    void ListViewDblClick() override;
-    void InitFSItems(int startIndex, int endIndex) override;
-    // Not while the list still grows.
-    void SortList(int column) override;
-    // A rule on dates or attributes reads the entries found by name alone first.
-    void SelectByFilter() override;
-    void DeselectByFilter() override;
-    TItemCapabilities GetItemCapabilities(int index) override;
-    void ShowProperties(bool forParentFolder) override;
-    QMimeData *CutItemsToClipboard() override;
-    QMimeData *CopyItemsToClipboard() override;
-    QMimeData *BeginDrag() override;
+    void ShowItemProperties(bool forParentFolder) override;
+    QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
+    QMimeData *DragData(const QList<PFSItem> &items) override;
     // Drops land only on a found item, as its own folder would take them
     // there; the list itself is no folder to paste or drop into.
-    void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
-                             int &effect) override;
-    void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
-                             int &effect) override;
-    void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
-    void PasteItemFromClipboard(const QMimeData *data) override;
-    void LanguageHasChanged() override;
-
-protected:
-    // The search has ended (the listing's end), stopped or not.
-    void ListingSucceeded() override { SearchEnded(); }
-    void ListingFailed() override { SearchEnded(); }
+    TLocationAnswer Paste(const QMimeData *data) override;
+    int DropEffect(const QMimeData *data, PFSItem target, const TZMShiftState &shift) override;
+    TLocationAnswer Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                         bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
 
 private:
     class TOrigin;
     void BuildSearchColumns();
-    // Searches again with the criteria as they are (the list is not cleared first).
-    void Search();
     void SearchEnded();
-    // The paths of the items an action works on; empty (and told) when none is selected.
-    QList<QByteArray> ActionPaths();
+    // A search that ended while its listing started is told ended once the
+    // list shows it.
+    void EndUnlessListing();
     // The shell column a result column shows; -1 for the full path.
     static int ShellColumn(int column);
     // Whether a column shows (and sorts by) what only the entry gives.
     static bool ColumnReadsEntries(int column);
     // Reads the entry of a match found by name alone (see TFSItem::EntryUnread).
     void ReadEntry(TFSItem &item);
-    void ReadAllEntries();
     // Whether a filter or selection rule reads what only the entries give.
     static bool RuleReadsEntries(const TFilterAttributes &rule);
     void TakeEntry(TFSItem &item, const FindData &read);

@@ -188,7 +188,7 @@ TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
 
     TLocationSource &location = model;
     EXPECT_FALSE(location.OpenFolder(root)) << "a flat list has no folder to move to";
-    EXPECT_TRUE(model.SetPath(root, true));
+    EXPECT_FALSE(model.SetPath(root, true));
     EXPECT_EQ(model.Count(), 2) << "the results stay";
     EXPECT_EQ(dynamic_cast<TIShellFolderList *>(static_cast<TBaseFrmLVModel *>(&model)), nullptr);
 
