@@ -2,10 +2,6 @@
 
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
-#include "platform/FindData.h"
-#include "platform/ShellFolder.h"
-#include "platform/uPathBytes.h"
-#include "platform/uXdgDirs.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,9 +14,6 @@ namespace {
 
 // Result column -> shell column; the full path has none.
 constexpr int FullPathColumn = 2;
-// A batch of matches goes to the list when it is this big, or this old.
-constexpr qsizetype MatchBatchSize = 1024;
-constexpr qint64 MatchBatchMs = 40;
 
 } // namespace
 
@@ -47,35 +40,6 @@ private:
             OnChanged();
     }
 };
-
-bool TFrmSearchFS::TMatchState::IsListedAlready(const QString &fullPath)
-{
-    QMutexLocker lock(&SingletonLock);
-    if (SingletonFile.contains(fullPath))
-        return true;
-    SingletonFile.insert(fullPath);
-    return false;
-}
-
-void TFrmSearchFS::TMatchState::Flush(TWalkerMatches &walker)
-{
-    if (!walker.Pending.isEmpty())
-        Sink(std::move(walker.Pending));
-    walker.Pending.clear();
-    walker.SinceFlush.restart();
-}
-
-void TFrmSearchFS::TMatchState::FlushWhenDue(TWalkerMatches &walker)
-{
-    if (walker.Pending.size() >= MatchBatchSize || walker.SinceFlush.elapsed() >= MatchBatchMs)
-        Flush(walker);
-}
-
-TFrmSearchFS::TMatchState::~TMatchState()
-{
-    for (TWalkerMatches &walker : Walkers)
-        qDeleteAll(walker.Pending); // a search that was stopped before they were handed over
-}
 
 TFrmSearchFS::TFrmSearchFS() : FOrigin(std::make_unique<TOrigin>()), FFindFile(std::make_unique<TFindFileWZM>())
 {
@@ -106,8 +70,8 @@ void TFrmSearchFS::Detach()
     SearchAbort();
     StopListing(); // joins the walk
     FSearching = false;
-    StopReadingEntries();
-    FMatchState.reset();
+    FUnreadEntries.Stop();
+    FFailure.reset();
 }
 
 void TFrmSearchFS::BuildSearchColumns()
@@ -161,56 +125,23 @@ void TFrmSearchFS::SearchStart()
 
 TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
 {
-    StopReadingEntries();
+    FUnreadEntries.Stop();
     if (!FSearched)
         return [](TZMJob &) { return TZMJobResult::Done(); };
-    auto state = std::make_shared<TMatchState>();
-    state->Sink = std::move(sink);
     // Parts of the tree are walked side by side, as big folders are listed.
     FFindFile->Walkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
-    state->Walkers.resize(size_t(FFindFile->Walkers));
-    for (TMatchState::TWalkerMatches &walker : state->Walkers)
-        walker.SinceFlush.start();
-    state->TargetsMayOverlap = FFindFile->Criteria.Files.TargetPaths(HomeFolder()).size() > 1;
     // Matches found by name alone are read as their rows are shown, unless
     // the list is to be sorted by what only the entries give.
     FFindFile->ReportUnreadMatches = !ColumnReadsEntries(SortColumnIndex()) && !RuleReadsEntries(FilterAttrs);
-    FMatchState = state;
     FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
     };
-    // A folder's matches are shown once it is walked: the next one may take
-    // long to read (a big one, a slow mount), and a thread may find no more.
-    FFindFile->OnFolderDone = [state] { state->Flush(state->Walkers[size_t(TFindFileW::CurrentWalker())]); };
-    FFindFile->OnMatchBatch = [state](TFoundBatch &batch) {
-        TMatchState::TWalkerMatches &walker = state->Walkers[size_t(TFindFileW::CurrentWalker())];
-        if (walker.LastFolder != batch.Folder) {
-            walker.LastParent = TIShellFolderList::MakeListedParent(FileSystemShellFolder(batch.FolderID, batch.Folder),
-                                                                    batch.FolderID);
-            walker.LastFolder = batch.Folder;
-        }
-        for (const TFoundEntry &found : batch.Entries) {
-            if (state->TargetsMayOverlap && state->IsListedAlready(batch.Folder + found.Data.cFileName))
-                continue; // reached again through another target folder
-            PFSItem item = TIShellFolderList::MakeListedFileItem(walker.LastParent, found.Data);
-            item->EntryUnread = !found.Read;
-            walker.Pending << item;
-        }
-        state->FlushWhenDue(walker);
-    };
+    FFailure = std::make_shared<QString>();
     FSearching = true;
     if (OnSearchBegin)
         OnSearchBegin();
-    return [walk = FFindFile->WalkWork(), state](TZMJob &job) {
-        const TZMJobResult result = walk(job);
-        // The walk has ended, stopped or not: what it found is listed.
-        for (TMatchState::TWalkerMatches &walker : state->Walkers)
-            state->Flush(walker);
-        if (result.Code == TZMJobCode::Error)
-            state->Error = result.Text;
-        return result;
-    };
+    return FoundItemsListingWork(*FFindFile, std::move(sink), FFailure);
 }
 
 void TFrmSearchFS::SearchAbort()
@@ -241,8 +172,8 @@ void TFrmSearchFS::SearchEnded()
     if (!FSearching)
         return;
     FSearching = false;
-    const QString error = FMatchState ? FMatchState->Error : QString();
-    FMatchState.reset();
+    const QString error = FFailure ? *FFailure : QString();
+    FFailure.reset();
     if (!error.isEmpty() && OnSearchError)
         OnSearchError(error);
     // Once the finished list has been shown.
@@ -278,82 +209,24 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
 
 void TFrmSearchFS::PrepareItem(TFSItem &item)
 {
-    ReadEntry(item);
+    TotFileSize += TUnreadEntries::Read(item);
     FOrigin->PrepareItem(item);
-}
-
-void TFrmSearchFS::ReadEntry(TFSItem &item)
-{
-    if (!item.EntryUnread)
-        return;
-    item.EntryUnread = false;
-    FindData data;
-    if (GetFindDataOfBytes(ZMPathToBytes(item.FullPath()), data))
-        TakeEntry(item, data);
-    // else gone since it was found: shown as it was found
-}
-
-void TFrmSearchFS::TakeEntry(TFSItem &item, const FindData &read)
-{
-    item.EntryUnread = false;
-    FindData data = read;
-    data.cFileName = item.FileData.cFileName;
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        TotFileSize += qint64(data.nFileSize);
-    item.FileData = data;
-    item.IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    item.IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    item.LVSize = LVSizeNotComputed;
-    item.Empty = true;
 }
 
 void TFrmSearchFS::ReadEntriesInBackground()
 {
-    StopReadingEntries();
-    auto reads = std::make_shared<TEntryReads>();
-    for (PFSItem item : std::as_const(FItems))
-        if (item->EntryUnread && item->Parent) {
-            reads->Items.push_back(item);
-            reads->Names.emplace_back(item->Parent, item->FileData.cFileName);
-        }
-    if (reads->Items.empty())
-        return;
-    FEntryReading = std::make_unique<TZMJob>();
-    TZMJob *job = FEntryReading.get();
-    QObject::connect(job, &TZMJob::Finished, job, [this, job, reads](const TZMJobResult &result) {
-        if (FEntryReading.get() != job || !result.IsDone())
-            return;
+    FUnreadEntries.ReadInBackground(FItems, [this](const TUnreadEntries::TRead &read) {
         // Rows may have gone meanwhile (deleted, searched again): only the
         // list's own records take what was read.
         const QSet<PFSItem> listed(FItems.cbegin(), FItems.cend());
-        for (size_t i = 0; i < reads->Items.size(); ++i)
-            if (reads->Ok[i] && listed.contains(reads->Items[i]) && reads->Items[i]->EntryUnread)
-                TakeEntry(*reads->Items[i], reads->Read[i]);
+        for (const auto &[item, data] : read)
+            if (listed.contains(item) && item->EntryUnread)
+                TotFileSize += TUnreadEntries::Take(*item, data);
         if (LVSync)
             LVSync->RepaintAll();
         if (OnEntriesRead)
             OnEntriesRead();
     });
-    job->Start([reads](TZMJob &running) {
-        reads->Read.resize(reads->Names.size());
-        reads->Ok.assign(reads->Names.size(), 0);
-        for (size_t i = 0; i < reads->Names.size(); ++i) {
-            if (!running.CheckPoint())
-                return TZMJobResult::Cancelled();
-            const auto &[parent, name] = reads->Names[i];
-            reads->Ok[i] = GetFindDataOfBytes(ZMPathToBytes(parent->Path + name), reads->Read[i]);
-        }
-        return TZMJobResult::Done();
-    });
-}
-
-void TFrmSearchFS::StopReadingEntries()
-{
-    if (!FEntryReading)
-        return;
-    FEntryReading->Cancel();
-    FEntryReading->Wait();
-    FEntryReading.reset();
 }
 
 TLocationAnswer TFrmSearchFS::RunItem(PFSItem item)
@@ -502,18 +375,18 @@ QString TFrmSearchFS::SortText(PFSItem item, int column)
     if (shell < 0)
         return item->FullPath();
     if (ColumnReadsEntries(column))
-        ReadEntry(*item);
+        TotFileSize += TUnreadEntries::Read(*item);
     return FOrigin->SortText(item, shell);
 }
 
 quint64 TFrmSearchFS::SortDate(PFSItem item, int column)
 {
-    ReadEntry(*item);
+    TotFileSize += TUnreadEntries::Read(*item);
     return FOrigin->SortDate(item, ShellColumn(column));
 }
 
 qint64 TFrmSearchFS::SortSize(PFSItem item, int column)
 {
-    ReadEntry(*item);
+    TotFileSize += TUnreadEntries::Read(*item);
     return FOrigin->SortSize(item, ShellColumn(column));
 }

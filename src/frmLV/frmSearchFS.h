@@ -8,27 +8,18 @@
 // re-read searches again.
 //
 // The results are the location's one folder, and listing it is searching:
-// ListingWork runs the search engine's walk on the listing's job, so a
-// search is started, streamed, stopped and re-read like any folder. Matches
-// arrive on the engine's walking threads, where they are made into records
-// (a file reached through two overlapping folders is listed once: paths
-// compare byte for byte); the shared model adopts them on the UI thread and
-// tells the views the new count at most once a second
-// (CountAnnounceIntervalMs), like any listing.
+// ListingWork runs the search engine's walk on the listing's job
+// (uFoundItemsFeed.h), so a search is started, streamed, stopped and re-read
+// like any folder, and the shared model tells the views the new count at
+// most once a second (CountAnnounceIntervalMs), like any listing.
 //
-// Thread rules: all calls on the UI thread; the match handler runs on the
-// engine's walking threads and touches only what its own thread owns, and
-// the set of listed paths under its lock.
+// Thread rules: all calls on the UI thread.
 #include "Utils/uFindFileW.h"
 #include "frmLV/clsIShellFolderList.h"
-
-#include <QElapsedTimer>
-#include <QMutex>
-#include <QSet>
+#include "frmLV/uFoundItemsFeed.h"
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 class TZMColumnHeader;
 
@@ -127,52 +118,16 @@ private:
     static int ShellColumn(int column);
     // Whether a column shows (and sorts by) what only the entry gives.
     static bool ColumnReadsEntries(int column);
-    // Reads the entry of a match found by name alone (see TFSItem::EntryUnread).
-    void ReadEntry(TFSItem &item);
     // Whether a filter or selection rule reads what only the entries give.
     static bool RuleReadsEntries(const TFilterAttributes &rule);
-    void TakeEntry(TFSItem &item, const FindData &read);
     // Once the search has ended, the entries of the rows not shown yet are
     // read on a thread of their own, for the totals and a later sort.
     void ReadEntriesInBackground();
-    void StopReadingEntries();
 
     std::unique_ptr<TOrigin> FOrigin;
     std::unique_ptr<TFindFileWZM> FFindFile;
-    // Lives on the engine's walking threads while a search runs.
-    struct TMatchState
-    {
-        QString Error; // why the walk failed; written by the job before it ends
-        bool TargetsMayOverlap = false; // several target folders: a file may be reached twice
-        QMutex SingletonLock;
-        QSet<QString> SingletonFile; // full paths already listed then
-        // Matches go to the list in batches: one wake-up of the window per
-        // batch, not per match. Each walking thread has its own.
-        struct TWalkerMatches
-        {
-            QString LastFolder;
-            TFSItemParentPtr LastParent;
-            QList<PFSItem> Pending;
-            QElapsedTimer SinceFlush;
-        };
-        std::vector<TWalkerMatches> Walkers;
-        TLocationBatchSink Sink;
-        bool IsListedAlready(const QString &fullPath);
-        void Flush(TWalkerMatches &walker);
-        void FlushWhenDue(TWalkerMatches &walker);
-        ~TMatchState();
-    };
-    std::shared_ptr<TMatchState> FMatchState;
+    std::shared_ptr<QString> FFailure; // why the running search's walk failed
     bool FSearched = false;  // criteria were given: a re-read searches
     bool FSearching = false; // from the listing's start to its end
-    struct TEntryReads
-    {
-        std::vector<PFSItem> Items;
-        // Each one's folder and name, as the list had them: the worker
-        // never reads a record the list may change meanwhile.
-        std::vector<std::pair<TFSItemParentPtr, QString>> Names;
-        std::vector<FindData> Read;
-        std::vector<char> Ok;
-    };
-    std::unique_ptr<TZMJob> FEntryReading;
+    TUnreadEntries FUnreadEntries;
 };
