@@ -33,7 +33,8 @@ QString FindArchivePrefix(const QString &text, QString *inner)
 
 TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator, TFrmLVModelMakers makers)
     : FViews(views), FThreadCallbackDestinator(callbackDestinator), FMakers(std::move(makers)),
-      FShellModel(std::make_unique<TIShellFolderList>())
+      FShellLocation(new TIShellFolderList),
+      FShellModel(std::make_unique<TCommonFrmLVModel>(std::unique_ptr<TLocationSource>(FShellLocation)))
 {
     InitModel(*FShellModel);
     UseModel(FShellModel.get());

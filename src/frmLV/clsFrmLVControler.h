@@ -51,7 +51,9 @@ public:
 
     // ---- the models
     TBaseFrmLVModel *ModelInUse() const { return FModel; }
-    TIShellFolderList *ModelInUseForThisFS() const { return FShellModel.get(); }
+    // The model of the shell namespace, and the location it shows.
+    TCommonFrmLVModel *ModelInUseForThisFS() const { return FShellModel.get(); }
+    TIShellFolderList *ShellLocation() const { return FShellLocation; }
     TNonFSFolderModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
     TNonFSFolderModel *ModelInUseForNonWinFSFTP() const;
     TBaseFrmLVModel *SearchModel() const { return FSearchModel.get(); }
@@ -231,7 +233,8 @@ private:
     TFrmLVModelMakers FMakers;
     TBaseFrmLVModel *FModel = nullptr;
     TBaseFrmLVModel *FLastModelBeforeFTP = nullptr;
-    std::unique_ptr<TIShellFolderList> FShellModel;
+    TIShellFolderList *FShellLocation; // owned by FShellModel
+    std::unique_ptr<TCommonFrmLVModel> FShellModel;
     std::unique_ptr<TNonFSFolderModel> FNonFSModel;
     std::vector<std::unique_ptr<TNonFSFolderModel>> FarrNonFSModelFTP;
     std::unique_ptr<TBaseFrmLVModel> FSearchModel;

@@ -17,35 +17,15 @@ constexpr int FullPathColumn = 2;
 
 } // namespace
 
-// The shell location the found items come from. It shows no folder of its
-// own: where it would read its folder again (after an operation on found
-// items, a rename that replaced an entry) the search runs again instead.
-class TFrmSearchFS::TOrigin : public TIShellFolderList
-{
-public:
-    std::function<void()> OnChanged;
-
-    void ReReadSource() override { Changed(); }
-    bool SetPath(const ItemIdList &, const ItemIdList &, int) override
-    {
-        Changed();
-        return true;
-    }
-    using TIShellFolderList::SetPath;
-
-private:
-    void Changed()
-    {
-        if (OnChanged)
-            OnChanged();
-    }
-};
-
-TFrmSearchFS::TFrmSearchFS() : FOrigin(std::make_unique<TOrigin>()), FFindFile(std::make_unique<TFindFileWZM>())
+TFrmSearchFS::TFrmSearchFS()
+    : FOrigin(std::make_unique<TIShellFolderList>()), FFindFile(std::make_unique<TFindFileWZM>())
 {
     FFindFile->Threaded = true; // walkers side by side
     SetLocation(this);
-    FOrigin->OnChanged = [this] {
+    // The shell location shows no folder of its own: where it would list its
+    // folder again (after an operation on found items, a rename that replaced
+    // an entry) the search runs again instead.
+    FOrigin->OnListAgain = [this] {
         if (!Busy())
             ReReadSource();
     };
@@ -284,8 +264,8 @@ TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operatio
         return TLocationAnswer::Refused(ZMText("ZMErrNoItemSelected"));
     }
     // The shell location shows its own reasons when it refuses.
-    const bool started = FOrigin->LaunchFileOperation(operation.Target, callbacks, items, operation.Kind, operation.Shift,
-                                                      operation.BackGround, operation.Silent);
+    const bool started = FOrigin->StartOperationOn(operation.Target, callbacks, items, operation.Kind,
+                                                   operation.BackGround, operation.Silent);
     return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 

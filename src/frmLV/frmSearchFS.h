@@ -108,7 +108,6 @@ public:
                          bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
 
 private:
-    class TOrigin;
     void BuildSearchColumns();
     void SearchEnded();
     // A search that ended while its listing started is told ended once the
@@ -124,7 +123,7 @@ private:
     // read on a thread of their own, for the totals and a later sort.
     void ReadEntriesInBackground();
 
-    std::unique_ptr<TOrigin> FOrigin;
+    std::unique_ptr<TIShellFolderList> FOrigin; // shown by no model
     std::unique_ptr<TFindFileWZM> FFindFile;
     std::shared_ptr<QString> FFailure; // why the running search's walk failed
     bool FSearched = false;  // criteria were given: a re-read searches
