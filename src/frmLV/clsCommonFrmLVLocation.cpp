@@ -118,25 +118,6 @@ TLocationBatchSink TCommonFrmLVModel::MakeSink(TListingJob *j)
     };
 }
 
-TLocationBatchSink TCommonFrmLVModel::StartFeed()
-{
-    StopListing();
-    FListing = std::make_unique<TListingJob>();
-    FListing->CountTold.start();
-    return MakeSink(FListing.get());
-}
-
-void TCommonFrmLVModel::EndFeed()
-{
-    if (!FListing)
-        return;
-    {
-        QMutexLocker lock(&FListing->Lock);
-        FListing->Done = true;
-    }
-    ListingProgress(FListing.get());
-}
-
 void TCommonFrmLVModel::AnnounceCount(TListingJob *job)
 {
     if (!LVSync || Count() == LVSync->ItemsCount())

@@ -269,11 +269,6 @@ protected:
     bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                       const std::function<void()> &reset, bool &complete);
     void StopListing();
-    // Records that arrive from work the location runs itself (a search):
-    // adopted and announced to the views like a listing's. EndFeed, once that
-    // work has ended, adopts the rest and completes the list as a listing.
-    TLocationBatchSink StartFeed();
-    void EndFeed();
     // While rows arrive the views hear of them at most this often (the first
     // rows at once, all of them at the end): one rule for every location.
     static inline int CountAnnounceIntervalMs = 1000;

@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -200,6 +201,52 @@ TEST_F(PaneCommands, AClickAfterSelectAllLeavesOneFileAndMoveTakesOnlyIt)
         EXPECT_FALSE(QFile::exists(FRight + stays)) << stays;
     }
     EXPECT_TRUE(QDir(FLeft + "sub").exists());
+    CloseDesktopAlert();
+}
+
+// In a search pane a found file is renamed with F2 where it is, a refresh
+// (F5) searches again and shows what is new, and Delete sends a found file
+// to the Trash and takes it off the results.
+TEST_F(PaneCommands, ASearchPaneRenamesRefreshesAndDeletesFoundFiles)
+{
+    ZMTest::WriteFile(FLeft + "sub/found.txt", "found");
+    ZMTest::WriteFile(FLeft + "sub/gone.txt", "gone");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    GBoxes.Answer = mrYes;
+    TFrame2 *search = SearchLeftFor("*.txt");
+    ASSERT_NE(search, nullptr);
+    // What was found in "sub".
+    const auto found = [this, search] {
+        QStringList names;
+        for (PFSItem item : search->Controler()->ModelInUse()->Items())
+            if (item->FullPath().startsWith(FLeft + "sub/"))
+                names << item->FullPath().mid(FLeft.size() + 4);
+        names.sort();
+        return names.join(u',');
+    };
+    ASSERT_EQ(found(), "found.txt,gone.txt");
+
+    FocusList(search);
+    Click(search, "found.txt");
+    QTest::keyClick(List(search), Qt::Key_F2);
+    ASSERT_TRUE(search->Views()->IsEditing());
+    search->Views()->LabelEditor()->setText("kept.txt");
+    QTest::keyClick(search->Views()->LabelEditor(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt"; }, 5000)) << qPrintable(found());
+    EXPECT_TRUE(QFile::exists(FLeft + "sub/kept.txt"));
+    EXPECT_FALSE(QFile::exists(FLeft + "sub/found.txt"));
+
+    ZMTest::WriteFile(FLeft + "sub/new.txt", "new");
+    FocusList(search);
+    QTest::keyClick(List(search), Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt,new.txt"; }, 10000)) << qPrintable(found());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+
+    FocusList(search);
+    Click(search, "gone.txt");
+    QTest::keyClick(List(search), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "kept.txt,new.txt"; }, 15000)) << qPrintable(found());
+    EXPECT_FALSE(QFile::exists(FLeft + "sub/gone.txt"));
     CloseDesktopAlert();
 }
 
