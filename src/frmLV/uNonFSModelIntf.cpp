@@ -1,5 +1,7 @@
 #include "frmLV/uNonFSModelIntf.h"
 
+#include "lang/uLang.h"
+
 #include <QUrl>
 
 namespace {
@@ -94,6 +96,22 @@ QString LocationWithoutPassword(const QString &text)
     if (colon < 0)
         return text;
     return text.left(scheme) + rest.left(colon) + rest.mid(at);
+}
+
+TLocationAnswer TPerformingLocation::StartPerformed(TZMOperationRequest request, const TFileOpCallbacks &callbacks)
+{
+    request.Location = this;
+    request.Callbacks = callbacks;
+    FRefusal.clear();
+    if (StartOperation(request))
+        return TLocationAnswer::Done();
+    return TLocationAnswer::Refused(FRefusal.isEmpty() ? ZMText("ZMOpsTrdErrUnk") : FRefusal);
+}
+
+bool TPerformingLocation::RefusePerforming(const QString &reason)
+{
+    FRefusal = reason.isEmpty() ? TLocationSource::NotSupportedText() : reason;
+    return false;
 }
 
 TLocationAnswer TNonFSFolderModel::ExtractItems(const QStringList &, const QString &, bool, bool, bool,

@@ -35,6 +35,20 @@ std::optional<TFTPSettings> ParseFTPLocation(const QString &text);
 // settings.
 QString LocationWithoutPassword(const QString &text);
 
+// A location that performs its own operations (an archive, a server): it
+// hands each request to the operation service naming itself, and the service
+// has it make the job. It keeps why the last one did not start.
+class TPerformingLocation : public TZMOperationPerformer
+{
+protected:
+    TLocationAnswer StartPerformed(TZMOperationRequest request, const TFileOpCallbacks &callbacks);
+    // Refuses the request being performed with reason (false).
+    bool RefusePerforming(const QString &reason);
+
+private:
+    QString FRefusal;
+};
+
 class TNonFSFolderModel : public TCommonFrmLVModel
 {
 public:

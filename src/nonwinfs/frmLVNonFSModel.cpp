@@ -159,20 +159,12 @@ void TNonFSFolderList::PrepareHandler(TBaseNonWinFS &handler)
 
 void TNonFSFolderList::JobStarted(TTrdNonFS *thread)
 {
-    const TFileOpCallbacks callbacks = std::exchange(FNextJobCallbacks, {});
     FRunningJobs.append(thread);
     QObject::connect(&thread->Job(), &TZMJob::Finished, FJobContext.get(), [this, thread] { FRunningJobs.removeAll(thread); });
-    // Whoever waits for the job hears of its end also when this model has gone.
-    if (callbacks.OnFinished)
-        QObject::connect(&thread->Job(), &TZMJob::Finished, thread,
-                         [finished = callbacks.OnFinished](const TZMJobResult &result) { finished(result); });
-    if (callbacks.OnDestroyed)
-        QObject::connect(thread, &QObject::destroyed, thread,
-                         [destroyed = callbacks.OnDestroyed](QObject *gone) { destroyed(gone); });
-    if (callbacks.OnCreated)
-        callbacks.OnCreated(thread);
-    if (User.OnJobStarted)
-        User.OnJobStarted(thread);
+    // Whoever waits for the job hears of its end also when this model has
+    // gone: the service connects them to the job.
+    if (const TZMJobAttach *attach = std::exchange(FPendingAttach, nullptr))
+        thread->TellFailures = (*attach)(thread->Job(), thread);
     // Handlers replaced while their jobs ran go once those jobs have ended.
     QObject::connect(thread, &QObject::destroyed, FJobContext.get(), [this] {
         std::erase_if(FRetired, [](const auto &old) { return !old->IsOperationThreadRunning(); });
@@ -612,9 +604,11 @@ TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
 {
     if (!HasCap(nwcCanModify))
         return Refused(ZMText("ZMErrNonFSReadOnly"));
-    if (!FHandler->RenameItem(item, newName, AfterChange(), false))
-        return Refused(FHandler->GetLastErrorMsg());
-    return TLocationAnswer::Done();
+    TZMOperationRequest request;
+    request.Kind = okRename;
+    request.Sources << item->FullPath();
+    request.Destinations << newName;
+    return StartPerformed(request, {});
 }
 
 bool TNonFSFolderList::CanCreateDir() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
@@ -623,10 +617,11 @@ TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
 {
     if (!CanCreateDir())
         return Refused(ZMText("ZMErrNonFSReadOnly"));
-    const QString focus = name.section(u'/', 0, 0);
-    if (!FHandler->CreateDir(FHandler->Path() + name, AfterChange([this, focus] { SetFocusedByCaption(focus); }), false))
-        return Refused(FHandler->GetLastErrorMsg());
-    return TLocationAnswer::Done();
+    TZMOperationRequest request;
+    request.Kind = okCreateFolder;
+    request.Target = FolderText();
+    request.Destinations << FHandler->Path() + name;
+    return StartPerformed(request, {});
 }
 
 QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
@@ -674,13 +669,16 @@ QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath,
         Answered(Tell(error));
         return {};
     }
-    const QString entryName = QFileInfo(created).fileName();
-    const bool started = FHandler->PutFiles({created}, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
-                                            AfterChange([this, entryName, removeFolder] { SetFocusedByCaption(entryName); }),
-                                            false);
-    if (!Answered(started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg())))
+    TZMOperationRequest request;
+    request.Kind = okAddToArchive;
+    request.Sources << created;
+    request.Target = FolderText();
+    request.BackGround = false;
+    TFileOpCallbacks callbacks;
+    callbacks.OnDestroyed = [removeFolder](QObject *) {};
+    if (!Answered(StartPerformed(request, callbacks)))
         return {};
-    return WithSlash(Path) + entryName;
+    return WithSlash(Path) + QFileInfo(created).fileName();
 }
 
 TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
@@ -709,11 +707,13 @@ TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
         else if (confirmRun)
             confirmRun(name, [file, open] { open(file); });
     };
-    FNextJobCallbacks = callbacks;
-    const bool started = FHandler->GetFiles({item->FullPath()}, FCurrentNonWinFSName, folder, FHandler->Path(),
-                                            QStringLiteral("*.*"), {}, true, true);
-    FNextJobCallbacks = {};
-    return started ? TLocationAnswer::Done() : Tell(FHandler->GetLastErrorMsg());
+    TZMOperationRequest request;
+    request.Kind = okExtract;
+    request.Sources << item->FullPath();
+    request.Target = folder;
+    request.OnExistingDestination = TZMExistingDestination::Overwrite;
+    const TLocationAnswer answer = StartPerformed(request, callbacks);
+    return answer.Ok ? answer : Tell(answer.Reason);
 }
 
 QStringList TNonFSFolderList::SelectedFullPaths(bool focusedFileOnly) const
@@ -818,15 +818,15 @@ TLocationAnswer TNonFSFolderList::ArchiveFiles(const QStringList &paths, const Q
         return ZMPosix::IsFolder(path);
     });
     auto start = [this, paths](const TCompressionInfo &chosen, const TFileOpCallbacks &rest) {
-        auto *thread = new TTrdMultiArc({}, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
-        thread->Operation = opInsert;
-        thread->sOperation = ZMText("ZMOpsTrdArchive");
-        thread->CompressionInfos = chosen;
-        thread->CompressionInfos.OriginalItems = paths;
-        thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
-        FNextJobCallbacks = rest;
-        JobStarted(thread);
-        thread->Start();
+        TZMOperationRequest request;
+        request.Kind = okPack;
+        request.Sources = paths;
+        request.Target = QFileInfo(chosen.DestMask).path();
+        TArchiveRequestOptions options;
+        options.Compression = chosen;
+        request.LocationOptions = QVariant::fromValue(options);
+        if (const TLocationAnswer answer = StartPerformed(request, rest); !answer.Ok && rest.OnFinished)
+            rest.OnFinished(TZMJobResult::Error(answer.Reason));
     };
     if (!User.AskCreation) {
         // Nobody to ask: one 7zip archive at the normal level.
@@ -895,12 +895,19 @@ TLocationAnswer TNonFSFolderList::StartExtraction(const QStringList &fullPaths, 
     const QStringList entries = EntriesMatching(fullPaths, choice.Mask);
     if (entries.isEmpty())
         return Tell(ZMText("ZMArcErrNoFiles"));
-    FNextJobCallbacks = callbacks;
-    const bool started = FHandler->GetFiles(entries, FCurrentNonWinFSName, destination, FHandler->Path(), choice.Mask,
-                                            performFinalAction ? ActToPerformAfterOperation : TActionToEnd(),
-                                            backGround, silent);
-    FNextJobCallbacks = {};
-    return started ? TLocationAnswer::Done() : Tell(FHandler->GetLastErrorMsg());
+    TZMOperationRequest request;
+    request.Kind = okExtract;
+    request.Sources = entries;
+    request.Target = destination;
+    request.Filter = choice.Mask;
+    request.BackGround = backGround;
+    if (silent)
+        request.OnExistingDestination = TZMExistingDestination::Overwrite;
+    TArchiveRequestOptions options;
+    options.FinalAction = performFinalAction;
+    request.LocationOptions = QVariant::fromValue(options);
+    const TLocationAnswer answer = StartPerformed(request, callbacks);
+    return answer.Ok ? answer : Tell(answer.Reason);
 }
 
 TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,
@@ -923,46 +930,38 @@ TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, co
     if (found.isEmpty())
         return Tell(errors.isEmpty() ? ZMText("ZMErrNoItemSelected") : errors.join(u'\n'));
 
-    auto start = [this, found, errors, destination, silent, callbacks](const TExtractChoice &choice) {
+    auto start = [this, found, errors, destination, silent](const TExtractChoice &choice,
+                                                            const TFileOpCallbacks &callbacks) {
         if (!errors.isEmpty() && !silent && User.ConfirmWithLog
             && !User.ConfirmWithLog(ZMText("ZMConfirmContinueWhenErrors"), errors)) {
             if (callbacks.OnFinished)
                 callbacks.OnFinished(TZMJobResult::Refused());
-            return;
+            return TLocationAnswer::Done();
         }
-        // Each archive is opened by a handler of the job's own, which asks its
-        // password through the job.
-        auto job = std::make_shared<QPointer<TTrdNonFS>>();
-        auto *thread = new TTrdMultiArc(found, [job](const TArcToUnarc &arc) -> std::unique_ptr<TBaseNonWinFS> {
-            std::unique_ptr<TArcBaseNonWinFS> handler = NewArchiveHandler(arc.ArcHandlerType, arc.ArcHandler);
-            if (auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(handler.get()))
-                archive->AskOpenPassword = [job](QString &password) { return *job && (*job)->AskPassword(password); };
-            return handler;
-        });
-        *job = thread;
-        thread->sOperation = ZMText("ZMOpsTrdExtract");
-        thread->adstFullPath = WithSlash(choice.Destination.isEmpty() ? destination : choice.Destination);
-        thread->CreateFolderToUnArc = choice.FolderPerArchive;
-        thread->Password = choice.Password;
-        thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
-        FNextJobCallbacks = callbacks;
-        JobStarted(thread);
-        thread->Start();
+        TZMOperationRequest request;
+        request.Kind = okExtract;
+        for (const TArcToUnarc &arc : found)
+            request.Sources << arc.ArcPath;
+        request.Target = WithSlash(choice.Destination.isEmpty() ? destination : choice.Destination);
+        TArchiveRequestOptions options;
+        options.WholeArchives = true;
+        options.FolderPerArchive = choice.FolderPerArchive;
+        options.Password = choice.Password;
+        request.LocationOptions = QVariant::fromValue(options);
+        return StartPerformed(request, callbacks);
     };
     TExtractChoice preset;
     preset.Destination = destination;
-    if (silent || !User.AskExtraction) {
-        start(preset);
-        return TLocationAnswer::Done();
-    }
+    if (silent || !User.AskExtraction)
+        return start(preset, callbacks);
     if (callbacks.OnCreated)
         callbacks.OnCreated(nullptr);
     TFileOpCallbacks rest = callbacks;
     rest.OnCreated = nullptr;
     User.AskExtraction(preset, archives.size() > 1,
-                       [start, rest, this](const TExtractChoice &choice) {
-                           FNextJobCallbacks = rest;
-                           start(choice);
+                       [start, rest](const TExtractChoice &choice) {
+                           if (const TLocationAnswer answer = start(choice, rest); !answer.Ok && rest.OnFinished)
+                               rest.OnFinished(TZMJobResult::Error(answer.Reason));
                        },
                        [rest] {
                            if (rest.OnFinished)
@@ -986,20 +985,13 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
         case okKill: {
             if (!HasCap(nwcCanModify))
                 return Tell(ZMText("ZMErrNonFSReadOnly"));
-            QList<PArcZMItem> chosen;
-            for (PFSItem item : Items())
-                if (item->Selected && !item->IsUpDir)
-                    chosen << item;
-            if (chosen.isEmpty())
-                if (const PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
-                    chosen << focused;
-            if (chosen.isEmpty())
+            TZMOperationRequest request;
+            request.Kind = okKill;
+            request.Sources = SelectedFullPaths(false);
+            request.BackGround = operation.BackGround;
+            if (request.Sources.isEmpty())
                 return Refused(ZMText("ZMErrNoItemSelected"));
-            FNextJobCallbacks = callbacks;
-            const bool started = FHandler->DeleteItems(chosen, QStringLiteral("*.*"), AfterChange(),
-                                                       operation.BackGround);
-            FNextJobCallbacks = {};
-            return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
+            return StartPerformed(request, callbacks);
         }
         default:
             return Refused({});
@@ -1015,17 +1007,148 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
         // Copied, moved or linked in, the files are added and stay where they are.
         if (!HasCap(nwcCanModify))
             return Tell(ZMText("ZMErrNonFSReadOnly"));
-        FNextJobCallbacks = callbacks;
-        const bool started = FHandler->PutFiles(paths, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
-                                                AfterChange(), operation.BackGround);
-        FNextJobCallbacks = {};
-        return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
+        TZMOperationRequest request;
+        request.Kind = okAddToArchive;
+        request.Sources = paths;
+        request.Target = FolderText();
+        request.BackGround = operation.BackGround;
+        return StartPerformed(request, callbacks);
     }
     if (operation.Kind == okPack)
         return ArchiveFiles(paths, target, callbacks);
     if (operation.Kind == okExtract)
         return UnArchiveFiles(paths, target, operation.Silent, callbacks);
     return Refused({});
+}
+
+bool TNonFSFolderList::PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach)
+{
+    FPendingAttach = &attach;
+    const bool started = PerformNow(request, request.LocationOptions.value<TArchiveRequestOptions>());
+    FPendingAttach = nullptr;
+    return started;
+}
+
+bool TNonFSFolderList::PerformNow(const TZMOperationRequest &request, const TArchiveRequestOptions &options)
+{
+    if (request.Sources.isEmpty() && request.Destinations.isEmpty())
+        return RefusePerforming(ZMText("ZMErrNoItemSelected"));
+    if (request.Kind == okPack) {
+        auto *thread = new TTrdMultiArc({}, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
+        thread->Operation = okPack;
+        thread->sOperation = ZMText("ZMOpsTrdArchive");
+        thread->CompressionInfos = options.Compression;
+        thread->CompressionInfos.OriginalItems = request.Sources;
+        return StartMultiArc(thread);
+    }
+    if (request.Kind == okExtract && options.WholeArchives) {
+        QList<TArcToUnarc> found;
+        for (const QString &path : request.Sources)
+            if (std::unique_ptr<TBaseNonWinFS> probe = DoYouHandleThisNonFSW(path, true))
+                found << TArcToUnarc{path, probe->NonFSPIPath(), probe->NonWinFSType()};
+        if (found.isEmpty())
+            return RefusePerforming(ZMText("ZMArcUnkFormatCaption"));
+        // Each archive is opened by a handler of the job's own, which asks its
+        // password through the job.
+        auto job = std::make_shared<QPointer<TTrdNonFS>>();
+        auto *thread = new TTrdMultiArc(found, [job](const TArcToUnarc &arc) -> std::unique_ptr<TBaseNonWinFS> {
+            std::unique_ptr<TArcBaseNonWinFS> handler = NewArchiveHandler(arc.ArcHandlerType, arc.ArcHandler);
+            if (auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(handler.get()))
+                archive->AskOpenPassword = [job](QString &password) { return *job && (*job)->AskPassword(password); };
+            return handler;
+        });
+        *job = thread;
+        thread->sOperation = ZMText("ZMOpsTrdExtract");
+        thread->adstFullPath = WithSlash(request.Target);
+        thread->CreateFolderToUnArc = options.FolderPerArchive;
+        thread->Password = options.Password;
+        return StartMultiArc(thread);
+    }
+    if (!FHandler)
+        return RefusePerforming({});
+    return PerformOnEntries(request, options);
+}
+
+bool TNonFSFolderList::StartMultiArc(TTrdMultiArc *thread)
+{
+    thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
+    JobStarted(thread);
+    if (thread->Start())
+        return true;
+    delete thread;
+    return RefusePerforming(ZMText("ZMOpsTrdErrUnk"));
+}
+
+bool TNonFSFolderList::EntriesShown(const QStringList &paths, QList<PArcZMItem> &entries)
+{
+    for (const QString &path : paths) {
+        const auto shown = std::find_if(Items().begin(), Items().end(),
+                                        [&path](PFSItem item) { return !item->IsUpDir && item->FullPath() == path; });
+        if (shown == Items().end())
+            return RefusePerforming(path + u'\n' + ZMText("ZMErrItemNotFound"));
+        entries << *shown;
+    }
+    return true;
+}
+
+QString TNonFSFolderList::HandlerFolderOf(const QString &folder) const
+{
+    const QString inner = folder.isEmpty() ? InnerFolder() : ResolveInner(folder);
+    return inner.isEmpty() ? QString() : inner + FHandler->Delimiter();
+}
+
+bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, const TArchiveRequestOptions &options)
+{
+    const bool changes = request.Kind != okExtract;
+    if (changes && !HasCap(nwcCanModify))
+        return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
+    bool started = false;
+    switch (request.Kind) {
+    case okExtract:
+        started = FHandler->GetFiles(request.Sources, FCurrentNonWinFSName, WithSlash(request.Target), FHandler->Path(),
+                                     request.Filter, options.FinalAction ? ActToPerformAfterOperation : TActionToEnd(),
+                                     request.BackGround,
+                                     request.OnExistingDestination == TZMExistingDestination::Overwrite);
+        break;
+    case okAddToArchive: {
+        // One file added is focused once the archive shows it.
+        const QString focus = request.Sources.size() == 1 ? QFileInfo(request.Sources.first()).fileName() : QString();
+        started = FHandler->PutFiles(request.Sources, FCurrentNonWinFSName, HandlerFolderOf(request.Target),
+                                     QStringLiteral("*.*"), AfterChange([this, focus] {
+                                         if (!focus.isEmpty())
+                                             SetFocusedByCaption(focus);
+                                     }),
+                                     request.BackGround);
+        break;
+    }
+    case okKill:
+    case okRecycle: {
+        QList<PArcZMItem> entries;
+        if (!EntriesShown(request.Sources, entries))
+            return false;
+        started = FHandler->DeleteItems(entries, QStringLiteral("*.*"), AfterChange(), request.BackGround);
+        break;
+    }
+    case okRename: {
+        QList<PArcZMItem> entries;
+        if (request.Sources.size() != 1 || request.Destinations.size() != 1)
+            return RefusePerforming({});
+        if (!EntriesShown(request.Sources, entries))
+            return false;
+        started = FHandler->RenameItem(entries.first(), request.Destinations.first(), AfterChange(), false);
+        break;
+    }
+    case okCreateFolder: {
+        if (!CanCreateDir() || request.Destinations.size() != 1)
+            return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
+        const QString folder = request.Destinations.first();
+        const QString focus = folder.mid(FHandler->Path().size()).section(u'/', 0, 0);
+        started = FHandler->CreateDir(folder, AfterChange([this, focus] { SetFocusedByCaption(focus); }), false);
+        break;
+    }
+    default: return RefusePerforming({});
+    }
+    return started || RefusePerforming(FHandler->GetLastErrorMsg());
 }
 
 void TNonFSFolderList::ShowProperties(bool forParentFolder)
@@ -1136,7 +1259,7 @@ TZMJobResult ExtractAndWait(const QString &archive, const QString &password, con
     } catch (const EZMNonWinFSError &e) {
         return TZMJobResult::Error(e.Message());
     }
-    auto *thread = new TTrdNonFS(std::move(handler), opExtract);
+    auto *thread = new TTrdNonFS(std::move(handler), okExtract);
     thread->aSrcFullPath = fullPaths;
     thread->aContainerPath = archive;
     thread->adstFullPath = WithSlash(destination);

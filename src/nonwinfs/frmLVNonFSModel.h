@@ -10,8 +10,10 @@
 //
 // The model knows no widget: everything it asks the user goes through
 // TArchivePaneUser, which the main window fills with its dialogs and tests
-// with answers. All calls are made on the UI thread; the handler's jobs run on
-// their own threads and report back on the UI thread.
+// with answers. Its operations start through the operation service: a request
+// names this location, which makes the job when the service asks it to. All
+// calls are made on the UI thread; the handler's jobs run on their own
+// threads and report back on the UI thread.
 #include "frmLV/uNonFSModelIntf.h"
 #include "nonwinfs/clsBaseNonWinFS.h"
 #include "nonwinfs/trdNonFS.h"
@@ -67,8 +69,6 @@ struct TArchivePaneUser
     std::function<void(const TCreationPreset &preset, std::function<void(const TCompressionInfo &)> accepted,
                        std::function<void()> cancelled)>
         AskCreation;
-    // Every job the pane starts, before it runs: the progress window attaches.
-    std::function<void(TTrdNonFS *thread)> OnJobStarted;
     // Opens a file with its default application.
     std::function<bool(const QString &path)> OpenFile;
     // An entry run from the archive that is a program: asked each time,
@@ -78,7 +78,19 @@ struct TArchivePaneUser
     std::function<void()> Beep;
 };
 
-class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource
+// What an archive's request carries beside the common fields (in its
+// LocationOptions).
+struct TArchiveRequestOptions
+{
+    bool WholeArchives = false;    // okExtract: the sources are archive files, each extracted whole
+    bool FolderPerArchive = false; // ... each into a folder of its own
+    QString Password;              // ... tried on each archive first
+    bool FinalAction = false;      // okExtract: the pane's action after an operation follows the job
+    TCompressionInfo Compression;  // okPack: the new archives
+};
+Q_DECLARE_METATYPE(TArchiveRequestOptions)
+
+class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource, public TPerformingLocation
 {
 public:
     TNonFSFolderList();
@@ -146,6 +158,8 @@ public:
     TLocationAnswer CreateFolder(const QString &name) override;
     TLocationAnswer RunItem(PFSItem item) override;
     TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+    // The job of a request that names this location.
+    bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 
     // ---- extraction
     // The selection (or the focused entry alone) into a folder, through the
@@ -181,9 +195,17 @@ protected:
 private:
     bool HasCap(TNonWinFSCaps cap) const;
     void PrepareHandler(TBaseNonWinFS &handler);
-    // Hears of a job of ours before it runs: the pending callbacks, the
-    // progress window, and the job's end.
+    // Hears of a job of ours before it runs: the service's watchers (the
+    // progress window, the caller's callbacks), and the job's end.
     void JobStarted(TTrdNonFS *thread);
+    bool PerformNow(const TZMOperationRequest &request, const TArchiveRequestOptions &options);
+    bool PerformOnEntries(const TZMOperationRequest &request, const TArchiveRequestOptions &options);
+    bool StartMultiArc(TTrdMultiArc *thread);
+    // The entries shown of the paths; false when one is not shown.
+    bool EntriesShown(const QStringList &paths, QList<PArcZMItem> &entries);
+    // The handler's folder of a folder text of this archive ("" at the root).
+    QString HandlerFolderOf(const QString &folder) const;
+
     void ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler);
     void BuildColumns();
     void SetLocationTexts();
@@ -207,8 +229,9 @@ private:
     QString FLastNonWinFSTested;
     ItemIdList FLastPIDLTested;
     QString FCurrentNonWinFSName;
-    // The callbacks of the job the handler is about to start.
-    TFileOpCallbacks FNextJobCallbacks;
+    // The service's watchers of the job the handler is about to start.
+    const TZMJobAttach *FPendingAttach = nullptr;
+
     QList<QPointer<TTrdNonFS>> FRunningJobs;
     // Handlers replaced while a job of theirs still ran.
     std::vector<std::unique_ptr<TBaseNonWinFS>> FRetired;

@@ -6,7 +6,6 @@
 #include "fileops/uFileOpTypes.h"
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcBaseNonWinFS.h"
-#include "nonwinfs/uNonFSProgress.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "platform/IconRegistry.h"
 #include "platform/ShellFolder.h"
@@ -244,6 +243,16 @@ TFTPRemoteItem TFTPLocation::RemoteItemOf(PFSItem item)
             FileTimeToUtcDateTime(item->Extra().FileTime)};
 }
 
+TZMOperationRequest TFTPLocation::OnEntries(TOperationKind kind, const QList<TFTPRemoteItem> &entries,
+                                            const QStringList &paths)
+{
+    TZMOperationRequest request;
+    request.Kind = kind;
+    request.Sources = paths;
+    request.LocationOptions = QVariant::fromValue(entries);
+    return request;
+}
+
 TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
 {
     const QString oldName = item->FileData.cFileName;
@@ -253,12 +262,9 @@ TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
     // A folder of that name is never replaced; a file is, once the user agreed.
     if (FState->FolderNames.contains(newName))
         return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
-    TFTPOperationRequest request;
-    request.Kind = TFTPOperationKind::Rename;
-    request.Remote << RemoteItemOf(item);
-    request.NewName = newName;
-    request.ReplacesFile = FState->Names.contains(newName);
-    return Start(request, {}, newName);
+    TZMOperationRequest request = OnEntries(okRename, {RemoteItemOf(item)}, {item->FullPath()});
+    request.Destinations << FName + FFolder + newName;
+    return StartPerformed(request, {});
 }
 
 TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
@@ -268,16 +274,15 @@ TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
         return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateDir", name));
     if (!name.contains(u'/') && FState->Names.contains(name))
         return TLocationAnswer::Refused(ZMText("ZMOpsTrdConfirmDirExists"));
-    TFTPOperationRequest request;
-    request.Kind = TFTPOperationKind::MakeDir;
-    request.RemoteFolder = FFolder;
-    request.NewName = name;
-    return Start(request, {}, first);
+    TZMOperationRequest request;
+    request.Kind = okCreateFolder;
+    request.Target = FolderText();
+    request.Destinations << FolderText() + name;
+    return StartPerformed(request, {});
 }
 
 TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
 {
-    TFTPOperationRequest request;
     const bool deletion = operation.Kind == okKill || operation.Kind == okRecycle;
     const bool copyOrMove = operation.Kind == okCopy || operation.Kind == okMove;
     // A route hands the files it made (an archive packed for this server)
@@ -285,60 +290,67 @@ TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operatio
     const bool addedHere = operation.Kind == okPack && operation.Target.IsNone();
     if (!operation.Items.isEmpty() && (copyOrMove || addedHere)) {
         // Local files into the folder shown: an upload.
-        request.Kind = TFTPOperationKind::Upload;
-        request.RemoteFolder = FFolder;
+        TZMOperationRequest request;
+        request.Kind = okUpload;
+        request.Target = FolderText();
         for (const ItemIdList &local : operation.Items)
             if (const QString path = PathOfAbsoluteList(local); !path.isEmpty())
-                request.Local << path;
-        if (request.Local.isEmpty())
+                request.Sources << path;
+        if (request.Sources.isEmpty())
             return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-        return Start(request, callbacks, {});
+        return StartPerformed(request, callbacks);
     }
     if (!operation.Items.isEmpty() || !(deletion || copyOrMove))
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    QList<TFTPRemoteItem> entries;
+    QStringList paths;
     if (operation.SourceIsParentFolder) {
         TFTPRemoteItem folder;
         folder.Path = FFolder.size() > 1 ? FFolder.chopped(1) : FFolder;
         folder.IsFolder = true;
-        request.Remote << folder;
+        entries << folder;
+        paths << FolderText();
     } else if (Selection) {
         for (PFSItem item : Selection())
-            if (!item->IsUpDir)
-                request.Remote << RemoteItemOf(item);
+            if (!item->IsUpDir) {
+                entries << RemoteItemOf(item);
+                paths << item->FullPath();
+            }
     }
-    if (request.Remote.isEmpty())
+    if (entries.isEmpty())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    if (deletion) {
-        request.Kind = TFTPOperationKind::Delete;
-        return Start(request, callbacks, {});
-    }
+    if (deletion)
+        return StartPerformed(OnEntries(okKill, entries, paths), callbacks);
     // The selection out to a folder of this computer: a download.
-    request.Kind = TFTPOperationKind::Download;
-    request.LocalFolder = WithFinalSlash(PathOfAbsoluteList(operation.Target));
-    if (request.LocalFolder == QLatin1String("/") && operation.Target.IsNone())
+    TZMOperationRequest request = OnEntries(okDownload, entries, paths);
+    request.Target = WithFinalSlash(PathOfAbsoluteList(operation.Target));
+    if (request.Target == QLatin1String("/") && operation.Target.IsNone())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
     if (operation.Silent || !AskDownload)
-        return Start(request, callbacks, {});
+        return StartPerformed(request, callbacks);
     return AskThenDownload(request, callbacks);
 }
 
 TLocationAnswer TFTPLocation::Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
                                        const TFileOpCallbacks &callbacks)
 {
-    TFTPOperationRequest request;
-    request.Kind = TFTPOperationKind::Download;
-    request.LocalFolder = WithFinalSlash(localFolder);
+    QList<TFTPRemoteItem> entries;
+    QStringList paths;
     for (PFSItem item : items)
-        if (!item->IsUpDir)
-            request.Remote << RemoteItemOf(item);
-    if (request.Remote.isEmpty() || localFolder.isEmpty())
+        if (!item->IsUpDir) {
+            entries << RemoteItemOf(item);
+            paths << item->FullPath();
+        }
+    if (entries.isEmpty() || localFolder.isEmpty())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    TZMOperationRequest request = OnEntries(okDownload, entries, paths);
+    request.Target = WithFinalSlash(localFolder);
     if (silent || !AskDownload)
-        return Start(request, callbacks, {});
+        return StartPerformed(request, callbacks);
     return AskThenDownload(request, callbacks);
 }
 
-TLocationAnswer TFTPLocation::AskThenDownload(const TFTPOperationRequest &request, const TFileOpCallbacks &callbacks)
+TLocationAnswer TFTPLocation::AskThenDownload(const TZMOperationRequest &request, const TFileOpCallbacks &callbacks)
 {
     // The caller waits for the end from here on, also when the user cancels.
     if (callbacks.OnCreated)
@@ -350,54 +362,80 @@ TLocationAnswer TFTPLocation::AskThenDownload(const TFTPOperationRequest &reques
             rest.OnFinished(result);
     };
     TExtractChoice preset;
-    preset.Destination = request.LocalFolder;
+    preset.Destination = request.Target;
     AskDownload(
         preset,
         [this, life = std::weak_ptr<char>(FLife), request, rest, end](const TExtractChoice &choice) {
             if (life.expired())
                 return end(TZMJobResult::Cancelled());
-            TFTPOperationRequest chosen = request;
+            TZMOperationRequest chosen = request;
             if (!choice.Destination.isEmpty())
-                chosen.LocalFolder = WithFinalSlash(choice.Destination);
-            chosen.Mask = choice.Mask;
-            if (const TLocationAnswer answer = Start(chosen, rest, {}); !answer.Ok)
+                chosen.Target = WithFinalSlash(choice.Destination);
+            chosen.Filter = choice.Mask;
+            if (const TLocationAnswer answer = StartPerformed(chosen, rest); !answer.Ok)
                 end(TZMJobResult::Error(answer.Reason));
         },
         [end] { end(TZMJobResult::Refused()); });
     return TLocationAnswer::Done();
 }
 
-TLocationAnswer TFTPLocation::Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks,
-                                    const QString &focus)
+bool TFTPLocation::WorkOf(const TZMOperationRequest &request, TFTPOperationRequest &work) const
 {
-    request.Connection = FConnection->Options();
-    const bool changesServer = request.Kind != TFTPOperationKind::Download;
-    const TFTPOperationKind kind = request.Kind;
-    auto onChanged = OnChanged;
-    TZMJob *job = StartFTPOperation(request, FLog, [&](TZMJob &j) {
-        if (OnOperationStarted) {
-            OnOperationStarted(j, kind);
-        } else {
-            auto *window = new TfrmFileOpProgr(&j, FTPWindowKind(kind));
-            window->SetOperationTitle(ZMText(FTPOperationCaption(kind)));
-        }
+    work.Kind = request.Kind;
+    work.Remote = request.LocationOptions.value<QList<TFTPRemoteItem>>();
+    switch (request.Kind) {
+    case okDownload:
+        work.LocalFolder = WithFinalSlash(request.Target);
+        work.Mask = request.Filter;
+        return !work.Remote.isEmpty() && !request.Target.isEmpty();
+    case okKill: return !work.Remote.isEmpty();
+    case okUpload:
+        work.Local = request.Sources;
+        work.RemoteFolder = ServerPathOf(request.Target, FFolder);
+        return !work.Local.isEmpty();
+    case okRename: {
+        // A new name in the entry's own folder.
+        const QString to = ServerPathOf(request.Destinations.value(0), FFolder).chopped(1);
+        const QString from = work.Remote.value(0).Path;
+        work.NewName = to.section(u'/', -1);
+        // The worker asks before it replaces a file of that name.
+        work.ReplacesFile = FState->Names.contains(work.NewName);
+        return work.Remote.size() == 1 && request.Destinations.size() == 1 && !work.NewName.isEmpty()
+               && TZMFTPSend::IsSafeArgument(work.NewName)
+               && to.left(to.lastIndexOf(u'/')) == from.left(from.lastIndexOf(u'/'));
+    }
+    case okCreateFolder: {
+        work.RemoteFolder = ServerPathOf(request.Target, FFolder);
+        const QString folder = ServerPathOf(request.Destinations.value(0), FFolder);
+        work.NewName = folder.mid(work.RemoteFolder.size()).chopped(1);
+        return request.Destinations.size() == 1 && folder.startsWith(work.RemoteFolder) && !work.NewName.isEmpty();
+    }
+    default: return false;
+    }
+}
+
+bool TFTPLocation::PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach)
+{
+    TFTPOperationRequest work;
+    if (!WorkOf(request, work))
+        return RefusePerforming({});
+    work.Connection = FConnection->Options();
+    // What the pane focuses once the change is listed.
+    const QString focus = request.Kind == okRename ? work.NewName
+                          : request.Kind == okCreateFolder ? work.NewName.section(u'/', 0, 0)
+                                                           : QString();
+    const bool changesServer = request.Kind != okDownload;
+    TZMJob *job = StartFTPOperation(work, FLog, [&](TZMJob &j) {
         // The job may outlive the pane that started it (its window closed meanwhile): only a live pane rereads.
-        QObject::connect(&j, &TZMJob::Finished, &j,
-                         [callbacks, onChanged, changesServer, focus,
-                          life = std::weak_ptr<char>(FLife)](const TZMJobResult &r) {
-            if (changesServer && onChanged && !life.expired())
-                onChanged(focus);
-            if (callbacks.OnFinished)
-                callbacks.OnFinished(r);
-        });
-        if (callbacks.OnCreated)
-            callbacks.OnCreated(&j);
+        if (changesServer)
+            QObject::connect(&j, &TZMJob::Finished, &j,
+                             [onChanged = OnChanged, focus, life = std::weak_ptr<char>(FLife)] {
+                if (onChanged && !life.expired())
+                    onChanged(focus);
+            });
+        attach(j, &j);
     });
-    if (!job)
-        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrUnk"));
-    if (callbacks.OnLaunched)
-        callbacks.OnLaunched(job);
-    return TLocationAnswer::Done();
+    return job || RefusePerforming(ZMText("ZMOpsTrdErrUnk"));
 }
 
 // ---------------------------------------------------------------- the model

@@ -9,6 +9,10 @@
 // reconnecting; no text the pane shows, keeps in its history or saves
 // holds it.
 //
+// Its operations start through the operation service: the location builds
+// the request (download, upload, delete, rename, new folder) naming itself,
+// and the service has it make the job and watches that job.
+//
 // Thread rules: UI thread, except the listing work and the operations,
 // which run on jobs.
 #include "frmLV/uLocationSource.h"
@@ -28,7 +32,11 @@ TFTPConnectOptions FTPConnectOptionsOf(const TFTPSettings &settings);
 // (so that the text shown opens the same server again); never a password.
 QString FTPConnectionName(const TFTPSettings &settings);
 
-class TFTPLocation : public TLocationSource
+// The server's entries a request acts on (download, delete, rename), in its
+// LocationOptions: what the listing said of each (folder, link, size, time).
+Q_DECLARE_METATYPE(QList<TFTPRemoteItem>)
+
+class TFTPLocation : public TLocationSource, public TPerformingLocation
 {
 public:
     TFTPLocation(const TFTPSettings &settings, QPointer<TFTPLogSink> log);
@@ -56,6 +64,8 @@ public:
     // download dialog unless silent.
     TLocationAnswer Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
                              const TFileOpCallbacks &callbacks);
+    // The job of a request that names this location, on its own connection.
+    bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 
     // What the last listing found wrong (UI thread, after it ended).
     struct TListingState
@@ -77,9 +87,6 @@ public:
     std::function<QList<PFSItem>()> Selection;
     // Told after an operation that changed the server, with the name to focus.
     std::function<void(const QString &focus)> OnChanged;
-    // Told of every operation job before it starts: the progress window by
-    // default, a test's answers instead.
-    std::function<void(TZMJob &job, TFTPOperationKind kind)> OnOperationStarted;
     // Asks where a download goes and which files it takes (preset: the
     // target folder); exactly one of accepted and cancelled runs, later.
     // None: a download starts at once.
@@ -89,8 +96,12 @@ public:
     TAskDownload AskDownload;
 
 private:
-    TLocationAnswer Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks, const QString &focus);
-    TLocationAnswer AskThenDownload(const TFTPOperationRequest &request, const TFileOpCallbacks &callbacks);
+    TLocationAnswer AskThenDownload(const TZMOperationRequest &request, const TFileOpCallbacks &callbacks);
+    // The worker's request of a request of the service; false when it cannot be done here.
+    bool WorkOf(const TZMOperationRequest &request, TFTPOperationRequest &work) const;
+    // A request on entries of the server.
+    static TZMOperationRequest OnEntries(TOperationKind kind, const QList<TFTPRemoteItem> &entries,
+                                         const QStringList &paths);
     static TFTPRemoteItem RemoteItemOf(PFSItem item);
 
     TFTPSettings FSettings;

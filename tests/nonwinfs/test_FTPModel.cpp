@@ -3,12 +3,14 @@
 // caller, a lost connection and the question to reconnect, operations.
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
+#include "fileops/uFileOperationService.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "nonwinfs/trdFTP.h"
 #include "platform/ShellFolder.h"
 #include "zmFTPKit.h"
+#include "zmRecordingOperations.h"
 #include "zmTestEnv.h"
 
 #include <QApplication>
@@ -49,8 +51,25 @@ protected:
             return ReconnectAnswer;
         };
         Model.FINeedToQuit = [this](TBaseFrmLVModel *) { ++Quits; };
+        SetOperationService(&Service);
     }
-    void TearDown() override { Model.CloseFS(); }
+    void TearDown() override
+    {
+        Model.CloseFS();
+        SetOperationService(Previous);
+    }
+    // The operations' questions answered by answer, in place of their
+    // progress windows; ended counts the jobs that ended.
+    void AnswerJobs(std::function<int(const TZMQuestion &)> answer, int &ended)
+    {
+        Service.WatchLocatedJob = [answer, &ended](TZMJob &job, const TZMOperationRequest &) {
+            QObject::connect(&job, &TZMJob::QuestionAsked, &job,
+                             [&job, answer](const TZMQuestion &q) { job.Answer({answer(q), {}}); },
+                             Qt::QueuedConnection);
+            QObject::connect(&job, &TZMJob::Finished, &job, [&ended](const TZMJobResult &) { ++ended; });
+            return true;
+        };
+    }
 
     bool Listed()
     {
@@ -67,6 +86,8 @@ protected:
     }
 
     QString Root = ZMTest::NewTempFolder(QStringLiteral("ftpmodel"));
+    TFileOperationService Service;
+    TZMOperationService *Previous = OperationService();
     TNonFSFTPFolderList Model;
     QStringList Log;
     QStringList Errors;
@@ -195,13 +216,8 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
-    TFTPLocation *location = Model.FTPLocation();
     int ended = 0;
-    location->OnOperationStarted = [&](TZMJob &job, TFTPOperationKind) {
-        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({dmmrYes, {}}); },
-                         Qt::QueuedConnection);
-        QObject::connect(&job, &TZMJob::Finished, &job, [&](const TZMJobResult &) { ++ended; });
-    };
+    AnswerJobs([](const TZMQuestion &) { return dmmrYes; }, ended);
 
     EXPECT_TRUE(Model.CreateNewDir(QString(), QStringLiteral("made")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1 && Names().contains(QStringLiteral("made")); }, 10000));
@@ -239,37 +255,102 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
 }
 
-// The progress window of a download is titled by what it does.
-TEST_F(FTPModel, DownloadProgressIsTitledAsADownload)
+// The progress window of a download or an upload is titled by what it does.
+TEST_F(FTPModel, ProgressWindowsAreTitledByWhatTheyDo)
 {
+    const QString local = ZMTest::NewTempFolder(QStringLiteral("up")) + QStringLiteral("up.txt");
+    ZMTest::WriteFile(local, "up");
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
     for (PFSItem item : Model.Items())
         item->Selected = item->DisplayName == QStringLiteral("top.txt");
-    QString title;
-    bool ended = false;
-    TFileOpCallbacks callbacks;
-    callbacks.OnCreated = [&](QObject *created) {
-        auto *job = qobject_cast<TZMJob *>(created);
-        ASSERT_NE(job, nullptr);
-        QWidget *window = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *progress = qobject_cast<TfrmFileOpProgr *>(widget))
-                window = progress;
-        ASSERT_NE(window, nullptr);
-        // After the window's own handler: the title it ended with.
-        QObject::connect(job, &TZMJob::Finished, job, [&title, &ended, window] {
-            title = window->windowTitle();
-            ended = true;
-        });
-    };
     const QString dst = ZMTest::NewTempFolder(QStringLiteral("titled"));
-    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, okCopy, true, false, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
-    EXPECT_TRUE(title.startsWith(ZMText("ZMOpsTrdDownload"))) << title.toStdString();
+    const struct
+    {
+        const char *Title;
+        std::function<bool(const TFileOpCallbacks &)> Launch;
+    } cases[] = {
+        {"ZMOpsTrdDownload",
+         [&](const TFileOpCallbacks &c) { return Model.LaunchFileOperation(AbsoluteListOfPath(dst), c, okCopy, true, false, false); }},
+        {"ZMOpsTrdUpload",
+         [&](const TFileOpCallbacks &c) {
+             return Model.LaunchFileOperation(ItemIdList(), c, {AbsoluteListOfPath(local)}, okCopy, {}, true, false);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        QString title;
+        bool ended = false;
+        TFileOpCallbacks callbacks;
+        callbacks.OnCreated = [&](QObject *created) {
+            auto *job = qobject_cast<TZMJob *>(created);
+            ASSERT_NE(job, nullptr);
+            QWidget *window = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *progress = qobject_cast<TfrmFileOpProgr *>(widget); progress && progress->Job() == job)
+                    window = progress;
+            ASSERT_NE(window, nullptr);
+            // After the window's own handler: the title it ended with.
+            QObject::connect(job, &TZMJob::Finished, job, [&title, &ended, window] {
+                title = window->windowTitle();
+                ended = true;
+            });
+        };
+        ASSERT_TRUE(c.Launch(callbacks));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+        EXPECT_TRUE(title.startsWith(ZMText(c.Title))) << title.toStdString();
+    }
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
+    EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("up.txt")), QByteArray("up"));
+}
+
+// Each operation of the pane reaches the service as one request of the one
+// kind of what it does, naming the server's location, which performs it.
+TEST_F(FTPModel, OperationsAreRequestsThatNameTheLocation)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Listed());
+    const QString local = ZMTest::NewTempFolder(QStringLiteral("req")) + QStringLiteral("l.txt");
+    ZMTest::WriteFile(local, "l");
+    const QString top = QStringLiteral("ftp://user@127.0.0.1:%1/top.txt").arg(server.Port);
+    for (PFSItem item : Model.Items())
+        item->Selected = item->DisplayName == QStringLiteral("top.txt");
+    QList<TZMOperationRequest> requests;
+    {
+        TRecordingOperations recorder(requests);
+        recorder.Accept = false; // nothing runs: each refusal reaches the pane
+        const QString dst = ZMTest::NewTempFolder(QStringLiteral("reqdst"));
+        EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), {}, okCopy, true, false, false));
+        EXPECT_FALSE(Model.LaunchFileOperation(ItemIdList(), {}, {AbsoluteListOfPath(local)}, okMove, {}, true, false));
+        EXPECT_FALSE(Model.LaunchFileOperation(ItemIdList(), {}, okRecycle, true, false, false));
+        EXPECT_FALSE(Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), QStringLiteral("new.txt")));
+        EXPECT_FALSE(Model.CreateNewDir(QString(), QStringLiteral("made")));
+        EXPECT_EQ(Model.LastRefusal, ZMText("ZMOpsTrdErrUnk"));
+    }
+    ASSERT_EQ(requests.size(), 5);
+    const TOperationKind kinds[] = {okDownload, okUpload, okKill, okRename, okCreateFolder};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(requests[i].Kind, kinds[i]) << i;
+        EXPECT_EQ(requests[i].Location, static_cast<TZMOperationPerformer *>(Model.FTPLocation())) << i;
+    }
+    EXPECT_EQ(requests[0].Sources, QStringList{top});
+    EXPECT_EQ(requests[1].Sources, QStringList{local});
+    EXPECT_EQ(requests[2].Sources, QStringList{top});
+    EXPECT_EQ(requests[3].Destinations, QStringList{top.chopped(7) + QStringLiteral("new.txt")});
+    // Nothing reached the server.
+    EXPECT_TRUE(QFileInfo::exists(Root + QStringLiteral("top.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("made")));
+
+    // A request the location cannot do is refused before any job.
+    TZMOperationRequest odd;
+    odd.Kind = okCreateShortcut;
+    odd.Location = Model.FTPLocation();
+    odd.Sources << top;
+    EXPECT_FALSE(StartOperation(odd));
 }
 
 // A rename onto a file's name asks first and replaces it only on Yes; onto
@@ -284,13 +365,10 @@ TEST_F(FTPModel, RenameOntoAnExistingName)
     QList<int> answers{dmmrNo, dmmrYes};
     QStringList questions;
     int ended = 0;
-    Model.FTPLocation()->OnOperationStarted = [&](TZMJob &job, TFTPOperationKind) {
-        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &q) {
-            questions << q.Text;
-            job.Answer({answers.takeFirst(), {}});
-        }, Qt::QueuedConnection);
-        QObject::connect(&job, &TZMJob::Finished, &job, [&](const TZMJobResult &) { ++ended; });
-    };
+    AnswerJobs([&](const TZMQuestion &q) {
+        questions << q.Text;
+        return answers.takeFirst();
+    }, ended);
     const auto renameTop = [this](const QString &name) {
         return Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), name);
     };
