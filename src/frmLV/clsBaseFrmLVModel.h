@@ -38,21 +38,6 @@ struct TSelectionStats
     qint64 SizeFolders = 0;
 };
 
-// What can be done with one item, whether its location accepts drops, and
-// whether a paste into the folder shown would be carried out (a location may
-// take items dropped onto some of its items and still have no folder to
-// paste into).
-struct TItemCapabilities
-{
-    bool Renamable = false;
-    bool Movable = false;
-    bool Copiable = false;
-    bool Recyclable = false;
-    bool Deletable = false;
-    bool ParentIsTarget = false;
-    bool ParentIsPasteTarget = false;
-};
-
 class TBaseFrmLVModel : public TLVItemQueries
 {
 public:

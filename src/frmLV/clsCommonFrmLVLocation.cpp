@@ -35,11 +35,6 @@ QString UpperExtension(const QString &name)
     return dot > 0 ? name.mid(dot).toUpper() : QString();
 }
 
-// The pane's own item menus (ContextMenuPopup answers them when the location
-// has no menu of its own).
-constexpr int CtxtNonFSChangeable = 0xFFFF;
-constexpr int CtxtNonFSReadOnly = 0xFFFD;
-
 void FreeUnlessSelfManaged(const QList<PFSItem> &items)
 {
     for (PFSItem item : items)
@@ -225,6 +220,8 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     UpdateAlternativeView();
     if (OnListingComplete)
         OnListingComplete();
+    if (FLocation)
+        FLocation->ListingEnded(!failed);
     if (failed)
         ListingFailed();
     else
@@ -431,6 +428,8 @@ void TCommonFrmLVModel::AdoptItem(PFSItem item)
         TotFileSize += qint64(item->FileData.nFileSize);
     item->IndexInList = Count();
     FItems.append(item);
+    if (FLocation)
+        FLocation->ItemAdopted(item);
 }
 
 bool TCommonFrmLVModel::SetPath(const QString &path, bool silent)
@@ -562,18 +561,39 @@ void TCommonFrmLVModel::Back()
     if (folder.IsNone()) {
         if (!FLocation->FolderText().isEmpty())
             SetPath(FLocation->ParentFolder(), true); // focuses the folder we came from
+        else
+            FLocation->LeaveRoot();
     } else if (!folder.IsDesktop()) {
         SetPath(folder.Parent(), folder, 0);
+    } else {
+        FLocation->LeaveRoot();
     }
 }
 
-bool TCommonFrmLVModel::IsThisPathRelative(QString & /*path*/, bool /*mayRewrite*/) { return false; }
-bool TCommonFrmLVModel::IsThisPathAbsolute(QString & /*path*/, bool /*mayRewrite*/) { return false; }
-bool TCommonFrmLVModel::IsPathStillAvailable() { return FLocation != nullptr; }
+bool TCommonFrmLVModel::IsThisPathRelative(QString &path, bool mayRewrite)
+{
+    return FLocation && FLocation->IsRelativePath(path, mayRewrite);
+}
 
-bool TCommonFrmLVModel::EnumeratePIDL(const ItemIdList &, bool, bool, QList<ItemIdList> &) { return false; }
-bool TCommonFrmLVModel::EnumeratePath(const QString &, bool, bool, bool, QStringList &) { return false; }
-bool TCommonFrmLVModel::HasSubFolder(const QString &) { return false; }
+bool TCommonFrmLVModel::IsThisPathAbsolute(QString &path, bool mayRewrite)
+{
+    return FLocation && FLocation->IsAbsolutePath(path, mayRewrite);
+}
+
+bool TCommonFrmLVModel::IsPathStillAvailable() { return FLocation && FLocation->IsStillAvailable(); }
+
+bool TCommonFrmLVModel::EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists)
+{
+    return FLocation && FLocation->EnumerateIDs(root, onlyFolder, showHidden, lists);
+}
+
+bool TCommonFrmLVModel::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                      QStringList &paths)
+{
+    return FLocation && FLocation->EnumeratePaths(rootPath, onlyFolder, sorted, showHidden, paths);
+}
+
+bool TCommonFrmLVModel::HasSubFolder(const QString &path) { return FLocation && FLocation->FolderHasSubFolder(path); }
 
 // ---------------------------------------------------------------- cells
 
@@ -660,10 +680,10 @@ void TCommonFrmLVModel::InitFSItems(int startIndex, int endIndex)
         TFSItem &item = *FItems[i];
         if (!item.Empty)
             continue;
-        item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
-        if (item.LVSize == LVSizeNotComputed)
-            item.LVSize = GetFindDataSize(item.FileData, false);
-        item.Empty = false;
+        if (FLocation)
+            FLocation->PrepareItem(item);
+        else
+            TLocationSource::PrepareFromFindData(item);
     }
 }
 
@@ -692,9 +712,12 @@ bool TCommonFrmLVModel::ColumnIsSize(int column)
     return FLocation && FLocation->ColumnKind(column) == TLocationColumnKind::Size;
 }
 
-bool TCommonFrmLVModel::ColumnsAreShell() { return false; }
+bool TCommonFrmLVModel::ColumnsAreShell() { return FLocation && FLocation->OwnColumns(); }
 
-int TCommonFrmLVModel::ComparePIDLs(int, const ItemIdList &, const ItemIdList &) { return 0; }
+int TCommonFrmLVModel::ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b)
+{
+    return FLocation ? FLocation->CompareIDs(column, a, b) : 0;
+}
 
 void TCommonFrmLVModel::SortList(int column)
 {
@@ -716,15 +739,15 @@ QString TCommonFrmLVModel::GetItemName(PFSItem item, bool fullPath)
 {
     if (!item)
         return {};
-    if (fullPath)
-        return item->FullPath();
-    // Archive and FTP entries have no folder record and may carry no file name.
-    const bool entryWithoutName = !item->Parent && item->Extra().OwnID.IsNone() && item->FileData.cFileName.isEmpty();
-    return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
+    if (FLocation)
+        return FLocation->ItemName(item, fullPath);
+    return fullPath ? item->FullPath() : item->DisplayName;
 }
 
 void TCommonFrmLVModel::LanguageHasChanged()
 {
+    if (FLocation)
+        FLocation->LanguageChanged();
     if (LVSync)
         LVSync->RepaintAll();
 }
@@ -830,14 +853,8 @@ TLocationCapabilities TCommonFrmLVModel::LocationCapabilities() const
 void TCommonFrmLVModel::ListViewDblClick()
 {
     const PFSItem item = GetFSItemFocused();
-    if (!item || !FLocation)
-        return;
-    if (item->IsUpDir)
-        Back();
-    else if (item->IsFolder)
-        SetPath(item->FullPath(), false);
-    else
-        Answered(FLocation->RunItem(item));
+    if (item && FLocation)
+        Answered(FLocation->Enter(item));
 }
 
 void TCommonFrmLVModel::ListViewKeyDown(int key, Qt::KeyboardModifiers)
@@ -851,7 +868,7 @@ void TCommonFrmLVModel::ListViewKeyDown(int key, Qt::KeyboardModifiers)
 bool TCommonFrmLVModel::IsItemRenamable(int index)
 {
     const PFSItem item = GetFSItem(index);
-    return item && !item->IsUpDir && LocationCapabilities().Rename;
+    return item && FLocation && FLocation->CanRename(item);
 }
 
 bool TCommonFrmLVModel::RenameItem(int index, const QString &newName)
@@ -873,46 +890,54 @@ QString TCommonFrmLVModel::GetDisplaynameForRenaming(int index)
 QString TCommonFrmLVModel::RenameRefusalText(int index)
 {
     const PFSItem item = GetFSItem(index);
+    if (FLocation)
+        return FLocation->RenameRefusal(item);
     return ZMText("ZMListCannotRename").arg(item ? item->DisplayName : QString());
 }
 
-bool TCommonFrmLVModel::CanCreateDir() { return LocationCapabilities().CreateFolder; }
+bool TCommonFrmLVModel::CanCreateDir() { return FLocation && FLocation->CanCreateFolder(); }
 
-bool TCommonFrmLVModel::CreateNewDir(const QString & /*newDirPath*/, const QString &newDirName)
+bool TCommonFrmLVModel::CanCreateNewItems() { return FLocation && FLocation->OffersNewItems(); }
+
+bool TCommonFrmLVModel::CreateNewDir(const QString &newDirPath, const QString &newDirName)
 {
     if (!FLocation)
         return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    return Answered(FLocation->CreateFolder(newDirName));
+    return Answered(FLocation->CreateFolderIn(newDirPath, newDirName));
 }
 
-QString TCommonFrmLVModel::CreateShortcut(int, const QString &, const QString &)
+QString TCommonFrmLVModel::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
 {
-    Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    return {};
+    QString made;
+    if (!FLocation)
+        Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+    else if (!Answered(FLocation->CreateNewItem(senderTag, filePath, fileName, made)))
+        made.clear();
+    return made;
 }
 
-int TCommonFrmLVModel::ContextMenuPopup(const QPoint &, bool, QObject *)
+int TCommonFrmLVModel::ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback)
 {
-    const TLocationCapabilities caps = LocationCapabilities();
-    return caps.Rename || caps.Delete ? CtxtNonFSChangeable : CtxtNonFSReadOnly;
+    if (!FLocation)
+        return TLocationSource::PaneMenuReadOnly;
+    return FLocation->ContextMenu(topLeft, forParentFolder, callback);
 }
 
-void TCommonFrmLVModel::ShowProperties(bool) {}
+void TCommonFrmLVModel::ShowProperties(bool forParentFolder)
+{
+    if (FLocation)
+        FLocation->ShowItemProperties(forParentFolder);
+}
 
-bool TCommonFrmLVModel::DirSize(int) { return false; }
+bool TCommonFrmLVModel::DirSize(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && FLocation && FLocation->FolderSize(item);
+}
 
 TItemCapabilities TCommonFrmLVModel::GetItemCapabilities(int index)
 {
-    const TLocationCapabilities caps = LocationCapabilities();
-    const PFSItem item = GetFSItem(index);
-    TItemCapabilities result;
-    result.ParentIsTarget = result.ParentIsPasteTarget = caps.AcceptDrops;
-    if (!item || item->IsUpDir)
-        return result;
-    result.Renamable = caps.Rename;
-    result.Copiable = true; // what a pane shows can be copied out of it
-    result.Movable = result.Deletable = caps.Delete;
-    return result;
+    return FLocation ? FLocation->ItemCapabilities(GetFSItem(index)) : TItemCapabilities{};
 }
 
 bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
@@ -949,40 +974,49 @@ bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFil
     return StartLocationOperation(operation, callbacks);
 }
 
-void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,
+                                            int &effect)
 {
-    effect = LocationCapabilities().AcceptDrops ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    effect = FLocation ? FLocation->DropEffect(data, nullptr, shift) : int(DROPEFFECT_NONE);
 }
 
-void TCommonFrmLVModel::GetDropEffectOnItem(const QMimeData *data, int, const TZMShiftState &shift,
-                                            const QPoint &point, int &effect)
+void TCommonFrmLVModel::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,
+                                            const QPoint &, int &effect)
 {
-    GetDropEffectOnPath(data, shift, point, effect);
+    effect = FLocation ? FLocation->DropEffect(data, GetFSItem(index), shift) : int(DROPEFFECT_NONE);
 }
 
-QMimeData *TCommonFrmLVModel::CutItemsToClipboard() { return nullptr; }
-QMimeData *TCommonFrmLVModel::CopyItemsToClipboard() { return nullptr; }
-QMimeData *TCommonFrmLVModel::BeginDrag() { return nullptr; }
+QMimeData *TCommonFrmLVModel::CutItemsToClipboard()
+{
+    return FLocation ? FLocation->ClipboardData(ActionItems(), true) : nullptr;
+}
+
+QMimeData *TCommonFrmLVModel::CopyItemsToClipboard()
+{
+    return FLocation ? FLocation->ClipboardData(ActionItems(), false) : nullptr;
+}
+
+QMimeData *TCommonFrmLVModel::BeginDrag() { return FLocation ? FLocation->DragData(ActionItems()) : nullptr; }
 
 void TCommonFrmLVModel::PasteItemFromClipboard(const QMimeData *data)
 {
-    if (!data || !LocationCapabilities().AcceptDrops) {
-        Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-        return;
-    }
-    LaunchFileOperation(FullPIDL, {}, DraggedItems(data), okCopy, {}, true, false);
+    Answered(FLocation ? FLocation->Paste(data) : TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
 }
 
 void TCommonFrmLVModel::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
                                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
-    GetDropEffectOnPath(data, shift, point, effect);
-    if (effect == DROPEFFECT_NONE) {
+    if (!FLocation) {
+        effect = DROPEFFECT_NONE;
         Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
         return;
     }
-    if (!LaunchFileOperation(FullPIDL, callbacks, DraggedItems(data), okCopy, {}, dragDropFromThisApp, false))
-        effect = DROPEFFECT_NONE;
+    // The item under the point takes the drop; the folder shown where there is none.
+    const int index = LVSync ? LVSync->GetItemAt(point) : -1;
+    Answered(FLocation->Drop(data, GetFSItem(index), shift, effect, dragDropFromThisApp, callbacks));
 }
 
-bool TCommonFrmLVModel::DoDragSourceOnDrop(Qt::DropAction) { return false; }
+bool TCommonFrmLVModel::DoDragSourceOnDrop(Qt::DropAction dragType)
+{
+    return FLocation && FLocation->DragEnded(dragType);
+}

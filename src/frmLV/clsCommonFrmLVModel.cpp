@@ -119,16 +119,22 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     PathIsVirtualFolder = true;
     FIsWindowsFS = true;
     BoldedListItem = nullptr;
+    if (FLocation)
+        FLocation->Attach(viewSync, callbackDestinator);
 }
 
 void TCommonFrmLVModel::CloseFS()
 {
+    if (FLocation)
+        FLocation->Detach();
     if (FThreadCallbackDestinator)
         SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
 }
 
 bool TCommonFrmLVModel::IsComputerFolder() const
 {
+    if (FLocation)
+        return FLocation->ShowsDrives();
     return !FullPIDL.IsNone() && FullPIDL == PIDLMyComputer;
 }
 

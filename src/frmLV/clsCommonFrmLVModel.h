@@ -47,7 +47,14 @@ public:
     // The location shown (not owned; it outlives the model's use of it).
     // None: an empty list that refuses every action.
     TLocationSource *Location() const { return FLocation; }
-    void SetLocation(TLocationSource *location) { FLocation = location; }
+    void SetLocation(TLocationSource *location)
+    {
+        if (FLocation && FLocation->Host() == this)
+            FLocation->SetHost(nullptr);
+        FLocation = location;
+        if (FLocation)
+            FLocation->SetHost(this);
+    }
 
     // ---- the views' cell queries
     QString QueryText(int index, int column) override;
@@ -99,6 +106,7 @@ public:
     int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
     void ShowProperties(bool forParentFolder) override;
     bool CanCreateDir() override;
+    bool CanCreateNewItems() override;
     bool CreateNewDir(const QString &newDirPath, const QString &newDirName) override;
     bool DirSize(int index) override;
     TItemCapabilities GetItemCapabilities(int index) override;
