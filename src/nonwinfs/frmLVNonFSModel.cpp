@@ -76,7 +76,7 @@ QString ResolvedInner(const QString &path)
 
 } // namespace
 
-TNonFSFolderList::TNonFSFolderList() = default;
+TNonFSFolderList::TNonFSFolderList() { SetLocation(this); }
 
 TNonFSFolderList::~TNonFSFolderList()
 {
@@ -180,10 +180,8 @@ void TNonFSFolderList::CloseNonWinFSHandler()
     FullPIDL = ItemIdList();
 }
 
-void TNonFSFolderList::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+void TNonFSFolderList::Attach(TLVViewSync *, QObject *)
 {
-    TNonFSFolderModel::InitFS(viewSync, callbackDestinator);
-    SetLocation(this);
     try {
         LoadNonWinFSHandlers(SettingsFile.isEmpty() ? SettingsFilePath : SettingsFile, HandlerSection);
     } catch (const std::exception &) {
@@ -199,13 +197,9 @@ void TNonFSFolderList::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator
     SetSortOrderAsc(true);
 }
 
-void TNonFSFolderList::CloseFS()
-{
-    CloseNonWinFSHandler();
-    TNonFSFolderModel::CloseFS();
-}
+void TNonFSFolderList::Detach() { CloseNonWinFSHandler(); }
 
-bool TNonFSFolderList::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
+bool TNonFSFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &)
 {
     if ((!FHandler || list != FLastPIDLTested) && !DoYouHandleThisNonFSAndKeepHandler(list, true)) {
         Tell(ZMText("ZMArcUnkFormatCaption"));
@@ -227,23 +221,11 @@ bool TNonFSFolderList::SetPath(const ItemIdList &list, const ItemIdList &presele
         return false;
     }
     BuildColumns();
-    if (!SetPath(QStringLiteral("/"), true))
-        return false;
-    if (selectPosition > 0)
-        SetFocusedItem(selectPosition, false);
-    if (!preselected.IsNone())
-        SetFocusedByPidl(preselected);
+    FHandler->SetPath(QString());
     return true;
 }
 
-bool TNonFSFolderList::SetPath(const QString &path, bool silent)
-{
-    if (!FHandler || FCurrentNonWinFSName.isEmpty())
-        return Answered(TLocationAnswer::Refused(NotSupportedText()));
-    const bool shown = TCommonFrmLVModel::SetPath(ResolveInner(path), silent);
-    SetLocationTexts();
-    return shown;
-}
+
 
 QString TNonFSFolderList::ResolveInner(const QString &typed) const
 {
@@ -265,12 +247,24 @@ QString TNonFSFolderList::InnerFolder() const
     return FHandler ? FHandler->RemoveEndPathDelim(FHandler->Path()).remove(0, FHandler->Path().startsWith(u'/')) : QString();
 }
 
-void TNonFSFolderList::SetLocationTexts()
+TLocationFolderView TNonFSFolderList::FolderView()
 {
-    Path = Address = FolderText();
+    TLocationFolderView view;
+    view.Address = FolderText();
     const QString inner = InnerFolder();
-    DisplayName = inner.isEmpty() ? QFileInfo(FCurrentNonWinFSName).fileName() : inner;
-    PathIsVirtualFolder = true;
+    view.DisplayName = inner.isEmpty() ? QFileInfo(FCurrentNonWinFSName).fileName() : inner;
+    view.Virtual = true;
+    if (FHandler) {
+        auto *up = new TFSItem;
+        up->IsUpDir = true;
+        up->IsFolder = true;
+        up->DisplayName = QStringLiteral("..");
+        up->LVSize = LVSizeNone;
+        up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+        up->ImageIndex = up->OpenImageIndex = up->ClosedImageIndex = up->OverlayIndex = -1;
+        view.UpItem = up;
+    }
+    return view;
 }
 
 void TNonFSFolderList::BuildColumns()
@@ -317,32 +311,26 @@ void TNonFSFolderList::ReReadSource()
         SetFocusedByCaption(focusedName);
 }
 
-void TNonFSFolderList::Back()
+void TNonFSFolderList::LeaveRoot()
 {
-    if (!FHandler)
-        return;
-    if (InnerFolder().isEmpty()) {
-        if (FINeedToQuit)
-            FINeedToQuit(this);
-        return;
-    }
-    SetPath(ParentFolder(), true); // focuses the folder we came from
+    if (FHandler && FINeedToQuit)
+        FINeedToQuit(this);
 }
 
-void TNonFSFolderList::ListViewDblClick()
+TLocationAnswer TNonFSFolderList::Enter(PFSItem item)
 {
-    const PFSItem item = GetFSItemFocused();
-    if (!item || !FHandler)
-        return;
+    if (!FHandler)
+        return Refused({});
     if (item->IsUpDir)
         Back();
     else if (item->IsFolder)
         SetPath(u'/' + item->FullPath(), false);
     else
-        Answered(RunItem(item));
+        return RunItem(item);
+    return TLocationAnswer::Done();
 }
 
-bool TNonFSFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
+bool TNonFSFolderList::IsRelativePath(QString &path, bool mayRewrite)
 {
     if (!FHandler || path.startsWith(u'/'))
         return false;
@@ -356,7 +344,7 @@ bool TNonFSFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
     return false;
 }
 
-bool TNonFSFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
+bool TNonFSFolderList::IsAbsolutePath(QString &path, bool mayRewrite)
 {
     if (!FHandler)
         return false;
@@ -370,26 +358,26 @@ bool TNonFSFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
     return false;
 }
 
-bool TNonFSFolderList::IsPathStillAvailable()
+bool TNonFSFolderList::IsStillAvailable()
 {
     return !FCurrentNonWinFSName.isEmpty() && ZMPosix::IsRegularFile(FCurrentNonWinFSName);
 }
 
-bool TNonFSFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                                     QStringList &paths)
+bool TNonFSFolderList::EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                      QStringList &paths)
 {
     return FHandler && FHandler->EnumerateSubFolders(rootPath, onlyFolder, sorted, showHidden, paths);
 }
 
-bool TNonFSFolderList::HasSubFolder(const QString &path) { return FHandler && FHandler->HasSubFolder(path); }
+bool TNonFSFolderList::FolderHasSubFolder(const QString &path) { return FHandler && FHandler->HasSubFolder(path); }
 
 // ---------------------------------------------------------------- the location
 
 bool TNonFSFolderList::OpenFolder(const QString &path)
 {
-    if (!FHandler)
+    if (!FHandler || FCurrentNonWinFSName.isEmpty())
         return false;
-    FHandler->SetPath(path); // a missing folder shows its nearest existing parent
+    FHandler->SetPath(ResolveInner(path)); // a missing folder shows its nearest existing parent
     return true;
 }
 
@@ -401,28 +389,20 @@ QString TNonFSFolderList::FolderText() const
 
 QString TNonFSFolderList::ParentFolder() const
 {
-    return u'/' + InnerFolder().section(u'/', 0, -2);
+    const QString inner = InnerFolder();
+    return inner.isEmpty() ? QString() : u'/' + inner.section(u'/', 0, -2);
 }
 
 TZMJob::TWork TNonFSFolderList::ListingWork(TLocationBatchSink sink)
 {
     // The entries belong to the handler on this thread: the work only hands them over.
     QList<PFSItem> batch;
-    if (FHandler) {
+    if (FHandler)
         for (int i = 0; i < FHandler->ItemCount(); ++i) {
             PArcZMItem entry = FHandler->GetPArcZMItem(i);
             PrepareHandlerEntryForListing(*entry, FHandler->GetItemText(entry, ColumnName));
             batch << entry;
         }
-        auto *up = new TFSItem;
-        up->IsUpDir = true;
-        up->IsFolder = true;
-        up->DisplayName = QStringLiteral("..");
-        up->LVSize = LVSizeNone;
-        up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-        up->ImageIndex = up->OpenImageIndex = up->ClosedImageIndex = up->OverlayIndex = -1;
-        batch.prepend(up);
-    }
     return [batch, sink](TZMJob &) mutable {
         sink(std::move(batch));
         return TZMJobResult::Done();
@@ -444,40 +424,28 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     return caps;
 }
 
-void TNonFSFolderList::InitFSItems(int startIndex, int endIndex)
+void TNonFSFolderList::PrepareItem(TFSItem &item)
 {
-    const int last = qMin(endIndex, Count() - 1);
-    for (int i = qMax(0, startIndex); i <= last; ++i) {
-        TFSItem &item = *Item(i);
-        if (!item.Empty)
-            continue;
-        item.Bolded = false;
-        if (item.IsUpDir) {
-            item.ImageIndex = item.OpenImageIndex = item.ClosedImageIndex = UpDirIconIndex();
-            item.ThumbExtractionStatus = tesExtractedIfAny;
-        } else {
-            const quint32 attributes = item.FileData.dwFileAttributes;
-            item.IsGhosted = attributes & FILE_ATTRIBUTE_HIDDEN;
-            if (attributes & FILE_ATTRIBUTE_COMPRESSED)
-                item.TextColor = ZMSettings::ColorCompressed;
-            if (item.LVSize < 0 && item.IsFolder && FHandler) {
-                FHandler->CalcDirSize(&item);
-                item.LVSize = item.Extra().UnpSize;
-            } else if (item.LVSize < 0 && !item.IsFolder) {
-                item.LVSize = item.Extra().UnpSize;
-            }
+    item.Bolded = false;
+    if (item.IsUpDir) {
+        item.ImageIndex = item.OpenImageIndex = item.ClosedImageIndex = UpDirIconIndex();
+        item.ThumbExtractionStatus = tesExtractedIfAny;
+    } else {
+        const quint32 attributes = item.FileData.dwFileAttributes;
+        item.IsGhosted = attributes & FILE_ATTRIBUTE_HIDDEN;
+        if (attributes & FILE_ATTRIBUTE_COMPRESSED)
+            item.TextColor = ZMSettings::ColorCompressed;
+        if (item.LVSize < 0 && item.IsFolder && FHandler) {
+            FHandler->CalcDirSize(&item);
+            item.LVSize = item.Extra().UnpSize;
+        } else if (item.LVSize < 0 && !item.IsFolder) {
+            item.LVSize = item.Extra().UnpSize;
         }
-        item.Empty = false;
     }
+    item.Empty = false;
 }
 
-void TNonFSFolderList::AdoptItem(PFSItem item)
-{
-    if (!item->IsUpDir)
-        return TNonFSFolderModel::AdoptItem(item);
-    item->IndexInList = Count(); // listed, not counted as a folder
-    Items().append(item);
-}
+
 
 QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
 {
@@ -567,7 +535,7 @@ qint64 TNonFSFolderList::SortSize(PFSItem item, int column)
     }
 }
 
-QString TNonFSFolderList::GetItemName(PFSItem item, bool fullPath)
+QString TNonFSFolderList::ItemName(PFSItem item, bool fullPath)
 {
     if (!item)
         return {};
@@ -576,12 +544,11 @@ QString TNonFSFolderList::GetItemName(PFSItem item, bool fullPath)
     return FCurrentNonWinFSName + u'/' + item->FullPath();
 }
 
-void TNonFSFolderList::LanguageHasChanged()
+void TNonFSFolderList::LanguageChanged()
 {
     BuildColumns();
     for (PFSItem item : Items())
         item->ExtraToWrite().sInfoTip.clear();
-    TNonFSFolderModel::LanguageHasChanged();
 }
 
 // ---------------------------------------------------------------- actions
@@ -611,11 +578,11 @@ TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
     return StartPerformed(request, {});
 }
 
-bool TNonFSFolderList::CanCreateDir() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
+bool TNonFSFolderList::CanCreateFolder() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
 
 TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
 {
-    if (!CanCreateDir())
+    if (!CanCreateFolder())
         return Refused(ZMText("ZMErrNonFSReadOnly"));
     TZMOperationRequest request;
     request.Kind = okCreateFolder;
@@ -624,30 +591,30 @@ TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
     return StartPerformed(request, {});
 }
 
-QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
+TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &filePath, const QString &fileName,
+                                                QString &made)
 {
+    made.clear();
     if (filePath.startsWith(u'/') || fileName.startsWith(u'/')) {
         const QString full = fileName.startsWith(u'/') ? fileName : WithSlash(filePath) + fileName;
-        QString created, error;
-        if (!CreateShellNewItem(nullptr, senderTag, QFileInfo(full).path(), created, QFileInfo(full).fileName(), {}, &error))
-            Answered(Tell(error));
-        return created;
+        QString error;
+        if (!CreateShellNewItem(nullptr, senderTag, QFileInfo(full).path(), made, QFileInfo(full).fileName(), {}, &error))
+            return Tell(error);
+        return TLocationAnswer::Done();
     }
     if (senderTag == ZMNewFolder) {
         const QString name = fileName.isEmpty() ? ZMText("ZMNewFolderName") : fileName;
-        return CreateNewDir(filePath, name) ? WithSlash(Path) + name : QString();
+        const TLocationAnswer answer = CreateFolderIn(filePath, name);
+        if (answer.Ok)
+            made = WithSlash(Path) + name;
+        return answer;
     }
-    if (!CanCreateNewItems()) {
-        Answered(Tell(ZMText("ZMErrNonFSReadOnly")));
-        return {};
-    }
+    if (!OffersNewItems())
+        return Tell(ZMText("ZMErrNonFSReadOnly"));
     const QList<TFileNew> &types = ShellNewTypes();
     const bool ofType = senderTag >= 0 && senderTag < types.size();
-    if (!ofType && senderTag != ZMNewSimpleFile) {
-        // A link inside an archive would point nowhere.
-        Answered(Refused({}));
-        return {};
-    }
+    if (!ofType && senderTag != ZMNewSimpleFile)
+        return Refused({}); // a link inside an archive would point nowhere
     const QString extension = ofType ? types[senderTag].Extension : QString();
     QString base = fileName;
     if (base.isEmpty())
@@ -658,17 +625,13 @@ QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath,
          ++n)
         name = base + QStringLiteral("[%1]").arg(n);
     const QString folder = CreateUniqueTempFolder();
-    if (folder.isEmpty()) {
-        Answered(Tell(ZMText("ZMOpsMngrErrTmpFolderFailed")));
-        return {};
-    }
+    if (folder.isEmpty())
+        return Tell(ZMText("ZMOpsMngrErrTmpFolderFailed"));
     // The private folder goes when the job is over, or when it never ran.
     const std::shared_ptr<void> removeFolder(nullptr, [folder](void *) { RemoveTreeNoFollow(folder); });
     QString created, error;
-    if (!CreateShellNewItem(nullptr, senderTag, folder, created, name, {}, &error)) {
-        Answered(Tell(error));
-        return {};
-    }
+    if (!CreateShellNewItem(nullptr, senderTag, folder, created, name, {}, &error))
+        return Tell(error);
     TZMOperationRequest request;
     request.Kind = okAddToArchive;
     request.Sources << created;
@@ -676,9 +639,10 @@ QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath,
     request.BackGround = false;
     TFileOpCallbacks callbacks;
     callbacks.OnDestroyed = [removeFolder](QObject *) {};
-    if (!Answered(StartPerformed(request, callbacks)))
-        return {};
-    return WithSlash(Path) + QFileInfo(created).fileName();
+    const TLocationAnswer answer = StartPerformed(request, callbacks);
+    if (answer.Ok)
+        made = WithSlash(Path) + QFileInfo(created).fileName();
+    return answer;
 }
 
 TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
@@ -1139,7 +1103,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
         break;
     }
     case okCreateFolder: {
-        if (!CanCreateDir() || request.Destinations.size() != 1)
+        if (!CanCreateFolder() || request.Destinations.size() != 1)
             return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
         const QString folder = request.Destinations.first();
         const QString focus = folder.mid(FHandler->Path().size()).section(u'/', 0, 0);
@@ -1151,25 +1115,24 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
     return started || RefusePerforming(FHandler->GetLastErrorMsg());
 }
 
-void TNonFSFolderList::ShowProperties(bool forParentFolder)
+void TNonFSFolderList::ShowItemProperties(bool forParentFolder)
 {
     if (FHandler && User.Information)
         User.Information(FHandler->GetItemsProperties(forParentFolder, forParentFolder ? nullptr : GetFSItemFocused()));
 }
 
-bool TNonFSFolderList::DirSize(int index)
+bool TNonFSFolderList::FolderSize(PFSItem item)
 {
-    const PFSItem item = GetFSItem(index);
-    if (!item || !FHandler || !item->IsFolder || item->IsUpDir)
+    if (!FHandler || !item->IsFolder || item->IsUpDir)
         return true;
     FHandler->CalcDirSize(item);
     item->LVSize = item->Extra().UnpSize;
     if (LVSync)
-        LVSync->RepaintItem(index);
+        LVSync->RepaintItem(item->IndexInList);
     return true;
 }
 
-TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
+TItemCapabilities TNonFSFolderList::ItemCapabilities(PFSItem item)
 {
     TItemCapabilities caps;
     if (!FHandler) {
@@ -1177,7 +1140,6 @@ TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
         caps.ParentIsPasteTarget = true;
         return caps;
     }
-    const PFSItem item = GetFSItem(index);
     const bool entry = item && !item->IsUpDir;
     caps.Movable = caps.Deletable = entry && HasCap(nwcCanModify);
     caps.Copiable = entry && HasCap(nwcCanGet);
@@ -1188,9 +1150,12 @@ TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
 
 // ---------------------------------------------------------------- clipboard and drags
 
-QMimeData *TNonFSFolderList::SelectionMimeData(bool cut, bool ask)
+QMimeData *TNonFSFolderList::EntriesMimeData(const QList<PFSItem> &items, bool cut, bool ask)
 {
-    const QStringList paths = SelectedFullPaths(false);
+    QStringList paths;
+    for (PFSItem item : items)
+        if (!item->IsUpDir)
+            paths << item->FullPath();
     if (!FHandler || paths.isEmpty())
         return nullptr;
     if (ask && User.ConfirmRemembered) {
@@ -1203,10 +1168,12 @@ QMimeData *TNonFSFolderList::SelectionMimeData(bool cut, bool ask)
     return new TArchiveEntriesMimeData(FCurrentNonWinFSName, FHandler->Password, paths, FHandler->Path(), cut);
 }
 
-QMimeData *TNonFSFolderList::CopyItemsToClipboard() { return SelectionMimeData(false, true); }
-QMimeData *TNonFSFolderList::CutItemsToClipboard() { return SelectionMimeData(true, true); }
-QMimeData *TNonFSFolderList::BeginDrag() { return SelectionMimeData(false, false); }
-bool TNonFSFolderList::DoDragSourceOnDrop(Qt::DropAction) { return true; } // the data was made when asked for
+QMimeData *TNonFSFolderList::ClipboardData(const QList<PFSItem> &items, bool cut)
+{
+    return EntriesMimeData(items, cut, true);
+}
+QMimeData *TNonFSFolderList::DragData(const QList<PFSItem> &items) { return EntriesMimeData(items, false, false); }
+bool TNonFSFolderList::DragEnded(Qt::DropAction) { return true; } // the data was made when asked for
 
 TArchiveEntriesMimeData::TArchiveEntriesMimeData(const QString &archive, const QString &password,
                                                  const QStringList &fullPaths, const QString &rootOfOrigin, bool cut)

@@ -108,42 +108,44 @@ public:
     TBaseNonWinFS *Handler() const { return FHandler.get(); }
     void CloseNonWinFSHandler();
 
-    // ---- the list-model contract
-    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
-    void CloseFS() override;
-    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
-    bool SetPath(const QString &path, bool silent) override;
+    // An archive changed on disk is read again from scratch, the folder
+    // shown and the focused entry kept.
     void ReReadSource() override;
-    void Back() override;
-    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
-    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
-    bool IsPathStillAvailable() override;
-    bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                       QStringList &paths) override;
-    bool HasSubFolder(const QString &path) override;
-    void InitFSItems(int startIndex, int endIndex) override;
-    void ListViewDblClick() override;
-    QString GetItemName(PFSItem item, bool fullPath) override;
-    using TCommonFrmLVModel::GetItemName;
-    void ShowProperties(bool forParentFolder) override;
-    bool DirSize(int index) override;
-    TItemCapabilities GetItemCapabilities(int index) override;
-    bool CanCreateDir() override;
-    bool CanCreateNewItems() override { return FHandler && CanCreateDir(); }
+
+    // ---- the location
+    // Opens the archive the list names (with the handler kept for it).
+    bool OpenFolderID(const ItemIdList &list, ItemIdList &focus) override;
+    bool OpenFolder(const QString &path) override;
+    QString FolderText() const override;
+    TLocationFolderView FolderView() override;
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
+    void Detach() override;
+    void LanguageChanged() override;
+    void PrepareItem(TFSItem &item) override;
+    QString ItemName(PFSItem item, bool fullPath) override;
+    TLocationAnswer Enter(PFSItem item) override;
+    // Back at the root leaves the archive for its folder.
+    void LeaveRoot() override;
+    bool IsRelativePath(QString &path, bool mayRewrite) override;
+    bool IsAbsolutePath(QString &path, bool mayRewrite) override;
+    bool IsStillAvailable() override;
+    bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                        QStringList &paths) override;
+    bool FolderHasSubFolder(const QString &path) override;
+    TItemCapabilities ItemCapabilities(PFSItem item) override;
+    bool CanCreateFolder() override;
+    bool OffersNewItems() override { return FHandler && CanCreateFolder(); }
     // A new item of the "New" menu: made in a private folder, then added to
     // the archive under a name no entry has (base[2], base[3], ...); the
     // archive's path of it. An absolute path or name makes it on disk instead.
-    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
-    QMimeData *CopyItemsToClipboard() override;
-    QMimeData *CutItemsToClipboard() override;
-    QMimeData *BeginDrag() override;
-    bool DoDragSourceOnDrop(Qt::DropAction dragType) override;
-    void LanguageHasChanged() override;
-
-    // ---- the location
-    bool OpenFolder(const QString &path) override;
-    QString FolderText() const override;
-    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
+                                  QString &made) override;
+    bool FolderSize(PFSItem item) override;
+    void ShowItemProperties(bool forParentFolder) override;
+    QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
+    QMimeData *DragData(const QList<PFSItem> &items) override;
+    bool DragEnded(Qt::DropAction action) override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
     QString ItemHint(PFSItem item) override;
@@ -189,9 +191,6 @@ public:
     // The folder an extraction with a folder per archive writes into.
     static QString FolderForArchive(const QString &destination, const QString &archive);
 
-protected:
-    void AdoptItem(PFSItem item) override;
-
 private:
     bool HasCap(TNonWinFSCaps cap) const;
     void PrepareHandler(TBaseNonWinFS &handler);
@@ -208,11 +207,10 @@ private:
 
     void ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler);
     void BuildColumns();
-    void SetLocationTexts();
     QString InnerFolder() const;
     QString ResolveInner(const QString &typed) const;
     QStringList SelectedFullPaths(bool focusedFileOnly) const;
-    QMimeData *SelectionMimeData(bool cut, bool ask);
+    QMimeData *EntriesMimeData(const QList<PFSItem> &items, bool cut, bool ask);
     TLocationAnswer Refused(const QString &text);
     TLocationAnswer Tell(const QString &text);
     // Run after a change of the archive: the archive read again, then more,
