@@ -559,8 +559,8 @@ void TCommonFrmLVModel::Back()
         return;
     const ItemIdList folder = FLocation->FolderID();
     if (folder.IsNone()) {
-        if (const QString parent = FLocation->ParentFolder(); !parent.isEmpty())
-            SetPath(parent, true); // focuses the folder we came from
+        if (!FLocation->FolderText().isEmpty())
+            SetPath(FLocation->ParentFolder(), true); // focuses the folder we came from
         else
             FLocation->LeaveRoot();
     } else if (!folder.IsDesktop()) {

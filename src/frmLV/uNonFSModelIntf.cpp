@@ -114,8 +114,54 @@ bool TPerformingLocation::RefusePerforming(const QString &reason)
     return false;
 }
 
-TLocationAnswer TNonFSFolderModel::ExtractItems(const QStringList &, const QString &, bool, bool, bool,
-                                                const TFileOpCallbacks &)
+TNonFSFolderModel::TNonFSFolderModel(std::unique_ptr<TNonFSLocation> location) : FOwned(std::move(location))
 {
-    return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    FOwned->OnLeave = [this] {
+        if (FINeedToQuit)
+            FINeedToQuit(this);
+    };
+    FOwned->OnLogChanged = [this] {
+        if (OnLogChanged)
+            OnLogChanged();
+    };
+    SetLocation(FOwned.get());
+}
+
+TNonFSFolderModel::~TNonFSFolderModel()
+{
+    if (!FOwned)
+        return;
+    StopListing();
+    ClearItems();
+    SetLocation(nullptr);
+}
+
+void TNonFSFolderModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+{
+    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
+    if (FOwned)
+        FCanCalcDirSize = false;
+}
+
+void TNonFSFolderModel::Back()
+{
+    if (Location() && Location()->ParentFolder().isEmpty())
+        Location()->LeaveRoot();
+    else
+        TCommonFrmLVModel::Back();
+}
+
+QString TNonFSFolderModel::CurrentNonWinFSName() const { return FOwned ? FOwned->SourceName() : QString(); }
+
+bool TNonFSFolderModel::SetPathFTP(const TFTPSettings &settings, QStringList *log)
+{
+    return FOwned && FOwned->Connect(settings, log);
+}
+
+TLocationAnswer TNonFSFolderModel::ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
+                                                bool, bool, const TFileOpCallbacks &callbacks)
+{
+    if (!FOwned)
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    return FOwned->ExtractEntries(fullPaths, destination, silent, callbacks);
 }

@@ -70,17 +70,211 @@ QString FTPConnectionName(const TFTPSettings &settings)
 
 // ---------------------------------------------------------------- the location
 
-TFTPLocation::TFTPLocation(const TFTPSettings &settings, QPointer<TFTPLogSink> log)
-    : FSettings(settings), FName(FTPConnectionName(settings)), FLog(std::move(log)),
-      FConnection(std::make_shared<TFTPConnection>(FTPConnectOptionsOf(settings), FLog)),
-      FState(std::make_shared<TListingState>())
+TFTPLocation::TFTPLocation()
+    : FLogSink(std::make_unique<TFTPLogSink>(nullptr)), FState(std::make_shared<TListingState>())
 {
+    AskLogin = [](const QString &connection, QString &user, QString &password) {
+        return AskFTPLogin(connection, user, password);
+    };
+    OnError = [](const QString &text) { TaskMessageDlg(text, QString(), CommonButton(cbOK), tiError); };
+    AskReconnect = [] {
+        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmReconnect"), ZMText("ZMListConfirmReconnectFTP"),
+                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                    CommonButton(cbYes) | CommonButton(cbNo))
+               != mrNo;
+    };
+    AskClose = [] {
+        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmClose"), ZMText("ZMListConfirmCloseFTP"),
+                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                    CommonButton(cbOK) | CommonButton(cbCancel))
+               == mrOk;
+    };
+    FLogSink->OnChanged = [this] {
+        if (OnLogChanged)
+            OnLogChanged();
+    };
 }
 
 TFTPLocation::~TFTPLocation() = default;
 
+bool TFTPLocation::Connect(const TFTPSettings &settings, QStringList *log)
+{
+    TFTPSettings s = settings;
+    if (s.Password.isEmpty()) {
+        QString user = s.UserName.isEmpty() ? QStringLiteral("anonymous") : s.UserName;
+        QString password;
+        if (!AskLogin || !AskLogin(FTPConnectionName(s), user, password))
+            return false;
+        s.UserName = user;
+        s.Password = password;
+    }
+    FLogLines = log;
+    FLogSink->SetLog(log);
+    FSettings = s;
+    FName = FTPConnectionName(s);
+    FFolder = FShownFolder = QStringLiteral("/");
+    FConnection = std::make_shared<TFTPConnection>(FTPConnectOptionsOf(s), QPointer<TFTPLogSink>(FLogSink.get()));
+    FState = std::make_shared<TListingState>();
+    FReconnectAllowed = false;
+    TCommonFrmLVModel *pane = Host();
+    if (!pane)
+        return false;
+    pane->SetIsWindowsFS(false);
+    return pane->SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
+}
+
+QList<PFSItem> TFTPLocation::Selection() const
+{
+    QList<PFSItem> selected;
+    TCommonFrmLVModel *pane = Host();
+    if (!pane)
+        return selected;
+    for (PFSItem item : pane->Items())
+        if (item->Selected && !item->IsUpDir)
+            selected << item;
+    if (selected.isEmpty())
+        if (PFSItem focused = pane->GetFSItemFocused(); focused && !focused->IsUpDir)
+            selected << focused;
+    return selected;
+}
+
+void TFTPLocation::ServerChanged(const QString &focus)
+{
+    TCommonFrmLVModel *pane = Host();
+    if (!pane)
+        return;
+    // The listing that shows the change may end later, on its job: the
+    // focus and the pane's counts follow it then.
+    FAfterChangeListed = [pane, focus] {
+        if (!focus.isEmpty())
+            pane->SetFocusedByFileName(focus);
+        if (pane->ActToPerformAfterOperation)
+            pane->ActToPerformAfterOperation();
+    };
+    pane->ReReadSource();
+    if (!pane->IsListingInProgress())
+        ListingEnded(true);
+}
+
+void TFTPLocation::ListingEnded(bool ok)
+{
+    const auto after = std::exchange(FAfterChangeListed, nullptr);
+    if (!ok)
+        Recover(FWanted, true);
+    else if (after)
+        after();
+}
+
+bool TFTPLocation::OpenFallbackFolder(ItemIdList &)
+{
+    FAfterChangeListed = nullptr;
+    Recover(FWanted, false);
+    return false;
+}
+
+void TFTPLocation::Recover(const QString &wanted, bool late)
+{
+    if (!FConnection)
+        return;
+    const TListingState state = *FState;
+    if (state.LoginFailed) {
+        if (OnError)
+            OnError(state.Error);
+        // Failing at once, the connection is refused to the controller;
+        // later, the pane leaves it.
+        if (late)
+            Quit();
+        return;
+    }
+    if (state.ConnectionLost) {
+        if (AskReconnect && AskReconnect()) {
+            FReconnectAllowed = true;
+            FFolder = FShownFolder;
+            QTimer::singleShot(0, FLogSink.get(), [this, wanted] {
+                if (TCommonFrmLVModel *pane = Host())
+                    pane->SetPath(wanted, true);
+            });
+        } else {
+            Quit();
+        }
+        return;
+    }
+    if (OnError)
+        OnError(state.Error.isEmpty() ? ZMText("ZMListErrListing") : state.Error);
+    FFolder = FShownFolder;
+    // Shown in parts already: the folder before comes back.
+    if (late)
+        QTimer::singleShot(0, FLogSink.get(), [this] {
+            if (TCommonFrmLVModel *pane = Host())
+                pane->ReReadSource();
+        });
+}
+
+void TFTPLocation::Quit()
+{
+    // Leaving deletes the pane's model and this location: it happens after the current call.
+    QTimer::singleShot(0, FLogSink.get(), [this] {
+        if (OnLeave)
+            OnLeave();
+    });
+}
+
+void TFTPLocation::LeaveRoot()
+{
+    if (FConnection && OnLeave && AskClose && AskClose())
+        Quit();
+}
+
+void TFTPLocation::Detach()
+{
+    if (FConnection && FLogLines)
+        FLogLines->append(QStringLiteral("END ZM FTP LOG:"));
+    FConnection.reset();
+    FLogLines = nullptr;
+    FLogSink->SetLog(nullptr);
+}
+
+bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
+{
+    if (!FConnection)
+        return false;
+    const QString text = path.trimmed();
+    const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FName.toUpper());
+    if (otherLocation || text.startsWith(u'/'))
+        return false;
+    if (mayRewrite)
+        path = text;
+    return true;
+}
+
+bool TFTPLocation::IsAbsolutePath(QString &path, bool mayRewrite)
+{
+    if (!FConnection)
+        return false;
+    const QString text = path.trimmed();
+    if (!text.toUpper().startsWith(FName.toUpper()))
+        return false;
+    if (mayRewrite)
+        path = text;
+    return true;
+}
+
+TLocationAnswer TFTPLocation::ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
+                                             const TFileOpCallbacks &callbacks)
+{
+    QList<PFSItem> items;
+    if (TCommonFrmLVModel *pane = Host())
+        for (PFSItem item : pane->Items())
+            if (!item->IsUpDir && fullPaths.contains(item->FullPath()))
+                items << item;
+    return Download(items, destination, silent, callbacks);
+}
+
 bool TFTPLocation::OpenFolder(const QString &path)
 {
+    FWanted = path;
+    if (!FConnection)
+        return false;
     const QString folder = ServerPathOf(path, FFolder);
     if (!TZMFTPSend::IsSafeArgument(folder))
         return false;
@@ -120,7 +314,7 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
     state->LoggedIn = FState->LoggedIn;
     FState = state;
     const bool mayLogIn = !state->LoggedIn || std::exchange(FReconnectAllowed, false);
-    auto log = LogToSink(FLog);
+    auto log = LogToSink(QPointer<TFTPLogSink>(FLogSink.get()));
     // An item's path is the whole location: no code that takes it for a
     // path of this computer can reach a local file with it.
     const QString prefix = FName;
@@ -310,7 +504,7 @@ TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operatio
         folder.IsFolder = true;
         entries << folder;
         paths << FolderText();
-    } else if (Selection) {
+    } else {
         for (PFSItem item : Selection())
             if (!item->IsUpDir) {
                 entries << RemoteItemOf(item);
@@ -425,237 +619,27 @@ bool TFTPLocation::PerformOperation(const TZMOperationRequest &request, const TZ
                           : request.Kind == okCreateFolder ? work.NewName.section(u'/', 0, 0)
                                                            : QString();
     const bool changesServer = request.Kind != okDownload;
-    TZMJob *job = StartFTPOperation(work, FLog, [&](TZMJob &j) {
+    TZMJob *job = StartFTPOperation(work, QPointer<TFTPLogSink>(FLogSink.get()), [&](TZMJob &j) {
         // The job may outlive the pane that started it (its window closed meanwhile): only a live pane rereads.
         if (changesServer)
-            QObject::connect(&j, &TZMJob::Finished, &j,
-                             [onChanged = OnChanged, focus, life = std::weak_ptr<char>(FLife)] {
-                if (onChanged && !life.expired())
-                    onChanged(focus);
+            QObject::connect(&j, &TZMJob::Finished, &j, [this, focus, life = std::weak_ptr<char>(FLife)] {
+                if (!life.expired())
+                    ServerChanged(focus);
             });
         attach(j, &j);
     });
     return job || RefusePerforming(ZMText("ZMOpsTrdErrUnk"));
 }
 
-// ---------------------------------------------------------------- the model
-
-TNonFSFTPFolderList::TNonFSFTPFolderList() : FLogSink(std::make_unique<TFTPLogSink>(nullptr))
-{
-    AskLogin = [](const QString &connection, QString &user, QString &password) {
-        return AskFTPLogin(connection, user, password);
-    };
-    OnError = [](const QString &text) { TaskMessageDlg(text, QString(), CommonButton(cbOK), tiError); };
-    AskReconnect = [] {
-        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmReconnect"), ZMText("ZMListConfirmReconnectFTP"),
-                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
-                                    CommonButton(cbYes) | CommonButton(cbNo))
-               != mrNo;
-    };
-    AskClose = [] {
-        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmClose"), ZMText("ZMListConfirmCloseFTP"),
-                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
-                                    CommonButton(cbOK) | CommonButton(cbCancel))
-               == mrOk;
-    };
-}
-
-TNonFSFTPFolderList::~TNonFSFTPFolderList()
-{
-    StopListing();
-    SetLocation(nullptr);
-}
-
-QString TNonFSFTPFolderList::CurrentNonWinFSName() const { return FLocation ? FLocation->ConnectionName() : QString(); }
-
-bool TNonFSFTPFolderList::SetPathFTP(const TFTPSettings &settings, QStringList *log)
-{
-    TFTPSettings s = settings;
-    if (s.Password.isEmpty()) {
-        QString user = s.UserName.isEmpty() ? QStringLiteral("anonymous") : s.UserName;
-        QString password;
-        if (!AskLogin || !AskLogin(FTPConnectionName(s), user, password))
-            return false;
-        s.UserName = user;
-        s.Password = password;
-    }
-    FLog = log;
-    FLogSink->SetLog(log);
-    FLogSink->OnChanged = [this] {
-        if (OnLogChanged)
-            OnLogChanged();
-    };
-    StopListing();
-    SetLocation(nullptr);
-    FLocation = std::make_unique<TFTPLocation>(s, QPointer<TFTPLogSink>(FLogSink.get()));
-    FLocation->Selection = [this] {
-        QList<PFSItem> selected;
-        for (PFSItem item : Items())
-            if (item->Selected && !item->IsUpDir)
-                selected << item;
-        if (selected.isEmpty())
-            if (PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
-                selected << focused;
-        return selected;
-    };
-    FLocation->AskDownload = AskDownload;
-    // The listing that shows the change may end later, on its job: the
-    // focus and the pane's counts follow it then.
-    FLocation->OnChanged = [this](const QString &focus) {
-        FAfterChangeListed = [this, focus] {
-            if (!focus.isEmpty())
-                SetFocusedByFileName(focus);
-            if (ActToPerformAfterOperation)
-                ActToPerformAfterOperation();
-        };
-        ReReadSource();
-        if (!IsListingInProgress())
-            ListingSucceeded();
-    };
-    SetLocation(FLocation.get());
-    SetIsWindowsFS(false);
-    PathIsVirtualFolder = true;
-    FCanCalcDirSize = false;
-    return SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
-}
-
-bool TNonFSFTPFolderList::SetPath(const QString &path, bool silent)
-{
-    if (!FLocation)
-        return false;
-    FWanted = path;
-    if (TCommonFrmLVModel::SetPath(path, silent)) {
-        PathIsVirtualFolder = true;
-        return true;
-    }
-    Recover(path, false);
-    return false;
-}
-
-void TNonFSFTPFolderList::ListingFailed()
-{
-    FAfterChangeListed = nullptr;
-    Recover(FWanted, true);
-}
-
-void TNonFSFTPFolderList::ListingSucceeded()
-{
-    if (const auto after = std::exchange(FAfterChangeListed, nullptr))
-        after();
-}
-
-TLocationAnswer TNonFSFTPFolderList::ExtractItems(const QStringList &fullPaths, const QString &destination,
-                                                  bool silent, bool /*backGround*/, bool /*performFinalAction*/,
-                                                  const TFileOpCallbacks &callbacks)
-{
-    if (!FLocation)
-        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    QList<PFSItem> items;
-    for (PFSItem item : Items())
-        if (!item->IsUpDir && fullPaths.contains(item->FullPath()))
-            items << item;
-    return FLocation->Download(items, destination, silent, callbacks);
-}
-
-void TNonFSFTPFolderList::Recover(const QString &wanted, bool late)
-{
-    if (!FLocation)
-        return;
-    const TFTPLocation::TListingState state = FLocation->LastListing();
-    if (state.LoginFailed) {
-        if (OnError)
-            OnError(state.Error);
-        // Failing at once, the connection is refused to the controller;
-        // later, this model leaves the pane.
-        if (late)
-            Quit();
-        return;
-    }
-    if (state.ConnectionLost) {
-        if (AskReconnect && AskReconnect()) {
-            FLocation->AllowReconnect();
-            FLocation->Revert();
-            QTimer::singleShot(0, FLogSink.get(), [this, wanted] { SetPath(wanted, true); });
-        } else {
-            Quit();
-        }
-        return;
-    }
-    if (OnError)
-        OnError(state.Error.isEmpty() ? ZMText("ZMListErrListing") : state.Error);
-    FLocation->Revert();
-    // Shown in parts already: the folder before comes back.
-    if (late)
-        QTimer::singleShot(0, FLogSink.get(), [this] { ReReadSource(); });
-}
-
-void TNonFSFTPFolderList::Quit()
-{
-    // Leaving deletes this model: it happens after the current call.
-    QTimer::singleShot(0, FLogSink.get(), [this] {
-        if (FINeedToQuit)
-            FINeedToQuit(this);
-    });
-}
-
-void TNonFSFTPFolderList::Back()
-{
-    if (!FLocation)
-        return;
-    if (FLocation->ServerFolder() != QLatin1String("/")) {
-        TCommonFrmLVModel::Back();
-        return;
-    }
-    if (FINeedToQuit && AskClose && AskClose())
-        Quit();
-}
-
-void TNonFSFTPFolderList::CloseFS()
-{
-    StopListing();
-    ClearItems();
-    SetLocation(nullptr);
-    if (FLocation && FLog)
-        FLog->append(QStringLiteral("END ZM FTP LOG:"));
-    FLocation.reset();
-    FLogSink->SetLog(nullptr);
-    TCommonFrmLVModel::CloseFS();
-}
-
-bool TNonFSFTPFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
-{
-    if (!FLocation)
-        return false;
-    const QString text = path.trimmed();
-    const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FLocation->ConnectionName().toUpper());
-    if (otherLocation || text.startsWith(u'/'))
-        return false;
-    if (mayRewrite)
-        path = text;
-    return true;
-}
-
-bool TNonFSFTPFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
-{
-    if (!FLocation)
-        return false;
-    const QString text = path.trimmed();
-    if (!text.toUpper().startsWith(FLocation->ConnectionName().toUpper()))
-        return false;
-    if (mayRewrite)
-        path = text;
-    return true;
-}
-
 void AddFTPModelMakers(TFrmLVModelMakers &makers)
 {
     makers.NewFTPModel = [] {
-        auto model = std::make_unique<TNonFSFTPFolderList>();
-        model->AskDownload = [](const TExtractChoice &preset, std::function<void(const TExtractChoice &)> accepted,
-                                std::function<void()> cancelled) {
+        auto server = std::make_unique<TFTPLocation>();
+        server->AskDownload = [](const TExtractChoice &preset, std::function<void(const TExtractChoice &)> accepted,
+                                 std::function<void()> cancelled) {
             OpenExtractDialog(QApplication::activeWindow(), preset, true, std::move(accepted), std::move(cancelled));
         };
-        return model;
+        return std::make_unique<TNonFSFolderModel>(std::move(server));
     };
     makers.TlsAvailable = [] { return QSslSocket::supportsSsl(); };
 }

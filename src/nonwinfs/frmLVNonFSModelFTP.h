@@ -1,9 +1,10 @@
 #pragma once
-// An FTP or FTPS server in a pane: the location (TFTPLocation) lists one
-// server folder at a time through the pane's lasting connection, on a job,
-// so a server that never answers never freezes the window; the model
-// (TNonFSFTPFolderList) adds what a connection needs: the login, the log,
-// the question to reconnect after a loss and closing at the root.
+// An FTP or FTPS server in a pane: the pane's model is the shared one over
+// the server's location (TFTPLocation), which lists one server folder at a
+// time through the pane's lasting connection, on a job, so a server that
+// never answers never freezes the window, and does what a connection needs:
+// the login, the log, the question to reconnect after a loss and closing at
+// the root.
 //
 // The password stays in memory, in the connection settings, for
 // reconnecting; no text the pane shows, keeps in its history or saves
@@ -36,26 +37,44 @@ QString FTPConnectionName(const TFTPSettings &settings);
 // LocationOptions: what the listing said of each (folder, link, size, time).
 Q_DECLARE_METATYPE(QList<TFTPRemoteItem>)
 
-class TFTPLocation : public TLocationSource, public TPerformingLocation
+class TFTPLocation : public TNonFSLocation
 {
 public:
-    TFTPLocation(const TFTPSettings &settings, QPointer<TFTPLogSink> log);
+    TFTPLocation();
     ~TFTPLocation() override;
 
     QString ConnectionName() const { return FName; }
     // The server folder shown, "/" rooted, ending with "/".
     QString ServerFolder() const { return FFolder; }
 
+    // ---- the pane's controller
+    QString SourceName() const override { return FName; }
+    // Asks for the login when the settings give no password, connects and
+    // lists the start folder (on a job). False when the login failed.
+    bool Connect(const TFTPSettings &settings, QStringList *log) override;
+    TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
+                                   const TFileOpCallbacks &callbacks) override;
+
+    // ---- the location
     bool OpenFolder(const QString &path) override;
+    // After a listing that failed at once: the reconnection question, the
+    // error, or leaving; the pane keeps what it showed.
+    bool OpenFallbackFolder(ItemIdList &focus) override;
     QString FolderText() const override { return FName + FFolder; }
     // With the ".." row that goes up (at the root: closes the connection).
     TLocationFolderView FolderView() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    void ListingEnded(bool ok) override;
+    void Detach() override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
     int ItemIconIndex(PFSItem item) override;
     TLocationColumnKind ColumnKind(int column) override;
     QString ParentFolder() const override;
+    // Asks whether to close the connection.
+    void LeaveRoot() override;
+    bool IsRelativePath(QString &path, bool mayRewrite) override;
+    bool IsAbsolutePath(QString &path, bool mayRewrite) override;
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;
     QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
     TLocationAnswer CreateFolder(const QString &name) override;
@@ -78,15 +97,15 @@ public:
         QStringList FolderNames;     // those of them that are folders
     };
     const TListingState &LastListing() const { return *FState; }
-    // Back to the folder shown before a listing that failed.
-    void Revert() { FFolder = FShownFolder; }
-    // The next listing may log in again after a loss.
-    void AllowReconnect() { FReconnectAllowed = true; }
 
-    // The pane's selection (the operations' default sources).
-    std::function<QList<PFSItem>()> Selection;
-    // Told after an operation that changed the server, with the name to focus.
-    std::function<void(const QString &focus)> OnChanged;
+    // The login question: user preset, password empty; false when refused.
+    std::function<bool(const QString &connection, QString &user, QString &password)> AskLogin;
+    // Tells the user why a listing failed.
+    std::function<void(const QString &text)> OnError;
+    // Yes to reconnect after a loss.
+    std::function<bool()> AskReconnect;
+    // Yes to close the connection when going up from the root.
+    std::function<bool()> AskClose;
     // Asks where a download goes and which files it takes (preset: the
     // target folder); exactly one of accepted and cancelled runs, later.
     // None: a download starts at once.
@@ -103,72 +122,31 @@ private:
     static TZMOperationRequest OnEntries(TOperationKind kind, const QList<TFTPRemoteItem> &entries,
                                          const QStringList &paths);
     static TFTPRemoteItem RemoteItemOf(PFSItem item);
+    // The pane's selection, or its focused item (the operations' default sources).
+    QList<PFSItem> Selection() const;
+    // An operation changed the server: the listing again, then the focus.
+    void ServerChanged(const QString &focus);
+    // After a listing failed: reconnect, go back or leave.
+    void Recover(const QString &wanted, bool late);
+    void Quit();
 
     TFTPSettings FSettings;
     QString FName;
     QString FFolder = QStringLiteral("/");
     QString FShownFolder = QStringLiteral("/");
-    QPointer<TFTPLogSink> FLog;
+    QString FWanted; // the folder a listing is for
+    std::unique_ptr<TFTPLogSink> FLogSink;
+    QStringList *FLogLines = nullptr;
     std::shared_ptr<TFTPConnection> FConnection;
     std::shared_ptr<TListingState> FState;
     bool FReconnectAllowed = false;
+    // What follows the listing that shows a change made on the server: the
+    // item to focus and the pane's update (counts, selection, commands).
+    std::function<void()> FAfterChangeListed;
     // Lives as long as this object: a dialog closing later finds it gone.
     std::shared_ptr<char> FLife = std::make_shared<char>();
 };
 
-class TNonFSFTPFolderList : public TNonFSFolderModel
-{
-public:
-    TNonFSFTPFolderList();
-    ~TNonFSFTPFolderList() override;
-
-    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) override { return false; }
-    QString CurrentNonWinFSName() const override;
-    // Asks for the login when the location gave no password, connects and
-    // lists the start folder (on a job). False when the login failed.
-    bool SetPathFTP(const TFTPSettings &settings, QStringList *log) override;
-    bool SetPath(const QString &path, bool silent) override;
-    using TCommonFrmLVModel::SetPath;
-    void Back() override;
-    void CloseFS() override;
-    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
-    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
-    bool IsPathStillAvailable() override { return true; }
-    TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
-                                 bool backGround, bool performFinalAction,
-                                 const TFileOpCallbacks &callbacks = {}) override;
-
-    TFTPLocation *FTPLocation() const { return FLocation.get(); }
-
-    // The login question: user preset, password empty; false when refused.
-    std::function<bool(const QString &connection, QString &user, QString &password)> AskLogin;
-    // Tells the user why a listing failed.
-    std::function<void(const QString &text)> OnError;
-    // Yes to reconnect after a loss.
-    std::function<bool()> AskReconnect;
-    // Yes to close the connection when going up from the root.
-    std::function<bool()> AskClose;
-    // Where a download goes and which files it takes (see TFTPLocation).
-    TFTPLocation::TAskDownload AskDownload;
-
-protected:
-    void ListingFailed() override;
-    void ListingSucceeded() override;
-
-private:
-    // After a listing failed: reconnect, go back or leave.
-    void Recover(const QString &wanted, bool late);
-    void Quit();
-
-    std::unique_ptr<TFTPLogSink> FLogSink;
-    std::unique_ptr<TFTPLocation> FLocation;
-    QStringList *FLog = nullptr;
-    QString FWanted; // the folder a listing is for
-    // What follows the listing that shows a change made on the server: the
-    // item to focus and the pane's update (counts, selection, commands).
-    std::function<void()> FAfterChangeListed;
-};
-
 struct TFrmLVModelMakers;
-// Adds the FTP model and the TLS check to a pane's model makers.
+// Adds the FTP pane and the TLS check to a pane's model makers.
 void AddFTPModelMakers(TFrmLVModelMakers &makers);

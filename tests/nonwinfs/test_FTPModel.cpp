@@ -45,8 +45,8 @@ protected:
         ZMTest::WriteFile(Root + QStringLiteral("dir/one.txt"), "one");
         QDir().mkpath(Root + QStringLiteral("dir/empty"));
         Model.InitFS(nullptr, nullptr);
-        Model.OnError = [this](const QString &text) { Errors << text; };
-        Model.AskReconnect = [this] {
+        Server->OnError = [this](const QString &text) { Errors << text; };
+        Server->AskReconnect = [this] {
             ++ReconnectQuestions;
             return ReconnectAnswer;
         };
@@ -88,7 +88,9 @@ protected:
     QString Root = ZMTest::NewTempFolder(QStringLiteral("ftpmodel"));
     TFileOperationService Service;
     TZMOperationService *Previous = OperationService();
-    TNonFSFTPFolderList Model;
+    // The pane's model over the server's location, as the program makes it.
+    TFTPLocation *Server = new TFTPLocation;
+    TNonFSFolderModel Model{std::unique_ptr<TNonFSLocation>(Server)};
     QStringList Log;
     QStringList Errors;
     int ReconnectQuestions = 0;
@@ -128,13 +130,31 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     Model.SetPath(QStringLiteral("/nowhere"), false);
     ASSERT_TRUE(Listed());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Errors.isEmpty(); }, 5000));
-    EXPECT_EQ(Model.FTPLocation()->ServerFolder(), QStringLiteral("/dir/"));
+    EXPECT_EQ(Server->ServerFolder(), QStringLiteral("/dir/"));
 
     // The last log lines arrive through the event loop.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Log.filter(QStringLiteral("LOGIN SUCCEEDED")).isEmpty(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Log.filter(QStringLiteral("PASS <hidden>")).isEmpty(); }, 5000));
     EXPECT_TRUE(Log.filter(QStringLiteral("secret")).isEmpty());
     EXPECT_FALSE(Model.Path.contains(QStringLiteral("secret")));
+
+    // Back at the root asks to close the connection: No stays, Yes leaves.
+    int closeQuestions = 0;
+    bool close = false;
+    Server->AskClose = [&] {
+        ++closeQuestions;
+        return close;
+    };
+    Model.Back();
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Model.Path, name + u'/');
+    EXPECT_EQ(closeQuestions, 0);
+    Model.Back();
+    EXPECT_EQ(closeQuestions, 1);
+    close = true;
+    Model.Back();
+    EXPECT_EQ(closeQuestions, 2);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Quits == 1; }, 5000));
 }
 
 TEST_F(FTPModel, LoginQuestion)
@@ -142,7 +162,7 @@ TEST_F(FTPModel, LoginQuestion)
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
     QString presetUser;
-    Model.AskLogin = [&](const QString &, QString &user, QString &password) {
+    Server->AskLogin = [&](const QString &, QString &user, QString &password) {
         presetUser = user;
         password = QStringLiteral("secret");
         return true;
@@ -152,9 +172,10 @@ TEST_F(FTPModel, LoginQuestion)
     ASSERT_TRUE(Listed());
     EXPECT_EQ(Names().size(), 2);
 
-    TNonFSFTPFolderList refused;
+    auto *refusing = new TFTPLocation;
+    TNonFSFolderModel refused{std::unique_ptr<TNonFSLocation>(refusing)};
     refused.InitFS(nullptr, nullptr);
-    refused.AskLogin = [](const QString &, QString &, QString &) { return false; };
+    refusing->AskLogin = [](const QString &, QString &, QString &) { return false; };
     EXPECT_FALSE(refused.SetPathFTP(Settings(server.Port, QString()), &Log));
 }
 
@@ -335,7 +356,7 @@ TEST_F(FTPModel, OperationsAreRequestsThatNameTheLocation)
     const TOperationKind kinds[] = {okDownload, okUpload, okKill, okRename, okCreateFolder};
     for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(requests[i].Kind, kinds[i]) << i;
-        EXPECT_EQ(requests[i].Location, static_cast<TZMOperationPerformer *>(Model.FTPLocation())) << i;
+        EXPECT_EQ(requests[i].Location, static_cast<TZMOperationPerformer *>(Server)) << i;
     }
     EXPECT_EQ(requests[0].Sources, QStringList{top});
     EXPECT_EQ(requests[1].Sources, QStringList{local});
@@ -348,7 +369,7 @@ TEST_F(FTPModel, OperationsAreRequestsThatNameTheLocation)
     // A request the location cannot do is refused before any job.
     TZMOperationRequest odd;
     odd.Kind = okCreateShortcut;
-    odd.Location = Model.FTPLocation();
+    odd.Location = Server;
     odd.Sources << top;
     EXPECT_FALSE(StartOperation(odd));
 }
