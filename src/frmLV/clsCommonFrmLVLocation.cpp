@@ -287,6 +287,16 @@ void TCommonFrmLVModel::StartDiffReRead(const std::function<TZMJob::TWork(TLocat
     });
 }
 
+bool TCommonFrmLVModel::ReReadByDifference(std::function<void(bool applied)> done)
+{
+    if (!FLocation || !FLocation->ReadsByDifference() || Count() < DiffReReadFrom || IsListingInProgress()
+        || IsSortPending())
+        return false;
+    StartDiffReRead([location = FLocation](TLocationBatchSink sink) { return location->ListingWork(std::move(sink)); },
+                    std::move(done));
+    return true;
+}
+
 void TCommonFrmLVModel::FinishDiffReRead()
 {
     const std::unique_ptr<TDiffReRead> d = std::move(FDiffReRead);
@@ -438,12 +448,14 @@ bool TCommonFrmLVModel::SetPath(const QString &path, bool silent)
         return false;
     const QString before = FLocation->FolderText();
     TListingFocus focus;
-    if (FLocation->OpenFolder(path)) {
+    const bool opened = FLocation->OpenFolder(path);
+    FollowLocationID();
+    if (opened) {
         // Going up focuses the folder we came from.
         const QString now = FLocation->FolderText();
         if (before.startsWith(now) && before != now)
             focus.Caption = before.mid(now.size()).section(u'/', 0, 0, QString::SectionSkipEmpty);
-    } else if (!FLocation->OpenFallbackFolder(focus.Item)) {
+    } else if (!OpenFallbackFolder(focus.Item)) {
         return false;
     } else {
         focus.Exact = false;
@@ -457,7 +469,9 @@ bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &presel
         return false;
     TListingFocus focus;
     focus.Position = selectPosition;
-    if (!FLocation->OpenFolderID(list, focus.Item)) {
+    const bool opened = FLocation->OpenFolderID(list, focus.Item);
+    FollowLocationID();
+    if (!opened) {
         if (LVSync)
             LVSync->SetItemsCount(Count()); // the old list stays
         return false;
@@ -465,6 +479,21 @@ bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &presel
     if (!preselected.IsNone())
         focus.Item = preselected;
     return ListOpenedFolder(focus, QString());
+}
+
+void TCommonFrmLVModel::FollowLocationID()
+{
+    // A location with item IDs names its folder by one at once; the others
+    // leave the model's as its owner set it.
+    if (const ItemIdList folder = FLocation->FolderID(); !folder.IsNone())
+        FullPIDL = folder;
+}
+
+bool TCommonFrmLVModel::OpenFallbackFolder(ItemIdList &focus)
+{
+    const bool opened = FLocation->OpenFallbackFolder(focus);
+    FollowLocationID();
+    return opened;
 }
 
 void TCommonFrmLVModel::EmptyForNewListing()
@@ -491,7 +520,7 @@ bool TCommonFrmLVModel::ListOpenedFolder(TListingFocus focus, const QString &rep
         // Unreadable: the location offers the folder to show instead.
         focus = TListingFocus();
         focus.Exact = false;
-        if (!FLocation->OpenFallbackFolder(focus.Item)) {
+        if (!OpenFallbackFolder(focus.Item)) {
             if (LVSync)
                 LVSync->SetItemsCount(Count()); // the old list stays
             return false;

@@ -86,6 +86,12 @@ TCommonFrmLVModel::TCommonFrmLVModel()
     FLocaleCollator.setCaseSensitivity(Qt::CaseSensitive);
 }
 
+TCommonFrmLVModel::TCommonFrmLVModel(std::unique_ptr<TLocationSource> location) : TCommonFrmLVModel()
+{
+    FOwnedLocation = std::move(location);
+    SetLocation(FOwnedLocation.get());
+}
+
 TCommonFrmLVModel::~TCommonFrmLVModel()
 {
     StopListing();

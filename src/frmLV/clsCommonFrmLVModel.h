@@ -42,6 +42,8 @@ class TCommonFrmLVModel : public TBaseFrmLVModel
 {
 public:
     TCommonFrmLVModel();
+    // A model that shows the location it owns.
+    explicit TCommonFrmLVModel(std::unique_ptr<TLocationSource> location);
     ~TCommonFrmLVModel() override;
 
     // The location shown (not owned; it outlives the model's use of it).
@@ -191,6 +193,25 @@ public:
     // focused one when it is not selected and is not "..".
     QList<PFSItem> ActionItems();
 
+    // Reads the folder shown again on a worker and applies only what changed
+    // (see StartDiffReRead). False where it must be read again whole (a small
+    // folder, a location that does not read that way, a listing or sort under
+    // way): nothing was started then.
+    bool ReReadByDifference(std::function<void(bool applied)> done);
+    // A re-read by difference compares the shown records on a worker: anything
+    // that changes one of them in place stops it first (the watch reports the
+    // change and the folder is read again).
+    void StopReReadByDifference();
+    // What a listed record's sort keys were made of changed in place (a
+    // folder's size): the sort that ends the listing copies the list again.
+    void ForgetListedEntries();
+    // Shows an error text to the user (through OnErrorMessage).
+    void ShowError(const QString &text)
+    {
+        if (OnErrorMessage)
+            OnErrorMessage(text);
+    }
+
     void SetHeaderIcon(int column, bool ascending);
     void FillAlternativeView();
     void ClearDropHighlight();
@@ -248,10 +269,6 @@ protected:
     bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                       const std::function<void()> &reset, bool &complete);
     void StopListing();
-    // A re-read by difference compares the shown records on a worker: anything
-    // that changes one of them in place stops it first (the watch reports the
-    // change and the folder is read again).
-    void StopReReadByDifference();
     // Records that arrive from work the location runs itself (a search):
     // adopted and announced to the views like a listing's. EndFeed, once that
     // work has ended, adopts the rest and completes the list as a listing.
@@ -268,15 +285,13 @@ protected:
     virtual void ListingSucceeded() {}
     // Focused when a listing shown in parts is complete.
     ItemIdList FListingPreselected;
-    void ShowError(const QString &text)
-    {
-        if (OnErrorMessage)
-            OnErrorMessage(text);
-    }
     // Remembers why an action was refused (LastRefusal) and answers its outcome.
     bool Answered(const TLocationAnswer &answer);
     TLocationCapabilities LocationCapabilities() const;
     bool StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
+    // The model's item-ID list follows the location's folder as it moves.
+    void FollowLocationID();
+    bool OpenFallbackFolder(ItemIdList &focus);
     // Empties the list and its counts for a new listing (the views show no rows meanwhile).
     void EmptyForNewListing();
     // Sorts a list just shown (or marks the sort column), then shows it from its first row.
@@ -294,9 +309,6 @@ protected:
     void QueueOnlineStatus(PFSItem item);
     // The location is the Computer folder (drives sort by column there).
     virtual bool IsComputerFolder() const;
-    // What a listed record's sort keys were made of changed in place (a
-    // folder's size): the sort that ends the listing copies the list again.
-    void ForgetListedEntries();
 
 private:
     // One item as a sort sees it: copies of what the order depends on, so that
@@ -406,6 +418,7 @@ private:
     bool FSortPending = false;
     std::unique_ptr<QObject> FSortContext; // background results arrive through it
     TLocationSource *FLocation = nullptr;
+    std::unique_ptr<TLocationSource> FOwnedLocation;
     std::unique_ptr<QObject> FListingNotifier; // lives on the UI thread; listing workers post to it
     std::unique_ptr<TListingJob> FListing;     // goes first: its worker posts to the notifier
     // A re-read by difference under way: the listing's records, then the difference.

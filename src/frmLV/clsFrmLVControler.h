@@ -8,6 +8,7 @@
 // directly: it asks the controller. It may hold the models to tell which one
 // is in use and to bind its callbacks to them.
 #include "frmLV/clsIShellFolderList.h"
+#include "frmLV/uLocationRegistry.h"
 #include "frmLV/uNonFSModelIntf.h"
 
 #include <QStringList>
@@ -39,6 +40,9 @@ struct TFrmLVModelMakers
     std::function<std::unique_ptr<TBaseFrmLVModel>()> NewSearchModel;
     // Whether the TLS library that FTPS needs is there.
     std::function<bool()> TlsAvailable;
+    // Registers the pane's own location kinds (after the built-in ones and
+    // those of TLocationRegistry::StartUp, so it may replace them).
+    std::function<void(TLocationRegistry &kinds)> RegisterKinds;
 };
 
 class TFrmLVControler
@@ -51,10 +55,14 @@ public:
 
     // ---- the models
     TBaseFrmLVModel *ModelInUse() const { return FModel; }
-    TIShellFolderList *ModelInUseForThisFS() const { return FShellModel.get(); }
+    // The model of the shell namespace, and the location it shows.
+    TCommonFrmLVModel *ModelInUseForThisFS() const { return FShellModel.get(); }
+    TIShellFolderList *ShellLocation() const { return FShellLocation; }
     TNonFSFolderModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
     TNonFSFolderModel *ModelInUseForNonWinFSFTP() const;
     TBaseFrmLVModel *SearchModel() const { return FSearchModel.get(); }
+    // The location kinds this pane offers.
+    const TLocationRegistry &Kinds() const { return FKinds; }
     int FTPModelCount() const { return int(FarrNonFSModelFTP.size()); }
 
     // ---- navigation
@@ -220,6 +228,12 @@ public:
     std::function<void(TNonFSFolderModel &model)> OnFTPModelMade;
 
 private:
+    void RegisterBuiltInKinds();
+    // Shows a text or an item of a kind that has no models of its own, in
+    // the kind's one model over its location.
+    bool ShowInKindModel(const TLocationKind &kind, const QString &text, const ItemIdList &item);
+    bool OpenFTP(const QString &text);
+    bool OpenArchive(const ItemIdList &list, const QString &innerPath, bool goToPath);
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);
     void UseModel(TBaseFrmLVModel *model);
     int Tell(const QString &text, unsigned flags);
@@ -231,10 +245,14 @@ private:
     TFrmLVModelMakers FMakers;
     TBaseFrmLVModel *FModel = nullptr;
     TBaseFrmLVModel *FLastModelBeforeFTP = nullptr;
-    std::unique_ptr<TIShellFolderList> FShellModel;
+    TIShellFolderList *FShellLocation; // owned by FShellModel
+    std::unique_ptr<TCommonFrmLVModel> FShellModel;
     std::unique_ptr<TNonFSFolderModel> FNonFSModel;
     std::vector<std::unique_ptr<TNonFSFolderModel>> FarrNonFSModelFTP;
     std::unique_ptr<TBaseFrmLVModel> FSearchModel;
+    TLocationRegistry FKinds;
+    // The models of kinds made from their location alone, by kind name.
+    std::vector<std::pair<QString, std::unique_ptr<TCommonFrmLVModel>>> FKindModels;
     int FCurrentFTPIdx = -1;
     bool FShowHiddenAndSystem = false;
     bool FFolderMustBeSorted = true;

@@ -284,8 +284,16 @@ void TFrame2::LVClose()
 
 void TFrame2::BindModelCallbacks()
 {
-    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    TIShellFolderList *m = FControler->ShellLocation();
     BindShellModelCallbacks(m);
+    TCommonFrmLVModel *shell = FControler->ModelInUseForThisFS();
+    shell->OnErrorMessage = m->OnErrorMessage;
+    shell->OnListingComplete = [this] {
+        FListingTimer.stop();
+        if (const auto restore = std::exchange(FPendingRestore, nullptr))
+            restore();
+        UpdateCrumbHint();
+    };
     auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     WatchDragHover();
@@ -316,12 +324,6 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
         followChanges(archive);
     }
     FControler->OnFTPModelMade = [followChanges](TNonFSFolderModel &server) { followChanges(&server); };
-    m->OnListingComplete = [this] {
-        FListingTimer.stop();
-        if (const auto restore = std::exchange(FPendingRestore, nullptr))
-            restore();
-        UpdateCrumbHint();
-    };
     m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();
@@ -523,14 +525,14 @@ void TFrame2::BindViewEvents()
             return;
         }
         Notify(pcBeforeRename, true);
-        TIShellFolderList *shell = c->ModelInUseForThisFS();
+        TIShellFolderList *shell = c->ShellLocation();
         if (c->RenameItem(i, name)) {
             v->EditStop();
             FocusList();
             tbToolRefreshClick(true);
             c->SetFocusedByFileName(name);
             Notify(pcRenamedNode, true);
-        } else if (c->ModelInUse() == shell && shell->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled) {
+        } else if (c->ModelInUse() == c->ModelInUseForThisFS() && shell->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled) {
             v->EditStop();
             FocusList();
         }
@@ -884,7 +886,7 @@ void DrawOnlineStatusIcon(QPainter &painter, const QRect &rect, int index)
 
 void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column)
 {
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    TCommonFrmLVModel *shell = FControler->ModelInUseForThisFS();
     if (FControler->ModelInUse() != shell || !shell->OnlineStorageFolder)
         return;
     const TLVViewMode mode = ViewMode();
@@ -1100,7 +1102,7 @@ bool TFrame2::ReReadChangesOnly()
 {
     if (FIsRefreshing || FSearchMode || !FControler)
         return false;
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    TCommonFrmLVModel *shell = FControler->ModelInUseForThisFS();
     if (!shell || FControler->ModelInUse() != shell)
         return false;
     if (shell->IsReReadingByDifference())
@@ -1118,7 +1120,7 @@ bool TFrame2::ReReadChangesOnly()
     const bool started = shell->ReReadByDifference([this](bool applied) {
         if (!applied) {
             FChangeInFolder = true;
-            const TIShellFolderList *shown = FControler->ModelInUseForThisFS();
+            const TCommonFrmLVModel *shown = FControler->ModelInUseForThisFS();
             if (shown && shown->IsSortPending())
                 WatchChanged(); // a new order came meanwhile: compared again once it is applied
             else

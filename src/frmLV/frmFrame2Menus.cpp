@@ -235,7 +235,7 @@ void TFrame2::ShellNewChosen(int choice)
     if (!CreateShellNewItem(this, choice, FControler->Path(), created))
         return;
     tbToolRefreshClick(true);
-    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    TCommonFrmLVModel *m = FControler->ModelInUseForThisFS();
     const QString name = created.endsWith(u'/') ? created.chopped(1) : created;
     if (m->SetFocusedByFullPath(name))
         if (const PFSItem it = m->GetFSItemFocused())
@@ -269,7 +269,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
 {
     if (!FControler)
         return;
-    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    TCommonFrmLVModel *m = FControler->ModelInUseForThisFS();
     const PFSItem focused = FocusedItem();
     switch (result) {
     case ZMCtxtCmdNone:
@@ -465,7 +465,7 @@ void TFrame2::CalcDirSize(bool allFolders)
 void TFrame2::DirSizeProgress()
 {
     // The sizes arrive from workers; the banner stays until the last one.
-    TIShellFolderList *shell = FControler ? FControler->ModelInUseForThisFS() : nullptr;
+    TIShellFolderList *shell = FControler ? FControler->ShellLocation() : nullptr;
     if (shell && FDirSizeBanner->isVisible() && shell->IsCalcDirSizeRunning())
         return;
     FDirSizeTimer.stop();
@@ -487,7 +487,7 @@ void TFrame2::AbortDirSize()
     FDirSizeBanner->hide();
     if (FControler) {
         FControler->AbortCalcDirSize();
-        if (TIShellFolderList *shell = FControler->ModelInUseForThisFS())
+        if (TIShellFolderList *shell = FControler->ShellLocation())
             shell->AbortCalcDirSize();
     }
     DirSizeProgress();

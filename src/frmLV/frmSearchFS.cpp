@@ -29,23 +29,6 @@ constexpr qint64 MatchBatchMs = 40;
 // items, a rename that replaced an entry) the search runs again instead.
 class TFrmSearchFS::TOrigin : public TIShellFolderList
 {
-public:
-    std::function<void()> OnChanged;
-
-    void ReReadSource() override { Changed(); }
-    bool SetPath(const ItemIdList &, const ItemIdList &, int) override
-    {
-        Changed();
-        return true;
-    }
-    using TIShellFolderList::SetPath;
-
-private:
-    void Changed()
-    {
-        if (OnChanged)
-            OnChanged();
-    }
 };
 
 bool TFrmSearchFS::TMatchState::IsListedAlready(const QString &fullPath)
@@ -80,7 +63,7 @@ TFrmSearchFS::TMatchState::~TMatchState()
 TFrmSearchFS::TFrmSearchFS() : FOrigin(std::make_unique<TOrigin>())
 {
     SetLocation(this);
-    FOrigin->OnChanged = [this] { ReReadSource(); };
+    FOrigin->OnListAgain = [this] { ReReadSource(); };
 }
 
 TFrmSearchFS::~TFrmSearchFS() { CloseFS(); }
@@ -440,8 +423,8 @@ TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operatio
         return TLocationAnswer::Refused(ZMText("ZMErrNoItemSelected"));
     }
     // The shell location shows its own reasons when it refuses.
-    const bool started = FOrigin->LaunchFileOperation(operation.Target, callbacks, items, operation.Kind, operation.Shift,
-                                                      operation.BackGround, operation.Silent);
+    const bool started = FOrigin->StartOperationOn(operation.Target, callbacks, items, operation.Kind,
+                                                   operation.BackGround, operation.Silent);
     return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 

@@ -74,6 +74,8 @@ void TLocationSource::ListingEnded(bool /*ok*/) {}
 
 void TLocationSource::ItemAdopted(PFSItem /*item*/) {}
 
+bool TLocationSource::ReadsByDifference() { return false; }
+
 // ---------------------------------------------------------------- the rows shown
 
 void TLocationSource::PrepareItem(TFSItem &item) { PrepareFromFindData(item); }

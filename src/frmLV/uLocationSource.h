@@ -175,6 +175,9 @@ public:
     virtual void ListingEnded(bool ok);
     // A listed record was taken into the list.
     virtual void ItemAdopted(PFSItem item);
+    // The folder shown may be read again and compared with the rows shown
+    // (its ListingWork reads it as it is now, on the job's thread alone).
+    virtual bool ReadsByDifference();
 
     // ---- the rows shown (defaults: what the find data gives)
     // Fills what a row shows of an item not made ready yet (item.Empty).

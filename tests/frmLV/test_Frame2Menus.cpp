@@ -127,7 +127,7 @@ struct TPaneWindow
         Window.show();
     }
     TfrmLVSyncsManager *Frame() const { return Pane->Views(); }
-    TIShellFolderList *Model() const { return Pane->Controler()->ModelInUseForThisFS(); }
+    TCommonFrmLVModel *Model() const { return Pane->Controler()->ModelInUseForThisFS(); }
     QMainWindow Window;
     TFrame2 *Pane;
 };
@@ -151,7 +151,7 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     QDir(root).mkpath("photos");
     TPaneWindow window(root, QSize(800, 420));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
-    TIShellFolderList *model = window.Model();
+    TCommonFrmLVModel *model = window.Model();
     QAbstractItemView *view = window.Frame()->CurrentListView();
     auto rowOf = [&](const QString &name) { return model->FindLVIndexByFileName(name); };
 

@@ -151,7 +151,7 @@ TEST_F(PaneDiffReRead, AFocusedFileThatGoesHandsTheFocusToItsNeighbour)
 // record in place, so it stops the comparison first and the rename stands.
 TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
 {
-    TIShellFolderList *shell = Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel *shell = Controler()->ModelInUseForThisFS();
     ASSERT_NE(shell, nullptr);
     const int count = Controler()->Count();
     ASSERT_TRUE(shell->ReReadByDifference([](bool) {}));
@@ -173,7 +173,7 @@ TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
 // of an untouched file is made again.
 TEST_F(PaneDiffReRead, AChangeDuringABackgroundSortIsComparedOnceTheOrderIsApplied)
 {
-    TIShellFolderList *shell = Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel *shell = Controler()->ModelInUseForThisFS();
     shell->BackgroundSortThreshold = 100;
     shell->SortGatherSlice = 1; // one entry a turn: the order stays pending for many turns
     const std::map<QString, PFSItem> before = Records();

@@ -44,7 +44,7 @@ protected:
         Pane->ChangePath(Root);
         Input = Pane->findChild<TPaneInput *>();
         ASSERT_NE(Input, nullptr);
-        Pane->Controler()->ModelInUseForThisFS()->OnContextMenu = [this](const TZMContextMenuRequest &r) {
+        Pane->Controler()->ShellLocation()->OnContextMenu = [this](const TZMContextMenuRequest &r) {
             Menus << r;
             return -1;
         };
