@@ -12,7 +12,6 @@
 #include "nonwinfs/frmUnArchive.h"
 #include "fileops/trdFileOperations.h"
 #include "nonwinfs/trdNonFS.h"
-#include "nonwinfs/uNonFSProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +64,6 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
         });
         dialog->open();
     };
-    user.OnJobStarted = [](TTrdNonFS *thread) { ShowNonFSProgress(thread, true); };
     user.OpenFile = [owner](const QString &path) { return ShellExecuteFile(owner, path, QString()); };
     user.ConfirmRunProgram = [owner](const QString &name, std::function<void()> run) {
         TTaskDialog dialog;

@@ -12,6 +12,7 @@
 #include "Utils/uSettingsLists.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/uFileClipboard.h"
+#include "fileops/uFileOperationService.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "platform/uPathBytes.h"
@@ -32,10 +33,24 @@ namespace {
 using namespace ZMArchiveKit;
 using ZMFakeModel::TFakeViewSync;
 
+// The program's operation service while it lives, whose located jobs run
+// unwatched: nothing here asks a question.
+struct TUnwatchedOperations : TFileOperationService
+{
+    TUnwatchedOperations()
+    {
+        WatchLocatedJob = [](TZMJob &, const TZMOperationRequest &) { return false; };
+        SetOperationService(this);
+    }
+    ~TUnwatchedOperations() override { SetOperationService(FPrevious); }
+    TZMOperationService *FPrevious = OperationService();
+};
+
 // A pane's controller whose archive model is the program's, with a user
 // that answers from the test.
 struct TArchivePane
 {
+    TUnwatchedOperations Operations;
     TFakeViewSync View;
     TNonFSFolderList *Archive = nullptr;
     std::unique_ptr<TFrmLVControler> Controler;
