@@ -1086,7 +1086,7 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
         return;
     // What the focused item allows, as its folder says.
     TItemCapabilities caps;
-    const TBaseFrmLVModel *model = pane->Controler()->ModelInUse();
+    const TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
     try {
         caps = pane->Controler()->ModelInUse()->GetItemCapabilities(model ? model->FocusedIndex : -1);
     } catch (const std::exception &) {
@@ -1271,7 +1271,7 @@ void TfrmMainGui::RecycleOrKill(TOperationKind kind)
     FramePropertyChanged(FFocused, pcBeforeDelete, true);
     // Items of an archive or a server are deleted there, never as local paths.
     const TFrmLVControler *controler = FFocused->Controler();
-    if (TBaseFrmLVModel *model = controler->ModelInUse();
+    if (TCommonFrmLVModel *model = controler->ModelInUse();
         model && (model == controler->ModelInUseForNonWinFS() || model == controler->ModelInUseForNonWinFSFTP())) {
         auto pane = std::make_shared<TFrame2OperationPane>(FFocused);
         pane->QueryFileOpFromOuterFrame(pane->Folder(), kind, {}, [pane](const TZMJobResult &) {});
@@ -1461,7 +1461,7 @@ QString NameOf(const QString &path) { return ExcludeTrailingSlash(path).section(
 // Focuses the pane's item of that name when it has one; else its focus stays.
 bool FocusSameName(TFrame2 *pane, const QString &path)
 {
-    TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    TCommonFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
     return index >= 0 && pane->Controler()->ModelInUse()->SetFocusedItem(index, false);
 }
@@ -1471,7 +1471,7 @@ bool FocusSameName(TFrame2 *pane, const QString &path)
 // A location of the panes that has no folder on the disk.
 bool IsVirtualLocationPane(TFrame2 *pane)
 {
-    const TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    const TCommonFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     return !model || !model->IsWindowsFS() || pane->ReturnIsPathVirtual() || !ZMPosix::IsFolder(pane->ReturnPath());
 }
 

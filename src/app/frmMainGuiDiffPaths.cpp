@@ -61,7 +61,7 @@ void GetPaneFolderForDiff(TFrame2 *pane, const std::function<void(const QString 
 {
     TNonFSFolderModel *archive = ArchiveListing(pane);
     if (!archive) {
-        const TBaseFrmLVModel *model = pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+        const TCommonFrmLVModel *model = pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
         const bool onDisk = model && model->IsWindowsFS() && !pane->ReturnIsPathVirtual() && ZMPosix::IsFolder(pane->ReturnPath());
         then(onDisk ? pane->ReturnPath() : QString());
         return;

@@ -71,7 +71,7 @@ void RunStep(const std::function<bool(const TFileOpCallbacks &)> &launch, TStepD
 
 bool TControlerOperationPane::InNonFSModel() const
 {
-    TBaseFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
     return model && (model == FControler->ModelInUseForNonWinFS() || model == FControler->ModelInUseForNonWinFSFTP());
 }
 
@@ -95,7 +95,7 @@ ItemIdList TControlerOperationPane::Folder() const { return FControler->ModelInU
 
 QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder) const
 {
-    TBaseFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
     if (srcIsParentFolder)
         return {model->FullPIDL};
     QList<ItemIdList> items;
@@ -111,7 +111,7 @@ QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder)
 QString TControlerOperationPane::DeleteForGoodQuestion(bool srcIsParentFolder) const
 {
     // The items SelectedItems gives, by their names in the list.
-    TBaseFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
     QStringList names;
     qsizetype count = 0;
     const auto take = [&](PFSItem item) {
@@ -138,7 +138,7 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, 
     // Into an archive or a server, the target's model takes the files.
     if (!InNonFSModel() && !target.IsWindowsFS() && target.Controler()) {
         const QList<ItemIdList> items = SelectedItems(options.SrcIsParentFolder);
-        TBaseFrmLVModel *model = target.Controler()->ModelInUse();
+        TCommonFrmLVModel *model = target.Controler()->ModelInUse();
         const ItemIdList folder = target.Folder();
         RunStep([&](const TFileOpCallbacks &callbacks) {
             return !items.isEmpty()
@@ -164,7 +164,7 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
     // A command between folders is confirmed in the operation dialog, also
     // when it is to run in the background (the engine's own launcher starts
     // background requests, drops and pastes, without it).
-    TBaseFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
     if (!options.PartOfSerie && !InNonFSModel()
         && (operation == okCopy || operation == okMove || operation == okCreateShortcut)) {
         TZMOperationRequest request;
@@ -193,8 +193,8 @@ void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<
                                           TOperationKind operation, const TStepOptions &options, bool givenItems,
                                           TStepDone done)
 {
-    TBaseFrmLVModel *model = FControler->ModelInUse();
-    TBaseFrmLVModel *packer = FControler->ModelInUseForNonWinFS();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *packer = FControler->ModelInUseForNonWinFS();
     if (InNonFSModel()) {
         // An archive or server pane packs nothing of its own selection; given
         // files are added to its location.

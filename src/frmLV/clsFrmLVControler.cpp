@@ -41,7 +41,7 @@ TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator
     if (FMakers.NewArchiveModel) {
         FNonFSModel = FMakers.NewArchiveModel();
         InitModel(*FNonFSModel);
-        FNonFSModel->FINeedToQuit = [this](TBaseFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+        FNonFSModel->FINeedToQuit = [this](TCommonFrmLVModel *sender) { NonFSNeedToQuit(sender); };
     }
     RegisterBuiltInKinds();
 }
@@ -105,7 +105,7 @@ bool TFrmLVControler::ShowInKindModel(const TLocationKind &kind, const QString &
         found = std::prev(FKindModels.end());
     }
     TCommonFrmLVModel *model = found->second.get();
-    TBaseFrmLVModel *before = FModel;
+    TCommonFrmLVModel *before = FModel;
     UseModel(model);
     const bool shown = item.IsNone() ? model->SetPath(text, false) : model->SetPath(item, ItemIdList(), 0);
     if (!shown && model->Count() == 0) {
@@ -131,13 +131,13 @@ TFrmLVControler::~TFrmLVControler()
     FShellModel->CloseFS();
 }
 
-void TFrmLVControler::InitModel(TBaseFrmLVModel &model)
+void TFrmLVControler::InitModel(TCommonFrmLVModel &model)
 {
     model.InitFS(FViews, FThreadCallbackDestinator);
     model.SizeFormat = FSizeFormat;
 }
 
-void TFrmLVControler::UseModel(TBaseFrmLVModel *model)
+void TFrmLVControler::UseModel(TCommonFrmLVModel *model)
 {
     FModel = model;
     if (FViews)
@@ -147,7 +147,7 @@ void TFrmLVControler::UseModel(TBaseFrmLVModel *model)
 void TFrmLVControler::SetSizeFormat(int value)
 {
     FSizeFormat = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SizeFormat = value; });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SizeFormat = value; });
     if (FSearchModel)
         FSearchModel->SizeFormat = value;
 }
@@ -255,7 +255,7 @@ void TFrmLVControler::ForceInArchive()
         FForceInArchive = true;
 }
 
-void TFrmLVControler::UpdateModelForThisPath(int itemIndex, TBaseFrmLVModel *model, bool goToPath)
+void TFrmLVControler::UpdateModelForThisPath(int itemIndex, TCommonFrmLVModel *model, bool goToPath)
 {
     if (model != FShellModel.get()) {
         model->ListViewDblClick(); // archive, FTP and search models open their own items
@@ -403,7 +403,7 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
     }
     std::unique_ptr<TNonFSFolderModel> model = FMakers.NewFTPModel();
     InitModel(*model);
-    model->FINeedToQuit = [this](TBaseFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+    model->FINeedToQuit = [this](TCommonFrmLVModel *sender) { NonFSNeedToQuit(sender); };
     model->OnLogChanged = [this] {
         if (OnFTPLogChanged)
             OnFTPLogChanged();
@@ -445,7 +445,7 @@ void TFrmLVControler::RemoveFTPModel(int index)
         --FCurrentFTPIdx;
 }
 
-void TFrmLVControler::NonFSNeedToQuit(TBaseFrmLVModel *sender)
+void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
 {
     for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
         if (FarrNonFSModelFTP[i].get() != sender)
@@ -453,7 +453,7 @@ void TFrmLVControler::NonFSNeedToQuit(TBaseFrmLVModel *sender)
         if (OnFTPConnectAction)
             OnFTPConnectAction(nullptr, FarrNonFSModelFTP[i]->CurrentNonWinFSName(), int(i),
                                TFTPConnectionAction::ftpcaDisconnect);
-        TBaseFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
+        TCommonFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
         RemoveFTPModel(int(i));
         FCurrentFTPIdx = -1;
         UseModel(back);
@@ -491,7 +491,7 @@ void TFrmLVControler::SetUseShellNameSpacesIfPossible(bool value)
 void TFrmLVControler::SetFolderMustBeSorted(bool value)
 {
     FFolderMustBeSorted = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetbSortFolders(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetbSortFolders(value); });
     if (FSearchModel)
         FSearchModel->SetbSortFolders(true);
 }
@@ -499,7 +499,7 @@ void TFrmLVControler::SetFolderMustBeSorted(bool value)
 void TFrmLVControler::SetSortWithLogicalOrder(bool value)
 {
     FSortWithLogicalOrder = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortWithLogicalOrder(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortWithLogicalOrder(value); });
     if (FSearchModel)
         FSearchModel->SetSortWithLogicalOrder(true);
 }
@@ -507,7 +507,7 @@ void TFrmLVControler::SetSortWithLogicalOrder(bool value)
 void TFrmLVControler::SetSortOrderAsc(bool value)
 {
     FSortOrderAsc = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortOrderAsc(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortOrderAsc(value); });
     if (FSearchModel)
         FSearchModel->SetSortOrderAsc(value);
 }
@@ -515,7 +515,7 @@ void TFrmLVControler::SetSortOrderAsc(bool value)
 void TFrmLVControler::SetSortColumn(int value)
 {
     FSortColumn = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortColumnIndex(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortColumnIndex(value); });
     if (FSearchModel)
         FSearchModel->SetSortColumnIndex(value);
 }
@@ -523,19 +523,19 @@ void TFrmLVControler::SetSortColumn(int value)
 void TFrmLVControler::SetImageSortAscIdx(int value)
 {
     FImageSortAscIdx = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetImageSortAscIdx(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetImageSortAscIdx(value); });
 }
 
 void TFrmLVControler::SetImageSortDescIdx(int value)
 {
     FImageSortDescIdx = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetImageSortDescIdx(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetImageSortDescIdx(value); });
 }
 
 void TFrmLVControler::SetAlternativeView(TLVAlterView *view)
 {
     FAlternativeView = view;
-    ForEachListModel([view](TBaseFrmLVModel &m) { m.SetAlternativeView(view); });
+    ForEachListModel([view](TCommonFrmLVModel &m) { m.SetAlternativeView(view); });
     if (view)
         FModel->ReReadSource();
 }

@@ -37,7 +37,7 @@ struct TFrmLVModelMakers
 {
     std::function<std::unique_ptr<TNonFSFolderModel>()> NewArchiveModel;
     std::function<std::unique_ptr<TNonFSFolderModel>()> NewFTPModel;
-    std::function<std::unique_ptr<TBaseFrmLVModel>()> NewSearchModel;
+    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewSearchModel;
     // Whether the TLS library that FTPS needs is there.
     std::function<bool()> TlsAvailable;
     // Registers the pane's own location kinds (after the built-in ones and
@@ -54,13 +54,13 @@ public:
     TFrmLVControler &operator=(const TFrmLVControler &) = delete;
 
     // ---- the models
-    TBaseFrmLVModel *ModelInUse() const { return FModel; }
+    TCommonFrmLVModel *ModelInUse() const { return FModel; }
     // The model of the shell namespace, and the location it shows.
     TCommonFrmLVModel *ModelInUseForThisFS() const { return FShellModel.get(); }
     TIShellFolderList *ShellLocation() const { return FShellLocation; }
     TNonFSFolderModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
     TNonFSFolderModel *ModelInUseForNonWinFSFTP() const;
-    TBaseFrmLVModel *SearchModel() const { return FSearchModel.get(); }
+    TCommonFrmLVModel *SearchModel() const { return FSearchModel.get(); }
     // The location kinds this pane offers.
     const TLocationRegistry &Kinds() const { return FKinds; }
     int FTPModelCount() const { return int(FarrNonFSModelFTP.size()); }
@@ -74,12 +74,12 @@ public:
     void ReReadSource();
     void ForceInArchive();
     // Chooses the model for a location and, with goToPath, shows it there.
-    void UpdateModelForThisPath(int itemIndex, TBaseFrmLVModel *model, bool goToPath);
+    void UpdateModelForThisPath(int itemIndex, TCommonFrmLVModel *model, bool goToPath);
     void UpdateModelForThisPath(const ItemIdList &list, bool goToPath);
     void UpdateModelForThisPath(const QString &text, bool goToPath);
     bool SetPathFTP(const TFTPSettings &settings);
     void RemoveFTPModel(int index);
-    void NonFSNeedToQuit(TBaseFrmLVModel *sender);
+    void NonFSNeedToQuit(TCommonFrmLVModel *sender);
 
     // ---- settings, applied to the models
     bool ShowHiddenAndSystem() const { return FShowHiddenAndSystem; }
@@ -154,21 +154,21 @@ private:
     bool OpenFTP(const QString &text);
     bool OpenArchive(const ItemIdList &list, const QString &innerPath, bool goToPath);
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);
-    void UseModel(TBaseFrmLVModel *model);
+    void UseModel(TCommonFrmLVModel *model);
     int Tell(const QString &text, unsigned flags);
-    void InitModel(TBaseFrmLVModel &model);
+    void InitModel(TCommonFrmLVModel &model);
     template <typename F> void ForEachListModel(F f);
 
     TLVViewSync *FViews;
     QObject *FThreadCallbackDestinator;
     TFrmLVModelMakers FMakers;
-    TBaseFrmLVModel *FModel = nullptr;
-    TBaseFrmLVModel *FLastModelBeforeFTP = nullptr;
+    TCommonFrmLVModel *FModel = nullptr;
+    TCommonFrmLVModel *FLastModelBeforeFTP = nullptr;
     TIShellFolderList *FShellLocation; // owned by FShellModel
     std::unique_ptr<TCommonFrmLVModel> FShellModel;
     std::unique_ptr<TNonFSFolderModel> FNonFSModel;
     std::vector<std::unique_ptr<TNonFSFolderModel>> FarrNonFSModelFTP;
-    std::unique_ptr<TBaseFrmLVModel> FSearchModel;
+    std::unique_ptr<TCommonFrmLVModel> FSearchModel;
     TLocationRegistry FKinds;
     // The models of kinds made from their location alone, by kind name.
     std::vector<std::pair<QString, std::unique_ptr<TCommonFrmLVModel>>> FKindModels;

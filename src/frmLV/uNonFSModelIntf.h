@@ -106,7 +106,7 @@ public:
     void Back() override;
 
     // The model asks to be left (archive closed, connection lost).
-    std::function<void(TBaseFrmLVModel *sender)> FINeedToQuit;
+    std::function<void(TCommonFrmLVModel *sender)> FINeedToQuit;
 
     // The pane's column model, which the model fills with its location's
     // columns, and the notice that the set of columns changed (set by the pane).

@@ -254,7 +254,7 @@ struct TPaneUnderTest
     }
     void Select(const QString &name)
     {
-        TBaseFrmLVModel *model = Controler->ModelInUse();
+        TCommonFrmLVModel *model = Controler->ModelInUse();
         for (PFSItem item : model->Items())
             item->Selected = item->DisplayName == name;
     }

@@ -675,7 +675,7 @@ TEST_F(Frame2Test, CloudIconsInASyncRootFolder)
     ZMSettings::CloudSyncRoots = NoSlash(Root);
     StartSyncRootsWatch(Settings);
     Pane->ChangePath(Root);
-    TBaseFrmLVModel *m = Pane->Controler()->ModelInUse();
+    TCommonFrmLVModel *m = Pane->Controler()->ModelInUse();
     const int online = m->FindLVIndexByFileName(QStringLiteral("online.bin"));
     const int here = m->FindLVIndexByFileName(QStringLiteral("here.txt"));
     ASSERT_GE(online, 0);

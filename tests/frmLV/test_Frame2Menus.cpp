@@ -709,9 +709,9 @@ namespace {
 class TRecordingAltView : public TLVAlterView
 {
 public:
-    TBaseFrmLVModel *Source = nullptr;
-    TBaseFrmLVModel *CurrentSource() const override { return Source; }
-    void SetCurrentSource(TBaseFrmLVModel *model) override { Source = model; }
+    TCommonFrmLVModel *Source = nullptr;
+    TCommonFrmLVModel *CurrentSource() const override { return Source; }
+    void SetCurrentSource(TCommonFrmLVModel *model) override { Source = model; }
     void BeginUpdate() override {}
     void EndUpdate() override {}
     void Clear() override {}

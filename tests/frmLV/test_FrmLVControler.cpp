@@ -240,8 +240,8 @@ TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
     Ctl->SetSortColumn(3);
     Ctl->SetSortOrderAsc(false);
     Ctl->SetFolderMustBeSorted(false);
-    for (TBaseFrmLVModel *m : {static_cast<TBaseFrmLVModel *>(Ctl->ModelInUseForThisFS()),
-                               static_cast<TBaseFrmLVModel *>(Ctl->ModelInUseForNonWinFS())}) {
+    for (TCommonFrmLVModel *m : {static_cast<TCommonFrmLVModel *>(Ctl->ModelInUseForThisFS()),
+                               static_cast<TCommonFrmLVModel *>(Ctl->ModelInUseForNonWinFS())}) {
         EXPECT_EQ(m->SortColumnIndex(), 3);
         EXPECT_FALSE(m->SortOrderAsc());
         EXPECT_FALSE(m->bSortFolders());

@@ -187,7 +187,7 @@ protected:
     void SetUp() override { InitSpecialFolderPIDLs(); }
 
     // Text of column 0 and the icon of the row showing name; false when absent.
-    static bool Cell(TBaseFrmLVModel &model, const QString &name, QString *sizeText, int *icon)
+    static bool Cell(TCommonFrmLVModel &model, const QString &name, QString *sizeText, int *icon)
     {
         TLVItemQueries &queries = model; // what the views hold
         for (int row = 0; row < model.Count(); ++row) {
@@ -227,7 +227,7 @@ TEST_F(CellThroughTheModel, ShellListTrashAndArchive)
     const struct
     {
         const char *Location;
-        TBaseFrmLVModel *Model;
+        TCommonFrmLVModel *Model;
         QString Name;
         QString Size; // column 2; null: not checked
     } cells[] = {

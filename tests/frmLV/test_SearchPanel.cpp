@@ -190,7 +190,7 @@ TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
     EXPECT_FALSE(location.OpenFolder(root)) << "a flat list has no folder to move to";
     EXPECT_FALSE(model.SetPath(root, true));
     EXPECT_EQ(model.Count(), 2) << "the results stay";
-    EXPECT_EQ(dynamic_cast<TIShellFolderList *>(static_cast<TBaseFrmLVModel *>(&model)), nullptr);
+    EXPECT_EQ(dynamic_cast<TIShellFolderList *>(static_cast<TCommonFrmLVModel *>(&model)), nullptr);
 
     const int c = model.GetFSItem(0)->DisplayName == "c.txt" ? 0 : 1;
     ASSERT_TRUE(model.RenameItem(c, QStringLiteral("0.txt")));

@@ -50,7 +50,7 @@ protected:
             ++ReconnectQuestions;
             return ReconnectAnswer;
         };
-        Model.FINeedToQuit = [this](TBaseFrmLVModel *) { ++Quits; };
+        Model.FINeedToQuit = [this](TCommonFrmLVModel *) { ++Quits; };
         SetOperationService(&Service);
     }
     void TearDown() override
