@@ -58,7 +58,7 @@ int main(int argc, char **argv)
         ci->DestMask = args[4];
         return RunArchiveJob(app, handler, [&] {
             auto *thread = new TTrdMultiArc({}, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
-            thread->Operation = opInsert;
+            thread->Operation = okPack;
             thread->CompressionInfos = *ci;
             handler.OnOperationStarted(thread);
             return thread->Start();

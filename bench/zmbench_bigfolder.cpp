@@ -165,7 +165,7 @@ int Pane(int argc, char **argv)
     TFrame2 pane;
     pane.resize(900, 700);
     pane.LVInit(QStringLiteral("/dev/null/none.ini")); // no tabs kept
-    TIShellFolderList &model = *pane.Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel &model = *pane.Controler()->ModelInUseForThisFS();
     pane.show();
     TStallProbe probe;
     WaitUntil([] { return true; });

@@ -22,7 +22,7 @@ int main(int argc, char **argv)
         return 2;
     }
     TFTPOperationRequest request;
-    request.Kind = TFTPOperationKind::Download;
+    request.Kind = okDownload;
     request.Connection = FTPConnectOptionsOf(*settings);
     if (args.size() >= 4)
         request.Connection.ExtraCAs = QSslCertificate::fromPath(args[3]);

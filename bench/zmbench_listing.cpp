@@ -57,7 +57,7 @@ int main(int argc, char **argv)
     TFrame2 pane;
     pane.LVInit(QStringLiteral("/dev/null/none.ini")); // no tabs kept
     TfrmLVSyncsManager &frame = *pane.Views();
-    TIShellFolderList &model = *pane.Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel &model = *pane.Controler()->ModelInUseForThisFS();
     pane.resize(1000, 700);
     pane.show();
     QApplication::processEvents();

@@ -25,16 +25,16 @@ int main(int argc, char *argv[])
             return 1;
         const qint64 firstMs = timer.elapsed();
         TFrmLVControler *c = pane.Controler();
-        const qint64 before = c->Count();
+        const qint64 before = c->ModelInUse()->Count();
         std::printf("first listing: %lld ms, %lld items\n", firstMs, qlonglong(before));
 
         const int middle = int(before / 2);
-        c->SetFocusedItem(middle);
+        c->ModelInUse()->SetFocusedItem(middle, false);
         pane.Views()->MakeVisible(middle, false);
-        const QString focused = c->ItemFileName(middle);
-        const QStringList selected{c->ItemFileName(middle - 1), c->ItemFileName(middle + 1)};
+        const QString focused = c->ModelInUse()->GetItemName(middle, false);
+        const QStringList selected{c->ModelInUse()->GetItemName(middle - 1, false), c->ModelInUse()->GetItemName(middle + 1, false)};
         for (int i : {middle - 1, middle + 1})
-            c->GetItemFSItem(i)->Selected = true;
+            c->ModelInUse()->GetFSItem(i)->Selected = true;
         const QPoint offset = pane.Views()->OffsetXY();
 
         const QString added = folder + QStringLiteral("/added-%1.txt").arg(QCoreApplication::applicationPid());
@@ -53,7 +53,7 @@ int main(int argc, char *argv[])
         bool shown = false;
         while (!shown && timer.elapsed() < 120000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            shown = c->Count() == before + 1 && WaitPaneListed(pane, 120000);
+            shown = c->ModelInUse()->Count() == before + 1 && WaitPaneListed(pane, 120000);
         }
         const qint64 rereadMs = timer.elapsed();
         const qint64 gapMs = probe.Stop();
@@ -65,10 +65,10 @@ int main(int argc, char *argv[])
 
         bool selectionKept = true;
         int selectedNow = 0;
-        for (int i = 0; i < c->Count(); ++i)
-            if (const PFSItem item = c->GetItemFSItem(i); item && item->Selected) {
+        for (int i = 0; i < c->ModelInUse()->Count(); ++i)
+            if (const PFSItem item = c->ModelInUse()->GetFSItem(i); item && item->Selected) {
                 ++selectedNow;
-                selectionKept = selectionKept && selected.contains(c->ItemFileName(i));
+                selectionKept = selectionKept && selected.contains(c->ModelInUse()->GetItemName(i, false));
             }
         selectionKept = selectionKept && selectedNow == selected.size();
         const PFSItem now = pane.FocusedItem();

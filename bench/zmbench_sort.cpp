@@ -16,7 +16,11 @@
 
 namespace {
 
-using TBenchModel = TIShellFolderList;
+// The pane's model over the shell location, as the pane makes it.
+struct TBenchModel : TCommonFrmLVModel
+{
+    TBenchModel() : TCommonFrmLVModel(std::make_unique<TIShellFolderList>()) {}
+};
 
 const char *const Words[] = {"report", "Photo", "invoice", "draft", "Backup", "notes", "scan", "Track"};
 const char *const Extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".mp3", ".tar.gz"};

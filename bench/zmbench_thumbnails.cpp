@@ -72,7 +72,7 @@ int MakePhotos(const QString &folder, int count, int distinct)
 
 bool HasThumbnail(TFrmLVControler *c, int i)
 {
-    const PFSItem item = c->GetItemFSItem(i);
+    const PFSItem item = c->ModelInUse()->GetFSItem(i);
     return item && item->ThumbExtractionStatus == tesExtractedIfAny && item->ThumbRqstFrmt
            && !item->ThumbRqstFrmt->Bitmap.isNull();
 }
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
     QElapsedTimer clock;
     clock.start();
     pane->ChangePath(folder);
-    RunUntil([&] { return !pane->IsRefreshing() && c->Count() > 1; });
+    RunUntil([&] { return !pane->IsRefreshing() && c->ModelInUse()->Count() > 1; });
     const qint64 listing = clock.elapsed();
 
     clock.restart();
@@ -147,11 +147,11 @@ int main(int argc, char **argv)
     RunUntil([&] {
         screen.clear();
         const QRect area = views->CurrentListView()->viewport()->rect();
-        for (int i = 0; i < c->Count(); ++i) {
+        for (int i = 0; i < c->ModelInUse()->Count(); ++i) {
             const QRect r = views->GetDisplayRect(i);
             if (r.top() > area.bottom())
                 break;
-            if (r.intersects(area) && !c->GetItemFSItem(i)->IsUpDir)
+            if (r.intersects(area) && !c->ModelInUse()->GetFSItem(i)->IsUpDir)
                 screen << i;
         }
         return !screen.isEmpty() && std::all_of(screen.cbegin(), screen.cend(), [&](int i) { return HasThumbnail(c, i); });
@@ -162,17 +162,17 @@ int main(int argc, char **argv)
     if (all) {
         QElapsedTimer queueing;
         queueing.start();
-        for (int i = 0; i < c->Count(); ++i)
-            if (!c->GetItemFSItem(i)->IsUpDir)
-                c->GenerateThumbnails(i, false);
+        for (int i = 0; i < c->ModelInUse()->Count(); ++i)
+            if (!c->ModelInUse()->GetFSItem(i)->IsUpDir)
+                c->ModelInUse()->GenerateThumbnail(i, false);
         queueMs = queueing.elapsed();
         // The stall counted from here on is the one while results arrive.
         firstScreenStall = longestStall;
         longestStall = 0;
         lastTick = probeClock.elapsed();
         RunUntil([&] {
-            for (int i = 0; i < c->Count(); ++i)
-                if (!c->GetItemFSItem(i)->IsUpDir && !HasThumbnail(c, i))
+            for (int i = 0; i < c->ModelInUse()->Count(); ++i)
+                if (!c->ModelInUse()->GetFSItem(i)->IsUpDir && !HasThumbnail(c, i))
                     return false;
             return true;
         });

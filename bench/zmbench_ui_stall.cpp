@@ -77,9 +77,9 @@ void PressKey(TFrame2 &pane, Qt::Key key)
 qint64 ShownSize(TFrame2 &pane, const QString &name)
 {
     TFrmLVControler *c = pane.Controler();
-    for (int i = 0; i < c->Count(); ++i)
-        if (c->ItemFileName(i) == name)
-            return qint64(c->GetItemFSItem(i)->FileData.nFileSize);
+    for (int i = 0; i < c->ModelInUse()->Count(); ++i)
+        if (c->ModelInUse()->GetItemName(i, false) == name)
+            return qint64(c->ModelInUse()->GetFSItem(i)->FileData.nFileSize);
     return -1;
 }
 
@@ -103,7 +103,7 @@ int main(int argc, char *argv[])
         };
         const QString changed = QFile::decodeName(PaneBenchFile(folder, 1)).section(u'/', -1);
         step("list", [&] { pane.ChangePath(folder); });
-        std::printf("        %lld items\n", qlonglong(pane.Controler()->Count()));
+        std::printf("        %lld items\n", qlonglong(pane.Controler()->ModelInUse()->Count()));
         step("sort", [&] { ClickHeader(pane, dcSize); });
         step("sort", [&] { ClickHeader(pane, dcName); });
         const qint64 before = ShownSize(pane, changed);
@@ -120,9 +120,9 @@ int main(int argc, char *argv[])
         std::printf("%-7s largest UI gap %5lld ms%s%s\n", "reread", qlonglong(gap), ok ? "" : " (timed out)",
                     seen ? "" : " (change not shown)");
         std::fflush(stdout);
-        const QString from = pane.Controler()->Path();
+        const QString from = pane.Controler()->ModelInUse()->Path;
         step("leave", [&] { PressKey(pane, Qt::Key_Backspace); });
-        const bool left = pane.Controler()->Path() != from;
+        const bool left = pane.Controler()->ModelInUse()->Path != from;
         if (!left)
             std::printf("        the pane did not leave the folder\n");
         return seen && left ? 0 : 3;

@@ -254,7 +254,7 @@ int TFindFileW::CurrentWalker() { return tWalker; }
 
 struct TFindFileW::TWalk
 {
-    TZMJob &Job;
+    TZMJob *Job = nullptr; // the job the walk runs on
     TSearchCriteria Criteria;
     int Walkers = 1;
     bool IgnoreTargetLinks = false;
@@ -313,14 +313,39 @@ TFindFileW::~TFindFileW()
     }
 }
 
+// The walk a job runs: Abort reaches it through here, whichever job it is.
+struct TFindFileW::TRunningWalk
+{
+    std::mutex Lock;
+    TZMJob *Job = nullptr; // while the walk runs
+    bool Stop = false;     // aborted before or while it ran
+    bool Ended = false;
+};
+
 void TFindFileW::Execute()
 {
     if (FBusy)
         return;
     FBusy = true;
-    FAborted = false;
     FJob = std::make_unique<TZMJob>();
-    auto walk = std::make_shared<TWalk>(TWalk{*FJob, Criteria});
+    TZMJob::TWork work = WalkWork();
+    if (OnSearchBegin)
+        OnSearchBegin();
+    if (!Threaded) {
+        EndSearch(work(*FJob));
+        return;
+    }
+    connect(FJob.get(), &TZMJob::Finished, this, &TFindFileW::EndSearch);
+    FJob->Start(std::move(work));
+}
+
+TZMJob::TWork TFindFileW::WalkWork()
+{
+    FAborted = false;
+    auto running = std::make_shared<TRunningWalk>();
+    FRunning = running;
+    auto walk = std::make_shared<TWalk>();
+    walk->Criteria = Criteria;
     walk->Walkers = Threaded ? std::max(1, Walkers) : 1;
     walk->IgnoreTargetLinks = IgnoreTargetLinks;
     walk->DatesSet = !Criteria.TimeStamp.IsEmpty();
@@ -328,38 +353,44 @@ void TFindFileW::Execute()
     // Hidden, system, device, temporary, offline, encrypted and virtual
     // folders that must not match are not entered either.
     walk->SubfolderOffAttrs = Criteria.Attributes.OffAttributes & 0x15146;
-    if (OnSearchBegin)
-        OnSearchBegin();
-    TZMJob::TWork work = [this, walk](TZMJob &) {
-        walk->Targets = walk->Criteria.Files.TargetPaths(HomeFolder());
-        for (const TTargetPath &target : walk->Targets)
-            walk->Masks.emplace_back(target.FileMasks.join(u';'));
-        if (walk->Walkers > 1)
-            SearchTargetsSideBySide(*walk);
-        else
-            SearchAllTargets(*walk);
-        return TZMJobResult::Done();
-    };
-    if (!Threaded) {
-        TZMJobResult result;
+    return [this, walk, running](TZMJob &job) {
+        {
+            std::lock_guard lock(running->Lock);
+            if (running->Stop)
+                return TZMJobResult::Cancelled();
+            running->Job = &job;
+        }
+        walk->Job = &job;
+        TZMJobResult result = TZMJobResult::Done();
         try {
-            result = work(*FJob);
+            walk->Targets = walk->Criteria.Files.TargetPaths(HomeFolder());
+            for (const TTargetPath &target : walk->Targets)
+                walk->Masks.emplace_back(target.FileMasks.join(u';'));
+            if (walk->Walkers > 1)
+                SearchTargetsSideBySide(*walk);
+            else
+                SearchAllTargets(*walk);
         } catch (const std::exception &e) {
             result = TZMJobResult::Error(QString::fromUtf8(e.what()));
         }
-        EndSearch(result);
-        return;
-    }
-    connect(FJob.get(), &TZMJob::Finished, this, &TFindFileW::EndSearch);
-    FJob->Start(std::move(work));
+        std::lock_guard lock(running->Lock);
+        running->Job = nullptr;
+        running->Ended = true;
+        return result.IsDone() && job.IsCancelled() ? TZMJobResult::Cancelled() : result;
+    };
 }
 
 void TFindFileW::Abort()
 {
-    if (!FBusy)
+    if (!FRunning)
         return;
+    std::lock_guard lock(FRunning->Lock);
+    if (FRunning->Stop || FRunning->Ended)
+        return;
+    FRunning->Stop = true;
     FAborted = true;
-    FJob->Cancel();
+    if (FRunning->Job)
+        FRunning->Job->Cancel();
 }
 
 void TFindFileW::EndSearch(const TZMJobResult &result)
@@ -367,16 +398,17 @@ void TFindFileW::EndSearch(const TZMJobResult &result)
     if (FJob)
         FJob->Wait();
     FBusy = false;
+    FRunning.reset();
     if (result.Code == TZMJobCode::Error && OnSearchError)
         OnSearchError(result.Text);
     if (OnSearchFinish)
         OnSearchFinish();
 }
 
-TFolderIgnore TFindFileW::AskFolderIgnore(const QString &folder)
+TFolderIgnore TFindFileW::AskFolderIgnore(TWalk &walk, const QString &folder)
 {
     TFolderIgnore answer = TFolderIgnore::fiNone;
-    if (OnFolderChange && !FJob->IsCancelled())
+    if (OnFolderChange && !walk.Job->IsCancelled())
         OnFolderChange(folder, answer);
     return answer;
 }
@@ -385,7 +417,7 @@ void TFindFileW::SearchAllTargets(TWalk &walk)
 {
     tWalker = 0;
     for (int t = 0; t < walk.Targets.size(); ++t) {
-        if (!walk.Job.CheckPoint())
+        if (!walk.Job->CheckPoint())
             return;
         const QByteArray path = ZMPathToBytes(walk.Targets[t].Folder);
         if (auto scan = TZMFolderScan::Open(path, !walk.IgnoreTargetLinks))
@@ -398,7 +430,7 @@ void TFindFileW::SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, co
     tLevel = level;
     TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {}, true, {}};
     for (const QByteArray &sub : VisitFolder(walk, visit, folder)) {
-        if (!walk.Job.CheckPoint())
+        if (!walk.Job->CheckPoint())
             return;
         if (auto child = folder.OpenChild(sub.constData()))
             SearchFolder(walk, target, *child, visit.Path + sub, level + 1);
@@ -452,7 +484,7 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
             ++busy;
             guard.unlock();
             try {
-                if (walk.Job.CheckPoint())
+                if (walk.Job->CheckPoint())
                     walkOne(task);
             } catch (...) {
                 std::lock_guard failed(lock);
@@ -462,7 +494,7 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
             task = {};
             guard.lock();
             --busy;
-            stop = stop || failure || walk.Job.IsCancelled();
+            stop = stop || failure || walk.Job->IsCancelled();
             changed.notify_all();
         }
     };
@@ -481,7 +513,7 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
     const TTargetPath &target = visit.Target;
     const int level = tLevel;
     visit.FolderText = ZMPathFromBytes(visit.Path);
-    const TFolderIgnore ignore = AskFolderIgnore(visit.FolderText);
+    const TFolderIgnore ignore = AskFolderIgnore(walk, visit.FolderText);
     // A folder above the minimum level, or one the owner skips alone, still
     // has its subfolders walked.
     const bool listHere = (ignore == TFolderIgnore::fiNone || ignore == TFolderIgnore::fiJustSubfolders)
@@ -498,7 +530,7 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
     TZMFolderScan::TKind kind = TZMFolderScan::ekUnknown;
     FindData data;
     while (folder.Next(name, kind)) {
-        if (!walk.Job.CheckPoint())
+        if (!walk.Job->CheckPoint())
             return {};
         bool statted = false;
         if (kind == TZMFolderScan::ekUnknown) {
@@ -543,7 +575,7 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
 bool TFindFileW::AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderScan &folder, const char *name,
                              const FindData &data)
 {
-    if (walk.Job.IsCancelled())
+    if (walk.Job->IsCancelled())
         return false;
     const TSearchCriteria &c = walk.Criteria;
     if (!c.Attributes.Matches(data.dwFileAttributes) || !c.Size.Matches(data.nFileSize))
@@ -580,13 +612,13 @@ TFileDetails TFindFileW::MakeDetails(const QString &folder, const FindData &data
 
 void TFindFileW::ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView, const FindData &data)
 {
-    if (OnFileMatch && !walk.Job.IsCancelled())
+    if (OnFileMatch && !walk.Job->IsCancelled())
         OnFileMatch(MakeDetails(visit.FolderText, data, true));
 }
 
 void TFindFileWZM::ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView name, const FindData &data)
 {
-    if (!OnMatchBatch || walk.Job.IsCancelled()) {
+    if (!OnMatchBatch || walk.Job->IsCancelled()) {
         TFindFileW::ReportMatch(walk, visit, name, data);
         return;
     }
@@ -599,7 +631,7 @@ void TFindFileWZM::EndFolderVisit(TWalk &walk, TFolderVisit &visit) { HandOver(w
 
 void TFindFileWZM::HandOver(TWalk &walk, TFolderVisit &visit)
 {
-    if (visit.Found.empty() || !OnMatchBatch || walk.Job.IsCancelled())
+    if (visit.Found.empty() || !OnMatchBatch || walk.Job->IsCancelled())
         return;
     if (visit.FolderID.IsNone())
         visit.FolderID = AbsoluteListOfPath(visit.FolderText, false);

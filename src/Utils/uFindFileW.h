@@ -14,9 +14,10 @@
 //   as the path text of uPathBytes.h.
 // - A symbolic link is reported like a file and never entered. A target
 //   folder that is itself a link is followed unless IgnoreTargetLinks.
-// - The walk runs as a TZMJob: Abort is its cancel flag, checked between
-//   entries; the end is delivered on the thread that owns the engine (the UI
-//   thread), after the walk has ended, aborted or not.
+// - The walk runs as a TZMJob: its own (Execute), or one the caller runs
+//   (WalkWork). Abort cancels it, checked between entries; with Execute the
+//   end is delivered on the thread that owns the engine (the UI thread),
+//   after the walk has ended, aborted or not.
 //
 // - Threaded, the folders are shared out among Walkers threads, each listing
 //   whole folders; the matches of one folder are reported on one thread, in
@@ -194,6 +195,13 @@ public:
 
     // Does nothing while Busy.
     void Execute();
+    // The walk as work for a job the caller runs and ends (a pane's listing),
+    // with the criteria and settings as they are now. The work ends early when
+    // its job is cancelled or Abort is called, and answers Cancelled then.
+    // OnSearchBegin, OnSearchFinish and OnSearchError are not raised: the
+    // job's end is the caller's.
+    TZMJob::TWork WalkWork();
+    // Stops the walk that runs, started either way.
     void Abort();
 
 protected:
@@ -217,10 +225,12 @@ private:
     std::vector<QByteArray> VisitFolder(TWalk &walk, TFolderVisit &visit, TZMFolderScan &folder);
     bool AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderScan &folder, const char *name,
                      const FindData &data);
-    TFolderIgnore AskFolderIgnore(const QString &folder);
+    TFolderIgnore AskFolderIgnore(TWalk &walk, const QString &folder);
     void EndSearch(const TZMJobResult &result);
 
-    std::unique_ptr<TZMJob> FJob;
+    struct TRunningWalk;
+    std::unique_ptr<TZMJob> FJob; // the walk's own job, when started by Execute
+    std::shared_ptr<TRunningWalk> FRunning; // the last walk handed out
     bool FBusy = false;
     bool FAborted = false;
 };

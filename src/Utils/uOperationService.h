@@ -1,10 +1,13 @@
 #pragma once
-// The one way a file operation starts: a pane's keys, its menus, a drop, a
-// paste, the ribbon and the routes between the two panes all describe the
+// The one way an operation on items starts: a pane's keys, its menus, a drop,
+// a paste, the ribbon and the routes between the two panes all describe the
 // operation here and hand it to the service. The operation layer implements
 // the service (its dialog, its engine and progress window) and registers it at
 // start-up; a process without it (a test that records requests, a tool role)
-// gets false from StartOperation.
+// gets false from StartOperation. Files of this computer go to the engine; an
+// operation on a location that is no folder of this computer (an archive, a
+// server) names that location, which makes the job, and the service watches
+// it as it watches the engine: its progress window, the caller's callbacks.
 //
 // Thread rules: UI thread only.
 #include "Utils/libFileQueries.h" // TOperationKind
@@ -12,11 +15,13 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <functional>
 
 class QObject;
 class QWidget;
+class TZMOperationPerformer;
 
 // Notifications of one started operation; each receives the operation object.
 struct TFileOpCallbacks
@@ -47,10 +52,14 @@ enum class TZMExistingDestination {
 struct TZMOperationRequest
 {
     TOperationKind Kind = okNone;
+    // The location that performs the operation; none: the engine, on files
+    // of this computer.
+    TZMOperationPerformer *Location = nullptr;
     // Absolute paths as byte-preserving text (platform/uPathBytes.h); the
-    // one form sources travel in from a pane to the engine.
+    // one form sources travel in from a pane to the engine. Items of a
+    // location are named by their paths there (an item's full path).
     QStringList Sources;
-    QString Target;           // destination folder (copy, move, link)
+    QString Target;           // destination folder (copy, move, link, extract, download, upload, new folder)
     // Empty, or one entry per source, index for index: the full path of each
     // source's copy (copy and move; Target is then the folder they go to), an
     // empty text for a deletion. Each source is then an item of its own: what
@@ -60,6 +69,8 @@ struct TZMOperationRequest
     TZMExistingDestination OnExistingDestination = TZMExistingDestination::Ask;
     QString CurrentDirectory; // the folder the sources come from
     QString Filter;           // names to take inside folders; empty = all
+    // What only the performing location reads (a new archive's format).
+    QVariant LocationOptions;
     // okMove of items of the Trash back to where each was deleted
     // from; Target is not used and no dialog is shown.
     bool RestoreFromTrash = false;
@@ -83,12 +94,29 @@ struct TZMOperationRequest
     TFileOpCallbacks Callbacks;
 };
 
+// Attaches the watchers of a located operation's job before it runs (the
+// progress window, the caller's callbacks); operation is the object whose
+// life is the operation's. True when somebody answers the job's questions.
+using TZMJobAttach = std::function<bool(TZMJob &job, QObject *operation)>;
+
+// A location that performs operations on its items or into it (an archive,
+// a server).
+class TZMOperationPerformer
+{
+public:
+    virtual ~TZMOperationPerformer() = default;
+    // Makes the request's job, hands it to attach and starts it. False when
+    // nothing started (the location keeps why, for its caller).
+    virtual bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) = 0;
+};
+
 class TZMOperationService
 {
 public:
     virtual ~TZMOperationService() = default;
-    // Opens the dialog or starts the engine. False when the request cannot
-    // start (no sources, a kind the engine does not do); a started operation
+    // Opens the dialog or starts the engine, or has the location of the
+    // request perform it. False when the request cannot start (no sources, a
+    // kind the engine does not do, a location that refused); a started operation
     // reports its end through the callbacks and its job, never here. A rename
     // (okRename: one source, its new full path as the one destination) is one
     // call of the system: it ends, OnFinished included, before this returns.

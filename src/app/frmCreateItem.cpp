@@ -76,7 +76,7 @@ TformCreateItem::TformCreateItem(QWidget *parent) : QDialog(parent)
     resize(460, 0);
 }
 
-bool TformCreateItem::AllowCreation() const { return FControlerToUse && FControlerToUse->CanCreateDir(); }
+bool TformCreateItem::AllowCreation() const { return FControlerToUse && FControlerToUse->ModelInUse()->CanCreateDir(); }
 
 void TformCreateItem::SelectType(int entry)
 {
@@ -133,7 +133,7 @@ bool TformCreateItem::SplitName(const QString &text, QString &folder, QString &n
         error = ZMText("ZMCreateItemBadName").arg(text);
         return false;
     }
-    const QString where = folder.isEmpty() ? FControlerToUse->Path() : folder;
+    const QString where = folder.isEmpty() ? FControlerToUse->ModelInUse()->Path : folder;
     if (!where.isEmpty() && ZMPosix::Exists(IncludeTrailingSlash(where) + name)) {
         error = ZMText("ZMCreateItemExists").arg(name);
         return false;
@@ -158,7 +158,7 @@ void TformCreateItem::btnOKClick()
     FCreatedItem = edItemName->text();
     hide();
     // The location reports its own failures; the dialog then ends as failed.
-    const QString created = FControlerToUse->CreateShortCut(FItemToCreateTag, folder, name);
+    const QString created = FControlerToUse->ModelInUse()->CreateShortcut(FItemToCreateTag, folder, name);
     if (created.isEmpty()) {
         reject();
         return;

@@ -515,12 +515,12 @@ void TfrmMainGui::BuildActions()
     OnAction(TActionId::RefreshBoth, [this] { RefreshBoth(); });
     OnAction(TActionId::CutItems, [this] {
         if (FFocused)
-            if (QMimeData *data = FFocused->Controler()->CutItemsToClipboard())
+            if (QMimeData *data = FFocused->Controler()->ModelInUse()->CutItemsToClipboard())
                 QApplication::clipboard()->setMimeData(data);
     });
     OnAction(TActionId::CopyItems, [this] {
         if (FFocused)
-            if (QMimeData *data = FFocused->Controler()->CopyItemsToClipboard())
+            if (QMimeData *data = FFocused->Controler()->ModelInUse()->CopyItemsToClipboard())
                 QApplication::clipboard()->setMimeData(data);
     });
     OnAction(TActionId::PasteItems, [this] { Paste(); });
@@ -562,8 +562,8 @@ void TfrmMainGui::BuildActions()
         for (int variant = 0; variant < 4; ++variant)
             OnAction(TActionId(int(copyTexts[what]) + variant),
                      [this, what, list = variant % 2 == 1] { CopyItemTexts(what, list); });
-    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->Controler()->ShowProperties(false); });
-    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->Controler()->ShowProperties(true); });
+    OnAction(TActionId::ShowPropItem, [this] { if (FFocused) FFocused->Controler()->ModelInUse()->ShowProperties(false); });
+    OnAction(TActionId::PropDir, [this] { if (FFocused) FFocused->Controler()->ModelInUse()->ShowProperties(true); });
     OnAction(TActionId::ExecuteShell, [this] { if (FFocused) FFocused->ExecuteFocusedItem(); });
     OnAction(TActionId::Edit, [this] { EditFocusedFile(); });
     OnAction(TActionId::ForceInArchive, [this] {
@@ -1101,9 +1101,9 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
         return;
     // What the focused item allows, as its folder says.
     TItemCapabilities caps;
-    const TBaseFrmLVModel *model = pane->Controler()->ModelInUse();
+    const TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
     try {
-        caps = pane->Controler()->GetItemCapabilities(model ? model->FocusedIndex : -1);
+        caps = pane->Controler()->ModelInUse()->GetItemCapabilities(model ? model->FocusedIndex : -1);
     } catch (const std::exception &) {
         // A listing that cannot tell: every command on a real item stays offered.
         const PFSItem item = pane->FocusedItem();
@@ -1407,7 +1407,7 @@ void TfrmMainGui::Paste()
 {
     if (!FFocused)
         return;
-    FFocused->Controler()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+    FFocused->Controler()->ModelInUse()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
     FFocused->tbToolRefreshClick(true);
 }
 
@@ -1496,9 +1496,9 @@ QString NameOf(const QString &path) { return ExcludeTrailingSlash(path).section(
 // Focuses the pane's item of that name when it has one; else its focus stays.
 bool FocusSameName(TFrame2 *pane, const QString &path)
 {
-    TBaseFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    TCommonFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
     const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
-    return index >= 0 && pane->Controler()->SetFocusedItem(index);
+    return index >= 0 && pane->Controler()->ModelInUse()->SetFocusedItem(index, false);
 }
 
 } // namespace
@@ -2002,8 +2002,8 @@ void WritePanesListing(TfrmMainGui &window, const QString &fileName)
     for (TFrame2 *pane : {window.Frame21(), window.Frame22()}) {
         text += (pane == window.Frame21() ? "left\t" : "right\t") + pane->ReturnPath().toUtf8() + '\n';
         TFrmLVControler *list = pane->Controler();
-        for (int i = 0; list && i < list->Count(); ++i)
-            text += '\t' + list->ItemFileName(i).toUtf8() + '\n';
+        for (int i = 0; list && i < list->ModelInUse()->Count(); ++i)
+            text += '\t' + list->ModelInUse()->GetItemName(i, false).toUtf8() + '\n';
     }
     QSaveFile file(fileName);
     if (file.open(QIODevice::WriteOnly)) {

@@ -12,7 +12,6 @@
 #include "nonwinfs/frmUnArchive.h"
 #include "fileops/trdFileOperations.h"
 #include "nonwinfs/trdNonFS.h"
-#include "nonwinfs/uNonFSProgress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -65,7 +64,6 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
         });
         dialog->open();
     };
-    user.OnJobStarted = [](TTrdNonFS *thread) { ShowNonFSProgress(thread, true); };
     user.OpenFile = [owner](const QString &path) { return ShellExecuteFile(owner, path, QString()); };
     user.ConfirmRunProgram = [owner](const QString &name, std::function<void()> run) {
         TTaskDialog dialog;
@@ -105,6 +103,6 @@ void BindArchiveMenuEntries(TFrame2 *pane, const std::function<void()> &extract)
     }
     if (QAction *infos = pane->findChild<QAction *>(QStringLiteral("NonFSGetInfos"))) {
         infos->setEnabled(true);
-        QObject::connect(infos, &QAction::triggered, pane, [pane] { pane->Controler()->ShowProperties(false); });
+        QObject::connect(infos, &QAction::triggered, pane, [pane] { pane->Controler()->ModelInUse()->ShowProperties(false); });
     }
 }

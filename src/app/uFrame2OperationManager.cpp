@@ -75,7 +75,7 @@ TLocationCapabilities TControlerOperationPane::Capabilities() const { return FCo
 
 QString TControlerOperationPane::LocationText() const
 {
-    const QString path = FControler->Path();
+    const QString path = FControler->ModelInUse()->Path;
     const auto *model = InNonFSModel() ? dynamic_cast<TNonFSFolderModel *>(FControler->ModelInUse()) : nullptr;
     // An archive's location already starts with the archive; a server's
     // folder does not name the connection.
@@ -84,11 +84,11 @@ QString TControlerOperationPane::LocationText() const
     return model->CurrentNonWinFSName() + path;
 }
 
-ItemIdList TControlerOperationPane::Folder() const { return FControler->FullPIDL(); }
+ItemIdList TControlerOperationPane::Folder() const { return FControler->ModelInUse()->FullPIDL; }
 
 QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder) const
 {
-    TBaseFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
     if (srcIsParentFolder)
         return {model->FullPIDL};
     QList<ItemIdList> items;
@@ -104,7 +104,7 @@ QList<ItemIdList> TControlerOperationPane::SelectedItems(bool srcIsParentFolder)
 QString TControlerOperationPane::DeleteForGoodQuestion(bool srcIsParentFolder) const
 {
     // The items SelectedItems gives, by their names in the list.
-    TBaseFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
     QStringList names;
     qsizetype count = 0;
     const auto take = [&](PFSItem item) {
@@ -131,7 +131,7 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, 
     // Into an archive or a server, the target's model takes the files.
     if (!InNonFSModel() && !target.Capabilities().LocalPaths && target.Controler()) {
         const QList<ItemIdList> items = SelectedItems(options.SrcIsParentFolder);
-        TBaseFrmLVModel *model = target.Controler()->ModelInUse();
+        TCommonFrmLVModel *model = target.Controler()->ModelInUse();
         const ItemIdList folder = target.Folder();
         RunStep([&](const TFileOpCallbacks &callbacks) {
             return !items.isEmpty()
@@ -158,7 +158,7 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
     // A command between folders is confirmed in the operation dialog, also
     // when it is to run in the background (the engine's own launcher starts
     // background requests, drops and pastes, without it).
-    TBaseFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
     if (!options.PartOfSerie && !InNonFSModel()
         && (operation == okCopy || operation == okMove || operation == okCreateShortcut)) {
         TZMOperationRequest request;
@@ -187,8 +187,8 @@ void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<
                                           TOperationKind operation, const TStepOptions &options, bool givenItems,
                                           TStepDone done)
 {
-    TBaseFrmLVModel *model = FControler->ModelInUse();
-    TBaseFrmLVModel *packer = FControler->ModelInUseForNonWinFS();
+    TCommonFrmLVModel *model = FControler->ModelInUse();
+    TCommonFrmLVModel *packer = FControler->ModelInUseForNonWinFS();
     if (InNonFSModel()) {
         // An archive or server pane packs nothing of its own selection; given
         // files are added to its location.
@@ -247,8 +247,8 @@ void TControlerOperationPane::UnArchiveItems(const ItemIdList &target, const QSt
     ArchiveStep(target, ListsOfPaths(items), okExtract, options, true, std::move(done));
 }
 
-bool TControlerOperationPane::CanCreateDir() const { return FControler->CanCreateDir(); }
-bool TControlerOperationPane::IsItemRenamable(int index) const { return FControler->ItemRenamable(index); }
+bool TControlerOperationPane::CanCreateDir() const { return FControler->ModelInUse()->CanCreateDir(); }
+bool TControlerOperationPane::IsItemRenamable(int index) const { return FControler->ModelInUse()->IsItemRenamable(index); }
 qint64 TControlerOperationPane::NbrOfFiles() const { return FControler->ModelInUse()->NbrOfFiles; }
 
 void TControlerOperationPane::RefreshListIfChangeInFolder()

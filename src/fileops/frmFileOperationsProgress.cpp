@@ -56,11 +56,11 @@ const char *EndKey(TOperationKind kind)
     case okKill: return "ZMOpsEndKill";
     case okCreateShortcut: return "ZMOpsEndShortcut";
     case okExtract: return "ZMOpsEndExtract";
-    case okArcInsert: return "ZMOpsEndInsert";
-    case okArcDelete: return "ZMOpsEndKill";
-    case okArcRename:
+    case okAddToArchive: return "ZMOpsEndInsert";
+    case okDownload: return "ZMOpsEndDownload";
+    case okUpload: return "ZMOpsEndUpload";
     case okRename: return "ZMOpsEndRename";
-    case okArcCreateDir: return "ZMOpsEndCreateDir";
+    case okCreateFolder: return "ZMOpsEndCreateDir";
     case okPack:
     case okNone: break;
     }
@@ -73,10 +73,11 @@ QString KindTitle(TOperationKind kind)
     switch (kind) {
     case okExtract: return ZMText("ZMOpsTrdExtract");
     case okPack:
-    case okArcInsert: return ZMText("ZMOpsTrdArchive");
-    case okArcRename:
-    case okArcCreateDir: return ZMText("ZMOpsTrdUpdate");
-    case okArcDelete: return ZMText("ZMOpsTrdDelete");
+    case okAddToArchive: return ZMText("ZMOpsTrdArchive");
+    case okDownload: return ZMText("ZMOpsTrdDownload");
+    case okUpload: return ZMText("ZMOpsTrdUpload");
+    case okRename: return ZMText("ZMOpsTrdRename");
+    case okCreateFolder: return ZMText("ZMOpsTrdCreateDir");
     default: return TtrdFileOperations::OperationName(kind);
     }
 }
@@ -210,7 +211,7 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
         return;
     const TZMJobProgress p = FJob->Progress();
     // Deletions count items; everything else writes data and counts bytes.
-    const bool bytes = FKind != okRecycle && FKind != okKill && FKind != okCreateShortcut && FKind != okArcDelete;
+    const bool bytes = FKind != okRecycle && FKind != okKill && FKind != okCreateShortcut;
     const int overall = p.TotalBytes > 0 ? int(qBound(qint64(0), p.DoneBytes * 100 / p.TotalBytes, qint64(100))) : 0;
     FBarAll->setValue(overall);
     if (p.CurrentItem != FLastFile) {
@@ -232,8 +233,9 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
                                      : fm.elidedText(Fill("ZMOpsTrdDlgTo", p.CurrentTarget), Qt::ElideMiddle,
                                                      FTarget->width()));
     const QString percent = QStringLiteral(" %1%").arg(overall);
-    const QString title = FOperationTitle.isEmpty() ? KindTitle(FKind) : FOperationTitle;
-    if (p.DoneBytes == 0) {
+    const QString title = KindTitle(FKind);
+    // Gathering until something is done: deletions count items, not bytes.
+    if (p.DoneBytes == 0 && p.DoneItems == 0) {
         setWindowTitle(ZMText("ZMOpsTrdDlgGather"));
         FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QStringLiteral("0")));
         FRemaining->setText(Fill("ZMOpsTrdDlgRemainTime", QStringLiteral("?")));

@@ -25,15 +25,13 @@ public:
     ~TfrmFileOpProgr() override;
 
     bool ShowDesktopAlert = true;
+    TZMJob *Job() const { return FJob; }
     // Archive and server jobs count their items as they go: the number of
     // items to do reads at least 1 from the start.
     void SetItemsToDoAtLeastOne(bool value);
     // The operation behind the job: when it hands its rest over to an
     // elevated process, the end shows no alert and starts that process.
     void SetOperation(TtrdFileOperations *operation);
-    // The operation's name in the title, for a job whose kind names it badly
-    // (a download shows as what it does, not as an extraction).
-    void SetOperationTitle(const QString &title) { FOperationTitle = title; }
 
     // KB/s from a time and a volume; 0 when no time has passed.
     static qint64 CalcTransfertDebit(qint64 timeElapsedMs, qint64 volumeDone);
@@ -72,7 +70,6 @@ private:
     QPointer<TZMJob> FJob;
     QPointer<TtrdFileOperations> FOperation;
     TOperationKind FKind;
-    QString FOperationTitle;
     QLabel *FSource = nullptr;
     QLabel *FTarget = nullptr;
     QLabel *FItemsToDo = nullptr;

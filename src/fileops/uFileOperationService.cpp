@@ -71,6 +71,27 @@ void WrapInCallersWork(TtrdFileOperations &operation, const TZMOperationRequest 
 
 TtrdFileOperations *NewEngine() { return new TtrdFileOperations; }
 
+// The callers' notices of one started operation, after its watchers.
+void TellCreated(TZMJob &job, QObject *operation, const TFileOpCallbacks &callbacks)
+{
+    if (const auto finished = callbacks.OnFinished)
+        QObject::connect(&job, &TZMJob::Finished, operation, [finished](const TZMJobResult &result) { finished(result); });
+    if (const auto destroyed = callbacks.OnDestroyed)
+        QObject::connect(operation, &QObject::destroyed, operation, [destroyed](QObject *gone) { destroyed(gone); });
+    if (callbacks.OnCreated)
+        callbacks.OnCreated(operation);
+}
+
+// The progress window of a location's job: it answers the job's questions.
+bool ShowLocatedProgress(TZMJob &job, const TZMOperationRequest &request)
+{
+    auto *window = new TfrmFileOpProgr(&job, request.Kind, request.ProgressOwner);
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, request.ProgressOnTop);
+    window->ShowDesktopAlert = request.Start != TZMOperationStart::Silent;
+    window->SetItemsToDoAtLeastOne(true);
+    return true;
+}
+
 // One entry to a new name in its own folder: a single call of the system,
 // made on the spot.
 TZMJobResult RenameNow(const TZMOperationRequest &request)
@@ -134,8 +155,26 @@ void ReportOperationEnd(TtrdFileOperations *operation, const TFileOpCallbacks &c
                          [finished](const TZMJobResult &result) { finished(result); });
 }
 
+bool TFileOperationService::StartLocated(const TZMOperationRequest &request)
+{
+    QObject *started = nullptr;
+    const TZMJobAttach attach = [&](TZMJob &job, QObject *operation) {
+        started = operation;
+        const bool answered = WatchLocatedJob ? WatchLocatedJob(job, request) : ShowLocatedProgress(job, request);
+        TellCreated(job, operation, request.Callbacks);
+        return answered;
+    };
+    if (request.Kind == okNone || !request.Location->PerformOperation(request, attach))
+        return false;
+    if (started && request.Callbacks.OnLaunched)
+        request.Callbacks.OnLaunched(started);
+    return true;
+}
+
 bool TFileOperationService::StartOperation(const TZMOperationRequest &request)
 {
+    if (request.Location)
+        return StartLocated(request);
     if (request.Kind == okRename) {
         const TZMJobResult result = RenameNow(request);
         if (request.Callbacks.OnFinished)

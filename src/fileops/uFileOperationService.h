@@ -1,10 +1,13 @@
 #pragma once
 // The operation service of the program: a request opens the operation dialog
-// or starts the engine on its own thread with its progress window listening.
+// or starts the engine on its own thread with its progress window listening;
+// a request that names a location has it make the job, watched the same way.
 #include "Utils/uOperationService.h"
 #include "fileops/uFileOpTypes.h"
 
 #include <QByteArray>
+
+#include <functional>
 
 class TtrdFileOperations;
 
@@ -12,11 +15,18 @@ class TFileOperationService : public TZMOperationService
 {
 public:
     bool StartOperation(const TZMOperationRequest &request) override;
+    // Watches the job of a located operation in place of its progress window
+    // (a test that answers the questions itself); true when it answers them.
+    // None: the progress window, titled by the request's kind.
+    std::function<bool(TZMJob &job, const TZMOperationRequest &request)> WatchLocatedJob;
+
+private:
+    bool StartLocated(const TZMOperationRequest &request);
 };
 
 // Registers the one service of this process (at start-up, every role).
 void InstallOperationService();
-// Whether the engine does the kind (archives go to the archive models).
+// Whether the engine does the kind (archives and servers perform their own).
 bool IsEngineKind(TOperationKind kind);
 // Hands the end of the operation's job to the callbacks' OnFinished.
 void ReportOperationEnd(TtrdFileOperations *operation, const TFileOpCallbacks &callbacks);

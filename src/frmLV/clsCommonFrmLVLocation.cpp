@@ -118,25 +118,6 @@ TLocationBatchSink TCommonFrmLVModel::MakeSink(TListingJob *j)
     };
 }
 
-TLocationBatchSink TCommonFrmLVModel::StartFeed()
-{
-    StopListing();
-    FListing = std::make_unique<TListingJob>();
-    FListing->CountTold.start();
-    return MakeSink(FListing.get());
-}
-
-void TCommonFrmLVModel::EndFeed()
-{
-    if (!FListing)
-        return;
-    {
-        QMutexLocker lock(&FListing->Lock);
-        FListing->Done = true;
-    }
-    ListingProgress(FListing.get());
-}
-
 void TCommonFrmLVModel::AnnounceCount(TListingJob *job)
 {
     if (!LVSync || Count() == LVSync->ItemsCount())
@@ -220,6 +201,8 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
     UpdateAlternativeView();
     if (OnListingComplete)
         OnListingComplete();
+    if (FLocation)
+        FLocation->ListingEnded(!failed);
     if (failed)
         ListingFailed();
     else
@@ -283,6 +266,16 @@ void TCommonFrmLVModel::StartDiffReRead(const std::function<TZMJob::TWork(TLocat
         d->Diff = DiffListings(d->Shown, std::move(fresh));
         return result;
     });
+}
+
+bool TCommonFrmLVModel::ReReadByDifference(std::function<void(bool applied)> done)
+{
+    if (!FLocation || !FLocation->ReadsByDifference() || Count() < DiffReReadFrom || IsListingInProgress()
+        || IsSortPending())
+        return false;
+    StartDiffReRead([location = FLocation](TLocationBatchSink sink) { return location->ListingWork(std::move(sink)); },
+                    std::move(done));
+    return true;
 }
 
 void TCommonFrmLVModel::FinishDiffReRead()
@@ -426,6 +419,8 @@ void TCommonFrmLVModel::AdoptItem(PFSItem item)
         TotFileSize += qint64(item->FileData.nFileSize);
     item->IndexInList = Count();
     FItems.append(item);
+    if (FLocation)
+        FLocation->ItemAdopted(item);
 }
 
 bool TCommonFrmLVModel::SetPath(const QString &path, bool silent)
@@ -434,12 +429,14 @@ bool TCommonFrmLVModel::SetPath(const QString &path, bool silent)
         return false;
     const QString before = FLocation->FolderText();
     TListingFocus focus;
-    if (FLocation->OpenFolder(path)) {
+    const bool opened = FLocation->OpenFolder(path);
+    FollowLocationID();
+    if (opened) {
         // Going up focuses the folder we came from.
         const QString now = FLocation->FolderText();
         if (before.startsWith(now) && before != now)
             focus.Caption = before.mid(now.size()).section(u'/', 0, 0, QString::SectionSkipEmpty);
-    } else if (!FLocation->OpenFallbackFolder(focus.Item)) {
+    } else if (!OpenFallbackFolder(focus.Item)) {
         return false;
     } else {
         focus.Exact = false;
@@ -453,7 +450,9 @@ bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &presel
         return false;
     TListingFocus focus;
     focus.Position = selectPosition;
-    if (!FLocation->OpenFolderID(list, focus.Item)) {
+    const bool opened = FLocation->OpenFolderID(list, focus.Item);
+    FollowLocationID();
+    if (!opened) {
         if (LVSync)
             LVSync->SetItemsCount(Count()); // the old list stays
         return false;
@@ -461,6 +460,21 @@ bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &presel
     if (!preselected.IsNone())
         focus.Item = preselected;
     return ListOpenedFolder(focus, QString());
+}
+
+void TCommonFrmLVModel::FollowLocationID()
+{
+    // A location with item IDs names its folder by one at once; the others
+    // leave the model's as its owner set it.
+    if (const ItemIdList folder = FLocation->FolderID(); !folder.IsNone())
+        FullPIDL = folder;
+}
+
+bool TCommonFrmLVModel::OpenFallbackFolder(ItemIdList &focus)
+{
+    const bool opened = FLocation->OpenFallbackFolder(focus);
+    FollowLocationID();
+    return opened;
 }
 
 void TCommonFrmLVModel::EmptyForNewListing()
@@ -487,7 +501,7 @@ bool TCommonFrmLVModel::ListOpenedFolder(TListingFocus focus, const QString &rep
         // Unreadable: the location offers the folder to show instead.
         focus = TListingFocus();
         focus.Exact = false;
-        if (!FLocation->OpenFallbackFolder(focus.Item)) {
+        if (!OpenFallbackFolder(focus.Item)) {
             if (LVSync)
                 LVSync->SetItemsCount(Count()); // the old list stays
             return false;
@@ -557,18 +571,39 @@ void TCommonFrmLVModel::Back()
     if (folder.IsNone()) {
         if (!FLocation->FolderText().isEmpty())
             SetPath(FLocation->ParentFolder(), true); // focuses the folder we came from
+        else
+            FLocation->LeaveRoot();
     } else if (!folder.IsDesktop()) {
         SetPath(folder.Parent(), folder, 0);
+    } else {
+        FLocation->LeaveRoot();
     }
 }
 
-bool TCommonFrmLVModel::IsThisPathRelative(QString & /*path*/, bool /*mayRewrite*/) { return false; }
-bool TCommonFrmLVModel::IsThisPathAbsolute(QString & /*path*/, bool /*mayRewrite*/) { return false; }
-bool TCommonFrmLVModel::IsPathStillAvailable() { return FLocation != nullptr; }
+bool TCommonFrmLVModel::IsThisPathRelative(QString &path, bool mayRewrite)
+{
+    return FLocation && FLocation->IsRelativePath(path, mayRewrite);
+}
 
-bool TCommonFrmLVModel::EnumeratePIDL(const ItemIdList &, bool, bool, QList<ItemIdList> &) { return false; }
-bool TCommonFrmLVModel::EnumeratePath(const QString &, bool, bool, bool, QStringList &) { return false; }
-bool TCommonFrmLVModel::HasSubFolder(const QString &) { return false; }
+bool TCommonFrmLVModel::IsThisPathAbsolute(QString &path, bool mayRewrite)
+{
+    return FLocation && FLocation->IsAbsolutePath(path, mayRewrite);
+}
+
+bool TCommonFrmLVModel::IsPathStillAvailable() { return FLocation && FLocation->IsStillAvailable(); }
+
+bool TCommonFrmLVModel::EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists)
+{
+    return FLocation && FLocation->EnumerateIDs(root, onlyFolder, showHidden, lists);
+}
+
+bool TCommonFrmLVModel::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                      QStringList &paths)
+{
+    return FLocation && FLocation->EnumeratePaths(rootPath, onlyFolder, sorted, showHidden, paths);
+}
+
+bool TCommonFrmLVModel::HasSubFolder(const QString &path) { return FLocation && FLocation->FolderHasSubFolder(path); }
 
 // ---------------------------------------------------------------- cells
 
@@ -655,10 +690,10 @@ void TCommonFrmLVModel::InitFSItems(int startIndex, int endIndex)
         TFSItem &item = *FItems[i];
         if (!item.Empty)
             continue;
-        item.IsGhosted = item.FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
-        if (item.LVSize == LVSizeNotComputed)
-            item.LVSize = GetFindDataSize(item.FileData, false);
-        item.Empty = false;
+        if (FLocation)
+            FLocation->PrepareItem(item);
+        else
+            TLocationSource::PrepareFromFindData(item);
     }
 }
 
@@ -687,9 +722,12 @@ bool TCommonFrmLVModel::ColumnIsSize(int column)
     return FLocation && FLocation->ColumnKind(column) == TLocationColumnKind::Size;
 }
 
-bool TCommonFrmLVModel::ColumnsAreShell() { return false; }
+bool TCommonFrmLVModel::ColumnsAreShell() { return FLocation && FLocation->OwnColumns(); }
 
-int TCommonFrmLVModel::ComparePIDLs(int, const ItemIdList &, const ItemIdList &) { return 0; }
+int TCommonFrmLVModel::ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b)
+{
+    return FLocation ? FLocation->CompareIDs(column, a, b) : 0;
+}
 
 void TCommonFrmLVModel::SortList(int column)
 {
@@ -711,15 +749,15 @@ QString TCommonFrmLVModel::GetItemName(PFSItem item, bool fullPath)
 {
     if (!item)
         return {};
-    if (fullPath)
-        return item->FullPath();
-    // Archive and FTP entries have no folder record and may carry no file name.
-    const bool entryWithoutName = !item->Parent && item->Extra().OwnID.IsNone() && item->FileData.cFileName.isEmpty();
-    return entryWithoutName ? item->DisplayName : item->FileData.cFileName;
+    if (FLocation)
+        return FLocation->ItemName(item, fullPath);
+    return fullPath ? item->FullPath() : item->DisplayName;
 }
 
 void TCommonFrmLVModel::LanguageHasChanged()
 {
+    if (FLocation)
+        FLocation->LanguageChanged();
     if (LVSync)
         LVSync->RepaintAll();
 }
@@ -825,14 +863,8 @@ TLocationCapabilities TCommonFrmLVModel::LocationCapabilities() const
 void TCommonFrmLVModel::ListViewDblClick()
 {
     const PFSItem item = GetFSItemFocused();
-    if (!item || !FLocation)
-        return;
-    if (item->IsUpDir)
-        Back();
-    else if (item->IsFolder)
-        SetPath(item->FullPath(), false);
-    else
-        Answered(FLocation->RunItem(item));
+    if (item && FLocation)
+        Answered(FLocation->Enter(item));
 }
 
 void TCommonFrmLVModel::ListViewKeyDown(int key, Qt::KeyboardModifiers)
@@ -846,7 +878,7 @@ void TCommonFrmLVModel::ListViewKeyDown(int key, Qt::KeyboardModifiers)
 bool TCommonFrmLVModel::IsItemRenamable(int index)
 {
     const PFSItem item = GetFSItem(index);
-    return item && !item->IsUpDir && LocationCapabilities().Rename;
+    return item && FLocation && FLocation->CanRename(item);
 }
 
 bool TCommonFrmLVModel::RenameItem(int index, const QString &newName)
@@ -868,46 +900,54 @@ QString TCommonFrmLVModel::GetDisplaynameForRenaming(int index)
 QString TCommonFrmLVModel::RenameRefusalText(int index)
 {
     const PFSItem item = GetFSItem(index);
+    if (FLocation)
+        return FLocation->RenameRefusal(item);
     return ZMText("ZMListCannotRename").arg(item ? item->DisplayName : QString());
 }
 
-bool TCommonFrmLVModel::CanCreateDir() { return LocationCapabilities().CreateFolder; }
+bool TCommonFrmLVModel::CanCreateDir() { return FLocation && FLocation->CanCreateFolder(); }
 
-bool TCommonFrmLVModel::CreateNewDir(const QString & /*newDirPath*/, const QString &newDirName)
+bool TCommonFrmLVModel::CanCreateNewItems() { return FLocation && FLocation->OffersNewItems(); }
+
+bool TCommonFrmLVModel::CreateNewDir(const QString &newDirPath, const QString &newDirName)
 {
     if (!FLocation)
         return Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    return Answered(FLocation->CreateFolder(newDirName));
+    return Answered(FLocation->CreateFolderIn(newDirPath, newDirName));
 }
 
-QString TCommonFrmLVModel::CreateShortcut(int, const QString &, const QString &)
+QString TCommonFrmLVModel::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
 {
-    Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-    return {};
+    QString made;
+    if (!FLocation)
+        Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
+    else if (!Answered(FLocation->CreateNewItem(senderTag, filePath, fileName, made)))
+        made.clear();
+    return made;
 }
 
-int TCommonFrmLVModel::ContextMenuPopup(const QPoint &, bool, QObject *)
+int TCommonFrmLVModel::ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback)
 {
-    const TLocationCapabilities caps = LocationCapabilities();
-    return caps.Rename || caps.Delete ? CtxtNonFSChangeable : CtxtNonFSReadOnly;
+    if (!FLocation)
+        return TLocationSource::PaneMenuReadOnly;
+    return FLocation->ContextMenu(topLeft, forParentFolder, callback);
 }
 
-void TCommonFrmLVModel::ShowProperties(bool) {}
+void TCommonFrmLVModel::ShowProperties(bool forParentFolder)
+{
+    if (FLocation)
+        FLocation->ShowItemProperties(forParentFolder);
+}
 
-bool TCommonFrmLVModel::DirSize(int) { return false; }
+bool TCommonFrmLVModel::DirSize(int index)
+{
+    const PFSItem item = GetFSItem(index);
+    return item && FLocation && FLocation->FolderSize(item);
+}
 
 TItemCapabilities TCommonFrmLVModel::GetItemCapabilities(int index)
 {
-    const TLocationCapabilities caps = LocationCapabilities();
-    const PFSItem item = GetFSItem(index);
-    TItemCapabilities result;
-    result.ParentIsTarget = result.ParentIsPasteTarget = caps.AcceptDrops;
-    if (!item || item->IsUpDir)
-        return result;
-    result.Renamable = caps.Rename;
-    result.Copiable = true; // what a pane shows can be copied out of it
-    result.Movable = result.Deletable = caps.Delete;
-    return result;
+    return FLocation ? FLocation->ItemCapabilities(GetFSItem(index)) : TItemCapabilities{};
 }
 
 bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
@@ -944,40 +984,49 @@ bool TCommonFrmLVModel::LaunchFileOperation(const ItemIdList &target, const TFil
     return StartLocationOperation(operation, callbacks);
 }
 
-void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+void TCommonFrmLVModel::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,
+                                            int &effect)
 {
-    effect = LocationCapabilities().AcceptDrops ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    effect = FLocation ? FLocation->DropEffect(data, nullptr, shift) : int(DROPEFFECT_NONE);
 }
 
-void TCommonFrmLVModel::GetDropEffectOnItem(const QMimeData *data, int, const TZMShiftState &shift,
-                                            const QPoint &point, int &effect)
+void TCommonFrmLVModel::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,
+                                            const QPoint &, int &effect)
 {
-    GetDropEffectOnPath(data, shift, point, effect);
+    effect = FLocation ? FLocation->DropEffect(data, GetFSItem(index), shift) : int(DROPEFFECT_NONE);
 }
 
-QMimeData *TCommonFrmLVModel::CutItemsToClipboard() { return nullptr; }
-QMimeData *TCommonFrmLVModel::CopyItemsToClipboard() { return nullptr; }
-QMimeData *TCommonFrmLVModel::BeginDrag() { return nullptr; }
+QMimeData *TCommonFrmLVModel::CutItemsToClipboard()
+{
+    return FLocation ? FLocation->ClipboardData(ActionItems(), true) : nullptr;
+}
+
+QMimeData *TCommonFrmLVModel::CopyItemsToClipboard()
+{
+    return FLocation ? FLocation->ClipboardData(ActionItems(), false) : nullptr;
+}
+
+QMimeData *TCommonFrmLVModel::BeginDrag() { return FLocation ? FLocation->DragData(ActionItems()) : nullptr; }
 
 void TCommonFrmLVModel::PasteItemFromClipboard(const QMimeData *data)
 {
-    if (!data || !LocationCapabilities().AcceptDrops) {
-        Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
-        return;
-    }
-    LaunchFileOperation(FullPIDL, {}, DraggedItems(data), okCopy, {}, true, false);
+    Answered(FLocation ? FLocation->Paste(data) : TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
 }
 
 void TCommonFrmLVModel::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
                                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
-    GetDropEffectOnPath(data, shift, point, effect);
-    if (effect == DROPEFFECT_NONE) {
+    if (!FLocation) {
+        effect = DROPEFFECT_NONE;
         Answered(TLocationAnswer::Refused(TLocationSource::NotSupportedText()));
         return;
     }
-    if (!LaunchFileOperation(FullPIDL, callbacks, DraggedItems(data), okCopy, {}, dragDropFromThisApp, false))
-        effect = DROPEFFECT_NONE;
+    // The item under the point takes the drop; the folder shown where there is none.
+    const int index = LVSync ? LVSync->GetItemAt(point) : -1;
+    Answered(FLocation->Drop(data, GetFSItem(index), shift, effect, dragDropFromThisApp, callbacks));
 }
 
-bool TCommonFrmLVModel::DoDragSourceOnDrop(Qt::DropAction) { return false; }
+bool TCommonFrmLVModel::DoDragSourceOnDrop(Qt::DropAction dragType)
+{
+    return FLocation && FLocation->DragEnded(dragType);
+}

@@ -86,6 +86,12 @@ TCommonFrmLVModel::TCommonFrmLVModel()
     FLocaleCollator.setCaseSensitivity(Qt::CaseSensitive);
 }
 
+TCommonFrmLVModel::TCommonFrmLVModel(std::unique_ptr<TLocationSource> location) : TCommonFrmLVModel()
+{
+    FOwnedLocation = std::move(location);
+    SetLocation(FOwnedLocation.get());
+}
+
 TCommonFrmLVModel::~TCommonFrmLVModel()
 {
     StopListing();
@@ -119,16 +125,22 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     PathIsVirtualFolder = true;
     FIsWindowsFS = true;
     BoldedListItem = nullptr;
+    if (FLocation)
+        FLocation->Attach(viewSync, callbackDestinator);
 }
 
 void TCommonFrmLVModel::CloseFS()
 {
+    if (FLocation)
+        FLocation->Detach();
     if (FThreadCallbackDestinator)
         SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
 }
 
 bool TCommonFrmLVModel::IsComputerFolder() const
 {
+    if (FLocation)
+        return FLocation->ShowsDrives();
     return !FullPIDL.IsNone() && FullPIDL == PIDLMyComputer;
 }
 

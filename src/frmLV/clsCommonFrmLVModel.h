@@ -42,12 +42,21 @@ class TCommonFrmLVModel : public TBaseFrmLVModel
 {
 public:
     TCommonFrmLVModel();
+    // A model that shows the location it owns.
+    explicit TCommonFrmLVModel(std::unique_ptr<TLocationSource> location);
     ~TCommonFrmLVModel() override;
 
     // The location shown (not owned; it outlives the model's use of it).
     // None: an empty list that refuses every action.
     TLocationSource *Location() const { return FLocation; }
-    void SetLocation(TLocationSource *location) { FLocation = location; }
+    void SetLocation(TLocationSource *location)
+    {
+        if (FLocation && FLocation->Host() == this)
+            FLocation->SetHost(nullptr);
+        FLocation = location;
+        if (FLocation)
+            FLocation->SetHost(this);
+    }
 
     // ---- the views' cell queries
     QString QueryText(int index, int column) override;
@@ -75,33 +84,34 @@ public:
     bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
     // Lists the folder shown again, keeping the focused item focused.
     void ReReadSource() override;
-    QString GetItemName(bool fullPath) override;
-    QString GetItemName(int index, bool fullPath) override;
-    QString GetItemName(PFSItem item, bool fullPath) override;
+    QString GetItemName(bool fullPath);
+    QString GetItemName(int index, bool fullPath);
+    QString GetItemName(PFSItem item, bool fullPath);
     bool ColumnIsDate(int column) override;
     bool ColumnIsSize(int column) override;
     bool ColumnsAreShell() override;
-    void SortList(int column) override;
-    int ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b) override;
+    void SortList(int column);
+    int ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b);
     void InitFSItems(int startIndex, int endIndex) override;
-    QString ListviewGetText(int index, int column, int formatSizeSetting) override;
-    void ListViewDblClick() override;
-    void ListViewKeyDown(int key, Qt::KeyboardModifiers shift) override;
+    QString ListviewGetText(int index, int column, int formatSizeSetting);
+    void ListViewDblClick();
+    void ListViewKeyDown(int key, Qt::KeyboardModifiers shift);
     void Back() override;
-    bool GenerateThumbnail(int index, bool allowIcons) override;
-    QString GetHintText(int index) override;
-    bool RenameItem(int index, const QString &newName) override;
+    bool GenerateThumbnail(int index, bool allowIcons);
+    QString GetHintText(int index);
+    bool RenameItem(int index, const QString &newName);
     bool IsItemRenamable(int index) override;
-    QString GetDisplaynameForRenaming(int index) override;
-    QString RenameRefusalText(int index) override;
+    QString GetDisplaynameForRenaming(int index);
+    QString RenameRefusalText(int index);
     QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
     // No menu of its own: the pane's menu for items that can or cannot change.
-    int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
-    void ShowProperties(bool forParentFolder) override;
+    int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback);
+    void ShowProperties(bool forParentFolder);
     bool CanCreateDir() override;
-    bool CreateNewDir(const QString &newDirPath, const QString &newDirName) override;
-    bool DirSize(int index) override;
-    TItemCapabilities GetItemCapabilities(int index) override;
+    bool CanCreateNewItems() override;
+    bool CreateNewDir(const QString &newDirPath, const QString &newDirName);
+    bool DirSize(int index);
+    TItemCapabilities GetItemCapabilities(int index);
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
                              const QList<ItemIdList> &items, TOperationKind operationType,
                              Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
@@ -112,32 +122,32 @@ public:
                              int &effect) override;
     void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
                              int &effect) override;
-    QMimeData *CutItemsToClipboard() override;
-    QMimeData *CopyItemsToClipboard() override;
-    void PasteItemFromClipboard(const QMimeData *data) override;
-    QMimeData *BeginDrag() override;
+    QMimeData *CutItemsToClipboard();
+    QMimeData *CopyItemsToClipboard();
+    void PasteItemFromClipboard(const QMimeData *data);
+    QMimeData *BeginDrag();
     void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
-    bool DoDragSourceOnDrop(Qt::DropAction dragType) override;
+                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks);
+    bool DoDragSourceOnDrop(Qt::DropAction dragType);
     bool IsThisPathRelative(QString &path, bool mayRewrite) override;
     bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
     bool IsPathStillAvailable() override;
-    void WMCommonThreadCallback(TCommonThreadRequest *request) override;
-    bool EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists) override;
+    void WMCommonThreadCallback(TCommonThreadRequest *request);
+    bool EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists);
     bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                       QStringList &paths) override;
-    bool HasSubFolder(const QString &path) override;
-    void LanguageHasChanged() override;
+                       QStringList &paths);
+    bool HasSubFolder(const QString &path);
+    void LanguageHasChanged();
 
-    void SetAlternativeView(TLVAlterView *view) override;
-    void ClearItems() override;
-    void UpdateAlternativeView() override;
-    int CompareItems(PFSItem a, PFSItem b) override;
-    void SetSortOrderAsc(bool value) override;
-    void SetbSortFolders(bool value) override;
-    void SetSortColumnIndex(int value) override;
+    void SetAlternativeView(TLVAlterView *view);
+    void ClearItems();
+    void UpdateAlternativeView();
+    int CompareItems(PFSItem a, PFSItem b);
+    void SetSortOrderAsc(bool value);
+    void SetbSortFolders(bool value);
+    void SetSortColumnIndex(int value);
     // A stable sort: items that compare equal keep their order.
-    void SortItems() override;
+    void SortItems();
     // Sorts like SortItems, keeping the focused item focused. A list of
     // BackgroundSortThreshold items or more is sorted by a background job and
     // the new order is put in place in one step later; a newer sort, or a list
@@ -149,39 +159,58 @@ public:
     // a turn also ends after SortGatherSliceMs (a busy machine copies slower).
     int SortGatherSlice = 4096;
     static constexpr int SortGatherSliceMs = 4;
-    bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter) override;
-    void ThumbGenerated(PFSItem item) override;
-    void IconGenerated(PFSItem item) override;
+    bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter);
+    void ThumbGenerated(PFSItem item);
+    void IconGenerated(PFSItem item);
     void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
-    void CloseFS() override;
-    PFSItem GetFSItemFocused() override;
-    PFSItem GetFSItem(int index) override;
-    PFSItem GetFSItem(const ItemIdList &list) override;
-    TColor GetItemTextColor(int index) override;
-    TSelectionStats ReturnSelectionStats() override;
-    bool SetFocusedItem(int index, bool scrollToIt) override;
-    bool SetFocusedByPidl(const ItemIdList &list) override;
-    bool SetFocusedByFileName(const QString &name) override;
-    bool SetFocusedByCaption(const QString &caption) override;
-    bool SetFocusedByFullPath(const QString &path) override;
-    int FindLVIndexByCaption(const QString &caption) override;
-    int FindLVIndexByFileName(const QString &name) override;
-    void DeselectAll() override;
-    void SelectAll(bool withFolders) override;
-    void InvertSelection() override;
-    void DeselectByFilter() override;
-    void SelectByFilter() override;
-    void ListviewGetImageIndex(int index, int column, bool overlay, bool &ghosted, int &imageIndex) override;
-    void CreateRightIcone(int index) override;
-    QStringList DoDropDataNoPIDL(const TDroppedData &data, const ItemIdList &target, QString *errorText) override;
-    int DragOverWichItem() override;
-    void DoDragOver(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect) override;
-    void DoDragLeave() override;
-    void SetUpDirIcons(const QString &upIcon16, const QString &upIcon256) override;
+    void CloseFS();
+    PFSItem GetFSItemFocused();
+    PFSItem GetFSItem(int index);
+    PFSItem GetFSItem(const ItemIdList &list);
+    TColor GetItemTextColor(int index);
+    TSelectionStats ReturnSelectionStats();
+    bool SetFocusedItem(int index, bool scrollToIt);
+    bool SetFocusedByPidl(const ItemIdList &list);
+    bool SetFocusedByFileName(const QString &name);
+    bool SetFocusedByCaption(const QString &caption);
+    bool SetFocusedByFullPath(const QString &path);
+    int FindLVIndexByCaption(const QString &caption);
+    int FindLVIndexByFileName(const QString &name);
+    void DeselectAll();
+    void SelectAll(bool withFolders);
+    void InvertSelection();
+    void DeselectByFilter();
+    void SelectByFilter();
+    void ListviewGetImageIndex(int index, int column, bool overlay, bool &ghosted, int &imageIndex);
+    void CreateRightIcone(int index);
+    QStringList DoDropDataNoPIDL(const TDroppedData &data, const ItemIdList &target, QString *errorText);
+    int DragOverWichItem();
+    void DoDragOver(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect);
+    void DoDragLeave();
+    void SetUpDirIcons(const QString &upIcon16, const QString &upIcon256);
 
     // The items an action works on: the selected ones (never "..") plus the
     // focused one when it is not selected and is not "..".
     QList<PFSItem> ActionItems();
+
+    // Reads the folder shown again on a worker and applies only what changed
+    // (see StartDiffReRead). False where it must be read again whole (a small
+    // folder, a location that does not read that way, a listing or sort under
+    // way): nothing was started then.
+    bool ReReadByDifference(std::function<void(bool applied)> done);
+    // A re-read by difference compares the shown records on a worker: anything
+    // that changes one of them in place stops it first (the watch reports the
+    // change and the folder is read again).
+    void StopReReadByDifference();
+    // What a listed record's sort keys were made of changed in place (a
+    // folder's size): the sort that ends the listing copies the list again.
+    void ForgetListedEntries();
+    // Shows an error text to the user (through OnErrorMessage).
+    void ShowError(const QString &text)
+    {
+        if (OnErrorMessage)
+            OnErrorMessage(text);
+    }
 
     void SetHeaderIcon(int column, bool ascending);
     void FillAlternativeView();
@@ -244,15 +273,6 @@ protected:
     bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                       const std::function<void()> &reset, bool &complete);
     void StopListing();
-    // A re-read by difference compares the shown records on a worker: anything
-    // that changes one of them in place stops it first (the watch reports the
-    // change and the folder is read again).
-    void StopReReadByDifference();
-    // Records that arrive from work the location runs itself (a search):
-    // adopted and announced to the views like a listing's. EndFeed, once that
-    // work has ended, adopts the rest and completes the list as a listing.
-    TLocationBatchSink StartFeed();
-    void EndFeed();
     // While rows arrive the views hear of them at most this often (the first
     // rows at once, all of them at the end): one rule for every location.
     static inline int CountAnnounceIntervalMs = 1000;
@@ -264,15 +284,13 @@ protected:
     virtual void ListingSucceeded() {}
     // Focused when a listing shown in parts is complete.
     ItemIdList FListingPreselected;
-    void ShowError(const QString &text)
-    {
-        if (OnErrorMessage)
-            OnErrorMessage(text);
-    }
     // Remembers why an action was refused (LastRefusal) and answers its outcome.
     bool Answered(const TLocationAnswer &answer);
     TLocationCapabilities LocationCapabilities() const;
     bool StartLocationOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
+    // The model's item-ID list follows the location's folder as it moves.
+    void FollowLocationID();
+    bool OpenFallbackFolder(ItemIdList &focus);
     // Empties the list and its counts for a new listing (the views show no rows meanwhile).
     void EmptyForNewListing();
     // Sorts a list just shown (or marks the sort column), then shows it from its first row.
@@ -290,9 +308,6 @@ protected:
     void QueueOnlineStatus(PFSItem item);
     // The location is the Computer folder (drives sort by column there).
     virtual bool IsComputerFolder() const;
-    // What a listed record's sort keys were made of changed in place (a
-    // folder's size): the sort that ends the listing copies the list again.
-    void ForgetListedEntries();
 
 private:
     // One item as a sort sees it: copies of what the order depends on, so that
@@ -402,6 +417,7 @@ private:
     bool FSortPending = false;
     std::unique_ptr<QObject> FSortContext; // background results arrive through it
     TLocationSource *FLocation = nullptr;
+    std::unique_ptr<TLocationSource> FOwnedLocation;
     std::unique_ptr<QObject> FListingNotifier; // lives on the UI thread; listing workers post to it
     std::unique_ptr<TListingJob> FListing;     // goes first: its worker posts to the notifier
     // A re-read by difference under way: the listing's records, then the difference.

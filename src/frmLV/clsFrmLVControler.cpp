@@ -33,15 +33,86 @@ QString FindArchivePrefix(const QString &text, QString *inner)
 
 TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator, TFrmLVModelMakers makers)
     : FViews(views), FThreadCallbackDestinator(callbackDestinator), FMakers(std::move(makers)),
-      FShellModel(std::make_unique<TIShellFolderList>())
+      FShellLocation(new TIShellFolderList),
+      FShellModel(std::make_unique<TCommonFrmLVModel>(std::unique_ptr<TLocationSource>(FShellLocation)))
 {
     InitModel(*FShellModel);
     UseModel(FShellModel.get());
     if (FMakers.NewArchiveModel) {
         FNonFSModel = FMakers.NewArchiveModel();
         InitModel(*FNonFSModel);
-        FNonFSModel->FINeedToQuit = [this](TBaseFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+        FNonFSModel->FINeedToQuit = [this](TCommonFrmLVModel *sender) { NonFSNeedToQuit(sender); };
     }
+    RegisterBuiltInKinds();
+}
+
+void TFrmLVControler::RegisterBuiltInKinds()
+{
+    // The shell namespace shows what no kind claims; it registers nothing.
+    TLocationKind sftp;
+    sftp.Name = QStringLiteral("sftp");
+    sftp.Schemes = {QStringLiteral("sftp://")};
+    sftp.OpenText = [this](const QString &) {
+        Tell(ZMText("ZMListSFTPunsupp"), MB_OK | MB_ICONERROR);
+        return false;
+    };
+    FKinds.Register(std::move(sftp));
+    // An FTP server: a model per connection, kept while it is connected.
+    TLocationKind ftp;
+    ftp.Name = QStringLiteral("ftp");
+    ftp.Schemes = {QStringLiteral("ftp://"), QStringLiteral("ftps://")};
+    ftp.OpenText = [this](const QString &text) { return OpenFTP(text); };
+    FKinds.Register(std::move(ftp));
+    // An archive file: shown by the archive model, which picks its handler.
+    if (FNonFSModel) {
+        TLocationKind archive;
+        archive.Name = QStringLiteral("archive");
+        archive.ClaimsItem = [this](const ItemIdList &item, bool force) {
+            try {
+                return FNonFSModel->DoYouHandleThisNonFSAndKeepHandler(item, force);
+            } catch (const std::exception &) {
+                return false;
+            }
+        };
+        archive.OpenItem = [this](const ItemIdList &item, const QString &innerPath, bool goToPath) {
+            return OpenArchive(item, innerPath, goToPath);
+        };
+        FKinds.Register(std::move(archive));
+    }
+    // Kinds of the program, then of this pane, are asked before the built-in ones.
+    const TLocationRegistry &startUp = TLocationRegistry::StartUp();
+    for (int i = startUp.Count() - 1; i >= 0; --i)
+        FKinds.Register(startUp.At(i));
+    if (FMakers.RegisterKinds)
+        FMakers.RegisterKinds(FKinds);
+}
+
+bool TFrmLVControler::ShowInKindModel(const TLocationKind &kind, const QString &text, const ItemIdList &item)
+{
+    if (!kind.MakeLocation)
+        return false;
+    auto found = std::find_if(FKindModels.begin(), FKindModels.end(), [&kind](const auto &m) { return m.first == kind.Name; });
+    if (found == FKindModels.end()) {
+        auto model = std::make_unique<TCommonFrmLVModel>(kind.MakeLocation());
+        InitModel(*model);
+        model->SetbSortFolders(FFolderMustBeSorted);
+        model->SetSortWithLogicalOrder(FSortWithLogicalOrder);
+        model->SetSortOrderAsc(FSortOrderAsc);
+        model->SetSortColumnIndex(FSortColumn);
+        model->SetAlternativeView(FAlternativeView);
+        model->OnErrorMessage = FShellModel->OnErrorMessage;
+        FKindModels.emplace_back(kind.Name, std::move(model));
+        found = std::prev(FKindModels.end());
+    }
+    TCommonFrmLVModel *model = found->second.get();
+    TCommonFrmLVModel *before = FModel;
+    UseModel(model);
+    const bool shown = item.IsNone() ? model->SetPath(text, false) : model->SetPath(item, ItemIdList(), 0);
+    if (!shown && model->Count() == 0) {
+        UseModel(before); // nothing of the kind to show: the pane stays where it was
+        FModel->ReReadSource();
+    }
+    return shown;
 }
 
 TFrmLVControler::~TFrmLVControler()
@@ -55,16 +126,18 @@ TFrmLVControler::~TFrmLVControler()
     FarrNonFSModelFTP.clear();
     if (FSearchModel)
         FSearchModel->CloseFS();
+    for (auto &kindModel : FKindModels)
+        kindModel.second->CloseFS();
     FShellModel->CloseFS();
 }
 
-void TFrmLVControler::InitModel(TBaseFrmLVModel &model)
+void TFrmLVControler::InitModel(TCommonFrmLVModel &model)
 {
     model.InitFS(FViews, FThreadCallbackDestinator);
     model.SizeFormat = FSizeFormat;
 }
 
-void TFrmLVControler::UseModel(TBaseFrmLVModel *model)
+void TFrmLVControler::UseModel(TCommonFrmLVModel *model)
 {
     FModel = model;
     if (FViews)
@@ -74,7 +147,7 @@ void TFrmLVControler::UseModel(TBaseFrmLVModel *model)
 void TFrmLVControler::SetSizeFormat(int value)
 {
     FSizeFormat = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SizeFormat = value; });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SizeFormat = value; });
     if (FSearchModel)
         FSearchModel->SizeFormat = value;
 }
@@ -91,6 +164,8 @@ template <typename F> void TFrmLVControler::ForEachListModel(F f)
         f(*FNonFSModel);
     for (auto &ftp : FarrNonFSModelFTP)
         f(*ftp);
+    for (auto &kindModel : FKindModels)
+        f(*kindModel.second);
 }
 
 TNonFSFolderModel *TFrmLVControler::ModelInUseForNonWinFSFTP() const
@@ -180,7 +255,7 @@ void TFrmLVControler::ForceInArchive()
         FForceInArchive = true;
 }
 
-void TFrmLVControler::UpdateModelForThisPath(int itemIndex, TBaseFrmLVModel *model, bool goToPath)
+void TFrmLVControler::UpdateModelForThisPath(int itemIndex, TCommonFrmLVModel *model, bool goToPath)
 {
     if (model != FShellModel.get()) {
         model->ListViewDblClick(); // archive, FTP and search models open their own items
@@ -203,53 +278,18 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
         FModel->Back();
         return;
     }
-    // Only the scheme at the start makes an FTP location: a folder whose name
-    // holds "ftp://" is still a folder.
-    const QString lower = text.toLower();
-    if (lower.startsWith(QLatin1String("sftp://"))) {
-        Tell(ZMText("ZMListSFTPunsupp"), MB_OK | MB_ICONERROR);
-        FModel->ReReadSource();
+    // Only the scheme at the start makes a location of a kind (an FTP
+    // server): a folder whose name holds "ftp://" is still a folder.
+    if (const TLocationKind *kind = FKinds.ForText(text)) {
+        const bool shown = kind->OpenText ? kind->OpenText(text) : ShowInKindModel(*kind, text, ItemIdList());
+        if (!shown && kind->OpenText)
+            FModel->ReReadSource();
         return;
     }
-    const bool ftps = lower.startsWith(QLatin1String("ftps://"));
-    const bool ftp = ftps || lower.startsWith(QLatin1String("ftp://"));
-    if (!ftp) {
-        const bool known = FModel->IsThisPathRelative(text, true) || FModel->IsThisPathAbsolute(text, true);
-        // An absolute folder belongs to the shell model, whatever model is in use.
-        if (known && goToPath && (FModel == FShellModel.get() || !text.startsWith(u'/'))) {
-            FModel->SetPath(text, false);
-            return;
-        }
-    }
-    if (ftp) {
-        if (ftps && !(FMakers.TlsAvailable && FMakers.TlsAvailable())) {
-            Tell(ZMText("ZMListFTPSMissingSSLTLS"), MB_OK | MB_ICONERROR);
-            FModel->ReReadSource();
-            return;
-        }
-        const QString plain = LocationWithoutPassword(text).toLower();
-        for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
-            const QString name = FarrNonFSModelFTP[i]->CurrentNonWinFSName().toLower();
-            if (!name.isEmpty() && plain.startsWith(name)) {
-                FCurrentFTPIdx = int(i);
-                UseModel(FarrNonFSModelFTP[i].get());
-                // The folder typed after the connection's name, on the same connection.
-                if (!FModel->SetPath(LocationWithoutPassword(text), false))
-                    FModel->ReReadSource();
-                return;
-            }
-        }
-        const auto settings = ParseFTPLocation(text);
-        if (!settings) {
-            Tell(ZMText("ZMListCannotBrowseCaption").arg(LocationWithoutPassword(text)), MB_OK | MB_ICONERROR);
-            FModel->ReReadSource();
-            return;
-        }
-        FTPLog.clear();
-        if (!ModelInUseForNonWinFSFTP() || FModel != ModelInUseForNonWinFSFTP())
-            FLastModelBeforeFTP = FModel;
-        if (!SetPathFTP(*settings))
-            FModel->ReReadSource();
+    const bool known = FModel->IsThisPathRelative(text, true) || FModel->IsThisPathAbsolute(text, true);
+    // An absolute folder belongs to the shell model, whatever model is in use.
+    if (known && goToPath && (FModel == FShellModel.get() || !text.startsWith(u'/'))) {
+        FModel->SetPath(text, false);
         return;
     }
     if (text.startsWith(QStringLiteral("::"))) {
@@ -279,27 +319,55 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
     }
 }
 
+bool TFrmLVControler::OpenFTP(const QString &text)
+{
+    if (text.startsWith(QLatin1String("ftps://"), Qt::CaseInsensitive) && !(FMakers.TlsAvailable && FMakers.TlsAvailable())) {
+        Tell(ZMText("ZMListFTPSMissingSSLTLS"), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    const QString plain = LocationWithoutPassword(text).toLower();
+    for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
+        const QString name = FarrNonFSModelFTP[i]->CurrentNonWinFSName().toLower();
+        if (!name.isEmpty() && plain.startsWith(name)) {
+            FCurrentFTPIdx = int(i);
+            UseModel(FarrNonFSModelFTP[i].get());
+            // The folder typed after the connection's name, on the same connection.
+            return FModel->SetPath(LocationWithoutPassword(text), false);
+        }
+    }
+    const auto settings = ParseFTPLocation(text);
+    if (!settings) {
+        Tell(ZMText("ZMListCannotBrowseCaption").arg(LocationWithoutPassword(text)), MB_OK | MB_ICONERROR);
+        return false;
+    }
+    FTPLog.clear();
+    if (!ModelInUseForNonWinFSFTP() || FModel != ModelInUseForNonWinFSFTP())
+        FLastModelBeforeFTP = FModel;
+    return SetPathFTP(*settings);
+}
+
+bool TFrmLVControler::OpenArchive(const ItemIdList &list, const QString &innerPath, bool goToPath)
+{
+    FNonFSModel->FilterAttrs = FShellModel->FilterAttrs;
+    UseModel(FNonFSModel.get());
+    if (goToPath) {
+        FNonFSModel->SetPath(list, ItemIdList(), 0);
+        if (!innerPath.isEmpty())
+            FNonFSModel->SetPath(innerPath, true);
+    }
+    return true;
+}
+
 void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath)
 {
     const bool force = std::exchange(FForceInArchive, false);
     const QString path = PathOfAbsoluteList(list);
     const bool isFile = !path.isEmpty() && QFileInfo(path).isFile();
-    bool accepted = false;
-    if (isFile && FNonFSModel) {
-        try {
-            accepted = FNonFSModel->DoYouHandleThisNonFSAndKeepHandler(list, force);
-        } catch (const std::exception &) {
-            accepted = false;
-        }
-    }
-    if (accepted) {
-        FNonFSModel->FilterAttrs = FShellModel->FilterAttrs;
-        UseModel(FNonFSModel.get());
-        if (goToPath) {
-            FNonFSModel->SetPath(list, ItemIdList(), 0);
-            if (!innerPath.isEmpty())
-                FNonFSModel->SetPath(innerPath, true);
-        }
+    if (const TLocationKind *kind = isFile ? FKinds.ForItem(list, force) : nullptr) {
+        if (kind->OpenItem)
+            kind->OpenItem(list, innerPath, goToPath);
+        else if (goToPath)
+            ShowInKindModel(*kind, QString(), list);
         return;
     }
     if (force && isFile)
@@ -335,7 +403,7 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
     }
     std::unique_ptr<TNonFSFolderModel> model = FMakers.NewFTPModel();
     InitModel(*model);
-    model->FINeedToQuit = [this](TBaseFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+    model->FINeedToQuit = [this](TCommonFrmLVModel *sender) { NonFSNeedToQuit(sender); };
     model->OnLogChanged = [this] {
         if (OnFTPLogChanged)
             OnFTPLogChanged();
@@ -377,7 +445,7 @@ void TFrmLVControler::RemoveFTPModel(int index)
         --FCurrentFTPIdx;
 }
 
-void TFrmLVControler::NonFSNeedToQuit(TBaseFrmLVModel *sender)
+void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
 {
     for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
         if (FarrNonFSModelFTP[i].get() != sender)
@@ -385,7 +453,7 @@ void TFrmLVControler::NonFSNeedToQuit(TBaseFrmLVModel *sender)
         if (OnFTPConnectAction)
             OnFTPConnectAction(nullptr, FarrNonFSModelFTP[i]->CurrentNonWinFSName(), int(i),
                                TFTPConnectionAction::ftpcaDisconnect);
-        TBaseFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
+        TCommonFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
         RemoveFTPModel(int(i));
         FCurrentFTPIdx = -1;
         UseModel(back);
@@ -423,7 +491,7 @@ void TFrmLVControler::SetUseShellNameSpacesIfPossible(bool value)
 void TFrmLVControler::SetFolderMustBeSorted(bool value)
 {
     FFolderMustBeSorted = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetbSortFolders(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetbSortFolders(value); });
     if (FSearchModel)
         FSearchModel->SetbSortFolders(true);
 }
@@ -431,7 +499,7 @@ void TFrmLVControler::SetFolderMustBeSorted(bool value)
 void TFrmLVControler::SetSortWithLogicalOrder(bool value)
 {
     FSortWithLogicalOrder = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortWithLogicalOrder(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortWithLogicalOrder(value); });
     if (FSearchModel)
         FSearchModel->SetSortWithLogicalOrder(true);
 }
@@ -439,7 +507,7 @@ void TFrmLVControler::SetSortWithLogicalOrder(bool value)
 void TFrmLVControler::SetSortOrderAsc(bool value)
 {
     FSortOrderAsc = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortOrderAsc(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortOrderAsc(value); });
     if (FSearchModel)
         FSearchModel->SetSortOrderAsc(value);
 }
@@ -447,7 +515,7 @@ void TFrmLVControler::SetSortOrderAsc(bool value)
 void TFrmLVControler::SetSortColumn(int value)
 {
     FSortColumn = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetSortColumnIndex(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetSortColumnIndex(value); });
     if (FSearchModel)
         FSearchModel->SetSortColumnIndex(value);
 }
@@ -455,19 +523,19 @@ void TFrmLVControler::SetSortColumn(int value)
 void TFrmLVControler::SetImageSortAscIdx(int value)
 {
     FImageSortAscIdx = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetImageSortAscIdx(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetImageSortAscIdx(value); });
 }
 
 void TFrmLVControler::SetImageSortDescIdx(int value)
 {
     FImageSortDescIdx = value;
-    ForEachListModel([value](TBaseFrmLVModel &m) { m.SetImageSortDescIdx(value); });
+    ForEachListModel([value](TCommonFrmLVModel &m) { m.SetImageSortDescIdx(value); });
 }
 
 void TFrmLVControler::SetAlternativeView(TLVAlterView *view)
 {
     FAlternativeView = view;
-    ForEachListModel([view](TBaseFrmLVModel &m) { m.SetAlternativeView(view); });
+    ForEachListModel([view](TCommonFrmLVModel &m) { m.SetAlternativeView(view); });
     if (view)
         FModel->ReReadSource();
 }
@@ -521,8 +589,10 @@ int TFrmLVControler::GetFocusedItemIndex()
 
 void TFrmLVControler::WMCommonThreadCallback(TCommonThreadRequest *request)
 {
-    // Only the shell and search models ask the request engine.
-    if (FModel == FShellModel.get() || (FSearchModel && FModel == FSearchModel.get()))
+    // The archive and FTP models never ask the request engine.
+    const bool kindModel = std::any_of(FKindModels.cbegin(), FKindModels.cend(),
+                                       [this](const auto &m) { return m.second.get() == FModel; });
+    if (FModel == FShellModel.get() || (FSearchModel && FModel == FSearchModel.get()) || kindModel)
         FModel->WMCommonThreadCallback(request);
 }
 

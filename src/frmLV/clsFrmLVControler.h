@@ -8,6 +8,7 @@
 // directly: it asks the controller. It may hold the models to tell which one
 // is in use and to bind its callbacks to them.
 #include "frmLV/clsIShellFolderList.h"
+#include "frmLV/uLocationRegistry.h"
 #include "frmLV/uNonFSModelIntf.h"
 
 #include <QStringList>
@@ -36,9 +37,12 @@ struct TFrmLVModelMakers
 {
     std::function<std::unique_ptr<TNonFSFolderModel>()> NewArchiveModel;
     std::function<std::unique_ptr<TNonFSFolderModel>()> NewFTPModel;
-    std::function<std::unique_ptr<TBaseFrmLVModel>()> NewSearchModel;
+    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewSearchModel;
     // Whether the TLS library that FTPS needs is there.
     std::function<bool()> TlsAvailable;
+    // Registers the pane's own location kinds (after the built-in ones and
+    // those of TLocationRegistry::StartUp, so it may replace them).
+    std::function<void(TLocationRegistry &kinds)> RegisterKinds;
 };
 
 class TFrmLVControler
@@ -50,11 +54,15 @@ public:
     TFrmLVControler &operator=(const TFrmLVControler &) = delete;
 
     // ---- the models
-    TBaseFrmLVModel *ModelInUse() const { return FModel; }
-    TIShellFolderList *ModelInUseForThisFS() const { return FShellModel.get(); }
+    TCommonFrmLVModel *ModelInUse() const { return FModel; }
+    // The model of the shell namespace, and the location it shows.
+    TCommonFrmLVModel *ModelInUseForThisFS() const { return FShellModel.get(); }
+    TIShellFolderList *ShellLocation() const { return FShellLocation; }
     TNonFSFolderModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
     TNonFSFolderModel *ModelInUseForNonWinFSFTP() const;
-    TBaseFrmLVModel *SearchModel() const { return FSearchModel.get(); }
+    TCommonFrmLVModel *SearchModel() const { return FSearchModel.get(); }
+    // The location kinds this pane offers.
+    const TLocationRegistry &Kinds() const { return FKinds; }
     int FTPModelCount() const { return int(FarrNonFSModelFTP.size()); }
 
     // ---- navigation
@@ -66,12 +74,12 @@ public:
     void ReReadSource();
     void ForceInArchive();
     // Chooses the model for a location and, with goToPath, shows it there.
-    void UpdateModelForThisPath(int itemIndex, TBaseFrmLVModel *model, bool goToPath);
+    void UpdateModelForThisPath(int itemIndex, TCommonFrmLVModel *model, bool goToPath);
     void UpdateModelForThisPath(const ItemIdList &list, bool goToPath);
     void UpdateModelForThisPath(const QString &text, bool goToPath);
     bool SetPathFTP(const TFTPSettings &settings);
     void RemoveFTPModel(int index);
-    void NonFSNeedToQuit(TBaseFrmLVModel *sender);
+    void NonFSNeedToQuit(TCommonFrmLVModel *sender);
 
     // ---- settings, applied to the models
     bool ShowHiddenAndSystem() const { return FShowHiddenAndSystem; }
@@ -91,73 +99,11 @@ public:
     void SetAlternativeView(TLVAlterView *view);
     // Size format of the size column's texts.
     void SetSizeFormat(int value);
-    TFilterAttributes FilterAttrs() const { return FModel->FilterAttrs; }
-    void SetFilterAttrs(const TFilterAttributes &value) { FModel->FilterAttrs = value; }
-    TFilterAttributes SelectionAttrs() const { return FModel->SelectionAttrs; }
-    void SetSelectionAttrs(const TFilterAttributes &value) { FModel->SelectionAttrs = value; }
 
-    // ---- forwarded to the model in use
-    void DeselectAll() { FModel->DeselectAll(); }
-    void SelectAll(bool withFolders) { FModel->SelectAll(withFolders); }
-    void InvertSelection() { FModel->InvertSelection(); }
-    void SelectByFilter() { FModel->SelectByFilter(); }
-    void DeSelectByFilter() { FModel->DeselectByFilter(); }
-    TSelectionStats ReturnSelectionStats() { return FModel->ReturnSelectionStats(); }
-    bool ColumnIsDate(int column) { return FModel->ColumnIsDate(column); }
-    bool ColumnIsSize(int column) { return FModel->ColumnIsSize(column); }
-    void SortList(int column) { FModel->SortList(column); }
-    bool SetFocusedItem(int index) { return FModel->SetFocusedItem(index, false); }
-    bool SetFocusedByFileName(const QString &name) { return FModel->SetFocusedByFileName(name); }
-    bool SetFocusedByPIDL(const ItemIdList &list) { return FModel->SetFocusedByPidl(list); }
-    bool SetFocusedByDisplayName(const QString &name) { return FModel->SetFocusedByCaption(name); }
-    bool SetFocusedByFullPath(const QString &path) { return FModel->SetFocusedByFullPath(path); }
+    // ---- the model in use (the views and commands ask ModelInUse() itself)
     bool SetFocusedByParenthood(const ItemIdList &child);
-    bool RenameItem(int index, const QString &name) { return FModel->RenameItem(index, name); }
-    QString CreateShortCut(int tag, const QString &path, const QString &name)
-    {
-        return FModel->CreateShortcut(tag, path, name);
-    }
-    bool CanCreateDir() { return FModel->CanCreateDir(); }
     bool CreateNewDir(const QString &name);
-    bool DirSize(int index) { return FModel->DirSize(index); }
-    bool CanCalcDirSize() const { return FModel->CanCalcDirSize(); }
-    bool CanCreateNewItems() { return FModel->CanCreateNewItems(); }
     void AbortCalcDirSize() { FModel->CalcDirSizeContinue = false; }
-    int ContextMenuPopUp(const QPoint &at, bool forParent, QObject *cb) { return FModel->ContextMenuPopup(at, forParent, cb); }
-    void ShowProperties(bool forParent) { FModel->ShowProperties(forParent); }
-    QMimeData *CutItemsToClipboard() { return FModel->CutItemsToClipboard(); }
-    QMimeData *CopyItemsToClipboard() { return FModel->CopyItemsToClipboard(); }
-    void PasteItemFromClipboard(const QMimeData *data) { FModel->PasteItemFromClipboard(data); }
-    QMimeData *BeginDrag() { return FModel->BeginDrag(); }
-    void GetDropEffectOnPath(const QMimeData *d, const TZMShiftState &s, const QPoint &p, int &e)
-    {
-        FModel->GetDropEffectOnPath(d, s, p, e);
-    }
-    void GetDropEffectOnItem(const QMimeData *d, int i, const TZMShiftState &s, const QPoint &p, int &e)
-    {
-        FModel->GetDropEffectOnItem(d, i, s, p, e);
-    }
-    void DoDrop(const QMimeData *d, const TZMShiftState &s, const QPoint &p, int &e, bool fromThisApp,
-                const TFileOpCallbacks &cb)
-    {
-        FModel->DoDrop(d, s, p, e, fromThisApp, cb);
-    }
-    QStringList DoDropDataNoPIDL(const TDroppedData &d, const ItemIdList &t, QString *err)
-    {
-        return FModel->DoDropDataNoPIDL(d, t, err);
-    }
-    void DoDragOver(const QMimeData *d, const TZMShiftState &s, const QPoint &p, int &e) { FModel->DoDragOver(d, s, p, e); }
-    void DoDragLeave() { FModel->DoDragLeave(); }
-    int DragOverWichItem() { return FModel->DragOverWichItem(); }
-    bool DoDragSourceOnDrop(Qt::DropAction type, bool /*dragFromThisApp*/) { return FModel->DoDragSourceOnDrop(type); }
-    TItemCapabilities GetItemCapabilities(int index) { return FModel->GetItemCapabilities(index); }
-    QString GetNodeHintText(int i) { return FModel->GetHintText(i); }
-    bool ItemRenamable(int i) { return FModel->IsItemRenamable(i); }
-    QString ItemRenameRefusalText(int i) { return FModel->RenameRefusalText(i); }
-    QString ItemDisplayNameForRenaming(int i) { return FModel->GetDisplaynameForRenaming(i); }
-    QString ItemFileName(int i) { return FModel->GetItemName(i, false); }
-    QString ItemFullName(int i) { return FModel->GetItemName(i, true); }
-    QString ItemFullName(PFSItem item) { return FModel->GetItemName(item, true); }
     int ItemImageIndex(int i);
     // Starts an operation on the selection (or the focused item) of the model
     // in use; false when it did not start (LastRefusal says why, when it refused).
@@ -165,7 +111,6 @@ public:
     {
         return FModel->LaunchFileOperation(ItemIdList(), callbacks, operation, true, false, false);
     }
-    QString LastRefusal() const { return FModel->LastRefusal; }
     // Starts an operation on items of the file system into a folder of it (a
     // drop on a folder that is not the one shown).
     bool LaunchShellOperation(const ItemIdList &target, const QList<ItemIdList> &items, TOperationKind operation,
@@ -179,28 +124,13 @@ public:
         if (FShellModel->OnErrorMessage)
             FShellModel->OnErrorMessage(text);
     }
-    bool GenerateThumbnails(int i, bool allowIcons) { return FModel->GenerateThumbnail(i, allowIcons); }
-    void LanguageHasChanged() { FModel->LanguageHasChanged(); }
     void WMCommonThreadCallback(TCommonThreadRequest *request);
 
-    // ---- item accessors on the model in use
-    bool ItemExist(int i) { return FModel->GetFSItem(i) != nullptr; }
-    PFSItem GetItemFSItem(int i) { return FModel->GetFSItem(i); }
-    PFSItem GetItemFSItem(const ItemIdList &list) { return FModel->GetFSItem(list); }
     int IndexOfItem(PFSItem item) const { return int(FModel->Items().indexOf(item)); }
-    PFSItem GetFocusedFSItem() { return FModel->GetFSItemFocused(); }
     int GetFocusedItemIndex();
 
-    // ---- the location shown
-    QString Path() const { return FModel->Path; }
-    QString Address() const { return FModel->Address; }
-    QString DisplayName() const { return FModel->DisplayName; }
-    ItemIdList FullPIDL() const { return FModel->FullPIDL; }
-    bool PathIsVirtualFolder() const { return FModel->PathIsVirtualFolder; }
-    qint64 Count() const { return FModel->Count(); }
     // The model in use shows the shell namespace (not an archive, a server or search results).
     bool InShellModel() const { return FModel == FShellModel.get(); }
-    bool IsWindowsFS() const { return FModel->IsWindowsFS(); }
     bool IsListingInProgress() const;
     // What the location shown can do: callers ask this (Can(&TLocationCapabilities::MoveToTrash)),
     // never which kind of location it is.
@@ -212,14 +142,11 @@ public:
     // The last rename the user was asked about was cancelled (nothing to report).
     bool LastRenameCancelled() const
     {
-        return InShellModel() && FShellModel->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled;
+        return InShellModel() && FShellLocation->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Cancelled;
     }
     // Sizes of folders are still being computed (they are computed on the disk).
-    bool IsCalcDirSizeRunning() const { return FShellModel->IsCalcDirSizeRunning(); }
-    void AbortCalcDirSizeOnDisk() { FShellModel->AbortCalcDirSize(); }
-    qint64 NbrOfFolders() const { return FModel->NbrOfFolders; }
-    qint64 NbrOfFiles() const { return FModel->NbrOfFiles; }
-    qint64 TotFileSize() const { return FModel->TotFileSize; }
+    bool IsCalcDirSizeRunning() const { return FShellLocation->IsCalcDirSizeRunning(); }
+    void AbortCalcDirSizeOnDisk() { FShellLocation->AbortCalcDirSize(); }
 
     // ---- search
     void SearchFrameShow();
@@ -235,21 +162,31 @@ public:
     std::function<void(TNonFSFolderModel &model)> OnFTPModelMade;
 
 private:
+    void RegisterBuiltInKinds();
+    // Shows a text or an item of a kind that has no models of its own, in
+    // the kind's one model over its location.
+    bool ShowInKindModel(const TLocationKind &kind, const QString &text, const ItemIdList &item);
+    bool OpenFTP(const QString &text);
+    bool OpenArchive(const ItemIdList &list, const QString &innerPath, bool goToPath);
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);
-    void UseModel(TBaseFrmLVModel *model);
+    void UseModel(TCommonFrmLVModel *model);
     int Tell(const QString &text, unsigned flags);
-    void InitModel(TBaseFrmLVModel &model);
+    void InitModel(TCommonFrmLVModel &model);
     template <typename F> void ForEachListModel(F f);
 
     TLVViewSync *FViews;
     QObject *FThreadCallbackDestinator;
     TFrmLVModelMakers FMakers;
-    TBaseFrmLVModel *FModel = nullptr;
-    TBaseFrmLVModel *FLastModelBeforeFTP = nullptr;
-    std::unique_ptr<TIShellFolderList> FShellModel;
+    TCommonFrmLVModel *FModel = nullptr;
+    TCommonFrmLVModel *FLastModelBeforeFTP = nullptr;
+    TIShellFolderList *FShellLocation; // owned by FShellModel
+    std::unique_ptr<TCommonFrmLVModel> FShellModel;
     std::unique_ptr<TNonFSFolderModel> FNonFSModel;
     std::vector<std::unique_ptr<TNonFSFolderModel>> FarrNonFSModelFTP;
-    std::unique_ptr<TBaseFrmLVModel> FSearchModel;
+    std::unique_ptr<TCommonFrmLVModel> FSearchModel;
+    TLocationRegistry FKinds;
+    // The models of kinds made from their location alone, by kind name.
+    std::vector<std::pair<QString, std::unique_ptr<TCommonFrmLVModel>>> FKindModels;
     int FCurrentFTPIdx = -1;
     bool FShowHiddenAndSystem = false;
     bool FFolderMustBeSorted = true;

@@ -250,18 +250,56 @@ public:
 TIShellFolderList::TIShellFolderList()
     : FNotifier(std::make_unique<QObject>()), FDirSizeRun(std::make_unique<TDirSizeRun>())
 {
-    SetLocation(this);
 }
 
+// The model showing this location has stopped its listing by now (it owns it).
 TIShellFolderList::~TIShellFolderList()
 {
-    StopListing(); // the listing worker uses this location
     FDirSizeRun->CancelAll(); // their results go to the notifier, which goes with us
-    if (FThreadCallbackDestinator)
-        SharedThreadManager()->FlushAllMessageCache(FThreadCallbackDestinator, nullptr);
+    if (FCallbackDestinator)
+        SharedThreadManager()->FlushAllMessageCache(FCallbackDestinator, nullptr);
 }
 
-bool TIShellFolderList::IsComputerFolder() const { return FullPIDL == ComputerList(); }
+void TIShellFolderList::Attach(TLVViewSync * /*views*/, QObject *callbackDestinator)
+{
+    FCallbackDestinator = callbackDestinator;
+}
+
+void TIShellFolderList::Detach() { AbortCalcDirSize(); }
+
+bool TIShellFolderList::ShowsDrives() const { return FFolderID == ComputerList(); }
+
+bool TIShellFolderList::IsVirtualFolder() const { return !FIShellFolder || FIShellFolder->FileSystemPath().isEmpty(); }
+
+QList<PFSItem> TIShellFolderList::ActionItems() const { return Host() ? Host()->ActionItems() : QList<PFSItem>(); }
+
+PFSItem TIShellFolderList::FocusedItem() const { return Host() ? Host()->GetFSItemFocused() : nullptr; }
+
+void TIShellFolderList::ShowError(const QString &text) const
+{
+    if (Host())
+        Host()->ShowError(text);
+    else if (OnErrorMessage)
+        OnErrorMessage(text);
+}
+
+void TIShellFolderList::ListAgain()
+{
+    if (Host())
+        Host()->ReReadSource();
+    else if (OnListAgain)
+        OnListAgain();
+}
+
+void TIShellFolderList::ListAgainFocusing(const ItemIdList &focus)
+{
+    if (Host())
+        Host()->SetPath(FFolderID, focus, 0);
+    else if (OnListAgain)
+        OnListAgain();
+}
+
+bool TIShellFolderList::ShowHidden() const { return Host() && Host()->bShowHiddenSystem; }
 
 // ---------------------------------------------------------------- listing
 
@@ -292,7 +330,7 @@ bool TIShellFolderList::MoveTo(const ItemIdList &list)
         return false;
     AbortCalcDirSize(); // their folders are no longer shown
     FLastItemParent.reset(); // the previous folder's record lives on only in its items
-    FullPIDL = list;
+    FFolderID = list;
     FIShellFolder = folder;
     FIParentFolder = list.IsDesktop() ? DesktopShellFolder() : BindToAbsolute(list.Parent());
     if (!FIParentFolder)
@@ -321,7 +359,7 @@ bool TIShellFolderList::OpenFolder(const QString &path)
     // Not there: the nearest folder above it that is, else the Desktop.
     FFallbacks.clear();
     FFallbackFocus = ItemIdList();
-    FShownBefore = FullPIDL;
+    FShownBefore = FFolderID;
     for (QString up = resolved; up.startsWith(u'/');) {
         const QString parent = QFileInfo(up).path();
         if (parent == up)
@@ -343,7 +381,7 @@ bool TIShellFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &focus)
         file = work;
         work = work.Parent();
     }
-    const ItemIdList before = FullPIDL;
+    const ItemIdList before = FFolderID;
     if (!MoveTo(work))
         return false;
     if (!file.IsNone())
@@ -381,16 +419,16 @@ bool TIShellFolderList::OpenFallbackFolder(ItemIdList &focus)
 TLocationFolderView TIShellFolderList::FolderView()
 {
     TLocationFolderView view;
-    if (FullPIDL.IsDesktop()) {
+    if (FFolderID.IsDesktop()) {
         view.DisplayName = view.Address = ZMText("ZMShellDesktop");
         ContainsAtLeast1Virtual = false;
     } else {
-        const ItemIdList child = FullPIDL.Last();
+        const ItemIdList child = FFolderID.Last();
         view.DisplayName = FIParentFolder->GetDisplayNameOf(child, SHGDN_NORMAL);
         view.Address = FIParentFolder->GetDisplayNameOf(child, SHGDN_FORADDRESSBAR);
         if (view.Address.isEmpty())
             view.Address = FFolderText;
-        view.UpItem = MakeUpDirItem(FullPIDL.Parent());
+        view.UpItem = MakeUpDirItem(FFolderID.Parent());
     }
     const QString fsPath = FIShellFolder->FileSystemPath();
     view.Online = !fsPath.isEmpty() && (IsUnderSyncRoot(fsPath) || IsSyncRootFolder(fsPath));
@@ -456,11 +494,10 @@ PFSItem TIShellFolderList::MakeListedFileItem(const TFSItemParentPtr &parent, co
     return MakeFileSystemItem(parent, data);
 }
 
-void TIShellFolderList::AdoptItem(PFSItem item)
+void TIShellFolderList::ItemAdopted(PFSItem item)
 {
     if (item->FileData.dwFileAttributes == 0)
         ContainsAtLeast1Virtual = true;
-    TCommonFrmLVModel::AdoptItem(item);
 }
 
 // ---------------------------------------------------------------- the location contract
@@ -468,16 +505,16 @@ void TIShellFolderList::AdoptItem(PFSItem item)
 TZMJob::TWork TIShellFolderList::ListingWork(TLocationBatchSink sink)
 {
     const ShellFolderPtr folder = FIShellFolder;
-    const ItemIdList list = FullPIDL;
+    const ItemIdList list = FFolderID;
     ContainsAtLeast1Virtual = false;
-    if (folder && !folder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell)
+    if (ReadsByDifference())
         return FolderReadingWork(folder, list, std::move(sink));
     // A virtual folder (or a file-system folder asked through the shell) is
     // enumerated through its shell folder, here and now.
     QList<PFSItem> batch;
     std::vector<TShellChild> children;
     quint32 flags = SHCONTF_FOLDERS | SHCONTF_NONFOLDERS;
-    if (bShowHiddenSystem)
+    if (ShowHidden())
         flags |= SHCONTF_INCLUDEHIDDEN;
     const bool ok = folder && folder->EnumObjects(flags, children);
     if (ok) {
@@ -497,7 +534,7 @@ TLocationCapabilities TIShellFolderList::Capabilities() const
 {
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.AcceptDrops = caps.RunItems = true;
-    caps.CreateFolder = !PathIsVirtualFolder;
+    caps.CreateFolder = !IsVirtualFolder();
     caps.LocalPaths = caps.MoveToTrash = caps.NewFromTemplates = caps.KeepFolderIDs = true;
     return caps;
 }
@@ -505,13 +542,20 @@ TLocationCapabilities TIShellFolderList::Capabilities() const
 TLocationAnswer TIShellFolderList::LaunchOperation(const TLocationOperation &operation,
                                                    const TFileOpCallbacks &callbacks)
 {
+    QList<ItemIdList> items = operation.Items;
+    if (items.isEmpty() && operation.SourceIsParentFolder) {
+        items << FFolderID;
+    } else if (items.isEmpty()) {
+        for (PFSItem item : ActionItems())
+            items << item->FullID();
+        if (items.isEmpty()) {
+            ShowError(ZMText("ZMErrNoItemSelected"));
+            return TLocationAnswer::Refused(QString());
+        }
+    }
     // The shell folder shows its own reasons when it refuses.
     const bool started =
-        operation.Items.isEmpty()
-            ? LaunchFileOperation(operation.Target, callbacks, operation.Kind, operation.BackGround, operation.Silent,
-                                  operation.SourceIsParentFolder)
-            : LaunchFileOperation(operation.Target, callbacks, operation.Items, operation.Kind, operation.Shift,
-                                  operation.BackGround, operation.Silent);
+        StartOperationOn(operation.Target, callbacks, items, operation.Kind, operation.BackGround, operation.Silent);
     return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 
@@ -571,11 +615,11 @@ void TIShellFolderList::SetupColumns(bool online)
         return;
     const bool wasDefault = ColumnHeaders->IsDefaultColumns;
     ColumnHeaders->SetIsOnlineStorageFolder(online);
-    if (FullPIDL == PIDLRecycleBin) {
+    if (FFolderID == PIDLRecycleBin) {
         // The Trash says where its items come from and when they went.
         if (!FTrashColumns)
             FTrashColumns = std::make_unique<TTrashColumns>();
-        ColumnHeaders->GetColumnsTitles(FTrashColumns.get(), FullPIDL);
+        ColumnHeaders->GetColumnsTitles(FTrashColumns.get(), FFolderID);
         ColumnHeaders->ApplyColumnTitles(true);
     } else {
         // Other folders of ours announce no columns of their own: the default set.
@@ -585,22 +629,17 @@ void TIShellFolderList::SetupColumns(bool online)
         OnColumnsChanged();
 }
 
-bool TIShellFolderList::ReReadByDifference(std::function<void(bool applied)> done)
+bool TIShellFolderList::ReadsByDifference()
 {
-    const bool fileSystem = FIShellFolder && !FIShellFolder->FileSystemPath().isEmpty() && !EnumFileSystemTroughShell;
-    if (!fileSystem || Count() < DiffReReadFrom || IsListingInProgress() || IsSortPending())
-        return false;
-    StartDiffReRead([this, folder = FIShellFolder, list = FullPIDL](TLocationBatchSink sink) {
-        return FolderReadingWork(folder, list, std::move(sink));
-    }, std::move(done));
-    return true;
+    const bool throughShell = Host() && Host()->EnumFileSystemTroughShell;
+    return FIShellFolder && !FIShellFolder->FileSystemPath().isEmpty() && !throughShell;
 }
 
 // ---------------------------------------------------------------- columns and texts
 
 bool TIShellFolderList::ShowsTrashColumns() const
 {
-    return FTrashColumns && ColumnHeaders && !ColumnHeaders->IsDefaultColumns && FullPIDL == PIDLRecycleBin;
+    return FTrashColumns && ColumnHeaders && !ColumnHeaders->IsDefaultColumns && FFolderID == PIDLRecycleBin;
 }
 
 // The Trash's own texts of an item, read from its information file once.
@@ -630,7 +669,7 @@ bool TIShellFolderList::TrashOwnText(PFSItem item, int &column, QString &text)
 }
 
 // The Trash's columns sort as the default ones do: by the engine's keys.
-bool TIShellFolderList::ColumnsAreShell()
+bool TIShellFolderList::OwnColumns()
 {
     return ColumnHeaders && !ColumnHeaders->IsDefaultColumns && !ShowsTrashColumns();
 }
@@ -642,7 +681,7 @@ TLocationColumnKind TIShellFolderList::ColumnKind(int column)
             return TLocationColumnKind::Date;
         return column == TTrashColumns::tcSize ? TLocationColumnKind::Size : TLocationColumnKind::Text;
     }
-    if (ColumnsAreShell())
+    if (OwnColumns())
         return TLocationColumnKind::Text;
     if (column == dcModified || column == dcLastAccess || column == dcCreated)
         return TLocationColumnKind::Date;
@@ -651,7 +690,7 @@ TLocationColumnKind TIShellFolderList::ColumnKind(int column)
     return TLocationColumnKind::Text;
 }
 
-int TIShellFolderList::ComparePIDLs(int, const ItemIdList &a, const ItemIdList &b)
+int TIShellFolderList::CompareIDs(int, const ItemIdList &a, const ItemIdList &b)
 {
     if (!FIShellFolder)
         return 0;
@@ -663,7 +702,7 @@ QString TIShellFolderList::SortText(PFSItem item, int column)
 {
     if (QString own; TrashOwnText(item, column, own))
         return own;
-    if (ColumnsAreShell())
+    if (OwnColumns())
         return column >= 1 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : item->DisplayName;
     switch (column) {
@@ -721,13 +760,6 @@ qint64 TIShellFolderList::SortSize(PFSItem item, int column)
     return item->LVSize;
 }
 
-void TIShellFolderList::InitFSItems(int startIndex, int endIndex)
-{
-    const int last = qMin(endIndex, Count() - 1);
-    for (int i = qMax(0, startIndex); i <= last; ++i)
-        PrepareItem(*FItems[i]);
-}
-
 void TIShellFolderList::PrepareItem(TFSItem &item)
 {
     if (!item.Empty)
@@ -756,7 +788,7 @@ QString TIShellFolderList::ItemText(PFSItem item, int column, int formatSizeSett
 {
     if (QString own; TrashOwnText(item, column, own))
         return own;
-    if (ColumnsAreShell())
+    if (OwnColumns())
         return column >= 0 && column < item->Extra().VirtColDetails.size() ? item->Extra().VirtColDetails[column]
                                                                             : QString();
     switch (column) {
@@ -815,36 +847,37 @@ QString TIShellFolderList::ItemHint(PFSItem item)
 
 // ---------------------------------------------------------------- folder sizes
 
-bool TIShellFolderList::DirSize(int index)
+bool TIShellFolderList::FolderSize(PFSItem item)
 {
-    const PFSItem item = GetFSItem(index);
-    if (!item || item->IsUpDir || !item->IsFolder || !item->IsFileSystem || item->IsLink)
+    TCommonFrmLVModel *model = Host();
+    if (!model || item->IsUpDir || !item->IsFolder || !item->IsFileSystem || item->IsLink)
         return false;
-    CalcDirSizeContinue = true;
+    model->CalcDirSizeContinue = true;
     auto run = std::make_unique<TDirSizeRun::TOne>();
     run->Item = item;
     run->ID = item->FullID();
-    run->Generation = FItemRequests.Generation();
-    run->IndexHint = index;
+    run->Generation = model->ListingGeneration();
+    run->IndexHint = item->IndexInList;
     TDirSizeRun::TOne *one = run.get();
     const QString root = IncludeTrailingSlash(item->FullPath());
     auto cancel = one->Cancel;
     RunInBackground(
         FNotifier.get(), [root, cancel] { return QVariant(FolderSizeBelow(root, *cancel)); },
-        [this, one](const QVariant &result) {
+        [this, one, model](const QVariant &result) {
             const bool aborted = one->Cancel->load();
+            const QList<PFSItem> &items = model->Items();
             PFSItem target = nullptr;
-            if (!aborted && one->Generation == FItemRequests.Generation()) {
-                if (one->IndexHint < Count() && FItems[one->IndexHint] == one->Item)
+            if (!aborted && one->Generation == model->ListingGeneration()) {
+                if (one->IndexHint >= 0 && one->IndexHint < items.size() && items[one->IndexHint] == one->Item)
                     target = one->Item;
-                else if (FItems.contains(one->Item))
+                else if (items.contains(one->Item))
                     target = one->Item;
             }
             if (target && target->FullID() == one->ID) {
                 target->LVSize = result.toLongLong();
-                ForgetListedEntries(); // its size sorts anew
-                if (LVSync)
-                    LVSync->RepaintItem(target->IndexInList);
+                model->ForgetListedEntries(); // its size sorts anew
+                if (model->LVSync)
+                    model->LVSync->RepaintItem(target->IndexInList);
             }
             auto &runs = FDirSizeRun->Runs;
             auto it = std::find_if(runs.begin(), runs.end(), [one](const auto &r) { return r.get() == one; });
@@ -857,7 +890,8 @@ bool TIShellFolderList::DirSize(int index)
 
 void TIShellFolderList::AbortCalcDirSize()
 {
-    CalcDirSizeContinue = false;
+    if (Host())
+        Host()->CalcDirSizeContinue = false;
     if (FDirSizeRun)
         FDirSizeRun->CancelAll();
 }
@@ -880,7 +914,7 @@ static bool FirstExistingVariant(QString &text, bool mayRewrite, const std::func
     return false;
 }
 
-bool TIShellFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
+bool TIShellFolderList::IsRelativePath(QString &path, bool mayRewrite)
 {
     const QString base = FIShellFolder ? FIShellFolder->FileSystemPath() : QString();
     if (base.isEmpty() || path.startsWith(u'/'))
@@ -888,16 +922,16 @@ bool TIShellFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
     return FirstExistingVariant(path, mayRewrite, [&base](const QString &v) { return base + v + u'/'; });
 }
 
-bool TIShellFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
+bool TIShellFolderList::IsAbsolutePath(QString &path, bool mayRewrite)
 {
     return FirstExistingVariant(path, mayRewrite, [](const QString &v) {
         return v.startsWith(u'/') ? v + u'/' : QString();
     });
 }
 
-bool TIShellFolderList::IsPathStillAvailable() { return PIDLIsReachable(FullPIDL); }
+bool TIShellFolderList::IsStillAvailable() { return PIDLIsReachable(FFolderID); }
 
-bool TIShellFolderList::HasSubFolder(const QString &path)
+bool TIShellFolderList::FolderHasSubFolder(const QString &path)
 {
     if (!ZMPosix::IsFolder(path))
         return false;
@@ -909,8 +943,8 @@ bool TIShellFolderList::HasSubFolder(const QString &path)
     return found;
 }
 
-bool TIShellFolderList::EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden,
-                                      QList<ItemIdList> &lists)
+bool TIShellFolderList::EnumerateIDs(const ItemIdList &root, bool onlyFolder, bool showHidden,
+                                     QList<ItemIdList> &lists)
 {
     lists.clear();
     if (!PIDLIsFolderItem(root))
@@ -932,8 +966,8 @@ bool TIShellFolderList::EnumeratePIDL(const ItemIdList &root, bool onlyFolder, b
     return true;
 }
 
-bool TIShellFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                                      QStringList &paths)
+bool TIShellFolderList::EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                       QStringList &paths)
 {
     paths.clear();
     if (!ZMPosix::IsFolder(rootPath))
@@ -952,16 +986,18 @@ bool TIShellFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, 
     return true;
 }
 
-void TIShellFolderList::LanguageHasChanged()
+void TIShellFolderList::LanguageChanged()
 {
     if (ColumnHeaders)
         ColumnHeaders->SetDefaultColumnsTitles();
-    for (PFSItem item : std::as_const(FItems)) {
+    if (!Host())
+        return;
+    for (PFSItem item : std::as_const(Host()->Items())) {
         if (item->IsUpDir)
             item->ExtraToWrite().sInfoTip = ZMText("ZMListParentFolder");
         else if (!item->Extra().sInfoTip.isEmpty())
             item->ExtraToWrite().sInfoTip.clear();
         item->Empty = true;
     }
-    SetupColumns(OnlineStorageFolder);
+    SetupColumns(Host()->OnlineStorageFolder);
 }

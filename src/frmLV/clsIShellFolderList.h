@@ -29,17 +29,11 @@ enum : quint32 {
     RequestOnlineStatus = ZMRequestOnlineStatus,
 };
 
-class TIShellFolderList : public TCommonFrmLVModel, public TLocationSource
+class TIShellFolderList : public TLocationSource
 {
 public:
     TIShellFolderList();
     ~TIShellFolderList() override;
-
-    // Reads the file-system folder shown again on a worker and applies only
-    // what changed (see StartDiffReRead). False where it must be read again
-    // whole (a small or virtual folder, a listing or sort under way): nothing
-    // was started then.
-    bool ReReadByDifference(std::function<void(bool applied)> done);
 
     // ---- the location
     // Moves to the folder a text names: an absolute path, a path relative to
@@ -48,12 +42,14 @@ public:
     bool OpenFolder(const QString &path) override;
     // A file's list names its folder, with the file focused.
     bool OpenFolderID(const ItemIdList &list, ItemIdList &focus) override;
-    ItemIdList FolderID() const override { return FullPIDL; }
+    ItemIdList FolderID() const override { return FFolderID; }
     bool OpenFallbackFolder(ItemIdList &focus) override;
     TLocationFolderView FolderView() override;
     QString FolderText() const override { return FFolderText; }
     // Reads the file-system folder shown (a virtual folder lists at once).
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    // A file-system folder read from the disk is compared row by row.
+    bool ReadsByDifference() override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
     QString ItemHint(PFSItem item) override;
@@ -63,50 +59,50 @@ public:
     qint64 SortSize(PFSItem item, int column) override;
     TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
 
-    bool ColumnsAreShell() override;
-    int ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b) override;
-    void InitFSItems(int startIndex, int endIndex) override;
+    void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
+    void Detach() override;
+    void ItemAdopted(PFSItem item) override;
+    bool OwnColumns() override;
+    int CompareIDs(int column, const ItemIdList &a, const ItemIdList &b) override;
+    bool ShowsDrives() const override;
+    // Readies a record's texts, overlay and size for the views.
+    void PrepareItem(TFSItem &item) override;
     void EnsureTypeName(TFSItem &item);
-    void ListViewDblClick() override;
-    bool RenameItem(int index, const QString &newName) override;
-    bool IsItemRenamable(int index) override;
-    QString GetDisplaynameForRenaming(int index) override;
-    bool DirSize(int index) override;
-    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
-    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
-    bool IsPathStillAvailable() override;
-    bool EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists) override;
-    bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                       QStringList &paths) override;
-    bool HasSubFolder(const QString &path) override;
-    void LanguageHasChanged() override;
+    TLocationAnswer Enter(PFSItem item) override;
+    bool CanRename(PFSItem item) override;
+    QString NameForRenaming(PFSItem item) override;
+    TLocationAnswer Rename(PFSItem item, const QString &newName) override;
+    bool FolderSize(PFSItem item) override;
+    bool IsRelativePath(QString &path, bool mayRewrite) override;
+    bool IsAbsolutePath(QString &path, bool mayRewrite) override;
+    bool IsStillAvailable() override;
+    bool EnumerateIDs(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists) override;
+    bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                        QStringList &paths) override;
+    bool FolderHasSubFolder(const QString &path) override;
+    void LanguageChanged() override;
 
     // Actions on the items (clsShellFolderActions.cpp).
-    QString RenameRefusalText(int index) override;
-    bool CanCreateDir() override;
-    bool CreateNewDir(const QString &newDirPath, const QString &newDirName) override;
-    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
-    TItemCapabilities GetItemCapabilities(int index) override;
-    QMimeData *CutItemsToClipboard() override;
-    QMimeData *CopyItemsToClipboard() override;
-    void PasteItemFromClipboard(const QMimeData *data) override;
-    QMimeData *BeginDrag() override;
-    void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
-                             int &effect) override;
-    void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
-                             int &effect) override;
-    void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
-    bool DoDragSourceOnDrop(Qt::DropAction dragType) override;
-    void ShowProperties(bool forParentFolder) override;
-    int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
+    QString RenameRefusal(PFSItem item) override;
+    bool CanCreateFolder() override;
+    TLocationAnswer CreateFolderIn(const QString &folderPath, const QString &name) override;
+    TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
+                                  QString &made) override;
+    TItemCapabilities ItemCapabilities(PFSItem item) override;
+    QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
+    QMimeData *DragData(const QList<PFSItem> &items) override;
+    bool DragEnded(Qt::DropAction action) override;
+    TLocationAnswer Paste(const QMimeData *data) override;
+    int DropEffect(const QMimeData *data, PFSItem target, const TZMShiftState &shift) override;
+    TLocationAnswer Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                         bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
+    void ShowItemProperties(bool forParentFolder) override;
+    int ContextMenu(const QPoint &topLeft, bool forParentFolder, QObject *callback) override;
 
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             const QList<ItemIdList> &items, TOperationKind operationType,
-                             Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationKind operationType, bool backGround, bool silent,
-                             bool srcIsParentFolder) override;
+    // Starts an operation of the service on items (absolute lists) into a
+    // folder (target); the shell folder tells its own reasons when it refuses.
+    bool StartOperationOn(const ItemIdList &target, const TFileOpCallbacks &callbacks, const QList<ItemIdList> &items,
+                          TOperationKind operationType, bool backGround, bool silent);
 
     // Renames one record of this location (also one shown elsewhere, as a
     // found item); LastRenameOutcome says how it ended.
@@ -122,8 +118,6 @@ public:
     int DropEffectOnRecord(const QMimeData *data, PFSItem item, Qt::KeyboardModifiers keys);
     void DropOnRecord(const QMimeData *data, PFSItem item, const TZMShiftState &shift, int &effect,
                       bool dragDropFromThisApp, const TFileOpCallbacks &callbacks);
-    // Readies a record's texts, overlay and size for the views.
-    void PrepareItem(TFSItem &item);
     // Records of file-system entries, made on any thread (listing and search workers).
     static TFSItemParentPtr MakeListedParent(const ShellFolderPtr &folder, const ItemIdList &list);
     static PFSItem MakeListedFileItem(const TFSItemParentPtr &parent, const FindData &data);
@@ -155,6 +149,11 @@ public:
     // Shows the context menu of the items at a screen point; the answer is
     // the menu's result code. Set by the pane (the menu is a widget).
     std::function<int(const TZMContextMenuRequest &request)> OnContextMenu;
+    // Shows an error text, where no model shows this location (found items
+    // come from it); a model shows the errors of the location it shows.
+    std::function<void(const QString &)> OnErrorMessage;
+    // The folder would be listed again, where no model shows this location.
+    std::function<void()> OnListAgain;
 
     // Stops a running folder-size computation; its result is dropped.
     void AbortCalcDirSize();
@@ -173,11 +172,17 @@ public:
     ShellFolderPtr FIParentFolder;
     bool ContainsAtLeast1Virtual = false;
 
-protected:
-    bool IsComputerFolder() const override;
-    void AdoptItem(PFSItem item) override;
-
 private:
+    // The folder shown has no path of the file system (the Desktop, Computer, the Trash).
+    bool IsVirtualFolder() const;
+    // The items an action works on, and the focused item, in the model showing this location.
+    QList<PFSItem> ActionItems() const;
+    PFSItem FocusedItem() const;
+    void ShowError(const QString &text) const;
+    // The folder is listed again (focusing an item, when one is named).
+    void ListAgain();
+    void ListAgainFocusing(const ItemIdList &focus);
+    bool ShowHidden() const;
     // Binds the folder a list names and makes it the one shown; false when it cannot be bound.
     bool MoveTo(const ItemIdList &list);
     static ItemIdList ListOfPathText(const QString &text);
@@ -193,7 +198,9 @@ private:
     bool TrashOwnText(PFSItem item, int &column, QString &text);
     QString ResolvePathText(const QString &text) const;
 
+    ItemIdList FFolderID;
     QString FFolderText;
+    QObject *FCallbackDestinator = nullptr;
     // Where to go when the folder asked for cannot be shown, in order, and
     // what to focus there; the folder shown before, to go back to when none is.
     QList<ItemIdList> FFallbacks;

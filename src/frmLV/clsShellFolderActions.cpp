@@ -72,34 +72,34 @@ QString LinkedFolder(const QString &path)
 
 // ---------------------------------------------------------------- opening
 
-void TIShellFolderList::ListViewDblClick()
+TLocationAnswer TIShellFolderList::Enter(PFSItem item)
 {
-    const PFSItem item = GetFSItemFocused();
-    if (!item)
-        return;
+    TCommonFrmLVModel *model = Host();
+    if (!model)
+        return TLocationAnswer::Refused(NotSupportedText());
     if (item->IsUpDir) {
-        Back();
-        return;
+        model->Back();
+        return TLocationAnswer::Done();
     }
     if (!item->IsFileSystem) {
         if (item->IsFolder)
-            SetPath(item->FullID(), ItemIdList(), 0);
+            model->SetPath(item->FullID(), ItemIdList(), 0);
         else if (OnOpenFile && !item->FullPath().isEmpty())
             OnOpenFile(item->FullPath());
-        return;
+        return TLocationAnswer::Done();
     }
     const QByteArray bytes = ItemPathBytes(*item);
     const QString path = ZMPathFromBytes(bytes);
     if (item->IsLink && !ZMEntryBytes::Identity(bytes + "/.").has_value() && !QFileInfo::exists(path)) {
         ShowError(ZMText("ZMListBrokenLink").arg(item->DisplayName, QFileInfo(path).symLinkTarget()));
-        return;
+        return TLocationAnswer::Done();
     }
     if (item->IsLink || path.endsWith(QLatin1String(".desktop"))) {
         const QString folder = LinkedFolder(path);
         if (!folder.isEmpty()) {
             // Browsed through the link, so ".." leads back here.
-            SetPath(item->IsLink ? path : folder, false);
-            return;
+            model->SetPath(item->IsLink ? path : folder, false);
+            return TLocationAnswer::Done();
         }
     }
     const bool isFolder = item->IsFolder || (item->IsLink && QFileInfo(path).isDir());
@@ -107,26 +107,25 @@ void TIShellFolderList::ListViewDblClick()
         int error = 0;
         if (!ZMEntryBytes::FolderReadable(bytes, &error)) {
             ShowError(ZMText("ZMListCannotOpenFolder").arg(item->DisplayName, ZMPosix::ErrorText(error)));
-            return;
+            return TLocationAnswer::Done();
         }
-        SetPath(item->FullID(), ItemIdList(), 0);
-        return;
+        model->SetPath(item->FullID(), ItemIdList(), 0);
+        return TLocationAnswer::Done();
     }
     if (OnOpenFile)
         OnOpenFile(path);
+    return TLocationAnswer::Done();
 }
 
 // ---------------------------------------------------------------- renaming
 
-bool TIShellFolderList::IsItemRenamable(int index)
+bool TIShellFolderList::CanRename(PFSItem item)
 {
-    const PFSItem item = GetFSItem(index);
     return item && !item->IsUpDir && item->ShellFolder() && ShellItemCanRename(item->ShellFolder(), item->ID());
 }
 
-QString TIShellFolderList::RenameRefusalText(int index)
+QString TIShellFolderList::RenameRefusal(PFSItem item)
 {
-    const PFSItem item = GetFSItem(index);
     if (!item || item->IsUpDir)
         return ZMText("ZMListCannotRename").arg(QStringLiteral(".."));
     const QString folder = item->ShellFolder() ? item->ShellFolder()->FileSystemPath() : QString();
@@ -135,15 +134,16 @@ QString TIShellFolderList::RenameRefusalText(int index)
     return ZMText("ZMListCannotRename").arg(item->DisplayName);
 }
 
-QString TIShellFolderList::GetDisplaynameForRenaming(int index)
+QString TIShellFolderList::NameForRenaming(PFSItem item)
 {
-    const PFSItem item = GetFSItem(index);
-    if (!item)
-        return {};
     return item->FileData.cFileName.isEmpty() ? item->DisplayName : item->FileData.cFileName;
 }
 
-bool TIShellFolderList::RenameItem(int index, const QString &newName) { return RenameRecord(GetFSItem(index), newName); }
+// The shell folder tells its own reasons when it refuses.
+TLocationAnswer TIShellFolderList::Rename(PFSItem item, const QString &newName)
+{
+    return RenameRecord(item, newName) ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
+}
 
 bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
 {
@@ -157,7 +157,8 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
     };
     if (!IsValidNewName(newName))
         return fail(ZMText("ZMListRenameBadName"));
-    StopReReadByDifference(); // the record is renamed in place below
+    if (Host())
+        Host()->StopReReadByDifference(); // the record is renamed in place below
     const QString folder = item->ShellFolder()->FileSystemPath();
     ItemIdList newChild;
     bool replaced = false;
@@ -198,7 +199,7 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
     const ItemIdList newFull = item->FullID().Parent().Appended(newChild);
     if (replaced) {
         // The replaced entry had its own row: list again, the renamed item focused.
-        SetPath(FullPIDL, newFull, 0);
+        ListAgainFocusing(newFull);
         return true;
     }
     const bool fromName = item->IDForm == TFSItemIDForm::FromName;
@@ -223,89 +224,98 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
     item->ThumbExtractionStatus = tesNothing;
     item->ThumbRqstFrmt.reset();
     // The renamed item takes its place in the sort order and keeps the focus.
-    SetFocusedByPidl(newFull);
-    SortList(SortColumnIndex());
-    SetFocusedByPidl(newFull);
+    if (TCommonFrmLVModel *model = Host()) {
+        model->SetFocusedByPidl(newFull);
+        model->SortList(model->SortColumnIndex());
+        model->SetFocusedByPidl(newFull);
+    }
     return true;
 }
 
 // ---------------------------------------------------------------- new folders and items
 
-bool TIShellFolderList::CanCreateDir() { return !PathIsVirtualFolder; }
+bool TIShellFolderList::CanCreateFolder() { return !IsVirtualFolder(); }
 
-bool TIShellFolderList::CreateNewDir(const QString &newDirPath, const QString &newDirName)
+// The shell folder tells its own reasons when it refuses.
+TLocationAnswer TIShellFolderList::CreateFolderIn(const QString &folderPath, const QString &name)
 {
-    if (newDirName.isEmpty() || newDirName.contains(QChar(0)))
-        return false;
-    const bool absolute = newDirName.startsWith(u'/');
+    const TLocationAnswer refused = TLocationAnswer::Refused(QString());
+    if (name.isEmpty() || name.contains(QChar(0)))
+        return refused;
+    const bool absolute = name.startsWith(u'/');
     QString folder;
     if (!absolute) {
-        folder = newDirPath.isEmpty() ? (PathIsVirtualFolder ? QString() : Path) : newDirPath;
+        folder = folderPath.isEmpty() ? (IsVirtualFolder() ? QString() : FFolderText) : folderPath;
         if (folder.isEmpty()) {
             ShowError(ZMText("ZMListCannotCreateHere"));
-            return false;
+            return refused;
         }
         folder = WithSlash(folder);
     }
-    const QString full = folder + newDirName;
+    const QString full = folder + name;
     if (QFileInfo(full).isDir()) {
         ShowError(ZMText("ZMOpsTrdConfirmDirExists"));
-        return false;
+        return refused;
     }
     if (EnsureFolderExists(full) != 0) {
         ShowError(ZMText("ZMOpsTrdErrCreateDir").arg(full));
-        return false;
+        return refused;
     }
-    SetPath(FullPIDL, ItemIdList(), 0);
+    ListAgainFocusing({});
     const ItemIdList created = AbsoluteListOfPath(full, true);
-    if (created.IsNone() || !SetFocusedByPidl(created))
-        SetFocusedByFileName(absolute ? QFileInfo(full).fileName() : newDirName.section(u'/', 0, 0));
-    return true;
+    if (TCommonFrmLVModel *model = Host(); model && (created.IsNone() || !model->SetFocusedByPidl(created)))
+        model->SetFocusedByFileName(absolute ? QFileInfo(full).fileName() : name.section(u'/', 0, 0));
+    return TLocationAnswer::Done();
 }
 
-QString TIShellFolderList::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
+TLocationAnswer TIShellFolderList::CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
+                                                 QString &made)
 {
+    const TLocationAnswer refused = TLocationAnswer::Refused(QString());
+    made.clear();
     if (senderTag == ZMNewFolder) {
-        if (!CreateNewDir(filePath, fileName))
-            return {};
-        return fileName.startsWith(u'/') ? fileName : WithSlash(filePath.isEmpty() ? Path : filePath) + fileName;
+        if (!CreateFolderIn(folderPath, name).Ok)
+            return refused;
+        made = name.startsWith(u'/') ? name : WithSlash(folderPath.isEmpty() ? FFolderText : folderPath) + name;
+        return TLocationAnswer::Done();
     }
-    if (PathIsVirtualFolder && filePath.isEmpty()) {
+    if (IsVirtualFolder() && folderPath.isEmpty()) {
         ShowError(ZMText("ZMListCannotCreateHere"));
-        return {};
+        return refused;
     }
-    const QString folder = WithSlash(filePath.isEmpty() ? Path : filePath);
+    const QString folder = WithSlash(folderPath.isEmpty() ? FFolderText : folderPath);
     QString linkTarget;
     if (senderTag == ZMNewShortcut) {
-        const PFSItem focused = GetFSItemFocused();
+        const PFSItem focused = FocusedItem();
         if (!focused || focused->IsUpDir)
-            return {};
+            return refused;
         linkTarget = focused->FullPath();
     }
     QString created;
     QString error;
-    if (!CreateShellNewItem(nullptr, senderTag, folder, created, fileName, linkTarget, &error) || created.isEmpty()) {
+    if (!CreateShellNewItem(nullptr, senderTag, folder, created, name, linkTarget, &error) || created.isEmpty()) {
         if (!error.isEmpty())
             ShowError(error);
-        return {};
+        return refused;
     }
-    SetPath(FullPIDL, ItemIdList(), 0);
-    const QString name = QFileInfo(created.endsWith(u'/') ? created.chopped(1) : created).fileName();
-    SetFocusedByFileName(name);
-    return created;
+    ListAgainFocusing({});
+    if (Host())
+        Host()->SetFocusedByFileName(QFileInfo(created.endsWith(u'/') ? created.chopped(1) : created).fileName());
+    made = created;
+    return TLocationAnswer::Done();
 }
 
 // ---------------------------------------------------------------- capabilities
 
-TItemCapabilities TIShellFolderList::GetItemCapabilities(int index)
+TItemCapabilities TIShellFolderList::ItemCapabilities(PFSItem item)
 {
     TItemCapabilities caps;
-    caps.ParentIsTarget = FullPIDL.IsDesktop()
-                          || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FullPIDL.Last()));
-    // A paste copies into a folder of the file system (see PasteItemFromClipboard).
-    caps.ParentIsPasteTarget = caps.ParentIsTarget && !PathIsVirtualFolder && !Path.isEmpty();
-    const PFSItem item = GetFSItem(index);
-    if (!item || (item->IsUpDir && NbrOfSelectedItems == 0) || !item->ShellFolder())
+    caps.ParentIsTarget = FFolderID.IsDesktop()
+                          || (FIParentFolder && ShellItemIsDropTarget(FIParentFolder, FFolderID.Last()));
+    // A paste copies into a folder of the file system (see Paste).
+    caps.ParentIsPasteTarget = caps.ParentIsTarget && !IsVirtualFolder() && !FFolderText.isEmpty();
+    const bool nothingSelected = !Host() || Host()->NbrOfSelectedItems == 0;
+    if (!item || (item->IsUpDir && nothingSelected) || !item->ShellFolder())
         return caps;
     const quint32 a = item->ShellFolder()->GetAttributesOf(item->ID(), SFGAO_CANMOVE | SFGAO_CANCOPY | SFGAO_CANDELETE
                                                                           | SFGAO_CANRENAME);
@@ -336,38 +346,36 @@ QMimeData *TIShellFolderList::ItemsMime(const QList<PFSItem> &items, bool cut, c
     return MakeFileMimeData(paths, cut);
 }
 
-QMimeData *TIShellFolderList::CutItemsToClipboard()
+QMimeData *TIShellFolderList::ClipboardData(const QList<PFSItem> &items, bool cut)
 {
-    return ItemsMime(ActionItems(), true, [this](const QString &text) { ShowError(text); });
+    return ItemsMime(items, cut, [this](const QString &text) { ShowError(text); });
 }
 
-QMimeData *TIShellFolderList::CopyItemsToClipboard()
-{
-    return ItemsMime(ActionItems(), false, [this](const QString &text) { ShowError(text); });
-}
-
-void TIShellFolderList::PasteItemFromClipboard(const QMimeData *data)
+// The shell folder tells its own reasons when it refuses.
+TLocationAnswer TIShellFolderList::Paste(const QMimeData *data)
 {
     LastPasteOk = false;
     const TZMClipFiles files = ReadFileMimeData(data);
     LastPasteWasCut = files.Cut;
     if (files.Paths.isEmpty()) {
         ShowError(ZMText("ZMListPasteNothing"));
-        return;
+        return TLocationAnswer::Refused(QString());
     }
-    if (PathIsVirtualFolder || Path.isEmpty()) {
+    if (IsVirtualFolder() || FFolderText.isEmpty()) {
         ShowError(ZMText("ZMListCannotPasteHere"));
-        return;
+        return TLocationAnswer::Refused(QString());
     }
     TFileOpCallbacks callbacks;
     ForgetCutWhenMoved(callbacks, files);
-    LastPasteOk = StartTransfer(files.Paths, Path, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY, true, callbacks);
-    ReReadSource();
+    LastPasteOk =
+        StartTransfer(files.Paths, FFolderText, files.Cut ? DROPEFFECT_MOVE : DROPEFFECT_COPY, true, callbacks);
+    ListAgain();
+    return LastPasteOk ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 
-bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            const QList<ItemIdList> &items, TOperationKind operationType,
-                                            Qt::KeyboardModifiers, bool backGround, bool silent)
+bool TIShellFolderList::StartOperationOn(const ItemIdList &target, const TFileOpCallbacks &callbacks,
+                                         const QList<ItemIdList> &items, TOperationKind operationType,
+                                         bool backGround, bool silent)
 {
     // Every item must allow the operation before anything happens.
     quint32 needed = 0;
@@ -390,7 +398,7 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
                     : backGround ? TZMOperationStart::Foreground
                                  : TZMOperationStart::Dialog;
     request.BackGround = backGround;
-    request.CurrentDirectory = PathIsVirtualFolder ? QString() : Path;
+    request.CurrentDirectory = IsVirtualFolder() ? QString() : FFolderText;
     for (const ItemIdList &item : items) {
         ShellFolderPtr folder;
         ItemIdList child;
@@ -422,32 +430,9 @@ bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFil
         if (destroyed)
             destroyed(operation);
         if (notifier)
-            QMetaObject::invokeMethod(notifier, [this] { ReReadSource(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(notifier, [this] { ListAgain(); }, Qt::QueuedConnection);
     };
     return StartOperation(request);
-}
-
-bool TIShellFolderList::LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                            TOperationKind operationType, bool backGround, bool silent,
-                                            bool srcIsParentFolder)
-{
-    QList<ItemIdList> items;
-    if (srcIsParentFolder) {
-        items << FullPIDL;
-    } else {
-        for (PFSItem item : std::as_const(FItems))
-            if (item->Selected && !item->IsUpDir)
-                items << item->FullID();
-        if (items.isEmpty()) {
-            const PFSItem focused = GetFSItemFocused();
-            if (!focused || focused->IsUpDir) {
-                ShowError(ZMText("ZMErrNoItemSelected"));
-                return false;
-            }
-            items << focused->FullID();
-        }
-    }
-    return LaunchFileOperation(target, callbacks, items, operationType, Qt::NoModifier, backGround, silent);
 }
 
 bool TIShellFolderList::StartTransfer(const QList<QByteArray> &sources, const QString &targetFolder, int dropEffect,
@@ -458,8 +443,7 @@ bool TIShellFolderList::StartTransfer(const QList<QByteArray> &sources, const QS
                                          : dropEffect == DROPEFFECT_MOVE ? okMove
                                          : dropEffect == DROPEFFECT_LINK ? okCreateShortcut
                                                                          : okNone;
-    return LaunchFileOperation(AbsoluteListOfPath(targetFolder, true), callbacks, items, kind, Qt::NoModifier, backGround,
-                               false);
+    return StartOperationOn(AbsoluteListOfPath(targetFolder, true), callbacks, items, kind, backGround, false);
 }
 
 bool TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &destFolder, bool skipFolders,
@@ -467,17 +451,17 @@ bool TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &de
                                                                std::function<void(const QStringList &paths)> done)
 {
     QList<PFSItem> items;
-    if (!focusedFileOnly)
-        for (PFSItem item : std::as_const(FItems))
+    if (!focusedFileOnly && Host())
+        for (PFSItem item : std::as_const(Host()->Items()))
             if (item->Selected && !item->IsUpDir && !(skipFolders && item->IsFolder))
                 items << item;
     if (items.isEmpty())
-        if (const PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
+        if (const PFSItem focused = FocusedItem(); focused && !focused->IsUpDir)
             items << focused;
     QStringList answer;
     QStringList virtuals;
     for (PFSItem item : std::as_const(items)) {
-        if (item->IsFileSystem && item->FullPath().startsWith(u'/') && !PathIsVirtualFolder)
+        if (item->IsFileSystem && item->FullPath().startsWith(u'/') && !IsVirtualFolder())
             answer << item->FullPath();
         else if (const QString backing = PathOfAbsoluteList(item->FullID()); !backing.isEmpty())
             virtuals << backing;
@@ -504,7 +488,7 @@ bool TIShellFolderList::ExtractSelectionFromVirtual2FileSystem(const QString &de
 
 // ---------------------------------------------------------------- drag and drop
 
-QMimeData *TIShellFolderList::BeginDrag() { return DragMime(ActionItems()); }
+QMimeData *TIShellFolderList::DragData(const QList<PFSItem> &items) { return DragMime(items); }
 
 QMimeData *TIShellFolderList::DragMime(const QList<PFSItem> &items)
 {
@@ -522,7 +506,7 @@ QMimeData *TIShellFolderList::DragMime(const QList<PFSItem> &items)
     return data;
 }
 
-bool TIShellFolderList::DoDragSourceOnDrop(Qt::DropAction) { return true; }
+bool TIShellFolderList::DragEnded(Qt::DropAction) { return true; }
 
 // The effect of dropping the data onto an absolute list with the keys held.
 static int DropEffectOnList(const QMimeData *data, const ItemIdList &target, Qt::KeyboardModifiers keys)
@@ -536,22 +520,12 @@ static int DropEffectOnList(const QMimeData *data, const ItemIdList &target, Qt:
     return int(GetDropEffectOnShellItem(data, int(files.Paths.size()), keys, target, first));
 }
 
-void TIShellFolderList::GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &,
-                                            int &effect)
+int TIShellFolderList::DropEffect(const QMimeData *data, PFSItem target, const TZMShiftState &shift)
 {
-    const bool takesDrops = !PathIsVirtualFolder || FullPIDL.IsNone() || IsTrash(FullPIDL);
-    effect = takesDrops ? DropEffectOnList(data, FullPIDL, shift.Keys) : int(DROPEFFECT_NONE);
-}
-
-void TIShellFolderList::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,
-                                            const QPoint &point, int &effect)
-{
-    const PFSItem item = GetFSItem(index);
-    if (!item) {
-        GetDropEffectOnPath(data, shift, point, effect);
-        return;
-    }
-    effect = DropEffectOnRecord(data, item, shift.Keys);
+    if (target)
+        return DropEffectOnRecord(data, target, shift.Keys);
+    const bool takesDrops = !IsVirtualFolder() || FFolderID.IsNone() || IsTrash(FFolderID);
+    return takesDrops ? DropEffectOnList(data, FFolderID, shift.Keys) : int(DROPEFFECT_NONE);
 }
 
 int TIShellFolderList::DropEffectOnRecord(const QMimeData *data, PFSItem item, Qt::KeyboardModifiers keys)
@@ -569,11 +543,12 @@ int TIShellFolderList::DropEffectOnRecord(const QMimeData *data, PFSItem item, Q
                : DROPEFFECT_NONE;
 }
 
-void TIShellFolderList::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                               bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
+// The shell folder tells its own reasons when it refuses.
+TLocationAnswer TIShellFolderList::Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                                        bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
-    const int index = LVSync ? LVSync->GetItemAt(point) : -1;
-    DropOnRecord(data, index >= 0 ? GetFSItem(index) : nullptr, shift, effect, dragDropFromThisApp, callbacks);
+    DropOnRecord(data, target, shift, effect, dragDropFromThisApp, callbacks);
+    return TLocationAnswer::Done();
 }
 
 void TIShellFolderList::DropOnRecord(const QMimeData *data, PFSItem item, const TZMShiftState &shift, int &effect,
@@ -588,28 +563,25 @@ void TIShellFolderList::DropOnRecord(const QMimeData *data, PFSItem item, const 
             effect = DROPEFFECT_NONE;
             return;
         }
-        const ItemIdList target = item && item->IsFolder ? item->FullID() : FullPIDL;
-        const bool stored = !DoDropDataNoPIDL(dropped, target, &error).isEmpty();
+        const ItemIdList target = item && item->IsFolder ? item->FullID() : FFolderID;
+        const bool stored = !StoreDroppedData(dropped, PathOfAbsoluteList(target), &error).isEmpty();
         if (!stored && !error.isEmpty())
             ShowError(error);
         effect = stored ? DROPEFFECT_COPY : DROPEFFECT_NONE; // the source keeps its data
-        ReReadSource();
+        ListAgain();
         return;
     }
-    if (item)
-        effect = DropEffectOnRecord(data, item, shift.Keys);
-    else
-        GetDropEffectOnPath(data, shift, QPoint(-1, -1), effect);
+    effect = DropEffect(data, item, shift);
     if (effect == DROPEFFECT_NONE || effect == DROPEFFECT_SCROLL)
         return;
-    if (const ItemIdList target = item ? item->FullID() : FullPIDL; IsTrash(target)) {
-        if (!LaunchFileOperation(target, callbacks, ListsOfPaths(files.Paths), okRecycle, shift.Keys, dragDropFromThisApp, false))
+    if (const ItemIdList target = item ? item->FullID() : FFolderID; IsTrash(target)) {
+        if (!StartOperationOn(target, callbacks, ListsOfPaths(files.Paths), okRecycle, dragDropFromThisApp, false))
             effect = DROPEFFECT_NONE;
         return;
     }
     QString folder;
     if (!item) {
-        folder = Path;
+        folder = FFolderText;
     } else if (item->IsFolder) {
         folder = item->IsUpDir ? PathOfAbsoluteList(item->FullID()) : ZMPathFromBytes(ItemPathBytes(*item));
     } else if (item->IsFileSystem) {
@@ -631,21 +603,21 @@ void TIShellFolderList::DropOnRecord(const QMimeData *data, PFSItem item, const 
     // program is confirmed in the foreground.
     if (!StartTransfer(files.Paths, folder, effect, dragDropFromThisApp, callbacks))
         effect = DROPEFFECT_NONE;
-    ReReadSource();
+    ListAgain();
 }
 
 // ---------------------------------------------------------------- properties and menu
 
-void TIShellFolderList::ShowProperties(bool forParentFolder)
+void TIShellFolderList::ShowItemProperties(bool forParentFolder)
 {
     QList<ItemIdList> items;
     if (forParentFolder) {
-        items << FullPIDL;
+        items << FFolderID;
     } else {
         for (PFSItem item : ActionItems())
             items << item->FullID();
         if (items.isEmpty()) {
-            if (const PFSItem focused = GetFSItemFocused())
+            if (const PFSItem focused = FocusedItem())
                 items << focused->FullID(); // ".." shows the parent folder
         }
     }
@@ -653,7 +625,7 @@ void TIShellFolderList::ShowProperties(bool forParentFolder)
         OnShowProperties(items);
 }
 
-int TIShellFolderList::ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *)
+int TIShellFolderList::ContextMenu(const QPoint &topLeft, bool forParentFolder, QObject *)
 {
     if (!OnContextMenu)
         return -1;
@@ -661,9 +633,9 @@ int TIShellFolderList::ContextMenuPopup(const QPoint &topLeft, bool forParentFol
     request.TopLeft = topLeft;
     request.ForParentFolder = forParentFolder;
     request.NoRenameInMenu = forParentFolder;
-    const PFSItem focused = GetFSItemFocused();
+    const PFSItem focused = FocusedItem();
     if (forParentFolder) {
-        request.Items << FullPIDL;
+        request.Items << FFolderID;
     } else {
         for (PFSItem item : ActionItems())
             request.Items << item->FullID();

@@ -145,7 +145,7 @@ void TZMCrumbBar::ClearCrumbs()
     FSegments.clear();
 }
 
-void TZMCrumbBar::AddCrumb(const ItemIdList &pidl, const QString &path, TBaseFrmLVModel *model, const QString &caption)
+void TZMCrumbBar::AddCrumb(const ItemIdList &pidl, const QString &path, TCommonFrmLVModel *model, const QString &caption)
 {
     TSegment s{pidl, path, model, new QToolButton(FSegmentHost), new QToolButton(FSegmentHost)};
     QString text = caption.trimmed().isEmpty() ? QFileInfo(WithoutTrailingSlash(path)).fileName() : caption;
@@ -241,7 +241,7 @@ void TZMCrumbBar::BuildTextSegments(const QString &text)
     }
     if (archive.isEmpty())
         return;
-    TBaseFrmLVModel *inner = ModelToUseToEnum;
+    TCommonFrmLVModel *inner = ModelToUseToEnum;
     ModelToUseToEnum = ShellModel;
     FPIDL = ItemIdList();
     SetPIDL(PathToPIDL(archive));

@@ -15,7 +15,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QStackedWidget;
 class QToolButton;
-class TBaseFrmLVModel;
+class TCommonFrmLVModel;
 class TPopupComboVT;
 
 class TZMCrumbBar : public QWidget
@@ -34,8 +34,8 @@ public:
     void SetActive(bool value);
     void SetFilteredButtonVisible(bool visible);
 
-    TBaseFrmLVModel *ShellModel = nullptr;
-    TBaseFrmLVModel *ModelToUseToEnum = nullptr;
+    TCommonFrmLVModel *ShellModel = nullptr;
+    TCommonFrmLVModel *ModelToUseToEnum = nullptr;
     bool ShowHidden = true;
 
     // Segments shown: captions and paths, outermost first.
@@ -71,12 +71,12 @@ private:
     {
         ItemIdList PIDL;
         QString Path;
-        TBaseFrmLVModel *Model = nullptr;
+        TCommonFrmLVModel *Model = nullptr;
         QToolButton *Caption = nullptr;
         QToolButton *Arrow = nullptr;
     };
     void ClearCrumbs();
-    void AddCrumb(const ItemIdList &pidl, const QString &path, TBaseFrmLVModel *model, const QString &caption);
+    void AddCrumb(const ItemIdList &pidl, const QString &path, TCommonFrmLVModel *model, const QString &caption);
     void BuildTextSegments(const QString &text);
     void ShowDropDown(int segment, QToolButton *under);
     void ApplyColors();

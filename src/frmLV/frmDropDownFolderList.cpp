@@ -1,6 +1,6 @@
 #include "frmLV/frmDropDownFolderList.h"
 
-#include "frmLV/clsBaseFrmLVModel.h"
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "Utils/uPIDL.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ QString LastName(const QString &path)
 
 } // namespace
 
-TPopupComboVT::TPopupComboVT(TBaseFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model) {}
+TPopupComboVT::TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model) {}
 
 QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl,
                                   const QString &path)

@@ -9,13 +9,13 @@
 
 #include <QMenu>
 
-class TBaseFrmLVModel;
+class TCommonFrmLVModel;
 
 class TPopupComboVT : public QMenu
 {
     Q_OBJECT
 public:
-    TPopupComboVT(TBaseFrmLVModel *model, QWidget *parent = nullptr);
+    TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent = nullptr);
 
     bool ShowHidden = true;
     ItemIdList PIDLPathToHighlight;
@@ -38,5 +38,5 @@ private:
     QAction *MakeEntry(const QString &text, bool hasSubFolders, bool bold, const ItemIdList &pidl, const QString &path);
     TPopupComboVT *MakeSubList(QAction *entry);
 
-    TBaseFrmLVModel *FModel;
+    TCommonFrmLVModel *FModel;
 };

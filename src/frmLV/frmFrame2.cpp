@@ -196,7 +196,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FCrumbBar->ShowHidden = FShowSystemAndHidden;
     connect(FCrumbBar, &TZMCrumbBar::NewPath, this, [this](const QString &path, const ItemIdList &pidl) {
         if (!pidl.IsNone()) {
-            const ItemIdList old = FControler->FullPIDL();
+            const ItemIdList old = FControler->ModelInUse()->FullPIDL;
             const bool ancestor = !old.IsNone() && old != pidl && old.StartsWith(pidl);
             FControler->SetPath(pidl, ItemIdList(), 0);
             if (ancestor)
@@ -281,8 +281,16 @@ void TFrame2::LVClose()
 
 void TFrame2::BindModelCallbacks()
 {
-    TIShellFolderList *m = FControler->ModelInUseForThisFS();
+    TIShellFolderList *m = FControler->ShellLocation();
     BindShellModelCallbacks(m);
+    TCommonFrmLVModel *shell = FControler->ModelInUseForThisFS();
+    shell->OnErrorMessage = m->OnErrorMessage;
+    shell->OnListingComplete = [this] {
+        FListingTimer.stop();
+        if (const auto restore = std::exchange(FPendingRestore, nullptr))
+            restore();
+        UpdateCrumbHint();
+    };
     auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     WatchDragHover();
@@ -313,12 +321,6 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
         followChanges(archive);
     }
     FControler->OnFTPModelMade = [followChanges](TNonFSFolderModel &server) { followChanges(&server); };
-    m->OnListingComplete = [this] {
-        FListingTimer.stop();
-        if (const auto restore = std::exchange(FPendingRestore, nullptr))
-            restore();
-        UpdateCrumbHint();
-    };
     m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();
@@ -334,7 +336,7 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
 TZMContextMenuRequest TFrame2::WithoutUnansweredEntries(TZMContextMenuRequest request) const
 {
     // "View with" on a file needs the viewer; a folder or ".." is simply opened.
-    const PFSItem item = request.Items.size() == 1 ? FControler->GetItemFSItem(request.Items.first()) : nullptr;
+    const PFSItem item = request.Items.size() == 1 ? FControler->ModelInUse()->GetFSItem(request.Items.first()) : nullptr;
     const bool opensItself = request.ForParentFolder || (item && (item->IsFolder || item->IsUpDir));
     if (!FQuickViewAvailable && !opensItself)
         request.StringsToAdd[0].clear();
@@ -381,13 +383,13 @@ void TFrame2::WatchDragHover()
                 return -1;
             QAbstractItemView *view = FViews->CurrentListView();
             const int i = view ? FViews->GetItemAt(view->viewport()->mapFromGlobal(global)) : -1;
-            const PFSItem it = FControler ? FControler->GetItemFSItem(i) : nullptr;
+            const PFSItem it = FControler ? FControler->ModelInUse()->GetFSItem(i) : nullptr;
             return it && it->IsFolder && !it->IsUpDir ? i : -1;
         },
         [this](int i) {
-            if (!FControler || !FControler->ItemExist(i))
+            if (!FControler || !FControler->ModelInUse()->GetFSItem(i))
                 return;
-            FControler->SetFocusedItem(i);
+            FControler->ModelInUse()->SetFocusedItem(i, false);
             ExecuteFocusedItem();
         });
     FDragHover->Watch(
@@ -416,9 +418,9 @@ void TFrame2::BindViewEvents()
     TfrmLVSyncsManager *v = FViews;
     // Cell texts, icons and states come from the model in use (the controller
     // hands it to the views); the pane adds thumbnails and cloud marks.
-    auto item = [c](int i) { return c->GetItemFSItem(i); };
+    auto item = [c](int i) { return c->ModelInUse()->GetFSItem(i); };
     v->OnLVQueryThumbnail = [c, item](int i, const QRect &r, QPainter *p) {
-        c->GenerateThumbnails(i, true);
+        c->ModelInUse()->GenerateThumbnail(i, true);
         const PFSItem it = item(i);
         if (!it)
             return;
@@ -462,9 +464,9 @@ void TFrame2::BindViewEvents()
         }
     };
     v->OnQuerySelectionSnapShot = [c](QVector<bool> &snapshot) {
-        snapshot.resize(int(c->Count()));
-        for (int i = 0; i < c->Count(); ++i)
-            snapshot[i] = c->GetItemFSItem(i)->Selected;
+        snapshot.resize(int(c->ModelInUse()->Count()));
+        for (int i = 0; i < c->ModelInUse()->Count(); ++i)
+            snapshot[i] = c->ModelInUse()->GetFSItem(i)->Selected;
     };
     v->OnLVFocusChanged = [this](QWidget *, int, int) {
         if (FIsRefreshing)
@@ -475,7 +477,7 @@ void TFrame2::BindViewEvents()
     v->OnLVItemDblClick = [this, c](int i) {
         if (i < 0)
             return;
-        c->SetFocusedItem(i);
+        c->ModelInUse()->SetFocusedItem(i, false);
         ExecuteFocusedItem();
     };
     v->OnLVQueryItemLongPress = [this](int i) {
@@ -497,23 +499,23 @@ void TFrame2::BindViewEvents()
     v->OnQueryEdited = [this, c, v](int, QString &name) {
         HideInfoTip();
         // The renamed item, found again by its ID list (a re-read may have moved it).
-        const PFSItem it = FRenamedID.IsNone() ? c->GetFocusedFSItem() : c->GetItemFSItem(FRenamedID);
+        const PFSItem it = FRenamedID.IsNone() ? c->ModelInUse()->GetFSItemFocused() : c->ModelInUse()->GetFSItem(FRenamedID);
         const int i = it ? c->IndexOfItem(it) : -1;
         if (i < 0) {
             v->EditStop();
             return;
         }
-        if (name == c->ItemFileName(i)) {
+        if (name == c->ModelInUse()->GetItemName(i, false)) {
             v->EditStop();
             FocusList();
             return;
         }
         Notify(pcBeforeRename, true);
-        if (c->RenameItem(i, name)) {
+        if (c->ModelInUse()->RenameItem(i, name)) {
             v->EditStop();
             FocusList();
             tbToolRefreshClick(true);
-            c->SetFocusedByFileName(name);
+            c->ModelInUse()->SetFocusedByFileName(name);
             Notify(pcRenamedNode, true);
         } else if (c->LastRenameCancelled()) {
             v->EditStop();
@@ -551,8 +553,8 @@ void TFrame2::BeginRenameLater(const ItemIdList &id)
     QTimer::singleShot(0, this, [this, id] {
         if (!FControler)
             return;
-        if (const PFSItem again = FControler->GetItemFSItem(id)) {
-            FControler->SetFocusedItem(again->IndexInList);
+        if (const PFSItem again = FControler->ModelInUse()->GetFSItem(id)) {
+            FControler->ModelInUse()->SetFocusedItem(again->IndexInList, false);
             RenameFocused();
         }
     });
@@ -606,7 +608,7 @@ void TFrame2::ShowThumbFlow()
     auto *flow = new TfrmLVAlterCoverFlow;
     flow->SetParentLV(FControler.get());
     flow->OnFocusedItemChanged = [this](TfrmLVAlterBase *, int index) {
-        if (FControler->SetFocusedItem(index))
+        if (FControler->ModelInUse()->SetFocusedItem(index, false))
             FViews->MakeVisible(index, false);
     };
     flow->OnCloseRequest = [this](TfrmLVAlterBase *) {
@@ -710,12 +712,12 @@ void TFrame2::ShowItemsSelected(const QString &folder, const QStringList &names)
     ChangePath(folder);
     TFrmLVControler *c = FControler.get();
     auto select = [this, c, names] {
-        c->DeselectAll();
-        for (int i = 0; i < c->Count(); ++i)
-            if (const PFSItem it = c->GetItemFSItem(i); it && !it->IsUpDir)
-                it->Selected = names.contains(c->ItemFileName(i));
+        c->ModelInUse()->DeselectAll();
+        for (int i = 0; i < c->ModelInUse()->Count(); ++i)
+            if (const PFSItem it = c->ModelInUse()->GetFSItem(i); it && !it->IsUpDir)
+                it->Selected = names.contains(c->ModelInUse()->GetItemName(i, false));
         if (!names.isEmpty())
-            c->SetFocusedByFileName(names.first());
+            c->ModelInUse()->SetFocusedByFileName(names.first());
         FViews->RepaintAll();
         SetAppHintToSelectionState();
         emit QueryFocusedItemChanged();
@@ -755,11 +757,11 @@ void TFrame2::GoUpDir()
 void TFrame2::tbToolRootClick()
 {
     QString root = QStringLiteral("/");
-    const ItemIdList old = FControler->FullPIDL();
+    const ItemIdList old = FControler->ModelInUse()->FullPIDL;
     const bool localPaths = FControler->Can(&TLocationCapabilities::LocalPaths);
     if (!localPaths && PIDLIsReachable(old))
         root = PIDLToPath(old) + u'/';
-    if (FControler->PathIsVirtualFolder() && localPaths)
+    if (FControler->ModelInUse()->PathIsVirtualFolder && localPaths)
         FControler->SetPath(ItemIdList::Desktop(), ItemIdList(), 0);
     else
         FControler->SetPath(root, true);
@@ -771,7 +773,7 @@ void TFrame2::tbHistPrevClick()
 {
     if (!FHistory.CanGoBackward())
         return;
-    const ItemIdList current = FControler->FullPIDL();
+    const ItemIdList current = FControler->ModelInUse()->FullPIDL;
     const ItemIdList target = FHistory.GetPreviousID();
     FPrevClicked = true;
     if (!target.IsNone())
@@ -877,7 +879,7 @@ void TFrame2::PaintOnlineStatus(int index, QPainter *painter, const QRect &cell,
     const TLVViewMode mode = ViewMode();
     if ((mode == vmReport && column != 1) || (mode == vmReportLarge && column != 0))
         return;
-    const PFSItem item = FControler->GetItemFSItem(index);
+    const PFSItem item = FControler->ModelInUse()->GetFSItem(index);
     if (item && item->OnlineStorageStatus == OnlineStatusNotAsked && !item->OnlineStatusIsExtracting) {
         FControler->ModelInUse()->CreateRightIcone(index); // the state is asked once the item shows; it repaints when known
         return;
@@ -929,8 +931,8 @@ void TFrame2::UpdateAfterPathChange()
         return;
     UpdateFTPLog();
     TFrmLVControler *c = FControler.get();
-    if (FViews->FocusedItemIndex() < 0 && c->Count() > 0) {
-        c->SetFocusedItem(0);
+    if (FViews->FocusedItemIndex() < 0 && c->ModelInUse()->Count() > 0) {
+        c->ModelInUse()->SetFocusedItem(0, false);
     }
     FCrumbBar->SetEditing(false);
     HideInfoTip();
@@ -938,24 +940,24 @@ void TFrame2::UpdateAfterPathChange()
         FViews->EditStop();
     AbortDirSize();
     c->AbortCalcDirSize();
-    if (c->Path() != FPath)
-        c->DeselectAll();
+    if (c->ModelInUse()->Path != FPath)
+        c->ModelInUse()->DeselectAll();
 
     FCrumbBar->ModelToUseToEnum = c->ModelInUse();
-    if (c->Can(&TLocationCapabilities::LocalPaths) && !c->FullPIDL().IsNone())
-        FCrumbBar->SetPIDL(c->FullPIDL());
+    if (c->Can(&TLocationCapabilities::LocalPaths) && !c->ModelInUse()->FullPIDL.IsNone())
+        FCrumbBar->SetPIDL(c->ModelInUse()->FullPIDL);
     else
-        FCrumbBar->SetPath(c->Path());
+        FCrumbBar->SetPath(c->ModelInUse()->Path);
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
 
-    FStatusBars->ShowDiskSpace(c->PathIsVirtualFolder() ? QString() : c->Path());
+    FStatusBars->ShowDiskSpace(c->ModelInUse()->PathIsVirtualFolder ? QString() : c->ModelInUse()->Path);
     SidePanelsFollowPath();
     SetAppHintToSelectionState();
     UpdateCrumbHint();
     if (c->IsListingInProgress())
         FListingTimer.start(); // a big folder, or a server that takes its time
 
-    if (!c->DisplayName().trimmed().isEmpty() && FTabFolder) {
+    if (!c->ModelInUse()->DisplayName.trimmed().isEmpty() && FTabFolder) {
         if (FTabFolder->Count() == 0)
             StoreStateInTab(0, true, false);
         else
@@ -964,19 +966,19 @@ void TFrame2::UpdateAfterPathChange()
     if (!FPath.isEmpty())
         Notify(pcPathChanged, true);
 
-    if (c->Path().compare(FPath, Qt::CaseInsensitive) != 0 || c->Path() != FPath) {
-        FPath = c->Path();
+    if (c->ModelInUse()->Path.compare(FPath, Qt::CaseInsensitive) != 0 || c->ModelInUse()->Path != FPath) {
+        FPath = c->ModelInUse()->Path;
         FPendingRestore = nullptr; // another folder: nothing of the last one comes back
         FCurrentLastModificationDate = ReturnLastModificationDate(FPath);
         if (!FPrevClicked) {
             if (c->Can(&TLocationCapabilities::KeepFolderIDs))
-                FHistory.AddPIDL(c->FullPIDL());
+                FHistory.AddPIDL(c->ModelInUse()->FullPIDL);
             else
                 FHistory.AddPath(FPath);
         }
         Notify(pcBackWard, FHistory.CanGoBackward());
         Notify(pcForward, FHistory.CanGoForward());
-        if (c->PathIsVirtualFolder()) {
+        if (c->ModelInUse()->PathIsVirtualFolder) {
             FWatch->SetActive(false);
         } else if (QFileInfo(FPath).isDir()) {
             FWatch->SetDirectory(FPath);
@@ -995,7 +997,7 @@ void TFrame2::tbToolRefreshClick(bool forceRefresh)
     FIsRefreshing = true;
     HideInfoTip();
     const qint64 date = ReturnLastModificationDate(FPath);
-    if (forceRefresh || FControler->PathIsVirtualFolder() || date != FCurrentLastModificationDate || date == -1)
+    if (forceRefresh || FControler->ModelInUse()->PathIsVirtualFolder || date != FCurrentLastModificationDate || date == -1)
         FChangeInFolder = true;
     FIsRefreshing = false;
     RefreshListIfChangeInFolder();
@@ -1007,7 +1009,7 @@ void TFrame2::RefreshListIfChangeInFolder()
         return;
     FIsRefreshing = true;
     TFrmLVControler *c = FControler.get();
-    const ItemIdList full = c->FullPIDL();
+    const ItemIdList full = c->ModelInUse()->FullPIDL;
     if (!FSearchMode && !full.IsNone() && !PIDLIsReachable(full)) {
         // The folder vanished: its nearest reachable ancestor, with it preselected.
         ItemIdList up = full;
@@ -1027,11 +1029,11 @@ void TFrame2::RefreshListIfChangeInFolder()
     int focusedIndex = 0;
     QString focusedName;
     bool byDisplayName = false;
-    if (const int fi = FViews->FocusedItemIndex(); fi >= 0 && c->ItemExist(fi)) {
+    if (const int fi = FViews->FocusedItemIndex(); fi >= 0 && c->ModelInUse()->GetFSItem(fi)) {
         focusedIndex = fi;
-        focusedName = c->ItemFileName(fi);
+        focusedName = c->ModelInUse()->GetItemName(fi, false);
         if (focusedName.isEmpty()) {
-            focusedName = c->GetItemFSItem(fi)->DisplayName;
+            focusedName = c->ModelInUse()->GetFSItem(fi)->DisplayName;
             byDisplayName = true;
         }
     }
@@ -1044,9 +1046,9 @@ void TFrame2::RefreshListIfChangeInFolder()
     auto restore = [this, c, focusedName, byDisplayName, focusedIndex, saved, offset] {
         bool found = false;
         if (!focusedName.isEmpty())
-            found = byDisplayName ? c->SetFocusedByDisplayName(focusedName) : c->SetFocusedByFileName(focusedName);
-        if (!found && c->Count() > 0) {
-            c->SetFocusedItem(int(qMin<qint64>(focusedIndex, c->Count() - 1)));
+            found = byDisplayName ? c->ModelInUse()->SetFocusedByCaption(focusedName) : c->ModelInUse()->SetFocusedByFileName(focusedName);
+        if (!found && c->ModelInUse()->Count() > 0) {
+            c->ModelInUse()->SetFocusedItem(int(qMin<qint64>(focusedIndex, c->ModelInUse()->Count() - 1)), false);
         }
         if (saved)
             RestoreSelection();
@@ -1085,7 +1087,7 @@ bool TFrame2::ReReadChangesOnly()
 {
     if (FIsRefreshing || FSearchMode || !FControler)
         return false;
-    TIShellFolderList *shell = FControler->ModelInUseForThisFS();
+    TCommonFrmLVModel *shell = FControler->ModelInUseForThisFS();
     if (!shell || FControler->ModelInUse() != shell)
         return false;
     if (shell->IsReReadingByDifference())
@@ -1125,55 +1127,55 @@ bool TFrame2::ReReadChangesOnly()
 bool TFrame2::SaveCurrentSelection()
 {
     QStringList list{u'%' + FPath};
-    for (int i = 0; i < FControler->Count(); ++i)
-        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << FControler->ItemFileName(i);
+    for (int i = 0; i < FControler->ModelInUse()->Count(); ++i)
+        if (const PFSItem it = FControler->ModelInUse()->GetFSItem(i); it && it->Selected && !it->IsUpDir)
+            list << FControler->ModelInUse()->GetItemName(i, false);
     const bool any = list.size() >= 2;
     if (any) {
         list.removeDuplicates();
         list.sort(Qt::CaseSensitive);
         FSavSelectionBeforeOperation = list;
     }
-    FControler->DeselectAll();
+    FControler->ModelInUse()->DeselectAll();
     FViews->RepaintAll();
     return any;
 }
 
 void TFrame2::RestoreSelection()
 {
-    FControler->DeselectAll();
+    FControler->ModelInUse()->DeselectAll();
     if (!FSavSelectionBeforeOperation.contains(u'%' + FPath))
         return;
-    for (int i = 0; i < FControler->Count(); ++i)
-        if (const PFSItem it = FControler->GetItemFSItem(i); it && !it->IsUpDir)
-            it->Selected = FSavSelectionBeforeOperation.contains(FControler->ItemFileName(i));
+    for (int i = 0; i < FControler->ModelInUse()->Count(); ++i)
+        if (const PFSItem it = FControler->ModelInUse()->GetFSItem(i); it && !it->IsUpDir)
+            it->Selected = FSavSelectionBeforeOperation.contains(FControler->ModelInUse()->GetItemName(i, false));
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
 
 // ---------------------------------------------------------------- queries
 
-QString TFrame2::ReturnPath() const { return FControler ? FControler->Path() : QString(); }
-bool TFrame2::ReturnIsPathVirtual() const { return FControler && FControler->PathIsVirtualFolder(); }
-ItemIdList TFrame2::FullPIDL() const { return FControler ? FControler->FullPIDL() : ItemIdList(); }
+QString TFrame2::ReturnPath() const { return FControler ? FControler->ModelInUse()->Path : QString(); }
+bool TFrame2::ReturnIsPathVirtual() const { return FControler && FControler->ModelInUse()->PathIsVirtualFolder; }
+ItemIdList TFrame2::FullPIDL() const { return FControler ? FControler->ModelInUse()->FullPIDL : ItemIdList(); }
 
 PFSItem TFrame2::FocusedItem() const
 {
-    return FControler ? FControler->GetItemFSItem(FViews->FocusedItemIndex()) : nullptr;
+    return FControler ? FControler->ModelInUse()->GetFSItem(FViews->FocusedItemIndex()) : nullptr;
 }
 
 QString TFrame2::QueryFocusedFilePath() const
 {
     const int i = FViews->FocusedItemIndex();
-    return FControler && FControler->ItemExist(i) ? FControler->ItemFullName(i) : QString();
+    return FControler && FControler->ModelInUse()->GetFSItem(i) ? FControler->ModelInUse()->GetItemName(i, true) : QString();
 }
 
 QStringList TFrame2::QuerySelectedFilePathList(bool includeNonSelectedFocusedIfNoHit) const
 {
     QStringList list;
-    for (int i = 0; i < FControler->Count(); ++i)
-        if (const PFSItem it = FControler->GetItemFSItem(i); it && it->Selected && !it->IsUpDir)
-            list << FControler->ItemFullName(i);
+    for (int i = 0; i < FControler->ModelInUse()->Count(); ++i)
+        if (const PFSItem it = FControler->ModelInUse()->GetFSItem(i); it && it->Selected && !it->IsUpDir)
+            list << FControler->ModelInUse()->GetItemName(i, true);
     if (list.isEmpty() && includeNonSelectedFocusedIfNoHit)
         if (const PFSItem it = FocusedItem(); it && !it->IsUpDir)
             list << QueryFocusedFilePath();
@@ -1203,7 +1205,7 @@ void TFrame2::SetShowSystemAndHidden(bool value)
         return;
     FControler->SetShowHiddenAndSystem(value);
     FCrumbBar->ShowHidden = value;
-    FControler->SetPath(FControler->FullPIDL(), ItemIdList(), 0);
+    FControler->SetPath(FControler->ModelInUse()->FullPIDL, ItemIdList(), 0);
     UpdateAfterPathChange();
 }
 
@@ -1214,7 +1216,7 @@ void TFrame2::SortList(int columnIndex, bool ascending, bool applyImmediately)
     FSortOrderAsc = ascending;
     FColumnToSort = columnIndex;
     if (applyImmediately) {
-        FControler->SortList(columnIndex);
+        FControler->ModelInUse()->SortList(columnIndex);
         FViews->RepaintAll();
     }
 }
@@ -1227,7 +1229,7 @@ void TFrame2::SortListItems(int column)
     if (column == FControler->SortColumn())
         ascending = !FControler->SortOrderAsc();
     else
-        ascending = !FControler->ColumnIsDate(column); // dates start with the newest
+        ascending = !FControler->ModelInUse()->ColumnIsDate(column); // dates start with the newest
     SortList(column, ascending, true);
 }
 
@@ -1243,27 +1245,27 @@ void TFrame2::RenameFocused()
     HideInfoTip();
     FocusList();
     const int i = FViews->FocusedItemIndex();
-    const PFSItem it = FControler->GetItemFSItem(i);
+    const PFSItem it = FControler->ModelInUse()->GetFSItem(i);
     if (!it || it->IsUpDir) {
         QApplication::beep();
         return;
     }
-    if (!FControler->ItemRenamable(i)) {
+    if (!FControler->ModelInUse()->IsItemRenamable(i)) {
         // A read-only folder or a virtual item: say why rather than only beep.
         if (FControler->OnMessage)
-            FControler->OnMessage(FControler->ItemRenameRefusalText(i), MB_OK | MB_ICONWARNING);
+            FControler->OnMessage(FControler->ModelInUse()->RenameRefusalText(i), MB_OK | MB_ICONWARNING);
         else
             QApplication::beep();
         return;
     }
     FRenamedID = it->FullID();
-    FViews->EditBegin(i, FControler->ItemDisplayNameForRenaming(i));
+    FViews->EditBegin(i, FControler->ModelInUse()->GetDisplaynameForRenaming(i));
     Notify(pcFrame2Focused, false);
 }
 
 void TFrame2::SelectAll(bool withFolders)
 {
-    FControler->SelectAll(withFolders);
+    FControler->ModelInUse()->SelectAll(withFolders);
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
@@ -1288,21 +1290,21 @@ void TFrame2::ResetFilter(const TFilterAttributes &filter)
     const TFilterAttributes rule = WithoutEmptyMask(filter);
     FDirIsFiltered = rule.bFilterOnFN || rule.bFilterOnModDate || rule.bFilterOnCreatDate
                      || rule.bFilterOnLastAccDate || rule.bFilterOnAttr;
-    FControler->SetFilterAttrs(rule);
+    FControler->ModelInUse()->FilterAttrs = rule;
 }
 
-void TFrame2::ResetSelFilter(const TFilterAttributes &filter) { FControler->SetSelectionAttrs(WithoutEmptyMask(filter)); }
+void TFrame2::ResetSelFilter(const TFilterAttributes &filter) { FControler->ModelInUse()->SelectionAttrs = WithoutEmptyMask(filter); }
 
 void TFrame2::SelectByFilter()
 {
-    FControler->SelectByFilter();
+    FControler->ModelInUse()->SelectByFilter();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
 
 void TFrame2::DeSelectByFilter()
 {
-    FControler->DeSelectByFilter();
+    FControler->ModelInUse()->DeselectByFilter();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
@@ -1310,14 +1312,14 @@ void TFrame2::DeSelectByFilter()
 void TFrame2::DeselectAll()
 {
     SaveCurrentSelection();
-    FControler->DeselectAll();
+    FControler->ModelInUse()->DeselectAll();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
 
 void TFrame2::Inverserlaselection()
 {
-    FControler->InvertSelection();
+    FControler->ModelInUse()->InvertSelection();
     FViews->RepaintAll();
     SetAppHintToSelectionState();
 }
@@ -1328,7 +1330,7 @@ void TFrame2::SetAppHintToSelectionState()
 {
     if (!FControler)
         return;
-    const TSelectionStats s = FControler->ReturnSelectionStats();
+    const TSelectionStats s = FControler->ModelInUse()->ReturnSelectionStats();
     const QLocale locale;
     const QString selectedSize = FormatFileSize(ZMSizeFormatDynamic, s.SizeFiles + s.SizeFolders);
     const QString text = ZMText("ZMListStatsSelectionOf")
@@ -1339,17 +1341,17 @@ void TFrame2::SetAppHintToSelectionState()
         {text, ZMText("ZMListStatsSelectionShort").arg(QString::number(s.NbShellItems), selectedSize)});
     FStatusBars->SelectionStats()->setToolTip(text);
     // Folder statistics follow the list.
-    qint64 count = FControler->Count();
-    if (count > 0 && FControler->GetItemFSItem(0)->IsUpDir)
+    qint64 count = FControler->ModelInUse()->Count();
+    if (count > 0 && FControler->ModelInUse()->GetFSItem(0)->IsUpDir)
         --count;
     QStringList forms;
     if (FControler->IsListingInProgress()) {
         forms << ZMText("ZMListStatsReading").arg(count);
     } else {
-        const QString size = FormatFileSize(ZMSizeFormatDynamic, FControler->TotFileSize());
+        const QString size = FormatFileSize(ZMSizeFormatDynamic, FControler->ModelInUse()->TotFileSize);
         forms << ZMText("ZMListStatsOf").arg(ZMCountText("ZMCountItems", count),
-                                             ZMCountText("ZMCountFolders", FControler->NbrOfFolders()),
-                                             ZMCountText("ZMCountFiles", FControler->NbrOfFiles()), size)
+                                             ZMCountText("ZMCountFolders", FControler->ModelInUse()->NbrOfFolders),
+                                             ZMCountText("ZMCountFiles", FControler->ModelInUse()->NbrOfFiles), size)
               << ZMText("ZMListStatsShortOf").arg(ZMCountText("ZMCountItems", count), size);
     }
     forms << ZMCountText("ZMCountItems", count);
@@ -1368,9 +1370,9 @@ void TFrame2::ListingProgress()
 void TFrame2::UpdateCrumbHint()
 {
     QString hint = ZMText("ZMListCurPath") + u'\n';
-    if (FControler->PathIsVirtualFolder() && FControler->Can(&TLocationCapabilities::LocalPaths))
-        hint += FControler->Address();
-    hint += u'[' + FControler->Path() + u']';
+    if (FControler->ModelInUse()->PathIsVirtualFolder && FControler->Can(&TLocationCapabilities::LocalPaths))
+        hint += FControler->ModelInUse()->Address;
+    hint += u'[' + FControler->ModelInUse()->Path + u']';
     FCrumbBar->setToolTip(hint);
     SetAppHintToSelectionState();
 }
@@ -1389,17 +1391,17 @@ void TFrame2::DisplayItemInfoTip(int itemIndex, bool atCursorPos)
         return;
     if (FInfoTip && FInfoTip->isVisible() && FInfoTip->Tag == itemIndex)
         return;
-    const TSelectionStats s = FControler->ReturnSelectionStats();
+    const TSelectionStats s = FControler->ModelInUse()->ReturnSelectionStats();
     // The thumbnail joins the tip when the view does not show it already; one
     // still to be made arrives later (ThumbnailToInfoTip).
     QImage thumb;
-    const PFSItem item = FControler->GetItemFSItem(itemIndex);
+    const PFSItem item = FControler->ModelInUse()->GetFSItem(itemIndex);
     if (ZMSettings::ThumbnailInInfotip && item && !FViews->IsViewModeWithThumbs()) {
         if (!item->IsFolder && !(item->ThumbRqstFrmt && item->ThumbRqstFrmt->HasBitmap()))
-            FControler->GenerateThumbnails(itemIndex, false);
+            FControler->ModelInUse()->GenerateThumbnail(itemIndex, false);
         thumb = TipThumbnail(item);
     }
-    QString text = FControler->GetNodeHintText(itemIndex);
+    QString text = FControler->ModelInUse()->GetHintText(itemIndex);
     if (text.isEmpty() && thumb.isNull() && s.NbShellItems > 0)
         text = ZMText("ZMListNoInfoTip");
     if (text.isEmpty() && (thumb.isNull() || !item || item->IsFolder)) {
@@ -1448,7 +1450,7 @@ void TFrame2::ThumbnailToInfoTip(const TCommonThreadRequest *request)
     if (!FInfoTip || !FInfoTip->isVisible() || request->ID != ZMRequestThumbnail || FViews->IsViewModeWithThumbs()
         || !ZMSettings::ThumbnailInInfotip)
         return;
-    const PFSItem item = FControler->GetItemFSItem(FInfoTip->Tag);
+    const PFSItem item = FControler->ModelInUse()->GetFSItem(FInfoTip->Tag);
     if (!item || request->Item != item)
         return; // another item's thumbnail
     if (const QImage thumb = TipThumbnail(item); !thumb.isNull())
@@ -1462,8 +1464,8 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
     if (index < 0 || !FTabFolder || !FControler)
         return;
     QString focused;
-    if (FControler->Count() > 0) {
-        const PFSItem it = FocusedItem() ? FocusedItem() : FControler->GetItemFSItem(0);
+    if (FControler->ModelInUse()->Count() > 0) {
+        const PFSItem it = FocusedItem() ? FocusedItem() : FControler->ModelInUse()->GetFSItem(0);
         focused = it ? it->DisplayName : QString();
     }
     int over = -1;
@@ -1474,7 +1476,7 @@ void TFrame2::StoreStateInTab(int index, bool createNewTab, bool createTabBackgr
         FTabFolder->TabUnderPopup = -1;
     }
     const bool byID = FControler->Can(&TLocationCapabilities::KeepFolderIDs);
-    FTabFolder->SetTabInfos(index, byID ? FControler->FullPIDL() : ItemIdList(), FControler->Path(), focused, QString(),
+    FTabFolder->SetTabInfos(index, byID ? FControler->ModelInUse()->FullPIDL : ItemIdList(), FControler->ModelInUse()->Path, focused, QString(),
                             FControler->SortColumn(), 0, FControler->SortOrderAsc(), int(ViewMode()),
                             FViews->IsViewModeWithThumbs(), createNewTab, createTabBackgrnd, over);
 }
@@ -1499,7 +1501,7 @@ void TFrame2::RestoreStateFromTab(int index)
         FTabFolder->ToggleLockPage(index);
     SortList(tab.SortColIndex, tab.AscendingSort, true);
     if (!tab.FocusedItem.isEmpty())
-        FControler->SetFocusedByDisplayName(tab.FocusedItem);
+        FControler->ModelInUse()->SetFocusedByCaption(tab.FocusedItem);
     FViews->SetVertOffset(tab.OffsetY);
 }
 

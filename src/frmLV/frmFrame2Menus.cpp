@@ -55,8 +55,8 @@ void TFrame2::LanguageChanged()
     FStatusBars->ViewModeButton()->setToolTip(ZMText("ZMViewModeHint"));
     if (!FControler)
         return;
-    FControler->LanguageHasChanged();
-    FStatusBars->ShowDiskSpace(FControler->PathIsVirtualFolder() ? QString() : FControler->Path());
+    FControler->ModelInUse()->LanguageHasChanged();
+    FStatusBars->ShowDiskSpace(FControler->ModelInUse()->PathIsVirtualFolder ? QString() : FControler->ModelInUse()->Path);
     UpdateCrumbHint(); // and the selection and folder statistics
 }
 
@@ -177,11 +177,11 @@ void TFrame2::PopupFolderPopup()
         }
     }
     // "New" where the folder is a real one, or a location that takes new items.
-    const QString folder = FControler->Path();
+    const QString folder = FControler->ModelInUse()->Path;
     const bool onDisk = FControler->Can(&TLocationCapabilities::NewFromTemplates);
     const bool canCreate = !FSearchMode
                            && (onDisk ? !folder.isEmpty() && QFileInfo(folder).isDir()
-                                       : FControler->CanCreateNewItems());
+                                       : FControler->ModelInUse()->CanCreateNewItems());
     FNewMenu->clear();
     if (canCreate)
         FillNewItemSubmenu(FNewMenu, [this](int choice) { ShellNewChosen(choice); });
@@ -226,16 +226,16 @@ void TFrame2::ShellNewChosen(int choice)
     }
     if (!FControler->Can(&TLocationCapabilities::NewFromTemplates)) {
         // The location makes, names and focuses the item itself.
-        FControler->CreateShortCut(choice, QString(), QString());
+        FControler->ModelInUse()->CreateShortcut(choice, QString(), QString());
         return;
     }
     QString created;
-    if (!CreateShellNewItem(this, choice, FControler->Path(), created))
+    if (!CreateShellNewItem(this, choice, FControler->ModelInUse()->Path, created))
         return;
     tbToolRefreshClick(true);
     const QString name = created.endsWith(u'/') ? created.chopped(1) : created;
-    if (FControler->SetFocusedByFullPath(name))
-        if (const PFSItem it = FControler->GetFocusedFSItem())
+    if (FControler->ModelInUse()->SetFocusedByFullPath(name))
+        if (const PFSItem it = FControler->ModelInUse()->GetFSItemFocused())
             BeginRenameLater(it->FullID());
 }
 
@@ -253,7 +253,7 @@ void TFrame2::ContextPopup(bool invokedThroughKeyboard, bool forParentFolder)
     else if (invokedThroughKeyboard)
         at = FViews->ClientToScreen(FViews->GetDisplayRect(FViews->FocusedItemIndex()).bottomLeft());
     // A location without a menu of its own answers with the pane's menu it needs.
-    const int answer = FControler->ContextMenuPopUp(at, forParentFolder, this);
+    const int answer = FControler->ModelInUse()->ContextMenuPopup(at, forParentFolder, this);
     if (answer < CtxtNonFSFirst)
         return; // a shell menu: its choice arrives through ShellCtxtMenuReturned
     const bool changeable = answer == TBaseFrmLVModel::CtxtNonFSChangeable;
@@ -279,7 +279,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
             Notify(pcQueryQuickView, true);
         return;
     case ZMCtxtCmdProgram1: { // add to favourites
-        const ItemIdList pidl = FContextMenuReturnsForParentFolder ? FControler->FullPIDL()
+        const ItemIdList pidl = FContextMenuReturnsForParentFolder ? FControler->ModelInUse()->FullPIDL
                                 : focused                          ? focused->FullID()
                                                                    : ItemIdList();
         if (!pidl.IsNone())
@@ -298,7 +298,7 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     case ZMCtxtCmdFind:
         if (focused)
-            emit QuerySearch({FControler->ItemFullName(focused)});
+            emit QuerySearch({FControler->ModelInUse()->GetItemName(focused, true)});
         return;
     case ZMCtxtCmdDelete: {
         Notify(pcBeforeDelete, true);
@@ -327,8 +327,8 @@ void TFrame2::ShellCtxtMenuReturned(int result, const QString &createdPath)
         return;
     tbToolRefreshClick(true);
     const QString created = createdPath.endsWith(u'/') ? createdPath.chopped(1) : createdPath;
-    if (!created.isEmpty() && FControler->SetFocusedByFullPath(created))
-        if (const PFSItem it = FControler->GetFocusedFSItem())
+    if (!created.isEmpty() && FControler->ModelInUse()->SetFocusedByFullPath(created))
+        if (const PFSItem it = FControler->ModelInUse()->GetFSItemFocused())
             BeginRenameLater(it->FullID()); // a new item is named at once
 }
 
@@ -367,14 +367,14 @@ void TFrame2::ZMCrumbContextPopup(const QPoint &globalPos, int segment)
 void TFrame2::tbClipCutFileClick()
 {
     TOverrideCursor busy;
-    if (QMimeData *data = FControler->CutItemsToClipboard())
+    if (QMimeData *data = FControler->ModelInUse()->CutItemsToClipboard())
         QApplication::clipboard()->setMimeData(data);
 }
 
 void TFrame2::tbClipCopyFileClick()
 {
     TOverrideCursor busy;
-    if (QMimeData *data = FControler->CopyItemsToClipboard())
+    if (QMimeData *data = FControler->ModelInUse()->CopyItemsToClipboard())
         QApplication::clipboard()->setMimeData(data);
 }
 
@@ -383,13 +383,13 @@ void TFrame2::tbClipPasteFileClick()
     FWatchCanRefresh = true; // also when the paste fails
     {
         TOverrideCursor busy;
-        FControler->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
+        FControler->ModelInUse()->PasteItemFromClipboard(QApplication::clipboard()->mimeData());
     }
     tbToolRefreshClick(true);
 }
 
-void TFrame2::ShowDirProperties() { FControler->ShowProperties(true); }
-void TFrame2::proprietesFocusedClick() { FControler->ShowProperties(false); }
+void TFrame2::ShowDirProperties() { FControler->ModelInUse()->ShowProperties(true); }
+void TFrame2::proprietesFocusedClick() { FControler->ModelInUse()->ShowProperties(false); }
 
 TFileOpCallbacks TFrame2::FileOpCallbacks()
 {
@@ -416,7 +416,7 @@ bool TFrame2::QueryFileOpOnSelection(TOperationKind operation)
 {
     HideInfoTip();
     const bool started = FControler->LaunchOnSelection(operation, FileOpCallbacks());
-    if (!started && !FControler->LastRefusal().isEmpty())
+    if (!started && !FControler->ModelInUse()->LastRefusal.isEmpty())
         QApplication::beep(); // this location cannot do it
     return started;
 }
@@ -440,7 +440,7 @@ void TFrame2::CalcDirSize(bool allFolders)
         toggleFocused();
         return;
     }
-    if (!FControler->CanCalcDirSize() || (!allFolders && (!focused || focused->IsUpDir)))
+    if (!FControler->ModelInUse()->CanCalcDirSize() || (!allFolders && (!focused || focused->IsUpDir)))
         return;
     FDirSizeBanner->adjustSize();
     FDirSizeBanner->move(FViews->geometry().center() - FDirSizeBanner->rect().center());
@@ -448,10 +448,10 @@ void TFrame2::CalcDirSize(bool allFolders)
     FDirSizeBanner->raise();
     FDirSizeBanner->setFocus();
     const int first = allFolders ? 0 : focusedIndex;
-    const int last = allFolders ? int(FControler->Count()) - 1 : focusedIndex;
+    const int last = allFolders ? int(FControler->ModelInUse()->Count()) - 1 : focusedIndex;
     for (int i = first; i <= last && FDirSizeBanner->isVisible(); ++i) {
-        const PFSItem it = FControler->GetItemFSItem(i);
-        if (it && it->IsFolder && it->IsFileSystem && !it->IsUpDir && !FControler->DirSize(i))
+        const PFSItem it = FControler->ModelInUse()->GetFSItem(i);
+        if (it && it->IsFolder && it->IsFileSystem && !it->IsUpDir && !FControler->ModelInUse()->DirSize(i))
             break;
     }
     if (!allFolders)
@@ -471,7 +471,7 @@ void TFrame2::DirSizeProgress()
         return;
     FViews->RepaintAll();
     FocusList();
-    if (done && FControler->ColumnIsSize(FControler->SortColumn()))
+    if (done && FControler->ModelInUse()->ColumnIsSize(FControler->SortColumn()))
         SortList(FControler->SortColumn(), FControler->SortOrderAsc(), true);
 }
 

@@ -28,7 +28,7 @@ void TFrame2::BuildSearchPanel()
         model->OnErrorMessage = origin.OnErrorMessage;
         model->OnOpenFile = origin.OnOpenFile;
         model->OnShowProperties = origin.OnShowProperties;
-        model->OnListingComplete = origin.OnListingComplete;
+        model->OnListingComplete = FControler->ModelInUseForThisFS()->OnListingComplete;
         model->ApplyColumns();
         model->OnFolderToOpen = [this](const ItemIdList &folder, const ItemIdList &preselected) {
             emit SearchQueryOpenFolder(folder, preselected);

@@ -221,7 +221,7 @@ void TfrmLVAlterCoverFlow::PictureWanted(int rowIndex)
         if (FCurrentSource)
             FCurrentSource->GenerateThumbnail(rowIndex + FWindowStart, true);
         else if (FParentLV)
-            FParentLV->GenerateThumbnails(rowIndex + FWindowStart, true);
+            FParentLV->ModelInUse()->GenerateThumbnail(rowIndex + FWindowStart, true);
     }
 }
 
@@ -231,7 +231,7 @@ PFSItem TfrmLVAlterCoverFlow::ItemAt(int index) const
 {
     if (FCurrentSource)
         return FCurrentSource->GetFSItem(index);
-    return FParentLV ? FParentLV->GetItemFSItem(index) : nullptr;
+    return FParentLV ? FParentLV->ModelInUse()->GetFSItem(index) : nullptr;
 }
 
 void TfrmLVAlterCoverFlow::ThumbGenerated(PFSItem item)

@@ -27,8 +27,8 @@ public:
 
     TFrmLVControler *ParentLV() const { return FParentLV; }
     virtual void SetParentLV(TFrmLVControler *controller) = 0;
-    TBaseFrmLVModel *CurrentSource() const override { return FCurrentSource; }
-    void SetCurrentSource(TBaseFrmLVModel *model) override { FCurrentSource = model; }
+    TCommonFrmLVModel *CurrentSource() const override { return FCurrentSource; }
+    void SetCurrentSource(TCommonFrmLVModel *model) override { FCurrentSource = model; }
 
     // The user picked an item (the view, its index).
     std::function<void(TfrmLVAlterBase *, int)> OnFocusedItemChanged;
@@ -37,7 +37,7 @@ public:
 
 protected:
     TFrmLVControler *FParentLV = nullptr;
-    TBaseFrmLVModel *FCurrentSource = nullptr;
+    TCommonFrmLVModel *FCurrentSource = nullptr;
 };
 
 class TfrmLVAlterCoverFlow : public TfrmLVAlterBase

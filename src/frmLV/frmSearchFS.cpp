@@ -2,10 +2,6 @@
 
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
-#include "platform/FindData.h"
-#include "platform/ShellFolder.h"
-#include "platform/uPathBytes.h"
-#include "platform/uXdgDirs.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -18,106 +14,44 @@ namespace {
 
 // Result column -> shell column; the full path has none.
 constexpr int FullPathColumn = 2;
-// A batch of matches goes to the list when it is this big, or this old.
-constexpr qsizetype MatchBatchSize = 1024;
-constexpr qint64 MatchBatchMs = 40;
 
 } // namespace
 
-// The shell location the found items come from. It shows no folder of its
-// own: where it would read its folder again (after an operation on found
-// items, a rename that replaced an entry) the search runs again instead.
-class TFrmSearchFS::TOrigin : public TIShellFolderList
+TFrmSearchFS::TFrmSearchFS()
+    : FOrigin(std::make_unique<TIShellFolderList>()), FFindFile(std::make_unique<TFindFileWZM>())
 {
-public:
-    std::function<void()> OnChanged;
-
-    void ReReadSource() override { Changed(); }
-    bool SetPath(const ItemIdList &, const ItemIdList &, int) override
-    {
-        Changed();
-        return true;
-    }
-    using TIShellFolderList::SetPath;
-
-private:
-    void Changed()
-    {
-        if (OnChanged)
-            OnChanged();
-    }
-};
-
-bool TFrmSearchFS::TMatchState::IsListedAlready(const QString &fullPath)
-{
-    QMutexLocker lock(&SingletonLock);
-    if (SingletonFile.contains(fullPath))
-        return true;
-    SingletonFile.insert(fullPath);
-    return false;
-}
-
-void TFrmSearchFS::TMatchState::Flush(TWalkerMatches &walker)
-{
-    if (!walker.Pending.isEmpty())
-        Sink(std::move(walker.Pending));
-    walker.Pending.clear();
-    walker.SinceFlush.restart();
-}
-
-void TFrmSearchFS::TMatchState::FlushWhenDue(TWalkerMatches &walker)
-{
-    if (walker.Pending.size() >= MatchBatchSize || walker.SinceFlush.elapsed() >= MatchBatchMs)
-        Flush(walker);
-}
-
-TFrmSearchFS::TMatchState::~TMatchState()
-{
-    for (TWalkerMatches &walker : Walkers)
-        qDeleteAll(walker.Pending); // a search that was stopped before they were handed over
-}
-
-TFrmSearchFS::TFrmSearchFS() : FOrigin(std::make_unique<TOrigin>())
-{
+    FFindFile->Threaded = true; // walkers side by side
     SetLocation(this);
-    FOrigin->OnChanged = [this] { ReReadSource(); };
+    // The shell location shows no folder of its own: where it would list its
+    // folder again (after an operation on found items, a rename that replaced
+    // an entry) the search runs again instead.
+    FOrigin->OnListAgain = [this] {
+        if (!Busy())
+            ReReadSource();
+    };
 }
 
-TFrmSearchFS::~TFrmSearchFS() { CloseFS(); }
+TFrmSearchFS::~TFrmSearchFS() { Detach(); }
 
 TIShellFolderList &TFrmSearchFS::Origin() { return *FOrigin; }
 
-void TFrmSearchFS::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+void TFrmSearchFS::Attach(TLVViewSync *, QObject *)
 {
-    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
     FullPIDL = ItemIdList::Desktop();
     PathIsVirtualFolder = false;
     // The criteria decide which hidden items are found; the list shows them all.
     bShowHiddenSystem = true;
     FirstRowsWaitMs = 0;
-    if (!FFindFile) {
-        FFindFile = std::make_unique<TFindFileWZM>();
-        FFindFile->Threaded = true;
-        FFindFile->OnSearchFinish = [this] { SearchFinishReceived(); };
-        FFindFile->OnSearchError = [this](const QString &text) {
-            if (OnSearchError)
-                OnSearchError(text);
-        };
-    }
     BuildSearchColumns();
 }
 
-void TFrmSearchFS::CloseFS()
+void TFrmSearchFS::Detach()
 {
-    if (FFindFile) {
-        FFindFile->OnSearchFinish = nullptr;
-        FFindFile->OnSearchError = nullptr;
-        FFindFile.reset(); // aborts and waits for a running walk
-    }
-    StopListing();
-    StopReadingEntries();
-    FMatchState.reset();
-    TCommonFrmLVModel::CloseFS();
+    SearchAbort();
+    StopListing(); // joins the walk
+    FSearching = false;
+    FUnreadEntries.Stop();
+    FFailure.reset();
 }
 
 void TFrmSearchFS::BuildSearchColumns()
@@ -147,7 +81,7 @@ void TFrmSearchFS::BuildSearchColumns()
     ColumnHeaders->IsDefaultColumnChanged = true;
 }
 
-void TFrmSearchFS::LanguageHasChanged()
+void TFrmSearchFS::LanguageChanged()
 {
     for (PFSItem item : std::as_const(FItems)) {
         if (!item->Extra().sInfoTip.isEmpty())
@@ -155,78 +89,76 @@ void TFrmSearchFS::LanguageHasChanged()
         item->Empty = true; // the type texts follow the language
     }
     BuildSearchColumns();
-    TCommonFrmLVModel::LanguageHasChanged();
 }
 
 // ---------------------------------------------------------------- the search
 
 void TFrmSearchFS::SearchStart()
 {
-    if (!FFindFile || FFindFile->Busy())
+    if (Busy())
         return;
-    FItemRequests.FlushPending();
-    StopReadingEntries();
-    EmptyForNewListing();
-
     FSearched = true;
-    auto state = std::make_shared<TMatchState>();
-    state->Sink = StartFeed();
+    EmptyForNewListing(); // also when the search fails at once
+    ReReadSource();
+    EndUnlessListing(); // it failed at once
+}
+
+TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
+{
+    FUnreadEntries.Stop();
+    if (!FSearched)
+        return [](TZMJob &) { return TZMJobResult::Done(); };
     // Parts of the tree are walked side by side, as big folders are listed.
     FFindFile->Walkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
-    state->Walkers.resize(size_t(FFindFile->Walkers));
-    for (TMatchState::TWalkerMatches &walker : state->Walkers)
-        walker.SinceFlush.start();
-    state->TargetsMayOverlap = FFindFile->Criteria.Files.TargetPaths(HomeFolder()).size() > 1;
     // Matches found by name alone are read as their rows are shown, unless
     // the list is to be sorted by what only the entries give.
     FFindFile->ReportUnreadMatches = !ColumnReadsEntries(SortColumnIndex()) && !RuleReadsEntries(FilterAttrs);
-    FMatchState = state;
-    FFindFile->OnSearchBegin = [this] {
-        if (OnSearchBegin)
-            OnSearchBegin();
-    };
     FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
     };
-    // A folder's matches are shown once it is walked: the next one may take
-    // long to read (a big one, a slow mount), and a thread may find no more.
-    FFindFile->OnFolderDone = [state] { state->Flush(state->Walkers[size_t(TFindFileW::CurrentWalker())]); };
-    FFindFile->OnMatchBatch = [state](TFoundBatch &batch) {
-        TMatchState::TWalkerMatches &walker = state->Walkers[size_t(TFindFileW::CurrentWalker())];
-        if (walker.LastFolder != batch.Folder) {
-            walker.LastParent = TIShellFolderList::MakeListedParent(FileSystemShellFolder(batch.FolderID, batch.Folder),
-                                                                    batch.FolderID);
-            walker.LastFolder = batch.Folder;
-        }
-        for (const TFoundEntry &found : batch.Entries) {
-            if (state->TargetsMayOverlap && state->IsListedAlready(batch.Folder + found.Data.cFileName))
-                continue; // reached again through another target folder
-            PFSItem item = TIShellFolderList::MakeListedFileItem(walker.LastParent, found.Data);
-            item->EntryUnread = !found.Read;
-            walker.Pending << item;
-        }
-        state->FlushWhenDue(walker);
-    };
-    FFindFile->Execute();
+    FFailure = std::make_shared<QString>();
+    FSearching = true;
+    if (OnSearchBegin)
+        OnSearchBegin();
+    return FoundItemsListingWork(*FFindFile, std::move(sink), FFailure);
 }
 
 void TFrmSearchFS::SearchAbort()
 {
-    if (FFindFile)
+    if (Busy())
         FFindFile->Abort();
 }
 
-void TFrmSearchFS::SearchFinishReceived()
+void TFrmSearchFS::ListingEnded(bool) { SearchEnded(); }
+
+TLocationFolderView TFrmSearchFS::FolderView()
 {
-    if (FMatchState) // the walk has ended: its last matches are handed over here
-        for (TMatchState::TWalkerMatches &walker : FMatchState->Walkers)
-            FMatchState->Flush(walker);
-    FMatchState.reset();
-    EndFeed();           // the rest of the results, sorted
+    EndUnlessListing();
+    return TLocationSource::FolderView();
+}
+
+void TFrmSearchFS::EndUnlessListing()
+{
+    if (FSearching && !IsListingInProgress())
+        QTimer::singleShot(0, FFindFile.get(), [this] {
+            if (!IsListingInProgress()) // else a new search has started meanwhile
+                SearchEnded();
+        });
+}
+
+void TFrmSearchFS::SearchEnded()
+{
+    if (!FSearching)
+        return;
+    FSearching = false;
+    const QString error = FFailure ? *FFailure : QString();
+    FFailure.reset();
+    if (!error.isEmpty() && OnSearchError)
+        OnSearchError(error);
     // Once the finished list has been shown.
     QTimer::singleShot(0, FFindFile.get(), [this] {
-        if (!FFindFile->Busy())
+        if (!Busy())
             ReadEntriesInBackground();
     });
     if (Count() > 0)
@@ -236,57 +168,16 @@ void TFrmSearchFS::SearchFinishReceived()
     QApplication::beep();
 }
 
-void TFrmSearchFS::SortList(int column)
-{
-    if (Busy())
-        return; // the list is still growing
-    if (ColumnReadsEntries(column))
-        ReadAllEntries();
-    TCommonFrmLVModel::SortList(column);
-}
-
-void TFrmSearchFS::SelectByFilter()
-{
-    if (RuleReadsEntries(SelectionAttrs))
-        ReadAllEntries();
-    TCommonFrmLVModel::SelectByFilter();
-}
-
-void TFrmSearchFS::DeselectByFilter()
-{
-    if (RuleReadsEntries(SelectionAttrs))
-        ReadAllEntries();
-    TCommonFrmLVModel::DeselectByFilter();
-}
-
 bool TFrmSearchFS::RuleReadsEntries(const TFilterAttributes &rule)
 {
     return rule.bFilterOnModDate || rule.bFilterOnCreatDate || rule.bFilterOnLastAccDate || rule.bFilterOnAttr;
 }
 
-void TFrmSearchFS::ReadAllEntries()
-{
-    for (PFSItem item : std::as_const(FItems))
-        ReadEntry(*item);
-}
-
 // ---------------------------------------------------------------- a flat list
 
-bool TFrmSearchFS::SetPath(const QString &, bool) { return true; }
-bool TFrmSearchFS::SetPath(const ItemIdList &, const ItemIdList &, int) { return true; }
+bool TFrmSearchFS::OpenFolder(const QString &path) { return path.isEmpty(); }
 
-void TFrmSearchFS::ReReadSource()
-{
-    if (FSearched)
-        SearchStart();
-}
-
-bool TFrmSearchFS::OpenFolder(const QString &) { return false; }
-
-TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink)
-{
-    return [](TZMJob &) { return TZMJobResult::Done(); };
-}
+bool TFrmSearchFS::OpenFolderID(const ItemIdList &, ItemIdList &) { return false; }
 
 TLocationCapabilities TFrmSearchFS::Capabilities() const
 {
@@ -298,93 +189,26 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
     return caps;
 }
 
-void TFrmSearchFS::InitFSItems(int startIndex, int endIndex)
+void TFrmSearchFS::PrepareItem(TFSItem &item)
 {
-    const int last = qMin(endIndex, Count() - 1);
-    for (int i = qMax(0, startIndex); i <= last; ++i) {
-        ReadEntry(*FItems[i]);
-        FOrigin->PrepareItem(*FItems[i]);
-    }
-}
-
-void TFrmSearchFS::ReadEntry(TFSItem &item)
-{
-    if (!item.EntryUnread)
-        return;
-    item.EntryUnread = false;
-    FindData data;
-    if (GetFindDataOfBytes(ZMPathToBytes(item.FullPath()), data))
-        TakeEntry(item, data);
-    // else gone since it was found: shown as it was found
-}
-
-void TFrmSearchFS::TakeEntry(TFSItem &item, const FindData &read)
-{
-    item.EntryUnread = false;
-    FindData data = read;
-    data.cFileName = item.FileData.cFileName;
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        TotFileSize += qint64(data.nFileSize);
-    item.FileData = data;
-    item.IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-    item.IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
-    item.LVSize = LVSizeNotComputed;
-    item.Empty = true;
+    TotFileSize += TUnreadEntries::Read(item);
+    FOrigin->PrepareItem(item);
 }
 
 void TFrmSearchFS::ReadEntriesInBackground()
 {
-    StopReadingEntries();
-    auto reads = std::make_shared<TEntryReads>();
-    for (PFSItem item : std::as_const(FItems))
-        if (item->EntryUnread && item->Parent) {
-            reads->Items.push_back(item);
-            reads->Names.emplace_back(item->Parent, item->FileData.cFileName);
-        }
-    if (reads->Items.empty())
-        return;
-    FEntryReading = std::make_unique<TZMJob>();
-    TZMJob *job = FEntryReading.get();
-    QObject::connect(job, &TZMJob::Finished, job, [this, job, reads](const TZMJobResult &result) {
-        if (FEntryReading.get() != job || !result.IsDone())
-            return;
+    FUnreadEntries.ReadInBackground(FItems, [this](const TUnreadEntries::TRead &read) {
         // Rows may have gone meanwhile (deleted, searched again): only the
         // list's own records take what was read.
         const QSet<PFSItem> listed(FItems.cbegin(), FItems.cend());
-        for (size_t i = 0; i < reads->Items.size(); ++i)
-            if (reads->Ok[i] && listed.contains(reads->Items[i]) && reads->Items[i]->EntryUnread)
-                TakeEntry(*reads->Items[i], reads->Read[i]);
+        for (const auto &[item, data] : read)
+            if (listed.contains(item) && item->EntryUnread)
+                TotFileSize += TUnreadEntries::Take(*item, data);
         if (LVSync)
             LVSync->RepaintAll();
         if (OnEntriesRead)
             OnEntriesRead();
     });
-    job->Start([reads](TZMJob &running) {
-        reads->Read.resize(reads->Names.size());
-        reads->Ok.assign(reads->Names.size(), 0);
-        for (size_t i = 0; i < reads->Names.size(); ++i) {
-            if (!running.CheckPoint())
-                return TZMJobResult::Cancelled();
-            const auto &[parent, name] = reads->Names[i];
-            reads->Ok[i] = GetFindDataOfBytes(ZMPathToBytes(parent->Path + name), reads->Read[i]);
-        }
-        return TZMJobResult::Done();
-    });
-}
-
-void TFrmSearchFS::StopReadingEntries()
-{
-    if (!FEntryReading)
-        return;
-    FEntryReading->Cancel();
-    FEntryReading->Wait();
-    FEntryReading.reset();
-}
-
-void TFrmSearchFS::ListViewDblClick()
-{
-    if (const PFSItem item = GetFSItemFocused())
-        Answered(RunItem(item));
 }
 
 TLocationAnswer TFrmSearchFS::RunItem(PFSItem item)
@@ -442,45 +266,39 @@ TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operatio
         return TLocationAnswer::Refused(ZMText("ZMErrNoItemSelected"));
     }
     // The shell location shows its own reasons when it refuses.
-    const bool started = FOrigin->LaunchFileOperation(operation.Target, callbacks, items, operation.Kind, operation.Shift,
-                                                      operation.BackGround, operation.Silent);
+    const bool started = FOrigin->StartOperationOn(operation.Target, callbacks, items, operation.Kind,
+                                                   operation.BackGround, operation.Silent);
     return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
 }
 
-TItemCapabilities TFrmSearchFS::GetItemCapabilities(int index)
+TItemCapabilities TFrmSearchFS::ItemCapabilities(PFSItem item)
 {
-    TItemCapabilities caps = TCommonFrmLVModel::GetItemCapabilities(index);
+    TItemCapabilities caps = TLocationSource::ItemCapabilities(item);
     caps.Recyclable = caps.Deletable; // found items are files of the file system
     caps.ParentIsTarget = caps.ParentIsPasteTarget = false; // the list is no folder
     return caps;
 }
 
-void TFrmSearchFS::GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect)
+int TFrmSearchFS::DropEffect(const QMimeData *data, PFSItem target, const TZMShiftState &shift)
 {
-    effect = DROPEFFECT_NONE;
+    return target ? FOrigin->DropEffectOnRecord(data, target, shift.Keys) : int(DROPEFFECT_NONE);
 }
 
-void TFrmSearchFS::GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &,
-                                       int &effect)
+TLocationAnswer TFrmSearchFS::Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                                   bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
 {
-    const PFSItem item = GetFSItem(index);
-    effect = item ? FOrigin->DropEffectOnRecord(data, item, shift.Keys) : int(DROPEFFECT_NONE);
-}
-
-void TFrmSearchFS::DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
-                          bool dragDropFromThisApp, const TFileOpCallbacks &callbacks)
-{
-    const PFSItem item = GetFSItem(LVSync ? LVSync->GetItemAt(point) : -1);
-    if (!item) {
+    if (!target) {
         effect = DROPEFFECT_NONE;
-        return;
+        return TLocationAnswer::Refused(QString());
     }
-    FOrigin->DropOnRecord(data, item, shift, effect, dragDropFromThisApp, callbacks);
+    // The shell location tells the user why a drop failed.
+    FOrigin->DropOnRecord(data, target, shift, effect, dragDropFromThisApp, callbacks);
+    return TLocationAnswer::Done();
 }
 
-void TFrmSearchFS::PasteItemFromClipboard(const QMimeData *) {}
+TLocationAnswer TFrmSearchFS::Paste(const QMimeData *) { return TLocationAnswer::Refused(QString()); }
 
-void TFrmSearchFS::ShowProperties(bool forParentFolder)
+void TFrmSearchFS::ShowItemProperties(bool forParentFolder)
 {
     if (forParentFolder || !OnShowProperties)
         return; // the list is no folder
@@ -491,17 +309,12 @@ void TFrmSearchFS::ShowProperties(bool forParentFolder)
         OnShowProperties(items);
 }
 
-QMimeData *TFrmSearchFS::CutItemsToClipboard()
+QMimeData *TFrmSearchFS::ClipboardData(const QList<PFSItem> &items, bool cut)
 {
-    return TIShellFolderList::ItemsMime(ActionItems(), true, [this](const QString &text) { ShowError(text); });
+    return TIShellFolderList::ItemsMime(items, cut, [this](const QString &text) { ShowError(text); });
 }
 
-QMimeData *TFrmSearchFS::CopyItemsToClipboard()
-{
-    return TIShellFolderList::ItemsMime(ActionItems(), false, [this](const QString &text) { ShowError(text); });
-}
-
-QMimeData *TFrmSearchFS::BeginDrag() { return TIShellFolderList::DragMime(ActionItems()); }
+QMimeData *TFrmSearchFS::DragData(const QList<PFSItem> &items) { return TIShellFolderList::DragMime(items); }
 
 // ---------------------------------------------------------------- columns
 
@@ -541,9 +354,21 @@ TLocationColumnKind TFrmSearchFS::ColumnKind(int column)
 QString TFrmSearchFS::SortText(PFSItem item, int column)
 {
     const int shell = ShellColumn(column);
-    return shell < 0 ? item->FullPath() : FOrigin->SortText(item, shell);
+    if (shell < 0)
+        return item->FullPath();
+    if (ColumnReadsEntries(column))
+        TotFileSize += TUnreadEntries::Read(*item);
+    return FOrigin->SortText(item, shell);
 }
 
-quint64 TFrmSearchFS::SortDate(PFSItem item, int column) { return FOrigin->SortDate(item, ShellColumn(column)); }
+quint64 TFrmSearchFS::SortDate(PFSItem item, int column)
+{
+    TotFileSize += TUnreadEntries::Read(*item);
+    return FOrigin->SortDate(item, ShellColumn(column));
+}
 
-qint64 TFrmSearchFS::SortSize(PFSItem item, int column) { return FOrigin->SortSize(item, ShellColumn(column)); }
+qint64 TFrmSearchFS::SortSize(PFSItem item, int column)
+{
+    TotFileSize += TUnreadEntries::Read(*item);
+    return FOrigin->SortSize(item, ShellColumn(column));
+}

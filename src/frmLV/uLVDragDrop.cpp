@@ -1,6 +1,6 @@
 #include "frmLV/uLVDragDrop.h"
 
-#include "frmLV/clsBaseFrmLVModel.h"
+#include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "platform/ShellFolder.h"
 
@@ -80,7 +80,7 @@ int EffectOfDropAction(Qt::DropAction action)
     }
 }
 
-TLVDragDrop::TLVDragDrop(TfrmLVSyncsManager *frame, std::function<TBaseFrmLVModel *()> model, QObject *parent)
+TLVDragDrop::TLVDragDrop(TfrmLVSyncsManager *frame, std::function<TCommonFrmLVModel *()> model, QObject *parent)
     : QObject(parent), FFrame(frame), FModel(std::move(model))
 {
     WatchViews();
@@ -109,7 +109,7 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
     if (!viewport
         || (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::DragLeave && type != QEvent::Drop))
         return false;
-    TBaseFrmLVModel *model = FModel();
+    TCommonFrmLVModel *model = FModel();
     if (!model) {
         if (type != QEvent::DragLeave)
             event->ignore();

@@ -13,7 +13,7 @@
 class QAbstractItemView;
 class QMimeData;
 class TfrmLVSyncsManager;
-class TBaseFrmLVModel;
+class TCommonFrmLVModel;
 
 class TLVDragDrop : public QObject
 {
@@ -22,7 +22,7 @@ public:
     // Watches every view of the frame (not owned). model answers the model
     // the views show at the moment (a pane moves between a folder, an
     // archive and search results); none takes no drop.
-    TLVDragDrop(TfrmLVSyncsManager *frame, std::function<TBaseFrmLVModel *()> model, QObject *parent = nullptr);
+    TLVDragDrop(TfrmLVSyncsManager *frame, std::function<TCommonFrmLVModel *()> model, QObject *parent = nullptr);
 
     // After a drop: the pane refreshes.
     std::function<void()> OnItemsChanged;
@@ -34,7 +34,7 @@ private:
     void WatchViews();
 
     TfrmLVSyncsManager *FFrame;
-    std::function<TBaseFrmLVModel *()> FModel;
+    std::function<TCommonFrmLVModel *()> FModel;
 };
 
 // Set while a drag that started in this application runs; its drops then run

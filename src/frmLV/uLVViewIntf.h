@@ -6,7 +6,7 @@
 
 #include <QPoint>
 
-class TBaseFrmLVModel;
+class TCommonFrmLVModel;
 class TLVItemQueries;
 
 class TLVViewSync
@@ -38,8 +38,8 @@ class TLVAlterView
 {
 public:
     virtual ~TLVAlterView() = default;
-    virtual TBaseFrmLVModel *CurrentSource() const = 0;
-    virtual void SetCurrentSource(TBaseFrmLVModel *model) = 0;
+    virtual TCommonFrmLVModel *CurrentSource() const = 0;
+    virtual void SetCurrentSource(TCommonFrmLVModel *model) = 0;
     virtual void BeginUpdate() = 0;
     virtual void EndUpdate() = 0;
     virtual void Clear() = 0;

@@ -14,6 +14,8 @@
 // working default: an action the location cannot do is refused with a reason
 // for the user, a question it cannot answer gets the neutral answer.
 // All calls are made on the UI thread, except the work ListingWork returns.
+// The model that shows a location is its host (Host()): a location reads the
+// items, the selection and the focus there and asks it to list again.
 #include "Utils/libFileQueries.h"
 #include "Utils/uOperationService.h"
 #include "Utils/uZMJob.h"
@@ -21,10 +23,31 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
+class QMimeData;
 class QObject;
+class QPoint;
+class TCommonFrmLVModel;
+class TLVViewSync;
+struct TDroppedData;
+
+// What can be done with one item, whether its location accepts drops, and
+// whether a paste into the folder shown would be carried out (a location may
+// take items dropped onto some of its items and still have no folder to
+// paste into).
+struct TItemCapabilities
+{
+    bool Renamable = false;
+    bool Movable = false;
+    bool Copiable = false;
+    bool Recyclable = false;
+    bool Deletable = false;
+    bool ParentIsTarget = false;
+    bool ParentIsPasteTarget = false;
+};
 
 // What a location can do with its items.
 struct TLocationCapabilities
@@ -101,6 +124,11 @@ class TLocationSource
 public:
     virtual ~TLocationSource() = default;
 
+    // The model showing this location (set by the model; none while no model
+    // shows it).
+    TCommonFrmLVModel *Host() const { return FHost; }
+    void SetHost(TCommonFrmLVModel *model) { FHost = model; }
+
     // ---- what every location writes
     // Moves to the folder path names (relative to the location's root; empty
     // for the root). False when it cannot be shown; the location stays.
@@ -154,6 +182,101 @@ public:
     // program's operation service.
     virtual TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks);
 
+    // ---- attaching (defaults: nothing to do)
+    // The pane starts showing this location through its model: the views and
+    // the object background results are posted to.
+    virtual void Attach(TLVViewSync *views, QObject *callbackDestinator);
+    // The pane stops showing it: running work of its own stops.
+    virtual void Detach();
+    // The user interface language changed (the items' texts are made anew).
+    virtual void LanguageChanged();
+    // A listing shown in parts ended, well or not.
+    virtual void ListingEnded(bool ok);
+    // A listed record was taken into the list.
+    virtual void ItemAdopted(PFSItem item);
+    // The folder shown may be read again and compared with the rows shown
+    // (its ListingWork reads it as it is now, on the job's thread alone).
+    virtual bool ReadsByDifference();
+
+    // ---- the rows shown (defaults: what the find data gives)
+    // Fills what a row shows of an item not made ready yet (item.Empty).
+    virtual void PrepareItem(TFSItem &item);
+    // What PrepareItem does by default: the hidden flag and the size.
+    static void PrepareFromFindData(TFSItem &item);
+    // An item's name, or its full path.
+    virtual QString ItemName(PFSItem item, bool fullPath);
+    // The columns are the folder's own (not the default set): they sort by
+    // CompareIDs.
+    virtual bool OwnColumns();
+    virtual int CompareIDs(int column, const ItemIdList &a, const ItemIdList &b);
+    // Drives are shown and sort by their own rules.
+    virtual bool ShowsDrives() const;
+
+    // ---- moving (defaults: a location without a parent above its root)
+    // An item was entered (double-click, Enter): a folder is shown, ".." goes
+    // up, a file is run.
+    virtual TLocationAnswer Enter(PFSItem item);
+    // Back was asked for at the root (an archive is left for its folder).
+    virtual void LeaveRoot();
+    // Whether a typed text names a folder relative to the one shown, or an
+    // absolute one this location shows; mayRewrite lets it tidy the text.
+    virtual bool IsRelativePath(QString &path, bool mayRewrite);
+    virtual bool IsAbsolutePath(QString &path, bool mayRewrite);
+    // The folder shown is still there (a removed drive, a lost connection).
+    virtual bool IsStillAvailable();
+    // Children of a folder, for the tree and the drop-down list.
+    virtual bool EnumerateIDs(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists);
+    virtual bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                QStringList &paths);
+    virtual bool FolderHasSubFolder(const QString &path);
+
+    // ---- what can be done (defaults: from Capabilities)
+    virtual TItemCapabilities ItemCapabilities(PFSItem item);
+    virtual bool CanRename(PFSItem item);
+    // Why an item cannot be renamed, for the user.
+    virtual QString RenameRefusal(PFSItem item);
+    virtual bool CanCreateFolder();
+    // Whether the "New" menu's files and folders can be made here.
+    virtual bool OffersNewItems();
+
+    // ---- more actions (defaults: refused, or done the plain way)
+    // A folder made in folderPath (empty: the folder shown).
+    virtual TLocationAnswer CreateFolderIn(const QString &folderPath, const QString &name);
+    // An item of the "New" menu (senderTag says which) made in folderPath;
+    // made gets what was made.
+    virtual TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
+                                          QString &made);
+    // Sums the size of a folder item in the background.
+    virtual bool FolderSize(PFSItem item);
+    // The properties of the items an action works on, or of the folder shown.
+    virtual void ShowItemProperties(bool forParentFolder);
+    // The item menu at a screen point; the answer is the menu's code. Default:
+    // the pane's menu for items that can or cannot change.
+    virtual int ContextMenu(const QPoint &topLeft, bool forParentFolder, QObject *callback);
+
+    // ---- clipboard, drag and drop (defaults: nothing leaves, copies come in
+    // when the location accepts drops)
+    // The data of the items for the clipboard (cut: to be moved) or for a
+    // drag; null when they cannot leave (the reason told to the user).
+    virtual QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut);
+    virtual QMimeData *DragData(const QList<PFSItem> &items);
+    // A drag of this location's items ended in a drop: whether the drop target
+    // did the work.
+    virtual bool DragEnded(Qt::DropAction action);
+    virtual TLocationAnswer Paste(const QMimeData *data);
+    // The effect of dropping onto an item (none: the folder shown).
+    virtual int DropEffect(const QMimeData *data, PFSItem target, const TZMShiftState &shift);
+    // A drop onto an item (none: the folder shown); effect is what happened.
+    virtual TLocationAnswer Drop(const QMimeData *data, PFSItem target, const TZMShiftState &shift, int &effect,
+                                 bool dragDropFromThisApp, const TFileOpCallbacks &callbacks);
+
     // The reason every refusal of an action a location cannot do gives.
     static QString NotSupportedText();
+
+    // The codes of the pane's own item menus (ContextMenu).
+    static constexpr int PaneMenuChangeable = 0xFFFF;
+    static constexpr int PaneMenuReadOnly = 0xFFFD;
+
+private:
+    TCommonFrmLVModel *FHost = nullptr;
 };

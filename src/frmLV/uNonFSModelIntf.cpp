@@ -1,5 +1,7 @@
 #include "frmLV/uNonFSModelIntf.h"
 
+#include "lang/uLang.h"
+
 #include <QUrl>
 
 namespace {
@@ -96,8 +98,70 @@ QString LocationWithoutPassword(const QString &text)
     return text.left(scheme) + rest.left(colon) + rest.mid(at);
 }
 
-TLocationAnswer TNonFSFolderModel::ExtractItems(const QStringList &, const QString &, bool, bool, bool,
-                                                const TFileOpCallbacks &)
+TLocationAnswer TPerformingLocation::StartPerformed(TZMOperationRequest request, const TFileOpCallbacks &callbacks)
 {
-    return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    request.Location = this;
+    request.Callbacks = callbacks;
+    FRefusal.clear();
+    if (StartOperation(request))
+        return TLocationAnswer::Done();
+    return TLocationAnswer::Refused(FRefusal.isEmpty() ? ZMText("ZMOpsTrdErrUnk") : FRefusal);
+}
+
+bool TPerformingLocation::RefusePerforming(const QString &reason)
+{
+    FRefusal = reason.isEmpty() ? TLocationSource::NotSupportedText() : reason;
+    return false;
+}
+
+TNonFSFolderModel::TNonFSFolderModel(std::unique_ptr<TNonFSLocation> location) : FOwned(std::move(location))
+{
+    FOwned->OnLeave = [this] {
+        if (FINeedToQuit)
+            FINeedToQuit(this);
+    };
+    FOwned->OnLogChanged = [this] {
+        if (OnLogChanged)
+            OnLogChanged();
+    };
+    SetLocation(FOwned.get());
+}
+
+TNonFSFolderModel::~TNonFSFolderModel()
+{
+    if (!FOwned)
+        return;
+    StopListing();
+    ClearItems();
+    SetLocation(nullptr);
+}
+
+void TNonFSFolderModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+{
+    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
+    if (FOwned)
+        FCanCalcDirSize = false;
+}
+
+void TNonFSFolderModel::Back()
+{
+    if (Location() && Location()->ParentFolder().isEmpty())
+        Location()->LeaveRoot();
+    else
+        TCommonFrmLVModel::Back();
+}
+
+QString TNonFSFolderModel::CurrentNonWinFSName() const { return FOwned ? FOwned->SourceName() : QString(); }
+
+bool TNonFSFolderModel::SetPathFTP(const TFTPSettings &settings, QStringList *log)
+{
+    return FOwned && FOwned->Connect(settings, log);
+}
+
+TLocationAnswer TNonFSFolderModel::ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
+                                                bool, bool, const TFileOpCallbacks &callbacks)
+{
+    if (!FOwned)
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    return FOwned->ExtractEntries(fullPaths, destination, silent, callbacks);
 }

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class TZMColumnHeader;
@@ -35,17 +36,60 @@ std::optional<TFTPSettings> ParseFTPLocation(const QString &text);
 // settings.
 QString LocationWithoutPassword(const QString &text);
 
+// A location that performs its own operations (an archive, a server): it
+// hands each request to the operation service naming itself, and the service
+// has it make the job. It keeps why the last one did not start.
+class TPerformingLocation : public TZMOperationPerformer
+{
+protected:
+    TLocationAnswer StartPerformed(TZMOperationRequest request, const TFileOpCallbacks &callbacks);
+    // Refuses the request being performed with reason (false).
+    bool RefusePerforming(const QString &reason);
+
+private:
+    QString FRefusal;
+};
+
+// The location of a pane that shows a server: what the pane's controller asks
+// of it beyond the location contract.
+class TNonFSLocation : public TLocationSource, public TPerformingLocation
+{
+public:
+    // The connection's location (never with a password).
+    virtual QString SourceName() const = 0;
+    // Connects and shows the start folder; false when that failed.
+    virtual bool Connect(const TFTPSettings &settings, QStringList *log) = 0;
+    // Entries of the folder shown (by their full paths) copied into a folder
+    // of this computer, through the location's dialog unless silent.
+    virtual TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
+                                           const TFileOpCallbacks &callbacks) = 0;
+
+    // Set by the model showing it: the location asks to be left (the
+    // connection lost or closed); lines were added to its log.
+    std::function<void()> OnLeave;
+    std::function<void()> OnLogChanged;
+};
+
+// The model of a pane that shows an archive or a server: the shared pane
+// model over its location, with what the pane's controller asks of such a
+// pane. A server's pane is this model over the server's location; the archive
+// pane is a model that is its own location.
 class TNonFSFolderModel : public TCommonFrmLVModel
 {
 public:
+    TNonFSFolderModel() = default;
+    // Shows location, which it owns.
+    explicit TNonFSFolderModel(std::unique_ptr<TNonFSLocation> location);
+    ~TNonFSFolderModel() override;
+
     // Whether this model shows the file (an archive format it reads); when it
     // does, it keeps the handler for the next SetPath. force: the user asked
-    // to open the file as an archive.
-    virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) = 0;
+    // to open the file as an archive. Servers take none.
+    virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) { return false; }
     // The archive's path or the connection's location (never with a password).
-    virtual QString CurrentNonWinFSName() const = 0;
+    virtual QString CurrentNonWinFSName() const;
     // Connects to an FTP server; false when that failed. Archive models refuse.
-    virtual bool SetPathFTP(const TFTPSettings &, QStringList *) { return false; }
+    virtual bool SetPathFTP(const TFTPSettings &settings, QStringList *log);
     // Entries of the folder shown (by their full paths) copied into a folder
     // of this computer: extracted from an archive, downloaded from a server.
     // Through the extraction dialog unless silent; the callbacks hear of the
@@ -53,9 +97,16 @@ public:
     virtual TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
                                          bool backGround, bool performFinalAction,
                                          const TFileOpCallbacks &callbacks = {});
+    // The server's location shown, if any.
+    TNonFSLocation *OwnLocation() const { return FOwned.get(); }
+    // A server sums no folder sizes.
+    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
+    // The root of an archive or a server has a text of its own: going up
+    // from it leaves the location.
+    void Back() override;
 
     // The model asks to be left (archive closed, connection lost).
-    std::function<void(TBaseFrmLVModel *sender)> FINeedToQuit;
+    std::function<void(TCommonFrmLVModel *sender)> FINeedToQuit;
 
     // The pane's column model, which the model fills with its location's
     // columns, and the notice that the set of columns changed (set by the pane).
@@ -63,4 +114,7 @@ public:
     std::function<void()> OnColumnsChanged;
     // Lines were added to the connection log.
     std::function<void()> OnLogChanged;
+
+private:
+    std::unique_ptr<TNonFSLocation> FOwned;
 };

@@ -169,7 +169,7 @@ QStringList TPaneDropTargets::DropDataNoPIDLOnTarget(const QMimeData *data, cons
     if (!contents.Data.Streams.isEmpty())
         dropped = contents.Data;
     QString error;
-    const QStringList made = FPane->Controler()->DoDropDataNoPIDL(dropped, target, &error);
+    const QStringList made = FPane->Controler()->ModelInUse()->DoDropDataNoPIDL(dropped, target, &error);
     if (made.isEmpty() && !error.isEmpty())
         FPane->Controler()->ShowShellError(error);
     return made;
@@ -191,7 +191,7 @@ int TPaneDropTargets::CrumbEffect(const QMimeData *data, const QPoint &pos, Qt::
     if (*segment >= 0)
         return DropEffectOnFolder(data, bar->SegmentPIDL(*segment), keys);
     int effect = DROPEFFECT_NONE;
-    FPane->Controler()->GetDropEffectOnPath(data, {keys, Qt::LeftButton}, QPoint(-1, -1), effect);
+    FPane->Controler()->ModelInUse()->GetDropEffectOnPath(data, {keys, Qt::LeftButton}, QPoint(-1, -1), effect);
     return effect;
 }
 
@@ -225,7 +225,7 @@ void TPaneDropTargets::CrumbDrop(QDropEvent *e)
             DropItemsOnTarget(target, items, effect);
     } else {
         int done = DROPEFFECT_NONE;
-        FPane->Controler()->DoDrop(data, {e->modifiers(), Qt::LeftButton}, QPoint(-1, -1), done, FromThisApp(e), {});
+        FPane->Controler()->ModelInUse()->DoDrop(data, {e->modifiers(), Qt::LeftButton}, QPoint(-1, -1), done, FromThisApp(e), {});
         AnswerDrag(e, done);
     }
     FPane->RefreshListIfChangeInFolder();

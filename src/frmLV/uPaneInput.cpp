@@ -89,14 +89,14 @@ bool TPaneInput::eventFilter(QObject *watched, QEvent *event)
 
 bool TPaneInput::ItemSelected(int index) const
 {
-    const PFSItem item = FPane->Controler()->GetItemFSItem(index);
+    const PFSItem item = FPane->Controler()->ModelInUse()->GetFSItem(index);
     return item && item->Selected;
 }
 
 void TPaneInput::SetItemSelected(int index, bool selected)
 {
     // ".." stands for the parent folder: it is never part of a selection.
-    if (const PFSItem item = FPane->Controler()->GetItemFSItem(index); item && !item->IsUpDir)
+    if (const PFSItem item = FPane->Controler()->ModelInUse()->GetFSItem(index); item && !item->IsUpDir)
         item->Selected = selected;
 }
 
@@ -108,7 +108,7 @@ void TPaneInput::ToggleItemSelection(int index)
 
 void TPaneInput::SelectAlone(int index)
 {
-    FPane->Controler()->DeselectAll();
+    FPane->Controler()->ModelInUse()->DeselectAll();
     SetItemSelected(index, true);
     FViews->RepaintAll();
     FPane->SetAppHintToSelectionState();
@@ -125,7 +125,7 @@ void TPaneInput::ClickSelect(int index, Qt::KeyboardModifiers shift, const QPoin
         // The range from the anchor is the selection; with Ctrl it is added to it.
         const int anchor = SelectionAnchor(index);
         if (!(shift & Qt::ControlModifier))
-            FPane->Controler()->DeselectAll();
+            FPane->Controler()->ModelInUse()->DeselectAll();
         for (int i = qMin(anchor, index); i <= qMax(anchor, index); ++i)
             SetItemSelected(i, true);
     } else if (shift & Qt::ControlModifier) {
@@ -154,7 +154,7 @@ int TPaneInput::SelectionAnchor(int clicked) const
 void TPaneInput::FocusItemQuietly(int index)
 {
     const bool saved = std::exchange(IgnoreKeyboardPressWhenFocusChanges, true);
-    FPane->Controler()->SetFocusedItem(index);
+    FPane->Controler()->ModelInUse()->SetFocusedItem(index, false);
     IgnoreKeyboardPressWhenFocusChanges = saved;
 }
 
@@ -165,7 +165,7 @@ void TPaneInput::LVFocusChanged(int oldIndex, int newIndex)
     TFrmLVControler *c = FPane->Controler();
     if (!c)
         return;
-    c->SetFocusedItem(FViews->FocusedItemIndex());
+    c->ModelInUse()->SetFocusedItem(FViews->FocusedItemIndex(), false);
     if (FPane->IsRefreshing())
         return;
     const Qt::KeyboardModifiers shift = IgnoreKeyboardPressWhenFocusChanges || !FInUserInput
@@ -343,7 +343,7 @@ void TPaneInput::BeginDrag()
     InitializedByLeftButton = false;
     FPane->HideInfoTip();
     TFrmLVControler *c = FPane->Controler();
-    QMimeData *data = c->BeginDrag();
+    QMimeData *data = c->ModelInUse()->BeginDrag();
     if (!data)
         return;
     FDragging = true;
@@ -353,7 +353,7 @@ void TPaneInput::BeginDrag()
     SetDragDropFromThisApp(false);
     FDragging = false;
     if (FPane->Controler()) {
-        FPane->Controler()->DoDragSourceOnDrop(done, true);
+        FPane->Controler()->ModelInUse()->DoDragSourceOnDrop(done);
         if (done == Qt::MoveAction)
             FPane->tbToolRefreshClick(true); // the moved items left this folder
     }

@@ -159,7 +159,7 @@ bool TArcBaseNonWinFS::GetFiles(const QStringList &srcFullPaths, const QString &
                                 const QString &dstFullPath, const QString &nonFSRootDir, const QString &,
                                 const TActionToEnd &actionToEnd, bool, bool noConfirmCollision)
 {
-    TTrdNonFS *thread = NewJob(opExtract, "ZMOpsTrdExtract");
+    TTrdNonFS *thread = NewJob(okExtract, "ZMOpsTrdExtract");
     if (!thread)
         return false;
     thread->ActOnExistingDestination = noConfirmCollision ? aqSilent : aqConfirmAll;
@@ -172,7 +172,7 @@ bool TArcBaseNonWinFS::GetFiles(const QStringList &srcFullPaths, const QString &
     return StartJob(thread, actionToEnd);
 }
 
-TTrdNonFS *TArcBaseNonWinFS::NewJob(TThreadOperation operation, const char *caption)
+TTrdNonFS *TArcBaseNonWinFS::NewJob(TOperationKind operation, const char *caption)
 {
     std::unique_ptr<TArcBaseNonWinFS> worker = NewWorker();
     if (!worker) {

@@ -92,7 +92,7 @@ protected:
     // Opens this archive in a job's worker (throws EZMNonWinFSError).
     virtual void OpenWorker(TArcBaseNonWinFS &worker) { worker.OpenNonWinFS(FLongNonFSPath); }
     // A job on a second handler opened on this archive, or null (error kept).
-    TTrdNonFS *NewJob(TThreadOperation operation, const char *caption);
+    TTrdNonFS *NewJob(TOperationKind operation, const char *caption);
     bool StartJob(TTrdNonFS *thread, const TActionToEnd &actionToEnd);
     void ClearItemLists();
     // Appends an entry; the list owns it.

@@ -73,7 +73,7 @@ struct TTarFolder
 bool TArcSevenZipNonWinFS::PutFiles(const QStringList &srcFullPaths, const QString &, const QString &dstFullPath,
                                     const QString &, const TActionToEnd &actionToEnd, bool)
 {
-    TTrdNonFS *thread = NewJob(opAddToExisting, "ZMOpsTrdArchive");
+    TTrdNonFS *thread = NewJob(okAddToArchive, "ZMOpsTrdArchive");
     if (!thread)
         return false;
     thread->aSrcFullPath = srcFullPaths;
@@ -87,7 +87,7 @@ bool TArcSevenZipNonWinFS::RenameItem(PArcZMItem item, const QString &newFullPat
 {
     if (!item)
         return false;
-    TTrdNonFS *thread = NewJob(opRenameItems, "ZMOpsTrdRename");
+    TTrdNonFS *thread = NewJob(okRename, "ZMOpsTrdRename");
     if (!thread)
         return false;
     thread->aSrcFullPath = QStringList{item->FullPath()};
@@ -103,7 +103,7 @@ bool TArcSevenZipNonWinFS::DeleteItems(const QList<PArcZMItem> &srcArcItems, con
     for (PArcZMItem item : srcArcItems)
         if (item)
             paths << item->FullPath();
-    TTrdNonFS *thread = NewJob(opDeleteItems, "ZMOpsTrdKill");
+    TTrdNonFS *thread = NewJob(okKill, "ZMOpsTrdKill");
     if (!thread)
         return false;
     thread->aSrcFullPath = paths;
@@ -113,7 +113,7 @@ bool TArcSevenZipNonWinFS::DeleteItems(const QList<PArcZMItem> &srcArcItems, con
 
 bool TArcSevenZipNonWinFS::CreateDir(const QString &newDirName, const TActionToEnd &actionToEnd, bool)
 {
-    TTrdNonFS *thread = NewJob(opCreateDir, "ZMOpsTrdCreateDir");
+    TTrdNonFS *thread = NewJob(okCreateFolder, "ZMOpsTrdCreateDir");
     if (!thread)
         return false;
     thread->aSrcFullPath = QStringList{newDirName};

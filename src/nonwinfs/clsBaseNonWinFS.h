@@ -13,6 +13,7 @@
 // A handler is used by the UI thread only. An operation thread gets a second
 // handler of its own on the same source and calls the thread-side operations
 // on it (PrepareExtraction .. ThreadDelete).
+#include "Utils/uOperationKind.h"
 #include "frmLV/uFSItem.h"
 
 #include <QList>
@@ -64,8 +65,6 @@ enum class TSortType : quint8 { stString, stNumeric };
 using enum TSortType;
 enum class TFormatType : quint8 { ftNone, ftNumeric, ftFileTime };
 using enum TFormatType;
-enum class TThreadOperation : quint8 { opExtract, opInsert, opRenameItems, opDeleteItems, opAddToExisting, opCreateDir };
-using enum TThreadOperation;
 enum class TMsgReason : quint8 { msgExistingDestination, msgNoDiskSpace, msgSimpleMessageOK, msgConfirmation, msgError };
 using enum TMsgReason;
 

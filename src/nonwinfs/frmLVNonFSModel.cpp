@@ -76,7 +76,7 @@ QString ResolvedInner(const QString &path)
 
 } // namespace
 
-TNonFSFolderList::TNonFSFolderList() = default;
+TNonFSFolderList::TNonFSFolderList() { SetLocation(this); }
 
 TNonFSFolderList::~TNonFSFolderList()
 {
@@ -159,20 +159,12 @@ void TNonFSFolderList::PrepareHandler(TBaseNonWinFS &handler)
 
 void TNonFSFolderList::JobStarted(TTrdNonFS *thread)
 {
-    const TFileOpCallbacks callbacks = std::exchange(FNextJobCallbacks, {});
     FRunningJobs.append(thread);
     QObject::connect(&thread->Job(), &TZMJob::Finished, FJobContext.get(), [this, thread] { FRunningJobs.removeAll(thread); });
-    // Whoever waits for the job hears of its end also when this model has gone.
-    if (callbacks.OnFinished)
-        QObject::connect(&thread->Job(), &TZMJob::Finished, thread,
-                         [finished = callbacks.OnFinished](const TZMJobResult &result) { finished(result); });
-    if (callbacks.OnDestroyed)
-        QObject::connect(thread, &QObject::destroyed, thread,
-                         [destroyed = callbacks.OnDestroyed](QObject *gone) { destroyed(gone); });
-    if (callbacks.OnCreated)
-        callbacks.OnCreated(thread);
-    if (User.OnJobStarted)
-        User.OnJobStarted(thread);
+    // Whoever waits for the job hears of its end also when this model has
+    // gone: the service connects them to the job.
+    if (const TZMJobAttach *attach = std::exchange(FPendingAttach, nullptr))
+        thread->TellFailures = (*attach)(thread->Job(), thread);
     // Handlers replaced while their jobs ran go once those jobs have ended.
     QObject::connect(thread, &QObject::destroyed, FJobContext.get(), [this] {
         std::erase_if(FRetired, [](const auto &old) { return !old->IsOperationThreadRunning(); });
@@ -188,10 +180,8 @@ void TNonFSFolderList::CloseNonWinFSHandler()
     FullPIDL = ItemIdList();
 }
 
-void TNonFSFolderList::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+void TNonFSFolderList::Attach(TLVViewSync *, QObject *)
 {
-    TNonFSFolderModel::InitFS(viewSync, callbackDestinator);
-    SetLocation(this);
     try {
         LoadNonWinFSHandlers(SettingsFile.isEmpty() ? SettingsFilePath : SettingsFile, HandlerSection);
     } catch (const std::exception &) {
@@ -207,13 +197,9 @@ void TNonFSFolderList::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator
     SetSortOrderAsc(true);
 }
 
-void TNonFSFolderList::CloseFS()
-{
-    CloseNonWinFSHandler();
-    TNonFSFolderModel::CloseFS();
-}
+void TNonFSFolderList::Detach() { CloseNonWinFSHandler(); }
 
-bool TNonFSFolderList::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)
+bool TNonFSFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &)
 {
     if ((!FHandler || list != FLastPIDLTested) && !DoYouHandleThisNonFSAndKeepHandler(list, true)) {
         Tell(ZMText("ZMArcUnkFormatCaption"));
@@ -235,23 +221,11 @@ bool TNonFSFolderList::SetPath(const ItemIdList &list, const ItemIdList &presele
         return false;
     }
     BuildColumns();
-    if (!SetPath(QStringLiteral("/"), true))
-        return false;
-    if (selectPosition > 0)
-        SetFocusedItem(selectPosition, false);
-    if (!preselected.IsNone())
-        SetFocusedByPidl(preselected);
+    FHandler->SetPath(QString());
     return true;
 }
 
-bool TNonFSFolderList::SetPath(const QString &path, bool silent)
-{
-    if (!FHandler || FCurrentNonWinFSName.isEmpty())
-        return Answered(TLocationAnswer::Refused(NotSupportedText()));
-    const bool shown = TCommonFrmLVModel::SetPath(ResolveInner(path), silent);
-    SetLocationTexts();
-    return shown;
-}
+
 
 QString TNonFSFolderList::ResolveInner(const QString &typed) const
 {
@@ -273,12 +247,24 @@ QString TNonFSFolderList::InnerFolder() const
     return FHandler ? FHandler->RemoveEndPathDelim(FHandler->Path()).remove(0, FHandler->Path().startsWith(u'/')) : QString();
 }
 
-void TNonFSFolderList::SetLocationTexts()
+TLocationFolderView TNonFSFolderList::FolderView()
 {
-    Path = Address = FolderText();
+    TLocationFolderView view;
+    view.Address = FolderText();
     const QString inner = InnerFolder();
-    DisplayName = inner.isEmpty() ? QFileInfo(FCurrentNonWinFSName).fileName() : inner;
-    PathIsVirtualFolder = true;
+    view.DisplayName = inner.isEmpty() ? QFileInfo(FCurrentNonWinFSName).fileName() : inner;
+    view.Virtual = true;
+    if (FHandler) {
+        auto *up = new TFSItem;
+        up->IsUpDir = true;
+        up->IsFolder = true;
+        up->DisplayName = QStringLiteral("..");
+        up->LVSize = LVSizeNone;
+        up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+        up->ImageIndex = up->OpenImageIndex = up->ClosedImageIndex = up->OverlayIndex = -1;
+        view.UpItem = up;
+    }
+    return view;
 }
 
 void TNonFSFolderList::BuildColumns()
@@ -325,32 +311,26 @@ void TNonFSFolderList::ReReadSource()
         SetFocusedByCaption(focusedName);
 }
 
-void TNonFSFolderList::Back()
+void TNonFSFolderList::LeaveRoot()
 {
-    if (!FHandler)
-        return;
-    if (InnerFolder().isEmpty()) {
-        if (FINeedToQuit)
-            FINeedToQuit(this);
-        return;
-    }
-    SetPath(ParentFolder(), true); // focuses the folder we came from
+    if (FHandler && FINeedToQuit)
+        FINeedToQuit(this);
 }
 
-void TNonFSFolderList::ListViewDblClick()
+TLocationAnswer TNonFSFolderList::Enter(PFSItem item)
 {
-    const PFSItem item = GetFSItemFocused();
-    if (!item || !FHandler)
-        return;
+    if (!FHandler)
+        return Refused({});
     if (item->IsUpDir)
         Back();
     else if (item->IsFolder)
         SetPath(u'/' + item->FullPath(), false);
     else
-        Answered(RunItem(item));
+        return RunItem(item);
+    return TLocationAnswer::Done();
 }
 
-bool TNonFSFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
+bool TNonFSFolderList::IsRelativePath(QString &path, bool mayRewrite)
 {
     if (!FHandler || path.startsWith(u'/'))
         return false;
@@ -364,7 +344,7 @@ bool TNonFSFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
     return false;
 }
 
-bool TNonFSFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
+bool TNonFSFolderList::IsAbsolutePath(QString &path, bool mayRewrite)
 {
     if (!FHandler)
         return false;
@@ -378,26 +358,26 @@ bool TNonFSFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
     return false;
 }
 
-bool TNonFSFolderList::IsPathStillAvailable()
+bool TNonFSFolderList::IsStillAvailable()
 {
     return !FCurrentNonWinFSName.isEmpty() && ZMPosix::IsRegularFile(FCurrentNonWinFSName);
 }
 
-bool TNonFSFolderList::EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                                     QStringList &paths)
+bool TNonFSFolderList::EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                                      QStringList &paths)
 {
     return FHandler && FHandler->EnumerateSubFolders(rootPath, onlyFolder, sorted, showHidden, paths);
 }
 
-bool TNonFSFolderList::HasSubFolder(const QString &path) { return FHandler && FHandler->HasSubFolder(path); }
+bool TNonFSFolderList::FolderHasSubFolder(const QString &path) { return FHandler && FHandler->HasSubFolder(path); }
 
 // ---------------------------------------------------------------- the location
 
 bool TNonFSFolderList::OpenFolder(const QString &path)
 {
-    if (!FHandler)
+    if (!FHandler || FCurrentNonWinFSName.isEmpty())
         return false;
-    FHandler->SetPath(path); // a missing folder shows its nearest existing parent
+    FHandler->SetPath(ResolveInner(path)); // a missing folder shows its nearest existing parent
     return true;
 }
 
@@ -409,28 +389,20 @@ QString TNonFSFolderList::FolderText() const
 
 QString TNonFSFolderList::ParentFolder() const
 {
-    return u'/' + InnerFolder().section(u'/', 0, -2);
+    const QString inner = InnerFolder();
+    return inner.isEmpty() ? QString() : u'/' + inner.section(u'/', 0, -2);
 }
 
 TZMJob::TWork TNonFSFolderList::ListingWork(TLocationBatchSink sink)
 {
     // The entries belong to the handler on this thread: the work only hands them over.
     QList<PFSItem> batch;
-    if (FHandler) {
+    if (FHandler)
         for (int i = 0; i < FHandler->ItemCount(); ++i) {
             PArcZMItem entry = FHandler->GetPArcZMItem(i);
             PrepareHandlerEntryForListing(*entry, FHandler->GetItemText(entry, ColumnName));
             batch << entry;
         }
-        auto *up = new TFSItem;
-        up->IsUpDir = true;
-        up->IsFolder = true;
-        up->DisplayName = QStringLiteral("..");
-        up->LVSize = LVSizeNone;
-        up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-        up->ImageIndex = up->OpenImageIndex = up->ClosedImageIndex = up->OverlayIndex = -1;
-        batch.prepend(up);
-    }
     return [batch, sink](TZMJob &) mutable {
         sink(std::move(batch));
         return TZMJobResult::Done();
@@ -453,40 +425,28 @@ TLocationCapabilities TNonFSFolderList::Capabilities() const
     return caps;
 }
 
-void TNonFSFolderList::InitFSItems(int startIndex, int endIndex)
+void TNonFSFolderList::PrepareItem(TFSItem &item)
 {
-    const int last = qMin(endIndex, Count() - 1);
-    for (int i = qMax(0, startIndex); i <= last; ++i) {
-        TFSItem &item = *Item(i);
-        if (!item.Empty)
-            continue;
-        item.Bolded = false;
-        if (item.IsUpDir) {
-            item.ImageIndex = item.OpenImageIndex = item.ClosedImageIndex = UpDirIconIndex();
-            item.ThumbExtractionStatus = tesExtractedIfAny;
-        } else {
-            const quint32 attributes = item.FileData.dwFileAttributes;
-            item.IsGhosted = attributes & FILE_ATTRIBUTE_HIDDEN;
-            if (attributes & FILE_ATTRIBUTE_COMPRESSED)
-                item.TextColor = ZMSettings::ColorCompressed;
-            if (item.LVSize < 0 && item.IsFolder && FHandler) {
-                FHandler->CalcDirSize(&item);
-                item.LVSize = item.Extra().UnpSize;
-            } else if (item.LVSize < 0 && !item.IsFolder) {
-                item.LVSize = item.Extra().UnpSize;
-            }
+    item.Bolded = false;
+    if (item.IsUpDir) {
+        item.ImageIndex = item.OpenImageIndex = item.ClosedImageIndex = UpDirIconIndex();
+        item.ThumbExtractionStatus = tesExtractedIfAny;
+    } else {
+        const quint32 attributes = item.FileData.dwFileAttributes;
+        item.IsGhosted = attributes & FILE_ATTRIBUTE_HIDDEN;
+        if (attributes & FILE_ATTRIBUTE_COMPRESSED)
+            item.TextColor = ZMSettings::ColorCompressed;
+        if (item.LVSize < 0 && item.IsFolder && FHandler) {
+            FHandler->CalcDirSize(&item);
+            item.LVSize = item.Extra().UnpSize;
+        } else if (item.LVSize < 0 && !item.IsFolder) {
+            item.LVSize = item.Extra().UnpSize;
         }
-        item.Empty = false;
     }
+    item.Empty = false;
 }
 
-void TNonFSFolderList::AdoptItem(PFSItem item)
-{
-    if (!item->IsUpDir)
-        return TNonFSFolderModel::AdoptItem(item);
-    item->IndexInList = Count(); // listed, not counted as a folder
-    Items().append(item);
-}
+
 
 QString TNonFSFolderList::ItemText(PFSItem item, int column, int sizeFormat)
 {
@@ -576,7 +536,7 @@ qint64 TNonFSFolderList::SortSize(PFSItem item, int column)
     }
 }
 
-QString TNonFSFolderList::GetItemName(PFSItem item, bool fullPath)
+QString TNonFSFolderList::ItemName(PFSItem item, bool fullPath)
 {
     if (!item)
         return {};
@@ -585,12 +545,11 @@ QString TNonFSFolderList::GetItemName(PFSItem item, bool fullPath)
     return FCurrentNonWinFSName + u'/' + item->FullPath();
 }
 
-void TNonFSFolderList::LanguageHasChanged()
+void TNonFSFolderList::LanguageChanged()
 {
     BuildColumns();
     for (PFSItem item : Items())
         item->ExtraToWrite().sInfoTip.clear();
-    TNonFSFolderModel::LanguageHasChanged();
 }
 
 // ---------------------------------------------------------------- actions
@@ -613,47 +572,50 @@ TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
 {
     if (!HasCap(nwcCanModify))
         return Refused(ZMText("ZMErrNonFSReadOnly"));
-    if (!FHandler->RenameItem(item, newName, AfterChange(), false))
-        return Refused(FHandler->GetLastErrorMsg());
-    return TLocationAnswer::Done();
+    TZMOperationRequest request;
+    request.Kind = okRename;
+    request.Sources << item->FullPath();
+    request.Destinations << newName;
+    return StartPerformed(request, {});
 }
 
-bool TNonFSFolderList::CanCreateDir() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
+bool TNonFSFolderList::CanCreateFolder() { return HasCap(nwcCanModify) && HasCap(nwcCanPutMultiple); }
 
 TLocationAnswer TNonFSFolderList::CreateFolder(const QString &name)
 {
-    if (!CanCreateDir())
+    if (!CanCreateFolder())
         return Refused(ZMText("ZMErrNonFSReadOnly"));
-    const QString focus = name.section(u'/', 0, 0);
-    if (!FHandler->CreateDir(FHandler->Path() + name, AfterChange([this, focus] { SetFocusedByCaption(focus); }), false))
-        return Refused(FHandler->GetLastErrorMsg());
-    return TLocationAnswer::Done();
+    TZMOperationRequest request;
+    request.Kind = okCreateFolder;
+    request.Target = FolderText();
+    request.Destinations << FHandler->Path() + name;
+    return StartPerformed(request, {});
 }
 
-QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath, const QString &fileName)
+TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &filePath, const QString &fileName,
+                                                QString &made)
 {
+    made.clear();
     if (filePath.startsWith(u'/') || fileName.startsWith(u'/')) {
         const QString full = fileName.startsWith(u'/') ? fileName : WithSlash(filePath) + fileName;
-        QString created, error;
-        if (!CreateShellNewItem(nullptr, senderTag, QFileInfo(full).path(), created, QFileInfo(full).fileName(), {}, &error))
-            Answered(Tell(error));
-        return created;
+        QString error;
+        if (!CreateShellNewItem(nullptr, senderTag, QFileInfo(full).path(), made, QFileInfo(full).fileName(), {}, &error))
+            return Tell(error);
+        return TLocationAnswer::Done();
     }
     if (senderTag == ZMNewFolder) {
         const QString name = fileName.isEmpty() ? ZMText("ZMNewFolderName") : fileName;
-        return CreateNewDir(filePath, name) ? WithSlash(Path) + name : QString();
+        const TLocationAnswer answer = CreateFolderIn(filePath, name);
+        if (answer.Ok)
+            made = WithSlash(Path) + name;
+        return answer;
     }
-    if (!CanCreateNewItems()) {
-        Answered(Tell(ZMText("ZMErrNonFSReadOnly")));
-        return {};
-    }
+    if (!OffersNewItems())
+        return Tell(ZMText("ZMErrNonFSReadOnly"));
     const QList<TFileNew> &types = ShellNewTypes();
     const bool ofType = senderTag >= 0 && senderTag < types.size();
-    if (!ofType && senderTag != ZMNewSimpleFile) {
-        // A link inside an archive would point nowhere.
-        Answered(Refused({}));
-        return {};
-    }
+    if (!ofType && senderTag != ZMNewSimpleFile)
+        return Refused({}); // a link inside an archive would point nowhere
     const QString extension = ofType ? types[senderTag].Extension : QString();
     QString base = fileName;
     if (base.isEmpty())
@@ -664,24 +626,24 @@ QString TNonFSFolderList::CreateShortcut(int senderTag, const QString &filePath,
          ++n)
         name = base + QStringLiteral("[%1]").arg(n);
     const QString folder = CreateUniqueTempFolder();
-    if (folder.isEmpty()) {
-        Answered(Tell(ZMText("ZMOpsMngrErrTmpFolderFailed")));
-        return {};
-    }
+    if (folder.isEmpty())
+        return Tell(ZMText("ZMOpsMngrErrTmpFolderFailed"));
     // The private folder goes when the job is over, or when it never ran.
     const std::shared_ptr<void> removeFolder(nullptr, [folder](void *) { RemoveTreeNoFollow(folder); });
     QString created, error;
-    if (!CreateShellNewItem(nullptr, senderTag, folder, created, name, {}, &error)) {
-        Answered(Tell(error));
-        return {};
-    }
-    const QString entryName = QFileInfo(created).fileName();
-    const bool started = FHandler->PutFiles({created}, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
-                                            AfterChange([this, entryName, removeFolder] { SetFocusedByCaption(entryName); }),
-                                            false);
-    if (!Answered(started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg())))
-        return {};
-    return WithSlash(Path) + entryName;
+    if (!CreateShellNewItem(nullptr, senderTag, folder, created, name, {}, &error))
+        return Tell(error);
+    TZMOperationRequest request;
+    request.Kind = okAddToArchive;
+    request.Sources << created;
+    request.Target = FolderText();
+    request.BackGround = false;
+    TFileOpCallbacks callbacks;
+    callbacks.OnDestroyed = [removeFolder](QObject *) {};
+    const TLocationAnswer answer = StartPerformed(request, callbacks);
+    if (answer.Ok)
+        made = WithSlash(Path) + QFileInfo(created).fileName();
+    return answer;
 }
 
 TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
@@ -710,11 +672,13 @@ TLocationAnswer TNonFSFolderList::RunItem(PFSItem item)
         else if (confirmRun)
             confirmRun(name, [file, open] { open(file); });
     };
-    FNextJobCallbacks = callbacks;
-    const bool started = FHandler->GetFiles({item->FullPath()}, FCurrentNonWinFSName, folder, FHandler->Path(),
-                                            QStringLiteral("*.*"), {}, true, true);
-    FNextJobCallbacks = {};
-    return started ? TLocationAnswer::Done() : Tell(FHandler->GetLastErrorMsg());
+    TZMOperationRequest request;
+    request.Kind = okExtract;
+    request.Sources << item->FullPath();
+    request.Target = folder;
+    request.OnExistingDestination = TZMExistingDestination::Overwrite;
+    const TLocationAnswer answer = StartPerformed(request, callbacks);
+    return answer.Ok ? answer : Tell(answer.Reason);
 }
 
 QStringList TNonFSFolderList::SelectedFullPaths(bool focusedFileOnly) const
@@ -819,15 +783,15 @@ TLocationAnswer TNonFSFolderList::ArchiveFiles(const QStringList &paths, const Q
         return ZMPosix::IsFolder(path);
     });
     auto start = [this, paths](const TCompressionInfo &chosen, const TFileOpCallbacks &rest) {
-        auto *thread = new TTrdMultiArc({}, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
-        thread->Operation = opInsert;
-        thread->sOperation = ZMText("ZMOpsTrdArchive");
-        thread->CompressionInfos = chosen;
-        thread->CompressionInfos.OriginalItems = paths;
-        thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
-        FNextJobCallbacks = rest;
-        JobStarted(thread);
-        thread->Start();
+        TZMOperationRequest request;
+        request.Kind = okPack;
+        request.Sources = paths;
+        request.Target = QFileInfo(chosen.DestMask).path();
+        TArchiveRequestOptions options;
+        options.Compression = chosen;
+        request.LocationOptions = QVariant::fromValue(options);
+        if (const TLocationAnswer answer = StartPerformed(request, rest); !answer.Ok && rest.OnFinished)
+            rest.OnFinished(TZMJobResult::Error(answer.Reason));
     };
     if (!User.AskCreation) {
         // Nobody to ask: one 7zip archive at the normal level.
@@ -896,12 +860,19 @@ TLocationAnswer TNonFSFolderList::StartExtraction(const QStringList &fullPaths, 
     const QStringList entries = EntriesMatching(fullPaths, choice.Mask);
     if (entries.isEmpty())
         return Tell(ZMText("ZMArcErrNoFiles"));
-    FNextJobCallbacks = callbacks;
-    const bool started = FHandler->GetFiles(entries, FCurrentNonWinFSName, destination, FHandler->Path(), choice.Mask,
-                                            performFinalAction ? ActToPerformAfterOperation : TActionToEnd(),
-                                            backGround, silent);
-    FNextJobCallbacks = {};
-    return started ? TLocationAnswer::Done() : Tell(FHandler->GetLastErrorMsg());
+    TZMOperationRequest request;
+    request.Kind = okExtract;
+    request.Sources = entries;
+    request.Target = destination;
+    request.Filter = choice.Mask;
+    request.BackGround = backGround;
+    if (silent)
+        request.OnExistingDestination = TZMExistingDestination::Overwrite;
+    TArchiveRequestOptions options;
+    options.FinalAction = performFinalAction;
+    request.LocationOptions = QVariant::fromValue(options);
+    const TLocationAnswer answer = StartPerformed(request, callbacks);
+    return answer.Ok ? answer : Tell(answer.Reason);
 }
 
 TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,
@@ -924,46 +895,38 @@ TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, co
     if (found.isEmpty())
         return Tell(errors.isEmpty() ? ZMText("ZMErrNoItemSelected") : errors.join(u'\n'));
 
-    auto start = [this, found, errors, destination, silent, callbacks](const TExtractChoice &choice) {
+    auto start = [this, found, errors, destination, silent](const TExtractChoice &choice,
+                                                            const TFileOpCallbacks &callbacks) {
         if (!errors.isEmpty() && !silent && User.ConfirmWithLog
             && !User.ConfirmWithLog(ZMText("ZMConfirmContinueWhenErrors"), errors)) {
             if (callbacks.OnFinished)
                 callbacks.OnFinished(TZMJobResult::Refused());
-            return;
+            return TLocationAnswer::Done();
         }
-        // Each archive is opened by a handler of the job's own, which asks its
-        // password through the job.
-        auto job = std::make_shared<QPointer<TTrdNonFS>>();
-        auto *thread = new TTrdMultiArc(found, [job](const TArcToUnarc &arc) -> std::unique_ptr<TBaseNonWinFS> {
-            std::unique_ptr<TArcBaseNonWinFS> handler = NewArchiveHandler(arc.ArcHandlerType, arc.ArcHandler);
-            if (auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(handler.get()))
-                archive->AskOpenPassword = [job](QString &password) { return *job && (*job)->AskPassword(password); };
-            return handler;
-        });
-        *job = thread;
-        thread->sOperation = ZMText("ZMOpsTrdExtract");
-        thread->adstFullPath = WithSlash(choice.Destination.isEmpty() ? destination : choice.Destination);
-        thread->CreateFolderToUnArc = choice.FolderPerArchive;
-        thread->Password = choice.Password;
-        thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
-        FNextJobCallbacks = callbacks;
-        JobStarted(thread);
-        thread->Start();
+        TZMOperationRequest request;
+        request.Kind = okExtract;
+        for (const TArcToUnarc &arc : found)
+            request.Sources << arc.ArcPath;
+        request.Target = WithSlash(choice.Destination.isEmpty() ? destination : choice.Destination);
+        TArchiveRequestOptions options;
+        options.WholeArchives = true;
+        options.FolderPerArchive = choice.FolderPerArchive;
+        options.Password = choice.Password;
+        request.LocationOptions = QVariant::fromValue(options);
+        return StartPerformed(request, callbacks);
     };
     TExtractChoice preset;
     preset.Destination = destination;
-    if (silent || !User.AskExtraction) {
-        start(preset);
-        return TLocationAnswer::Done();
-    }
+    if (silent || !User.AskExtraction)
+        return start(preset, callbacks);
     if (callbacks.OnCreated)
         callbacks.OnCreated(nullptr);
     TFileOpCallbacks rest = callbacks;
     rest.OnCreated = nullptr;
     User.AskExtraction(preset, archives.size() > 1,
-                       [start, rest, this](const TExtractChoice &choice) {
-                           FNextJobCallbacks = rest;
-                           start(choice);
+                       [start, rest](const TExtractChoice &choice) {
+                           if (const TLocationAnswer answer = start(choice, rest); !answer.Ok && rest.OnFinished)
+                               rest.OnFinished(TZMJobResult::Error(answer.Reason));
                        },
                        [rest] {
                            if (rest.OnFinished)
@@ -987,20 +950,13 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
         case okKill: {
             if (!HasCap(nwcCanModify))
                 return Tell(ZMText("ZMErrNonFSReadOnly"));
-            QList<PArcZMItem> chosen;
-            for (PFSItem item : Items())
-                if (item->Selected && !item->IsUpDir)
-                    chosen << item;
-            if (chosen.isEmpty())
-                if (const PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
-                    chosen << focused;
-            if (chosen.isEmpty())
+            TZMOperationRequest request;
+            request.Kind = okKill;
+            request.Sources = SelectedFullPaths(false);
+            request.BackGround = operation.BackGround;
+            if (request.Sources.isEmpty())
                 return Refused(ZMText("ZMErrNoItemSelected"));
-            FNextJobCallbacks = callbacks;
-            const bool started = FHandler->DeleteItems(chosen, QStringLiteral("*.*"), AfterChange(),
-                                                       operation.BackGround);
-            FNextJobCallbacks = {};
-            return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
+            return StartPerformed(request, callbacks);
         }
         default:
             return Refused({});
@@ -1016,11 +972,12 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
         // Copied, moved or linked in, the files are added and stay where they are.
         if (!HasCap(nwcCanModify))
             return Tell(ZMText("ZMErrNonFSReadOnly"));
-        FNextJobCallbacks = callbacks;
-        const bool started = FHandler->PutFiles(paths, FCurrentNonWinFSName, FHandler->Path(), QStringLiteral("*.*"),
-                                                AfterChange(), operation.BackGround);
-        FNextJobCallbacks = {};
-        return started ? TLocationAnswer::Done() : Refused(FHandler->GetLastErrorMsg());
+        TZMOperationRequest request;
+        request.Kind = okAddToArchive;
+        request.Sources = paths;
+        request.Target = FolderText();
+        request.BackGround = operation.BackGround;
+        return StartPerformed(request, callbacks);
     }
     if (operation.Kind == okPack)
         return ArchiveFiles(paths, target, callbacks);
@@ -1029,25 +986,154 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
     return Refused({});
 }
 
-void TNonFSFolderList::ShowProperties(bool forParentFolder)
+bool TNonFSFolderList::PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach)
+{
+    FPendingAttach = &attach;
+    const bool started = PerformNow(request, request.LocationOptions.value<TArchiveRequestOptions>());
+    FPendingAttach = nullptr;
+    return started;
+}
+
+bool TNonFSFolderList::PerformNow(const TZMOperationRequest &request, const TArchiveRequestOptions &options)
+{
+    if (request.Sources.isEmpty() && request.Destinations.isEmpty())
+        return RefusePerforming(ZMText("ZMErrNoItemSelected"));
+    if (request.Kind == okPack) {
+        auto *thread = new TTrdMultiArc({}, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
+        thread->Operation = okPack;
+        thread->sOperation = ZMText("ZMOpsTrdArchive");
+        thread->CompressionInfos = options.Compression;
+        thread->CompressionInfos.OriginalItems = request.Sources;
+        return StartMultiArc(thread);
+    }
+    if (request.Kind == okExtract && options.WholeArchives) {
+        QList<TArcToUnarc> found;
+        for (const QString &path : request.Sources)
+            if (std::unique_ptr<TBaseNonWinFS> probe = DoYouHandleThisNonFSW(path, true))
+                found << TArcToUnarc{path, probe->NonFSPIPath(), probe->NonWinFSType()};
+        if (found.isEmpty())
+            return RefusePerforming(ZMText("ZMArcUnkFormatCaption"));
+        // Each archive is opened by a handler of the job's own, which asks its
+        // password through the job.
+        auto job = std::make_shared<QPointer<TTrdNonFS>>();
+        auto *thread = new TTrdMultiArc(found, [job](const TArcToUnarc &arc) -> std::unique_ptr<TBaseNonWinFS> {
+            std::unique_ptr<TArcBaseNonWinFS> handler = NewArchiveHandler(arc.ArcHandlerType, arc.ArcHandler);
+            if (auto *archive = dynamic_cast<TArcSevenZipNonWinFS *>(handler.get()))
+                archive->AskOpenPassword = [job](QString &password) { return *job && (*job)->AskPassword(password); };
+            return handler;
+        });
+        *job = thread;
+        thread->sOperation = ZMText("ZMOpsTrdExtract");
+        thread->adstFullPath = WithSlash(request.Target);
+        thread->CreateFolderToUnArc = options.FolderPerArchive;
+        thread->Password = options.Password;
+        return StartMultiArc(thread);
+    }
+    if (!FHandler)
+        return RefusePerforming({});
+    return PerformOnEntries(request, options);
+}
+
+bool TNonFSFolderList::StartMultiArc(TTrdMultiArc *thread)
+{
+    thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
+    JobStarted(thread);
+    if (thread->Start())
+        return true;
+    delete thread;
+    return RefusePerforming(ZMText("ZMOpsTrdErrUnk"));
+}
+
+bool TNonFSFolderList::EntriesShown(const QStringList &paths, QList<PArcZMItem> &entries)
+{
+    for (const QString &path : paths) {
+        const auto shown = std::find_if(Items().begin(), Items().end(),
+                                        [&path](PFSItem item) { return !item->IsUpDir && item->FullPath() == path; });
+        if (shown == Items().end())
+            return RefusePerforming(path + u'\n' + ZMText("ZMErrItemNotFound"));
+        entries << *shown;
+    }
+    return true;
+}
+
+QString TNonFSFolderList::HandlerFolderOf(const QString &folder) const
+{
+    const QString inner = folder.isEmpty() ? InnerFolder() : ResolveInner(folder);
+    return inner.isEmpty() ? QString() : inner + FHandler->Delimiter();
+}
+
+bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, const TArchiveRequestOptions &options)
+{
+    const bool changes = request.Kind != okExtract;
+    if (changes && !HasCap(nwcCanModify))
+        return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
+    bool started = false;
+    switch (request.Kind) {
+    case okExtract:
+        started = FHandler->GetFiles(request.Sources, FCurrentNonWinFSName, WithSlash(request.Target), FHandler->Path(),
+                                     request.Filter, options.FinalAction ? ActToPerformAfterOperation : TActionToEnd(),
+                                     request.BackGround,
+                                     request.OnExistingDestination == TZMExistingDestination::Overwrite);
+        break;
+    case okAddToArchive: {
+        // One file added is focused once the archive shows it.
+        const QString focus = request.Sources.size() == 1 ? QFileInfo(request.Sources.first()).fileName() : QString();
+        started = FHandler->PutFiles(request.Sources, FCurrentNonWinFSName, HandlerFolderOf(request.Target),
+                                     QStringLiteral("*.*"), AfterChange([this, focus] {
+                                         if (!focus.isEmpty())
+                                             SetFocusedByCaption(focus);
+                                     }),
+                                     request.BackGround);
+        break;
+    }
+    case okKill:
+    case okRecycle: {
+        QList<PArcZMItem> entries;
+        if (!EntriesShown(request.Sources, entries))
+            return false;
+        started = FHandler->DeleteItems(entries, QStringLiteral("*.*"), AfterChange(), request.BackGround);
+        break;
+    }
+    case okRename: {
+        QList<PArcZMItem> entries;
+        if (request.Sources.size() != 1 || request.Destinations.size() != 1)
+            return RefusePerforming({});
+        if (!EntriesShown(request.Sources, entries))
+            return false;
+        started = FHandler->RenameItem(entries.first(), request.Destinations.first(), AfterChange(), false);
+        break;
+    }
+    case okCreateFolder: {
+        if (!CanCreateFolder() || request.Destinations.size() != 1)
+            return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
+        const QString folder = request.Destinations.first();
+        const QString focus = folder.mid(FHandler->Path().size()).section(u'/', 0, 0);
+        started = FHandler->CreateDir(folder, AfterChange([this, focus] { SetFocusedByCaption(focus); }), false);
+        break;
+    }
+    default: return RefusePerforming({});
+    }
+    return started || RefusePerforming(FHandler->GetLastErrorMsg());
+}
+
+void TNonFSFolderList::ShowItemProperties(bool forParentFolder)
 {
     if (FHandler && User.Information)
         User.Information(FHandler->GetItemsProperties(forParentFolder, forParentFolder ? nullptr : GetFSItemFocused()));
 }
 
-bool TNonFSFolderList::DirSize(int index)
+bool TNonFSFolderList::FolderSize(PFSItem item)
 {
-    const PFSItem item = GetFSItem(index);
-    if (!item || !FHandler || !item->IsFolder || item->IsUpDir)
+    if (!FHandler || !item->IsFolder || item->IsUpDir)
         return true;
     FHandler->CalcDirSize(item);
     item->LVSize = item->Extra().UnpSize;
     if (LVSync)
-        LVSync->RepaintItem(index);
+        LVSync->RepaintItem(item->IndexInList);
     return true;
 }
 
-TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
+TItemCapabilities TNonFSFolderList::ItemCapabilities(PFSItem item)
 {
     TItemCapabilities caps;
     if (!FHandler) {
@@ -1055,7 +1141,6 @@ TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
         caps.ParentIsPasteTarget = true;
         return caps;
     }
-    const PFSItem item = GetFSItem(index);
     const bool entry = item && !item->IsUpDir;
     caps.Movable = caps.Deletable = entry && HasCap(nwcCanModify);
     caps.Copiable = entry && HasCap(nwcCanGet);
@@ -1066,9 +1151,12 @@ TItemCapabilities TNonFSFolderList::GetItemCapabilities(int index)
 
 // ---------------------------------------------------------------- clipboard and drags
 
-QMimeData *TNonFSFolderList::SelectionMimeData(bool cut, bool ask)
+QMimeData *TNonFSFolderList::EntriesMimeData(const QList<PFSItem> &items, bool cut, bool ask)
 {
-    const QStringList paths = SelectedFullPaths(false);
+    QStringList paths;
+    for (PFSItem item : items)
+        if (!item->IsUpDir)
+            paths << item->FullPath();
     if (!FHandler || paths.isEmpty())
         return nullptr;
     if (ask && User.ConfirmRemembered) {
@@ -1081,10 +1169,12 @@ QMimeData *TNonFSFolderList::SelectionMimeData(bool cut, bool ask)
     return new TArchiveEntriesMimeData(FCurrentNonWinFSName, FHandler->Password, paths, FHandler->Path(), cut);
 }
 
-QMimeData *TNonFSFolderList::CopyItemsToClipboard() { return SelectionMimeData(false, true); }
-QMimeData *TNonFSFolderList::CutItemsToClipboard() { return SelectionMimeData(true, true); }
-QMimeData *TNonFSFolderList::BeginDrag() { return SelectionMimeData(false, false); }
-bool TNonFSFolderList::DoDragSourceOnDrop(Qt::DropAction) { return true; } // the data was made when asked for
+QMimeData *TNonFSFolderList::ClipboardData(const QList<PFSItem> &items, bool cut)
+{
+    return EntriesMimeData(items, cut, true);
+}
+QMimeData *TNonFSFolderList::DragData(const QList<PFSItem> &items) { return EntriesMimeData(items, false, false); }
+bool TNonFSFolderList::DragEnded(Qt::DropAction) { return true; } // the data was made when asked for
 
 TArchiveEntriesMimeData::TArchiveEntriesMimeData(const QString &archive, const QString &password,
                                                  const QStringList &fullPaths, const QString &rootOfOrigin, bool cut)
@@ -1137,7 +1227,7 @@ TZMJobResult ExtractAndWait(const QString &archive, const QString &password, con
     } catch (const EZMNonWinFSError &e) {
         return TZMJobResult::Error(e.Message());
     }
-    auto *thread = new TTrdNonFS(std::move(handler), opExtract);
+    auto *thread = new TTrdNonFS(std::move(handler), okExtract);
     thread->aSrcFullPath = fullPaths;
     thread->aContainerPath = archive;
     thread->adstFullPath = WithSlash(destination);

@@ -10,8 +10,10 @@
 //
 // The model knows no widget: everything it asks the user goes through
 // TArchivePaneUser, which the main window fills with its dialogs and tests
-// with answers. All calls are made on the UI thread; the handler's jobs run on
-// their own threads and report back on the UI thread.
+// with answers. Its operations start through the operation service: a request
+// names this location, which makes the job when the service asks it to. All
+// calls are made on the UI thread; the handler's jobs run on their own
+// threads and report back on the UI thread.
 #include "frmLV/uNonFSModelIntf.h"
 #include "nonwinfs/clsBaseNonWinFS.h"
 #include "nonwinfs/trdNonFS.h"
@@ -67,8 +69,6 @@ struct TArchivePaneUser
     std::function<void(const TCreationPreset &preset, std::function<void(const TCompressionInfo &)> accepted,
                        std::function<void()> cancelled)>
         AskCreation;
-    // Every job the pane starts, before it runs: the progress window attaches.
-    std::function<void(TTrdNonFS *thread)> OnJobStarted;
     // Opens a file with its default application.
     std::function<bool(const QString &path)> OpenFile;
     // An entry run from the archive that is a program: asked each time,
@@ -78,7 +78,19 @@ struct TArchivePaneUser
     std::function<void()> Beep;
 };
 
-class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource
+// What an archive's request carries beside the common fields (in its
+// LocationOptions).
+struct TArchiveRequestOptions
+{
+    bool WholeArchives = false;    // okExtract: the sources are archive files, each extracted whole
+    bool FolderPerArchive = false; // ... each into a folder of its own
+    QString Password;              // ... tried on each archive first
+    bool FinalAction = false;      // okExtract: the pane's action after an operation follows the job
+    TCompressionInfo Compression;  // okPack: the new archives
+};
+Q_DECLARE_METATYPE(TArchiveRequestOptions)
+
+class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource, public TPerformingLocation
 {
 public:
     TNonFSFolderList();
@@ -96,42 +108,44 @@ public:
     TBaseNonWinFS *Handler() const { return FHandler.get(); }
     void CloseNonWinFSHandler();
 
-    // ---- the list-model contract
-    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
-    void CloseFS() override;
-    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
-    bool SetPath(const QString &path, bool silent) override;
+    // An archive changed on disk is read again from scratch, the folder
+    // shown and the focused entry kept.
     void ReReadSource() override;
-    void Back() override;
-    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
-    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
-    bool IsPathStillAvailable() override;
-    bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
-                       QStringList &paths) override;
-    bool HasSubFolder(const QString &path) override;
-    void InitFSItems(int startIndex, int endIndex) override;
-    void ListViewDblClick() override;
-    QString GetItemName(PFSItem item, bool fullPath) override;
-    using TCommonFrmLVModel::GetItemName;
-    void ShowProperties(bool forParentFolder) override;
-    bool DirSize(int index) override;
-    TItemCapabilities GetItemCapabilities(int index) override;
-    bool CanCreateDir() override;
-    bool CanCreateNewItems() override { return FHandler && CanCreateDir(); }
+
+    // ---- the location
+    // Opens the archive the list names (with the handler kept for it).
+    bool OpenFolderID(const ItemIdList &list, ItemIdList &focus) override;
+    bool OpenFolder(const QString &path) override;
+    QString FolderText() const override;
+    TLocationFolderView FolderView() override;
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
+    void Detach() override;
+    void LanguageChanged() override;
+    void PrepareItem(TFSItem &item) override;
+    QString ItemName(PFSItem item, bool fullPath) override;
+    TLocationAnswer Enter(PFSItem item) override;
+    // Back at the root leaves the archive for its folder.
+    void LeaveRoot() override;
+    bool IsRelativePath(QString &path, bool mayRewrite) override;
+    bool IsAbsolutePath(QString &path, bool mayRewrite) override;
+    bool IsStillAvailable() override;
+    bool EnumeratePaths(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
+                        QStringList &paths) override;
+    bool FolderHasSubFolder(const QString &path) override;
+    TItemCapabilities ItemCapabilities(PFSItem item) override;
+    bool CanCreateFolder() override;
+    bool OffersNewItems() override { return FHandler && CanCreateFolder(); }
     // A new item of the "New" menu: made in a private folder, then added to
     // the archive under a name no entry has (base[2], base[3], ...); the
     // archive's path of it. An absolute path or name makes it on disk instead.
-    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
-    QMimeData *CopyItemsToClipboard() override;
-    QMimeData *CutItemsToClipboard() override;
-    QMimeData *BeginDrag() override;
-    bool DoDragSourceOnDrop(Qt::DropAction dragType) override;
-    void LanguageHasChanged() override;
-
-    // ---- the location
-    bool OpenFolder(const QString &path) override;
-    QString FolderText() const override;
-    TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name,
+                                  QString &made) override;
+    bool FolderSize(PFSItem item) override;
+    void ShowItemProperties(bool forParentFolder) override;
+    QMimeData *ClipboardData(const QList<PFSItem> &items, bool cut) override;
+    QMimeData *DragData(const QList<PFSItem> &items) override;
+    bool DragEnded(Qt::DropAction action) override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
     QString ItemHint(PFSItem item) override;
@@ -146,6 +160,8 @@ public:
     TLocationAnswer CreateFolder(const QString &name) override;
     TLocationAnswer RunItem(PFSItem item) override;
     TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
+    // The job of a request that names this location.
+    bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 
     // ---- extraction
     // The selection (or the focused entry alone) into a folder, through the
@@ -175,22 +191,26 @@ public:
     // The folder an extraction with a folder per archive writes into.
     static QString FolderForArchive(const QString &destination, const QString &archive);
 
-protected:
-    void AdoptItem(PFSItem item) override;
-
 private:
     bool HasCap(TNonWinFSCaps cap) const;
     void PrepareHandler(TBaseNonWinFS &handler);
-    // Hears of a job of ours before it runs: the pending callbacks, the
-    // progress window, and the job's end.
+    // Hears of a job of ours before it runs: the service's watchers (the
+    // progress window, the caller's callbacks), and the job's end.
     void JobStarted(TTrdNonFS *thread);
+    bool PerformNow(const TZMOperationRequest &request, const TArchiveRequestOptions &options);
+    bool PerformOnEntries(const TZMOperationRequest &request, const TArchiveRequestOptions &options);
+    bool StartMultiArc(TTrdMultiArc *thread);
+    // The entries shown of the paths; false when one is not shown.
+    bool EntriesShown(const QStringList &paths, QList<PArcZMItem> &entries);
+    // The handler's folder of a folder text of this archive ("" at the root).
+    QString HandlerFolderOf(const QString &folder) const;
+
     void ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler);
     void BuildColumns();
-    void SetLocationTexts();
     QString InnerFolder() const;
     QString ResolveInner(const QString &typed) const;
     QStringList SelectedFullPaths(bool focusedFileOnly) const;
-    QMimeData *SelectionMimeData(bool cut, bool ask);
+    QMimeData *EntriesMimeData(const QList<PFSItem> &items, bool cut, bool ask);
     TLocationAnswer Refused(const QString &text);
     TLocationAnswer Tell(const QString &text);
     // Run after a change of the archive: the archive read again, then more,
@@ -207,8 +227,9 @@ private:
     QString FLastNonWinFSTested;
     ItemIdList FLastPIDLTested;
     QString FCurrentNonWinFSName;
-    // The callbacks of the job the handler is about to start.
-    TFileOpCallbacks FNextJobCallbacks;
+    // The service's watchers of the job the handler is about to start.
+    const TZMJobAttach *FPendingAttach = nullptr;
+
     QList<QPointer<TTrdNonFS>> FRunningJobs;
     // Handlers replaced while a job of theirs still ran.
     std::vector<std::unique_ptr<TBaseNonWinFS>> FRetired;

@@ -6,7 +6,6 @@
 #include "fileops/uFileOpTypes.h"
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcBaseNonWinFS.h"
-#include "nonwinfs/uNonFSProgress.h"
 #include "nonwinfs/frmUnArchive.h"
 #include "platform/IconRegistry.h"
 #include "platform/ShellFolder.h"
@@ -71,17 +70,211 @@ QString FTPConnectionName(const TFTPSettings &settings)
 
 // ---------------------------------------------------------------- the location
 
-TFTPLocation::TFTPLocation(const TFTPSettings &settings, QPointer<TFTPLogSink> log)
-    : FSettings(settings), FName(FTPConnectionName(settings)), FLog(std::move(log)),
-      FConnection(std::make_shared<TFTPConnection>(FTPConnectOptionsOf(settings), FLog)),
-      FState(std::make_shared<TListingState>())
+TFTPLocation::TFTPLocation()
+    : FLogSink(std::make_unique<TFTPLogSink>(nullptr)), FState(std::make_shared<TListingState>())
 {
+    AskLogin = [](const QString &connection, QString &user, QString &password) {
+        return AskFTPLogin(connection, user, password);
+    };
+    OnError = [](const QString &text) { TaskMessageDlg(text, QString(), CommonButton(cbOK), tiError); };
+    AskReconnect = [] {
+        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmReconnect"), ZMText("ZMListConfirmReconnectFTP"),
+                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                    CommonButton(cbYes) | CommonButton(cbNo))
+               != mrNo;
+    };
+    AskClose = [] {
+        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmClose"), ZMText("ZMListConfirmCloseFTP"),
+                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
+                                    CommonButton(cbOK) | CommonButton(cbCancel))
+               == mrOk;
+    };
+    FLogSink->OnChanged = [this] {
+        if (OnLogChanged)
+            OnLogChanged();
+    };
 }
 
 TFTPLocation::~TFTPLocation() = default;
 
+bool TFTPLocation::Connect(const TFTPSettings &settings, QStringList *log)
+{
+    TFTPSettings s = settings;
+    if (s.Password.isEmpty()) {
+        QString user = s.UserName.isEmpty() ? QStringLiteral("anonymous") : s.UserName;
+        QString password;
+        if (!AskLogin || !AskLogin(FTPConnectionName(s), user, password))
+            return false;
+        s.UserName = user;
+        s.Password = password;
+    }
+    FLogLines = log;
+    FLogSink->SetLog(log);
+    FSettings = s;
+    FName = FTPConnectionName(s);
+    FFolder = FShownFolder = QStringLiteral("/");
+    FConnection = std::make_shared<TFTPConnection>(FTPConnectOptionsOf(s), QPointer<TFTPLogSink>(FLogSink.get()));
+    FState = std::make_shared<TListingState>();
+    FReconnectAllowed = false;
+    TCommonFrmLVModel *pane = Host();
+    if (!pane)
+        return false;
+    pane->SetIsWindowsFS(false);
+    return pane->SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
+}
+
+QList<PFSItem> TFTPLocation::Selection() const
+{
+    QList<PFSItem> selected;
+    TCommonFrmLVModel *pane = Host();
+    if (!pane)
+        return selected;
+    for (PFSItem item : pane->Items())
+        if (item->Selected && !item->IsUpDir)
+            selected << item;
+    if (selected.isEmpty())
+        if (PFSItem focused = pane->GetFSItemFocused(); focused && !focused->IsUpDir)
+            selected << focused;
+    return selected;
+}
+
+void TFTPLocation::ServerChanged(const QString &focus)
+{
+    TCommonFrmLVModel *pane = Host();
+    if (!pane)
+        return;
+    // The listing that shows the change may end later, on its job: the
+    // focus and the pane's counts follow it then.
+    FAfterChangeListed = [pane, focus] {
+        if (!focus.isEmpty())
+            pane->SetFocusedByFileName(focus);
+        if (pane->ActToPerformAfterOperation)
+            pane->ActToPerformAfterOperation();
+    };
+    pane->ReReadSource();
+    if (!pane->IsListingInProgress())
+        ListingEnded(true);
+}
+
+void TFTPLocation::ListingEnded(bool ok)
+{
+    const auto after = std::exchange(FAfterChangeListed, nullptr);
+    if (!ok)
+        Recover(FWanted, true);
+    else if (after)
+        after();
+}
+
+bool TFTPLocation::OpenFallbackFolder(ItemIdList &)
+{
+    FAfterChangeListed = nullptr;
+    Recover(FWanted, false);
+    return false;
+}
+
+void TFTPLocation::Recover(const QString &wanted, bool late)
+{
+    if (!FConnection)
+        return;
+    const TListingState state = *FState;
+    if (state.LoginFailed) {
+        if (OnError)
+            OnError(state.Error);
+        // Failing at once, the connection is refused to the controller;
+        // later, the pane leaves it.
+        if (late)
+            Quit();
+        return;
+    }
+    if (state.ConnectionLost) {
+        if (AskReconnect && AskReconnect()) {
+            FReconnectAllowed = true;
+            FFolder = FShownFolder;
+            QTimer::singleShot(0, FLogSink.get(), [this, wanted] {
+                if (TCommonFrmLVModel *pane = Host())
+                    pane->SetPath(wanted, true);
+            });
+        } else {
+            Quit();
+        }
+        return;
+    }
+    if (OnError)
+        OnError(state.Error.isEmpty() ? ZMText("ZMListErrListing") : state.Error);
+    FFolder = FShownFolder;
+    // Shown in parts already: the folder before comes back.
+    if (late)
+        QTimer::singleShot(0, FLogSink.get(), [this] {
+            if (TCommonFrmLVModel *pane = Host())
+                pane->ReReadSource();
+        });
+}
+
+void TFTPLocation::Quit()
+{
+    // Leaving deletes the pane's model and this location: it happens after the current call.
+    QTimer::singleShot(0, FLogSink.get(), [this] {
+        if (OnLeave)
+            OnLeave();
+    });
+}
+
+void TFTPLocation::LeaveRoot()
+{
+    if (FConnection && OnLeave && AskClose && AskClose())
+        Quit();
+}
+
+void TFTPLocation::Detach()
+{
+    if (FConnection && FLogLines)
+        FLogLines->append(QStringLiteral("END ZM FTP LOG:"));
+    FConnection.reset();
+    FLogLines = nullptr;
+    FLogSink->SetLog(nullptr);
+}
+
+bool TFTPLocation::IsRelativePath(QString &path, bool mayRewrite)
+{
+    if (!FConnection)
+        return false;
+    const QString text = path.trimmed();
+    const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FName.toUpper());
+    if (otherLocation || text.startsWith(u'/'))
+        return false;
+    if (mayRewrite)
+        path = text;
+    return true;
+}
+
+bool TFTPLocation::IsAbsolutePath(QString &path, bool mayRewrite)
+{
+    if (!FConnection)
+        return false;
+    const QString text = path.trimmed();
+    if (!text.toUpper().startsWith(FName.toUpper()))
+        return false;
+    if (mayRewrite)
+        path = text;
+    return true;
+}
+
+TLocationAnswer TFTPLocation::ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
+                                             const TFileOpCallbacks &callbacks)
+{
+    QList<PFSItem> items;
+    if (TCommonFrmLVModel *pane = Host())
+        for (PFSItem item : pane->Items())
+            if (!item->IsUpDir && fullPaths.contains(item->FullPath()))
+                items << item;
+    return Download(items, destination, silent, callbacks);
+}
+
 bool TFTPLocation::OpenFolder(const QString &path)
 {
+    FWanted = path;
+    if (!FConnection)
+        return false;
     const QString folder = ServerPathOf(path, FFolder);
     if (!TZMFTPSend::IsSafeArgument(folder))
         return false;
@@ -121,7 +314,7 @@ TZMJob::TWork TFTPLocation::ListingWork(TLocationBatchSink sink)
     state->LoggedIn = FState->LoggedIn;
     FState = state;
     const bool mayLogIn = !state->LoggedIn || std::exchange(FReconnectAllowed, false);
-    auto log = LogToSink(FLog);
+    auto log = LogToSink(QPointer<TFTPLogSink>(FLogSink.get()));
     // An item's path is the whole location: no code that takes it for a
     // path of this computer can reach a local file with it.
     const QString prefix = FName;
@@ -245,6 +438,16 @@ TFTPRemoteItem TFTPLocation::RemoteItemOf(PFSItem item)
             FileTimeToUtcDateTime(item->Extra().FileTime)};
 }
 
+TZMOperationRequest TFTPLocation::OnEntries(TOperationKind kind, const QList<TFTPRemoteItem> &entries,
+                                            const QStringList &paths)
+{
+    TZMOperationRequest request;
+    request.Kind = kind;
+    request.Sources = paths;
+    request.LocationOptions = QVariant::fromValue(entries);
+    return request;
+}
+
 TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
 {
     const QString oldName = item->FileData.cFileName;
@@ -254,12 +457,9 @@ TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
     // A folder of that name is never replaced; a file is, once the user agreed.
     if (FState->FolderNames.contains(newName))
         return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
-    TFTPOperationRequest request;
-    request.Kind = TFTPOperationKind::Rename;
-    request.Remote << RemoteItemOf(item);
-    request.NewName = newName;
-    request.ReplacesFile = FState->Names.contains(newName);
-    return Start(request, {}, newName);
+    TZMOperationRequest request = OnEntries(okRename, {RemoteItemOf(item)}, {item->FullPath()});
+    request.Destinations << FName + FFolder + newName;
+    return StartPerformed(request, {});
 }
 
 TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
@@ -269,16 +469,15 @@ TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
         return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateDir", name));
     if (!name.contains(u'/') && FState->Names.contains(name))
         return TLocationAnswer::Refused(ZMText("ZMOpsTrdConfirmDirExists"));
-    TFTPOperationRequest request;
-    request.Kind = TFTPOperationKind::MakeDir;
-    request.RemoteFolder = FFolder;
-    request.NewName = name;
-    return Start(request, {}, first);
+    TZMOperationRequest request;
+    request.Kind = okCreateFolder;
+    request.Target = FolderText();
+    request.Destinations << FolderText() + name;
+    return StartPerformed(request, {});
 }
 
 TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)
 {
-    TFTPOperationRequest request;
     const bool deletion = operation.Kind == okKill || operation.Kind == okRecycle;
     const bool copyOrMove = operation.Kind == okCopy || operation.Kind == okMove;
     // A route hands the files it made (an archive packed for this server)
@@ -286,60 +485,67 @@ TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operatio
     const bool addedHere = operation.Kind == okPack && operation.Target.IsNone();
     if (!operation.Items.isEmpty() && (copyOrMove || addedHere)) {
         // Local files into the folder shown: an upload.
-        request.Kind = TFTPOperationKind::Upload;
-        request.RemoteFolder = FFolder;
+        TZMOperationRequest request;
+        request.Kind = okUpload;
+        request.Target = FolderText();
         for (const ItemIdList &local : operation.Items)
             if (const QString path = PathOfAbsoluteList(local); !path.isEmpty())
-                request.Local << path;
-        if (request.Local.isEmpty())
+                request.Sources << path;
+        if (request.Sources.isEmpty())
             return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-        return Start(request, callbacks, {});
+        return StartPerformed(request, callbacks);
     }
     if (!operation.Items.isEmpty() || !(deletion || copyOrMove))
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    QList<TFTPRemoteItem> entries;
+    QStringList paths;
     if (operation.SourceIsParentFolder) {
         TFTPRemoteItem folder;
         folder.Path = FFolder.size() > 1 ? FFolder.chopped(1) : FFolder;
         folder.IsFolder = true;
-        request.Remote << folder;
-    } else if (Selection) {
+        entries << folder;
+        paths << FolderText();
+    } else {
         for (PFSItem item : Selection())
-            if (!item->IsUpDir)
-                request.Remote << RemoteItemOf(item);
+            if (!item->IsUpDir) {
+                entries << RemoteItemOf(item);
+                paths << item->FullPath();
+            }
     }
-    if (request.Remote.isEmpty())
+    if (entries.isEmpty())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    if (deletion) {
-        request.Kind = TFTPOperationKind::Delete;
-        return Start(request, callbacks, {});
-    }
+    if (deletion)
+        return StartPerformed(OnEntries(okKill, entries, paths), callbacks);
     // The selection out to a folder of this computer: a download.
-    request.Kind = TFTPOperationKind::Download;
-    request.LocalFolder = WithFinalSlash(PathOfAbsoluteList(operation.Target));
-    if (request.LocalFolder == QLatin1String("/") && operation.Target.IsNone())
+    TZMOperationRequest request = OnEntries(okDownload, entries, paths);
+    request.Target = WithFinalSlash(PathOfAbsoluteList(operation.Target));
+    if (request.Target == QLatin1String("/") && operation.Target.IsNone())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
     if (operation.Silent || !AskDownload)
-        return Start(request, callbacks, {});
+        return StartPerformed(request, callbacks);
     return AskThenDownload(request, callbacks);
 }
 
 TLocationAnswer TFTPLocation::Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
                                        const TFileOpCallbacks &callbacks)
 {
-    TFTPOperationRequest request;
-    request.Kind = TFTPOperationKind::Download;
-    request.LocalFolder = WithFinalSlash(localFolder);
+    QList<TFTPRemoteItem> entries;
+    QStringList paths;
     for (PFSItem item : items)
-        if (!item->IsUpDir)
-            request.Remote << RemoteItemOf(item);
-    if (request.Remote.isEmpty() || localFolder.isEmpty())
+        if (!item->IsUpDir) {
+            entries << RemoteItemOf(item);
+            paths << item->FullPath();
+        }
+    if (entries.isEmpty() || localFolder.isEmpty())
         return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    TZMOperationRequest request = OnEntries(okDownload, entries, paths);
+    request.Target = WithFinalSlash(localFolder);
     if (silent || !AskDownload)
-        return Start(request, callbacks, {});
+        return StartPerformed(request, callbacks);
     return AskThenDownload(request, callbacks);
 }
 
-TLocationAnswer TFTPLocation::AskThenDownload(const TFTPOperationRequest &request, const TFileOpCallbacks &callbacks)
+TLocationAnswer TFTPLocation::AskThenDownload(const TZMOperationRequest &request, const TFileOpCallbacks &callbacks)
 {
     // The caller waits for the end from here on, also when the user cancels.
     if (callbacks.OnCreated)
@@ -351,274 +557,90 @@ TLocationAnswer TFTPLocation::AskThenDownload(const TFTPOperationRequest &reques
             rest.OnFinished(result);
     };
     TExtractChoice preset;
-    preset.Destination = request.LocalFolder;
+    preset.Destination = request.Target;
     AskDownload(
         preset,
         [this, life = std::weak_ptr<char>(FLife), request, rest, end](const TExtractChoice &choice) {
             if (life.expired())
                 return end(TZMJobResult::Cancelled());
-            TFTPOperationRequest chosen = request;
+            TZMOperationRequest chosen = request;
             if (!choice.Destination.isEmpty())
-                chosen.LocalFolder = WithFinalSlash(choice.Destination);
-            chosen.Mask = choice.Mask;
-            if (const TLocationAnswer answer = Start(chosen, rest, {}); !answer.Ok)
+                chosen.Target = WithFinalSlash(choice.Destination);
+            chosen.Filter = choice.Mask;
+            if (const TLocationAnswer answer = StartPerformed(chosen, rest); !answer.Ok)
                 end(TZMJobResult::Error(answer.Reason));
         },
         [end] { end(TZMJobResult::Refused()); });
     return TLocationAnswer::Done();
 }
 
-TLocationAnswer TFTPLocation::Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks,
-                                    const QString &focus)
+bool TFTPLocation::WorkOf(const TZMOperationRequest &request, TFTPOperationRequest &work) const
 {
-    request.Connection = FConnection->Options();
-    const bool changesServer = request.Kind != TFTPOperationKind::Download;
-    const TFTPOperationKind kind = request.Kind;
-    auto onChanged = OnChanged;
-    TZMJob *job = StartFTPOperation(request, FLog, [&](TZMJob &j) {
-        if (OnOperationStarted) {
-            OnOperationStarted(j, kind);
-        } else {
-            auto *window = new TfrmFileOpProgr(&j, FTPWindowKind(kind));
-            window->SetOperationTitle(ZMText(FTPOperationCaption(kind)));
-        }
+    work.Kind = request.Kind;
+    work.Remote = request.LocationOptions.value<QList<TFTPRemoteItem>>();
+    switch (request.Kind) {
+    case okDownload:
+        work.LocalFolder = WithFinalSlash(request.Target);
+        work.Mask = request.Filter;
+        return !work.Remote.isEmpty() && !request.Target.isEmpty();
+    case okKill: return !work.Remote.isEmpty();
+    case okUpload:
+        work.Local = request.Sources;
+        work.RemoteFolder = ServerPathOf(request.Target, FFolder);
+        return !work.Local.isEmpty();
+    case okRename: {
+        // A new name in the entry's own folder.
+        const QString to = ServerPathOf(request.Destinations.value(0), FFolder).chopped(1);
+        const QString from = work.Remote.value(0).Path;
+        work.NewName = to.section(u'/', -1);
+        // The worker asks before it replaces a file of that name.
+        work.ReplacesFile = FState->Names.contains(work.NewName);
+        return work.Remote.size() == 1 && request.Destinations.size() == 1 && !work.NewName.isEmpty()
+               && TZMFTPSend::IsSafeArgument(work.NewName)
+               && to.left(to.lastIndexOf(u'/')) == from.left(from.lastIndexOf(u'/'));
+    }
+    case okCreateFolder: {
+        work.RemoteFolder = ServerPathOf(request.Target, FFolder);
+        const QString folder = ServerPathOf(request.Destinations.value(0), FFolder);
+        work.NewName = folder.mid(work.RemoteFolder.size()).chopped(1);
+        return request.Destinations.size() == 1 && folder.startsWith(work.RemoteFolder) && !work.NewName.isEmpty();
+    }
+    default: return false;
+    }
+}
+
+bool TFTPLocation::PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach)
+{
+    TFTPOperationRequest work;
+    if (!WorkOf(request, work))
+        return RefusePerforming({});
+    work.Connection = FConnection->Options();
+    // What the pane focuses once the change is listed.
+    const QString focus = request.Kind == okRename ? work.NewName
+                          : request.Kind == okCreateFolder ? work.NewName.section(u'/', 0, 0)
+                                                           : QString();
+    const bool changesServer = request.Kind != okDownload;
+    TZMJob *job = StartFTPOperation(work, QPointer<TFTPLogSink>(FLogSink.get()), [&](TZMJob &j) {
         // The job may outlive the pane that started it (its window closed meanwhile): only a live pane rereads.
-        QObject::connect(&j, &TZMJob::Finished, &j,
-                         [callbacks, onChanged, changesServer, focus,
-                          life = std::weak_ptr<char>(FLife)](const TZMJobResult &r) {
-            if (changesServer && onChanged && !life.expired())
-                onChanged(focus);
-            if (callbacks.OnFinished)
-                callbacks.OnFinished(r);
-        });
-        if (callbacks.OnCreated)
-            callbacks.OnCreated(&j);
+        if (changesServer)
+            QObject::connect(&j, &TZMJob::Finished, &j, [this, focus, life = std::weak_ptr<char>(FLife)] {
+                if (!life.expired())
+                    ServerChanged(focus);
+            });
+        attach(j, &j);
     });
-    if (!job)
-        return TLocationAnswer::Refused(ZMText("ZMOpsTrdErrUnk"));
-    if (callbacks.OnLaunched)
-        callbacks.OnLaunched(job);
-    return TLocationAnswer::Done();
-}
-
-// ---------------------------------------------------------------- the model
-
-TNonFSFTPFolderList::TNonFSFTPFolderList() : FLogSink(std::make_unique<TFTPLogSink>(nullptr))
-{
-    AskLogin = [](const QString &connection, QString &user, QString &password) {
-        return AskFTPLogin(connection, user, password);
-    };
-    OnError = [](const QString &text) { TaskMessageDlg(text, QString(), CommonButton(cbOK), tiError); };
-    AskReconnect = [] {
-        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmReconnect"), ZMText("ZMListConfirmReconnectFTP"),
-                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
-                                    CommonButton(cbYes) | CommonButton(cbNo))
-               != mrNo;
-    };
-    AskClose = [] {
-        return MessageDlgRemembered(QStringLiteral("List_FTPConfirmClose"), ZMText("ZMListConfirmCloseFTP"),
-                                    ZMText("ZMMsgRememberChoice"), tiQuestion,
-                                    CommonButton(cbOK) | CommonButton(cbCancel))
-               == mrOk;
-    };
-}
-
-TNonFSFTPFolderList::~TNonFSFTPFolderList()
-{
-    StopListing();
-    SetLocation(nullptr);
-}
-
-QString TNonFSFTPFolderList::CurrentNonWinFSName() const { return FLocation ? FLocation->ConnectionName() : QString(); }
-
-bool TNonFSFTPFolderList::SetPathFTP(const TFTPSettings &settings, QStringList *log)
-{
-    TFTPSettings s = settings;
-    if (s.Password.isEmpty()) {
-        QString user = s.UserName.isEmpty() ? QStringLiteral("anonymous") : s.UserName;
-        QString password;
-        if (!AskLogin || !AskLogin(FTPConnectionName(s), user, password))
-            return false;
-        s.UserName = user;
-        s.Password = password;
-    }
-    FLog = log;
-    FLogSink->SetLog(log);
-    FLogSink->OnChanged = [this] {
-        if (OnLogChanged)
-            OnLogChanged();
-    };
-    StopListing();
-    SetLocation(nullptr);
-    FLocation = std::make_unique<TFTPLocation>(s, QPointer<TFTPLogSink>(FLogSink.get()));
-    FLocation->Selection = [this] {
-        QList<PFSItem> selected;
-        for (PFSItem item : Items())
-            if (item->Selected && !item->IsUpDir)
-                selected << item;
-        if (selected.isEmpty())
-            if (PFSItem focused = GetFSItemFocused(); focused && !focused->IsUpDir)
-                selected << focused;
-        return selected;
-    };
-    FLocation->AskDownload = AskDownload;
-    // The listing that shows the change may end later, on its job: the
-    // focus and the pane's counts follow it then.
-    FLocation->OnChanged = [this](const QString &focus) {
-        FAfterChangeListed = [this, focus] {
-            if (!focus.isEmpty())
-                SetFocusedByFileName(focus);
-            if (ActToPerformAfterOperation)
-                ActToPerformAfterOperation();
-        };
-        ReReadSource();
-        if (!IsListingInProgress())
-            ListingSucceeded();
-    };
-    SetLocation(FLocation.get());
-    SetIsWindowsFS(false);
-    PathIsVirtualFolder = true;
-    FCanCalcDirSize = false;
-    return SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
-}
-
-bool TNonFSFTPFolderList::SetPath(const QString &path, bool silent)
-{
-    if (!FLocation)
-        return false;
-    FWanted = path;
-    if (TCommonFrmLVModel::SetPath(path, silent)) {
-        PathIsVirtualFolder = true;
-        return true;
-    }
-    Recover(path, false);
-    return false;
-}
-
-void TNonFSFTPFolderList::ListingFailed()
-{
-    FAfterChangeListed = nullptr;
-    Recover(FWanted, true);
-}
-
-void TNonFSFTPFolderList::ListingSucceeded()
-{
-    if (const auto after = std::exchange(FAfterChangeListed, nullptr))
-        after();
-}
-
-TLocationAnswer TNonFSFTPFolderList::ExtractItems(const QStringList &fullPaths, const QString &destination,
-                                                  bool silent, bool /*backGround*/, bool /*performFinalAction*/,
-                                                  const TFileOpCallbacks &callbacks)
-{
-    if (!FLocation)
-        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    QList<PFSItem> items;
-    for (PFSItem item : Items())
-        if (!item->IsUpDir && fullPaths.contains(item->FullPath()))
-            items << item;
-    return FLocation->Download(items, destination, silent, callbacks);
-}
-
-void TNonFSFTPFolderList::Recover(const QString &wanted, bool late)
-{
-    if (!FLocation)
-        return;
-    const TFTPLocation::TListingState state = FLocation->LastListing();
-    if (state.LoginFailed) {
-        if (OnError)
-            OnError(state.Error);
-        // Failing at once, the connection is refused to the controller;
-        // later, this model leaves the pane.
-        if (late)
-            Quit();
-        return;
-    }
-    if (state.ConnectionLost) {
-        if (AskReconnect && AskReconnect()) {
-            FLocation->AllowReconnect();
-            FLocation->Revert();
-            QTimer::singleShot(0, FLogSink.get(), [this, wanted] { SetPath(wanted, true); });
-        } else {
-            Quit();
-        }
-        return;
-    }
-    if (OnError)
-        OnError(state.Error.isEmpty() ? ZMText("ZMListErrListing") : state.Error);
-    FLocation->Revert();
-    // Shown in parts already: the folder before comes back.
-    if (late)
-        QTimer::singleShot(0, FLogSink.get(), [this] { ReReadSource(); });
-}
-
-void TNonFSFTPFolderList::Quit()
-{
-    // Leaving deletes this model: it happens after the current call.
-    QTimer::singleShot(0, FLogSink.get(), [this] {
-        if (FINeedToQuit)
-            FINeedToQuit(this);
-    });
-}
-
-void TNonFSFTPFolderList::Back()
-{
-    if (!FLocation)
-        return;
-    if (FLocation->ServerFolder() != QLatin1String("/")) {
-        TCommonFrmLVModel::Back();
-        return;
-    }
-    if (FINeedToQuit && AskClose && AskClose())
-        Quit();
-}
-
-void TNonFSFTPFolderList::CloseFS()
-{
-    StopListing();
-    ClearItems();
-    SetLocation(nullptr);
-    if (FLocation && FLog)
-        FLog->append(QStringLiteral("END ZM FTP LOG:"));
-    FLocation.reset();
-    FLogSink->SetLog(nullptr);
-    TCommonFrmLVModel::CloseFS();
-}
-
-bool TNonFSFTPFolderList::IsThisPathRelative(QString &path, bool mayRewrite)
-{
-    if (!FLocation)
-        return false;
-    const QString text = path.trimmed();
-    const bool otherLocation = text.indexOf(QLatin1String("://")) > 0 && !text.toUpper().startsWith(FLocation->ConnectionName().toUpper());
-    if (otherLocation || text.startsWith(u'/'))
-        return false;
-    if (mayRewrite)
-        path = text;
-    return true;
-}
-
-bool TNonFSFTPFolderList::IsThisPathAbsolute(QString &path, bool mayRewrite)
-{
-    if (!FLocation)
-        return false;
-    const QString text = path.trimmed();
-    if (!text.toUpper().startsWith(FLocation->ConnectionName().toUpper()))
-        return false;
-    if (mayRewrite)
-        path = text;
-    return true;
+    return job || RefusePerforming(ZMText("ZMOpsTrdErrUnk"));
 }
 
 void AddFTPModelMakers(TFrmLVModelMakers &makers)
 {
     makers.NewFTPModel = [] {
-        auto model = std::make_unique<TNonFSFTPFolderList>();
-        model->AskDownload = [](const TExtractChoice &preset, std::function<void(const TExtractChoice &)> accepted,
-                                std::function<void()> cancelled) {
+        auto server = std::make_unique<TFTPLocation>();
+        server->AskDownload = [](const TExtractChoice &preset, std::function<void(const TExtractChoice &)> accepted,
+                                 std::function<void()> cancelled) {
             OpenExtractDialog(QApplication::activeWindow(), preset, true, std::move(accepted), std::move(cancelled));
         };
-        return model;
+        return std::make_unique<TNonFSFolderModel>(std::move(server));
     };
     makers.TlsAvailable = [] { return QSslSocket::supportsSsl(); };
 }

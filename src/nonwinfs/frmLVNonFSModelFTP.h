@@ -1,13 +1,18 @@
 #pragma once
-// An FTP or FTPS server in a pane: the location (TFTPLocation) lists one
-// server folder at a time through the pane's lasting connection, on a job,
-// so a server that never answers never freezes the window; the model
-// (TNonFSFTPFolderList) adds what a connection needs: the login, the log,
-// the question to reconnect after a loss and closing at the root.
+// An FTP or FTPS server in a pane: the pane's model is the shared one over
+// the server's location (TFTPLocation), which lists one server folder at a
+// time through the pane's lasting connection, on a job, so a server that
+// never answers never freezes the window, and does what a connection needs:
+// the login, the log, the question to reconnect after a loss and closing at
+// the root.
 //
 // The password stays in memory, in the connection settings, for
 // reconnecting; no text the pane shows, keeps in its history or saves
 // holds it.
+//
+// Its operations start through the operation service: the location builds
+// the request (download, upload, delete, rename, new folder) naming itself,
+// and the service has it make the job and watches that job.
 //
 // Thread rules: UI thread, except the listing work and the operations,
 // which run on jobs.
@@ -28,26 +33,48 @@ TFTPConnectOptions FTPConnectOptionsOf(const TFTPSettings &settings);
 // (so that the text shown opens the same server again); never a password.
 QString FTPConnectionName(const TFTPSettings &settings);
 
-class TFTPLocation : public TLocationSource
+// The server's entries a request acts on (download, delete, rename), in its
+// LocationOptions: what the listing said of each (folder, link, size, time).
+Q_DECLARE_METATYPE(QList<TFTPRemoteItem>)
+
+class TFTPLocation : public TNonFSLocation
 {
 public:
-    TFTPLocation(const TFTPSettings &settings, QPointer<TFTPLogSink> log);
+    TFTPLocation();
     ~TFTPLocation() override;
 
     QString ConnectionName() const { return FName; }
     // The server folder shown, "/" rooted, ending with "/".
     QString ServerFolder() const { return FFolder; }
 
+    // ---- the pane's controller
+    QString SourceName() const override { return FName; }
+    // Asks for the login when the settings give no password, connects and
+    // lists the start folder (on a job). False when the login failed.
+    bool Connect(const TFTPSettings &settings, QStringList *log) override;
+    TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
+                                   const TFileOpCallbacks &callbacks) override;
+
+    // ---- the location
     bool OpenFolder(const QString &path) override;
+    // After a listing that failed at once: the reconnection question, the
+    // error, or leaving; the pane keeps what it showed.
+    bool OpenFallbackFolder(ItemIdList &focus) override;
     QString FolderText() const override { return FName + FFolder; }
     // With the ".." row that goes up (at the root: closes the connection).
     TLocationFolderView FolderView() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
+    void ListingEnded(bool ok) override;
+    void Detach() override;
     TLocationCapabilities Capabilities() const override;
     QString ItemText(PFSItem item, int column, int sizeFormat) override;
     int ItemIconIndex(PFSItem item) override;
     TLocationColumnKind ColumnKind(int column) override;
     QString ParentFolder() const override;
+    // Asks whether to close the connection.
+    void LeaveRoot() override;
+    bool IsRelativePath(QString &path, bool mayRewrite) override;
+    bool IsAbsolutePath(QString &path, bool mayRewrite) override;
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;
     QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
     TLocationAnswer CreateFolder(const QString &name) override;
@@ -56,6 +83,8 @@ public:
     // download dialog unless silent.
     TLocationAnswer Download(const QList<PFSItem> &items, const QString &localFolder, bool silent,
                              const TFileOpCallbacks &callbacks);
+    // The job of a request that names this location, on its own connection.
+    bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override;
 
     // What the last listing found wrong (UI thread, after it ended).
     struct TListingState
@@ -68,66 +97,6 @@ public:
         QStringList FolderNames;     // those of them that are folders
     };
     const TListingState &LastListing() const { return *FState; }
-    // Back to the folder shown before a listing that failed.
-    void Revert() { FFolder = FShownFolder; }
-    // The next listing may log in again after a loss.
-    void AllowReconnect() { FReconnectAllowed = true; }
-
-    // The pane's selection (the operations' default sources).
-    std::function<QList<PFSItem>()> Selection;
-    // Told after an operation that changed the server, with the name to focus.
-    std::function<void(const QString &focus)> OnChanged;
-    // Told of every operation job before it starts: the progress window by
-    // default, a test's answers instead.
-    std::function<void(TZMJob &job, TFTPOperationKind kind)> OnOperationStarted;
-    // Asks where a download goes and which files it takes (preset: the
-    // target folder); exactly one of accepted and cancelled runs, later.
-    // None: a download starts at once.
-    using TAskDownload = std::function<void(const TExtractChoice &preset,
-                                            std::function<void(const TExtractChoice &)> accepted,
-                                            std::function<void()> cancelled)>;
-    TAskDownload AskDownload;
-
-private:
-    TLocationAnswer Start(TFTPOperationRequest request, const TFileOpCallbacks &callbacks, const QString &focus);
-    TLocationAnswer AskThenDownload(const TFTPOperationRequest &request, const TFileOpCallbacks &callbacks);
-    static TFTPRemoteItem RemoteItemOf(PFSItem item);
-
-    TFTPSettings FSettings;
-    QString FName;
-    QString FFolder = QStringLiteral("/");
-    QString FShownFolder = QStringLiteral("/");
-    QPointer<TFTPLogSink> FLog;
-    std::shared_ptr<TFTPConnection> FConnection;
-    std::shared_ptr<TListingState> FState;
-    bool FReconnectAllowed = false;
-    // Lives as long as this object: a dialog closing later finds it gone.
-    std::shared_ptr<char> FLife = std::make_shared<char>();
-};
-
-class TNonFSFTPFolderList : public TNonFSFolderModel
-{
-public:
-    TNonFSFTPFolderList();
-    ~TNonFSFTPFolderList() override;
-
-    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) override { return false; }
-    QString CurrentNonWinFSName() const override;
-    // Asks for the login when the location gave no password, connects and
-    // lists the start folder (on a job). False when the login failed.
-    bool SetPathFTP(const TFTPSettings &settings, QStringList *log) override;
-    bool SetPath(const QString &path, bool silent) override;
-    using TCommonFrmLVModel::SetPath;
-    void Back() override;
-    void CloseFS() override;
-    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
-    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
-    bool IsPathStillAvailable() override { return true; }
-    TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
-                                 bool backGround, bool performFinalAction,
-                                 const TFileOpCallbacks &callbacks = {}) override;
-
-    TFTPLocation *FTPLocation() const { return FLocation.get(); }
 
     // The login question: user preset, password empty; false when refused.
     std::function<bool(const QString &connection, QString &user, QString &password)> AskLogin;
@@ -137,27 +106,47 @@ public:
     std::function<bool()> AskReconnect;
     // Yes to close the connection when going up from the root.
     std::function<bool()> AskClose;
-    // Where a download goes and which files it takes (see TFTPLocation).
-    TFTPLocation::TAskDownload AskDownload;
-
-protected:
-    void ListingFailed() override;
-    void ListingSucceeded() override;
+    // Asks where a download goes and which files it takes (preset: the
+    // target folder); exactly one of accepted and cancelled runs, later.
+    // None: a download starts at once.
+    using TAskDownload = std::function<void(const TExtractChoice &preset,
+                                            std::function<void(const TExtractChoice &)> accepted,
+                                            std::function<void()> cancelled)>;
+    TAskDownload AskDownload;
 
 private:
+    TLocationAnswer AskThenDownload(const TZMOperationRequest &request, const TFileOpCallbacks &callbacks);
+    // The worker's request of a request of the service; false when it cannot be done here.
+    bool WorkOf(const TZMOperationRequest &request, TFTPOperationRequest &work) const;
+    // A request on entries of the server.
+    static TZMOperationRequest OnEntries(TOperationKind kind, const QList<TFTPRemoteItem> &entries,
+                                         const QStringList &paths);
+    static TFTPRemoteItem RemoteItemOf(PFSItem item);
+    // The pane's selection, or its focused item (the operations' default sources).
+    QList<PFSItem> Selection() const;
+    // An operation changed the server: the listing again, then the focus.
+    void ServerChanged(const QString &focus);
     // After a listing failed: reconnect, go back or leave.
     void Recover(const QString &wanted, bool late);
     void Quit();
 
-    std::unique_ptr<TFTPLogSink> FLogSink;
-    std::unique_ptr<TFTPLocation> FLocation;
-    QStringList *FLog = nullptr;
+    TFTPSettings FSettings;
+    QString FName;
+    QString FFolder = QStringLiteral("/");
+    QString FShownFolder = QStringLiteral("/");
     QString FWanted; // the folder a listing is for
+    std::unique_ptr<TFTPLogSink> FLogSink;
+    QStringList *FLogLines = nullptr;
+    std::shared_ptr<TFTPConnection> FConnection;
+    std::shared_ptr<TListingState> FState;
+    bool FReconnectAllowed = false;
     // What follows the listing that shows a change made on the server: the
     // item to focus and the pane's update (counts, selection, commands).
     std::function<void()> FAfterChangeListed;
+    // Lives as long as this object: a dialog closing later finds it gone.
+    std::shared_ptr<char> FLife = std::make_shared<char>();
 };
 
 struct TFrmLVModelMakers;
-// Adds the FTP model and the TLS check to a pane's model makers.
+// Adds the FTP pane and the TLS check to a pane's model makers.
 void AddFTPModelMakers(TFrmLVModelMakers &makers);

@@ -44,14 +44,17 @@ public:
 
     TZMJobResult Run()
     {
+        if (!IsFTPOperationKind(FRequest.Kind))
+            return TZMJobResult::Error(ZMText("ZMOpsTrdErrUnk"));
         if (!FClient.Login())
             return TZMJobResult::Error(FClient.LastError(), TZMErrorCause::IO);
         switch (FRequest.Kind) {
-        case TFTPOperationKind::Download: Download(); break;
-        case TFTPOperationKind::Upload: Upload(); break;
-        case TFTPOperationKind::Delete: Delete(); break;
-        case TFTPOperationKind::Rename: Rename(); break;
-        case TFTPOperationKind::MakeDir: MakeDir(); break;
+        case okDownload: Download(); break;
+        case okUpload: Upload(); break;
+        case okKill: Delete(); break;
+        case okRename: Rename(); break;
+        case okCreateFolder: MakeDir(); break;
+        default: break;
         }
         FClient.Logout();
         if (FJob.IsCancelled() || FStopped)
@@ -491,6 +494,11 @@ private:
 
 } // namespace
 
+bool IsFTPOperationKind(TOperationKind kind)
+{
+    return kind == okDownload || kind == okUpload || kind == okKill || kind == okRename || kind == okCreateFolder;
+}
+
 TZMJobResult RunFTPOperation(TZMJob &job, const TFTPOperationRequest &request,
                              const std::function<void(const QString &)> &log)
 {
@@ -517,16 +525,4 @@ QString FTPText(const char *key, const QString &arg)
 {
     QString text = ZMText(key);
     return text.contains(QLatin1String("%1")) ? text.arg(arg) : text.replace(QLatin1String("%s"), arg);
-}
-
-const char *FTPOperationCaption(TFTPOperationKind kind)
-{
-    switch (kind) {
-    case TFTPOperationKind::Download: return "ZMOpsTrdDownload";
-    case TFTPOperationKind::Upload: return "ZMOpsTrdUpload";
-    case TFTPOperationKind::Delete: return "ZMOpsTrdKill";
-    case TFTPOperationKind::Rename: return "ZMOpsTrdRename";
-    case TFTPOperationKind::MakeDir: return "ZMOpsTrdCreateDir";
-    }
-    return "ZMOpsTrdDownload";
 }

@@ -14,6 +14,7 @@
 // Thread rules: RunFTPOperation runs on the job's thread; StartFTPOperation
 // on the UI thread.
 #include "nonwinfs/uFTPClient.h"
+#include "Utils/uOperationKind.h"
 #include "Utils/uZMJob.h"
 
 #include <QDateTime>
@@ -24,8 +25,6 @@
 
 class TFTPLogSink;
 template <typename T> class QPointer;
-
-enum class TFTPOperationKind { Download, Upload, Delete, Rename, MakeDir };
 
 // An entry of the server, as the pane listed it.
 struct TFTPRemoteItem
@@ -39,7 +38,8 @@ struct TFTPRemoteItem
 
 struct TFTPOperationRequest
 {
-    TFTPOperationKind Kind = TFTPOperationKind::Download;
+    // okDownload, okUpload, okKill, okRename or okCreateFolder.
+    TOperationKind Kind = okDownload;
     TFTPConnectOptions Connection;
     QList<TFTPRemoteItem> Remote; // download, delete, rename (one)
     QStringList Local;            // upload: local files and folders (byte-preserving paths)
@@ -49,6 +49,9 @@ struct TFTPOperationRequest
     QString NewName;              // rename, new folder: one name
     bool ReplacesFile = false;    // rename: the new name is a file's, replaced once the user agrees
 };
+
+// Whether a server performs operations of the kind.
+bool IsFTPOperationKind(TOperationKind kind);
 
 // The body of the operation, on the job's thread.
 TZMJobResult RunFTPOperation(TZMJob &job, const TFTPOperationRequest &request,
@@ -61,6 +64,3 @@ TZMJob *StartFTPOperation(const TFTPOperationRequest &request, const QPointer<TF
 
 // A text of the language table with its one argument, written "%1" or "%s".
 QString FTPText(const char *key, const QString &arg);
-
-// The caption key of an operation kind.
-const char *FTPOperationCaption(TFTPOperationKind kind);

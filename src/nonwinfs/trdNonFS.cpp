@@ -13,7 +13,7 @@ constexpr TBtnTypes ButtonsNoDiskSpace =
 
 } // namespace
 
-TTrdNonFS::TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TThreadOperation operation, QObject *parent)
+TTrdNonFS::TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TOperationKind operation, QObject *parent)
     : QObject(parent), Operation(operation), FHandler(std::move(handler)), FJob(new TZMJob(this))
 {
     // Connected first: whoever else hears of the end finds the pane's
@@ -151,24 +151,25 @@ TZMJobResult TTrdNonFS::RunSingle(TBaseNonWinFS &handler)
 {
     try {
         switch (Operation) {
-        case opExtract:
+        case okExtract:
             handler.ThreadExtract(this, aSrcFullPath ? &*aSrcFullPath : nullptr, aContainerPath, adstFullPath,
                                   aNonFSRootDir);
             break;
-        case opInsert:
+        case okPack:
             handler.ThreadInsert(this, aSrcFullPath ? &*aSrcFullPath : nullptr, aContainerPath, adstFullPath);
             break;
-        case opRenameItems:
+        case okRename:
             handler.ThreadRename(this, aSrcFullPath && !aSrcFullPath->isEmpty() ? aSrcFullPath->first() : QString(),
                                  adstFullPath);
             break;
-        case opDeleteItems:
+        case okKill:
             handler.ThreadDelete(this, aSrcFullPath ? &*aSrcFullPath : nullptr);
             break;
-        case opAddToExisting:
-        case opCreateDir:
-            handler.ThreadAddOrCreateDir(this, aSrcFullPath ? &*aSrcFullPath : nullptr, Operation == opCreateDir);
+        case okAddToArchive:
+        case okCreateFolder:
+            handler.ThreadAddOrCreateDir(this, aSrcFullPath ? &*aSrcFullPath : nullptr, Operation == okCreateFolder);
             break;
+        default: throw EZMNonWinFSError(ZMText("ZMOpsTrdErrUnk"));
         }
     } catch (const EZMNonWinFSError &e) {
         if (Cancelled())
@@ -192,13 +193,13 @@ TZMJobResult TTrdNonFS::Execute()
 }
 
 TTrdMultiArc::TTrdMultiArc(QList<TArcToUnarc> arcs, THandlerMaker makeHandler, QObject *parent)
-    : TTrdNonFS(nullptr, opExtract, parent), ArcsToUnPack(std::move(arcs)), FMakeHandler(std::move(makeHandler))
+    : TTrdNonFS(nullptr, okExtract, parent), ArcsToUnPack(std::move(arcs)), FMakeHandler(std::move(makeHandler))
 {
 }
 
 TZMJobResult TTrdMultiArc::Execute()
 {
-    if (Operation == opInsert) {
+    if (Operation == okPack) {
         std::unique_ptr<TBaseNonWinFS> handler = FMakeHandler ? FMakeHandler(TArcToUnarc{}) : nullptr;
         if (!handler)
             return TZMJobResult::Error(ZMText("ZMArcErrCreateOutArchive"));

@@ -22,15 +22,17 @@ class TTrdNonFS : public QObject
 {
     Q_OBJECT
 public:
-    TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TThreadOperation operation, QObject *parent = nullptr);
+    // operation: okExtract, okPack (a new archive), okAddToArchive, okRename,
+    // okKill or okCreateFolder.
+    TTrdNonFS(std::unique_ptr<TBaseNonWinFS> handler, TOperationKind operation, QObject *parent = nullptr);
     ~TTrdNonFS() override;
 
     TZMJob &Job() { return *FJob; }
     TBaseNonWinFS *NonWinFSObject() const { return FHandler.get(); }
 
     // --- Request (UI thread, before Start) ------------------------------------
-    TThreadOperation Operation;
-    QString sOperation; // the caption of the progress window
+    TOperationKind Operation;
+    QString sOperation; // the operation's name in the event log
     std::optional<QStringList> aSrcFullPath; // none: every entry
     QString aContainerPath;
     QString adstFullPath;
@@ -38,7 +40,7 @@ public:
     TActionOnQuestion ActOnExistingDestination = aqConfirmAll;
     TActionToEnd ActionToPerformAtTerminate;
     QString Password;
-    // The options of new archives (opInsert).
+    // The options of new archives (okPack).
     TCompressionInfo CompressionInfos;
     // Told on the UI thread when the job has ended (the pane's handler).
     TBaseNonWinFS *EndHandler = nullptr;
@@ -93,7 +95,7 @@ private:
 
 // Extracts several archives in a row, each with a handler of its own; an
 // archive that cannot be opened is reported and the next one follows. With
-// opInsert it creates the archives of CompressionInfos instead, with one
+// okPack it creates the archives of CompressionInfos instead, with one
 // handler made for an empty TArcToUnarc.
 class TTrdMultiArc : public TTrdNonFS
 {

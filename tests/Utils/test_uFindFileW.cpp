@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QMap>
 #include <QMutex>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QThread>
@@ -451,6 +452,67 @@ TEST_F(FindFileWalk, ThreadedSearchFinishesOnTheOwnersThreadAndAborts)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(engine.Aborted());
     EXPECT_EQ(matches.load(), 3); // a.txt, b.md and the raw name
+}
+
+// The walk as work of a job the caller runs (a pane's listing): it ends when
+// that job is cancelled or Abort is called, and tells how it ended; nothing
+// of the engine's own start and end is raised.
+TEST_F(FindFileWalk, AWalkOnTheCallersJobStopsWithItOrWithAbort)
+{
+    const qsizetype all = [&] {
+        TFindFileW whole;
+        whole.Criteria.Files.Location = Root;
+        return Search(whole).Found.size();
+    }();
+    ASSERT_GT(all, 1);
+    TFindFileW engine;
+    engine.Criteria.Files.Location = Root;
+    std::atomic<int> matches{0};
+    QSemaphore held, release;
+    int raised = 0;
+    engine.OnSearchBegin = engine.OnSearchFinish = [&] { ++raised; };
+    engine.OnFileMatch = [&](const TFileDetails &) {
+        if (++matches == 1) {
+            held.release();
+            release.acquire();
+        }
+    };
+    const auto run = [&](const std::function<void(TZMJob &)> &stop) {
+        matches = 0;
+        TZMJob job;
+        TZMJobResult result;
+        QObject::connect(&job, &TZMJob::Finished, [&](const TZMJobResult &r) { result = r; });
+        job.Start(engine.WalkWork());
+        if (stop) {
+            EXPECT_TRUE(held.tryAcquire(1, 10000));
+            stop(job);
+        }
+        release.release();
+        EXPECT_TRUE(job.Wait(20000));
+        QCoreApplication::processEvents();
+        held.tryAcquire(held.available());
+        release.tryAcquire(release.available());
+        return result.Code;
+    };
+    EXPECT_EQ(run(nullptr), TZMJobCode::Done);
+    EXPECT_EQ(matches.load(), all);
+    EXPECT_FALSE(engine.Aborted());
+    // Stopped while it reports its first match: nothing after it is reported.
+    EXPECT_EQ(run([](TZMJob &job) { job.Cancel(); }), TZMJobCode::Cancelled);
+    EXPECT_EQ(matches.load(), 1);
+    EXPECT_EQ(run([&](TZMJob &) { engine.Abort(); }), TZMJobCode::Cancelled);
+    EXPECT_EQ(matches.load(), 1);
+    EXPECT_TRUE(engine.Aborted());
+    // An Abort before the job starts: it ends at once.
+    TZMJob job;
+    TZMJob::TWork work = engine.WalkWork();
+    engine.Abort();
+    matches = 0;
+    job.Start(std::move(work));
+    ASSERT_TRUE(job.Wait(20000));
+    EXPECT_EQ(job.Result().Code, TZMJobCode::Cancelled);
+    EXPECT_EQ(matches.load(), 0);
+    EXPECT_EQ(raised, 0);
 }
 
 TEST_F(FindFileWalk, WalkersSideBySideReportEachFolderOnOneThreadAndStopOnAFailure)

@@ -237,7 +237,7 @@ TEST_F(ActionTableWindow, PaneListHandsItsCommandKeysToTheTableOnce)
     EXPECT_EQ(refreshed.count(), 1);
 
     ASSERT_TRUE(ListFocusedAt(left, FLeft));
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName(QStringLiteral("file.txt")));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName(QStringLiteral("file.txt")));
     QSignalSpy renamed(Window->Action(TActionId::Rename), &QAction::triggered);
     QTest::keyClick(list(), Qt::Key_F2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->Views()->IsEditing(); }, 3000));

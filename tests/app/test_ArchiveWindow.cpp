@@ -68,7 +68,7 @@ TEST_F(ArchiveWindow, KillInsideAnArchiveNamesTheEntriesAndTheStatusBarFollows)
     ASSERT_TRUE(selection->text().startsWith(QStringLiteral("2 items selected"))) << selection->text().toStdString();
 
     // The commands follow the focused entry, as after a click on it.
-    pane->Controler()->SetFocusedByDisplayName(QStringLiteral("one.txt"));
+    pane->Controler()->ModelInUse()->SetFocusedByCaption(QStringLiteral("one.txt"));
     emit pane->QueryFocusedItemChanged();
     QApplication::processEvents();
     ASSERT_TRUE(window->Action(TActionId::Kill)->isEnabled());

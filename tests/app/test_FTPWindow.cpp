@@ -160,13 +160,13 @@ TEST_F(FTPPaneWindow, CopyToAsksDestinationAndMaskAndKeepsTheServerTime)
     TFrame2 *pane = window->Frame21();
     const QString shown = Shown(pane, QStringLiteral("/dir/"));
     ASSERT_EQ(shown, QStringLiteral("ftp://user@127.0.0.1:%1/dir/").arg(Server->Port));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->Count() >= 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Count() >= 2; }, 10000));
     // The window names the server's folder.
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().startsWith(shown + QStringLiteral(" - ")); }, 5000))
         << window->windowTitle().toStdString();
 
-    ASSERT_TRUE(pane->Controler()->SetFocusedByFileName("a.txt")); // not on the ".." row
-    pane->Controler()->SelectAll(true);
+    ASSERT_TRUE(pane->Controler()->ModelInUse()->SetFocusedByFileName("a.txt")); // not on the ".." row
+    pane->Controler()->ModelInUse()->SelectAll(true);
     window->Action(TActionId::CopyToOtherList)->trigger();
     auto *dialog = WaitForShown<TformExtractArchive>();
     ASSERT_TRUE(dialog) << "no download dialog";
@@ -200,7 +200,7 @@ TEST_F(FTPPaneWindow, CreateArchiveIntoTheServerPacksAndUploads)
     Shown(window->Frame22(), QStringLiteral("/dir/"));
     TFrame2 *left = window->Frame21();
     left->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->SetFocusedByFileName("file.txt"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"); }, 10000));
     // The question whether to go on through the temporary folder: Yes.
     QStringList asked;
     QTimer yes;
@@ -260,7 +260,7 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     QApplication::setActiveWindow(window.get());
     list->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == list; }, 5000));
-    ASSERT_TRUE(pane->Controler()->SetFocusedByFileName(QStringLiteral("twelve.txt")));
+    ASSERT_TRUE(pane->Controler()->ModelInUse()->SetFocusedByFileName(QStringLiteral("twelve.txt")));
     QTest::keyClick(list, Qt::Key_Space);
     const TFitLabel *selection = pane->StatusBars()->SelectionStats();
     EXPECT_TRUE(selection->toolTip().contains(QStringLiteral("(Files: 1, folders: 0, virtuals: 0)"))
@@ -282,7 +282,7 @@ TEST_F(FTPPaneWindow, StatusBarAndThumbFlowFollowTheServerAfterEachChange)
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return pane->FocusedItem() && pane->FocusedItem()->DisplayName == QLatin1String("renamed.txt")
                && selection->toolTip().startsWith(
-                   ZMCountText("ZMCountItems", pane->Controler()->ReturnSelectionStats().NbShellItems) + u' ');
+                   ZMCountText("ZMCountItems", pane->Controler()->ModelInUse()->ReturnSelectionStats().NbShellItems) + u' ');
     }, 10000)) << selection->toolTip().toStdString();
 
     // "Copy to" from the other pane, confirmed: an upload, four items.
@@ -397,8 +397,8 @@ TEST_F(FTPPaneWindow, ComparingFromAServerPaneComparesDownloadedCopies)
     auto window = WindowOnServer({"-ZMLeft", Location(QStringLiteral("/dir"))});
     TFrame2 *pane = window->Frame21();
     Shown(pane, QStringLiteral("/dir/"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->SetFocusedByFileName("a.txt"); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->Controler()->Count() >= 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->SetFocusedByFileName("a.txt"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->Frame22()->Controler()->ModelInUse()->Count() >= 1; }, 10000));
 
     // The focused entry against the right pane's file of the same name.
     window->Action(TActionId::Diff)->trigger();

@@ -102,9 +102,9 @@ QStringList SelectedNames(TFrame2 *pane)
 {
     QStringList names;
     TFrmLVControler *list = pane->Controler();
-    for (int i = 0; i < list->Count(); ++i)
-        if (const PFSItem item = list->GetItemFSItem(i); item && item->Selected)
-            names << list->ItemFileName(i);
+    for (int i = 0; i < list->ModelInUse()->Count(); ++i)
+        if (const PFSItem item = list->ModelInUse()->GetFSItem(i); item && item->Selected)
+            names << list->ModelInUse()->GetItemName(i, false);
     return names;
 }
 
@@ -150,7 +150,7 @@ TEST_F(FileManagerBusWindow, ShowItemsOpensTheFolderWithTheItemFocusedAndSelecte
     ASSERT_TRUE(ZMTest::WriteFile(folder + "a first.txt", "a"));
     ASSERT_TRUE(ZMTest::WriteFile(folder + "shown here.txt", "b"));
     ASSERT_TRUE(ZMTest::WriteFile(folder + "z last.txt", "c"));
-    FWindow->Frame21()->Controler()->SelectAll(true); // an earlier selection of the pane goes
+    FWindow->Frame21()->Controler()->ModelInUse()->SelectAll(true); // an earlier selection of the pane goes
 
     const TBusCall call = CallFileManager(FBus->Address(), "ShowItems", {FileUri(folder + "shown here.txt")});
     ASSERT_TRUE(call.Finished);

@@ -238,7 +238,7 @@ TEST_F(MainWindowLooks, TheArchivesUpFolderHasAPictureAmongThumbnails)
     auto window = Open();
     TFrame2 *right = window->Frame22();
     right->ChangePath(zip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() == 2; }, 10000));
     right->Views()->CurrentListView()->setFocus();
     // The commands follow the focus once the window has seen it: calls queued behind the window's own.
     ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == right; }, 5000));

@@ -21,7 +21,7 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     SetLaunchRunner(&CatchPlan);
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     TFrame2 *left = window->Frame21();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->Count() > 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->ModelInUse()->Count() > 1; }, 5000));
     left->setFocus();
     QApplication::processEvents();
 
@@ -33,7 +33,7 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     ASSERT_TRUE(button);
 
     QMenu menu;
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     FillOpenWithMenu(&menu, window.get());
     QStringList texts;
     for (QAction *a : menu.actions())
@@ -44,10 +44,10 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     EXPECT_EQ(GStarted[0].Arguments, QStringList{FLeft + "file.txt"});
 
     // A folder has no list; a file gone since the menu opened starts nothing.
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("sub"));
     FillOpenWithMenu(&menu, window.get());
     EXPECT_TRUE(menu.actions().isEmpty());
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     FillOpenWithMenu(&menu, window.get());
     QFile::remove(FLeft + "file.txt");
     menu.actions().at(1)->trigger();

@@ -35,6 +35,7 @@
 #include <QProcess>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -94,7 +95,7 @@ protected:
     {
         Window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
-            ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && pane->Controler()->Count() > 0; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([pane] { return !pane->IsRefreshing() && pane->Controler()->ModelInUse()->Count() > 0; }, 5000));
     }
     // The window opens with "a.txt" on both sides; the left one is taken
     // to the clipboard with Ctrl and the key (C copies, X cuts).
@@ -203,6 +204,52 @@ TEST_F(PaneCommands, AClickAfterSelectAllLeavesOneFileAndMoveTakesOnlyIt)
     CloseDesktopAlert();
 }
 
+// In a search pane a found file is renamed with F2 where it is, a refresh
+// (F5) searches again and shows what is new, and Delete sends a found file
+// to the Trash and takes it off the results.
+TEST_F(PaneCommands, ASearchPaneRenamesRefreshesAndDeletesFoundFiles)
+{
+    ZMTest::WriteFile(FLeft + "sub/found.txt", "found");
+    ZMTest::WriteFile(FLeft + "sub/gone.txt", "gone");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    GBoxes.Answer = mrYes;
+    TFrame2 *search = SearchLeftFor("*.txt");
+    ASSERT_NE(search, nullptr);
+    // What was found in "sub".
+    const auto found = [this, search] {
+        QStringList names;
+        for (PFSItem item : search->Controler()->ModelInUse()->Items())
+            if (item->FullPath().startsWith(FLeft + "sub/"))
+                names << item->FullPath().mid(FLeft.size() + 4);
+        names.sort();
+        return names.join(u',');
+    };
+    ASSERT_EQ(found(), "found.txt,gone.txt");
+
+    FocusList(search);
+    Click(search, "found.txt");
+    QTest::keyClick(List(search), Qt::Key_F2);
+    ASSERT_TRUE(search->Views()->IsEditing());
+    search->Views()->LabelEditor()->setText("kept.txt");
+    QTest::keyClick(search->Views()->LabelEditor(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt"; }, 5000)) << qPrintable(found());
+    EXPECT_TRUE(QFile::exists(FLeft + "sub/kept.txt"));
+    EXPECT_FALSE(QFile::exists(FLeft + "sub/found.txt"));
+
+    ZMTest::WriteFile(FLeft + "sub/new.txt", "new");
+    FocusList(search);
+    QTest::keyClick(List(search), Qt::Key_F5);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt,new.txt"; }, 10000)) << qPrintable(found());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+
+    FocusList(search);
+    Click(search, "gone.txt");
+    QTest::keyClick(List(search), Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "kept.txt,new.txt"; }, 15000)) << qPrintable(found());
+    EXPECT_FALSE(QFile::exists(FLeft + "sub/gone.txt"));
+    CloseDesktopAlert();
+}
+
 // From a search pane, the opposite pane is the other side's: "Copy to" copies
 // a found file there, "Compare items" compares it with the file of the same
 // name there, a favourite opens there; from the right pane the left search
@@ -217,7 +264,7 @@ TEST_F(PaneCommands, CommandsFromASearchPaneActOnTheOtherSide)
     const ItemIdList leftFolder = left->FullPIDL();
     TFrame2 *search = SearchLeftFor("found.txt");
     ASSERT_NE(search, nullptr);
-    ASSERT_EQ(search->Controler()->Count(), 1);
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 1);
     FocusList(search);
     Click(search, "found.txt");
     ASSERT_EQ(Window->FrmLVFocused(), search);
@@ -409,7 +456,7 @@ TEST_F(PaneCommands, EachLocationSaysWhatItCanDo)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && IndexOf(left, "pack.zip") >= 0; }, 10000));
     TFrame2 *search = SearchLeftFor("found.txt");
     ASSERT_NE(search, nullptr);
-    ASSERT_EQ(search->Controler()->Count(), 1);
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 1);
     check(search, {"search results", true, true, false, false, false, false});
 }
 
@@ -462,7 +509,7 @@ TEST_F(PaneCommands, PaneToolBarsActOnTheirPaneAndShowAsTheUserLeftThem)
     EXPECT_LT(leftBar->geometry().bottom(), Window->LeftTabs()->geometry().top() + 1);
 
     // Copy on the right toolbar while the left pane has the focus copies the right item.
-    ASSERT_TRUE(right->Controler()->SetFocusedByFileName("r.txt"));
+    ASSERT_TRUE(right->Controler()->ModelInUse()->SetFocusedByFileName("r.txt"));
     FocusList(left);
     QAction *copy = rightBar->findChild<QAction *>("tbListCopyItemsR");
     ASSERT_NE(copy, nullptr);
@@ -538,7 +585,7 @@ TEST_F(PaneCommands, APaneToolBarActsOnTheSearchPaneItsSideShows)
     Click(left, "sub"); // searched in, and what the hidden pane has focused
     TFrame2 *search = SearchLeftFor("deep.txt");
     ASSERT_NE(search, nullptr);
-    ASSERT_EQ(search->Controler()->Count(), 1);
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 1);
     FocusList(search);
     Click(search, "deep.txt");
 
@@ -598,7 +645,7 @@ TEST_F(PaneCommands, PaneToolBarPasteIsOfferedWhereThePaneCanPaste)
     left->ChangePath(quint8(1)); // the Desktop
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL().IsDesktop() && !left->IsRefreshing(); }, 5000));
     FocusList(left);
-    left->Controler()->SetFocusedItem(0);
+    left->Controler()->ModelInUse()->SetFocusedItem(0, false);
     EXPECT_FALSE(paste->isEnabled());
     EXPECT_FALSE(Window->Action(TActionId::PasteItems)->isEnabled());
 }

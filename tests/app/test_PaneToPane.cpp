@@ -245,7 +245,7 @@ struct TPaneUnderTest
         };
         Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
         Controler->SetPath(location, false);
-        View.Count = int(Controler->Count());
+        View.Count = int(Controler->ModelInUse()->Count());
         Pane = std::make_shared<TControlerOperationPane>(Controler.get());
         Pane->ConfirmDeletion = [this](const QString &) {
             ++Deletions;
@@ -254,7 +254,7 @@ struct TPaneUnderTest
     }
     void Select(const QString &name)
     {
-        TBaseFrmLVModel *model = Controler->ModelInUse();
+        TCommonFrmLVModel *model = Controler->ModelInUse();
         for (PFSItem item : model->Items())
             item->Selected = item->DisplayName == name;
     }

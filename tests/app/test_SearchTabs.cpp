@@ -41,8 +41,8 @@ protected:
     static QStringList Found(TFrame2 *search)
     {
         QStringList paths;
-        for (int i = 0; i < search->Controler()->Count(); ++i)
-            paths << search->Controler()->GetItemFSItem(i)->FullPath();
+        for (int i = 0; i < search->Controler()->ModelInUse()->Count(); ++i)
+            paths << search->Controler()->ModelInUse()->GetFSItem(i)->FullPath();
         paths.sort();
         return paths;
     }
@@ -121,7 +121,7 @@ TEST_F(SearchTabs, TheTotalOfANameSearchCountsTheRowsOutOfSight)
     ASSERT_NE(search, nullptr);
     search->SearchPanel()->cboFileMasksLite->setEditText("*.dat");
     ASSERT_TRUE(RunSearch(search));
-    ASSERT_EQ(search->Controler()->Count(), 300);
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 300);
     const QString whole = FormatFileSize(5, 3000); // the size format that picks its unit
     EXPECT_TRUE(QTest::qWaitFor([&] { return search->StatusBars()->FolderStats()->toolTip().contains(whole); }, 10000))
         << search->StatusBars()->FolderStats()->toolTip().toStdString();
@@ -146,7 +146,7 @@ TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)
             countText = emitted.at(1).toString();
     EXPECT_EQ(countText, "1 item found");
 
-    search->Controler()->SetFocusedItem(0);
+    search->Controler()->ModelInUse()->SetFocusedItem(0, false);
     search->Controler()->EnterOrDblClickPressed(0);
     QApplication::processEvents();
     EXPECT_EQ(tabs->currentIndex(), 0);
@@ -305,7 +305,7 @@ TEST_F(SearchTabs, AFileDraggedFromTheOtherPaneDropsOntoAFoundFolder)
     ZMTest::WriteFile(FRight + "dragged.txt", "carried");
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     TFrame2 *right = window->Frame22();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > 0; }, 5000));
     window->SearchInFolder(window->Frame21(), {FLeft});
     QTabWidget *tabs = window->LeftTabs();
     TFrame2 *search = window->SearchPaneOn(tabs);
@@ -346,7 +346,7 @@ TEST_F(SearchTabs, AFileDraggedFromTheOtherPaneDropsOntoAFoundFolder)
         delete data;
         return dropped;
     };
-    ASSERT_TRUE(right->Controler()->SetFocusedByFileName("dragged.txt"));
+    ASSERT_TRUE(right->Controler()->ModelInUse()->SetFocusedByFileName("dragged.txt"));
     QWidget *from = right->Views()->CurrentListView()->viewport();
     const QPoint start = right->Views()->GetDisplayRect(right->Controler()->GetFocusedItemIndex()).center();
     const QPoint end = start + QPoint(3 * QApplication::startDragDistance(), 0);

@@ -53,7 +53,7 @@ protected:
         FBoxCloser.start(50);
         Window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
         for (TFrame2 *pane : {Window->Frame21(), Window->Frame22()})
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->IsRefreshing() && pane->Controler()->Count() > 1; }, 5000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !pane->IsRefreshing() && pane->Controler()->ModelInUse()->Count() > 1; }, 5000));
     }
     void TearDown() override
     {
@@ -67,12 +67,12 @@ protected:
     {
         pane->setFocus();
         QApplication::processEvents();
-        ASSERT_TRUE(pane->Controler()->SetFocusedByFileName(name)) << qPrintable(name);
+        ASSERT_TRUE(pane->Controler()->ModelInUse()->SetFocusedByFileName(name)) << qPrintable(name);
     }
     void Select(TFrame2 *pane, const QStringList &names)
     {
         for (const QString &name : names) {
-            ASSERT_TRUE(pane->Controler()->SetFocusedByFileName(name));
+            ASSERT_TRUE(pane->Controler()->ModelInUse()->SetFocusedByFileName(name));
             pane->FocusedItem()->Selected = true;
         }
     }
@@ -162,7 +162,7 @@ TEST_F(ToolLaunchers, CompareFoldersExtractsAnArchiveListingFirst)
     ASSERT_TRUE(PackZip(zip, "inside.txt", "packed"));
     TFrame2 *right = Window->Frame22();
     right->ChangePath(zip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > 1; }, 10000));
 
     GStarted.clear();
     Window->Action(TActionId::DiffPaths)->trigger();
@@ -192,7 +192,7 @@ TEST_F(ToolLaunchers, CompareItemsExtractsAnArchiveEntryFirst)
     ASSERT_TRUE(PackZip(zip, "file.txt", "packed"));
     TFrame2 *right = Window->Frame22();
     right->ChangePath(zip);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->Count() > 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !right->IsRefreshing() && right->Controler()->ModelInUse()->Count() > 1; }, 10000));
     Focus(right, "file.txt");
 
     // The ribbon's button of the command, on the tab that holds it.

@@ -44,7 +44,7 @@ protected:
     {
         TFrame2 *left = window.Frame21();
         left->ChangePath(ItemIdList::Desktop().Appended(ItemIdList::RootItem(TItemRoot::Trash)), ItemIdList());
-        ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->SetFocusedByFileName(name); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->SetFocusedByFileName(name); }, 5000));
         left->setFocus();
         QApplication::processEvents();
     }
@@ -55,7 +55,7 @@ TEST_F(TrashCommands, RestoreActsInTheTrashAndPutsTheItemBack)
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     TFrame2 *left = window->Frame21();
     left->setFocus();
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     QApplication::processEvents();
     QAction *restore = window->Action(TActionId::TrashRestore);
     EXPECT_FALSE(restore->isEnabled()) << "a plain folder has nothing to restore";

@@ -291,7 +291,7 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusedItem)
     const char *const itemCommands[] = {"ActCutItems", "ActCopyItems", "ActRecycle", "ActKill", "ActRename",
                                         "ActCopyToOtherList"};
     for (const bool onFile : {false, true}) {
-        ASSERT_TRUE(onFile ? left->Controler()->SetFocusedByFileName("file.txt") : left->Controler()->SetFocusedItem(0));
+        ASSERT_TRUE(onFile ? left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt") : left->Controler()->ModelInUse()->SetFocusedItem(0, false));
         ASSERT_EQ(left->FocusedItem()->IsUpDir, !onFile);
         QApplication::processEvents();
         for (const char *name : itemCommands)
@@ -308,7 +308,7 @@ TEST_F(MainWindow, SpaceMeasuresTheFocusedFolderAndSelectsIt)
     TFrame2 *left = window->Frame21();
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("sub"));
     ASSERT_TRUE(Trigger(*window, "ActCalcOneDirSize"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !left->DirSizeBanner()->isVisible(); }, 5000));
     EXPECT_EQ(left->FocusedItem()->LVSize, 700);
@@ -322,14 +322,14 @@ TEST_F(MainWindow, ItemCommandsFollowTheFocusAfterAReRead)
     TFrame2 *left = window->Frame21();
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     QApplication::processEvents();
     ASSERT_TRUE(window->Action(TActionId::CopyItems)->isEnabled());
     // The focused file goes (moved away), another takes its row.
     ASSERT_TRUE(QFile::rename(FLeft + "file.txt", FRight + "file.txt"));
     ZMTest::WriteFile(FLeft + "later.txt", "x");
     left->tbToolRefreshClick(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->Count() == 3; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->ModelInUse()->Count() == 3; }, 5000));
     QApplication::processEvents();
     ASSERT_TRUE(left->FocusedItem());
     ASSERT_EQ(left->FocusedItem()->DisplayName, QStringLiteral("later.txt"));
@@ -362,7 +362,7 @@ TEST_F(MainWindow, OptionActionsStoreTheirSettings)
     // Names have no 8.3 form here: the "(8.3)" copy gives the name itself.
     FocusPane(window->Frame21());
     EXPECT_PANE_AT(window->Frame21(), FLeft);
-    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     ASSERT_TRUE(Trigger(*window, "ActCopyFileName83"));
     EXPECT_EQ(QApplication::clipboard()->text(), "file.txt");
 }
@@ -371,14 +371,14 @@ TEST_F(MainWindow, CtrlRightOpensTheLeftFolderInTheRightPane)
 {
     auto window = NewWindowOnBoth();
     FocusPane(window->Frame21());
-    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
     EXPECT_PANE_AT(window->Frame22(), FLeft);
     ASSERT_TRUE(window->Frame22()->FocusedItem());
     EXPECT_EQ(window->Frame22()->FocusedItem()->FullPath(), FLeft + "file.txt") << "the file is preselected";
 
     // A folder item opens itself; the right variant does nothing while the left pane is focused.
-    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("sub"));
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName("sub"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::ControlModifier);
     EXPECT_PANE_AT(window->Frame22(), FLeft);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right, Qt::ControlModifier);
@@ -389,7 +389,7 @@ TEST_F(MainWindow, DelSendsTheFocusedItemToTheTrash)
 {
     auto window = NewWindowOnBoth();
     FocusPane(window->Frame21());
-    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     const QString trashed = QDir::homePath() + "/.local/share/Trash/files/file.txt";
     const QString trashRoot = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
@@ -409,7 +409,7 @@ TEST_F(MainWindow, KeysComeBackAfterEveryRenameAndDelBinsTheRenamedFile)
     FocusPane(left);
     auto editor = [&] { return qobject_cast<QLineEdit *>(QApplication::focusWidget()); };
     const auto beginRename = [&](const QString &name) {
-        EXPECT_TRUE(left->Controler()->SetFocusedByFileName(name));
+        EXPECT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName(name));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
         return QTest::qWaitFor([&] { return left->Views()->IsEditing() && editor(); }, 3000);
     };
@@ -432,7 +432,7 @@ TEST_F(MainWindow, KeysComeBackAfterEveryRenameAndDelBinsTheRenamedFile)
     EXPECT_TRUE(window->StandardShortcutsSet());
 
     FocusPane(left);
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("renamed.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("renamed.txt"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(FLeft + "renamed.txt"); }, 8000));
     const QString trashRoot = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
@@ -451,14 +451,14 @@ TEST_F(MainWindow, AChangeOnDiskUnderTheRenameEditorLeavesTheKeysOnTheList)
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
     QAbstractItemView *list = left->Views()->CurrentListView();
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F2);
     ASSERT_TRUE(QTest::qWaitFor([&] { return left->Views()->IsEditing(); }, 3000));
 
     ZMTest::WriteFile(FLeft + "arrived.txt", "new");
     const auto listed = [&] {
-        for (int i = 0; i < left->Controler()->Count(); ++i)
-            if (left->Controler()->ItemFileName(i) == "arrived.txt")
+        for (int i = 0; i < left->Controler()->ModelInUse()->Count(); ++i)
+            if (left->Controler()->ModelInUse()->GetItemName(i, false) == "arrived.txt")
                 return true;
         return false;
     };
@@ -467,7 +467,7 @@ TEST_F(MainWindow, AChangeOnDiskUnderTheRenameEditorLeavesTheKeysOnTheList)
     ASSERT_EQ(QApplication::focusWidget(), list)
         << "the keys went to " << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing");
     const int renamed = left->Controler()->GetFocusedItemIndex();
-    ASSERT_EQ(left->Controler()->ItemFileName(renamed), "file.txt");
+    ASSERT_EQ(left->Controler()->ModelInUse()->GetItemName(renamed, false), "file.txt");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
     EXPECT_EQ(left->Controler()->GetFocusedItemIndex(), renamed - 1);
     EXPECT_TRUE(window->StandardShortcutsSet());
@@ -484,8 +484,8 @@ TEST_F(MainWindow, TheFilterDialogSelectsAndFiltersByMask)
     FocusPane(left);
     const auto names = [&](bool selectedOnly) {
         QStringList found;
-        for (int i = 0; i < left->Controler()->Count(); ++i)
-            if (const PFSItem it = left->Controler()->GetItemFSItem(i); !it->IsUpDir && (it->Selected || !selectedOnly))
+        for (int i = 0; i < left->Controler()->ModelInUse()->Count(); ++i)
+            if (const PFSItem it = left->Controler()->ModelInUse()->GetFSItem(i); !it->IsUpDir && (it->Selected || !selectedOnly))
                 found << it->DisplayName;
         found.sort();
         return found;
@@ -545,7 +545,7 @@ TEST_F(MainWindow, PaneMenusAndFolderTabCommands)
     TFrame2 *left = window->Frame21();
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     const auto popupOf = [&](const char *action) {
         QString shown;
         QTimer::singleShot(100, [&] {
@@ -636,7 +636,7 @@ TEST_F(MainWindow, PaneNotificationsAreAnswered)
     PathOf(right, FLeft);
     ZMTest::WriteFile(FLeft + "new.txt", "n");
     emit window->Frame21()->PropertyChanged(pcRenamedNode, true);
-    EXPECT_TRUE(right->Controler()->SetFocusedByFileName("new.txt"));
+    EXPECT_TRUE(right->Controler()->ModelInUse()->SetFocusedByFileName("new.txt"));
 }
 
 TEST_F(MainWindow, EscapeHidesTheInfoTipThenEndsPathEditing)
@@ -644,7 +644,7 @@ TEST_F(MainWindow, EscapeHidesTheInfoTipThenEndsPathEditing)
     auto window = NewWindowOnBoth();
     TFrame2 *left = window->Frame21();
     FocusPane(left);
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     left->DisplayItemInfoTip(left->Controler()->ModelInUse()->FocusedIndex, false);
     QApplication::processEvents();
     auto visibleHint = [] {
@@ -747,7 +747,7 @@ TEST_F(MainWindow, EditStartsTheConfiguredEditorWithTheNameIntact)
 
     auto window = NewWindowOnBoth();
     FocusPane(window->Frame21());
-    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName(name));
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName(name));
     QTest::keyClick(window->Frame21()->Views()->CurrentListView(), Qt::Key_F4);
     const bool ran = QTest::qWaitFor([&] { return QFile::exists(out); }, 5000);
     EditFiles = saved;
@@ -766,7 +766,7 @@ TEST_F(MainWindow, EditWithoutAChosenEditorOpensTheDesktopsTextEditor)
     EditFiles = {{"*.*", ""}};
     auto window = NewWindowOnBoth();
     FocusPane(window->Frame21());
-    ASSERT_TRUE(window->Frame21()->Controler()->SetFocusedByFileName("empty"));
+    ASSERT_TRUE(window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName("empty"));
 
     const QString root = ZMTest::NewTempFolder("desktop");
     const ZMTest::TScopedEnv data("XDG_DATA_HOME", QFile::encodeName(root + "data"));
@@ -832,11 +832,11 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     TFrame2 *left = window->Frame21();
     EXPECT_FALSE(window->Action(TActionId::CloseAllListers)->isEnabled());
 
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("sub"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("sub"));
     ASSERT_TRUE(Trigger(*window, "ActQuickViewOut"));
     EXPECT_EQ(viewers.Count(), 0);
 
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     ASSERT_TRUE(Trigger(*window, "ActQuickViewOut"));
     ASSERT_EQ(viewers.Count(), 1);
     EXPECT_EQ(viewers.Process(0)->FileList, QStringList{FLeft + "file.txt"});
@@ -885,7 +885,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     ASSERT_EQ(right->indexOf(preview), 1);
 
     // "View" of the item menu on a file: the right side turns to its Preview.
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     left->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(right->currentWidget(), preview);
     ASSERT_EQ(viewers.Count(), 1);
@@ -894,7 +894,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_EQ(window->FrmLVFocused(), left);
 
     // The focus resting on another file moves the Preview along, in the same process.
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("second.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("second.txt"));
     EXPECT_TRUE(trace.WaitFor("shown: " + FLeft + "second.txt")) << qPrintable(trace.Text());
     EXPECT_EQ(viewers.Count(), 1);
 
@@ -919,7 +919,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     // (The Info pane's own lines arrive when exiftool answers; they are not opens.)
     const auto opens = [&] { return trace.Lines().filter(QRegularExpression(QStringLiteral("^(shown|cleared|list)"))).size(); };
     const qsizetype shown = opens();
-    ASSERT_TRUE(left->Controler()->SetFocusedItem(0));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedItem(0, false));
     ASSERT_TRUE(left->FocusedItem() && left->FocusedItem()->IsUpDir);
     QTest::qWait(900);
     EXPECT_EQ(opens(), shown) << qPrintable(trace.Text());
@@ -935,7 +935,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_EQ(process->state(), QProcess::Running);
 
     // Back to the Preview by its tab: the left pane's focused file shows again.
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("renamed.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("renamed.txt"));
     const qsizetype again = trace.Lines().size();
     right->setCurrentIndex(1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(again).contains("shown: " + FLeft + "renamed.txt"); }, 10000))
@@ -962,7 +962,7 @@ TEST_F(MainWindow, EscapeClosesThePreviewThenTheSearchTab)
     auto window = NewWindowWithViewers();
     TFrame2 *left = window->Frame21();
     QTabWidget *right = window->RightTabs();
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     QTabBar *tabs = right->tabBar();
     QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(1).center());
     ASSERT_EQ(right->currentWidget(), window->PreviewSheet(false));
@@ -996,7 +996,7 @@ TEST_F(MainWindow, CreateArchiveCommandPacksIntoTheOtherPane)
     TFrame2 *left = window->Frame21();
     EXPECT_PANE_AT(left, FLeft);
     FocusPane(left);
-    ASSERT_TRUE(left->Controler()->SetFocusedByFileName("file.txt"));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("file.txt"));
     window->Action(TActionId::CreateArchive)->trigger();
     TformCreateArchive *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {

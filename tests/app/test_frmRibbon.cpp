@@ -270,7 +270,7 @@ TEST_F(Ribbon, CopyToAndMoveToGoThroughTheOperationDialog)
     Open();
     TFrame2 *left = Window->Frame21();
     left->tbToolRefreshClick(true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->SetFocusedByFileName("move.txt"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !left->IsRefreshing() && left->Controler()->ModelInUse()->SetFocusedByFileName("move.txt"); }, 5000));
     Focus(left);
     const struct
     {
@@ -585,7 +585,7 @@ TEST_F(Ribbon, FileMenuShowsThePaneAndNewItemsAreBuiltWhenIdle)
     EXPECT_FALSE(Menus->NewItemMenu()->actions().isEmpty());
 
     Focus(Window->Frame21());
-    Window->Frame21()->Controler()->SetFocusedByFileName(QStringLiteral("file.txt"));
+    Window->Frame21()->Controler()->ModelInUse()->SetFocusedByFileName(QStringLiteral("file.txt"));
     Menus->MainMenuClick(0);
     EXPECT_EQ(Menus->CurrentPathMenu()->title(), TfrmRibbonMenus::MenuCaption(Window->Frame21()->ReturnPath()));
     EXPECT_EQ(Menus->CurrentItemMenu()->title(), QStringLiteral("file.txt"));

@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     // Tests read small folders and expect them whole once the path is set, also on a machine so
     // loaded that a listing takes longer than a user would wait; tests of listings shown in parts
     // lower it on their model.
-    TIShellFolderList::DefaultFirstRowsWaitMs = 10000;
+    TCommonFrmLVModel::DefaultFirstRowsWaitMs = 10000;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

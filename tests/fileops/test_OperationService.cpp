@@ -1,19 +1,25 @@
 // The operation service beyond the plain request: a caller's work around the
-// engine on its job, and the rename of one entry.
+// engine on its job, the rename of one entry, and a request a location performs.
 #include "zmFileOpsTestKit.h"
 #include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
 
 #include "Utils/uOperationService.h"
+#include "fileops/frmFileOperationsProgress.h"
+#include "fileops/uFileOperationService.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QFileInfo>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -128,4 +134,98 @@ TEST(OperationService, WithoutAServiceARenameFailsAndTouchesNothing)
     EXPECT_FALSE(result.Text.isEmpty());
     EXPECT_EQ(ZMTest::ReadFile(root + "a.txt"), "a");
     EXPECT_FALSE(QFileInfo::exists(root + "b.txt"));
+}
+
+namespace {
+
+// A location that performs its operations with a job that waits until it is
+// let go; it records the requests it was asked to perform.
+class TGatedLocation : public TZMOperationPerformer
+{
+public:
+    bool PerformOperation(const TZMOperationRequest &request, const TZMJobAttach &attach) override
+    {
+        Asked << request.Kind;
+        if (Refuse)
+            return false;
+        auto *job = new TZMJob;
+        QObject::connect(job, &TZMJob::Finished, job, &QObject::deleteLater);
+        Answered = attach(*job, job);
+        Job = job;
+        return job->Start([this](TZMJob &) {
+            while (!Go.load())
+                QThread::msleep(1);
+            return TZMJobResult::Done();
+        });
+    }
+    QList<TOperationKind> Asked;
+    bool Refuse = false;
+    bool Answered = false;
+    QPointer<TZMJob> Job;
+    std::atomic<bool> Go{false};
+};
+
+} // namespace
+
+// A request that names a location is performed by that location, not by the
+// engine: the service watches its job with a progress window of the request's
+// kind (or with the watcher a test gives) and tells the caller's callbacks; a
+// location that refuses starts nothing and tells nobody.
+TEST(OperationService, ALocatedRequestIsPerformedByItsLocationAndWatched)
+{
+    TFileOperationService service;
+    TZMOperationService *previous = OperationService();
+    SetOperationService(&service);
+    const auto restore = qScopeGuard([previous] { SetOperationService(previous); });
+
+    for (const bool watched : {false, true}) {
+        SCOPED_TRACE(watched);
+        TGatedLocation location;
+        QList<TOperationKind> watchedKinds;
+        service.WatchLocatedJob = nullptr;
+        if (watched)
+            service.WatchLocatedJob = [&](TZMJob &, const TZMOperationRequest &r) {
+                watchedKinds << r.Kind;
+                return false;
+            };
+        TZMOperationRequest request;
+        request.Kind = okUpload;
+        request.Location = &location;
+        request.Sources << QStringLiteral("/nowhere/local.txt");
+        QObject *created = nullptr, *launched = nullptr;
+        std::optional<TZMJobResult> end;
+        request.Callbacks.OnCreated = [&](QObject *o) { created = o; };
+        request.Callbacks.OnLaunched = [&](QObject *o) { launched = o; };
+        request.Callbacks.OnFinished = [&](const TZMJobResult &r) { end = r; };
+        const int windows = TfrmFileOpProgr::ProgressWindowCount();
+
+        ASSERT_TRUE(StartOperation(request));
+        EXPECT_EQ(location.Asked, QList<TOperationKind>{okUpload});
+        ASSERT_TRUE(location.Job);
+        EXPECT_EQ(created, location.Job.data());
+        EXPECT_EQ(launched, location.Job.data());
+        EXPECT_EQ(location.Answered, !watched); // the window answers the job's questions
+        EXPECT_EQ(watchedKinds, watched ? QList<TOperationKind>{okUpload} : QList<TOperationKind>{});
+        if (!watched) {
+            TfrmFileOpProgr *window = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *progress = qobject_cast<TfrmFileOpProgr *>(widget); progress && progress->Job() == location.Job)
+                    window = progress;
+            ASSERT_TRUE(window);
+            window->ShowDesktopAlert = false;
+        }
+        EXPECT_FALSE(end.has_value());
+        location.Go = true;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return end.has_value(); }, 10000));
+        EXPECT_TRUE(end->IsDone());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return TfrmFileOpProgr::ProgressWindowCount() == windows; }, 10000));
+
+        location.Refuse = true;
+        created = launched = nullptr;
+        end.reset();
+        EXPECT_FALSE(StartOperation(request));
+        EXPECT_EQ(created, nullptr);
+        EXPECT_EQ(launched, nullptr);
+        EXPECT_FALSE(end.has_value());
+    }
 }

@@ -96,7 +96,7 @@ protected:
         Pane = nullptr;
     }
     QString Path() const { return NoSlash(Pane->ReturnPath()); }
-    void Focus(const QString &name) { ASSERT_TRUE(Pane->Controler()->SetFocusedByFileName(name)) << name.toStdString(); }
+    void Focus(const QString &name) { ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedByFileName(name)) << name.toStdString(); }
     QString FocusedName() const
     {
         const PFSItem it = Pane->FocusedItem();
@@ -397,7 +397,7 @@ TEST_F(Frame2Test, OddLinesAreAFaintStripe)
     TZMSkinManager::Instance().SetCurrentSkin(TZMSkinManager::Instance().CurrentSkinName()); // colours again
     Pane->ChangePath(Root);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->IsRefreshing(); }, 5000));
-    ASSERT_GE(Pane->Controler()->Count(), 4);
+    ASSERT_GE(Pane->Controler()->ModelInUse()->Count(), 4);
     const QFont font = Pane->Views()->font();
     const QColor even = Pane->Views()->ItemLook(2, false, font).Background;
     const QColor odd = Pane->Views()->ItemLook(3, true, font).Background;
@@ -439,7 +439,7 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     for (const char *name : {"a.txt", "b.txt", "beta"}) {
         const int i = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QString::fromLatin1(name));
         ASSERT_GE(i, 0);
-        Pane->Controler()->GetItemFSItem(i)->Selected = true;
+        Pane->Controler()->ModelInUse()->GetFSItem(i)->Selected = true;
     }
     Pane->SetAppHintToSelectionState();
     const QString sel = Pane->StatusBars()->SelectionStats()->text();
@@ -447,7 +447,7 @@ TEST_F(Frame2Test, StatusBarsCountAndSizeASelection)
     EXPECT_TRUE(sel.contains(QLocale().toString(2010))) << sel.toStdString();
     // One of a kind is said in the singular.
     Pane->DeselectAll();
-    Pane->Controler()->GetItemFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("beta"))->Selected = true;
+    Pane->Controler()->ModelInUse()->GetFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("beta"))->Selected = true;
     Pane->SetAppHintToSelectionState();
     EXPECT_TRUE(Pane->StatusBars()->SelectionStats()->text().startsWith(QStringLiteral("1 item selected (")))
         << Pane->StatusBars()->SelectionStats()->text().toStdString();
@@ -508,19 +508,19 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     Pane->ChangePath(Root);
     Focus(QStringLiteral("b.txt"));
     const int a = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QStringLiteral("a.txt"));
-    Pane->Controler()->GetItemFSItem(a)->Selected = true;
-    const int before = int(Pane->Controler()->Count());
+    Pane->Controler()->ModelInUse()->GetFSItem(a)->Selected = true;
+    const int before = int(Pane->Controler()->ModelInUse()->Count());
     // Another program creates, then renames and deletes entries: each shows without a refresh.
     ZMTest::WriteFile(Root + QStringLiteral("0new.txt"), "n");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->Count() == before + 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->Count() == before + 1; }, 5000));
     EXPECT_EQ(FocusedName(), "b.txt");
-    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
+    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
     ASSERT_TRUE(QFile::rename(Root + QStringLiteral("0new.txt"), Root + QStringLiteral("1renamed.txt")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName("1renamed.txt") >= 0; }, 5000));
     ASSERT_TRUE(QFile::remove(Root + QStringLiteral("1renamed.txt")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->Count() == before; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->Count() == before; }, 5000));
     EXPECT_EQ(FocusedName(), "b.txt");
-    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
+    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(Pane->Controler()->ModelInUse()->FindLVIndexByFileName("a.txt"))->Selected);
     // The focused file renamed from outside: the same position stays focused.
     const int pos = Pane->Views()->FocusedItemIndex();
     ASSERT_TRUE(QFile::rename(Root + QStringLiteral("b.txt"), Root + QStringLiteral("c.txt")));
@@ -529,7 +529,7 @@ TEST_F(Frame2Test, RefreshAndOutsideChangesKeepFocusAndSelection)
     // A selection saved in one folder is not restored in another.
     Pane->ChangePath(Root + QStringLiteral("alpha"));
     Pane->RestoreSelection();
-    EXPECT_EQ(Pane->Controler()->ReturnSelectionStats().NbShellItems, 0);
+    EXPECT_EQ(Pane->Controler()->ModelInUse()->ReturnSelectionStats().NbShellItems, 0);
 }
 
 TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
@@ -537,7 +537,7 @@ TEST_F(Frame2Test, AFileWrittenInPlaceShowsItsNewSize)
     Pane->ChangePath(Root);
     const auto sizeOf = [&](const char *name) -> qint64 {
         const int i = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(QString::fromLatin1(name));
-        const PFSItem it = i >= 0 ? Pane->Controler()->GetItemFSItem(i) : nullptr;
+        const PFSItem it = i >= 0 ? Pane->Controler()->ModelInUse()->GetFSItem(i) : nullptr;
         return it ? qint64(it->FileData.nFileSize) : -1;
     };
     ASSERT_EQ(sizeOf("a.txt"), 10);
@@ -563,10 +563,10 @@ TEST_F(Frame2Test, HeaderClickSortsAndDatesStartDescending)
     click(sizeColumn);
     EXPECT_EQ(Pane->Controler()->SortColumn(), sizeColumn);
     EXPECT_TRUE(Pane->Controler()->SortOrderAsc());
-    const QString first = Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1);
+    const QString first = Pane->Controler()->ModelInUse()->GetItemName(Pane->Controler()->ModelInUse()->Count() - 1, false);
     click(sizeColumn);
     EXPECT_FALSE(Pane->Controler()->SortOrderAsc());
-    EXPECT_NE(Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1), first);
+    EXPECT_NE(Pane->Controler()->ModelInUse()->GetItemName(Pane->Controler()->ModelInUse()->Count() - 1, false), first);
     click(4); // modification date
     EXPECT_FALSE(Pane->Controler()->SortOrderAsc());
 }
@@ -662,7 +662,7 @@ TEST_F(Frame2Test, ThumbnailViewPaintsThePictureInItsCell)
         return centre.red() > 200 && centre.green() < 40 && centre.blue() < 40;
     };
     EXPECT_TRUE(QTest::qWaitFor(redInCell, 5000));
-    EXPECT_EQ(Pane->Controler()->GetItemFSItem(image)->ThumbExtractionStatus, tesExtractedIfAny);
+    EXPECT_EQ(Pane->Controler()->ModelInUse()->GetFSItem(image)->ThumbExtractionStatus, tesExtractedIfAny);
 }
 
 TEST(PaneCloudIcons, StatusToIcon)
@@ -686,18 +686,18 @@ TEST_F(Frame2Test, CloudIconsInASyncRootFolder)
     ZMSettings::CloudSyncRoots = NoSlash(Root);
     StartSyncRootsWatch(Settings);
     Pane->ChangePath(Root);
-    TBaseFrmLVModel *m = Pane->Controler()->ModelInUse();
+    TCommonFrmLVModel *m = Pane->Controler()->ModelInUse();
     const int online = m->FindLVIndexByFileName(QStringLiteral("online.bin"));
     const int here = m->FindLVIndexByFileName(QStringLiteral("here.txt"));
     ASSERT_GE(online, 0);
     QAbstractItemView *view = Pane->Views()->CurrentListView();
-    auto asked = [&](int i) { return Pane->Controler()->GetItemFSItem(i)->OnlineStorageStatus != OnlineStatusNotAsked; };
+    auto asked = [&](int i) { return Pane->Controler()->ModelInUse()->GetFSItem(i)->OnlineStorageStatus != OnlineStatusNotAsked; };
     EXPECT_TRUE(QTest::qWaitFor([&] {
         view->viewport()->update();
         return asked(online) && asked(here);
     }, 5000));
-    EXPECT_EQ(OnlineStatusIconIndex(Pane->Controler()->GetItemFSItem(online)->OnlineStorageStatus), 1);
-    EXPECT_EQ(OnlineStatusIconIndex(Pane->Controler()->GetItemFSItem(here)->OnlineStorageStatus), 0);
+    EXPECT_EQ(OnlineStatusIconIndex(Pane->Controler()->ModelInUse()->GetFSItem(online)->OnlineStorageStatus), 1);
+    EXPECT_EQ(OnlineStatusIconIndex(Pane->Controler()->ModelInUse()->GetFSItem(here)->OnlineStorageStatus), 0);
     // Drawn in the details view's second column, centred.
     const QImage shot = view->viewport()->grab().toImage();
     auto centreOf = [&](int row) { return view->visualRect(view->model()->index(row, 1)).center(); };

@@ -127,7 +127,7 @@ struct TPaneWindow
         Window.show();
     }
     TfrmLVSyncsManager *Frame() const { return Pane->Views(); }
-    TIShellFolderList *Model() const { return Pane->Controler()->ModelInUseForThisFS(); }
+    TCommonFrmLVModel *Model() const { return Pane->Controler()->ModelInUseForThisFS(); }
     QMainWindow Window;
     TFrame2 *Pane;
 };
@@ -151,7 +151,7 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     QDir(root).mkpath("photos");
     TPaneWindow window(root, QSize(800, 420));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
-    TIShellFolderList *model = window.Model();
+    TCommonFrmLVModel *model = window.Model();
     QAbstractItemView *view = window.Frame()->CurrentListView();
     auto rowOf = [&](const QString &name) { return model->FindLVIndexByFileName(name); };
 
@@ -267,7 +267,7 @@ protected:
     }
     void Focus(const QString &name)
     {
-        ASSERT_TRUE(Pane->Controler()->SetFocusedByFileName(name)) << name.toStdString();
+        ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedByFileName(name)) << name.toStdString();
     }
     QString Path() const { return Pane->ReturnPath(); }
     bool WasNotified(TPropertyChanged name) const
@@ -295,7 +295,7 @@ TEST_F(Frame2MenuTest, ProgramEntriesOfTheItemMenu)
     Focus(QStringLiteral("alpha"));
     Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(Path(), Root + "alpha/");
-    ASSERT_TRUE(Pane->Controler()->SetFocusedItem(0)); // ".."
+    ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedItem(0, false)); // ".."
     Pane->ShellCtxtMenuReturned(ZMCtxtCmdProgram0, QString());
     EXPECT_EQ(Path(), Root);
 
@@ -426,7 +426,7 @@ TEST_F(Frame2MenuTest, FolderMenuOfTheHeaderSortsSwitchesViewsAndOffersNew)
     bySize->trigger();
     menu->close();
     EXPECT_EQ(Pane->Controler()->SortColumn(), sizeColumn);
-    EXPECT_EQ(Pane->Controler()->ItemFileName(Pane->Controler()->Count() - 1), QStringLiteral("b.txt"));
+    EXPECT_EQ(Pane->Controler()->ModelInUse()->GetItemName(Pane->Controler()->ModelInUse()->Count() - 1, false), QStringLiteral("b.txt"));
     EXPECT_TRUE(FindAction(menu, QStringLiteral("Nouveau2"))->isVisible());
 
     // Display: each view in its own control; thumbnails are told to the owner.
@@ -495,8 +495,8 @@ TEST_F(Frame2MenuTest, FolderSizeOfTheFocusedFolderAndSpaceOnAFile)
     Pane->CalcDirSize(false);
     EXPECT_TRUE(Pane->DirSizeBanner()->isVisible());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Pane->DirSizeBanner()->isVisible(); }, 5000));
-    EXPECT_EQ(Pane->Controler()->GetItemFSItem(alpha)->LVSize, 300);
-    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(alpha)->Selected);
+    EXPECT_EQ(Pane->Controler()->ModelInUse()->GetFSItem(alpha)->LVSize, 300);
+    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(alpha)->Selected);
     // On a file, or outside the details view, it only toggles the selection.
     Focus(QStringLiteral("a.txt"));
     Pane->CalcDirSize(false);
@@ -709,9 +709,9 @@ namespace {
 class TRecordingAltView : public TLVAlterView
 {
 public:
-    TBaseFrmLVModel *Source = nullptr;
-    TBaseFrmLVModel *CurrentSource() const override { return Source; }
-    void SetCurrentSource(TBaseFrmLVModel *model) override { Source = model; }
+    TCommonFrmLVModel *Source = nullptr;
+    TCommonFrmLVModel *CurrentSource() const override { return Source; }
+    void SetCurrentSource(TCommonFrmLVModel *model) override { Source = model; }
     void BeginUpdate() override {}
     void EndUpdate() override {}
     void Clear() override {}

@@ -4,6 +4,7 @@
 #include "platform/ShellFolder.h"
 #include "Utils/uPIDL.h"
 #include "zmFakeModel.h"
+#include "zmLocationWrites.h"
 #include "zmTestEnv.h"
 
 #include <QDir>
@@ -103,11 +104,11 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
         case Shell:
             EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
             if (!c.ShellPath.isEmpty())
-                EXPECT_EQ(Ctl->Path(), c.ShellPath);
+                EXPECT_EQ(Ctl->ModelInUse()->Path, c.ShellPath);
             if (!c.List.IsNone())
-                EXPECT_EQ(Ctl->FullPIDL(), c.List);
+                EXPECT_EQ(Ctl->ModelInUse()->FullPIDL, c.List);
             if (!c.Focused.isEmpty())
-                EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, c.Focused);
+                EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, c.Focused);
             break;
         case Arch:
             ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
@@ -186,14 +187,14 @@ TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
     ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
     Archive->FINeedToQuit(Archive);
     ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
-    EXPECT_EQ(Ctl->Path(), Root);
-    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("pack.zip"));
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
+    EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("pack.zip"));
 
     Ctl->SetPath(Root + "pack.zip", false);
     ASSERT_TRUE(QFile::remove(Root + "pack.zip"));
     Ctl->ReReadSource();
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
-    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
 
     // A connection that drops: back to the model in use before it.
     Ctl->SetPath("ftp://host/", false);
@@ -218,14 +219,14 @@ TEST_F(FrmLVControler, ForcedArchiveAndSearch)
     Ctl->ForceInArchive();
     Ctl->SetPath(Root + "a.txt", false);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
-    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
     // Forcing holds for one navigation: after a folder, a file's list shows its folder.
     Ctl->ForceInArchive();
     Ctl->SetPath(Root + "sub", false);
     const ItemIdList file = AbsoluteListOfPath(Root + "a.txt");
     Ctl->SetPath(file, file, 0);
-    EXPECT_EQ(Ctl->Path(), Root);
-    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("a.txt"));
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
+    EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("a.txt"));
 
     EXPECT_THROW(Ctl->SearchFrameQuit(), EZMControlerError);
     Ctl->SearchFrameShow();
@@ -239,8 +240,8 @@ TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
     Ctl->SetSortColumn(3);
     Ctl->SetSortOrderAsc(false);
     Ctl->SetFolderMustBeSorted(false);
-    for (TBaseFrmLVModel *m : {static_cast<TBaseFrmLVModel *>(Ctl->ModelInUseForThisFS()),
-                               static_cast<TBaseFrmLVModel *>(Ctl->ModelInUseForNonWinFS())}) {
+    for (TCommonFrmLVModel *m : {static_cast<TCommonFrmLVModel *>(Ctl->ModelInUseForThisFS()),
+                               static_cast<TCommonFrmLVModel *>(Ctl->ModelInUseForNonWinFS())}) {
         EXPECT_EQ(m->SortColumnIndex(), 3);
         EXPECT_FALSE(m->SortOrderAsc());
         EXPECT_FALSE(m->bSortFolders());
@@ -253,17 +254,116 @@ TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
     Ctl->SetSortColumn(0);
     Ctl->SetSortOrderAsc(true);
     Ctl->ReReadSource();
-    ASSERT_TRUE(Ctl->SetFocusedByFileName(QStringLiteral("pack.zip")));
+    ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("pack.zip")));
     Ctl->KeyDown(Qt::Key_Return, {});
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
     Archive->FINeedToQuit(Archive);
-    ASSERT_TRUE(Ctl->SetFocusedByFileName(QStringLiteral("sub")));
+    ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("sub")));
     Ctl->KeyDown(Qt::Key_Return, {});
-    EXPECT_EQ(Ctl->Path(), Root + "sub/");
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root + "sub/");
     Ctl->KeyDown(Qt::Key_Backspace, {});
-    EXPECT_EQ(Ctl->Path(), Root);
+    EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
     EXPECT_TRUE(Ctl->SetFocusedByParenthood(AbsoluteListOfPath(Root + "sub", true)));
-    EXPECT_EQ(Ctl->GetFocusedFSItem()->DisplayName, QStringLiteral("sub"));
+    EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("sub"));
+}
+
+// A kind of location registered by the pane: a scheme of its own, shown by
+// the shared model over the location the kind makes; anything else stays
+// with the kinds that claimed it before.
+class TSchemeLocation : public ZMLocationWrites::TBareLocation
+{
+public:
+    QString Folder;
+    bool OpenFolder(const QString &path) override
+    {
+        if (!path.startsWith(QStringLiteral("mem://")))
+            return false;
+        Folder = path;
+        return true;
+    }
+    QString FolderText() const override { return Folder; }
+};
+
+TEST(LocationRegistry, ClaimsBySchemePrefixAndItemLatestFirst)
+{
+    TLocationRegistry kinds;
+    TLocationKind mem;
+    mem.Name = QStringLiteral("mem");
+    mem.Schemes = {QStringLiteral("mem://")};
+    kinds.Register(mem);
+    TLocationKind mounted;
+    mounted.Name = QStringLiteral("mounted");
+    mounted.PathPrefix = QStringLiteral("/media/cloud");
+    kinds.Register(mounted);
+    TLocationKind files;
+    files.Name = QStringLiteral("files");
+    files.ClaimsItem = [](const ItemIdList &, bool force) { return force; };
+    kinds.Register(files);
+
+    const struct
+    {
+        QString Text;
+        const char *Kind; // nullptr: none claims it
+    } cases[] = {
+        {QStringLiteral("mem://a/b"), "mem"},      {QStringLiteral("MEM://A"), "mem"},
+        {QStringLiteral("/x/mem://a"), nullptr},   {QStringLiteral("/media/cloud"), "mounted"},
+        {QStringLiteral("/media/cloud/x/"), "mounted"}, {QStringLiteral("/media/cloudy"), nullptr},
+        {QStringLiteral("/media/cloud/../x"), nullptr}, {QStringLiteral("media/cloud/x"), nullptr},
+    };
+    for (const auto &c : cases) {
+        const TLocationKind *kind = kinds.ForText(c.Text);
+        EXPECT_EQ(kind ? kind->Name : QString(), c.Kind ? QString::fromLatin1(c.Kind) : QString()) << c.Text.toStdString();
+    }
+    EXPECT_EQ(kinds.ForItem(ItemIdList::Desktop(), false), nullptr);
+    ASSERT_NE(kinds.ForItem(ItemIdList::Desktop(), true), nullptr);
+    EXPECT_EQ(kinds.ForItem(ItemIdList::Desktop(), true)->Name, QStringLiteral("files"));
+
+    // The same name registered again replaces the kind, and is asked first.
+    TLocationKind other;
+    other.Name = QStringLiteral("mem");
+    other.Schemes = {QStringLiteral("/media/cloud/inner")};
+    kinds.Register(other);
+    EXPECT_EQ(kinds.Count(), 3);
+    EXPECT_EQ(kinds.ForText(QStringLiteral("mem://a")), nullptr);
+    EXPECT_EQ(kinds.ForText(QStringLiteral("/media/cloud/inner/x"))->Name, QStringLiteral("mem"));
+}
+
+TEST_F(FrmLVControler, AKindRegisteredByThePaneShowsItsSchemeThroughTheSharedModel)
+{
+    TFrmLVModelMakers makers;
+    TSchemeLocation *made = nullptr;
+    makers.RegisterKinds = [&made](TLocationRegistry &kinds) {
+        TLocationKind mem;
+        mem.Name = QStringLiteral("mem");
+        mem.Schemes = {QStringLiteral("mem://")};
+        mem.MakeLocation = [&made] {
+            auto location = std::make_unique<TSchemeLocation>();
+            made = location.get();
+            return std::unique_ptr<TLocationSource>(std::move(location));
+        };
+        kinds.Register(std::move(mem));
+    };
+    TFrmLVControler ctl(&Views, nullptr, makers);
+    ctl.SetPath(Root, false);
+    ASSERT_EQ(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
+
+    ctl.SetPath(QStringLiteral("mem://shelf"), false);
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
+    EXPECT_EQ(ctl.ModelInUse()->Path, QStringLiteral("mem://shelf"));
+    ASSERT_EQ(ctl.ModelInUse()->Count(), 1);
+    EXPECT_EQ(ctl.ModelInUse()->GetFSItem(0)->DisplayName, QStringLiteral("only"));
+
+    // The same kind again: its one model moves, no second location is made.
+    TSchemeLocation *first = made;
+    ctl.SetPath(QStringLiteral("mem://attic"), false);
+    EXPECT_EQ(made, first);
+    EXPECT_EQ(ctl.ModelInUse()->Path, QStringLiteral("mem://attic"));
+
+    // A folder of the disk is the shell's again.
+    ctl.SetPath(Root + "sub", false);
+    EXPECT_EQ(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
+    EXPECT_EQ(ctl.ModelInUse()->Path, Root + "sub/");
 }
 
 } // namespace

@@ -43,7 +43,7 @@ protected:
         Window.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&Window));
         Pane->ChangePath(Root);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Listed() && Controler()->Count() > Files; }, 8000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Listed() && Controler()->ModelInUse()->Count() > Files; }, 8000));
         // The watch is armed once the folder is shown.
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return Pane->DirectoryWatch()->Active() && QDir::cleanPath(Pane->DirectoryWatch()->Directory()) == QDir::cleanPath(Root);
@@ -58,8 +58,8 @@ protected:
     bool ChangeHandled() const { return Pane->WatchCanRefresh() && !Controler()->ModelInUseForThisFS()->IsReReadingByDifference(); }
     int Row(const QString &name) const
     {
-        for (int i = 0; i < Controler()->Count(); ++i)
-            if (Controler()->GetItemFSItem(i)->FileData.cFileName == name)
+        for (int i = 0; i < Controler()->ModelInUse()->Count(); ++i)
+            if (Controler()->ModelInUse()->GetFSItem(i)->FileData.cFileName == name)
                 return i;
         return -1;
     }
@@ -71,8 +71,8 @@ protected:
     std::map<QString, PFSItem> Records() const
     {
         std::map<QString, PFSItem> records;
-        for (int i = 0; i < Controler()->Count(); ++i)
-            records[Controler()->GetItemFSItem(i)->FileData.cFileName] = Controler()->GetItemFSItem(i);
+        for (int i = 0; i < Controler()->ModelInUse()->Count(); ++i)
+            records[Controler()->ModelInUse()->GetFSItem(i)->FileData.cFileName] = Controler()->ModelInUse()->GetFSItem(i);
         return records;
     }
 
@@ -88,8 +88,8 @@ TEST_F(PaneDiffReRead, OnlyTheChangedRowsAreTouchedAndTheUserKeepsHisPlace)
 {
     TfrmLVSyncsManager *views = Pane->Views();
     for (const int i : {10, 11, 300})
-        Controler()->GetItemFSItem(Row(Name(i)))->Selected = true;
-    Controler()->SetFocusedItem(Row(Name(250)));
+        Controler()->ModelInUse()->GetFSItem(Row(Name(i)))->Selected = true;
+    Controler()->ModelInUse()->SetFocusedItem(Row(Name(250)), false);
     views->MakeVisible(Row(Name(250)), false);
     const QPoint scrolled = views->OffsetXY();
     ASSERT_GT(scrolled.y(), 0);
@@ -101,7 +101,7 @@ TEST_F(PaneDiffReRead, OnlyTheChangedRowsAreTouchedAndTheUserKeepsHisPlace)
     ASSERT_TRUE(Write(QStringLiteral("f00250a.txt"), "", QIODevice::WriteOnly));
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return Listed() && Row(QStringLiteral("f00250a.txt")) > 0 && Row(Name(5)) < 0
-               && Controler()->GetItemFSItem(Row(Name(200)))->FileData.nFileSize == 5;
+               && Controler()->ModelInUse()->GetFSItem(Row(Name(200)))->FileData.nFileSize == 5;
     }, 8000));
 
     const std::map<QString, PFSItem> after = Records();
@@ -118,42 +118,42 @@ TEST_F(PaneDiffReRead, OnlyTheChangedRowsAreTouchedAndTheUserKeepsHisPlace)
     EXPECT_EQ(grown->IndexInList, Row(Name(200)));
 
     // The list stands in order, with every row's number right.
-    for (int i = 1; i < Controler()->Count(); ++i) {
-        const PFSItem item = Controler()->GetItemFSItem(i);
+    for (int i = 1; i < Controler()->ModelInUse()->Count(); ++i) {
+        const PFSItem item = Controler()->ModelInUse()->GetFSItem(i);
         EXPECT_EQ(item->IndexInList, i);
         if (i > 1)
-            EXPECT_LT(Controler()->GetItemFSItem(i - 1)->FileData.cFileName, item->FileData.cFileName);
+            EXPECT_LT(Controler()->ModelInUse()->GetFSItem(i - 1)->FileData.cFileName, item->FileData.cFileName);
     }
-    EXPECT_EQ(views->ItemsCount(), Controler()->Count());
+    EXPECT_EQ(views->ItemsCount(), Controler()->ModelInUse()->Count());
     EXPECT_EQ(views->FocusedItemIndex(), Row(Name(250)));
     EXPECT_EQ(Row(QStringLiteral("f00250a.txt")), Row(Name(250)) + 1);
     EXPECT_EQ(views->OffsetXY(), scrolled);
     for (const int i : {10, 11, 300})
-        EXPECT_TRUE(Controler()->GetItemFSItem(Row(Name(i)))->Selected) << i;
-    EXPECT_FALSE(Controler()->GetItemFSItem(Row(Name(12)))->Selected);
+        EXPECT_TRUE(Controler()->ModelInUse()->GetFSItem(Row(Name(i)))->Selected) << i;
+    EXPECT_FALSE(Controler()->ModelInUse()->GetFSItem(Row(Name(12)))->Selected);
     EXPECT_EQ(Controler()->ModelInUseForThisFS()->NbrOfFiles, Files);
 }
 
 TEST_F(PaneDiffReRead, AFocusedFileThatGoesHandsTheFocusToItsNeighbour)
 {
     TfrmLVSyncsManager *views = Pane->Views();
-    Controler()->SetFocusedItem(Row(Name(100)));
+    Controler()->ModelInUse()->SetFocusedItem(Row(Name(100)), false);
     ASSERT_TRUE(QFile::remove(Root + Name(100)));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Listed() && Row(Name(100)) < 0; }, 8000));
     const int focused = views->FocusedItemIndex();
     ASSERT_GE(focused, 0);
-    const QString name = Controler()->GetItemFSItem(focused)->FileData.cFileName;
+    const QString name = Controler()->ModelInUse()->GetFSItem(focused)->FileData.cFileName;
     EXPECT_TRUE(name == Name(99) || name == Name(101)) << name.toStdString();
-    EXPECT_EQ(Controler()->ModelInUseForThisFS()->GetFSItemFocused(), Controler()->GetItemFSItem(focused));
+    EXPECT_EQ(Controler()->ModelInUseForThisFS()->GetFSItemFocused(), Controler()->ModelInUse()->GetFSItem(focused));
 }
 
 // The comparison reads the shown records on a worker; a rename changes its
 // record in place, so it stops the comparison first and the rename stands.
 TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
 {
-    TIShellFolderList *shell = Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel *shell = Controler()->ModelInUseForThisFS();
     ASSERT_NE(shell, nullptr);
-    const int count = Controler()->Count();
+    const int count = Controler()->ModelInUse()->Count();
     ASSERT_TRUE(shell->ReReadByDifference([](bool) {}));
     ASSERT_TRUE(shell->IsReReadingByDifference());
     QSignalSpy watched(Pane->DirectoryWatch(), &TDirectoryWatch::Changed);
@@ -164,7 +164,7 @@ TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ChangeHandled() && Listed(); }, 8000));
     EXPECT_GE(Row(QStringLiteral("renamed.txt")), 0);
     EXPECT_LT(Row(Name(42)), 0);
-    EXPECT_EQ(Controler()->Count(), count);
+    EXPECT_EQ(Controler()->ModelInUse()->Count(), count);
     EXPECT_EQ(Records().size(), size_t(count)); // every name once
 }
 
@@ -173,7 +173,7 @@ TEST_F(PaneDiffReRead, ARenameDuringTheComparisonStopsItAndStands)
 // of an untouched file is made again.
 TEST_F(PaneDiffReRead, AChangeDuringABackgroundSortIsComparedOnceTheOrderIsApplied)
 {
-    TIShellFolderList *shell = Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel *shell = Controler()->ModelInUseForThisFS();
     shell->BackgroundSortThreshold = 100;
     shell->SortGatherSlice = 1; // one entry a turn: the order stays pending for many turns
     const std::map<QString, PFSItem> before = Records();
@@ -184,14 +184,14 @@ TEST_F(PaneDiffReRead, AChangeDuringABackgroundSortIsComparedOnceTheOrderIsAppli
     const QDeadlineTimer deadline(15000);
     while (watched.isEmpty() || !ChangeHandled()) {
         if (!shell->IsSortPending())
-            Controler()->SortList(dcSize);
+            Controler()->ModelInUse()->SortList(dcSize);
         ASSERT_TRUE(shell->IsSortPending());
         ASSERT_FALSE(deadline.hasExpired()) << "the watch saw no change";
         QTest::qWait(1);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return Listed() && !shell->IsSortPending() && Row(Name(200)) >= 0
-               && Controler()->GetItemFSItem(Row(Name(200)))->FileData.nFileSize == 5;
+               && Controler()->ModelInUse()->GetFSItem(Row(Name(200)))->FileData.nFileSize == 5;
     }, 15000));
 
     const std::map<QString, PFSItem> after = Records();

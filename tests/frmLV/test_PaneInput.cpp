@@ -44,7 +44,7 @@ protected:
         Pane->ChangePath(Root);
         Input = Pane->findChild<TPaneInput *>();
         ASSERT_NE(Input, nullptr);
-        Pane->Controler()->ModelInUseForThisFS()->OnContextMenu = [this](const TZMContextMenuRequest &r) {
+        Pane->Controler()->ShellLocation()->OnContextMenu = [this](const TZMContextMenuRequest &r) {
             Menus << r;
             return -1;
         };
@@ -60,8 +60,8 @@ protected:
     QStringList Selected() const
     {
         QStringList names;
-        for (int i = 0; i < Pane->Controler()->Count(); ++i)
-            if (const PFSItem it = Pane->Controler()->GetItemFSItem(i); it->Selected)
+        for (int i = 0; i < Pane->Controler()->ModelInUse()->Count(); ++i)
+            if (const PFSItem it = Pane->Controler()->ModelInUse()->GetFSItem(i); it->Selected)
                 names << it->FileData.cFileName;
         return names;
     }
@@ -101,7 +101,7 @@ TEST_F(PaneInputTest, KeysExtendAndToggleTheSelection)
     // A focus change nobody typed never extends it, even with Shift still down.
     QTest::keyPress(View(), Qt::Key_Shift, Qt::ShiftModifier);
     QCoreApplication::processEvents(); // the key press is over, Shift stays down
-    ASSERT_TRUE(Pane->Controler()->SetFocusedByFileName(F(9)));
+    ASSERT_TRUE(Pane->Controler()->ModelInUse()->SetFocusedByFileName(F(9)));
     Pane->tbToolRefreshClick(true);
     EXPECT_EQ(Selected(), (QStringList{F(3), F(4), F(5)}));
     Release();
@@ -116,8 +116,8 @@ TEST_F(PaneInputTest, KeysExtendAndToggleTheSelection)
     // ".." is never selected by a range.
     FocusName(F(1));
     QTest::keyClick(View(), Qt::Key_Home, Qt::ShiftModifier);
-    EXPECT_FALSE(Pane->Controler()->GetItemFSItem(0)->Selected);
-    EXPECT_TRUE(Pane->Controler()->GetItemFSItem(Index(QStringLiteral("sub")))->Selected);
+    EXPECT_FALSE(Pane->Controler()->ModelInUse()->GetFSItem(0)->Selected);
+    EXPECT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(Index(QStringLiteral("sub")))->Selected);
 }
 
 TEST_F(PaneInputTest, InsertAndSpaceToggleTheFocusedItem)
@@ -136,9 +136,9 @@ TEST_F(PaneInputTest, InsertAndSpaceToggleTheFocusedItem)
     EXPECT_EQ(Pane->Views()->FocusedItemIndex(), Index(F(12)));
     // Insert on ".." moves on without selecting it.
     Input->FocusItemQuietly(0);
-    ASSERT_TRUE(Pane->Controler()->GetItemFSItem(0)->IsUpDir);
+    ASSERT_TRUE(Pane->Controler()->ModelInUse()->GetFSItem(0)->IsUpDir);
     QTest::keyClick(View(), Qt::Key_Insert);
-    EXPECT_FALSE(Pane->Controler()->GetItemFSItem(0)->Selected);
+    EXPECT_FALSE(Pane->Controler()->ModelInUse()->GetFSItem(0)->Selected);
     EXPECT_EQ(Pane->Views()->FocusedItemIndex(), 1);
     // Space on a file toggles it; on a folder it computes its size and selects it.
     FocusName(F(2));
@@ -149,7 +149,7 @@ TEST_F(PaneInputTest, InsertAndSpaceToggleTheFocusedItem)
     FocusName(QStringLiteral("sub"));
     QTest::keyClick(View(), Qt::Key_Space);
     EXPECT_TRUE(Selected().contains(QStringLiteral("sub")));
-    const PFSItem sub = Pane->Controler()->GetItemFSItem(Index(QStringLiteral("sub")));
+    const PFSItem sub = Pane->Controler()->ModelInUse()->GetFSItem(Index(QStringLiteral("sub")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return sub->LVSize == 5; }, 5000)) << "its size is computed";
 }
 
@@ -242,7 +242,7 @@ TEST_F(PaneInputTest, ContextMenuForItemsFolderAndKeyboard)
     // A right click on an item outside the selection: the menu of that item
     // alone, which becomes the selection; on a selected item: the menu of the
     // whole selection, kept.
-    Pane->Controler()->GetItemFSItem(Index(F(2)))->Selected = true;
+    Pane->Controler()->ModelInUse()->GetFSItem(Index(F(2)))->Selected = true;
     QTest::mousePress(Viewport(), Qt::RightButton, Qt::NoModifier, At(Index(F(3))));
     ContextRequest(At(Index(F(3))));
     EXPECT_TRUE(Menus.isEmpty()) << "the menu waits for the release";
@@ -252,7 +252,7 @@ TEST_F(PaneInputTest, ContextMenuForItemsFolderAndKeyboard)
     EXPECT_EQ(Menus[0].Items.size(), 1);
     EXPECT_EQ(Selected(), QStringList{F(3)});
     EXPECT_EQ(Pane->Views()->FocusedItemIndex(), Index(F(3)));
-    Pane->Controler()->GetItemFSItem(Index(F(5)))->Selected = true;
+    Pane->Controler()->ModelInUse()->GetFSItem(Index(F(5)))->Selected = true;
     QTest::mousePress(Viewport(), Qt::RightButton, Qt::NoModifier, At(Index(F(5))));
     ContextRequest(At(Index(F(5))));
     QTest::mouseRelease(Viewport(), Qt::RightButton, Qt::NoModifier, At(Index(F(5))));
@@ -324,7 +324,7 @@ TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
         dragged.clear();
         // A drag from a selected item carries the whole selection.
         for (const int n : {3, 8})
-            Pane->Controler()->GetItemFSItem(Index(F(n)))->Selected = true;
+            Pane->Controler()->ModelInUse()->GetFSItem(Index(F(n)))->Selected = true;
         QTest::mousePress(Viewport(), Qt::LeftButton, Qt::NoModifier, start);
         MoveWith(Qt::LeftButton, start + c.Offset, c.Keys);
         const QPoint further = start + c.Offset + (c.Drags ? c.Offset : QPoint());

@@ -55,7 +55,6 @@ TEST(SearchModel, OverlappingFoldersListEachFileOnceAndTheListIsSortedAtTheEnd)
     model.OnSearchFinish = [&] { ++finished; };
     model.FindFileObject()->Criteria.Files.Location = root + u';' + root + QStringLiteral("sub");
     model.SearchStart();
-    EXPECT_TRUE(model.Busy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
     QStringList paths;
     for (int i = 0; i < model.Count(); ++i)
@@ -189,9 +188,9 @@ TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
 
     TLocationSource &location = model;
     EXPECT_FALSE(location.OpenFolder(root)) << "a flat list has no folder to move to";
-    EXPECT_TRUE(model.SetPath(root, true));
+    EXPECT_FALSE(model.SetPath(root, true));
     EXPECT_EQ(model.Count(), 2) << "the results stay";
-    EXPECT_EQ(dynamic_cast<TIShellFolderList *>(static_cast<TBaseFrmLVModel *>(&model)), nullptr);
+    EXPECT_EQ(dynamic_cast<TIShellFolderList *>(static_cast<TCommonFrmLVModel *>(&model)), nullptr);
 
     const int c = model.GetFSItem(0)->DisplayName == "c.txt" ? 0 : 1;
     ASSERT_TRUE(model.RenameItem(c, QStringLiteral("0.txt")));

@@ -1,6 +1,7 @@
 // Actions on the items of a shell folder: rename, open, new folders,
 // clipboard, drops, capabilities, names that are not UTF-8.
 #include "frmLV/clsIShellFolderList.h"
+#include "zmShellModel.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/uFileClipboard.h"
 #include "zmRecordingOperations.h"
@@ -52,8 +53,8 @@ protected:
             return 1;
         };
         Model.OnErrorMessage = [this](const QString &t) { Errors << t; };
-        Model.OnRenameError = Model.OnErrorMessage;
-        Model.OnAskUser = [this](const QString &text, unsigned) {
+        Shell.OnRenameError = Model.OnErrorMessage;
+        Shell.OnAskUser = [this](const QString &text, unsigned) {
             Questions << text;
             return Answer;
         };
@@ -85,7 +86,8 @@ protected:
     // The model under test, wired to its views by a real pane.
     std::unique_ptr<TFrame2> Pane = ZMTest::NewTestPane();
     TfrmLVSyncsManager &Frame = *Pane->Views();
-    TIShellFolderList &Model = *Pane->Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel &Model = *Pane->Controler()->ModelInUseForThisFS();
+    TIShellFolderList &Shell = *Pane->Controler()->ShellLocation();
     QStringList Errors, Questions, Restore;
     int Answer = 7;
 };
@@ -132,7 +134,7 @@ TEST_F(ShellFolderActions, RenameTable)
         Questions.clear();
         Answer = c.Answer;
         EXPECT_EQ(Model.RenameItem(IndexOf(c.From), c.To), c.Result);
-        EXPECT_EQ(Model.LastRenameOutcome, c.Outcome);
+        EXPECT_EQ(Shell.LastRenameOutcome, c.Outcome);
         EXPECT_EQ(!Questions.isEmpty(), c.Asked);
         if (c.Asked) // the question names the file that would be replaced
             EXPECT_TRUE(Questions[0].startsWith(c.To) && !Questions[0].contains(QStringLiteral("%s")))
@@ -210,10 +212,10 @@ TEST_F(ShellFolderActions, ANameThatIsNotUtf8IsAFileThatCanBeRenamed)
     ASSERT_TRUE(copied);
     EXPECT_EQ(ReadFileMimeData(copied.get()).Paths, QList<QByteArray>{raw});
     const QString other = ZMTest::NewTempFolder(QStringLiteral("rawcopy"));
-    TIShellFolderList target;
+    ZMShellModel::TShellModel target;
     ASSERT_TRUE(target.SetPath(other, false));
     target.PasteItemFromClipboard(copied.get());
-    EXPECT_TRUE(target.LastPasteOk);
+    EXPECT_TRUE(target.Shell().LastPasteOk);
     struct stat copiedStat{};
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return ::lstat((ZMPathToBytes(other) + QByteArray("bad-\xff\xfe-name.txt")).constData(), &copiedStat) == 0;
@@ -282,7 +284,7 @@ TEST_F(ShellFolderActions, EnterBrowsesALinkToAFolder)
     Model.ReReadSource();
     Focus("to-sub");
     QStringList opened;
-    Model.OnOpenFile = [&](const QString &p) { opened << p; };
+    Shell.OnOpenFile = [&](const QString &p) { opened << p; };
     Model.ListViewKeyDown(Qt::Key_Return, {});
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_TRUE(Names().contains("inside.txt")) << Names().join(u',').toStdString();
@@ -307,7 +309,7 @@ TEST_F(ShellFolderActions, CopyNeedsAnItemAndTakesTheFocusedOneWhenNothingIsSele
 TEST_F(ShellFolderActions, CutAndPasteThroughTheClipboardMovesOnlyWhenPasted)
 {
     const QString other = ZMTest::NewTempFolder(QStringLiteral("dst"));
-    TIShellFolderList target;
+    ZMShellModel::TShellModel target;
     ASSERT_TRUE(target.SetPath(other, false));
     Focus("a.txt");
     QGuiApplication::clipboard()->setMimeData(Model.CutItemsToClipboard());
@@ -317,8 +319,8 @@ TEST_F(ShellFolderActions, CutAndPasteThroughTheClipboardMovesOnlyWhenPasted)
     EXPECT_TRUE(QFile::exists(Root + "a.txt")); // nothing moves before the paste
 
     target.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
-    EXPECT_TRUE(target.LastPasteOk);
-    EXPECT_TRUE(target.LastPasteWasCut);
+    EXPECT_TRUE(target.Shell().LastPasteOk);
+    EXPECT_TRUE(target.Shell().LastPasteWasCut);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(Root + "a.txt"); }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(other + "a.txt"), QByteArray("a-content"));
     // The target lists it once the operation is over.
@@ -341,15 +343,15 @@ TEST_F(ShellFolderActions, CopyAndPasteOfANameWithSpacesAndHash)
     EXPECT_EQ(urls[0].toLocalFile(), Root + name);
 
     const QString other = ZMTest::NewTempFolder(QStringLiteral("dst"));
-    TIShellFolderList target;
+    ZMShellModel::TShellModel target;
     ASSERT_TRUE(target.SetPath(other, false));
     target.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
-    EXPECT_TRUE(target.LastPasteOk);
+    EXPECT_TRUE(target.Shell().LastPasteOk);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(other + name) == "odd"; }, 5000));
     EXPECT_TRUE(QFile::exists(Root + name));
     // Pasted into its own folder, the engine asks, offering another name.
     Model.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
-    EXPECT_TRUE(Model.LastPasteOk);
+    EXPECT_TRUE(Shell.LastPasteOk);
     TfrmConfirmDialog *question = ZMTest::WaitForEngineQuestion();
     ASSERT_NE(question, nullptr);
     EXPECT_TRUE(question->Button(btRename)->isVisible());
@@ -376,7 +378,7 @@ TEST_F(ShellFolderActions, ADropFollowsTheKeysHeld)
         {Qt::ControlModifier | Qt::ShiftModifier, DROPEFFECT_LINK, true, true},
     };
     const QString other = ZMTest::NewTempFolder(QStringLiteral("drop"));
-    TIShellFolderList target; // not shown: the drop lands on the folder itself
+    ZMShellModel::TShellModel target; // not shown: the drop lands on the folder itself
     ASSERT_TRUE(target.SetPath(other, false));
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Keys));
@@ -463,7 +465,7 @@ TEST_F(ShellFolderActions, ItemsOfTheTrashBecomeRealFilesForOtherTools)
     std::optional<QStringList> answer;
     const auto take = [&answer](const QStringList &paths) { answer = paths; };
     // The copy is a job of the operation service: the user-interface thread goes on meanwhile.
-    ASSERT_TRUE(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true, take));
+    ASSERT_TRUE(Shell.ExtractSelectionFromVirtual2FileSystem(dest, false, true, take));
     EXPECT_FALSE(answer.has_value());
     ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 10000));
     EXPECT_EQ(*answer, QStringList{dest + "thrown.txt"});
@@ -473,7 +475,7 @@ TEST_F(ShellFolderActions, ItemsOfTheTrashBecomeRealFilesForOtherTools)
     ASSERT_TRUE(Model.SetPath(Root, false));
     Focus("b.txt");
     answer.reset();
-    ASSERT_TRUE(Model.ExtractSelectionFromVirtual2FileSystem(dest, false, true, take));
+    ASSERT_TRUE(Shell.ExtractSelectionFromVirtual2FileSystem(dest, false, true, take));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, QStringList{Root + "b.txt"});
 }
@@ -483,7 +485,7 @@ TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
     QList<TZMOperationRequest> requests;
     auto recorder = std::make_unique<TRecordingOperations>(requests);
     const QString other = ZMTest::NewTempFolder(QStringLiteral("engine"));
-    TIShellFolderList target;
+    ZMShellModel::TShellModel target;
     ASSERT_TRUE(target.SetPath(other, false));
     Focus("a.txt");
     std::unique_ptr<QMimeData> cut(Model.CutItemsToClipboard());

@@ -339,7 +339,7 @@ protected:
         Pane->ShowThumbFlow();
         Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
         ASSERT_TRUE(Flow);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->Count(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->ModelInUse()->Count(); }, 5000));
     }
     int IndexOf(const QString &name) { return Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name); }
 
@@ -359,7 +359,7 @@ TEST_F(ThumbFlowPane, ShowsAPlaceholderAtOnceAndTheThumbnailWhenItArrives)
     QMap<int, QStringList> kinds; // the kinds each item had, in order
     QObject::connect(fc, &TFlyingCow::PictureWanted, Flow, [&](int i) { kinds[i] << fc->getItem(i).Kind; });
     const int photo = IndexOf(QStringLiteral("photo0.png"));
-    Pane->Controler()->SetFocusedItem(photo);
+    Pane->Controler()->ModelInUse()->SetFocusedItem(photo, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fc->getItem(photo).Kind == QLatin1String("1"); }, 8000))
         << fc->getItem(photo).Kind.toStdString();
     EXPECT_TRUE(fc->HasPicture(photo));
@@ -367,7 +367,7 @@ TEST_F(ThumbFlowPane, ShowsAPlaceholderAtOnceAndTheThumbnailWhenItArrives)
     EXPECT_EQ(kinds.value(photo).first(), QStringLiteral("2")) << "the placeholder came first";
     EXPECT_NEAR(fc->QuadHalfSize(photo).width(), 64.0 / ZMSettings::Size, 0.02) << "the thumbnail's own size";
     const int album = IndexOf(QStringLiteral("album"));
-    Pane->Controler()->SetFocusedItem(album);
+    Pane->Controler()->ModelInUse()->SetFocusedItem(album, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(album); }, 5000));
     EXPECT_EQ(Flow->NameLabel()->text(), QStringLiteral("album"));
 }
@@ -376,7 +376,7 @@ TEST_F(ThumbFlowPane, AClickOnASideItemFocusesItInThePane)
 {
     TFlyingCow *fc = Flow->Renderer();
     const int current = IndexOf(QStringLiteral("photo2.png"));
-    Pane->Controler()->SetFocusedItem(current);
+    Pane->Controler()->ModelInUse()->SetFocusedItem(current, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(current + 1) && std::abs(fc->ItemX(current)) < 0.05; },
                                 8000));
     ASSERT_TRUE(WaitForFrame(*fc));
@@ -394,8 +394,8 @@ TEST_F(ThumbFlowPane, AClickOnASideItemFocusesItInThePane)
 
 TEST_F(ThumbFlowPane, ALateThumbnailForAShrunkListIsIgnored)
 {
-    const int last = Pane->Controler()->Count() - 1;
-    const PFSItem item = Pane->Controler()->GetItemFSItem(last);
+    const int last = Pane->Controler()->ModelInUse()->Count() - 1;
+    const PFSItem item = Pane->Controler()->ModelInUse()->GetFSItem(last);
     ASSERT_TRUE(item);
     TFlyingCow *fc = Flow->Renderer();
     fc->Delete(last); // the row holds one item less than the list
@@ -426,12 +426,12 @@ TEST_F(ThumbFlowPane, AnItemWithoutAThumbnailKeepsItsPlaceholderAndIsAskedForOnc
 {
     TFlyingCow *fc = Flow->Renderer();
     const int none = IndexOf(QStringLiteral("photo4.png"));
-    const PFSItem item = Pane->Controler()->GetItemFSItem(none);
+    const PFSItem item = Pane->Controler()->ModelInUse()->GetFSItem(none);
     item->ThumbExtractionStatus = tesExtractedIfAny; // made, but nothing came of it
     item->ThumbRqstFrmt.reset();
     int asked = 0;
     QObject::connect(fc, &TFlyingCow::PictureWanted, Flow, [&](int i) { asked += i == none; });
-    Pane->Controler()->SetFocusedItem(none);
+    Pane->Controler()->ModelInUse()->SetFocusedItem(none, false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(none); }, 5000));
     QTest::qWait(300);
     EXPECT_EQ(asked, 1);
@@ -468,7 +468,7 @@ TEST_F(ThumbFlowPane, EveryViewIsDrivenByKeysAndClicks)
         EXPECT_EQ(views->FocusedItemIndex(), 3);
         if (s.Mode == vmThumbs) {
             const int photo = IndexOf(QStringLiteral("photo0.png"));
-            ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->GetItemFSItem(photo)->ThumbExtractionStatus
+            ASSERT_TRUE(QTest::qWaitFor([&] { return Pane->Controler()->ModelInUse()->GetFSItem(photo)->ThumbExtractionStatus
                                                      == tesExtractedIfAny; }, 5000));
             QTest::qWait(100);
         }
@@ -478,9 +478,9 @@ TEST_F(ThumbFlowPane, EveryViewIsDrivenByKeysAndClicks)
     Pane->ShowThumbFlow();
     Flow = qobject_cast<TfrmLVAlterCoverFlow *>(Pane->AlternativeFrmLV());
     ASSERT_TRUE(Flow);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->Count(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Flow->Renderer()->Count() == Pane->Controler()->ModelInUse()->Count(); }, 5000));
     views->CurrentListView()->setFocus();
-    Pane->Controler()->SetFocusedItem(IndexOf(QStringLiteral("photo1.png")));
+    Pane->Controler()->ModelInUse()->SetFocusedItem(IndexOf(QStringLiteral("photo1.png")), false);
     QTest::keyClick(views->CurrentListView(), Qt::Key_Down);
     const int focused = views->FocusedItemIndex();
     EXPECT_EQ(focused, IndexOf(QStringLiteral("photo2.png")));
@@ -514,16 +514,16 @@ TEST(ThumbFlowLongList, TheRowIsAWindowAroundTheFocusedItem)
     auto *flow = qobject_cast<TfrmLVAlterCoverFlow *>(pane->AlternativeFrmLV());
     ASSERT_TRUE(flow);
     TFlyingCow *fc = flow->Renderer();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->Count() >= count && fc->Count() > 0; }, 8000))
-        << pane->Controler()->Count() << " " << fc->Count();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Count() >= count && fc->Count() > 0; }, 8000))
+        << pane->Controler()->ModelInUse()->Count() << " " << fc->Count();
     EXPECT_EQ(fc->Count(), TfrmLVAlterCoverFlow::WindowItems);
 
     for (const int target : {1200, count - 1, 10, 11}) {
         SCOPED_TRACE(target);
-        pane->Controler()->SetFocusedItem(target);
+        pane->Controler()->ModelInUse()->SetFocusedItem(target, false);
         EXPECT_EQ(fc->Count(), TfrmLVAlterCoverFlow::WindowItems);
         EXPECT_EQ(flow->WindowStart() + fc->CurrentItem(), target);
-        EXPECT_EQ(flow->NameLabel()->text(), pane->Controler()->GetItemFSItem(target)->DisplayName);
+        EXPECT_EQ(flow->NameLabel()->text(), pane->Controler()->ModelInUse()->GetFSItem(target)->DisplayName);
         // The placeholder asked for by the row lands on the item's own place.
         ASSERT_TRUE(QTest::qWaitFor([&] { return fc->HasPicture(target - flow->WindowStart())
                                                  && std::abs(fc->ItemX(target - flow->WindowStart())) < 0.05; },

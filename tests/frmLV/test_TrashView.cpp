@@ -4,6 +4,7 @@
 // item menu restores and the Trash's menu empties it. Every step runs on the
 // real operation service and is checked against the Trash folder and `gio`.
 #include "frmLV/clsIShellFolderList.h"
+#include "zmShellModel.h"
 #include "frmLV/clsShellContextMenu.h"
 #include "frmLV/uFileClipboard.h"
 #include "zmEngineQuestions.h"
@@ -88,7 +89,8 @@ protected:
     QString Root, RawPath;
     TTrashItem Kept, Raw;
     std::unique_ptr<TFrame2> Pane = ZMTest::NewTestPane();
-    TIShellFolderList &Model = *Pane->Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel &Model = *Pane->Controler()->ModelInUseForThisFS();
+    TIShellFolderList &Shell = *Pane->Controler()->ShellLocation();
 };
 
 // As in the desktop's Trash, each item shows the folder it was deleted from
@@ -167,7 +169,7 @@ TEST_F(TrashView, CutAndPasteTakesAnItemOutUnderItsOwnName)
     std::unique_ptr<QMimeData> cut(Model.CutItemsToClipboard());
     ASSERT_NE(cut, nullptr);
     const QString dest = ZMTest::NewTempFolder(QStringLiteral("dest"));
-    TIShellFolderList target;
+    ZMShellModel::TShellModel target;
     ASSERT_TRUE(target.SetPath(dest, false));
     target.PasteItemFromClipboard(cut.get());
     const QByteArray arrived = ZMPathToBytes(dest) + "caf\xE9.txt";

@@ -1,5 +1,6 @@
 // The shell folder model listing a fixture tree into the details view.
 #include "frmLV/clsIShellFolderList.h"
+#include "zmShellModel.h"
 #include "frmLV/clsLVItemModel.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "frmLV/frmLVSyncsManager.h"
@@ -58,7 +59,7 @@ protected:
         QFile::link(Root + QStringLiteral("alpha"), Root + QStringLiteral("link-to-alpha"));
 
         Pane->resize(700, 400);
-        Model.ColumnHeaders = Frame.ZMColumnHeaders();
+        Shell.ColumnHeaders = Frame.ZMColumnHeaders();
         Pane->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(Pane.get()));
     }
@@ -82,7 +83,8 @@ protected:
     // The model under test, wired to its views by a real pane.
     std::unique_ptr<TFrame2> Pane = ZMTest::NewTestPane();
     TfrmLVSyncsManager &Frame = *Pane->Views();
-    TIShellFolderList &Model = *Pane->Controler()->ModelInUseForThisFS();
+    TCommonFrmLVModel &Model = *Pane->Controler()->ModelInUseForThisFS();
+    TIShellFolderList &Shell = *Pane->Controler()->ShellLocation();
 };
 
 } // namespace
@@ -130,8 +132,8 @@ TEST_F(ShellFolderList, TheLocationAloneListsWhatThePaneShows)
     shown.removeAll(QStringLiteral(".."));
     shown.sort();
 
-    TIShellFolderList shell; // wired to no views
-    TLocationSource &location = shell;
+    ZMShellModel::TShellModel shell; // wired to no views
+    TLocationSource &location = shell.Shell();
     ASSERT_TRUE(location.OpenFolder(Root));
     EXPECT_EQ(location.FolderText(), Root);
     EXPECT_EQ(shell.Count(), 0); // moving lists nothing by itself
@@ -171,7 +173,7 @@ TEST_F(ShellFolderList, AnUnreadableFolderShowsItsParentWithItFocused)
     EXPECT_FALSE(Model.SetPath(AbsoluteListOfPath(locked, true), ItemIdList(), 0));
     chmod(QFile::encodeName(locked).constData(), 0755);
     EXPECT_EQ(Model.Path, Root);
-    EXPECT_EQ(Model.FolderText(), Root);
+    EXPECT_EQ(Shell.FolderText(), Root);
     EXPECT_TRUE(Model.Item(0)->IsUpDir);
     ASSERT_TRUE(Model.GetFSItemFocused());
     EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("Beta"));
@@ -457,7 +459,7 @@ TEST_F(ShellFolderList, RenameInPlace)
 
     // A name that would leave the folder is refused and the file stays.
     QStringList errors;
-    Model.OnRenameError = [&](const QString &t) { errors << t; };
+    Shell.OnRenameError = [&](const QString &t) { errors << t; };
     EXPECT_FALSE(Model.RenameItem(renamed, QStringLiteral("../escaped.txt")));
     EXPECT_EQ(errors.size(), 1);
     EXPECT_TRUE(QFile::exists(Root + QStringLiteral("renamed.txt")));
@@ -546,19 +548,19 @@ TEST_F(ShellFolderList, FolderSizeOnAWorkerWithoutFollowingLinks)
     ASSERT_TRUE(Model.SetPath(Root, false));
     const int alpha = IndexOf("alpha");
     ASSERT_TRUE(Model.DirSize(alpha));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsCalcDirSizeRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Shell.IsCalcDirSizeRunning(); }, 5000));
     EXPECT_EQ(Model.Item(alpha)->LVSize, 150 + linkSize);
     EXPECT_EQ(Model.ListviewGetText(alpha, 2, 0), FormatFileSize(0, 150 + linkSize));
 
     // An aborted run, and a run whose folder was re-listed meanwhile, change nothing.
     const int beta = IndexOf("Beta");
     ASSERT_TRUE(Model.DirSize(beta));
-    Model.AbortCalcDirSize();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsCalcDirSizeRunning(); }, 5000));
+    Shell.AbortCalcDirSize();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Shell.IsCalcDirSizeRunning(); }, 5000));
     EXPECT_EQ(Model.Item(beta)->LVSize, LVSizeFolder);
     ASSERT_TRUE(Model.DirSize(IndexOf("alpha")));
     Model.ReReadSource();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !Model.IsCalcDirSizeRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Shell.IsCalcDirSizeRunning(); }, 5000));
     Model.InitFSItems(0, Model.Count() - 1);
     EXPECT_EQ(Model.Item(IndexOf("alpha"))->LVSize, LVSizeFolder);
 }

@@ -386,7 +386,7 @@ TEST(ArcWCXProgress, ReportsOfThePlugin)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
-        TTrdNonFS thread(nullptr, opExtract);
+        TTrdNonFS thread(nullptr, okExtract);
         TArcWCXNonWinFS::TProgress progress;
         progress.Thread = &thread;
         progress.StartFile(QStringLiteral("a"), QStringLiteral("a.tmp"), 1000);
@@ -396,7 +396,7 @@ TEST(ArcWCXProgress, ReportsOfThePlugin)
         EXPECT_EQ(thread.Job().Progress().DoneBytes, c.Done);
     }
     // A cancelled job tells the plug-in to stop.
-    TTrdNonFS thread(nullptr, opExtract);
+    TTrdNonFS thread(nullptr, okExtract);
     TArcWCXNonWinFS::TProgress progress;
     progress.Thread = &thread;
     thread.Job().Cancel();

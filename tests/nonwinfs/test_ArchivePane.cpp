@@ -12,6 +12,7 @@
 #include "Utils/uSettingsLists.h"
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/uFileClipboard.h"
+#include "fileops/uFileOperationService.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "platform/uPathBytes.h"
@@ -32,10 +33,24 @@ namespace {
 using namespace ZMArchiveKit;
 using ZMFakeModel::TFakeViewSync;
 
+// The program's operation service while it lives, whose located jobs run
+// unwatched: nothing here asks a question.
+struct TUnwatchedOperations : TFileOperationService
+{
+    TUnwatchedOperations()
+    {
+        WatchLocatedJob = [](TZMJob &, const TZMOperationRequest &) { return false; };
+        SetOperationService(this);
+    }
+    ~TUnwatchedOperations() override { SetOperationService(FPrevious); }
+    TZMOperationService *FPrevious = OperationService();
+};
+
 // A pane's controller whose archive model is the program's, with a user
 // that answers from the test.
 struct TArchivePane
 {
+    TUnwatchedOperations Operations;
     TFakeViewSync View;
     TNonFSFolderList *Archive = nullptr;
     std::unique_ptr<TFrmLVControler> Controler;
@@ -107,7 +122,7 @@ struct TArchivePane
         for (PFSItem item : Controler->ModelInUse()->Items())
             item->Selected = names.contains(item->DisplayName);
     }
-    void Focus(const QString &name) { Controler->SetFocusedByDisplayName(name); }
+    void Focus(const QString &name) { Controler->ModelInUse()->SetFocusedByCaption(name); }
     // Runs an operation of the model and waits for its job.
     TZMJobResult Launch(const ItemIdList &target, TOperationKind kind, bool silent,
                         const QList<ItemIdList> &items = {})
@@ -115,7 +130,7 @@ struct TArchivePane
         std::optional<TZMJobResult> result;
         TFileOpCallbacks callbacks;
         callbacks.OnFinished = [&](const TZMJobResult &r) { result = r; };
-        TBaseFrmLVModel *model = Controler->ModelInUse();
+        TCommonFrmLVModel *model = Controler->ModelInUse();
         const bool ok = items.isEmpty() ? model->LaunchFileOperation(target, callbacks, kind, true, silent, false)
                                         : model->LaunchFileOperation(target, callbacks, items, kind, {}, true, silent);
         if (!ok)
@@ -156,7 +171,7 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         pane.Controler->SetPath(archive, false);
         ASSERT_TRUE(pane.InArchive());
         EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
-        EXPECT_EQ(pane.Controler->Path(), archive);
+        EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive);
         EXPECT_EQ(pane.View.Count, 4);
         EXPECT_EQ(pane.Archive->NbrOfFolders, 2); // ".." is no folder of the archive
         EXPECT_EQ(pane.Archive->NbrOfFiles, 1);
@@ -165,19 +180,19 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
 
         pane.Focus(QStringLiteral("docs"));
         pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
-        EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/docs"));
+        EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive + QStringLiteral("/docs"));
         EXPECT_EQ(pane.Names(), (QStringList{"..", "sub", "data.bin", "notes.txt"}));
         EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral("notes.txt"))->IndexInList, 1),
                   FormatFileSize(0, 5));
 
         // Back goes up, focusing the folder left; at the root it leaves the archive.
         pane.Controler->Back();
-        EXPECT_EQ(pane.Controler->Path(), archive);
-        EXPECT_EQ(pane.Controler->GetFocusedFSItem()->DisplayName, QStringLiteral("docs"));
+        EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive);
+        EXPECT_EQ(pane.Controler->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("docs"));
         pane.Controler->Back();
         EXPECT_FALSE(pane.InArchive());
-        EXPECT_EQ(pane.Controler->GetFocusedFSItem()->DisplayName, QString::fromLatin1(name));
-        EXPECT_EQ(pane.View.Count, pane.Controler->Count()); // the folder's rows are shown
+        EXPECT_EQ(pane.Controler->ModelInUse()->GetFSItemFocused()->DisplayName, QString::fromLatin1(name));
+        EXPECT_EQ(pane.View.Count, pane.Controler->ModelInUse()->Count()); // the folder's rows are shown
         EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
     }
 }
@@ -217,7 +232,7 @@ TEST_F(ArchivePane, TypedPaths)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Typed.toStdString());
         pane.Controler->UpdateModelForThisPath(c.Typed, true);
-        EXPECT_EQ(pane.Controler->Path().toStdString(), c.Shown.toStdString());
+        EXPECT_EQ(pane.Controler->ModelInUse()->Path.toStdString(), c.Shown.toStdString());
     }
 }
 
@@ -296,7 +311,7 @@ TEST_F(ArchivePane, ClipboardAndDragDataIsExtractedWhenFirstAsked)
     pane.Select({QStringLiteral("notes.txt"), QStringLiteral("sub")});
     for (bool drag : {false, true}) {
         SCOPED_TRACE(drag ? "drag" : "clipboard");
-        std::unique_ptr<QMimeData> data(drag ? pane.Controler->BeginDrag() : pane.Controler->CopyItemsToClipboard());
+        std::unique_ptr<QMimeData> data(drag ? pane.Controler->ModelInUse()->BeginDrag() : pane.Controler->ModelInUse()->CopyItemsToClipboard());
         ASSERT_TRUE(data);
         auto *entries = qobject_cast<TArchiveEntriesMimeData *>(data.get());
         ASSERT_TRUE(entries);
@@ -316,7 +331,7 @@ TEST_F(ArchivePane, ClipboardAndDragDataIsExtractedWhenFirstAsked)
         EXPECT_EQ(QFileInfo(folder).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup), 0);
         EXPECT_TRUE(data->data(QString::fromLatin1(ZMMimeGnomeCopiedFiles)).startsWith("copy\n"));
     }
-    std::unique_ptr<QMimeData> cut(pane.Controler->CutItemsToClipboard());
+    std::unique_ptr<QMimeData> cut(pane.Controler->ModelInUse()->CutItemsToClipboard());
     EXPECT_TRUE(ReadFileMimeData(cut.get()).Cut);
     // The archive is never changed by a cut.
     EXPECT_EQ(TreeOf(Out), QStringList());
@@ -405,8 +420,8 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     pane.Controler->SetPath(Dir + QStringLiteral("c.tar"), false);
     const int up = 0;
     const int entry = pane.Find(QStringLiteral("readme.txt"))->IndexInList;
-    const TItemCapabilities onUp = pane.Controler->GetItemCapabilities(up);
-    const TItemCapabilities onEntry = pane.Controler->GetItemCapabilities(entry);
+    const TItemCapabilities onUp = pane.Controler->ModelInUse()->GetItemCapabilities(up);
+    const TItemCapabilities onEntry = pane.Controler->ModelInUse()->GetItemCapabilities(entry);
     EXPECT_FALSE(onUp.Copiable || onUp.Deletable || onUp.Renamable);
     EXPECT_TRUE(onEntry.Copiable);
     EXPECT_FALSE(onEntry.Recyclable);
@@ -415,9 +430,9 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     ASSERT_EQ(Shell(Dir, QStringLiteral("printf 'src/readme.txt\\n' | cpio -o -H newc > x.cpio 2>/dev/null")), 0);
     iso.Controler->SetPath(Dir + QStringLiteral("x.cpio"), false);
     ASSERT_TRUE(iso.InArchive());
-    const TItemCapabilities readOnly = iso.Controler->GetItemCapabilities(1);
+    const TItemCapabilities readOnly = iso.Controler->ModelInUse()->GetItemCapabilities(1);
     EXPECT_FALSE(readOnly.Deletable || readOnly.Renamable || readOnly.ParentIsTarget);
-    EXPECT_FALSE(iso.Controler->CanCreateDir());
+    EXPECT_FALSE(iso.Controler->ModelInUse()->CanCreateDir());
     iso.Select({QStringLiteral("src")});
     ASSERT_TRUE(iso.Find(QStringLiteral("src")));
     EXPECT_FALSE(iso.Archive->LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
@@ -477,12 +492,12 @@ TEST_F(ArchivePane, NamesDifferingInCaseAreTwoEntries)
     pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/docs"), true);
     EXPECT_EQ(pane.Beeps, 0);
     pane.Archive->SetPath(QStringLiteral("/DOCS/y.txt"), true);
-    EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/docs"));
+    EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive + QStringLiteral("/docs"));
     EXPECT_EQ(pane.Names(), (QStringList{"..", "y.txt"}));
     EXPECT_EQ(pane.Beeps, 1);
     // A missing folder below an existing one still shows that one.
     pane.Archive->SetPath(QStringLiteral("/Docs/missing"), true);
-    EXPECT_EQ(pane.Controler->Path(), archive + QStringLiteral("/Docs"));
+    EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive + QStringLiteral("/Docs"));
     EXPECT_EQ(pane.Beeps, 1);
 }
 
@@ -523,7 +538,7 @@ TEST_F(ArchivePane, PackerPluginOfTheHandlerTableOpensItsExtension)
     pane.Controler->SetPath(Dir + QStringLiteral("t.zta"), false);
     ASSERT_TRUE(pane.InArchive());
     EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "readme.txt"}));
-    const TItemCapabilities entry = pane.Controler->GetItemCapabilities(pane.Find(QStringLiteral("readme.txt"))->IndexInList);
+    const TItemCapabilities entry = pane.Controler->ModelInUse()->GetItemCapabilities(pane.Find(QStringLiteral("readme.txt"))->IndexInList);
     EXPECT_TRUE(entry.Copiable);
     EXPECT_FALSE(entry.Deletable || entry.Renamable || entry.ParentIsTarget); // read through the plug-in only
     pane.Select({QStringLiteral("docs")});
@@ -562,7 +577,7 @@ TEST_F(ArchivePane, NewItemsGoIntoTheFolderShownUnderFreeNames)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Entry);
         const QString entry = QString::fromUtf8(c.Entry);
-        const QString created = pane.Controler->CreateShortCut(c.Tag, QString(), QString::fromUtf8(c.Wanted));
+        const QString created = pane.Controler->ModelInUse()->CreateShortcut(c.Tag, QString(), QString::fromUtf8(c.Wanted));
         EXPECT_EQ(created, archive + QStringLiteral("/docs/") + entry);
         ASSERT_TRUE(QTest::qWaitFor([&] { return pane.Find(entry) != nullptr; }, 60000));
         QTest::qWait(0);
@@ -582,13 +597,13 @@ TEST_F(ArchivePane, NewItemsGoIntoTheFolderShownUnderFreeNames)
     EXPECT_EQ(QDir(GetProgramTempFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), tempsBefore);
 
     // A link to nowhere is not made; a read-only format offers nothing.
-    EXPECT_TRUE(pane.Controler->CreateShortCut(ZMNewShortcut, QString(), QStringLiteral("l")).isEmpty());
+    EXPECT_TRUE(pane.Controler->ModelInUse()->CreateShortcut(ZMNewShortcut, QString(), QStringLiteral("l")).isEmpty());
     TArchivePane readOnly;
     ASSERT_EQ(Shell(Dir, QStringLiteral("printf 'src/readme.txt\\n' | cpio -o -H newc > x.cpio 2>/dev/null")), 0);
     readOnly.Controler->SetPath(Dir + QStringLiteral("x.cpio"), false);
     ASSERT_TRUE(readOnly.InArchive());
     EXPECT_FALSE(readOnly.Archive->CanCreateNewItems());
-    EXPECT_TRUE(readOnly.Controler->CreateShortCut(ZMNewSimpleFile, QString(), QStringLiteral("n")).isEmpty());
+    EXPECT_TRUE(readOnly.Controler->ModelInUse()->CreateShortcut(ZMNewSimpleFile, QString(), QStringLiteral("n")).isEmpty());
     EXPECT_EQ(readOnly.Errors, QStringList{ZMText("ZMErrNonFSReadOnly")});
 }
 
@@ -602,7 +617,12 @@ TEST(ArchiveLocation, WhatItWrites)
     EXPECT_EQ(ZMLocationWrites::Written(archive).join(u'\n').toStdString(),
               QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint",
                            "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
-                           "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation"})
+                           "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation", "OpenFolderID",
+                           "FolderView", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
+                           "LeaveRoot", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
+                           "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",
+                           "CreateNewItem", "FolderSize", "ShowItemProperties", "ClipboardData", "DragData",
+                           "DragEnded"})
                   .join(u'\n')
                   .toStdString());
 #endif

@@ -91,7 +91,7 @@ TExtraction Pack(const TCompressionInfo &ci, QList<TZMAnswer> answers = {})
     TArcSevenZipNonWinFS starter;
     return RunJob(starter, [&] {
         auto *thread = new TTrdMultiArc({}, [](const TArcToUnarc &) { return std::make_unique<TArcSevenZipNonWinFS>(); });
-        thread->Operation = opInsert;
+        thread->Operation = okPack;
         thread->CompressionInfos = ci;
         if (starter.OnOperationStarted)
             starter.OnOperationStarted(thread);

@@ -293,7 +293,7 @@ TEST(FTPOperations, DownloadFolderSkipsLinksAndKeepsEmptyFolders)
     ASSERT_TRUE(server.Running());
     const QString dst = ZMTest::NewTempFolder(QStringLiteral("dl"));
     TFTPOperationRequest r;
-    r.Kind = TFTPOperationKind::Download;
+    r.Kind = okDownload;
     r.Connection = Options(server.Port);
     r.Remote << TFTPRemoteItem{QStringLiteral("/dir"), true, false, 0}
              << TFTPRemoteItem{QStringLiteral("/top.txt"), false, false, 3};
@@ -345,7 +345,7 @@ TEST(FTPOperations, DownloadTakesTheMaskAndKeepsTheServerTimes)
     // The pane hands its entries with the time of its own listing.
     const QDateTime listed(QDate(2019, 1, 2), QTime(3, 4, 5), Qt::UTC);
     TFTPOperationRequest r;
-    r.Kind = TFTPOperationKind::Download;
+    r.Kind = okDownload;
     r.Connection = Options(server.Port);
     r.Remote << TFTPRemoteItem{QStringLiteral("/dir"), true, false, 0, {}}
              << TFTPRemoteItem{QStringLiteral("/top.txt"), false, false, 3, listed};
@@ -387,7 +387,7 @@ TEST(FTPOperations, UploadCollisionAnswers)
         QFile::remove(tree.Root + QStringLiteral("b.txt"));
         QDir(tree.Root + QStringLiteral("tree")).removeRecursively();
         TFTPOperationRequest r;
-        r.Kind = TFTPOperationKind::Upload;
+        r.Kind = okUpload;
         r.Connection = Options(server.Port);
         r.Local << src + QStringLiteral("top.txt") << src + QStringLiteral("b.txt") << src + QStringLiteral("tree");
         r.RemoteFolder = QStringLiteral("/");
@@ -413,27 +413,27 @@ TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
     TFTPOperationRequest r;
     r.Connection = Options(server.Port);
 
-    r.Kind = TFTPOperationKind::Delete;
+    r.Kind = okKill;
     r.Remote = {TFTPRemoteItem{QStringLiteral("/dir"), true, false, 0}};
     EXPECT_EQ(run.Run(r).Code, TZMJobCode::Done);
     EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("dir")));
     // The tree went, but not through its link.
     EXPECT_TRUE(QFileInfo::exists(tree.Root + QStringLiteral("elsewhere/secret.txt")));
 
-    r.Kind = TFTPOperationKind::Rename;
+    r.Kind = okRename;
     r.Remote = {TFTPRemoteItem{QStringLiteral("/top.txt"), false, false, 3}};
     r.NewName = QStringLiteral("renamed.txt");
     EXPECT_EQ(run.Run(r).Code, TZMJobCode::Done);
     EXPECT_TRUE(QFileInfo::exists(tree.Root + QStringLiteral("renamed.txt")));
 
-    r.Kind = TFTPOperationKind::MakeDir;
+    r.Kind = okCreateFolder;
     r.RemoteFolder = QStringLiteral("/");
     r.NewName = QStringLiteral("a/b");
     EXPECT_EQ(run.Run(r).Code, TZMJobCode::Done);
     EXPECT_TRUE(QFileInfo(tree.Root + QStringLiteral("a/b")).isDir());
 
     // A failure answered "continue" still ends the operation in error.
-    r.Kind = TFTPOperationKind::Delete;
+    r.Kind = okKill;
     r.Remote = {TFTPRemoteItem{QStringLiteral("/missing.txt"), false, false, 0},
                 TFTPRemoteItem{QStringLiteral("/renamed.txt"), false, false, 0}};
     run.Answers = {dmmrYes};
@@ -450,7 +450,7 @@ TEST(FTPOperations, CancelSendsAbor)
     ASSERT_TRUE(server.Running());
     const QString dst = ZMTest::NewTempFolder(QStringLiteral("abor"));
     TFTPOperationRequest r;
-    r.Kind = TFTPOperationKind::Download;
+    r.Kind = okDownload;
     r.Connection = Options(server.Port);
     r.Remote = {TFTPRemoteItem{QStringLiteral("/big.bin"), false, false, 16u * 1024 * 1024}};
     r.LocalFolder = dst;
@@ -628,7 +628,7 @@ TEST(FTPOperations, FullDiskSaysSo)
     ASSERT_TRUE(server.Running());
     const QString dst = ZMTest::NewTempFolder(QStringLiteral("full"));
     TFTPOperationRequest r;
-    r.Kind = TFTPOperationKind::Download;
+    r.Kind = okDownload;
     r.Connection = Options(server.Port);
     r.Remote << TFTPRemoteItem{QStringLiteral("/dir/sub/two.bin"), false, false, 300000};
     r.LocalFolder = dst;

@@ -3,12 +3,14 @@
 // caller, a lost connection and the question to reconnect, operations.
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOpTypes.h"
+#include "fileops/uFileOperationService.h"
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModelFTP.h"
 #include "nonwinfs/trdFTP.h"
 #include "platform/ShellFolder.h"
 #include "zmFTPKit.h"
+#include "zmRecordingOperations.h"
 #include "zmTestEnv.h"
 
 #include <QApplication>
@@ -43,14 +45,31 @@ protected:
         ZMTest::WriteFile(Root + QStringLiteral("dir/one.txt"), "one");
         QDir().mkpath(Root + QStringLiteral("dir/empty"));
         Model.InitFS(nullptr, nullptr);
-        Model.OnError = [this](const QString &text) { Errors << text; };
-        Model.AskReconnect = [this] {
+        Server->OnError = [this](const QString &text) { Errors << text; };
+        Server->AskReconnect = [this] {
             ++ReconnectQuestions;
             return ReconnectAnswer;
         };
-        Model.FINeedToQuit = [this](TBaseFrmLVModel *) { ++Quits; };
+        Model.FINeedToQuit = [this](TCommonFrmLVModel *) { ++Quits; };
+        SetOperationService(&Service);
     }
-    void TearDown() override { Model.CloseFS(); }
+    void TearDown() override
+    {
+        Model.CloseFS();
+        SetOperationService(Previous);
+    }
+    // The operations' questions answered by answer, in place of their
+    // progress windows; ended counts the jobs that ended.
+    void AnswerJobs(std::function<int(const TZMQuestion &)> answer, int &ended)
+    {
+        Service.WatchLocatedJob = [answer, &ended](TZMJob &job, const TZMOperationRequest &) {
+            QObject::connect(&job, &TZMJob::QuestionAsked, &job,
+                             [&job, answer](const TZMQuestion &q) { job.Answer({answer(q), {}}); },
+                             Qt::QueuedConnection);
+            QObject::connect(&job, &TZMJob::Finished, &job, [&ended](const TZMJobResult &) { ++ended; });
+            return true;
+        };
+    }
 
     bool Listed()
     {
@@ -67,7 +86,11 @@ protected:
     }
 
     QString Root = ZMTest::NewTempFolder(QStringLiteral("ftpmodel"));
-    TNonFSFTPFolderList Model;
+    TFileOperationService Service;
+    TZMOperationService *Previous = OperationService();
+    // The pane's model over the server's location, as the program makes it.
+    TFTPLocation *Server = new TFTPLocation;
+    TNonFSFolderModel Model{std::unique_ptr<TNonFSLocation>(Server)};
     QStringList Log;
     QStringList Errors;
     int ReconnectQuestions = 0;
@@ -107,13 +130,31 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     Model.SetPath(QStringLiteral("/nowhere"), false);
     ASSERT_TRUE(Listed());
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Errors.isEmpty(); }, 5000));
-    EXPECT_EQ(Model.FTPLocation()->ServerFolder(), QStringLiteral("/dir/"));
+    EXPECT_EQ(Server->ServerFolder(), QStringLiteral("/dir/"));
 
     // The last log lines arrive through the event loop.
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Log.filter(QStringLiteral("LOGIN SUCCEEDED")).isEmpty(); }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([this] { return !Log.filter(QStringLiteral("PASS <hidden>")).isEmpty(); }, 5000));
     EXPECT_TRUE(Log.filter(QStringLiteral("secret")).isEmpty());
     EXPECT_FALSE(Model.Path.contains(QStringLiteral("secret")));
+
+    // Back at the root asks to close the connection: No stays, Yes leaves.
+    int closeQuestions = 0;
+    bool close = false;
+    Server->AskClose = [&] {
+        ++closeQuestions;
+        return close;
+    };
+    Model.Back();
+    ASSERT_TRUE(Listed());
+    EXPECT_EQ(Model.Path, name + u'/');
+    EXPECT_EQ(closeQuestions, 0);
+    Model.Back();
+    EXPECT_EQ(closeQuestions, 1);
+    close = true;
+    Model.Back();
+    EXPECT_EQ(closeQuestions, 2);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Quits == 1; }, 5000));
 }
 
 TEST_F(FTPModel, LoginQuestion)
@@ -121,7 +162,7 @@ TEST_F(FTPModel, LoginQuestion)
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
     QString presetUser;
-    Model.AskLogin = [&](const QString &, QString &user, QString &password) {
+    Server->AskLogin = [&](const QString &, QString &user, QString &password) {
         presetUser = user;
         password = QStringLiteral("secret");
         return true;
@@ -131,9 +172,10 @@ TEST_F(FTPModel, LoginQuestion)
     ASSERT_TRUE(Listed());
     EXPECT_EQ(Names().size(), 2);
 
-    TNonFSFTPFolderList refused;
+    auto *refusing = new TFTPLocation;
+    TNonFSFolderModel refused{std::unique_ptr<TNonFSLocation>(refusing)};
     refused.InitFS(nullptr, nullptr);
-    refused.AskLogin = [](const QString &, QString &, QString &) { return false; };
+    refusing->AskLogin = [](const QString &, QString &, QString &) { return false; };
     EXPECT_FALSE(refused.SetPathFTP(Settings(server.Port, QString()), &Log));
 }
 
@@ -195,13 +237,8 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
-    TFTPLocation *location = Model.FTPLocation();
     int ended = 0;
-    location->OnOperationStarted = [&](TZMJob &job, TFTPOperationKind) {
-        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&job](const TZMQuestion &) { job.Answer({dmmrYes, {}}); },
-                         Qt::QueuedConnection);
-        QObject::connect(&job, &TZMJob::Finished, &job, [&](const TZMJobResult &) { ++ended; });
-    };
+    AnswerJobs([](const TZMQuestion &) { return dmmrYes; }, ended);
 
     EXPECT_TRUE(Model.CreateNewDir(QString(), QStringLiteral("made")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1 && Names().contains(QStringLiteral("made")); }, 10000));
@@ -239,37 +276,102 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
 }
 
-// The progress window of a download is titled by what it does.
-TEST_F(FTPModel, DownloadProgressIsTitledAsADownload)
+// The progress window of a download or an upload is titled by what it does.
+TEST_F(FTPModel, ProgressWindowsAreTitledByWhatTheyDo)
 {
+    const QString local = ZMTest::NewTempFolder(QStringLiteral("up")) + QStringLiteral("up.txt");
+    ZMTest::WriteFile(local, "up");
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
     ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
     for (PFSItem item : Model.Items())
         item->Selected = item->DisplayName == QStringLiteral("top.txt");
-    QString title;
-    bool ended = false;
-    TFileOpCallbacks callbacks;
-    callbacks.OnCreated = [&](QObject *created) {
-        auto *job = qobject_cast<TZMJob *>(created);
-        ASSERT_NE(job, nullptr);
-        QWidget *window = nullptr;
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *progress = qobject_cast<TfrmFileOpProgr *>(widget))
-                window = progress;
-        ASSERT_NE(window, nullptr);
-        // After the window's own handler: the title it ended with.
-        QObject::connect(job, &TZMJob::Finished, job, [&title, &ended, window] {
-            title = window->windowTitle();
-            ended = true;
-        });
-    };
     const QString dst = ZMTest::NewTempFolder(QStringLiteral("titled"));
-    ASSERT_TRUE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), callbacks, okCopy, true, false, false));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
-    EXPECT_TRUE(title.startsWith(ZMText("ZMOpsTrdDownload"))) << title.toStdString();
+    const struct
+    {
+        const char *Title;
+        std::function<bool(const TFileOpCallbacks &)> Launch;
+    } cases[] = {
+        {"ZMOpsTrdDownload",
+         [&](const TFileOpCallbacks &c) { return Model.LaunchFileOperation(AbsoluteListOfPath(dst), c, okCopy, true, false, false); }},
+        {"ZMOpsTrdUpload",
+         [&](const TFileOpCallbacks &c) {
+             return Model.LaunchFileOperation(ItemIdList(), c, {AbsoluteListOfPath(local)}, okCopy, {}, true, false);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Title);
+        QString title;
+        bool ended = false;
+        TFileOpCallbacks callbacks;
+        callbacks.OnCreated = [&](QObject *created) {
+            auto *job = qobject_cast<TZMJob *>(created);
+            ASSERT_NE(job, nullptr);
+            QWidget *window = nullptr;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                if (auto *progress = qobject_cast<TfrmFileOpProgr *>(widget); progress && progress->Job() == job)
+                    window = progress;
+            ASSERT_NE(window, nullptr);
+            // After the window's own handler: the title it ended with.
+            QObject::connect(job, &TZMJob::Finished, job, [&title, &ended, window] {
+                title = window->windowTitle();
+                ended = true;
+            });
+        };
+        ASSERT_TRUE(c.Launch(callbacks));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+        EXPECT_TRUE(title.startsWith(ZMText(c.Title))) << title.toStdString();
+    }
     EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
+    EXPECT_EQ(ZMTest::ReadFile(Root + QStringLiteral("up.txt")), QByteArray("up"));
+}
+
+// Each operation of the pane reaches the service as one request of the one
+// kind of what it does, naming the server's location, which performs it.
+TEST_F(FTPModel, OperationsAreRequestsThatNameTheLocation)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Listed());
+    const QString local = ZMTest::NewTempFolder(QStringLiteral("req")) + QStringLiteral("l.txt");
+    ZMTest::WriteFile(local, "l");
+    const QString top = QStringLiteral("ftp://user@127.0.0.1:%1/top.txt").arg(server.Port);
+    for (PFSItem item : Model.Items())
+        item->Selected = item->DisplayName == QStringLiteral("top.txt");
+    QList<TZMOperationRequest> requests;
+    {
+        TRecordingOperations recorder(requests);
+        recorder.Accept = false; // nothing runs: each refusal reaches the pane
+        const QString dst = ZMTest::NewTempFolder(QStringLiteral("reqdst"));
+        EXPECT_FALSE(Model.LaunchFileOperation(AbsoluteListOfPath(dst), {}, okCopy, true, false, false));
+        EXPECT_FALSE(Model.LaunchFileOperation(ItemIdList(), {}, {AbsoluteListOfPath(local)}, okMove, {}, true, false));
+        EXPECT_FALSE(Model.LaunchFileOperation(ItemIdList(), {}, okRecycle, true, false, false));
+        EXPECT_FALSE(Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), QStringLiteral("new.txt")));
+        EXPECT_FALSE(Model.CreateNewDir(QString(), QStringLiteral("made")));
+        EXPECT_EQ(Model.LastRefusal, ZMText("ZMOpsTrdErrUnk"));
+    }
+    ASSERT_EQ(requests.size(), 5);
+    const TOperationKind kinds[] = {okDownload, okUpload, okKill, okRename, okCreateFolder};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(requests[i].Kind, kinds[i]) << i;
+        EXPECT_EQ(requests[i].Location, static_cast<TZMOperationPerformer *>(Server)) << i;
+    }
+    EXPECT_EQ(requests[0].Sources, QStringList{top});
+    EXPECT_EQ(requests[1].Sources, QStringList{local});
+    EXPECT_EQ(requests[2].Sources, QStringList{top});
+    EXPECT_EQ(requests[3].Destinations, QStringList{top.chopped(7) + QStringLiteral("new.txt")});
+    // Nothing reached the server.
+    EXPECT_TRUE(QFileInfo::exists(Root + QStringLiteral("top.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("made")));
+
+    // A request the location cannot do is refused before any job.
+    TZMOperationRequest odd;
+    odd.Kind = okCreateShortcut;
+    odd.Location = Server;
+    odd.Sources << top;
+    EXPECT_FALSE(StartOperation(odd));
 }
 
 // A rename onto a file's name asks first and replaces it only on Yes; onto
@@ -284,13 +386,10 @@ TEST_F(FTPModel, RenameOntoAnExistingName)
     QList<int> answers{dmmrNo, dmmrYes};
     QStringList questions;
     int ended = 0;
-    Model.FTPLocation()->OnOperationStarted = [&](TZMJob &job, TFTPOperationKind) {
-        QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &q) {
-            questions << q.Text;
-            job.Answer({answers.takeFirst(), {}});
-        }, Qt::QueuedConnection);
-        QObject::connect(&job, &TZMJob::Finished, &job, [&](const TZMJobResult &) { ++ended; });
-    };
+    AnswerJobs([&](const TZMQuestion &q) {
+        questions << q.Text;
+        return answers.takeFirst();
+    }, ended);
     const auto renameTop = [this](const QString &name) {
         return Model.RenameItem(Model.FindLVIndexByCaption(QStringLiteral("top.txt")), name);
     };

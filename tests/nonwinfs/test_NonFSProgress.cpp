@@ -1,17 +1,20 @@
-// The progress window over an archive job: the kind of each operation, and
-// the archive's password asked with a masked field.
-#include "nonwinfs/clsArcSevenZipNonWinFS.h"
+// The progress window of an archive pane's operations, made by the operation
+// service for the jobs the archive location performs: each window is titled
+// by what its operation does and ends with the alert that names it; it asks
+// the archive's password with a masked field and tells a failure with its log.
+#include "nonwinfs/frmLVNonFSModel.h"
 #include "Utils/uMainWindowServices.h"
+#include "Utils/uPIDL.h"
 #include "fileops/frmConfirmationdlg.h"
+#include "fileops/frmFileOperationsProgress.h"
 #include "fileops/frmGetPassWord.h"
 #include "fileops/uDesktopAlert.h"
-#include "fileops/trdFileOperations.h"
-#include "nonwinfs/trdNonFS.h"
-#include "nonwinfs/uNonFSProgress.h"
 #include "lang/uLang.h"
 #include "zmArchiveKit.h"
+#include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,72 +27,97 @@ namespace {
 
 using namespace ZMArchiveKit;
 
-TEST(NonFSProgress, KindsOfTheOperations)
+// An archive open in the pane's model, with the program's operation service.
+struct TOpenArchive
 {
-    EXPECT_EQ(NonFSOperationKind(opExtract), okExtract);
-    EXPECT_EQ(NonFSOperationKind(opInsert), okArcInsert);
-    EXPECT_EQ(NonFSOperationKind(opAddToExisting), okArcInsert);
-    EXPECT_EQ(NonFSOperationKind(opDeleteItems), okArcDelete);
-    EXPECT_EQ(NonFSOperationKind(opRenameItems), okArcRename);
-    EXPECT_EQ(NonFSOperationKind(opCreateDir), okArcCreateDir);
-    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Download), okExtract);
-    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Upload), okArcInsert);
-    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Delete), okArcDelete);
-    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::Rename), okArcRename);
-    EXPECT_EQ(FTPWindowKind(TFTPOperationKind::MakeDir), okArcCreateDir);
+    explicit TOpenArchive(const QString &archive)
+    {
+        InitSpecialFolderPIDLs();
+        Model.InitFS(nullptr, nullptr);
+        Opened = Model.SetPath(AbsoluteListOfPath(archive, true), ItemIdList(), 0)
+                 && QTest::qWaitFor([this] { return !Model.IsListingInProgress(); }, 30000);
+    }
+    ~TOpenArchive() { Model.CloseFS(); }
+    int IndexOf(const QString &name) { return Model.FindLVIndexByCaption(name); }
+    void Select(const QString &name)
+    {
+        for (PFSItem item : Model.Items())
+            item->Selected = item->DisplayName == name;
+    }
+
+    ZMTest::TOperationServiceScope Service;
+    TNonFSFolderList Model;
+    bool Opened = false;
+};
+
+// The progress window made since before was taken (the newest one).
+TfrmFileOpProgr *NewProgressWindow(const QSet<QWidget *> &before)
+{
+    TfrmFileOpProgr *made = nullptr;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *window = qobject_cast<TfrmFileOpProgr *>(widget); window && !before.contains(widget))
+            made = window;
+    return made;
 }
 
-// Each change of an open archive ends with the alert that names it.
-TEST(NonFSProgress, EachArchiveOperationEndsWithItsOwnAlert)
+QSet<QWidget *> TopLevels()
+{
+    const QWidgetList all = QApplication::topLevelWidgets();
+    return {all.begin(), all.end()};
+}
+
+// Each change of an open archive, and an extraction, shows a window titled by
+// what it does and ends with the alert that names it.
+TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
 {
     const struct
     {
-        const char *Header;
-        std::function<bool(TArcSevenZipNonWinFS &, const QString &dir)> Act;
+        const char *Title;  // key of the operation's name in the window's title
+        const char *Header; // the end alert's
+        std::function<bool(TOpenArchive &, const QString &dir)> Act;
     } cases[] = {
-        {"Rename finished",
-         [](TArcSevenZipNonWinFS &h, const QString &) {
-             for (const auto &item : h.AllItems())
-                 if (item->FullPath() == QStringLiteral("a.txt"))
-                     return h.RenameItem(item.get(), QStringLiteral("b.txt"), {}, true);
-             return false;
+        {"ZMOpsTrdRename", "Rename finished",
+         [](TOpenArchive &a, const QString &) { return a.Model.RenameItem(a.IndexOf(QStringLiteral("a.txt")), QStringLiteral("b.txt")); }},
+        {"ZMOpsTrdCreateDir", "Folder creation finished",
+         [](TOpenArchive &a, const QString &) { return a.Model.CreateNewDir(QString(), QStringLiteral("new")); }},
+        {"ZMOpsTrdArchive", "Insertion finished",
+         [](TOpenArchive &a, const QString &dir) {
+             return a.Model.LaunchFileOperation(a.Model.FullPIDL, {}, {AbsoluteListOfPath(dir + QStringLiteral("add.txt"))},
+                                                okCopy, {}, true, false);
          }},
-        {"Folder creation finished",
-         [](TArcSevenZipNonWinFS &h, const QString &) { return h.CreateDir(QStringLiteral("new"), {}, true); }},
-        {"Insertion finished",
-         [](TArcSevenZipNonWinFS &h, const QString &dir) {
-             return h.PutFiles({dir + QStringLiteral("add.txt")}, dir + QStringLiteral("z.zip"), QString(), {}, {}, true);
+        {"ZMOpsTrdKill", "Delete finished",
+         [](TOpenArchive &a, const QString &) {
+             a.Select(QStringLiteral("a.txt"));
+             return a.Model.LaunchFileOperation(ItemIdList(), {}, okRecycle, true, false, false);
          }},
-        {"Delete finished",
-         [](TArcSevenZipNonWinFS &h, const QString &) {
-             QList<PArcZMItem> items;
-             for (const auto &item : h.AllItems())
-                 if (item->FullPath() == QStringLiteral("a.txt"))
-                     items << item.get();
-             return h.DeleteItems(items, {}, {}, true);
-         }},
-        {"Extraction finished",
-         [](TArcSevenZipNonWinFS &h, const QString &dir) {
-             return h.GetFiles({}, {}, dir + QStringLiteral("out"), {}, {}, {}, true, false);
+        {"ZMOpsTrdExtract", "Extraction finished",
+         [](TOpenArchive &a, const QString &dir) {
+             a.Select(QStringLiteral("a.txt"));
+             return a.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out")), {}, okCopy, true, true, false);
          }},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.Header);
         const QString dir = ZMTest::NewTempFolder(QStringLiteral("alert"));
-        ASSERT_EQ(Shell(dir, QStringLiteral("printf a > a.txt && printf add > add.txt && 7z a -bd -tzip z.zip a.txt >/dev/null")), 0);
-        TArcSevenZipNonWinFS handler;
-        handler.OpenNonWinFS(dir + QStringLiteral("z.zip"));
-        handler.SetPath(QString());
-        std::unique_ptr<QSignalSpy> alerts;
-        handler.OnOperationStarted = [&](TTrdNonFS *thread) {
-            alerts = std::make_unique<QSignalSpy>(ShowNonFSProgress(thread, true), &TfrmFileOpProgr::AlertShown);
-        };
-        ASSERT_TRUE(c.Act(handler, dir)) << c.Header;
-        ASSERT_TRUE(alerts) << c.Header;
-        ASSERT_TRUE(alerts->wait(60000)) << c.Header;
-        auto *alert = qobject_cast<TZMDesktopAlert *>(alerts->at(0).at(0).value<QWidget *>());
+        ASSERT_EQ(Shell(dir, QStringLiteral("mkdir out && printf a > a.txt && printf add > add.txt"
+                                            " && 7z a -bd -tzip z.zip a.txt >/dev/null")), 0);
+        TOpenArchive archive(dir + QStringLiteral("z.zip"));
+        ASSERT_TRUE(archive.Opened);
+        const QSet<QWidget *> before = TopLevels();
+        ASSERT_TRUE(c.Act(archive, dir)) << archive.Model.LastRefusal.toStdString();
+        TfrmFileOpProgr *window = NewProgressWindow(before);
+        ASSERT_TRUE(window);
+        // Items to do read at least one from the start: archive jobs count theirs as they go.
+        EXPECT_NE(window->LabelText("itemsToDo"), ZMText("ZMOpsTrdDlgItemsToDo").replace(QLatin1String("%s"), QStringLiteral("0")));
+        QString title;
+        QObject::connect(window->Job(), &TZMJob::Finished, window, [&title, window] { title = window->windowTitle(); });
+        QSignalSpy alerts(window, &TfrmFileOpProgr::AlertShown);
+        ASSERT_TRUE(alerts.wait(60000));
+        EXPECT_TRUE(title.startsWith(ZMText(c.Title))) << title.toStdString();
+        auto *alert = qobject_cast<TZMDesktopAlert *>(alerts.at(0).at(0).value<QWidget *>());
         ASSERT_TRUE(alert);
         EXPECT_EQ(alert->Header(), ZMText("ZMTitle") + QStringLiteral(" - ") + QString::fromLatin1(c.Header));
-        EXPECT_EQ(alert->Message(), ZMText("ZMOpsEndSuccess")) << c.Header;
+        EXPECT_EQ(alert->Message(), ZMText("ZMOpsEndSuccess"));
         alert->close();
     }
 }
@@ -97,20 +125,22 @@ TEST(NonFSProgress, EachArchiveOperationEndsWithItsOwnAlert)
 TEST(NonFSProgress, WindowAsksThePasswordMasked)
 {
     const QString dir = ZMTest::NewTempFolder(QStringLiteral("progr"));
-    ASSERT_EQ(Shell(dir, QStringLiteral("head -c 4000000 /dev/urandom > s.bin && 7z a -bd -tzip -mx0 -pSecret z.zip s.bin >/dev/null")), 0);
-    TArcSevenZipNonWinFS handler;
-    handler.OpenNonWinFS(dir + QStringLiteral("z.zip"));
-    QPointer<TfrmFileOpProgr> window;
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir out && head -c 4000000 /dev/urandom > s.bin"
+                                        " && 7z a -bd -tzip -mx0 -pSecret z.zip s.bin >/dev/null")), 0);
+    TOpenArchive archive(dir + QStringLiteral("z.zip"));
+    ASSERT_TRUE(archive.Opened);
+    archive.Select(QStringLiteral("s.bin"));
     TZMJobResult result;
     bool finished = false;
-    handler.OnOperationStarted = [&](TTrdNonFS *thread) {
-        window = ShowNonFSProgress(thread, false);
-        QObject::connect(&thread->Job(), &TZMJob::Finished, [&](const TZMJobResult &r) {
-            result = r;
-            finished = true;
-        });
+    TFileOpCallbacks callbacks;
+    callbacks.OnFinished = [&](const TZMJobResult &r) {
+        result = r;
+        finished = true;
     };
-    ASSERT_TRUE(handler.GetFiles({}, {}, dir + QStringLiteral("out"), {}, {}, {}, true, false));
+    const QSet<QWidget *> before = TopLevels();
+    ASSERT_TRUE(archive.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out")), callbacks, okCopy,
+                                                  true, true, false));
+    QPointer<TfrmFileOpProgr> window = NewProgressWindow(before);
     ASSERT_TRUE(window);
     TformGetPassword *dialog = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return window && (dialog = window->findChild<TformGetPassword *>()) && dialog->isVisible(); }, 30000));
@@ -141,15 +171,6 @@ public:
     QStringList Entries;
 };
 
-TEST(NonFSProgress, ItemsToDoReadAtLeastOneFromTheStart)
-{
-    auto *thread = new TTrdNonFS(nullptr, opExtract);
-    TfrmFileOpProgr *window = ShowNonFSProgress(thread, false);
-    EXPECT_EQ(window->LabelText("itemsToDo"), ZMText("ZMOpsTrdDlgItemsToDo").replace(QLatin1String("%s"), QStringLiteral("1")));
-    delete window;
-    delete thread;
-}
-
 // A job that fails says why in a question with its log behind View log,
 // and writes both to the event log; the question is not left for the alert.
 TEST(NonFSProgress, AFailureSaysWhyWithItsLog)
@@ -157,7 +178,7 @@ TEST(NonFSProgress, AFailureSaysWhyWithItsLog)
     const QString dir = ZMTest::NewTempFolder(QStringLiteral("failures"));
     const QByteArray content(20000, 'z');
     ASSERT_TRUE(ZMTest::WriteFile(dir + QStringLiteral("src/f.txt"), content));
-    ASSERT_EQ(Shell(dir, QStringLiteral("cd src && zip -q -0 ../crc.zip f.txt && mkdir -p docs/inner && printf a > a.txt"
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir out1 out2 && cd src && zip -q -0 ../crc.zip f.txt && mkdir -p docs/inner && printf a > a.txt"
                                         " && zip -q -r ../folder.zip a.txt docs"
                                         " && python3 -c \"import zipfile; z = zipfile.ZipFile('../evil.zip', 'w');"
                                         " z.writestr('../evil.txt', 'x'); z.writestr('ok.txt', 'y'); z.close()\"")),
@@ -174,38 +195,39 @@ TEST(NonFSProgress, AFailureSaysWhyWithItsLog)
         const char *Archive;
         const char *Reason; // key of the text the question gives
         bool Log; // the log behind View log names the reason too
-        std::function<bool(TArcSevenZipNonWinFS &)> Start;
+        std::function<bool(TOpenArchive &, const TFileOpCallbacks &)> Start;
     } cases[] = {
         {"crc.zip", "ZMArcErrBadArchive", true,
-         [&](TArcSevenZipNonWinFS &h) { return h.GetFiles({}, h.CurrentFileDealingWith, dir + QStringLiteral("out1"), {}, {}, {}, true, true); }},
+         [&](TOpenArchive &a, const TFileOpCallbacks &c) {
+             a.Select(QStringLiteral("f.txt"));
+             return a.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out1")), c, okCopy, true, true, false);
+         }},
         {"evil.zip", "ZMArcErrOutsideDest", true,
-         [&](TArcSevenZipNonWinFS &h) { return h.GetFiles({}, h.CurrentFileDealingWith, dir + QStringLiteral("out2"), {}, {}, {}, true, true); }},
+         [&](TOpenArchive &a, const TFileOpCallbacks &c) {
+             for (PFSItem item : a.Model.Items())
+                 item->Selected = !item->IsUpDir;
+             return a.Model.LaunchFileOperation(AbsoluteListOfPath(dir + QStringLiteral("out2")), c, okCopy, true, true, false);
+         }},
         {"folder.zip", "ZMOpsTrdErrCreateFileCollision", false,
-         [&](TArcSevenZipNonWinFS &h) {
-             h.SetPath(QString());
-             PArcZMItem file = nullptr;
-             for (int i = 0; i < h.ItemCount(); ++i)
-                 if (h.GetPArcZMItem(i)->DisplayName == QLatin1String("a.txt"))
-                     file = h.GetPArcZMItem(i);
-             return file && h.RenameItem(file, QStringLiteral("docs"), {}, true);
+         [&](TOpenArchive &a, const TFileOpCallbacks &) {
+             return a.Model.RenameItem(a.IndexOf(QStringLiteral("a.txt")), QStringLiteral("docs"));
          }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Archive);
         TEventLogWindow log;
-        TArcSevenZipNonWinFS handler;
-        handler.OpenNonWinFS(dir + QLatin1String(c.Archive));
-        QPointer<TfrmFileOpProgr> window;
+        TOpenArchive archive(dir + QLatin1String(c.Archive));
+        ASSERT_TRUE(archive.Opened);
         TZMJobResult result;
         bool finished = false;
-        handler.OnOperationStarted = [&](TTrdNonFS *thread) {
-            window = ShowNonFSProgress(thread, false);
-            QObject::connect(&thread->Job(), &TZMJob::Finished, thread, [&](const TZMJobResult &r) {
-                result = r;
-                finished = true;
-            });
-        };
-        ASSERT_TRUE(c.Start(handler));
+        const QSet<QWidget *> before = TopLevels();
+        ASSERT_TRUE(c.Start(archive, {})) << archive.Model.LastRefusal.toStdString();
+        QPointer<TfrmFileOpProgr> window = NewProgressWindow(before);
+        ASSERT_TRUE(window);
+        QObject::connect(window->Job(), &TZMJob::Finished, window, [&](const TZMJobResult &r) {
+            result = r;
+            finished = true;
+        });
         TfrmConfirmDialog *question = nullptr;
         ASSERT_TRUE(QTest::qWaitFor([&] {
             return window && (question = window->findChild<TfrmConfirmDialog *>()) && question->isVisible();

@@ -1,0 +1,171 @@
+#include "frmLV/uFoundItemsFeed.h"
+
+#include "frmLV/clsIShellFolderList.h"
+#include "platform/FindData.h"
+#include "platform/ShellFolder.h"
+#include "platform/uPathBytes.h"
+#include "platform/uXdgDirs.h"
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QSet>
+
+#include <vector>
+
+namespace {
+
+// A batch of matches goes to the list when it is this big, or this old.
+constexpr qsizetype FoundBatchSize = 1024;
+constexpr qint64 FoundBatchMs = 40;
+
+// Lives on the engine's walking threads while a search runs.
+struct TFoundItemsFeed
+{
+    bool TargetsMayOverlap = false; // several target folders: a file may be reached twice
+    QMutex ListedLock;
+    QSet<QString> Listed; // full paths already listed then
+    struct TWalkerBatch
+    {
+        QString LastFolder;
+        TFSItemParentPtr LastParent;
+        QList<PFSItem> Pending;
+        QElapsedTimer SinceFlush;
+    };
+    std::vector<TWalkerBatch> Walkers; // one for each walking thread
+    TLocationBatchSink Sink;
+
+    bool IsListedAlready(const QString &fullPath)
+    {
+        QMutexLocker lock(&ListedLock);
+        if (Listed.contains(fullPath))
+            return true;
+        Listed.insert(fullPath);
+        return false;
+    }
+    void Flush(TWalkerBatch &walker)
+    {
+        if (!walker.Pending.isEmpty())
+            Sink(std::move(walker.Pending));
+        walker.Pending.clear();
+        walker.SinceFlush.restart();
+    }
+    void Take(TFoundBatch &batch)
+    {
+        TWalkerBatch &walker = Walkers[size_t(TFindFileW::CurrentWalker())];
+        if (walker.LastFolder != batch.Folder) {
+            walker.LastParent = TIShellFolderList::MakeListedParent(FileSystemShellFolder(batch.FolderID, batch.Folder),
+                                                                    batch.FolderID);
+            walker.LastFolder = batch.Folder;
+        }
+        for (const TFoundEntry &found : batch.Entries) {
+            if (TargetsMayOverlap && IsListedAlready(batch.Folder + found.Data.cFileName))
+                continue; // reached again through another target folder
+            PFSItem item = TIShellFolderList::MakeListedFileItem(walker.LastParent, found.Data);
+            item->EntryUnread = !found.Read;
+            walker.Pending << item;
+        }
+        if (walker.Pending.size() >= FoundBatchSize || walker.SinceFlush.elapsed() >= FoundBatchMs)
+            Flush(walker);
+    }
+    ~TFoundItemsFeed()
+    {
+        for (TWalkerBatch &walker : Walkers)
+            qDeleteAll(walker.Pending); // a walk that stopped before they were handed over
+    }
+};
+
+} // namespace
+
+TZMJob::TWork FoundItemsListingWork(TFindFileWZM &engine, TLocationBatchSink sink, std::shared_ptr<QString> failure)
+{
+    auto feed = std::make_shared<TFoundItemsFeed>();
+    feed->Sink = std::move(sink);
+    feed->Walkers.resize(size_t(std::max(1, engine.Walkers)));
+    for (TFoundItemsFeed::TWalkerBatch &walker : feed->Walkers)
+        walker.SinceFlush.start();
+    feed->TargetsMayOverlap = engine.Criteria.Files.TargetPaths(HomeFolder()).size() > 1;
+    // A folder's matches are shown once it is walked: the next one may take
+    // long to read (a big one, a slow mount), and a thread may find no more.
+    engine.OnFolderDone = [feed] { feed->Flush(feed->Walkers[size_t(TFindFileW::CurrentWalker())]); };
+    engine.OnMatchBatch = [feed](TFoundBatch &batch) { feed->Take(batch); };
+    return [walk = engine.WalkWork(), feed, failure](TZMJob &job) {
+        const TZMJobResult result = walk(job);
+        // The walk has ended, stopped or not: what it found is listed.
+        for (TFoundItemsFeed::TWalkerBatch &walker : feed->Walkers)
+            feed->Flush(walker);
+        if (result.Code == TZMJobCode::Error && failure)
+            *failure = result.Text;
+        return result;
+    };
+}
+
+// ---------------------------------------------------------------- entries read later
+
+qint64 TUnreadEntries::Read(TFSItem &item)
+{
+    if (!item.EntryUnread)
+        return 0;
+    item.EntryUnread = false;
+    FindData data;
+    return GetFindDataOfBytes(ZMPathToBytes(item.FullPath()), data) ? Take(item, data) : 0;
+}
+
+qint64 TUnreadEntries::Take(TFSItem &item, const FindData &read)
+{
+    item.EntryUnread = false;
+    FindData data = read;
+    data.cFileName = item.FileData.cFileName;
+    item.FileData = data;
+    item.IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+    item.IsLink = data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT;
+    item.LVSize = LVSizeNotComputed;
+    item.Empty = true;
+    return item.IsFolder ? 0 : qint64(data.nFileSize);
+}
+
+void TUnreadEntries::ReadInBackground(const QList<PFSItem> &items, std::function<void(const TRead &read)> done)
+{
+    Stop();
+    // Each one's folder and name, as the list has them now: the worker never
+    // reads a record the list may change meanwhile.
+    struct TReads
+    {
+        std::vector<PFSItem> Items;
+        std::vector<std::pair<TFSItemParentPtr, QString>> Names;
+        TRead Read;
+    };
+    auto reads = std::make_shared<TReads>();
+    for (PFSItem item : items)
+        if (item->EntryUnread && item->Parent) {
+            reads->Items.push_back(item);
+            reads->Names.emplace_back(item->Parent, item->FileData.cFileName);
+        }
+    if (reads->Items.empty())
+        return;
+    FJob = std::make_unique<TZMJob>();
+    TZMJob *job = FJob.get();
+    QObject::connect(job, &TZMJob::Finished, job, [this, job, reads, done](const TZMJobResult &result) {
+        if (FJob.get() == job && result.IsDone() && done)
+            done(reads->Read);
+    });
+    job->Start([reads](TZMJob &running) {
+        for (size_t i = 0; i < reads->Names.size(); ++i) {
+            if (!running.CheckPoint())
+                return TZMJobResult::Cancelled();
+            const auto &[parent, name] = reads->Names[i];
+            FindData data;
+            if (GetFindDataOfBytes(ZMPathToBytes(parent->Path + name), data))
+                reads->Read.emplace_back(reads->Items[i], data);
+        }
+        return TZMJobResult::Done();
+    });
+}
+
+void TUnreadEntries::Stop()
+{
+    if (!FJob)
+        return;
+    FJob->Cancel();
+    FJob->Wait();
+    FJob.reset();
+}

@@ -1,0 +1,48 @@
+#include "frmLV/uLocationRegistry.h"
+
+#include <QDir>
+
+void TLocationRegistry::Register(TLocationKind kind)
+{
+    // A kind registered again replaces the one of the same name.
+    std::erase_if(FKinds, [&kind](const TLocationKind &k) { return k.Name == kind.Name; });
+    FKinds.insert(FKinds.begin(), std::move(kind));
+}
+
+const TLocationKind *TLocationRegistry::ForText(const QString &text) const
+{
+    for (const TLocationKind &kind : FKinds) {
+        for (const QString &scheme : kind.Schemes)
+            if (text.startsWith(scheme, Qt::CaseInsensitive))
+                return &kind;
+        if (!kind.PathPrefix.isEmpty() && text.startsWith(u'/')) {
+            const QString clean = QDir::cleanPath(text);
+            const QString prefix = QDir::cleanPath(kind.PathPrefix);
+            if (clean == prefix || clean.startsWith(prefix.endsWith(u'/') ? prefix : prefix + u'/'))
+                return &kind;
+        }
+    }
+    return nullptr;
+}
+
+const TLocationKind *TLocationRegistry::ForItem(const ItemIdList &item, bool force) const
+{
+    for (const TLocationKind &kind : FKinds)
+        if (kind.ClaimsItem && kind.ClaimsItem(item, force))
+            return &kind;
+    return nullptr;
+}
+
+const TLocationKind *TLocationRegistry::Find(const QString &name) const
+{
+    for (const TLocationKind &kind : FKinds)
+        if (kind.Name == name)
+            return &kind;
+    return nullptr;
+}
+
+TLocationRegistry &TLocationRegistry::StartUp()
+{
+    static TLocationRegistry registry;
+    return registry;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The kinds of location a pane can show, each registered once at start-up
+// with what it claims - a scheme ("ftp://"), a path prefix, item-ID lists
+// (a file it opens) - and how its location, or its model, is made. The pane
+// controller asks the registry which kind shows a location; the shell
+// namespace shows what no kind claims.
+#include "frmLV/uLocationSource.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class TCommonFrmLVModel;
+
+struct TLocationKind
+{
+    QString Name;
+    // Texts that start with one of these (letter case ignored) are this kind's.
+    QStringList Schemes;
+    // Absolute paths below this folder are this kind's.
+    QString PathPrefix;
+    // Whether this kind shows an item (a file of the file system it opens);
+    // force: the user asked to open it this way. Set for kinds that claim items.
+    std::function<bool(const ItemIdList &item, bool force)> ClaimsItem;
+    // Makes the location of a new model; the shared model owns and shows it.
+    std::function<std::unique_ptr<TLocationSource>()> MakeLocation;
+    // Opens a claimed text or item where the kind keeps models of its own
+    // (one per connection, one for every archive): true when it is shown.
+    // Kinds without it get one shared model over MakeLocation.
+    std::function<bool(const QString &text)> OpenText;
+    std::function<bool(const ItemIdList &item, const QString &innerPath, bool goToPath)> OpenItem;
+};
+
+class TLocationRegistry
+{
+public:
+    // Kinds registered later are asked first: a program's own kinds come
+    // before the built-in ones they refine.
+    void Register(TLocationKind kind);
+    // The kind a typed location text belongs to, or none.
+    const TLocationKind *ForText(const QString &text) const;
+    // The kind that shows an item, or none.
+    const TLocationKind *ForItem(const ItemIdList &item, bool force) const;
+    const TLocationKind *Find(const QString &name) const;
+    int Count() const { return int(FKinds.size()); }
+    const TLocationKind &At(int index) const { return FKinds.at(size_t(index)); }
+
+    // Kinds every pane offers, registered at start-up (before the first pane);
+    // each pane adds its own on top.
+    static TLocationRegistry &StartUp();
+
+private:
+    std::vector<TLocationKind> FKinds;
+};
