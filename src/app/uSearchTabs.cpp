@@ -94,7 +94,7 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
     search->SetFormatSizeSetting(ZMSettings::FormatSize);
     search->SetSearchMode();
     TFrmLVModelMakers makers;
-    makers.NewSearchModel = [] { return std::make_unique<TFrmSearchFS>(); };
+    makers.RegisterKinds = [](TLocationRegistry &kinds) { kinds.Register(TFrmSearchFS::Kind()); };
     search->LVInit(SettingsFilePath, std::move(makers));
     GiveStandardKeysToWindow(search);
     const int index = tabs->addTab(search, ZMText("frmMainSearchTabCaption"));

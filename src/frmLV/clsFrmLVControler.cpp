@@ -1,5 +1,6 @@
 #include "frmLV/clsFrmLVControler.h"
 
+#include "frmLV/frmSearchFS.h"
 #include "lang/uLang.h"
 #include "Utils/uPIDL.h"
 #include "UtilsUI/uZMCommons.h"
@@ -599,9 +600,13 @@ void TFrmLVControler::WMCommonThreadCallback(TCommonThreadRequest *request)
 void TFrmLVControler::SearchFrameShow()
 {
     if (!FSearchModel) {
-        if (!FMakers.NewSearchModel)
+        // The results are a kind of location the pane registered, shown by a model of their own.
+        if (const TLocationKind *kind = FKinds.Find(QString::fromLatin1(TFrmSearchFS::KindName)); kind && kind->MakeLocation)
+            FSearchModel = std::make_unique<TCommonFrmLVModel>(kind->MakeLocation());
+        else if (FMakers.NewSearchModel)
+            FSearchModel = FMakers.NewSearchModel();
+        else
             return;
-        FSearchModel = FMakers.NewSearchModel();
         InitModel(*FSearchModel);
         FSearchModel->SetImageSortAscIdx(FImageSortAscIdx);
         FSearchModel->SetImageSortDescIdx(FImageSortDescIdx);

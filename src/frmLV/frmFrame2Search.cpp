@@ -15,28 +15,29 @@
 void TFrame2::BuildSearchPanel()
 {
     FControler->SearchFrameShow();
-    auto *model = dynamic_cast<TFrmSearchFS *>(FControler->SearchModel());
+    auto *shown = dynamic_cast<TCommonFrmLVModel *>(FControler->SearchModel());
+    auto *search = shown ? dynamic_cast<TFrmSearchFS *>(shown->Location()) : nullptr;
     FSearchPanel = new TfrmSearchPanel(this);
     FColumn->insertWidget(0, FSearchPanel);
-    if (model) {
+    if (search) {
         // The found items' own location asks and reports as the shell list
         // does; its texts are those of the default columns.
-        TIShellFolderList &origin = model->Origin();
+        TIShellFolderList &origin = search->Origin();
         BindShellModelCallbacks(&origin);
         origin.ColumnHeaders = nullptr;
-        model->ColumnHeaders = FViews->ZMColumnHeaders();
-        model->OnErrorMessage = origin.OnErrorMessage;
-        model->OnOpenFile = origin.OnOpenFile;
-        model->OnShowProperties = origin.OnShowProperties;
-        model->OnListingComplete = FControler->ModelInUseForThisFS()->OnListingComplete;
-        model->ApplyColumns();
-        model->OnFolderToOpen = [this](const ItemIdList &folder, const ItemIdList &preselected) {
+        search->ColumnHeaders = FViews->ZMColumnHeaders();
+        search->OnOpenFile = origin.OnOpenFile;
+        search->OnShowProperties = origin.OnShowProperties;
+        shown->OnErrorMessage = origin.OnErrorMessage;
+        shown->OnListingComplete = FControler->ModelInUseForThisFS()->OnListingComplete;
+        search->ApplyColumns();
+        search->OnFolderToOpen = [this](const ItemIdList &folder, const ItemIdList &preselected) {
             emit SearchQueryOpenFolder(folder, preselected);
         };
-        model->OnInformation = [this](const QString &text) { OpenTaskMessage(this, text, tiInformation); };
-        model->OnEntriesRead = [this] { SetAppHintToSelectionState(); }; // the totals are whole now
+        search->OnInformation = [this](const QString &text) { OpenTaskMessage(this, text, tiInformation); };
+        search->OnEntriesRead = [this] { SetAppHintToSelectionState(); }; // the totals are whole now
     }
-    FSearchPanel->SetModel(model);
+    FSearchPanel->SetModel(search);
     connect(FSearchPanel, &TfrmSearchPanel::SearchQuit, this, &TFrame2::SearchQuit);
     connect(FSearchPanel, &TfrmSearchPanel::SearchError, this, &TFrame2::SearchFailed);
     connect(FSearchPanel, &TfrmSearchPanel::StatusText, this, [this](int label, const QString &text, const QColor &color) {

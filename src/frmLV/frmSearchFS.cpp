@@ -21,34 +21,46 @@ TFrmSearchFS::TFrmSearchFS()
     : FOrigin(std::make_unique<TIShellFolderList>()), FFindFile(std::make_unique<TFindFileWZM>())
 {
     FFindFile->Threaded = true; // walkers side by side
-    SetLocation(this);
     // The shell location shows no folder of its own: where it would list its
     // folder again (after an operation on found items, a rename that replaced
     // an entry) the search runs again instead.
     FOrigin->OnListAgain = [this] {
-        if (!Busy())
-            ReReadSource();
+        if (Host() && !Busy())
+            Shown().ReReadSource();
     };
 }
 
-TFrmSearchFS::~TFrmSearchFS() { Detach(); }
+// The model that showed the results has stopped their listing (and the walk) by now.
+TFrmSearchFS::~TFrmSearchFS() = default;
+
+TLocationKind TFrmSearchFS::Kind()
+{
+    TLocationKind kind;
+    kind.Name = QString::fromLatin1(KindName);
+    kind.MakeLocation = [] { return std::make_unique<TFrmSearchFS>(); };
+    return kind;
+}
+
+bool TFrmSearchFS::Busy() const { return FSearching && Host() && Host()->IsListingInProgress(); }
+
+int TFrmSearchFS::Count() const { return Host() ? Host()->Count() : 0; }
 
 TIShellFolderList &TFrmSearchFS::Origin() { return *FOrigin; }
 
 void TFrmSearchFS::Attach(TLVViewSync *, QObject *)
 {
-    FullPIDL = ItemIdList::Desktop();
-    PathIsVirtualFolder = false;
+    TCommonFrmLVModel &shown = Shown();
+    shown.FullPIDL = ItemIdList::Desktop();
+    shown.PathIsVirtualFolder = false;
     // The criteria decide which hidden items are found; the list shows them all.
-    bShowHiddenSystem = true;
-    FirstRowsWaitMs = 0;
+    shown.bShowHiddenSystem = true;
+    shown.FirstRowsWaitMs = 0;
     BuildSearchColumns();
 }
 
 void TFrmSearchFS::Detach()
 {
-    SearchAbort();
-    StopListing(); // joins the walk
+    SearchAbort(); // the model that shows the results stops their listing
     FSearching = false;
     FUnreadEntries.Stop();
     FFailure.reset();
@@ -83,7 +95,7 @@ void TFrmSearchFS::BuildSearchColumns()
 
 void TFrmSearchFS::LanguageChanged()
 {
-    for (PFSItem item : std::as_const(FItems)) {
+    for (PFSItem item : Shown().Items()) {
         if (!item->Extra().sInfoTip.isEmpty())
             item->ExtraToWrite().sInfoTip.clear();
         item->Empty = true; // the type texts follow the language
@@ -95,11 +107,10 @@ void TFrmSearchFS::LanguageChanged()
 
 void TFrmSearchFS::SearchStart()
 {
-    if (Busy())
+    if (!Host() || Busy())
         return;
     FSearched = true;
-    EmptyForNewListing(); // also when the search fails at once
-    ReReadSource();
+    Shown().ReReadSource();
     EndUnlessListing(); // it failed at once
 }
 
@@ -112,7 +123,8 @@ TZMJob::TWork TFrmSearchFS::ListingWork(TLocationBatchSink sink)
     FFindFile->Walkers = std::clamp(QThread::idealThreadCount() / 2, 1, 4);
     // Matches found by name alone are read as their rows are shown, unless
     // the list is to be sorted by what only the entries give.
-    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(SortColumnIndex()) && !RuleReadsEntries(FilterAttrs);
+    FFindFile->ReportUnreadMatches = !ColumnReadsEntries(Shown().SortColumnIndex())
+                                    && !RuleReadsEntries(Shown().FilterAttrs);
     FFindFile->OnFolderChange = [this](const QString &folder, TFolderIgnore &ignore) {
         if (OnFolderChange)
             OnFolderChange(folder, ignore);
@@ -140,9 +152,9 @@ TLocationFolderView TFrmSearchFS::FolderView()
 
 void TFrmSearchFS::EndUnlessListing()
 {
-    if (FSearching && !IsListingInProgress())
+    if (FSearching && !Busy())
         QTimer::singleShot(0, FFindFile.get(), [this] {
-            if (!IsListingInProgress()) // else a new search has started meanwhile
+            if (!Busy()) // else a new search has started meanwhile
                 SearchEnded();
         });
 }
@@ -162,7 +174,7 @@ void TFrmSearchFS::SearchEnded()
             ReadEntriesInBackground();
     });
     if (Count() > 0)
-        SetFocusedItem(0, true);
+        Shown().SetFocusedItem(0, true);
     if (OnSearchFinish)
         OnSearchFinish();
     QApplication::beep();
@@ -191,21 +203,26 @@ TLocationCapabilities TFrmSearchFS::Capabilities() const
 
 void TFrmSearchFS::PrepareItem(TFSItem &item)
 {
-    TotFileSize += TUnreadEntries::Read(item);
+    Shown().TotFileSize += TUnreadEntries::Read(item);
     FOrigin->PrepareItem(item);
 }
 
 void TFrmSearchFS::ReadEntriesInBackground()
 {
-    FUnreadEntries.ReadInBackground(FItems, [this](const TUnreadEntries::TRead &read) {
+    if (!Host())
+        return;
+    FUnreadEntries.ReadInBackground(Shown().Items(), [this](const TUnreadEntries::TRead &read) {
+        if (!Host())
+            return;
         // Rows may have gone meanwhile (deleted, searched again): only the
         // list's own records take what was read.
-        const QSet<PFSItem> listed(FItems.cbegin(), FItems.cend());
+        TCommonFrmLVModel &shown = Shown();
+        const QSet<PFSItem> listed(shown.Items().cbegin(), shown.Items().cend());
         for (const auto &[item, data] : read)
             if (listed.contains(item) && item->EntryUnread)
-                TotFileSize += TUnreadEntries::Take(*item, data);
-        if (LVSync)
-            LVSync->RepaintAll();
+                shown.TotFileSize += TUnreadEntries::Take(*item, data);
+        if (shown.LVSync)
+            shown.LVSync->RepaintAll();
         if (OnEntriesRead)
             OnEntriesRead();
     });
@@ -221,7 +238,7 @@ TLocationAnswer TFrmSearchFS::RunItem(PFSItem item)
     const QString path = item->FullPath();
     if (item->IsLink && !QFileInfo::exists(path)) {
         const QString text = ZMText("ZMListBrokenLink").arg(item->DisplayName, QFileInfo(path).symLinkTarget());
-        ShowError(text);
+        Shown().ShowError(text);
         return TLocationAnswer::Refused(text);
     }
     if (OnOpenFile)
@@ -242,8 +259,8 @@ TLocationAnswer TFrmSearchFS::Rename(PFSItem item, const QString &newName)
     // A rename that replaced another entry searches again (the record is gone then).
     if (FOrigin->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Renamed && !Busy()) {
         const ItemIdList renamed = item->FullID();
-        SortList(SortColumnIndex());
-        SetFocusedByPidl(renamed);
+        Shown().SortList(Shown().SortColumnIndex());
+        Shown().SetFocusedByPidl(renamed);
         if (OnInformation)
             OnInformation(ZMText("ZMListFindRenameSuccess"));
     }
@@ -255,14 +272,14 @@ TLocationAnswer TFrmSearchFS::LaunchOperation(const TLocationOperation &operatio
     // The selection, else the focused item; the list is never a parent folder.
     QList<ItemIdList> items = operation.Items;
     if (items.isEmpty()) {
-        for (PFSItem item : std::as_const(FItems))
+        for (PFSItem item : Shown().Items())
             if (item->Selected)
                 items << item->FullID();
-        if (const PFSItem focused = GetFSItemFocused(); items.isEmpty() && focused)
+        if (const PFSItem focused = Shown().GetFSItemFocused(); items.isEmpty() && focused)
             items << focused->FullID();
     }
     if (items.isEmpty()) {
-        ShowError(ZMText("ZMErrNoItemSelected"));
+        Shown().ShowError(ZMText("ZMErrNoItemSelected"));
         return TLocationAnswer::Refused(ZMText("ZMErrNoItemSelected"));
     }
     // The shell location shows its own reasons when it refuses.
@@ -303,7 +320,7 @@ void TFrmSearchFS::ShowItemProperties(bool forParentFolder)
     if (forParentFolder || !OnShowProperties)
         return; // the list is no folder
     QList<ItemIdList> items;
-    for (PFSItem item : ActionItems())
+    for (PFSItem item : Shown().ActionItems())
         items << item->FullID();
     if (!items.isEmpty())
         OnShowProperties(items);
@@ -311,7 +328,7 @@ void TFrmSearchFS::ShowItemProperties(bool forParentFolder)
 
 QMimeData *TFrmSearchFS::ClipboardData(const QList<PFSItem> &items, bool cut)
 {
-    return TIShellFolderList::ItemsMime(items, cut, [this](const QString &text) { ShowError(text); });
+    return TIShellFolderList::ItemsMime(items, cut, [this](const QString &text) { Shown().ShowError(text); });
 }
 
 QMimeData *TFrmSearchFS::DragData(const QList<PFSItem> &items) { return TIShellFolderList::DragMime(items); }
@@ -357,18 +374,18 @@ QString TFrmSearchFS::SortText(PFSItem item, int column)
     if (shell < 0)
         return item->FullPath();
     if (ColumnReadsEntries(column))
-        TotFileSize += TUnreadEntries::Read(*item);
+        Shown().TotFileSize += TUnreadEntries::Read(*item);
     return FOrigin->SortText(item, shell);
 }
 
 quint64 TFrmSearchFS::SortDate(PFSItem item, int column)
 {
-    TotFileSize += TUnreadEntries::Read(*item);
+    Shown().TotFileSize += TUnreadEntries::Read(*item);
     return FOrigin->SortDate(item, ShellColumn(column));
 }
 
 qint64 TFrmSearchFS::SortSize(PFSItem item, int column)
 {
-    TotFileSize += TUnreadEntries::Read(*item);
+    Shown().TotFileSize += TUnreadEntries::Read(*item);
     return FOrigin->SortSize(item, ShellColumn(column));
 }

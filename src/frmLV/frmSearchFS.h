@@ -5,7 +5,8 @@
 // come from: their texts, types and hints, renaming, and the operations on
 // them (copy, move, delete, link). The list itself is flat and read-mostly:
 // it has no folder to go up from, to create in or to paste into, and a
-// re-read searches again.
+// re-read searches again. The pane's shared model shows it (TFrmSearchFS::
+// Kind makes it for the search pane's registry of location kinds).
 //
 // The results are the location's one folder, and listing it is searching:
 // ListingWork runs the search engine's walk on the listing's job
@@ -17,24 +18,32 @@
 #include "Utils/uFindFileW.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/uFoundItemsFeed.h"
+#include "frmLV/uLocationRegistry.h"
 
 #include <functional>
 #include <memory>
 
 class TZMColumnHeader;
 
-class TFrmSearchFS : public TCommonFrmLVModel, public TLocationSource
+class TFrmSearchFS : public TLocationSource
 {
 public:
     TFrmSearchFS();
     ~TFrmSearchFS() override;
+
+    // The kind of location search results are: it claims no text or item
+    // (a search pane asks for it by its name).
+    static constexpr const char *KindName = "search";
+    static TLocationKind Kind();
 
     TFindFileWZM *FindFileObject() const { return FFindFile.get(); }
     // Clears the list and searches with the engine's criteria.
     void SearchStart();
     // Stops the search; what it found stays listed.
     void SearchAbort();
-    bool Busy() const { return FSearching && IsListingInProgress(); }
+    bool Busy() const;
+    // The items found so far (listed by the model that shows the results).
+    int Count() const;
     // Shows the nine result columns (once the pane has given its column model).
     void ApplyColumns() { BuildSearchColumns(); }
 
@@ -108,6 +117,8 @@ public:
                          bool dragDropFromThisApp, const TFileOpCallbacks &callbacks) override;
 
 private:
+    // The model that shows the results (the host, while one does).
+    TCommonFrmLVModel &Shown() const { return *Host(); }
     void BuildSearchColumns();
     void SearchEnded();
     // A search that ended while its listing started is told ended once the

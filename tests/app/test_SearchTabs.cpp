@@ -172,7 +172,9 @@ TEST_F(SearchTabs, EscapeAbortsARunningSearchThenClosesTheTab)
     window->SearchInFolder(window->Frame21(), {FLeft});
     TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
     ASSERT_NE(search, nullptr);
-    auto *model = dynamic_cast<TFrmSearchFS *>(search->Controler()->SearchModel());
+    auto *shown = dynamic_cast<TCommonFrmLVModel *>(search->Controler()->SearchModel());
+    ASSERT_NE(shown, nullptr);
+    auto *model = dynamic_cast<TFrmSearchFS *>(shown->Location());
     ASSERT_NE(model, nullptr);
     search->setFocus();
     QApplication::processEvents();

@@ -44,17 +44,21 @@ namespace {
 
 constexpr int ArchiveBox = 0, HiddenBox = 2, SystemBox = 3, DirectoryBox = 4;
 
+// The search results a model shows, as a pane shows them.
+TFrmSearchFS &SearchOf(TCommonFrmLVModel &model) { return *static_cast<TFrmSearchFS *>(model.Location()); }
+
 TEST(SearchModel, OverlappingFoldersListEachFileOnceAndTheListIsSortedAtTheEnd)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("model"));
     for (const char *f : {"b.txt", "a.txt", "sub/c.txt"})
         ASSERT_TRUE(ZMTest::WriteFile(root + QString::fromLatin1(f), "x"));
-    TFrmSearchFS model;
+    TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
+    TFrmSearchFS &search = SearchOf(model);
     model.InitFS(nullptr, nullptr);
     int finished = 0;
-    model.OnSearchFinish = [&] { ++finished; };
-    model.FindFileObject()->Criteria.Files.Location = root + u';' + root + QStringLiteral("sub");
-    model.SearchStart();
+    search.OnSearchFinish = [&] { ++finished; };
+    search.FindFileObject()->Criteria.Files.Location = root + u';' + root + QStringLiteral("sub");
+    search.SearchStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
     QStringList paths;
     for (int i = 0; i < model.Count(); ++i)
@@ -64,8 +68,8 @@ TEST(SearchModel, OverlappingFoldersListEachFileOnceAndTheListIsSortedAtTheEnd)
     EXPECT_EQ(model.ListviewGetText(2, 0, 0), "c.txt");
 
     // A search that finds nothing still ends.
-    model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.none");
-    model.SearchStart();
+    search.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.none");
+    search.SearchStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
     EXPECT_EQ(model.Count(), 0);
     model.CloseFS();
@@ -77,19 +81,20 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
     const QString root = ZMTest::NewTempFolder(QStringLiteral("held"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "hit.txt", "x"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "slow/later.txt", "x"));
-    TFrmSearchFS model;
+    TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
+    TFrmSearchFS &search = SearchOf(model);
     model.InitFS(nullptr, nullptr);
     int finished = 0;
-    model.OnSearchFinish = [&] { ++finished; };
+    search.OnSearchFinish = [&] { ++finished; };
     QSemaphore reached, release;
-    model.OnFolderChange = [&](const QString &folder, TFolderIgnore &) {
+    search.OnFolderChange = [&](const QString &folder, TFolderIgnore &) {
         if (folder.endsWith(QLatin1String("/slow/"))) {
             reached.release();
             release.acquire();
         }
     };
-    model.FindFileObject()->Criteria.Files.Location = root;
-    model.SearchStart();
+    search.FindFileObject()->Criteria.Files.Location = root;
+    search.SearchStart();
     EXPECT_TRUE(QTest::qWaitFor([&] { return model.Count() == 1; }, 10000)) << "held back until the walk ends";
     EXPECT_TRUE(reached.tryAcquire(1, 5000));
     EXPECT_EQ(finished, 0);
@@ -98,9 +103,9 @@ TEST(SearchModel, MatchesShowWhileTheWalkGoesOnAndAStoppedSearchEnds)
     EXPECT_EQ(model.Count(), 2);
 
     // Stopped while held: it ends with what it found before.
-    model.SearchStart();
+    search.SearchStart();
     ASSERT_TRUE(reached.tryAcquire(1, 10000));
-    model.SearchAbort();
+    search.SearchAbort();
     release.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 2; }, 10000));
     EXPECT_EQ(model.Count(), 1) << "what was found before the stop, and nothing after it";
@@ -117,16 +122,17 @@ TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
     ASSERT_TRUE(ZMTest::WriteFile(root + "big.txt", QByteArray(3000, 'x')));
     ASSERT_TRUE(ZMTest::WriteFile(root + "small.txt", "x"));
     ASSERT_TRUE(ZMTest::WriteFile(root + "sub/mid.txt", QByteArray(200, 'x')));
-    const auto search = [&](bool readEveryEntry, QStringList *rows) {
-        TFrmSearchFS model;
+    const auto searchFor = [&](bool readEveryEntry, QStringList *rows) {
+        TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
+        TFrmSearchFS &search = SearchOf(model);
         model.InitFS(nullptr, nullptr);
         int finished = 0;
-        model.OnSearchFinish = [&] { ++finished; };
-        model.FindFileObject()->Criteria.Files.Location = root;
-        model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+        search.OnSearchFinish = [&] { ++finished; };
+        search.FindFileObject()->Criteria.Files.Location = root;
+        search.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
         if (readEveryEntry)
-            model.FindFileObject()->Criteria.Size.Min = 1; // a bound only the entry can answer
-        model.SearchStart();
+            search.FindFileObject()->Criteria.Size.Min = 1; // a bound only the entry can answer
+        search.SearchStart();
         ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
         ASSERT_EQ(model.Count(), 3);
         EXPECT_TRUE(QTest::qWaitFor([&] { return model.TotFileSize == 3201; }, 10000))
@@ -145,22 +151,23 @@ TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
         model.CloseFS();
     };
     QStringList read, byName;
-    search(true, &read);
-    search(false, &byName);
+    searchFor(true, &read);
+    searchFor(false, &byName);
     EXPECT_EQ(byName, read);
 
     // A pane filter on dates judges every match by its entry.
-    TFrmSearchFS model;
+    TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
+    TFrmSearchFS &search = SearchOf(model);
     model.InitFS(nullptr, nullptr);
     int finished = 0;
-    model.OnSearchFinish = [&] { ++finished; };
+    search.OnSearchFinish = [&] { ++finished; };
     const QDateTime now = QDateTime::currentDateTimeUtc();
     model.FilterAttrs.bFilterOnModDate = true;
     model.FilterAttrs.CurFilterModDateFrom = DateTimeToFileTime(now.addDays(-1));
     model.FilterAttrs.CurFilterModDateTo = DateTimeToFileTime(now.addDays(1));
-    model.FindFileObject()->Criteria.Files.Location = root;
-    model.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
-    model.SearchStart();
+    search.FindFileObject()->Criteria.Files.Location = root;
+    search.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+    search.SearchStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
     EXPECT_EQ(model.Count(), 3) << "files made today pass a filter on today";
     model.CloseFS();
@@ -175,22 +182,22 @@ TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
     const QString root = ZMTest::NewTempFolder(QStringLiteral("own"));
     for (const char *f : {"a.txt", "sub/c.txt"})
         ASSERT_TRUE(ZMTest::WriteFile(root + QString::fromLatin1(f), "x"));
-    TFrmSearchFS model;
+    TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
+    TFrmSearchFS &search = SearchOf(model);
     model.InitFS(nullptr, nullptr);
     int finished = 0;
     QStringList told;
-    model.OnSearchFinish = [&] { ++finished; };
-    model.OnInformation = [&](const QString &text) { told << text; };
-    model.FindFileObject()->Criteria.Files.Location = root;
-    model.SearchStart();
+    search.OnSearchFinish = [&] { ++finished; };
+    search.OnInformation = [&](const QString &text) { told << text; };
+    search.FindFileObject()->Criteria.Files.Location = root;
+    search.SearchStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
     ASSERT_EQ(model.Count(), 2);
 
-    TLocationSource &location = model;
+    TLocationSource &location = search;
     EXPECT_FALSE(location.OpenFolder(root)) << "a flat list has no folder to move to";
     EXPECT_FALSE(model.SetPath(root, true));
     EXPECT_EQ(model.Count(), 2) << "the results stay";
-    EXPECT_EQ(dynamic_cast<TIShellFolderList *>(static_cast<TCommonFrmLVModel *>(&model)), nullptr);
 
     const int c = model.GetFSItem(0)->DisplayName == "c.txt" ? 0 : 1;
     ASSERT_TRUE(model.RenameItem(c, QStringLiteral("0.txt")));
