@@ -617,7 +617,12 @@ TEST(ArchiveLocation, WhatItWrites)
     EXPECT_EQ(ZMLocationWrites::Written(archive).join(u'\n').toStdString(),
               QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint",
                            "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
-                           "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation"})
+                           "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation", "OpenFolderID", "FolderView",
+                           "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter", "LeaveRoot",
+                           "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
+                           "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",
+                           "CreateNewItem", "FolderSize", "ShowItemProperties", "ClipboardData", "DragData",
+                           "DragEnded"})
                   .join(u'\n')
                   .toStdString());
 #endif
