@@ -253,7 +253,7 @@ bool TIShellFolderList::CreateNewDir(const QString &newDirPath, const QString &n
         return false;
     }
     if (EnsureFolderExists(full) != 0) {
-        ShowError(ZMText("ZMOpsTrdErrCreateDir").arg(full));
+        ShowError(ZMTextWithName("ZMOpsTrdErrCreateDir", full));
         return false;
     }
     SetPath(FullPIDL, ItemIdList(), 0);
