@@ -258,7 +258,7 @@ TLocationAnswer TIShellFolderList::CreateFolderIn(const QString &folderPath, con
         return refused;
     }
     if (EnsureFolderExists(full) != 0) {
-        ShowError(ZMText("ZMOpsTrdErrCreateDir").arg(full));
+        ShowError(ZMTextWithName("ZMOpsTrdErrCreateDir", full));
         return refused;
     }
     ListAgainFocusing({});

@@ -103,7 +103,7 @@ bool TZMPlaylistManager::SongTexts(int index, TZMSongTexts &texts)
         texts.ArtistTitle = tags.Artist() + QLatin1String(" -- ") + tags.Title();
     if (texts.ArtistTitle.isEmpty())
         texts.ArtistTitle = ZMPathForDisplay(item.Filename);
-    texts.Album = tags.Album().isEmpty() ? QString() : ZMText("ZMViewMMAlbum").arg(tags.Album());
+    texts.Album = tags.Album().isEmpty() ? QString() : ZMTextWithName("ZMViewMMAlbum", tags.Album());
     texts.Cover = tags.GetPicture(0);
     return true;
 }

@@ -46,6 +46,7 @@ TEST(LanguageTable, TextWithNameFillsEitherPlaceHolderOnce)
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <zmTestEnv.h>
 
@@ -131,4 +132,32 @@ TEST(LanguageTable, LanguageFileSwitchesTextsOfAnOpenDialog)
     EXPECT_EQ(form.findChild<QAbstractButton *>(QStringLiteral("btn7"))->text(), QStringLiteral("&Nee"));
     table.ResetToBuiltin();
     EXPECT_EQ(yes->text(), QStringLiteral("&Yes"));
+}
+
+// The built-in files are merged into one table where a later key silently
+// replaces an earlier one: a key written twice would show one window the
+// text (or place holder) another window wrote for itself.
+TEST(LanguageTable, BuiltinFilesDefineEachKeyOnce)
+{
+    const QDir folder(QStringLiteral(ZM_BUILTIN_LNG_DIR));
+    const QStringList files = folder.entryList({QStringLiteral("*.lng")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(files.isEmpty()) << ZM_BUILTIN_LNG_DIR;
+    QHash<QString, QString> definedAt;
+    for (const QString &name : files) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+        const QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const QString here = QStringLiteral("%1:%2").arg(name).arg(i + 1);
+            for (const QString &key : TZMLanguageTable::ParseLngText(lines[i]).keys()) {
+                const auto first = definedAt.constFind(key);
+                if (first == definedAt.constEnd())
+                    definedAt.insert(key, here);
+                else
+                    ADD_FAILURE() << key.toStdString() << " is defined in " << first->toStdString() << " and in "
+                                  << here.toStdString();
+            }
+        }
+    }
+    EXPECT_TRUE(definedAt.contains(QStringLiteral("ZMTitle"))) << "the files were read as key lines";
 }
