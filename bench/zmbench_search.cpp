@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     TFrame2 pane;
     pane.SetSearchMode();
     TFrmLVModelMakers makers;
-    makers.NewSearchModel = [] { return std::make_unique<TFrmSearchFS>(); };
+    makers.RegisterKinds = [](TLocationRegistry &kinds) { kinds.Register(TFrmSearchFS::Kind()); };
     pane.LVInit(QStringLiteral("/dev/null/none.ini"), std::move(makers));
     pane.resize(900, 700);
     pane.show();
@@ -98,7 +98,7 @@ int main(int argc, char **argv)
             longestEnded = sinceStart.elapsed();
         }
     });
-    auto *model = dynamic_cast<TFrmSearchFS *>(pane.Controler()->SearchModel());
+    TCommonFrmLVModel *model = pane.Controler()->SearchModel();
     QObject::connect(panel, &TfrmSearchPanel::SearchFinishedShown, &app, [&] {
         probe.stop();
         // The last stall holds the final sort of the list, after every result arrived.
