@@ -14,6 +14,7 @@
 
 #include "fileops/uFileOperationService.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uTrash.h"
 #include "platform/uZMRemoval.h"
 #include "Utils/uPIDL.h"
@@ -84,6 +85,7 @@ protected:
         ASSERT_FALSE(question.isNull());
         EXPECT_TRUE(question->Button(btNo)->isDefault());
         QTest::mouseClick(question->Button(button), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return question.isNull() || !question->isVisible(); }, 5000));
     }
 
     QString Root, RawPath;
@@ -150,15 +152,14 @@ TEST_F(TrashView, DeleteThereDeletesForGoodOnlyWhenTheUserSaysYes)
 {
     FocusOnly(Kept);
     ASSERT_TRUE(Pane->QueryFileOpOnSelection(okRecycle));
-    Answer(btNo);
-    QTest::qWait(200);
+    Answer(btNo); // the question closed: the answer is taken
     ZMTest::ExpectTrashHolds({RawPath, Root + "kept.txt"});
 
     FocusOnly(Kept);
     ASSERT_TRUE(Pane->QueryFileOpOnSelection(okKill));
     Answer(btYes);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(Kept.InfoPath()); }, 5000));
-    EXPECT_FALSE(QFileInfo::exists(Kept.FilesPath()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ZMPosix::Exists(Kept.InfoPath()); }, 5000));
+    EXPECT_FALSE(ZMPosix::Exists(Kept.FilesPath()));
     ZMTest::ExpectTrashHolds({RawPath});
     EXPECT_TRUE(QTest::qWaitFor([&] { return RowOf(QStringLiteral("kept.txt")) < 0; }, 5000)); // listed no more
 }
@@ -174,7 +175,7 @@ TEST_F(TrashView, CutAndPasteTakesAnItemOutUnderItsOwnName)
     target.PasteItemFromClipboard(cut.get());
     const QByteArray arrived = ZMPathToBytes(dest) + "caf\xE9.txt";
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(ZMPathFromBytes(arrived)) == "latin"; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(Raw.InfoPath()); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ZMPosix::Exists(Raw.InfoPath()); }, 5000));
     ZMTest::ExpectTrashHolds({Root + "kept.txt"});
     target.CloseFS();
 }
@@ -212,7 +213,7 @@ TEST_F(TrashView, TheItemMenuRestoresAndTheTrashMenuEmptiesIt)
     QDir(Root).removeRecursively(); // its folder went away meanwhile
     item.ResultOf(restore);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(Root + "kept.txt") == "kept"; }, 5000));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !QFileInfo::exists(Kept.InfoPath()); }, 5000)); // once the operation ends
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ZMPosix::Exists(Kept.InfoPath()); }, 5000)); // once the operation ends
     ZMTest::ExpectTrashHolds({RawPath});
 
     // An info file that lost its item before is cleared away with the rest.
