@@ -240,10 +240,16 @@ TEST_F(PaneCommands, ASearchPaneRenamesRefreshesAndDeletesFoundFiles)
     FocusList(search);
     QTest::keyClick(List(search), Qt::Key_F5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt,new.txt"; }, 10000)) << qPrintable(found());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !search->SearchPanel()->Searching() && !search->Controler()->IsListingInProgress();
+    }, 10000));
 
     FocusList(search);
     Click(search, "gone.txt");
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const PFSItem focused = search->FocusedItem();
+        return focused && focused->DisplayName == "gone.txt";
+    }, 5000)) << "the click focused the found file";
     QTest::keyClick(List(search), Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "kept.txt,new.txt"; }, 15000)) << qPrintable(found());
     EXPECT_FALSE(QFile::exists(FLeft + "sub/gone.txt"));
