@@ -73,7 +73,7 @@ int main(int argc, char **argv)
     TFrame2 pane;
     pane.SetSearchMode();
     TFrmLVModelMakers makers;
-    makers.NewSearchModel = [] { return std::make_unique<TFrmSearchFS>(); };
+    makers.NewSearchModel = [] { return std::make_unique<TCommonFrmLVModel>(std::make_unique<TFrmSearchFS>()); };
     pane.LVInit(QStringLiteral("/dev/null/none.ini"), std::move(makers));
     pane.resize(900, 700);
     pane.show();

@@ -87,10 +87,10 @@ TFrmLVModelMakers ArchivePaneMakers(QWidget *window)
 {
     TFrmLVModelMakers makers;
     makers.NewArchiveModel = [window]() -> std::unique_ptr<TNonFSFolderModel> {
-        auto model = std::make_unique<TNonFSFolderList>();
-        model->SettingsFile = SettingsFilePath;
-        model->User = ArchivePaneDialogs(window);
-        return model;
+        auto archive = std::make_unique<TNonFSFolderList>();
+        archive->SettingsFile = SettingsFilePath;
+        archive->User = ArchivePaneDialogs(window);
+        return std::make_unique<TNonFSFolderModel>(std::move(archive));
     };
     return makers;
 }

@@ -552,7 +552,7 @@ void TCommonFrmLVModel::ShowSortedFromTheTop()
 
 void TCommonFrmLVModel::ReReadSource()
 {
-    if (!FLocation)
+    if (!FLocation || FLocation->ReRead())
         return;
     const ItemIdList folder = FLocation->FolderID();
     if (folder.IsNone()) {
@@ -567,6 +567,10 @@ void TCommonFrmLVModel::Back()
 {
     if (!FLocation)
         return;
+    if (FLocation->LeftAtItsRoot() && FLocation->ParentFolder().isEmpty()) {
+        FLocation->LeaveRoot();
+        return;
+    }
     const ItemIdList folder = FLocation->FolderID();
     if (folder.IsNone()) {
         if (!FLocation->FolderText().isEmpty())

@@ -125,8 +125,10 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     PathIsVirtualFolder = true;
     FIsWindowsFS = true;
     BoldedListItem = nullptr;
-    if (FLocation)
+    if (FLocation) {
+        FCanCalcDirSize = FLocation->Capabilities().FolderSizes;
         FLocation->Attach(viewSync, callbackDestinator);
+    }
 }
 
 void TCommonFrmLVModel::CloseFS()

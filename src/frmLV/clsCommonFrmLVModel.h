@@ -141,6 +141,8 @@ public:
 
     void SetAlternativeView(TLVAlterView *view);
     void ClearItems();
+    // Stops a listing under way (its records are dropped).
+    void StopListing();
     void UpdateAlternativeView();
     int CompareItems(PFSItem a, PFSItem b);
     void SetSortOrderAsc(bool value);
@@ -272,7 +274,6 @@ protected:
     // whether more will come.
     bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                       const std::function<void()> &reset, bool &complete);
-    void StopListing();
     // While rows arrive the views hear of them at most this often (the first
     // rows at once, all of them at the end): one rule for every location.
     static inline int CountAnnounceIntervalMs = 1000;

@@ -316,8 +316,10 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
         };
     };
     if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
-        archive->ColumnHeaders = FViews->ZMColumnHeaders();
-        archive->OnColumnsChanged = m->OnColumnsChanged;
+        if (TNonFSLocation *location = archive->OwnLocation()) {
+            location->ColumnHeaders = FViews->ZMColumnHeaders();
+            location->OnColumnsChanged = m->OnColumnsChanged;
+        }
         followChanges(archive);
     }
     FControler->OnFTPModelMade = [followChanges](TNonFSFolderModel &server) { followChanges(&server); };

@@ -136,19 +136,9 @@ TNonFSFolderModel::~TNonFSFolderModel()
     SetLocation(nullptr);
 }
 
-void TNonFSFolderModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+bool TNonFSFolderModel::DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force)
 {
-    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
-    if (FOwned)
-        FCanCalcDirSize = false;
-}
-
-void TNonFSFolderModel::Back()
-{
-    if (Location() && Location()->ParentFolder().isEmpty())
-        Location()->LeaveRoot();
-    else
-        TCommonFrmLVModel::Back();
+    return FOwned && FOwned->DoYouHandleThisNonFSAndKeepHandler(file, force);
 }
 
 QString TNonFSFolderModel::CurrentNonWinFSName() const { return FOwned ? FOwned->SourceName() : QString(); }

@@ -393,6 +393,7 @@ TLocationCapabilities TFTPLocation::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.CreateFolder = caps.AcceptDrops = true;
     caps.ConnectionLog = true;
+    caps.FolderSizes = false;
     return caps;
 }
 

@@ -238,7 +238,7 @@ struct TPaneUnderTest
         TFrmLVModelMakers makers;
         makers.NewArchiveModel = [this, realArchives]() -> std::unique_ptr<TNonFSFolderModel> {
             if (realArchives)
-                return std::make_unique<TNonFSFolderList>();
+                return std::make_unique<TNonFSFolderModel>(std::make_unique<TNonFSFolderList>());
             auto model = std::make_unique<TMemoryArchiveModel>();
             Archive = model.get();
             return model;
