@@ -96,16 +96,16 @@ public:
     // Whether this model shows the file (an archive format it reads); when it
     // does, it keeps the handler for the next SetPath. force: the user asked
     // to open the file as an archive. Servers take none.
-    virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force);
+    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force);
     // The archive's path or the connection's location (never with a password).
-    virtual QString CurrentNonWinFSName() const;
+    QString CurrentNonWinFSName() const;
     // Connects to an FTP server; false when that failed. Archive models refuse.
-    virtual bool SetPathFTP(const TFTPSettings &settings, QStringList *log);
+    bool SetPathFTP(const TFTPSettings &settings, QStringList *log);
     // Entries of the folder shown (by their full paths) copied into a folder
     // of this computer: extracted from an archive, downloaded from a server.
     // Through the extraction dialog unless silent; the callbacks hear of the
     // job (or of the dialog's Cancel). Refused by a model that cannot.
-    virtual TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
+    TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
                                          bool backGround, bool performFinalAction,
                                          const TFileOpCallbacks &callbacks = {});
     // The archive's or server's location shown, if any.
