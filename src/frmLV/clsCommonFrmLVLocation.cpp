@@ -203,10 +203,6 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
         OnListingComplete();
     if (FLocation)
         FLocation->ListingEnded(!failed);
-    if (failed)
-        ListingFailed();
-    else
-        ListingSucceeded();
 }
 
 void TCommonFrmLVModel::StopListing()
