@@ -86,11 +86,11 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
 TFrmLVModelMakers ArchivePaneMakers(QWidget *window)
 {
     TFrmLVModelMakers makers;
-    makers.NewArchiveModel = [window]() -> std::unique_ptr<TNonFSFolderModel> {
+    makers.NewArchiveModel = [window]() -> std::unique_ptr<TCommonFrmLVModel> {
         auto archive = std::make_unique<TNonFSFolderList>();
         archive->SettingsFile = SettingsFilePath;
         archive->User = ArchivePaneDialogs(window);
-        return std::make_unique<TNonFSFolderModel>(std::move(archive));
+        return NonFSModel(std::move(archive));
     };
     return makers;
 }

@@ -100,6 +100,7 @@ TCommonFrmLVModel::~TCommonFrmLVModel()
         FAlternativeView->SetCurrentSource(nullptr); // the view reads no item of a model gone
     }
     FreeItems();
+    SetLocation(nullptr); // a location this model owns goes without a host
 }
 
 // ---------------------------------------------------------------- set-up

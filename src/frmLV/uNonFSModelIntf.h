@@ -82,41 +82,11 @@ public:
     std::function<void()> OnLogChanged;
 };
 
-// The model of a pane that shows an archive or a server: the shared pane
-// model over its location, with what the pane's controller asks of such a
-// pane.
-class TNonFSFolderModel : public TCommonFrmLVModel
-{
-public:
-    TNonFSFolderModel() = default;
-    // Shows location, which it owns.
-    explicit TNonFSFolderModel(std::unique_ptr<TNonFSLocation> location);
-    ~TNonFSFolderModel() override;
-
-    // Whether this model shows the file (an archive format it reads); when it
-    // does, it keeps the handler for the next SetPath. force: the user asked
-    // to open the file as an archive. Servers take none.
-    bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force);
-    // The archive's path or the connection's location (never with a password).
-    QString CurrentNonWinFSName() const;
-    // Connects to an FTP server; false when that failed. Archive models refuse.
-    bool SetPathFTP(const TFTPSettings &settings, QStringList *log);
-    // Entries of the folder shown (by their full paths) copied into a folder
-    // of this computer: extracted from an archive, downloaded from a server.
-    // Through the extraction dialog unless silent; the callbacks hear of the
-    // job (or of the dialog's Cancel). Refused by a model that cannot.
-    TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
-                                         bool backGround, bool performFinalAction,
-                                         const TFileOpCallbacks &callbacks = {});
-    // The archive's or server's location shown, if any.
-    TNonFSLocation *OwnLocation() const { return FOwned.get(); }
-
-    // The model asks to be left (archive closed, connection lost).
-    std::function<void(TCommonFrmLVModel *sender)> FINeedToQuit;
-
-    // Lines were added to the connection log.
-    std::function<void()> OnLogChanged;
-
-private:
-    std::unique_ptr<TNonFSLocation> FOwned;
-};
+// The archive's or server's location a pane model shows, if it shows one.
+TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model);
+// The archive's path or the connection's location it shows (never with a
+// password); empty for other models.
+QString NonFSSourceName(const TCommonFrmLVModel *model);
+// The pane model of an archive or a server: the shared pane model over the
+// location, which it owns.
+std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location);

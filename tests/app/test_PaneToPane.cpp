@@ -236,12 +236,12 @@ struct TPaneUnderTest
     explicit TPaneUnderTest(const QString &location, bool realArchives = false)
     {
         TFrmLVModelMakers makers;
-        makers.NewArchiveModel = [this, realArchives]() -> std::unique_ptr<TNonFSFolderModel> {
+        makers.NewArchiveModel = [this, realArchives]() -> std::unique_ptr<TCommonFrmLVModel> {
             if (realArchives)
-                return std::make_unique<TNonFSFolderModel>(std::make_unique<TNonFSFolderList>());
+                return NonFSModel(std::make_unique<TNonFSFolderList>());
             auto location = std::make_unique<TMemoryArchiveLocation>();
             Archive = location.get();
-            return std::make_unique<TNonFSFolderModel>(std::move(location));
+            return NonFSModel(std::move(location));
         };
         Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
         Controler->SetPath(location, false);

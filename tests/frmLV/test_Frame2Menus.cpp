@@ -554,7 +554,7 @@ TEST(Frame2FTPLog, RepliesAreColouredByTheirCodeAndReadableOnEverySkin)
 }
 
 // Makes fake locations of a kind, keeping the last one made in made.
-std::function<std::unique_ptr<TNonFSFolderModel>()> FakeMaker(const QString &kind, ZMFakeModel::TFakeNonFSLocation *&made)
+std::function<std::unique_ptr<TCommonFrmLVModel>()> FakeMaker(const QString &kind, ZMFakeModel::TFakeNonFSLocation *&made)
 {
     return [kind, &made] { return ZMFakeModel::FakeNonFSModel(kind, &made); };
 }

@@ -236,12 +236,12 @@ public:
 };
 
 // The pane's model over a fake archive or FTP location; made gets the location.
-inline std::unique_ptr<TNonFSFolderModel> FakeNonFSModel(const QString &kind, TFakeNonFSLocation **made = nullptr)
+inline std::unique_ptr<TCommonFrmLVModel> FakeNonFSModel(const QString &kind, TFakeNonFSLocation **made = nullptr)
 {
     auto location = std::make_unique<TFakeNonFSLocation>(kind);
     if (made)
         *made = location.get();
-    return std::make_unique<TNonFSFolderModel>(std::move(location));
+    return NonFSModel(std::move(location));
 }
 
 } // namespace ZMFakeModel

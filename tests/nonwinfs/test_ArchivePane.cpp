@@ -53,7 +53,7 @@ struct TArchivePane
     TUnwatchedOperations Operations;
     TFakeViewSync View;
     TNonFSFolderList *Archive = nullptr;       // the location
-    TNonFSFolderModel *ArchiveModel = nullptr; // the pane's model showing it
+    TCommonFrmLVModel *ArchiveModel = nullptr; // the pane's model showing it
     std::unique_ptr<TFrmLVControler> Controler;
     QStringList Errors;
     QStringList OpenedFiles;
@@ -99,7 +99,7 @@ struct TArchivePane
                     choice.Destination = preset.Destination;
                 accepted(choice);
             };
-            auto model = std::make_unique<TNonFSFolderModel>(std::move(location));
+            auto model = NonFSModel(std::move(location));
             ArchiveModel = model.get();
             return model;
         };

@@ -46,7 +46,7 @@ struct TOpenArchive
     }
 
     ZMTest::TOperationServiceScope Service;
-    TNonFSFolderModel Model{std::make_unique<TNonFSFolderList>()};
+    TCommonFrmLVModel Model{std::make_unique<TNonFSFolderList>()};
     bool Opened = false;
 };
 
