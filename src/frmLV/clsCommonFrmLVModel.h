@@ -38,7 +38,7 @@ void FreeUpDirThumbnail();
 // masks match the name; clNone when none does.
 TColor GetFileColorForName(const QString &fileName);
 
-class TCommonFrmLVModel : public TBaseFrmLVModel
+class TCommonFrmLVModel final : public TBaseFrmLVModel
 {
 public:
     TCommonFrmLVModel();
