@@ -16,16 +16,10 @@
 
 namespace {
 
-// The pane's model over the shell location, as the pane makes it.
-struct TBenchModel : TCommonFrmLVModel
-{
-    TBenchModel() : TCommonFrmLVModel(std::make_unique<TIShellFolderList>()) {}
-};
-
 const char *const Words[] = {"report", "Photo", "invoice", "draft", "Backup", "notes", "scan", "Track"};
 const char *const Extensions[] = {".txt", ".jpg", ".pdf", ".docx", ".mp3", ".tar.gz"};
 
-void Fill(TBenchModel &model, int count)
+void Fill(TCommonFrmLVModel &model, int count)
 {
     QRandomGenerator random(20261213);
     for (int i = 0; i < count; ++i) {
@@ -54,7 +48,8 @@ int main(int argc, char **argv)
 {
     const char *mode = argc > 1 ? argv[1] : "name";
     const int count = argc > 2 ? std::atoi(argv[2]) : 100000;
-    TBenchModel model;
+    // The pane's model over the shell location, as the pane makes it.
+    TCommonFrmLVModel model(std::make_unique<TIShellFolderList>());
     model.PathIsVirtualFolder = false;
     Fill(model, count);
     if (std::strcmp(mode, "none") == 0)

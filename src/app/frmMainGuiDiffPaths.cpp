@@ -17,14 +17,15 @@ namespace {
 
 // The pane's archive or server listing, whose entries are copied to the
 // disk before they are compared; none for other locations.
-TNonFSFolderModel *ArchiveListing(TFrame2 *pane)
+TCommonFrmLVModel *ArchiveListing(TFrame2 *pane)
 {
-    return pane && pane->Controler() ? dynamic_cast<TNonFSFolderModel *>(pane->Controler()->ModelInUse()) : nullptr;
+    TCommonFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    return NonFSLocationOf(model) ? model : nullptr;
 }
 
 // Copies entries of the listing into a new private temporary folder; calls
 // back with that folder, or an empty text when it could not be made or filled.
-void ExtractForComparison(TNonFSFolderModel *archive, const QStringList &entries,
+void ExtractForComparison(TCommonFrmLVModel *archive, const QStringList &entries,
                           const std::function<void(const QString &)> &then)
 {
     const QString folder = CreateUniqueTempFolder();
@@ -40,12 +41,12 @@ void ExtractForComparison(TNonFSFolderModel *archive, const QStringList &entries
     callbacks.OnFinished = [folder, then](const TZMJobResult &result) {
         then(result.Code == TZMJobCode::Done ? folder : QString());
     };
-    const TLocationAnswer answer = archive->ExtractItems(entries, folder, true, false, false, callbacks);
+    const TLocationAnswer answer = NonFSLocationOf(archive)->ExtractEntries(entries, folder, true, callbacks);
     if (!answer.Ok)
         then(QString());
 }
 
-PFSItem ArchiveItemOf(TNonFSFolderModel *archive, const QString &path)
+PFSItem ArchiveItemOf(TCommonFrmLVModel *archive, const QString &path)
 {
     if (archive)
         for (PFSItem item : archive->Items())
@@ -59,7 +60,7 @@ PFSItem ArchiveItemOf(TNonFSFolderModel *archive, const QString &path)
 // Calls back with the folder, or an empty text when there is none.
 void GetPaneFolderForDiff(TFrame2 *pane, const std::function<void(const QString &)> &then)
 {
-    TNonFSFolderModel *archive = ArchiveListing(pane);
+    TCommonFrmLVModel *archive = ArchiveListing(pane);
     if (!archive) {
         const bool onDisk = pane->Controler() && pane->Can(&TLocationCapabilities::LocalPaths) && !pane->ReturnIsPathVirtual()
                             && ZMPosix::IsFolder(pane->ReturnPath());
@@ -102,7 +103,7 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
     // An entry of the pane's archive or server is copied; anything else must
     // be a file or folder of this computer (a server's "ftp://..." is never
     // taken for a name in the current folder).
-    TNonFSFolderModel *archive = ArchiveListing(pane);
+    TCommonFrmLVModel *archive = ArchiveListing(pane);
     const PFSItem item = ArchiveItemOf(archive, path);
     if (!item) {
         const bool onDisk = path.startsWith(u'/') && (ZMPosix::IsRegularFile(path) || ZMPosix::IsFolder(path));

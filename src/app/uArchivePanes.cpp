@@ -86,11 +86,11 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
 TFrmLVModelMakers ArchivePaneMakers(QWidget *window)
 {
     TFrmLVModelMakers makers;
-    makers.NewArchiveModel = [window]() -> std::unique_ptr<TNonFSFolderModel> {
-        auto model = std::make_unique<TNonFSFolderList>();
-        model->SettingsFile = SettingsFilePath;
-        model->User = ArchivePaneDialogs(window);
-        return model;
+    makers.NewArchiveModel = [window]() -> std::unique_ptr<TCommonFrmLVModel> {
+        auto archive = std::make_unique<TNonFSFolderList>();
+        archive->SettingsFile = SettingsFilePath;
+        archive->User = ArchivePaneDialogs(window);
+        return NonFSModel(std::move(archive));
     };
     return makers;
 }

@@ -76,12 +76,12 @@ TLocationCapabilities TControlerOperationPane::Capabilities() const { return FCo
 QString TControlerOperationPane::LocationText() const
 {
     const QString path = FControler->ModelInUse()->Path;
-    const auto *model = InNonFSModel() ? dynamic_cast<TNonFSFolderModel *>(FControler->ModelInUse()) : nullptr;
+    const TNonFSLocation *location = InNonFSModel() ? NonFSLocationOf(FControler->ModelInUse()) : nullptr;
     // An archive's location already starts with the archive; a server's
     // folder does not name the connection.
-    if (!model || path.startsWith(model->CurrentNonWinFSName()))
+    if (!location || path.startsWith(location->SourceName()))
         return path;
-    return model->CurrentNonWinFSName() + path;
+    return location->SourceName() + path;
 }
 
 ItemIdList TControlerOperationPane::Folder() const { return FControler->ModelInUse()->FullPIDL; }

@@ -5,8 +5,6 @@
 // (TLocationSource), whose defaults refuse what a location cannot do. The
 // model answers the views' cell queries itself (TLVItemQueries).
 //
-// The few operations still virtual here are those the archive pane model and
-// the tests' fake models answer their own way.
 #include "Utils/libFileQueries.h"
 #include "Utils/uOperationService.h"
 #include "frmLV/uFSItem.h"
@@ -68,42 +66,10 @@ public:
     TLVAlterView *AlternativeView() const { return FAlternativeView; }
     QObject *ThreadCallbackDestinator() const { return FThreadCallbackDestinator; }
 
-    // Operations a model of its own may answer differently.
-    virtual QString GetSortText(PFSItem item, int column) = 0;
-    virtual quint64 GetSortDate(PFSItem item, int column) = 0;
-    virtual qint64 GetSortSize(PFSItem item, int column) = 0;
-    virtual void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) = 0;
-    virtual bool SetPath(const QString &path, bool silent) = 0;
-    virtual bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) = 0;
-    virtual void ReReadSource() = 0;
-    virtual bool ColumnIsDate(int column) = 0;
-    virtual bool ColumnIsSize(int column) = 0;
-    virtual bool ColumnsAreShell() = 0;
-    virtual void InitFSItems(int startIndex, int endIndex) = 0;
-    virtual void Back() = 0;
-    virtual bool IsItemRenamable(int index) = 0;
-    virtual QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) = 0;
     // The answers of a location without a menu of its own: the pane shows
     // its own menu, with or without the entries that change items.
     static constexpr int CtxtNonFSChangeable = 0xFFFF;
     static constexpr int CtxtNonFSReadOnly = 0xFFFD;
-    virtual bool CanCreateDir() = 0;
-    // Whether the "New" menu's files and folders can be made in a location
-    // other than a real folder (which the pane checks itself).
-    virtual bool CanCreateNewItems() { return false; }
-    virtual void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
-                                     int &effect) = 0;
-    virtual void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift,
-                                     const QPoint &point, int &effect) = 0;
-    virtual bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                     const QList<ItemIdList> &items, TOperationKind operationType,
-                                     Qt::KeyboardModifiers shift, bool backGround, bool silent) = 0;
-    virtual bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                                     TOperationKind operationType,
-                                     bool backGround, bool silent, bool srcIsParentFolder) = 0;
-    virtual bool IsThisPathRelative(QString &path, bool mayRewrite) = 0;
-    virtual bool IsThisPathAbsolute(QString &path, bool mayRewrite) = 0;
-    virtual bool IsPathStillAvailable() = 0;
 
     // State of the location.
     QString Filter = QStringLiteral("*.*");

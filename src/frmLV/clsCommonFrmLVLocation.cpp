@@ -203,10 +203,6 @@ void TCommonFrmLVModel::ListingProgress(TListingJob *job)
         OnListingComplete();
     if (FLocation)
         FLocation->ListingEnded(!failed);
-    if (failed)
-        ListingFailed();
-    else
-        ListingSucceeded();
 }
 
 void TCommonFrmLVModel::StopListing()
@@ -552,7 +548,7 @@ void TCommonFrmLVModel::ShowSortedFromTheTop()
 
 void TCommonFrmLVModel::ReReadSource()
 {
-    if (!FLocation)
+    if (!FLocation || FLocation->ReRead())
         return;
     const ItemIdList folder = FLocation->FolderID();
     if (folder.IsNone()) {
@@ -567,6 +563,10 @@ void TCommonFrmLVModel::Back()
 {
     if (!FLocation)
         return;
+    if (FLocation->LeftAtItsRoot() && FLocation->ParentFolder().isEmpty()) {
+        FLocation->LeaveRoot();
+        return;
+    }
     const ItemIdList folder = FLocation->FolderID();
     if (folder.IsNone()) {
         if (!FLocation->FolderText().isEmpty())

@@ -100,6 +100,7 @@ TCommonFrmLVModel::~TCommonFrmLVModel()
         FAlternativeView->SetCurrentSource(nullptr); // the view reads no item of a model gone
     }
     FreeItems();
+    SetLocation(nullptr); // a location this model owns goes without a host
 }
 
 // ---------------------------------------------------------------- set-up
@@ -125,8 +126,10 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     PathIsVirtualFolder = true;
     FIsWindowsFS = true;
     BoldedListItem = nullptr;
-    if (FLocation)
+    if (FLocation) {
+        FCanCalcDirSize = FLocation->Capabilities().FolderSizes;
         FLocation->Attach(viewSync, callbackDestinator);
+    }
 }
 
 void TCommonFrmLVModel::CloseFS()

@@ -38,7 +38,7 @@ void FreeUpDirThumbnail();
 // masks match the name; clNone when none does.
 TColor GetFileColorForName(const QString &fileName);
 
-class TCommonFrmLVModel : public TBaseFrmLVModel
+class TCommonFrmLVModel final : public TBaseFrmLVModel
 {
 public:
     TCommonFrmLVModel();
@@ -71,57 +71,57 @@ public:
     void QueryInitItem(int index) override;
 
     // ---- operations the location answers (clsCommonFrmLVLocation.cpp)
-    QString GetSortText(PFSItem item, int column) override;
-    quint64 GetSortDate(PFSItem item, int column) override;
-    qint64 GetSortSize(PFSItem item, int column) override;
+    QString GetSortText(PFSItem item, int column);
+    quint64 GetSortDate(PFSItem item, int column);
+    qint64 GetSortSize(PFSItem item, int column);
     // Moves the location to a folder and lists it on a job. A folder that
     // cannot be shown leaves the list as it was, or shows the folder the
     // location offers instead (false then; told to the user unless silent).
-    bool SetPath(const QString &path, bool silent) override;
+    bool SetPath(const QString &path, bool silent);
     // Moves the location to the folder an item-ID list names (a location
     // without item IDs shows its root), focuses the row at selectPosition,
     // then the preselected item (or the file the list names).
-    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition) override;
+    bool SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition);
     // Lists the folder shown again, keeping the focused item focused.
-    void ReReadSource() override;
+    void ReReadSource();
     QString GetItemName(bool fullPath);
     QString GetItemName(int index, bool fullPath);
     QString GetItemName(PFSItem item, bool fullPath);
-    bool ColumnIsDate(int column) override;
-    bool ColumnIsSize(int column) override;
-    bool ColumnsAreShell() override;
+    bool ColumnIsDate(int column);
+    bool ColumnIsSize(int column);
+    bool ColumnsAreShell();
     void SortList(int column);
     int ComparePIDLs(int column, const ItemIdList &a, const ItemIdList &b);
-    void InitFSItems(int startIndex, int endIndex) override;
+    void InitFSItems(int startIndex, int endIndex);
     QString ListviewGetText(int index, int column, int formatSizeSetting);
     void ListViewDblClick();
     void ListViewKeyDown(int key, Qt::KeyboardModifiers shift);
-    void Back() override;
+    void Back();
     bool GenerateThumbnail(int index, bool allowIcons);
     QString GetHintText(int index);
     bool RenameItem(int index, const QString &newName);
-    bool IsItemRenamable(int index) override;
+    bool IsItemRenamable(int index);
     QString GetDisplaynameForRenaming(int index);
     QString RenameRefusalText(int index);
-    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName) override;
+    QString CreateShortcut(int senderTag, const QString &filePath, const QString &fileName);
     // No menu of its own: the pane's menu for items that can or cannot change.
     int ContextMenuPopup(const QPoint &topLeft, bool forParentFolder, QObject *callback);
     void ShowProperties(bool forParentFolder);
-    bool CanCreateDir() override;
-    bool CanCreateNewItems() override;
+    bool CanCreateDir();
+    bool CanCreateNewItems();
     bool CreateNewDir(const QString &newDirPath, const QString &newDirName);
     bool DirSize(int index);
     TItemCapabilities GetItemCapabilities(int index);
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
                              const QList<ItemIdList> &items, TOperationKind operationType,
-                             Qt::KeyboardModifiers shift, bool backGround, bool silent) override;
+                             Qt::KeyboardModifiers shift, bool backGround, bool silent);
     bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
                              TOperationKind operationType, bool backGround, bool silent,
-                             bool srcIsParentFolder) override;
+                             bool srcIsParentFolder);
     void GetDropEffectOnPath(const QMimeData *data, const TZMShiftState &shift, const QPoint &point,
-                             int &effect) override;
+                             int &effect);
     void GetDropEffectOnItem(const QMimeData *data, int index, const TZMShiftState &shift, const QPoint &point,
-                             int &effect) override;
+                             int &effect);
     QMimeData *CutItemsToClipboard();
     QMimeData *CopyItemsToClipboard();
     void PasteItemFromClipboard(const QMimeData *data);
@@ -129,9 +129,9 @@ public:
     void DoDrop(const QMimeData *data, const TZMShiftState &shift, const QPoint &point, int &effect,
                 bool dragDropFromThisApp, const TFileOpCallbacks &callbacks);
     bool DoDragSourceOnDrop(Qt::DropAction dragType);
-    bool IsThisPathRelative(QString &path, bool mayRewrite) override;
-    bool IsThisPathAbsolute(QString &path, bool mayRewrite) override;
-    bool IsPathStillAvailable() override;
+    bool IsThisPathRelative(QString &path, bool mayRewrite);
+    bool IsThisPathAbsolute(QString &path, bool mayRewrite);
+    bool IsPathStillAvailable();
     void WMCommonThreadCallback(TCommonThreadRequest *request);
     bool EnumeratePIDL(const ItemIdList &root, bool onlyFolder, bool showHidden, QList<ItemIdList> &lists);
     bool EnumeratePath(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
@@ -141,6 +141,8 @@ public:
 
     void SetAlternativeView(TLVAlterView *view);
     void ClearItems();
+    // Stops a listing under way (its records are dropped).
+    void StopListing();
     void UpdateAlternativeView();
     int CompareItems(PFSItem a, PFSItem b);
     void SetSortOrderAsc(bool value);
@@ -162,7 +164,7 @@ public:
     bool ItemPassesFilter(const FindData &data, const TFilterAttributes &filter);
     void ThumbGenerated(PFSItem item);
     void IconGenerated(PFSItem item);
-    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
+    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator);
     void CloseFS();
     PFSItem GetFSItemFocused();
     PFSItem GetFSItem(int index);
@@ -239,7 +241,7 @@ public:
 
     // What the location shown can do (the neutral answers without one): the
     // pane asks this, never which kind of location it is.
-    virtual TLocationCapabilities ShownLocationCapabilities() const { return LocationCapabilities(); }
+    TLocationCapabilities ShownLocationCapabilities() const { return LocationCapabilities(); }
 
     QString sTempInternetFiles;
     QString sFontsDir;
@@ -272,16 +274,11 @@ protected:
     // whether more will come.
     bool StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
                       const std::function<void()> &reset, bool &complete);
-    void StopListing();
     // While rows arrive the views hear of them at most this often (the first
     // rows at once, all of them at the end): one rule for every location.
     static inline int CountAnnounceIntervalMs = 1000;
     // Counts and appends one listed record.
-    virtual void AdoptItem(PFSItem item);
-    // A listing shown in parts ended in failure (the part read stays shown).
-    virtual void ListingFailed() {}
-    // A listing in the background ended well (after OnListingComplete).
-    virtual void ListingSucceeded() {}
+    void AdoptItem(PFSItem item);
     // Focused when a listing shown in parts is complete.
     ItemIdList FListingPreselected;
     // Remembers why an action was refused (LastRefusal) and answers its outcome.
@@ -307,7 +304,7 @@ protected:
     };
     void QueueOnlineStatus(PFSItem item);
     // The location is the Computer folder (drives sort by column there).
-    virtual bool IsComputerFolder() const;
+    bool IsComputerFolder() const;
 
 private:
     // One item as a sort sees it: copies of what the order depends on, so that

@@ -42,7 +42,7 @@ TFrmLVControler::TFrmLVControler(TLVViewSync *views, QObject *callbackDestinator
     if (FMakers.NewArchiveModel) {
         FNonFSModel = FMakers.NewArchiveModel();
         InitModel(*FNonFSModel);
-        FNonFSModel->FINeedToQuit = [this](TCommonFrmLVModel *sender) { NonFSNeedToQuit(sender); };
+        WatchLeaving(*FNonFSModel);
     }
     RegisterBuiltInKinds();
 }
@@ -70,7 +70,8 @@ void TFrmLVControler::RegisterBuiltInKinds()
         archive.Name = QStringLiteral("archive");
         archive.ClaimsItem = [this](const ItemIdList &item, bool force) {
             try {
-                return FNonFSModel->DoYouHandleThisNonFSAndKeepHandler(item, force);
+                TNonFSLocation *location = NonFSLocationOf(FNonFSModel.get());
+                return location && location->DoYouHandleThisNonFSAndKeepHandler(item, force);
             } catch (const std::exception &) {
                 return false;
             }
@@ -169,7 +170,13 @@ template <typename F> void TFrmLVControler::ForEachListModel(F f)
         f(*kindModel.second);
 }
 
-TNonFSFolderModel *TFrmLVControler::ModelInUseForNonWinFSFTP() const
+void TFrmLVControler::WatchLeaving(TCommonFrmLVModel &model)
+{
+    if (TNonFSLocation *location = NonFSLocationOf(&model))
+        location->OnLeave = [this, shown = &model] { NonFSNeedToQuit(shown); };
+}
+
+TCommonFrmLVModel *TFrmLVControler::ModelInUseForNonWinFSFTP() const
 {
     return FCurrentFTPIdx >= 0 && FCurrentFTPIdx < int(FarrNonFSModelFTP.size())
                ? FarrNonFSModelFTP[size_t(FCurrentFTPIdx)].get()
@@ -242,7 +249,7 @@ void TFrmLVControler::Back() { FModel->Back(); }
 void TFrmLVControler::ReReadSource()
 {
     if (FNonFSModel && FModel == FNonFSModel.get() && !FNonFSModel->IsPathStillAvailable()) {
-        const QString archive = FNonFSModel->CurrentNonWinFSName();
+        const QString archive = NonFSSourceName(FNonFSModel.get());
         UseModel(FShellModel.get());
         FShellModel->SetPath(archive, true); // climbs to the nearest existing folder
         return;
@@ -328,7 +335,7 @@ bool TFrmLVControler::OpenFTP(const QString &text)
     }
     const QString plain = LocationWithoutPassword(text).toLower();
     for (size_t i = 0; i < FarrNonFSModelFTP.size(); ++i) {
-        const QString name = FarrNonFSModelFTP[i]->CurrentNonWinFSName().toLower();
+        const QString name = NonFSSourceName(FarrNonFSModelFTP[i].get()).toLower();
         if (!name.isEmpty() && plain.startsWith(name)) {
             FCurrentFTPIdx = int(i);
             UseModel(FarrNonFSModelFTP[i].get());
@@ -386,13 +393,13 @@ void TFrmLVControler::ItemIdListRoute(const ItemIdList &list, const QString &inn
 
 bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
 {
-    if (TNonFSFolderModel *current = ModelInUseForNonWinFSFTP(); current && FModel == current) {
+    if (TCommonFrmLVModel *current = ModelInUseForNonWinFSFTP(); current && FModel == current) {
         const int answer = MessageDlgRemembered(QStringLiteral("List_ConfirmCloseFTP"), ZMText("ZMListConfirmCloseFTP"),
                                                 ZMText("ZMMsgRememberChoice"), tiQuestion,
                                                 CommonButton(cbYes) | CommonButton(cbNo));
         if (answer == mrYes) {
             if (OnFTPConnectAction)
-                OnFTPConnectAction(nullptr, current->CurrentNonWinFSName(), FCurrentFTPIdx,
+                OnFTPConnectAction(nullptr, NonFSSourceName(current), FCurrentFTPIdx,
                                    TFTPConnectionAction::ftpcaDisconnect);
             RemoveFTPModel(FCurrentFTPIdx);
             FCurrentFTPIdx = -1;
@@ -402,10 +409,13 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
         ReReadSource();
         return false;
     }
-    std::unique_ptr<TNonFSFolderModel> model = FMakers.NewFTPModel();
+    std::unique_ptr<TCommonFrmLVModel> model = FMakers.NewFTPModel();
+    TNonFSLocation *server = NonFSLocationOf(model.get());
+    if (!server)
+        return false;
     InitModel(*model);
-    model->FINeedToQuit = [this](TCommonFrmLVModel *sender) { NonFSNeedToQuit(sender); };
-    model->OnLogChanged = [this] {
+    WatchLeaving(*model);
+    server->OnLogChanged = [this] {
         if (OnFTPLogChanged)
             OnFTPLogChanged();
     };
@@ -414,7 +424,7 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
         OnFTPModelMade(*model);
     bool ok = false;
     try {
-        ok = model->SetPathFTP(settings, &FTPLog);
+        ok = server->Connect(settings, &FTPLog);
     } catch (const std::exception &) {
         ok = false;
     }
@@ -428,7 +438,7 @@ bool TFrmLVControler::SetPathFTP(const TFTPSettings &settings)
     FCurrentFTPIdx = int(FarrNonFSModelFTP.size()) - 1;
     UseModel(FarrNonFSModelFTP.back().get());
     if (OnFTPConnectAction)
-        OnFTPConnectAction(nullptr, FarrNonFSModelFTP.back()->CurrentNonWinFSName(), FCurrentFTPIdx,
+        OnFTPConnectAction(nullptr, NonFSSourceName(FarrNonFSModelFTP.back().get()), FCurrentFTPIdx,
                            TFTPConnectionAction::ftpcaConnect);
     return true;
 }
@@ -437,7 +447,7 @@ void TFrmLVControler::RemoveFTPModel(int index)
 {
     if (index < 0 || index >= int(FarrNonFSModelFTP.size()))
         return;
-    TNonFSFolderModel *gone = FarrNonFSModelFTP[size_t(index)].get();
+    TCommonFrmLVModel *gone = FarrNonFSModelFTP[size_t(index)].get();
     if (FModel == gone)
         UseModel(FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get());
     gone->CloseFS();
@@ -452,7 +462,7 @@ void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
         if (FarrNonFSModelFTP[i].get() != sender)
             continue;
         if (OnFTPConnectAction)
-            OnFTPConnectAction(nullptr, FarrNonFSModelFTP[i]->CurrentNonWinFSName(), int(i),
+            OnFTPConnectAction(nullptr, NonFSSourceName(FarrNonFSModelFTP[i].get()), int(i),
                                TFTPConnectionAction::ftpcaDisconnect);
         TCommonFrmLVModel *back = FLastModelBeforeFTP ? FLastModelBeforeFTP : FShellModel.get();
         RemoveFTPModel(int(i));
@@ -462,10 +472,11 @@ void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
         return;
     }
     if (FNonFSModel && sender == FNonFSModel.get()) {
-        const ItemIdList archive = AbsoluteListOfPath(FNonFSModel->CurrentNonWinFSName(), true);
+        const QString path = NonFSSourceName(FNonFSModel.get());
+        const ItemIdList archive = AbsoluteListOfPath(path, true);
         UseModel(FShellModel.get());
         if (archive.IsNone())
-            FShellModel->SetPath(FNonFSModel->CurrentNonWinFSName(), true);
+            FShellModel->SetPath(path, true);
         else
             FShellModel->SetPath(archive, archive, 0);
         FNonFSModel->CloseFS();

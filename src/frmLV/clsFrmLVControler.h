@@ -35,8 +35,8 @@ public:
 // missing maker means that kind of location is not offered.
 struct TFrmLVModelMakers
 {
-    std::function<std::unique_ptr<TNonFSFolderModel>()> NewArchiveModel;
-    std::function<std::unique_ptr<TNonFSFolderModel>()> NewFTPModel;
+    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewArchiveModel;
+    std::function<std::unique_ptr<TCommonFrmLVModel>()> NewFTPModel;
     std::function<std::unique_ptr<TCommonFrmLVModel>()> NewSearchModel;
     // Whether the TLS library that FTPS needs is there.
     std::function<bool()> TlsAvailable;
@@ -58,8 +58,8 @@ public:
     // The model of the shell namespace, and the location it shows.
     TCommonFrmLVModel *ModelInUseForThisFS() const { return FShellModel.get(); }
     TIShellFolderList *ShellLocation() const { return FShellLocation; }
-    TNonFSFolderModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
-    TNonFSFolderModel *ModelInUseForNonWinFSFTP() const;
+    TCommonFrmLVModel *ModelInUseForNonWinFS() const { return FNonFSModel.get(); }
+    TCommonFrmLVModel *ModelInUseForNonWinFSFTP() const;
     TCommonFrmLVModel *SearchModel() const { return FSearchModel.get(); }
     // The location kinds this pane offers.
     const TLocationRegistry &Kinds() const { return FKinds; }
@@ -80,6 +80,8 @@ public:
     bool SetPathFTP(const TFTPSettings &settings);
     void RemoveFTPModel(int index);
     void NonFSNeedToQuit(TCommonFrmLVModel *sender);
+    // A model over an archive or a server is left when its location asks.
+    void WatchLeaving(TCommonFrmLVModel &model);
 
     // ---- settings, applied to the models
     bool ShowHiddenAndSystem() const { return FShowHiddenAndSystem; }
@@ -159,7 +161,7 @@ public:
     // Lines were added to FTPLog.
     std::function<void()> OnFTPLogChanged;
     // A model for a new connection was made (before it connects).
-    std::function<void(TNonFSFolderModel &model)> OnFTPModelMade;
+    std::function<void(TCommonFrmLVModel &model)> OnFTPModelMade;
 
 private:
     void RegisterBuiltInKinds();
@@ -181,8 +183,8 @@ private:
     TCommonFrmLVModel *FLastModelBeforeFTP = nullptr;
     TIShellFolderList *FShellLocation; // owned by FShellModel
     std::unique_ptr<TCommonFrmLVModel> FShellModel;
-    std::unique_ptr<TNonFSFolderModel> FNonFSModel;
-    std::vector<std::unique_ptr<TNonFSFolderModel>> FarrNonFSModelFTP;
+    std::unique_ptr<TCommonFrmLVModel> FNonFSModel;
+    std::vector<std::unique_ptr<TCommonFrmLVModel>> FarrNonFSModelFTP;
     std::unique_ptr<TCommonFrmLVModel> FSearchModel;
     TLocationRegistry FKinds;
     // The models of kinds made from their location alone, by kind name.

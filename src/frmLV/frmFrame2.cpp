@@ -307,7 +307,7 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
     m->OnShowProperties = [this](const QList<ItemIdList> &items) { ShowItemProperties(this, items); };
     // After a change inside an archive or on a server (added, deleted,
     // renamed) the status bar, the selection and the commands follow the list.
-    const auto followChanges = [this](TNonFSFolderModel *model) {
+    const auto followChanges = [this](TCommonFrmLVModel *model) {
         model->ActToPerformAfterOperation = [this, model] {
             if (!FControler || FControler->ModelInUse() != model)
                 return;
@@ -315,12 +315,14 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
             emit QueryFocusedItemChanged();
         };
     };
-    if (TNonFSFolderModel *archive = FControler->ModelInUseForNonWinFS()) {
-        archive->ColumnHeaders = FViews->ZMColumnHeaders();
-        archive->OnColumnsChanged = m->OnColumnsChanged;
+    if (TCommonFrmLVModel *archive = FControler->ModelInUseForNonWinFS()) {
+        if (TNonFSLocation *location = NonFSLocationOf(archive)) {
+            location->ColumnHeaders = FViews->ZMColumnHeaders();
+            location->OnColumnsChanged = m->OnColumnsChanged;
+        }
         followChanges(archive);
     }
-    FControler->OnFTPModelMade = [followChanges](TNonFSFolderModel &server) { followChanges(&server); };
+    FControler->OnFTPModelMade = [followChanges](TCommonFrmLVModel &server) { followChanges(&server); };
     m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();

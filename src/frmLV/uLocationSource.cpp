@@ -124,6 +124,10 @@ TLocationAnswer TLocationSource::Enter(PFSItem item)
 
 void TLocationSource::LeaveRoot() {}
 
+bool TLocationSource::LeftAtItsRoot() const { return false; }
+
+bool TLocationSource::ReRead() { return false; }
+
 bool TLocationSource::IsRelativePath(QString & /*path*/, bool /*mayRewrite*/) { return false; }
 
 bool TLocationSource::IsAbsolutePath(QString & /*path*/, bool /*mayRewrite*/) { return false; }

@@ -76,6 +76,9 @@ struct TLocationCapabilities
     // A connection to a server: its exchange with the server is shown beside
     // the list.
     bool ConnectionLog = false;
+    // The pane sums the sizes of its folders (a server's would cost a
+    // listing of every folder below).
+    bool FolderSizes = true;
 };
 
 // How an action ended: done, or refused with a text for the user.
@@ -218,6 +221,14 @@ public:
     virtual TLocationAnswer Enter(PFSItem item);
     // Back was asked for at the root (an archive is left for its folder).
     virtual void LeaveRoot();
+    // Its root is a place of its own that Back leaves (an archive, a server):
+    // Back where ParentFolder is empty calls LeaveRoot.
+    virtual bool LeftAtItsRoot() const;
+    // A re-read of the folder shown (a refresh, a change on disk) that the
+    // location makes itself: one that must be opened again (an archive
+    // changed on disk) does it through its host and answers true. Default:
+    // false, the model lists the folder again.
+    virtual bool ReRead();
     // Whether a typed text names a folder relative to the one shown, or an
     // absolute one this location shows; mayRewrite lets it tidy the text.
     virtual bool IsRelativePath(QString &path, bool mayRewrite);

@@ -114,54 +114,18 @@ bool TPerformingLocation::RefusePerforming(const QString &reason)
     return false;
 }
 
-TNonFSFolderModel::TNonFSFolderModel(std::unique_ptr<TNonFSLocation> location) : FOwned(std::move(location))
+TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model)
 {
-    FOwned->OnLeave = [this] {
-        if (FINeedToQuit)
-            FINeedToQuit(this);
-    };
-    FOwned->OnLogChanged = [this] {
-        if (OnLogChanged)
-            OnLogChanged();
-    };
-    SetLocation(FOwned.get());
+    return model ? dynamic_cast<TNonFSLocation *>(model->Location()) : nullptr;
 }
 
-TNonFSFolderModel::~TNonFSFolderModel()
+QString NonFSSourceName(const TCommonFrmLVModel *model)
 {
-    if (!FOwned)
-        return;
-    StopListing();
-    ClearItems();
-    SetLocation(nullptr);
+    const TNonFSLocation *location = NonFSLocationOf(model);
+    return location ? location->SourceName() : QString();
 }
 
-void TNonFSFolderModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinator)
+std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location)
 {
-    TCommonFrmLVModel::InitFS(viewSync, callbackDestinator);
-    if (FOwned)
-        FCanCalcDirSize = false;
-}
-
-void TNonFSFolderModel::Back()
-{
-    if (Location() && Location()->ParentFolder().isEmpty())
-        Location()->LeaveRoot();
-    else
-        TCommonFrmLVModel::Back();
-}
-
-QString TNonFSFolderModel::CurrentNonWinFSName() const { return FOwned ? FOwned->SourceName() : QString(); }
-
-bool TNonFSFolderModel::SetPathFTP(const TFTPSettings &settings, QStringList *log)
-{
-    return FOwned && FOwned->Connect(settings, log);
-}
-
-TLocationAnswer TNonFSFolderModel::ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
-                                                bool, bool, const TFileOpCallbacks &callbacks)
-{
-    if (!FOwned)
-        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
-    return FOwned->ExtractEntries(fullPaths, destination, silent, callbacks);
+    return std::make_unique<TCommonFrmLVModel>(std::move(location));
 }

@@ -63,6 +63,18 @@ public:
     // of this computer, through the location's dialog unless silent.
     virtual TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
                                            const TFileOpCallbacks &callbacks) = 0;
+    // Whether this location shows the file (an archive format it reads); when
+    // it does, it keeps the handler for the next opening. force: the user
+    // asked to open the file as an archive. Servers take none.
+    virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) { return false; }
+    // The root of an archive or a server has a text of its own: going up
+    // from it leaves the location.
+    bool LeftAtItsRoot() const override { return true; }
+
+    // The pane's column model, which a location with columns of its own
+    // fills, and the notice that the set of columns changed (set by the pane).
+    TZMColumnHeader *ColumnHeaders = nullptr;
+    std::function<void()> OnColumnsChanged;
 
     // Set by the model showing it: the location asks to be left (the
     // connection lost or closed); lines were added to its log.
@@ -70,51 +82,11 @@ public:
     std::function<void()> OnLogChanged;
 };
 
-// The model of a pane that shows an archive or a server: the shared pane
-// model over its location, with what the pane's controller asks of such a
-// pane. A server's pane is this model over the server's location; the archive
-// pane is a model that is its own location.
-class TNonFSFolderModel : public TCommonFrmLVModel
-{
-public:
-    TNonFSFolderModel() = default;
-    // Shows location, which it owns.
-    explicit TNonFSFolderModel(std::unique_ptr<TNonFSLocation> location);
-    ~TNonFSFolderModel() override;
-
-    // Whether this model shows the file (an archive format it reads); when it
-    // does, it keeps the handler for the next SetPath. force: the user asked
-    // to open the file as an archive. Servers take none.
-    virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) { return false; }
-    // The archive's path or the connection's location (never with a password).
-    virtual QString CurrentNonWinFSName() const;
-    // Connects to an FTP server; false when that failed. Archive models refuse.
-    virtual bool SetPathFTP(const TFTPSettings &settings, QStringList *log);
-    // Entries of the folder shown (by their full paths) copied into a folder
-    // of this computer: extracted from an archive, downloaded from a server.
-    // Through the extraction dialog unless silent; the callbacks hear of the
-    // job (or of the dialog's Cancel). Refused by a model that cannot.
-    virtual TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
-                                         bool backGround, bool performFinalAction,
-                                         const TFileOpCallbacks &callbacks = {});
-    // The server's location shown, if any.
-    TNonFSLocation *OwnLocation() const { return FOwned.get(); }
-    // A server sums no folder sizes.
-    void InitFS(TLVViewSync *viewSync, QObject *callbackDestinator) override;
-    // The root of an archive or a server has a text of its own: going up
-    // from it leaves the location.
-    void Back() override;
-
-    // The model asks to be left (archive closed, connection lost).
-    std::function<void(TCommonFrmLVModel *sender)> FINeedToQuit;
-
-    // The pane's column model, which the model fills with its location's
-    // columns, and the notice that the set of columns changed (set by the pane).
-    TZMColumnHeader *ColumnHeaders = nullptr;
-    std::function<void()> OnColumnsChanged;
-    // Lines were added to the connection log.
-    std::function<void()> OnLogChanged;
-
-private:
-    std::unique_ptr<TNonFSLocation> FOwned;
-};
+// The archive's or server's location a pane model shows, if it shows one.
+TNonFSLocation *NonFSLocationOf(const TCommonFrmLVModel *model);
+// The archive's path or the connection's location it shows (never with a
+// password); empty for other models.
+QString NonFSSourceName(const TCommonFrmLVModel *model);
+// The pane model of an archive or a server: the shared pane model over the
+// location, which it owns.
+std::unique_ptr<TCommonFrmLVModel> NonFSModel(std::unique_ptr<TNonFSLocation> location);

@@ -76,7 +76,7 @@ QString ResolvedInner(const QString &path)
 
 } // namespace
 
-TNonFSFolderList::TNonFSFolderList() { SetLocation(this); }
+TNonFSFolderList::TNonFSFolderList() = default;
 
 TNonFSFolderList::~TNonFSFolderList()
 {
@@ -134,8 +134,10 @@ void TNonFSFolderList::ReplaceHandler(std::unique_ptr<TBaseNonWinFS> handler)
 {
     // The views are shared with the pane's other models: whoever shows this
     // model next sets their count (SetPath), so they are left alone here.
-    StopListing();
-    ClearItems(); // the entries go with their handler
+    if (TCommonFrmLVModel *host = Host()) {
+        host->StopListing();
+        host->ClearItems(); // the entries go with their handler
+    }
     if (FHandler && FHandler->IsOperationThreadRunning())
         FRetired.push_back(std::move(FHandler)); // its jobs still report to it
     FHandler = std::move(handler);
@@ -177,7 +179,8 @@ void TNonFSFolderList::CloseNonWinFSHandler()
     FLastNonWinFSTested.clear();
     FLastPIDLTested = ItemIdList();
     FCurrentNonWinFSName.clear();
-    FullPIDL = ItemIdList();
+    if (Host())
+        Host()->FullPIDL = ItemIdList();
 }
 
 void TNonFSFolderList::Attach(TLVViewSync *, QObject *)
@@ -191,10 +194,11 @@ void TNonFSFolderList::Attach(TLVViewSync *, QObject *)
         const QString line = DefaultNonWinFSHandlerLine();
         ZMSettings::NonWinFSHandlers.append(ParseNonWinFSHandlerLine(line.section(u'=', 0, 0), line.section(u'=', 1)));
     }
-    SetIsWindowsFS(false);
-    PathIsVirtualFolder = true;
-    FCanCalcDirSize = true;
-    SetSortOrderAsc(true);
+    if (TCommonFrmLVModel *host = Host()) {
+        host->SetIsWindowsFS(false);
+        host->PathIsVirtualFolder = true;
+        host->SetSortOrderAsc(true);
+    }
 }
 
 void TNonFSFolderList::Detach() { CloseNonWinFSHandler(); }
@@ -207,17 +211,20 @@ bool TNonFSFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &)
     }
     const QString archive = FLastNonWinFSTested;
     FCurrentNonWinFSName = archive;
-    FullPIDL = list;
+    TCommonFrmLVModel *host = Host();
+    if (host)
+        host->FullPIDL = list;
     try {
         FHandler->OpenNonWinFS(archive);
     } catch (const EZMNonWinFSError &e) {
-        Path = Address = archive;
-        DisplayName = QFileInfo(archive).fileName();
+        if (host) {
+            host->Path = host->Address = archive;
+            host->DisplayName = QFileInfo(archive).fileName();
+        }
         // A refused password is no failure to report.
         if (!e.Message().isEmpty() && e.Message() != ZMText("ZMArcErrEAborted"))
             Tell(e.Message());
-        if (FINeedToQuit)
-            FINeedToQuit(this);
+        Leave();
         return false;
     }
     BuildColumns();
@@ -282,49 +289,78 @@ void TNonFSFolderList::BuildColumns()
         OnColumnsChanged();
 }
 
-void TNonFSFolderList::ReReadSource()
+bool TNonFSFolderList::ReRead()
 {
-    if (!FHandler || FCurrentNonWinFSName.isEmpty())
-        return;
-    if (!IsPathStillAvailable()) {
-        if (FINeedToQuit)
-            FINeedToQuit(this);
-        return;
+    TCommonFrmLVModel *host = Host();
+    if (!host || !FHandler || FCurrentNonWinFSName.isEmpty())
+        return true;
+    if (!IsStillAvailable()) {
+        Leave();
+        return true;
     }
     const QString folder = InnerFolder();
-    const PFSItem focused = GetFSItemFocused();
+    const PFSItem focused = host->GetFSItemFocused();
     const QString focusedName = focused && !focused->IsUpDir ? focused->DisplayName : QString();
     const QString password = FHandler->Password;
-    const ItemIdList list = FullPIDL;
+    const ItemIdList list = host->FullPIDL;
     // The archive may have changed on disk: read it again from scratch.
     if (!DoYouHandleThisNonFSAndKeepHandler(list, true)) {
-        if (FINeedToQuit)
-            FINeedToQuit(this);
-        return;
+        Leave();
+        return true;
     }
     FHandler->Password = password;
-    if (!SetPath(list, ItemIdList(), 0))
-        return;
+    if (!host->SetPath(list, ItemIdList(), 0))
+        return true;
     if (!folder.isEmpty())
-        SetPath(u'/' + folder, true);
+        host->SetPath(u'/' + folder, true);
     if (!focusedName.isEmpty())
-        SetFocusedByCaption(focusedName);
+        host->SetFocusedByCaption(focusedName);
+    return true;
+}
+
+const QList<PFSItem> &TNonFSFolderList::ShownItems() const
+{
+    static const QList<PFSItem> none;
+    return Host() ? Host()->Items() : none;
+}
+
+TActionToEnd TNonFSFolderList::HostFinalAction() const
+{
+    return Host() ? Host()->ActToPerformAfterOperation : TActionToEnd();
+}
+
+void TNonFSFolderList::FocusShown(const QString &name)
+{
+    if (Host())
+        Host()->SetFocusedByCaption(name);
+}
+
+TLocationAnswer TNonFSFolderList::ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
+                                                 const TFileOpCallbacks &callbacks)
+{
+    return ExtractItems(fullPaths, destination, silent, false, false, callbacks);
+}
+
+void TNonFSFolderList::Leave()
+{
+    if (OnLeave)
+        OnLeave();
 }
 
 void TNonFSFolderList::LeaveRoot()
 {
-    if (FHandler && FINeedToQuit)
-        FINeedToQuit(this);
+    if (FHandler)
+        Leave();
 }
 
 TLocationAnswer TNonFSFolderList::Enter(PFSItem item)
 {
-    if (!FHandler)
+    if (!FHandler || !Host())
         return Refused({});
     if (item->IsUpDir)
-        Back();
+        Host()->Back();
     else if (item->IsFolder)
-        SetPath(u'/' + item->FullPath(), false);
+        Host()->SetPath(u'/' + item->FullPath(), false);
     else
         return RunItem(item);
     return TLocationAnswer::Done();
@@ -548,7 +584,7 @@ QString TNonFSFolderList::ItemName(PFSItem item, bool fullPath)
 void TNonFSFolderList::LanguageChanged()
 {
     BuildColumns();
-    for (PFSItem item : Items())
+    for (PFSItem item : ShownItems())
         item->ExtraToWrite().sInfoTip.clear();
 }
 
@@ -607,7 +643,7 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
         const QString name = fileName.isEmpty() ? ZMText("ZMNewFolderName") : fileName;
         const TLocationAnswer answer = CreateFolderIn(filePath, name);
         if (answer.Ok)
-            made = WithSlash(Path) + name;
+            made = WithSlash(Host() ? Host()->Path : QString()) + name;
         return answer;
     }
     if (!OffersNewItems())
@@ -642,7 +678,7 @@ TLocationAnswer TNonFSFolderList::CreateNewItem(int senderTag, const QString &fi
     callbacks.OnDestroyed = [removeFolder](QObject *) {};
     const TLocationAnswer answer = StartPerformed(request, callbacks);
     if (answer.Ok)
-        made = WithSlash(Path) + QFileInfo(created).fileName();
+        made = WithSlash(Host() ? Host()->Path : QString()) + QFileInfo(created).fileName();
     return answer;
 }
 
@@ -685,12 +721,11 @@ QStringList TNonFSFolderList::SelectedFullPaths(bool focusedFileOnly) const
 {
     QStringList paths;
     if (!focusedFileOnly)
-        for (PFSItem item : Items())
+        for (PFSItem item : ShownItems())
             if (item->Selected && !item->IsUpDir)
                 paths << item->FullPath();
     if (paths.isEmpty())
-        if (const PFSItem focused = const_cast<TNonFSFolderList *>(this)->GetFSItemFocused();
-            focused && !focused->IsUpDir)
+        if (const PFSItem focused = Host() ? Host()->GetFSItemFocused() : nullptr; focused && !focused->IsUpDir)
             paths << focused->FullPath();
     return paths;
 }
@@ -750,12 +785,15 @@ void TNonFSFolderList::AskThenStart(const TFileOpCallbacks &callbacks, TAsk ask,
 TActionToEnd TNonFSFolderList::AfterChange(std::function<void()> then)
 {
     return [this, then] {
-        ReReadSource();
+        TCommonFrmLVModel *host = Host();
+        if (!host)
+            return;
+        host->ReReadSource();
         if (then)
             then();
         // The pane shows the archive as it now is: counts, selection, focus.
-        if (ActToPerformAfterOperation)
-            ActToPerformAfterOperation();
+        if (host->ActToPerformAfterOperation)
+            host->ActToPerformAfterOperation();
     };
 }
 
@@ -968,7 +1006,7 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
             paths << path;
     if (paths.isEmpty())
         return Tell(ZMText("ZMErrNoItemSelected"));
-    if (!operation.Target.IsNone() && operation.Target == FullPIDL) {
+    if (!operation.Target.IsNone() && Host() && operation.Target == Host()->FullPIDL) {
         // Copied, moved or linked in, the files are added and stay where they are.
         if (!HasCap(nwcCanModify))
             return Tell(ZMText("ZMErrNonFSReadOnly"));
@@ -1036,7 +1074,7 @@ bool TNonFSFolderList::PerformNow(const TZMOperationRequest &request, const TArc
 
 bool TNonFSFolderList::StartMultiArc(TTrdMultiArc *thread)
 {
-    thread->ActionToPerformAtTerminate = ActToPerformAfterOperation;
+    thread->ActionToPerformAtTerminate = HostFinalAction();
     JobStarted(thread);
     if (thread->Start())
         return true;
@@ -1047,9 +1085,10 @@ bool TNonFSFolderList::StartMultiArc(TTrdMultiArc *thread)
 bool TNonFSFolderList::EntriesShown(const QStringList &paths, QList<PArcZMItem> &entries)
 {
     for (const QString &path : paths) {
-        const auto shown = std::find_if(Items().begin(), Items().end(),
+        const QList<PFSItem> &items = ShownItems();
+        const auto shown = std::find_if(items.begin(), items.end(),
                                         [&path](PFSItem item) { return !item->IsUpDir && item->FullPath() == path; });
-        if (shown == Items().end())
+        if (shown == items.end())
             return RefusePerforming(path + u'\n' + ZMText("ZMErrItemNotFound"));
         entries << *shown;
     }
@@ -1071,7 +1110,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
     switch (request.Kind) {
     case okExtract:
         started = FHandler->GetFiles(request.Sources, FCurrentNonWinFSName, WithSlash(request.Target), FHandler->Path(),
-                                     request.Filter, options.FinalAction ? ActToPerformAfterOperation : TActionToEnd(),
+                                     request.Filter, options.FinalAction ? HostFinalAction() : TActionToEnd(),
                                      request.BackGround,
                                      request.OnExistingDestination == TZMExistingDestination::Overwrite);
         break;
@@ -1081,7 +1120,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
         started = FHandler->PutFiles(request.Sources, FCurrentNonWinFSName, HandlerFolderOf(request.Target),
                                      QStringLiteral("*.*"), AfterChange([this, focus] {
                                          if (!focus.isEmpty())
-                                             SetFocusedByCaption(focus);
+                                             FocusShown(focus);
                                      }),
                                      request.BackGround);
         break;
@@ -1108,7 +1147,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
             return RefusePerforming(ZMText("ZMErrNonFSReadOnly"));
         const QString folder = request.Destinations.first();
         const QString focus = folder.mid(FHandler->Path().size()).section(u'/', 0, 0);
-        started = FHandler->CreateDir(folder, AfterChange([this, focus] { SetFocusedByCaption(focus); }), false);
+        started = FHandler->CreateDir(folder, AfterChange([this, focus] { FocusShown(focus); }), false);
         break;
     }
     default: return RefusePerforming({});
@@ -1119,7 +1158,7 @@ bool TNonFSFolderList::PerformOnEntries(const TZMOperationRequest &request, cons
 void TNonFSFolderList::ShowItemProperties(bool forParentFolder)
 {
     if (FHandler && User.Information)
-        User.Information(FHandler->GetItemsProperties(forParentFolder, forParentFolder ? nullptr : GetFSItemFocused()));
+        User.Information(FHandler->GetItemsProperties(forParentFolder, forParentFolder || !Host() ? nullptr : Host()->GetFSItemFocused()));
 }
 
 bool TNonFSFolderList::FolderSize(PFSItem item)
@@ -1128,8 +1167,8 @@ bool TNonFSFolderList::FolderSize(PFSItem item)
         return true;
     FHandler->CalcDirSize(item);
     item->LVSize = item->Extra().UnpSize;
-    if (LVSync)
-        LVSync->RepaintItem(item->IndexInList);
+    if (Host() && Host()->LVSync)
+        Host()->LVSync->RepaintItem(item->IndexInList);
     return true;
 }
 

@@ -90,7 +90,8 @@ struct TArchiveRequestOptions
 };
 Q_DECLARE_METATYPE(TArchiveRequestOptions)
 
-class TNonFSFolderList : public TNonFSFolderModel, public TLocationSource, public TPerformingLocation
+// The location of the archive pane, shown by the shared pane model (its host).
+class TNonFSFolderList : public TNonFSLocation
 {
 public:
     TNonFSFolderList();
@@ -104,13 +105,19 @@ public:
     bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) override;
     // A new, unopened handler that takes the file, or none.
     std::unique_ptr<TBaseNonWinFS> DoYouHandleThisNonFSW(const QString &path, bool force) const;
-    QString CurrentNonWinFSName() const override { return FCurrentNonWinFSName; }
+    QString CurrentNonWinFSName() const { return FCurrentNonWinFSName; }
+    QString SourceName() const override { return FCurrentNonWinFSName; }
+    // An archive is opened, never connected to.
+    bool Connect(const TFTPSettings &, QStringList *) override { return false; }
+    // Extracted silently where asked, on the caller's watch (no final action).
+    TLocationAnswer ExtractEntries(const QStringList &fullPaths, const QString &destination, bool silent,
+                                   const TFileOpCallbacks &callbacks) override;
     TBaseNonWinFS *Handler() const { return FHandler.get(); }
     void CloseNonWinFSHandler();
 
     // An archive changed on disk is read again from scratch, the folder
     // shown and the focused entry kept.
-    void ReReadSource() override;
+    bool ReRead() override;
 
     // ---- the location
     // Opens the archive the list names (with the handler kept for it).
@@ -172,7 +179,7 @@ public:
                                          const TFileOpCallbacks &callbacks = {});
     TLocationAnswer ExtractItems(const QStringList &fullPaths, const QString &destination, bool silent,
                                  bool backGround, bool performFinalAction,
-                                 const TFileOpCallbacks &callbacks = {}) override;
+                                 const TFileOpCallbacks &callbacks = {});
     // Whole archive files extracted into a folder (one folder per archive when
     // the dialog says so).
     TLocationAnswer UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,
@@ -233,7 +240,15 @@ private:
     QList<QPointer<TTrdNonFS>> FRunningJobs;
     // Handlers replaced while a job of theirs still ran.
     std::vector<std::unique_ptr<TBaseNonWinFS>> FRetired;
-    // The context of every connection that calls back into this model: jobs
+    // Asks the pane to leave the archive for its folder.
+    void Leave();
+    // The items the host shows (none without a host), and the one named focused.
+    const QList<PFSItem> &ShownItems() const;
+    void FocusShown(const QString &name);
+    // The pane's action after an operation (none without a host).
+    TActionToEnd HostFinalAction() const;
+
+    // The context of every connection that calls back into this location: jobs
     // may end after it, and must then find nobody to call.
     std::unique_ptr<QObject> FJobContext = std::make_unique<QObject>();
 };

@@ -393,6 +393,7 @@ TLocationCapabilities TFTPLocation::Capabilities() const
     TLocationCapabilities caps;
     caps.Rename = caps.Delete = caps.CreateFolder = caps.AcceptDrops = true;
     caps.ConnectionLog = true;
+    caps.FolderSizes = false;
     return caps;
 }
 
@@ -640,7 +641,7 @@ void AddFTPModelMakers(TFrmLVModelMakers &makers)
                                  std::function<void()> cancelled) {
             OpenExtractDialog(QApplication::activeWindow(), preset, true, std::move(accepted), std::move(cancelled));
         };
-        return std::make_unique<TNonFSFolderModel>(std::move(server));
+        return NonFSModel(std::move(server));
     };
     makers.TlsAvailable = [] { return QSslSocket::supportsSsl(); };
 }

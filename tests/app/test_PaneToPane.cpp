@@ -43,10 +43,10 @@ QByteArray PackedText(const QMap<QString, QByteArray> &files)
     return text;
 }
 
-// The archive model of a pane over an in-memory handler. Into its own
-// location it adds files; into a folder it extracts, packs a new
+// The archive location of a pane over an in-memory handler. Into its own
+// folder it adds files; into a folder it extracts, packs a new
 // "Archive.mem" or unpacks ".mem" files.
-class TMemoryArchiveModel : public TNonFSFolderModel
+class TMemoryArchiveLocation : public TNonFSLocation
 {
 public:
     TMemoryNonWinFS Handler{TNonWinFSCapBits::Modify | TNonWinFSCapBits::NewArchives};
@@ -59,7 +59,7 @@ public:
     // once the list has run out.
     QList<int> StepAnswers;
     QStringList StepQuestions;
-    // Folders the model was asked to work in, with their permissions then.
+    // Folders the location was asked to work in, with their permissions then.
     QList<QPair<QString, QFileDevice::Permissions>> FoldersSeen;
     // The selection's operations, each with how it was to run.
     struct TLaunch
@@ -71,15 +71,10 @@ public:
     };
     QList<TLaunch> Launches;
 
-    // The listed entries belong to the handler, which goes before the base
-    // model: the list lets go of them first, as the program's archive model does.
-    ~TMemoryArchiveModel() override { ClearItems(); }
-
-    void InitFS(TLVViewSync *view, QObject *callbacks) override
+    void Attach(TLVViewSync *, QObject *) override
     {
-        TNonFSFolderModel::InitFS(view, callbacks);
-        SetIsWindowsFS(false);
-        PathIsVirtualFolder = false;
+        Host()->SetIsWindowsFS(false);
+        Host()->PathIsVirtualFolder = false;
     }
     bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool) override
     {
@@ -87,55 +82,66 @@ public:
         if (!path.endsWith(QLatin1String(".mem")))
             return false;
         Source = path;
-        FullPIDL = file;
+        Host()->FullPIDL = file;
         return true;
     }
-    QString CurrentNonWinFSName() const override { return Source; }
-    bool SetPath(const ItemIdList &, const ItemIdList &, int) override { return List(QString()); }
-    bool SetPath(const QString &path, bool) override { return List(path); }
-    void ReReadSource() override { List(Handler.Path()); }
-    bool IsThisPathRelative(QString &, bool) override { return false; }
-    bool IsThisPathAbsolute(QString &, bool) override { return false; }
-    bool IsPathStillAvailable() override { return true; }
-    bool CanCreateDir() override { return CreatesFolders; }
-    bool IsItemRenamable(int) override { return SingleFileFormat; }
-    QString GetSortText(PFSItem item, int) override { return item->DisplayName; }
-
-    bool List(const QString &folder)
+    QString SourceName() const override { return Source; }
+    bool Connect(const TFTPSettings &, QStringList *) override { return false; }
+    TLocationAnswer ExtractEntries(const QStringList &, const QString &, bool, const TFileOpCallbacks &) override
     {
-        Items().clear();
-        Handler.SetPath(folder);
-        NbrOfFiles = 0;
-        for (int i = 0; i < Handler.ItemCount(); ++i) {
-            PArcZMItem entry = Handler.GetPArcZMItem(i);
-            entry->IndexInList = Count();
-            Items().append(entry);
-            NbrOfFiles += entry->IsFolder ? 0 : 1;
-        }
-        Path = Handler.Path();
+        return TLocationAnswer::Refused(NotSupportedText());
+    }
+    // Nothing is handed to the operation service to perform here.
+    bool PerformOperation(const TZMOperationRequest &, const TZMJobAttach &) override { return false; }
+    bool OpenFolderID(const ItemIdList &, ItemIdList &) override { return OpenFolder(QString()); }
+    bool OpenFolder(const QString &path) override
+    {
+        Handler.SetPath(path);
         return true;
     }
-    PFSItem Find(const QString &name) const
+    QString FolderText() const override { return Handler.Path(); }
+    // The entries belong to the handler on the UI thread: the work only hands them over.
+    TZMJob::TWork ListingWork(TLocationBatchSink sink) override
     {
-        for (PFSItem item : Items())
-            if (item->DisplayName == name)
-                return item;
-        return nullptr;
+        QList<PFSItem> entries;
+        for (int i = 0; i < Handler.ItemCount(); ++i)
+            entries << Handler.GetPArcZMItem(i);
+        return [sink, entries](TZMJob &) mutable {
+            sink(std::move(entries));
+            return TZMJobResult::Done();
+        };
     }
+    TLocationCapabilities Capabilities() const override { return {}; }
+    QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
+    QString SortText(PFSItem item, int) override { return item->DisplayName; }
+    bool IsStillAvailable() override { return true; }
+    bool CanCreateFolder() override { return CreatesFolders; }
+    bool CanRename(PFSItem) override { return SingleFileFormat; }
 
-    // Files given: into this archive, or packed/unpacked into a folder.
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             const QList<ItemIdList> &items,
-                             TOperationKind operation, Qt::KeyboardModifiers, bool, bool) override
+    // Shows a folder of the archive (after the test changed its entries).
+    void List(const QString &folder) { Host()->SetPath(folder, true); }
+
+    // Files given: into this archive, or packed/unpacked into a folder; the
+    // selection: extracted into a folder, or deleted.
+    TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override
     {
+        if (operation.Items.isEmpty())
+            Launches << TLaunch{operation.Kind, operation.BackGround, operation.Silent};
         if (std::exchange(ThrowOnLaunch, false))
             throw std::runtime_error("the archive library failed");
-        QStringList paths;
-        for (const ItemIdList &item : items)
-            paths << PathOfAbsoluteList(item);
-        const QString folder = PathOfAbsoluteList(target);
+        const QString folder = PathOfAbsoluteList(operation.Target);
         Note(folder);
-        const bool intoSelf = target == FullPIDL;
+        const bool started = operation.Items.isEmpty() ? LaunchOnSelection(folder, operation.Kind, callbacks)
+                                                       : LaunchOnFiles(operation, folder, callbacks);
+        return started ? TLocationAnswer::Done() : TLocationAnswer::Refused(QString());
+    }
+    bool LaunchOnFiles(const TLocationOperation &launch, const QString &folder, const TFileOpCallbacks &callbacks)
+    {
+        QStringList paths;
+        for (const ItemIdList &item : launch.Items)
+            paths << PathOfAbsoluteList(item);
+        const bool intoSelf = launch.Target == Host()->FullPIDL;
+        const TOperationKind operation = launch.Kind;
         return RunAsJob(callbacks, [this, paths, folder, intoSelf, operation] {
             return PutOrPack(paths, folder, intoSelf, operation);
         });
@@ -163,22 +169,15 @@ public:
         }
         return done;
     }
-    // The selection: extracted into a folder, or deleted.
-    bool LaunchFileOperation(const ItemIdList &target, const TFileOpCallbacks &callbacks,
-                             TOperationKind operation, bool backGround, bool silent, bool) override
+    bool LaunchOnSelection(const QString &folder, TOperationKind operation, const TFileOpCallbacks &callbacks)
     {
-        Launches << TLaunch{operation, backGround, silent};
-        if (std::exchange(ThrowOnLaunch, false))
-            throw std::runtime_error("the archive library failed");
         QList<PArcZMItem> chosen;
         QStringList paths;
-        for (PFSItem item : Items())
+        for (PFSItem item : Host()->Items())
             if (item->Selected) {
                 chosen << item;
                 paths << item->FullPath();
             }
-        const QString folder = PathOfAbsoluteList(target);
-        Note(folder);
         if (operation != okCopy && operation != okKill)
             return false;
         return RunAsJob(callbacks, [this, chosen, paths, folder, operation] {
@@ -202,7 +201,8 @@ private:
         });
         const auto finished = callbacks.OnFinished;
         QObject::connect(job, &TZMJob::Finished, job, [this, job, finished](const TZMJobResult &result) {
-            ReReadSource();
+            if (Host())
+                Host()->ReReadSource();
             if (finished)
                 finished(result);
             job->deleteLater();
@@ -228,7 +228,7 @@ struct TPaneUnderTest
 {
     ZMFakeModel::TFakeViewSync View;
     std::unique_ptr<TFrmLVControler> Controler;
-    TMemoryArchiveModel *Archive = nullptr;
+    TMemoryArchiveLocation *Archive = nullptr;
     std::shared_ptr<TControlerOperationPane> Pane;
     int Deletions = 0;
 
@@ -236,12 +236,12 @@ struct TPaneUnderTest
     explicit TPaneUnderTest(const QString &location, bool realArchives = false)
     {
         TFrmLVModelMakers makers;
-        makers.NewArchiveModel = [this, realArchives]() -> std::unique_ptr<TNonFSFolderModel> {
+        makers.NewArchiveModel = [this, realArchives]() -> std::unique_ptr<TCommonFrmLVModel> {
             if (realArchives)
-                return std::make_unique<TNonFSFolderList>();
-            auto model = std::make_unique<TMemoryArchiveModel>();
-            Archive = model.get();
-            return model;
+                return NonFSModel(std::make_unique<TNonFSFolderList>());
+            auto location = std::make_unique<TMemoryArchiveLocation>();
+            Archive = location.get();
+            return NonFSModel(std::move(location));
         };
         Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
         Controler->SetPath(location, false);
@@ -428,7 +428,7 @@ TEST_F(PaneToPane, DispatchTable)
 // in the background once the items are out.
 TEST_F(PaneToPane, AnArchivesStepsRunAsTheirRouteSays)
 {
-    using TLaunch = TMemoryArchiveModel::TLaunch;
+    using TLaunch = TMemoryArchiveLocation::TLaunch;
     const struct
     {
         TOperationKind Operation;

@@ -554,30 +554,26 @@ TEST(Frame2FTPLog, RepliesAreColouredByTheirCodeAndReadableOnEverySkin)
 }
 
 // Makes fake locations of a kind, keeping the last one made in made.
-std::function<std::unique_ptr<TNonFSFolderModel>()> FakeMaker(const QString &kind, ZMFakeModel::TFakeNonFSModel *&made)
+std::function<std::unique_ptr<TCommonFrmLVModel>()> FakeMaker(const QString &kind, ZMFakeModel::TFakeNonFSLocation *&made)
 {
-    return [kind, &made] {
-        auto m = std::make_unique<ZMFakeModel::TFakeNonFSModel>(kind);
-        made = m.get();
-        return std::unique_ptr<TNonFSFolderModel>(std::move(m));
-    };
+    return [kind, &made] { return ZMFakeModel::FakeNonFSModel(kind, &made); };
 }
 
 TEST(Frame2FTPLog, ShownWhileAnFTPLocationIsAndKeptShort)
 {
     const QString root = ZMTest::NewTempFolder(QStringLiteral("ftplog"));
     ZMTest::WriteFile(root + "pack.zip", "PK");
-    ZMFakeModel::TFakeNonFSModel *ftp = nullptr;
+    ZMFakeModel::TFakeNonFSLocation *ftp = nullptr;
     TFrmLVModelMakers makers;
     makers.NewFTPModel = FakeMaker(QStringLiteral("ftp"), ftp);
-    makers.NewArchiveModel = [] { return std::make_unique<ZMFakeModel::TFakeNonFSModel>(QStringLiteral("archive")); };
+    makers.NewArchiveModel = [] { return ZMFakeModel::FakeNonFSModel(QStringLiteral("archive")); };
     TPaneWindow window(root, QSize(700, 400), makers);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
     QListWidget *log = window.Pane->FTPLogList();
     EXPECT_FALSE(log->isVisible());
     window.Pane->ChangePath(QStringLiteral("ftp://bob:secret@example.org/pub"));
     ASSERT_TRUE(ftp);
-    ASSERT_EQ(window.Pane->Controler()->ModelInUse(), ftp);
+    ASSERT_EQ(window.Pane->Controler()->ModelInUse()->Location(), ftp);
     EXPECT_TRUE(log->isVisible());
     ASSERT_EQ(log->count(), 1);
     EXPECT_EQ(log->item(0)->text(), QStringLiteral("USER bob"));
@@ -618,14 +614,14 @@ TEST(Frame2Menus, FolderMenuOffersNewInsideALocationThatTakesNewItems)
     InitSpecialFolderPIDLs();
     const QString root = ZMTest::NewTempFolder(QStringLiteral("newinarc"));
     ZMTest::WriteFile(root + "pack.zip", "PK");
-    ZMFakeModel::TFakeNonFSModel *archive = nullptr;
+    ZMFakeModel::TFakeNonFSLocation *archive = nullptr;
     TFrmLVModelMakers makers;
     makers.NewArchiveModel = FakeMaker(QStringLiteral("archive"), archive);
     TPaneWindow window(root, QSize(700, 400), makers);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window.Window));
     window.Pane->ChangePath(root + "pack.zip");
     ASSERT_TRUE(archive);
-    ASSERT_EQ(window.Pane->Controler()->ModelInUse(), archive);
+    ASSERT_EQ(window.Pane->Controler()->ModelInUse()->Location(), archive);
     QHeaderView *header = window.Pane->Views()->ReportHeader();
     ASSERT_TRUE(header);
     QMenu *menu = window.Pane->PopupFolder();

@@ -13,11 +13,7 @@
 
 namespace {
 
-using ZMFakeModel::TFakeNonFSModel;
-
-class TFakeSearchModel : public TCommonFrmLVModel
-{
-};
+using ZMFakeModel::TFakeNonFSLocation;
 
 class FrmLVControler : public ::testing::Test
 {
@@ -31,18 +27,13 @@ protected:
         ZMTest::WriteFile(Root + "a.txt", "a");
         ZMTest::WriteFile(Root + "pack.zip", "PK");
         TFrmLVModelMakers makers;
-        makers.NewArchiveModel = [this] {
-            auto m = std::make_unique<TFakeNonFSModel>(QStringLiteral("archive"));
-            Archive = m.get();
-            return std::unique_ptr<TNonFSFolderModel>(std::move(m));
-        };
+        makers.NewArchiveModel = [this] { return ZMFakeModel::FakeNonFSModel(QStringLiteral("archive"), &Archive); };
         makers.NewFTPModel = [this] {
-            auto m = std::make_unique<TFakeNonFSModel>(QStringLiteral("ftp"));
-            m->ConnectOk = NextConnectOk;
-            LastFTP = m.get();
-            return std::unique_ptr<TNonFSFolderModel>(std::move(m));
+            auto m = ZMFakeModel::FakeNonFSModel(QStringLiteral("ftp"), &LastFTP);
+            LastFTP->ConnectOk = NextConnectOk;
+            return m;
         };
-        makers.NewSearchModel = [] { return std::make_unique<TFakeSearchModel>(); };
+        makers.NewSearchModel = [] { return std::make_unique<TCommonFrmLVModel>(); };
         makers.TlsAvailable = [this] { return Tls; };
         Ctl = std::make_unique<TFrmLVControler>(&Views, nullptr, makers);
         Ctl->OnMessage = [this](const QString &text, unsigned) {
@@ -55,8 +46,8 @@ protected:
     QString Root;
     ZMFakeModel::TFakeViewSync Views;
     std::unique_ptr<TFrmLVControler> Ctl;
-    TFakeNonFSModel *Archive = nullptr;
-    TFakeNonFSModel *LastFTP = nullptr;
+    TFakeNonFSLocation *Archive = nullptr;
+    TFakeNonFSLocation *LastFTP = nullptr;
     bool NextConnectOk = true;
     bool Tls = false;
     QStringList Messages;
@@ -185,7 +176,7 @@ TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
 {
     Ctl->SetPath(Root + "pack.zip", false);
     ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
-    Archive->FINeedToQuit(Archive);
+    Archive->OnLeave();
     ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
     EXPECT_EQ(Ctl->ModelInUse()->Path, Root);
     EXPECT_EQ(Ctl->ModelInUse()->GetFSItemFocused()->DisplayName, QStringLiteral("pack.zip"));
@@ -201,7 +192,7 @@ TEST_F(FrmLVControler, ModelsThatAskToBeLeftAndAnArchiveThatVanished)
     ASSERT_EQ(Ctl->FTPModelCount(), 1);
     QList<TFTPConnectionAction> actions;
     Ctl->OnFTPConnectAction = [&](QObject *, const QString &, int, TFTPConnectionAction a) { actions << a; };
-    LastFTP->FINeedToQuit(LastFTP);
+    LastFTP->OnLeave();
     EXPECT_EQ(Ctl->FTPModelCount(), 0);
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForThisFS());
     EXPECT_EQ(actions, QList<TFTPConnectionAction>{TFTPConnectionAction::ftpcaDisconnect});
@@ -257,7 +248,7 @@ TEST_F(FrmLVControler, SettingsReachEveryModelAndEnterOpensThroughTheRoute)
     ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("pack.zip")));
     Ctl->KeyDown(Qt::Key_Return, {});
     EXPECT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
-    Archive->FINeedToQuit(Archive);
+    Archive->OnLeave();
     ASSERT_TRUE(Ctl->ModelInUse()->SetFocusedByFileName(QStringLiteral("sub")));
     Ctl->KeyDown(Qt::Key_Return, {});
     EXPECT_EQ(Ctl->ModelInUse()->Path, Root + "sub/");

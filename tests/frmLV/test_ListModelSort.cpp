@@ -11,14 +11,14 @@ using namespace ZMFakeModel;
 
 // A listing with ".." (last in list order, to prove it moves), two folders
 // and files whose names, sizes, types and dates all order differently.
-void FillMixedFolder(TFakeListModel &model)
+void FillMixedFolder(TCommonFrmLVModel &model)
 {
-    model.Add(QStringLiteral("file10.txt"), File, 300, 200)->TypeName = QStringLiteral("Text");
-    model.Add(QStringLiteral("Zeta"), Dir, 0, 500);
-    model.Add(QStringLiteral("file2.txt"), File, 100, 300)->TypeName = QStringLiteral("Text");
-    model.Add(QStringLiteral("alpha.png"), File, 200, 100)->TypeName = QStringLiteral("Image");
-    model.Add(QStringLiteral("beta"), Dir, 0, 400);
-    model.AddUpDir();
+    Add(model, QStringLiteral("file10.txt"), File, 300, 200)->TypeName = QStringLiteral("Text");
+    Add(model, QStringLiteral("Zeta"), Dir, 0, 500);
+    Add(model, QStringLiteral("file2.txt"), File, 100, 300)->TypeName = QStringLiteral("Text");
+    Add(model, QStringLiteral("alpha.png"), File, 200, 100)->TypeName = QStringLiteral("Image");
+    Add(model, QStringLiteral("beta"), Dir, 0, 400);
+    AddUpDir(model);
 }
 
 struct TSortCase
@@ -44,7 +44,7 @@ TEST_P(ListModelSort, OrdersByColumn)
     pane.Model.SetSortOrderAsc(c.Ascending);
     pane.Model.SetbSortFolders(c.SortFolders);
     pane.Model.SortItems();
-    EXPECT_EQ(pane.Model.Names(), c.Expected);
+    EXPECT_EQ(Names(pane.Model), c.Expected);
     for (int i = 0; i < pane.Model.Count(); ++i)
         EXPECT_EQ(pane.Model.Item(i)->IndexInList, i);
 }
@@ -74,39 +74,39 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ListModelSortRules, ComputerFolderSortsDrivesByColumn)
 {
     TFakePane pane;
-    pane.Model.ComputerFolder = true;
-    pane.Model.Add(QStringLiteral("small"), Dir)->FileData.ftLastWriteTime = 1;
-    pane.Model.Add(QStringLiteral("big"), Dir)->FileData.ftLastWriteTime = 2;
+    pane.Location.ComputerFolder = true;
+    Add(pane.Model, QStringLiteral("small"), Dir)->FileData.ftLastWriteTime = 1;
+    Add(pane.Model, QStringLiteral("big"), Dir)->FileData.ftLastWriteTime = 2;
     pane.Sync();
     pane.Model.SetSortColumnIndex(fcModified);
     pane.Model.SetSortOrderAsc(false);
     pane.Model.SortItems();
-    EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("big"), QStringLiteral("small")}));
+    EXPECT_EQ(Names(pane.Model), (QStringList{QStringLiteral("big"), QStringLiteral("small")}));
 }
 
 TEST(ListModelSortRules, ItemsWithoutAttributesLeadOutsideVirtualFolders)
 {
     TFakePane pane;
-    pane.Model.Add(QStringLiteral("a.txt"), File);
-    pane.Model.Add(QStringLiteral("z-virtual"), 0);
+    Add(pane.Model, QStringLiteral("a.txt"), File);
+    Add(pane.Model, QStringLiteral("z-virtual"), 0);
     pane.Sync();
     pane.Model.SortItems();
-    EXPECT_EQ(pane.Model.Names().first(), QStringLiteral("z-virtual"));
+    EXPECT_EQ(Names(pane.Model).first(), QStringLiteral("z-virtual"));
     pane.Model.PathIsVirtualFolder = true;
     pane.Model.SortItems();
-    EXPECT_EQ(pane.Model.Names().first(), QStringLiteral("a.txt"));
+    EXPECT_EQ(Names(pane.Model).first(), QStringLiteral("a.txt"));
 }
 
 TEST(ListModelSortRules, StableAndCaseSensitiveOrders)
 {
     TFakePane pane;
     // Logical order ignores case: "B" and "b" are equal and keep their order.
-    PFSItem upper = pane.Model.Add(QStringLiteral("B"), File);
-    PFSItem lower = pane.Model.Add(QStringLiteral("b"), File);
-    pane.Model.Add(QStringLiteral("a"), File);
+    PFSItem upper = Add(pane.Model, QStringLiteral("B"), File);
+    PFSItem lower = Add(pane.Model, QStringLiteral("b"), File);
+    Add(pane.Model, QStringLiteral("a"), File);
     pane.Sync();
     pane.Model.SortItems();
-    EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b")}));
+    EXPECT_EQ(Names(pane.Model), (QStringList{QStringLiteral("a"), QStringLiteral("B"), QStringLiteral("b")}));
     EXPECT_EQ(pane.Model.CompareItems(upper, lower), 0);
 
     // The locale order is case-sensitive: lower case first, "x10" before "x9".
@@ -122,13 +122,13 @@ TEST(ListModelSortRules, StableAndCaseSensitiveOrders)
 TEST(ListModelSortRules, SortOnOtherColumnsLeavesDisplayFieldsUnmade)
 {
     TFakePane pane;
-    pane.Model.Add(QStringLiteral("big"), File, 50);
-    pane.Model.Add(QStringLiteral("small"), File, 5);
+    Add(pane.Model, QStringLiteral("big"), File, 50);
+    Add(pane.Model, QStringLiteral("small"), File, 5);
     pane.Sync();
     pane.Model.SetSortColumnIndex(fcSize);
     pane.Model.SortItems();
-    EXPECT_EQ(pane.Model.InitCalls, 0);
-    EXPECT_EQ(pane.Model.Names(), (QStringList{QStringLiteral("small"), QStringLiteral("big")}));
+    EXPECT_EQ(pane.Location.InitCalls, 0);
+    EXPECT_EQ(Names(pane.Model), (QStringList{QStringLiteral("small"), QStringLiteral("big")}));
     EXPECT_TRUE(pane.Model.Item(0)->Empty);
 }
 
@@ -139,10 +139,10 @@ TEST(ListModelSortRules, BackgroundSortOfALongListMatchesTheDirectSort)
     constexpr int count = 45000;
     TFakePane direct, background;
     for (TFakePane *pane : {&direct, &background}) {
-        pane->Model.AddUpDir();
+        AddUpDir(pane->Model);
         for (int i = 0; i < count; ++i) {
             const int n = (i * 7919) % count; // names, sizes and folders in scrambled order
-            pane->Model.Add(QStringLiteral("f%1").arg(n), n % 97 == 0 ? Dir : File, n % 50);
+            Add(pane->Model, QStringLiteral("f%1").arg(n), n % 97 == 0 ? Dir : File, n % 50);
         }
         pane->Sync();
     }
@@ -155,11 +155,11 @@ TEST(ListModelSortRules, BackgroundSortOfALongListMatchesTheDirectSort)
         background.Model.SortItemsKeepingFocus(nullptr);
         EXPECT_TRUE(background.Model.IsSortPending());
         QTRY_VERIFY_WITH_TIMEOUT(!background.Model.IsSortPending(), 15000);
-        EXPECT_EQ(background.Model.Names(), direct.Model.Names()) << column;
+        EXPECT_EQ(Names(background.Model), Names(direct.Model)) << column;
         if (column != fcSize)
             continue;
         // By size, largest first; files of one size by ascending name.
-        TFakeListModel &m = direct.Model;
+        TCommonFrmLVModel &m = direct.Model;
         int files = 0;
         for (int i = 2; i < m.Count(); ++i) {
             const PFSItem a = m.Item(i - 1), b = m.Item(i);

@@ -100,11 +100,11 @@ struct TSelectionPane : TFakePane
     PFSItem Up, Docs, A, B, Virtual;
     TSelectionPane()
     {
-        Up = Model.AddUpDir();
-        Docs = Model.Add(QStringLiteral("docs"), Dir);
-        A = Model.Add(QStringLiteral("a.txt"), File, 10);
-        B = Model.Add(QStringLiteral("b.png"), File, 20);
-        Virtual = Model.Add(QStringLiteral("printer"), 0);
+        Up = AddUpDir(Model);
+        Docs = Add(Model, QStringLiteral("docs"), Dir);
+        A = Add(Model, QStringLiteral("a.txt"), File, 10);
+        B = Add(Model, QStringLiteral("b.png"), File, 20);
+        Virtual = Add(Model, QStringLiteral("printer"), 0);
         Model.InitFSItems(0, Model.Count() - 1);
         Sync();
     }
@@ -224,7 +224,7 @@ TEST(ListModelItems, ClearingFreesOnlyOwnedRecords)
     auto handlerAlive = tracker(&handlerEntry);
 
     TFakePane pane;
-    auto ownedAlive = tracker(pane.Model.Add(QStringLiteral("owned"), File));
+    auto ownedAlive = tracker(Add(pane.Model, QStringLiteral("owned"), File));
     pane.Model.Items().append(&handlerEntry);
     pane.Model.ClearItems();
     EXPECT_EQ(pane.Model.Count(), 0);
@@ -256,22 +256,22 @@ TEST(ListModelDrag, HighlightAndCachedEffects)
     int effect = 0;
     // Over the empty area: asked once, then answered from the cache.
     pane.View.HitIndex = -1;
-    pane.Model.NextEffect = DROPEFFECT_MOVE;
+    pane.Location.NextEffect = DROPEFFECT_MOVE;
     pane.Model.DoDragOver(nullptr, copy, QPoint(5, 5), effect);
     EXPECT_EQ(effect, int(DROPEFFECT_MOVE) | DROPEFFECT_SCROLL);
     pane.Model.DoDragOver(nullptr, copy, QPoint(6, 5), effect);
     EXPECT_EQ(effect, int(DROPEFFECT_MOVE));
-    EXPECT_EQ(pane.Model.DropAsks, 1);
+    EXPECT_EQ(pane.Location.DropAsks, 1);
 
     // Over an item: it is highlighted, and the answer is cached per item.
     pane.View.HitIndex = 1;
-    pane.Model.NextEffect = DROPEFFECT_COPY;
+    pane.Location.NextEffect = DROPEFFECT_COPY;
     pane.Model.DoDragOver(nullptr, copy, QPoint(5, 20), effect);
     EXPECT_TRUE(pane.Docs->Bolded);
     EXPECT_EQ(pane.Model.DragOverWichItem(), 1);
     pane.Model.DoDragOver(nullptr, copy, QPoint(6, 20), effect);
     EXPECT_EQ(effect, int(DROPEFFECT_COPY));
-    EXPECT_EQ(pane.Model.DropAsks, 2);
+    EXPECT_EQ(pane.Location.DropAsks, 2);
 
     // Another item takes the highlight; leaving clears everything.
     pane.View.HitIndex = 2;
@@ -284,14 +284,15 @@ TEST(ListModelDrag, HighlightAndCachedEffects)
     EXPECT_EQ(pane.Model.DragOverWichItem(), -1);
     pane.View.HitIndex = -1;
     pane.Model.DoDragOver(nullptr, copy, QPoint(5, 5), effect);
-    EXPECT_EQ(pane.Model.DropAsks, 4); // the empty-area cache was dropped too
+    EXPECT_EQ(pane.Location.DropAsks, 4); // the empty-area cache was dropped too
 }
 
 TEST(ListModelItems, AnOperationWithoutALocationIsRefusedWithAReason)
 {
     TFakePane pane;
-    pane.Model.AddUpDir();
-    pane.Model.Add(QStringLiteral("a.txt"), FILE_ATTRIBUTE_NORMAL);
+    pane.Model.SetLocation(nullptr);
+    AddUpDir(pane.Model);
+    Add(pane.Model, QStringLiteral("a.txt"), FILE_ATTRIBUTE_NORMAL);
     EXPECT_NO_THROW(pane.Model.ReReadSource());
     EXPECT_EQ(pane.Model.Count(), 2); // nothing to read again: the items stay
     EXPECT_FALSE(pane.Model.RenameItem(1, QStringLiteral("b.txt")));

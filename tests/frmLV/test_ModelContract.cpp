@@ -95,7 +95,7 @@ TEST(ModelContract, WhatEachLocationWrites)
 #ifndef ZM_RESOLVES_MEMBERS
     GTEST_SKIP() << "needs the compiler to resolve virtual members";
 #else
-    ZMShellModel::TShellModel shell;
+    TCommonFrmLVModel shell{std::make_unique<TIShellFolderList>()};
     TMemoryArchiveLocation archive;
     const struct
     {
@@ -107,7 +107,7 @@ TEST(ModelContract, WhatEachLocationWrites)
         // The shell namespace: file-system folders and the virtual folders
         // (Computer, Trash, Desktop, Network), each a ShellFolder behind it,
         // with the clipboard, drops, menus and new items of the desktop.
-        {"TIShellFolderList", &shell.Shell(),
+        {"TIShellFolderList", &ZMShellModel::ShellOf(shell),
          {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint", "ColumnKind", "SortText",
           "SortDate", "SortSize", "Rename", "NameForRenaming", "LaunchOperation", "OpenFolderID", "FolderID",
           "OpenFallbackFolder", "FolderView", "Attach", "Detach", "LanguageChanged", "ItemAdopted", "ReadsByDifference",
@@ -218,7 +218,8 @@ TEST_F(CellThroughTheModel, ShellListTrashAndArchive)
     ASSERT_TRUE(archiveModel.SetPath(QStringLiteral("docs"), true));
 
     TFakeViewSync shellView, trashView;
-    ZMShellModel::TShellModel shell, trash;
+    TCommonFrmLVModel shell{std::make_unique<TIShellFolderList>()};
+    TCommonFrmLVModel trash{std::make_unique<TIShellFolderList>()};
     shell.InitFS(&shellView, nullptr);
     trash.InitFS(&trashView, nullptr);
     ASSERT_TRUE(shell.SetPath(root, true));

@@ -212,10 +212,10 @@ TEST_F(ShellFolderActions, ANameThatIsNotUtf8IsAFileThatCanBeRenamed)
     ASSERT_TRUE(copied);
     EXPECT_EQ(ReadFileMimeData(copied.get()).Paths, QList<QByteArray>{raw});
     const QString other = ZMTest::NewTempFolder(QStringLiteral("rawcopy"));
-    ZMShellModel::TShellModel target;
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()};
     ASSERT_TRUE(target.SetPath(other, false));
     target.PasteItemFromClipboard(copied.get());
-    EXPECT_TRUE(target.Shell().LastPasteOk);
+    EXPECT_TRUE(ZMShellModel::ShellOf(target).LastPasteOk);
     struct stat copiedStat{};
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return ::lstat((ZMPathToBytes(other) + QByteArray("bad-\xff\xfe-name.txt")).constData(), &copiedStat) == 0;
@@ -309,7 +309,7 @@ TEST_F(ShellFolderActions, CopyNeedsAnItemAndTakesTheFocusedOneWhenNothingIsSele
 TEST_F(ShellFolderActions, CutAndPasteThroughTheClipboardMovesOnlyWhenPasted)
 {
     const QString other = ZMTest::NewTempFolder(QStringLiteral("dst"));
-    ZMShellModel::TShellModel target;
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()};
     ASSERT_TRUE(target.SetPath(other, false));
     Focus("a.txt");
     QGuiApplication::clipboard()->setMimeData(Model.CutItemsToClipboard());
@@ -319,8 +319,8 @@ TEST_F(ShellFolderActions, CutAndPasteThroughTheClipboardMovesOnlyWhenPasted)
     EXPECT_TRUE(QFile::exists(Root + "a.txt")); // nothing moves before the paste
 
     target.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
-    EXPECT_TRUE(target.Shell().LastPasteOk);
-    EXPECT_TRUE(target.Shell().LastPasteWasCut);
+    EXPECT_TRUE(ZMShellModel::ShellOf(target).LastPasteOk);
+    EXPECT_TRUE(ZMShellModel::ShellOf(target).LastPasteWasCut);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QFile::exists(Root + "a.txt"); }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(other + "a.txt"), QByteArray("a-content"));
     // The target lists it once the operation is over.
@@ -343,10 +343,10 @@ TEST_F(ShellFolderActions, CopyAndPasteOfANameWithSpacesAndHash)
     EXPECT_EQ(urls[0].toLocalFile(), Root + name);
 
     const QString other = ZMTest::NewTempFolder(QStringLiteral("dst"));
-    ZMShellModel::TShellModel target;
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()};
     ASSERT_TRUE(target.SetPath(other, false));
     target.PasteItemFromClipboard(QGuiApplication::clipboard()->mimeData());
-    EXPECT_TRUE(target.Shell().LastPasteOk);
+    EXPECT_TRUE(ZMShellModel::ShellOf(target).LastPasteOk);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(other + name) == "odd"; }, 5000));
     EXPECT_TRUE(QFile::exists(Root + name));
     // Pasted into its own folder, the engine asks, offering another name.
@@ -378,7 +378,7 @@ TEST_F(ShellFolderActions, ADropFollowsTheKeysHeld)
         {Qt::ControlModifier | Qt::ShiftModifier, DROPEFFECT_LINK, true, true},
     };
     const QString other = ZMTest::NewTempFolder(QStringLiteral("drop"));
-    ZMShellModel::TShellModel target; // not shown: the drop lands on the folder itself
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()}; // not shown: the drop lands on the folder itself
     ASSERT_TRUE(target.SetPath(other, false));
     for (const Case &c : cases) {
         SCOPED_TRACE(int(c.Keys));
@@ -485,7 +485,7 @@ TEST_F(ShellFolderActions, OperationsGoToTheRegisteredEngineAndAreCheckedFirst)
     QList<TZMOperationRequest> requests;
     auto recorder = std::make_unique<TRecordingOperations>(requests);
     const QString other = ZMTest::NewTempFolder(QStringLiteral("engine"));
-    ZMShellModel::TShellModel target;
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()};
     ASSERT_TRUE(target.SetPath(other, false));
     Focus("a.txt");
     std::unique_ptr<QMimeData> cut(Model.CutItemsToClipboard());

@@ -170,7 +170,7 @@ TEST_F(TrashView, CutAndPasteTakesAnItemOutUnderItsOwnName)
     std::unique_ptr<QMimeData> cut(Model.CutItemsToClipboard());
     ASSERT_NE(cut, nullptr);
     const QString dest = ZMTest::NewTempFolder(QStringLiteral("dest"));
-    ZMShellModel::TShellModel target;
+    TCommonFrmLVModel target{std::make_unique<TIShellFolderList>()};
     ASSERT_TRUE(target.SetPath(dest, false));
     target.PasteItemFromClipboard(cut.get());
     const QByteArray arrived = ZMPathToBytes(dest) + "caf\xE9.txt";

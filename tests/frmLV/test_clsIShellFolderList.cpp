@@ -132,8 +132,8 @@ TEST_F(ShellFolderList, TheLocationAloneListsWhatThePaneShows)
     shown.removeAll(QStringLiteral(".."));
     shown.sort();
 
-    ZMShellModel::TShellModel shell; // wired to no views
-    TLocationSource &location = shell.Shell();
+    TCommonFrmLVModel shell{std::make_unique<TIShellFolderList>()}; // wired to no views
+    TLocationSource &location = ZMShellModel::ShellOf(shell);
     ASSERT_TRUE(location.OpenFolder(Root));
     EXPECT_EQ(location.FolderText(), Root);
     EXPECT_EQ(shell.Count(), 0); // moving lists nothing by itself

@@ -44,15 +44,25 @@ public:
     }
 };
 
-class TFakeListModel : public TCommonFrmLVModel
+// A location over nothing: the test adds the items to its model itself
+// (Add), and the location answers for their sort keys, rows and drops.
+class TFakeListLocation : public TLocationSource
 {
 public:
-    int InitCalls = 0;
+    int InitCalls = 0; // rows made ready
     int DropAsks = 0;
     int NextEffect = 1;
     bool ComputerFolder = false;
 
-    QString GetSortText(PFSItem item, int column) override
+    bool OpenFolder(const QString &) override { return true; }
+    QString FolderText() const override { return QStringLiteral("/fake"); }
+    TZMJob::TWork ListingWork(TLocationBatchSink) override
+    {
+        return [](TZMJob &) { return TZMJobResult::Done(); };
+    }
+    TLocationCapabilities Capabilities() const override { return {}; }
+    QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
+    QString SortText(PFSItem item, int column) override
     {
         switch (column) {
         case fcType: return item->TypeName;
@@ -60,7 +70,7 @@ public:
         default: return item->DisplayName;
         }
     }
-    quint64 GetSortDate(PFSItem item, int column) override
+    quint64 SortDate(PFSItem item, int column) override
     {
         switch (column) {
         case fcAccessed: return item->FileData.ftLastAccessTime;
@@ -68,9 +78,9 @@ public:
         default: return item->FileData.ftLastWriteTime;
         }
     }
-    // Like the real models, sort keys come from the find data when the row
-    // was never painted.
-    qint64 GetSortSize(PFSItem item, int) override
+    // Like the real locations, sort keys come from the find data when the
+    // row was never painted.
+    qint64 SortSize(PFSItem item, int) override
     {
         return item->LVSize == LVSizeNotComputed ? SizeOf(item->FileData) : item->LVSize;
     }
@@ -80,84 +90,80 @@ public:
                : data.dwFileAttributes == 0                     ? LVSizeNone
                                                                 : qint64(data.nFileSize);
     }
-    bool ColumnIsDate(int column) override { return column >= fcModified && column <= fcCreated; }
-    bool ColumnIsSize(int column) override { return column == fcSize; }
-    bool ColumnsAreShell() override { return false; }
-    void InitFSItems(int startIndex, int endIndex) override
+    TLocationColumnKind ColumnKind(int column) override
+    {
+        if (column >= fcModified && column <= fcCreated)
+            return TLocationColumnKind::Date;
+        return column == fcSize ? TLocationColumnKind::Size : TLocationColumnKind::Text;
+    }
+    void PrepareItem(TFSItem &item) override
     {
         ++InitCalls;
-        for (int i = std::max(0, startIndex); i <= endIndex && i < Count(); ++i) {
-            PFSItem item = Item(i);
-            if (!item->Empty)
-                continue;
-            const quint32 attributes = item->FileData.dwFileAttributes;
-            item->LVSize = SizeOf(item->FileData);
-            item->Empty = false;
-        }
+        item.LVSize = SizeOf(item.FileData);
+        item.Empty = false;
     }
-    void GetDropEffectOnPath(const QMimeData *, const TZMShiftState &, const QPoint &, int &effect) override
+    int DropEffect(const QMimeData *, PFSItem, const TZMShiftState &) override
     {
         ++DropAsks;
-        effect = NextEffect;
+        return NextEffect;
     }
-    void GetDropEffectOnItem(const QMimeData *, int, const TZMShiftState &, const QPoint &, int &effect) override
-    {
-        ++DropAsks;
-        effect = NextEffect;
-    }
-
-    // Appends an item; returns it for further set-up.
-    PFSItem Add(const QString &name, quint32 attributes, qint64 size = 0, quint64 modified = 0)
-    {
-        auto *item = new TFSItem;
-        item->DisplayName = name;
-        item->SetFullPath(QStringLiteral("/fake/") + name);
-        item->FileData.cFileName = name;
-        item->FileData.dwFileAttributes = attributes;
-        item->FileData.nFileSize = quint64(size);
-        item->FileData.ftLastWriteTime = modified;
-        item->IsFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        item->IsFileSystem = attributes != 0;
-        item->IndexInList = Count();
-        Items().append(item);
-        return item;
-    }
-    PFSItem AddUpDir()
-    {
-        PFSItem item = Add(QStringLiteral(".."), FILE_ATTRIBUTE_DIRECTORY);
-        item->IsUpDir = true;
-        return item;
-    }
-    QStringList Names() const
-    {
-        QStringList names;
-        for (PFSItem item : Items())
-            names.append(item->DisplayName);
-        return names;
-    }
-
-protected:
-    bool IsComputerFolder() const override { return ComputerFolder; }
+    bool ShowsDrives() const override { return ComputerFolder; }
 };
 
-// A model bound to a fake view, as a pane would set it up.
+// Appends an item to a model's list; returns it for further set-up.
+inline PFSItem Add(TCommonFrmLVModel &model, const QString &name, quint32 attributes, qint64 size = 0,
+                   quint64 modified = 0)
+{
+    auto *item = new TFSItem;
+    item->DisplayName = name;
+    item->SetFullPath(QStringLiteral("/fake/") + name);
+    item->FileData.cFileName = name;
+    item->FileData.dwFileAttributes = attributes;
+    item->FileData.nFileSize = quint64(size);
+    item->FileData.ftLastWriteTime = modified;
+    item->IsFolder = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    item->IsFileSystem = attributes != 0;
+    item->IndexInList = model.Count();
+    model.Items().append(item);
+    return item;
+}
+
+inline PFSItem AddUpDir(TCommonFrmLVModel &model)
+{
+    PFSItem item = Add(model, QStringLiteral(".."), FILE_ATTRIBUTE_DIRECTORY);
+    item->IsUpDir = true;
+    return item;
+}
+
+inline QStringList Names(const TCommonFrmLVModel &model)
+{
+    QStringList names;
+    for (PFSItem item : model.Items())
+        names.append(item->DisplayName);
+    return names;
+}
+
+// The shared model over a fake location, bound to a fake view, as a pane
+// would set it up.
 struct TFakePane
 {
     TFakeViewSync View;
-    TFakeListModel Model;
+    TFakeListLocation Location;
+    TCommonFrmLVModel Model;
     TFakePane()
     {
+        Model.SetLocation(&Location);
         Model.InitFS(&View, nullptr);
         Model.PathIsVirtualFolder = false;
     }
     void Sync() { View.Count = Model.Count(); }
 };
 
-// An archive or FTP model over nothing: records what it is asked.
-class TFakeNonFSModel : public TNonFSFolderModel
+// An archive or FTP location over nothing: records what it is asked.
+class TFakeNonFSLocation : public TNonFSLocation
 {
 public:
-    explicit TFakeNonFSModel(QString kind) : Kind(std::move(kind)) {}
+    explicit TFakeNonFSLocation(QString kind) : Kind(std::move(kind)) {}
     QString Kind;
     QString Source;       // archive path or connection name
     QStringList Visited;  // inner paths shown
@@ -165,13 +171,29 @@ public:
     bool ConnectOk = true;
     int ReReads = 0;
 
-    // A fake server is a connection with a log, as a real one.
-    TLocationCapabilities ShownLocationCapabilities() const override
+    bool OpenFolder(const QString &path) override
     {
-        TLocationCapabilities caps = TNonFSFolderModel::ShownLocationCapabilities();
+        Visited << path;
+        return true;
+    }
+    bool OpenFolderID(const ItemIdList &, ItemIdList &) override
+    {
+        Visited << QStringLiteral("<root>");
+        return true;
+    }
+    QString FolderText() const override { return Source; }
+    TZMJob::TWork ListingWork(TLocationBatchSink) override
+    {
+        return [](TZMJob &) { return TZMJobResult::Done(); };
+    }
+    // A fake server is a connection with a log, as a real one.
+    TLocationCapabilities Capabilities() const override
+    {
+        TLocationCapabilities caps;
         caps.ConnectionLog = Kind == QLatin1String("ftp");
         return caps;
     }
+    QString ItemText(PFSItem item, int column, int) override { return column == 0 ? item->DisplayName : QString(); }
 
     bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool force) override
     {
@@ -181,38 +203,45 @@ public:
         Source = path;
         return path.endsWith(QLatin1String(".zip"));
     }
-    QString CurrentNonWinFSName() const override { return Source; }
-    bool SetPathFTP(const TFTPSettings &s, QStringList *log) override
+    QString SourceName() const override { return Source; }
+    bool Connect(const TFTPSettings &s, QStringList *log) override
     {
         Settings = s;
         log->append(QStringLiteral("USER ") + s.UserName);
         Source = QStringLiteral("ftp://%1@%2:%3/").arg(s.UserName, s.TargetHost, s.TargetPort);
         return ConnectOk;
     }
-    bool SetPath(const QString &path, bool) override
+    TLocationAnswer ExtractEntries(const QStringList &, const QString &, bool, const TFileOpCallbacks &) override
     {
-        Visited << path;
+        return TLocationAnswer::Refused(NotSupportedText());
+    }
+    // Nothing is handed to the operation service to perform here.
+    bool PerformOperation(const TZMOperationRequest &, const TZMJobAttach &) override { return false; }
+    bool ReRead() override
+    {
+        ++ReReads;
         return true;
     }
-    bool SetPath(const ItemIdList &, const ItemIdList &, int) override
-    {
-        Visited << QStringLiteral("<root>");
-        return true;
-    }
-    void ReReadSource() override { ++ReReads; }
-    void Back() override { Visited << QStringLiteral("<back>"); }
-    bool IsThisPathRelative(QString &, bool) override { return false; }
-    bool IsThisPathAbsolute(QString &, bool) override { return false; }
-    bool IsPathStillAvailable() override { return QFile::exists(Source); }
+    void LeaveRoot() override { Visited << QStringLiteral("<back>"); }
+    bool IsStillAvailable() override { return QFile::exists(Source); }
     // New items: whether they are offered, and the tags asked for.
     bool TakesNewItems = false;
     QList<int> NewItemTags;
-    bool CanCreateNewItems() override { return TakesNewItems; }
-    QString CreateShortcut(int tag, const QString &, const QString &) override
+    bool OffersNewItems() override { return TakesNewItems; }
+    TLocationAnswer CreateNewItem(int tag, const QString &, const QString &, QString &) override
     {
         NewItemTags << tag;
-        return {};
+        return TLocationAnswer::Done();
     }
 };
+
+// The pane's model over a fake archive or FTP location; made gets the location.
+inline std::unique_ptr<TCommonFrmLVModel> FakeNonFSModel(const QString &kind, TFakeNonFSLocation **made = nullptr)
+{
+    auto location = std::make_unique<TFakeNonFSLocation>(kind);
+    if (made)
+        *made = location.get();
+    return NonFSModel(std::move(location));
+}
 
 } // namespace ZMFakeModel

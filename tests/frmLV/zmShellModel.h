@@ -7,10 +7,10 @@
 
 namespace ZMShellModel {
 
-struct TShellModel : TCommonFrmLVModel
+// The shell location a model shows.
+inline TIShellFolderList &ShellOf(const TCommonFrmLVModel &model)
 {
-    TShellModel() : TCommonFrmLVModel(std::make_unique<TIShellFolderList>()) {}
-    TIShellFolderList &Shell() const { return static_cast<TIShellFolderList &>(*Location()); }
-};
+    return static_cast<TIShellFolderList &>(*model.Location());
+}
 
 } // namespace ZMShellModel

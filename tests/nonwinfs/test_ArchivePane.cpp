@@ -52,7 +52,8 @@ struct TArchivePane
 {
     TUnwatchedOperations Operations;
     TFakeViewSync View;
-    TNonFSFolderList *Archive = nullptr;
+    TNonFSFolderList *Archive = nullptr;       // the location
+    TCommonFrmLVModel *ArchiveModel = nullptr; // the pane's model showing it
     std::unique_ptr<TFrmLVControler> Controler;
     QStringList Errors;
     QStringList OpenedFiles;
@@ -68,9 +69,9 @@ struct TArchivePane
     {
         TFrmLVModelMakers makers;
         makers.NewArchiveModel = [this] {
-            auto model = std::make_unique<TNonFSFolderList>();
-            Archive = model.get();
-            TArchivePaneUser &user = model->User;
+            auto location = std::make_unique<TNonFSFolderList>();
+            Archive = location.get();
+            TArchivePaneUser &user = location->User;
             user.Error = [this](const QString &text) { Errors << text; };
             user.Beep = [this] { ++Beeps; };
             user.AskPassword = [this](const QString &, QString &password) {
@@ -98,11 +99,13 @@ struct TArchivePane
                     choice.Destination = preset.Destination;
                 accepted(choice);
             };
-            return std::unique_ptr<TNonFSFolderModel>(std::move(model));
+            auto model = NonFSModel(std::move(location));
+            ArchiveModel = model.get();
+            return model;
         };
         Controler = std::make_unique<TFrmLVControler>(&View, nullptr, makers);
     }
-    bool InArchive() const { return Controler->ModelInUse() == Archive; }
+    bool InArchive() const { return Controler->ModelInUse() == ArchiveModel; }
     QStringList Names() const
     {
         QStringList names;
@@ -173,16 +176,16 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
         EXPECT_EQ(pane.Names(), (QStringList{"..", "docs", "empty", "readme.txt"}));
         EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive);
         EXPECT_EQ(pane.View.Count, 4);
-        EXPECT_EQ(pane.Archive->NbrOfFolders, 2); // ".." is no folder of the archive
-        EXPECT_EQ(pane.Archive->NbrOfFiles, 1);
+        EXPECT_EQ(pane.ArchiveModel->NbrOfFolders, 2); // ".." is no folder of the archive
+        EXPECT_EQ(pane.ArchiveModel->NbrOfFiles, 1);
         // The parent row's type reads as in a folder of the disk.
-        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 2), ZMText("ZMListUpDirType"));
+        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 2), ZMText("ZMListUpDirType"));
 
         pane.Focus(QStringLiteral("docs"));
         pane.Controler->EnterOrDblClickPressed(pane.Controler->GetFocusedItemIndex());
         EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive + QStringLiteral("/docs"));
         EXPECT_EQ(pane.Names(), (QStringList{"..", "sub", "data.bin", "notes.txt"}));
-        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral("notes.txt"))->IndexInList, 1),
+        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral("notes.txt"))->IndexInList, 1),
                   FormatFileSize(0, 5));
 
         // Back goes up, focusing the folder left; at the root it leaves the archive.
@@ -206,9 +209,9 @@ TEST_F(ArchivePane, CrcReadsInHexadecimal)
         TArchivePane pane;
         pane.Controler->SetPath(Dir + QString::fromLatin1(name), false);
         ASSERT_TRUE(pane.InArchive());
-        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral("readme.txt"))->IndexInList, 4), QStringLiteral("873586F3"));
-        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral("docs"))->IndexInList, 4), QString());
-        EXPECT_EQ(pane.Archive->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 4), QString());
+        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral("readme.txt"))->IndexInList, 4), QStringLiteral("873586F3"));
+        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral("docs"))->IndexInList, 4), QString());
+        EXPECT_EQ(pane.ArchiveModel->QueryText(pane.Find(QStringLiteral(".."))->IndexInList, 4), QString());
     }
 }
 
@@ -435,8 +438,8 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     EXPECT_FALSE(iso.Controler->ModelInUse()->CanCreateDir());
     iso.Select({QStringLiteral("src")});
     ASSERT_TRUE(iso.Find(QStringLiteral("src")));
-    EXPECT_FALSE(iso.Archive->LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
-    EXPECT_EQ(iso.Archive->LastRefusal, ZMText("ZMErrNonFSReadOnly"));
+    EXPECT_FALSE(iso.ArchiveModel->LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
+    EXPECT_EQ(iso.ArchiveModel->LastRefusal, ZMText("ZMErrNonFSReadOnly"));
 
     // A file that is no archive is not entered.
     ZMTest::WriteFile(Dir + QStringLiteral("fake.zip"), "plain text");
@@ -456,9 +459,9 @@ TEST_F(ArchivePane, AChangeIsListedWhenItsEndIsHeard)
     TFileOpCallbacks callbacks;
     callbacks.OnFinished = [&](const TZMJobResult &) {
         namesAtEnd = pane.Names();
-        filesAtEnd = pane.Archive->NbrOfFiles;
+        filesAtEnd = pane.ArchiveModel->NbrOfFiles;
     };
-    ASSERT_TRUE(pane.Archive->LaunchFileOperation(ItemIdList(), callbacks, okKill, true, true, false));
+    ASSERT_TRUE(pane.ArchiveModel->LaunchFileOperation(ItemIdList(), callbacks, okKill, true, true, false));
     ASSERT_TRUE(QTest::qWaitFor([&] { return filesAtEnd >= 0; }, 60000));
     EXPECT_EQ(namesAtEnd, (QStringList{"..", "docs", "empty"}));
     EXPECT_EQ(filesAtEnd, 0);
@@ -491,12 +494,12 @@ TEST_F(ArchivePane, NamesDifferingInCaseAreTwoEntries)
     // A typed folder whose first element does not exist: the pane stays, with a beep.
     pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/docs"), true);
     EXPECT_EQ(pane.Beeps, 0);
-    pane.Archive->SetPath(QStringLiteral("/DOCS/y.txt"), true);
+    pane.ArchiveModel->SetPath(QStringLiteral("/DOCS/y.txt"), true);
     EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive + QStringLiteral("/docs"));
     EXPECT_EQ(pane.Names(), (QStringList{"..", "y.txt"}));
     EXPECT_EQ(pane.Beeps, 1);
     // A missing folder below an existing one still shows that one.
-    pane.Archive->SetPath(QStringLiteral("/Docs/missing"), true);
+    pane.ArchiveModel->SetPath(QStringLiteral("/Docs/missing"), true);
     EXPECT_EQ(pane.Controler->ModelInUse()->Path, archive + QStringLiteral("/Docs"));
     EXPECT_EQ(pane.Beeps, 1);
 }
@@ -513,7 +516,7 @@ TEST_F(ArchivePane, AJobEndingAfterItsPaneWentCallsNothingOfIt)
         pane.Select({QStringLiteral("docs")});
         TFileOpCallbacks callbacks;
         callbacks.OnFinished = [&](const TZMJobResult &) { finished = true; };
-        ASSERT_TRUE(pane.Archive->LaunchFileOperation(ListOf(Out), callbacks, okCopy, true, true, false));
+        ASSERT_TRUE(pane.ArchiveModel->LaunchFileOperation(ListOf(Out), callbacks, okCopy, true, true, false));
     }
     // The waiting caller still hears of the end; the thread object goes after it.
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 60000));
@@ -560,7 +563,7 @@ TEST_F(ArchivePane, NewItemsGoIntoTheFolderShownUnderFreeNames)
     const QString archive = Dir + QStringLiteral("b.7z");
     pane.Controler->UpdateModelForThisPath(archive + QStringLiteral("/docs"), true);
     ASSERT_TRUE(pane.InArchive());
-    EXPECT_TRUE(pane.Archive->CanCreateNewItems());
+    EXPECT_TRUE(pane.ArchiveModel->CanCreateNewItems());
     const QStringList tempsBefore = QDir(GetProgramTempFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     const struct
     {
@@ -602,7 +605,7 @@ TEST_F(ArchivePane, NewItemsGoIntoTheFolderShownUnderFreeNames)
     ASSERT_EQ(Shell(Dir, QStringLiteral("printf 'src/readme.txt\\n' | cpio -o -H newc > x.cpio 2>/dev/null")), 0);
     readOnly.Controler->SetPath(Dir + QStringLiteral("x.cpio"), false);
     ASSERT_TRUE(readOnly.InArchive());
-    EXPECT_FALSE(readOnly.Archive->CanCreateNewItems());
+    EXPECT_FALSE(readOnly.ArchiveModel->CanCreateNewItems());
     EXPECT_TRUE(readOnly.Controler->ModelInUse()->CreateShortcut(ZMNewSimpleFile, QString(), QStringLiteral("n")).isEmpty());
     EXPECT_EQ(readOnly.Errors, QStringList{ZMText("ZMErrNonFSReadOnly")});
 }
@@ -619,7 +622,7 @@ TEST(ArchiveLocation, WhatItWrites)
                            "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
                            "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation", "OpenFolderID",
                            "FolderView", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
-                           "LeaveRoot", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
+                           "LeaveRoot", "LeftAtItsRoot", "ReRead", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
                            "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",
                            "CreateNewItem", "FolderSize", "ShowItemProperties", "ClipboardData", "DragData",
                            "DragEnded"})

@@ -12,30 +12,19 @@ namespace {
 
 using ZMMemoryNonWinFS::TMemoryNonWinFS;
 
-// The part of an archive model this test needs: list the handler's folder.
-class TMemoryArchiveModel : public TCommonFrmLVModel
+// What the archive pane does to list a handler's folder: the entries into the
+// shared model's list, through its filter.
+void ListHandlerFolder(TCommonFrmLVModel &model, TBaseNonWinFS &handler, const QString &folder)
 {
-public:
-    explicit TMemoryArchiveModel(TBaseNonWinFS &handler) : FHandler(handler) {}
-    void List(const QString &folder)
-    {
-        ClearItems();
-        FHandler.SetPath(folder);
-        for (int i = 0; i < FHandler.ItemCount(); ++i) {
-            PArcZMItem entry = FHandler.GetPArcZMItem(i);
-            PrepareHandlerEntryForListing(*entry, FHandler.GetItemText(entry, 0));
-            if (ItemPassesFilter(entry->FileData, FilterAttrs))
-                Items().append(entry);
-        }
+    model.ClearItems();
+    handler.SetPath(folder);
+    for (int i = 0; i < handler.ItemCount(); ++i) {
+        PArcZMItem entry = handler.GetPArcZMItem(i);
+        PrepareHandlerEntryForListing(*entry, handler.GetItemText(entry, 0));
+        if (model.ItemPassesFilter(entry->FileData, model.FilterAttrs))
+            model.Items().append(entry);
     }
-    QString GetSortText(PFSItem item, int) override { return item->DisplayName; }
-    bool ColumnsAreShell() override { return false; }
-    bool ColumnIsDate(int) override { return false; }
-    bool ColumnIsSize(int) override { return false; }
-
-private:
-    TBaseNonWinFS &FHandler;
-};
+}
 
 TEST(NonWinFSContract, CapabilityMapping)
 {
@@ -87,20 +76,20 @@ TEST(NonWinFSContract, PaneListsHandlerEntries)
     EXPECT_THROW(handler.OpenNonWinFS(QString()), EZMNonWinFSError);
     handler.OpenNonWinFS(QStringLiteral("/tmp/a.7z"));
 
-    TMemoryArchiveModel model(handler);
+    TCommonFrmLVModel model;
     model.FilterAttrs.bFilterOnFN = true;
     model.FilterAttrs.CurFilterFN = QStringLiteral("*.txt");
-    model.List(QStringLiteral("/docs/missing/deeper"));  // falls back to the nearest existing folder
+    ListHandlerFolder(model, handler, QStringLiteral("/docs/missing/deeper"));  // falls back to the nearest existing folder
     EXPECT_EQ(handler.Path(), QStringLiteral("docs/"));
     ASSERT_EQ(model.Count(), 1);                          // plain entries are filtered by name too
     EXPECT_EQ(model.Item(0)->DisplayName, QStringLiteral("readme.txt"));
 
     model.FilterAttrs.bFilterOnFN = false;
-    model.List(QStringLiteral("docs"));
+    ListHandlerFolder(model, handler, QStringLiteral("docs"));
     ASSERT_EQ(model.Count(), 2);
     PArcZMItem big = handler.GetPArcZMItem(0);
     EXPECT_EQ(big->FileData.nFileSize, quint64(6'000'000'000)); // 64-bit sizes survive listing
-    model.List(QString());                                  // the model frees nothing of the handler's
+    ListHandlerFolder(model, handler, QString());                                  // the model frees nothing of the handler's
     EXPECT_EQ(handler.Path(), QString());
     EXPECT_EQ(model.Count(), 2);
     EXPECT_EQ(big->DisplayName, QStringLiteral("big.iso"));

@@ -50,7 +50,7 @@ protected:
             ++ReconnectQuestions;
             return ReconnectAnswer;
         };
-        Model.FINeedToQuit = [this](TCommonFrmLVModel *) { ++Quits; };
+        Server->OnLeave = [this] { ++Quits; };
         SetOperationService(&Service);
     }
     void TearDown() override
@@ -90,7 +90,7 @@ protected:
     TZMOperationService *Previous = OperationService();
     // The pane's model over the server's location, as the program makes it.
     TFTPLocation *Server = new TFTPLocation;
-    TNonFSFolderModel Model{std::unique_ptr<TNonFSLocation>(Server)};
+    TCommonFrmLVModel Model{std::unique_ptr<TLocationSource>(Server)};
     QStringList Log;
     QStringList Errors;
     int ReconnectQuestions = 0;
@@ -102,10 +102,10 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
 {
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log)) << Errors.join(u'\n').toStdString();
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log)) << Errors.join(u'\n').toStdString();
     ASSERT_TRUE(Listed());
     const QString name = QStringLiteral("ftp://user@127.0.0.1:%1").arg(server.Port);
-    EXPECT_EQ(Model.CurrentNonWinFSName(), name);
+    EXPECT_EQ(Server->SourceName(), name);
     EXPECT_EQ(Model.Path, name + u'/');
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("dir"), QStringLiteral("top.txt")}));
 
@@ -167,16 +167,16 @@ TEST_F(FTPModel, LoginQuestion)
         password = QStringLiteral("secret");
         return true;
     };
-    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port, QString()), &Log));
+    ASSERT_TRUE(Server->Connect(Settings(server.Port, QString()), &Log));
     EXPECT_EQ(presetUser, QStringLiteral("user"));
     ASSERT_TRUE(Listed());
     EXPECT_EQ(Names().size(), 2);
 
     auto *refusing = new TFTPLocation;
-    TNonFSFolderModel refused{std::unique_ptr<TNonFSLocation>(refusing)};
+    TCommonFrmLVModel refused{std::unique_ptr<TLocationSource>(refusing)};
     refused.InitFS(nullptr, nullptr);
     refusing->AskLogin = [](const QString &, QString &, QString &) { return false; };
-    EXPECT_FALSE(refused.SetPathFTP(Settings(server.Port, QString()), &Log));
+    EXPECT_FALSE(refusing->Connect(Settings(server.Port, QString()), &Log));
 }
 
 TEST_F(FTPModel, WrongPasswordIsReported)
@@ -184,7 +184,7 @@ TEST_F(FTPModel, WrongPasswordIsReported)
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
     Model.FirstRowsWaitMs = 5000; // the answer comes within the wait
-    EXPECT_FALSE(Model.SetPathFTP(Settings(server.Port, QStringLiteral("wrong")), &Log));
+    EXPECT_FALSE(Server->Connect(Settings(server.Port, QStringLiteral("wrong")), &Log));
     ASSERT_EQ(Errors.size(), 1);
     EXPECT_TRUE(Errors.first().contains(QStringLiteral("530"))) << Errors.first().toStdString();
 }
@@ -196,7 +196,7 @@ TEST_F(FTPModel, DeadServerNeverHoldsTheCaller)
     TFTPSettings s = Settings(server.Port());
     s.Timeout = 5000;
     Model.FirstRowsWaitMs = 50; // the program's wait (tests wait longer by default)
-    const bool started = Model.SetPathFTP(s, &Log);
+    const bool started = Server->Connect(s, &Log);
     // The caller is back while the server still has time to answer: the
     // listing goes on in the background, and its end is reported later.
     EXPECT_TRUE(started);
@@ -212,7 +212,7 @@ TEST_F(FTPModel, LostConnectionAsksToReconnect)
     auto server = std::make_unique<TPyFtpd>(Root);
     ASSERT_TRUE(server->Running());
     const quint16 port = server->Port;
-    ASSERT_TRUE(Model.SetPathFTP(Settings(port), &Log));
+    ASSERT_TRUE(Server->Connect(Settings(port), &Log));
     ASSERT_TRUE(Listed());
     server.reset(); // the server goes away ...
     server = std::make_unique<TPyFtpd>(Root, TPyFtpd::TOptions{false, false, port}); // ... and comes back
@@ -235,7 +235,7 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
 {
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
     int ended = 0;
     AnswerJobs([](const TZMQuestion &) { return dmmrYes; }, ended);
@@ -283,7 +283,7 @@ TEST_F(FTPModel, ProgressWindowsAreTitledByWhatTheyDo)
     ZMTest::WriteFile(local, "up");
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
     for (PFSItem item : Model.Items())
         item->Selected = item->DisplayName == QStringLiteral("top.txt");
@@ -333,7 +333,7 @@ TEST_F(FTPModel, OperationsAreRequestsThatNameTheLocation)
 {
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
     const QString local = ZMTest::NewTempFolder(QStringLiteral("req")) + QStringLiteral("l.txt");
     ZMTest::WriteFile(local, "l");
@@ -381,7 +381,7 @@ TEST_F(FTPModel, RenameOntoAnExistingName)
     ZMTest::WriteFile(Root + QStringLiteral("other.txt"), "other");
     TPyFtpd server(Root);
     ASSERT_TRUE(server.Running());
-    ASSERT_TRUE(Model.SetPathFTP(Settings(server.Port), &Log));
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log));
     ASSERT_TRUE(Listed());
     QList<int> answers{dmmrNo, dmmrYes};
     QStringList questions;

@@ -46,7 +46,7 @@ struct TOpenArchive
     }
 
     ZMTest::TOperationServiceScope Service;
-    TNonFSFolderList Model;
+    TCommonFrmLVModel Model{std::make_unique<TNonFSFolderList>()};
     bool Opened = false;
 };
 
