@@ -1,4 +1,5 @@
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/uPlainNameOrder.h"
 #include "platform/IconRegistry.h"
 
 #include "frmLV/clsZMColumnHeader.h"
@@ -283,7 +284,8 @@ public:
     TEntryOrder(const std::vector<TSortEntry> &entries, const TSortRules &rules, const QCollator &collator,
                 TCommonFrmLVModel *model)
         : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
-          FKeys(std::make_shared<TKeyStore>(entries.size(), rules.Kind == TKeyKind::Text))
+          FKeys(std::make_shared<TKeyStore>(entries.size(), rules.Kind == TKeyKind::Text)),
+          FPlainOrder(TPlainNameOrder::For(collator))
     {
     }
     // The same order for another thread: the keys are shared (each thread
@@ -310,7 +312,7 @@ public:
             return a.Folder ? -1 : 1;
         TKeyStore &keys = *FKeys;
         if (!FRules.SortFolders && !FRules.ComputerFolder && a.Folder)
-            return Sign(Key(keys.Display, i, a.Display).compare(Key(keys.Display, j, b.Display)));
+            return CompareTexts(keys.Display, i, a.Display, j, b.Display);
         int r = 0;
         switch (FRules.Kind) {
         case TKeyKind::Shell:
@@ -319,14 +321,14 @@ public:
         case TKeyKind::Date:
         case TKeyKind::Size: r = -ThreeWay(a.Number, b.Number); break;
         case TKeyKind::Text:
-            r = FRules.Column == dcName ? -Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)))
-                                        : -Sign(Key(keys.Text, i, a.Text).compare(Key(keys.Text, j, b.Text)));
+            r = FRules.Column == dcName ? -CompareTexts(keys.Name, i, a.Name, j, b.Name)
+                                        : -CompareTexts(keys.Text, i, a.Text, j, b.Text);
             break;
         }
         if (FRules.Ascending)
             r = -r;
         if (FRules.Column != dcName && r == 0)
-            return Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)));
+            return CompareTexts(keys.Name, i, a.Name, j, b.Name);
         return r;
     }
 
@@ -364,7 +366,14 @@ public:
     }
 
 private:
-    using TKeys = std::vector<std::optional<QCollatorSortKey>>;
+    // A plain name's rank key, else the collator's key.
+    struct TTextKey
+    {
+        bool Made = false;
+        QByteArray Plain;
+        std::optional<QCollatorSortKey> Full;
+    };
+    using TKeys = std::vector<TTextKey>;
     struct TKeyStore
     {
         TKeyStore(size_t count, bool text) : Name(count), Text(text ? count : 0), Display(count) {}
@@ -378,11 +387,32 @@ private:
         return size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     }
 
-    const QCollatorSortKey &Key(TKeys &keys, size_t index, const QString &text)
+    TTextKey &Key(TKeys &keys, size_t index, const QString &text)
     {
-        if (!keys[index])
-            keys[index] = FCollator->sortKey(text);
-        return *keys[index];
+        TTextKey &key = keys[index];
+        if (!key.Made) {
+            key.Made = true;
+            std::optional<QByteArray> plain = FPlainOrder ? FPlainOrder->Key(text) : std::nullopt;
+            if (plain)
+                key.Plain = std::move(*plain);
+            else
+                key.Full = FCollator->sortKey(text);
+        }
+        return key;
+    }
+    const QCollatorSortKey &FullKey(TTextKey &key, const QString &text)
+    {
+        if (!key.Full)
+            key.Full = FCollator->sortKey(text);
+        return *key.Full;
+    }
+    int CompareTexts(TKeys &keys, size_t i, const QString &a, size_t j, const QString &b)
+    {
+        TTextKey &ka = Key(keys, i, a);
+        TTextKey &kb = Key(keys, j, b);
+        if (!ka.Full && !kb.Full)
+            return Sign(ka.Plain.compare(kb.Plain));
+        return Sign(FullKey(ka, a).compare(FullKey(kb, b)));
     }
 
     const std::vector<TSortEntry> &FEntries;
@@ -390,6 +420,7 @@ private:
     const QCollator *FCollator;
     TCommonFrmLVModel *FModel;
     std::shared_ptr<TKeyStore> FKeys;
+    const TPlainNameOrder *FPlainOrder;
 };
 
 std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
