@@ -1,5 +1,5 @@
 // A file search in a search pane, for a whole-process timer beside find and
-// grep. A probe timer of 2 ms on the UI thread measures the longest stall
+// grep, up to the finished list shown in its final order. A probe timer of 2 ms on the UI thread measures the longest stall
 // while results arrive.
 // Usage: zmbench_search --make ROOT N       N files in folders of 500, a line of
 //                                           text each; one in 50 holds "needle"
@@ -99,7 +99,15 @@ int main(int argc, char **argv)
         }
     });
     TCommonFrmLVModel *model = pane.Controler()->SearchModel();
-    QObject::connect(panel, &TfrmSearchPanel::SearchFinishedShown, &app, [&] {
+    // The end: the search has finished and its list shows in its final order
+    // (a long list is sorted off the UI thread once the last match is in).
+    QTimer sorted;
+    sorted.setInterval(1);
+    QObject::connect(panel, &TfrmSearchPanel::SearchFinishedShown, &sorted, qOverload<>(&QTimer::start));
+    QObject::connect(&sorted, &QTimer::timeout, &app, [&] {
+        if (model->IsSortPending())
+            return;
+        sorted.stop();
         probe.stop();
         // The last stall holds the final sort of the list, after every result arrived.
         if (const qint64 last = sinceProbe.elapsed(); last > longest) {

@@ -284,9 +284,9 @@ public:
     TEntryOrder(const std::vector<TSortEntry> &entries, const TSortRules &rules, const QCollator &collator,
                 TCommonFrmLVModel *model)
         : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
-          FKeys(std::make_shared<TKeyStore>(entries.size(), rules.Kind == TKeyKind::Text)),
-          FPlainOrder(TPlainNameOrder::For(collator))
+          FKeys(std::make_shared<TKeyStore>()), FPlainOrder(TPlainNameOrder::For(collator))
     {
+        MakeKeys(rules);
     }
     // The same order for another thread: the keys are shared (each thread
     // makes those of its own entries), the collator is the thread's own.
@@ -366,19 +366,54 @@ public:
     }
 
 private:
-    // A plain name's rank key, else the collator's key.
-    struct TTextKey
+    // The keys of one text of each entry: plain names' rank keys, made at
+    // the start back to back, else collation keys, made when first needed.
+    struct TKeys
     {
-        bool Made = false;
         QByteArray Plain;
-        std::optional<QCollatorSortKey> Full;
+        std::vector<quint32> Start; // entry i's rank key: [Start[i], Start[i + 1]) of Plain
+        std::vector<quint8> IsPlain;
+        std::vector<std::optional<QCollatorSortKey>> Full;
     };
-    using TKeys = std::vector<TTextKey>;
     struct TKeyStore
     {
-        TKeyStore(size_t count, bool text) : Name(count), Text(text ? count : 0), Display(count) {}
         TKeys Name, Text, Display;
     };
+
+    // The rank keys of the texts the rules compare; entries whose text is not plain get none.
+    void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, bool foldersOnly)
+    {
+        const size_t count = FEntries.size();
+        keys.Start.assign(count + 1, 0);
+        keys.IsPlain.assign(count, 0);
+        keys.Plain.reserve(qsizetype(count) * 12);
+        bool allPlain = true;
+        for (size_t i = 0; i < count; ++i) {
+            const TSortEntry &entry = FEntries[i];
+            if (!foldersOnly || entry.Folder) {
+                keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, keys.Plain);
+                allPlain = allPlain && keys.IsPlain[i];
+            }
+            keys.Start[i + 1] = quint32(keys.Plain.size());
+        }
+        if (!allPlain)
+            keys.Full.resize(count);
+    }
+    void MakeKeys(const TSortRules &rules)
+    {
+        TKeyStore &keys = *FKeys;
+        const size_t count = FEntries.size();
+        if (!FPlainOrder) {
+            keys.Name.Full.resize(count);
+            keys.Display.Full.resize(count);
+            keys.Text.Full.resize(rules.Kind == TKeyKind::Text ? count : 0);
+            return;
+        }
+        MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+        MakePlainKeys(keys.Display, &TSortEntry::Display, true);
+        if (rules.Kind == TKeyKind::Text && rules.Column != dcName)
+            MakePlainKeys(keys.Text, &TSortEntry::Text, false);
+    }
 
     static size_t SortParts(size_t count)
     {
@@ -387,32 +422,21 @@ private:
         return size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     }
 
-    TTextKey &Key(TKeys &keys, size_t index, const QString &text)
+    const QCollatorSortKey &FullKey(TKeys &keys, size_t index, const QString &text)
     {
-        TTextKey &key = keys[index];
-        if (!key.Made) {
-            key.Made = true;
-            std::optional<QByteArray> plain = FPlainOrder ? FPlainOrder->Key(text) : std::nullopt;
-            if (plain)
-                key.Plain = std::move(*plain);
-            else
-                key.Full = FCollator->sortKey(text);
-        }
-        return key;
-    }
-    const QCollatorSortKey &FullKey(TTextKey &key, const QString &text)
-    {
-        if (!key.Full)
-            key.Full = FCollator->sortKey(text);
-        return *key.Full;
+        std::optional<QCollatorSortKey> &key = keys.Full[index];
+        if (!key)
+            key = FCollator->sortKey(text);
+        return *key;
     }
     int CompareTexts(TKeys &keys, size_t i, const QString &a, size_t j, const QString &b)
     {
-        TTextKey &ka = Key(keys, i, a);
-        TTextKey &kb = Key(keys, j, b);
-        if (!ka.Full && !kb.Full)
-            return Sign(ka.Plain.compare(kb.Plain));
-        return Sign(FullKey(ka, a).compare(FullKey(kb, b)));
+        if (!keys.IsPlain.empty() && keys.IsPlain[i] && keys.IsPlain[j]) {
+            const char *plain = keys.Plain.constData();
+            return Sign(QByteArrayView(plain + keys.Start[i], keys.Start[i + 1] - keys.Start[i])
+                            .compare(QByteArrayView(plain + keys.Start[j], keys.Start[j + 1] - keys.Start[j])));
+        }
+        return Sign(FullKey(keys, i, a).compare(FullKey(keys, j, b)));
     }
 
     const std::vector<TSortEntry> &FEntries;

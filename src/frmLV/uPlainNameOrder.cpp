@@ -56,13 +56,24 @@ const TPlainNameOrder *TPlainNameOrder::For(const QCollator &collator)
 std::optional<QByteArray> TPlainNameOrder::Key(QStringView name) const
 {
     QByteArray key;
-    key.reserve(name.size() + 4);
+    if (!AppendKey(name, key))
+        return std::nullopt;
+    return key;
+}
+
+bool TPlainNameOrder::AppendKey(QStringView name, QByteArray &keys) const
+{
+    const qsizetype was = keys.size();
+    const auto notPlain = [&] {
+        keys.truncate(was);
+        return false;
+    };
     for (qsizetype i = 0; i < name.size();) {
         const char16_t c = name[i].unicode();
         if (c >= 128 || FRank[c] == 0)
-            return std::nullopt;
+            return notPlain();
         if (!IsPlainDigit(c)) {
-            key.append(FRank[c]);
+            keys.append(FRank[c]);
             ++i;
             continue;
         }
@@ -71,16 +82,16 @@ std::optional<QByteArray> TPlainNameOrder::Key(QStringView name) const
         while (end < name.size() && IsPlainDigit(name[end].unicode()))
             ++end;
         if (end - i > LongestPlainNumber)
-            return std::nullopt;
+            return notPlain();
         qsizetype first = i;
         while (first < end - 1 && name[first] == u'0')
             ++first;
         // The length goes first: a longer number is a larger one.
-        key.append(FDigitRank);
-        key.append(char(end - first));
+        keys.append(FDigitRank);
+        keys.append(char(end - first));
         for (qsizetype d = first; d < end; ++d)
-            key.append(char(name[d].unicode()));
+            keys.append(char(name[d].unicode()));
         i = end;
     }
-    return key;
+    return true;
 }

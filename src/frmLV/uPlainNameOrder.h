@@ -19,6 +19,9 @@ public:
     static const TPlainNameOrder *For(const QCollator &collator);
     // The rank key of a plain name; none when the name is not plain.
     std::optional<QByteArray> Key(QStringView name) const;
+    // Appends the rank key of a plain name to keys; false (and keys as they
+    // were) when the name is not plain.
+    bool AppendKey(QStringView name, QByteArray &keys) const;
 
 private:
     TPlainNameOrder();

@@ -1,6 +1,7 @@
 // Plain names sorted by rank keys must come out exactly as the collator
 // orders them: every pair of a table of awkward names, then random ones.
 #include "frmLV/uPlainNameOrder.h"
+#include "zmFakeModel.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
@@ -82,6 +83,33 @@ TEST(PlainNameOrder, OtherNamesAndCollatorsGoThroughTheCollator)
     danish.setCaseSensitivity(Qt::CaseInsensitive);
     for (const QCollator *other : {&caseSensitive, &plainDigits, &danish})
         EXPECT_EQ(TPlainNameOrder::For(*other), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A list mixing plain names with others (accents, a tab, a long number) sorts
+// as the model's collator orders the names, ties in list order.
+TEST(PlainNameOrder, MixedListSortsAsTheCollator)
+{
+    using namespace ZMFakeModel;
+    TFakePane pane;
+    QStringList names;
+    for (int i = 0; i < 60; ++i)
+        names << QStringLiteral("f%1.txt").arg((i * 37) % 60) << QStringLiteral("F%1.TXT").arg(i % 7)
+              << QStringLiteral("caf\u00e9%1").arg(i % 5) << QStringLiteral("cafe%1").arg(i % 6);
+    names << QStringLiteral("a\tb") << QStringLiteral("ab") << QString(300, u'7') << QString(299, u'7')
+          << QStringLiteral("x007") << QStringLiteral("x7") << QStringLiteral("\u00c9t\u00e9") << QStringLiteral("Ete");
+    for (const QString &name : std::as_const(names))
+        pane.Model.Add(name, File);
+    pane.Sync();
+    pane.Model.SortItems();
+    QStringList expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
+        return pane.Model.CompareSortTexts(a, b) < 0;
+    });
+    EXPECT_EQ(pane.Model.Names(), expected);
 }
 
 } // namespace
