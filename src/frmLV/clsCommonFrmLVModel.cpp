@@ -484,6 +484,22 @@ void TCommonFrmLVModel::SortItems()
     for (PFSItem item : std::as_const(FItems))
         entries.push_back(MakeSortEntry(item, rules.Kind));
     ApplyOrder(OrderEntries(entries, rules, SortCollator(), this));
+    PostSortWaiters();
+}
+
+void TCommonFrmLVModel::RunWhenSorted(QObject *context, std::function<void()> then)
+{
+    FSortWaiters.emplace_back(context, std::move(then));
+    PostSortWaiters();
+}
+
+void TCommonFrmLVModel::PostSortWaiters()
+{
+    if (FSortPending)
+        return;
+    for (auto &[context, then] : std::exchange(FSortWaiters, {}))
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
 }
 
 // One background sort: the list as it was when the sort began, the entries
@@ -669,6 +685,7 @@ void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &ru
         SetFocusedItem(focused->IndexInList, true);
     if (applied)
         applied();
+    PostSortWaiters();
     SettleMemory();
 }
 
@@ -952,6 +969,7 @@ void TCommonFrmLVModel::ClearItems()
     FSortPending = false;
     ForgetListedEntries();
     FreeItems();
+    PostSortWaiters();
 }
 
 // ---------------------------------------------------------------- drag over

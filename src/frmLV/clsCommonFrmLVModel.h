@@ -11,6 +11,7 @@
 #include "frmLV/clsLVItemRequests.h"
 
 #include <QCollator>
+#include <QPointer>
 #include <QCollatorSortKey>
 
 #include <QElapsedTimer>
@@ -154,6 +155,10 @@ public:
     // replaced meanwhile, drops it. Applied runs once the order is in place.
     void SortItemsKeepingFocus(std::function<void()> applied);
     bool IsSortPending() const { return FSortPending; }
+    // Runs then on context's thread once no sort is pending: at the next turn
+    // of the event loop, or after the pending sort is applied or dropped (and
+    // not at all if context is gone by then).
+    void RunWhenSorted(QObject *context, std::function<void()> then);
     int BackgroundSortThreshold = 5000;
     // Items copied for a background sort per turn of the event loop, at most;
     // a turn also ends after SortGatherSliceMs (a busy machine copies slower).
@@ -415,6 +420,8 @@ private:
     QCollator FLocaleCollator;
     quint64 FSortTicket = 0;    // the latest sort; older results are dropped
     bool FSortPending = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> FSortWaiters;
+    void PostSortWaiters();
     std::unique_ptr<QObject> FSortContext; // background results arrive through it
     TLocationSource *FLocation = nullptr;
     std::unique_ptr<TLocationSource> FOwnedLocation;
