@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -116,7 +117,10 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "matches %lld, longest UI stall %lld ms, ended at %lld of %lld ms\n", model->Count(), longest,
                      longestEnded, sinceStart.elapsed());
-        app.quit();
+        // Shown: a pane keeps the rows it shows, and their release at the end
+        // of the program is no work a user waits for.
+        std::fflush(stderr);
+        std::_Exit(0);
     });
     // The search starts once the window has painted itself: the probe
     // measures the search, not the start of the program.
