@@ -337,6 +337,8 @@ public:
     // side, then merged in order (which keeps it stable).
     std::vector<PFSItem> Sorted()
     {
+        if (std::optional<std::vector<PFSItem>> byName = SortedByPlainNames())
+            return std::move(*byName);
         std::vector<quint32> order(FEntries.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = quint32(i);
@@ -366,6 +368,60 @@ public:
     }
 
 private:
+    // The order by name of a list whose names are all plain, as Compare
+    // makes it, on a compact copy: each entry's place (".." first, then
+    // entries without attributes, then folders) and the rank key it is
+    // ordered by, its first bytes held in place.
+    struct TPlainRow
+    {
+        quint64 Head;      // the key's first 8 bytes, big-endian; a key holds no 0 byte
+        const char *Key;
+        quint32 Length;
+        quint32 Index;
+        quint8 Place;
+        bool Reversed;     // compared in descending order
+    };
+    static int ComparePlainRows(const TPlainRow &a, const TPlainRow &b)
+    {
+        if (a.Place != b.Place)
+            return a.Place < b.Place ? -1 : 1;
+        int r = ThreeWay(a.Head, b.Head);
+        if (r == 0 && a.Length > 8 && b.Length > 8)
+            r = Sign(QByteArrayView(a.Key + 8, a.Length - 8).compare(QByteArrayView(b.Key + 8, b.Length - 8)));
+        return a.Reversed ? -r : r;
+    }
+    std::optional<std::vector<PFSItem>> SortedByPlainNames()
+    {
+        const TKeyStore &keys = *FKeys;
+        if (!FPlainOrder || FRules.Kind != TKeyKind::Text || FRules.Column != dcName)
+            return std::nullopt;
+        const bool foldersByDisplay = !FRules.SortFolders && !FRules.ComputerFolder;
+        std::vector<TPlainRow> rows(FEntries.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TSortEntry &entry = FEntries[i];
+            const bool display = foldersByDisplay && entry.Folder;
+            const TKeys &text = display ? keys.Display : keys.Name;
+            if (!entry.Item || !text.IsPlain[i])
+                return std::nullopt;
+            TPlainRow &row = rows[i];
+            row.Key = text.Plain.constData() + text.Start[i];
+            row.Length = text.Start[i + 1] - text.Start[i];
+            row.Head = 0;
+            for (quint32 k = 0; k < 8; ++k)
+                row.Head = (row.Head << 8) | (k < row.Length ? quint8(row.Key[k]) : 0U);
+            row.Index = quint32(i);
+            const bool bareFirst = !FRules.VirtualFolder && entry.Bare;
+            row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
+            row.Reversed = !display && !FRules.Ascending;
+        }
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TPlainRow &a, const TPlainRow &b) { return ComparePlainRows(a, b) < 0; });
+        std::vector<PFSItem> items(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            items[i] = FEntries[rows[i].Index].Item;
+        return items;
+    }
+
     // The keys of one text of each entry: plain names' rank keys, made at
     // the start back to back, else collation keys, made when first needed.
     struct TKeys

@@ -1,5 +1,7 @@
 #include "frmLV/uPlainNameOrder.h"
 
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <array>
 
@@ -63,17 +65,13 @@ std::optional<QByteArray> TPlainNameOrder::Key(QStringView name) const
 
 bool TPlainNameOrder::AppendKey(QStringView name, QByteArray &keys) const
 {
-    const qsizetype was = keys.size();
-    const auto notPlain = [&] {
-        keys.truncate(was);
-        return false;
-    };
+    QVarLengthArray<char, 256> key; // appended in one step
     for (qsizetype i = 0; i < name.size();) {
         const char16_t c = name[i].unicode();
         if (c >= 128 || FRank[c] == 0)
-            return notPlain();
+            return false;
         if (!IsPlainDigit(c)) {
-            keys.append(FRank[c]);
+            key.append(FRank[c]);
             ++i;
             continue;
         }
@@ -82,16 +80,17 @@ bool TPlainNameOrder::AppendKey(QStringView name, QByteArray &keys) const
         while (end < name.size() && IsPlainDigit(name[end].unicode()))
             ++end;
         if (end - i > LongestPlainNumber)
-            return notPlain();
+            return false;
         qsizetype first = i;
         while (first < end - 1 && name[first] == u'0')
             ++first;
         // The length goes first: a longer number is a larger one.
-        keys.append(FDigitRank);
-        keys.append(char(end - first));
+        key.append(FDigitRank);
+        key.append(char(end - first));
         for (qsizetype d = first; d < end; ++d)
-            keys.append(char(name[d].unicode()));
+            key.append(char(name[d].unicode()));
         i = end;
     }
+    keys.append(key.constData(), key.size());
     return true;
 }
