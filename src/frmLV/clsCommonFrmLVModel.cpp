@@ -414,8 +414,11 @@ private:
             row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
             row.Reversed = !display && !FRules.Ascending;
         }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const TPlainRow &a, const TPlainRow &b) { return ComparePlainRows(a, b) < 0; });
+        // Equal keys keep their order: the index decides, as a stable sort would.
+        std::sort(rows.begin(), rows.end(), [](const TPlainRow &a, const TPlainRow &b) {
+            const int r = ComparePlainRows(a, b);
+            return r != 0 ? r < 0 : a.Index < b.Index;
+        });
         std::vector<PFSItem> items(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
             items[i] = FEntries[rows[i].Index].Item;
