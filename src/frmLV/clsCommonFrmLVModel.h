@@ -11,12 +11,12 @@
 #include "frmLV/clsLVItemRequests.h"
 
 #include <QCollator>
-#include <QPointer>
 #include <QCollatorSortKey>
 
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QWaitCondition>
 
 #include <atomic>
