@@ -1,5 +1,5 @@
 // A file search in a search pane, for a whole-process timer beside find and
-// grep. A probe timer of 2 ms on the UI thread measures the longest stall
+// grep, up to the finished list shown in its final order. A probe timer of 2 ms on the UI thread measures the longest stall
 // while results arrive.
 // Usage: zmbench_search --make ROOT N       N files in folders of 500, a line of
 //                                           text each; one in 50 holds "needle"
@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <utility>
 
@@ -59,7 +60,8 @@ private:
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) // offscreen unless a display is asked for
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() == 4 && args[1] == QLatin1String("--make"))
@@ -99,7 +101,15 @@ int main(int argc, char **argv)
         }
     });
     TCommonFrmLVModel *model = pane.Controler()->SearchModel();
-    QObject::connect(panel, &TfrmSearchPanel::SearchFinishedShown, &app, [&] {
+    // The end: the search has finished and its list shows in its final order
+    // (a long list is sorted off the UI thread once the last match is in).
+    QTimer sorted;
+    sorted.setInterval(1);
+    QObject::connect(panel, &TfrmSearchPanel::SearchFinishedShown, &sorted, qOverload<>(&QTimer::start));
+    QObject::connect(&sorted, &QTimer::timeout, &app, [&] {
+        if (model->IsSortPending())
+            return;
+        sorted.stop();
         probe.stop();
         // The last stall holds the final sort of the list, after every result arrived.
         if (const qint64 last = sinceProbe.elapsed(); last > longest) {
@@ -108,7 +118,10 @@ int main(int argc, char **argv)
         }
         std::fprintf(stderr, "matches %lld, longest UI stall %lld ms, ended at %lld of %lld ms\n", model->Count(), longest,
                      longestEnded, sinceStart.elapsed());
-        app.quit();
+        // Shown: a pane keeps the rows it shows, and their release at the end
+        // of the program is no work a user waits for.
+        std::fflush(stderr);
+        std::_Exit(0);
     });
     // The search starts once the window has painted itself: the probe
     // measures the search, not the start of the program.

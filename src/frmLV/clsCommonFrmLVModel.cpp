@@ -1,4 +1,5 @@
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "frmLV/uPlainNameOrder.h"
 #include "platform/IconRegistry.h"
 
 #include "frmLV/clsZMColumnHeader.h"
@@ -286,8 +287,9 @@ public:
     TEntryOrder(const std::vector<TSortEntry> &entries, const TSortRules &rules, const QCollator &collator,
                 TCommonFrmLVModel *model)
         : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
-          FKeys(std::make_shared<TKeyStore>(entries.size(), rules.Kind == TKeyKind::Text))
+          FKeys(std::make_shared<TKeyStore>()), FPlainOrder(TPlainNameOrder::For(collator))
     {
+        MakeKeys(rules);
     }
     // The same order for another thread: the keys are shared (each thread
     // makes those of its own entries), the collator is the thread's own.
@@ -313,7 +315,7 @@ public:
             return a.Folder ? -1 : 1;
         TKeyStore &keys = *FKeys;
         if (!FRules.SortFolders && !FRules.ComputerFolder && a.Folder)
-            return Sign(Key(keys.Display, i, a.Display).compare(Key(keys.Display, j, b.Display)));
+            return CompareTexts(keys.Display, i, a.Display, j, b.Display);
         int r = 0;
         switch (FRules.Kind) {
         case TKeyKind::Shell:
@@ -322,14 +324,14 @@ public:
         case TKeyKind::Date:
         case TKeyKind::Size: r = -ThreeWay(a.Number, b.Number); break;
         case TKeyKind::Text:
-            r = FRules.Column == dcName ? -Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)))
-                                        : -Sign(Key(keys.Text, i, a.Text).compare(Key(keys.Text, j, b.Text)));
+            r = FRules.Column == dcName ? -CompareTexts(keys.Name, i, a.Name, j, b.Name)
+                                        : -CompareTexts(keys.Text, i, a.Text, j, b.Text);
             break;
         }
         if (FRules.Ascending)
             r = -r;
         if (FRules.Column != dcName && r == 0)
-            return Sign(Key(keys.Name, i, a.Name).compare(Key(keys.Name, j, b.Name)));
+            return CompareTexts(keys.Name, i, a.Name, j, b.Name);
         return r;
     }
 
@@ -338,6 +340,8 @@ public:
     // side, then merged in order (which keeps it stable).
     std::vector<PFSItem> Sorted()
     {
+        if (std::optional<std::vector<PFSItem>> byName = SortedByPlainNames())
+            return std::move(*byName);
         std::vector<quint32> order(FEntries.size());
         for (size_t i = 0; i < order.size(); ++i)
             order[i] = quint32(i);
@@ -367,12 +371,111 @@ public:
     }
 
 private:
-    using TKeys = std::vector<std::optional<QCollatorSortKey>>;
+    // The order by name of a list whose names are all plain, as Compare
+    // makes it, on a compact copy: each entry's place (".." first, then
+    // entries without attributes, then folders) and the rank key it is
+    // ordered by, its first bytes held in place.
+    struct TPlainRow
+    {
+        quint64 Head;      // the key's first 8 bytes, big-endian; a key holds no 0 byte
+        const char *Key;
+        quint32 Length;
+        quint32 Index;
+        quint8 Place;
+        bool Reversed;     // compared in descending order
+    };
+    static int ComparePlainRows(const TPlainRow &a, const TPlainRow &b)
+    {
+        if (a.Place != b.Place)
+            return a.Place < b.Place ? -1 : 1;
+        int r = ThreeWay(a.Head, b.Head);
+        if (r == 0 && a.Length > 8 && b.Length > 8)
+            r = Sign(QByteArrayView(a.Key + 8, a.Length - 8).compare(QByteArrayView(b.Key + 8, b.Length - 8)));
+        return a.Reversed ? -r : r;
+    }
+    std::optional<std::vector<PFSItem>> SortedByPlainNames()
+    {
+        const TKeyStore &keys = *FKeys;
+        if (!FPlainOrder || FRules.Kind != TKeyKind::Text || FRules.Column != dcName)
+            return std::nullopt;
+        const bool foldersByDisplay = !FRules.SortFolders && !FRules.ComputerFolder;
+        std::vector<TPlainRow> rows(FEntries.size());
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const TSortEntry &entry = FEntries[i];
+            const bool display = foldersByDisplay && entry.Folder;
+            const TKeys &text = display ? keys.Display : keys.Name;
+            if (!entry.Item || !text.IsPlain[i])
+                return std::nullopt;
+            TPlainRow &row = rows[i];
+            row.Key = text.Plain.constData() + text.Start[i];
+            row.Length = text.Start[i + 1] - text.Start[i];
+            row.Head = 0;
+            for (quint32 k = 0; k < 8; ++k)
+                row.Head = (row.Head << 8) | (k < row.Length ? quint8(row.Key[k]) : 0U);
+            row.Index = quint32(i);
+            const bool bareFirst = !FRules.VirtualFolder && entry.Bare;
+            row.Place = entry.UpDir ? 0 : quint8(1 + (bareFirst ? 0 : 2) + (entry.Folder ? 0 : 1));
+            row.Reversed = !display && !FRules.Ascending;
+        }
+        // Equal keys keep their order: the index decides, as a stable sort would.
+        std::sort(rows.begin(), rows.end(), [](const TPlainRow &a, const TPlainRow &b) {
+            const int r = ComparePlainRows(a, b);
+            return r != 0 ? r < 0 : a.Index < b.Index;
+        });
+        std::vector<PFSItem> items(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            items[i] = FEntries[rows[i].Index].Item;
+        return items;
+    }
+
+    // The keys of one text of each entry: plain names' rank keys, made at
+    // the start back to back, else collation keys, made when first needed.
+    struct TKeys
+    {
+        QByteArray Plain;
+        std::vector<quint32> Start; // entry i's rank key: [Start[i], Start[i + 1]) of Plain
+        std::vector<quint8> IsPlain;
+        std::vector<std::optional<QCollatorSortKey>> Full;
+    };
     struct TKeyStore
     {
-        TKeyStore(size_t count, bool text) : Name(count), Text(text ? count : 0), Display(count) {}
         TKeys Name, Text, Display;
     };
+
+    // The rank keys of the texts the rules compare; entries whose text is not plain get none.
+    void MakePlainKeys(TKeys &keys, QString TSortEntry::*text, bool foldersOnly)
+    {
+        const size_t count = FEntries.size();
+        keys.Start.assign(count + 1, 0);
+        keys.IsPlain.assign(count, 0);
+        keys.Plain.reserve(qsizetype(count) * 12);
+        bool allPlain = true;
+        for (size_t i = 0; i < count; ++i) {
+            const TSortEntry &entry = FEntries[i];
+            if (!foldersOnly || entry.Folder) {
+                keys.IsPlain[i] = FPlainOrder->AppendKey(entry.*text, keys.Plain);
+                allPlain = allPlain && keys.IsPlain[i];
+            }
+            keys.Start[i + 1] = quint32(keys.Plain.size());
+        }
+        if (!allPlain)
+            keys.Full.resize(count);
+    }
+    void MakeKeys(const TSortRules &rules)
+    {
+        TKeyStore &keys = *FKeys;
+        const size_t count = FEntries.size();
+        if (!FPlainOrder) {
+            keys.Name.Full.resize(count);
+            keys.Display.Full.resize(count);
+            keys.Text.Full.resize(rules.Kind == TKeyKind::Text ? count : 0);
+            return;
+        }
+        MakePlainKeys(keys.Name, &TSortEntry::Name, false);
+        MakePlainKeys(keys.Display, &TSortEntry::Display, true);
+        if (rules.Kind == TKeyKind::Text && rules.Column != dcName)
+            MakePlainKeys(keys.Text, &TSortEntry::Text, false);
+    }
 
     static size_t SortParts(size_t count)
     {
@@ -381,11 +484,21 @@ private:
         return size_t(std::clamp(QThread::idealThreadCount() / 2, 1, 4));
     }
 
-    const QCollatorSortKey &Key(TKeys &keys, size_t index, const QString &text)
+    const QCollatorSortKey &FullKey(TKeys &keys, size_t index, const QString &text)
     {
-        if (!keys[index])
-            keys[index] = FCollator->sortKey(text);
-        return *keys[index];
+        std::optional<QCollatorSortKey> &key = keys.Full[index];
+        if (!key)
+            key = FCollator->sortKey(text);
+        return *key;
+    }
+    int CompareTexts(TKeys &keys, size_t i, const QString &a, size_t j, const QString &b)
+    {
+        if (!keys.IsPlain.empty() && keys.IsPlain[i] && keys.IsPlain[j]) {
+            const char *plain = keys.Plain.constData();
+            return Sign(QByteArrayView(plain + keys.Start[i], keys.Start[i + 1] - keys.Start[i])
+                            .compare(QByteArrayView(plain + keys.Start[j], keys.Start[j + 1] - keys.Start[j])));
+        }
+        return Sign(FullKey(keys, i, a).compare(FullKey(keys, j, b)));
     }
 
     const std::vector<TSortEntry> &FEntries;
@@ -393,6 +506,7 @@ private:
     const QCollator *FCollator;
     TCommonFrmLVModel *FModel;
     std::shared_ptr<TKeyStore> FKeys;
+    const TPlainNameOrder *FPlainOrder;
 };
 
 std::vector<PFSItem> TCommonFrmLVModel::OrderEntries(const std::vector<TSortEntry> &entries, const TSortRules &rules,
@@ -432,6 +546,22 @@ void TCommonFrmLVModel::SortItems()
     for (PFSItem item : std::as_const(FItems))
         entries.push_back(MakeSortEntry(item, rules.Kind));
     ApplyOrder(OrderEntries(entries, rules, SortCollator(), this));
+    PostSortWaiters();
+}
+
+void TCommonFrmLVModel::RunWhenSorted(QObject *context, std::function<void()> then)
+{
+    FSortWaiters.emplace_back(context, std::move(then));
+    PostSortWaiters();
+}
+
+void TCommonFrmLVModel::PostSortWaiters()
+{
+    if (FSortPending)
+        return;
+    for (auto &[context, then] : std::exchange(FSortWaiters, {}))
+        if (context)
+            QMetaObject::invokeMethod(context, std::move(then), Qt::QueuedConnection);
 }
 
 // One background sort: the list as it was when the sort began, the entries
@@ -617,6 +747,7 @@ void TCommonFrmLVModel::FinishBackgroundSort(const std::shared_ptr<TSortRun> &ru
         SetFocusedItem(focused->IndexInList, true);
     if (applied)
         applied();
+    PostSortWaiters();
     SettleMemory();
 }
 
@@ -900,6 +1031,7 @@ void TCommonFrmLVModel::ClearItems()
     FSortPending = false;
     ForgetListedEntries();
     FreeItems();
+    PostSortWaiters();
 }
 
 // ---------------------------------------------------------------- drag over

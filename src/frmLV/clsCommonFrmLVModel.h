@@ -16,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QWaitCondition>
 
 #include <atomic>
@@ -156,6 +157,10 @@ public:
     // replaced meanwhile, drops it. Applied runs once the order is in place.
     void SortItemsKeepingFocus(std::function<void()> applied);
     bool IsSortPending() const { return FSortPending; }
+    // Runs then on context's thread once no sort is pending: at the next turn
+    // of the event loop, or after the pending sort is applied or dropped (and
+    // not at all if context is gone by then).
+    void RunWhenSorted(QObject *context, std::function<void()> then);
     int BackgroundSortThreshold = 5000;
     // Items copied for a background sort per turn of the event loop, at most;
     // a turn also ends after SortGatherSliceMs (a busy machine copies slower).
@@ -412,6 +417,8 @@ private:
     QCollator FLocaleCollator;
     quint64 FSortTicket = 0;    // the latest sort; older results are dropped
     bool FSortPending = false;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> FSortWaiters;
+    void PostSortWaiters();
     std::unique_ptr<QObject> FSortContext; // background results arrive through it
     TLocationSource *FLocation = nullptr;
     std::unique_ptr<TLocationSource> FOwnedLocation;

@@ -168,13 +168,20 @@ void TFrmSearchFS::SearchEnded()
     FFailure.reset();
     if (!error.isEmpty() && OnSearchError)
         OnSearchError(error);
-    // Once the finished list has been shown.
-    QTimer::singleShot(0, FFindFile.get(), [this] {
-        if (!Busy())
-            ReadEntriesInBackground();
-    });
-    if (Count() > 0)
+    // A long list is still being sorted: its first row gets the focus, and
+    // the entries not read yet are read, once it shows in its final order.
+    // (unless the user has moved the focus meanwhile).
+    const bool sortPending = Shown().IsSortPending();
+    if (Count() > 0 && !sortPending)
         Shown().SetFocusedItem(0, true);
+    const PFSItem focusedAtEnd = sortPending ? Shown().GetFSItemFocused() : nullptr;
+    Shown().RunWhenSorted(FFindFile.get(), [this, sortPending, focusedAtEnd] {
+        if (Busy())
+            return; // a new search has started meanwhile
+        if (sortPending && Count() > 0 && Shown().GetFSItemFocused() == focusedAtEnd)
+            Shown().SetFocusedItem(0, true);
+        ReadEntriesInBackground();
+    });
     if (OnSearchFinish)
         OnSearchFinish();
     QApplication::beep();

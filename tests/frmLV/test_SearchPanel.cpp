@@ -10,6 +10,7 @@
 #include "platform/uXdgDirs.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "zmFakeModel.h"
 #include "zmOperationServiceScope.h"
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
@@ -170,6 +171,46 @@ TEST(SearchModel, RowsFoundByNameAloneShowAndSortByWhatTheirEntriesHold)
     search.SearchStart();
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 1; }, 10000));
     EXPECT_EQ(model.Count(), 3) << "files made today pass a filter on today";
+    model.CloseFS();
+}
+
+// A long list is sorted off the UI thread after the last match: the first
+// row of the sorted list gets the focus (not the row that was first before
+// the sort), and the entries not read yet are read once it shows sorted.
+TEST(SearchModel, ALongListSortedAtTheEndFocusesItsFirstRowThenReadsTheRest)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("long"));
+    constexpr int files = 60;
+    QStringList names;
+    qint64 total = 0;
+    for (int i = 0; i < files; ++i) {
+        names << QStringLiteral("n%1.txt").arg(i);
+        ASSERT_TRUE(ZMTest::WriteFile(root + QStringLiteral("d%1/").arg(i % 7) + names.last(), QByteArray(i + 1, 'x')));
+        total += i + 1;
+    }
+    ZMFakeModel::TFakeViewSync view;
+    TCommonFrmLVModel model(std::make_unique<TFrmSearchFS>());
+    TFrmSearchFS &search = SearchOf(model);
+    model.InitFS(&view, nullptr);
+    model.BackgroundSortThreshold = 10;
+    bool pendingAtFinish = false;
+    search.OnSearchFinish = [&] { pendingAtFinish = model.IsSortPending(); };
+    int entriesRead = 0;
+    search.OnEntriesRead = [&] {
+        ++entriesRead;
+        EXPECT_FALSE(model.IsSortPending());
+    };
+    search.FindFileObject()->Criteria.Files.Location = root;
+    search.FindFileObject()->Criteria.Files.FileName = QStringLiteral("*.txt");
+    search.SearchStart();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entriesRead == 1; }, 15000));
+    EXPECT_TRUE(pendingAtFinish) << "the list was sorted in the background";
+    QStringList shown;
+    for (int i = 0; i < model.Count(); ++i)
+        shown << model.GetFSItem(i)->DisplayName;
+    EXPECT_EQ(shown, names) << "natural order: n2 before n10";
+    EXPECT_EQ(view.Focused, 0);
+    EXPECT_EQ(model.TotFileSize, total);
     model.CloseFS();
 }
 
