@@ -102,14 +102,14 @@ TEST(PlainNameOrder, MixedListSortsAsTheCollator)
     names << QStringLiteral("a\tb") << QStringLiteral("ab") << QString(300, u'7') << QString(299, u'7')
           << QStringLiteral("x007") << QStringLiteral("x7") << QStringLiteral("\u00c9t\u00e9") << QStringLiteral("Ete");
     for (const QString &name : std::as_const(names))
-        pane.Model.Add(name, File);
+        Add(pane.Model, name, File);
     pane.Sync();
     pane.Model.SortItems();
     QStringList expected = names;
     std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
         return pane.Model.CompareSortTexts(a, b) < 0;
     });
-    EXPECT_EQ(pane.Model.Names(), expected);
+    EXPECT_EQ(Names(pane.Model), expected);
 }
 
 } // namespace
