@@ -241,7 +241,8 @@ TEST_F(PaneCommands, ASearchPaneRenamesRefreshesAndDeletesFoundFiles)
     QTest::keyClick(List(search), Qt::Key_F5);
     EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt,new.txt"; }, 10000)) << qPrintable(found());
     ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !search->SearchPanel()->Searching() && !search->Controler()->IsListingInProgress();
+        return !search->SearchPanel()->Searching() && !search->Controler()->IsListingInProgress()
+               && !search->IsRefreshing();
     }, 10000));
 
     FocusList(search);
