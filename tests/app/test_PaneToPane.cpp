@@ -19,6 +19,7 @@
 #include "fileops/uFileOpTypes.h"
 #include "platform/ShellFolder.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -317,6 +318,8 @@ protected:
         ZMTest::WriteFile(Root + "L/pack.mem", PackedText({{"in.txt", "IN"}}));
         ZMTest::WriteFile(Root + "m1.mem", "");
         ZMTest::WriteFile(Root + "m2.mem", "");
+        // Earlier tests of the process may still be clearing their own.
+        TempFoldersBefore = TempFolders();
     }
 
     // A folder pane on L or R, or an archive pane: m1 holds doc.txt and a
@@ -354,6 +357,15 @@ protected:
     {
         return QDir(GetProgramTempFolder()).entryList({QStringLiteral("Tmp*")}, QDir::Dirs | QDir::Hidden);
     }
+    // Whether every temporary folder made since SetUp is gone (once its route has ended).
+    bool OwnTempFoldersGone() const
+    {
+        return QTest::qWaitFor([this] {
+            const QStringList now = TempFolders();
+            return std::all_of(now.begin(), now.end(), [this](const QString &f) { return TempFoldersBefore.contains(f); });
+        }, 5000);
+    }
+    QStringList TempFoldersBefore;
 
     QString Root;
 };
@@ -415,7 +427,7 @@ TEST_F(PaneToPane, DispatchTable)
         EXPECT_EQ(user.Questions.size(), c.Questions);
         EXPECT_EQ(source->Deletions, c.DeletionQuestions);
         EXPECT_TRUE(user.Errors.isEmpty()) << user.Errors.join(u'\n').toStdString();
-        EXPECT_TRUE(TempFolders().isEmpty());
+        EXPECT_TRUE(OwnTempFoldersGone());
         // Every step on an archive side ran as a job that asked mid-step.
         const bool engineOnly = c.SourceIsFolder && c.TargetIsFolder
                                 && (c.Operation == okCopy || c.Operation == okMove);
@@ -484,7 +496,7 @@ TEST_F(PaneToPane, CancelledStepEndsTheRoute)
         EXPECT_EQ(target->Names(), c.TargetAfter);
         EXPECT_TRUE(source->Names().contains(QStringLiteral("doc.txt")));
         EXPECT_TRUE(user.Errors.isEmpty()) << user.Errors.join(u'\n').toStdString();
-        EXPECT_TRUE(TempFolders().isEmpty());
+        EXPECT_TRUE(OwnTempFoldersGone());
     }
 }
 
@@ -577,7 +589,7 @@ TEST_F(PaneToPane, FailingStepStopsTheRoute)
         EXPECT_EQ(source->Deletions, 0);
         ASSERT_EQ(user.Errors.size(), 1);
         EXPECT_EQ(user.Errors[0], c.ErrorKey ? ZMText(c.ErrorKey) : QStringLiteral("the archive library failed"));
-        EXPECT_TRUE(TempFolders().isEmpty());
+        EXPECT_TRUE(OwnTempFoldersGone());
     }
 }
 
@@ -685,7 +697,7 @@ TEST_F(PaneToPane, DispatchTableAgainstARealZip)
         // A question about the zip names it once.
         for (const QString &question : std::as_const(user.Questions))
             EXPECT_EQ(question.count(Root + "m2.zip"), c.TargetIsFolder ? 0 : 1) << question.toStdString();
-        EXPECT_TRUE(TempFolders().isEmpty());
+        EXPECT_TRUE(OwnTempFoldersGone());
         // What came out of the zip is the entry, byte for byte.
         if (c.TargetIsFolder && c.TargetAfter == QStringList{"doc.txt"})
             EXPECT_EQ(ZMTest::ReadFile(Root + "R/doc.txt"), QByteArray("DOC"));
