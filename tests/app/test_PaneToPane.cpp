@@ -357,13 +357,12 @@ protected:
     {
         return QDir(GetProgramTempFolder()).entryList({QStringLiteral("Tmp*")}, QDir::Dirs | QDir::Hidden);
     }
-    // Whether every temporary folder made since SetUp is gone (once its route has ended).
+    // Whether every temporary folder made since SetUp is gone: a route removes
+    // its own as its last step ends, before both panes show that end.
     bool OwnTempFoldersGone() const
     {
-        return QTest::qWaitFor([this] {
-            const QStringList now = TempFolders();
-            return std::all_of(now.begin(), now.end(), [this](const QString &f) { return TempFoldersBefore.contains(f); });
-        }, 5000);
+        const QStringList now = TempFolders();
+        return std::all_of(now.begin(), now.end(), [this](const QString &f) { return TempFoldersBefore.contains(f); });
     }
     QStringList TempFoldersBefore;
 
