@@ -181,17 +181,21 @@ public:
             }
         if (operation != okCopy && operation != okKill)
             return false;
-        return RunAsJob(callbacks, [this, chosen, paths, folder, operation] {
-            if (operation == okCopy)
+        if (operation == okCopy)
+            return RunAsJob(callbacks, [this, paths, folder] {
                 return Handler.GetFiles(paths, Handler.Path(), folder, {}, {}, {}, false, true);
-            return Handler.DeleteItems(chosen, {}, {}, false);
-        });
+            });
+        // The entries belong to the handler on the UI thread, where the pane
+        // still shows them while the step runs: the step only decides, the
+        // entries go once it has ended.
+        return RunAsJob(callbacks, [this] { return !std::exchange(Handler.FailNextOperation, false); },
+                        [this, chosen] { Handler.DeleteItems(chosen, {}, {}, false); });
     }
 
 private:
     // The step on a worker thread: it asks first, then works; the listing
     // follows on the UI thread once the job has ended.
-    bool RunAsJob(const TFileOpCallbacks &callbacks, std::function<bool()> work)
+    bool RunAsJob(const TFileOpCallbacks &callbacks, std::function<bool()> work, std::function<void()> thenOnUI = {})
     {
         auto *job = new TZMJob;
         if (callbacks.OnCreated)
@@ -201,7 +205,9 @@ private:
             job->Answer({StepAnswers.isEmpty() ? int(dmmrYes) : StepAnswers.takeFirst(), {}});
         });
         const auto finished = callbacks.OnFinished;
-        QObject::connect(job, &TZMJob::Finished, job, [this, job, finished](const TZMJobResult &result) {
+        QObject::connect(job, &TZMJob::Finished, job, [this, job, finished, thenOnUI](const TZMJobResult &result) {
+            if (result.IsDone() && thenOnUI)
+                thenOnUI();
             if (Host())
                 Host()->ReReadSource();
             if (finished)
