@@ -251,6 +251,10 @@ TEST_F(PaneCommands, ASearchPaneRenamesRefreshesAndDeletesFoundFiles)
         const PFSItem focused = search->FocusedItem();
         return focused && focused->DisplayName == "gone.txt";
     }, 5000)) << "the click focused the found file";
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return Window->FrmLVFocused() == search && Window->Action(TActionId::Recycle)->isEnabled();
+    }, 5000)) << "the window's Delete acts on the found file: focused pane "
+              << (Window->FrmLVFocused() == search) << ", enabled " << Window->Action(TActionId::Recycle)->isEnabled();
     QTest::keyClick(List(search), Qt::Key_Delete);
     EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "kept.txt,new.txt"; }, 15000)) << qPrintable(found());
     EXPECT_FALSE(QFile::exists(FLeft + "sub/gone.txt"));
