@@ -271,7 +271,7 @@ QString GetShellItemInfoTip(const ShellFolderPtr &folder, const ItemIdList &chil
         lines << Fill("ZMShellTipModified", FindDataModifiedText(data));
     TTrashItem trashed;
     if (child.Kind(0) == TItemKind::TrashEntry && ReadTrashInfo(child.TrashDir(0), child.EntryName(0), trashed)) {
-        lines << Fill("ZMShellTipOriginalPath", QFileInfo(trashed.OriginalPath).path());
+        lines << Fill("ZMShellTipOriginalPath", ParentFolderOf(trashed.OriginalPath));
         lines << Fill("ZMShellTipDeleted", QLocale().toString(trashed.DeletionDate, QLocale::ShortFormat));
     }
     const QString tip = lines.join("\r\n");

@@ -10,7 +10,6 @@
 #include "platform/uFileManagerBus.h"
 #include "platform/uPaths.h"
 
-#include <QDir>
 
 #include <algorithm>
 
@@ -21,7 +20,7 @@ QList<QPair<QString, QStringList>> ItemsByFolder(const QStringList &paths)
 {
     QList<QPair<QString, QStringList>> folders;
     for (const QString &path : paths) {
-        const QString clean = QDir::cleanPath(path); // "dir/" names "dir" in its parent
+        const QString clean = ExcludeTrailingSlash(path); // "dir/" names "dir" in its parent
         const QString folder = ParentFolderOf(clean);
         const QString name = clean.section(u'/', -1);
         auto known = std::find_if(folders.begin(), folders.end(), [&](const auto &entry) { return entry.first == folder; });

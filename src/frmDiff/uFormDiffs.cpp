@@ -15,6 +15,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 
 #include <QAction>
@@ -361,7 +362,7 @@ void TFormDiffs::EditFile(const QString &file)
 {
     if (!OwnExecutable(QStringLiteral("No handler for Edit of \r\n") + file))
         return;
-    EditFileWithEditor(this, file, false, QFileInfo(file).absolutePath());
+    EditFileWithEditor(this, file, false, ParentFolderOf(ZMPosix::AbsoluteFromCurrent(file)));
 }
 
 void TFormDiffs::CompareFilesInNewWindow(const QString &file1, const QString &file2)

@@ -239,7 +239,7 @@ public:
         if (!ReadTrashInfo(child.TrashDir(0), child.EntryName(0), trashed))
             return false;
         switch (column) {
-        case tcOrigin: text = QFileInfo(trashed.OriginalPath).path(); return true;
+        case tcOrigin: text = ParentFolderOf(trashed.OriginalPath); return true;
         case tcDeleted: text = QLocale().toString(trashed.DeletionDate, QLocale::ShortFormat); return true;
         case tcCount: text = QString::number(DateTimeToFileTime(trashed.DeletionDate.toUTC())); return true;
         default: return false;
