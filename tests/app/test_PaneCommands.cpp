@@ -204,10 +204,10 @@ TEST_F(PaneCommands, AClickAfterSelectAllLeavesOneFileAndMoveTakesOnlyIt)
     CloseDesktopAlert();
 }
 
-// In a search pane a found file is renamed with F2 where it is, a refresh
-// (F5) searches again and shows what is new, and Delete sends a found file
-// to the Trash and takes it off the results.
-TEST_F(PaneCommands, ASearchPaneRenamesRefreshesAndDeletesFoundFiles)
+// In a search pane a found file is renamed with F2 where it is, and a refresh
+// (F5) searches again and shows what is new. (Delete on a found file:
+// APaneToolBarActsOnTheSearchPaneItsSideShows.)
+TEST_F(PaneCommands, ASearchPaneRenamesAndRefreshesFoundFiles)
 {
     ZMTest::WriteFile(FLeft + "sub/found.txt", "found");
     ZMTest::WriteFile(FLeft + "sub/gone.txt", "gone");
@@ -245,19 +245,6 @@ TEST_F(PaneCommands, ASearchPaneRenamesRefreshesAndDeletesFoundFiles)
                && !search->IsRefreshing();
     }, 10000));
 
-    FocusList(search);
-    Click(search, "gone.txt");
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        const PFSItem focused = search->FocusedItem();
-        return focused && focused->DisplayName == "gone.txt";
-    }, 5000)) << "the click focused the found file";
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return Window->FrmLVFocused() == search && Window->Action(TActionId::Recycle)->isEnabled();
-    }, 5000)) << "the window's Delete acts on the found file: focused pane "
-              << (Window->FrmLVFocused() == search) << ", enabled " << Window->Action(TActionId::Recycle)->isEnabled();
-    QTest::keyClick(List(search), Qt::Key_Delete);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "kept.txt,new.txt"; }, 15000)) << qPrintable(found());
-    EXPECT_FALSE(QFile::exists(FLeft + "sub/gone.txt"));
     CloseDesktopAlert();
 }
 
