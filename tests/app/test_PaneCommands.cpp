@@ -25,6 +25,8 @@
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPathBytes.h"
+#include "frmLV/clsFolderTabs.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -43,6 +45,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 // The boxes the window shows: their texts and the default button's caption
@@ -51,6 +56,7 @@ struct TBoxAnswers
 {
     QStringList Texts;
     QStringList Defaults;
+    QList<QWidget *> Owners; // the window each box belongs to
     int Answer = mrOk;
 };
 TBoxAnswers GBoxes;
@@ -63,6 +69,7 @@ void AnswerPaneQuestions()
     for (QLabel *label : form->findChildren<QLabel *>())
         texts << label->text();
     GBoxes.Texts << texts.join('|');
+    GBoxes.Owners << (form->parentWidget() ? form->parentWidget()->window() : nullptr);
     for (QPushButton *button : form->findChildren<QPushButton *>())
         if (button->isDefault())
             GBoxes.Defaults << button->text().remove(u'&');
@@ -726,4 +733,68 @@ TEST_F(PaneCommands, ACollisionQuestionAndItsProgressStayAboveTheMainWindow)
     QTest::mouseClick(question->Button(btCancel), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), "already here");
+}
+
+// The texts copied of a file whose name is not UTF-8 are its name's bytes, so
+// that what is pasted names that file (not "?" in place of the bytes).
+TEST_F(PaneCommands, CopiedNamesAndPathsKeepTheBytesOfANameThatIsNotUtf8)
+{
+    const QByteArray folder = ZMPathToBytes(FLeft);
+    const QByteArray rawName("caf\xe9.txt");
+    const int fd = ::open((folder + rawName).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IndexOf(left, ZMPathFromBytes(rawName)) >= 0; }, 5000));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName(ZMPathFromBytes(rawName)));
+    const struct
+    {
+        const char *Command;
+        QByteArray Expected;
+    } cases[] = {
+        {"ActCopyFileName", rawName},
+        {"ActCopyFileDir", folder},
+        {"ActCopyFilePath", folder + rawName},
+        {"ActCopyFilePathList", folder + rawName},
+        {"ActCopyFileNameList83", rawName},
+    };
+    for (const auto &c : cases) {
+        QApplication::clipboard()->clear();
+        ActionNamed(Window, QString::fromLatin1(c.Command))->trigger();
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr) << c.Command;
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")), c.Expected) << c.Command;
+    }
+    // A list: one line a selected item.
+    Click(left, "a.txt");
+    Click(left, ZMPathFromBytes(rawName), Qt::ControlModifier);
+    ActionNamed(Window, QStringLiteral("ActCopyFileNameList"))->trigger();
+    QList<QByteArray> lines = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).split('\n');
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (QList<QByteArray>{"a.txt", rawName}));
+}
+
+// A question asked while no window of the program is active (a menu just
+// closed, another program holds the focus) belongs to the main window all
+// the same, and stays above it: a box of its own could open under it.
+TEST_F(PaneCommands, TheLockedTabQuestionBelongsToTheMainWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    if (!left->TabFolder()->Visible)
+        Window->Action(TActionId::ShowHideFolderTab, TActionSide::Left)->trigger();
+    Window->Action(TActionId::TCFNew)->trigger();
+    ASSERT_EQ(left->TabFolder()->Count(), 2);
+    Window->Action(TActionId::TCFToggleLock)->trigger();
+    ASSERT_TRUE(left->TabFolder()->Item(left->TabFolder()->CurrentUsedByClient()).Lock);
+    QApplication::setActiveWindow(nullptr);
+    GBoxes.Answer = mrNo;
+    Window->Action(TActionId::TCFDelete)->trigger();
+    ASSERT_EQ(GBoxes.Texts.size(), 1);
+    EXPECT_TRUE(GBoxes.Texts[0].contains(ZMText("ZMListTabFolderRemoveLocked"))) << qPrintable(GBoxes.Texts[0]);
+    EXPECT_EQ(GBoxes.Owners.value(0), Window.get());
+    EXPECT_EQ(left->TabFolder()->Count(), 2) << "No keeps the tab";
 }

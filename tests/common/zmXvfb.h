@@ -3,9 +3,13 @@
 // number in $ZM_TEST_XVFB_DISPLAY, or on one it finds free itself. $DISPLAY
 // points at it while the object lives.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <gtest/gtest.h>
 
 #include <unistd.h>
 
@@ -80,5 +84,37 @@ private:
     QByteArray FDisplay;
     QByteArray FOldDisplay;
 };
+
+// For a test that needs a real X server: true when this process is on one
+// already (the test goes on); else the running test again in a child process
+// of this executable on a private X server, its result reported here, and
+// false (the caller returns). Skipped without Xvfb or xdotool.
+inline bool RunCurrentTestOnX()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return true;
+    TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
+        [] { GTEST_SKIP() << "needs Xvfb and xdotool"; }();
+        return false;
+    }
+    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
+    const bool ended = child.waitForFinished(100000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const QByteArray output = child.readAll();
+    EXPECT_TRUE(ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test."))
+        << "on X:\n" << output.toStdString();
+    return false;
+}
 
 } // namespace ZMTest

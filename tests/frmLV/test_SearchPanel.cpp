@@ -369,28 +369,9 @@ bool XdoClickInto(const QWidget *widget, const QStringList &then = {})
 // list and puts the caret there: what is typed next is the phrase.
 TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhrase)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        // This test again, in a process of its own on a private X server.
-        ZMTest::TXvfb xvfb;
-        if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=SearchPanel.AClickBesideTheOfferedNamesReachesThePhrase")});
-        const bool ended = child.waitForFinished(120000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        const QByteArray output = child.readAll();
-        EXPECT_TRUE(ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test."))
-            << "on X:\n" << output.toStdString();
+    // This test again, in a process of its own on a private X server.
+    if (!ZMTest::RunCurrentTestOnX())
         return;
-    }
     ZMSettings::FilterHistory = {QStringLiteral("*.md"), QStringLiteral("*.mdx")};
     Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
     Panel->show();
