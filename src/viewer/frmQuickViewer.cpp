@@ -268,6 +268,7 @@ void TZMQuickViewer::closeEvent(QCloseEvent *event)
 
 int RunViewerRole(const QStringList &args)
 {
+    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleViewer")); // until a file names the window
     // "-ZMViewer PATH [skin of the starting tool, unused] [n/m]"
     const QString path = args.size() >= 3 ? ZMPathFromBytes(QFile::encodeName(args.at(2))) : QString();
     if (path.isEmpty() || !ZMPosix::Exists(path)) {
@@ -352,6 +353,7 @@ void ShareExifTool(qint64 pid, int toExifTool, int fromExifTool)
 
 int RunViewerIPCRole(const QStringList &args)
 {
+    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleViewer"));
     // -ZMViewerIPC DELETE SERVER TOKEN EMBED [EXIFTOOL-PID TO-EXIFTOOL FROM-EXIFTOOL]
     const qsizetype count = args.size() - 1;
     if ((count != 5 && count != 8) || !IsValidChannelName(args.at(3))) {
