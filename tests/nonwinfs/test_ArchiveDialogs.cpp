@@ -106,6 +106,28 @@ TEST_F(ExtractDialog, RecentDestinationIsPickedFromThePopUpList)
     EXPECT_EQ(dialog.DstPath(), Dir + QStringLiteral("gone"));
 }
 
+// A fresh profile has no recent destination: the FTP download's drop-down
+// arrow (or Alt+Down) opens nothing rather than an empty white box.
+TEST_F(ExtractDialog, NoRecentDestinationDropsNothingDown)
+{
+    WriteRecent(Settings, {});
+    TformExtractArchive dialog;
+    dialog.SettingsFile = Settings;
+    dialog.ConfirmForFTP = true;
+    dialog.SetDstPath(Dir);
+    dialog.show();
+    auto *combo = qobject_cast<TZMPathHistoryCombo *>(dialog.DestinationBox());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 0);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
+    EXPECT_FALSE(combo->PathList()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(combo->PathList()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(dialog.DstPath(), Dir) << "the edit keeps what it showed";
+}
+
 TEST_F(ExtractDialog, DestinationsAreCheckedAndResolved)
 {
     TformExtractArchive dialog;
