@@ -868,6 +868,11 @@ TEST(ViewerProcess, WithoutAFileTheViewerAsksForOne)
         if (choose) {
             ASSERT_TRUE(Xdo({"type", "--delay", "20", dir + "chosen.txt"}));
             ASSERT_TRUE(Xdo({"key", "Return"}));
+            // The name completer's list, when it was still open, takes the first Return.
+            QString still;
+            if (!trace.WaitFor("shown: " + dir + "chosen.txt", 5000)
+                && Xdo({"search", "--onlyvisible", "--name", '^' + title + '$'}, &still))
+                ASSERT_TRUE(Xdo({"key", "Return"}));
             ASSERT_TRUE(trace.WaitFor("shown: " + dir + "chosen.txt")) << qPrintable(trace.Text());
             ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
         } else {
