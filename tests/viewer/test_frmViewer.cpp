@@ -685,6 +685,12 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
             return opener != nullptr;
         }, 5000));
         EXPECT_TRUE(f.Frame.HandlersBar()->isVisible());
+        // Labelled, and ending in the choice of any other application.
+        const QList<QAction *> shown = f.Frame.HandlersBar()->actions();
+        ASSERT_GE(shown.size(), 4);
+        EXPECT_EQ(shown.first()->text(), "Open with");
+        EXPECT_TRUE(shown[shown.size() - 2]->isSeparator());
+        EXPECT_EQ(shown.last()->text(), "More...");
         opener->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(marker) == file.toUtf8(); }, 5000));
 
