@@ -30,14 +30,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace {
 
-// xdotool with the arguments; true when it ran without error.
+// xdotool with the arguments; true when it ran without error. Each call is
+// written to standard error: the parent shows where a child that failed was.
 bool Xdo(const QStringList &arguments)
 {
+    std::fprintf(stderr, "xdotool %s\n", qPrintable(arguments.join(u' ')));
+    std::fflush(stderr);
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), arguments);
-    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+    return xdo.waitForFinished(15000) && xdo.exitCode() == 0;
 }
 
 // The pointer into the middle of the widget and a click there; then the
