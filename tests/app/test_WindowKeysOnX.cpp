@@ -161,8 +161,8 @@ TEST_F(KeysOnX, KeypadPlusAndMinusSelectByMaskInEitherPane)
         << SelectedNames(right).join(u',').toStdString();
     EXPECT_EQ(SelectedNames(left), QStringList({"file.txt"})) << "the other pane keeps its selection";
 
-    // In the rename editor the keys are characters.
-    ASSERT_TRUE(ClickItem(right, "d.txt"));
+    // In the rename editor the keys are characters (d.txt is still the focused item).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000));
     ASSERT_TRUE(Keys({"F2"}));
     QLineEdit *editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
