@@ -14,6 +14,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/uCodePages.h"
+#include "platform/uFolderScan.h"
 #include "platform/uMappedFile.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -45,6 +46,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QCollator>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -184,6 +186,48 @@ public:
 
 } // namespace
 
+namespace {
+
+// By name as a person reads them: "2" before "10", letter case aside.
+bool NameOrderLess(const QString &a, const QString &b)
+{
+    static const QCollator collator = [] {
+        // As the panes sort: the C locale's collation knows no numbers.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int order = collator.compare(NameOf(a), NameOf(b));
+    return order != 0 ? order < 0 : a < b;
+}
+
+} // namespace
+
+QStringList FilesBeside(const QString &path)
+{
+    const QString folder = path.left(path.lastIndexOf(u'/') + 1);
+    QStringList files;
+    const std::unique_ptr<TZMFolderScan> scan = TZMFolderScan::Open(ZMPathToBytes(folder), true);
+    if (!scan)
+        return files;
+    const char *name = nullptr;
+    TZMFolderScan::TKind kind = TZMFolderScan::ekUnknown;
+    while (scan->Next(name, kind)) {
+        if (name[0] == '.' && !ZMSettings::ShowHiddenSystem)
+            continue;
+        const QString file = folder + ZMPathFromBytes(QByteArray(name));
+        if (kind == TZMFolderScan::ekFile || ((kind == TZMFolderScan::ekLink || kind == TZMFolderScan::ekUnknown)
+                                              && ZMPosix::IsRegularFile(file)))
+            files << file;
+    }
+    std::sort(files.begin(), files.end(), NameOrderLess);
+    return files;
+}
+
 TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint64 size, const TFrmViewerIni &ini,
                                bool detect, int forcedMode)
 {
@@ -258,6 +302,27 @@ void DeleteTempFiles(const QStringList &paths)
         ZMPosix::RemoveEmptyFolder(firstFolder);
 }
 
+QString ExifToolLanguageFor(int languageId)
+{
+    static const QHash<int, QString> languages = {
+        {1025, QString()},         {1029, QStringLiteral("cs")}, {1030, QString()},
+        {1031, QStringLiteral("de")}, {1033, QStringLiteral("en")}, {1034, QStringLiteral("es")},
+        {1036, QStringLiteral("fr")}, {1038, QString()},         {1040, QStringLiteral("it")},
+        {1041, QStringLiteral("ja")}, {1043, QStringLiteral("nl")}, {1045, QStringLiteral("pl")},
+        {1049, QStringLiteral("ru")}, {1051, QString()},         {1053, QStringLiteral("sv")},
+        {1060, QString()},         {2052, QStringLiteral("zh_cn")},
+    };
+    return languages.value(languageId, QStringLiteral("en"));
+}
+
+// The metadata's descriptions in the interface language, where the reader has it.
+void TFrmViewer::ApplyMetadataLanguage()
+{
+    const int id = TZMLanguageTable::Instance().CurrentLanguageID();
+    if (const QString language = ExifToolLanguageFor(id != 0 ? id : ZMBuiltinLangID); !language.isEmpty())
+        FInfoPane->Reader().SetLanguage(language);
+}
+
 TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylistManager())
 {
     FSearch = new TZMViewerSearch(this);
@@ -277,15 +342,14 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
                     UpdateOpenWithBar();
             });
     connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
-    // Another skin: the colours taken from it are taken again (the text
-    // view's system colours, the code view's styles).
-    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
-        ApplyHexColors();
-        ReloadScintillaStyles();
-    });
+    // Another skin: the hex colours of the settings that name system colours
+    // take the new ones (the rest comes from the window, CommitColorChanges).
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] { ApplyHexColors(); });
+    ApplyMetadataLanguage();
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
         UpdateStatusBar();
         UpdateEditMenu();
+        ApplyMetadataLanguage();
         FInfoPane->Clear();
         RefreshInfoPane();
     });
@@ -427,6 +491,7 @@ void TFrmViewer::BuildUi()
         KeepTextPosition();
         UpdateStatusBar();
     });
+    FBinHex->installEventFilter(this); // Enter finds the next match while the search pane shows
     FWatch = new QFileSystemWatcher(this);
     connect(FWatch, &QFileSystemWatcher::fileChanged, this, &TFrmViewer::OnFileChanged);
     FSearch->SetViewerObject(FBinHex);
@@ -466,11 +531,65 @@ QScrollArea *TFrmViewer::MakePictureView()
         FPictureArea->setAlignment(Qt::AlignCenter);
         FPicture = new QLabel(FPictureArea);
         FPicture->setAlignment(Qt::AlignCenter);
+        FPicture->setAutoFillBackground(true);
         FPictureArea->setWidget(FPicture);
         FPictureArea->setWidgetResizable(true);
         FViewers->addWidget(FPictureArea);
+        ApplyViewColors();
     }
     return FPictureArea;
+}
+
+// The text view and the picture view on the frame's background, the text
+// in its text colour.
+void TFrmViewer::ApplyViewColors()
+{
+    if (ColorBackGround.isValid() || ColorForeGround.isValid()) {
+        QPalette text = FBinHex->palette();
+        if (ColorBackGround.isValid())
+            text.setColor(QPalette::Base, ColorBackGround);
+        if (ColorForeGround.isValid())
+            text.setColor(QPalette::Text, ColorForeGround);
+        FBinHex->setPalette(text);
+    }
+    if (FPictureArea && ColorBackGround.isValid()) {
+        for (QWidget *w : {static_cast<QWidget *>(FPictureArea->viewport()), static_cast<QWidget *>(FPicture)}) {
+            QPalette picture = w->palette();
+            picture.setColor(QPalette::Window, ColorBackGround);
+            picture.setColor(QPalette::Base, ColorBackGround);
+            w->setPalette(picture);
+        }
+    }
+}
+
+void TFrmViewer::CommitColorChanges(bool isDarkerTheme)
+{
+    // The document pages follow the application's palette, dark or light:
+    // the skin reaches them without a setting of their own.
+    Q_UNUSED(isDarkerTheme)
+    ApplyViewColors();
+    SetWaveFFTRendererColors(ColorBackGround, ColorPanelForeGround, ColorPanelForeGround, ColorPanelForeGround,
+                             ColorAccent, ColorPanelForeGround, false);
+    if (FBinHex->isVisible())
+        FBinHex->viewport()->update();
+    if (ColorAccent.isValid())
+        FSearch->HighlightColor = ColorAccent;
+    ReloadScintillaStyles();
+    if (SearchPaneVisible() && FSearch->SearchIsStarted())
+        FSearch->RefreshResults();
+}
+
+void TFrmViewer::SetWaveFFTRendererColors(const QColor &background, const QColor &channelRight,
+                                          const QColor &channelLeft, const QColor &channelMiddel,
+                                          const QColor &peaks2And3, const QColor &channelDiff, bool allowClNone)
+{
+    ColorWaveFFTBackground = background;
+    ColorWaveFFTChannelRight = channelRight;
+    ColorWaveFFTChannelLeft = channelLeft;
+    ColorWaveFFTChannelMiddel = channelMiddel;
+    ColorWaveFFTPeaks2And3 = peaks2And3;
+    ColorWaveFFTChannelDiff = channelDiff;
+    FMedia->SetScopeColors({background, channelRight, channelLeft, channelMiddel, peaks2And3, channelDiff, allowClNone});
 }
 
 void TFrmViewer::BuildMenus()
@@ -719,8 +838,12 @@ void TFrmViewer::EnsureSearchPane()
     addButton(ZMText("ZMViewFindDone"), [this] { CloseSearchPane(); });
     connect(FFindValue, &QComboBox::editTextChanged, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
     connect(FFindValue->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        const bool boxHadFocus = FFindValue->lineEdit()->hasFocus();
         FindNext();
+        if (boxHadFocus)
+            FocusSearchedView();
     });
+    FFindValue->lineEdit()->installEventFilter(this);
     FSearchPane->hide();
     static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(FStatusBar), FSearchPane);
     ApplySearchSettings();
@@ -1099,6 +1222,21 @@ void TFrmViewer::ShowFileLabel()
 
 bool TFrmViewer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (FindNextOnKeyEnter(watched, event))
+        return true;
+    if (FFindValue && watched == FFindValue->lineEdit() && event->type() == QEvent::KeyPress) {
+        // Ctrl+Enter finds the next match as Enter does; Escape closes the pane.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ControlModifier) {
+            emit FFindValue->lineEdit()->returnPressed();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            CloseSearchPane();
+            FocusSearchedView();
+            return true;
+        }
+    }
     if (watched == FPlaylistView && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Period) {
         RemoveSelectedFromPlaylist();
@@ -1183,13 +1321,14 @@ void TFrmViewer::ShowRtf()
     if (!ZMRtfToDocument(bytes, *doc))
         FRichEdit->setPlainText(TZMTextDecoder(ZMSystemCodePage()).Decode(bytes));
     // Not an RTF file by name: black on white, as its author saw it.
-    QPalette palette = FRichEdit->palette();
-    if (ExtensionOf(FLongFilePath) != QLatin1String("rtf")) {
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Text, Qt::black);
-    } else {
-        palette = QApplication::palette(FRichEdit);
-    }
+    QPalette palette = QApplication::palette(FRichEdit);
+    const bool rtfByName = ExtensionOf(FLongFilePath) == QLatin1String("rtf");
+    const QColor back = rtfByName ? ColorBackGround : QColor(Qt::white);
+    const QColor text = rtfByName ? ColorForeGround : QColor(Qt::black);
+    if (back.isValid())
+        palette.setColor(QPalette::Base, back);
+    if (text.isValid())
+        palette.setColor(QPalette::Text, text);
     FRichEdit->setPalette(palette);
     FinishModeCommand(vZMmodeRTF, FRichEdit);
     StartFileNotification(FLongFilePath);
@@ -1313,6 +1452,8 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     }
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
+    // One file: Prev and Next walk the files beside it.
+    FWalksFolder = paths.size() == 1 && ZMPosix::IsRegularFile(paths.first());
     FPlaylistPane->setVisible(paths.size() > 1);
     FActPlaylist->blockSignals(true);
     FActPlaylist->setChecked(paths.size() > 1);
@@ -1331,6 +1472,7 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
     }
     if (!FPlaylist.LoadFromAnyFile(path))
         return false;
+    FWalksFolder = false;
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
     RefreshPlaylistView();
@@ -1352,6 +1494,7 @@ void TFrmViewer::DropFiles(const QStringList &paths)
     // Dropped files are the user's own: they are never deleted with the list.
     for (const QString &path : paths)
         FPlaylist.AddPlaylistItemPath(path);
+    FWalksFolder = false;
     RefreshPlaylistView();
 }
 
@@ -1421,9 +1564,37 @@ void TFrmViewer::RemoveSelectedFromPlaylist()
 void TFrmViewer::RefreshPlaylistView()
 {
     FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
-    const bool several = FPlaylist.Count() > 1;
+    const bool several = FPlaylist.Count() > 1 || (FWalksFolder && FPlaylist.Count() == 1);
     FActPrev->setEnabled(several);
     FActNext->setEnabled(several);
+}
+
+bool TFrmViewer::OpenBeside(int step)
+{
+    const QStringList files = FilesBeside(FLongFilePath);
+    const qsizetype at = files.indexOf(FLongFilePath);
+    if (files.size() < 2)
+        return false;
+    // A file gone meanwhile: its neighbours by name are where it stood.
+    qsizetype target = at + step;
+    if (at < 0) {
+        const qsizetype after = std::lower_bound(files.begin(), files.end(), FLongFilePath, NameOrderLess) - files.begin();
+        target = step > 0 ? after : after - 1;
+    }
+    if (target < 0 || target >= files.size()) {
+        if (!RepeatList())
+            return false;
+        target = target < 0 ? files.size() - 1 : 0;
+    }
+    const QString before = FLongFilePath;
+    FPlaylist.AssignList({files.at(target)});
+    FCurrentIdxFromList = 0;
+    RefreshPlaylistView();
+    if (OpenPath(files.at(target)))
+        return true;
+    FPlaylist.AssignList({before});
+    RefreshPlaylistView();
+    return false;
 }
 
 bool TFrmViewer::RepeatList() const { return FIni.Bool(QStringLiteral("RepeatMultimediaPlaylist")); }
@@ -1451,6 +1622,8 @@ bool TFrmViewer::OpenIndex(int index)
 bool TFrmViewer::GoNext()
 {
     const int count = FPlaylist.Count();
+    if (count == 1 && FWalksFolder)
+        return OpenBeside(1);
     if (count < 2)
         return false;
     int next = FCurrentIdxFromList + 1;
@@ -1465,6 +1638,8 @@ bool TFrmViewer::GoNext()
 bool TFrmViewer::GoPrev()
 {
     const int count = FPlaylist.Count();
+    if (count == 1 && FWalksFolder)
+        return OpenBeside(-1);
     if (count < 2)
         return false;
     int prev = FCurrentIdxFromList - 1;
@@ -1498,10 +1673,15 @@ void TFrmViewer::ShowPreferences()
     QStringList modes(int(vZMmodeWLX) + 1);
     for (auto it = FModeActions.cbegin(); it != FModeActions.cend(); ++it)
         modes[int(it.key())] = it.value()->text();
-    if (!ShowOptions(window(), TOptionsRequest{QStringLiteral("tiViewers"), modes}))
-        return;
-    FIni.SetInt(QStringLiteral("OpenWithMode"), ZMSettings::OpenWithMode);
-    UpdateOpenWithBar();
+    if (ShowOptions(window(), TOptionsRequest{QStringLiteral("tiViewers"), modes})) {
+        FIni.SetInt(QStringLiteral("OpenWithMode"), ZMSettings::OpenWithMode >= 0 && ZMSettings::OpenWithMode <= 2
+                                                         ? ZMSettings::OpenWithMode
+                                                         : 0);
+        UpdateOpenWithBar();
+    }
+    // The metadata is read again (the options may have changed how it is told).
+    FInfoPane->Clear();
+    RefreshInfoPane();
 }
 
 TZMOpenWithMode TFrmViewer::GetOpenWithMode() const
@@ -1591,13 +1771,14 @@ void TFrmViewer::keyPressEvent(QKeyEvent *event)
 
 bool TFrmViewer::SearchPaneVisible() const { return FSearchPane && !FSearchPane->isHidden(); }
 
-void TFrmViewer::ShowSearchPane(const QString &value)
+void TFrmViewer::ShowSearchPane(const QString &value) { OpenSearchPane(value, true); }
+
+void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
 {
     EnsureSearchPane();
     // Every match is marked in the code view only; a document's pages hold text, not bytes.
     FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
     FFindHexa->setVisible(CurrentViewer() != FDocHost);
-    FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
@@ -1607,6 +1788,7 @@ void TFrmViewer::ShowSearchPane(const QString &value)
     else
         return;
     FSearchPane->show();
+    FSearch->CloseSearch(); // a new sequence
     FSearch->SetSearchValue(value);
     FSearch->Init();
     FFindValue->setCurrentText(FSearch->SearchValue());
@@ -1615,14 +1797,17 @@ void TFrmViewer::ShowSearchPane(const QString &value)
     // Hexadecimal stays on only for a value that is hexadecimal.
     if (FFindHexa->isChecked() && !FFindHexa->isHidden() && !IsValidHexText(FSearch->SearchValue()))
         FFindHexa->setChecked(false);
+    if (findNext)
+        FindNext();
 }
 
 void TFrmViewer::FindNext()
 {
     EnsureSearchPane();
     if (!SearchPaneVisible()) {
-        const QString last = FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
-        ShowSearchPane(last);
+        // Opened with the last value, the pane finds its next match itself.
+        OpenSearchPane(LastSearchValue(), true);
+        return;
     }
     FSearch->SetSearchValue(FFindValue->currentText());
     if (FSearch->SearchNext() && !FFindValue->currentText().trimmed().isEmpty()) {
@@ -1641,9 +1826,28 @@ void TFrmViewer::FindPrev()
 {
     EnsureSearchPane();
     if (!SearchPaneVisible())
-        ShowSearchPane(FSearch->LastSearchValueUsed());
+        OpenSearchPane(LastSearchValue(), false);
     FSearch->SetSearchValue(FFindValue->currentText());
     FSearch->SearchPrev();
+}
+
+QString TFrmViewer::LastSearchValue() const
+{
+    return FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
+}
+
+// Enter in the searched view while the pane shows a value: the next match.
+bool TFrmViewer::FindNextOnKeyEnter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !SearchPaneVisible() || FFindValue->currentText().trimmed().isEmpty())
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (watched != FBinHex && !(FCodeView && watched == FCodeView->EditorWidget()))
+        return false;
+    FindNext();
+    return true;
 }
 
 void TFrmViewer::CloseSearchPane()
@@ -1652,7 +1856,15 @@ void TFrmViewer::CloseSearchPane()
         return;
     FSearchPane->hide();
     FSearch->CloseSearch();
-    if (ForceFocusInTextMode && CurrentViewer())
+    if (ForceFocusInTextMode)
+        FocusSearchedView();
+}
+
+void TFrmViewer::FocusSearchedView()
+{
+    if (FCodeView && CurrentViewer() == FCodeView)
+        FCodeView->EditorWidget()->setFocus();
+    else if (CurrentViewer())
         CurrentViewer()->setFocus();
 }
 
@@ -1691,16 +1903,18 @@ void TFrmViewer::ShowGotoDialog()
         QApplication::beep();
         return;
     }
-    auto *dialog = new TZMFrmGoto(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->SetMode(FIni.GotoMode());
-    dialog->SetValidator([this](int mode, const QString &text, QString *error) {
-        if (!ApplyGoto(mode, text, error))
-            return false;
-        FIni.SetInt(QStringLiteral("TextGotoMode"), mode);
-        return true;
-    });
-    dialog->open();
+    // Made once: it offers the value given last time.
+    if (!FGotoDialog) {
+        FGotoDialog = new TZMFrmGoto(this);
+        FGotoDialog->SetValidator([this](int mode, const QString &text, QString *error) {
+            if (!ApplyGoto(mode, text, error))
+                return false;
+            FIni.SetInt(QStringLiteral("TextGotoMode"), mode);
+            return true;
+        });
+    }
+    FGotoDialog->SetMode(FIni.GotoMode());
+    FGotoDialog->open();
 }
 
 bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
@@ -2100,6 +2314,7 @@ void TFrmViewer::AskAddToPlaylist()
     connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
         for (const QString &file : files)
             FPlaylist.AddPlaylistItemPath(ZMPathFromBytes(QFile::encodeName(file)));
+        FWalksFolder = FWalksFolder && FPlaylist.Count() < 2;
         RefreshPlaylistView();
     });
     dialog->open();

@@ -11,6 +11,7 @@
 #include "Utils/libFileUtils.h"
 #include "viewer/uFrmViewerIni.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -36,6 +37,7 @@ class TFrmMetadataPane;
 class TfrmDocumentHost;
 class TFrmPrevHdlr;
 class TZMCodeView;
+class TZMFrmGoto;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 class TZMViewerMedia;
@@ -67,10 +69,18 @@ TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint
 // when it has none. Empty (with a reason) when it would be the shown file.
 QString SaveAsTarget(const QString &chosen, const QString &shownFile, QString *reason = nullptr);
 
+// The regular files of the path's folder, by name ("2" before "10", letter
+// case aside); hidden ones only with [Files] ShowHiddenSystem.
+QStringList FilesBeside(const QString &path);
+
 // Deletes the files handed over for deletion: only regular files (never a
 // link) whose resolved folder lies inside the program's private temporary
 // folder; then the first file's folder when it is left empty there.
 void DeleteTempFiles(const QStringList &paths);
+
+// The metadata reader's language for an interface language identifier;
+// empty where the reader's language stays as it is.
+QString ExifToolLanguageFor(int languageId);
 
 class TFrmViewer : public QWidget
 {
@@ -163,8 +173,21 @@ public:
     // Shows the file with this lexer ("null": without highlighting).
     void ApplyLexer(const QString &name);
     bool ExportHtmlTo(const QString &fileName, QString *error = nullptr);
-    // The style files again, with the window's colours.
+    // The style files again, with the frame's colours.
     void ReloadScintillaStyles();
+
+    // The frame's colours, taken from the skin by its window (ApplySkin);
+    // CommitColorChanges gives them to the views, the player's scope and
+    // the search. An invalid colour leaves the palette's in place.
+    QColor ColorBackGround, ColorForeGround, ColorBackGroundSel, ColorForeGroundSel, ColorBackGroundFoc,
+        ColorForeGroundFoc, ColorPanelBackGround, ColorPanelForeGround, ColorAccent;
+    void CommitColorChanges(bool isDarkerTheme);
+    // The audio scope's colours: kept, and given to the player now or when it is made.
+    void SetWaveFFTRendererColors(const QColor &background, const QColor &channelRight, const QColor &channelLeft,
+                                  const QColor &channelMiddel, const QColor &peaks2And3, const QColor &channelDiff,
+                                  bool allowClNone);
+    QColor ColorWaveFFTBackground, ColorWaveFFTChannelRight, ColorWaveFFTChannelLeft, ColorWaveFFTChannelMiddel,
+        ColorWaveFFTPeaks2And3, ColorWaveFFTChannelDiff;
     QMenu *LexerMenu() const { return FMenuLexer; }
     QAction *ShowMinimapAction() const { return FActShowMinimap; }
     QAction *NonPrintableAction() const { return FActNonPrintable; }
@@ -218,6 +241,11 @@ private:
     void BuildMenus();
     void FillCodePageMenu();
     void EnsureSearchPane();
+    // findNext: the pane presses "find next" once it shows (as the menu's Find does).
+    void OpenSearchPane(const QString &value, bool findNext);
+    QString LastSearchValue() const;
+    bool FindNextOnKeyEnter(QObject *watched, QEvent *event);
+    void FocusSearchedView();
     void ApplySearchSettings();
     void ApplyTextFont();
     void ApplyHexColors();
@@ -225,10 +253,12 @@ private:
     void UpdateViewerSettings();
     // The Viewers page of the options dialog; what it changed takes effect at once.
     void ShowPreferences();
+    void ApplyMetadataLanguage();
     void CloseViewersExcept(QWidget *keep);
     QTextEdit *MakeRichEdit();
     QTextBrowser *MakeWebView();
     QScrollArea *MakePictureView();
+    void ApplyViewColors();
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();
     void ShowWeb();
@@ -245,6 +275,8 @@ private:
     void UpdateOpenWithBar();
     void RefreshPlaylistView();
     bool OpenIndex(int index);
+    // A viewer of one file: the file `step` places beside it by name.
+    bool OpenBeside(int step);
     void StartFileNotification(const QString &path);
     void OnFileChanged();
     void OnWebLink(const QUrl &url);
@@ -330,6 +362,7 @@ private:
     QAction *FActPrint = nullptr;
     QFileSystemWatcher *FWatch = nullptr;
     TZMCodeView *FCodeView = nullptr;
+    QPointer<TZMFrmGoto> FGotoDialog;
     QMenu *FMenuLexer = nullptr;
     QMenu *FMenuLexersForFile = nullptr;
     QAction *FActShowMinimap = nullptr;
@@ -350,6 +383,7 @@ private:
     int FCurrentIdxFromList = -1;
     int FPreviousCurrentIdxFromList = -1;
     QStringList FHandedOver; // files to delete with the list
+    bool FWalksFolder = false; // one file was given: Prev and Next walk its folder
     bool FPaintedOnce = false;
     bool FFileHasChanged = false;
     bool FFileDoesntExistButKeepIt = false;
