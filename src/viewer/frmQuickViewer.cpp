@@ -294,7 +294,8 @@ void TZMQuickViewer::Detach()
 
 void TZMQuickViewer::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // Escape belongs to a video playing in full screen while it does.
+    if (event->key() == Qt::Key_Escape && !FFrame->PlayingFullScreen()) {
         if (FFrame->SearchPaneVisible())
             FFrame->CloseSearchPane();
         else

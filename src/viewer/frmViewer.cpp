@@ -611,7 +611,7 @@ void TFrmViewer::BuildMenus()
         group->addAction(action);
         FModeActions.insert(m.Mode, action);
         const TZMViewerMode mode = m.Mode;
-        connect(action, &QAction::triggered, this, [this, mode] { ShowMode(mode); });
+        connect(action, &QAction::triggered, this, [this, mode] { ShowMode(mode, true); });
     }
     FToolBar->addSeparator();
     FActPrev = FToolBar->addAction(ZMText("ZMViewPrev"), this, [this] { GoPrev(); });
@@ -620,7 +620,7 @@ void TFrmViewer::BuildMenus()
     FActNext->setEnabled(false);
     // A viewer living in the main window's Preview offers to leave it or to close instead.
     FActDetach = FToolBar->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
-    FActExit = FToolBar->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
+    FActExit = FToolBar->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::RequestClose);
     FToolBar->addSeparator();
 
     FMenuFile = new QMenu(ZMText("ZMViewMenuFile"), this);
@@ -628,20 +628,20 @@ void TFrmViewer::BuildMenus()
     FMenuOpenWith = FMenuFile->addMenu(ZMText("ZMViewMenuOpenWith"));
     connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
-    FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
+    FActSaveSelection = FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
     FActExportHtml = FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"), this, &TFrmViewer::AskExportHtml);
     FMenuFile->addSeparator();
-    FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
+    FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::RequestClose);
     FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
 
     FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
-    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] {
+    FActSelectLine = FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] {
         if (FCodeView && CurrentViewer() == FCodeView)
             FCodeView->SelectLine();
         else
             FBinHex->SelectLine();
     });
-    FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
+    FActSelectAll = FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
         if (FCodeView && CurrentViewer() == FCodeView)
             FCodeView->SetSelection(0, FCodeView->TextLength());
         else if (CurrentViewer() == FBinHex)
@@ -651,10 +651,10 @@ void TFrmViewer::BuildMenus()
         else if (CurrentViewer() == FDocHost)
             FDocHost->SelectAll();
     });
-    QAction *copy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(copy);
+    FActCopy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
+    FActCopy->setShortcut(QKeySequence::Copy);
+    FActCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(FActCopy);
     FActCopyHexValues = FMenuEdit->addAction(ZMText("ZMViewMenuCopyHexValues"), this, &TFrmViewer::CopyHexValues);
     FActCopyHexView = FMenuEdit->addAction(ZMText("ZMViewMenuCopyHexView"), this, &TFrmViewer::CopyHexView);
     FMenuEdit->addSeparator();
@@ -671,6 +671,7 @@ void TFrmViewer::BuildMenus()
     };
     for (const auto &item : searchItems) {
         QAction *action = FMenuEdit->addAction(ZMText(item.Key));
+        FSearchActions << action;
         action->setShortcut(item.Keys);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
@@ -752,10 +753,17 @@ void TFrmViewer::BuildMenus()
     editButton->setMenu(FMenuEdit);
     editButton->setPopupMode(QToolButton::InstantPopup);
     FToolBar->insertWidget(FToolBar->actions().at(1), editButton);
-    connect(FMenuEdit, &QMenu::aboutToShow, this, &TFrmViewer::UpdateEditMenu);
+    connect(FMenuEdit, &QMenu::aboutToShow, this, [this] {
+        UpdateEditMenu();
+        UpdateTextMenuItems();
+    });
+    // The keys of the items work whatever the menu showed.
+    connect(FMenuEdit, &QMenu::aboutToHide, this, [this] {
+        for (QAction *action : FMenuEdit->actions())
+            action->setEnabled(true);
+    });
     FBinHex->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FBinHex, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        UpdateEditMenu();
         FMenuEdit->popup(FBinHex->mapToGlobal(p));
     });
     BuildCodeViewActions();
@@ -1036,6 +1044,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     }
     FLongFilePath = path;
     FLongFileName = NameOf(path);
+    FFileIsUTF8 = false;
     FInfoPane->Clear();
     SetFileLabelText(ZMPathForDisplay(path));
     UpdateOpenWithBar();
@@ -1069,6 +1078,12 @@ bool TFrmViewer::OpenPath(const QString &path)
         case vZMmodeOLE:
             if (!preview || QStringList{"txt", "csv", "xml"}.contains(ExtensionOf(path)))
                 mode = vZMmodeText;
+            break;
+        case vZMmodeUnicode:
+            // A document with a preview that no lexer takes shows its preview.
+            if (preview && !QStringList{"txt", "csv", "xml"}.contains(ExtensionOf(path))
+                && LexersForFileName(FLongFileName).isEmpty())
+                mode = vZMmodeOLE;
             break;
         case vZMmodeWLX:
             mode = vZMmodeText;
@@ -1107,7 +1122,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     return shown;
 }
 
-void TFrmViewer::ShowMode(TZMViewerMode mode)
+void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
 {
     if (FLongFilePath.isEmpty()) {
         CloseViewersExcept(nullptr);
@@ -1149,10 +1164,15 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         PlayMedia();
         break;
     case vZMmodeText:
-    case vZMmodeUnicode:
-        if (!OpenInCodeView())
+    case vZMmodeUnicode: {
+        // Text pressed while the code view shows a UTF-8 file: its text as
+        // the text view shows it, in UTF-8.
+        const bool utf8AsText = fromButton && mode == vZMmodeText && FCurrentMode == vZMmodeUnicode && FFileIsUTF8
+                                && FCodeView && CurrentViewer() == FCodeView;
+        if (utf8AsText || !OpenInCodeView())
             ShowTextFamily(mode);
         break;
+    }
     case vZMmodeBinary:
     case vZMmodeHex:
     case vZMmodeUHex:
@@ -1296,7 +1316,8 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
         FBinHex->SetUnicodeBigEndian(head == QByteArray("\xFE\xFF", 2));
     } else if (mode == vZMmodeText && !sameFile) {
         const QByteArray head = ReadHead(FLongFilePath, 3);
-        FBinHex->SetCodePage(head == QByteArray("\xEF\xBB\xBF", 3) ? QByteArrayLiteral("UTF-8") : ZMSystemCodePage());
+        const bool utf8 = FFileIsUTF8 || head == QByteArray("\xEF\xBB\xBF", 3);
+        FBinHex->SetCodePage(utf8 ? QByteArrayLiteral("UTF-8") : ZMSystemCodePage());
     }
     FBinHex->SetMode(modes.value(mode));
     ApplyTextFont();
@@ -1717,6 +1738,16 @@ void TFrmViewer::UpdateOpenWithBar()
         });
 }
 
+bool TFrmViewer::PlayingFullScreen() const { return FMedia->HasPlayer() && FMedia->Player()->PlayingFullScreen(); }
+
+void TFrmViewer::RequestClose()
+{
+    if (PlayingFullScreen())
+        FMedia->Player()->PlayNormalScreen();
+    else
+        emit CloseQuery();
+}
+
 bool TFrmViewer::AppCommand(int command)
 {
     switch (command) {
@@ -2016,6 +2047,47 @@ bool TFrmViewer::ReadViewSelection(QByteArray &bytes, QString *error)
     return false;
 }
 
+// The items of the Edit menu (and the text's popup menu) for the view
+// under it: what applies shows, what can act now is enabled.
+void TFrmViewer::UpdateTextMenuItems()
+{
+    const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
+    const bool richEdit = IsShowing(FRichEdit);
+    const bool hexMode = textView && (FBinHex->Mode() == TZMBinHexMode::Hex || FBinHex->Mode() == TZMBinHexMode::UHex);
+    bool content = false, allSelected = false, selection = false;
+    if (textView) {
+        const int unit = FBinHex->IsUnicodeMode() ? 2 : 1;
+        const qint64 size = FBinHex->FileSize();
+        content = size >= unit;
+        allSelected = FBinHex->SelStart() == 0 && FBinHex->SelLength() == size - size % unit;
+        selection = FBinHex->SelLength() > 0;
+    } else if (codeView) {
+        content = FCodeView->TextLength() > 0;
+        allSelected = FCodeView->SelStart() == 0 && FCodeView->SelLength() == FCodeView->TextLength();
+        selection = FCodeView->SelLength() > 0;
+    } else if (richEdit) {
+        content = !FRichEdit->document()->isEmpty();
+        selection = FRichEdit->textCursor().hasSelection();
+        allSelected = selection && FRichEdit->textCursor().selectionStart() == 0
+                      && FRichEdit->textCursor().selectionEnd() == FRichEdit->document()->characterCount() - 1;
+    } else {
+        content = CurrentViewer() != nullptr; // the pages and the web page answer for themselves
+        selection = content;
+    }
+    FActSelectLine->setVisible(!richEdit);
+    FActCopyHexValues->setVisible(hexMode);
+    FActCopyHexView->setVisible(hexMode);
+    FMenuCodePage->menuAction()->setVisible(textView && content);
+    FActSelectAll->setEnabled(content && !allSelected);
+    for (QAction *copy : {FActCopy, FActCopyHexValues, FActCopyHexView})
+        copy->setEnabled(content && selection);
+    FActSelectLine->setEnabled(content);
+    for (QAction *action : FSearchActions)
+        action->setEnabled(content);
+    FMenuCodePage->menuAction()->setEnabled(content);
+}
+
 void TFrmViewer::UpdateEditMenu()
 {
     const bool textView = CurrentViewer() == FBinHex;
@@ -2037,6 +2109,7 @@ void TFrmViewer::UpdateEditMenu()
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
+    FActSaveSelection->setEnabled(textView || codeView || IsShowing(FRichEdit));
     FActPrint->setEnabled(textView || codeView || IsShowing(FRichEdit)
                           || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
@@ -2189,20 +2262,13 @@ void TFrmViewer::AskSaveAs()
 {
     if (FLongFilePath.isEmpty())
         return;
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog *dialog = NewSaveDialog();
     // The dialog sees the name as typed; the extension is added, and an
     // existing file asked about, after it.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    // A highlighted source also offers its language's own names.
-    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
-        dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"),
-                                FCodeView->CurrentLanguage() + QStringLiteral(" (")
-                                    + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')'});
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
-        if (!SaveAsTo(file, &error) && !error.isEmpty())
+        if (!SaveAsTo(ZMPathFromBytes(QFile::encodeName(file)), &error) && !error.isEmpty())
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
@@ -2288,12 +2354,36 @@ QStringList TFrmViewer::PlaylistOpenFilters()
 
 QFileDialog *TFrmViewer::NewPlaylistDialog(int mode)
 {
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    QFileDialog *dialog = NewFileDialog(mode);
     dialog->setObjectName(QStringLiteral("PlaylistDialog"));
+    return dialog;
+}
+
+// A file dialog in the shown file's folder, hidden files listed as the
+// panes list them ([Files] ShowHiddenSystem).
+QFileDialog *TFrmViewer::NewFileDialog(int mode)
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
     dialog->setFileMode(QFileDialog::FileMode(mode));
     if (ZMSettings::ShowHiddenSystem)
         dialog->setFilter(dialog->filter() | QDir::Hidden | QDir::System);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+// Saving the file or its selection: the shown file's name proposed, "All
+// Files" first and, for a highlighted source, its language's own names.
+QFileDialog *TFrmViewer::NewSaveDialog()
+{
+    QFileDialog *dialog = NewFileDialog(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters = {ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)")};
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
+        filters << FCodeView->CurrentLanguage() + QStringLiteral(" (")
+                       + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')';
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.first());
+    dialog->selectFile(ZMPathForDisplay(FLongFileName));
     return dialog;
 }
 
@@ -2322,12 +2412,10 @@ void TFrmViewer::AskAddToPlaylist()
 
 void TFrmViewer::AskSaveSelection()
 {
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog *dialog = NewSaveDialog();
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
-        if (!SaveSelectionTo(file, &error))
+        if (!SaveSelectionTo(ZMPathFromBytes(QFile::encodeName(file)), &error))
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
@@ -2335,10 +2423,15 @@ void TFrmViewer::AskSaveSelection()
 
 void TFrmViewer::AskOpen()
 {
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) { OpenFileList(files, false); });
+    QFileDialog *dialog = NewFileDialog(QFileDialog::ExistingFiles);
+    dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)")});
+    dialog->selectFile(ZMPathForDisplay(FLongFileName));
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        QStringList paths;
+        for (const QString &file : files)
+            paths << ZMPathFromBytes(QFile::encodeName(file));
+        OpenFileList(paths, false);
+    });
     dialog->open();
 }
 

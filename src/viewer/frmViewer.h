@@ -116,7 +116,8 @@ public:
     void RemoveSelectedFromPlaylist();
 
     // The mode commands: show the current path in that mode.
-    void ShowMode(TZMViewerMode mode);
+    // fromButton: the mode's toolbar button was pressed.
+    void ShowMode(TZMViewerMode mode, bool fromButton = false);
     TZMViewerMode CurrentMode() const { return FCurrentMode; }
     QString FilePlaying() const { return FLongFilePath; }
     bool GoNext();
@@ -164,8 +165,10 @@ public:
     // Serving the main window's Preview, which hands over files as its focus
     // passes them (embedded or not): a file gone meanwhile is named, not boxed.
     void SetServesPreview(bool serves) { FServesPreview = serves; }
-    // "Close window": the host decides (CloseQuery).
-    void RequestClose() { emit CloseQuery(); }
+    // "Close window": the host decides (CloseQuery); a video playing in
+    // full screen only leaves full screen.
+    void RequestClose();
+    bool PlayingFullScreen() const;
 
     TZMATBinHex *BinHex() const { return FBinHex; }
     // The code view, made the first time a file goes to it.
@@ -272,6 +275,7 @@ private:
     void KeepTextPosition();
     void UpdateStatusBar();
     void UpdateEditMenu();
+    void UpdateTextMenuItems();
     void UpdateOpenWithBar();
     void RefreshPlaylistView();
     bool OpenIndex(int index);
@@ -286,6 +290,8 @@ private:
     void AskOpenPlaylist();
     void AskAddToPlaylist();
     QFileDialog *NewPlaylistDialog(int mode);
+    QFileDialog *NewFileDialog(int mode);
+    QFileDialog *NewSaveDialog();
     bool PlaylistDropEvent(QEvent *event);
     void AskSaveSelection();
     void AskOpen();
@@ -356,6 +362,11 @@ private:
     QAction *FActWordWrap = nullptr;
     QAction *FActNonPrintable = nullptr;
     QAction *FActPlaylist = nullptr;
+    QAction *FActSelectLine = nullptr;
+    QAction *FActSelectAll = nullptr;
+    QAction *FActCopy = nullptr;
+    QList<QAction *> FSearchActions; // find, next, previous, go to
+    QAction *FActSaveSelection = nullptr;
     QAction *FActCopyHexValues = nullptr;
     QAction *FActCopyHexView = nullptr;
     QAction *FActSaveAs = nullptr;

@@ -1134,9 +1134,48 @@ TEST(ViewerProcess, ClicksAndKeysOnTheTextViewThroughTheWindowSystem)
         << "the third click keeps the word, the caret at its end\n" << qPrintable(viewer.Trace());
 }
 
+// In the window: Find (Ctrl+F) with the caret in a word searches that word;
+// Enter in the search box finds the next match and hands the keys back to
+// the text, where Enter finds the one after.
+TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "find.txt", "alpha beta\nbeta gamma\nbeta\n");
+    TViewerOnX viewer(dir + "find.txt");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(7, 0) << "click" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Selection length: 0"})) << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "ctrl+f"}));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Offset: 11 ", "Selection length: 4"}))
+        << "\"beta\" at the caret is selected and found\n" << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 2|", "Offset: 16 ", "Selection length: 4"}))
+        << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Offset: 27 ", "Selection length: 4"}))
+        << "Enter in the text finds the next one\n" << qPrintable(viewer.Trace());
+}
+
 } // namespace
 
 namespace {
+
+// The metadata's descriptions follow the interface language where the reader has it.
+TEST(ViewerFrame, TheMetadataLanguageFollowsTheInterfaceLanguage)
+{
+    const struct
+    {
+        int Id;
+        const char *Language; // empty: the reader keeps its own
+    } cases[] = {{1031, "de"}, {1033, "en"}, {2052, "zh_cn"}, {1025, ""}, {1051, ""}, {3082, "en"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ExifToolLanguageFor(c.Id), QString::fromLatin1(c.Language)) << c.Id;
+}
 
 // The skin's colours reach the text view, the picture view and the audio
 // scope: of a player made before the skin changes and of one made after.
