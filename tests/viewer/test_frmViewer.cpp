@@ -11,6 +11,7 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uProgramSearch.h"
+#include "platform/uWindowControl.h"
 #include "viewer/ZMPlayListsMngr.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
@@ -1060,6 +1061,7 @@ public:
             FProcess.kill(), FProcess.waitForFinished(5000);
     }
     bool Ready() const { return FReady; }
+    quint32 WindowId() const { return Window.toUInt(); }
     QString Skipped() const { return FServer.Running() ? "the viewer did not show on X" : "needs Xvfb and xdotool"; }
 
     // The screen point of a character cell of the view's rows.
@@ -1113,6 +1115,9 @@ TEST(ViewerProcess, ClicksAndKeysOnTheTextViewThroughTheWindowSystem)
     TViewerOnX viewer(dir + "words.txt");
     if (!viewer.Ready())
         GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+
+    // What the main window's list of open viewers reads as its name.
+    EXPECT_EQ(ZMWindowControl::WindowTitle(viewer.WindowId()), QStringLiteral("words.txt"));
 
     qsizetype before = viewer.StatusCount();
     ASSERT_TRUE(viewer.Xdo(viewer.At(0, 0) << "click" << "1"));
