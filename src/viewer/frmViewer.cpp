@@ -43,6 +43,7 @@
 #include <QPrinter>
 #include <QTextDocumentFragment>
 
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
@@ -302,6 +303,73 @@ void DeleteTempFiles(const QStringList &paths)
         ZMPosix::RemoveEmptyFolder(firstFolder);
 }
 
+namespace {
+
+// The keys of the frame's own captions: each button, item and label made with
+// one of these texts takes it anew in another language.
+const char *const FrameCaptionKeys[] = {
+    "ZMViewModeText", "ZMViewModeBinary", "ZMViewModeHexa", "ZMViewModeUnicode", "ZMViewModeUHex", "ZMViewModeRtf",
+    "ZMViewModeMM", "ZMViewModeWeb", "ZMViewModeDocument", "ZMViewModeOLE", "ZMViewPrev", "ZMViewNext",
+    "ZMViewMenuDetach", "ZMViewMenuClose", "ZMViewMenuFile", "ZMViewMenuOpen", "ZMViewMenuOpenWith",
+    "ZMViewMenuSaveAs", "ZMViewMenuSaveSelection", "ZMViewMenuExportHTML", "ZMViewMenuEdit", "ZMViewMenuSelectLine",
+    "ZMViewMenuSelectAll", "ZMViewMenuCopy", "ZMViewMenuCopyHexValues", "ZMViewMenuCopyHexView", "ZMViewMenuFind",
+    "ZMViewMenuFindNext", "ZMViewMenuFindPrev", "ZMViewMenuGoto", "ZMViewMenuWordWrap", "ZMOpenWithMenu",
+    "ZMViewPrint", "ZMViewPreferences", "ZMViewMenuPlaylist", "ZMViewMenuShowInfo", "ZMViewMenuShowMinimap",
+    "ZMViewNothingToPreview", "ZMViewOpenPlaylist", "ZMViewSavePlaylist", "ZMViewAddToPlaylist",
+    "ZMViewRemoveFromPlaylist", "ZMViewFindHexa", "ZMViewFindMatchCase", "ZMViewFindWholeWord",
+    "ZMViewFindHighlightAll", "ZMViewFindDone", "ZMViewNoLexer", "ZMViewLexersForFile", "ZMViewAllLexers",
+    "ZMViewUnicodeLE", "ZMViewUnicodeBE"};
+
+QString CaptionOf(const QObject *object)
+{
+    if (const auto *action = qobject_cast<const QAction *>(object))
+        return action->text();
+    if (const auto *menu = qobject_cast<const QMenu *>(object))
+        return menu->title();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(object))
+        return button->text();
+    if (const auto *label = qobject_cast<const QLabel *>(object))
+        return label->text();
+    return {};
+}
+
+void SetCaption(QObject *object, const QString &text)
+{
+    if (auto *action = qobject_cast<QAction *>(object))
+        action->setText(text);
+    else if (auto *menu = qobject_cast<QMenu *>(object))
+        menu->setTitle(text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(object))
+        button->setText(text);
+    else if (auto *label = qobject_cast<QLabel *>(object))
+        label->setText(text);
+}
+
+} // namespace
+
+// Notes which of the frame's captions come from which key (those made since the last call too).
+void TFrmViewer::RememberCaptions()
+{
+    QHash<QString, const char *> keyOfText;
+    for (const char *key : FrameCaptionKeys)
+        keyOfText.insert(ZMText(key), key);
+    for (QObject *object : findChildren<QObject *>()) {
+        const QString caption = CaptionOf(object);
+        if (const char *key = keyOfText.value(caption); key && !caption.isEmpty())
+            object->setProperty("zmCaptionKey", QByteArray(key));
+    }
+    FActNonPrintable->setProperty("zmToolTipKey", QByteArrayLiteral("ZMViewNonPrintable"));
+}
+
+void TFrmViewer::RefreshCaptions()
+{
+    for (QObject *object : findChildren<QObject *>()) {
+        if (const QByteArray key = object->property("zmCaptionKey").toByteArray(); !key.isEmpty())
+            SetCaption(object, ZMText(key.constData()));
+    }
+    FActNonPrintable->setToolTip(ZMText("ZMViewNonPrintable"));
+}
+
 QString ExifToolLanguageFor(int languageId)
 {
     static const QHash<int, QString> languages = {
@@ -346,7 +414,9 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     // take the new ones (the rest comes from the window, CommitColorChanges).
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] { ApplyHexColors(); });
     ApplyMetadataLanguage();
+    RememberCaptions();
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
+        RefreshCaptions();
         UpdateStatusBar();
         UpdateEditMenu();
         ApplyMetadataLanguage();
@@ -802,6 +872,7 @@ void TFrmViewer::FillCodePageMenu()
             UpdateStatusBar();
         });
     }
+    RememberCaptions();
 }
 
 void TFrmViewer::EnsureSearchPane()
@@ -855,6 +926,7 @@ void TFrmViewer::EnsureSearchPane()
     FSearchPane->hide();
     static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(FStatusBar), FSearchPane);
     ApplySearchSettings();
+    RememberCaptions();
 }
 
 void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
@@ -1491,8 +1563,13 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
         AskUser(ZMText("ZMViewMMErrPlaylistTooBig"), QString(), MB_OK | MB_ICONERROR, IDOK);
         return false;
     }
-    if (!FPlaylist.LoadFromAnyFile(path))
+    try {
+        if (!FPlaylist.LoadFromAnyFile(path))
+            return false;
+    } catch (const std::exception &e) {
+        AskUser(QString::fromUtf8(e.what()), ZMText("ZMUnexpectedError"), MB_OK | MB_ICONERROR, IDOK);
         return false;
+    }
     FWalksFolder = false;
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;

@@ -257,6 +257,8 @@ private:
     // The Viewers page of the options dialog; what it changed takes effect at once.
     void ShowPreferences();
     void ApplyMetadataLanguage();
+    void RememberCaptions();
+    void RefreshCaptions();
     void CloseViewersExcept(QWidget *keep);
     QTextEdit *MakeRichEdit();
     QTextBrowser *MakeWebView();

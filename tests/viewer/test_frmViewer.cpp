@@ -1170,6 +1170,26 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
 
 namespace {
 
+// Another interface language: the frame's buttons and menus take its texts.
+TEST(ViewerFrame, TheCaptionsFollowTheInterfaceLanguage)
+{
+    TFrameFixture f;
+    f.Frame.ShowSearchPane(); // made on first use
+    TZMLanguageTable::Instance().SetLanguageTexts(
+        {{"ZMViewNext", "Weiter"}, {"ZMViewMenuEdit", "Bearbeiten"}, {"ZMViewFindDone", "Fertig"}});
+    QStringList captions;
+    for (QAction *action : f.Frame.findChildren<QAction *>())
+        captions << action->text();
+    for (QMenu *menu : f.Frame.findChildren<QMenu *>())
+        captions << menu->title();
+    for (QToolButton *button : f.Frame.findChildren<QToolButton *>())
+        captions << button->text();
+    TZMLanguageTable::Instance().SetLanguageTexts({});
+    for (const char *text : {"Weiter", "Bearbeiten", "Fertig"})
+        EXPECT_TRUE(captions.contains(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(captions.contains(QStringLiteral("Next")));
+}
+
 // The metadata's descriptions follow the interface language where the reader has it.
 TEST(ViewerFrame, TheMetadataLanguageFollowsTheInterfaceLanguage)
 {
