@@ -772,6 +772,13 @@ void TFrmViewer::BuildMenus()
             action->setChecked(name == current);
         }
     });
+    // The status bar's first field: the code page, a menu to choose another.
+    FCodePageButton = new QToolButton(FStatusBar);
+    FCodePageButton->setMenu(FMenuCodePage);
+    FCodePageButton->setPopupMode(QToolButton::InstantPopup);
+    FCodePageButton->setAutoRaise(true);
+    static_cast<QBoxLayout *>(FStatusBar->layout())->insertWidget(0, FCodePageButton);
+    FCodePageButton->hide();
     FActWordWrap = FToolBar->addAction(ZMText("ZMViewMenuWordWrap"));
     FActWordWrap->setCheckable(true);
     connect(FActWordWrap, &QAction::toggled, this, [this](bool on) {
@@ -2519,6 +2526,9 @@ void TFrmViewer::UpdateStatusBar()
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
     FStatusBar->setVisible(textView || codeView);
+    // The code view's encoding is shown; the text view's is chosen there.
+    FCodePageButton->setVisible(textView);
+    FStatusLabels.first()->setVisible(!textView);
     if (codeView)
         UpdateCodeViewStatus();
     else if (FLexerButton)
@@ -2547,6 +2557,7 @@ void TFrmViewer::UpdateStatusBar()
     };
     for (int i = 0; i < FStatusLabels.size(); ++i)
         FStatusLabels[i]->setText(texts.value(i));
+    FCodePageButton->setText(texts.first());
 }
 
 QStringList TFrmViewer::StatusTexts() const

@@ -350,6 +350,7 @@ private:
     QToolButton *FFindHighlight = nullptr;
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
+    QToolButton *FCodePageButton = nullptr;
     QLabel *FFileLabel = nullptr;
     QString FFileLabelText; // the label's whole text; it shows as much as fits
     QLineEdit *FFileEdit = nullptr;
