@@ -743,6 +743,8 @@ void TZMATBinHex::SelectLine()
 {
     if (!FFile)
         return;
+    if (focusPolicy() != Qt::NoFocus && isVisible())
+        setFocus();
     const TLine line = LineAt(LineStartOf(FCaret));
     SetSelection(line.Start, line.TextEnd - line.Start);
 }
