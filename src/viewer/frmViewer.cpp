@@ -66,6 +66,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -74,6 +75,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace {
 
@@ -2013,7 +2016,7 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
 
 void TFrmViewer::ShowGotoDialog()
 {
-    if (CurrentViewer() != FBinHex && !(FCodeView && CurrentViewer() == FCodeView)) {
+    if (CurrentViewer() != FBinHex && !(FCodeView && CurrentViewer() == FCodeView) && !IsShowing(FRichEdit)) {
         QApplication::beep();
         return;
     }
@@ -2055,6 +2058,23 @@ bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
             FCodeView->SetPosPercent(value);
         else
             FCodeView->SetPosOffset(value - 1);
+        return true;
+    }
+    if (IsShowing(FRichEdit)) {
+        // The rich text's characters: a line is a paragraph, the caret goes there without a selection.
+        QTextCursor cursor(FRichEdit->document());
+        const qint64 length = FRichEdit->document()->characterCount() - 1;
+        if (mode == 0) {
+            const QTextBlock block = FRichEdit->document()->findBlockByNumber(int(std::clamp<qint64>(value - 1, 0, INT_MAX)));
+            if (!block.isValid())
+                return true; // past the last line: the caret stays
+            cursor.setPosition(block.position());
+        } else {
+            const qint64 at = mode == 1 ? length * std::clamp<qint64>(value, 0, 100) / 100 : value - 1;
+            cursor.setPosition(int(std::clamp<qint64>(at, 0, length)));
+        }
+        FRichEdit->setTextCursor(cursor);
+        FRichEdit->ensureCursorVisible();
         return true;
     }
     switch (mode) {

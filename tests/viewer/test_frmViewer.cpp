@@ -391,11 +391,29 @@ TEST(ViewerFrame, GoToTakesSixtyFourBitValuesAndRefusesOthers)
     dialog->accept();
     EXPECT_EQ(f.Frame.BinHex()->PosOffset(), 32);
     EXPECT_EQ(f.Frame.Settings().GotoMode(), 2) << "the mode is remembered";
+    // Made once, it offers the value given last time.
+    f.Frame.ShowGotoDialog();
+    EXPECT_EQ(f.Frame.findChildren<TZMFrmGoto *>().size(), 1);
+    EXPECT_EQ(dialog->findChild<QLineEdit *>()->text(), "33");
+    dialog->reject();
     // In the Unicode modes an offset counts characters: 10 is byte 18.
     f.Frame.OpenPath(f.File("u.txt", QByteArray(64, 'a')));
     f.Frame.ShowMode(vZMmodeUnicode);
     f.Frame.ApplyGoto(2, "10");
     EXPECT_EQ(f.Frame.BinHex()->PosOffset(), 18);
+    // A rich text: lines are its paragraphs, offsets and percents its characters.
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("r.rtf", "{\\rtf1 first\\par second\\par third}")));
+    ASSERT_EQ(f.Frame.CurrentMode(), vZMmodeRTF);
+    const struct
+    {
+        int Mode;
+        const char *Text;
+        int Position;
+    } rich[] = {{0, "2", 6}, {2, "3", 2}, {1, "100", 18}, {0, "99", 18} /* no such line: it stays */};
+    for (const auto &c : rich) {
+        ASSERT_TRUE(f.Frame.ApplyGoto(c.Mode, c.Text)) << c.Text;
+        EXPECT_EQ(f.Frame.RichEdit()->textCursor().position(), c.Position) << c.Mode << " " << c.Text;
+    }
 }
 
 TEST(ViewerFrame, CopyHexViewAndSaveSelectionWriteTheSelectedBytes)
