@@ -238,13 +238,6 @@ void TZMQuickViewer::ShowAndOpen()
         if (const auto tile = GetTileRect(n, m, area))
             setGeometry(*tile);
     show();
-    // Shown from the start, the Info pane's exiftool is started now, once
-    // the window is on its way to the screen: perl loads it while the window
-    // is painted, and the pane asks it for the file at once rather than
-    // after the first paint. Started before the window was built, its start
-    // held up the window's.
-    if (FFrame->InfoPane()->isVisibleTo(FFrame))
-        ZMMetadataReader().StartAhead();
     Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
     TraceTextView(*this);

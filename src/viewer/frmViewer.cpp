@@ -401,10 +401,16 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     BuildMenus();
     SetEmbedded(false);
     UpdateViewerSettings();
+    // The Info pane's reader (perl loading exiftool) starts once the first
+    // screen is painted, at a lower priority: started with the window, it
+    // took the processors from that window's first paint.
     ZMAfterFirstPaint(this, [this] {
         FPaintedOnce = true;
-        if (isVisible()) // a window closed at once starts no metadata reader
-            RefreshInfoPane();
+        if (!isVisible()) // a window closed at once starts no metadata reader
+            return;
+        if (FInfoPane->isVisibleTo(this))
+            FInfoPane->Reader().StartAhead();
+        RefreshInfoPane();
     });
     // The desktop's applications changed for the shown type: the bar reads them again.
     connect(&TAssocHandlerManager::Instance(), &TAssocHandlerManager::ExtInvalidated, this,
