@@ -113,6 +113,14 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
     EXPECT_FALSE(Child<QWidget>("gbAutoSelect")->isHidden());
 
+    // The item menu's glyph marks the selected row, also when the keys moved it.
+    QTreeWidgetItem *firstItem = tree->topLevelItem(0)->child(0);
+    EXPECT_EQ(tree->topLevelItem(0)->text(6), QStringLiteral("\u22EE"));
+    EXPECT_TRUE(firstItem->text(6).isEmpty());
+    tree->setCurrentItem(firstItem);
+    EXPECT_EQ(firstItem->text(6), QStringLiteral("\u22EE"));
+    EXPECT_TRUE(tree->topLevelItem(0)->text(6).isEmpty());
+
     // "Keep first": every group keeps one, the others are checked in the tree.
     FWindow->ChooseAutoSelectMode(asmKeepFirst);
     Child<QPushButton>("btnAutoSelApply")->click();
