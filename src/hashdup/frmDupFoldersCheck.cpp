@@ -1,5 +1,6 @@
 #include "hashdup/frmDupFoldersCheck.h"
 
+#include "Utils/uSettingsLists.h"
 #include "lang/uLang.h"
 
 #include <QHBoxLayout>
@@ -7,7 +8,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popup)
@@ -82,16 +82,12 @@ void TFormFoldersCheck::SetAllChecked(bool checked)
 
 void TFormFoldersCheck::SelectByMask(const QString &mask)
 {
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(
-                                         mask, QRegularExpression::UnanchoredWildcardConversion),
-                                     QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression anchored(QRegularExpression::anchoredPattern(pattern.pattern()),
-                                      QRegularExpression::CaseInsensitiveOption);
+    // One mask against the whole folder path: "*" crosses the separators.
     {
         const QSignalBlocker block(VTV);
         for (int i = 0; i < VTV->count(); ++i)
-            VTV->item(i)->setCheckState(!mask.isEmpty() && anchored.match(FItemList.at(i)).hasMatch() ? Qt::Checked
-                                                                                                      : Qt::Unchecked);
+            VTV->item(i)->setCheckState(!mask.isEmpty() && MatchesMask(FItemList.at(i), mask) ? Qt::Checked
+                                                                                            : Qt::Unchecked);
     }
     UpdateCheckedCount();
 }

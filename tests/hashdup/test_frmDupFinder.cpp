@@ -5,6 +5,7 @@
 #include "fileops/trdFileOperations.h"
 #include "fileops/uFileOperationService.h"
 #include "hashdup/frmDupFinder.h"
+#include "hashdup/frmDupFoldersCheck.h"
 #include "hashdup/frmDupManage.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
@@ -168,6 +169,46 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     Child<QPushButton>("btnDeselectAll")->click();
     EXPECT_EQ(FWindow->SelectedItems(), 0u);
     EXPECT_TRUE(Child<QWidget>("gbManage")->isHidden());
+}
+
+// Selection by folder: the folder list's mask is matched against each whole
+// folder path ("*" crosses the separators, case ignored), and applying the
+// mode selects the items of the picked folders only.
+TEST_F(DupFinderWindow, SelectionByFolderTakesTheFoldersTheMaskPicks)
+{
+    RunTask(Child<QPushButton>("btnScan"));
+    RunTask(Child<QToolButton>("btnShowContent"));
+    FWindow->ChooseAutoSelectMode(asmSelectByFolder);
+    auto *folders = Child<QToolButton>("btnAutoSelFolders");
+    folders->click();
+    auto *popup = FWindow->findChild<TFormFoldersCheck *>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->ItemsList(), QStringList({FRoot + "a", FRoot + "b", FRoot + "c"}));
+    auto *mask = popup->findChild<QLineEdit *>(QStringLiteral("btnedMask"));
+    ASSERT_NE(mask, nullptr);
+
+    const struct
+    {
+        const char *Mask;
+        QStringList Checked;
+    } cases[] = {
+        {"*/B", {FRoot + "b"}},
+        {"*", {FRoot + "a", FRoot + "b", FRoot + "c"}},
+        {"*/[ac]", {FRoot + "a", FRoot + "c"}},
+        {"b", {}}, // the whole path, not its end
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mask);
+        mask->setText(QString::fromLatin1(c.Mask));
+        QTest::keyClick(mask, Qt::Key_Return);
+        EXPECT_EQ(popup->CheckedItemsList(), c.Checked);
+    }
+    mask->setText(QStringLiteral("*/b"));
+    QTest::keyClick(mask, Qt::Key_Return);
+    popup->hide();
+    EXPECT_EQ(folders->text(), QStringLiteral("1 folder(s) selected"));
+    Child<QPushButton>("btnAutoSelApply")->click();
+    EXPECT_EQ(FWindow->SelectedItems(), 2u); // b/one.txt and b/two-copy.bin
 }
 
 // A scan that found duplicates shows them: the files of the same content,
