@@ -3,7 +3,10 @@
 #include "Utils/uSettingsLists.h"
 #include "lang/uLang.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -43,6 +46,12 @@ TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popu
     connect(all, &QPushButton::clicked, this, [this] { SetAllChecked(true); });
     connect(none, &QPushButton::clicked, this, [this] { SetAllChecked(false); });
     connect(btnedMask, &QLineEdit::returnPressed, this, [this] { SelectByMask(btnedMask->text()); });
+    // The edit's own button does what Enter does.
+    QAction *apply = btnedMask->addAction(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_ArrowRight)),
+                                          QLineEdit::TrailingPosition);
+    apply->setObjectName(QStringLiteral("actApplyMask"));
+    apply->setToolTip(ZMText("ZMDupSelectByMaskLbl"));
+    connect(apply, &QAction::triggered, this, [this] { SelectByMask(btnedMask->text()); });
     connect(VTV, &QListWidget::itemChanged, this, [this] { UpdateCheckedCount(); });
     UpdateCheckedCount();
 }

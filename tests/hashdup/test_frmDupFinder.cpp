@@ -203,8 +203,12 @@ TEST_F(DupFinderWindow, SelectionByFolderTakesTheFoldersTheMaskPicks)
         QTest::keyClick(mask, Qt::Key_Return);
         EXPECT_EQ(popup->CheckedItemsList(), c.Checked);
     }
+    // The edit's button applies the mask as Enter does.
+    auto *apply = mask->findChild<QAction *>(QStringLiteral("actApplyMask"));
+    ASSERT_NE(apply, nullptr);
     mask->setText(QStringLiteral("*/b"));
-    QTest::keyClick(mask, Qt::Key_Return);
+    apply->trigger();
+    EXPECT_EQ(popup->CheckedItemsList(), QStringList({FRoot + "b"}));
     popup->hide();
     EXPECT_EQ(folders->text(), QStringLiteral("1 folder(s) selected"));
     Child<QPushButton>("btnAutoSelApply")->click();
