@@ -324,10 +324,12 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(1), server + "/dir/");
 }
 
-// A server that went away and came back: the pane reconnects (the user says
-// Yes) and the bar names the folder the list shows.
+// A server that went away and came back: Backspace finds the connection
+// lost, the pane reconnects (the user says Yes) and lists the folder above;
+// the bar names that folder, not the one left.
 TEST_F(CrumbsServerWindow, AfterAReconnectionTheBarNamesTheFolderListed)
 {
+    ZM_RUN_ON_X_SERVER();
     Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
     ASSERT_TRUE(Server->Running());
     const quint16 port = Server->Port;
@@ -335,16 +337,19 @@ TEST_F(CrumbsServerWindow, AfterAReconnectionTheBarNamesTheFolderListed)
     TFrame2 *pane = window->Frame21();
     pane->ChangePath(Location("/dir/sub"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("b.txt") && !pane->IsRefreshing(); }, 20000));
+    EXPECT_EQ(Captions(pane->CrumbBar()).mid(1), (QStringList{"dir", "sub"}));
     Server.reset();
     Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root, ZMFTPKit::TPyFtpdOptions{false, false, port});
     ASSERT_TRUE(Server->Running());
     AnswerBoxes();
-    pane->tbToolRefreshClick(true);
+    pane->Views()->setFocus();
+    ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.isEmpty(); }, 20000)) << "the reconnection is asked";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("b.txt") && !pane->IsRefreshing(); }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000))
         << Names(pane).join(u' ').toStdString();
-    EXPECT_TRUE(NoSlash(pane->ReturnPath()).endsWith("/dir/sub")) << pane->ReturnPath().toStdString();
-    EXPECT_EQ(Captions(pane->CrumbBar()).mid(1), (QStringList{"dir", "sub"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()).mid(1) == QStringList{"dir"}; }, 5000))
+        << Captions(pane->CrumbBar()).join(u'>').toStdString();
+    EXPECT_TRUE(NoSlash(pane->ReturnPath()).endsWith("/dir")) << pane->ReturnPath().toStdString();
 }
 
 // F2 on a server's file, a new name and Enter: the renamed file stays
