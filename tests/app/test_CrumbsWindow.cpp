@@ -64,7 +64,7 @@ bool XdoType(const QString &text) { return Xdo({QStringLiteral("type"), QStringL
         return;                                                                                                        \
     }
 
-QStringList Names(TFrame2 *pane)
+QStringList ShownNames(TFrame2 *pane)
 {
     QStringList names;
     for (PFSItem item : pane->Controler()->ModelInUse()->Items())
@@ -179,7 +179,7 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
     backspace("arc.zip/left");
     EXPECT_EQ(Captions(bar).last(), "left");
     backspace("arc.zip");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("right"); }, 10000)) << Names(pane).join(u' ').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("right"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
     EXPECT_EQ(Captions(bar).last(), "arc.zip") << Captions(bar).join(u'>').toStdString();
     EXPECT_FALSE(Captions(bar).contains("left"));
 
@@ -207,7 +207,7 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
     ASSERT_NE(right, nullptr);
     ASSERT_TRUE(XdoClick(list, list->actionGeometry(right).center()));
     ASSERT_TRUE(Shows(pane, "arc.zip/right")) << pane->ReturnPath().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("c.txt"); }, 10000)) << Names(pane).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("c.txt"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
 
     // A caption opens its own folder inside the archive.
     pane->Views()->setFocus();
@@ -215,11 +215,11 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
     ASSERT_TRUE(Shows(pane, "arc.zip/left/docs"));
     ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
     ASSERT_TRUE(Shows(pane, "arc.zip/left")) << pane->ReturnPath().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("b.txt") && Names(pane).contains("docs"); }, 10000))
-        << Names(pane).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("b.txt") && ShownNames(pane).contains("docs"); }, 10000))
+        << ShownNames(pane).join(u' ').toStdString();
     ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
     ASSERT_TRUE(Shows(pane, "arc.zip")) << pane->ReturnPath().toStdString();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("right"); }, 10000)) << Names(pane).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("right"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
     // Backspace at its root leaves the archive: the folder holding it is a
     // folder of the disk again, on the bar too.
     backspace(qPrintable(NoSlash(FLeft).section(u'/', -1)));
@@ -261,7 +261,7 @@ TEST_F(CrumbsWindow, AnArchiveThatDoesNotOpenLeavesTheFolderListed)
     ASSERT_TRUE(packer.waitForFinished(30000) && packer.exitCode() == 0);
     auto window = Window(FLeft);
     TFrame2 *pane = window->Frame21();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("enc.7z"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("enc.7z"); }, 10000));
     const int rows = pane->Controler()->ModelInUse()->Count();
     AnswerBoxes();
     pane->ChangePath(FLeft + "enc.7z");
@@ -311,11 +311,11 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     TFrame2 *left = window->Frame21();
     TFrame2 *right = window->Frame22();
     left->ChangePath(FLeft + "a.zip");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(left).contains("inside.txt"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(left).contains("inside.txt"); }, 20000));
     left->ChangePath(Location("/dir"));
     right->ChangePath(Location("/dir"));
     for (TFrame2 *pane : {left, right})
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
     EXPECT_EQ(ColumnTitles(left), ColumnTitles(right));
     EXPECT_TRUE(left->Views()->ZMColumnHeaders()->IsDefaultColumns);
     const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
@@ -336,7 +336,7 @@ TEST_F(CrumbsServerWindow, AfterAReconnectionTheBarNamesTheFolderListed)
     auto window = Window(FLeft);
     TFrame2 *pane = window->Frame21();
     pane->ChangePath(Location("/dir/sub"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("b.txt") && !pane->IsRefreshing(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("b.txt") && !pane->IsRefreshing(); }, 20000));
     EXPECT_EQ(Captions(pane->CrumbBar()).mid(1), (QStringList{"dir", "sub"}));
     Server.reset();
     Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root, ZMFTPKit::TPyFtpdOptions{false, false, port});
@@ -345,8 +345,8 @@ TEST_F(CrumbsServerWindow, AfterAReconnectionTheBarNamesTheFolderListed)
     pane->Views()->setFocus();
     ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.isEmpty(); }, 20000)) << "the reconnection is asked";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000))
-        << Names(pane).join(u' ').toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000))
+        << ShownNames(pane).join(u' ').toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()).mid(1) == QStringList{"dir"}; }, 5000))
         << Captions(pane->CrumbBar()).join(u'>').toStdString();
     EXPECT_TRUE(NoSlash(pane->ReturnPath()).endsWith("/dir")) << pane->ReturnPath().toStdString();
@@ -362,7 +362,7 @@ TEST_F(CrumbsServerWindow, ARenamedServerFileStaysSelected)
     auto window = Window(FLeft);
     TFrame2 *pane = window->Frame21();
     pane->ChangePath(Location("/dir"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
     // Space selects the focused file, F2 renames it.
     pane->Views()->setFocus();
     ASSERT_TRUE(pane->Controler()->ModelInUse()->SetFocusedByFileName("a.txt"));
@@ -374,12 +374,14 @@ TEST_F(CrumbsServerWindow, ARenamedServerFileStaysSelected)
     ASSERT_TRUE(XdoKey(QStringLiteral("ctrl+a")));
     ASSERT_TRUE(XdoType(QStringLiteral("renamed.txt")));
     ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains("renamed.txt") && !pane->IsRefreshing(); }, 20000))
-        << Names(pane).join(u' ').toStdString();
-    const PFSItem focused = pane->Controler()->ModelInUse()->GetFSItemFocused();
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->DisplayName, "renamed.txt");
-    EXPECT_TRUE(focused->Selected);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("renamed.txt") && !pane->IsRefreshing(); }, 20000))
+        << ShownNames(pane).join(u' ').toStdString();
+    // The focus and the selection follow once the listing has ended.
+    const auto renamedSelected = [&] {
+        const PFSItem focused = pane->Controler()->ModelInUse()->GetFSItemFocused();
+        return focused && focused->DisplayName == QLatin1String("renamed.txt") && focused->Selected;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(renamedSelected, 10000));
     const TFitLabel *selection = pane->StatusBars()->SelectionStats();
     EXPECT_TRUE(QTest::qWaitFor([&] { return selection->text().startsWith(QStringLiteral("1 item selected")); }, 5000))
         << selection->text().toStdString();
