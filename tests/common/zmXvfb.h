@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <unistd.h>
 
 namespace ZMTest {
@@ -85,35 +87,48 @@ private:
     QByteArray FOldDisplay;
 };
 
-// For a test that needs a real X server: true when this process is on one
-// already (the test goes on); else the running test again in a child process
-// of this executable on a private X server, its result reported here, and
-// false (the caller returns). Skipped without Xvfb or xdotool.
-inline bool RunCurrentTestOnX()
+// The test running now again, whole, in a process of its own on a private X
+// server (the xcb platform), for keys and clicks that must go through the
+// window system (xdotool): 1 when it passed there, 0 when not (output holds
+// what the child printed), -1 when there is no Xvfb or xdotool.
+inline int RunThisTestOnX(std::string &output)
 {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        return true;
     TXvfb xvfb;
-    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty()) {
-        [] { GTEST_SKIP() << "needs Xvfb and xdotool"; }();
-        return false;
-    }
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return -1;
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(QLatin1String(info->test_suite_name()), QLatin1String(info->name()))});
-    const bool ended = child.waitForFinished(100000);
+                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                             QString::fromLatin1(info->name()))});
+    const bool ended = child.waitForFinished(240000);
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);
     }
-    const QByteArray output = child.readAll();
-    EXPECT_TRUE(ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test."))
-        << "on X:\n" << output.toStdString();
+    const QByteArray text = child.readAll();
+    output = text.toStdString();
+    return ended && child.exitCode() == 0 && text.contains("[  PASSED  ] 1 test.") ? 1 : 0;
+}
+
+// For a test that needs a real X server: true when this process is on one
+// already (the test goes on); else the running test again on a private X
+// server (RunThisTestOnX), its result reported here, and false (the caller
+// returns). Skipped without Xvfb or xdotool.
+inline bool RunCurrentTestOnX()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return true;
+    std::string output;
+    const int result = RunThisTestOnX(output);
+    if (result < 0)
+        [] { GTEST_SKIP() << "needs Xvfb and xdotool"; }();
+    else
+        EXPECT_EQ(result, 1) << "on X:\n" << output;
     return false;
 }
 
