@@ -3,9 +3,13 @@
 // number in $ZM_TEST_XVFB_DISPLAY, or on one it finds free itself. $DISPLAY
 // points at it while the object lives.
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWidget>
 
 #include <unistd.h>
 
@@ -80,5 +84,51 @@ private:
     QByteArray FDisplay;
     QByteArray FOldDisplay;
 };
+
+// One test of this executable run again in a process of its own on a private
+// X server, where keys and clicks come through the window system (xdotool).
+struct TRunOnX
+{
+    bool Available = false; // Xvfb and xdotool are there
+    bool Passed = false;
+    QByteArray Output;
+};
+
+inline bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+inline TRunOnX RunTestOnX(const QString &testName)
+{
+    TRunOnX run;
+    TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return run;
+    run.Available = true;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
+    const bool ended = child.waitForFinished(180000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    run.Output = child.readAll();
+    run.Passed = ended && child.exitCode() == 0 && run.Output.contains("[  PASSED  ] 1 test.");
+    return run;
+}
+
+// Real pointer and keys: xdotool clicks into the middle of a widget, then
+// does what follows (typing, say).
+inline bool XdoClickInto(const QWidget *widget, const QStringList &then = {})
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                                                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}
+                                             + then);
+    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+}
 
 } // namespace ZMTest
