@@ -244,7 +244,7 @@ TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
     ASSERT_TRUE(model.RenameItem(c, QStringLiteral("0.txt")));
     EXPECT_TRUE(QFile::exists(root + "sub/0.txt"));
     EXPECT_FALSE(QFile::exists(root + "sub/c.txt"));
-    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.isEmpty()) << "the row shows the new name: nothing to search again";
     EXPECT_EQ(model.ListviewGetText(0, 0, 0), "0.txt") << "sorted to the top by its new name";
     EXPECT_EQ(model.ListviewGetText(0, 2, 0), root + "sub/0.txt");
     EXPECT_TRUE(model.GetHintText(0).endsWith(root + "sub/0.txt"));
