@@ -185,10 +185,11 @@ TEST_F(SearchTabs, ASelectionByDateRightAfterANameSearchSeesEveryFoundFile)
 TEST_F(SearchTabs, EnterInTheNameFieldSearchesInTheWindow)
 {
     if (!ZMTest::OnX()) {
-        const ZMTest::TRunOnX run = ZMTest::RunTestOnX(QStringLiteral("SearchTabs.EnterInTheNameFieldSearchesInTheWindow"));
-        if (!run.Available)
+        std::string output;
+        const int passed = ZMTest::RunThisTestOnX(output);
+        if (passed < 0)
             GTEST_SKIP() << "needs Xvfb and xdotool";
-        EXPECT_TRUE(run.Passed) << "on X:\n" << run.Output.toStdString();
+        EXPECT_EQ(passed, 1) << "on X:\n" << output;
         return;
     }
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});

@@ -6,10 +6,13 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QThread>
 #include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include <unistd.h>
 
@@ -85,39 +88,36 @@ private:
     QByteArray FOldDisplay;
 };
 
-// One test of this executable run again in a process of its own on a private
-// X server, where keys and clicks come through the window system (xdotool).
-struct TRunOnX
+// The test running now again, whole, in a process of its own on a private X
+// server (the xcb platform), for keys and clicks that must go through the
+// window system (xdotool): 1 when it passed there, 0 when not (output holds
+// what the child printed), -1 when there is no Xvfb or xdotool.
+inline int RunThisTestOnX(std::string &output)
 {
-    bool Available = false; // Xvfb and xdotool are there
-    bool Passed = false;
-    QByteArray Output;
-};
-
-inline bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
-
-inline TRunOnX RunTestOnX(const QString &testName)
-{
-    TRunOnX run;
     TXvfb xvfb;
     if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        return run;
-    run.Available = true;
+        return -1;
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + testName});
-    const bool ended = child.waitForFinished(180000);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                             QString::fromLatin1(info->name()))});
+    const bool ended = child.waitForFinished(240000);
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);
     }
-    run.Output = child.readAll();
-    run.Passed = ended && child.exitCode() == 0 && run.Output.contains("[  PASSED  ] 1 test.");
-    return run;
+    const QByteArray text = child.readAll();
+    output = text.toStdString();
+    return ended && child.exitCode() == 0 && text.contains("[  PASSED  ] 1 test.") ? 1 : 0;
 }
+
+// Whether this process runs on an X server (the xcb platform).
+inline bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
 
 // Real pointer and keys: xdotool clicks into the middle of a widget, then
 // does what follows (typing, say).

@@ -358,11 +358,11 @@ TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhrase)
 {
     if (!ZMTest::OnX()) {
         // This test again, in a process of its own on a private X server.
-        const ZMTest::TRunOnX run =
-            ZMTest::RunTestOnX(QStringLiteral("SearchPanel.AClickBesideTheOfferedNamesReachesThePhrase"));
-        if (!run.Available)
+        std::string output;
+        const int passed = ZMTest::RunThisTestOnX(output);
+        if (passed < 0)
             GTEST_SKIP() << "needs Xvfb and xdotool";
-        EXPECT_TRUE(run.Passed) << "on X:\n" << run.Output.toStdString();
+        EXPECT_EQ(passed, 1) << "on X:\n" << output;
         return;
     }
     ZMSettings::FilterHistory = {QStringLiteral("*.md"), QStringLiteral("*.mdx")};
