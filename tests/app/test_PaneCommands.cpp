@@ -27,6 +27,7 @@
 #include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
 #include "frmLV/clsFolderTabs.h"
+#include "platform/uDirectoryWatch.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -40,6 +41,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -211,8 +213,45 @@ TEST_F(PaneCommands, AClickAfterSelectAllLeavesOneFileAndMoveTakesOnlyIt)
     CloseDesktopAlert();
 }
 
-// In a search pane a found file is renamed with F2 where it is, and a refresh
-// (F5) searches again and shows what is new. (Delete on a found file:
+// A download growing beside a file being renamed, in a small folder: the
+// change shows, and the editor stays open with what was typed.
+TEST_F(PaneCommands, ANameBeingTypedSurvivesAChangeOnDisk)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DirectoryWatch()->Active(); }, 5000));
+    FocusList(left);
+    Click(left, "b.txt");
+    QTest::keyClick(List(left), Qt::Key_F2);
+    ASSERT_TRUE(left->Views()->IsEditing());
+    QLineEdit *editor = left->Views()->LabelEditor();
+    QTest::keyClicks(editor, "typed"); // over the selected name part
+    const QString typed = editor->text();
+    ASSERT_EQ(typed, "typed.txt");
+
+    QFile download(FLeft + "download.part");
+    ASSERT_TRUE(download.open(QIODevice::WriteOnly));
+    for (int part = 1; part <= 2; ++part) {
+        ASSERT_EQ(download.write(QByteArray(1000, 'd')), 1000);
+        ASSERT_TRUE(download.flush());
+        const int size = 1000 * part;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const int i = IndexOf(left, "download.part");
+            return i >= 0 && left->Controler()->ModelInUse()->GetFSItem(i)->FileData.nFileSize == quint64(size)
+                   && !left->Controler()->ModelInUse()->IsListingInProgress();
+        }, 8000)) << "the change shows";
+        EXPECT_TRUE(left->Views()->IsEditing());
+        EXPECT_EQ(editor->text(), typed);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FLeft + typed); }, 5000));
+    EXPECT_FALSE(QFile::exists(FLeft + "b.txt"));
+}
+
+// In a search pane a found file is renamed with F2 in its row: nothing is
+// searched again and no box asks to search again; a rename that replaces
+// another found file searches again, and a refresh (F5) searches again and
+// shows what is new. (Delete on a found file:
 // APaneToolBarActsOnTheSearchPaneItsSideShows.)
 TEST_F(PaneCommands, ASearchPaneRenamesAndRefreshesFoundFiles)
 {
@@ -232,25 +271,47 @@ TEST_F(PaneCommands, ASearchPaneRenamesAndRefreshesFoundFiles)
         return names.join(u',');
     };
     ASSERT_EQ(found(), "found.txt,gone.txt");
+    const auto rename = [&](const QString &from, const QString &to) {
+        FocusList(search);
+        Click(search, from);
+        QTest::keyClick(List(search), Qt::Key_F2);
+        ASSERT_TRUE(search->Views()->IsEditing());
+        search->Views()->LabelEditor()->setText(to);
+        QTest::keyClick(search->Views()->LabelEditor(), Qt::Key_Return);
+    };
+    const auto searched = [search] {
+        return !search->SearchPanel()->Searching() && !search->Controler()->IsListingInProgress()
+               && !search->IsRefreshing();
+    };
+    // The rows as records: a search again would make every one anew.
+    const QList<PFSItem> rowsBefore = search->Controler()->ModelInUse()->Items();
 
-    FocusList(search);
-    Click(search, "found.txt");
-    QTest::keyClick(List(search), Qt::Key_F2);
-    ASSERT_TRUE(search->Views()->IsEditing());
-    search->Views()->LabelEditor()->setText("kept.txt");
-    QTest::keyClick(search->Views()->LabelEditor(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt"; }, 5000)) << qPrintable(found());
+    ASSERT_NO_FATAL_FAILURE(rename("found.txt", "kept.txt"));
+    EXPECT_EQ(found(), "gone.txt,kept.txt") << "renamed in its row at once";
     EXPECT_TRUE(QFile::exists(FLeft + "sub/kept.txt"));
     EXPECT_FALSE(QFile::exists(FLeft + "sub/found.txt"));
+    ASSERT_TRUE(QTest::qWaitFor(searched, 5000));
+    QList<PFSItem> rowsAfter = search->Controler()->ModelInUse()->Items();
+    std::sort(rowsAfter.begin(), rowsAfter.end());
+    QList<PFSItem> sortedBefore = rowsBefore;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    EXPECT_EQ(rowsAfter, sortedBefore) << "nothing was searched again";
+    EXPECT_FALSE(search->SearchPanel()->Searching());
+    EXPECT_FALSE(GBoxes.Texts.join('\n').contains(ZMText("ZMListFindRenameSuccess").section('\n', 0, 0).trimmed()))
+        << qPrintable(GBoxes.Texts.join('\n'));
+    EXPECT_EQ(search->Controler()->ModelInUse()->GetFSItemFocused()->FullPath(), FLeft + "sub/kept.txt");
+
+    // Onto another found file (the collision is confirmed): its row must go,
+    // so the search runs again.
+    ASSERT_NO_FATAL_FAILURE(rename("kept.txt", "gone.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return searched() && found() == "gone.txt"; }, 10000)) << qPrintable(found());
+    EXPECT_EQ(ZMTest::ReadFile(FLeft + "sub/gone.txt"), QByteArray("found"));
 
     ZMTest::WriteFile(FLeft + "sub/new.txt", "new");
     FocusList(search);
     QTest::keyClick(List(search), Qt::Key_F5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt,new.txt"; }, 10000)) << qPrintable(found());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !search->SearchPanel()->Searching() && !search->Controler()->IsListingInProgress()
-               && !search->IsRefreshing();
-    }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,new.txt"; }, 10000)) << qPrintable(found());
+    ASSERT_TRUE(QTest::qWaitFor(searched, 10000));
 
     CloseDesktopAlert();
 }

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +131,21 @@ inline bool RunCurrentTestOnX()
     else
         EXPECT_EQ(result, 1) << "on X:\n" << output;
     return false;
+}
+
+// Whether this process runs on an X server (the xcb platform).
+inline bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Real pointer and keys: xdotool clicks into the middle of a widget, then
+// does what follows (typing, say).
+inline bool XdoClickInto(const QWidget *widget, const QStringList &then = {})
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                                                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}
+                                             + then);
+    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
 }
 
 } // namespace ZMTest
