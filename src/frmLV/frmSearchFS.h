@@ -93,6 +93,7 @@ public:
     QString ItemHint(PFSItem item) override;
     // A row shown reads the entry of a match found by name alone.
     void PrepareItem(TFSItem &item) override;
+    TItemCount CountsAs(PFSItem item) override { return FOrigin->CountsAs(item); }
     TLocationColumnKind ColumnKind(int column) override;
     // A sort by what only the entry gives reads it first.
     QString SortText(PFSItem item, int column) override;

@@ -119,7 +119,6 @@ bool TFTPLocation::Connect(const TFTPSettings &settings, QStringList *log)
     TCommonFrmLVModel *pane = Host();
     if (!pane)
         return false;
-    pane->SetIsWindowsFS(false);
     return pane->SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
 }
 
@@ -281,19 +280,6 @@ bool TFTPLocation::OpenFolder(const QString &path)
     FShownFolder = FFolder;
     FFolder = folder;
     return true;
-}
-
-TLocationFolderView TFTPLocation::FolderView()
-{
-    TLocationFolderView view = TLocationSource::FolderView();
-    auto *up = new TFSItem; // no item-ID list: the server has none
-    up->IsUpDir = true;
-    up->IsFolder = true;
-    up->DisplayName = QStringLiteral("..");
-    up->LVSize = LVSizeNone;
-    up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-    view.UpItem = up;
-    return view;
 }
 
 QString TFTPLocation::ParentFolder() const

@@ -62,7 +62,6 @@ public:
     bool OpenFallbackFolder(ItemIdList &focus) override;
     QString FolderText() const override { return FName + FFolder; }
     // With the ".." row that goes up (at the root: closes the connection).
-    TLocationFolderView FolderView() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
     void ListingEnded(bool ok) override;
     void Detach() override;
