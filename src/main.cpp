@@ -119,14 +119,13 @@ int main(int argc, char *argv[])
         if (qEnvironmentVariableIntValue("ZM_EXIT_AFTER_INIT") == 1)
             QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
 
-        if (const TRole *role = FindRole(args))
-            return role->Run(args);
-        if (const char *missing = RequestedRole(args)) {
+        if (const char *missing = !FindRole(args) ? RequestedRole(args) : nullptr) {
             std::fprintf(stderr, "%s\n", qPrintable(ZMText("ZMRoleNotAvailable").arg(QString::fromLatin1(missing))));
             return 2;
         }
-
-        const int exitCode = RunMainWindowRole(StartArguments());
+        const TRole *role = FindRole(args);
+        const int exitCode = role ? role->Run(args) : RunMainWindowRole(StartArguments());
+        // Every role ends the same way: a portable copy drops what older versions left beside it.
         if (PortableMode)
             DeleteObsoleteFiles();
         return exitCode;

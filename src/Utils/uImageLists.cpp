@@ -164,13 +164,28 @@ int TZMImageList::ExtractIconFromFile(const QString &FromFile, int Index, TZMIma
 {
     if (FImagelistStyle == TImgListStyle::ilsExtraLarge || FImagelistStyle == TImgListStyle::ilsJumbo)
         return -1;
-    if (Index != 0) // an icon or image file holds one icon
+    if (Index != 0) // an icon or picture file holds one icon
         return -1;
     const int wanted = FImagelistStyle == TImgListStyle::ilsSmall ? 16 : 32;
     const QImage picture = ReadIconPicture(FromFile, wanted);
     if (picture.isNull())
         return -1;
     return imgList.InsertGlyphInImgl(QPixmap::fromImage(picture));
+}
+
+bool TZMImageList::ExtractHIconFromFile(const QString &FromFile, int Index, QIcon &HIconSized) const
+{
+    if (Index != 0)
+        return false;
+    // Through a private list of this list's size, which centres the picture
+    // on a transparent square.
+    TZMImageList sized(false, FImagelistStyle);
+    sized.SetSize(FWidth, FHeight);
+    const QImage picture = ReadIconPicture(FromFile, std::max(FWidth, FHeight));
+    if (picture.isNull() || sized.InsertGlyphInImgl(QPixmap::fromImage(picture)) < 0)
+        return false;
+    HIconSized = QIcon(sized.Pixmap(0));
+    return true;
 }
 
 bool TZMImageList::ExtractAllIconsFromFile(const QString &FromFile, TZMImageList &imgList) const

@@ -66,12 +66,20 @@ public:
     // cannot be read.
     int InsertGlyphInImgl(const QString &aFileIconShortPath);
 
-    // Appends the picture number Index of an icon or image file to imgList
-    // (ICO files hold several); -1 when the file has no such picture, and
-    // always -1 for an extra large or jumbo list.
+    // Icons of a file, by number. An icon or picture file (ICO, PNG, SVG, XPM)
+    // holds one icon; an ICO may hold it in several sizes, and the size
+    // closest to this list's is the one taken. Program files here carry no
+    // icons, so number 0 is the only one there is.
+    //
+    // Appends icon number Index of the file to imgList and returns its new
+    // index there; -1 when the file has no such icon, and always -1 for an
+    // extra large or jumbo list.
     int ExtractIconFromFile(const QString &FromFile, int Index, TZMImageList &imgList) const;
-    // Empties imgList and appends every picture of the file in order.
+    // Empties imgList and appends every icon of the file in number order.
     bool ExtractAllIconsFromFile(const QString &FromFile, TZMImageList &imgList) const;
+    // Icon number Index of the file drawn at this list's size, transparent
+    // around it; false when the file has no such icon.
+    bool ExtractHIconFromFile(const QString &FromFile, int Index, QIcon &HIconSized) const;
     // System lists only: appends the icon at index to another list; -1 when
     // this list is not a system list or the index is unknown.
     int CopyFromSysToImgList(int index, TZMImageList &imgList) const;

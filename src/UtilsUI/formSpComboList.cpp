@@ -159,6 +159,9 @@ bool TZMPathHistoryCombo::eventFilter(QObject *watched, QEvent *event)
 
 void TZMPathHistoryCombo::showPopup()
 {
+    // No recent folder yet (a fresh profile): nothing to drop down, not an empty box.
+    if (count() == 0)
+        return;
     FPathList->Clear();
     QList<QIcon> icons;
     const TZMImageList systemIcons(true, TImgListStyle::ilsSmall);

@@ -49,7 +49,8 @@ private:
 // An editable combo box of recent folders whose drop-down is a
 // TMyFormSpComboList ("FormEditPathList"): as wide as the edit, opened with
 // nothing selected, each existing folder with its icon; picking an entry (a
-// click, or Enter) closes it and puts the entry into the edit.
+// click, or Enter) closes it and puts the entry into the edit. Without any
+// entry it does not open.
 class TZMPathHistoryCombo : public QComboBox
 {
     Q_OBJECT

@@ -9,18 +9,18 @@
 namespace {
 
 const TCommandLineSwitch SwitchTable[] = {
-    {"-New", nullptr, "ZMHelpNew", false, false},
-    {"-ZMLeft", "ZMHelpArgFolder", "ZMHelpLeft", false, false},
-    {"-ZMRight", "ZMHelpArgFolder", "ZMHelpRight", false, false},
-    {"-ZMViewer", "ZMHelpArgFile", "ZMHelpViewer", true, false},
-    {"-ZMDiff", "ZMHelpArgTwo", "ZMHelpDiff", true, false},
-    {"-ZMHash", "ZMHelpArgPath", "ZMHelpHash", true, false},
-    {"-ZMDupFinder", "ZMHelpArgFolder", "ZMHelpDupFinder", true, false},
-    {"--help", nullptr, "ZMHelpHelp", false, false},
-    {"--version", nullptr, "ZMHelpVersion", false, false},
-    {"-ZMViewerIPC", nullptr, "ZMHelpViewerIPC", true, true},
-    {"-ZMOperation", nullptr, "ZMHelpOperation", true, true},
-    {"-ZMVisualiser", nullptr, "ZMHelpVisualiser", true, true},
+    {"-New", nullptr, nullptr, "ZMHelpNew", false, false},
+    {"-ZMLeft", nullptr, "ZMHelpArgFolder", "ZMHelpLeft", false, false},
+    {"-ZMRight", nullptr, "ZMHelpArgFolder", "ZMHelpRight", false, false},
+    {"-ZMViewer", nullptr, "ZMHelpArgFile", "ZMHelpViewer", true, false},
+    {"-ZMDiff", nullptr, "ZMHelpArgTwo", "ZMHelpDiff", true, false},
+    {"-ZMHash", nullptr, "ZMHelpArgPath", "ZMHelpHash", true, false},
+    {"-ZMDupFinder", nullptr, "ZMHelpArgFolder", "ZMHelpDupFinder", true, false},
+    {"--help", "-h", nullptr, "ZMHelpHelp", false, false},
+    {"--version", "-v", nullptr, "ZMHelpVersion", false, false},
+    {"-ZMViewerIPC", nullptr, nullptr, "ZMHelpViewerIPC", true, true},
+    {"-ZMOperation", nullptr, nullptr, "ZMHelpOperation", true, true},
+    {"-ZMVisualiser", nullptr, nullptr, "ZMHelpVisualiser", true, true},
 };
 
 // Qt's own options (QGuiApplication and QApplication take them out of the
@@ -33,14 +33,18 @@ const char *const QtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sy
 const TCommandLineSwitch *FindSwitch(const QString &argument)
 {
     for (const TCommandLineSwitch &entry : SwitchTable)
-        if (argument.compare(QLatin1String(entry.Name), Qt::CaseInsensitive) == 0)
+        if (argument.compare(QLatin1String(entry.Name), Qt::CaseInsensitive) == 0
+            || (entry.ShortName && argument.compare(QLatin1String(entry.ShortName), Qt::CaseInsensitive) == 0))
             return &entry;
     return nullptr;
 }
 
 bool AsksFor(const QStringList &arguments, const char *name)
 {
-    return arguments.mid(1).contains(QLatin1String(name), Qt::CaseInsensitive);
+    for (const QString &argument : arguments.mid(1))
+        if (const TCommandLineSwitch *entry = FindSwitch(argument); entry && qstrcmp(entry->Name, name) == 0)
+            return true;
+    return false;
 }
 
 // How many arguments a Qt option takes with it (its value), or -1 when it is none of Qt's.
@@ -61,7 +65,10 @@ int QtOptionLength(const QString &argument)
 
 QString HelpLine(const TCommandLineSwitch &entry)
 {
-    QString usage = QLatin1String("  ") + QLatin1String(entry.Name);
+    QString usage = QLatin1String("  ");
+    if (entry.ShortName)
+        usage += QLatin1String(entry.ShortName) + QLatin1String(", ");
+    usage += QLatin1String(entry.Name);
     if (entry.ArgumentKey)
         usage += u' ' + ZMText(entry.ArgumentKey);
     return usage.leftJustified(28) + u' ' + ZMText(entry.TextKey) + u'\n';
@@ -118,8 +125,13 @@ int AnswerCommandLineBeforeGui(const QStringList &arguments)
         if (const TCommandLineSwitch *first = FindSwitch(arguments.at(1)); first && first->StartsTool)
             return -1; // the tool's arguments are its own, "--help" a file name among them
     }
-    for (const QString &unknown : UnknownSwitches(arguments))
-        std::fprintf(stderr, "%s\n", qPrintable(ZMText("ZMUnknownSwitch").arg(unknown)));
+    // Nothing starts on a line the program cannot read as meant: not even
+    // "--help" beside an unknown switch, which the user may have mistyped.
+    const QStringList unknown = UnknownSwitches(arguments);
+    for (const QString &name : unknown)
+        std::fprintf(stderr, "%s\n", qPrintable(ZMText("ZMUnknownSwitch").arg(name)));
+    if (!unknown.isEmpty())
+        return UnknownSwitchExitCode;
     QString answer;
     if (AsksFor(arguments, "--help"))
         answer = CommandLineHelp();

@@ -1,9 +1,10 @@
 #pragma once
 // Every switch the program takes: the one table that "--help", the man page's
-// test and the check of a command line read. "--help" and "--version" are
-// answered before anything else starts (no display, no settings, no window),
-// and a main-window command line's switch that neither the program nor Qt
-// takes is named on standard error; the start goes on without it.
+// test and the check of a command line read. "--help" and "--version" (and
+// their short forms "-h" and "-v") are answered before anything else starts
+// (no display, no settings, no window); a main-window command line with a
+// switch that neither the program nor Qt takes ends there too: each such
+// switch is named on standard error and the exit status is 2.
 #include <QString>
 #include <QStringList>
 
@@ -12,6 +13,7 @@
 struct TCommandLineSwitch
 {
     const char *Name;        // as typed; compared without case
+    const char *ShortName;   // the same switch in one letter ("-h"); nullptr for none
     const char *ArgumentKey; // language key of the argument's name in the help; nullptr for none
     const char *TextKey;     // language key of what it does
     bool StartsTool;         // the rest of the command line belongs to the tool it starts
@@ -27,7 +29,9 @@ QString CommandLineVersion();
 // The switches of a command line that neither the program nor Qt takes. A
 // tool's command line (its switch first) is the tool's own and has none.
 QStringList UnknownSwitches(const QStringList &arguments);
-// "--help" / "--version" answered on standard output (exit code 0), or -1
-// when this start goes on; before that, each unknown switch is named on
-// standard error.
+// The exit status of a command line that names a switch the program does not take.
+constexpr int UnknownSwitchExitCode = 2;
+// Answers a command line that starts nothing: each unknown switch named on
+// standard error (UnknownSwitchExitCode), else "--help" / "--version" on
+// standard output (0). -1 when this start goes on.
 int AnswerCommandLineBeforeGui(const QStringList &arguments);

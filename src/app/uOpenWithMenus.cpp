@@ -4,6 +4,7 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
 #include "UtilsUI/frmChooseApp.h"
+#include "UtilsUI/uOpenWithMenu.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
 #include "platform/uPosixFiles.h"
@@ -31,29 +32,9 @@ void FillOpenWithMenu(QMenu *menu, TfrmMainGui *window)
     const QString file = FocusedFile(window);
     if (file.isEmpty())
         return;
-    menu->addAction(ZMText("ZMOpenWithMenu"))->setEnabled(false);
-    QFont bold = menu->font();
-    bold.setBold(true);
-    const TAssocHandlerList handlers =
-        TAssocHandlerManager::Instance().HandlersFor(TAssocHandlerManager::MimeTypeOfFile(file));
     QPointer<TfrmMainGui> guard(window);
-    for (const TAssocHandler &handler : *handlers) {
-        QAction *item = menu->addAction(DesktopEntryIcon(handler.Icon), handler.Name);
-        item->setToolTip(handler.Program);
-        if (handler.IsDefault)
-            item->setFont(bold);
-        QObject::connect(item, &QAction::triggered, window, [guard, id = handler.DesktopId] {
-            // The file as it is now: the focus may have moved, the file may have gone.
-            const QString now = guard ? FocusedFile(guard) : QString();
-            if (!now.isEmpty())
-                ReportShellExecuteError(guard, TAssocHandlerManager::InvokeHandler(id, {now}));
-        });
-    }
-    menu->addSeparator();
-    QObject::connect(menu->addAction(ZMText("ZMDriveMoreFav")), &QAction::triggered, window, [guard] {
-        if (const QString now = guard ? FocusedFile(guard) : QString(); !now.isEmpty())
-            TfrmChooseApp::ShowForFile(guard, now);
-    });
+    // The file as it is when an entry is chosen: the focus may have moved, the file may have gone.
+    AddOpenWithEntries(menu, OpenWithHandlers(file), file, [guard] { return guard ? FocusedFile(guard) : QString(); });
 }
 
 void AttachOpenWithDropDowns(TfrmMainGui *window)

@@ -439,10 +439,15 @@ void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
         alert->SetColors(colors);
         alert->SetHeader(ZMText("ZMTitle") + QStringLiteral(" - ") + ZMText(EndKey(FKind)));
         const bool ok = result.Code == TZMJobCode::Done;
-        alert->SetMessage(ok ? ZMText("ZMOpsEndSuccess")
+        QString message = ok ? ZMText("ZMOpsEndSuccess")
                           : result.Code == TZMJobCode::Skipped    ? ZMText("ZMOpsEndSkipped")
                           : result.Cause == TZMErrorCause::NoSpace ? ZMText("ZMErrNoSpaceLeft")
-                                                                  : ZMText("ZMOpsEndError"));
+                                                                  : ZMText("ZMOpsEndError");
+        // A failure nobody was asked about (the desktop's service asks nothing)
+        // is named here, or the user never learns which item stopped it and why.
+        if (result.Code == TZMJobCode::Error && !result.Text.isEmpty())
+            message += QLatin1Char('\n') + result.Text;
+        alert->SetMessage(message);
         alert->SetIcon(ZMQuestionIcon(ok || result.Code == TZMJobCode::Skipped ? dtInformation : dtError));
         alert->SetDisplayDuration(5000);
         alert->Execute();

@@ -53,6 +53,7 @@ namespace {
 const QString KSection = QStringLiteral("DuplicateFinder");
 constexpr int KColCheck = 6;
 constexpr int KColName = 0;
+constexpr int KColFullPath = 5;
 constexpr int KRoleItem = Qt::UserRole + 1;  // TDuplicateItem* of an item row
 constexpr int KRoleGroup = Qt::UserRole + 2; // TDuplicateGroup* of every row
 
@@ -217,6 +218,9 @@ void TformDupFinder::BuildUi()
     VTV->setMouseTracking(true);
     VTV->setContextMenuPolicy(Qt::CustomContextMenu);
     VTV->header()->moveSection(KColCheck, 0);
+    // The full path stands beside the name: which folder holds a copy is what
+    // decides which copy to keep, and it must not need a scroll to the right.
+    VTV->header()->moveSection(VTV->header()->visualIndex(KColFullPath), 2);
     const int widths[] = {250, 100, 150, 150, 150, 300, 44};
     for (int c = 0; c < 7; ++c)
         VTV->setColumnWidth(c, widths[c]);
@@ -873,7 +877,7 @@ void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
                 row->setText(2, DateCell(item->LastModified));
                 row->setText(3, DateCell(item->LastAccessed));
                 row->setText(4, DateCell(item->Created));
-                row->setText(5, item->FullPath);
+                row->setText(KColFullPath, item->FullPath);
                 row->setData(KColName, KRoleItem, quintptr(item));
                 row->setData(KColName, KRoleGroup, quintptr(group));
                 row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
@@ -1160,23 +1164,32 @@ void TformDupFinder::RequestThumbnail(TDuplicateItem *item, QListWidgetItem *)
     RunInBackground(
         this,
         [path, side] {
+            // A file no thumbnailer reads shows its type's icon, drawn on the UI thread.
             TThumbRequestFormats request;
             request.Width = request.Height = side;
-            request.AllowIcon = false;
+            request.AllowIcon = true;
             GetItemThumbnail(path, request);
-            return QVariant::fromValue(request.Bitmap);
+            return QVariant(QVariantList{request.Bitmap, request.IconIndex, request.Width, request.Height});
         },
         [this, item, generation, group](const QVariant &result) {
             // Results of a group no longer shown are dropped: the items may be gone.
             if (generation != FStripGeneration || group != FStripGroup)
                 return;
-            item->ThumbRqstFrmt.Bitmap = result.value<QImage>();
+            const QVariantList parts = result.toList();
+            if (parts.size() == 4) {
+                item->ThumbRqstFrmt.Bitmap = parts[0].value<QImage>();
+                item->ThumbRqstFrmt.IconIndex = parts[1].toInt();
+                item->ThumbRqstFrmt.Width = parts[2].toInt();
+                item->ThumbRqstFrmt.Height = parts[3].toInt();
+            }
             item->ThumbExtractionStatus = tesExtractedIfAny;
+            const QPixmap picture = item->ThumbRqstFrmt.MakePixmap();
+            if (picture.isNull())
+                return;
             for (int i = 0; i < SmartView->count(); ++i) {
                 QListWidgetItem *cell = SmartView->item(i);
-                if (reinterpret_cast<TDuplicateItem *>(cell->data(KRoleItem).value<quintptr>()) == item
-                    && !item->ThumbRqstFrmt.Bitmap.isNull())
-                    cell->setIcon(QIcon(QPixmap::fromImage(item->ThumbRqstFrmt.Bitmap)));
+                if (reinterpret_cast<TDuplicateItem *>(cell->data(KRoleItem).value<quintptr>()) == item)
+                    cell->setIcon(QIcon(picture));
             }
         });
 }

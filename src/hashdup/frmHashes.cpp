@@ -206,8 +206,9 @@ TformHashes::TformHashes(QWidget *parent) : QWidget(parent)
 
     FKeyStore = new TVirusTotalKeyStore(this);
     connect(FKeyStore, &TVirusTotalKeyStore::Loaded, this, [this](const QString &key) {
-        if (FVTKey.isEmpty())
-            FVTKey = key;
+        if (FKeyChosen)
+            return; // the user chose a key (or the shared one) before the store answered
+        FVTKey = key;
         if (FVTKey.isEmpty() && !FSettings.LegacyApiKey.isEmpty())
             SetVTKey(FSettings.LegacyApiKey); // moved out of the settings file at the next save
     });
@@ -438,21 +439,26 @@ void TformHashes::chkVirusTotalClick()
     btnVTChangeAPIKey->setVisible(on);
 }
 
+QString TformHashes::KeyInUse() const { return FVTKey.isEmpty() ? FSettings.BuiltInApiKey : FVTKey; }
+
 void TformHashes::SetVTKey(const QString &key)
 {
+    FKeyChosen = true;
     FVTKey = key;
     FKeyStore->Save(key);
 }
 
 void TformHashes::ChangeKeyClick(std::function<void()> then)
 {
-    auto *dialog = new TfrmVirusTotalKey(FVTKey, this);
+    auto *dialog = new TfrmVirusTotalKey(FVTKey, !FSettings.BuiltInApiKey.isEmpty(), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this, dialog, then](int result) {
         if (result == QDialog::Accepted) {
             SetVTKey(dialog->Key());
             if (FKeyStore->SessionOnly())
                 Message(ZMText("ZMHashVTKeySessionOnly"), MB_OK | MB_ICONWARNING);
+        } else if (dialog->SharedKeyChosen()) {
+            SetVTKey(QString()); // the shared key serves from now on
         }
         if (then)
             then();
@@ -804,11 +810,11 @@ QUrl TformHashes::ApiHost() const
 
 void TformHashes::VirusTotalLookup()
 {
-    if (!TVirusTotal::IsValidApiKey(FVTKey)) {
+    if (!TVirusTotal::IsValidApiKey(KeyInUse())) {
         Message(ZMText("ZMHashVTKeyNeeded"), MB_OK | MB_ICONWARNING);
         return;
     }
-    auto *client = new TVirusTotal(FVTKey, this);
+    auto *client = new TVirusTotal(KeyInUse(), this);
     client->SetApiHost(ApiHost());
     const QString md5 = QStringLiteral("MD5 (128)"), sha256 = QStringLiteral("SHA-2 (256)");
     THashInputList &inputs = FModel->Inputs();
@@ -982,7 +988,7 @@ void TformHashes::SubmitToVirusTotalClick()
         return;
     }
     btnSubmitToVT->setEnabled(false);
-    auto *client = new TVirusTotal(FVTKey, this);
+    auto *client = new TVirusTotal(KeyInUse(), this);
     client->SetApiHost(ApiHost());
     connect(client, &TVirusTotal::UploadProgress, this, [this](quint32 done, quint32 total) {
         if (done < total)
@@ -1013,7 +1019,7 @@ void TformHashes::SubmitToVirusTotalClick()
             });
     if (!client->SubmitFile(path)) {
         client->deleteLater();
-        if (!TVirusTotal::IsValidApiKey(FVTKey))
+        if (!TVirusTotal::IsValidApiKey(KeyInUse()))
             Message(ZMText("ZMHashVTKeyNeeded"), MB_OK | MB_ICONWARNING);
         ShowVirusTotalFileReport();
     }

@@ -95,6 +95,8 @@ public:
     QLabel *VTFileResultLabel() const { return lblVTFileResult; }
     QLabel *VTSummaryLabel(int i) const { return FSummary[i]; }
     QString VTKey() const { return FVTKey; }
+    // The personal key, else the installation's shared one (may be empty).
+    QString KeyInUse() const;
     void SetVTKey(const QString &key);
     int CurrentTab() const;
     // The distinct files of the tree's selection, in row order.
@@ -173,6 +175,7 @@ private:
     QPushButton *btnSubmitToVT = nullptr;
     TVirusTotalKeyStore *FKeyStore = nullptr;
     QString FVTKey;
+    bool FKeyChosen = false; // set once a key was given here: a later load leaves it alone
     bool bVirusTotalFetched = false;
     int iVTNbrSubmission = 0, iVTNbrReported = 0, iVTNbrPositive = 0, iVTNbrScans = 0, iVTNbrOfUnk = 0;
 };

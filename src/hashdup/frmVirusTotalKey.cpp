@@ -9,7 +9,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmVirusTotalKey::TfrmVirusTotalKey(const QString &currentKey, QWidget *parent) : QDialog(parent)
+TfrmVirusTotalKey::TfrmVirusTotalKey(const QString &currentKey, bool sharedKeyAvailable, QWidget *parent)
+    : QDialog(parent)
 {
     setWindowTitle(ZMText("ZMHashVTKeyCaption"));
     auto *layout = new QVBoxLayout(this);
@@ -27,10 +28,21 @@ TfrmVirusTotalKey::TfrmVirusTotalKey(const QString &currentKey, QWidget *parent)
     edUserKey->setEchoMode(QLineEdit::Password);
     edUserKey->setMaxLength(64);
     layout->addWidget(edUserKey);
+    if (sharedKeyAvailable)
+        addLabel(ZMText("ZMHashVTKeyNote"));
     auto *buttons = new QDialogButtonBox(this);
     btnDone = buttons->addButton(ZMText("ZMHashVTKeyDone"), QDialogButtonBox::AcceptRole);
     btnDone->setDefault(true);
-    buttons->addButton(ZMText("ZMHashVTKeyCancel"), QDialogButtonBox::RejectRole);
+    if (sharedKeyAvailable) {
+        // Not the box's reject role: the choice must be known before the dialog ends.
+        btnUseZMKey = buttons->addButton(ZMText("ZMHashVTKeyUseInternal"), QDialogButtonBox::ActionRole);
+        connect(btnUseZMKey, &QPushButton::clicked, this, [this] {
+            FSharedKeyChosen = true;
+            reject();
+        });
+    } else {
+        btnCancel = buttons->addButton(ZMText("ZMHashVTKeyCancel"), QDialogButtonBox::RejectRole);
+    }
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -41,4 +53,11 @@ TfrmVirusTotalKey::TfrmVirusTotalKey(const QString &currentKey, QWidget *parent)
 
 QString TfrmVirusTotalKey::Key() const { return edUserKey->text(); }
 
-void TfrmVirusTotalKey::edUserKeyChange() { btnDone->setEnabled(TVirusTotal::IsValidApiKey(edUserKey->text())); }
+void TfrmVirusTotalKey::edUserKeyChange()
+{
+    // A complete personal key is the way forward; until then, the shared one.
+    const bool valid = TVirusTotal::IsValidApiKey(edUserKey->text());
+    btnDone->setEnabled(valid);
+    if (btnUseZMKey)
+        btnUseZMKey->setEnabled(!valid);
+}

@@ -9,6 +9,7 @@ THashToolSettings ReadHashToolSettings(const TZMIniFile &ini)
     settings.VirusTotal = ini.ReadBool(HashToolSection, QStringLiteral("VirusTotal"), false);
     settings.VirusTotalHost = ini.ReadString(HashToolSection, QStringLiteral("VirusTotalHost"), QString());
     settings.LegacyApiKey = ini.ReadString(HashToolSection, QStringLiteral("VirusTotalAPIKey"), QString());
+    settings.BuiltInApiKey = ini.ReadString(HashToolSection, QStringLiteral("VirusTotalBuiltInKey"), QString()).trimmed();
     for (const THashAlgoInfo &info : HashAlgoTable())
         Choose(settings.Choice, info.Algo, ini.ReadBool(HashToolSection, QLatin1String(info.Key), info.Default));
     return settings;

@@ -13,6 +13,10 @@ struct THashToolSettings
     bool VirusTotal = false;
     QString VirusTotalHost; // the API host; empty for the public one
     QString LegacyApiKey;   // a key older versions kept here, moved to the secret store
+    // A key shared by every user of this installation, set by a packager or an
+    // organisation ("VirusTotalBuiltInKey"); empty here, so that without a
+    // personal key nothing is sent. Read only: the program never writes it.
+    QString BuiltInApiKey;
     THashChoice Choice = DefaultHashChoice();
 };
 

@@ -2,6 +2,7 @@
 
 #include "Utils/uRecentDestinations.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uWebAddresses.h"
 #include "UtilsUI/formSpComboList.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uDarkStyle.h"
@@ -26,7 +27,7 @@
 TformExtractArchive::TformExtractArchive(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("formExtractArchive"));
-    setWindowTitle(ZMText("ZMUnArcArc"));
+    setWindowTitle(ZMText("ZMUnArcCaption"));
     FDest = new TZMPathHistoryCombo(this);
     FDest->setObjectName(QStringLiteral("cboPathAndHist"));
     FDest->setToolTip(ZMText("ZMUnArcDestHint"));
@@ -55,6 +56,7 @@ TformExtractArchive::TformExtractArchive(QWidget *parent) : QDialog(parent)
     FPassword->setToolTip(ZMText("ZMUnArcPwdHint"));
     FShowPassword = new QCheckBox(ZMText("ZMArcPwdShow"), FPasswordBox);
     FShowPassword->setObjectName(QStringLiteral("TntChkShowPwd"));
+    FShowPassword->setToolTip(ZMText("ZMUnArcShowPwdHint"));
     connect(FShowPassword, &QCheckBox::toggled, this,
             [this](bool shown) { FPassword->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password); });
     auto *passwordLayout = new QVBoxLayout(FPasswordBox);
@@ -63,17 +65,30 @@ TformExtractArchive::TformExtractArchive(QWidget *parent) : QDialog(parent)
 
     auto *fields = new QFormLayout;
     auto *destLabel = new QLabel(ZMText("ZMUnArcDestPath"), this);
+    destLabel->setObjectName(QStringLiteral("lblDestPath"));
     destLabel->setBuddy(FDest);
     auto *maskLabel = new QLabel(ZMText("ZMUnArcMask"), this);
+    maskLabel->setObjectName(QStringLiteral("lblMaskOfFilesToExtract"));
     maskLabel->setBuddy(FMask);
     fields->addRow(destLabel, destRow);
     fields->addRow(maskLabel, FMask);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    buttons->setObjectName(QStringLiteral("pnlBtns"));
+    QPushButton *ok = buttons->button(QDialogButtonBox::Ok);
+    ok->setObjectName(QStringLiteral("btnOK"));
+    ok->setText(ZMText("ZMUnArcOK"));
+    ok->setToolTip(ZMText("ZMUnArcOKHint"));
+    QPushButton *cancel = buttons->button(QDialogButtonBox::Cancel);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setText(ZMText("ZMUnArcCancel"));
+    cancel->setToolTip(ZMText("ZMUnArcCancelHint"));
+    QPushButton *help = buttons->button(QDialogButtonBox::Help);
+    help->setObjectName(QStringLiteral("TBXBtnHelp"));
+    help->setText(ZMText("ZMUnArcHelp"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TformExtractArchive::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenWebAddress(WebAddress(waDoc)); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
@@ -120,6 +135,9 @@ void TformExtractArchive::showEvent(QShowEvent *event)
     FFolderPerArchive->setChecked(false);
     FPassword->setText(std::exchange(FPresetPassword, QString()));
     FShowPassword->setChecked(false);
+    // Folders complete as they are typed, relative ones from the folder a
+    // relative destination is taken from.
+    SetEditAutoComplete(FDest->lineEdit(), true, BaseFolder.isEmpty() ? QDir::homePath() : BaseFolder);
     ApplySkinToControlTree(this);
     FDest->setFocus();
     QDialog::showEvent(event);

@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileDialog>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -266,11 +268,40 @@ void TZMQuickViewer::closeEvent(QCloseEvent *event)
     QMainWindow::closeEvent(event);
 }
 
+namespace {
+
+// Started without a file (the desktop's "View a File" from a menu): the
+// viewer asks for one; closing the chooser ends the role.
+int AskForFileThenView()
+{
+    std::unique_ptr<TZMQuickViewer> window;
+    QFileDialog chooser(nullptr, ZMText("ZMDialogOpenSelectFile"), QString(),
+                        ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"));
+    chooser.setObjectName(QStringLiteral("pickFileToView"));
+    chooser.setFileMode(QFileDialog::ExistingFile);
+    if (ZMSettings::ShowHiddenSystem)
+        chooser.setFilter(chooser.filter() | QDir::Hidden);
+    QObject::connect(&chooser, &QFileDialog::fileSelected, &chooser, [&window](const QString &file) {
+        window = std::make_unique<TZMQuickViewer>();
+        CloseOnTermination(*window);
+        window->Filelist = {ZMPathFromBytes(QFile::encodeName(file))};
+        window->ShowAndOpen();
+    });
+    QObject::connect(&chooser, &QFileDialog::rejected, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    ZMOnTerminationRequest(&chooser, [] { QCoreApplication::quit(); });
+    chooser.open();
+    return QApplication::exec();
+}
+
+} // namespace
+
 int RunViewerRole(const QStringList &args)
 {
     // "-ZMViewer PATH [skin of the starting tool, unused] [n/m]"
-    const QString path = args.size() >= 3 ? ZMPathFromBytes(QFile::encodeName(args.at(2))) : QString();
-    if (path.isEmpty() || !ZMPosix::Exists(path)) {
+    if (args.size() < 3 || args.at(2).isEmpty())
+        return AskForFileThenView();
+    const QString path = ZMPathFromBytes(QFile::encodeName(args.at(2)));
+    if (!ZMPosix::Exists(path)) {
         TaskMessageDlg(ZMText("ZMViewInvalidParameters"), QGuiApplication::applicationDisplayName(), CommonButton(cbOK),
                        tiError);
         return 1;

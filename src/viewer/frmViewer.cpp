@@ -1531,9 +1531,8 @@ void TFrmViewer::UpdateOpenWithBar()
             if (path != FLongFilePath || GetOpenWithMode() == vZMOpenWithCompact)
                 return;
             qDeleteAll(FHandlersBar->actions());
-            for (const TAssocHandler &handler : *handlers)
-                FHandlersBar->addAction(NewOpenWithAction(handler, path, FHandlersBar));
-            FHandlersBar->setVisible(!FHandlersBar->actions().isEmpty());
+            AddOpenWithEntries(FHandlersBar, handlers, path);
+            FHandlersBar->show();
         });
 }
 

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCryptographicHash>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -436,6 +437,97 @@ TEST(ImageListTest, PrivateListsHoldTheirOwnPictures)
     EXPECT_EQ(target.Pixmap(0).toImage().pixelColor(8, 8), QColor(Qt::blue));
     EXPECT_EQ(GetSystemImageListSmall()->CopyFromSysToImgList(dir + "two.ico", target), 1);
     EXPECT_EQ(target.CopyFromSysToImgList(0, list), -1); // not a system list
+}
+
+namespace {
+
+// An ICO holding one icon in two sizes: a 16-pixel green and a 32-pixel blue
+// picture, 32-bit DIBs with an empty AND mask.
+QByteArray TwoSizeIco()
+{
+    const QList<QImage> sizes = {[] { QImage i(16, 16, QImage::Format_ARGB32); i.fill(Qt::green); return i; }(),
+                                 [] { QImage i(32, 32, QImage::Format_ARGB32); i.fill(Qt::blue); return i; }()};
+    const auto le = [](QByteArray &out, quint32 value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += char((value >> (8 * i)) & 0xFF);
+    };
+    QList<QByteArray> bodies;
+    for (const QImage &image : sizes) {
+        QByteArray body;
+        for (const quint32 value : {40u, quint32(image.width()), quint32(2 * image.height())})
+            le(body, value, 4);
+        le(body, 1, 2);
+        le(body, 32, 2);
+        body += QByteArray(24, '\0');
+        for (int y = image.height() - 1; y >= 0; --y) // bottom-up BGRA
+            for (int x = 0; x < image.width(); ++x)
+                le(body, image.pixel(x, y), 4);
+        body += QByteArray(image.height() * ((image.width() + 31) / 32) * 4, '\0');
+        bodies << body;
+    }
+    QByteArray ico;
+    le(ico, 0, 2);
+    le(ico, 1, 2);
+    le(ico, quint32(sizes.size()), 2);
+    quint32 offset = 6 + 16 * quint32(sizes.size());
+    for (int i = 0; i < sizes.size(); ++i) {
+        ico += char(sizes[i].width());
+        ico += char(sizes[i].height());
+        ico += QByteArray(2, '\0');
+        le(ico, 1, 2);
+        le(ico, 32, 2);
+        le(ico, quint32(bodies[i].size()), 4);
+        le(ico, offset, 4);
+        offset += quint32(bodies[i].size());
+    }
+    for (const QByteArray &body : bodies)
+        ico += body;
+    return ico;
+}
+
+} // namespace
+
+// An icon file holds one icon; of its sizes each list takes the nearest to
+// its own, appended to a list or handed out as an icon of the list's size.
+TEST(ImageListTest, TheIconOfAFileComesInTheSizeNearestTheLists)
+{
+    const QString file = ZMTest::NewTempFolder("ico2") + "sizes.ico";
+    ASSERT_TRUE(ZMTest::WriteFile(file, TwoSizeIco()));
+    ASSERT_EQ(QImageReader(file).imageCount(), 2);
+
+    TZMImageList target(false, TImgListStyle::ilsLarge);
+    EXPECT_EQ(GetSystemImageListSmall()->ExtractIconFromFile(file, 0, target), 0);
+    EXPECT_EQ(GetSystemImageListLarge()->ExtractIconFromFile(file, 0, target), 1);
+    EXPECT_EQ(target.Pixmap(0).toImage().pixelColor(16, 16), QColor(Qt::green));
+    EXPECT_EQ(target.Pixmap(1).toImage().pixelColor(16, 16), QColor(Qt::blue));
+    EXPECT_EQ(GetSystemImageListSmall()->ExtractIconFromFile(file, 1, target), -1) << "the second size is no second icon";
+    EXPECT_TRUE(GetSystemImageListSmall()->ExtractAllIconsFromFile(file, target));
+    EXPECT_EQ(target.Count(), 1);
+
+    const struct
+    {
+        TImgListStyle Style;
+        int Size;
+        QColor Centre;
+        bool TransparentCorner; // a smaller picture centred on the list's square
+    } cases[] = {
+        {TImgListStyle::ilsSmall, 16, Qt::green, false},
+        {TImgListStyle::ilsLarge, 32, Qt::blue, false},
+        {TImgListStyle::ilsJumbo, 256, Qt::blue, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Size);
+        QIcon icon;
+        ASSERT_TRUE(GetSystemImageList(c.Style)->ExtractHIconFromFile(file, 0, icon));
+        const QImage drawn = icon.pixmap(QSize(c.Size, c.Size)).toImage();
+        ASSERT_EQ(drawn.size(), QSize(c.Size, c.Size));
+        EXPECT_EQ(drawn.pixelColor(c.Size / 2, c.Size / 2), c.Centre);
+        EXPECT_EQ(drawn.pixelColor(0, 0).alpha() == 0, c.TransparentCorner);
+    }
+    QIcon none;
+    EXPECT_FALSE(GetSystemImageListSmall()->ExtractHIconFromFile(file, 1, none));
+    EXPECT_FALSE(GetSystemImageListSmall()->ExtractHIconFromFile(file + ".missing", 0, none));
+    EXPECT_TRUE(none.isNull());
 }
 
 // ---------------------------------------------------------------------------

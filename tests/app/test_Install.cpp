@@ -163,15 +163,60 @@ TEST(InstalledTree, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_TRUE(help.Err.isEmpty()) << help.Err.toStdString();
     EXPECT_EQ(QString::fromUtf8(help.Out), CommandLineHelp());
     for (const TCommandLineSwitch &entry : CommandLineSwitches())
-        EXPECT_TRUE(help.Out.contains(QByteArray("  ") + entry.Name + ' ')) << entry.Name;
+        EXPECT_TRUE(help.Out.contains(QByteArray(" ") + entry.Name + ' ')) << entry.Name;
+}
 
-    // A switch it does not take is named, and the rest of the line still counts.
-    const TInstallRun unknown = RunInstallStep(InstalledExecutable(), {"-ZMLeft", "/tmp", "--frobnicate", "--version"}, WithoutDisplay());
-    ASSERT_TRUE(unknown.Finished);
-    EXPECT_EQ(unknown.ExitCode, 0);
-    EXPECT_EQ(unknown.Out, "Zelmarosh " ZM_VERSION_TEXT "\n");
-    EXPECT_TRUE(unknown.Err.contains("\"--frobnicate\"")) << unknown.Err.toStdString();
-    EXPECT_FALSE(unknown.Err.contains("/tmp"));
+// A command line the program cannot read as meant starts nothing: each
+// switch it does not take is named and the status is 2, before any display,
+// settings file or window is touched; "-h" and "-v" are "--help" and
+// "--version". The executable of the build, run as a process, with no
+// display and with one.
+TEST(CommandLine, AnUnknownSwitchEndsTheStartAndTheShortFormsAnswer)
+{
+    const QByteArray version = "Zelmarosh " ZM_VERSION_TEXT "\n";
+    const struct
+    {
+        QStringList Arguments;
+        int ExitCode;
+        QByteArray Out;            // exactly
+        QList<QByteArray> Named;   // on standard error
+    } cases[] = {
+        {{"--bogus"}, 2, {}, {"\"--bogus\""}},
+        {{"-New", "-ZMLeft", "/tmp", "--frobnicate", "-x"}, 2, {}, {"\"--frobnicate\"", "\"-x\""}},
+        {{"--frobnicate", "--version"}, 2, {}, {"\"--frobnicate\""}},
+        {{"-h"}, 0, CommandLineHelp().toUtf8(), {}},
+        {{"-v"}, 0, version, {}},
+        {{"-ZMLeft", "/tmp", "-V"}, 0, version, {}},
+    };
+
+    const QString home = ZMTest::NewTempFolder("cmdhome");
+    const auto checkAll = [&](QProcessEnvironment env, const char *where) {
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "config");
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(where) + ": " + c.Arguments.join(' ').toStdString());
+            // A window opened by mistake keeps the process running: it is not finished then.
+            const TInstallRun run = RunInstallStep(ZMTest::ExecutablePath(), c.Arguments, env, QString(), 30000);
+            ASSERT_TRUE(run.Finished) << run.Err.toStdString();
+            EXPECT_EQ(run.ExitCode, c.ExitCode) << run.Err.toStdString();
+            EXPECT_EQ(run.Out, c.Out);
+            for (const QByteArray &name : c.Named)
+                EXPECT_TRUE(run.Err.contains(name)) << run.Err.toStdString();
+            if (c.Named.isEmpty())
+                EXPECT_TRUE(run.Err.isEmpty()) << run.Err.toStdString();
+            EXPECT_FALSE(run.Err.contains("/tmp"));
+        }
+        // Nothing started far enough to make a settings folder.
+        EXPECT_FALSE(QFileInfo::exists(home + "config/Zelmarosh")) << where;
+    };
+    checkAll(WithoutDisplay(), "no display");
+
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running())
+        GTEST_SKIP() << "needs Xvfb for the run with a display";
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    checkAll(env, "with a display");
 }
 
 TEST(InstalledTree, TheInstalledWindowListsAFolderAndAnArchiveThroughItsModule)
@@ -231,6 +276,7 @@ TEST(CommandLineSwitches, UnknownSwitchesAreThoseNeitherTheProgramNorQtTakes)
         {{"-ZMViewer", "--not-a-switch"}, {}}, // the tool's own arguments
         {{"-ZMHash"}, {}},
         {{"--help", "--version"}, {}},
+        {{"-h", "-V", "-hv"}, {"-hv"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());

@@ -16,6 +16,7 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     qputenv("XDG_DATA_DIRS", QFile::encodeName(system));
     ZMTest::WriteFile(apps + "zm-notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\nExec=true %f\nMimeType=text/plain;\n");
     ZMTest::WriteFile(apps + "zm-pad.desktop", "[Desktop Entry]\nType=Application\nName=Pad\nExec=true --pad %F\nMimeType=text/plain;\n");
+    ZMTest::WriteFile(apps + "zm-alpha.desktop", "[Desktop Entry]\nType=Application\nName=Alpha\nExec=true --alpha %f\nMimeType=text/plain;\n");
     ZMTest::WriteFile(qEnvironmentVariable("XDG_CONFIG_HOME") + "/mimeapps.list", "[Default Applications]\ntext/plain=zm-pad.desktop\n");
     GStarted.clear();
     SetLaunchRunner(&CatchPlan);
@@ -38,8 +39,9 @@ TEST_F(TMainWindowFixture, OpenItemDropDownListsTheFocusedFilesApplications)
     QStringList texts;
     for (QAction *a : menu.actions())
         texts << (a->isSeparator() ? "-" : a->text() + (a->font().bold() ? "*" : ""));
-    EXPECT_EQ(texts, (QStringList{ZMText("ZMOpenWithMenu"), "Pad*", "Notes", "-", ZMText("ZMDriveMoreFav")}));
-    menu.actions().at(2)->trigger();
+    // The label, the default application and a separator, the others by name, "More...".
+    EXPECT_EQ(texts, (QStringList{ZMText("ZMOpenWithMenu"), "Pad*", "-", "Alpha", "Notes", "-", ZMText("ZMDriveMoreFav")}));
+    menu.actions().at(4)->trigger();
     ASSERT_EQ(GStarted.size(), 1);
     EXPECT_EQ(GStarted[0].Arguments, QStringList{FLeft + "file.txt"});
 

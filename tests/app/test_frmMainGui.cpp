@@ -178,6 +178,24 @@ TEST(MainRoles, SettingsThatCanBeWrittenNowhereAreToldOnceAndLeaveNoTrace)
     EXPECT_TRUE(QFileInfo(bin + "Ini").isFile());
 }
 
+// A portable copy drops the files older versions left beside it when any of
+// its roles ends, not only the main window; other files stay.
+TEST(MainRoles, APortableCopyDropsWhatOlderVersionsLeftWhenAToolEnds)
+{
+    const QString root = ZMTest::NewTempFolder("portable");
+    ASSERT_TRUE(QFile::copy(ZMTest::ExecutablePath(), root + "zelmarosh"));
+    ASSERT_TRUE(ZMTest::WriteFile(root + "Ini/Portable.ini", ""));
+    for (const char *file : {"Skins/Dark.skn", "Skins/Mine.skn", "Resources/MediaInfo/old.so"})
+        ASSERT_TRUE(ZMTest::WriteFile(root + file, "x")) << file;
+
+    const TRoleRun run = RunRole({"-ZMDiff"}, root + "zelmarosh");
+    ASSERT_FALSE(run.TimedOut);
+    EXPECT_EQ(run.ExitCode, 0) << qPrintable(run.StdErr);
+    EXPECT_FALSE(QFileInfo::exists(root + "Skins/Dark.skn"));
+    EXPECT_FALSE(QFileInfo::exists(root + "Resources/MediaInfo"));
+    EXPECT_TRUE(QFileInfo::exists(root + "Skins/Mine.skn"));
+}
+
 TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
 {
     EXPECT_EQ(RequestedRole({"zm"}), nullptr);

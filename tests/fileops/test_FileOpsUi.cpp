@@ -250,6 +250,30 @@ TEST(ProgressWindow, AsksTheCollisionAndAnnouncesTheEnd)
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 2000)) << "the progress window closes with its alert";
 }
 
+// The desktop's service asks nothing on a name that exists: nothing is
+// overwritten, and the end alert says which item stopped the copy and why.
+TEST(ProgressWindow, TheDesktopServiceRouteNamesWhatStoppedIt)
+{
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{"f", "file:new"}});
+    MakeTree(dst, {{"f", "file:old"}});
+    TZMOperationRequest request;
+    request.Kind = okCopy;
+    request.Sources = {src + "f"};
+    request.Target = dst;
+    TtrdFileOperations *op = NewOperationFor(request);
+    op->UseSystemForFileOperations = true;
+    QPointer<TfrmFileOpProgr> window = StartFileOperation(op);
+    QSignalSpy alerts(window.data(), &TfrmFileOpProgr::AlertShown);
+    ASSERT_TRUE(alerts.wait(10000));
+    auto *alert = qobject_cast<TZMDesktopAlert *>(alerts[0][0].value<QWidget *>());
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(alert->Message().startsWith(ZMText("ZMOpsEndError") + "\n")) << alert->Message().toStdString();
+    EXPECT_TRUE(alert->Message().contains(dst + "f")) << alert->Message().toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(dst + "f"), "old");
+    alert->close();
+}
+
 // Deleting for good asks first, with No taking Enter; after No nothing
 // happened, so no alert announces an end.
 TEST(ProgressWindow, AsksBeforeDeletingForGoodAndStaysQuietAfterNo)

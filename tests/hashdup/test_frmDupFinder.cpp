@@ -28,6 +28,9 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QHeaderView>
+#include <QListWidget>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -170,6 +173,29 @@ TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
     EXPECT_TRUE(Child<QToolButton>("btnShowContent")->isChecked());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QToolButton>("btnShowNameSize")->isEnabled(); }, 5000));
     EXPECT_TRUE(FAsked.Texts.isEmpty());
+
+    // Which folder holds each copy shows without scrolling to the right.
+    QHeaderView *header = tree->header();
+    const int fullPath = 5;
+    EXPECT_EQ(tree->headerItem()->text(fullPath), "Full path");
+    EXPECT_LT(header->sectionViewportPosition(fullPath) + 40, tree->viewport()->width());
+
+    // The strip shows every copy of the focused group: a file no thumbnailer
+    // reads shows its type's icon instead of an empty cell.
+    QTreeWidgetItem *binRow = nullptr;
+    for (QTreeWidgetItemIterator it(tree); *it; ++it)
+        if ((*it)->text(0) == "two.bin")
+            binRow = *it;
+    ASSERT_NE(binRow, nullptr);
+    tree->setCurrentItem(binRow);
+    auto *strip = Child<QListWidget>("SmartView");
+    ASSERT_EQ(strip->count(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        for (int i = 0; i < strip->count(); ++i)
+            if (strip->item(i)->icon().isNull())
+                return false;
+        return true;
+    }, 10000));
 }
 
 TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)

@@ -293,28 +293,42 @@ TEST_F(HashWindow, HeaderClickWhileRunningDoesNotSortAndClosingStopsTheWorker)
 }
 
 // VirusTotal through a loopback server standing in for the API host.
+// A report endpoint on loopback: records what was asked and answers with the
+// given JSON body.
+struct TFakeVirusTotal
+{
+    explicit TFakeVirusTotal(QByteArray body) : Body(std::move(body))
+    {
+        EXPECT_TRUE(Server.listen(QHostAddress::LocalHost));
+        QObject::connect(&Server, &QTcpServer::newConnection, [this] {
+            QTcpSocket *socket = Server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                Asked += socket->readAll();
+                if (!Asked.contains("resource="))
+                    return;
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(Body.size())
+                              + "\r\nConnection: close\r\n\r\n" + Body);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+    QString Host() const { return QStringLiteral("http://127.0.0.1:%1").arg(Server.serverPort()); }
+    QUrlQuery Form() const { return QUrlQuery(QString::fromUtf8(Asked.mid(Asked.indexOf("\r\n\r\n") + 4))); }
+
+    QTcpServer Server;
+    QByteArray Body;
+    QByteArray Asked;
+};
+
 TEST_F(HashWindow, VirusTotalAnswersFillEveryFileWithThatMd5)
 {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
     const QString md5 = HashOfBytes(THashAlgo::MD5, "same");
-    QByteArray asked;
-    QObject::connect(&server, &QTcpServer::newConnection, [&] {
-        QTcpSocket *socket = server.nextPendingConnection();
-        QObject::connect(socket, &QTcpSocket::readyRead, [&, socket] {
-            asked += socket->readAll();
-            if (!asked.contains("resource="))
-                return;
-            const QByteArray body = "[{\"response_code\":1,\"resource\":\"" + md5.toLatin1()
-                                    + "\",\"total\":60,\"positives\":2,\"permalink\":\"https://www.virustotal.com/r\"},"
-                                      "{\"response_code\":1,\"resource\":\"" + md5.toLatin1() + "\",\"total\":60,\"positives\":2}]";
-            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-            socket->disconnectFromHost();
-        });
-    });
+    TFakeVirusTotal server("[{\"response_code\":1,\"resource\":\"" + md5.toLatin1()
+                           + "\",\"total\":60,\"positives\":2,\"permalink\":\"https://www.virustotal.com/r\"},"
+                             "{\"response_code\":1,\"resource\":\"" + md5.toLatin1() + "\",\"total\":60,\"positives\":2}]");
     {
         TZMIniFile ini(SettingsFilePath);
-        ini.WriteString("HashTool", "VirusTotalHost", QStringLiteral("http://127.0.0.1:%1").arg(server.serverPort()));
+        ini.WriteString("HashTool", "VirusTotalHost", server.Host());
         ini.WriteString("HashTool", "VirusTotalAPIKey", QString(64, u'b')); // kept in the clear by an older version
         ini.UpdateFile();
     }
@@ -331,9 +345,8 @@ TEST_F(HashWindow, VirusTotalAnswersFillEveryFileWithThatMd5)
     QSignalSpy vtDone(window.get(), &TformHashes::VirusTotalDone);
     ASSERT_TRUE(Run(*window));
     ASSERT_TRUE(vtDone.wait(5000));
-    ASSERT_TRUE(asked.startsWith("POST "));
-    const QUrlQuery form(QString::fromUtf8(asked.mid(asked.indexOf("\r\n\r\n") + 4)));
-    EXPECT_EQ(form.queryItemValue("resource", QUrl::FullyDecoded), md5 + u',' + md5);
+    ASSERT_TRUE(server.Asked.startsWith("POST "));
+    EXPECT_EQ(server.Form().queryItemValue("resource", QUrl::FullyDecoded), md5 + u',' + md5);
     THashResultsModel *model = window->Model();
     for (int row = 0; row < 2; ++row)
         EXPECT_EQ(model->index(row, THashResultsModel::colVirusTotal).data().toString(), "2/60") << row;
@@ -390,6 +403,77 @@ TEST_F(HashWindow, EscapeInTheKeyDialogKeepsThePreviousKey)
     dialog->edUserKey->setText(QString(64, u'd'));
     dialog->reject();
     EXPECT_EQ(window->VTKey(), previous);
+}
+
+} // namespace
+
+namespace {
+
+TfrmVirusTotalKey *OpenKeyDialog(TformHashes &window)
+{
+    for (QPushButton *button : window.findChildren<QPushButton *>())
+        if (button->text() == "Change VirusTotal API Key")
+            button->click();
+    return window.findChild<TfrmVirusTotalKey *>();
+}
+
+// The installation's shared key is a setting: with one, the key dialog offers
+// it with its note and a lookup without a personal key sends it; without one,
+// nothing is offered and nothing is sent.
+TEST_F(HashWindow, SharedKeyIsOfferedAndUsedOnlyWhenTheSettingsHoldOne)
+{
+    const QString shared = QString(64, u'e');
+    for (const bool withSharedKey : {true, false}) {
+        SCOPED_TRACE(withSharedKey ? "shared key set" : "no shared key");
+        FMessages.clear();
+        const QString md5 = HashOfBytes(THashAlgo::MD5, "x");
+        TFakeVirusTotal server("{\"response_code\":0,\"resource\":\"" + md5.toLatin1() + "\"}");
+        {
+            TZMIniFile ini(SettingsFilePath);
+            ini.WriteString("HashTool", "VirusTotalHost", server.Host());
+            ini.WriteString("HashTool", "VirusTotalBuiltInKey", withSharedKey ? shared : QString());
+            ini.UpdateFile();
+        }
+        auto window = NewWindow();
+        window->SetVTKey(QString(64, u'a'));
+        if (!window->VirusTotalBox()->isChecked()) // the first round's choice is kept in the settings
+            window->VirusTotalBox()->click();
+        TfrmVirusTotalKey *dialog = OpenKeyDialog(*window);
+        ASSERT_NE(dialog, nullptr);
+        bool noteShown = false;
+        for (QLabel *label : dialog->findChildren<QLabel *>())
+            noteShown |= label->text().contains("interal Zelmarosh's key");
+        EXPECT_EQ(noteShown, withSharedKey);
+        EXPECT_EQ(dialog->btnUseZMKey != nullptr, withSharedKey);
+        EXPECT_EQ(dialog->btnCancel != nullptr, !withSharedKey);
+        if (!withSharedKey) {
+            dialog->btnCancel->click();
+            EXPECT_EQ(window->VTKey(), QString(64, u'a')) << "Cancel keeps the personal key";
+            window->SetVTKey(QString());
+            ZMTest::WriteFile(FFolder + "x.txt", "x");
+            window->AddFile(FFolder + "x.txt");
+            ASSERT_TRUE(Run(*window));
+            EXPECT_TRUE(FMessages.contains("A personal VirusTotal API key is needed to check the files.")) << FMessages.join("|").toStdString();
+            EXPECT_TRUE(server.Asked.isEmpty()) << "nothing is sent without a key";
+            continue;
+        }
+        EXPECT_EQ(dialog->btnUseZMKey->text(), "Use ZM's internal key");
+        EXPECT_TRUE(dialog->btnDone->isEnabled()) << "the stored personal key is shown";
+        EXPECT_FALSE(dialog->btnUseZMKey->isEnabled());
+        dialog->edUserKey->setText("12");
+        EXPECT_FALSE(dialog->btnDone->isEnabled());
+        EXPECT_TRUE(dialog->btnUseZMKey->isEnabled());
+        dialog->btnUseZMKey->click();
+        EXPECT_TRUE(window->VTKey().isEmpty()) << "the personal key is forgotten";
+
+        ZMTest::WriteFile(FFolder + "x.txt", "x");
+        window->AddFile(FFolder + "x.txt");
+        QSignalSpy vtDone(window.get(), &TformHashes::VirusTotalDone);
+        ASSERT_TRUE(Run(*window));
+        ASSERT_TRUE(vtDone.wait(5000));
+        EXPECT_EQ(server.Form().queryItemValue("apikey"), shared);
+        EXPECT_EQ(window->Model()->index(0, THashResultsModel::colVirusTotal).data().toString(), "Unknown");
+    }
 }
 
 } // namespace

@@ -148,7 +148,7 @@ namespace {
 
 TEST(VirusTotalKeyDialog, DoneOnlyFor64HexCharactersTypedAsTheyAre)
 {
-    TfrmVirusTotalKey dialog{QString()};
+    TfrmVirusTotalKey dialog{QString(), false};
     EXPECT_FALSE(dialog.btnDone->isEnabled());
     const QString upper = QString(63, u'A') + u'9';
     dialog.edUserKey->setText(upper);

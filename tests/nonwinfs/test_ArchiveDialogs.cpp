@@ -15,6 +15,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QCompleter>
+#include <QStringListModel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -106,6 +108,28 @@ TEST_F(ExtractDialog, RecentDestinationIsPickedFromThePopUpList)
     EXPECT_EQ(dialog.DstPath(), Dir + QStringLiteral("gone"));
 }
 
+// A fresh profile has no recent destination: the FTP download's drop-down
+// arrow (or Alt+Down) opens nothing rather than an empty white box.
+TEST_F(ExtractDialog, NoRecentDestinationDropsNothingDown)
+{
+    WriteRecent(Settings, {});
+    TformExtractArchive dialog;
+    dialog.SettingsFile = Settings;
+    dialog.ConfirmForFTP = true;
+    dialog.SetDstPath(Dir);
+    dialog.show();
+    auto *combo = qobject_cast<TZMPathHistoryCombo *>(dialog.DestinationBox());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 0);
+    QTest::mouseClick(combo, Qt::LeftButton, {}, QPoint(combo->width() - 6, combo->height() / 2));
+    EXPECT_FALSE(combo->PathList()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(combo, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_FALSE(combo->PathList()->isVisible());
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(dialog.DstPath(), Dir) << "the edit keeps what it showed";
+}
+
 TEST_F(ExtractDialog, DestinationsAreCheckedAndResolved)
 {
     TformExtractArchive dialog;
@@ -153,6 +177,35 @@ TEST_F(ExtractDialog, AServerDownloadHidesTheArchiveChoicesOnce)
     EXPECT_EQ(dialog.Password(), QStringLiteral("preset"));
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog.findChild<QCheckBox *>(QStringLiteral("TntChkShowPwd"))->text(), QStringLiteral("&Show password"));
+}
+
+// The destination completes folders as they are typed, as the operation
+// dialog's does; relative ones from the pane's folder. Help is offered.
+TEST_F(ExtractDialog, DestinationCompletesFoldersAsTypedAndHelpIsOffered)
+{
+    for (const char *name : {"alpha1", "alpha2"})
+        ASSERT_TRUE(QDir().mkpath(Dir + QLatin1String(name)));
+    ZMTest::WriteFile(Dir + QStringLiteral("alphafile"), "x");
+    TformExtractArchive dialog;
+    dialog.SettingsFile = Settings;
+    dialog.BaseFolder = Dir;
+    dialog.show();
+    QLineEdit *edit = dialog.DestinationBox()->lineEdit();
+    const auto proposals = [edit] {
+        const auto *model = edit->completer() ? qobject_cast<QStringListModel *>(edit->completer()->model()) : nullptr;
+        return model ? model->stringList() : QStringList();
+    };
+    edit->clear();
+    QTest::keyClicks(edit, Dir + QStringLiteral("alp"));
+    EXPECT_EQ(proposals(), (QStringList{Dir + QStringLiteral("alpha1/"), Dir + QStringLiteral("alpha2/")}));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("alpha2"));
+    EXPECT_EQ(proposals(), (QStringList{QStringLiteral("alpha1/"), QStringLiteral("alpha2/")})) << "folders only";
+
+    auto *help = dialog.findChild<QPushButton *>(QStringLiteral("TBXBtnHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("&Help"));
+    EXPECT_TRUE(help->isVisible());
 }
 
 TEST(PasswordDialog, EmptyEachTimeUserKeptLongPathShortened)

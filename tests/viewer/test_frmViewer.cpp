@@ -21,6 +21,7 @@
 #include "zmDwgFixture.h"
 #include "zmTestEnv.h"
 #include "zmViewerTrace.h"
+#include "zmXvfb.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,6 +41,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
 #include <QTextBrowser>
@@ -683,6 +685,12 @@ TEST(ViewerFrame, OpenWithOffersTheFilesApplicationsAndStartsOne)
             return opener != nullptr;
         }, 5000));
         EXPECT_TRUE(f.Frame.HandlersBar()->isVisible());
+        // Labelled, and ending in the choice of any other application.
+        const QList<QAction *> shown = f.Frame.HandlersBar()->actions();
+        ASSERT_GE(shown.size(), 4);
+        EXPECT_EQ(shown.first()->text(), "Open with");
+        EXPECT_TRUE(shown[shown.size() - 2]->isSeparator());
+        EXPECT_EQ(shown.last()->text(), "More...");
         opener->trigger();
         EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(marker) == file.toUtf8(); }, 5000));
 
@@ -822,6 +830,64 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "missing.txt"});
     ASSERT_TRUE(p.waitForFinished(20000));
     EXPECT_NE(p.exitCode(), 0);
+}
+
+// xdotool on the test's X server: true when it ran and succeeded; its output in out.
+bool Xdo(const QStringList &arguments, QString *out = nullptr)
+{
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), arguments);
+    const bool ok = xdo.waitForFinished(30000) && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
+    if (out)
+        *out = QString::fromUtf8(xdo.readAllStandardOutput()).trimmed();
+    return ok;
+}
+
+// Started without a file (the desktop entry's "View a File" from a menu),
+// the viewer asks for one: the file typed into the chooser is shown;
+// Escape in the chooser ends the viewer quietly.
+TEST(ViewerProcess, WithoutAFileTheViewerAsksForOne)
+{
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    ZMTest::TViewerTrace trace;
+    const QString dir = ZMTest::NewTempFolder("viewask");
+    ZMTest::WriteFile(dir + "chosen.txt", "alpha\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    const QString title = ZMText("ZMDialogOpenSelectFile");
+    // The chooser's window, focused as a click on it would: its X id.
+    const auto focusChooser = [&title](QString &window) {
+        const bool found = QTest::qWaitFor([&] { return Xdo({"search", "--onlyvisible", "--name", '^' + title + '$'}, &window); }, 20000);
+        window = window.section(u'\n', 0, 0);
+        return found && Xdo({"windowfocus", "--sync", window});
+    };
+
+    for (const bool choose : {true, false}) {
+        SCOPED_TRACE(choose ? "a file chosen" : "the chooser closed");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(ZMTest::ExecutablePath(), {"-ZMViewer"});
+        QString window;
+        ASSERT_TRUE(focusChooser(window)) << qPrintable(QString::fromUtf8(p.readAllStandardError()));
+        if (choose) {
+            ASSERT_TRUE(Xdo({"type", "--delay", "20", dir + "chosen.txt"}));
+            ASSERT_TRUE(Xdo({"key", "Return"}));
+            // The name completer's list, when it was still open, takes the first Return.
+            QString still;
+            if (!trace.WaitFor("shown: " + dir + "chosen.txt", 5000)
+                && Xdo({"search", "--onlyvisible", "--name", '^' + title + '$'}, &still))
+                ASSERT_TRUE(Xdo({"key", "Return"}));
+            ASSERT_TRUE(trace.WaitFor("shown: " + dir + "chosen.txt")) << qPrintable(trace.Text());
+            ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
+        } else {
+            ASSERT_TRUE(Xdo({"key", "Escape"}));
+        }
+        ASSERT_TRUE(p.waitForFinished(20000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+    }
 }
 
 // What the user searched in a viewer joins the program's search history
