@@ -28,7 +28,7 @@ class LocationKind : public TMainWindowFixture
 {
 };
 
-QStringList Names(TFrame2 *pane)
+QStringList ShownNames(TFrame2 *pane)
 {
     QStringList names;
     for (PFSItem item : pane->Controler()->ModelInUse()->Items())
@@ -97,18 +97,18 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     TLocationRegistry::StartUp().Register(TMemLocation::Kind());
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     TFrame2 *pane = window->Frame21();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains(QStringLiteral("file.txt")); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QStringLiteral("file.txt")); }, 20000));
     FocusList(pane);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isAncestorOf(QApplication::focusWidget()); }, 10000));
     const auto shows = [&](const QString &path, const QStringList &names) {
-        return QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Path == path && Names(pane) == names; }, 20000);
+        return QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Path == path && ShownNames(pane) == names; }, 20000);
     };
 
     // A typed text: the kind's folder, with a ".." row its location asked for.
     ASSERT_TRUE(Keys({"ctrl+l"}));
     ASSERT_TRUE(Type(QStringLiteral("mem://docs")));
     ASSERT_TRUE(Keys({"Return"}));
-    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << Names(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << ShownNames(pane).join(u' ').toStdString();
     FocusList(pane);
 
     // The status bar counts folders and files as the location says.
@@ -137,22 +137,22 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     pane->Controler()->ModelInUse()->DoDrop(&dragged, {}, QPoint(-1, -1), effect, true, {});
     EXPECT_EQ(effect, int(DROPEFFECT_NONE));
     EXPECT_EQ(pane->Controler()->ModelInUse()->LastRefusal, ZMText("ZMLocationNotSupported"));
-    EXPECT_EQ(Names(pane), (QStringList{"..", "deep", "plan.txt"}));
+    EXPECT_EQ(ShownNames(pane), (QStringList{"..", "deep", "plan.txt"}));
 
     // Enter goes down, Backspace up (focusing the folder left), and at the root out of the kind.
     FocusList(pane);
     ASSERT_TRUE(Keys({"Up"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("deep"); }, 10000)) << FocusedName(pane).toStdString();
     ASSERT_TRUE(Keys({"Return"}));
-    ASSERT_TRUE(shows("mem://docs/deep", {"..", "leaf.txt"})) << Names(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://docs/deep", {"..", "leaf.txt"})) << ShownNames(pane).join(u' ').toStdString();
     ASSERT_TRUE(Keys({"BackSpace"}));
-    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << Names(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << ShownNames(pane).join(u' ').toStdString();
     EXPECT_EQ(FocusedName(pane), QStringLiteral("deep"));
     ASSERT_TRUE(Keys({"BackSpace"}));
-    ASSERT_TRUE(shows("mem://", {"..", "docs", "readme.txt"})) << Names(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://", {"..", "docs", "readme.txt"})) << ShownNames(pane).join(u' ').toStdString();
     ASSERT_TRUE(Keys({"BackSpace"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains(QStringLiteral("file.txt")); }, 20000))
-        << pane->Controler()->ModelInUse()->Path.toStdString() << ": " << Names(pane).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QStringLiteral("file.txt")); }, 20000))
+        << pane->Controler()->ModelInUse()->Path.toStdString() << ": " << ShownNames(pane).join(u' ').toStdString();
     EXPECT_TRUE(pane->Can(&TLocationCapabilities::LocalPaths));
 }
 
