@@ -10,10 +10,9 @@
 # editor loads the whole file). Each side has a fresh configuration that has
 # had its first run; rounds rotate the order of the sides. Prints per row each
 # side's median and range and ours over each other side, round by round.
-# The end point is the text's last screen: the viewer's Info pane (the right
-# ASIDE_PX, 310, of its window) fills in on its own once its metadata reader
-# answers, and its changes do not count for it; the row "rest" gives, for
-# ours, the time the whole window, that pane included, was last changed.
+# The end point is the whole window quiet after the last screen: the
+# viewer's Info pane, which fills in once its metadata reader answers, counts
+# as the rest of the window does.
 #   bench/viewer_lastscreen.sh DIR [ROUNDS]   (DIR/1m.txt and DIR/1g.txt made when missing)
 #   ZELMAROSH_BEFORE=PATH adds the side "before": that build of ours, as ours
 #   runs (to compare a change with what it replaces, in the same rounds).
@@ -26,7 +25,6 @@ dir=$1 rounds=${2:-5}
 source "$(dirname "$0")/screen_bench_lib.sh"
 quiet=${QUIET_MS:-500}
 min_ink=${MIN_INK:-0.12}
-aside_px=${ASIDE_PX:-310}
 rows=${ROWS:-1m 1g}
 
 mkdir -p "$dir"
@@ -39,6 +37,10 @@ make_file() { # path bytes
 [[ -s $dir/1m.txt ]] || make_file "$dir/1m.txt" 1048576
 [[ " $rows " != *" 1g "* || -s $dir/1g.txt ]] || make_file "$dir/1g.txt" 1073741824
 bench_display
+# Every window three quarters of the screen, as the viewer opens: xterm's
+# size is given in cells of its "fixed" font, 6 by 13 pixels.
+read -r screen_w screen_h < <(xwininfo -root | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
+xterm_size=$((screen_w * 3 / 4 / 6))x$((screen_h * 3 / 4 / 13))
 
 sides=(zelmarosh)
 [[ -n ${ZELMAROSH_BEFORE:-} ]] && sides+=(before)
@@ -50,11 +52,11 @@ make_homes
 side_command() { # side file
     local file=$2 name
     name=$(basename "$file")
-    key= aside=
+    key=
     case $1 in
-    zelmarosh) title=$name key=ctrl+End aside=$aside_px cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMViewer "$file") ;;
-    before) title=$name key=ctrl+End aside=$aside_px cmd=("$ZELMAROSH_BEFORE" -ZMViewer "$file") ;;
-    less) title="less $name" cmd=(xterm -geometry 120x50 -T "less $name" -e less -n +G "$file") ;;
+    zelmarosh) title=$name key=ctrl+End cmd=("${ZELMAROSH:-$bin/zelmarosh}" -ZMViewer "$file") ;;
+    before) title=$name key=ctrl+End cmd=("$ZELMAROSH_BEFORE" -ZMViewer "$file") ;;
+    less) title="less $name" cmd=(xterm -fn fixed -geometry "$xterm_size" -T "less $name" -e less -n +G "$file") ;;
     featherpad) title=$name key=ctrl+End cmd=(featherpad "$file") ;;
     floor) title="floor text" cmd=("$bin/zmbench_floor_text" "$file") ;;
     esac
@@ -67,12 +69,10 @@ run_file() { # side row round (0: the untimed first run)
     local label="$side $row round $round"
     local options=(--title "$title" --quiet "$quiet" --limit 120000)
     [[ -n $key ]] && options+=(--key "$key")
-    [[ -n $aside ]] && options+=(--aside "$aside")
     watch_run "$label" "${options[@]}" -- "${henv[@]}" "${cmd[@]}" || return
     ((round == 0)) && return
     check "$label" "the last screen is not shown (ink $W_ink)" ink_at_least "$W_ink" "$min_ink" || return
     record "$row" "$side" "$round" "$W_painted"
-    [[ -n $W_settled ]] && record "$row-rest" "$side" "$round" "$W_settled"
     return 0
 }
 

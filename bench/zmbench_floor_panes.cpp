@@ -7,6 +7,8 @@
 // icons) and reads them as Qt reads them.
 //   zmbench_floor_panes [--details] FOLDER [FOLDER]
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QListView>
@@ -68,7 +70,9 @@ int main(int argc, char **argv)
     auto *layout = new QHBoxLayout(&window);
     for (int i = details ? 2 : 1; i < argc; ++i)
         layout->addWidget(details ? DetailsView(argv[i]) : NamesView(argv[i]));
-    window.resize(1000, 700);
+    // Three quarters of the screen, as the windows it is set beside open.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window.resize(area.width() * 3 / 4, area.height() * 3 / 4);
     window.show();
     return app.exec();
 }

@@ -4,6 +4,8 @@
 // fixed-pitch font.
 //   zmbench_floor_text FILE
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QFile>
 #include <QFontDatabase>
 #include <QPainter>
@@ -52,7 +54,9 @@ int main(int argc, char **argv)
         return 2;
     TLastScreen window(QString::fromLocal8Bit(argv[1]));
     window.setWindowTitle(QStringLiteral("floor text"));
-    window.resize(1000, 700);
+    // Three quarters of the screen, as the windows it is set beside open.
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window.resize(area.width() * 3 / 4, area.height() * 3 / 4);
     window.show();
     return app.exec();
 }

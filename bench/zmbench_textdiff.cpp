@@ -18,8 +18,9 @@
 //       given percentage (default 100,000 lines, 1 %) is changed in b.txt
 //       (a third replaced, a third deleted, a third inserted)
 //   zmbench_textdiff [--plain] FILE1 FILE2
-//       compares and prints the counters (stdout) and the time of each step
-//       (stderr); exit status 1 when the files differ, as diff's
+//       compares and writes the differences as diff does by default
+//       (stdout), the counters and the time of each step (stderr); exit
+//       status 1 when the files differ, as diff's
 #include "frmDiff/uDiffText.h"
 
 #include <QElapsedTimer>
@@ -74,6 +75,55 @@ int Make(const char *folder, int lines, double percent)
     return 0;
 }
 
+// The differences as diff writes them by default ("2,3c2", "< old", "---",
+// "> new"), so that both sides write the same: rows that differ only in
+// letter case or white space are no difference here, as for diff -i -w; a
+// modified row whose lines differ in more is a line taken out and one put in.
+QByteArray NormalHunks(const TCompareList &rows, const QStringList &lines1, const QStringList &lines2,
+                       const std::vector<std::uint32_t> &hashes1, const std::vector<std::uint32_t> &hashes2)
+{
+    const auto differs = [&](const TCompareRec &row) {
+        return row.Kind == ckAdd || row.Kind == ckDelete
+               || (row.Kind == ckModify && hashes1[size_t(row.oldIndex1)] != hashes2[size_t(row.oldIndex2)]);
+    };
+    QByteArray out;
+    const auto range = [](int first, int last) { // 1-based, inclusive
+        return first == last ? QByteArray::number(first) : QByteArray::number(first) + ',' + QByteArray::number(last);
+    };
+    int done1 = 0, done2 = 0; // lines of each file before the next row
+    for (size_t r = 0; r < rows.size();) {
+        if (!differs(rows[r])) {
+            ++done1; // a row without a difference holds a line of each file
+            ++done2;
+            ++r;
+            continue;
+        }
+        std::vector<int> deleted, added;
+        for (; r < rows.size() && differs(rows[r]); ++r) {
+            if (rows[r].Kind != ckAdd)
+                deleted.push_back(rows[r].oldIndex1);
+            if (rows[r].Kind != ckDelete)
+                added.push_back(rows[r].oldIndex2);
+        }
+        const int first1 = done1 + 1, first2 = done2 + 1;
+        done1 += int(deleted.size());
+        done2 += int(added.size());
+        if (added.empty())
+            out += range(first1, done1) + 'd' + QByteArray::number(done2) + '\n';
+        else if (deleted.empty())
+            out += QByteArray::number(done1) + 'a' + range(first2, done2) + '\n';
+        else
+            out += range(first1, done1) + 'c' + range(first2, done2) + '\n';
+        for (int line : deleted)
+            out += "< " + lines1[line].toUtf8() + '\n';
+        if (!deleted.empty() && !added.empty())
+            out += "---\n";
+        for (int line : added)
+            out += "> " + lines2[line].toUtf8() + '\n';
+    }
+    return out;
+}
+
 int Compare(const char *path1, const char *path2, bool plain)
 {
     QElapsedTimer clock;
@@ -92,9 +142,13 @@ int Compare(const char *path1, const char *path2, bool plain)
     const qint64 hashed = clock.restart();
     const TTextComparison result = CompareTextLines(file1.Lines, file2.Lines, hashes1, hashes2);
     const qint64 compared = clock.elapsed();
-    std::printf("rows %zu matches %d modifies %d adds %d deletes %d\n", result.Rows.size(), result.Stats.matches,
-                result.Stats.modifies, result.Stats.adds, result.Stats.deletes);
-    std::fprintf(stderr, "load %lld ms, hash %lld ms, compare %lld ms\n", loaded, hashed, compared);
+    const QByteArray hunks = NormalHunks(result.Rows, file1.Lines, file2.Lines, hashes1, hashes2);
+    std::fwrite(hunks.constData(), 1, size_t(hunks.size()), stdout);
+    const qint64 written = clock.elapsed() - compared;
+    std::fprintf(stderr, "rows %zu matches %d modifies %d adds %d deletes %d\n", result.Rows.size(),
+                 result.Stats.matches, result.Stats.modifies, result.Stats.adds, result.Stats.deletes);
+    std::fprintf(stderr, "load %lld ms, hash %lld ms, compare %lld ms, write %lld ms\n", loaded, hashed, compared,
+                 written);
     // The comparison is done here. The frame keeps the lines and rows on
     // screen; handing their many small blocks back one by one is no work a
     // user waits for (diff leaves its own to the end of the process too).

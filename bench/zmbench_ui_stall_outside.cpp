@@ -1,7 +1,8 @@
 // The longest pause of the real program's UI thread, seen from outside as the
 // window manager sees it: this program starts the file manager ("-New", a
 // private HOME) on a big folder under the X server of DISPLAY, finds its main
-// window and sends it a _NET_WM_PING every PING_MS (2) ms. The UI thread
+// window (as wide as the screen, set in that HOME's profile) and sends it a
+// _NET_WM_PING every PING_MS (2) ms. The UI thread
 // answers each ping from its event loop, so the longest wait for an answer is
 // the longest the window could not react. Each step is timed from the event
 // that starts it until the program's CPU time has stayed quiet for 400 ms:
@@ -454,6 +455,21 @@ int main(int argc, char *argv[])
     if (!::mkdtemp(home)) {
         std::perror("mkdtemp");
         return 1;
+    }
+    // The main window as wide as the screen, at its top left: at the three
+    // quarters of a fresh profile the left pane's size column, which the
+    // sort clicks and the re-read's new size show in, is out of sight.
+    {
+        const std::string iniFolder = std::string(home) + "/.config/Zelmarosh/Ini";
+        const std::string mkdir = "mkdir -p '" + iniFolder + "'";
+        FILE *ini = std::system(mkdir.c_str()) == 0 ? std::fopen((iniFolder + "/Zelmarosh.ini").c_str(), "w") : nullptr;
+        if (!ini) {
+            std::fprintf(stderr, "cannot write the profile's placement in %s\n", home);
+            return 1;
+        }
+        std::fprintf(ini, "[General]\nWinLeft=0\nWinTop=0\nWinWidth=%d\nWinHeight=%d\n", it.data->width_in_pixels,
+                     it.data->height_in_pixels * 15 / 16);
+        std::fclose(ini);
     }
     const std::string small = folder + "/small";
     const auto started = TClock::now();

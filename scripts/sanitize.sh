@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into
 # ${ZM_SANITIZE_DIR:-build-asan} and runs every test executable whole, one
-# process each. Exits non-zero when a test fails or a sanitizer reports.
-#   ZM_SANITIZE_JOBS  parallel compile jobs (default 4: the build is large)
+# process each, then (as root) the tests that run as a plain user. Every
+# process the tests start (the program, its helpers) writes its reports to
+# a log of its own, and every log is counted. Exits non-zero when a test
+# fails or a sanitizer reports, or when the probe shows the run would miss
+# a report (a leak of ours below Qt GUI, one in a child process).
+#   ZM_SANITIZE_JOBS  parallel compile jobs (default 3: the build is large)
 #   ZM_SANITIZE_ONLY  a regular expression: run only the test executables it matches
 #   Further arguments go to every test executable (e.g. --gtest_filter=...).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath -m "${ZM_SANITIZE_DIR:-build-asan}")
-jobs=${ZM_SANITIZE_JOBS:-4}
+jobs=${ZM_SANITIZE_JOBS:-3}
 
 bash scripts/deps.sh || exit 1
 if [[ ! -f "$build/build.ninja" ]]; then
@@ -26,32 +30,76 @@ cmake --build "$build" --parallel "$jobs" || exit 1
 # Tests that load the program's modules into a plain process (the module
 # checks) need the runtime's link order unchecked. A bus error is the mapped
 # file guard's to handle (its tests send them on purpose), not the runtime's.
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0:handle_sigbus=0:suppressions=$root/tests/sanitize/asan.supp:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1}
+# A leak's stack is unwound in full (slowly): the frames below a library
+# built without frame pointers show, so that the caches the libraries keep
+# are suppressed by their own functions and a leak of ours below them is not.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:verify_asan_link_order=0:handle_sigbus=0:suppressions=$root/tests/sanitize/asan.supp:abort_on_error=0:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1:fast_unwind_on_malloc=0}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:report_error_type=1:suppressions=$root/tests/sanitize/ubsan.supp}
 # What libraries keep for the process's life: the font caches of the fuzz runs
 # and the rest the tests reach.
 cat "$root/tests/fuzz/lsan_fonts.supp" "$root/tests/sanitize/lsan.supp" >"$build/lsan.supp"
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$build/lsan.supp:print_suppressions=0}
 export QT_QPA_PLATFORM=offscreen
+asan_options=$ASAN_OPTIONS
+ubsan_options=$UBSAN_OPTIONS
 
 logs=$build/sanitize-logs
 rm -rf "$logs" && mkdir -p "$logs"
+report='runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)'
+
+# Runs a command with every process it starts writing its sanitizer reports
+# to $2.d/ (open to a plain user too), its output to $2; sets rc and
+# findings (the reports in the output and in every process's log).
+run_logged() {
+  local log=$1 && shift
+  local reports=$log.d
+  mkdir -p "$reports" && chmod 1777 "$reports"
+  ASAN_OPTIONS="$asan_options:log_path=$reports/asan" UBSAN_OPTIONS="$ubsan_options:log_path=$reports/ubsan" \
+    "$@" >"$log" 2>&1
+  rc=$?
+  findings=$(cat "$log" "$reports"/* 2>/dev/null | grep -cE "$report")
+}
+
+# The probe first: a run that cannot see these would pass blind.
+probe=$build/bin/zmsanitize_probe
+blind=()
+for mode in icon-leak child-leak; do
+  run_logged "$logs/probe-$mode.log" "$probe" "$mode"
+  printf '%-28s exit %3d  findings %3d\n' "probe $mode" "$rc" "$findings"
+  ((findings > 0)) || blind+=("$mode")
+done
+if ((${#blind[@]})); then
+  echo "sanitize: the run would not see a report of the probe's ${blind[*]} (logs in $logs)"
+  exit 1
+fi
+
 failed=()
+summarise() {
+  local name=$1 log=$2
+  if ((rc != 0 || findings != 0)); then
+    failed+=("$name")
+    cat "$log" "$log.d"/* 2>/dev/null | grep -E "^\[  FAILED  \]|$report|SUMMARY:" | sort | uniq -c | head -40
+  fi
+}
 cd "$build/tests" || exit 1
 for exe in "$build"/bin/zmtests_*; do
   name=$(basename "$exe")
   [[ -n ${ZM_SANITIZE_ONLY:-} && ! $name =~ $ZM_SANITIZE_ONLY ]] && continue
   log=$logs/$name.log
   start=$SECONDS
-  "$exe" "$@" >"$log" 2>&1
-  rc=$?
-  findings=$(grep -cE 'runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)' "$log")
+  run_logged "$log" "$exe" "$@"
   printf '%-28s exit %3d  findings %3d  %4ds\n' "$name" "$rc" "$findings" "$((SECONDS - start))"
-  if ((rc != 0 || findings != 0)); then
-    failed+=("$name")
-    grep -E '^\[  FAILED  \]|runtime error:|ERROR: (AddressSanitizer|LeakSanitizer)|SUMMARY:' "$log" | sort | uniq -c | head -40
-  fi
+  summarise "$name" "$log"
 done
+# The tests of what permissions refuse, as the plain user (root only: the
+# runner skips them otherwise, and ctest says so).
+if [[ $(id -u) == 0 && -z ${ZM_SANITIZE_ONLY:-} || ${ZM_SANITIZE_ONLY:-} =~ PlainUser ]]; then
+  log=$logs/PlainUser.log
+  start=$SECONDS
+  run_logged "$log" ctest --test-dir "$build/tests" -R '^PlainUser' --output-on-failure
+  printf '%-28s exit %3d  findings %3d  %4ds\n' "PlainUser" "$rc" "$findings" "$((SECONDS - start))"
+  summarise PlainUser "$log"
+fi
 
 if ((${#failed[@]})); then
   echo "sanitize: ${#failed[@]} test executable(s) failed or reported: ${failed[*]} (logs in $logs)"

@@ -274,7 +274,15 @@ struct TFindFileW::TFolderVisit
     QString FolderText;
     ItemIdList FolderID; // made for its first match
     bool MatchRead = true; // the match being reported had its entry read
-    std::vector<TFoundEntry> Found; // matches not yet handed over
+    // Matches not yet handed over: the walking thread's own buffer, empty
+    // between folders, which keeps its room from one folder to the next.
+    std::vector<TFoundEntry> &Found = FoundBuffer();
+
+    static std::vector<TFoundEntry> &FoundBuffer()
+    {
+        thread_local std::vector<TFoundEntry> buffer;
+        return buffer;
+    }
 };
 
 namespace {
@@ -428,7 +436,7 @@ void TFindFileW::SearchAllTargets(TWalk &walk)
 void TFindFileW::SearchFolder(TWalk &walk, int target, TZMFolderScan &folder, const QByteArray &path, int level)
 {
     tLevel = level;
-    TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {}, true, {}};
+    TFolderVisit visit{walk.Targets[target], walk.Masks[size_t(target)], path.endsWith('/') ? path : path + '/', {}, {}};
     for (const QByteArray &sub : VisitFolder(walk, visit, folder)) {
         if (!walk.Job->CheckPoint())
             return;
@@ -466,7 +474,7 @@ void TFindFileW::SearchTargetsSideBySide(TWalk &walk)
             return;
         tLevel = task.Level;
         TFolderVisit visit{walk.Targets[task.Target], walk.Masks[size_t(task.Target)],
-                           task.Path.endsWith('/') ? task.Path : task.Path + '/', {}, {}, true, {}};
+                           task.Path.endsWith('/') ? task.Path : task.Path + '/', {}, {}};
         std::vector<QByteArray> subfolders = VisitFolder(walk, visit, *folder);
         std::lock_guard guard(lock);
         for (auto sub = subfolders.rbegin(); sub != subfolders.rend(); ++sub)
@@ -512,6 +520,7 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
 {
     const TTargetPath &target = visit.Target;
     const int level = tLevel;
+    visit.Found.clear(); // left by a walk cancelled in the middle of a folder
     visit.FolderText = ZMPathFromBytes(visit.Path);
     const TFolderIgnore ignore = AskFolderIgnore(walk, visit.FolderText);
     // A folder above the minimum level, or one the owner skips alone, still
@@ -622,12 +631,18 @@ void TFindFileWZM::ReportMatch(TWalk &walk, TFolderVisit &visit, QByteArrayView 
         TFindFileW::ReportMatch(walk, visit, name, data);
         return;
     }
+    if (visit.Found.capacity() < MatchBatchSize)
+        visit.Found.reserve(MatchBatchSize);
     visit.Found.push_back(TFoundEntry{data, visit.MatchRead});
     if (visit.Found.size() >= MatchBatchSize)
         HandOver(walk, visit);
 }
 
-void TFindFileWZM::EndFolderVisit(TWalk &walk, TFolderVisit &visit) { HandOver(walk, visit); }
+void TFindFileWZM::EndFolderVisit(TWalk &walk, TFolderVisit &visit)
+{
+    HandOver(walk, visit);
+    visit.Found.clear(); // what a cancelled walk did not hand over
+}
 
 void TFindFileWZM::HandOver(TWalk &walk, TFolderVisit &visit)
 {

@@ -1404,8 +1404,10 @@ void TfrmMainGui::FillExternalViewerList(QMenu *menu)
         const TIPCProcess *record = FListerManager->Process(i);
         if (FListerManager->IsProcessEmbedded(i) || !record || record->FileList.isEmpty())
             continue;
+        // Named by its window's title (the file it shows now), else by its first file.
         const QString &first = record->FileList.first();
-        auto *item = new QAction(ZMPathForDisplay(first.mid(first.lastIndexOf(u'/') + 1)), menu);
+        const QString title = FListerManager->GetProcessMainformTitle(i);
+        auto *item = new QAction(title.isEmpty() ? ZMPathForDisplay(first.mid(first.lastIndexOf(u'/') + 1)) : title, menu);
         QStringList shown;
         for (const QString &path : record->FileList)
             shown << ZMPathForDisplay(path);

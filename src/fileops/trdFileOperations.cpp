@@ -118,14 +118,26 @@ bool IsTemporaryName(const QByteArray &name)
 }
 
 // A new temporary beside dst, locked while it is written; -1 with errno set.
-// The name is created exclusively: one that is taken already (a leftover
-// whose random part came up again) is passed over for another.
-int CreateLockedTemporary(const QString &dst, QString &temp)
+// Where the file system allows, the file has no name until it is whole
+// (unnamed is then true, and temp the name it is to be given): a copy that
+// dies leaves nothing. Otherwise the name is created exclusively: one that
+// is taken already (a leftover whose random part came up again) is passed
+// over for another.
+int CreateLockedTemporary(const QString &dst, QString &temp, bool &unnamed)
 {
     int fd = -1;
+    unnamed = true; // until the file system says it has no such files
     for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
         temp = TemporaryName(dst);
-        fd = CreateExclusive(temp);
+        if (unnamed) {
+            fd = CreateUnnamed(temp);
+            if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+                unnamed = false;
+                fd = CreateExclusive(temp);
+            }
+        } else {
+            fd = CreateExclusive(temp);
+        }
         if (fd < 0 && errno != EEXIST)
             return -1;
     }
@@ -133,9 +145,25 @@ int CreateLockedTemporary(const QString &dst, QString &temp)
         return fd;
     const int code = errno;
     Close(fd);
-    RemoveQuietly(temp);
+    if (!unnamed)
+        RemoveQuietly(temp);
     errno = code;
     return -1;
+}
+
+// Names a whole unnamed temporary beside dst, still open and locked; a name
+// taken meanwhile is passed over for another.
+bool NameTemporary(int fd, const QString &dst, QString &temp)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0)
+            temp = TemporaryName(dst);
+        if (LinkUnnamed(fd, temp))
+            return true;
+        if (errno != EEXIST)
+            return false;
+    }
+    return false;
 }
 
 QPair<quint64, quint64> FileKey(const struct stat &st) { return {quint64(st.st_dev), quint64(st.st_ino)}; }
@@ -853,9 +881,10 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
                                                           bool &lost)
 {
     QString temp;
-    TFd target(CreateLockedTemporary(dst, temp));
+    bool unnamed = false;
+    TFd target(CreateLockedTemporary(dst, temp, unnamed));
     const qint64 size = srcSt.st_size;
-    bool tempExists = target.Fd >= 0;
+    bool tempExists = target.Fd >= 0 && !unnamed;
     auto discard = [&] {
         Close(target.Release());
         if (tempExists)
@@ -928,6 +957,13 @@ TOperationStatus TtrdFileOperations::CopyThroughTemporary(int srcFd, const struc
     // A replaced file must not turn empty after a crash: its data first.
     if (overwrite && !Sync(target.Fd))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
+    // Named only now that it is whole, and still locked: from here on it is
+    // put in place as a named temporary is.
+    if (unnamed) {
+        if (!NameTemporary(target.Fd, dst, temp))
+            return fail("ZMOpsTrdErrFileWrite", dst, errno);
+        tempExists = true;
+    }
     if (!Close(target.Release()))
         return fail("ZMOpsTrdErrFileWrite", dst, errno);
     if (!FJob->CheckPoint()) {

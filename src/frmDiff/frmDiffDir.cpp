@@ -514,15 +514,8 @@ void TFrameDiffDir::BuildControls()
         tree->viewport()->installEventFilter(this);
         tree->setAllColumnsShowFocus(true);
         panelLayout->addWidget(tree, 1);
-        connect(tree, &QTreeView::customContextMenuRequested, this, [this, tree](const QPoint &pos) {
-            UpdateActions();
-            QMenu menu(this);
-            for (QAction *action : FActions)
-                menu.addAction(action);
-            menu.addSeparator();
-            menu.addAction(actSynchronize);
-            menu.exec(tree->viewport()->mapToGlobal(pos));
-        });
+        connect(tree, &QTreeView::customContextMenuRequested, this,
+                [this, tree](const QPoint &pos) { ShowContextMenu(tree->viewport()->mapToGlobal(pos)); });
         connect(tree, &QTreeView::doubleClicked, this, [this] { RunFileCommand(otCompare); });
     }
     FEdPath[0]->installEventFilter(this);
@@ -542,6 +535,13 @@ void TFrameDiffDir::BuildControls()
     FTree[0]->setTreePosition(colName1);
     FTree[1]->header()->resizeSection(colStatus, StatusColumnWidth);
     FTree[1]->header()->setSectionResizeMode(colStatus, QHeaderView::Fixed);
+    // A left click on a row's status opens the menu beside that column.
+    connect(FTree[1], &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        if (index.column() != colStatus)
+            return;
+        const QRect cell = FTree[1]->visualRect(index);
+        ShowContextMenu(FTree[1]->viewport()->mapToGlobal(QPoint(cell.right() + 1, cell.top())));
+    });
     for (int side = 0; side < 2; ++side) {
         FTree[side]->header()->resizeSection(side == 0 ? colName1 : colName2, 220);
         FTree[side]->header()->resizeSection(side == 0 ? colSize1 : colSize2, 100);
@@ -1261,6 +1261,18 @@ void TFrameDiffDir::Browse(int side)
     QString folder = FFolder[side];
     if (BrowseForFolder(ZMText(side == 0 ? "ZMDiffSelectLeftFolder" : "ZMDiffSelectRightFolder"), folder, false, this))
         OpenFolder(side, folder);
+}
+
+void TFrameDiffDir::ShowContextMenu(const QPoint &globalPos)
+{
+    UpdateActions();
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("popVTVs"));
+    for (QAction *action : FActions)
+        menu.addAction(action);
+    menu.addSeparator();
+    menu.addAction(actSynchronize);
+    menu.exec(globalPos);
 }
 
 bool TFrameDiffDir::eventFilter(QObject *watched, QEvent *event)

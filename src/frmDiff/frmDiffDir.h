@@ -175,6 +175,7 @@ private:
     void AskDeletion();
     void ShowSyncDialog(TfrmDiffOps *dialog);
     void RunFileCommand(TOperationTodo command);
+    void ShowContextMenu(const QPoint &globalPos);
     void Browse(int side);
     void ApplyMaskCombo(int which);
     int Message(const QString &text, unsigned flags);

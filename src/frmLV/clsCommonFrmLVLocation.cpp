@@ -442,8 +442,10 @@ bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &presel
     const bool opened = FLocation->OpenFolderID(list, focus.Item);
     FollowLocationID();
     if (!opened) {
-        if (LVSync)
-            LVSync->SetItemsCount(Count()); // the old list stays
+        // The old list stays, unless a location that could not open left for
+        // another model meanwhile: the views show that one's items then.
+        if (LVSync && LVSync->Shows(this))
+            LVSync->SetItemsCount(Count());
         return false;
     }
     if (!preselected.IsNone())
@@ -491,7 +493,7 @@ bool TCommonFrmLVModel::ListOpenedFolder(TListingFocus focus, const QString &rep
         focus = TListingFocus();
         focus.Exact = false;
         if (!OpenFallbackFolder(focus.Item)) {
-            if (LVSync)
+            if (LVSync && LVSync->Shows(this))
                 LVSync->SetItemsCount(Count()); // the old list stays
             return false;
         }

@@ -283,8 +283,23 @@ QCollator MakeSortCollator(const QCollator &like)
 class TCommonFrmLVModel::TEntryOrder
 {
 public:
-    TEntryOrder(const std::vector<TSortEntry> &entries, const TSortRules &rules, const QCollator &collator,
-                TCommonFrmLVModel *model)
+    // The entries to order: a list of them, or the places of entries kept
+    // elsewhere (a listing's parts, which are never copied into one list).
+    class TEntries
+    {
+    public:
+        TEntries(const std::vector<TSortEntry> &list) : FList(list.data()), FCount(list.size()) {}
+        TEntries(const std::vector<const TSortEntry *> &places) : FPlaces(places.data()), FCount(places.size()) {}
+        const TSortEntry &operator[](size_t i) const { return FList ? FList[i] : *FPlaces[i]; }
+        size_t size() const { return FCount; }
+
+    private:
+        const TSortEntry *FList = nullptr;
+        const TSortEntry *const *FPlaces = nullptr;
+        size_t FCount = 0;
+    };
+
+    TEntryOrder(TEntries entries, const TSortRules &rules, const QCollator &collator, TCommonFrmLVModel *model)
         : FEntries(entries), FRules(rules), FCollator(&collator), FModel(model),
           FKeys(std::make_shared<TKeyStore>()), FPlainOrder(TPlainNameOrder::For(collator))
     {
@@ -500,7 +515,7 @@ private:
         return Sign(FullKey(keys, i, a).compare(FullKey(keys, j, b)));
     }
 
-    const std::vector<TSortEntry> &FEntries;
+    const TEntries FEntries;
     const TSortRules &FRules;
     const QCollator *FCollator;
     TCommonFrmLVModel *FModel;
@@ -572,7 +587,8 @@ struct TCommonFrmLVModel::TSortRun
     QCollator Like;
     std::vector<PFSItem> Items;
     std::vector<TSortEntry> Entries;
-    TEntryParts Parts; // entries made as a listing's rows arrived, joined on the worker
+    TEntryParts Parts; // entries made as a listing's rows arrived, ordered where they are
+    std::vector<const TSortEntry *> Places; // of the entries in Parts, in the list's order
     std::vector<PFSItem> Order;
     bool Misfit = false; // those entries did not fit the rows: they are copied again
 };
@@ -694,8 +710,12 @@ void TCommonFrmLVModel::OrderInBackground(const std::shared_ptr<TSortRun> &run, 
             if (!JoinListedEntries(*run))
                 return QVariant();
             const QCollator collator = MakeSortCollator(run->Like); // collators are not shared across threads
-            run->Order = OrderEntries(run->Entries, run->Rules, collator, nullptr);
-            std::vector<TSortEntry>().swap(run->Entries); // freed here, not on the UI thread
+            run->Order = run->Places.empty() ? OrderEntries(run->Entries, run->Rules, collator, nullptr)
+                                             : TEntryOrder(run->Places, run->Rules, collator, nullptr).Sorted();
+            // Freed here, not on the UI thread.
+            std::vector<TSortEntry>().swap(run->Entries);
+            std::vector<const TSortEntry *>().swap(run->Places);
+            TEntryParts().swap(run->Parts);
             return QVariant();
         },
         [this, run, applied](const QVariant &) { FinishBackgroundSort(run, applied); });
@@ -705,22 +725,24 @@ bool TCommonFrmLVModel::JoinListedEntries(TSortRun &run)
 {
     if (run.Parts.empty())
         return true;
-    run.Entries.reserve(run.Items.size());
-    for (auto &part : run.Parts) {
-        for (TSortEntry &entry : part) {
-            run.Misfit = run.Entries.size() >= run.Items.size() || entry.Item != run.Items[run.Entries.size()];
+    // The entries stay in their parts: a copy into one list would touch
+    // as much new memory again as all of them take.
+    run.Places.reserve(run.Items.size());
+    for (const auto &part : run.Parts) {
+        for (const TSortEntry &entry : part) {
+            run.Misfit = run.Places.size() >= run.Items.size() || entry.Item != run.Items[run.Places.size()];
             if (run.Misfit)
                 break;
-            run.Entries.push_back(std::move(entry));
+            run.Places.push_back(&entry);
         }
-        std::vector<TSortEntry>().swap(part); // the peak stays near one copy
         if (run.Misfit)
             break;
     }
-    TEntryParts().swap(run.Parts);
-    run.Misfit = run.Misfit || run.Entries.size() != run.Items.size();
-    if (run.Misfit)
-        std::vector<TSortEntry>().swap(run.Entries);
+    run.Misfit = run.Misfit || run.Places.size() != run.Items.size();
+    if (run.Misfit) {
+        std::vector<const TSortEntry *>().swap(run.Places);
+        TEntryParts().swap(run.Parts);
+    }
     return !run.Misfit;
 }
 

@@ -400,8 +400,8 @@ private:
     void AddListedEntries(qsizetype from);
     // The listed entries in list order when they fit the list and the rules, else nothing.
     std::optional<TEntryParts> TakeListedEntries(const TSortRules &rules);
-    // On the worker: a run's listed entries joined in one list; false when
-    // they are not those of its rows.
+    // On the worker: the places of a run's listed entries in the list's
+    // order; false when they are not those of its rows.
     static bool JoinListedEntries(TSortRun &run);
     // Orders a background sort's entries on a worker and applies the order.
     void OrderInBackground(const std::shared_ptr<TSortRun> &run, std::function<void()> applied);

@@ -155,12 +155,13 @@ QString ListDateText(quint64 fileTime)
 
 // The record of a file-system entry, made from its find data alone (any
 // thread). Its ID and path are its parent's with its name added.
-PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, const FindData &data, TTypeNameCache *types = nullptr)
+PFSItem MakeFileSystemItem(const TFSItemParentPtr &parent, FindData findData, TTypeNameCache *types = nullptr)
 {
     auto *item = new TFSItem;
     item->IDForm = TFSItemIDForm::FromName;
     item->Parent = parent;
-    item->FileData = data;
+    item->FileData = std::move(findData);
+    const FindData &data = item->FileData;
     item->DisplayName = data.cFileName;
     item->IsFileSystem = true;
     item->IsFolder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
@@ -494,9 +495,9 @@ TFSItemParentPtr TIShellFolderList::MakeListedParent(const ShellFolderPtr &folde
     return MakeItemParent(folder, list);
 }
 
-PFSItem TIShellFolderList::MakeListedFileItem(const TFSItemParentPtr &parent, const FindData &data)
+PFSItem TIShellFolderList::MakeListedFileItem(const TFSItemParentPtr &parent, FindData data)
 {
-    return MakeFileSystemItem(parent, data);
+    return MakeFileSystemItem(parent, std::move(data));
 }
 
 void TIShellFolderList::ItemAdopted(PFSItem item)

@@ -122,7 +122,7 @@ public:
                       bool dragDropFromThisApp, const TFileOpCallbacks &callbacks);
     // Records of file-system entries, made on any thread (listing and search workers).
     static TFSItemParentPtr MakeListedParent(const ShellFolderPtr &folder, const ItemIdList &list);
-    static PFSItem MakeListedFileItem(const TFSItemParentPtr &parent, const FindData &data);
+    static PFSItem MakeListedFileItem(const TFSItemParentPtr &parent, FindData data);
     // Copies, moves or links files into a folder of the file system (a drop
     // or a paste) through the operation service; true once it started.
     // Sources are system paths.

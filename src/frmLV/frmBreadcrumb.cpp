@@ -2,6 +2,8 @@
 
 #include "frmLV/frmDropDownFolderList.h"
 #include "lang/uLang.h"
+#include "platform/IconRegistry.h"
+#include "UtilsUI/libFolderPickers.h"
 #include "Utils/uPIDL.h"
 
 #include <QApplication>
@@ -11,11 +13,14 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -50,6 +55,8 @@ QString ExpandEnvVars(const QString &text)
 }
 
 } // namespace
+
+int TZMCrumbBar::AtDpi(int pixelsAt96Dpi) const { return pixelsAt96Dpi * logicalDpiX() / 96; }
 
 TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
 {
@@ -101,6 +108,7 @@ TZMCrumbBar::TZMCrumbBar(QWidget *parent) : QWidget(parent)
     FGoButton = new QToolButton(editPage);
     FGoButton->setText(ZMText("ZMOK"));
     FGoButton->setFocusPolicy(Qt::NoFocus);
+    FGoButton->setFixedWidth(qMax(AtDpi(40), FGoButton->sizeHint().width()));
     editRow->addWidget(FEdit, 1);
     editRow->addWidget(FGoButton);
     FStack->addWidget(editPage);
@@ -118,12 +126,12 @@ QString TZMCrumbBar::SegmentCaption(int index) const
 
 QString TZMCrumbBar::SegmentPath(int index) const
 {
-    return index >= 0 && index < FSegments.size() ? FSegments[index].Path : QString();
+    return index >= 0 && index < FSegments.size() ? FSegments[index].Crumb.Path : QString();
 }
 
 ItemIdList TZMCrumbBar::SegmentPIDL(int index) const
 {
-    return index >= 0 && index < FSegments.size() ? FSegments[index].PIDL : ItemIdList();
+    return index >= 0 && index < FSegments.size() ? FSegments[index].Crumb.Folder : ItemIdList();
 }
 
 QToolButton *TZMCrumbBar::SegmentButton(int index) const
@@ -145,18 +153,20 @@ void TZMCrumbBar::ClearCrumbs()
     FSegments.clear();
 }
 
-void TZMCrumbBar::AddCrumb(const ItemIdList &pidl, const QString &path, TCommonFrmLVModel *model, const QString &caption)
+void TZMCrumbBar::AddCrumb(const TLocationCrumb &crumb, TCommonFrmLVModel *model)
 {
-    TSegment s{pidl, path, model, new QToolButton(FSegmentHost), new QToolButton(FSegmentHost)};
-    QString text = caption.trimmed().isEmpty() ? QFileInfo(WithoutTrailingSlash(path)).fileName() : caption;
+    TSegment s{crumb, model, new QToolButton(FSegmentHost), new QToolButton(FSegmentHost)};
+    QString text = crumb.Caption.trimmed().isEmpty() ? QFileInfo(WithoutTrailingSlash(crumb.Path)).fileName() : crumb.Caption;
     s.Caption->setText(text.replace(u'&', QStringLiteral("&&")));
     s.Caption->setAutoRaise(true);
-    s.Caption->setToolTip(path);
+    s.Caption->setToolTip(crumb.Folder.IsNone() ? FCrumbs.Opens(crumb.Path) : crumb.Path);
     s.Arrow->setAutoRaise(true);
     s.Arrow->setArrowType(Qt::RightArrow);
     s.Arrow->setFixedWidth(s.Arrow->sizeHint().height() * 2 / 3);
     const int index = int(FSegments.size());
-    connect(s.Caption, &QToolButton::clicked, this, [this, index] { Notify(FSegments[index].PIDL, FSegments[index].Path); });
+    connect(s.Caption, &QToolButton::clicked, this, [this, index] {
+        Open(FSegments[index].Crumb.Folder, FSegments[index].Crumb.Path);
+    });
     connect(s.Arrow, &QToolButton::clicked, this, [this, index] { ShowDropDown(index, FSegments[index].Arrow); });
     for (QToolButton *b : {s.Caption, s.Arrow}) {
         b->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -168,95 +178,55 @@ void TZMCrumbBar::AddCrumb(const ItemIdList &pidl, const QString &path, TCommonF
     FSegments.append(s);
 }
 
-void TZMCrumbBar::SetPIDL(const ItemIdList &pidl)
+namespace {
+
+bool SameCrumbs(const TLocationCrumbs &a, const TLocationCrumbs &b)
 {
-    if (pidl.IsNone() || (pidl == FPIDL && !pidl.IsDesktop()))
+    if (a.IconIndex != b.IconIndex || a.OpenPrefix != b.OpenPrefix || a.Segments.size() != b.Segments.size())
+        return false;
+    for (qsizetype i = 0; i < a.Segments.size(); ++i) {
+        const TLocationCrumb &x = a.Segments[i];
+        const TLocationCrumb &y = b.Segments[i];
+        if (x.Caption != y.Caption || x.Folder != y.Folder || x.Path != y.Path)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void TZMCrumbBar::SetLocation(const TLocationCrumbs &crumbs, const QString &path, TCommonFrmLVModel *locationModel)
+{
+    const bool sameModels = std::all_of(FSegments.begin(), FSegments.end(), [&](const TSegment &s) {
+        return s.Model == (s.Crumb.Folder.IsNone() ? locationModel : ShellModel);
+    });
+    FPath = WithoutTrailingSlash(path);
+    FPIDL = crumbs.Segments.isEmpty() ? ItemIdList() : crumbs.Segments.last().Folder;
+    if (sameModels && SameCrumbs(crumbs, FCrumbs) && !FSegments.isEmpty())
         return;
-    FPIDL = pidl;
-    FPath = PIDLToPath(pidl);
+    FCrumbs = crumbs;
     ClearCrumbs();
-    if (!ModelToUseToEnum)
-        ModelToUseToEnum = ShellModel;
-    QVector<ItemIdList> chain;
-    for (ItemIdList l = pidl; !l.IsDesktop(); l = l.Parent())
-        chain.prepend(l);
-    if (chain.isEmpty())
-        chain.append(pidl); // the desktop itself
-    for (const ItemIdList &l : chain)
-        AddCrumb(l, PIDLToPath(l), ModelToUseToEnum, GetPIDLDisplayName(l));
+    for (const TLocationCrumb &crumb : crumbs.Segments)
+        AddCrumb(crumb, crumb.Folder.IsNone() ? locationModel : ShellModel);
+    FLocationButton->setIcon(crumbs.IconIndex >= 0 ? IconRegistry::Instance().Icon(crumbs.IconIndex)
+                                                   : style()->standardIcon(QStyle::SP_DirIcon));
     ApplyColors();
     ScrollToEnd();
 }
 
-void TZMCrumbBar::SetPath(const QString &pathIn)
+QString TZMCrumbBar::SegmentOpens(int index) const
 {
-    const QString path = WithoutTrailingSlash(pathIn);
-    if (path.trimmed().isEmpty() || path == FPath)
-        return;
-    if (path.startsWith(u'/') && QFileInfo::exists(path)) {
-        const ItemIdList list = PathToPIDL(path);
-        if (!list.IsNone()) {
-            SetPIDL(list);
-            FPath = path;
-            return;
-        }
-    }
-    BuildTextSegments(path);
-    ApplyColors();
-    ScrollToEnd();
+    return index >= 0 && index < FSegments.size() && FSegments[index].Crumb.Folder.IsNone()
+               ? FCrumbs.Opens(FSegments[index].Crumb.Path)
+               : QString();
 }
 
-void TZMCrumbBar::BuildTextSegments(const QString &text)
+void TZMCrumbBar::Open(const ItemIdList &pidl, const QString &path)
 {
-    const QString lower = text.toLower();
-    if (lower.startsWith(QLatin1String("ftp://")) || lower.startsWith(QLatin1String("ftps://"))) {
-        ClearCrumbs();
-        FPIDL = ItemIdList();
-        FPath = text;
-        QStringList names = text.split(u'/');
-        // scheme: "", "" host -> the server name "scheme//host"
-        const QString server = names.mid(0, 3).join(u'/');
-        names = names.mid(3);
-        names.removeAll(QString());
-        QString accumulator = QStringLiteral("/");
-        AddCrumb({}, accumulator, ModelToUseToEnum, server);
-        for (const QString &n : names) {
-            accumulator += n + u'/';
-            AddCrumb({}, accumulator, ModelToUseToEnum, n);
-        }
-        return;
-    }
-    // Inside an archive: the shell segments up to the archive file, then its inner folders.
-    QString candidate = text;
-    QString archive;
-    for (int guard = 0; guard < 256; ++guard) {
-        if (QFileInfo(candidate).isFile())
-            archive = candidate;
-        if (QFileInfo(candidate).isDir() || !archive.isEmpty())
-            break;
-        const QString parent = QFileInfo(candidate).path();
-        if (parent == candidate)
-            return; // nothing of the text exists: the bar stays as it was
-        candidate = parent;
-    }
-    if (archive.isEmpty())
-        return;
-    TCommonFrmLVModel *inner = ModelToUseToEnum;
-    ModelToUseToEnum = ShellModel;
-    FPIDL = ItemIdList();
-    SetPIDL(PathToPIDL(archive));
-    ModelToUseToEnum = inner;
-    FPath = text;
-    QString accumulator = QStringLiteral("/");
-    for (const QString &n : text.mid(archive.size()).split(u'/', Qt::SkipEmptyParts)) {
-        accumulator += n + u'/';
-        AddCrumb({}, accumulator, ModelToUseToEnum, n);
-    }
-}
-
-void TZMCrumbBar::Notify(const ItemIdList &pidl, const QString &path)
-{
-    emit NewPath(pidl.IsNone() ? path : PIDLToPath(pidl), pidl);
+    if (pidl.IsNone())
+        emit NewPath(FCrumbs.Opens(path), pidl);
+    else
+        emit NewPath(PIDLToPath(pidl), pidl);
 }
 
 TPopupComboVT *TZMCrumbBar::DropDownFor(int segment)
@@ -264,7 +234,10 @@ TPopupComboVT *TZMCrumbBar::DropDownFor(int segment)
     auto *list = new TPopupComboVT(segment < 0 ? ShellModel : FSegments[segment].Model, this);
     list->ShowHidden = ShowHidden;
     list->PIDLPathToHighlight = FPIDL;
-    list->PathToHighlight = FPath;
+    if (!FCrumbs.Segments.isEmpty() && FCrumbs.Segments.last().Folder.IsNone())
+        list->PathToHighlight = FCrumbs.Segments.last().Path;
+    const int defaultWidth = segment < 0 ? 200 : 300;
+    list->SetMaximumListWidth(AtDpi(PopupMaxWidth > 0 ? PopupMaxWidth : defaultWidth));
     bool filled = false;
     if (segment < 0) {
         filled = list->SetRootPIDL(ItemIdList::Desktop());
@@ -272,29 +245,48 @@ TPopupComboVT *TZMCrumbBar::DropDownFor(int segment)
         list->InsertPIDLItem(ItemIdList(), 1);
         filled = true;
     } else {
-        const TSegment &s = FSegments[segment];
-        filled = s.PIDL.IsNone() ? list->SetRootPath(s.Path) : list->SetRootPIDL(s.PIDL);
+        const TLocationCrumb &s = FSegments[segment].Crumb;
+        filled = s.Folder.IsNone() ? list->SetRootPath(s.Path) : list->SetRootPIDL(s.Folder);
     }
     if (!filled) {
         delete list;
         return nullptr;
     }
-    connect(list, &TPopupComboVT::Chosen, this, [this](const ItemIdList &pidl, const QString &path) { Notify(pidl, path); });
+    connect(list, &TPopupComboVT::Chosen, this, &TZMCrumbBar::Open);
     return list;
 }
 
 void TZMCrumbBar::ShowDropDown(int segment, QToolButton *under)
 {
+    if (FOpenList)
+        FOpenList->close();
     TPopupComboVT *list = DropDownFor(segment);
     if (!list) {
         QApplication::beep(); // a folder without sub-folders
         return;
     }
+    // The arrow turns down and stays pressed while its list is open.
     under->setDown(true);
-    list->setMaximumHeight(qMax(120, logicalDpiY() * 400 / 96));
-    list->exec(under->mapToGlobal(QPoint(0, under->height())));
-    under->setDown(false);
-    list->deleteLater();
+    under->setArrowType(Qt::DownArrow);
+    list->setMaximumHeight(AtDpi(PopupMaxHeight > 0 ? PopupMaxHeight : 400));
+    list->setMinimumHeight(qMin(AtDpi(120), list->sizeHint().height()));
+    // A segment's list opens under its arrow, reaching back over the caption;
+    // the root list at the root arrow's left edge.
+    QPoint at = under->mapToGlobal(QPoint(0, under->height()));
+    if (segment >= 0)
+        at.setX(under->mapToGlobal(QPoint(under->width(), 0)).x() - AtDpi(60));
+    FOpenList = list;
+    QPointer<QToolButton> arrow = under;
+    connect(list, &QMenu::aboutToHide, this, [this, list, arrow] {
+        if (FOpenList == list)
+            FOpenList = nullptr;
+        if (arrow) {
+            arrow->setDown(false);
+            arrow->setArrowType(Qt::RightArrow);
+        }
+        list->deleteLater();
+    });
+    list->popup(at);
 }
 
 void TZMCrumbBar::SetEditing(bool value)
@@ -305,6 +297,8 @@ void TZMCrumbBar::SetEditing(bool value)
     if (value) {
         emit BeginEdit();
         FEdit->setText(FPath);
+        // Paths complete as typed, relative ones from the folder shown.
+        SetEditAutoComplete(FEdit, false, FPath);
         FStack->setCurrentIndex(1);
         FEdit->setFocus();
         FEdit->selectAll();
@@ -329,7 +323,7 @@ void TZMCrumbBar::ConfirmEdit()
     if (text.startsWith(u'/') && QFileInfo(text).isDir()) {
         const ItemIdList list = PathToPIDL(QDir::cleanPath(QFileInfo(text).absoluteFilePath()));
         if (!list.IsNone()) {
-            Notify(list, QString());
+            emit NewPath(PIDLToPath(list), list);
             return;
         }
     }

@@ -4,8 +4,9 @@
 // folder, its arrow drops down the folder's sub-folders. A click on the
 // location icon or on the empty part of the bar turns it into an edit box for
 // typing a path. The bar never navigates itself: it emits NewPath and the
-// pane hands the new location back (PIDL for shell locations, Path for
-// locations inside archives and on FTP servers).
+// pane hands the new location back as the segments the location gives
+// (TLocationSource::Crumbs): the bar knows no kind of location.
+#include "frmLV/uLocationSource.h"
 #include "platform/ItemIdList.h"
 
 #include <QVector>
@@ -24,10 +25,14 @@ class TZMCrumbBar : public QWidget
 public:
     explicit TZMCrumbBar(QWidget *parent = nullptr);
 
+    // The folder shown: its item-ID list when it is a folder of the file
+    // system (none elsewhere), and its text.
     ItemIdList PIDL() const { return FPIDL; }
-    void SetPIDL(const ItemIdList &pidl);
     QString Path() const { return FPath; }
-    void SetPath(const QString &path);
+    // Shows a location: its segments, and its text (the edit box starts with
+    // it). ShellModel lists the segments' sub-folders named by item-ID lists,
+    // locationModel those named by the location's paths.
+    void SetLocation(const TLocationCrumbs &crumbs, const QString &path, TCommonFrmLVModel *locationModel);
     bool Editing() const { return FEditing; }
     void SetEditing(bool value);
     bool Active() const { return FActive; }
@@ -35,8 +40,11 @@ public:
     void SetFilteredButtonVisible(bool visible);
 
     TCommonFrmLVModel *ShellModel = nullptr;
-    TCommonFrmLVModel *ModelToUseToEnum = nullptr;
     bool ShowHidden = true;
+    // Size limits of the drop-down lists at 96 dpi; 0 or less: the defaults
+    // (400 high; 300 wide, 200 for the root list).
+    int PopupMaxHeight = 0;
+    int PopupMaxWidth = 0;
 
     // Segments shown: captions and paths, outermost first.
     int SegmentCount() const { return int(FSegments.size()); }
@@ -46,6 +54,13 @@ public:
     QToolButton *SegmentButton(int index) const;
     QToolButton *SegmentArrow(int index) const;
     QToolButton *FilterButton() const { return FFilterButton; }
+    QToolButton *LocationButton() const { return FLocationButton; }
+    QToolButton *RootArrow() const { return FRootArrow; }
+    // The text a segment's caption opens (none for a segment opened by its
+    // item-ID list).
+    QString SegmentOpens(int index) const;
+    // The drop-down list open now (null when none).
+    TPopupComboVT *OpenDropDown() const { return FOpenList; }
     QLineEdit *Editor() const { return FEdit; }
     // The list dropped down for a segment (-1: the root list); null when the
     // folder has no sub-folder. The caller shows it.
@@ -69,22 +84,26 @@ protected:
 private:
     struct TSegment
     {
-        ItemIdList PIDL;
-        QString Path;
+        TLocationCrumb Crumb;
         TCommonFrmLVModel *Model = nullptr;
         QToolButton *Caption = nullptr;
         QToolButton *Arrow = nullptr;
     };
+    // Pixels given at 96 dpi, at the screen's resolution.
+    int AtDpi(int pixelsAt96Dpi) const;
     void ClearCrumbs();
-    void AddCrumb(const ItemIdList &pidl, const QString &path, TCommonFrmLVModel *model, const QString &caption);
-    void BuildTextSegments(const QString &text);
+    void AddCrumb(const TLocationCrumb &crumb, TCommonFrmLVModel *model);
     void ShowDropDown(int segment, QToolButton *under);
+    // A segment's caption or a drop-down entry chosen: the folder it names.
+    void Open(const ItemIdList &pidl, const QString &path);
     void ApplyColors();
     void ScrollToEnd();
     void Notify(const ItemIdList &pidl, const QString &path);
 
     ItemIdList FPIDL;
     QString FPath;
+    TLocationCrumbs FCrumbs;
+    TPopupComboVT *FOpenList = nullptr;
     bool FEditing = false;
     bool FActive = true;
     QVector<TSegment> FSegments;

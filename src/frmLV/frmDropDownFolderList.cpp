@@ -1,7 +1,9 @@
 #include "frmLV/frmDropDownFolderList.h"
 
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
+#include "platform/IconRegistry.h"
 
 #include <QApplication>
 #include <QCollator>
@@ -28,6 +30,13 @@ QString LastName(const QString &path)
     return at < 0 ? p : p.mid(at + 1);
 }
 
+QString WithoutEndSlash(QString p)
+{
+    while (p.size() > 1 && (p.endsWith(u'/') || p.endsWith(u'\\')))
+        p.chop(1);
+    return p;
+}
+
 } // namespace
 
 TPopupComboVT::TPopupComboVT(TCommonFrmLVModel *model, QWidget *parent) : QMenu(parent), FModel(model) {}
@@ -36,8 +45,17 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
                                   const QString &path)
 {
     QString caption = text;
+    if (FMaxWidth > 0) {
+        // Room for the icon, the sub-list arrow and the margins of a menu row.
+        const int room = FMaxWidth - 2 * style()->pixelMetric(QStyle::PM_SmallIconSize, nullptr, this)
+                         - 6 * style()->pixelMetric(QStyle::PM_MenuHMargin, nullptr, this) - fontMetrics().height() * 2;
+        caption = fontMetrics().elidedText(caption, Qt::ElideMiddle, qMax(room, fontMetrics().height() * 3));
+    }
     caption.replace(u'&', QStringLiteral("&&"));
-    auto *entry = new QAction(style()->standardIcon(QStyle::SP_DirIcon), caption, this);
+    // A folder of the shell shows its own icon (a drive, the Trash, home).
+    const QIcon icon = pidl.IsNone() ? style()->standardIcon(QStyle::SP_DirIcon)
+                                     : IconRegistry::Instance().Icon(TZMImageList::GetSystemIconIndex(pidl));
+    auto *entry = new QAction(icon, caption, this);
     if (bold) {
         QFont f = entry->font();
         f.setBold(true);
@@ -47,6 +65,7 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
     if (hasSubFolders) {
         // The sub-list is filled when it opens; an empty one loses its arrow.
         auto *sub = new TPopupComboVT(FModel, this);
+        sub->SetMaximumListWidth(FMaxWidth);
         sub->ShowHidden = ShowHidden;
         sub->PIDLPathToHighlight = PIDLPathToHighlight;
         sub->PathToHighlight = PathToHighlight;
@@ -63,6 +82,12 @@ QAction *TPopupComboVT::MakeEntry(const QString &text, bool hasSubFolders, bool 
         entry->setMenu(sub);
     }
     return entry;
+}
+
+void TPopupComboVT::SetMaximumListWidth(int pixels)
+{
+    FMaxWidth = qMax(0, pixels);
+    setMaximumWidth(FMaxWidth > 0 ? FMaxWidth : QWIDGETSIZE_MAX);
 }
 
 bool TPopupComboVT::SetRootPIDL(const ItemIdList &root)
@@ -101,7 +126,11 @@ bool TPopupComboVT::SetRootPath(const QString &root)
         return false;
     FModel->EnumeratePath(root, true, true, ShowHidden, paths);
     for (const QString &p : paths) {
-        const bool bold = !PathToHighlight.isEmpty() && PathToHighlight.startsWith(p);
+        // The folder shown and the folders on the way to it (a whole name: "a" is not on the way to "ab").
+        const QString folder = WithoutEndSlash(p);
+        const bool bold = !PathToHighlight.isEmpty()
+                          && (WithoutEndSlash(PathToHighlight) == folder
+                              || PathToHighlight.startsWith(folder + u'/') || PathToHighlight.startsWith(folder + u'\\'));
         addAction(MakeEntry(LastName(p), FModel->HasSubFolder(p), bold, ItemIdList(), p));
     }
     return !paths.isEmpty();

@@ -21,6 +21,9 @@ public:
     ItemIdList PIDLPathToHighlight;
     QString PathToHighlight;
 
+    // The widest the list (and each list it opens) grows; longer names are
+    // shortened in their middle. 0: no limit.
+    void SetMaximumListWidth(int pixels);
     // Fill the list; false (the list stays empty) when the folder has no sub-folder.
     bool SetRootPIDL(const ItemIdList &root);
     bool SetRootPath(const QString &root);
@@ -39,4 +42,5 @@ private:
     TPopupComboVT *MakeSubList(QAction *entry);
 
     TCommonFrmLVModel *FModel;
+    int FMaxWidth = 0;
 };

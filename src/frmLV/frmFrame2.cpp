@@ -322,7 +322,13 @@ void TFrame2::BindShellModelCallbacks(TIShellFolderList *m)
         }
         followChanges(archive);
     }
-    FControler->OnFTPModelMade = [followChanges](TCommonFrmLVModel &server) { followChanges(&server); };
+    FControler->OnFTPModelMade = [this, followChanges, columnsChanged = m->OnColumnsChanged](TCommonFrmLVModel &server) {
+        if (TNonFSLocation *location = NonFSLocationOf(&server)) {
+            location->ColumnHeaders = FViews->ZMColumnHeaders();
+            location->OnColumnsChanged = columnsChanged;
+        }
+        followChanges(&server);
+    };
     m->OnContextMenu = [this](const TZMContextMenuRequest &request) {
         TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, this);
         manager->Clear();
@@ -945,11 +951,7 @@ void TFrame2::UpdateAfterPathChange()
     if (c->ModelInUse()->Path != FPath)
         c->ModelInUse()->DeselectAll();
 
-    FCrumbBar->ModelToUseToEnum = c->ModelInUse();
-    if (c->Can(&TLocationCapabilities::LocalPaths) && !c->ModelInUse()->FullPIDL.IsNone())
-        FCrumbBar->SetPIDL(c->ModelInUse()->FullPIDL);
-    else
-        FCrumbBar->SetPath(c->ModelInUse()->Path);
+    ShowLocationInCrumbs();
     FCrumbBar->SetFilteredButtonVisible(FDirIsFiltered);
 
     FStatusBars->ShowDiskSpace(c->ModelInUse()->PathIsVirtualFolder ? QString() : c->ModelInUse()->Path);
@@ -1367,6 +1369,13 @@ void TFrame2::ListingProgress()
     if (!FControler || !FControler->IsListingInProgress())
         FListingTimer.stop();
     SetAppHintToSelectionState();
+}
+
+void TFrame2::ShowLocationInCrumbs()
+{
+    TCommonFrmLVModel *model = FControler->ModelInUse();
+    TLocationSource *location = model->Location();
+    FCrumbBar->SetLocation(location ? location->Crumbs() : TLocationCrumbs(), model->Path, model);
 }
 
 void TFrame2::UpdateCrumbHint()

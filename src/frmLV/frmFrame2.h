@@ -292,6 +292,8 @@ private:
     // list. False where the folder is to be read again whole.
     bool ReReadChangesOnly();
     void UpdateCrumbHint();
+    // The breadcrumb bar shows the segments the location shown gives.
+    void ShowLocationInCrumbs();
     QImage TipThumbnail(const PFSItem &item) const;
     void ThumbnailToInfoTip(const TCommonThreadRequest *request);
     void BuildMenus();

@@ -45,6 +45,7 @@ public:
     // ---- the items: the pane's list model answers the cells (not owned; none: no items)
     void SetItemQueries(TLVItemQueries *queries) override;
     TLVItemQueries *ItemQueries() const { return FQueries; }
+    bool Shows(const TLVItemQueries *queries) const override { return !FQueries || FQueries == queries; }
     // ---- painting the pane adds (asked by index; an unassigned one paints nothing) ----
     std::function<void(int)> OnLVQueryDisplayInfotip;
     std::function<void(int, const QRect &, QPainter *)> OnLVQueryThumbnail;

@@ -2,8 +2,11 @@
 
 #include "frmLV/clsZMColumnHeader.h"
 #include "lang/uLang.h"
+#include "platform/IconRegistry.h"
+#include "Utils/uPIDL.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <QTimer>
@@ -148,6 +151,15 @@ TLocationFolderView TFrmSearchFS::FolderView()
 {
     EndUnlessListing();
     return TLocationSource::FolderView();
+}
+
+TLocationCrumbs TFrmSearchFS::Crumbs()
+{
+    const QList<TTargetPath> folders = FFindFile->Criteria.Files.TargetPaths(QDir::homePath());
+    TLocationCrumbs crumbs = folders.isEmpty() ? TLocationCrumbs() : TLocationCrumbs::OfFolderID(PathToPIDL(folders.first().Folder));
+    crumbs.IconIndex = IconRegistry::Instance().IndexOf({QStringLiteral("system-search"), QStringLiteral("edit-find")},
+                                                        TFallbackIcon::Folder);
+    return crumbs;
 }
 
 void TFrmSearchFS::EndUnlessListing()

@@ -84,6 +84,8 @@ public:
     // Called as the listing starts showing: a search over by then has ended
     // without a listing in parts, so no ListingEnded follows.
     TLocationFolderView FolderView() override;
+    // The first folder searched, with the search's icon.
+    TLocationCrumbs Crumbs() override;
     TLocationCapabilities Capabilities() const override;
     void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
     void Detach() override;

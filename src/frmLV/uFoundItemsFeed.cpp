@@ -57,10 +57,10 @@ struct TFoundItemsFeed
                                                                     batch.FolderID);
             walker.LastFolder = batch.Folder;
         }
-        for (const TFoundEntry &found : batch.Entries) {
+        for (TFoundEntry &found : batch.Entries) {
             if (TargetsMayOverlap && IsListedAlready(batch.Folder + found.Data.cFileName))
                 continue; // reached again through another target folder
-            PFSItem item = TIShellFolderList::MakeListedFileItem(walker.LastParent, found.Data);
+            PFSItem item = TIShellFolderList::MakeListedFileItem(walker.LastParent, std::move(found.Data));
             item->EntryUnread = !found.Read;
             walker.Pending << item;
         }
@@ -135,6 +135,8 @@ void TUnreadEntries::ReadInBackground(const QList<PFSItem> &items, std::function
         TRead Read;
     };
     auto reads = std::make_shared<TReads>();
+    reads->Items.reserve(size_t(items.size()));
+    reads->Names.reserve(size_t(items.size()));
     for (PFSItem item : items)
         if (item->EntryUnread && item->Parent) {
             reads->Items.push_back(item);
@@ -149,6 +151,7 @@ void TUnreadEntries::ReadInBackground(const QList<PFSItem> &items, std::function
             done(reads->Read);
     });
     job->Start([reads](TZMJob &running) {
+        reads->Read.reserve(reads->Names.size());
         for (size_t i = 0; i < reads->Names.size(); ++i) {
             if (!running.CheckPoint())
                 return TZMJobResult::Cancelled();

@@ -32,6 +32,9 @@ public:
     virtual int GetItemAt(const QPoint &point) const = 0; // -1 over the empty area
     // The list model that answers the views' cell queries from now on.
     virtual void SetItemQueries(TLVItemQueries * /*queries*/) {}
+    // Whether the views show the items of this list model now (views that
+    // are given none show whichever model talks to them).
+    virtual bool Shows(const TLVItemQueries * /*queries*/) const { return true; }
 };
 
 class TLVAlterView

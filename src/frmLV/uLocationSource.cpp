@@ -3,6 +3,7 @@
 #include "frmLV/clsCommonFrmLVModel.h"
 #include "frmLV/uDroppedData.h"
 #include "lang/uLang.h"
+#include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
 
 #include <QMimeData>
@@ -21,6 +22,29 @@ TLocationFolderView TLocationSource::FolderView()
     view.DisplayName = view.Address = FolderText();
     view.UpRow = LeftAtItsRoot();
     return view;
+}
+
+TLocationCrumbs TLocationCrumbs::OfFolderID(const ItemIdList &folder)
+{
+    TLocationCrumbs crumbs;
+    if (folder.IsNone())
+        return crumbs;
+    for (ItemIdList l = folder; !l.IsDesktop(); l = l.Parent())
+        crumbs.Segments.prepend({GetPIDLDisplayName(l), l, PIDLToPath(l)});
+    if (crumbs.Segments.isEmpty())
+        crumbs.Segments.append({GetPIDLDisplayName(folder), folder, PIDLToPath(folder)});
+    crumbs.IconIndex = TZMImageList::GetSystemIconIndex(folder);
+    return crumbs;
+}
+
+TLocationCrumbs TLocationSource::Crumbs()
+{
+    if (const ItemIdList folder = FolderID(); !folder.IsNone())
+        return TLocationCrumbs::OfFolderID(folder);
+    TLocationCrumbs crumbs;
+    crumbs.OpenPrefix = FolderText();
+    crumbs.Segments.append({FolderText(), ItemIdList(), QString()});
+    return crumbs;
 }
 
 QString TLocationSource::ItemHint(PFSItem /*item*/) { return {}; }

@@ -118,6 +118,34 @@ struct TLocationFolderView
     ItemIdList Focus;             // the item the folder was opened for (a file a path named)
 };
 
+// One segment of the address bar. It opens a folder of the file system by its
+// item-ID list (the pane's file-system model lists the sub-folders), or,
+// without one, a folder of the location by its path in the location's own
+// notation: the location's EnumeratePaths and FolderHasSubFolder list it, and
+// the pane opens it as the text TLocationCrumbs::Opens gives.
+struct TLocationCrumb
+{
+    QString Caption;
+    ItemIdList Folder;
+    QString Path;
+};
+
+// What the address bar shows of the folder shown: its segments, outermost
+// first, and the location's icon.
+struct TLocationCrumbs
+{
+    QList<TLocationCrumb> Segments;
+    // An index of the icon registry; -1: a plain folder's.
+    int IconIndex = -1;
+    // The text a path of the location's own is opened by: this prefix, then
+    // the path (the archive file's path, the server connection's name).
+    QString OpenPrefix;
+    QString Opens(const QString &path) const { return OpenPrefix + path; }
+    // The segments of a folder of the file system and of each folder above it
+    // (the desktop only when it is the folder itself), with its icon.
+    static TLocationCrumbs OfFolderID(const ItemIdList &folder);
+};
+
 // How a column sorts.
 enum class TLocationColumnKind { Text, Date, Size };
 
@@ -169,6 +197,9 @@ public:
     // The title, address and extras of the folder just listed. Default: the
     // folder text for both texts, no ".." row.
     virtual TLocationFolderView FolderView();
+    // The address bar's segments of the folder shown. Default: those of its
+    // item-ID list, or one segment that opens FolderText.
+    virtual TLocationCrumbs Crumbs();
 
     // ---- texts and columns (defaults: the name, find data and no hint)
     virtual QString ItemHint(PFSItem item);

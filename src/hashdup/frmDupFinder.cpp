@@ -358,10 +358,11 @@ void TformDupFinder::BuildUi()
         if (QTreeWidgetItem *row = VTV->itemAt(pos))
             ShowItemMenu(row, VTV->viewport()->mapToGlobal(pos));
     });
-    connect(VTV, &QTreeWidget::itemEntered, this, [this](QTreeWidgetItem *row) {
-        // The menu glyph shows on the hot row and the selected ones.
-        for (QTreeWidgetItemIterator it(VTV); *it; ++it)
-            (*it)->setText(KColCheck, (*it == row || (*it)->isSelected()) ? QStringLiteral("⋮") : QString());
+    connect(VTV, &QTreeWidget::itemEntered, this, &TformDupFinder::RefreshMenuGlyphs);
+    connect(VTV, &QTreeWidget::itemSelectionChanged, this, [this] {
+        // A selection made with the keys must show the glyph too.
+        const QPoint cursor = VTV->viewport()->mapFromGlobal(QCursor::pos());
+        RefreshMenuGlyphs(VTV->viewport()->rect().contains(cursor) ? VTV->itemAt(cursor) : nullptr);
     });
     connect(SmartView, &QListWidget::itemChanged, this, &TformDupFinder::OnStripItemChanged);
     connect(SmartView, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *cell) {
@@ -905,6 +906,16 @@ void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
         gbAutoSelect->setVisible(true);
         VTV->setCurrentItem(VTV->topLevelItem(0));
         VTV->setFocus();
+    }
+}
+
+// The menu glyph shows on the hot row and on the selected ones.
+void TformDupFinder::RefreshMenuGlyphs(const QTreeWidgetItem *hot)
+{
+    for (QTreeWidgetItemIterator it(VTV); *it; ++it) {
+        const QString glyph = (*it == hot || (*it)->isSelected()) ? QStringLiteral("⋮") : QString();
+        if ((*it)->text(KColCheck) != glyph)
+            (*it)->setText(KColCheck, glyph);
     }
 }
 

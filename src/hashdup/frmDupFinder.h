@@ -92,6 +92,7 @@ private:
     void RequestThumbnail(TDuplicateItem *item, QListWidgetItem *cell);
     void OnStripItemChanged(QListWidgetItem *cell);
     void ShowItemMenu(QTreeWidgetItem *row, const QPoint &globalPos);
+    void RefreshMenuGlyphs(const QTreeWidgetItem *hot);
     void ViewWithZM(QTreeWidgetItem *row);
     void BrowseFolders();
     void ApplyLanguage();

@@ -1,13 +1,16 @@
 #include "hashdup/frmDupFoldersCheck.h"
 
+#include "Utils/uSettingsLists.h"
 #include "lang/uLang.h"
 
+#include <QAction>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QStyle>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QVBoxLayout>
 
 TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popup)
@@ -43,6 +46,12 @@ TFormFoldersCheck::TFormFoldersCheck(QWidget *parent) : QWidget(parent, Qt::Popu
     connect(all, &QPushButton::clicked, this, [this] { SetAllChecked(true); });
     connect(none, &QPushButton::clicked, this, [this] { SetAllChecked(false); });
     connect(btnedMask, &QLineEdit::returnPressed, this, [this] { SelectByMask(btnedMask->text()); });
+    // The edit's own button does what Enter does.
+    QAction *apply = btnedMask->addAction(QIcon::fromTheme(QStringLiteral("edit-find"), style()->standardIcon(QStyle::SP_ArrowRight)),
+                                          QLineEdit::TrailingPosition);
+    apply->setObjectName(QStringLiteral("actApplyMask"));
+    apply->setToolTip(ZMText("ZMDupSelectByMaskLbl"));
+    connect(apply, &QAction::triggered, this, [this] { SelectByMask(btnedMask->text()); });
     connect(VTV, &QListWidget::itemChanged, this, [this] { UpdateCheckedCount(); });
     UpdateCheckedCount();
 }
@@ -82,16 +91,12 @@ void TFormFoldersCheck::SetAllChecked(bool checked)
 
 void TFormFoldersCheck::SelectByMask(const QString &mask)
 {
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(
-                                         mask, QRegularExpression::UnanchoredWildcardConversion),
-                                     QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression anchored(QRegularExpression::anchoredPattern(pattern.pattern()),
-                                      QRegularExpression::CaseInsensitiveOption);
+    // One mask against the whole folder path: "*" crosses the separators.
     {
         const QSignalBlocker block(VTV);
         for (int i = 0; i < VTV->count(); ++i)
-            VTV->item(i)->setCheckState(!mask.isEmpty() && anchored.match(FItemList.at(i)).hasMatch() ? Qt::Checked
-                                                                                                      : Qt::Unchecked);
+            VTV->item(i)->setCheckState(!mask.isEmpty() && MatchesMask(FItemList.at(i), mask) ? Qt::Checked
+                                                                                            : Qt::Unchecked);
     }
     UpdateCheckedCount();
 }

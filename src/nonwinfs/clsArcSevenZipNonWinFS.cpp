@@ -53,6 +53,7 @@ public:
     {
         if (FThread.Cancelled() || FTargets.Stopped())
             return TSinkAnswer::Abort;
+        FReached.insert(index);
         const TFSItem *item = FItems.value(index, nullptr);
         if (!item)
             return TSinkAnswer::Skip;
@@ -74,6 +75,12 @@ public:
         if (entry.IsDevice) {
             // A device node from an archive is never made: it is listed instead.
             FThread.NoteSkipped(item->FullPath() + QStringLiteral(" - ") + ZMText("ZMArcSkippedDevice"));
+            return TSinkAnswer::Skip;
+        }
+        if (!entry.HardLinkTarget.isEmpty()
+            && FWritten.value(EntryKey(entry.HardLinkTarget)) == relative) {
+            // A second name that names the node already there (itself).
+            FThread.Job().AddProcessed(0, 1);
             return TSinkAnswer::Skip;
         }
         const TSinkAnswer collision = FTargets.ResolveCollision(relative);
@@ -189,6 +196,20 @@ public:
     // The failures and refusals; every one is in the log.
     const TExtractTargets &Targets() const { return FTargets; }
 
+    // Says why the reading did not end as it should (the archive is damaged
+    // as a whole, or the library failed), then names each chosen entry it
+    // never reached. Nothing when the extraction stopped on a failure of
+    // ours: that is named already.
+    void ReportDamage(const QString &archive, const QString &damage, const QList<int> &indexes)
+    {
+        if (FTargets.Stopped() || FThread.Cancelled())
+            return;
+        FTargets.Fail(archive + QStringLiteral(" - ") + damage, 0);
+        for (int index : indexes)
+            if (const TFSItem *item = FItems.value(index, nullptr); item && !FReached.contains(index))
+                FTargets.Fail(item->FullPath() + QStringLiteral(" - ") + ZMText("ZMArcErrNotReached"), 0);
+    }
+
 private:
     // An entry's path as stored, as hard links name it ("./a" and "a" alike).
     static QString EntryKey(QString path)
@@ -253,6 +274,7 @@ private:
     const QList<TArcEntry> &FEntries;
     const QHash<int, const TFSItem *> &FItems;
     TCurrent FCurrent;
+    QSet<int> FReached; // the entries the reading began
     quint64 FDone = 0;
     // Where each entry written so far landed, by its stored path.
     QHash<QString, QString> FWritten;
@@ -531,6 +553,11 @@ void TArcSevenZipNonWinFS::ThreadExtract(TTrdNonFS *thread, const QStringList *s
         throw EZMNonWinFSError(FLastErrorMsg);
     }
     sink.SetFolderTimes();
+    // An archive cut short or with damaged headers may hold entries nobody
+    // saw: that is said even when every entry listed came out whole.
+    const QString damage = FReader->ArchiveDamage();
+    if (!damage.isEmpty() || !extracted)
+        sink.ReportDamage(FLongNonFSPath, damage.isEmpty() ? extractError : damage, indexes);
     FLastErrorMsg = sink.Targets().FinalError(extracted ? QString() : extractError);
     if (!FLastErrorMsg.isEmpty()) {
         thread->LastOperOnError = true;

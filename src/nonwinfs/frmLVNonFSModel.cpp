@@ -264,6 +264,22 @@ TLocationFolderView TNonFSFolderList::FolderView()
     return view;
 }
 
+TLocationCrumbs TNonFSFolderList::Crumbs()
+{
+    if (FCurrentNonWinFSName.isEmpty())
+        return TLocationSource::Crumbs();
+    TLocationCrumbs crumbs = TLocationCrumbs::OfFolderID(PathToPIDL(QFileInfo(FCurrentNonWinFSName).path()));
+    crumbs.OpenPrefix = FCurrentNonWinFSName + u'/';
+    crumbs.IconIndex = IconRegistry::Instance().IndexForPath(FCurrentNonWinFSName);
+    crumbs.Segments.append({QFileInfo(FCurrentNonWinFSName).fileName(), ItemIdList(), QStringLiteral("/")});
+    QString folder;
+    for (const QString &name : InnerFolder().split(u'/', Qt::SkipEmptyParts)) {
+        folder += (folder.isEmpty() ? QString() : QStringLiteral("/")) + name;
+        crumbs.Segments.append({name, ItemIdList(), folder});
+    }
+    return crumbs;
+}
+
 void TNonFSFolderList::BuildColumns()
 {
     if (!ColumnHeaders || !FHandler)

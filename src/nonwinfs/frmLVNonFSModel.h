@@ -125,6 +125,9 @@ public:
     bool OpenFolder(const QString &path) override;
     QString FolderText() const override;
     TLocationFolderView FolderView() override;
+    // The folders of the disk down to the archive's, the archive file, then
+    // its folders down to the one shown (paths from the archive's root).
+    TLocationCrumbs Crumbs() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
     void Attach(TLVViewSync *views, QObject *callbackDestinator) override;
     void Detach() override;

@@ -137,16 +137,17 @@ QList<PFSItem> TFTPLocation::Selection() const
     return selected;
 }
 
-void TFTPLocation::ServerChanged(const QString &focus)
+void TFTPLocation::ServerChanged(const QString &focus, bool select)
 {
     TCommonFrmLVModel *pane = Host();
     if (!pane)
         return;
     // The listing that shows the change may end later, on its job: the
     // focus and the pane's counts follow it then.
-    FAfterChangeListed = [pane, focus] {
-        if (!focus.isEmpty())
-            pane->SetFocusedByFileName(focus);
+    FAfterChangeListed = [pane, focus, select] {
+        if (!focus.isEmpty() && pane->SetFocusedByFileName(focus) && select)
+            if (PFSItem item = pane->GetFSItemFocused())
+                item->Selected = true; // a renamed item stays selected, as in a folder
         if (pane->ActToPerformAfterOperation)
             pane->ActToPerformAfterOperation();
     };
@@ -190,8 +191,17 @@ void TFTPLocation::Recover(const QString &wanted, bool late)
             FReconnectAllowed = true;
             FFolder = FShownFolder;
             QTimer::singleShot(0, FLogSink.get(), [this, wanted] {
-                if (TCommonFrmLVModel *pane = Host())
-                    pane->SetPath(wanted, true);
+                TCommonFrmLVModel *pane = Host();
+                if (!pane)
+                    return;
+                // Listed by the location itself, not by the pane: the pane
+                // follows (its address bar, history and counts) once it shows.
+                FAfterChangeListed = [pane] {
+                    if (pane->ActToPerformAfterOperation)
+                        pane->ActToPerformAfterOperation();
+                };
+                if (pane->SetPath(wanted, true) && !pane->IsListingInProgress())
+                    ListingEnded(true);
             });
         } else {
             Quit();
@@ -280,6 +290,34 @@ bool TFTPLocation::OpenFolder(const QString &path)
     FShownFolder = FFolder;
     FFolder = folder;
     return true;
+}
+
+TLocationFolderView TFTPLocation::FolderView()
+{
+    TLocationFolderView view = TLocationSource::FolderView();
+    // A server's rows fill the default columns; the pane may come from an
+    // archive, whose columns are its own.
+    if (ColumnHeaders && !ColumnHeaders->IsDefaultColumns) {
+        ColumnHeaders->InsertDefaultColumnHeaders();
+        if (OnColumnsChanged)
+            OnColumnsChanged();
+    }
+    return view; // with the ".." row of a root of its own
+}
+
+TLocationCrumbs TFTPLocation::Crumbs()
+{
+    TLocationCrumbs crumbs;
+    crumbs.OpenPrefix = FName;
+    crumbs.IconIndex = IconRegistry::Instance().IndexOf({QStringLiteral("network-server"), QStringLiteral("folder-remote")},
+                                                        TFallbackIcon::Folder);
+    crumbs.Segments.append({FName, ItemIdList(), QStringLiteral("/")});
+    QString folder = QStringLiteral("/");
+    for (const QString &name : FFolder.split(u'/', Qt::SkipEmptyParts)) {
+        folder += name + u'/';
+        crumbs.Segments.append({name, ItemIdList(), folder});
+    }
+    return crumbs;
 }
 
 QString TFTPLocation::ParentFolder() const
@@ -607,12 +645,17 @@ bool TFTPLocation::PerformOperation(const TZMOperationRequest &request, const TZ
                           : request.Kind == okCreateFolder ? work.NewName.section(u'/', 0, 0)
                                                            : QString();
     const bool changesServer = request.Kind != okDownload;
+    // A renamed entry that was selected is selected again under its new name.
+    bool select = false;
+    if (request.Kind == okRename && Host())
+        for (PFSItem item : Host()->Items())
+            select = select || (item->Selected && !item->IsUpDir && request.Sources.contains(item->FullPath()));
     TZMJob *job = StartFTPOperation(work, QPointer<TFTPLogSink>(FLogSink.get()), [&](TZMJob &j) {
         // The job may outlive the pane that started it (its window closed meanwhile): only a live pane rereads.
         if (changesServer)
-            QObject::connect(&j, &TZMJob::Finished, &j, [this, focus, life = std::weak_ptr<char>(FLife)] {
+            QObject::connect(&j, &TZMJob::Finished, &j, [this, focus, select, life = std::weak_ptr<char>(FLife)] {
                 if (!life.expired())
-                    ServerChanged(focus);
+                    ServerChanged(focus, select);
             });
         attach(j, &j);
     });

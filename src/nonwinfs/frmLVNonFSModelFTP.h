@@ -62,6 +62,9 @@ public:
     bool OpenFallbackFolder(ItemIdList &focus) override;
     QString FolderText() const override { return FName + FFolder; }
     // With the ".." row that goes up (at the root: closes the connection).
+    TLocationFolderView FolderView() override;
+    // The server, then its folders down to the one shown.
+    TLocationCrumbs Crumbs() override;
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override;
     void ListingEnded(bool ok) override;
     void Detach() override;
@@ -124,7 +127,7 @@ private:
     // The pane's selection, or its focused item (the operations' default sources).
     QList<PFSItem> Selection() const;
     // An operation changed the server: the listing again, then the focus.
-    void ServerChanged(const QString &focus);
+    void ServerChanged(const QString &focus, bool select = false);
     // After a listing failed: reconnect, go back or leave.
     void Recover(const QString &wanted, bool late);
     void Quit();

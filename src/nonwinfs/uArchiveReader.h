@@ -73,4 +73,8 @@ public:
     // Extracts the entries of the given indexes (all when empty) in archive
     // order; false with error set when the extraction as a whole failed.
     virtual bool Extract(const QList<int> &indexes, TArcExtractSink &sink, QString &error) = 0;
+    // What opening and the last extraction found wrong with the archive as
+    // a whole rather than with one entry (it ends before its proper end, its
+    // headers are damaged): entries may be missing. Empty when nothing was.
+    virtual QString ArchiveDamage() const { return {}; }
 };

@@ -22,6 +22,8 @@ constexpr qint64 UploadBacklog = 4 * 1024 * 1024;
 constexpr int WaitSliceMs = 100;
 // An aborted transfer waits this long for the server's last replies.
 constexpr int AbortReplyMs = 3000;
+// Replies read after ABOR before the NOOP's: the transfer's, ABOR's, a spare.
+constexpr int MaxAbortReplies = 3;
 // An upload over TLS 1.3 waits at most this long for the server's session
 // ticket before it closes (servers that send none cost this much per file).
 constexpr int TicketWaitMs = 250;
@@ -527,10 +529,19 @@ void TZMFTPSend::AbortTransfer(QSslSocket &data)
     FOptions.TimeoutMs = AbortReplyMs;
     const auto cancelled = std::move(Cancelled);
     Cancelled = nullptr; // the answers to ABOR are read even though the user cancelled
+    // ABOR brings one reply or two, in either order: the transfer's own
+    // (426 when it was cut, 226 when it had ended) and ABOR's (225/226), and
+    // the transfer's may already be waiting. A NOOP marks their end: every
+    // reply up to its 200 is read, so the next command reads its own.
+    // A connection that does not come back in step is dropped, never used
+    // with a reply left over.
     TFTPReply reply;
-    // 426 for the transfer, then 226 for ABOR; some servers send only one.
-    if (Command("ABOR", {}, reply) && reply.Code >= 400)
-        ReadReply(reply);
+    bool inStep = false;
+    if (Command("ABOR", {}, reply) && reply.Code != 421 && SendLine("NOOP", "NOOP"))
+        for (int replies = 0; !inStep && replies < MaxAbortReplies && ReadReply(reply); ++replies)
+            inStep = reply.Code == 200;
+    if (!inStep)
+        Abandon();
     Cancelled = cancelled;
     FOptions.TimeoutMs = saved;
     FLastError = reason;

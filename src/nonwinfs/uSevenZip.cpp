@@ -408,6 +408,7 @@ void T7zInArchive::Close()
     }
     FEntries.clear();
     FNamesEncrypted = false;
+    FErrorFlags = 0;
 }
 
 bool T7zInArchive::Open(const QString &path, const TArcPasswordAsk &askPassword, QString &error)
@@ -431,6 +432,7 @@ bool T7zInArchive::Open(const QString &path, const TArcPasswordAsk &askPassword,
             throw E7zLibraryError(callback->Cancelled ? ZMText("ZMArcErrEAborted")
                                                       : ZMText("ZMArcErrOpenArc") + QStringLiteral("\r\n") + path);
         FNamesEncrypted = callback->Asked;
+        NoteErrorFlags();
         ReadEntries();
         return true;
     } catch (const E7zLibraryError &e) {
@@ -554,8 +556,32 @@ bool T7zInArchive::Extract(const QList<int> &indexes, TArcExtractSink &sink, QSt
     const HRESULT result = indexes.isEmpty() ? FArchive->Extract(nullptr, 0xFFFFFFFFu, 0, callback)
                                              : FArchive->Extract(list.data(), quint32(list.size()), 0, callback);
     callback->EndOpenEntry();
+    NoteErrorFlags(); // some formats find the damage only as they read on
     if (result == S_OK)
         return true;
     error = result == E_ABORT ? ZMText("ZMArcErrEAborted") : ZMText("ZMArcErrBadData");
     return false;
+}
+
+void T7zInArchive::NoteErrorFlags()
+{
+    PROPVARIANT value;
+    quint64 flags = 0;
+    if (FArchive && FArchive->GetArchiveProperty(kpidErrorFlags, &value) == S_OK && NumberOf(value, flags))
+        FErrorFlags |= quint32(flags);
+    if (FPlugin)
+        FPlugin->ClearVariant(value);
+}
+
+QString T7zInArchive::ArchiveDamage() const
+{
+    // Data after the end and a start that needed searching lose nothing; a
+    // method that is not supported is named with its entry.
+    if (FErrorFlags & kErrorUnexpectedEnd)
+        return ZMText("ZMArcErrUnexpectedEnd");
+    if (FErrorFlags & (kErrorHeaders | kErrorEncryptedHeaders | kErrorUnavailableStart | kErrorUnsupportedFeature))
+        return ZMText("ZMArcErrHeadersError");
+    if (FErrorFlags & (kErrorData | kErrorCrc))
+        return ZMText("ZMArcErrBadData");
+    return {};
 }

@@ -130,6 +130,7 @@ public:
     bool Open(const QString &path, const TArcPasswordAsk &askPassword, QString &error) override;
     const QList<TArcEntry> &Entries() const override { return FEntries; }
     bool Extract(const QList<int> &indexes, TArcExtractSink &sink, QString &error) override;
+    QString ArchiveDamage() const override;
     void Close();
 
     // One raw property of an item, converted to the types the handler uses.
@@ -144,6 +145,8 @@ public:
 
 private:
     void ReadEntries();
+    // Adds what the library says is wrong with the archive now.
+    void NoteErrorFlags();
 
     QString FLibraryPath;
     int FFormatClass;
@@ -151,4 +154,5 @@ private:
     Z7::IInArchive *FArchive = nullptr;
     QList<TArcEntry> FEntries;
     bool FNamesEncrypted = false;
+    quint32 FErrorFlags = 0;
 };

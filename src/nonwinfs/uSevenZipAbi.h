@@ -89,6 +89,16 @@ enum PropId : quint32 {
     kpidSymLink = 54, kpidHardLink = 90, kpidUnpackVer = 4609,
 };
 
+// Archive properties: what opening (and extracting) found wrong with the
+// archive as a whole, as a set of the flags below.
+enum ArchivePropId : quint32 { kpidErrorFlags = 71 };
+enum ErrorFlag : quint32 {
+    kErrorIsNotArc = 1u << 0, kErrorHeaders = 1u << 1, kErrorEncryptedHeaders = 1u << 2,
+    kErrorUnavailableStart = 1u << 3, kErrorUnconfirmedStart = 1u << 4, kErrorUnexpectedEnd = 1u << 5,
+    kErrorDataAfterEnd = 1u << 6, kErrorUnsupportedMethod = 1u << 7, kErrorUnsupportedFeature = 1u << 8,
+    kErrorData = 1u << 9, kErrorCrc = 1u << 10,
+};
+
 // Extraction modes passed to IArchiveExtractCallback::GetStream.
 enum AskMode : qint32 { kExtract = 0, kTest = 1, kSkip = 2 };
 

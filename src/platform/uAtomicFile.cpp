@@ -73,11 +73,9 @@ bool TZMAtomicFile::Commit(int *error)
     if (::fsync(FFd) != 0)
         return ZMFs::FailWith(error, errno);
     if (FUnnamed) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(FFd);
         for (int attempt = 0;; ++attempt) {
             const QString name = FFolder + u'/' + ZMPathFromBytes(RandomTempName());
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, ZMPathToBytes(name).constData(), AT_SYMLINK_FOLLOW)
-                == 0) {
+            if (ZMFs::LinkUnnamed(FFd, name)) {
                 FTempName = name;
                 break;
             }

@@ -274,8 +274,14 @@ bool TZMBeneathFolder::CreateBeside(const QString &relative, int *error,
     const QByteArray temp = ZMPathToBytes(TemporarySiblingName(ZMPathFromBytes(name)));
     if (!makeAt(parent, temp))
         return ZMFs::FailWith(error, errno);
-    if (renameat(parent, temp.constData(), parent, name.constData()) == 0)
+    if (renameat(parent, temp.constData(), parent, name.constData()) == 0) {
+        // A rename onto another name of the same node does nothing and leaves
+        // both names (a second name that names itself): the temporary goes.
+        struct stat left{};
+        if (fstatat(parent, temp.constData(), &left, AT_SYMLINK_NOFOLLOW) == 0)
+            unlinkat(parent, temp.constData(), 0);
         return true;
+    }
     const int code = errno;
     unlinkat(parent, temp.constData(), 0);
     return ZMFs::FailWith(error, code);

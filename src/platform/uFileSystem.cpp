@@ -421,6 +421,36 @@ int CreateExclusive(const QString &path)
     return openat(at.Dir, at.Name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
+int CreateUnnamed(const QString &path)
+{
+    if (InjectedFailure(TFsOp::Open, path))
+        return -1;
+    TPathAt at;
+    if (!ResolveAt(path, at))
+        return -1;
+    QByteArray folder = ".";
+    if (!at.Walked) {
+        const qsizetype slash = at.Name.lastIndexOf('/');
+        folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : at.Name.left(slash);
+    }
+    return openat(at.Dir, folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+}
+
+bool LinkUnnamed(int fd, const QString &path)
+{
+    TPathAt at;
+    if (!ResolveAt(path, at))
+        return false;
+    // By the descriptor itself where we may (CAP_DAC_READ_SEARCH), else
+    // through its /proc entry, which any owner of the descriptor may follow.
+    if (linkat(fd, "", at.Dir, at.Name.constData(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != ENOENT && errno != EPERM)
+        return false;
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return linkat(AT_FDCWD, self.constData(), at.Dir, at.Name.constData(), AT_SYMLINK_FOLLOW) == 0;
+}
+
 bool Close(int fd)
 {
     return fd < 0 || close(fd) == 0;

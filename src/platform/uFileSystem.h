@@ -89,6 +89,14 @@ int OpenRead(const QString &path);                  // O_RDONLY | O_NOFOLLOW
 int OpenRegularFile(const QString &path, struct stat &st);
 // A new file that must not exist (O_EXCL), mode 0600 until the copy is done.
 int CreateExclusive(const QString &path);
+// A new file without a name (O_TMPFILE), mode 0600, in the folder that would
+// hold path: it vanishes with its last descriptor until LinkUnnamed names it.
+// -1 with errno set; EOPNOTSUPP, EISDIR or EINVAL where the file system (or
+// the kernel) has no such files.
+int CreateUnnamed(const QString &path);
+// Gives a file made by CreateUnnamed (or TZMAtomicFile) the name path, which
+// must not exist (EEXIST otherwise).
+bool LinkUnnamed(int fd, const QString &path);
 // False when the kernel reports a late write error at close (errno set).
 bool Close(int fd);
 ssize_t Read(int fd, void *buffer, size_t size);

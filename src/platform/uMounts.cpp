@@ -141,10 +141,14 @@ void SetMountTableOverride(const std::optional<QList<TMountEntry>> &mounts)
     t.Override = mounts;
 }
 
-QList<TMountEntry> VisibleMounts()
+namespace {
+
+// The visible mounts of a table (root first, pseudo and system mounts left
+// out, a mount hidden by a later one on the same point gone).
+QList<TMountEntry> VisibleMountsOf(const QList<TMountEntry> &mounts)
 {
     QList<TMountEntry> result;
-    for (const TMountEntry &m : CurrentMounts()) {
+    for (const TMountEntry &m : mounts) {
         if (PseudoFsTypes().contains(m.FsType) || IsSystemMountPoint(m.MountPoint))
             continue;
         // A later mount on the same point hides the earlier one.
@@ -161,6 +165,24 @@ QList<TMountEntry> VisibleMounts()
         std::rotate(result.begin(), root, root + 1);
     }
     return result;
+}
+
+} // namespace
+
+QList<TMountEntry> VisibleMounts()
+{
+    // Asked for every folder a search reports from: made again only when
+    // the table changed. The table last seen is held, so that a new one
+    // never has its address.
+    static QMutex lock;
+    static QList<TMountEntry> seen, visible;
+    const QList<TMountEntry> current = CurrentMounts();
+    QMutexLocker locked(&lock);
+    if (current.isEmpty() || current.constData() != seen.constData() || current.size() != seen.size()) {
+        visible = VisibleMountsOf(current);
+        seen = current;
+    }
+    return visible;
 }
 
 bool IsNetworkFsType(const QByteArray &fsType)

@@ -136,6 +136,25 @@ quint32 MainWindowOfProcess(qint64 pid)
     return 0;
 }
 
+QString WindowTitle(quint32 window)
+{
+    TDisplay display;
+    if (!display.Ok() || window == 0)
+        return {};
+    const auto text = [&](xcb_atom_t property, xcb_atom_t type) {
+        const auto reply = Reply(xcb_get_property_reply(
+            display.Connection(), xcb_get_property(display.Connection(), 0, window, property, type, 0, 1024), nullptr));
+        if (!reply || reply->format != 8)
+            return QByteArray();
+        return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                          xcb_get_property_value_length(reply.get()));
+    };
+    const QByteArray utf8 = text(display.Atom("_NET_WM_NAME"), display.Atom("UTF8_STRING"));
+    if (!utf8.isEmpty())
+        return QString::fromUtf8(utf8);
+    return QString::fromLatin1(text(XCB_ATOM_WM_NAME, XCB_ATOM_STRING));
+}
+
 bool Activate(quint32 window)
 {
     TDisplay display;

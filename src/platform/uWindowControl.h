@@ -21,6 +21,9 @@ bool Available();
 // The process's first top-level window: among the window manager's clients
 // (_NET_CLIENT_LIST), or, without one, among the root's children. 0: none.
 quint32 MainWindowOfProcess(qint64 pid);
+// The window's title (_NET_WM_NAME, else WM_NAME); empty when it has none
+// or cannot be read.
+QString WindowTitle(quint32 window);
 // Asks the window manager to bring the window to the front (restoring it when minimised).
 bool Activate(quint32 window);
 // Asks, as the application itself, for one of its own windows to become

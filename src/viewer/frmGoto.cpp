@@ -21,6 +21,11 @@ TZMFrmGoto::TZMFrmGoto(QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &TZMFrmGoto::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &TZMFrmGoto::reject);
     form->addRow(buttons);
+}
+
+void TZMFrmGoto::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
     edGotoValue->selectAll();
     edGotoValue->setFocus();
 }

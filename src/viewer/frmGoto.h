@@ -22,6 +22,10 @@ public:
     void SetValidator(TValidator validator) { FValidator = std::move(validator); }
     void accept() override;
 
+protected:
+    // Each time it shows, the value is selected to be typed over.
+    void showEvent(QShowEvent *event) override;
+
 private:
     QComboBox *cbGotoMode;
     QLineEdit *edGotoValue;

@@ -3,6 +3,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uFirstPaint.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMCommons.h"
@@ -85,6 +86,31 @@ void Trace(const QString &line)
         file.write(line.toUtf8() + '\n');
 }
 
+// Used by tests that click and type in the window: where the text view's
+// first row lies on the screen with its cell size once it is painted
+// ("view: WINDOW X Y CHARWIDTH LINEHEIGHT"), and the status bar after each caret
+// or selection change ("status: ...").
+void TraceTextView(TZMQuickViewer &window)
+{
+    if (qEnvironmentVariable("ZM_VIEWER_TRACE").isEmpty())
+        return;
+    TFrmViewer *frame = window.FrmViewerOut();
+    TZMATBinHex *view = frame->BinHex();
+    const auto status = [frame] { Trace(QStringLiteral("status: ") + frame->StatusTexts().join(QLatin1Char('|'))); };
+    QObject::connect(view, &TZMATBinHex::PositionChanged, &window, status);
+    QObject::connect(view, &TZMATBinHex::SelectionChanged, &window, status);
+    ZMAfterFirstPaint(&window, [&window, view] {
+        const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
+        const QFontMetrics metrics = view->fontMetrics();
+        Trace(QStringLiteral("view: %1 %2 %3 %4 %5")
+                  .arg(window.winId())
+                  .arg(origin.x())
+                  .arg(origin.y())
+                  .arg(metrics.horizontalAdvance(QLatin1Char('0')))
+                  .arg(metrics.height()));
+    });
+}
+
 // A SIGTERM closes the window as its user would (settings saved, handed-over
 // files removed); the loop ends even if a dialog of its own is open.
 void CloseOnTermination(TZMQuickViewer &window)
@@ -152,6 +178,13 @@ TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
         Trace(QStringLiteral("shown: ") + path);
     });
     connect(FFrame, &TFrmViewer::CloseQuery, this, &QWidget::close);
+    // The skin chosen at start-up is applied already; another one is taken
+    // as it comes (from the main window, or chosen here).
+    TakeSkinColors();
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
+        ApplySkinToControlTree(this);
+        TakeSkinColors();
+    });
     connect(FFrame->InfoPane(), &TFrmMetadataPane::MetadataShown, this, [this](const QString &path) {
         const TExifToolStayOpen &reader = FFrame->InfoPane()->Reader();
         const bool ofTheFile = reader.GetExifInfoRecord(QStringLiteral("Other"), QStringLiteral("FileName")).Value
@@ -161,6 +194,35 @@ TZMQuickViewer::TZMQuickViewer(QWidget *parent) : QMainWindow(parent)
 }
 
 TZMQuickViewer::~TZMQuickViewer() = default;
+
+void TZMQuickViewer::ApplySkin(const QString &skinName)
+{
+    ReadImmersiveSkinSetting();
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    if (skinName.compare(skins.CurrentSkinName(), Qt::CaseInsensitive) != 0) {
+        skins.SetCurrentSkin(skinName); // its SkinChanged takes the colours
+        return;
+    }
+    ApplySkinToControlTree(this);
+    TakeSkinColors();
+}
+
+void TZMQuickViewer::TakeSkinColors()
+{
+    TFrmViewer &frame = *FFrame;
+    frame.ColorBackGround = GetSkinColor(skBackground);
+    frame.ColorForeGround = GetSkinColor(skText);
+    frame.ColorBackGroundSel = GetSkinColor(skSelectedBackground);
+    frame.ColorForeGroundSel = GetSkinColor(skSelectedText);
+    frame.ColorBackGroundFoc = GetSkinColor(skFocusedBackground);
+    frame.ColorForeGroundFoc = GetSkinColor(skFocusedText);
+    // The skin's panels and the text of its buttons, as the palette holds them.
+    const QPalette skin = QApplication::palette();
+    frame.ColorPanelBackGround = skin.color(QPalette::Window);
+    frame.ColorPanelForeGround = skin.color(QPalette::ButtonText);
+    frame.ColorAccent = QColor(0xC0, 0xC0, 0xC0);
+    frame.CommitColorChanges(ZMSettings::LastTheme.compare(QLatin1String("Dark"), Qt::CaseInsensitive) == 0);
+}
 
 void TZMQuickViewer::ShowAndOpen()
 {
@@ -176,15 +238,9 @@ void TZMQuickViewer::ShowAndOpen()
         if (const auto tile = GetTileRect(n, m, area))
             setGeometry(*tile);
     show();
-    // Shown from the start, the Info pane's exiftool is started now, once
-    // the window is on its way to the screen: perl loads it while the window
-    // is painted, and the pane asks it for the file at once rather than
-    // after the first paint. Started before the window was built, its start
-    // held up the window's.
-    if (FFrame->InfoPane()->isVisibleTo(FFrame))
-        ZMMetadataReader().StartAhead();
     Trace(QStringLiteral("list: ") + Filelist.join(QLatin1Char('|')));
     FFrame->OpenFileList(Filelist, DeleteFilesOnDestroy);
+    TraceTextView(*this);
     SnapshotWhenShown(*this);
 }
 
@@ -233,7 +289,8 @@ void TZMQuickViewer::Detach()
 
 void TZMQuickViewer::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Escape) {
+    // Escape belongs to a video playing in full screen while it does.
+    if (event->key() == Qt::Key_Escape && !FFrame->PlayingFullScreen()) {
         if (FFrame->SearchPaneVisible())
             FFrame->CloseSearchPane();
         else
@@ -348,15 +405,15 @@ private:
 };
 
 // Takes the main window's skin ("skin" request); no answer, or an empty one, changes nothing.
-void ApplySkinOfMainInstance(TViewerClient &client, const TFrmViewer &frame)
+void ApplySkinOfMainInstance(TViewerClient &client, TZMQuickViewer &window, const TFrmViewer &frame)
 {
     TZMIPCMessage answer;
     if (!client.Call(QStringLiteral("skin"), QStringLiteral("ready"), &answer))
         return;
     const QString skin = answer.Values.value(QStringLiteral("skin"));
-    if (skin.isEmpty() || skin.compare(TZMSkinManager::Instance().CurrentSkinName(), Qt::CaseInsensitive) == 0)
+    if (skin.isEmpty())
         return;
-    TZMSkinManager::Instance().SetCurrentSkin(skin);
+    window.ApplySkin(skin);
     Trace(QStringLiteral("skin: %1 %2").arg(skin, frame.BinHex()->palette().color(QPalette::Base).name()));
 }
 
@@ -410,7 +467,7 @@ int RunViewerIPCRole(const QStringList &args)
         window.EmbedInto(answer.Values.value(QStringLiteral("parenthandle")).toLongLong());
     }
     // The main window's skin may be newer than the one its settings hold.
-    ApplySkinOfMainInstance(client, *frame);
+    ApplySkinOfMainInstance(client, window, *frame);
     TZMIPCMessage search;
     if (client.Call(QStringLiteral("searchparams"), QStringLiteral("ready"), &search)) {
         const QString value = search.Values.value(QStringLiteral("searchparams"));
@@ -469,7 +526,7 @@ int RunViewerIPCRole(const QStringList &args)
                                  TZMLanguageTable::Instance().SelectLanguage(language);
                                  Trace(QStringLiteral("language: %1").arg(language));
                              } else if (note.ID == QLatin1String("skinchanged")) {
-                                 ApplySkinOfMainInstance(client, *frame);
+                                 ApplySkinOfMainInstance(client, window, *frame);
                              }
                          });
         QObject::connect(connection, &TZMChannelConnection::Closed, &window, &QWidget::close);

@@ -39,6 +39,9 @@ public:
     void FitHost(const QSize &size);
     // Becomes a window of its own at three quarters of the screen.
     void Detach();
+    // Selects the skin (the current one is applied again) and gives the
+    // frame its colours.
+    void ApplySkin(const QString &skinName);
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -46,6 +49,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The frame's colours from the skin shown now, committed.
+    void TakeSkinColors();
+
     TFrmViewer *FFrame;
     QPointer<QWindow> FHost;
     bool FOnFileChangedMessageShowing = false;

@@ -14,6 +14,7 @@
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/uCodePages.h"
+#include "platform/uFolderScan.h"
 #include "platform/uMappedFile.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -42,9 +43,11 @@
 #include <QPrinter>
 #include <QTextDocumentFragment>
 
+#include <QAbstractButton>
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
+#include <QCollator>
 #include <QComboBox>
 #include <QDateTime>
 #include <QDesktopServices>
@@ -63,6 +66,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -71,6 +75,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <climits>
 
 namespace {
 
@@ -184,6 +190,48 @@ public:
 
 } // namespace
 
+namespace {
+
+// By name as a person reads them: "2" before "10", letter case aside.
+bool NameOrderLess(const QString &a, const QString &b)
+{
+    static const QCollator collator = [] {
+        // As the panes sort: the C locale's collation knows no numbers.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        QCollator c(locale);
+        c.setNumericMode(true);
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    const int order = collator.compare(NameOf(a), NameOf(b));
+    return order != 0 ? order < 0 : a < b;
+}
+
+} // namespace
+
+QStringList FilesBeside(const QString &path)
+{
+    const QString folder = path.left(path.lastIndexOf(u'/') + 1);
+    QStringList files;
+    const std::unique_ptr<TZMFolderScan> scan = TZMFolderScan::Open(ZMPathToBytes(folder), true);
+    if (!scan)
+        return files;
+    const char *name = nullptr;
+    TZMFolderScan::TKind kind = TZMFolderScan::ekUnknown;
+    while (scan->Next(name, kind)) {
+        if (name[0] == '.' && !ZMSettings::ShowHiddenSystem)
+            continue;
+        const QString file = folder + ZMPathFromBytes(QByteArray(name));
+        if (kind == TZMFolderScan::ekFile || ((kind == TZMFolderScan::ekLink || kind == TZMFolderScan::ekUnknown)
+                                              && ZMPosix::IsRegularFile(file)))
+            files << file;
+    }
+    std::sort(files.begin(), files.end(), NameOrderLess);
+    return files;
+}
+
 TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint64 size, const TFrmViewerIni &ini,
                                bool detect, int forcedMode)
 {
@@ -258,6 +306,94 @@ void DeleteTempFiles(const QStringList &paths)
         ZMPosix::RemoveEmptyFolder(firstFolder);
 }
 
+namespace {
+
+// The keys of the frame's own captions: each button, item and label made with
+// one of these texts takes it anew in another language.
+const char *const FrameCaptionKeys[] = {
+    "ZMViewModeText", "ZMViewModeBinary", "ZMViewModeHexa", "ZMViewModeUnicode", "ZMViewModeUHex", "ZMViewModeRtf",
+    "ZMViewModeMM", "ZMViewModeWeb", "ZMViewModeDocument", "ZMViewModeOLE", "ZMViewPrev", "ZMViewNext",
+    "ZMViewMenuDetach", "ZMViewMenuClose", "ZMViewMenuFile", "ZMViewMenuOpen", "ZMViewMenuOpenWith",
+    "ZMViewMenuSaveAs", "ZMViewMenuSaveSelection", "ZMViewMenuExportHTML", "ZMViewMenuEdit", "ZMViewMenuSelectLine",
+    "ZMViewMenuSelectAll", "ZMViewMenuCopy", "ZMViewMenuCopyHexValues", "ZMViewMenuCopyHexView", "ZMViewMenuFind",
+    "ZMViewMenuFindNext", "ZMViewMenuFindPrev", "ZMViewMenuGoto", "ZMViewMenuWordWrap", "ZMOpenWithMenu",
+    "ZMViewPrint", "ZMViewPreferences", "ZMViewMenuPlaylist", "ZMViewMenuShowInfo", "ZMViewMenuShowMinimap",
+    "ZMViewNothingToPreview", "ZMViewOpenPlaylist", "ZMViewSavePlaylist", "ZMViewAddToPlaylist",
+    "ZMViewRemoveFromPlaylist", "ZMViewFindHexa", "ZMViewFindMatchCase", "ZMViewFindWholeWord",
+    "ZMViewFindHighlightAll", "ZMViewFindDone", "ZMViewNoLexer", "ZMViewLexersForFile", "ZMViewAllLexers",
+    "ZMViewUnicodeLE", "ZMViewUnicodeBE"};
+
+QString CaptionOf(const QObject *object)
+{
+    if (const auto *action = qobject_cast<const QAction *>(object))
+        return action->text();
+    if (const auto *menu = qobject_cast<const QMenu *>(object))
+        return menu->title();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(object))
+        return button->text();
+    if (const auto *label = qobject_cast<const QLabel *>(object))
+        return label->text();
+    return {};
+}
+
+void SetCaption(QObject *object, const QString &text)
+{
+    if (auto *action = qobject_cast<QAction *>(object))
+        action->setText(text);
+    else if (auto *menu = qobject_cast<QMenu *>(object))
+        menu->setTitle(text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(object))
+        button->setText(text);
+    else if (auto *label = qobject_cast<QLabel *>(object))
+        label->setText(text);
+}
+
+} // namespace
+
+// Notes which of the frame's captions come from which key (those made since the last call too).
+void TFrmViewer::RememberCaptions()
+{
+    QHash<QString, const char *> keyOfText;
+    for (const char *key : FrameCaptionKeys)
+        keyOfText.insert(ZMText(key), key);
+    for (QObject *object : findChildren<QObject *>()) {
+        const QString caption = CaptionOf(object);
+        if (const char *key = keyOfText.value(caption); key && !caption.isEmpty())
+            object->setProperty("zmCaptionKey", QByteArray(key));
+    }
+    FActNonPrintable->setProperty("zmToolTipKey", QByteArrayLiteral("ZMViewNonPrintable"));
+}
+
+void TFrmViewer::RefreshCaptions()
+{
+    for (QObject *object : findChildren<QObject *>()) {
+        if (const QByteArray key = object->property("zmCaptionKey").toByteArray(); !key.isEmpty())
+            SetCaption(object, ZMText(key.constData()));
+    }
+    FActNonPrintable->setToolTip(ZMText("ZMViewNonPrintable"));
+}
+
+QString ExifToolLanguageFor(int languageId)
+{
+    static const QHash<int, QString> languages = {
+        {1025, QString()},         {1029, QStringLiteral("cs")}, {1030, QString()},
+        {1031, QStringLiteral("de")}, {1033, QStringLiteral("en")}, {1034, QStringLiteral("es")},
+        {1036, QStringLiteral("fr")}, {1038, QString()},         {1040, QStringLiteral("it")},
+        {1041, QStringLiteral("ja")}, {1043, QStringLiteral("nl")}, {1045, QStringLiteral("pl")},
+        {1049, QStringLiteral("ru")}, {1051, QString()},         {1053, QStringLiteral("sv")},
+        {1060, QString()},         {2052, QStringLiteral("zh_cn")},
+    };
+    return languages.value(languageId, QStringLiteral("en"));
+}
+
+// The metadata's descriptions in the interface language, where the reader has it.
+void TFrmViewer::ApplyMetadataLanguage()
+{
+    const int id = TZMLanguageTable::Instance().CurrentLanguageID();
+    if (const QString language = ExifToolLanguageFor(id != 0 ? id : ZMBuiltinLangID); !language.isEmpty())
+        FInfoPane->Reader().SetLanguage(language);
+}
+
 TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylistManager())
 {
     FSearch = new TZMViewerSearch(this);
@@ -265,10 +401,16 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
     BuildMenus();
     SetEmbedded(false);
     UpdateViewerSettings();
+    // The Info pane's reader (perl loading exiftool) starts once the first
+    // screen is painted, at a lower priority: started with the window, it
+    // took the processors from that window's first paint.
     ZMAfterFirstPaint(this, [this] {
         FPaintedOnce = true;
-        if (isVisible()) // a window closed at once starts no metadata reader
-            RefreshInfoPane();
+        if (!isVisible()) // a window closed at once starts no metadata reader
+            return;
+        if (FInfoPane->isVisibleTo(this))
+            FInfoPane->Reader().StartAhead();
+        RefreshInfoPane();
     });
     // The desktop's applications changed for the shown type: the bar reads them again.
     connect(&TAssocHandlerManager::Instance(), &TAssocHandlerManager::ExtInvalidated, this,
@@ -277,15 +419,16 @@ TFrmViewer::TFrmViewer(QWidget *parent) : QWidget(parent), FPlaylist(GetPlaylist
                     UpdateOpenWithBar();
             });
     connect(FSearch, &TZMViewerSearch::FindResult, this, &TFrmViewer::OnFindResult);
-    // Another skin: the colours taken from it are taken again (the text
-    // view's system colours, the code view's styles).
-    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
-        ApplyHexColors();
-        ReloadScintillaStyles();
-    });
+    // Another skin: the hex colours of the settings that name system colours
+    // take the new ones (the rest comes from the window, CommitColorChanges).
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] { ApplyHexColors(); });
+    ApplyMetadataLanguage();
+    RememberCaptions();
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
+        RefreshCaptions();
         UpdateStatusBar();
         UpdateEditMenu();
+        ApplyMetadataLanguage();
         FInfoPane->Clear();
         RefreshInfoPane();
     });
@@ -427,6 +570,7 @@ void TFrmViewer::BuildUi()
         KeepTextPosition();
         UpdateStatusBar();
     });
+    FBinHex->installEventFilter(this); // Enter finds the next match while the search pane shows
     FWatch = new QFileSystemWatcher(this);
     connect(FWatch, &QFileSystemWatcher::fileChanged, this, &TFrmViewer::OnFileChanged);
     FSearch->SetViewerObject(FBinHex);
@@ -466,11 +610,65 @@ QScrollArea *TFrmViewer::MakePictureView()
         FPictureArea->setAlignment(Qt::AlignCenter);
         FPicture = new QLabel(FPictureArea);
         FPicture->setAlignment(Qt::AlignCenter);
+        FPicture->setAutoFillBackground(true);
         FPictureArea->setWidget(FPicture);
         FPictureArea->setWidgetResizable(true);
         FViewers->addWidget(FPictureArea);
+        ApplyViewColors();
     }
     return FPictureArea;
+}
+
+// The text view and the picture view on the frame's background, the text
+// in its text colour.
+void TFrmViewer::ApplyViewColors()
+{
+    if (ColorBackGround.isValid() || ColorForeGround.isValid()) {
+        QPalette text = FBinHex->palette();
+        if (ColorBackGround.isValid())
+            text.setColor(QPalette::Base, ColorBackGround);
+        if (ColorForeGround.isValid())
+            text.setColor(QPalette::Text, ColorForeGround);
+        FBinHex->setPalette(text);
+    }
+    if (FPictureArea && ColorBackGround.isValid()) {
+        for (QWidget *w : {static_cast<QWidget *>(FPictureArea->viewport()), static_cast<QWidget *>(FPicture)}) {
+            QPalette picture = w->palette();
+            picture.setColor(QPalette::Window, ColorBackGround);
+            picture.setColor(QPalette::Base, ColorBackGround);
+            w->setPalette(picture);
+        }
+    }
+}
+
+void TFrmViewer::CommitColorChanges(bool isDarkerTheme)
+{
+    // The document pages follow the application's palette, dark or light:
+    // the skin reaches them without a setting of their own.
+    Q_UNUSED(isDarkerTheme)
+    ApplyViewColors();
+    SetWaveFFTRendererColors(ColorBackGround, ColorPanelForeGround, ColorPanelForeGround, ColorPanelForeGround,
+                             ColorAccent, ColorPanelForeGround, false);
+    if (FBinHex->isVisible())
+        FBinHex->viewport()->update();
+    if (ColorAccent.isValid())
+        FSearch->HighlightColor = ColorAccent;
+    ReloadScintillaStyles();
+    if (SearchPaneVisible() && FSearch->SearchIsStarted())
+        FSearch->RefreshResults();
+}
+
+void TFrmViewer::SetWaveFFTRendererColors(const QColor &background, const QColor &channelRight,
+                                          const QColor &channelLeft, const QColor &channelMiddel,
+                                          const QColor &peaks2And3, const QColor &channelDiff, bool allowClNone)
+{
+    ColorWaveFFTBackground = background;
+    ColorWaveFFTChannelRight = channelRight;
+    ColorWaveFFTChannelLeft = channelLeft;
+    ColorWaveFFTChannelMiddel = channelMiddel;
+    ColorWaveFFTPeaks2And3 = peaks2And3;
+    ColorWaveFFTChannelDiff = channelDiff;
+    FMedia->SetScopeColors({background, channelRight, channelLeft, channelMiddel, peaks2And3, channelDiff, allowClNone});
 }
 
 void TFrmViewer::BuildMenus()
@@ -492,7 +690,7 @@ void TFrmViewer::BuildMenus()
         group->addAction(action);
         FModeActions.insert(m.Mode, action);
         const TZMViewerMode mode = m.Mode;
-        connect(action, &QAction::triggered, this, [this, mode] { ShowMode(mode); });
+        connect(action, &QAction::triggered, this, [this, mode] { ShowMode(mode, true); });
     }
     FToolBar->addSeparator();
     FActPrev = FToolBar->addAction(ZMText("ZMViewPrev"), this, [this] { GoPrev(); });
@@ -501,7 +699,7 @@ void TFrmViewer::BuildMenus()
     FActNext->setEnabled(false);
     // A viewer living in the main window's Preview offers to leave it or to close instead.
     FActDetach = FToolBar->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
-    FActExit = FToolBar->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
+    FActExit = FToolBar->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::RequestClose);
     FToolBar->addSeparator();
 
     FMenuFile = new QMenu(ZMText("ZMViewMenuFile"), this);
@@ -509,20 +707,20 @@ void TFrmViewer::BuildMenus()
     FMenuOpenWith = FMenuFile->addMenu(ZMText("ZMViewMenuOpenWith"));
     connect(FMenuOpenWith, &QMenu::aboutToShow, this, [this] { FillOpenWithMenu(FMenuOpenWith, FLongFilePath); });
     FActSaveAs = FMenuFile->addAction(ZMText("ZMViewMenuSaveAs"), this, &TFrmViewer::AskSaveAs);
-    FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
+    FActSaveSelection = FMenuFile->addAction(ZMText("ZMViewMenuSaveSelection"), this, &TFrmViewer::AskSaveSelection);
     FActExportHtml = FMenuFile->addAction(ZMText("ZMViewMenuExportHTML"), this, &TFrmViewer::AskExportHtml);
     FMenuFile->addSeparator();
-    FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::CloseQuery);
+    FMenuFile->addAction(ZMText("ZMViewMenuClose"), this, &TFrmViewer::RequestClose);
     FActDetachItem = FMenuFile->addAction(ZMText("ZMViewMenuDetach"), this, &TFrmViewer::DetachQuery);
 
     FMenuEdit = new QMenu(ZMText("ZMViewMenuEdit"), this);
-    FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] {
+    FActSelectLine = FMenuEdit->addAction(ZMText("ZMViewMenuSelectLine"), this, [this] {
         if (FCodeView && CurrentViewer() == FCodeView)
             FCodeView->SelectLine();
         else
             FBinHex->SelectLine();
     });
-    FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
+    FActSelectAll = FMenuEdit->addAction(ZMText("ZMViewMenuSelectAll"), this, [this] {
         if (FCodeView && CurrentViewer() == FCodeView)
             FCodeView->SetSelection(0, FCodeView->TextLength());
         else if (CurrentViewer() == FBinHex)
@@ -532,10 +730,10 @@ void TFrmViewer::BuildMenus()
         else if (CurrentViewer() == FDocHost)
             FDocHost->SelectAll();
     });
-    QAction *copy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(copy);
+    FActCopy = FMenuEdit->addAction(ZMText("ZMViewMenuCopy"), this, &TFrmViewer::CopySelection);
+    FActCopy->setShortcut(QKeySequence::Copy);
+    FActCopy->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(FActCopy);
     FActCopyHexValues = FMenuEdit->addAction(ZMText("ZMViewMenuCopyHexValues"), this, &TFrmViewer::CopyHexValues);
     FActCopyHexView = FMenuEdit->addAction(ZMText("ZMViewMenuCopyHexView"), this, &TFrmViewer::CopyHexView);
     FMenuEdit->addSeparator();
@@ -552,6 +750,7 @@ void TFrmViewer::BuildMenus()
     };
     for (const auto &item : searchItems) {
         QAction *action = FMenuEdit->addAction(ZMText(item.Key));
+        FSearchActions << action;
         action->setShortcut(item.Keys);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(action);
@@ -582,6 +781,13 @@ void TFrmViewer::BuildMenus()
             action->setChecked(name == current);
         }
     });
+    // The status bar's first field: the code page, a menu to choose another.
+    FCodePageButton = new QToolButton(FStatusBar);
+    FCodePageButton->setMenu(FMenuCodePage);
+    FCodePageButton->setPopupMode(QToolButton::InstantPopup);
+    FCodePageButton->setAutoRaise(true);
+    static_cast<QBoxLayout *>(FStatusBar->layout())->insertWidget(0, FCodePageButton);
+    FCodePageButton->hide();
     FActWordWrap = FToolBar->addAction(ZMText("ZMViewMenuWordWrap"));
     FActWordWrap->setCheckable(true);
     connect(FActWordWrap, &QAction::toggled, this, [this](bool on) {
@@ -633,10 +839,17 @@ void TFrmViewer::BuildMenus()
     editButton->setMenu(FMenuEdit);
     editButton->setPopupMode(QToolButton::InstantPopup);
     FToolBar->insertWidget(FToolBar->actions().at(1), editButton);
-    connect(FMenuEdit, &QMenu::aboutToShow, this, &TFrmViewer::UpdateEditMenu);
+    connect(FMenuEdit, &QMenu::aboutToShow, this, [this] {
+        UpdateEditMenu();
+        UpdateTextMenuItems();
+    });
+    // The keys of the items work whatever the menu showed.
+    connect(FMenuEdit, &QMenu::aboutToHide, this, [this] {
+        for (QAction *action : FMenuEdit->actions())
+            action->setEnabled(true);
+    });
     FBinHex->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FBinHex, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
-        UpdateEditMenu();
         FMenuEdit->popup(FBinHex->mapToGlobal(p));
     });
     BuildCodeViewActions();
@@ -675,6 +888,7 @@ void TFrmViewer::FillCodePageMenu()
             UpdateStatusBar();
         });
     }
+    RememberCaptions();
 }
 
 void TFrmViewer::EnsureSearchPane()
@@ -719,11 +933,16 @@ void TFrmViewer::EnsureSearchPane()
     addButton(ZMText("ZMViewFindDone"), [this] { CloseSearchPane(); });
     connect(FFindValue, &QComboBox::editTextChanged, this, [this](const QString &text) { FSearch->SetSearchValue(text); });
     connect(FFindValue->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        const bool boxHadFocus = FFindValue->lineEdit()->hasFocus();
         FindNext();
+        if (boxHadFocus)
+            FocusSearchedView();
     });
+    FFindValue->lineEdit()->installEventFilter(this);
     FSearchPane->hide();
     static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(FStatusBar), FSearchPane);
     ApplySearchSettings();
+    RememberCaptions();
 }
 
 void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
@@ -913,6 +1132,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     }
     FLongFilePath = path;
     FLongFileName = NameOf(path);
+    FFileIsUTF8 = false;
     FInfoPane->Clear();
     SetFileLabelText(ZMPathForDisplay(path));
     UpdateOpenWithBar();
@@ -946,6 +1166,12 @@ bool TFrmViewer::OpenPath(const QString &path)
         case vZMmodeOLE:
             if (!preview || QStringList{"txt", "csv", "xml"}.contains(ExtensionOf(path)))
                 mode = vZMmodeText;
+            break;
+        case vZMmodeUnicode:
+            // A document with a preview that no lexer takes shows its preview.
+            if (preview && !QStringList{"txt", "csv", "xml"}.contains(ExtensionOf(path))
+                && LexersForFileName(FLongFileName).isEmpty())
+                mode = vZMmodeOLE;
             break;
         case vZMmodeWLX:
             mode = vZMmodeText;
@@ -984,7 +1210,7 @@ bool TFrmViewer::OpenPath(const QString &path)
     return shown;
 }
 
-void TFrmViewer::ShowMode(TZMViewerMode mode)
+void TFrmViewer::ShowMode(TZMViewerMode mode, bool fromButton)
 {
     if (FLongFilePath.isEmpty()) {
         CloseViewersExcept(nullptr);
@@ -1026,10 +1252,15 @@ void TFrmViewer::ShowMode(TZMViewerMode mode)
         PlayMedia();
         break;
     case vZMmodeText:
-    case vZMmodeUnicode:
-        if (!OpenInCodeView())
+    case vZMmodeUnicode: {
+        // Text pressed while the code view shows a UTF-8 file: its text as
+        // the text view shows it, in UTF-8.
+        const bool utf8AsText = fromButton && mode == vZMmodeText && FCurrentMode == vZMmodeUnicode && FFileIsUTF8
+                                && FCodeView && CurrentViewer() == FCodeView;
+        if (utf8AsText || !OpenInCodeView())
             ShowTextFamily(mode);
         break;
+    }
     case vZMmodeBinary:
     case vZMmodeHex:
     case vZMmodeUHex:
@@ -1099,6 +1330,21 @@ void TFrmViewer::ShowFileLabel()
 
 bool TFrmViewer::eventFilter(QObject *watched, QEvent *event)
 {
+    if (FindNextOnKeyEnter(watched, event))
+        return true;
+    if (FFindValue && watched == FFindValue->lineEdit() && event->type() == QEvent::KeyPress) {
+        // Ctrl+Enter finds the next match as Enter does; Escape closes the pane.
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() & Qt::ControlModifier) {
+            emit FFindValue->lineEdit()->returnPressed();
+            return true;
+        }
+        if (key->key() == Qt::Key_Escape) {
+            CloseSearchPane();
+            FocusSearchedView();
+            return true;
+        }
+    }
     if (watched == FPlaylistView && event->type() == QEvent::KeyPress
         && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Period) {
         RemoveSelectedFromPlaylist();
@@ -1158,7 +1404,8 @@ bool TFrmViewer::ShowTextFamily(TZMViewerMode mode)
         FBinHex->SetUnicodeBigEndian(head == QByteArray("\xFE\xFF", 2));
     } else if (mode == vZMmodeText && !sameFile) {
         const QByteArray head = ReadHead(FLongFilePath, 3);
-        FBinHex->SetCodePage(head == QByteArray("\xEF\xBB\xBF", 3) ? QByteArrayLiteral("UTF-8") : ZMSystemCodePage());
+        const bool utf8 = FFileIsUTF8 || head == QByteArray("\xEF\xBB\xBF", 3);
+        FBinHex->SetCodePage(utf8 ? QByteArrayLiteral("UTF-8") : ZMSystemCodePage());
     }
     FBinHex->SetMode(modes.value(mode));
     ApplyTextFont();
@@ -1183,13 +1430,14 @@ void TFrmViewer::ShowRtf()
     if (!ZMRtfToDocument(bytes, *doc))
         FRichEdit->setPlainText(TZMTextDecoder(ZMSystemCodePage()).Decode(bytes));
     // Not an RTF file by name: black on white, as its author saw it.
-    QPalette palette = FRichEdit->palette();
-    if (ExtensionOf(FLongFilePath) != QLatin1String("rtf")) {
-        palette.setColor(QPalette::Base, Qt::white);
-        palette.setColor(QPalette::Text, Qt::black);
-    } else {
-        palette = QApplication::palette(FRichEdit);
-    }
+    QPalette palette = QApplication::palette(FRichEdit);
+    const bool rtfByName = ExtensionOf(FLongFilePath) == QLatin1String("rtf");
+    const QColor back = rtfByName ? ColorBackGround : QColor(Qt::white);
+    const QColor text = rtfByName ? ColorForeGround : QColor(Qt::black);
+    if (back.isValid())
+        palette.setColor(QPalette::Base, back);
+    if (text.isValid())
+        palette.setColor(QPalette::Text, text);
     FRichEdit->setPalette(palette);
     FinishModeCommand(vZMmodeRTF, FRichEdit);
     StartFileNotification(FLongFilePath);
@@ -1313,6 +1561,8 @@ bool TFrmViewer::OpenFileList(const QStringList &paths, bool deleteFilesOnDestro
     }
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
+    // One file: Prev and Next walk the files beside it.
+    FWalksFolder = paths.size() == 1 && ZMPosix::IsRegularFile(paths.first());
     FPlaylistPane->setVisible(paths.size() > 1);
     FActPlaylist->blockSignals(true);
     FActPlaylist->setChecked(paths.size() > 1);
@@ -1329,8 +1579,14 @@ bool TFrmViewer::LoadPlaylistFile(const QString &path)
         AskUser(ZMText("ZMViewMMErrPlaylistTooBig"), QString(), MB_OK | MB_ICONERROR, IDOK);
         return false;
     }
-    if (!FPlaylist.LoadFromAnyFile(path))
+    try {
+        if (!FPlaylist.LoadFromAnyFile(path))
+            return false;
+    } catch (const std::exception &e) {
+        AskUser(QString::fromUtf8(e.what()), ZMText("ZMUnexpectedError"), MB_OK | MB_ICONERROR, IDOK);
         return false;
+    }
+    FWalksFolder = false;
     FPreviousCurrentIdxFromList = -1;
     FCurrentIdxFromList = 0;
     RefreshPlaylistView();
@@ -1352,6 +1608,7 @@ void TFrmViewer::DropFiles(const QStringList &paths)
     // Dropped files are the user's own: they are never deleted with the list.
     for (const QString &path : paths)
         FPlaylist.AddPlaylistItemPath(path);
+    FWalksFolder = false;
     RefreshPlaylistView();
 }
 
@@ -1421,9 +1678,37 @@ void TFrmViewer::RemoveSelectedFromPlaylist()
 void TFrmViewer::RefreshPlaylistView()
 {
     FPlaylist.SetCurrentIndex(FCurrentIdxFromList);
-    const bool several = FPlaylist.Count() > 1;
+    const bool several = FPlaylist.Count() > 1 || (FWalksFolder && FPlaylist.Count() == 1);
     FActPrev->setEnabled(several);
     FActNext->setEnabled(several);
+}
+
+bool TFrmViewer::OpenBeside(int step)
+{
+    const QStringList files = FilesBeside(FLongFilePath);
+    const qsizetype at = files.indexOf(FLongFilePath);
+    if (files.size() < 2)
+        return false;
+    // A file gone meanwhile: its neighbours by name are where it stood.
+    qsizetype target = at + step;
+    if (at < 0) {
+        const qsizetype after = std::lower_bound(files.begin(), files.end(), FLongFilePath, NameOrderLess) - files.begin();
+        target = step > 0 ? after : after - 1;
+    }
+    if (target < 0 || target >= files.size()) {
+        if (!RepeatList())
+            return false;
+        target = target < 0 ? files.size() - 1 : 0;
+    }
+    const QString before = FLongFilePath;
+    FPlaylist.AssignList({files.at(target)});
+    FCurrentIdxFromList = 0;
+    RefreshPlaylistView();
+    if (OpenPath(files.at(target)))
+        return true;
+    FPlaylist.AssignList({before});
+    RefreshPlaylistView();
+    return false;
 }
 
 bool TFrmViewer::RepeatList() const { return FIni.Bool(QStringLiteral("RepeatMultimediaPlaylist")); }
@@ -1451,6 +1736,8 @@ bool TFrmViewer::OpenIndex(int index)
 bool TFrmViewer::GoNext()
 {
     const int count = FPlaylist.Count();
+    if (count == 1 && FWalksFolder)
+        return OpenBeside(1);
     if (count < 2)
         return false;
     int next = FCurrentIdxFromList + 1;
@@ -1465,6 +1752,8 @@ bool TFrmViewer::GoNext()
 bool TFrmViewer::GoPrev()
 {
     const int count = FPlaylist.Count();
+    if (count == 1 && FWalksFolder)
+        return OpenBeside(-1);
     if (count < 2)
         return false;
     int prev = FCurrentIdxFromList - 1;
@@ -1498,10 +1787,15 @@ void TFrmViewer::ShowPreferences()
     QStringList modes(int(vZMmodeWLX) + 1);
     for (auto it = FModeActions.cbegin(); it != FModeActions.cend(); ++it)
         modes[int(it.key())] = it.value()->text();
-    if (!ShowOptions(window(), TOptionsRequest{QStringLiteral("tiViewers"), modes}))
-        return;
-    FIni.SetInt(QStringLiteral("OpenWithMode"), ZMSettings::OpenWithMode);
-    UpdateOpenWithBar();
+    if (ShowOptions(window(), TOptionsRequest{QStringLiteral("tiViewers"), modes})) {
+        FIni.SetInt(QStringLiteral("OpenWithMode"), ZMSettings::OpenWithMode >= 0 && ZMSettings::OpenWithMode <= 2
+                                                         ? ZMSettings::OpenWithMode
+                                                         : 0);
+        UpdateOpenWithBar();
+    }
+    // The metadata is read again (the options may have changed how it is told).
+    FInfoPane->Clear();
+    RefreshInfoPane();
 }
 
 TZMOpenWithMode TFrmViewer::GetOpenWithMode() const
@@ -1534,6 +1828,16 @@ void TFrmViewer::UpdateOpenWithBar()
             AddOpenWithEntries(FHandlersBar, handlers, path);
             FHandlersBar->show();
         });
+}
+
+bool TFrmViewer::PlayingFullScreen() const { return FMedia->HasPlayer() && FMedia->Player()->PlayingFullScreen(); }
+
+void TFrmViewer::RequestClose()
+{
+    if (PlayingFullScreen())
+        FMedia->Player()->PlayNormalScreen();
+    else
+        emit CloseQuery();
 }
 
 bool TFrmViewer::AppCommand(int command)
@@ -1590,13 +1894,14 @@ void TFrmViewer::keyPressEvent(QKeyEvent *event)
 
 bool TFrmViewer::SearchPaneVisible() const { return FSearchPane && !FSearchPane->isHidden(); }
 
-void TFrmViewer::ShowSearchPane(const QString &value)
+void TFrmViewer::ShowSearchPane(const QString &value) { OpenSearchPane(value, true); }
+
+void TFrmViewer::OpenSearchPane(const QString &value, bool findNext)
 {
     EnsureSearchPane();
     // Every match is marked in the code view only; a document's pages hold text, not bytes.
     FFindHighlight->setVisible(FCodeView && CurrentViewer() == FCodeView);
     FFindHexa->setVisible(CurrentViewer() != FDocHost);
-    FSearch->HighlightColor = palette().color(QPalette::Highlight);
     if (FCodeView && CurrentViewer() == FCodeView)
         FSearch->SetViewerObject(FCodeView);
     else if (CurrentViewer() == FBinHex)
@@ -1606,6 +1911,7 @@ void TFrmViewer::ShowSearchPane(const QString &value)
     else
         return;
     FSearchPane->show();
+    FSearch->CloseSearch(); // a new sequence
     FSearch->SetSearchValue(value);
     FSearch->Init();
     FFindValue->setCurrentText(FSearch->SearchValue());
@@ -1614,14 +1920,17 @@ void TFrmViewer::ShowSearchPane(const QString &value)
     // Hexadecimal stays on only for a value that is hexadecimal.
     if (FFindHexa->isChecked() && !FFindHexa->isHidden() && !IsValidHexText(FSearch->SearchValue()))
         FFindHexa->setChecked(false);
+    if (findNext)
+        FindNext();
 }
 
 void TFrmViewer::FindNext()
 {
     EnsureSearchPane();
     if (!SearchPaneVisible()) {
-        const QString last = FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
-        ShowSearchPane(last);
+        // Opened with the last value, the pane finds its next match itself.
+        OpenSearchPane(LastSearchValue(), true);
+        return;
     }
     FSearch->SetSearchValue(FFindValue->currentText());
     if (FSearch->SearchNext() && !FFindValue->currentText().trimmed().isEmpty()) {
@@ -1640,9 +1949,28 @@ void TFrmViewer::FindPrev()
 {
     EnsureSearchPane();
     if (!SearchPaneVisible())
-        ShowSearchPane(FSearch->LastSearchValueUsed());
+        OpenSearchPane(LastSearchValue(), false);
     FSearch->SetSearchValue(FFindValue->currentText());
     FSearch->SearchPrev();
+}
+
+QString TFrmViewer::LastSearchValue() const
+{
+    return FSearch->LastSearchValueUsed().isEmpty() ? FFindValue->currentText() : FSearch->LastSearchValueUsed();
+}
+
+// Enter in the searched view while the pane shows a value: the next match.
+bool TFrmViewer::FindNextOnKeyEnter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !SearchPaneVisible() || FFindValue->currentText().trimmed().isEmpty())
+        return false;
+    const int key = static_cast<QKeyEvent *>(event)->key();
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return false;
+    if (watched != FBinHex && !(FCodeView && watched == FCodeView->EditorWidget()))
+        return false;
+    FindNext();
+    return true;
 }
 
 void TFrmViewer::CloseSearchPane()
@@ -1651,7 +1979,15 @@ void TFrmViewer::CloseSearchPane()
         return;
     FSearchPane->hide();
     FSearch->CloseSearch();
-    if (ForceFocusInTextMode && CurrentViewer())
+    if (ForceFocusInTextMode)
+        FocusSearchedView();
+}
+
+void TFrmViewer::FocusSearchedView()
+{
+    if (FCodeView && CurrentViewer() == FCodeView)
+        FCodeView->EditorWidget()->setFocus();
+    else if (CurrentViewer())
         CurrentViewer()->setFocus();
 }
 
@@ -1686,20 +2022,22 @@ void TFrmViewer::OnFindResult(bool found, bool wrapped)
 
 void TFrmViewer::ShowGotoDialog()
 {
-    if (CurrentViewer() != FBinHex && !(FCodeView && CurrentViewer() == FCodeView)) {
+    if (CurrentViewer() != FBinHex && !(FCodeView && CurrentViewer() == FCodeView) && !IsShowing(FRichEdit)) {
         QApplication::beep();
         return;
     }
-    auto *dialog = new TZMFrmGoto(this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->SetMode(FIni.GotoMode());
-    dialog->SetValidator([this](int mode, const QString &text, QString *error) {
-        if (!ApplyGoto(mode, text, error))
-            return false;
-        FIni.SetInt(QStringLiteral("TextGotoMode"), mode);
-        return true;
-    });
-    dialog->open();
+    // Made once: it offers the value given last time.
+    if (!FGotoDialog) {
+        FGotoDialog = new TZMFrmGoto(this);
+        FGotoDialog->SetValidator([this](int mode, const QString &text, QString *error) {
+            if (!ApplyGoto(mode, text, error))
+                return false;
+            FIni.SetInt(QStringLiteral("TextGotoMode"), mode);
+            return true;
+        });
+    }
+    FGotoDialog->SetMode(FIni.GotoMode());
+    FGotoDialog->open();
 }
 
 bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
@@ -1726,6 +2064,23 @@ bool TFrmViewer::ApplyGoto(int mode, const QString &text, QString *error)
             FCodeView->SetPosPercent(value);
         else
             FCodeView->SetPosOffset(value - 1);
+        return true;
+    }
+    if (IsShowing(FRichEdit)) {
+        // The rich text's characters: a line is a paragraph, the caret goes there without a selection.
+        QTextCursor cursor(FRichEdit->document());
+        const qint64 length = FRichEdit->document()->characterCount() - 1;
+        if (mode == 0) {
+            const QTextBlock block = FRichEdit->document()->findBlockByNumber(int(std::clamp<qint64>(value - 1, 0, INT_MAX)));
+            if (!block.isValid())
+                return true; // past the last line: the caret stays
+            cursor.setPosition(block.position());
+        } else {
+            const qint64 at = mode == 1 ? length * std::clamp<qint64>(value, 0, 100) / 100 : value - 1;
+            cursor.setPosition(int(std::clamp<qint64>(at, 0, length)));
+        }
+        FRichEdit->setTextCursor(cursor);
+        FRichEdit->ensureCursorVisible();
         return true;
     }
     switch (mode) {
@@ -1801,6 +2156,47 @@ bool TFrmViewer::ReadViewSelection(QByteArray &bytes, QString *error)
     return false;
 }
 
+// The items of the Edit menu (and the text's popup menu) for the view
+// under it: what applies shows, what can act now is enabled.
+void TFrmViewer::UpdateTextMenuItems()
+{
+    const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
+    const bool codeView = FCodeView && CurrentViewer() == FCodeView;
+    const bool richEdit = IsShowing(FRichEdit);
+    const bool hexMode = textView && (FBinHex->Mode() == TZMBinHexMode::Hex || FBinHex->Mode() == TZMBinHexMode::UHex);
+    bool content = false, allSelected = false, selection = false;
+    if (textView) {
+        const int unit = FBinHex->IsUnicodeMode() ? 2 : 1;
+        const qint64 size = FBinHex->FileSize();
+        content = size >= unit;
+        allSelected = FBinHex->SelStart() == 0 && FBinHex->SelLength() == size - size % unit;
+        selection = FBinHex->SelLength() > 0;
+    } else if (codeView) {
+        content = FCodeView->TextLength() > 0;
+        allSelected = FCodeView->SelStart() == 0 && FCodeView->SelLength() == FCodeView->TextLength();
+        selection = FCodeView->SelLength() > 0;
+    } else if (richEdit) {
+        content = !FRichEdit->document()->isEmpty();
+        selection = FRichEdit->textCursor().hasSelection();
+        allSelected = selection && FRichEdit->textCursor().selectionStart() == 0
+                      && FRichEdit->textCursor().selectionEnd() == FRichEdit->document()->characterCount() - 1;
+    } else {
+        content = CurrentViewer() != nullptr; // the pages and the web page answer for themselves
+        selection = content;
+    }
+    FActSelectLine->setVisible(!richEdit);
+    FActCopyHexValues->setVisible(hexMode);
+    FActCopyHexView->setVisible(hexMode);
+    FMenuCodePage->menuAction()->setVisible(textView && content);
+    FActSelectAll->setEnabled(content && !allSelected);
+    for (QAction *copy : {FActCopy, FActCopyHexValues, FActCopyHexView})
+        copy->setEnabled(content && selection);
+    FActSelectLine->setEnabled(content);
+    for (QAction *action : FSearchActions)
+        action->setEnabled(content);
+    FMenuCodePage->menuAction()->setEnabled(content);
+}
+
 void TFrmViewer::UpdateEditMenu()
 {
     const bool textView = CurrentViewer() == FBinHex;
@@ -1822,6 +2218,7 @@ void TFrmViewer::UpdateEditMenu()
     FActShowMinimap->setEnabled(codeView);
     UpdateLexerMenu();
     FActSaveAs->setEnabled(!FLongFilePath.isEmpty() && !FFileDoesntExistButKeepIt);
+    FActSaveSelection->setEnabled(textView || codeView || IsShowing(FRichEdit));
     FActPrint->setEnabled(textView || codeView || IsShowing(FRichEdit)
                           || (CurrentViewer() == FDocHost && !FLongFilePath.isEmpty()));
 }
@@ -1974,20 +2371,13 @@ void TFrmViewer::AskSaveAs()
 {
     if (FLongFilePath.isEmpty())
         return;
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    QFileDialog *dialog = NewSaveDialog();
     // The dialog sees the name as typed; the extension is added, and an
     // existing file asked about, after it.
     dialog->setOption(QFileDialog::DontConfirmOverwrite, false);
-    // A highlighted source also offers its language's own names.
-    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
-        dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)"),
-                                FCodeView->CurrentLanguage() + QStringLiteral(" (")
-                                    + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')'});
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
-        if (!SaveAsTo(file, &error) && !error.isEmpty())
+        if (!SaveAsTo(ZMPathFromBytes(QFile::encodeName(file)), &error) && !error.isEmpty())
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
@@ -2073,12 +2463,36 @@ QStringList TFrmViewer::PlaylistOpenFilters()
 
 QFileDialog *TFrmViewer::NewPlaylistDialog(int mode)
 {
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
+    QFileDialog *dialog = NewFileDialog(mode);
     dialog->setObjectName(QStringLiteral("PlaylistDialog"));
+    return dialog;
+}
+
+// A file dialog in the shown file's folder, hidden files listed as the
+// panes list them ([Files] ShowHiddenSystem).
+QFileDialog *TFrmViewer::NewFileDialog(int mode)
+{
+    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
     dialog->setFileMode(QFileDialog::FileMode(mode));
     if (ZMSettings::ShowHiddenSystem)
         dialog->setFilter(dialog->filter() | QDir::Hidden | QDir::System);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    return dialog;
+}
+
+// Saving the file or its selection: the shown file's name proposed, "All
+// Files" first and, for a highlighted source, its language's own names.
+QFileDialog *TFrmViewer::NewSaveDialog()
+{
+    QFileDialog *dialog = NewFileDialog(QFileDialog::AnyFile);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    QStringList filters = {ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)")};
+    if (FCodeView && CurrentViewer() == FCodeView && FCodeView->CurrentLanguage() != NullLanguage)
+        filters << FCodeView->CurrentLanguage() + QStringLiteral(" (")
+                       + QString(FCodeView->CurrentExtensions()).replace(u';', u' ') + u')';
+    dialog->setNameFilters(filters);
+    dialog->selectNameFilter(filters.first());
+    dialog->selectFile(ZMPathForDisplay(FLongFileName));
     return dialog;
 }
 
@@ -2099,6 +2513,7 @@ void TFrmViewer::AskAddToPlaylist()
     connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
         for (const QString &file : files)
             FPlaylist.AddPlaylistItemPath(ZMPathFromBytes(QFile::encodeName(file)));
+        FWalksFolder = FWalksFolder && FPlaylist.Count() < 2;
         RefreshPlaylistView();
     });
     dialog->open();
@@ -2106,12 +2521,10 @@ void TFrmViewer::AskAddToPlaylist()
 
 void TFrmViewer::AskSaveSelection()
 {
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QFileDialog *dialog = NewSaveDialog();
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         QString error;
-        if (!SaveSelectionTo(file, &error))
+        if (!SaveSelectionTo(ZMPathFromBytes(QFile::encodeName(file)), &error))
             AskUser(error, QString(), MB_OK | MB_ICONERROR, IDOK);
     });
     dialog->open();
@@ -2119,10 +2532,15 @@ void TFrmViewer::AskSaveSelection()
 
 void TFrmViewer::AskOpen()
 {
-    auto *dialog = new QFileDialog(this, QString(), ZMPathForDisplay(FolderOf(FLongFilePath)));
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) { OpenFileList(files, false); });
+    QFileDialog *dialog = NewFileDialog(QFileDialog::ExistingFiles);
+    dialog->setNameFilters({ZMText("ZMDialogFiltersAllFiles") + QStringLiteral(" (*)")});
+    dialog->selectFile(ZMPathForDisplay(FLongFileName));
+    connect(dialog, &QFileDialog::filesSelected, this, [this](const QStringList &files) {
+        QStringList paths;
+        for (const QString &file : files)
+            paths << ZMPathFromBytes(QFile::encodeName(file));
+        OpenFileList(paths, false);
+    });
     dialog->open();
 }
 
@@ -2133,6 +2551,9 @@ void TFrmViewer::UpdateStatusBar()
     const bool codeView = FCodeView && CurrentViewer() == FCodeView;
     const bool textView = CurrentViewer() == FBinHex && FBinHex->IsOpen();
     FStatusBar->setVisible(textView || codeView);
+    // The code view's encoding is shown; the text view's is chosen there.
+    FCodePageButton->setVisible(textView);
+    FStatusLabels.first()->setVisible(!textView);
     if (codeView)
         UpdateCodeViewStatus();
     else if (FLexerButton)
@@ -2161,6 +2582,7 @@ void TFrmViewer::UpdateStatusBar()
     };
     for (int i = 0; i < FStatusLabels.size(); ++i)
         FStatusLabels[i]->setText(texts.value(i));
+    FCodePageButton->setText(texts.first());
 }
 
 QStringList TFrmViewer::StatusTexts() const

@@ -11,6 +11,7 @@
 #include "Utils/libFileUtils.h"
 #include "viewer/uFrmViewerIni.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -36,6 +37,7 @@ class TFrmMetadataPane;
 class TfrmDocumentHost;
 class TFrmPrevHdlr;
 class TZMCodeView;
+class TZMFrmGoto;
 class TZMViewerSearch;
 class TZMPlaylistManager;
 class TZMViewerMedia;
@@ -67,10 +69,18 @@ TZMViewerMode ChooseViewerMode(const QString &path, const QByteArray &head, qint
 // when it has none. Empty (with a reason) when it would be the shown file.
 QString SaveAsTarget(const QString &chosen, const QString &shownFile, QString *reason = nullptr);
 
+// The regular files of the path's folder, by name ("2" before "10", letter
+// case aside); hidden ones only with [Files] ShowHiddenSystem.
+QStringList FilesBeside(const QString &path);
+
 // Deletes the files handed over for deletion: only regular files (never a
 // link) whose resolved folder lies inside the program's private temporary
 // folder; then the first file's folder when it is left empty there.
 void DeleteTempFiles(const QStringList &paths);
+
+// The metadata reader's language for an interface language identifier;
+// empty where the reader's language stays as it is.
+QString ExifToolLanguageFor(int languageId);
 
 class TFrmViewer : public QWidget
 {
@@ -106,7 +116,8 @@ public:
     void RemoveSelectedFromPlaylist();
 
     // The mode commands: show the current path in that mode.
-    void ShowMode(TZMViewerMode mode);
+    // fromButton: the mode's toolbar button was pressed.
+    void ShowMode(TZMViewerMode mode, bool fromButton = false);
     TZMViewerMode CurrentMode() const { return FCurrentMode; }
     QString FilePlaying() const { return FLongFilePath; }
     bool GoNext();
@@ -154,8 +165,10 @@ public:
     // Serving the main window's Preview, which hands over files as its focus
     // passes them (embedded or not): a file gone meanwhile is named, not boxed.
     void SetServesPreview(bool serves) { FServesPreview = serves; }
-    // "Close window": the host decides (CloseQuery).
-    void RequestClose() { emit CloseQuery(); }
+    // "Close window": the host decides (CloseQuery); a video playing in
+    // full screen only leaves full screen.
+    void RequestClose();
+    bool PlayingFullScreen() const;
 
     TZMATBinHex *BinHex() const { return FBinHex; }
     // The code view, made the first time a file goes to it.
@@ -163,8 +176,21 @@ public:
     // Shows the file with this lexer ("null": without highlighting).
     void ApplyLexer(const QString &name);
     bool ExportHtmlTo(const QString &fileName, QString *error = nullptr);
-    // The style files again, with the window's colours.
+    // The style files again, with the frame's colours.
     void ReloadScintillaStyles();
+
+    // The frame's colours, taken from the skin by its window (ApplySkin);
+    // CommitColorChanges gives them to the views, the player's scope and
+    // the search. An invalid colour leaves the palette's in place.
+    QColor ColorBackGround, ColorForeGround, ColorBackGroundSel, ColorForeGroundSel, ColorBackGroundFoc,
+        ColorForeGroundFoc, ColorPanelBackGround, ColorPanelForeGround, ColorAccent;
+    void CommitColorChanges(bool isDarkerTheme);
+    // The audio scope's colours: kept, and given to the player now or when it is made.
+    void SetWaveFFTRendererColors(const QColor &background, const QColor &channelRight, const QColor &channelLeft,
+                                  const QColor &channelMiddel, const QColor &peaks2And3, const QColor &channelDiff,
+                                  bool allowClNone);
+    QColor ColorWaveFFTBackground, ColorWaveFFTChannelRight, ColorWaveFFTChannelLeft, ColorWaveFFTChannelMiddel,
+        ColorWaveFFTPeaks2And3, ColorWaveFFTChannelDiff;
     QMenu *LexerMenu() const { return FMenuLexer; }
     QAction *ShowMinimapAction() const { return FActShowMinimap; }
     QAction *NonPrintableAction() const { return FActNonPrintable; }
@@ -218,6 +244,11 @@ private:
     void BuildMenus();
     void FillCodePageMenu();
     void EnsureSearchPane();
+    // findNext: the pane presses "find next" once it shows (as the menu's Find does).
+    void OpenSearchPane(const QString &value, bool findNext);
+    QString LastSearchValue() const;
+    bool FindNextOnKeyEnter(QObject *watched, QEvent *event);
+    void FocusSearchedView();
     void ApplySearchSettings();
     void ApplyTextFont();
     void ApplyHexColors();
@@ -225,10 +256,14 @@ private:
     void UpdateViewerSettings();
     // The Viewers page of the options dialog; what it changed takes effect at once.
     void ShowPreferences();
+    void ApplyMetadataLanguage();
+    void RememberCaptions();
+    void RefreshCaptions();
     void CloseViewersExcept(QWidget *keep);
     QTextEdit *MakeRichEdit();
     QTextBrowser *MakeWebView();
     QScrollArea *MakePictureView();
+    void ApplyViewColors();
     bool ShowTextFamily(TZMViewerMode mode);
     void ShowRtf();
     void ShowWeb();
@@ -242,9 +277,12 @@ private:
     void KeepTextPosition();
     void UpdateStatusBar();
     void UpdateEditMenu();
+    void UpdateTextMenuItems();
     void UpdateOpenWithBar();
     void RefreshPlaylistView();
     bool OpenIndex(int index);
+    // A viewer of one file: the file `step` places beside it by name.
+    bool OpenBeside(int step);
     void StartFileNotification(const QString &path);
     void OnFileChanged();
     void OnWebLink(const QUrl &url);
@@ -254,6 +292,8 @@ private:
     void AskOpenPlaylist();
     void AskAddToPlaylist();
     QFileDialog *NewPlaylistDialog(int mode);
+    QFileDialog *NewFileDialog(int mode);
+    QFileDialog *NewSaveDialog();
     bool PlaylistDropEvent(QEvent *event);
     void AskSaveSelection();
     void AskOpen();
@@ -310,6 +350,7 @@ private:
     QToolButton *FFindHighlight = nullptr;
     QWidget *FStatusBar = nullptr;
     QList<QLabel *> FStatusLabels;
+    QToolButton *FCodePageButton = nullptr;
     QLabel *FFileLabel = nullptr;
     QString FFileLabelText; // the label's whole text; it shows as much as fits
     QLineEdit *FFileEdit = nullptr;
@@ -324,12 +365,18 @@ private:
     QAction *FActWordWrap = nullptr;
     QAction *FActNonPrintable = nullptr;
     QAction *FActPlaylist = nullptr;
+    QAction *FActSelectLine = nullptr;
+    QAction *FActSelectAll = nullptr;
+    QAction *FActCopy = nullptr;
+    QList<QAction *> FSearchActions; // find, next, previous, go to
+    QAction *FActSaveSelection = nullptr;
     QAction *FActCopyHexValues = nullptr;
     QAction *FActCopyHexView = nullptr;
     QAction *FActSaveAs = nullptr;
     QAction *FActPrint = nullptr;
     QFileSystemWatcher *FWatch = nullptr;
     TZMCodeView *FCodeView = nullptr;
+    QPointer<TZMFrmGoto> FGotoDialog;
     QMenu *FMenuLexer = nullptr;
     QMenu *FMenuLexersForFile = nullptr;
     QAction *FActShowMinimap = nullptr;
@@ -350,6 +397,7 @@ private:
     int FCurrentIdxFromList = -1;
     int FPreviousCurrentIdxFromList = -1;
     QStringList FHandedOver; // files to delete with the list
+    bool FWalksFolder = false; // one file was given: Prev and Next walk its folder
     bool FPaintedOnce = false;
     bool FFileHasChanged = false;
     bool FFileDoesntExistButKeepIt = false;

@@ -64,6 +64,7 @@ void TFrmViewer::CreateCodeView()
     FViewers->addWidget(FCodeView);
     QWidget *editor = FCodeView->EditorWidget();
     editor->setFont(FBinHex->font());
+    editor->installEventFilter(this); // Enter finds the next match while the search pane shows
     editor->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(editor, &QWidget::customContextMenuRequested, this, [this, editor](const QPoint &p) {
         UpdateEditMenu();
@@ -98,11 +99,16 @@ void TFrmViewer::ReloadScintillaStyles()
 {
     if (!FCodeView)
         return;
-    // The window's colours: a dark palette turns the style files' colours over.
+    // The frame's colours (the palette's until the window gives them): a dark
+    // background turns the style files' colours over.
     const QPalette p = palette();
+    const auto either = [](const QColor &frame, const QColor &palette) { return frame.isValid() ? frame : palette; };
     FCodeView->ClearStyles();
-    FCodeView->SetColors(p.color(QPalette::Base), p.color(QPalette::Text), p.color(QPalette::Highlight),
-                         p.color(QPalette::HighlightedText), p.color(QPalette::AlternateBase), p.color(QPalette::Text));
+    FCodeView->SetColors(either(ColorBackGround, p.color(QPalette::Base)), either(ColorForeGround, p.color(QPalette::Text)),
+                         either(ColorBackGroundSel, p.color(QPalette::Highlight)),
+                         either(ColorForeGroundSel, p.color(QPalette::HighlightedText)),
+                         either(ColorBackGroundFoc, p.color(QPalette::AlternateBase)),
+                         either(ColorForeGroundFoc, p.color(QPalette::Text)));
     FCodeView->EvaluateIfColorsNeedInversion();
     FCodeView->SetStyles(LexersFolder + QStringLiteral("_ZMSciHighlighter.ini"));
     if (FCodeView->CurrentLanguage() != NullLanguage)

@@ -2,6 +2,7 @@
 
 #include "platform/uHelperPipes.h"
 #include "platform/uLocalChannel.h"
+#include "platform/uWindowControl.h"
 #include "viewer/ExifTool.h"
 #include "viewer/uZMMetadataMM.h"
 
@@ -127,6 +128,15 @@ bool TZMListerManager::IsProcessEmbedded(int index) const
 {
     const TIPCProcess *record = Process(index);
     return record && record->Embedded;
+}
+
+QString TZMListerManager::GetProcessMainformTitle(int index) const
+{
+    const TIPCProcess *record = Process(index);
+    // Another process's window is read where windows have shared ids (X11).
+    if (!record || record->ProcessMainformHandle <= 0 || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return {};
+    return ZMWindowControl::WindowTitle(quint32(record->ProcessMainformHandle)).left(255);
 }
 
 QString TZMListerManager::GetProcessFilenameInHost(const QWidget *host, bool fullPath) const

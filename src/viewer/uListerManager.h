@@ -74,6 +74,9 @@ public:
     void ClearButEmbedded();
     int Count() const { return int(ProcessList.size()); }
     bool IsProcessEmbedded(int index) const;
+    // The title of the viewer's window as its window system holds it (at
+    // most 255 characters); empty past the end or where it cannot be read.
+    QString GetProcessMainformTitle(int index) const;
     QString GetProcessFilenameInHost(const QWidget *host, bool fullPath) const;
     const TIPCProcess *Process(int index) const;
     QString SkinName;

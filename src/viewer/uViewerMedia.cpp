@@ -63,7 +63,18 @@ TfrmMMPlayer *TZMViewerMedia::Player()
         emit PlayerSettingsChanged();
     });
     SetPlayerSettings(FSettings);
+    if (FScopeColors)
+        SetScopeColors(*FScopeColors);
     return FPlayer;
+}
+
+void TZMViewerMedia::SetScopeColors(const TScopeColors &colors)
+{
+    FScopeColors = colors;
+    if (FPlayer)
+        FPlayer->SetWaveFFTRendererColors(colors.Background, colors.ChannelRight, colors.ChannelLeft,
+                                          colors.ChannelMiddel, colors.Peaks2And3, colors.ChannelDiff,
+                                          colors.AllowClNone);
 }
 
 void TZMViewerMedia::SetPlayerSettings(const TPlayerSettings &settings)

@@ -2,8 +2,11 @@
 // The viewer's media mode: which engine plays the shown file, in the order
 // of the "MMFrameworkOrder" setting, moving to the next engine when one
 // fails, and ending in a message and the Binary mode when none can play it.
+#include <QColor>
 #include <QList>
 #include <QObject>
+
+#include <optional>
 
 class TfrmMMPlayer;
 class TZMPlaylistManager;
@@ -40,6 +43,13 @@ public:
     };
     void SetPlayerSettings(const TPlayerSettings &settings);
     TPlayerSettings PlayerSettings() const;
+    // The audio scope's colours (the skin's): given to the player now and when it is made.
+    struct TScopeColors
+    {
+        QColor Background, ChannelRight, ChannelLeft, ChannelMiddel, Peaks2And3, ChannelDiff;
+        bool AllowClNone = false;
+    };
+    void SetScopeColors(const TScopeColors &colors);
 
 signals:
     // An engine failed while playing and the next one is to try: enter the media mode again.
@@ -61,4 +71,5 @@ private:
     int FMMFrmwrkUsed = 0;
     QString FPath;
     TPlayerSettings FSettings;
+    std::optional<TScopeColors> FScopeColors;
 };

@@ -272,10 +272,12 @@ TZMCodeView *TZMViewerSearch::CodeViewObject() const { return FCodeView; }
 
 void TZMViewerSearch::SetHighlightAll(bool on)
 {
-    if (on != FHighlightAll)
-        FHighlightAll = on, FStarted = false;
+    const bool changed = on != FHighlightAll;
+    FHighlightAll = on;
     if (!on && FCodeView)
         FCodeView->ClearHighlights();
+    if (changed)
+        RefreshResults();
 }
 
 void TZMViewerSearch::SetSearchValue(const QString &value)
@@ -287,20 +289,34 @@ void TZMViewerSearch::SetSearchValue(const QString &value)
 
 void TZMViewerSearch::SetCaseSensitive(bool on)
 {
-    if (on != FCaseSensitive)
-        FCaseSensitive = on, FStarted = false;
+    if (on != FCaseSensitive) {
+        FCaseSensitive = on;
+        RefreshResults();
+    }
 }
 
 void TZMViewerSearch::SetWholeWordOnly(bool on)
 {
-    if (on != FWholeWord)
-        FWholeWord = on, FStarted = false;
+    if (on != FWholeWord) {
+        FWholeWord = on;
+        RefreshResults();
+    }
 }
 
 void TZMViewerSearch::SetValueIsHexa(bool on)
 {
-    if (on != FHexa)
-        FHexa = on, FStarted = false;
+    if (on != FHexa) {
+        FHexa = on;
+        RefreshResults();
+    }
+}
+
+void TZMViewerSearch::RefreshResults()
+{
+    FStarted = false;
+    FLastMatch = -1;
+    if (FSearchRan && !FSearchValue.isEmpty())
+        Start(false);
 }
 
 namespace {
@@ -320,6 +336,7 @@ QString SelectedFirstLine(QString text)
 void TZMViewerSearch::Init()
 {
     FStarted = false;
+    FSearchRan = false;
     if (FCodeView) {
         InitCodeView();
         return;
@@ -333,6 +350,8 @@ void TZMViewerSearch::Init()
     }
     if (!FViewer)
         return;
+    if (FViewer->SelLength() == 0 && FSearchValue.isEmpty())
+        FViewer->SelectWordAtCaret();
     if (FViewer->SelLength() > 0)
         FSearchValue = SelectedFirstLine(FViewer->SelectedText());
     if (FSearchValue.isEmpty())
@@ -341,7 +360,8 @@ void TZMViewerSearch::Init()
 
 void TZMViewerSearch::InitCodeView()
 {
-    FCodeView->SelectWordAtCaret();
+    if (FSearchValue.isEmpty())
+        FCodeView->SelectWordAtCaret();
     if (FCodeView->SelLength() > 0)
         FSearchValue = SelectedFirstLine(QString::fromUtf8(FCodeView->SelectedBytes()));
     if (FSearchValue.isEmpty())
@@ -411,6 +431,7 @@ bool TZMViewerSearch::SearchPrev() { return Start(true); }
 
 bool TZMViewerSearch::Start(bool backward)
 {
+    FSearchRan = true;
     if (FCodeView)
         return !FSearchValue.isEmpty() && SearchInCodeView(backward);
     if (FDocument) {
@@ -506,6 +527,7 @@ void TZMViewerSearch::OnJobFinished(qint64 found, bool backward, bool mayWrap)
 void TZMViewerSearch::CloseSearch()
 {
     FStarted = false;
+    FSearchRan = false;
     if (FCodeView)
         FCodeView->ClearHighlights();
     FLastMatch = -1;

@@ -65,6 +65,7 @@ public:
     bool CaseSensitive() const { return FCaseSensitive; }
     bool WholeWordOnly() const { return FWholeWord; }
     bool ValueIsHexa() const { return FHexa; }
+    // A changed option searches again (RefreshResults).
     void SetCaseSensitive(bool on);
     void SetWholeWordOnly(bool on);
     void SetValueIsHexa(bool on);
@@ -74,8 +75,12 @@ public:
     QColor HighlightColor = QColor(0xFF, 0xFF, 0x00);
     QString LastSearchValueUsed() const { return FLastValueUsed; }
 
-    // Seeds the value from the selection (its first line) or the word at the caret.
+    // Seeds the value from the selection (its first line); with nothing
+    // selected and no value given, the word at the caret is selected first.
     void Init();
+    // The search run since Init again, from the selection's start, as a new
+    // sequence (after an option changed); nothing before the first search.
+    void RefreshResults();
     // Start a search; the answer arrives as FindResult. False when the value
     // cannot be searched (empty, or not hexadecimal while hexadecimal is on).
     bool SearchNext();
@@ -112,6 +117,7 @@ private:
     bool FHexa = false;
     bool FHighlightAll = false;
     bool FStarted = false;
+    bool FSearchRan = false; // a search was started since Init
     bool FLastBackward = false;
     qint64 FLastMatch = -1;
     TZMSearchRequest FRequest;

@@ -4,6 +4,8 @@
 
 #include <QFontDatabase>
 #include <QGlyphRun>
+#include <QGuiApplication>
+#include <QStyleHints>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -741,6 +743,8 @@ void TZMATBinHex::SelectLine()
 {
     if (!FFile)
         return;
+    if (focusPolicy() != Qt::NoFocus && isVisible())
+        setFocus();
     const TLine line = LineAt(LineStartOf(FCaret));
     SetSelection(line.Start, line.TextEnd - line.Start);
 }
@@ -1120,11 +1124,9 @@ void TZMATBinHex::keyPressEvent(QKeyEvent *event)
     const bool navigation = QList<int>{Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Home,
                                        Qt::Key_End, Qt::Key_PageUp, Qt::Key_PageDown}
                                 .contains(event->key());
-    if (navigation && CaretScreenRow() < 0 && !(ctrl && (event->key() == Qt::Key_Home || event->key() == Qt::Key_End))) {
+    // Then the key moves it from there, as it would have moved it in view.
+    if (navigation && CaretScreenRow() < 0)
         PlaceCaret(FCaret, false);
-        if (event->key() != Qt::Key_Left && event->key() != Qt::Key_Right)
-            return;
-    }
     const TRow row = BuildRow(LineStartOf(FCaret));
     const bool hexMode = FMode == TZMBinHexMode::Hex || FMode == TZMBinHexMode::UHex;
     switch (event->key()) {
@@ -1206,6 +1208,20 @@ void TZMATBinHex::mousePressEvent(QMouseEvent *event)
     if (!FFile || (event->button() != Qt::LeftButton && event->button() != Qt::RightButton))
         return;
     setFocus();
+    // A click following a double click (or such a click) within the
+    // double-click time keeps the word it selected: the caret goes to its
+    // end, the anchor to its start.
+    const bool keepsSelection = FSetCaretAtSelEnd && FSelLength > 0
+                                && event->timestamp() - FSetCaretAtSelEndTime
+                                       <= ulong(QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    FSetCaretAtSelEnd = keepsSelection;
+    if (keepsSelection) {
+        FSetCaretAtSelEndTime = event->timestamp();
+        FAnchor = FSelStart;
+        PlaceCaret(FSelStart + FSelLength, true);
+        FWishedColumn = CaretColumnIn(BuildRow(LineStartOf(FCaret)));
+        return;
+    }
     const qint64 pos = OffsetAtPoint(event->position().toPoint());
     if (event->button() == Qt::RightButton && pos >= FSelStart && pos < FSelStart + FSelLength)
         return; // the context menu acts on the selection
@@ -1230,8 +1246,11 @@ void TZMATBinHex::mouseMoveEvent(QMouseEvent *event)
 void TZMATBinHex::mouseDoubleClickEvent(QMouseEvent *event)
 {
     FollowShortenedFile();
-    if (FFile && event->button() == Qt::LeftButton)
-        SelectWordAt(OffsetAtPoint(event->position().toPoint()));
+    if (!FFile || event->button() != Qt::LeftButton)
+        return;
+    SelectWordAt(OffsetAtPoint(event->position().toPoint()));
+    FSetCaretAtSelEnd = true;
+    FSetCaretAtSelEndTime = event->timestamp();
 }
 
 void TZMATBinHex::wheelEvent(QWheelEvent *event)

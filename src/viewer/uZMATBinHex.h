@@ -82,6 +82,8 @@ public:
     void SetSelection(qint64 start, qint64 length); // caret at its end
     void SelectAll();
     void SelectLine();
+    // The word at the caret, when the caret is on one (a search starts from it).
+    void SelectWordAtCaret() { SelectWordAt(FCaret); }
     // The selected bytes, read through the file and not the map: false when
     // the file no longer holds them all (shortened since it was mapped).
     bool ReadSelectedBytes(QByteArray &bytes) const;
@@ -221,4 +223,8 @@ private:
     mutable qint64 FCountedPos = 0;
     mutable qint64 FCountedLines = 0;
     bool FToldUnreadable = false;
+    // The next press within the double-click time after this one (a double
+    // click's, in event time) keeps the selection.
+    bool FSetCaretAtSelEnd = false;
+    ulong FSetCaretAtSelEndTime = 0;
 };

@@ -8,6 +8,7 @@
 #include "zmXvfb.h"
 
 #include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmBreadcrumb.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
@@ -145,6 +146,16 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("deep"); }, 10000)) << FocusedName(pane).toStdString();
     ASSERT_TRUE(Keys({"Return"}));
     ASSERT_TRUE(shows("mem://docs/deep", {"..", "leaf.txt"})) << ShownNames(pane).join(u' ').toStdString();
+    // The address bar shows the crumbs the location gives, each opening its folder.
+    const TZMCrumbBar *crumbs = pane->CrumbBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return crumbs->SegmentCount() == 3; }, 10000)) << crumbs->SegmentCount();
+    QStringList captions, opens;
+    for (int i = 0; i < crumbs->SegmentCount(); ++i) {
+        captions << crumbs->SegmentCaption(i);
+        opens << crumbs->SegmentOpens(i);
+    }
+    EXPECT_EQ(captions, (QStringList{"mem://", "docs", "deep"}));
+    EXPECT_EQ(opens, (QStringList{"mem://", "mem://docs", "mem://docs/deep"}));
     ASSERT_TRUE(Keys({"BackSpace"}));
     ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << ShownNames(pane).join(u' ').toStdString();
     EXPECT_EQ(FocusedName(pane), QStringLiteral("deep"));

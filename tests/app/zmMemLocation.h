@@ -60,6 +60,19 @@ public:
         return true;
     }
     QString FolderText() const override { return Scheme + FFolder; }
+    // The address bar: the root, then each folder down to the one shown.
+    TLocationCrumbs Crumbs() override
+    {
+        TLocationCrumbs crumbs;
+        crumbs.OpenPrefix = Scheme;
+        crumbs.Segments.append({Scheme, ItemIdList(), QString()});
+        QString folder;
+        for (const QString &name : FFolder.split(u'/', Qt::SkipEmptyParts)) {
+            folder += (folder.isEmpty() ? QString() : QStringLiteral("/")) + name;
+            crumbs.Segments.append({name, ItemIdList(), folder});
+        }
+        return crumbs;
+    }
     QString ParentFolder() const override
     {
         return FFolder.isEmpty() ? QString() : Scheme + FFolder.left(std::max<qsizetype>(FFolder.lastIndexOf(u'/'), 0));

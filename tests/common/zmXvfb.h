@@ -3,9 +3,14 @@
 // number in $ZM_TEST_XVFB_DISPLAY, or on one it finds free itself. $DISPLAY
 // points at it while the object lives.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 #include <unistd.h>
 
@@ -80,5 +85,33 @@ private:
     QByteArray FDisplay;
     QByteArray FOldDisplay;
 };
+
+// The test running now again, whole, in a process of its own on a private X
+// server (the xcb platform), for keys and clicks that must go through the
+// window system (xdotool): 1 when it passed there, 0 when not (output holds
+// what the child printed), -1 when there is no Xvfb or xdotool.
+inline int RunThisTestOnX(std::string &output)
+{
+    TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return -1;
+    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
+                                                             QString::fromLatin1(info->name()))});
+    const bool ended = child.waitForFinished(240000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const QByteArray text = child.readAll();
+    output = text.toStdString();
+    return ended && child.exitCode() == 0 && text.contains("[  PASSED  ] 1 test.") ? 1 : 0;
+}
 
 } // namespace ZMTest

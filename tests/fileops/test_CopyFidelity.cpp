@@ -272,17 +272,78 @@ TEST(CopyFidelity, DeviceNodesAreMadeAnewWherePermitted)
     EXPECT_EQ(ReadTree(dst).value("null"), "chr:103 620");
 }
 
-// A copy killed with SIGKILL leaves its temporary; the next copy into the
-// folder removes it, and only temporaries of ours that no process holds.
-TEST(CopyFidelity, ATemporaryLeftByAKilledCopyIsGoneAfterTheNextCopy)
+namespace {
+
+// The files below folder that process pid holds open, by the names /proc
+// gives them ("/dst/#123 (deleted)" for one that has no name yet).
+QStringList FilesHeldBelow(qint64 pid, const QString &folder)
 {
-    // The source in memory where there is a tmpfs: written at once, and read
-    // by the child faster than the disk takes its copy.
+    const QString prefix = QFileInfo(folder).canonicalFilePath() + '/';
+    const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+    QStringList held;
+    for (const QString &fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = QFile::symLinkTarget(fds + '/' + fd);
+        if (target.startsWith(prefix))
+            held << target;
+    }
+    return held;
+}
+
+} // namespace
+
+// A copy or a move across file systems killed with SIGKILL while it writes
+// a file leaves nothing in the destination: neither the file nor a
+// temporary of it.
+TEST(CopyFidelity, AKilledCopyLeavesNothingBehind)
+{
+    // The source in memory where there is a tmpfs: written at once, read by
+    // the child faster than the disk takes its copy, and on another file
+    // system than the destination (a move copies).
     QTemporaryDir shm(QStringLiteral("/dev/shm/zmtest-XXXXXX"));
     const QString src = shm.isValid() ? shm.path() + '/' : ZMTest::NewTempFolder("killed-src");
-    const QString dst = ZMTest::NewTempFolder("killed-dst");
-    MakeTree(src, {{"big", "file:" + QByteArray(64 * MiB, 'k')}, {"small", "file:s"}});
-    MakeTree(dst, {{"notes.zmpart-12345678", "file:not hidden: a user's file"},
+    const QByteArray content(64 * MiB, 'k');
+    for (const TOperationKind kind : {okCopy, okMove}) {
+        SCOPED_TRACE(kind == okCopy ? "copy" : "move");
+        const QString dst = ZMTest::NewTempFolder("killed-dst");
+        // The child may end its copy before it is seen writing: it is run
+        // again then, a few times at most.
+        bool killed = false;
+        for (int attempt = 0; attempt < 5 && !killed; ++attempt) {
+            MakeTree(src, {{"big", "file:" + content}});
+            QProcess child;
+            child.start(ZMTest::ExecutablePath(), {"-ZMOperation", "-"});
+            ASSERT_TRUE(child.waitForStarted(10000));
+            child.write(WriteOperationCommand(kind, {{src + "big", dst + "big", 64 * MiB, osPending}}));
+            ASSERT_TRUE(child.waitForBytesWritten(10000));
+            child.closeWriteChannel();
+            const QDeadlineTimer deadline(60000);
+            while (!killed && child.state() == QProcess::Running && !deadline.hasExpired()) {
+                if (!FilesHeldBelow(child.processId(), dst).isEmpty() && !QFileInfo::exists(dst + "big")) {
+                    kill(pid_t(child.processId()), SIGKILL);
+                    killed = true;
+                }
+            }
+            ASSERT_TRUE(child.waitForFinished(60000));
+            if (!killed)
+                QFile::remove(dst + "big");
+        }
+        ASSERT_TRUE(killed) << "each copy ended before it was seen writing";
+        EXPECT_TRUE(QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).isEmpty())
+            << QDir(dst).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).join(' ').toStdString();
+        EXPECT_EQ(ZMTest::ReadFile(src + "big"), content); // a killed move keeps its source
+    }
+}
+
+// A temporary that a copy left (killed where the file system cannot write
+// a file without a name) is removed by the next copy into its folder; only
+// temporaries of ours that no process holds are.
+TEST(CopyFidelity, ATemporaryLeftByAKilledCopyIsGoneAfterTheNextCopy)
+{
+    const QString src = ZMTest::NewTempFolder("left-src");
+    const QString dst = ZMTest::NewTempFolder("left-dst");
+    MakeTree(src, {{"small", "file:s"}});
+    MakeTree(dst, {{".big.zmpart-0badc0de", "file:what a killed copy wrote"},
+                   {"notes.zmpart-12345678", "file:not hidden: a user's file"},
                    {".other.zmpart-nothex!", "file:not our name"}});
     // Another user's, where we may give it away: not ours to remove.
     MakeTree(dst, {{".foreign.zmpart-89abcdef", "file:theirs"}});
@@ -292,27 +353,8 @@ TEST(CopyFidelity, ATemporaryLeftByAKilledCopyIsGoneAfterTheNextCopy)
     const int liveFd = open(B(live).constData(), O_RDONLY);
     ASSERT_EQ(flock(liveFd, LOCK_EX), 0);
 
-    QProcess child;
-    child.start(ZMTest::ExecutablePath(), {"-ZMOperation", "-"});
-    ASSERT_TRUE(child.waitForStarted(10000));
-    child.write(WriteOperationCommand(okCopy, {{src + "big", dst + "big", 64 * MiB, osPending}}));
-    ASSERT_TRUE(child.waitForBytesWritten(10000));
-    child.closeWriteChannel();
-    // Killed as soon as its temporary appears, long before 64 MiB are copied.
-    auto temporaries = [&] { return QDir(dst).entryList({".big.zmpart-*"}, QDir::Files | QDir::Hidden); };
-    QStringList left;
-    const QDeadlineTimer deadline(60000);
-    while (left.isEmpty() && !QFileInfo::exists(dst + "big") && !deadline.hasExpired())
-        left = temporaries();
-    ASSERT_FALSE(left.isEmpty()) << "the copy ended before a temporary was seen";
-    kill(pid_t(child.processId()), SIGKILL);
-    ASSERT_TRUE(child.waitForFinished(10000));
-    ASSERT_FALSE(QFileInfo::exists(dst + "big"));
-    ASSERT_EQ(temporaries(), left);
-
     const TRun run = RunOperation(okCopy, {src + "small"}, dst, Always(dmmrCancel));
     EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString();
-    EXPECT_TRUE(temporaries().isEmpty());
     EXPECT_EQ(QFileInfo::exists(dst + ".foreign.zmpart-89abcdef"), foreign);
     QFile::remove(dst + ".foreign.zmpart-89abcdef");
     EXPECT_EQ(ReadTree(dst), (TTree{{"notes.zmpart-12345678", "file:not hidden: a user's file"},

@@ -7,6 +7,9 @@
 #include "zmTestEnv.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -147,6 +150,56 @@ TEST(FrameDiffDir, NavigationAndStatusLine)
     EXPECT_EQ(f.Frame.StatusLine(), QStringLiteral("- ") + ZMText("ZMDiffStatusDifferentSize") + QLatin1Char(' '));
     f.Frame.FocusPair(f.Pair(QStringLiteral("onlyright.txt")));
     EXPECT_EQ(f.Frame.StatusLine(), QStringLiteral("- ") + ZMText("ZMDiffStatusMissLeft") + QLatin1Char(' '));
+}
+
+// A left click on a row's status picture opens the row menu at the column's
+// right edge, with the states of the clicked pair; a click elsewhere does not.
+TEST(FrameDiffDir, AClickOnTheStatusColumnOpensTheRowMenu)
+{
+    TDirFrameFixture f;
+    ASSERT_TRUE(f.Compare());
+    TFolderDiffItem *onlyRight = f.Pair(QStringLiteral("onlyright.txt"));
+    ASSERT_NE(onlyRight, nullptr);
+    QTreeView *right = f.Frame.Tree(1);
+    const QModelIndex status = right->model()->index(onlyRight->Row, 0);
+    right->scrollTo(status);
+    const QRect cell = right->visualRect(status);
+    ASSERT_TRUE(cell.isValid());
+
+    struct TSeen
+    {
+        bool Shown = false;
+        QPoint Pos;
+        QStringList Enabled;
+    };
+    const auto clickAt = [&](const QPoint &point) {
+        TSeen seen;
+        QTimer::singleShot(0, &f.Frame, [&seen] {
+            auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            seen.Shown = true;
+            seen.Pos = menu->pos();
+            for (QAction *action : menu->actions())
+                if (action->isEnabled() && !action->isSeparator())
+                    seen.Enabled << action->text();
+            menu->close();
+        });
+        QTest::mouseClick(right->viewport(), Qt::LeftButton, {}, point);
+        QCoreApplication::processEvents();
+        return seen;
+    };
+
+    const TSeen onStatus = clickAt(cell.center());
+    ASSERT_TRUE(onStatus.Shown);
+    EXPECT_EQ(f.Frame.FocusedPair(), onlyRight);
+    EXPECT_EQ(onStatus.Pos.x(), right->viewport()->mapToGlobal(QPoint(cell.right() + 1, 0)).x());
+    // A right-only file may be copied right to left, not left to right.
+    EXPECT_TRUE(onStatus.Enabled.contains(ZMText("ZMDiffActCopyRTL")));
+    EXPECT_FALSE(onStatus.Enabled.contains(ZMText("ZMDiffActCopyLTR")));
+
+    const QModelIndex name = right->model()->index(onlyRight->Row, 4);
+    EXPECT_FALSE(clickAt(right->visualRect(name).center()).Shown);
 }
 
 TEST(FrameDiffDir, FiltersHideRowsAndKeepFoldersWithVisibleDifferences)

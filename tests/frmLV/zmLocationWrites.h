@@ -54,7 +54,7 @@ inline const QList<TOperation> &DefaultedOperations()
         ZM_LOC(SortDate),  ZM_LOC(SortSize),      ZM_LOC(ParentFolder), ZM_LOC(Rename),
         ZM_LOC(NameForRenaming), ZM_LOC(CreateFolder), ZM_LOC(RunItem), ZM_LOC(LaunchOperation),
         // What the pane asks of a location beyond listing and texts.
-        ZM_LOC(OpenFolderID), ZM_LOC(FolderID), ZM_LOC(OpenFallbackFolder), ZM_LOC(FolderView),
+        ZM_LOC(OpenFolderID), ZM_LOC(FolderID), ZM_LOC(OpenFallbackFolder), ZM_LOC(FolderView), ZM_LOC(Crumbs),
         ZM_LOC(Attach), ZM_LOC(Detach), ZM_LOC(LanguageChanged), ZM_LOC(ListingEnded), ZM_LOC(ItemAdopted),
         ZM_LOC(ReadsByDifference), ZM_LOC(PrepareItem), ZM_LOC(ItemName), ZM_LOC(OwnColumns), ZM_LOC(CompareIDs),
         ZM_LOC(ShowsDrives), ZM_LOC(CountsAs), ZM_LOC(Enter), ZM_LOC(LeaveRoot), ZM_LOC(LeftAtItsRoot), ZM_LOC(ReRead), ZM_LOC(IsRelativePath), ZM_LOC(IsAbsolutePath),

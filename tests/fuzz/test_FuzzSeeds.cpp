@@ -9,7 +9,9 @@
 
 namespace {
 
-void RunCorpus(const char *Folder, int (*Entry)(const uint8_t *, size_t))
+// Cuts: how many prefixes of each seed are fed (0: every one), spread
+// evenly, for entries that cost a whole job each.
+void RunCorpus(const char *Folder, int (*Entry)(const uint8_t *, size_t), qsizetype Cuts = 0)
 {
     const QDir dir(QDir::cleanPath(ZMTest::FixturesFolder() + QStringLiteral("/../fuzz/corpus/")
                                    + QLatin1String(Folder)));
@@ -18,8 +20,9 @@ void RunCorpus(const char *Folder, int (*Entry)(const uint8_t *, size_t))
     for (const QString &name : files) {
         SCOPED_TRACE(name.toStdString());
         const QByteArray data = ZMTest::ReadFile(dir.filePath(name));
-        // Every prefix too, as a truncated file.
-        for (qsizetype n = 0; n <= data.size(); ++n)
+        // Every prefix too (or as many as asked), as a truncated file; the whole file last.
+        const qsizetype step = Cuts > 0 ? qMax<qsizetype>(1, data.size() / Cuts) : 1;
+        for (qsizetype n = data.size() % step; n <= data.size(); n += step)
             EXPECT_EQ(Entry(reinterpret_cast<const uint8_t *>(data.constData()), size_t(n)), 0);
     }
 }
@@ -29,6 +32,7 @@ void RunCorpus(const char *Folder, int (*Entry)(const uint8_t *, size_t))
 TEST(FuzzSeeds, QoiCorpus) { RunCorpus("qoi", ZMFuzz::Qoi); }
 TEST(FuzzSeeds, DwgCorpus) { RunCorpus("dwg", ZMFuzz::Dwg); }
 TEST(FuzzSeeds, ArchiveTypeCorpus) { RunCorpus("archive", ZMFuzz::ArchiveType); }
+TEST(FuzzSeeds, ArchiveExtractCorpus) { RunCorpus("archive", ZMFuzz::ArchiveExtract, 24); }
 TEST(FuzzSeeds, FtpListingCorpus) { RunCorpus("ftplist", ZMFuzz::FtpListing); }
 TEST(FuzzSeeds, EpubCorpus) { RunCorpus("epub", ZMFuzz::Epub); }
 TEST(FuzzSeeds, Fb2Corpus) { RunCorpus("fb2", ZMFuzz::Fb2); }

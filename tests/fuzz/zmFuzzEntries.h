@@ -11,6 +11,10 @@ int Qoi(const uint8_t *Data, size_t Size);
 int Dwg(const uint8_t *Data, size_t Size);
 // Recognises an archive type from a file's bytes.
 int ArchiveType(const uint8_t *Data, size_t Size);
+// Extracts the bytes as an archive into a private folder, as the program's
+// extraction job does; nothing may land outside that folder
+// (zmFuzzExtract.cpp, which needs the whole program's libraries).
+int ArchiveExtract(const uint8_t *Data, size_t Size);
 // Reads an FTP listing both as MLSD and as LIST; no entry may name ".",
 // ".." or anything that is not a single safe component.
 int FtpListing(const uint8_t *Data, size_t Size);

@@ -5,6 +5,7 @@
 #include "fileops/trdFileOperations.h"
 #include "fileops/uFileOperationService.h"
 #include "hashdup/frmDupFinder.h"
+#include "hashdup/frmDupFoldersCheck.h"
 #include "hashdup/frmDupManage.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
@@ -113,6 +114,14 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
     EXPECT_FALSE(Child<QWidget>("gbAutoSelect")->isHidden());
 
+    // The item menu's glyph marks the selected row, also when the keys moved it.
+    QTreeWidgetItem *firstItem = tree->topLevelItem(0)->child(0);
+    EXPECT_EQ(tree->topLevelItem(0)->text(6), QStringLiteral("\u22EE"));
+    EXPECT_TRUE(firstItem->text(6).isEmpty());
+    tree->setCurrentItem(firstItem);
+    EXPECT_EQ(firstItem->text(6), QStringLiteral("\u22EE"));
+    EXPECT_TRUE(tree->topLevelItem(0)->text(6).isEmpty());
+
     // "Keep first": every group keeps one, the others are checked in the tree.
     FWindow->ChooseAutoSelectMode(asmKeepFirst);
     Child<QPushButton>("btnAutoSelApply")->click();
@@ -160,6 +169,50 @@ TEST_F(DupFinderWindow, ScanListAutoSelectAndManage)
     Child<QPushButton>("btnDeselectAll")->click();
     EXPECT_EQ(FWindow->SelectedItems(), 0u);
     EXPECT_TRUE(Child<QWidget>("gbManage")->isHidden());
+}
+
+// Selection by folder: the folder list's mask is matched against each whole
+// folder path ("*" crosses the separators, case ignored), and applying the
+// mode selects the items of the picked folders only.
+TEST_F(DupFinderWindow, SelectionByFolderTakesTheFoldersTheMaskPicks)
+{
+    RunTask(Child<QPushButton>("btnScan"));
+    RunTask(Child<QToolButton>("btnShowContent"));
+    FWindow->ChooseAutoSelectMode(asmSelectByFolder);
+    auto *folders = Child<QToolButton>("btnAutoSelFolders");
+    folders->click();
+    auto *popup = FWindow->findChild<TFormFoldersCheck *>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->ItemsList(), QStringList({FRoot + "a", FRoot + "b", FRoot + "c"}));
+    auto *mask = popup->findChild<QLineEdit *>(QStringLiteral("btnedMask"));
+    ASSERT_NE(mask, nullptr);
+
+    const struct
+    {
+        const char *Mask;
+        QStringList Checked;
+    } cases[] = {
+        {"*/B", {FRoot + "b"}},
+        {"*", {FRoot + "a", FRoot + "b", FRoot + "c"}},
+        {"*/[ac]", {FRoot + "a", FRoot + "c"}},
+        {"b", {}}, // the whole path, not its end
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mask);
+        mask->setText(QString::fromLatin1(c.Mask));
+        QTest::keyClick(mask, Qt::Key_Return);
+        EXPECT_EQ(popup->CheckedItemsList(), c.Checked);
+    }
+    // The edit's button applies the mask as Enter does.
+    auto *apply = mask->findChild<QAction *>(QStringLiteral("actApplyMask"));
+    ASSERT_NE(apply, nullptr);
+    mask->setText(QStringLiteral("*/b"));
+    apply->trigger();
+    EXPECT_EQ(popup->CheckedItemsList(), QStringList({FRoot + "b"}));
+    popup->hide();
+    EXPECT_EQ(folders->text(), QStringLiteral("1 folder(s) selected"));
+    Child<QPushButton>("btnAutoSelApply")->click();
+    EXPECT_EQ(FWindow->SelectedItems(), 2u); // b/one.txt and b/two-copy.bin
 }
 
 // A scan that found duplicates shows them: the files of the same content,

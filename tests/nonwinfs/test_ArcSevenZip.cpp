@@ -458,7 +458,8 @@ TEST(ArcSevenZip, AnEntryBelowALinkIsRefusedByName)
 // Second names of a symbolic link (as GNU tar stores them) and of a FIFO
 // are made as tar -x makes them; a node the file system will not make, or a
 // second name of a device (never extracted), is named in the log with its
-// cause and every later entry is still written.
+// cause and every later entry is still written. A second name of itself,
+// or one given twice, leaves no temporary beside it.
 TEST(ArcSevenZip, HardLinksToFifosAndLinksAreMade)
 {
     const QString dir = ZMTest::NewTempFolder(QStringLiteral("hardnodes"));
@@ -477,8 +478,16 @@ TEST(ArcSevenZip, HardLinksToFifosAndLinksAreMade)
                                         "    add(t, 'null', tarfile.CHRTYPE)\n"
                                         "    add(t, 'null2', tarfile.LNKTYPE, 'null')\n"
                                         "    add(t, 'later.txt', tarfile.REGTYPE, data=b'later')\n"
+                                        "with tarfile.open('self.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    add(t, 'a.txt', tarfile.REGTYPE, data=b'content')\n"
+                                        "    add(t, 'a.txt', tarfile.LNKTYPE, 'a.txt')\n"
+                                        "with tarfile.open('twice.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    add(t, 'a.txt', tarfile.REGTYPE, data=b'content')\n"
+                                        "    add(t, 'b.txt', tarfile.LNKTYPE, 'a.txt')\n"
+                                        "    add(t, 'b.txt', tarfile.LNKTYPE, 'a.txt')\n"
                                         "PY\n"
-                                        "mkdir links fifo && tar -xf links.tar -C links && tar -xf fifo.tar -C fifo")),
+                                        "mkdir links fifo self twice && tar -xf links.tar -C links && tar -xf fifo.tar -C fifo"
+                                        " && tar -xf self.tar -C self && tar -xf twice.tar -C twice")),
               0);
     auto status = [](const QString &path) {
         struct stat st{};
@@ -521,6 +530,82 @@ TEST(ArcSevenZip, HardLinksToFifosAndLinksAreMade)
         EXPECT_TRUE(run.Log.contains(QStringLiteral("null2 - ") + ZMText("ZMArcErrHardLinkTarget"))) << run.Log.toStdString();
         EXPECT_EQ(TreeOf(out), QStringList{QStringLiteral("later.txt")});
         EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("later.txt")), QByteArray("later"));
+    }
+    // A second name that names its own path, or one made twice, leaves the
+    // file as tar -x leaves it: no temporary beside it, nothing logged.
+    for (const char *name : {"self", "twice"}) {
+        SCOPED_TRACE(name);
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(dir + QLatin1String(name) + QStringLiteral(".tar"));
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Result.Text.toStdString() << run.Log.toStdString();
+        EXPECT_TRUE(run.Log.isEmpty()) << run.Log.toStdString();
+        EXPECT_EQ(RawTreeOf(out), RawTreeOf(dir + QLatin1String(name) + u'/'));
+        EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("a.txt")), QByteArray("content"));
+    }
+}
+
+// An archive cut off on or inside a header, or whose headers are damaged,
+// is extracted as far as it goes and the job says what was wrong: never
+// "Done" with entries silently missing. A cut inside an entry's data names
+// that entry too.
+TEST(ArcSevenZip, DamagedArchivesSaySo)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("damaged"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("python3 - <<'PY'\n"
+                                        "import io, struct, tarfile, zipfile\n"
+                                        "with tarfile.open('four.tar', 'w', format=tarfile.GNU_FORMAT) as t:\n"
+                                        "    for i in range(4):\n"
+                                        "        data = b'%d' % i * 3500  # a header and 3584 bytes: the next header at 4096\n"
+                                        "        info = tarfile.TarInfo('f%d.txt' % i); info.size = len(data)\n"
+                                        "        t.addfile(info, io.BytesIO(data))\n"
+                                        "tar = open('four.tar', 'rb').read()\n"
+                                        "for cut in (4096, 4196, 6000):\n"
+                                        "    open('cut%d.tar' % cut, 'wb').write(tar[:cut])\n"
+                                        "with zipfile.ZipFile('four.zip', 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                                        "    for i in range(4):\n"
+                                        "        z.writestr('f%d.txt' % i, b'%d' % i * 700)\n"
+                                        "zip = bytearray(open('four.zip', 'rb').read())\n"
+                                        "central = zip.find(b'PK\\x01\\x02')\n"
+                                        "open('cut-central.zip', 'wb').write(zip[:central + 60])\n"
+                                        "at = central\n"
+                                        "while (at := zip.find(b'PK\\x01\\x02', at)) >= 0:\n"
+                                        "    struct.pack_into('<II', zip, at + 20, 0x7fffffff, 0x7fffffff); at += 4\n"
+                                        "open('lying-sizes.zip', 'wb').write(zip)\n"
+                                        "PY")),
+              0);
+    const QString unexpectedEnd = ZMText("ZMArcErrUnexpectedEnd"), headers = ZMText("ZMArcErrHeadersError");
+    const struct
+    {
+        const char *Archive;
+        QString Damage;        // empty: none
+        QStringList Tree;      // what is extracted whole
+        const char *NamedEntry; // an entry the log names, or null
+    } cases[] = {
+        {"four.tar", QString(), {"f0.txt", "f1.txt", "f2.txt", "f3.txt"}, nullptr},
+        {"cut4096.tar", unexpectedEnd, {"f0.txt"}, nullptr},
+        {"cut4196.tar", unexpectedEnd, {"f0.txt"}, nullptr},
+        {"cut6000.tar", unexpectedEnd, {"f0.txt"}, "f1.txt"},
+        {"cut-central.zip", unexpectedEnd, {"f0.txt", "f1.txt", "f2.txt", "f3.txt"}, nullptr},
+        {"lying-sizes.zip", headers, {"f0.txt", "f1.txt", "f2.txt", "f3.txt"}, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Archive);
+        const QString archive = dir + QLatin1String(c.Archive);
+        const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+        auto handler = OpenArchive(archive);
+        const TExtraction run = Extract(*handler, RootPaths(*handler), out, {}, true);
+        EXPECT_EQ(TreeOf(out), c.Tree);
+        for (const QString &name : c.Tree)
+            EXPECT_EQ(ZMTest::ReadFile(out + name).size(), QString(c.Archive).endsWith(QLatin1String(".tar")) ? 3500 : 700);
+        if (c.Damage.isEmpty()) {
+            EXPECT_EQ(run.Result.Code, TZMJobCode::Done) << run.Log.toStdString();
+            continue;
+        }
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+        EXPECT_TRUE(run.Log.contains(archive + QStringLiteral(" - ") + c.Damage)) << run.Log.toStdString();
+        if (c.NamedEntry)
+            EXPECT_TRUE(run.Log.contains(QLatin1String(c.NamedEntry) + QStringLiteral(" - "))) << run.Log.toStdString();
     }
 }
 

@@ -643,7 +643,7 @@ TEST(ArchiveLocation, WhatItWrites)
               QStringList({"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint",
                            "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
                            "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation", "OpenFolderID",
-                           "FolderView", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
+                           "FolderView", "Crumbs", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
                            "LeaveRoot", "ReRead", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
                            "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",
                            "CreateNewItem", "FolderSize", "ShowItemProperties", "ClipboardData", "DragData",

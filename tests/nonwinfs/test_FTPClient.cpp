@@ -106,6 +106,52 @@ TEST(FTPClient, CloseMidTransferFails)
     EXPECT_FALSE(client.IsConnected());
 }
 
+// However the replies to an abort come, the client reads them all: the
+// transfer's own reply (226 when it had ended, 426 when cut, or none) and
+// ABOR's (one or two), and the next command reads its own reply.
+TEST(FTPClient, RepliesStayInStepWhateverAnAbortBrings)
+{
+    const struct
+    {
+        const char *Name;
+        QByteArray TransferReply;
+        QList<QByteArray> AborReplies;
+    } cases[] = {
+        {"transfer ended, then ABOR", "226 done\r\n", {"226 aborted\r\n"}},
+        {"transfer cut, then ABOR", "426 cut\r\n", {"226 aborted\r\n"}},
+        {"ABOR alone", {}, {"225 no transfer\r\n"}},
+        {"both from ABOR, in one write", {}, {"426 cut\r\n226 aborted\r\n"}},
+        {"both from ABOR, apart", {}, {"426 cut\r\n", "226 aborted\r\n"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TScriptedServer server;
+        ScriptLogin(server);
+        server.Rule("EPSV", "500 no\r\n");
+        server.Rule("NOOP", "200 ok\r\n");
+        server.Rule({"ABOR", c.AborReplies, {}, true, false});
+        server.Rule("PWD", "257 \"/home\"\r\n");
+        ASSERT_TRUE(server.Start());
+        server.Rule("PASV", Pasv(server.DataPort()));
+        TScriptedServer::TRule retr{"RETR", {"150 sending\r\n"}, QByteArray(64 * 1024, 'x'), true, false};
+        retr.DataEnd = c.TransferReply;
+        server.Rule(retr);
+        server.Rule({"MLSD", {"150 here\r\n"}, "type=file;size=3; a.txt\r\n", true, false});
+        TZMFTPSend client(Options(server.Port()));
+        ASSERT_TRUE(client.Login()) << client.LastError().toStdString();
+        // The sink refuses the first block (a write failure): the transfer is aborted.
+        EXPECT_FALSE(client.Retrieve(QStringLiteral("file"), [](const char *, qint64) { return false; }));
+        ASSERT_TRUE(client.IsConnected()) << client.LastError().toStdString();
+        TFTPListing listing;
+        ASSERT_TRUE(client.List(QString(), listing)) << client.LastError().toStdString();
+        ASSERT_EQ(listing.Entries.size(), 1);
+        EXPECT_EQ(listing.Entries[0].Name, QStringLiteral("a.txt"));
+        QString folder;
+        EXPECT_TRUE(client.PrintDir(folder));
+        EXPECT_EQ(folder, QStringLiteral("/home"));
+    }
+}
+
 // The end of a session is logged: the server took QUIT, or it did not; a
 // connection that never logged in has no session to end.
 TEST(FTPClient, LogoutSaysHowTheSessionEnded)
@@ -583,6 +629,7 @@ TEST(FTPClient, EndlessListingEndsWithItsReason)
         ScriptLogin(server);
         server.Rule("EPSV", "500 no\r\n");
         server.Rule("ABOR", "226 aborted\r\n");
+        server.Rule("NOOP", "200 ok\r\n");
         ASSERT_TRUE(server.Start());
         server.Rule("PASV", Pasv(server.DataPort()));
         TScriptedServer::TRule mlsd{"MLSD", {"150 here\r\n"}, c.Block, true, false};

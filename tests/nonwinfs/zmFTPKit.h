@@ -87,6 +87,7 @@ public:
         bool CloseData = true;       // close the data connection after Data
         bool CloseControl = false;   // close the control connection after the reply
         qint64 Repeat = 1;           // the last part and Data are sent this many times (a flood)
+        QByteArray DataEnd = "226 done\r\n"; // the transfer's reply once Data is closed (empty: none)
     };
 
     explicit TScriptedServer(QByteArray greeting = "220 scripted\r\n") : FGreeting(std::move(greeting)) {}
@@ -174,8 +175,10 @@ private:
                         d->disconnectFromHost();
                         if (d->state() != QAbstractSocket::UnconnectedState)
                             d->waitForDisconnected(1000);
-                        client->write("226 done\r\n");
-                        client->waitForBytesWritten(1000);
+                        if (!rule->DataEnd.isEmpty()) {
+                            client->write(rule->DataEnd);
+                            client->waitForBytesWritten(1000);
+                        }
                     } else {
                         d->abort();
                     }

@@ -1,10 +1,12 @@
 // The info pane: a photo's groups in display order with their tags, the
 // clipboard texts, one read per file whatever the mode, and a picture turned
 // by its orientation.
+#include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
 #include "platform/uProgramSearch.h"
 #include "viewer/ExifTool.h"
 #include "viewer/frmMetadataPane.h"
+#include "viewer/frmQuickViewer.h"
 #include "viewer/frmViewer.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsFiles.h"
@@ -25,7 +27,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -171,6 +176,37 @@ TEST(InfoPaneReads, OncePerFileWhateverTheModeAndOnlyWhileShown)
     EXPECT_EQ(requests(), 3) << "a hidden pane reads nothing";
     frame.InfoAction()->setChecked(true);
     EXPECT_TRUE(shownAfterReads(4, a)) << "showing it reads the shown file";
+}
+
+// The viewer window's first screen comes before the Info pane's reader:
+// perl loading exiftool beside the window's start took the processors from
+// its first paint. Once painted, the reader starts at a lower priority and
+// the pane fills.
+TEST_F(InfoPane, TheViewerStartsItsReaderOnceItsFirstScreenIsPainted)
+{
+    TExifToolStayOpen &reader = ZMMetadataReader();
+    reader.CloseExifTool(); // one an earlier test left running
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("firstpaint"));
+    const QString file = folder + QStringLiteral("a.txt");
+    ZMTest::WriteFile(file, "alpha\n");
+    {
+        TZMIniFile ini(SettingsFilePath);
+        ini.WriteBool(QStringLiteral("QuickView"), QStringLiteral("MMShowMetadataPane"), true);
+        ini.UpdateFile();
+    }
+    TZMQuickViewer window;
+    window.Filelist = {file};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_TRUE(frame->InfoPane()->isVisibleTo(frame)) << "the pane shows by default";
+    EXPECT_FALSE(reader.IsStarted()) << "nothing is started before the window is painted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->InfoPane()->ShownPath() == file; }, 30000))
+        << "the pane fills once the window is painted";
+    ASSERT_TRUE(reader.IsStarted());
+    errno = 0;
+    EXPECT_EQ(::getpriority(PRIO_PROCESS, id_t(reader.InternalProcess())), 5);
+    EXPECT_EQ(errno, 0);
+    window.close();
 }
 
 // An exiftool still loading holds no window: the pane asks, the window goes

@@ -359,15 +359,20 @@ TEST(CodeView, SearchSequencesCaseWordAndHex)
     EXPECT_EQ(next(), 14);
     EXPECT_EQ(next(), 20);
     EXPECT_EQ(next(true), 14);
+    // A changed option searches again, from the document's first match.
+    const auto shown = [&] { return results.last()[0].toBool() ? view.SelStart() : -1; };
+    const qsizetype before = results.size();
     search.SetCaseSensitive(true);
+    EXPECT_EQ(shown(), 14);
     search.SetWholeWordOnly(true);
-    EXPECT_EQ(next(), 14);
+    EXPECT_EQ(shown(), 14);
+    EXPECT_EQ(results.size(), before + 2);
     EXPECT_EQ(next(), 29);
     EXPECT_EQ(next(), 14);
     EXPECT_TRUE(results.last()[1].toBool()); // wrapped
     // Highlight all marks every match; switched off, none.
     search.SetHighlightAll(true);
-    EXPECT_EQ(next(), 14);
+    EXPECT_EQ(shown(), 14);
     for (const qint64 at : {14, 18, 29, 33})
         EXPECT_TRUE(view.IsHighlighted(at)) << at;
     for (const qint64 at : {4, 20, 25})

@@ -11,10 +11,15 @@
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uProgramSearch.h"
+#include "platform/uWindowControl.h"
 #include "viewer/ZMPlayListsMngr.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
 #include "viewer/frmGoto.h"
+#include "viewer/frmMediaPlayer.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/uRtfReader.h"
+#include "viewer/uViewerMedia.h"
 #include "viewer/uViewerSearch.h"
 #include "viewer/uZMATBinHex.h"
 
@@ -41,6 +46,7 @@
 #include <QLabel>
 #include <QPrinter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpServer>
 #include <QTest>
@@ -48,10 +54,12 @@
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <functional>
 #include <sys/resource.h>
@@ -239,7 +247,6 @@ TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
     const QStringList files = {f.File("1.txt", "1"), f.File("2.txt", "2"), f.File("3.txt", "3")};
     f.Frame.OpenFileList({files[0]}, false);
     EXPECT_FALSE(f.Frame.PlaylistVisible()) << "one path: no pane";
-    EXPECT_FALSE(f.Frame.GoNext());
     f.Frame.OpenFileList(files, false);
     EXPECT_TRUE(f.Frame.PlaylistVisible());
     EXPECT_TRUE(f.Frame.GoNext());
@@ -265,6 +272,52 @@ TEST(ViewerFrame, PrevAndNextWalkTheListAndRepeatOnlyWhenAsked)
     EXPECT_TRUE(f.Frame.AppCommand(12)); // previous track
     EXPECT_EQ(f.Frame.FilePlaying(), files[1]);
     EXPECT_FALSE(f.Frame.AppCommand(14)) << "play/pause waits for the media player";
+}
+
+// A viewer given one file walks the files beside it by name with the Prev
+// and Next buttons, from a picture as from a text; a list walks only itself.
+TEST(ViewerFrame, PrevAndNextOfOneFileWalkTheFilesBesideIt)
+{
+    TFrameFixture f;
+    const QString picture = f.Dir + "b2.png";
+    QImage red(40, 30, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(picture));
+    const QString text = f.File("b10.txt", "ten\n"), first = f.File("A1.txt", "one\n");
+    f.File(".hidden", "h");
+    ASSERT_TRUE(QDir(f.Dir).mkdir("b5-folder"));
+    QToolButton *prev = nullptr, *next = nullptr;
+    for (QToolBar *bar : f.Frame.findChildren<QToolBar *>())
+        for (QAction *action : bar->actions()) {
+            if (action->text() == ZMText("ZMViewPrev"))
+                prev = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+            if (action->text() == ZMText("ZMViewNext"))
+                next = qobject_cast<QToolButton *>(bar->widgetForAction(action));
+        }
+    ASSERT_TRUE(prev && next);
+
+    ASSERT_TRUE(f.Frame.OpenFileList({picture}, false));
+    EXPECT_EQ(f.Frame.CurrentMode(), vZMmodeImage);
+    EXPECT_FALSE(f.Frame.PlaylistVisible());
+    const struct
+    {
+        QToolButton *Button;
+        QString Shown;
+    } steps[] = {{next, text}, {next, first} /* round again: repeat is on */, {prev, text}, {prev, picture},
+                 {prev, first}};
+    for (const auto &step : steps) {
+        ASSERT_TRUE(step.Button->isEnabled()) << qPrintable(f.Frame.FilePlaying());
+        QTest::mouseClick(step.Button, Qt::LeftButton);
+        EXPECT_EQ(f.Frame.FilePlaying(), step.Shown);
+    }
+    f.Frame.Settings().SetBool("RepeatMultimediaPlaylist", false);
+    QTest::mouseClick(prev, Qt::LeftButton);
+    EXPECT_EQ(f.Frame.FilePlaying(), first) << "no round without repeat";
+    // A list handed over is walked as it is.
+    ASSERT_TRUE(f.Frame.OpenFileList({text, picture}, false));
+    EXPECT_TRUE(f.Frame.GoNext());
+    EXPECT_EQ(f.Frame.FilePlaying(), picture);
+    EXPECT_FALSE(f.Frame.GoNext());
 }
 
 TEST(ViewerFrame, OnlyHandedOverTemporaryFilesAreDeletedAndADroppedFileIsKept)
@@ -338,11 +391,29 @@ TEST(ViewerFrame, GoToTakesSixtyFourBitValuesAndRefusesOthers)
     dialog->accept();
     EXPECT_EQ(f.Frame.BinHex()->PosOffset(), 32);
     EXPECT_EQ(f.Frame.Settings().GotoMode(), 2) << "the mode is remembered";
+    // Made once, it offers the value given last time.
+    f.Frame.ShowGotoDialog();
+    EXPECT_EQ(f.Frame.findChildren<TZMFrmGoto *>().size(), 1);
+    EXPECT_EQ(dialog->findChild<QLineEdit *>()->text(), "33");
+    dialog->reject();
     // In the Unicode modes an offset counts characters: 10 is byte 18.
     f.Frame.OpenPath(f.File("u.txt", QByteArray(64, 'a')));
     f.Frame.ShowMode(vZMmodeUnicode);
     f.Frame.ApplyGoto(2, "10");
     EXPECT_EQ(f.Frame.BinHex()->PosOffset(), 18);
+    // A rich text: lines are its paragraphs, offsets and percents its characters.
+    ASSERT_TRUE(f.Frame.OpenPath(f.File("r.rtf", "{\\rtf1 first\\par second\\par third}")));
+    ASSERT_EQ(f.Frame.CurrentMode(), vZMmodeRTF);
+    const struct
+    {
+        int Mode;
+        const char *Text;
+        int Position;
+    } rich[] = {{0, "2", 6}, {2, "3", 2}, {1, "100", 18}, {0, "99", 18} /* no such line: it stays */};
+    for (const auto &c : rich) {
+        ASSERT_TRUE(f.Frame.ApplyGoto(c.Mode, c.Text)) << c.Text;
+        EXPECT_EQ(f.Frame.RichEdit()->textCursor().position(), c.Position) << c.Mode << " " << c.Text;
+    }
 }
 
 TEST(ViewerFrame, CopyHexViewAndSaveSelectionWriteTheSelectedBytes)
@@ -1035,6 +1106,210 @@ TEST(ViewerProcess, TextViewerStartsWithoutImageReaders)
     ASSERT_TRUE(log.contains("loaded library")) << "the plug-in log is needed to judge";
     for (const QString &line : log.split(u'\n'))
         EXPECT_FALSE(line.contains("/imageformats/") && line.contains("loaded library")) << qPrintable(line);
+}
+
+} // namespace
+
+namespace {
+
+// A viewer started as the program starts it, on a private X server, driven
+// by the pointer and the keyboard through the server (xdotool); it reports
+// where its text view lies and its status bar after each caret move.
+class TViewerOnX
+{
+public:
+    explicit TViewerOnX(const QString &file)
+    {
+        if (!FServer.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            return;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        FProcess.setProcessEnvironment(env);
+        FProcess.start(ZMTest::ExecutablePath(), {"-ZMViewer", file});
+        if (!QTest::qWaitFor([this] { return !FTrace.Lines().filter(QRegularExpression("^view: ")).isEmpty(); }, 30000))
+            return;
+        const QStringList view = FTrace.Lines().filter(QRegularExpression("^view: ")).first().split(u' ');
+        Window = view.value(1);
+        ViewX = view.value(2).toInt(), ViewY = view.value(3).toInt();
+        CharWidth = view.value(4).toInt(), LineHeight = view.value(5).toInt();
+        FReady = CharWidth > 0 && LineHeight > 0 && Xdo({"windowfocus", "--sync", Window});
+    }
+    ~TViewerOnX()
+    {
+        if (FProcess.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(FProcess.processId()), SIGTERM);
+        if (!FProcess.waitForFinished(10000))
+            FProcess.kill(), FProcess.waitForFinished(5000);
+    }
+    bool Ready() const { return FReady; }
+    quint32 WindowId() const { return Window.toUInt(); }
+    QString Skipped() const { return FServer.Running() ? "the viewer did not show on X" : "needs Xvfb and xdotool"; }
+
+    // The screen point of a character cell of the view's rows.
+    QStringList At(int column, int row) const
+    {
+        return {"mousemove", QString::number(ViewX + column * CharWidth + CharWidth / 2),
+                QString::number(ViewY + row * LineHeight + LineHeight / 2)};
+    }
+    bool Xdo(const QStringList &args)
+    {
+        QProcess xdo;
+        xdo.start(QStringLiteral("xdotool"), args);
+        return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+    }
+    qsizetype StatusCount() const { return Statuses().size(); }
+    // Waits for a status line after the first `after` that holds every text.
+    bool WaitForStatus(qsizetype after, const QStringList &texts)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QString &line : Statuses().mid(after))
+                    if (std::all_of(texts.begin(), texts.end(), [&](const QString &t) { return line.contains(t); }))
+                        return true;
+                return false;
+            },
+            15000);
+    }
+    QString Trace() const { return FTrace.Text(); }
+
+private:
+    QStringList Statuses() const { return FTrace.Lines().filter(QRegularExpression("^status: ")); }
+
+    ZMTest::TXvfb FServer;
+    ZMTest::TViewerTrace FTrace;
+    QProcess FProcess;
+    bool FReady = false;
+    QString Window;
+    int ViewX = 0, ViewY = 0, CharWidth = 0, LineHeight = 0;
+};
+
+// In the window: an arrow key brings back a caret scrolled out of view and
+// then moves it; a third click after a double click keeps the word selected,
+// the caret at its end (Shift+Right then takes one character more).
+TEST(ViewerProcess, ClicksAndKeysOnTheTextViewThroughTheWindowSystem)
+{
+    QByteArray text = "one two three\n";
+    for (int i = 2; i <= 300; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "words.txt", text);
+    TViewerOnX viewer(dir + "words.txt");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+
+    // What the main window's list of open viewers reads as its name.
+    EXPECT_EQ(ZMWindowControl::WindowTitle(viewer.WindowId()), QStringLiteral("words.txt"));
+
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(0, 0) << "click" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Selection length: 0"})) << qPrintable(viewer.Trace());
+    // The wheel takes the view 60 lines down, the caret stays on line 1.
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"click", "--repeat", "20", "5", "key", "Down"}));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 2|"})) << "Down brings the caret back and moves it\n"
+                                                           << qPrintable(viewer.Trace());
+
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(5, 0) << "click" << "--repeat" << "2" << "--delay" << "60" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Selection length: 3"})) << "a double click selects \"two\"\n"
+                                                                     << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(5, 0) << "click" << "--repeat" << "3" << "--delay" << "60" << "1"
+                                           << "key" << "shift+Right"));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Selection length: 4", "Offset: 9 "}))
+        << "the third click keeps the word, the caret at its end\n" << qPrintable(viewer.Trace());
+}
+
+// In the window: Find (Ctrl+F) with the caret in a word searches that word;
+// Enter in the search box finds the next match and hands the keys back to
+// the text, where Enter finds the one after.
+TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
+{
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "find.txt", "alpha beta\nbeta gamma\nbeta\n");
+    TViewerOnX viewer(dir + "find.txt");
+    if (!viewer.Ready())
+        GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
+    qsizetype before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo(viewer.At(7, 0) << "click" << "1"));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Selection length: 0"})) << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "ctrl+f"}));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Offset: 11 ", "Selection length: 4"}))
+        << "\"beta\" at the caret is selected and found\n" << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 2|", "Offset: 16 ", "Selection length: 4"}))
+        << qPrintable(viewer.Trace());
+    before = viewer.StatusCount();
+    ASSERT_TRUE(viewer.Xdo({"key", "Return"}));
+    EXPECT_TRUE(viewer.WaitForStatus(before, {"Row: 3|", "Offset: 27 ", "Selection length: 4"}))
+        << "Enter in the text finds the next one\n" << qPrintable(viewer.Trace());
+}
+
+} // namespace
+
+namespace {
+
+// Another interface language: the frame's buttons and menus take its texts.
+TEST(ViewerFrame, TheCaptionsFollowTheInterfaceLanguage)
+{
+    TFrameFixture f;
+    f.Frame.ShowSearchPane(); // made on first use
+    TZMLanguageTable::Instance().SetLanguageTexts(
+        {{"ZMViewNext", "Weiter"}, {"ZMViewMenuEdit", "Bearbeiten"}, {"ZMViewFindDone", "Fertig"}});
+    QStringList captions;
+    for (QAction *action : f.Frame.findChildren<QAction *>())
+        captions << action->text();
+    for (QMenu *menu : f.Frame.findChildren<QMenu *>())
+        captions << menu->title();
+    for (QToolButton *button : f.Frame.findChildren<QToolButton *>())
+        captions << button->text();
+    TZMLanguageTable::Instance().SetLanguageTexts({});
+    for (const char *text : {"Weiter", "Bearbeiten", "Fertig"})
+        EXPECT_TRUE(captions.contains(QString::fromLatin1(text))) << text;
+    EXPECT_FALSE(captions.contains(QStringLiteral("Next")));
+}
+
+// The metadata's descriptions follow the interface language where the reader has it.
+TEST(ViewerFrame, TheMetadataLanguageFollowsTheInterfaceLanguage)
+{
+    const struct
+    {
+        int Id;
+        const char *Language; // empty: the reader keeps its own
+    } cases[] = {{1031, "de"}, {1033, "en"}, {2052, "zh_cn"}, {1025, ""}, {1051, ""}, {3082, "en"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(ExifToolLanguageFor(c.Id), QString::fromLatin1(c.Language)) << c.Id;
+}
+
+// The skin's colours reach the text view, the picture view and the audio
+// scope: of a player made before the skin changes and of one made after.
+TEST(ViewerProcess, TheSkinsColoursReachTheViewsAndTheAudioScope)
+{
+    TFakeQuestions questions;
+    SetUserQuestions(&questions);
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    const QString skinBefore = skins.CurrentSkinName();
+    const auto scopeColor = [](TfrmMMPlayer *player) {
+        return player->Oscilloscope()->pixmap().toImage().pixelColor(1, 1);
+    };
+    {
+        TZMQuickViewer early;
+        TfrmMMPlayer *earlyPlayer = early.FrmViewerOut()->Media()->Player();
+        for (const char *skin : {"Dark", "Default"}) {
+            skins.SetCurrentSkin(QString::fromLatin1(skin));
+            const QColor back = GetSkinColor(skBackground);
+            EXPECT_EQ(scopeColor(earlyPlayer), back) << skin;
+            EXPECT_EQ(early.FrmViewerOut()->BinHex()->palette().color(QPalette::Base), back) << skin;
+            EXPECT_EQ(early.FrmViewerOut()->BinHex()->palette().color(QPalette::Text), GetSkinColor(skText)) << skin;
+            TZMQuickViewer late;
+            EXPECT_EQ(scopeColor(late.FrmViewerOut()->Media()->Player()), back) << skin << ", a player made later";
+        }
+    }
+    skins.SetCurrentSkin(skinBefore);
+    SetUserQuestions(nullptr);
 }
 
 } // namespace

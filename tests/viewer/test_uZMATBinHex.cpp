@@ -7,7 +7,9 @@
 
 #include "zmTestEnv.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QStyleHints>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
@@ -16,6 +18,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include <fcntl.h>
@@ -113,19 +116,86 @@ TEST(ZMATBinHex, CaretKeysStayOnTheirRowAndShiftSelectsFromTheAnchor)
     }
 }
 
+// Every navigation key first brings back a caret scrolled out of view (the
+// selection collapses there), then moves it as it would have in view.
 TEST(ZMATBinHex, ACaretScrolledOutOfViewComesBackWithTheNextKeyAndDropsTheSelection)
 {
     QByteArray text;
     for (int i = 0; i < 200; ++i)
         text += "row " + QByteArray::number(i) + "\n";
-    TView v(text);
-    v.View.SetSelection(0, 3);
-    for (int i = 0; i < 30; ++i)
-        QTest::mouseClick(v.View.verticalScrollBar(), Qt::LeftButton, {}, QPoint(5, v.View.verticalScrollBar()->height() - 5));
-    ASSERT_FALSE(v.View.CaretVisible());
-    v.Key(Qt::Key_Down);
-    EXPECT_TRUE(v.View.CaretVisible());
-    EXPECT_EQ(v.View.SelLength(), 0);
+    // "row 0".."row 9" take 6 bytes with their break, "row 10".."row 99" 7.
+    const auto lineStart = [](qint64 line) { return line < 10 ? 6 * line : 60 + 7 * (line - 10); };
+    const struct
+    {
+        const char *Name;
+        int Key;
+        std::function<qint64(int rows)> Caret; // rows: the view's visible rows
+    } keys[] = {
+        {"Down", Qt::Key_Down, [&](int) { return lineStart(11) + 3; }},
+        {"Up", Qt::Key_Up, [&](int) { return lineStart(9) + 3; }},
+        {"Home", Qt::Key_Home, [&](int) { return lineStart(10); }},
+        {"End", Qt::Key_End, [&](int) { return lineStart(10) + 6; }},
+        {"Left", Qt::Key_Left, [&](int) { return lineStart(10) + 2; }},
+        {"Right", Qt::Key_Right, [&](int) { return lineStart(10) + 4; }},
+        {"Page Down", Qt::Key_PageDown, [&](int rows) { return lineStart(10 + rows - 1) + 3; }},
+        {"Page Up", Qt::Key_PageUp, [&](int rows) { return lineStart(qMax(0, 10 - (rows - 1))) + 3; }},
+    };
+    for (const auto &k : keys) {
+        TView v(text);
+        v.View.SetPosOffset(lineStart(10) + 3); // "row| 10": the column kept for Up and Down
+        v.View.SetSelection(lineStart(10), 3);  // the anchor at the line start
+        for (int i = 0; i < 30; ++i)
+            QTest::mouseClick(v.View.verticalScrollBar(), Qt::LeftButton, {},
+                              QPoint(5, v.View.verticalScrollBar()->height() - 5));
+        ASSERT_FALSE(v.View.CaretVisible()) << k.Name;
+        v.Key(k.Key);
+        EXPECT_TRUE(v.View.CaretVisible()) << k.Name;
+        EXPECT_EQ(v.View.PosOffset(), k.Caret(v.View.VisibleRows())) << k.Name;
+        EXPECT_EQ(v.View.SelLength(), 0) << k.Name;
+    }
+}
+
+// A press within the double-click time after a double click (or after such
+// a press) keeps the word: the caret at its end, the anchor at its start. A
+// later press places the caret where it lands.
+TEST(ZMATBinHex, APressSoonAfterADoubleClickKeepsTheWord)
+{
+    const int interval = QGuiApplication::styleHints()->mouseDoubleClickInterval();
+    const struct
+    {
+        const char *Name;
+        QList<int> Gaps; // ms from the double click to each following press
+        qint64 SelLength, Caret;
+    } cases[] = {
+        {"a third click", {interval / 2}, 3, 7},
+        {"a fourth click soon after the third", {interval / 2, interval}, 3, 7},
+        {"a click after the double-click time", {interval + 1}, 0, 5},
+    };
+    for (const auto &c : cases) {
+        TView v("one two three\n");
+        QWidget *port = v.View.viewport();
+        const QPointF onW(5 * v.View.fontMetrics().horizontalAdvance('0') + 2, v.View.fontMetrics().height() / 2);
+        ulong time = 1000;
+        const auto send = [&](QEvent::Type type) {
+            QMouseEvent event(type, onW, port->mapToGlobal(onW), Qt::LeftButton,
+                              type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+            event.setTimestamp(time);
+            QApplication::sendEvent(port, &event);
+        };
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonRelease);
+        send(QEvent::MouseButtonPress);
+        send(QEvent::MouseButtonDblClick);
+        send(QEvent::MouseButtonRelease);
+        ASSERT_EQ(v.View.SelLength(), 3) << c.Name << ": the double click selects \"two\"";
+        for (const int gap : c.Gaps) {
+            time += ulong(gap);
+            send(QEvent::MouseButtonPress);
+            send(QEvent::MouseButtonRelease);
+        }
+        EXPECT_EQ(v.View.SelLength(), c.SelLength) << c.Name;
+        EXPECT_EQ(v.View.PosOffset(), c.Caret) << c.Name;
+    }
 }
 
 TEST(ZMATBinHex, HexAndUnicodeRowsShowOffsetsPairsAndCharacters)

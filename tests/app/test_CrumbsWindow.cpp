@@ -1,0 +1,390 @@
+// The address bar of a pane of the main window where the folder shown is no
+// folder of the disk: inside an archive and on a server, driven as a user
+// does (Ctrl+L and a typed path, Backspace, a click on a segment and on its
+// arrow, F2) through a private X server; and the pane after an archive that
+// does not open, and after a server opened from an archive or reconnected.
+#include "zmMainWindowFixture.h"
+
+#include "../nonwinfs/zmFTPKit.h"
+#include "zmXvfb.h"
+
+#include "UtilsUI/uTaskDialog.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/clsZMColumnHeader.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmDropDownFolderList.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmPaneStatusBar.h"
+#include "platform/IconRegistry.h"
+
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+bool Xdo(const QStringList &args)
+{
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), args);
+    return xdo.waitForFinished(30000) && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
+}
+
+bool XdoClickAt(const QPoint &global)
+{
+    return Xdo({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y()),
+                QStringLiteral("click"), QStringLiteral("1")});
+}
+
+// A click of the real pointer at a point of a widget (its middle by default).
+bool XdoClick(const QWidget *widget, QPoint at = QPoint(-1, -1))
+{
+    return XdoClickAt(widget->mapToGlobal(at.x() < 0 ? widget->rect().center() : at));
+}
+
+bool XdoKey(const QString &key) { return Xdo({QStringLiteral("key"), key}); }
+bool XdoType(const QString &text) { return Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"), text}); }
+
+#define ZM_RUN_ON_X_SERVER()                                                                                           \
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {                                                     \
+        std::string output;                                                                                            \
+        const int passed = ZMTest::RunThisTestOnX(output);                                                                     \
+        if (passed < 0)                                                                                                \
+            GTEST_SKIP() << "needs Xvfb and xdotool";                                                                  \
+        EXPECT_EQ(passed, 1) << "on X:\n" << output;                                                                   \
+        return;                                                                                                        \
+    }
+
+QStringList ShownNames(TFrame2 *pane)
+{
+    QStringList names;
+    for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+        names << item->DisplayName;
+    return names;
+}
+
+QStringList Captions(const TZMCrumbBar *bar)
+{
+    QStringList captions;
+    for (int i = 0; i < bar->SegmentCount(); ++i)
+        captions << bar->SegmentCaption(i);
+    return captions;
+}
+
+QString NoSlash(QString p)
+{
+    while (p.size() > 1 && p.endsWith(u'/'))
+        p.chop(1);
+    return p;
+}
+
+class CrumbsWindow : public TMainWindowFixture
+{
+protected:
+    // Boxes and password questions that show while the timer runs: their
+    // texts kept, a password question refused, any other box answered Yes
+    // (or closed).
+    void AnswerBoxes()
+    {
+        FAnswer.callOnTimeout([this] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                auto *dialog = qobject_cast<QDialog *>(top);
+                if (dialog && dialog->isVisible() && dialog->objectName() == QLatin1String("formGetPassword")) {
+                    ++PasswordsAsked;
+                    dialog->reject();
+                }
+            }
+            if (auto *form = qobject_cast<TZMTaskDialogForm *>(QApplication::activeModalWidget())) {
+                QStringList texts;
+                for (QLabel *label : form->findChildren<QLabel *>())
+                    texts << label->text();
+                Boxes << texts.join(u'\n');
+                if (auto *yes = form->findChild<QAbstractButton *>(QStringLiteral("btn%1").arg(mrYes)))
+                    yes->click();
+                else
+                    form->done(mrOk);
+            }
+        });
+        FAnswer.start(50);
+    }
+
+    // The window on a folder, the left pane focused as after a click into its list.
+    std::unique_ptr<TfrmMainGui> Window(const QString &left)
+    {
+        auto window = NewActiveWindow({"-ZMLeft", left, "-ZMRight", FRight});
+        TFrame2 *pane = window->Frame21();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !pane->IsRefreshing() && pane->Controler()->ModelInUse()->Count() > 0; }, 20000));
+        pane->Views()->setFocus();
+        return window;
+    }
+
+    // Ctrl+L in the pane, a path typed over the folder's, and Enter when asked.
+    static bool TypePath(const TZMCrumbBar *bar, const QString &path, bool enter)
+    {
+        return XdoKey(QStringLiteral("ctrl+l"))
+               && QTest::qWaitFor([&] { return bar->Editing() && bar->Editor()->hasFocus(); }, 10000)
+               && XdoKey(QStringLiteral("ctrl+a")) && XdoType(path) && (!enter || XdoKey(QStringLiteral("Return")));
+    }
+
+    bool Shows(TFrame2 *pane, const QString &end)
+    {
+        return QTest::qWaitFor([&] { return NoSlash(pane->ReturnPath()).endsWith(end) && !pane->IsRefreshing(); }, 20000);
+    }
+
+    QStringList Boxes;
+    int PasswordsAsked = 0;
+
+private:
+    QTimer FAnswer;
+};
+
+// The bar shows what the archive's location gives, after every move inside
+// it: Backspace at a folder's root no longer leaves the folder left on the
+// bar, and every segment, caption or arrow, opens the folder it names.
+TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFolders)
+{
+    ZM_RUN_ON_X_SERVER();
+    for (const char *name : {"left/docs/a.txt", "left/b.txt", "right/c.txt"})
+        ZMTest::WriteFile(FLeft + "pack/" + name, name);
+    QProcess zip;
+    zip.setWorkingDirectory(FLeft + "pack");
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), FLeft + "arc.zip", "left", "right"});
+    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    ASSERT_TRUE(TypePath(bar, FLeft + "arc.zip/left/docs", true));
+    ASSERT_TRUE(Shows(pane, "arc.zip/left/docs")) << pane->ReturnPath().toStdString();
+    EXPECT_EQ(Captions(bar).mid(bar->SegmentCount() - 3), (QStringList{"arc.zip", "left", "docs"}));
+    // The location's icon is the archive's, not a folder's.
+    IconRegistry &icons = IconRegistry::Instance();
+    EXPECT_EQ(bar->LocationButton()->icon().cacheKey(), icons.Icon(icons.IndexForPath(FLeft + "arc.zip")).cacheKey());
+    EXPECT_NE(icons.IndexForPath(FLeft + "arc.zip"), icons.StandardIndex(TFallbackIcon::Folder));
+
+    const auto backspace = [&](const QString &end) {
+        pane->Views()->setFocus();
+        EXPECT_TRUE(XdoKey(QStringLiteral("BackSpace")));
+        EXPECT_TRUE(Shows(pane, end)) << pane->ReturnPath().toStdString();
+    };
+    backspace("arc.zip/left");
+    EXPECT_EQ(Captions(bar).last(), "left");
+    backspace("arc.zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("right"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_EQ(Captions(bar).last(), "arc.zip") << Captions(bar).join(u'>').toStdString();
+    EXPECT_FALSE(Captions(bar).contains("left"));
+
+    // The archive's arrow lists its top folders; it turns while the list is open.
+    const int archive = bar->SegmentCount() - 1;
+    QToolButton *arrow = bar->SegmentArrow(archive);
+    ASSERT_TRUE(XdoClick(arrow));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->OpenDropDown() && bar->OpenDropDown()->isVisible(); }, 10000));
+    TPopupComboVT *list = bar->OpenDropDown();
+    EXPECT_EQ(list->EntryTexts(), (QStringList{"left", "right"}));
+    EXPECT_EQ(arrow->arrowType(), Qt::DownArrow);
+    EXPECT_LE(list->width(), 300 * bar->logicalDpiX() / 96);
+    ASSERT_TRUE(XdoKey(QStringLiteral("Escape")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !bar->OpenDropDown(); }, 10000));
+    EXPECT_EQ(arrow->arrowType(), Qt::RightArrow);
+    EXPECT_EQ(NoSlash(pane->ReturnPath()), FLeft + "arc.zip") << "Escape opens nothing";
+
+    ASSERT_TRUE(XdoClick(bar->SegmentArrow(archive)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->OpenDropDown() && bar->OpenDropDown()->isVisible(); }, 10000));
+    list = bar->OpenDropDown();
+    QAction *right = nullptr;
+    for (QAction *a : list->actions())
+        if (a->text() == QLatin1String("right"))
+            right = a;
+    ASSERT_NE(right, nullptr);
+    ASSERT_TRUE(XdoClick(list, list->actionGeometry(right).center()));
+    ASSERT_TRUE(Shows(pane, "arc.zip/right")) << pane->ReturnPath().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("c.txt"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
+
+    // A caption opens its own folder inside the archive.
+    pane->Views()->setFocus();
+    ASSERT_TRUE(TypePath(bar, FLeft + "arc.zip/left/docs", true));
+    ASSERT_TRUE(Shows(pane, "arc.zip/left/docs"));
+    ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
+    ASSERT_TRUE(Shows(pane, "arc.zip/left")) << pane->ReturnPath().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("b.txt") && ShownNames(pane).contains("docs"); }, 10000))
+        << ShownNames(pane).join(u' ').toStdString();
+    ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
+    ASSERT_TRUE(Shows(pane, "arc.zip")) << pane->ReturnPath().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("right"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
+    // Backspace at its root leaves the archive: the folder holding it is a
+    // folder of the disk again, on the bar too.
+    backspace(qPrintable(NoSlash(FLeft).section(u'/', -1)));
+    EXPECT_EQ(Captions(bar).last(), NoSlash(FLeft).section(u'/', -1));
+    EXPECT_EQ(bar->PIDL(), PathToPIDL(NoSlash(FLeft)));
+    EXPECT_EQ(pane->Controler()->ModelInUse(), pane->Controler()->ModelInUseForThisFS());
+}
+
+// Ctrl+L and the start of a folder's name: the bar offers the paths that
+// begin so, as the operation dialog's destination does.
+TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
+{
+    ZM_RUN_ON_X_SERVER();
+    QDir().mkpath(FLeft + "completion-target");
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    TZMCrumbBar *bar = pane->CrumbBar();
+    ASSERT_TRUE(TypePath(bar, FLeft + "completion-t", false));
+    ASSERT_NE(bar->Editor()->completer(), nullptr);
+    QAbstractItemView *offered = bar->Editor()->completer()->popup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return offered->isVisible(); }, 10000)) << "completions are offered";
+    EXPECT_EQ(offered->model()->index(0, 0).data().toString(), FLeft + "completion-target/");
+    ASSERT_TRUE(XdoKey(QStringLiteral("Down")));
+    ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !offered->isVisible(); }, 10000));
+    EXPECT_EQ(bar->Editor()->text(), FLeft + "completion-target/");
+    ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
+    ASSERT_TRUE(Shows(pane, "completion-target")) << pane->ReturnPath().toStdString();
+}
+
+// An archive whose names are encrypted, its password refused: the pane
+// stays on the folder, every row of it shown.
+TEST_F(CrumbsWindow, AnArchiveThatDoesNotOpenLeavesTheFolderListed)
+{
+    ZMTest::WriteFile(FLeft + "pack/inner.txt", "x");
+    QProcess packer;
+    packer.setWorkingDirectory(FLeft + "pack");
+    packer.start(QStringLiteral("7z"), {"a", "-bd", "-mhe=on", "-pSecret", FLeft + "enc.7z", "inner.txt"});
+    ASSERT_TRUE(packer.waitForFinished(30000) && packer.exitCode() == 0);
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("enc.7z"); }, 10000));
+    const int rows = pane->Controler()->ModelInUse()->Count();
+    AnswerBoxes();
+    pane->ChangePath(FLeft + "enc.7z");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return PasswordsAsked > 0 && !pane->IsRefreshing(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse() == pane->Controler()->ModelInUseForThisFS(); }, 10000));
+    EXPECT_EQ(NoSlash(pane->ReturnPath()), NoSlash(FLeft));
+    EXPECT_EQ(pane->Controler()->ModelInUse()->Count(), rows);
+    EXPECT_EQ(pane->Views()->ItemsCount(), rows) << "every row of the folder shows";
+    EXPECT_NE(Captions(pane->CrumbBar()).last(), "enc.7z");
+}
+
+class CrumbsServerWindow : public CrumbsWindow
+{
+protected:
+    void SetUp() override
+    {
+        CrumbsWindow::SetUp();
+        ZMTest::WriteFile(Root + "dir/a.txt", "a");
+        ZMTest::WriteFile(Root + "dir/sub/b.txt", "b");
+    }
+    QString Location(const QString &folder) const
+    {
+        return QStringLiteral("ftp://user:secret@127.0.0.1:%1%2").arg(Server->Port).arg(folder);
+    }
+    static QStringList ColumnTitles(TFrame2 *pane)
+    {
+        QStringList titles;
+        const QHeaderView *header = pane->Views()->ReportHeader();
+        for (int i = 0; i < header->count(); ++i)
+            if (!header->isSectionHidden(i))
+                titles << header->model()->headerData(i, Qt::Horizontal).toString();
+        return titles;
+    }
+
+    QString Root = ZMTest::NewTempFolder(QStringLiteral("crumbsftp"));
+    std::unique_ptr<ZMFTPKit::TPyFtpd> Server;
+};
+
+// A server opened in a pane that showed an archive takes the columns it
+// fills, as when it is opened from a folder; its segments are its own.
+TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments)
+{
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    ASSERT_TRUE(PackZip(FLeft + "a.zip", "inside.txt", "inside"));
+    auto window = Window(FLeft);
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+    left->ChangePath(FLeft + "a.zip");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(left).contains("inside.txt"); }, 20000));
+    left->ChangePath(Location("/dir"));
+    right->ChangePath(Location("/dir"));
+    for (TFrame2 *pane : {left, right})
+        ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
+    EXPECT_EQ(ColumnTitles(left), ColumnTitles(right));
+    EXPECT_TRUE(left->Views()->ZMColumnHeaders()->IsDefaultColumns);
+    const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
+    EXPECT_EQ(Captions(left->CrumbBar()), (QStringList{server, "dir"}));
+    EXPECT_EQ(left->CrumbBar()->SegmentOpens(0), server + "/");
+    EXPECT_EQ(left->CrumbBar()->SegmentOpens(1), server + "/dir/");
+}
+
+// A server that went away and came back: Backspace finds the connection
+// lost, the pane reconnects (the user says Yes) and lists the folder above;
+// the bar names that folder, not the one left.
+TEST_F(CrumbsServerWindow, AfterAReconnectionTheBarNamesTheFolderListed)
+{
+    ZM_RUN_ON_X_SERVER();
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    const quint16 port = Server->Port;
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    pane->ChangePath(Location("/dir/sub"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("b.txt") && !pane->IsRefreshing(); }, 20000));
+    EXPECT_EQ(Captions(pane->CrumbBar()).mid(1), (QStringList{"dir", "sub"}));
+    Server.reset();
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root, ZMFTPKit::TPyFtpdOptions{false, false, port});
+    ASSERT_TRUE(Server->Running());
+    AnswerBoxes();
+    pane->Views()->setFocus();
+    ASSERT_TRUE(XdoKey(QStringLiteral("BackSpace")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.isEmpty(); }, 20000)) << "the reconnection is asked";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000))
+        << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Captions(pane->CrumbBar()).mid(1) == QStringList{"dir"}; }, 5000))
+        << Captions(pane->CrumbBar()).join(u'>').toStdString();
+    EXPECT_TRUE(NoSlash(pane->ReturnPath()).endsWith("/dir")) << pane->ReturnPath().toStdString();
+}
+
+// F2 on a server's file, a new name and Enter: the renamed file stays
+// focused and selected, as in a folder.
+TEST_F(CrumbsServerWindow, ARenamedServerFileStaysSelected)
+{
+    ZM_RUN_ON_X_SERVER();
+    Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
+    ASSERT_TRUE(Server->Running());
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    pane->ChangePath(Location("/dir"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
+    // Space selects the focused file, F2 renames it.
+    pane->Views()->setFocus();
+    ASSERT_TRUE(pane->Controler()->ModelInUse()->SetFocusedByFileName("a.txt"));
+    const PFSItem file = pane->Controler()->ModelInUse()->GetFSItemFocused();
+    ASSERT_TRUE(XdoKey(QStringLiteral("space")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return file->Selected; }, 10000));
+    ASSERT_TRUE(XdoKey(QStringLiteral("F2")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Views()->IsEditing(); }, 10000));
+    ASSERT_TRUE(XdoKey(QStringLiteral("ctrl+a")));
+    ASSERT_TRUE(XdoType(QStringLiteral("renamed.txt")));
+    ASSERT_TRUE(XdoKey(QStringLiteral("Return")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("renamed.txt") && !pane->IsRefreshing(); }, 20000))
+        << ShownNames(pane).join(u' ').toStdString();
+    // The focus and the selection follow once the listing has ended.
+    const auto renamedSelected = [&] {
+        const PFSItem focused = pane->Controler()->ModelInUse()->GetFSItemFocused();
+        return focused && focused->DisplayName == QLatin1String("renamed.txt") && focused->Selected;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(renamedSelected, 10000));
+    const TFitLabel *selection = pane->StatusBars()->SelectionStats();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return selection->text().startsWith(QStringLiteral("1 item selected")); }, 5000))
+        << selection->text().toStdString();
+}
+
+} // namespace
