@@ -29,7 +29,7 @@ class LocationKind : public TMainWindowFixture
 {
 };
 
-QStringList ShownNames(TFrame2 *pane)
+QStringList KindRows(TFrame2 *pane)
 {
     QStringList names;
     for (PFSItem item : pane->Controler()->ModelInUse()->Items())
@@ -51,14 +51,14 @@ QString FocusedName(TFrame2 *pane)
 }
 
 // Keys as the user presses them, through the X server to the focused window.
-bool Xdo(const QStringList &arguments)
+bool XdoKinds(const QStringList &arguments)
 {
     QProcess xdo;
     xdo.start(QStringLiteral("xdotool"), arguments);
     return xdo.waitForFinished(30000) && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
 }
-bool Keys(const QStringList &keys) { return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
-bool Type(const QString &text) { return Xdo({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
+bool Keys(const QStringList &keys) { return XdoKinds(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
+bool Type(const QString &text) { return XdoKinds({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
 
 // This test again, in a process of its own on a private X server: false when
 // it cannot run there (the caller skips).
@@ -98,18 +98,18 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     TLocationRegistry::StartUp().Register(TMemLocation::Kind());
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
     TFrame2 *pane = window->Frame21();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QStringLiteral("file.txt")); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KindRows(pane).contains(QStringLiteral("file.txt")); }, 20000));
     FocusList(pane);
     ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isAncestorOf(QApplication::focusWidget()); }, 10000));
     const auto shows = [&](const QString &path, const QStringList &names) {
-        return QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Path == path && ShownNames(pane) == names; }, 20000);
+        return QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Path == path && KindRows(pane) == names; }, 20000);
     };
 
     // A typed text: the kind's folder, with a ".." row its location asked for.
     ASSERT_TRUE(Keys({"ctrl+l"}));
     ASSERT_TRUE(Type(QStringLiteral("mem://docs")));
     ASSERT_TRUE(Keys({"Return"}));
-    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << ShownNames(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
     FocusList(pane);
 
     // The status bar counts folders and files as the location says.
@@ -138,14 +138,14 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     pane->Controler()->ModelInUse()->DoDrop(&dragged, {}, QPoint(-1, -1), effect, true, {});
     EXPECT_EQ(effect, int(DROPEFFECT_NONE));
     EXPECT_EQ(pane->Controler()->ModelInUse()->LastRefusal, ZMText("ZMLocationNotSupported"));
-    EXPECT_EQ(ShownNames(pane), (QStringList{"..", "deep", "plan.txt"}));
+    EXPECT_EQ(KindRows(pane), (QStringList{"..", "deep", "plan.txt"}));
 
     // Enter goes down, Backspace up (focusing the folder left), and at the root out of the kind.
     FocusList(pane);
     ASSERT_TRUE(Keys({"Up"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("deep"); }, 10000)) << FocusedName(pane).toStdString();
     ASSERT_TRUE(Keys({"Return"}));
-    ASSERT_TRUE(shows("mem://docs/deep", {"..", "leaf.txt"})) << ShownNames(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://docs/deep", {"..", "leaf.txt"})) << KindRows(pane).join(u' ').toStdString();
     // The address bar shows the crumbs the location gives, each opening its folder.
     const TZMCrumbBar *crumbs = pane->CrumbBar();
     EXPECT_TRUE(QTest::qWaitFor([&] { return crumbs->SegmentCount() == 3; }, 10000)) << crumbs->SegmentCount();
@@ -157,13 +157,13 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     EXPECT_EQ(captions, (QStringList{"mem://", "docs", "deep"}));
     EXPECT_EQ(opens, (QStringList{"mem://", "mem://docs", "mem://docs/deep"}));
     ASSERT_TRUE(Keys({"BackSpace"}));
-    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << ShownNames(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
     EXPECT_EQ(FocusedName(pane), QStringLiteral("deep"));
     ASSERT_TRUE(Keys({"BackSpace"}));
-    ASSERT_TRUE(shows("mem://", {"..", "docs", "readme.txt"})) << ShownNames(pane).join(u' ').toStdString();
+    ASSERT_TRUE(shows("mem://", {"..", "docs", "readme.txt"})) << KindRows(pane).join(u' ').toStdString();
     ASSERT_TRUE(Keys({"BackSpace"}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains(QStringLiteral("file.txt")); }, 20000))
-        << pane->Controler()->ModelInUse()->Path.toStdString() << ": " << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return KindRows(pane).contains(QStringLiteral("file.txt")); }, 20000))
+        << pane->Controler()->ModelInUse()->Path.toStdString() << ": " << KindRows(pane).join(u' ').toStdString();
     EXPECT_TRUE(pane->Can(&TLocationCapabilities::LocalPaths));
 }
 
