@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 // Making a shortcut needs none of the item-ID list machinery that reading
 // one back does, so the operation engine links without it.
 namespace ZMShortcutFiles {
@@ -56,7 +58,7 @@ bool CreateShortcut(const QString &target, const QString &description, const QSt
         while (path.size() > 1 && path.endsWith(u'/'))
             path.chop(1);
         if (ZMPosix::EntryStat(linkFile))
-            return Fail(error, QStringLiteral("%1 already exists").arg(ZMPathForDisplay(linkFile)));
+            return Fail(error, ZMPosix::ErrorText(EEXIST)); // the system's own words, as for any other cause
         int code = 0;
         if (!ZMPosix::MakeSymLink(path, linkFile, &code)) // never replaces an existing file
             return Fail(error, ZMPosix::ErrorText(code));

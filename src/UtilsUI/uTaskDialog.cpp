@@ -1,5 +1,6 @@
 #include "UtilsUI/uTaskDialog.h"
 
+#include "Utils/uMainWindowServices.h"
 #include "Utils/uThumbnails.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uWindowServices.h"
@@ -104,6 +105,19 @@ QString DefaultCaption()
     return ZMText("ZMTitle");
 }
 
+// The window a box without a given owner belongs to: the active window of
+// the program, else its main window. A box without an owner is a window of
+// its own that the window manager may put under a maximised main window,
+// which the modal box then leaves deaf to every click.
+QWidget *TaskDialogOwner()
+{
+    QWidget *active = QApplication::activeWindow();
+    if (active && active->isVisible() && !(active->windowType() == Qt::Popup || active->windowType() == Qt::ToolTip))
+        return active;
+    QWidget *main = MainWindowWidget();
+    return main && main->isVisible() ? main : nullptr;
+}
+
 } // namespace
 
 QString ExpandTaskDialogLineBreaks(const QString &text)
@@ -129,7 +143,7 @@ int CommonButtonResult(TCommonButton button)
 }
 
 TZMTaskDialogForm::TZMTaskDialogForm(const TTaskDialog &dialog, const TTaskDialogOptions &options)
-    : QDialog(options.Parent ? options.Parent : QApplication::activeWindow())
+    : QDialog(options.Parent ? options.Parent : TaskDialogOwner())
     , FOptions(options)
 {
     setObjectName(QStringLiteral("ZMTaskDialog"));

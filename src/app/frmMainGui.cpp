@@ -367,6 +367,7 @@ void TfrmMainGui::GiveStandardKeysToWindow(TFrame2 *pane)
     pane->OnCommandKey = [this, pane = QPointer<TFrame2>(pane)](QKeyCombination key) {
         return pane && RunPaneKey(pane, key);
     };
+    WatchTreeKeys(pane);
 }
 
 TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
@@ -441,9 +442,15 @@ QAction *TfrmMainGui::Action(TActionId id, TActionSide side) const
 QAction *TfrmMainGui::OnAction(TActionId id, TActionSide side, const std::function<void()> &run)
 {
     QAction *action = Action(id, side);
-    if (run)
-        connect(action, &QAction::triggered, this, [run] { run(); });
-    FRuns[int(id)][int(side)] = run;
+    // While a pane's folder tree has the focus, an item command acts on the
+    // tree's folder, wherever it was chosen.
+    const std::function<void()> guarded = run ? std::function<void()>([this, id, side, run] {
+        if (!RunOnTreeNode(id, side))
+            run();
+    }) : std::function<void()>();
+    if (guarded)
+        connect(action, &QAction::triggered, this, guarded);
+    FRuns[int(id)][int(side)] = guarded;
     FHandled[int(id)] = true;
     return action;
 }
@@ -497,6 +504,16 @@ bool TfrmMainGui::RunPaneKey(TFrame2 *pane, QKeyCombination key)
                     run();
                 return true;
             }
+    // The window's keypad keys (Num + and Num -) reach the list as keys: the
+    // window's shortcuts do not tell them from + and - under X11.
+    if (key.keyboardModifiers().testFlag(Qt::KeypadModifier) && FStandardKeysSet)
+        for (const TActionSpec &spec : ActionSpecs())
+            for (const TActionKey &bound : spec.Keys)
+                if (bound.Context == TKeyContext::Window && bound.Key == key) {
+                    FFocused = pane;
+                    Action(spec.Id, bound.Side)->trigger();
+                    return true;
+                }
     return false;
 }
 
@@ -833,8 +850,12 @@ TFrame2 *TfrmMainGui::PaneOf(QWidget *widget) const
 void TfrmMainGui::FocusChanged(QWidget *, QWidget *now)
 {
     TFrame2 *pane = PaneOf(now);
-    if (pane == FEntered)
+    if (pane == FEntered) {
+        // Between the list and the folder tree the item commands change their item.
+        if (pane)
+            UpdateItemCommandStates(pane);
         return;
+    }
     if (FEntered)
         PaneExit(FEntered);
     if (pane)
@@ -876,7 +897,9 @@ void TfrmMainGui::UpdateItemCommandStates(TFrame2 *pane)
     // What the focused item allows, as its folder says.
     TItemCapabilities caps;
     const TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
-    try {
+    if (TreeFocusedPane() == pane)
+        caps = TreeNodeCapabilities(pane); // the commands act on the tree's folder
+    else try {
         caps = pane->Controler()->ModelInUse()->GetItemCapabilities(model ? model->FocusedIndex : -1);
     } catch (const std::exception &) {
         // A listing that cannot tell: every command on a real item stays offered.
@@ -1170,11 +1193,16 @@ void TfrmMainGui::CopyItemTexts(int what, bool list)
     QStringList lines;
     for (const QString &raw : paths) {
         const QString path = ExcludeTrailingSlash(raw);
-        const QFileInfo info(path);
-        lines << (what == 0 ? info.fileName() : what == 1 ? info.path() + u'/' : path);
+        const qsizetype cut = path.lastIndexOf(u'/');
+        lines << (what == 0 ? path.mid(cut + 1) : what == 1 ? path.left(cut + 1) : path);
     }
-    if (!lines.isEmpty())
-        QApplication::clipboard()->setText(lines.join(u'\n'));
+    if (lines.isEmpty())
+        return;
+    // The text is the names' own bytes: a name that is not UTF-8 still names
+    // its file when pasted (QClipboard::setText would put "?" in its place).
+    auto *data = new QMimeData;
+    data->setData(QStringLiteral("text/plain"), ZMPathToBytes(lines.join(u'\n')));
+    QApplication::clipboard()->setMimeData(data);
 }
 
 void TfrmMainGui::Paste()
@@ -1268,9 +1296,14 @@ namespace {
 QString NameOf(const QString &path) { return ExcludeTrailingSlash(path).section(u'/', -1); }
 
 // Focuses the pane's item of that name when it has one; else its focus stays.
+// A pane on the item's own folder holds the item itself, not a namesake: its
+// focus stays too, or the item would be compared with itself.
 bool FocusSameName(TFrame2 *pane, const QString &path)
 {
     TCommonFrmLVModel *model = pane && pane->Controler() ? pane->Controler()->ModelInUse() : nullptr;
+    const QString folder = ExcludeTrailingSlash(path).section(u'/', 0, -2);
+    if (model && ExcludeTrailingSlash(pane->ReturnPath()) == folder)
+        return false;
     const int index = model ? model->FindLVIndexByFileName(NameOf(path)) : -1;
     return index >= 0 && pane->Controler()->ModelInUse()->SetFocusedItem(index, false);
 }
@@ -1818,10 +1851,20 @@ int RunMainWindowRole(const QStringList &args)
     // The desktop's file manager interface belongs to the main window alone
     // (never to a tool's or the viewer's process); a second window leaves the
     // name to the first.
-    TFileManagerBus fileManager([&window](const TFileManagerRequest &request) { window.ShowFileManagerRequest(request); });
+    // A process the bus started for a request shows that request itself: it
+    // is the one new window the caller asked for. (The bus names itself in
+    // the environment of the processes it starts; this one's children are
+    // not started by it.)
+    bool startedByBus = qEnvironmentVariableIsSet("DBUS_STARTER_BUS_TYPE") || qEnvironmentVariableIsSet("DBUS_STARTER_ADDRESS");
+    qunsetenv("DBUS_STARTER_BUS_TYPE");
+    qunsetenv("DBUS_STARTER_ADDRESS");
+    TFileManagerBus fileManager([&window, &startedByBus](const TFileManagerRequest &request) {
+        window.ShowFileManagerRequest(request, std::exchange(startedByBus, false));
+    });
     fileManager.RegisterOnSessionBus();
     window.show();
     window.Frame21()->setFocus();
+    window.ShowItemsOfStart();
     window.StartWebServices();
     if (!notWritable.isEmpty()) {
         // Said once; the program runs on what it could read, its defaults otherwise.

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QAction;
+class QKeyEvent;
 class QLabel;
 class QPlainTextEdit;
 class QSplitter;
@@ -81,7 +82,12 @@ public:
     // A request of the desktop's file manager interface: the folders in the
     // panes, items selected in their folder, or the items' properties; then
     // the window comes forward with the caller's startup id.
-    void ShowFileManagerRequest(const TFileManagerRequest &request);
+    // Without "one instance" each request opens a window of its own, unless
+    // inThisWindow (the window the bus started for the request).
+    void ShowFileManagerRequest(const TFileManagerRequest &request, bool inThisWindow = false);
+    // The items a window of this program asked the new one to show (the
+    // environment of its start), shown and forgotten; false when none.
+    bool ShowItemsOfStart();
     // "Preferences": the options dialog on the whole window's settings.
     void ShowPreferences();
 
@@ -154,6 +160,24 @@ protected:
 private:
     TFrame2 *CreatePane(QTabWidget *tabs, const QString &name);
     void GiveStandardKeysToWindow(TFrame2 *pane);
+
+    // ---- the folder tree with the keys (frmMainGuiTreeKeys.cpp)
+    // The window's keys in the pane's tree: its item commands act on the
+    // tree's folder, the list's other commands do nothing there.
+    void WatchTreeKeys(TFrame2 *pane);
+    bool TreeKey(TFrame2 *pane, QKeyEvent *event, bool override);
+    // The command the window's keys bind to the key now, and its variant.
+    bool WindowKeyCommand(QKeyCombination key, TActionId *id, TActionSide *side) const;
+    // The focused pane when its folder tree has the focus.
+    TFrame2 *TreeFocusedPane() const;
+    // The folder of the tree's node on the disk; empty for a virtual one.
+    QString TreeNodeFolder(TFrame2 *pane) const;
+    // Runs an item command on the tree's node while the tree has the focus;
+    // false when the tree has no focus or the command has no meaning there.
+    bool RunOnTreeNode(TActionId id, TActionSide side);
+    // What the item commands may do with the tree's node (they are offered so).
+    TItemCapabilities TreeNodeCapabilities(TFrame2 *pane) const;
+    TFileOpCallbacks RefreshTreeWhenDone(TFrame2 *pane) const;
 
     // ---- search tabs, one per side (uSearchTabs.cpp)
 public:

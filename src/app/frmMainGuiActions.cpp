@@ -140,7 +140,7 @@ void TfrmMainGui::BindPaneActions()
     OnAction(TActionId::OpenInOppositePane, TActionSide::Right, [this] { OpenInOppositePane(FFrame22); });
     OnAction(TActionId::LeftIsRight, [this] {
         TFrame2 *other = GetOppositePane();
-        if (!FFocused || !other) {
+        if (!FFocused || !other || FFocused->SearchMode() || other->SearchMode()) {
             QApplication::beep();
             return;
         }
@@ -148,7 +148,7 @@ void TfrmMainGui::BindPaneActions()
     });
     OnAction(TActionId::InvertLists, [this] {
         TFrame2 *other = GetOppositePane();
-        if (!FFocused || !other) {
+        if (!FFocused || !other || FFocused->SearchMode() || other->SearchMode()) {
             QApplication::beep();
             return;
         }

@@ -7,6 +7,8 @@
 #include "Utils/uSettings.h"
 #include "app/uToolLaunchers.h"
 #include "frmLV/frmItemProperties.h"
+#include "frmLV/uFileClipboard.h"
+#include "platform/uPathBytes.h"
 #include "platform/uFileManagerBus.h"
 #include "platform/uPaths.h"
 
@@ -32,9 +34,28 @@ QList<QPair<QString, QStringList>> ItemsByFolder(const QStringList &paths)
     return folders;
 }
 
+// The items a new window is to show selected: their "file:" URLs, one a
+// line, in the environment of its start (a path's bytes travel encoded).
+constexpr char ShowItemsVariable[] = "ZM_SHOW_ITEMS";
+
 } // namespace
 
-void TfrmMainGui::ShowFileManagerRequest(const TFileManagerRequest &request)
+bool TfrmMainGui::ShowItemsOfStart()
+{
+    const QByteArray urls = qgetenv(ShowItemsVariable);
+    qunsetenv(ShowItemsVariable); // not for the programs this window starts
+    TFileManagerRequest request;
+    request.What = TFileManagerShow::Items;
+    for (const QByteArray &url : urls.split('\n'))
+        if (const QByteArray path = PathOfFileUrl(url); !path.isEmpty())
+            request.Paths << ZMPathFromBytes(path);
+    if (request.Paths.isEmpty())
+        return false;
+    ShowFileManagerRequest(request, true);
+    return true;
+}
+
+void TfrmMainGui::ShowFileManagerRequest(const TFileManagerRequest &request, bool inThisWindow)
 {
     if (request.What == TFileManagerShow::ItemProperties) {
         QList<ItemIdList> items;
@@ -47,13 +68,21 @@ void TfrmMainGui::ShowFileManagerRequest(const TFileManagerRequest &request)
     // Without "one instance" every start opens a window of its own, and so
     // does each folder asked for here; the item a path names is focused there.
     const auto folders = ItemsByFolder(request.Paths);
-    if (!ZMSettings::RunOnce) {
+    if (!ZMSettings::RunOnce && !inThisWindow) {
         if (request.What == TFileManagerShow::Folders) {
             for (const QString &path : request.Paths)
                 LaunchTool(OwnRolePlan(QStringLiteral("-New"), {QStringLiteral("-ZMLeft"), path}));
         } else {
-            for (const auto &[folder, names] : folders)
-                LaunchTool(OwnRolePlan(QStringLiteral("-New"), {QStringLiteral("-ZMLeft"), IncludeTrailingSlash(folder) + names.first()}));
+            // "-ZMLeft" takes a folder (a file there opens as an archive): the
+            // window starts on the folder and is told its items to select.
+            for (const auto &[folder, names] : folders) {
+                QByteArray urls;
+                for (const QString &name : names)
+                    urls += FileUrlOfPath(ZMPathToBytes(IncludeTrailingSlash(folder) + name)) + '\n';
+                qputenv(ShowItemsVariable, urls);
+                LaunchTool(OwnRolePlan(QStringLiteral("-New"), {QStringLiteral("-ZMLeft"), folder}));
+                qunsetenv(ShowItemsVariable);
+            }
         }
         return;
     }

@@ -2,6 +2,7 @@
 
 #include "Utils/uWebAddresses.h"
 #include "app/frmMainGui.h"
+#include "app/uFavoritesBar.h"
 
 #include "Utils/libShellNew.h"
 #include "Utils/uPIDL.h"
@@ -15,6 +16,7 @@
 #include "frmLV/frmLVSyncsManager.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uMounts.h"
 #include "platform/uPaths.h"
 #include "platform/uThemeIcon.h"
 
@@ -66,6 +68,14 @@ const struct
 };
 
 TActionSide SideOfPane(bool left) { return left ? TActionSide::Left : TActionSide::Right; }
+
+// Whether the pane's folder lies on a mounted volume ("Disk properties" shows it).
+bool PaneHasVolume(TFrame2 *pane)
+{
+    if (pane->ReturnIsPathVirtual() || !pane->Can(&TLocationCapabilities::LocalPaths) || !pane->ReturnPath().startsWith(u'/'))
+        return false;
+    return MountOfPath(VisibleMounts(), pane->ReturnPath()).has_value();
+}
 
 QIcon StyleIcon(QStyle::StandardPixmap pixmap) { return QApplication::style()->standardIcon(pixmap); }
 
@@ -776,6 +786,17 @@ void TfrmRibbonMenus::BuildMainMenu()
     FCurrentPath = new QMenu(ZMText("MenuCurrentPath"), FMenuBar);
     FCurrentPath->setObjectName(QStringLiteral("ZMCurrentMainDir1"));
     FillMenu(FCurrentPath, TPlace::MenuCurrentPath);
+    // The focused side's "Add ... path to Favorites" only; the favourites
+    // menus show both again.
+    connect(FCurrentPath, &QMenu::aboutToShow, this, [this] {
+        const bool left = IsLeft(FocusedOrLeft());
+        FWindow->Action(TActionId::AddLeftPathToFav)->setVisible(left);
+        FWindow->Action(TActionId::AddRightPathToFav)->setVisible(!left);
+    });
+    connect(FCurrentPath, &QMenu::aboutToHide, this, [this] {
+        for (const TActionId id : {TActionId::AddLeftPathToFav, TActionId::AddRightPathToFav})
+            FWindow->Action(id)->setVisible(true);
+    });
     FCurrentItem = new QMenu(ZMText("MenuCurrentItem"), FMenuBar);
     FCurrentItem->setObjectName(QStringLiteral("ZMCurrentSHItem1"));
     FillMenu(FCurrentItem, TPlace::MenuCurrentItem);
@@ -797,6 +818,9 @@ void TfrmRibbonMenus::BuildMainMenu()
     for (int tag = 1; tag <= int(std::size(menus)); ++tag)
         FillMenu(FMenus[tag], menus[tag - 1]);
 
+    // The Tools menu offers "Disk properties" for a folder on a volume only;
+    // the ribbon's button asks for the volume of any folder.
+    connect(FMenus[3], &QMenu::aboutToHide, this, [this] { FWindow->Action(TActionId::DiskProperties)->setEnabled(true); });
     connect(FMenus[6], &QMenu::aboutToShow, this, [this] { FillSkinsMenu(FMenus[6]); });
     QMenu *help = FMenuBar->addMenu(QString());
     help->setTitle(Keyed(help, QStringLiteral("MenuHelp")));
@@ -945,16 +969,53 @@ void TfrmRibbonMenus::MainMenuClick(int tag)
         FCurrentItemEntry->setEnabled(item && !item->IsUpDir);
         break;
     }
+    case 3:
+        // The volume of the focused pane's folder; a virtual folder has none.
+        FWindow->Action(TActionId::DiskProperties)->setEnabled(pane && PaneHasVolume(pane));
+        break;
     case 4:
         if (QAction *centre = FWindow->Action(TActionId::ShowHideCentreBar))
             centre->setChecked(FWindow->CenterToolBar() && !FWindow->CenterToolBar()->isHidden());
         BindRibbonToFocusedPane();
+        if (pane) {
+            // The focused side's tree and drive panel, checked as they are.
+            const TActionSide side = SideOfPane(IsLeft(pane));
+            for (const auto &[id, open] : {std::pair{TActionId::ShowHideTree, pane->TreeOpen()},
+                                           std::pair{TActionId::ShowHideDrivePane, pane->DrivesPaneOpen()}}) {
+                QAction *shown = FWindow->Action(id, side);
+                shown->setCheckable(true);
+                shown->setChecked(open);
+            }
+        }
         break;
     case 5:
         BindRibbonToFocusedPane();
+        if (auto *favorites = FMenus[5]->findChild<QMenu *>(QStringLiteral("MenuFavorites")))
+            FillFavoritesEntries(favorites);
         break;
     default:
         break;
+    }
+}
+
+void TfrmRibbonMenus::FillFavoritesEntries(QMenu *menu)
+{
+    // The favourites follow the fixed commands: "index alias", each opened as
+    // its button on the favourites bar opens it.
+    for (QAction *entry : menu->actions())
+        if (entry->property(DynamicEntry).toBool()) {
+            menu->removeAction(entry);
+            entry->deleteLater();
+        }
+    TFavoritesBar *bar = FWindow->Favorites();
+    if (!bar || bar->List().Count() == 0)
+        return;
+    AddDynamic(menu, QString())->setSeparator(true);
+    for (int i = 0; i < bar->List().Count(); ++i) {
+        QAction *entry = AddDynamic(menu, QString::number(i) + u' ' + bar->List().GetAlias(i).replace(u'&', QStringLiteral("&&")));
+        entry->setToolTip(bar->List().GetHint(i));
+        entry->setData(i);
+        connect(entry, &QAction::triggered, bar, [bar, i] { bar->OpenFavorite(i); });
     }
 }
 

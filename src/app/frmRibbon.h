@@ -127,6 +127,8 @@ public:
     // One item per visible column of the pane's details header; the current
     // sort column is checked with the direction's arrow.
     void FillSortColumnMenu(QMenu *menu, TFrame2 *pane);
+    // The Navigate menu's favourites after its fixed commands, one a favourite.
+    void FillFavoritesEntries(QMenu *menu);
     // The history, back or forward entries of a side ("History", "Backward"
     // or "Forward"), each clicking through the pane.
     void FillHistoryMenu(QMenu *menu, TFrame2 *pane, const QString &kind);

@@ -235,22 +235,23 @@ constexpr TPlaced MenuManageEntries[] = {
 constexpr TPlaced MenuToolsEntries[] = {
     A(Diff), A(DiffPaths), A(Hash), A(DupFinder), A(QuickViewOut), Sep, A(CmdLine), A(CmdLineAdmin),
     A(NewInstance), A(NewInstanceAdmin), A(RefreshBoth), Sep, A(SendToTray), A(CloseToTray), Sep,
-    A(Preferences), Sep, Dyn("MenuLanguages"), Sep, Dyn("MenuSwitchToRibbon"),
+    A(DiskProperties), Sep, A(Preferences), Sep, Dyn("MenuLanguages"), Sep, Dyn("MenuSwitchToRibbon"),
 };
 constexpr TPlaced MenuViewEntries[] = {
     S(Report), S(ReportLarge), S(Icons), S(List), S(Thumbs), S(Flow), Sep, S(ShowHideFolderTab),
     A(ShowHideHiddenItems), A(SortFolder), A(SortWithLogicalOrder), A(FilterSetting), A(FolderTabBottom),
     A(ImmersiveTheme), Dyn("MenuColumnSorting"), Dyn("MenuExternalViewers"), Sep, A(ShowMainTB),
-    A(ShowHideCentreBar), A(ShowHideFavtab), A(ShowHideAppBar), A(DisplayAppBarWithBigIcons), S(ShowListTB),
-    Sub(TPlace::MenuSplitter),
+    A(ShowHideCentreBar), S(ShowHideTree), S(ShowHideDrivePane), A(ShowHideFavtab), A(ShowHideAppBar),
+    A(DisplayAppBarWithBigIcons), S(ShowListTB), Sub(TPlace::MenuSplitter),
 };
 constexpr TPlaced MenuNavigateEntries[] = {
     S(Backward), S(Forward), S(GoUpDir), S(GotoRoot), S(Refresh), Dyn("MenuHistory"), Sep,
     A(EditPath), A(LeftIsRight), A(InvertLists), S(OpenInOppositePane), Sub(TPlace::MenuFavorites),
     Sub(TPlace::MenuFolderTabs),
 };
+// Of the two favourites commands the menu shows the focused side's.
 constexpr TPlaced MenuCurrentPathEntries[] = {A(PropDir), A(EditPath), A(CalcDirsSizes), A(CopyFileDir), Sep,
-                                              A(LeftIsRight)};
+                                              A(LeftIsRight), Sep, A(AddLeftPathToFav), A(AddRightPathToFav)};
 constexpr TPlaced MenuCurrentItemEntries[] = {A(ExecuteShell), A(ShowPropItem), A(Rename), Sep, A(CopyFileName),
                                               A(CopyFilePath), S(OpenInOppositePane)};
 // The same texts for every selected item, one a line.

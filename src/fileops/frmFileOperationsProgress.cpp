@@ -89,7 +89,8 @@ TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *pare
 {
     ++WindowCount();
     FOrigin = parent ? parent->window() : QApplication::activeWindow();
-    if (!FOrigin)
+    // A menu that just closed is no owner: the main window is.
+    if (!FOrigin || FOrigin->windowType() == Qt::Popup || FOrigin->windowType() == Qt::ToolTip)
         FOrigin = MainWindowWidget();
     setWindowTitle(ZMText("ZMOpsProgrCaption"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);

@@ -1443,7 +1443,9 @@ void TtrdFileOperations::CreateOneShortcut(const QString &target)
     QString error;
     if (!CreateShortcut(target, {}, Join(FDest, NameOf(target)), nullptr, &error)) {
         NoteFailure(target);
-        AskKey(dtError, ZMButtons::Ok, "ZMOpsTrdErrShortcut", {target});
+        // The shortcut that could not be made and why (a name taken, no right to write there).
+        const QString link = Join(FDest, NameOf(target));
+        AskKey(dtError, ZMButtons::Ok, "ZMOpsTrdErrShortcut", {error.isEmpty() ? link : link + u'\n' + error});
     }
     ItemDone(1);
 }

@@ -257,9 +257,9 @@ void TCommonFrmLVModel::StartDiffReRead(const std::function<TZMJob::TWork(TLocat
     });
 }
 
-bool TCommonFrmLVModel::ReReadByDifference(std::function<void(bool applied)> done)
+bool TCommonFrmLVModel::ReReadByDifference(std::function<void(bool applied)> done, bool anySize)
 {
-    if (!FLocation || !FLocation->ReadsByDifference() || Count() < DiffReReadFrom || IsListingInProgress()
+    if (!FLocation || !FLocation->ReadsByDifference() || (Count() < DiffReReadFrom && !anySize) || IsListingInProgress()
         || IsSortPending())
         return false;
     StartDiffReRead([location = FLocation](TLocationBatchSink sink) { return location->ListingWork(std::move(sink)); },

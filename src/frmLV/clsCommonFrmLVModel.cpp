@@ -835,6 +835,8 @@ bool TCommonFrmLVModel::PassesSelectionRule(PFSItem item, const TZMMask &mask) c
 void TCommonFrmLVModel::SelectByFilter()
 {
     ItemPassesFilter(FindData(), SelectionAttrs); // keeps Filter in step with the rule
+    if (FLocation)
+        FLocation->ReadEntriesFor(SelectionAttrs);
     const TZMMask mask(SelectionAttrs.CurFilterFN);
     for (PFSItem item : std::as_const(FItems)) {
         if (item->FileData.dwFileAttributes != 0 && PassesSelectionRule(item, mask))
@@ -845,6 +847,8 @@ void TCommonFrmLVModel::SelectByFilter()
 void TCommonFrmLVModel::DeselectByFilter()
 {
     ItemPassesFilter(FindData(), SelectionAttrs);
+    if (FLocation)
+        FLocation->ReadEntriesFor(SelectionAttrs);
     const TZMMask mask(SelectionAttrs.CurFilterFN);
     for (PFSItem item : std::as_const(FItems)) {
         if (PassesSelectionRule(item, mask))

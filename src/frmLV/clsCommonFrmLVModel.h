@@ -203,8 +203,9 @@ public:
     // Reads the folder shown again on a worker and applies only what changed
     // (see StartDiffReRead). False where it must be read again whole (a small
     // folder, a location that does not read that way, a listing or sort under
-    // way): nothing was started then.
-    bool ReReadByDifference(std::function<void(bool applied)> done);
+    // way): nothing was started then. anySize compares a small folder too
+    // (while the user types a new name, whose editor a whole re-read closes).
+    bool ReReadByDifference(std::function<void(bool applied)> done, bool anySize = false);
     // A re-read by difference compares the shown records on a worker: anything
     // that changes one of them in place stops it first (the watch reports the
     // change and the folder is read again).

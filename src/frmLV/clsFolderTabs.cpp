@@ -185,6 +185,15 @@ void TTabFolder::ToggleLockPage(int index)
     UpdateTabItem(index);
 }
 
+void TTabFolder::RenameTab(int index, const QString &caption)
+{
+    const QString shown = caption.trimmed();
+    if (!IsValidIndex(index) || shown.isEmpty())
+        return;
+    FItems[index].DisplayName = QString(shown).replace(QLatin1Char('&'), QLatin1String("&&"));
+    UpdateTabItem(index);
+}
+
 void TTabFolder::CloseAllUnlockedPageClick()
 {
     for (int i = Count() - 1; i >= 0 && Count() > 1; --i)

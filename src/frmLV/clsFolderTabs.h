@@ -49,6 +49,9 @@ public:
     void TabFolderChoose(int index);
     void TabFolderDelete(int index, int forceNextSelection);
     void ToggleLockPage(int index);
+    // The caption the user gave a tab (shown as typed); a locked tab keeps it
+    // where it goes, an unlocked one takes its next folder's name.
+    void RenameTab(int index, const QString &caption);
     void CloseAllUnlockedPageClick();
 
     void LoadFromIni(const TZMIniFile &ini, const QString &section);

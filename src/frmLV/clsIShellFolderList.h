@@ -156,6 +156,10 @@ public:
     std::function<void(const QString &)> OnErrorMessage;
     // The folder would be listed again, where no model shows this location.
     std::function<void()> OnListAgain;
+    // Whether the entry a confirmed rename replaced (its path) has a row of
+    // its own, which then goes with a new listing; unset: it has one. A
+    // rename that replaced nothing shown renames its row in place.
+    std::function<bool(const QString &path)> ReplacedEntryShown;
 
     // Stops a running folder-size computation; its result is dropped.
     void AbortCalcDirSize();

@@ -197,7 +197,7 @@ bool TIShellFolderList::RenameRecord(PFSItem item, const QString &newName)
     }
     LastRenameOutcome = TRenameOutcome::Renamed;
     const ItemIdList newFull = item->FullID().Parent().Appended(newChild);
-    if (replaced) {
+    if (replaced && (!ReplacedEntryShown || ReplacedEntryShown(ZMPathFromBytes(ZMPathToBytes(folder) + ZMPathToBytes(newName))))) {
         // The replaced entry had its own row: list again, the renamed item focused.
         ListAgainFocusing(newFull);
         return true;

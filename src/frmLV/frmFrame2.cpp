@@ -36,6 +36,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QInputDialog>
 #include <QClipboard>
 #include <QCursor>
 #include <QDateTime>
@@ -60,6 +61,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <chrono>
+
 TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
 {
     BuildWidgets();
@@ -72,6 +75,9 @@ TFrame2::TFrame2(QWidget *parent) : QWidget(parent)
 
 TFrame2::~TFrame2()
 {
+    // Keys the search panel held go back to the window with it.
+    if (FSearchPanel && FSearchPanel->isAncestorOf(QApplication::focusWidget()))
+        Notify(pcFrame2Focused, true);
     LVClose();
     // The views go after this body, with the children: what they report then
     // must not reach a pane that is partly gone; nor must the focus a
@@ -522,8 +528,12 @@ void TFrame2::BindViewEvents()
         if (c->ModelInUse()->RenameItem(i, name)) {
             v->EditStop();
             FocusList();
-            tbToolRefreshClick(true);
-            c->ModelInUse()->SetFocusedByFileName(name);
+            // Found items are renamed in their rows (reading the list again
+            // would search again); a folder is read again with the new name.
+            if (!FSearchMode) {
+                tbToolRefreshClick(true);
+                c->ModelInUse()->SetFocusedByFileName(name);
+            }
             Notify(pcRenamedNode, true);
         } else if (c->LastRenameCancelled()) {
             v->EditStop();
@@ -994,10 +1004,29 @@ void TFrame2::UpdateAfterPathChange()
 
 // ---------------------------------------------------------------- refresh
 
+namespace {
+
+qint64 SteadyMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+void TFrame2::SetIsRefreshing(bool value)
+{
+    FIsRefreshing = value;
+    if (!value)
+        FLastRefreshTime = SteadyMs();
+}
+
 void TFrame2::tbToolRefreshClick(bool forceRefresh)
 {
     if (FIsRefreshing || !FControler)
         return;
+    if (FLastRefreshTime >= 0 && SteadyMs() - FLastRefreshTime < 500)
+        return; // the owner's own refresh has just read the folder
     FIsRefreshing = true;
     HideInfoTip();
     const qint64 date = ReturnLastModificationDate(FPath);
@@ -1106,6 +1135,8 @@ bool TFrame2::ReReadChangesOnly()
         });
         return true;
     }
+    // A small folder is read again whole, unless a new name is being typed:
+    // the comparison keeps the editor and its text, as in a big folder.
     const bool started = shell->ReReadByDifference([this, shell](bool applied) {
         if (!applied) {
             FChangeInFolder = true;
@@ -1120,7 +1151,7 @@ bool TFrame2::ReReadChangesOnly()
         emit QueryFocusedItemChanged();
         if (FChangeInFolder)
             WatchChanged(); // changed again meanwhile
-    });
+    }, FViews->IsEditing());
     if (!started)
         return false;
     FChangeInFolder = false;
@@ -1600,6 +1631,26 @@ void TFrame2::TCFScrollRightExecute()
     TabActivated((FTabFolder->CurrentUsedByClient() - 1 + FTabFolder->Count()) % FTabFolder->Count());
 }
 
+void TFrame2::RenameTabPage(int index)
+{
+    if (!FTabFolder || !FTabFolder->IsValidIndex(index))
+        return;
+    auto *dialog = new QInputDialog(this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("dlgRenameTabPage"));
+    dialog->setWindowTitle(ZMText("ZMTabRenamePage"));
+    dialog->setLabelText(ZMText("ZMTabRenamePageLabel"));
+    dialog->setTextValue(QString(FTabFolder->Item(index).DisplayName).replace(QLatin1String("&&"), QLatin1String("&")));
+    // The tab is found again by its stamp: tabs may have been closed meanwhile.
+    const quint32 stamp = FTabFolder->Item(index).Tag;
+    connect(dialog, &QInputDialog::textValueSelected, this, [this, stamp](const QString &caption) {
+        for (int i = 0; FTabFolder && i < FTabFolder->Count(); ++i)
+            if (FTabFolder->Item(i).Tag == stamp)
+                FTabFolder->RenameTab(i, caption);
+    });
+    dialog->open();
+}
+
 void TFrame2::TabContextMenu(const QPoint &pos)
 {
     const int under = FTabBar->tabAt(pos);
@@ -1607,6 +1658,7 @@ void TFrame2::TabContextMenu(const QPoint &pos)
     menu.addAction(ZMText("ZMTabNewPage"), this, &TFrame2::NewPageClick);
     menu.addAction(ZMText("ZMTabNewPageBackground"), this, &TFrame2::NewPageBackGroundClick);
     menu.addSeparator();
+    menu.addAction(ZMText("ZMTabRenamePage"), this, [this, under] { RenameTabPage(under); })->setEnabled(under >= 0);
     menu.addAction(ZMText("ZMTabToggleLock"), this, [this, under] { ToggleLockPage(under); })->setEnabled(under >= 0);
     menu.addAction(ZMText("ZMTabClosePage"), this, [this, under] { CloseThisPage(under); })->setEnabled(under >= 0);
     menu.addAction(ZMText("ZMTabCloseAllUnlocked"), this, &TFrame2::CloseAllUnlockedPageClick);

@@ -118,6 +118,9 @@ public:
     TDragHoverOpener *DragHoverOpener() const { return FDragHover; }
     THistorique &History() { return FHistory; }
     bool IsRefreshing() const override { return FIsRefreshing; }
+    // The owner marks a refresh of its own: once it says the refresh is over,
+    // refresh requests of the next half second are taken as done by it.
+    void SetIsRefreshing(bool value);
     bool ChangeInFolder() const { return FChangeInFolder; }
     bool WatchCanRefresh() const { return FWatchCanRefresh; }
     TDirectoryWatch *DirectoryWatch() const { return FWatch; }
@@ -212,6 +215,8 @@ public:
     void CloseThisPage(int index);
     void CloseAllUnlockedPageClick();
     void ToggleLockPage(int index);
+    // Asks for a new caption of a tab.
+    void RenameTabPage(int index);
     void ShowHideTabFoldersClick();
     // The folder tabs below the list, or above the path bar.
     void SetFolderTabsAtBottom(bool bottom);
@@ -376,7 +381,7 @@ private:
     bool FQuickViewAvailable = true;
     bool FInitialised = false;
     qint64 FCurrentLastModificationDate = -1;
-    qint64 FLastRefreshTime = 0;
+    qint64 FLastRefreshTime = -1; // steady clock, in ms; -1 none
     int FColumnToSort = 0;
     bool FSortOrderAsc = true;
     QStringList FSavSelectionBeforeOperation;

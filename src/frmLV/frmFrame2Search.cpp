@@ -10,6 +10,7 @@
 #include "frmLV/frmSearchFS.h"
 #include "lang/uLang.h"
 
+#include <QApplication>
 #include <QVBoxLayout>
 
 void TFrame2::BuildSearchPanel()
@@ -47,6 +48,15 @@ void TFrame2::BuildSearchPanel()
         palette.setColor(QPalette::WindowText, color.isValid() ? color : FStatusBars->palette().color(QPalette::WindowText));
         target->setPalette(palette);
         target->SetForms({text});
+    });
+    // Keys typed in the panel are its fields' own: the window gives up its
+    // standard keys (F2, Space, Backspace, Escape, ...) while they are there.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+        const auto inPanel = [this](QWidget *w) { return w && (w == FSearchPanel || FSearchPanel->isAncestorOf(w)); };
+        if (!FSearchPanel || inPanel(old) == inPanel(now))
+            return;
+        FSearchPanel->SetEntered(inPanel(now));
+        Notify(pcFrame2Focused, !inPanel(now));
     });
     connect(FSearchPanel, &TfrmSearchPanel::SearchFinishedShown, this, [this] {
         if (FViews->isVisible())

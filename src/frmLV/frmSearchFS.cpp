@@ -31,6 +31,18 @@ TFrmSearchFS::TFrmSearchFS()
         if (Host() && !Busy())
             Shown().ReReadSource();
     };
+    // A rename that replaced another found file takes that file's row away
+    // by searching again; one that replaced a file not found renames its row.
+    FOrigin->ReplacedEntryShown = [this](const QString &path) {
+        if (!Host())
+            return false;
+        for (PFSItem item : Shown().Items())
+            if (item->FullPath() == path) {
+                FRenameReplacedARow = true;
+                return true;
+            }
+        return false;
+    };
 }
 
 // The model that showed the results has stopped their listing (and the walk) by now.
@@ -226,6 +238,17 @@ void TFrmSearchFS::PrepareItem(TFSItem &item)
     FOrigin->PrepareItem(item);
 }
 
+void TFrmSearchFS::ReadEntriesFor(const TFilterAttributes &rule)
+{
+    if (!Host() || !RuleReadsEntries(rule))
+        return;
+    // The background reading may not have come this far: the rule judges
+    // what the entries hold, never a row that only has its name yet.
+    TCommonFrmLVModel &shown = Shown();
+    for (PFSItem item : shown.Items())
+        shown.TotFileSize += TUnreadEntries::Read(*item);
+}
+
 void TFrmSearchFS::ReadEntriesInBackground()
 {
     if (!Host())
@@ -272,16 +295,24 @@ QString TFrmSearchFS::NameForRenaming(PFSItem item)
 
 TLocationAnswer TFrmSearchFS::Rename(PFSItem item, const QString &newName)
 {
+    FRenameReplacedARow = false;
     // The shell location renames the entry and its record and tells the user why it could not.
     if (!FOrigin->RenameRecord(item, newName))
         return TLocationAnswer::Refused(QString());
-    // A rename that replaced another entry searches again (the record is gone then).
-    if (FOrigin->LastRenameOutcome == TIShellFolderList::TRenameOutcome::Renamed && !Busy()) {
+    if (FOrigin->LastRenameOutcome != TIShellFolderList::TRenameOutcome::Renamed)
+        return TLocationAnswer::Done();
+    if (FRenameReplacedARow) {
+        // The search runs again for the replaced row (the record is gone
+        // then); while one runs, the rows stay until the user searches again.
+        if (Busy() && OnInformation)
+            OnInformation(ZMText("ZMListFindRenameSuccess"));
+        return TLocationAnswer::Done();
+    }
+    // The row was renamed in place: it takes its place in the order.
+    if (!Busy()) {
         const ItemIdList renamed = item->FullID();
         Shown().SortList(Shown().SortColumnIndex());
         Shown().SetFocusedByPidl(renamed);
-        if (OnInformation)
-            OnInformation(ZMText("ZMListFindRenameSuccess"));
     }
     return TLocationAnswer::Done();
 }

@@ -66,7 +66,7 @@ public:
     std::function<void(const QString &path)> OnOpenFile;
     // Shows the properties of found items (absolute lists).
     std::function<void(const QList<ItemIdList> &items)> OnShowProperties;
-    // Shown after a rename in the list: the row keeps its old name.
+    // Shown after a rename in the list that its rows cannot show yet.
     std::function<void(const QString &text)> OnInformation;
     // The column model of the pane's details view (owned by the view frame).
     TZMColumnHeader *ColumnHeaders = nullptr;
@@ -96,6 +96,8 @@ public:
     // A row shown reads the entry of a match found by name alone.
     void PrepareItem(TFSItem &item) override;
     TItemCount CountsAs(PFSItem item) override { return FOrigin->CountsAs(item); }
+    // A rule on dates or attributes reads every entry not read yet first.
+    void ReadEntriesFor(const TFilterAttributes &rule) override;
     TLocationColumnKind ColumnKind(int column) override;
     // A sort by what only the entry gives reads it first.
     QString SortText(PFSItem item, int column) override;
@@ -142,5 +144,6 @@ private:
     std::shared_ptr<QString> FFailure; // why the running search's walk failed
     bool FSearched = false;  // criteria were given: a re-read searches
     bool FSearching = false; // from the listing's start to its end
+    bool FRenameReplacedARow = false; // the last rename replaced another found file
     TUnreadEntries FUnreadEntries;
 };

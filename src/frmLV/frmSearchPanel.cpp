@@ -231,9 +231,14 @@ TfrmSearchPanel::TfrmSearchPanel(QWidget *parent) : QWidget(parent)
     connect(btnLoadSearch, &QPushButton::clicked, this, &TfrmSearchPanel::btnLoadSearchClick);
     connect(btnAdvSearch, &QPushButton::clicked, this, &TfrmSearchPanel::btnAdvSearchClick);
     connect(btnFolderList, &QToolButton::clicked, this, &TfrmSearchPanel::ChooseFolder);
-    // Enter in a text field searches (see eventFilter).
+    // Enter searches (keyPressEvent); with the offered history open, where
+    // nothing of it was chosen, it searches what was typed (eventFilter).
     for (QComboBox *box : {cboFileMasksLite, cboFileMasks, cboFileContent})
-        box->lineEdit()->installEventFilter(this);
+        if (QCompleter *completer = box->completer())
+            completer->popup()->installEventFilter(this);
+    // A button with the focus takes Enter itself.
+    for (QPushButton *button : findChildren<QPushButton *>())
+        button->setAutoDefault(button != btnSearch);
     connect(&FProgressTimer, &QTimer::timeout, this, &TfrmSearchPanel::UpdateSearchProgress);
     FProgressTimer.setInterval(100);
     ResetCriteria();
@@ -690,21 +695,42 @@ void TfrmSearchPanel::btnSearchClick()
     StartSearch();
 }
 
-// Enter in the name or phrase field starts the search, once: a field's own
-// Enter would come back from its combo box a second time, and a second
-// click of Search stops the search the first one started.
+// Search is the panel's default button: an Enter that no control of the
+// panel takes for itself (a text field, a box, a date) comes up to the panel
+// and searches, once however it went through a field and its combo box.
+void TfrmSearchPanel::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && btnSearch->isEnabled()) {
+        event->accept();
+        btnSearchClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// The history offered under a field holds the keys while it shows: an Enter
+// with none of its entries chosen closes it and searches what was typed (the
+// list itself would only close).
 bool TfrmSearchPanel::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
-        const bool field = watched == cboFileMasksLite->lineEdit() || watched == cboFileMasks->lineEdit()
-                           || watched == cboFileContent->lineEdit();
-        if (field && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        auto *offered = qobject_cast<QAbstractItemView *>(watched);
+        if (offered && offered->isVisible() && !offered->currentIndex().isValid()
+            && (key == Qt::Key_Return || key == Qt::Key_Enter) && btnSearch->isEnabled()) {
+            offered->hide();
             btnSearchClick();
             return true;
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// The list's commands and window keys are the pane's again once the keys
+// leave the panel; while they are in it, Search is the default button.
+void TfrmSearchPanel::SetEntered(bool entered)
+{
+    btnSearch->setDefault(entered);
 }
 
 void TfrmSearchPanel::btnExitClick()

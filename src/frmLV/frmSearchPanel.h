@@ -73,6 +73,8 @@ public:
 
     // The buttons.
     void btnSearchClick();
+    // The keys entered the panel (true) or left it.
+    void SetEntered(bool entered);
     void btnExitClick();
     void btnAdvSearchClick();
     void btnSaveSearchClick();
@@ -148,6 +150,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QFileDialog *NewSavedSearchDialog(const char *title, const char *name);

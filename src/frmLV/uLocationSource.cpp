@@ -105,6 +105,8 @@ bool TLocationSource::ReadsByDifference() { return false; }
 
 void TLocationSource::PrepareItem(TFSItem &item) { PrepareFromFindData(item); }
 
+void TLocationSource::ReadEntriesFor(const TFilterAttributes & /*rule*/) {}
+
 void TLocationSource::PrepareFromFindData(TFSItem &item)
 {
     if (!item.Empty)

@@ -35,6 +35,7 @@ class QPoint;
 class TCommonFrmLVModel;
 class TLVViewSync;
 struct TDroppedData;
+struct TFilterAttributes;
 
 // What can be done with one item, whether its location accepts drops, and
 // whether a paste into the folder shown would be carried out (a location may
@@ -244,6 +245,10 @@ public:
     virtual void PrepareItem(TFSItem &item);
     // What PrepareItem does by default: the hidden flag and the size.
     static void PrepareFromFindData(TFSItem &item);
+    // Before a selection rule judges the rows by what their entries give
+    // (dates, attributes): a location that lists rows whose entries are not
+    // read yet reads them now. By default every row's entry is read.
+    virtual void ReadEntriesFor(const TFilterAttributes &rule);
     // An item's name, or its full path.
     virtual QString ItemName(PFSItem item, bool fullPath);
     // The columns are the folder's own (not the default set): they sort by

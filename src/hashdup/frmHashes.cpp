@@ -1029,6 +1029,7 @@ void TformHashes::SubmitToVirusTotalClick()
 
 int RunHashToolRole(const QStringList &args)
 {
+    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleHash"));
     InitSkins();
     InitSystemImageLists();
     auto *window = new TformHashes;

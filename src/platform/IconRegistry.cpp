@@ -1,13 +1,19 @@
 #include "platform/IconRegistry.h"
 
+#include "platform/uPathBytes.h"
 #include "platform/uThemeIcon.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QMimeType>
 #include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 static void InitIconResources() { Q_INIT_RESOURCE(zmicons); }
 
@@ -155,19 +161,37 @@ int IconRegistry::IndexForPath(const QString &Path, bool Open)
     QString path = Path;
     while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
         path.chop(1);
-    const QFileInfo info(path);
-    if (info.isSymLink() && !info.exists())
+    // Asked by the system's own bytes: a name that is not UTF-8 reaches its
+    // entry too (Qt's file classes would miss it and give a file's icon).
+    const QByteArray bytes = ZMPathToBytes(path);
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    struct stat entry {};
+    struct stat target {};
+    const bool listed = ::lstat(bytes.constData(), &entry) == 0;
+    const bool reached = ::stat(bytes.constData(), &target) == 0;
+    if (listed && S_ISLNK(entry.st_mode) && !reached)
         return StandardIndex(TFallbackIcon::Link); // a link whose target is gone
-    if (!info.exists())
-        return IndexForFileName(info.fileName(), Path.endsWith(QLatin1Char('/')), Open);
-    if (info.isDir()) {
-        if (info.absoluteFilePath() == QDir::homePath())
+    if (!reached)
+        return IndexForFileName(name, Path.endsWith(QLatin1Char('/')), Open);
+    if (S_ISDIR(target.st_mode)) {
+        if (QDir::cleanPath(path) == QDir::homePath())
             return IndexOf({QStringLiteral("user-home"), QStringLiteral("folder")},
                            TFallbackIcon::Folder);
         return IndexForFileName(QString(), true, Open);
     }
     static const QMimeDatabase db;
-    return IndexForMimeType(db.mimeTypeForFile(info));
+    if (!ZMPathHasRawBytes(path))
+        return IndexForMimeType(db.mimeTypeForFile(QFileInfo(path)));
+    // The content of a file whose name the text form cannot carry, through its descriptor.
+    if (S_ISREG(target.st_mode)) {
+        const int fd = ::open(bytes.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        QFile file;
+        if (fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return IndexForMimeType(db.mimeTypeForFileNameAndData(name, &file));
+        if (fd >= 0)
+            ::close(fd);
+    }
+    return IndexForMimeType(db.mimeTypeForFile(name, QMimeDatabase::MatchExtension));
 }
 
 int IconRegistry::Count() const

@@ -354,6 +354,7 @@ int AskForFileThenView()
 
 int RunViewerRole(const QStringList &args)
 {
+    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleViewer")); // until a file names the window
     // "-ZMViewer PATH [skin of the starting tool, unused] [n/m]"
     if (args.size() < 3 || args.at(2).isEmpty())
         return AskForFileThenView();
@@ -440,6 +441,7 @@ void ShareExifTool(qint64 pid, int toExifTool, int fromExifTool)
 
 int RunViewerIPCRole(const QStringList &args)
 {
+    QGuiApplication::setApplicationDisplayName(ZMText("ZMTitleViewer"));
     // -ZMViewerIPC DELETE SERVER TOKEN EMBED [EXIFTOOL-PID TO-EXIFTOOL FROM-EXIFTOOL]
     const qsizetype count = args.size() - 1;
     if ((count != 5 && count != 8) || !IsValidChannelName(args.at(3))) {

@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <future>
@@ -331,6 +332,30 @@ TEST(IconRegistryTest, IndexesAreStableAndFollowTheType)
         EXPECT_EQ(reg.Fallback(reg.IndexForPath(c.Path, c.Open)), c.Kind) << c.Path.toStdString();
     EXPECT_NE(reg.IndexForPath(dir + "sub", true), reg.IndexForPath(dir + "sub"));
     EXPECT_EQ(reg.ThemeNames(reg.IndexForPath(dir + "sub", true)).first(), "folder-open");
+}
+
+// Entries whose names are not UTF-8 get the icon of what they are: a folder
+// a folder's, a text file a text's, a broken link a link's.
+TEST(IconRegistryTest, NamesThatAreNotUtf8GetTheIconOfWhatTheyAre)
+{
+    const QByteArray dir = ZMPathToBytes(ZMTest::NewTempFolder("rawicons"));
+    ASSERT_EQ(::mkdir(dir + "d\xe9", 0700), 0);
+    ASSERT_TRUE(ZMPosix::CreateFileExclusive(ZMPathFromBytes(dir + "n\xe9.txt")));
+    ASSERT_EQ(::symlink(dir + "gone\xe9", dir + "l\xe9"), 0);
+    IconRegistry &reg = IconRegistry::Instance();
+    struct TCase { QByteArray Name; TFallbackIcon Kind; };
+    const TCase cases[] = {
+        {"d\xe9", TFallbackIcon::Folder},
+        {"n\xe9.txt", TFallbackIcon::Text},
+        {"l\xe9", TFallbackIcon::Link},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reg.Fallback(reg.IndexForPath(ZMPathFromBytes(dir + c.Name))), c.Kind) << c.Name.toStdString();
+    EXPECT_EQ(reg.IndexForPath(ZMPathFromBytes(dir + "d\xe9")), reg.IndexForPath(ZMPathFromBytes(dir)));
+    // Names the text form cannot carry are removed by their bytes.
+    ::rmdir(dir + "d\xe9");
+    ::unlink(dir + "n\xe9.txt");
+    ::unlink(dir + "l\xe9");
 }
 
 TEST(IconRegistryTest, ShellFolderIconKeysMeetTheSameIndexes)

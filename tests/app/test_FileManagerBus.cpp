@@ -220,17 +220,45 @@ TEST_F(FileManagerBusWindow, OtherAddressesAndMissingPathsGetAnErrorAndChangeNot
         EXPECT_FALSE(qobject_cast<TfrmItemProperties *>(top) && top->isVisible());
 }
 
+namespace {
+// The items each started window was told to show, beside its plan.
+QList<QByteArray> GItemsOfStart;
+int CatchPlanAndItems(const TLaunchPlan &plan)
+{
+    GItemsOfStart << qgetenv("ZM_SHOW_ITEMS");
+    return CatchPlan(plan);
+}
+} // namespace
+
+// Without "one instance" each request opens one new window: on the item's
+// folder, which it shows with the item selected (a file given to "-ZMLeft"
+// would be opened as an archive).
 TEST_F(FileManagerBusWindow, WithoutOneInstanceEachRequestOpensAWindowOfItsOwn)
 {
     ZMSettings::RunOnce = false;
     GStarted.clear();
-    SetLaunchRunner(&CatchPlan);
-    const TBusCall call = CallFileManager(FBus->Address(), "ShowItems", {FileUri(FLeft + "sub")});
+    GItemsOfStart.clear();
+    SetLaunchRunner(&CatchPlanAndItems);
+    const TBusCall call = CallFileManager(FBus->Address(), "ShowItems", {FileUri(FLeft + "file.txt")});
     SetLaunchRunner(nullptr);
     ASSERT_EQ(call.ExitCode, 0) << call.Error.toStdString();
     ASSERT_EQ(GStarted.size(), 1);
-    EXPECT_EQ(GStarted[0].Arguments, (QStringList{"-New", "-ZMLeft", QDir::cleanPath(FLeft + "sub")}));
+    EXPECT_EQ(GStarted[0].Arguments, (QStringList{"-New", "-ZMLeft", QDir::cleanPath(FLeft)}));
     EXPECT_NE(QDir::cleanPath(FWindow->Frame21()->ReturnPath()), QDir::cleanPath(FLeft + "sub"));
+    EXPECT_TRUE(qgetenv("ZM_SHOW_ITEMS").isEmpty()) << "told the new window only";
+
+    // The new window: the folder, with the item selected and focused.
+    ASSERT_EQ(GItemsOfStart.size(), 1);
+    FWindow->Frame21()->ChangePath(FRight);
+    ZMTest::TScopedEnv told("ZM_SHOW_ITEMS", GItemsOfStart[0]);
+    ASSERT_TRUE(FWindow->ShowItemsOfStart());
+    TFrame2 *left = FWindow->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return QDir::cleanPath(left->ReturnPath()) == QDir::cleanPath(FLeft) && SelectedNames(left) == QStringList{"file.txt"};
+    }, 10000)) << SelectedNames(left).join(',').toStdString();
+    EXPECT_EQ(left->FocusedItem()->DisplayName, "file.txt");
+    EXPECT_TRUE(qgetenv("ZM_SHOW_ITEMS").isEmpty()) << "not handed on to what the window starts";
+    EXPECT_FALSE(FWindow->ShowItemsOfStart());
 }
 
 TEST(FileManagerBusProcess, OnlyTheMainWindowTakesTheNameAndTheBusStartsItOnDemand)
@@ -279,7 +307,24 @@ TEST(FileManagerBusProcess, OnlyTheMainWindowTakesTheNameAndTheBusStartsItOnDema
     EXPECT_EQ(call.ExitCode, 0) << call.Error.toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return registrations == 1; }, 10000)); // the started window took the name
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(grab + ".panes"); }, 60000));
-    const QString panes = QString::fromUtf8(ZMTest::ReadFile(grab + ".panes"));
+    QString panes = QString::fromUtf8(ZMTest::ReadFile(grab + ".panes"));
     EXPECT_TRUE(panes.startsWith("left\t" + QDir::cleanPath(folder))) << panes.toStdString();
     EXPECT_TRUE(panes.contains("\n\twanted.txt\n")) << panes.toStdString();
+
+    // Without "one instance" too, the window the bus started is the one new
+    // window: it shows the item itself and starts no other.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !connection.interface()->isServiceRegistered("org.freedesktop.FileManager1"); }, 30000));
+    ZMTest::WriteFile(SettingsFilePath, "[General]\nRunOnce=0\n");
+    QFile::remove(grab);
+    QFile::remove(grab + ".panes");
+    const QString other = ZMTest::NewTempFolder("asked");
+    ZMTest::WriteFile(other + "again.txt", "a");
+    const TBusCall again = CallFileManager(bus.Address(), "ShowItems", {FileUri(other + "again.txt")}, "id", 60000);
+    ASSERT_TRUE(again.Finished);
+    EXPECT_EQ(again.ExitCode, 0) << again.Error.toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return registrations == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(grab + ".panes"); }, 60000));
+    panes = QString::fromUtf8(ZMTest::ReadFile(grab + ".panes"));
+    EXPECT_TRUE(panes.startsWith("left\t" + QDir::cleanPath(other))) << panes.toStdString();
+    EXPECT_TRUE(panes.contains("\n\tagain.txt\n")) << panes.toStdString();
 }

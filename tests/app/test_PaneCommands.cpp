@@ -25,6 +25,9 @@
 #include "lang/uLang.h"
 #include "nonwinfs/frmLVNonFSModel.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPathBytes.h"
+#include "frmLV/clsFolderTabs.h"
+#include "platform/uDirectoryWatch.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -38,10 +41,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +58,7 @@ struct TBoxAnswers
 {
     QStringList Texts;
     QStringList Defaults;
+    QList<QWidget *> Owners; // the window each box belongs to
     int Answer = mrOk;
 };
 TBoxAnswers GBoxes;
@@ -63,6 +71,7 @@ void AnswerPaneQuestions()
     for (QLabel *label : form->findChildren<QLabel *>())
         texts << label->text();
     GBoxes.Texts << texts.join('|');
+    GBoxes.Owners << (form->parentWidget() ? form->parentWidget()->window() : nullptr);
     for (QPushButton *button : form->findChildren<QPushButton *>())
         if (button->isDefault())
             GBoxes.Defaults << button->text().remove(u'&');
@@ -204,8 +213,45 @@ TEST_F(PaneCommands, AClickAfterSelectAllLeavesOneFileAndMoveTakesOnlyIt)
     CloseDesktopAlert();
 }
 
-// In a search pane a found file is renamed with F2 where it is, and a refresh
-// (F5) searches again and shows what is new. (Delete on a found file:
+// A download growing beside a file being renamed, in a small folder: the
+// change shows, and the editor stays open with what was typed.
+TEST_F(PaneCommands, ANameBeingTypedSurvivesAChangeOnDisk)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DirectoryWatch()->Active(); }, 5000));
+    FocusList(left);
+    Click(left, "b.txt");
+    QTest::keyClick(List(left), Qt::Key_F2);
+    ASSERT_TRUE(left->Views()->IsEditing());
+    QLineEdit *editor = left->Views()->LabelEditor();
+    QTest::keyClicks(editor, "typed"); // over the selected name part
+    const QString typed = editor->text();
+    ASSERT_EQ(typed, "typed.txt");
+
+    QFile download(FLeft + "download.part");
+    ASSERT_TRUE(download.open(QIODevice::WriteOnly));
+    for (int part = 1; part <= 2; ++part) {
+        ASSERT_EQ(download.write(QByteArray(1000, 'd')), 1000);
+        ASSERT_TRUE(download.flush());
+        const int size = 1000 * part;
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            const int i = IndexOf(left, "download.part");
+            return i >= 0 && left->Controler()->ModelInUse()->GetFSItem(i)->FileData.nFileSize == quint64(size)
+                   && !left->Controler()->ModelInUse()->IsListingInProgress();
+        }, 8000)) << "the change shows";
+        EXPECT_TRUE(left->Views()->IsEditing());
+        EXPECT_EQ(editor->text(), typed);
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(FLeft + typed); }, 5000));
+    EXPECT_FALSE(QFile::exists(FLeft + "b.txt"));
+}
+
+// In a search pane a found file is renamed with F2 in its row: nothing is
+// searched again and no box asks to search again; a rename that replaces
+// another found file searches again, and a refresh (F5) searches again and
+// shows what is new. (Delete on a found file:
 // APaneToolBarActsOnTheSearchPaneItsSideShows.)
 TEST_F(PaneCommands, ASearchPaneRenamesAndRefreshesFoundFiles)
 {
@@ -225,25 +271,47 @@ TEST_F(PaneCommands, ASearchPaneRenamesAndRefreshesFoundFiles)
         return names.join(u',');
     };
     ASSERT_EQ(found(), "found.txt,gone.txt");
+    const auto rename = [&](const QString &from, const QString &to) {
+        FocusList(search);
+        Click(search, from);
+        QTest::keyClick(List(search), Qt::Key_F2);
+        ASSERT_TRUE(search->Views()->IsEditing());
+        search->Views()->LabelEditor()->setText(to);
+        QTest::keyClick(search->Views()->LabelEditor(), Qt::Key_Return);
+    };
+    const auto searched = [search] {
+        return !search->SearchPanel()->Searching() && !search->Controler()->IsListingInProgress()
+               && !search->IsRefreshing();
+    };
+    // The rows as records: a search again would make every one anew.
+    const QList<PFSItem> rowsBefore = search->Controler()->ModelInUse()->Items();
 
-    FocusList(search);
-    Click(search, "found.txt");
-    QTest::keyClick(List(search), Qt::Key_F2);
-    ASSERT_TRUE(search->Views()->IsEditing());
-    search->Views()->LabelEditor()->setText("kept.txt");
-    QTest::keyClick(search->Views()->LabelEditor(), Qt::Key_Return);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt"; }, 5000)) << qPrintable(found());
+    ASSERT_NO_FATAL_FAILURE(rename("found.txt", "kept.txt"));
+    EXPECT_EQ(found(), "gone.txt,kept.txt") << "renamed in its row at once";
     EXPECT_TRUE(QFile::exists(FLeft + "sub/kept.txt"));
     EXPECT_FALSE(QFile::exists(FLeft + "sub/found.txt"));
+    ASSERT_TRUE(QTest::qWaitFor(searched, 5000));
+    QList<PFSItem> rowsAfter = search->Controler()->ModelInUse()->Items();
+    std::sort(rowsAfter.begin(), rowsAfter.end());
+    QList<PFSItem> sortedBefore = rowsBefore;
+    std::sort(sortedBefore.begin(), sortedBefore.end());
+    EXPECT_EQ(rowsAfter, sortedBefore) << "nothing was searched again";
+    EXPECT_FALSE(search->SearchPanel()->Searching());
+    EXPECT_FALSE(GBoxes.Texts.join('\n').contains(ZMText("ZMListFindRenameSuccess").section('\n', 0, 0).trimmed()))
+        << qPrintable(GBoxes.Texts.join('\n'));
+    EXPECT_EQ(search->Controler()->ModelInUse()->GetFSItemFocused()->FullPath(), FLeft + "sub/kept.txt");
+
+    // Onto another found file (the collision is confirmed): its row must go,
+    // so the search runs again.
+    ASSERT_NO_FATAL_FAILURE(rename("kept.txt", "gone.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return searched() && found() == "gone.txt"; }, 10000)) << qPrintable(found());
+    EXPECT_EQ(ZMTest::ReadFile(FLeft + "sub/gone.txt"), QByteArray("found"));
 
     ZMTest::WriteFile(FLeft + "sub/new.txt", "new");
     FocusList(search);
     QTest::keyClick(List(search), Qt::Key_F5);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,kept.txt,new.txt"; }, 10000)) << qPrintable(found());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        return !search->SearchPanel()->Searching() && !search->Controler()->IsListingInProgress()
-               && !search->IsRefreshing();
-    }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found() == "gone.txt,new.txt"; }, 10000)) << qPrintable(found());
+    ASSERT_TRUE(QTest::qWaitFor(searched, 10000));
 
     CloseDesktopAlert();
 }
@@ -726,4 +794,68 @@ TEST_F(PaneCommands, ACollisionQuestionAndItsProgressStayAboveTheMainWindow)
     QTest::mouseClick(question->Button(btCancel), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
     EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), "already here");
+}
+
+// The texts copied of a file whose name is not UTF-8 are its name's bytes, so
+// that what is pasted names that file (not "?" in place of the bytes).
+TEST_F(PaneCommands, CopiedNamesAndPathsKeepTheBytesOfANameThatIsNotUtf8)
+{
+    const QByteArray folder = ZMPathToBytes(FLeft);
+    const QByteArray rawName("caf\xe9.txt");
+    const int fd = ::open((folder + rawName).constData(), O_CREAT | O_WRONLY | O_EXCL, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return IndexOf(left, ZMPathFromBytes(rawName)) >= 0; }, 5000));
+    ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName(ZMPathFromBytes(rawName)));
+    const struct
+    {
+        const char *Command;
+        QByteArray Expected;
+    } cases[] = {
+        {"ActCopyFileName", rawName},
+        {"ActCopyFileDir", folder},
+        {"ActCopyFilePath", folder + rawName},
+        {"ActCopyFilePathList", folder + rawName},
+        {"ActCopyFileNameList83", rawName},
+    };
+    for (const auto &c : cases) {
+        QApplication::clipboard()->clear();
+        ActionNamed(Window, QString::fromLatin1(c.Command))->trigger();
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        ASSERT_NE(data, nullptr) << c.Command;
+        EXPECT_EQ(data->data(QStringLiteral("text/plain")), c.Expected) << c.Command;
+    }
+    // A list: one line a selected item.
+    Click(left, "a.txt");
+    Click(left, ZMPathFromBytes(rawName), Qt::ControlModifier);
+    ActionNamed(Window, QStringLiteral("ActCopyFileNameList"))->trigger();
+    QList<QByteArray> lines = QApplication::clipboard()->mimeData()->data(QStringLiteral("text/plain")).split('\n');
+    std::sort(lines.begin(), lines.end());
+    EXPECT_EQ(lines, (QList<QByteArray>{"a.txt", rawName}));
+}
+
+// A question asked while no window of the program is active (a menu just
+// closed, another program holds the focus) belongs to the main window all
+// the same, and stays above it: a box of its own could open under it.
+TEST_F(PaneCommands, TheLockedTabQuestionBelongsToTheMainWindow)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    if (!left->TabFolder()->Visible)
+        Window->Action(TActionId::ShowHideFolderTab, TActionSide::Left)->trigger();
+    Window->Action(TActionId::TCFNew)->trigger();
+    ASSERT_EQ(left->TabFolder()->Count(), 2);
+    Window->Action(TActionId::TCFToggleLock)->trigger();
+    ASSERT_TRUE(left->TabFolder()->Item(left->TabFolder()->CurrentUsedByClient()).Lock);
+    QApplication::setActiveWindow(nullptr);
+    GBoxes.Answer = mrNo;
+    Window->Action(TActionId::TCFDelete)->trigger();
+    ASSERT_EQ(GBoxes.Texts.size(), 1);
+    EXPECT_TRUE(GBoxes.Texts[0].contains(ZMText("ZMListTabFolderRemoveLocked"))) << qPrintable(GBoxes.Texts[0]);
+    EXPECT_EQ(GBoxes.Owners.value(0), Window.get());
+    EXPECT_EQ(left->TabFolder()->Count(), 2) << "No keeps the tab";
 }

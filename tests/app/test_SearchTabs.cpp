@@ -1,6 +1,7 @@
 // Search tabs in the main window: opened, searched, reused, left and closed
 // as a user does it.
 #include "zmMainWindowFixture.h"
+#include "zmXvfb.h"
 
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
@@ -15,6 +16,9 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDateEdit>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -125,6 +129,104 @@ TEST_F(SearchTabs, TheTotalOfANameSearchCountsTheRowsOutOfSight)
     const QString whole = FormatFileSize(5, 3000); // the size format that picks its unit
     EXPECT_TRUE(QTest::qWaitFor([&] { return search->StatusBars()->FolderStats()->toolTip().contains(whole); }, 10000))
         << search->StatusBars()->FolderStats()->toolTip().toStdString();
+}
+
+// Right after a search by name, most rows have only their names: a selection
+// by modification date still judges every found file by its entry.
+TEST_F(SearchTabs, ASelectionByDateRightAfterANameSearchSeesEveryFoundFile)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList recent;
+    for (int i = 0; i < 300; ++i) {
+        // The three recent ones sort last, out of sight.
+        const bool isRecent = i >= 297;
+        const QString path = FLeft + QStringLiteral("many/%1%2.dat").arg(isRecent ? "z" : "f").arg(i, 3, 10, QLatin1Char('0'));
+        ASSERT_TRUE(ZMTest::WriteFile(path, "x"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(isRecent ? now.addSecs(-60) : now.addDays(-3), QFileDevice::FileModificationTime));
+        if (isRecent)
+            recent << path;
+    }
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    window->Frame21()->setFocus();
+    QApplication::processEvents();
+    window->Action(TActionId::SearchForShellItem)->trigger();
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    search->SearchPanel()->cboFileMasksLite->setEditText("*.dat");
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 300);
+    search->setFocus();
+
+    window->Action(TActionId::FilterSelection)->trigger();
+    auto *dialog = window->findChild<TfrmFilterSettings *>();
+    ASSERT_TRUE(dialog && dialog->isVisible());
+    dialog->TntChkFileName->setChecked(false);
+    dialog->TntChkAttrs->setChecked(false);
+    dialog->TntChkModDate->setChecked(true);
+    const QDateTime from = now.addSecs(-3600), to = now.addSecs(3600);
+    dialog->DTPModDateFrom->setDate(from.date());
+    dialog->DTPModTimeFrom->setTime(from.time());
+    dialog->DTPModDateTo->setDate(to.date());
+    dialog->DTPModTimeTo->setTime(to.time());
+    dialog->btnOK->click();
+
+    QStringList selected;
+    for (PFSItem item : search->Controler()->ModelInUse()->Items())
+        if (item->Selected)
+            selected << item->FullPath();
+    selected.sort();
+    EXPECT_EQ(selected, recent);
+}
+
+// Enter in the search panel's name field, in the main window, starts the
+// search: typed and pressed through the window system, as a user does.
+TEST_F(SearchTabs, EnterInTheNameFieldSearchesInTheWindow)
+{
+    if (!ZMTest::OnX()) {
+        std::string output;
+        const int passed = ZMTest::RunThisTestOnX(output);
+        if (passed < 0)
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        EXPECT_EQ(passed, 1) << "on X:\n" << output;
+        return;
+    }
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    window->setGeometry(0, 0, 780, 560);
+    window->Frame21()->setFocus();
+    QApplication::processEvents();
+    window->Action(TActionId::SearchForShellItem)->trigger();
+    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    ASSERT_NE(search, nullptr);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    panel->cboFileMasksLite->setEditText("*.txt");
+    ASSERT_TRUE(RunSearch(search));
+    ASSERT_EQ(Found(search).size(), 3);
+    QLineEdit *names = panel->cboFileMasksLite->lineEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return names->isVisible() && window->isActiveWindow(); }, 5000));
+
+    // F2 is the field's key, not the window's rename; the history offers
+    // "*.mdx" as "*.md" is typed, and Enter searches what was typed.
+    ZMSettings::FilterHistory.prepend("*.mdx");
+    panel->cboFileMasksLite->clear();
+    panel->cboFileMasksLite->addItems(ZMSettings::FilterHistory);
+    ASSERT_TRUE(ZMTest::XdoClickInto(names, {"key", "ctrl+a", "key", "F2", "type", "*.md"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panel->cboFileMasksLite->currentText() == "*.md"; }, 5000))
+        << qPrintable(panel->cboFileMasksLite->currentText());
+    QAbstractItemView *offered = panel->cboFileMasksLite->completer()->popup();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return offered->isVisible(); }, 5000)) << "the history is offered";
+    const auto xdoKey = [](const char *key) {
+        QProcess xdo;
+        xdo.start("xdotool", {"key", key});
+        return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
+    };
+    ASSERT_TRUE(xdoKey("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !panel->Searching() && Found(search) == QStringList{FLeft + "notes.md"}; }, 10000))
+        << "the results: " << qPrintable(Found(search).join(','));
+    EXPECT_FALSE(search->Views()->IsEditing()) << "F2 in the field renames nothing";
+    EXPECT_EQ(panel->cboFileMasksLite->currentText(), "*.md");
+    ZMSettings::FilterHistory.removeAll("*.mdx");
 }
 
 TEST_F(SearchTabs, AFoundFolderOpensInExplorationAndExitClosesTheTab)

@@ -123,6 +123,26 @@ TEST_F(ToolLaunchers, CompareItemsPicksTwoItemsLeftSideFirst)
     EXPECT_TRUE(GLauncherBoxTexts.contains(ZMText("ZMDiffErrNotSameType"))) << qPrintable(GLauncherBoxTexts.join('|'));
 }
 
+// Both panes on one folder: each pane's focused file is compared, left first,
+// and neither focus moves (the namesake of a file there is the file itself).
+TEST_F(ToolLaunchers, CompareItemsOnOneFolderTakesEachPanesFocusedFile)
+{
+    TFrame2 *left = Window->Frame21();
+    TFrame2 *right = Window->Frame22();
+    right->ChangePath(FLeft);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return IncludeTrailingSlash(right->ReturnPath()) == FLeft && !right->IsRefreshing() &&
+               right->Controler()->ModelInUse()->Count() > 2;
+    }, 5000));
+    Focus(left, "file.txt");
+    Focus(right, "other.txt");
+    EXPECT_EQ(Run("actDiff"), QStringList({"-ZMDiff", FLeft + "file.txt", FLeft + "other.txt"}));
+    EXPECT_EQ(left->FocusedItem()->DisplayName, "file.txt");
+    Focus(left, "file.txt"); // and from the left side
+    EXPECT_EQ(Run("actDiff"), QStringList({"-ZMDiff", FLeft + "file.txt", FLeft + "other.txt"}));
+    EXPECT_EQ(right->FocusedItem()->DisplayName, "other.txt");
+}
+
 // "Compare listed paths" gives the two panes' folders, left first; a
 // configured comparison program gets its own parameters, each path one
 // argument; one that does not exist falls back to the built-in tool.

@@ -459,9 +459,9 @@ TEST_F(MainWindow, KeysComeBackAfterEveryRenameAndDelBinsTheRenamedFile)
 }
 
 // A file arriving on disk while the rename editor is open (F2 pressed a moment
-// after a change) re-reads the folder, which closes the editor: the keys stay
-// on the list, never on the control that follows it (the status bar's view
-// button), and Up moves the focus in the list.
+// after a change) shows in the list, and the editor stays with the keys; once
+// it is left (Escape), the keys are on the list, never on the control that
+// follows it (the status bar's view button), and Up moves the focus in the list.
 TEST_F(MainWindow, AChangeOnDiskUnderTheRenameEditorLeavesTheKeysOnTheList)
 {
     auto window = NewWindowOnBoth();
@@ -481,6 +481,9 @@ TEST_F(MainWindow, AChangeOnDiskUnderTheRenameEditorLeavesTheKeysOnTheList)
         return false;
     };
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed() && !left->IsRefreshing(); }, 8000));
+    ASSERT_TRUE(left->Views()->IsEditing()) << "the change closes no editor";
+    ASSERT_EQ(QApplication::focusWidget(), left->Views()->LabelEditor());
+    QTest::keyClick(left->Views()->LabelEditor(), Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !left->Views()->IsEditing(); }, 3000));
     ASSERT_EQ(QApplication::focusWidget(), list)
         << "the keys went to " << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : "nothing");

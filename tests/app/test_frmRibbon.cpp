@@ -12,6 +12,7 @@
 #include "UtilsUI/uTaskDialog.h"
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
+#include "app/uFavoritesBar.h"
 #include "fileops/frmFileOperations.h"
 #include "fileops/uFileOperationService.h"
 #include "frmLV/clsFrmLVControler.h"
@@ -426,6 +427,68 @@ TEST_F(Ribbon, ClassicMenusReplaceTheRibbonAndBack)
     EXPECT_TRUE(Menus->Ribbon()->isVisible());
     EXPECT_FALSE(Menus->MainMenu()->isVisible());
     EXPECT_FALSE(ZMSettings::ShowOldToolbars);
+}
+
+// With classic menus, what the ribbon's View and Tools tabs and the current
+// path offer stays reachable: the focused side's tree and drive panel
+// (checked as they are), disk properties, and the focused side's "Add ...
+// path to Favorites".
+TEST_F(Ribbon, ClassicMenusReachTheTreeTheDrivesDiskPropertiesAndFavorites)
+{
+    ZMSettings::ShowOldToolbars = true;
+    Open();
+    ASSERT_TRUE(Menus->MainMenu()->isVisible());
+    Focus(Window->Frame22());
+    QMenu *view = Menus->Menu(4);
+    Show(view);
+    QAction *tree = Window->Action(TActionId::ShowHideTree, TActionSide::Right);
+    EXPECT_TRUE(view->actions().contains(tree));
+    EXPECT_TRUE(view->actions().contains(Window->Action(TActionId::ShowHideDrivePane, TActionSide::Right)));
+    EXPECT_FALSE(view->actions().contains(Window->Action(TActionId::ShowHideTree, TActionSide::Left)));
+    EXPECT_FALSE(tree->isChecked());
+    tree->trigger();
+    EXPECT_TRUE(Window->Frame22()->TreeOpen());
+    EXPECT_FALSE(Window->Frame21()->TreeOpen());
+    Show(view);
+    EXPECT_TRUE(tree->isChecked());
+
+    QMenu *tools = Menus->Menu(3);
+    Show(tools);
+    QAction *disk = Window->Action(TActionId::DiskProperties);
+    EXPECT_TRUE(tools->actions().contains(disk));
+    EXPECT_TRUE(disk->isEnabled()) << "a folder on a mounted volume";
+
+    auto *path = Window->findChild<QMenu *>(QStringLiteral("ZMCurrentMainDir1"));
+    ASSERT_NE(path, nullptr);
+    Show(Menus->Menu(0));
+    Show(path);
+    QAction *addLeft = Window->Action(TActionId::AddLeftPathToFav);
+    QAction *addRight = Window->Action(TActionId::AddRightPathToFav);
+    EXPECT_TRUE(path->actions().contains(addRight));
+    EXPECT_TRUE(addRight->isVisible());
+    EXPECT_FALSE(addLeft->isVisible()) << "only the focused side's";
+    emit path->aboutToHide();
+    EXPECT_TRUE(addLeft->isVisible()) << "the favourites menus show both again";
+
+    // Navigate > Favorites lists the favourites after its commands: "index alias".
+    ASSERT_TRUE(Window->Favorites()->List().AddFav(PathToPIDL(FRight + "inner"), QString(), QStringLiteral("In&ner")));
+    Window->Favorites()->ListChanged();
+    auto *favorites = Menus->Menu(5)->findChild<QMenu *>(QStringLiteral("MenuFavorites"));
+    ASSERT_NE(favorites, nullptr);
+    const auto listed = [&] {
+        QList<QAction *> found;
+        for (QAction *entry : favorites->actions())
+            if (entry->text() == QString::number(entry->data().toInt()) + QStringLiteral(" In&&ner"))
+                found << entry;
+        return found;
+    };
+    Show(Menus->Menu(5));
+    ASSERT_EQ(listed().size(), 1);
+    Show(Menus->Menu(5)); // opened again, the list is not doubled
+    ASSERT_EQ(listed().size(), 1);
+    Focus(Window->Frame21());
+    listed().first()->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Slashed(Window->Frame21()->ReturnPath()) == FRight + "inner/"; }, 5000));
 }
 
 TEST(RibbonMenuCaption, AmpersandsDoubledAndLongTextsCut)

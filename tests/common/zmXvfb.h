@@ -4,9 +4,11 @@
 // points at it while the object lives.
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +114,38 @@ inline int RunThisTestOnX(std::string &output)
     const QByteArray text = child.readAll();
     output = text.toStdString();
     return ended && child.exitCode() == 0 && text.contains("[  PASSED  ] 1 test.") ? 1 : 0;
+}
+
+// For a test that needs a real X server: true when this process is on one
+// already (the test goes on); else the running test again on a private X
+// server (RunThisTestOnX), its result reported here, and false (the caller
+// returns). Skipped without Xvfb or xdotool.
+inline bool RunCurrentTestOnX()
+{
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        return true;
+    std::string output;
+    const int result = RunThisTestOnX(output);
+    if (result < 0)
+        [] { GTEST_SKIP() << "needs Xvfb and xdotool"; }();
+    else
+        EXPECT_EQ(result, 1) << "on X:\n" << output;
+    return false;
+}
+
+// Whether this process runs on an X server (the xcb platform).
+inline bool OnX() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+// Real pointer and keys: xdotool clicks into the middle of a widget, then
+// does what follows (typing, say).
+inline bool XdoClickInto(const QWidget *widget, const QStringList &then = {})
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
+                                                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}
+                                             + then);
+    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
 }
 
 } // namespace ZMTest

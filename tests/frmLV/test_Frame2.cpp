@@ -10,6 +10,7 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
 #include "platform/uPathBytes.h"
@@ -24,15 +25,19 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 #include <QMainWindow>
+#include <QMenu>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -285,6 +290,43 @@ TEST_F(Frame2Test, TabsRestoreTheirFolderAndSurviveSaveAndLoad)
     Pane->ChangePath(Root);
     EXPECT_EQ(Pane->TabFolder()->Count(), 3);
     EXPECT_EQ(NoSlash(Pane->TabFolder()->Item(0).Path), Root + QStringLiteral("alpha"));
+}
+
+// "Rename page" in a tab's menu gives it the caption typed ("&" shown as
+// typed); locked, the tab keeps it when the pane moves on.
+TEST_F(Frame2Test, ATabRenamedFromItsMenuKeepsItsCaptionWhileLocked)
+{
+    Pane->ChangePath(Root + QStringLiteral("alpha"));
+    ASSERT_EQ(Pane->TabFolder()->Count(), 1);
+    QStringList offered;
+    // The menu runs until an entry is chosen: chosen once it shows.
+    QTimer::singleShot(0, [&offered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        for (QAction *entry : menu->actions())
+            offered << entry->text();
+        for (QAction *entry : menu->actions())
+            if (entry->text() == ZMText("ZMTabRenamePage"))
+                entry->trigger();
+        menu->close();
+    });
+    const QPoint at = Pane->TabBar()->tabRect(0).center();
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, Pane->TabBar()->mapToGlobal(at));
+    QApplication::sendEvent(Pane->TabBar(), &request);
+    EXPECT_TRUE(offered.contains(ZMText("ZMTabRenamePage"))) << qPrintable(offered.join('|'));
+    auto *dialog = Pane->findChild<QInputDialog *>(QStringLiteral("dlgRenameTabPage"));
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->textValue(), QStringLiteral("alpha"));
+    dialog->setTextValue(QStringLiteral("Work & play"));
+    dialog->accept();
+    EXPECT_EQ(Pane->TabBar()->tabText(0), QStringLiteral("Work && play"));
+
+    Pane->ToggleLockPage(0);
+    Pane->ChangePath(Root + QStringLiteral("beta"));
+    ASSERT_EQ(Pane->TabFolder()->Count(), 2);
+    EXPECT_EQ(Pane->TabBar()->tabText(0), QStringLiteral("Work && play"));
+    EXPECT_EQ(Pane->TabBar()->tabText(1), QStringLiteral("beta"));
 }
 
 // A folder whose name is not UTF-8, and a tab known only by such a path (an

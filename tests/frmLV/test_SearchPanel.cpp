@@ -244,7 +244,7 @@ TEST(SearchModel, FoundItemsAreALocationThatHandsRenamesToTheirOrigin)
     ASSERT_TRUE(model.RenameItem(c, QStringLiteral("0.txt")));
     EXPECT_TRUE(QFile::exists(root + "sub/0.txt"));
     EXPECT_FALSE(QFile::exists(root + "sub/c.txt"));
-    EXPECT_EQ(told.size(), 1);
+    EXPECT_TRUE(told.isEmpty()) << "the row shows the new name: nothing to search again";
     EXPECT_EQ(model.ListviewGetText(0, 0, 0), "0.txt") << "sorted to the top by its new name";
     EXPECT_EQ(model.ListviewGetText(0, 2, 0), root + "sub/0.txt");
     EXPECT_TRUE(model.GetHintText(0).endsWith(root + "sub/0.txt"));
@@ -352,45 +352,13 @@ TEST_F(SearchPanel, TypedMasksAreSearchedAsTypedWithTheHistoryOnlyOffered)
     ZMSettings::FilterHistory.clear();
 }
 
-// Real pointer and keys on a real X server, where an open list holds the
-// pointer as the desktop gives it: xdotool clicks into the middle of a
-// widget, then does what follows (typing, say).
-bool XdoClickInto(const QWidget *widget, const QStringList &then = {})
-{
-    const QPoint at = widget->mapToGlobal(widget->rect().center());
-    QProcess xdo;
-    xdo.start(QStringLiteral("xdotool"), QStringList{QStringLiteral("mousemove"), QString::number(at.x()),
-                                                     QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")}
-                                             + then);
-    return xdo.waitForFinished(30000) && xdo.exitCode() == 0;
-}
-
 // With the name history offered, one click into the phrase field closes the
 // list and puts the caret there: what is typed next is the phrase.
 TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhrase)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        // This test again, in a process of its own on a private X server.
-        ZMTest::TXvfb xvfb;
-        if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=SearchPanel.AClickBesideTheOfferedNamesReachesThePhrase")});
-        const bool ended = child.waitForFinished(120000);
-        if (!ended) {
-            child.kill();
-            child.waitForFinished(5000);
-        }
-        const QByteArray output = child.readAll();
-        EXPECT_TRUE(ended && child.exitCode() == 0 && output.contains("[  PASSED  ] 1 test."))
-            << "on X:\n" << output.toStdString();
+    // This test again, in a process of its own on a private X server.
+    if (!ZMTest::RunCurrentTestOnX())
         return;
-    }
     ZMSettings::FilterHistory = {QStringLiteral("*.md"), QStringLiteral("*.mdx")};
     Panel->SearchShow(nullptr, nullptr, slsForceAdvanced);
     Panel->show();
@@ -399,12 +367,12 @@ TEST_F(SearchPanel, AClickBesideTheOfferedNamesReachesThePhrase)
     QLineEdit *names = Panel->cboFileMasks->lineEdit();
     QLineEdit *phrase = Panel->cboFileContent->lineEdit();
     names->clear();
-    ASSERT_TRUE(XdoClickInto(names, {QStringLiteral("type"), QStringLiteral("*.m")}));
+    ASSERT_TRUE(ZMTest::XdoClickInto(names, {QStringLiteral("type"), QStringLiteral("*.m")}));
     QAbstractItemView *offered = Panel->cboFileMasks->completer()->popup();
     ASSERT_TRUE(QTest::qWaitFor([offered] { return offered->isVisible(); }, 10000)) << "the history is offered";
 
     // Typed at once, as a quick hand does.
-    ASSERT_TRUE(XdoClickInto(phrase, {QStringLiteral("type"), QStringLiteral("needle")}));
+    ASSERT_TRUE(ZMTest::XdoClickInto(phrase, {QStringLiteral("type"), QStringLiteral("needle")}));
     const auto typed = [this] { return Panel->cboFileContent->currentText() == QLatin1String("needle"); };
     EXPECT_TRUE(QTest::qWaitFor(typed, 10000))
         << "the phrase reads \"" << Panel->cboFileContent->currentText().toStdString() << "\", the names \""

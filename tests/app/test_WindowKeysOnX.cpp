@@ -1,0 +1,224 @@
+// The main window's keys as a user presses them: the window started as the
+// program starts it, on a real X server, keys and clicks sent through the
+// window system by xdotool. Each test runs itself again in a process of its
+// own on a private X server.
+#include "zmMainWindowFixture.h"
+#include "zmTestEnv.h"
+#include "zmXvfb.h"
+
+#include "Utils/uSettings.h"
+#include "app/frmMainGui.h"
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmFilter.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmShellTree.h"
+#include "frmLV/uFileClipboard.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QClipboard>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QPushButton>
+#include <QDir>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace {
+
+// xdotool with the arguments; true when it ran without error. Each call is
+// written to standard error: the parent shows where a child that failed was.
+bool Xdo(const QStringList &arguments)
+{
+    std::fprintf(stderr, "xdotool %s\n", qPrintable(arguments.join(u' ')));
+    std::fflush(stderr);
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), arguments);
+    return xdo.waitForFinished(15000) && xdo.exitCode() == 0;
+}
+
+// The pointer into the middle of the widget and a click there; then the
+// keys, each as the keyboard sends it (key names of X: KP_Add, ctrl+c, ...).
+bool ClickThenKeys(const QWidget *widget, const QStringList &keys = {})
+{
+    const QPoint at = widget->mapToGlobal(widget->rect().center());
+    QStringList arguments{QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                          QStringLiteral("click"), QStringLiteral("1")};
+    if (!keys.isEmpty())
+        arguments << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("50") << keys;
+    return Xdo(arguments);
+}
+
+bool Keys(const QStringList &keys)
+{
+    return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+}
+
+QStringList SelectedNames(TFrame2 *pane)
+{
+    QStringList names;
+    TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+    for (int i = 0; i < model->Count(); ++i)
+        if (const PFSItem item = model->GetFSItem(i); item && item->Selected && !item->IsUpDir)
+            names << item->DisplayName;
+    names.sort();
+    return names;
+}
+
+QString Slashed(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+
+} // namespace
+
+class KeysOnX : public TMainWindowFixture
+{
+protected:
+    // The window as the program's start makes it: under the splash, shown,
+    // the left pane given the keys; then both panes listed.
+    std::unique_ptr<TfrmMainGui> StartWindow(const QString &left, const QString &right)
+    {
+        auto window = BuildMainWindowUnderSplash({"zelmarosh", "-New", "-ZMLeft", left, "-ZMRight", right});
+        window->show();
+        window->Frame21()->setFocus();
+        // What the window manager does for a new window (this X server has none).
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return Slashed(window->Frame21()->ReturnPath()) == Slashed(left) && !window->Frame21()->IsRefreshing() &&
+                   Slashed(window->Frame22()->ReturnPath()) == Slashed(right) && !window->Frame22()->IsRefreshing();
+        }, 15000));
+        return window;
+    }
+
+    static QAbstractItemView *ListOf(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
+
+    // A click on the item's row of the pane's list (which focuses and selects it).
+    static bool ClickItem(TFrame2 *pane, const QString &name)
+    {
+        TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
+        const int index = model->FindLVIndexByFileName(name);
+        QAbstractItemView *list = ListOf(pane);
+        if (index < 0 || !list->model())
+            return false;
+        const QRect row = list->visualRect(list->model()->index(index, 0));
+        const QPoint at = list->viewport()->mapToGlobal(row.center());
+        return Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                    QStringLiteral("1")}) &&
+               QTest::qWaitFor([&] { return model->FocusedIndex == index; }, 5000);
+    }
+
+    // The filter dialog that keypad + or - opened, answered with the mask.
+    static bool AnswerFilterDialog(TfrmMainGui *window, const QString &mask)
+    {
+        TfrmFilterSettings *dialog = nullptr;
+        if (!QTest::qWaitFor([&] {
+                dialog = window->findChild<TfrmFilterSettings *>();
+                return dialog && dialog->isVisible();
+            }, 10000))
+            return false;
+        dialog->TntChkFileName->setChecked(true);
+        dialog->TntEdFilterName->setEditText(mask);
+        dialog->btnOK->click();
+        return QTest::qWaitFor([&] { return !dialog->isVisible(); }, 5000);
+    }
+};
+
+// Keypad + selects by a mask and keypad - deselects, in either pane; in the
+// rename editor they are the characters they show.
+TEST_F(KeysOnX, KeypadPlusAndMinusSelectByMaskInEitherPane)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FLeft + "b.log", "b");
+    ZMTest::WriteFile(FRight + "c.log", "c");
+    ZMTest::WriteFile(FRight + "d.txt", "d");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    ASSERT_TRUE(Keys({"KP_Add"}));
+    ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log;*.txt"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNames(left) == QStringList({"b.log", "file.txt"}); }, 5000))
+        << SelectedNames(left).join(u',').toStdString();
+    ASSERT_TRUE(Keys({"KP_Subtract"}));
+    ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNames(left) == QStringList({"file.txt"}); }, 5000))
+        << SelectedNames(left).join(u',').toStdString();
+
+    ASSERT_TRUE(ClickItem(right, "d.txt"));
+    ASSERT_TRUE(Keys({"KP_Add"}));
+    ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log"));
+    // The clicked file stays selected; the mask adds to it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNames(right) == QStringList({"c.log", "d.txt"}); }, 5000))
+        << SelectedNames(right).join(u',').toStdString();
+    EXPECT_EQ(SelectedNames(left), QStringList({"file.txt"})) << "the other pane keeps its selection";
+
+    // In the rename editor the keys are characters (d.txt is still the focused item).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000));
+    ASSERT_TRUE(Keys({"F2"}));
+    QLineEdit *editor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        return editor != nullptr;
+    }, 5000));
+    ASSERT_TRUE(Keys({"End", "KP_Add", "KP_Subtract"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->text().endsWith(QLatin1String("+-")); }, 5000))
+        << editor->text().toStdString();
+    ASSERT_TRUE(Keys({"Escape"}));
+}
+
+// With the folder tree focused, the window's keys act on the tree's folder or
+// do nothing: never on the list's selection or the pane.
+TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString sub = FLeft + "sub/";
+    ZMTest::WriteFile(sub + "one.txt", "1");
+    ZMTest::WriteFile(sub + "two.txt", "2");
+    auto window = StartWindow(sub, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "one.txt"));
+    ASSERT_EQ(SelectedNames(left), QStringList({"one.txt"}));
+
+    // View -> Show or hide tree: the tree opens on the pane's folder, with the keys.
+    window->Action(TActionId::ShowHideTree)->trigger();
+    QTreeView *tree = left->ShellTree()->TreeView();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return tree->isVisible() && QApplication::focusWidget() == tree &&
+               Slashed(PIDLToPath(left->ShellTree()->GetFullPIDL())) == sub;
+    }, 10000));
+    ASSERT_TRUE(Xdo({QStringLiteral("mousemove"), QString::number(tree->mapToGlobal(QPoint(4, 4)).x()),
+                     QString::number(tree->mapToGlobal(QPoint(4, 4)).y())}));
+
+    // Keys of the list do nothing here.
+    QApplication::clipboard()->clear();
+    ASSERT_TRUE(Keys({"space", "ctrl+a", "BackSpace", "KP_Add", "KP_Subtract"}));
+    // Ctrl+C puts the tree's folder on the clipboard as a file, not its caption.
+    ASSERT_TRUE(Keys({"ctrl+c"}));
+    ASSERT_TRUE(QTest::qWaitFor([] {
+        const QMimeData *data = QApplication::clipboard()->mimeData();
+        return data && !ReadFileMimeData(data).Paths.isEmpty();
+    }, 5000));
+    EXPECT_EQ(ReadFileMimeData(QApplication::clipboard()->mimeData()).Paths,
+              QList<QByteArray>({QDir::cleanPath(sub).toUtf8()}));
+    EXPECT_EQ(SelectedNames(left), QStringList({"one.txt"})) << "Space and Ctrl+A leave the list alone";
+    EXPECT_EQ(Slashed(left->ReturnPath()), sub) << "Backspace does not take the pane up";
+    EXPECT_EQ(QApplication::focusWidget(), tree);
+
+    // Del sends the tree's folder to the Trash, not the list's selected file.
+    ASSERT_TRUE(Keys({"Delete"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(sub).exists(); }, 15000)) << "the tree's folder is binned";
+    const QString trashFiles = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(trashFiles).entryList({"sub*"}, QDir::Dirs).isEmpty(); }, 5000));
+    EXPECT_TRUE(QFile::exists(FLeft + "file.txt"));
+    CloseDesktopAlert();
+}
