@@ -193,6 +193,10 @@ private:
     QTabWidget *TabsOf(TFrame2 *pane) const;
     void SearchPaneOpenFolder(TFrame2 *pane, const ItemIdList &folder, const ItemIdList &preselected);
     void BuildActions();
+    // Parts of BuildActions (frmMainGuiActions.cpp).
+    void BindListActions();
+    void BindPaneActions();
+    void BindWindowActions();
     void BuildToolBars();
     // The commands a place lists, in its order.
     void FillToolBar(QToolBar *bar, TPlace place);

@@ -29,9 +29,6 @@ public:
             FreeNow(items);
             return;
         }
-        // A self-managed record belongs to someone else, who may free it
-        // meanwhile: only the list's own records wait.
-        items.removeIf([](PFSItem item) { return !item || item->SelfManaged; });
         Self().FPending.append(std::move(items));
         Self().Schedule();
     }
@@ -44,9 +41,7 @@ private:
     }
     static void FreeNow(const QList<PFSItem> &items)
     {
-        for (PFSItem item : items)
-            if (item && !item->SelfManaged)
-                delete item; // the waiting lists hold only their own records
+        qDeleteAll(items); // every record of a list is the list's own
     }
     void Schedule()
     {

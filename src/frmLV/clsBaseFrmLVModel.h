@@ -60,8 +60,6 @@ public:
     void SetImageSortAscIdx(int value) { FImageSortAscIdx = value; }
     int ImageSortDescIdx() const { return FImageSortDescIdx; }
     void SetImageSortDescIdx(int value) { FImageSortDescIdx = value; }
-    bool IsWindowsFS() const { return FIsWindowsFS; }
-    void SetIsWindowsFS(bool value) { FIsWindowsFS = value; }
     bool CanCalcDirSize() const { return FCanCalcDirSize; }
     TLVAlterView *AlternativeView() const { return FAlternativeView; }
     QObject *ThreadCallbackDestinator() const { return FThreadCallbackDestinator; }
@@ -99,7 +97,7 @@ public:
     TFilterAttributes SelectionAttrs;
 
 protected:
-    // Empties the list, freeing every record that is not SelfManaged.
+    // Empties the list, freeing its records.
     void FreeItems();
     // Frees records taken out of the list (a big batch off the UI thread).
     static void FreeRecords(QList<PFSItem> items);
@@ -111,7 +109,6 @@ protected:
     int FSortColumnIndex = 0;
     bool FSortWithLogicalOrder = true;
     QObject *FThreadCallbackDestinator = nullptr;
-    bool FIsWindowsFS = false;
     TLVAlterView *FAlternativeView = nullptr;
     int FDraggingOverListDropEffect = -1;
     TZMShiftState FDraggingOverListShiftState;

@@ -35,12 +35,6 @@ QString UpperExtension(const QString &name)
     return dot > 0 ? name.mid(dot).toUpper() : QString();
 }
 
-void FreeUnlessSelfManaged(const QList<PFSItem> &items)
-{
-    for (PFSItem item : items)
-        if (!item->SelfManaged)
-            delete item;
-}
 
 } // namespace
 
@@ -50,7 +44,7 @@ TCommonFrmLVModel::TListingJob::~TListingJob()
 {
     Job.Cancel();
     Job.Wait();
-    FreeUnlessSelfManaged(Ready);
+    qDeleteAll(Ready);
 }
 
 bool TCommonFrmLVModel::StartListing(const std::function<TZMJob::TWork(TLocationBatchSink)> &makeWork,
@@ -157,8 +151,7 @@ void TCommonFrmLVModel::TakeListedItems(bool *done)
     for (PFSItem item : std::as_const(got)) { // the list grows by doubling, not by batches
         const bool hidden = item->FileData.dwFileAttributes & FILE_ATTRIBUTE_HIDDEN;
         if ((hidden && !bShowHiddenSystem) || !ItemPassesFilter(item->FileData, FilterAttrs)) {
-            if (!item->SelfManaged)
-                delete item;
+            delete item;
         } else {
             AdoptItem(item);
         }
@@ -222,8 +215,8 @@ TCommonFrmLVModel::TDiffReRead::~TDiffReRead()
 {
     Job.Cancel();
     Job.Wait();
-    FreeUnlessSelfManaged(Fresh);
-    FreeUnlessSelfManaged(QList<PFSItem>(Diff.Added.cbegin(), Diff.Added.cend()));
+    qDeleteAll(Fresh);
+    qDeleteAll(Diff.Added);
     for (const auto &pair : Diff.Changed)
         delete pair.second;
 }
@@ -519,8 +512,8 @@ void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const TListingFocus 
     DisplayName = view.DisplayName;
     PathIsVirtualFolder = view.Virtual;
     OnlineStorageFolder = view.Online;
-    if (view.UpItem) {
-        FItems.insert(0, view.UpItem);
+    if (view.UpItem || view.UpRow) {
+        FItems.insert(0, view.UpItem ? view.UpItem : NewUpRow());
         for (int i = 0; i < Count(); ++i)
             FItems[i]->IndexInList = i;
     }
@@ -533,6 +526,18 @@ void TCommonFrmLVModel::ShowLocationListed(bool inProgress, const TListingFocus 
         FListingPreselected = item; // not read yet: focused when the folder is complete
     if (!inProgress)
         UpdateAlternativeView();
+}
+
+PFSItem TCommonFrmLVModel::NewUpRow()
+{
+    auto *up = new TFSItem; // no item-ID list: it names the folder above
+    up->IsUpDir = true;
+    up->IsFolder = true;
+    up->DisplayName = QStringLiteral("..");
+    up->LVSize = LVSizeNone;
+    up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
+    up->OverlayIndex = -1;
+    return up;
 }
 
 void TCommonFrmLVModel::ShowSortedFromTheTop()

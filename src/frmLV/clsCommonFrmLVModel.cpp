@@ -125,7 +125,6 @@ void TCommonFrmLVModel::InitFS(TLVViewSync *viewSync, QObject *callbackDestinato
     sFontsDir = GetSpecialFolderPath(CSIDL_FONTS);
     sHistory = GetSpecialFolderPath(CSIDL_HISTORY);
     PathIsVirtualFolder = true;
-    FIsWindowsFS = true;
     BoldedListItem = nullptr;
     if (FLocation) {
         FCanCalcDirSize = FLocation->Capabilities().FolderSizes;
@@ -870,11 +869,11 @@ TSelectionStats TCommonFrmLVModel::ReturnSelectionStats()
         if (item->LVSize == LVSizeNotComputed)
             InitFSItems(int(i), int(i)); // its size is known once it is initialised; the views do it lazily
         ++stats.NbShellItems;
-        // Entries of an archive or a server are files and folders of their
-        // own file system; only the shell's items can be virtual.
-        if (!item->IsFileSystem && IsWindowsFS()) {
+        const TItemCount counts = FLocation ? FLocation->CountsAs(item)
+                                             : item->IsFolder ? TItemCount::Folder : TItemCount::File;
+        if (counts == TItemCount::Virtual) {
             ++stats.NbVirtuals;
-        } else if (item->IsFolder) {
+        } else if (counts == TItemCount::Folder) {
             ++stats.NbFolders;
             if (item->LVSize >= 0)
                 stats.SizeFolders += item->LVSize;

@@ -355,6 +355,8 @@ private:
     bool ListOpenedFolder(TListingFocus focus, const QString &reportAs);
     // Shows the location's folder once listed (or while it is).
     void ShowLocationListed(bool inProgress, const TListingFocus &focus);
+    // The ".." row a location's folder shows above its items.
+    static PFSItem NewUpRow();
 
     struct TSortRules
     {

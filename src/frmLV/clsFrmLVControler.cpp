@@ -103,6 +103,7 @@ bool TFrmLVControler::ShowInKindModel(const TLocationKind &kind, const QString &
         model->SetSortColumnIndex(FSortColumn);
         model->SetAlternativeView(FAlternativeView);
         model->OnErrorMessage = FShellModel->OnErrorMessage;
+        WatchLeaving(*model);
         FKindModels.emplace_back(kind.Name, std::move(model));
         found = std::prev(FKindModels.end());
     }
@@ -172,7 +173,7 @@ template <typename F> void TFrmLVControler::ForEachListModel(F f)
 
 void TFrmLVControler::WatchLeaving(TCommonFrmLVModel &model)
 {
-    if (TNonFSLocation *location = NonFSLocationOf(&model))
+    if (TLocationSource *location = model.Location())
         location->OnLeave = [this, shown = &model] { NonFSNeedToQuit(shown); };
 }
 
@@ -482,6 +483,10 @@ void TFrmLVControler::NonFSNeedToQuit(TCommonFrmLVModel *sender)
         FNonFSModel->CloseFS();
         return;
     }
+    // A model of a registered kind stays for the next visit; the pane shows
+    // the folder of the file system it showed before.
+    if (sender != FModel)
+        return;
     UseModel(FShellModel.get());
     FShellModel->ReReadSource();
 }

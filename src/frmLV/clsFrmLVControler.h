@@ -80,7 +80,7 @@ public:
     bool SetPathFTP(const TFTPSettings &settings);
     void RemoveFTPModel(int index);
     void NonFSNeedToQuit(TCommonFrmLVModel *sender);
-    // A model over an archive or a server is left when its location asks.
+    // A model of any kind is left when its location asks (OnLeave).
     void WatchLeaving(TCommonFrmLVModel &model);
 
     // ---- settings, applied to the models

@@ -270,6 +270,11 @@ void TIShellFolderList::Detach() { AbortCalcDirSize(); }
 
 bool TIShellFolderList::ShowsDrives() const { return FFolderID == ComputerList(); }
 
+TItemCount TIShellFolderList::CountsAs(PFSItem item)
+{
+    return item->IsFileSystem ? TLocationSource::CountsAs(item) : TItemCount::Virtual;
+}
+
 bool TIShellFolderList::IsVirtualFolder() const { return !FIShellFolder || FIShellFolder->FileSystemPath().isEmpty(); }
 
 QList<PFSItem> TIShellFolderList::ActionItems() const { return Host() ? Host()->ActionItems() : QList<PFSItem>(); }

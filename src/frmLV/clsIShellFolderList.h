@@ -65,6 +65,8 @@ public:
     bool OwnColumns() override;
     int CompareIDs(int column, const ItemIdList &a, const ItemIdList &b) override;
     bool ShowsDrives() const override;
+    // Objects of the shell that are no file or folder of the disk count as virtual.
+    TItemCount CountsAs(PFSItem item) override;
     // Readies a record's texts, overlay and size for the views.
     void PrepareItem(TFSItem &item) override;
     void EnsureTypeName(TFSItem &item);

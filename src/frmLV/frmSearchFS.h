@@ -95,6 +95,7 @@ public:
     QString ItemHint(PFSItem item) override;
     // A row shown reads the entry of a match found by name alone.
     void PrepareItem(TFSItem &item) override;
+    TItemCount CountsAs(PFSItem item) override { return FOrigin->CountsAs(item); }
     // A rule on dates or attributes reads every entry not read yet first.
     void ReadEntriesFor(const TFilterAttributes &rule) override;
     TLocationColumnKind ColumnKind(int column) override;

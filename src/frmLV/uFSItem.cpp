@@ -91,3 +91,9 @@ void PrepareHandlerEntryForListing(TFSItem &item, const QString &nameText)
     item.FileData.cFileName = nameText;
     item.SetFullID(ItemIdList());
 }
+
+PFSItem HandlerEntryForListing(TFSItem &entry, const QString &nameText)
+{
+    PrepareHandlerEntryForListing(entry, nameText);
+    return new TFSItem(entry);
+}

@@ -4,9 +4,10 @@
 // up-folder entry ".."). Every list model is a list of pointers to such
 // records; the views never hold items of their own.
 //
-// Ownership: a model owns the records it creates and frees them when it
-// clears its list, except records with SelfManaged set, which belong to the
-// archive or FTP handler that produced them.
+// Ownership: a model owns every record in its list and frees it when it
+// clears the list. A location that keeps records of its own (an archive
+// handler's entries) hands the list copies, so that what it drops, at any
+// time, is never a row shown.
 #include "Utils/uColorWord.h"
 #include "Utils/uOnlineStorage.h"
 #include "platform/FindData.h"
@@ -154,7 +155,6 @@ struct TFSItem
     bool ThumbIsForViewOnly : 1 = false;
     bool sInfoTipOnlyForToolTip : 1 = false;
     bool DirSizeComputed : 1 = false;
-    bool SelfManaged : 1 = false;
     // Found by name alone and not read yet: FileData holds the name, the kind
     // and the attributes those give; the rest is read when the row is shown.
     bool EntryUnread : 1 = false;
@@ -207,3 +207,6 @@ using PFSItem = TFSItem *;
 // apply to it), the find data takes the full 64-bit unpacked size and the
 // handler's name text, and the entry has no item-ID list.
 void PrepareHandlerEntryForListing(TFSItem &item, const QString &nameText);
+// The list's own record of a handler's entry, made ready as above (the
+// entry stays the handler's).
+PFSItem HandlerEntryForListing(TFSItem &entry, const QString &nameText);

@@ -20,6 +20,7 @@ TLocationFolderView TLocationSource::FolderView()
 {
     TLocationFolderView view;
     view.DisplayName = view.Address = FolderText();
+    view.UpRow = LeftAtItsRoot();
     return view;
 }
 
@@ -133,6 +134,8 @@ int TLocationSource::CompareIDs(int /*column*/, const ItemIdList & /*a*/, const 
 
 bool TLocationSource::ShowsDrives() const { return false; }
 
+TItemCount TLocationSource::CountsAs(PFSItem item) { return item->IsFolder ? TItemCount::Folder : TItemCount::File; }
+
 // ---------------------------------------------------------------- moving
 
 TLocationAnswer TLocationSource::Enter(PFSItem item)
@@ -148,9 +151,13 @@ TLocationAnswer TLocationSource::Enter(PFSItem item)
     return RunItem(item);
 }
 
-void TLocationSource::LeaveRoot() {}
+void TLocationSource::LeaveRoot()
+{
+    if (OnLeave)
+        OnLeave();
+}
 
-bool TLocationSource::LeftAtItsRoot() const { return false; }
+bool TLocationSource::LeftAtItsRoot() const { return Capabilities().BrowseFolders && FolderID().IsNone(); }
 
 bool TLocationSource::ReRead() { return false; }
 

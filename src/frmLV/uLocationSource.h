@@ -16,6 +16,8 @@
 // All calls are made on the UI thread, except the work ListingWork returns.
 // The model that shows a location is its host (Host()): a location reads the
 // items, the selection and the focus there and asks it to list again.
+// The model owns every record a listing hands it; the location asks to be
+// left (OnLeave) and the pane's controller leaves it.
 #include "Utils/libFileQueries.h"
 #include "Utils/uOperationService.h"
 #include "Utils/uZMJob.h"
@@ -112,7 +114,8 @@ struct TLocationFolderView
     QString Address;
     bool Virtual = false;         // no file-system folder (nothing is created in it)
     bool Online = false;          // a folder in the cloud: its items' states are asked for
-    PFSItem UpItem = nullptr;     // the ".." row above the items; the list owns it then
+    bool UpRow = false;           // a ".." row above the items (the model makes it)...
+    PFSItem UpItem = nullptr;     // ... or this one, with what it names; the list owns it then
     ItemIdList Focus;             // the item the folder was opened for (a file a path named)
 };
 
@@ -147,8 +150,12 @@ struct TLocationCrumbs
 // How a column sorts.
 enum class TLocationColumnKind { Text, Date, Size };
 
+// How an item counts in the status bar's selection figures.
+enum class TItemCount { File, Folder, Virtual };
+
 // Hands over records made by a listing (from the job's thread). The model
-// owns what it receives, except records marked SelfManaged.
+// owns what it receives: a location never keeps, reads or frees a record it
+// handed over (one that keeps records of its own hands over copies).
 using TLocationBatchSink = std::function<void(QList<PFSItem> &&batch)>;
 
 class TLocationSource
@@ -250,16 +257,26 @@ public:
     virtual int CompareIDs(int column, const ItemIdList &a, const ItemIdList &b);
     // Drives are shown and sort by their own rules.
     virtual bool ShowsDrives() const;
+    // How an item counts: a folder or a file (default, by IsFolder), or an
+    // object that is neither (a virtual item of the shell).
+    virtual TItemCount CountsAs(PFSItem item);
 
     // ---- moving (defaults: a location without a parent above its root)
     // An item was entered (double-click, Enter): a folder is shown, ".." goes
     // up, a file is run.
     virtual TLocationAnswer Enter(PFSItem item);
-    // Back was asked for at the root (an archive is left for its folder).
+    // Back was asked for at the root. Default: asks to be left (OnLeave).
     virtual void LeaveRoot();
-    // Its root is a place of its own that Back leaves (an archive, a server):
-    // Back where ParentFolder is empty calls LeaveRoot.
+    // Its root is a place of its own that Back leaves (an archive, a server,
+    // any kind the registry names): Back where ParentFolder is empty calls
+    // LeaveRoot, and the folders show a ".." row. Default: a location that
+    // moves through folders and names them by text (no item IDs).
     virtual bool LeftAtItsRoot() const;
+    // Set by the pane's controller for every location it shows: the location
+    // asks to be left for the folder the pane showed before (Back at its
+    // root, a connection lost or closed). A location may be gone once it
+    // returns.
+    std::function<void()> OnLeave;
     // A re-read of the folder shown (a refresh, a change on disk) that the
     // location makes itself: one that must be opened again (an archive
     // changed on disk) does it through its host and answers true. Default:

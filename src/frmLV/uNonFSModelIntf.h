@@ -67,18 +67,13 @@ public:
     // it does, it keeps the handler for the next opening. force: the user
     // asked to open the file as an archive. Servers take none.
     virtual bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &, bool) { return false; }
-    // The root of an archive or a server has a text of its own: going up
-    // from it leaves the location.
-    bool LeftAtItsRoot() const override { return true; }
 
     // The pane's column model, which a location with columns of its own
     // fills, and the notice that the set of columns changed (set by the pane).
     TZMColumnHeader *ColumnHeaders = nullptr;
     std::function<void()> OnColumnsChanged;
 
-    // Set by the model showing it: the location asks to be left (the
-    // connection lost or closed); lines were added to its log.
-    std::function<void()> OnLeave;
+    // Set by the pane's controller: lines were added to its log.
     std::function<void()> OnLogChanged;
 };
 

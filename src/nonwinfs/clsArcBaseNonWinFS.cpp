@@ -66,7 +66,6 @@ void TArcBaseNonWinFS::AddMissingFolderItems(QString path, const TFSItem &from)
         folder->LVSize = LVSizeFolder;
         folder->IsFileSystem = true;
         folder->ImageIndex = folder->OpenImageIndex = folder->ClosedImageIndex = folder->OverlayIndex = -1;
-        folder->SelfManaged = true;
         TFSItemExtra &archived = folder->ExtraToWrite();
         archived.HostOS = from.Extra().HostOS;
         archived.FileTime = from.Extra().FileTime;

@@ -494,7 +494,6 @@ void TArcSevenZipNonWinFS::BuildItems(TArchiveType type, const QString &path)
         item->FileData.ftLastWriteTime = archived.FileTime;
         item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = item->OverlayIndex = -1;
         item->IsFileSystem = true;
-        item->SelfManaged = true;
         FReaderIndex.insert(AppendItem(std::move(item)), index);
     }
 }

@@ -438,7 +438,6 @@ void TArcWCXNonWinFS::AppendEntry(const THeader &header, const QString &, quint6
     item->FileData.ftLastWriteTime = archived.FileTime;
     item->ImageIndex = item->OpenImageIndex = item->ClosedImageIndex = item->OverlayIndex = -1;
     item->IsFileSystem = true;
-    item->SelfManaged = true;
     AppendItem(std::move(item));
 }
 

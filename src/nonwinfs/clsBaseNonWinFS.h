@@ -2,8 +2,8 @@
 // The contract of every source that is not a plain folder: archives (read by
 // the archive library or by a packer plug-in) and FTP servers. A pane's
 // archive or FTP model holds one handler and reaches it only through these
-// operations. The handler owns its entries (TFSItem with SelfManaged set);
-// the panes only borrow them.
+// operations. The handler owns its entries; a pane lists copies of them
+// (HandlerEntryForListing) and hands entries back by their paths.
 //
 // Expected calling order: create the handler (packer plug-in: set
 // NonFSPIPath first), set Password when known, OpenNonWinFS(source), then

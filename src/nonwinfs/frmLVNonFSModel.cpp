@@ -195,7 +195,6 @@ void TNonFSFolderList::Attach(TLVViewSync *, QObject *)
         ZMSettings::NonWinFSHandlers.append(ParseNonWinFSHandlerLine(line.section(u'=', 0, 0), line.section(u'=', 1)));
     }
     if (TCommonFrmLVModel *host = Host()) {
-        host->SetIsWindowsFS(false);
         host->PathIsVirtualFolder = true;
         host->SetSortOrderAsc(true);
     }
@@ -261,16 +260,7 @@ TLocationFolderView TNonFSFolderList::FolderView()
     const QString inner = InnerFolder();
     view.DisplayName = inner.isEmpty() ? QFileInfo(FCurrentNonWinFSName).fileName() : inner;
     view.Virtual = true;
-    if (FHandler) {
-        auto *up = new TFSItem;
-        up->IsUpDir = true;
-        up->IsFolder = true;
-        up->DisplayName = QStringLiteral("..");
-        up->LVSize = LVSizeNone;
-        up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-        up->ImageIndex = up->OpenImageIndex = up->ClosedImageIndex = up->OverlayIndex = -1;
-        view.UpItem = up;
-    }
+    view.UpRow = FHandler != nullptr;
     return view;
 }
 
@@ -447,13 +437,13 @@ QString TNonFSFolderList::ParentFolder() const
 
 TZMJob::TWork TNonFSFolderList::ListingWork(TLocationBatchSink sink)
 {
-    // The entries belong to the handler on this thread: the work only hands them over.
+    // The entries belong to the handler on this thread: the list gets copies,
+    // which the work only hands over.
     QList<PFSItem> batch;
     if (FHandler)
         for (int i = 0; i < FHandler->ItemCount(); ++i) {
             PArcZMItem entry = FHandler->GetPArcZMItem(i);
-            PrepareHandlerEntryForListing(*entry, FHandler->GetItemText(entry, ColumnName));
-            batch << entry;
+            batch << HandlerEntryForListing(*entry, FHandler->GetItemText(entry, ColumnName));
         }
     return [batch, sink](TZMJob &) mutable {
         sink(std::move(batch));

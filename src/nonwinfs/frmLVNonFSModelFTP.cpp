@@ -119,7 +119,6 @@ bool TFTPLocation::Connect(const TFTPSettings &settings, QStringList *log)
     TCommonFrmLVModel *pane = Host();
     if (!pane)
         return false;
-    pane->SetIsWindowsFS(false);
     return pane->SetPath(s.InitDir.isEmpty() ? QStringLiteral("/") : s.InitDir, true);
 }
 
@@ -303,14 +302,7 @@ TLocationFolderView TFTPLocation::FolderView()
         if (OnColumnsChanged)
             OnColumnsChanged();
     }
-    auto *up = new TFSItem; // no item-ID list: the server has none
-    up->IsUpDir = true;
-    up->IsFolder = true;
-    up->DisplayName = QStringLiteral("..");
-    up->LVSize = LVSizeNone;
-    up->FileData.dwFileAttributes = FILE_ATTRIBUTE_DIRECTORY;
-    view.UpItem = up;
-    return view;
+    return view; // with the ".." row of a root of its own
 }
 
 TLocationCrumbs TFTPLocation::Crumbs()

@@ -74,7 +74,6 @@ public:
 
     void Attach(TLVViewSync *, QObject *) override
     {
-        Host()->SetIsWindowsFS(false);
         Host()->PathIsVirtualFolder = false;
     }
     bool DoYouHandleThisNonFSAndKeepHandler(const ItemIdList &file, bool) override
@@ -101,12 +100,13 @@ public:
         return true;
     }
     QString FolderText() const override { return Handler.Path(); }
-    // The entries belong to the handler on the UI thread: the work only hands them over.
+    // The entries belong to the handler on the UI thread: the list gets
+    // copies, which the work only hands over.
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override
     {
         QList<PFSItem> entries;
         for (int i = 0; i < Handler.ItemCount(); ++i)
-            entries << Handler.GetPArcZMItem(i);
+            entries << new TFSItem(*Handler.GetPArcZMItem(i));
         return [sink, entries](TZMJob &) mutable {
             sink(std::move(entries));
             return TZMJobResult::Done();
@@ -143,7 +143,7 @@ public:
             paths << PathOfAbsoluteList(item);
         const bool intoSelf = launch.Target == Host()->FullPIDL;
         const TOperationKind operation = launch.Kind;
-        return RunAsJob(callbacks, [this, paths, folder, intoSelf, operation] {
+        return RunAsJob(callbacks, intoSelf, [this, paths, folder, intoSelf, operation] {
             return PutOrPack(paths, folder, intoSelf, operation);
         });
     }
@@ -172,30 +172,37 @@ public:
     }
     bool LaunchOnSelection(const QString &folder, TOperationKind operation, const TFileOpCallbacks &callbacks)
     {
-        QList<PArcZMItem> chosen;
         QStringList paths;
         for (PFSItem item : Host()->Items())
-            if (item->Selected) {
-                chosen << item;
+            if (item->Selected)
                 paths << item->FullPath();
-            }
         if (operation != okCopy && operation != okKill)
             return false;
         if (operation == okCopy)
-            return RunAsJob(callbacks, [this, paths, folder] {
+            return RunAsJob(callbacks, false, [this, paths, folder] {
                 return Handler.GetFiles(paths, Handler.Path(), folder, {}, {}, {}, false, true);
             });
-        // The entries belong to the handler on the UI thread, where the pane
-        // still shows them while the step runs: the step only decides, the
-        // entries go once it has ended.
-        return RunAsJob(callbacks, [this] { return !std::exchange(Handler.FailNextOperation, false); },
-                        [this, chosen] { Handler.DeleteItems(chosen, {}, {}, false); });
+        // The entries belong to the handler on the UI thread: the step only
+        // decides, the entries go once it has ended. The rows are the pane's,
+        // which lists them again meanwhile: the entries are named by path.
+        return RunAsJob(callbacks, true, [this] { return !std::exchange(Handler.FailNextOperation, false); },
+                        [this, paths] {
+                            std::vector<TFSItem> named(size_t(paths.size()));
+                            QList<PArcZMItem> entries;
+                            for (qsizetype i = 0; i < paths.size(); ++i) {
+                                named[size_t(i)].SetFullPath(paths[i]);
+                                entries << &named[size_t(i)];
+                            }
+                            Handler.DeleteItems(entries, {}, {}, false);
+                        });
     }
 
 private:
     // The step on a worker thread: it asks first, then works; the listing
-    // follows on the UI thread once the job has ended.
-    bool RunAsJob(const TFileOpCallbacks &callbacks, std::function<bool()> work, std::function<void()> thenOnUI = {})
+    // follows on the UI thread once a job that changed the archive has ended
+    // (the selection stays on rows that were not listed again).
+    bool RunAsJob(const TFileOpCallbacks &callbacks, bool changesArchive, std::function<bool()> work,
+                  std::function<void()> thenOnUI = {})
     {
         auto *job = new TZMJob;
         if (callbacks.OnCreated)
@@ -205,10 +212,10 @@ private:
             job->Answer({StepAnswers.isEmpty() ? int(dmmrYes) : StepAnswers.takeFirst(), {}});
         });
         const auto finished = callbacks.OnFinished;
-        QObject::connect(job, &TZMJob::Finished, job, [this, job, finished, thenOnUI](const TZMJobResult &result) {
+        QObject::connect(job, &TZMJob::Finished, job, [this, job, finished, thenOnUI, changesArchive](const TZMJobResult &result) {
             if (result.IsDone() && thenOnUI)
                 thenOnUI();
-            if (Host())
+            if (Host() && changesArchive)
                 Host()->ReReadSource();
             if (finished)
                 finished(result);

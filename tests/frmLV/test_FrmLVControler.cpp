@@ -342,8 +342,9 @@ TEST_F(FrmLVControler, AKindRegisteredByThePaneShowsItsSchemeThroughTheSharedMod
     ASSERT_NE(made, nullptr);
     EXPECT_NE(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
     EXPECT_EQ(ctl.ModelInUse()->Path, QStringLiteral("mem://shelf"));
-    ASSERT_EQ(ctl.ModelInUse()->Count(), 1);
-    EXPECT_EQ(ctl.ModelInUse()->GetFSItem(0)->DisplayName, QStringLiteral("only"));
+    ASSERT_EQ(ctl.ModelInUse()->Count(), 2);
+    EXPECT_TRUE(ctl.ModelInUse()->GetFSItem(0)->IsUpDir);
+    EXPECT_EQ(ctl.ModelInUse()->GetFSItem(1)->DisplayName, QStringLiteral("only"));
 
     // The same kind again: its one model moves, no second location is made.
     TSchemeLocation *first = made;
@@ -353,6 +354,13 @@ TEST_F(FrmLVControler, AKindRegisteredByThePaneShowsItsSchemeThroughTheSharedMod
 
     // A folder of the disk is the shell's again.
     ctl.SetPath(Root + "sub", false);
+    EXPECT_EQ(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
+    EXPECT_EQ(ctl.ModelInUse()->Path, Root + "sub/");
+
+    // Back at the kind's root leaves it for the folder of the disk shown before.
+    ctl.SetPath(QStringLiteral("mem://shelf"), false);
+    ASSERT_NE(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
+    ctl.Back();
     EXPECT_EQ(ctl.ModelInUse(), ctl.ModelInUseForThisFS());
     EXPECT_EQ(ctl.ModelInUse()->Path, Root + "sub/");
 }

@@ -149,15 +149,26 @@ TEST(ListModelSelection, SelectAndDeselectByRule)
 
 TEST(ListModelSelection, StatisticsCountFilesFoldersAndVirtuals)
 {
+    // The location says what is virtual: an item outside the file system is
+    // one of the shell's, a file anywhere else.
+    for (const bool shellCounts : {false, true}) {
+        SCOPED_TRACE(shellCounts);
+        TSelectionPane pane;
+        pane.Location.ShellCounts = shellCounts;
+        pane.Model.PathIsVirtualFolder = true;
+        pane.Model.SelectAll(true);
+        const TSelectionStats stats = pane.Model.ReturnSelectionStats();
+        EXPECT_EQ(stats.NbShellItems, 4);
+        EXPECT_EQ(stats.NbFolders, 1);
+        EXPECT_EQ(stats.NbFiles, shellCounts ? 2 : 3);
+        EXPECT_EQ(stats.NbVirtuals, shellCounts ? 1 : 0);
+    }
     TSelectionPane pane;
+    pane.Location.ShellCounts = true;
     pane.Model.PathIsVirtualFolder = true;
     pane.Model.SelectAll(true);
     pane.Docs->LVSize = 1000; // a computed folder size
     const TSelectionStats stats = pane.Model.ReturnSelectionStats();
-    EXPECT_EQ(stats.NbShellItems, 4);
-    EXPECT_EQ(stats.NbFolders, 1);
-    EXPECT_EQ(stats.NbFiles, 2);
-    EXPECT_EQ(stats.NbVirtuals, 1);
     EXPECT_EQ(stats.SizeFiles, 30);
     EXPECT_EQ(stats.SizeFolders, 1000);
     EXPECT_EQ(pane.Model.NbrOfSelectedItems, 4);
@@ -208,29 +219,6 @@ TEST(ListModelFocus, FocusByNameCaptionAndPath)
     EXPECT_EQ(pane.Model.FindLVIndexByCaption(QStringLiteral("nothing")), pane.View.Focused);
     EXPECT_EQ(pane.Model.GetFSItem(99), nullptr);
     EXPECT_EQ(pane.Model.GetFSItem(-1), nullptr);
-}
-
-TEST(ListModelItems, ClearingFreesOnlyOwnedRecords)
-{
-    int sentinel = 0;
-    auto tracker = [&](PFSItem item) {
-        item->ThumbRqstFrmt = std::shared_ptr<TThumbRequestFormats>(
-            reinterpret_cast<TThumbRequestFormats *>(&sentinel), [](TThumbRequestFormats *) {});
-        return std::weak_ptr<TThumbRequestFormats>(item->ThumbRqstFrmt);
-    };
-    TFSItem handlerEntry; // owned by an archive handler
-    handlerEntry.SelfManaged = true;
-    handlerEntry.DisplayName = QStringLiteral("entry");
-    auto handlerAlive = tracker(&handlerEntry);
-
-    TFakePane pane;
-    auto ownedAlive = tracker(Add(pane.Model, QStringLiteral("owned"), File));
-    pane.Model.Items().append(&handlerEntry);
-    pane.Model.ClearItems();
-    EXPECT_EQ(pane.Model.Count(), 0);
-    EXPECT_TRUE(ownedAlive.expired());
-    EXPECT_FALSE(handlerAlive.expired());
-    EXPECT_EQ(handlerEntry.DisplayName, QStringLiteral("entry"));
 }
 
 TEST(ListModelItems, TextColoursFromRules)

@@ -34,7 +34,7 @@ public:
 
     bool OpenFolder(const QString &path) override
     {
-        QString folder = path;
+        QString folder = path.startsWith(u'/') ? path.mid(1) : path;
         if (!folder.isEmpty() && !folder.endsWith(u'/'))
             folder += u'/';
         if (!folder.isEmpty() && !Entries.contains(folder))
@@ -42,7 +42,7 @@ public:
         Folder = folder;
         return true;
     }
-    QString FolderText() const override { return Folder; }
+    QString FolderText() const override { return u'/' + Folder; } // "/" its root
     TZMJob::TWork ListingWork(TLocationBatchSink sink) override
     {
         QStringList names; // taken here: the entries belong to the UI thread
@@ -79,7 +79,10 @@ public:
     {
         return IconRegistry::Instance().IndexForFileName(item->DisplayName, item->IsFolder);
     }
-    QString ParentFolder() const override { return Folder.chopped(1).section(u'/', 0, -2, QString::SectionIncludeTrailingSep); }
+    QString ParentFolder() const override
+    {
+        return Folder.isEmpty() ? QString() : u'/' + Folder.chopped(1).section(u'/', 0, -2, QString::SectionIncludeTrailingSep);
+    }
     TLocationAnswer Rename(PFSItem item, const QString &newName) override
     {
         Renamed << item->FullPath() + QStringLiteral(" -> ") + newName;
@@ -111,7 +114,7 @@ TEST(ModelContract, WhatEachLocationWrites)
          {"OpenFolder", "FolderText", "ListingWork", "Capabilities", "ItemText", "ItemHint", "ColumnKind", "SortText",
           "SortDate", "SortSize", "Rename", "NameForRenaming", "LaunchOperation", "OpenFolderID", "FolderID",
           "OpenFallbackFolder", "FolderView", "Attach", "Detach", "LanguageChanged", "ItemAdopted", "ReadsByDifference",
-          "PrepareItem", "OwnColumns", "CompareIDs", "ShowsDrives", "Enter", "IsRelativePath", "IsAbsolutePath",
+          "PrepareItem", "OwnColumns", "CompareIDs", "ShowsDrives", "CountsAs", "Enter", "IsRelativePath", "IsAbsolutePath",
           "IsStillAvailable", "EnumerateIDs", "EnumeratePaths", "FolderHasSubFolder", "ItemCapabilities", "CanRename",
           "RenameRefusal", "CanCreateFolder", "CreateFolderIn", "CreateNewItem", "FolderSize", "ShowItemProperties",
           "ContextMenu", "ClipboardData", "DragData", "DragEnded", "Paste", "DropEffect", "Drop"},
@@ -141,7 +144,7 @@ TEST(ModelContract, NoOperationOfTheSharedModelFailsForWantOfALocation)
         model.SetLocation(location);
         model.InitFS(&view, nullptr);
         EXPECT_EQ(model.SetPath(QString(), true), location != nullptr);
-        EXPECT_EQ(model.Count(), location ? 1 : 0);
+        EXPECT_EQ(model.Count(), location ? 2 : 0); // its item below the ".." row of a root of its own
         model.SetFocusedItem(0, false);
         QMimeData data;
         int effect = DROPEFFECT_COPY;
@@ -258,22 +261,30 @@ TEST_F(CellThroughTheModel, TheSharedModelDrivesAnArchiveLocation)
     model.SetLocation(&archive);
     model.InitFS(&view, nullptr);
     ASSERT_TRUE(model.SetPath(QString(), true));
-    EXPECT_EQ(view.Count, 2);
-    EXPECT_EQ(model.QueryText(0, 0), QStringLiteral("docs")); // folders first
-    EXPECT_TRUE(model.QueryFolder(0));
+    EXPECT_EQ(view.Count, 3);
+    EXPECT_TRUE(model.QueryUpDir(0)); // a root of its own, left through ".."
+    EXPECT_EQ(model.QueryText(1, 0), QStringLiteral("docs")); // folders first
+    EXPECT_TRUE(model.QueryFolder(1));
 
-    model.SetFocusedItem(0, false);
+    model.SetFocusedItem(1, false);
     model.ListViewDblClick();
-    EXPECT_EQ(model.Path, QStringLiteral("docs/"));
-    ASSERT_EQ(model.Count(), 1);
-    EXPECT_TRUE(model.IsItemRenamable(0));
-    EXPECT_TRUE(model.RenameItem(0, QStringLiteral("n.txt")));
+    EXPECT_EQ(model.Path, QStringLiteral("/docs/"));
+    ASSERT_EQ(model.Count(), 2);
+    EXPECT_FALSE(model.IsItemRenamable(0));
+    EXPECT_TRUE(model.IsItemRenamable(1));
+    EXPECT_TRUE(model.RenameItem(1, QStringLiteral("n.txt")));
     EXPECT_EQ(archive.Renamed, QStringList{QStringLiteral("docs/notes.txt -> n.txt")});
 
     model.ListViewKeyDown(Qt::Key_Backspace, {});
-    EXPECT_EQ(model.Path, QString());
-    ASSERT_EQ(model.Count(), 2);
+    EXPECT_EQ(model.Path, QStringLiteral("/"));
+    ASSERT_EQ(model.Count(), 3);
     EXPECT_EQ(model.GetFSItemFocused()->DisplayName, QStringLiteral("docs")); // the folder we came from
     EXPECT_FALSE(model.SetPath(QStringLiteral("missing"), true));
-    EXPECT_EQ(model.Path, QString()); // the location stays
+    EXPECT_EQ(model.Path, QStringLiteral("/")); // the location stays
+
+    // Back at its root asks to be left.
+    int leaves = 0;
+    archive.OnLeave = [&leaves] { ++leaves; };
+    model.ListViewKeyDown(Qt::Key_Backspace, {});
+    EXPECT_EQ(leaves, 1);
 }

@@ -53,9 +53,14 @@ public:
     int DropAsks = 0;
     int NextEffect = 1;
     bool ComputerFolder = false;
+    bool ShellCounts = false; // items outside the file system count as virtual, as the shell's do
 
     bool OpenFolder(const QString &) override { return true; }
     QString FolderText() const override { return QStringLiteral("/fake"); }
+    TItemCount CountsAs(PFSItem item) override
+    {
+        return ShellCounts && !item->IsFileSystem ? TItemCount::Virtual : TLocationSource::CountsAs(item);
+    }
     TZMJob::TWork ListingWork(TLocationBatchSink) override
     {
         return [](TZMJob &) { return TZMJobResult::Done(); };

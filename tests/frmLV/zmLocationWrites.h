@@ -57,7 +57,7 @@ inline const QList<TOperation> &DefaultedOperations()
         ZM_LOC(OpenFolderID), ZM_LOC(FolderID), ZM_LOC(OpenFallbackFolder), ZM_LOC(FolderView), ZM_LOC(Crumbs),
         ZM_LOC(Attach), ZM_LOC(Detach), ZM_LOC(LanguageChanged), ZM_LOC(ListingEnded), ZM_LOC(ItemAdopted),
         ZM_LOC(ReadsByDifference), ZM_LOC(PrepareItem), ZM_LOC(ItemName), ZM_LOC(OwnColumns), ZM_LOC(CompareIDs),
-        ZM_LOC(ShowsDrives), ZM_LOC(Enter), ZM_LOC(LeaveRoot), ZM_LOC(LeftAtItsRoot), ZM_LOC(ReRead), ZM_LOC(IsRelativePath), ZM_LOC(IsAbsolutePath),
+        ZM_LOC(ShowsDrives), ZM_LOC(CountsAs), ZM_LOC(Enter), ZM_LOC(LeaveRoot), ZM_LOC(LeftAtItsRoot), ZM_LOC(ReRead), ZM_LOC(IsRelativePath), ZM_LOC(IsAbsolutePath),
         ZM_LOC(IsStillAvailable), ZM_LOC(EnumerateIDs), ZM_LOC(EnumeratePaths), ZM_LOC(FolderHasSubFolder),
         ZM_LOC(ItemCapabilities), ZM_LOC(CanRename), ZM_LOC(RenameRefusal), ZM_LOC(CanCreateFolder),
         ZM_LOC(OffersNewItems), ZM_LOC(CreateFolderIn), ZM_LOC(CreateNewItem), ZM_LOC(FolderSize),

@@ -200,6 +200,28 @@ TEST_F(ArchivePane, EntersBrowsesAndLeavesEachFormat)
     }
 }
 
+// The rows are the pane's own records: what the archive's handler does with
+// its entries once they are listed reaches no row, and the pane frees its
+// rows alone.
+TEST_F(ArchivePane, RowsOutliveTheHandlersEntries)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    ASSERT_TRUE(pane.InArchive());
+    const QStringList listed{"..", "docs", "empty", "readme.txt"};
+    ASSERT_EQ(pane.Names(), listed);
+    TBaseNonWinFS *handler = pane.Archive->Handler();
+    ASSERT_GT(handler->ItemCount(), 0);
+    for (int i = 0; i < handler->ItemCount(); ++i)
+        handler->GetPArcZMItem(i)->DisplayName = QStringLiteral("changed");
+    EXPECT_EQ(pane.Names(), listed);
+    // The handler goes with its entries, the rows with the pane's list.
+    pane.Archive->CloseNonWinFSHandler();
+    EXPECT_EQ(pane.ArchiveModel->Count(), 0);
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false);
+    EXPECT_EQ(pane.Names(), listed);
+}
+
 // The CRC column reads as archivers print it: eight hexadecimal digits; a
 // folder has none.
 TEST_F(ArchivePane, CrcReadsInHexadecimal)
@@ -622,7 +644,7 @@ TEST(ArchiveLocation, WhatItWrites)
                            "ItemIconIndex", "ColumnKind", "SortText", "SortDate", "SortSize", "ParentFolder", "Rename",
                            "NameForRenaming", "CreateFolder", "RunItem", "LaunchOperation", "OpenFolderID",
                            "FolderView", "Crumbs", "Attach", "Detach", "LanguageChanged", "PrepareItem", "ItemName", "Enter",
-                           "LeaveRoot", "LeftAtItsRoot", "ReRead", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
+                           "LeaveRoot", "ReRead", "IsRelativePath", "IsAbsolutePath", "IsStillAvailable", "EnumeratePaths",
                            "FolderHasSubFolder", "ItemCapabilities", "CanCreateFolder", "OffersNewItems",
                            "CreateNewItem", "FolderSize", "ShowItemProperties", "ClipboardData", "DragData",
                            "DragEnded"})

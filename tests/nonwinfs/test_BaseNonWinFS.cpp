@@ -19,10 +19,11 @@ void ListHandlerFolder(TCommonFrmLVModel &model, TBaseNonWinFS &handler, const Q
     model.ClearItems();
     handler.SetPath(folder);
     for (int i = 0; i < handler.ItemCount(); ++i) {
-        PArcZMItem entry = handler.GetPArcZMItem(i);
-        PrepareHandlerEntryForListing(*entry, handler.GetItemText(entry, 0));
-        if (model.ItemPassesFilter(entry->FileData, model.FilterAttrs))
-            model.Items().append(entry);
+        PFSItem listed = HandlerEntryForListing(*handler.GetPArcZMItem(i), handler.GetItemText(handler.GetPArcZMItem(i), 0));
+        if (model.ItemPassesFilter(listed->FileData, model.FilterAttrs))
+            model.Items().append(listed);
+        else
+            delete listed;
     }
 }
 

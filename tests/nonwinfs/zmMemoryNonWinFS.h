@@ -28,7 +28,6 @@ public:
                         const QByteArray &content = {})
     {
         auto entry = std::make_unique<TFSItem>();
-        entry->SelfManaged = true;
         entry->SetFullPath(fullPath);
         entry->DisplayName = fullPath.section(FDelimiter, -1);
         entry->IsFolder = folder;

@@ -1,0 +1,188 @@
+// A kind of location the program has never heard of (tests/app/zmMemLocation.h),
+// registered at start-up, in the main window as the program starts it: a
+// typed text opens it, keys move through its folders and leave it at its
+// root, the status bar counts its items as it says, a copy out of it runs
+// through the operation service, and a drop into it is refused with a reason.
+#include "zmMainWindowFixture.h"
+#include "zmMemLocation.h"
+#include "zmXvfb.h"
+
+#include "frmLV/clsFrmLVControler.h"
+#include "frmLV/frmBreadcrumb.h"
+#include "frmLV/frmFrame2.h"
+#include "frmLV/frmLVSyncsManager.h"
+#include "frmLV/frmPaneStatusBar.h"
+#include "lang/uLang.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QDirIterator>
+#include <QMimeData>
+#include <QStandardPaths>
+#include <QUrl>
+
+namespace {
+
+using ZMMemLocation::TMemLocation;
+
+class LocationKind : public TMainWindowFixture
+{
+};
+
+QStringList KindRows(TFrame2 *pane)
+{
+    QStringList names;
+    for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+        names << item->DisplayName;
+    return names;
+}
+
+// The keys go to the pane's list, as after a click into it.
+void FocusList(TFrame2 *pane)
+{
+    if (QAbstractItemView *list = pane->Views()->CurrentListView())
+        list->setFocus();
+}
+
+QString FocusedName(TFrame2 *pane)
+{
+    const PFSItem item = pane->Controler()->ModelInUse()->GetFSItemFocused();
+    return item ? item->DisplayName : QString();
+}
+
+// Keys as the user presses them, through the X server to the focused window.
+bool XdoKinds(const QStringList &arguments)
+{
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), arguments);
+    return xdo.waitForFinished(30000) && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
+}
+bool Keys(const QStringList &keys) { return XdoKinds(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
+bool Type(const QString &text) { return XdoKinds({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
+
+// This test again, in a process of its own on a private X server: false when
+// it cannot run there (the caller skips).
+bool RunOnX(const char *test, std::string &output, bool &passed)
+{
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        return false;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
+    const bool ended = child.waitForFinished(180000);
+    if (!ended) {
+        child.kill();
+        child.waitForFinished(5000);
+    }
+    const QByteArray out = child.readAll();
+    output = out.toStdString();
+    passed = ended && child.exitCode() == 0 && out.contains("[  PASSED  ] 1 test.");
+    return true;
+}
+
+TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+        std::string output;
+        bool passed = false;
+        if (!RunOnX("LocationKind.TypedEnteredLeftCountedAndCopiedOutInTheWindow", output, passed))
+            GTEST_SKIP() << "needs Xvfb and xdotool";
+        EXPECT_TRUE(passed) << "on X:\n" << output;
+        return;
+    }
+    // Registered once at start-up, before the first pane, as a program's own kind is.
+    TLocationRegistry::StartUp().Register(TMemLocation::Kind());
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *pane = window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KindRows(pane).contains(QStringLiteral("file.txt")); }, 20000));
+    FocusList(pane);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->isAncestorOf(QApplication::focusWidget()); }, 10000));
+    const auto shows = [&](const QString &path, const QStringList &names) {
+        return QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Path == path && KindRows(pane) == names; }, 20000);
+    };
+
+    // A typed text: the kind's folder, with a ".." row its location asked for.
+    ASSERT_TRUE(Keys({"ctrl+l"}));
+    ASSERT_TRUE(Type(QStringLiteral("mem://docs")));
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
+    FocusList(pane);
+
+    // The status bar counts folders and files as the location says.
+    const TFitLabel *folder = pane->StatusBars()->FolderStats();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return folder->text().startsWith(QStringLiteral("2 items (1 folder, 1 file")); }, 10000))
+        << folder->text().toStdString();
+    ASSERT_TRUE(Keys({"Down", "Down"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("plan.txt"); }, 10000)) << FocusedName(pane).toStdString();
+    ASSERT_TRUE(Keys({"space"})); // a file's selection toggles
+    const TFitLabel *selection = pane->StatusBars()->SelectionStats();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return selection->toolTip().contains(QStringLiteral("(Files: 1, folders: 0, virtuals: 0)"));
+    }, 10000)) << selection->toolTip().toStdString();
+
+    // Copy to the other pane: the location's job, started by the operation service.
+    QAction *copy = ActionNamed(window, QStringLiteral("ActCopyToOtherList"));
+    ASSERT_TRUE(copy && copy->isEnabled());
+    copy->trigger();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(FRight + "plan.txt") == "the plan"; }, 30000));
+    CloseDesktopAlert();
+
+    // A drop of the copied file is refused, and says why.
+    QMimeData dragged;
+    dragged.setUrls({QUrl::fromLocalFile(FRight + "plan.txt")});
+    int effect = DROPEFFECT_COPY;
+    pane->Controler()->ModelInUse()->DoDrop(&dragged, {}, QPoint(-1, -1), effect, true, {});
+    EXPECT_EQ(effect, int(DROPEFFECT_NONE));
+    EXPECT_EQ(pane->Controler()->ModelInUse()->LastRefusal, ZMText("ZMLocationNotSupported"));
+    EXPECT_EQ(KindRows(pane), (QStringList{"..", "deep", "plan.txt"}));
+
+    // Enter goes down, Backspace up (focusing the folder left), and at the root out of the kind.
+    FocusList(pane);
+    ASSERT_TRUE(Keys({"Up"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("deep"); }, 10000)) << FocusedName(pane).toStdString();
+    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(shows("mem://docs/deep", {"..", "leaf.txt"})) << KindRows(pane).join(u' ').toStdString();
+    // The address bar shows the crumbs the location gives, each opening its folder.
+    const TZMCrumbBar *crumbs = pane->CrumbBar();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return crumbs->SegmentCount() == 3; }, 10000)) << crumbs->SegmentCount();
+    QStringList captions, opens;
+    for (int i = 0; i < crumbs->SegmentCount(); ++i) {
+        captions << crumbs->SegmentCaption(i);
+        opens << crumbs->SegmentOpens(i);
+    }
+    EXPECT_EQ(captions, (QStringList{"mem://", "docs", "deep"}));
+    EXPECT_EQ(opens, (QStringList{"mem://", "mem://docs", "mem://docs/deep"}));
+    ASSERT_TRUE(Keys({"BackSpace"}));
+    ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
+    EXPECT_EQ(FocusedName(pane), QStringLiteral("deep"));
+    ASSERT_TRUE(Keys({"BackSpace"}));
+    ASSERT_TRUE(shows("mem://", {"..", "docs", "readme.txt"})) << KindRows(pane).join(u' ').toStdString();
+    ASSERT_TRUE(Keys({"BackSpace"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return KindRows(pane).contains(QStringLiteral("file.txt")); }, 20000))
+        << pane->Controler()->ModelInUse()->Path.toStdString() << ": " << KindRows(pane).join(u' ').toStdString();
+    EXPECT_TRUE(pane->Can(&TLocationCapabilities::LocalPaths));
+}
+
+// Nothing of the program names the kind: it lives in the tests alone.
+TEST(LocationKindSources, TheProgramNamesNoTestKind)
+{
+    const QString sources = QDir::cleanPath(QStringLiteral(ZM_FIXTURES_DIR "/../../src"));
+    ASSERT_TRUE(QFileInfo(sources).isDir()) << sources.toStdString();
+    QStringList naming;
+    int read = 0;
+    for (QDirIterator it(sources, {"*.cpp", "*.h"}, QDir::Files, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString path = it.next();
+        ++read;
+        const QByteArray text = ZMTest::ReadFile(path);
+        if (text.contains("mem://") || text.contains("TMemLocation") || text.contains("zmMemLocation"))
+            naming << path;
+    }
+    EXPECT_GT(read, 100);
+    EXPECT_TRUE(naming.isEmpty()) << naming.join(u'\n').toStdString();
+}
+
+} // namespace
