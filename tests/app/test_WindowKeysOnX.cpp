@@ -57,7 +57,7 @@ bool ClickThenKeys(const QWidget *widget, const QStringList &keys = {})
     return RunXdotool(arguments);
 }
 
-bool Keys(const QStringList &keys)
+bool PressKeys(const QStringList &keys)
 {
     return RunXdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
 }
@@ -144,17 +144,17 @@ TEST_F(KeysOnX, KeypadPlusAndMinusSelectByMaskInEitherPane)
     TFrame2 *right = window->Frame22();
 
     ASSERT_TRUE(ClickItem(left, "file.txt"));
-    ASSERT_TRUE(Keys({"KP_Add"}));
+    ASSERT_TRUE(PressKeys({"KP_Add"}));
     ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log;*.txt"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(left) == QStringList({"b.log", "file.txt"}); }, 5000))
         << SelectedNamesOf(left).join(u',').toStdString();
-    ASSERT_TRUE(Keys({"KP_Subtract"}));
+    ASSERT_TRUE(PressKeys({"KP_Subtract"}));
     ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(left) == QStringList({"file.txt"}); }, 5000))
         << SelectedNamesOf(left).join(u',').toStdString();
 
     ASSERT_TRUE(ClickItem(right, "d.txt"));
-    ASSERT_TRUE(Keys({"KP_Add"}));
+    ASSERT_TRUE(PressKeys({"KP_Add"}));
     ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log"));
     // The clicked file stays selected; the mask adds to it.
     EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == QStringList({"c.log", "d.txt"}); }, 5000))
@@ -163,16 +163,16 @@ TEST_F(KeysOnX, KeypadPlusAndMinusSelectByMaskInEitherPane)
 
     // In the rename editor the keys are characters (d.txt is still the focused item).
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000));
-    ASSERT_TRUE(Keys({"F2"}));
+    ASSERT_TRUE(PressKeys({"F2"}));
     QLineEdit *editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         return editor != nullptr;
     }, 5000));
-    ASSERT_TRUE(Keys({"End", "KP_Add", "KP_Subtract"}));
+    ASSERT_TRUE(PressKeys({"End", "KP_Add", "KP_Subtract"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor->text().endsWith(QLatin1String("+-")); }, 5000))
         << editor->text().toStdString();
-    ASSERT_TRUE(Keys({"Escape"}));
+    ASSERT_TRUE(PressKeys({"Escape"}));
 }
 
 // With the folder tree focused, the window's keys act on the tree's folder or
@@ -201,9 +201,9 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
 
     // Keys of the list do nothing here.
     QApplication::clipboard()->clear();
-    ASSERT_TRUE(Keys({"space", "ctrl+a", "BackSpace", "KP_Add", "KP_Subtract"}));
+    ASSERT_TRUE(PressKeys({"space", "ctrl+a", "BackSpace", "KP_Add", "KP_Subtract"}));
     // Ctrl+C puts the tree's folder on the clipboard as a file, not its caption.
-    ASSERT_TRUE(Keys({"ctrl+c"}));
+    ASSERT_TRUE(PressKeys({"ctrl+c"}));
     ASSERT_TRUE(QTest::qWaitFor([] {
         const QMimeData *data = QApplication::clipboard()->mimeData();
         return data && !ReadFileMimeData(data).Paths.isEmpty();
@@ -215,7 +215,7 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
     EXPECT_EQ(QApplication::focusWidget(), tree);
 
     // Del sends the tree's folder to the Trash, not the list's selected file.
-    ASSERT_TRUE(Keys({"Delete"}));
+    ASSERT_TRUE(PressKeys({"Delete"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(sub).exists(); }, 15000)) << "the tree's folder is binned";
     const QString trashFiles = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(trashFiles).entryList({"sub*"}, QDir::Dirs).isEmpty(); }, 5000));
