@@ -3,6 +3,7 @@
 #include "frmLV/frmDropDownFolderList.h"
 #include "lang/uLang.h"
 #include "platform/IconRegistry.h"
+#include "platform/uPaths.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "Utils/uPIDL.h"
 
@@ -156,7 +157,7 @@ void TZMCrumbBar::ClearCrumbs()
 void TZMCrumbBar::AddCrumb(const TLocationCrumb &crumb, TCommonFrmLVModel *model)
 {
     TSegment s{crumb, model, new QToolButton(FSegmentHost), new QToolButton(FSegmentHost)};
-    QString text = crumb.Caption.trimmed().isEmpty() ? QFileInfo(WithoutTrailingSlash(crumb.Path)).fileName() : crumb.Caption;
+    QString text = crumb.Caption.trimmed().isEmpty() ? LastComponentOf(WithoutTrailingSlash(crumb.Path)) : crumb.Caption;
     s.Caption->setText(text.replace(u'&', QStringLiteral("&&")));
     s.Caption->setAutoRaise(true);
     s.Caption->setToolTip(crumb.Folder.IsNone() ? FCrumbs.Opens(crumb.Path) : crumb.Path);

@@ -18,6 +18,7 @@
 #include "platform/IconRegistry.h"
 #include "platform/uOSServices.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uZMRemoval.h"
 
@@ -258,7 +259,7 @@ TLocationFolderView TNonFSFolderList::FolderView()
     TLocationFolderView view;
     view.Address = FolderText();
     const QString inner = InnerFolder();
-    view.DisplayName = inner.isEmpty() ? QFileInfo(FCurrentNonWinFSName).fileName() : inner;
+    view.DisplayName = inner.isEmpty() ? LastComponentOf(FCurrentNonWinFSName) : inner;
     view.Virtual = true;
     view.UpRow = FHandler != nullptr;
     return view;
@@ -268,10 +269,10 @@ TLocationCrumbs TNonFSFolderList::Crumbs()
 {
     if (FCurrentNonWinFSName.isEmpty())
         return TLocationSource::Crumbs();
-    TLocationCrumbs crumbs = TLocationCrumbs::OfFolderID(PathToPIDL(QFileInfo(FCurrentNonWinFSName).path()));
+    TLocationCrumbs crumbs = TLocationCrumbs::OfFolderID(PathToPIDL(ParentFolderOf(FCurrentNonWinFSName)));
     crumbs.OpenPrefix = FCurrentNonWinFSName + u'/';
     crumbs.IconIndex = IconRegistry::Instance().IndexForPath(FCurrentNonWinFSName);
-    crumbs.Segments.append({QFileInfo(FCurrentNonWinFSName).fileName(), ItemIdList(), QStringLiteral("/")});
+    crumbs.Segments.append({LastComponentOf(FCurrentNonWinFSName), ItemIdList(), QStringLiteral("/")});
     QString folder;
     for (const QString &name : InnerFolder().split(u'/', Qt::SkipEmptyParts)) {
         folder += (folder.isEmpty() ? QString() : QStringLiteral("/")) + name;

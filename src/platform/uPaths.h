@@ -26,3 +26,6 @@ inline QString ParentFolderOf(const QString &path)
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash < 0 ? QString() : slash == 0 ? QStringLiteral("/") : path.left(slash);
 }
+
+// The path's last component: "/a/b" -> "b", "a" -> "a", "/" and "/a/" -> "".
+inline QString LastComponentOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
