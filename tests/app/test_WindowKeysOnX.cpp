@@ -36,7 +36,7 @@ namespace {
 
 // xdotool with the arguments; true when it ran without error. Each call is
 // written to standard error: the parent shows where a child that failed was.
-bool Xdo(const QStringList &arguments)
+bool RunXdotool(const QStringList &arguments)
 {
     std::fprintf(stderr, "xdotool %s\n", qPrintable(arguments.join(u' ')));
     std::fflush(stderr);
@@ -54,15 +54,15 @@ bool ClickThenKeys(const QWidget *widget, const QStringList &keys = {})
                           QStringLiteral("click"), QStringLiteral("1")};
     if (!keys.isEmpty())
         arguments << QStringLiteral("key") << QStringLiteral("--delay") << QStringLiteral("50") << keys;
-    return Xdo(arguments);
+    return RunXdotool(arguments);
 }
 
-bool Keys(const QStringList &keys)
+bool PressKeys(const QStringList &keys)
 {
-    return Xdo(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
+    return RunXdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys);
 }
 
-QStringList SelectedNames(TFrame2 *pane)
+QStringList SelectedNamesOf(TFrame2 *pane)
 {
     QStringList names;
     TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
@@ -73,7 +73,7 @@ QStringList SelectedNames(TFrame2 *pane)
     return names;
 }
 
-QString Slashed(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
+QString WithEndSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
 } // namespace
 
@@ -91,8 +91,8 @@ protected:
         window->activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         EXPECT_TRUE(QTest::qWaitFor([&] {
-            return Slashed(window->Frame21()->ReturnPath()) == Slashed(left) && !window->Frame21()->IsRefreshing() &&
-                   Slashed(window->Frame22()->ReturnPath()) == Slashed(right) && !window->Frame22()->IsRefreshing();
+            return WithEndSlash(window->Frame21()->ReturnPath()) == WithEndSlash(left) && !window->Frame21()->IsRefreshing() &&
+                   WithEndSlash(window->Frame22()->ReturnPath()) == WithEndSlash(right) && !window->Frame22()->IsRefreshing();
         }, 15000));
         return window;
     }
@@ -109,7 +109,7 @@ protected:
             return false;
         const QRect row = list->visualRect(list->model()->index(index, 0));
         const QPoint at = list->viewport()->mapToGlobal(row.center());
-        return Xdo({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+        return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                     QStringLiteral("1")}) &&
                QTest::qWaitFor([&] { return model->FocusedIndex == index; }, 5000);
     }
@@ -144,35 +144,35 @@ TEST_F(KeysOnX, KeypadPlusAndMinusSelectByMaskInEitherPane)
     TFrame2 *right = window->Frame22();
 
     ASSERT_TRUE(ClickItem(left, "file.txt"));
-    ASSERT_TRUE(Keys({"KP_Add"}));
+    ASSERT_TRUE(PressKeys({"KP_Add"}));
     ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log;*.txt"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNames(left) == QStringList({"b.log", "file.txt"}); }, 5000))
-        << SelectedNames(left).join(u',').toStdString();
-    ASSERT_TRUE(Keys({"KP_Subtract"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(left) == QStringList({"b.log", "file.txt"}); }, 5000))
+        << SelectedNamesOf(left).join(u',').toStdString();
+    ASSERT_TRUE(PressKeys({"KP_Subtract"}));
     ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNames(left) == QStringList({"file.txt"}); }, 5000))
-        << SelectedNames(left).join(u',').toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(left) == QStringList({"file.txt"}); }, 5000))
+        << SelectedNamesOf(left).join(u',').toStdString();
 
     ASSERT_TRUE(ClickItem(right, "d.txt"));
-    ASSERT_TRUE(Keys({"KP_Add"}));
+    ASSERT_TRUE(PressKeys({"KP_Add"}));
     ASSERT_TRUE(AnswerFilterDialog(window.get(), "*.log"));
     // The clicked file stays selected; the mask adds to it.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNames(right) == QStringList({"c.log", "d.txt"}); }, 5000))
-        << SelectedNames(right).join(u',').toStdString();
-    EXPECT_EQ(SelectedNames(left), QStringList({"file.txt"})) << "the other pane keeps its selection";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == QStringList({"c.log", "d.txt"}); }, 5000))
+        << SelectedNamesOf(right).join(u',').toStdString();
+    EXPECT_EQ(SelectedNamesOf(left), QStringList({"file.txt"})) << "the other pane keeps its selection";
 
     // In the rename editor the keys are characters (d.txt is still the focused item).
     ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000));
-    ASSERT_TRUE(Keys({"F2"}));
+    ASSERT_TRUE(PressKeys({"F2"}));
     QLineEdit *editor = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] {
         editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
         return editor != nullptr;
     }, 5000));
-    ASSERT_TRUE(Keys({"End", "KP_Add", "KP_Subtract"}));
+    ASSERT_TRUE(PressKeys({"End", "KP_Add", "KP_Subtract"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return editor->text().endsWith(QLatin1String("+-")); }, 5000))
         << editor->text().toStdString();
-    ASSERT_TRUE(Keys({"Escape"}));
+    ASSERT_TRUE(PressKeys({"Escape"}));
 }
 
 // With the folder tree focused, the window's keys act on the tree's folder or
@@ -187,35 +187,35 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
     auto window = StartWindow(sub, FRight);
     TFrame2 *left = window->Frame21();
     ASSERT_TRUE(ClickItem(left, "one.txt"));
-    ASSERT_EQ(SelectedNames(left), QStringList({"one.txt"}));
+    ASSERT_EQ(SelectedNamesOf(left), QStringList({"one.txt"}));
 
     // View -> Show or hide tree: the tree opens on the pane's folder, with the keys.
     window->Action(TActionId::ShowHideTree)->trigger();
     QTreeView *tree = left->ShellTree()->TreeView();
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return tree->isVisible() && QApplication::focusWidget() == tree &&
-               Slashed(PIDLToPath(left->ShellTree()->GetFullPIDL())) == sub;
+               WithEndSlash(PIDLToPath(left->ShellTree()->GetFullPIDL())) == sub;
     }, 10000));
-    ASSERT_TRUE(Xdo({QStringLiteral("mousemove"), QString::number(tree->mapToGlobal(QPoint(4, 4)).x()),
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(tree->mapToGlobal(QPoint(4, 4)).x()),
                      QString::number(tree->mapToGlobal(QPoint(4, 4)).y())}));
 
     // Keys of the list do nothing here.
     QApplication::clipboard()->clear();
-    ASSERT_TRUE(Keys({"space", "ctrl+a", "BackSpace", "KP_Add", "KP_Subtract"}));
+    ASSERT_TRUE(PressKeys({"space", "ctrl+a", "BackSpace", "KP_Add", "KP_Subtract"}));
     // Ctrl+C puts the tree's folder on the clipboard as a file, not its caption.
-    ASSERT_TRUE(Keys({"ctrl+c"}));
+    ASSERT_TRUE(PressKeys({"ctrl+c"}));
     ASSERT_TRUE(QTest::qWaitFor([] {
         const QMimeData *data = QApplication::clipboard()->mimeData();
         return data && !ReadFileMimeData(data).Paths.isEmpty();
     }, 5000));
     EXPECT_EQ(ReadFileMimeData(QApplication::clipboard()->mimeData()).Paths,
               QList<QByteArray>({QDir::cleanPath(sub).toUtf8()}));
-    EXPECT_EQ(SelectedNames(left), QStringList({"one.txt"})) << "Space and Ctrl+A leave the list alone";
-    EXPECT_EQ(Slashed(left->ReturnPath()), sub) << "Backspace does not take the pane up";
+    EXPECT_EQ(SelectedNamesOf(left), QStringList({"one.txt"})) << "Space and Ctrl+A leave the list alone";
+    EXPECT_EQ(WithEndSlash(left->ReturnPath()), sub) << "Backspace does not take the pane up";
     EXPECT_EQ(QApplication::focusWidget(), tree);
 
     // Del sends the tree's folder to the Trash, not the list's selected file.
-    ASSERT_TRUE(Keys({"Delete"}));
+    ASSERT_TRUE(PressKeys({"Delete"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(sub).exists(); }, 15000)) << "the tree's folder is binned";
     const QString trashFiles = qEnvironmentVariable("XDG_DATA_HOME") + "/Trash/files/";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(trashFiles).entryList({"sub*"}, QDir::Dirs).isEmpty(); }, 5000));
