@@ -57,8 +57,8 @@ bool XdoKinds(const QStringList &arguments)
     xdo.start(QStringLiteral("xdotool"), arguments);
     return xdo.waitForFinished(30000) && xdo.exitStatus() == QProcess::NormalExit && xdo.exitCode() == 0;
 }
-bool Keys(const QStringList &keys) { return XdoKinds(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
-bool Type(const QString &text) { return XdoKinds({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
+bool KindKeys(const QStringList &keys) { return XdoKinds(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
+bool KindType(const QString &text) { return XdoKinds({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
 
 // This test again, in a process of its own on a private X server: false when
 // it cannot run there (the caller skips).
@@ -106,9 +106,9 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     };
 
     // A typed text: the kind's folder, with a ".." row its location asked for.
-    ASSERT_TRUE(Keys({"ctrl+l"}));
-    ASSERT_TRUE(Type(QStringLiteral("mem://docs")));
-    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(KindKeys({"ctrl+l"}));
+    ASSERT_TRUE(KindType(QStringLiteral("mem://docs")));
+    ASSERT_TRUE(KindKeys({"Return"}));
     ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
     FocusList(pane);
 
@@ -116,9 +116,9 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     const TFitLabel *folder = pane->StatusBars()->FolderStats();
     EXPECT_TRUE(QTest::qWaitFor([&] { return folder->text().startsWith(QStringLiteral("2 items (1 folder, 1 file")); }, 10000))
         << folder->text().toStdString();
-    ASSERT_TRUE(Keys({"Down", "Down"}));
+    ASSERT_TRUE(KindKeys({"Down", "Down"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("plan.txt"); }, 10000)) << FocusedName(pane).toStdString();
-    ASSERT_TRUE(Keys({"space"})); // a file's selection toggles
+    ASSERT_TRUE(KindKeys({"space"})); // a file's selection toggles
     const TFitLabel *selection = pane->StatusBars()->SelectionStats();
     EXPECT_TRUE(QTest::qWaitFor([&] {
         return selection->toolTip().contains(QStringLiteral("(Files: 1, folders: 0, virtuals: 0)"));
@@ -142,9 +142,9 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
 
     // Enter goes down, Backspace up (focusing the folder left), and at the root out of the kind.
     FocusList(pane);
-    ASSERT_TRUE(Keys({"Up"}));
+    ASSERT_TRUE(KindKeys({"Up"}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return FocusedName(pane) == QLatin1String("deep"); }, 10000)) << FocusedName(pane).toStdString();
-    ASSERT_TRUE(Keys({"Return"}));
+    ASSERT_TRUE(KindKeys({"Return"}));
     ASSERT_TRUE(shows("mem://docs/deep", {"..", "leaf.txt"})) << KindRows(pane).join(u' ').toStdString();
     // The address bar shows the crumbs the location gives, each opening its folder.
     const TZMCrumbBar *crumbs = pane->CrumbBar();
@@ -156,12 +156,12 @@ TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
     }
     EXPECT_EQ(captions, (QStringList{"mem://", "docs", "deep"}));
     EXPECT_EQ(opens, (QStringList{"mem://", "mem://docs", "mem://docs/deep"}));
-    ASSERT_TRUE(Keys({"BackSpace"}));
+    ASSERT_TRUE(KindKeys({"BackSpace"}));
     ASSERT_TRUE(shows("mem://docs", {"..", "deep", "plan.txt"})) << KindRows(pane).join(u' ').toStdString();
     EXPECT_EQ(FocusedName(pane), QStringLiteral("deep"));
-    ASSERT_TRUE(Keys({"BackSpace"}));
+    ASSERT_TRUE(KindKeys({"BackSpace"}));
     ASSERT_TRUE(shows("mem://", {"..", "docs", "readme.txt"})) << KindRows(pane).join(u' ').toStdString();
-    ASSERT_TRUE(Keys({"BackSpace"}));
+    ASSERT_TRUE(KindKeys({"BackSpace"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return KindRows(pane).contains(QStringLiteral("file.txt")); }, 20000))
         << pane->Controler()->ModelInUse()->Path.toStdString() << ": " << KindRows(pane).join(u' ').toStdString();
     EXPECT_TRUE(pane->Can(&TLocationCapabilities::LocalPaths));
