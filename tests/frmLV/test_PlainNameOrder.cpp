@@ -109,7 +109,7 @@ TEST(PlainNameOrder, MixedListSortsAsTheCollator)
     std::stable_sort(expected.begin(), expected.end(), [&](const QString &a, const QString &b) {
         return pane.Model.CompareSortTexts(a, b) < 0;
     });
-    EXPECT_EQ(Names(pane.Model), expected);
+    EXPECT_EQ(ZMFakeModel::Names(pane.Model), expected); // named in full: a batch of the tests-only build may hold another Names
 }
 
 } // namespace
