@@ -18,7 +18,6 @@
 #include <QAction>
 #include <QDirIterator>
 #include <QMimeData>
-#include <QStandardPaths>
 #include <QUrl>
 
 namespace {
@@ -60,40 +59,11 @@ bool XdoKinds(const QStringList &arguments)
 bool KindKeys(const QStringList &keys) { return XdoKinds(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("50")} + keys); }
 bool KindType(const QString &text) { return XdoKinds({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), text}); }
 
-// This test again, in a process of its own on a private X server: false when
-// it cannot run there (the caller skips).
-bool RunOnX(const char *test, std::string &output, bool &passed)
-{
-    ZMTest::TXvfb xvfb;
-    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-        return false;
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QString::fromLatin1(test)});
-    const bool ended = child.waitForFinished(180000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    const QByteArray out = child.readAll();
-    output = out.toStdString();
-    passed = ended && child.exitCode() == 0 && out.contains("[  PASSED  ] 1 test.");
-    return true;
-}
-
 TEST_F(LocationKind, TypedEnteredLeftCountedAndCopiedOutInTheWindow)
 {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        std::string output;
-        bool passed = false;
-        if (!RunOnX("LocationKind.TypedEnteredLeftCountedAndCopiedOutInTheWindow", output, passed))
-            GTEST_SKIP() << "needs Xvfb and xdotool";
-        EXPECT_TRUE(passed) << "on X:\n" << output;
+    // This test again, in a process of its own on a private X server.
+    if (!ZMTest::RunCurrentTestOnX())
         return;
-    }
     // Registered once at start-up, before the first pane, as a program's own kind is.
     TLocationRegistry::StartUp().Register(TMemLocation::Kind());
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
