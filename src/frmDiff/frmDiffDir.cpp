@@ -221,7 +221,7 @@ public:
             case colName1:
             case colName2: return item ? item->Name : pair->DisplayName;
             case colSize1:
-            case colSize2: return item && !item->IsFolder ? FormatFileSize(0, item->Size) : QString();
+            case colSize2: return item && !item->IsFolder ? FormatFileSize(ZMSizeFormatDynamic, item->Size) : QString();
             case colDate1:
             case colDate2: return item ? DateText(item->ModDate) : QString();
             default: return {};
@@ -317,8 +317,15 @@ public:
             ToggleIgnoreContent->setText(ZMText(checked ? "ZMYes" : "ZMNo"));
             if (FSettingToggle || !FJob)
                 return;
-            FRestartWanted = true;
-            FJob->Cancel();
+            // Switching restarts the run, so it asks as Cancel does; kept
+            // running, the run keeps its setting and the switch shows it.
+            if (AskAbort()) {
+                FRestartWanted = true;
+            } else {
+                FSettingToggle = true;
+                ToggleIgnoreContent->setChecked(!checked);
+                FSettingToggle = false;
+            }
         });
     }
 
@@ -376,18 +383,23 @@ private:
         prgComparison->setMaximum(int(qMin<qint64>(progress.TotalItems, INT_MAX)));
         prgComparison->setValue(int(qMin<qint64>(progress.DoneItems, INT_MAX)));
     }
-    void AskAbort()
+    // Holds the run while the user answers; true when the answer stops it.
+    // A run the user had paused stays paused when it goes on.
+    bool AskAbort()
     {
         if (!FJob)
-            return;
+            return false;
         QPointer<TZMJob> job = FJob;
+        const bool wasPaused = job->IsPaused();
         job->SetPaused(true);
         const int answer = FAsk ? FAsk(ZMText("ZMOpsConfirmAbort"), MB_YESNO | MB_ICONQUESTION) : 6;
         if (!job)
-            return;
-        if (answer == 6)
+            return false;
+        const bool abort = answer == 6;
+        if (abort)
             job->Cancel();
-        job->SetPaused(false);
+        job->SetPaused(wasPaused && !abort);
+        return abort;
     }
 
     QLabel *lblNumberOfItemsValue, *lblNumberOfItemsComparedValue, *lblIgnoreContent;
@@ -831,7 +843,7 @@ void TFrameDiffDir::ShowStatistics()
     const auto stats = [](const TDirSideTotals &t) {
         return ZMText("ZMListStatsOf")
             .arg(ZMCountText("ZMCountItems", t.Folders + t.Files), ZMCountText("ZMCountFolders", t.Folders),
-                 ZMCountText("ZMCountFiles", t.Files), FormatFileSize(0, t.Bytes));
+                 ZMCountText("ZMCountFiles", t.Files), FormatFileSize(ZMSizeFormatDynamic, t.Bytes));
     };
     stbLblTotalItems->setText(blank + stats(FData->Totals1) + QStringLiteral(" <> ") + stats(FData->Totals2));
 }

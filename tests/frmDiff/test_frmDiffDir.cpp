@@ -2,6 +2,7 @@
 // navigation, the status line, marks and the lists the sync dialog gets.
 #include "fileops/uFileOperationService.h"
 #include "frmDiff/frmDiffDir.h"
+#include "Utils/libFileUtils.h"
 
 #include "lang/uLang.h"
 #include "zmTestEnv.h"
@@ -101,12 +102,25 @@ struct TDirFrameFixture
 TEST(FrameDiffDir, BothTreesShowEveryPairOnTheSameRow)
 {
     TDirFrameFixture f;
+    f.Write(QStringLiteral("L/kilo.bin"), QByteArray(1536, 'k'));
+    f.Write(QStringLiteral("R/kilo.bin"), QByteArray(1536, 'k'));
     ASSERT_TRUE(f.Compare());
     ASSERT_NE(f.Frame.Comparison(), nullptr);
     EXPECT_EQ(f.Frame.ItemsLeftOnly(), 4); // the folder, its folder and two files
     EXPECT_EQ(f.Frame.ItemsRightOnly(), 1);
     EXPECT_EQ(f.Frame.ItemsModified(), 1);
     EXPECT_TRUE(f.Frame.StatusTexts().at(0).contains(ZMText("ZMDiffLeftOnly") + QStringLiteral(" 4")));
+    // Sizes and the totals take the unit that suits them, not always bytes.
+    const QString kilo = FormatFileSize(ZMSizeFormatDynamic, 1536);
+    ASSERT_NE(kilo, FormatFileSize(0, 1536));
+    for (int column : {2, 5})
+        EXPECT_EQ(f.Frame.Tree(0)->model()->index(f.Pair(QStringLiteral("kilo.bin"))->Row, column).data().toString(),
+                  kilo);
+    qint64 leftBytes = 0;
+    for (const auto &item : f.Frame.Comparison()->Items1)
+        leftBytes += item->IsFolder ? 0 : item->Size;
+    EXPECT_TRUE(f.Frame.StatusTexts().at(3).contains(FormatFileSize(ZMSizeFormatDynamic, leftBytes)))
+        << f.Frame.StatusTexts().at(3).toStdString();
 
     // Scrolling one tree scrolls the other; every pair sits at one height.
     f.Frame.Tree(1)->verticalScrollBar()->setValue(f.Frame.Tree(1)->verticalScrollBar()->maximum());
@@ -368,7 +382,17 @@ TEST(FrameDiffDir, TheProgressSwitchRestartsTheRunWithTheContentCheck)
     auto *toggle = f.Frame.ProgressWindow()->findChild<QCheckBox *>();
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->isChecked()); // content ignored, as the options say
+    // Switching asks first, as Cancel does; No keeps the run, its setting
+    // and its pause.
+    f.Answer = 7;
     toggle->click();
+    EXPECT_EQ(f.Messages, QStringList{ZMText("ZMOpsConfirmAbort")});
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(f.Frame.CurrentRun()->Job().IsPaused());
+    EXPECT_FALSE(f.Frame.CurrentRun()->Job().IsCancelled());
+    f.Answer = 6;
+    toggle->click();
+    EXPECT_EQ(f.Messages.size(), 2);
     ASSERT_TRUE(compared.wait(10000));
     EXPECT_EQ(compared.count(), 1); // one result, after the restarted run
     EXPECT_FALSE(f.Frame.Options().IgnoreContent);
