@@ -4,6 +4,7 @@
 #include "frmDiff/frmDiffText.h"
 #include "frmDiff/uDiffReports.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/uImageLists.h"
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uZMCommons.h"
@@ -21,6 +22,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -230,8 +232,7 @@ public:
             if (column == colStatus)
                 return StatusIcon(StatusImageIndex(*pair));
             if (column == colName1 || column == colName2) {
-                const QIcon icon = QApplication::style()->standardIcon(pair->IsFolder ? QStyle::SP_DirIcon
-                                                                                       : QStyle::SP_FileIcon);
+                const QIcon icon = TypeIcon(*pair);
                 return item ? icon : QIcon(icon.pixmap(16, 16, QIcon::Disabled));
             }
             return {};
@@ -270,6 +271,19 @@ private:
         if (pair.Existence == esBoth && pair.Modified)
             return FFrame->ColorModified();
         return {};
+    }
+    // The icon of the pair's type (by name, or a folder's), looked up once
+    // per pair; the file is never read.
+    static QIcon TypeIcon(const TFolderDiffItem &pair)
+    {
+        if (pair.IconIndex < 0)
+            pair.IconIndex = GetTypeSystemIconIndex(pair.IsFolder ? QString() : QFileInfo(pair.DisplayName).suffix(),
+                                                    false,
+                                                    pair.IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+        QIcon icon;
+        if (const TZMImageList *list = GetSystemImageListSmall(); !list || !list->ExtractIcon(pair.IconIndex, icon))
+            icon = QApplication::style()->standardIcon(pair.IsFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+        return icon;
     }
     static bool IsHatched(const TFolderDiffItem &pair, int side)
     {

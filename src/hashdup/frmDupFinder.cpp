@@ -2,6 +2,7 @@
 
 #include "Utils/uWebAddresses.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/uImageLists.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
 #include "Utils/uSettings.h"
@@ -14,6 +15,7 @@
 #include "hashdup/frmDupFoldersCheck.h"
 #include "hashdup/frmDupManage.h"
 #include "lang/uLang.h"
+#include "platform/FindData.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
@@ -27,6 +29,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -48,7 +52,18 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+// The rows of every other group: the list colour moved 25 steps per channel
+// towards the middle (lighter on a dark list, darker on a light one).
+QColor ContrastShiftColor(const QColor &color)
+{
+    const int luminance = qRound(0.299 * color.red() + 0.587 * color.green() + 0.114 * color.blue());
+    const int shift = luminance <= 128 ? 25 : -25;
+    return QColor(std::clamp(color.red() + shift, 0, 255), std::clamp(color.green() + shift, 0, 255),
+                  std::clamp(color.blue() + shift, 0, 255));
+}
 
 const QString KSection = QStringLiteral("DuplicateFinder");
 constexpr int KColCheck = 6;
@@ -849,9 +864,25 @@ void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
     {
         const QSignalBlocker block(VTV);
         VTV->setUpdatesEnabled(false);
-        const QColor odd = palette().color(QPalette::Base).lightness() <= 128
-                               ? palette().color(QPalette::Base).lighter(125)
-                               : palette().color(QPalette::Base).darker(110);
+        const QColor odd = ContrastShiftColor(VTV->palette().color(QPalette::Base));
+        // Item rows show the icon of their type; one look-up per extension.
+        QHash<QString, QIcon> typeIcons;
+        const TZMImageList *smallIcons = GetSystemImageListSmall();
+        const bool folders = FCurrentTaskType == ttEmptyFolders;
+        auto typeIcon = [&](const QString &fileName) {
+            const QString extension = folders ? QString() : QFileInfo(fileName).suffix().toLower();
+            auto known = typeIcons.constFind(extension);
+            if (known == typeIcons.constEnd()) {
+                QIcon icon;
+                if (smallIcons)
+                    smallIcons->ExtractIcon(GetTypeSystemIconIndex(extension, false,
+                                                                   folders ? FILE_ATTRIBUTE_DIRECTORY
+                                                                           : FILE_ATTRIBUTE_NORMAL),
+                                            icon);
+                known = typeIcons.insert(extension, icon);
+            }
+            return *known;
+        };
         QList<QTreeWidgetItem *> top;
         for (int g = 0; g < dups->GetGroupCount(); ++g) {
             TDuplicateGroup *group = dups->GetGroup(g);
@@ -873,6 +904,7 @@ void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
                 TDuplicateItem *item = group->Item(i);
                 auto *row = new QTreeWidgetItem(groupRow);
                 row->setText(KColName, item->FileName);
+                row->setIcon(KColName, typeIcon(item->FileName));
                 row->setText(1, FormatFileSize(5, item->FileSize));
                 row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
                 row->setText(2, DateCell(item->LastModified));

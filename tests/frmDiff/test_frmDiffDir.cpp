@@ -3,12 +3,14 @@
 #include "fileops/uFileOperationService.h"
 #include "frmDiff/frmDiffDir.h"
 #include "Utils/libFileUtils.h"
+#include "platform/FindData.h"
 
 #include "lang/uLang.h"
 #include "zmTestEnv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QTimer>
 #include <QDir>
@@ -110,6 +112,19 @@ TEST(FrameDiffDir, BothTreesShowEveryPairOnTheSameRow)
     EXPECT_EQ(f.Frame.ItemsRightOnly(), 1);
     EXPECT_EQ(f.Frame.ItemsModified(), 1);
     EXPECT_TRUE(f.Frame.StatusTexts().at(0).contains(ZMText("ZMDiffLeftOnly") + QStringLiteral(" 4")));
+    // Names carry the icon of their type, ghosted on a side without the item.
+    const TFolderDiffItem *onlyRight = f.Pair(QStringLiteral("onlyright.txt"));
+    const QModelIndex rightName = f.Frame.Tree(1)->model()->index(onlyRight->Row, 4);
+    const QModelIndex leftName = f.Frame.Tree(0)->model()->index(onlyRight->Row, 1);
+    EXPECT_FALSE(rightName.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(onlyRight->IconIndex, GetTypeSystemIconIndex(QStringLiteral("txt"), false, FILE_ATTRIBUTE_NORMAL));
+    const TFolderDiffItem *folder = f.Pair(QStringLiteral("onlyleft"));
+    EXPECT_FALSE(f.Frame.Tree(0)->model()->index(folder->Row, 1).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(folder->IconIndex, GetTypeSystemIconIndex(QString(), false, FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_NE(folder->IconIndex, onlyRight->IconIndex);
+    const QImage shown = rightName.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    const QImage ghost = leftName.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    EXPECT_NE(shown, ghost);
     // Sizes and the totals take the unit that suits them, not always bytes.
     const QString kilo = FormatFileSize(ZMSizeFormatDynamic, 1536);
     ASSERT_NE(kilo, FormatFileSize(0, 1536));

@@ -223,6 +223,21 @@ TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
     Child<QPushButton>("btnScan")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 2; }, 15000));
     EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
+    // Every other group is set apart: the list colour 25 steps per channel
+    // towards the middle.
+    const QColor base = tree->palette().color(QPalette::Base);
+    const int towards = 0.299 * base.red() + 0.587 * base.green() + 0.114 * base.blue() <= 128 ? 25 : -25;
+    const QColor odd(std::clamp(base.red() + towards, 0, 255), std::clamp(base.green() + towards, 0, 255),
+                     std::clamp(base.blue() + towards, 0, 255));
+    EXPECT_EQ(tree->topLevelItem(1)->background(0).color(), odd);
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->background(3).color(), odd);
+    EXPECT_NE(tree->topLevelItem(0)->background(0).color(), odd);
+    // Every item row carries the icon of its type; group rows carry none.
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        EXPECT_TRUE(tree->topLevelItem(g)->icon(0).isNull());
+        for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
+            EXPECT_FALSE(tree->topLevelItem(g)->child(i)->icon(0).isNull()) << tree->topLevelItem(g)->child(i)->text(0).toStdString();
+    }
     EXPECT_TRUE(Child<QToolButton>("btnShowContent")->isChecked());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QToolButton>("btnShowNameSize")->isEnabled(); }, 5000));
     EXPECT_TRUE(FAsked.Texts.isEmpty());
