@@ -666,7 +666,7 @@ bool TformDupFinder::ConfirmAbortScan()
         return true;
     if (FDupFinder)
         FDupFinder->Pause();
-    if (Ask(ZMText("ZMDupConfirmAbort"), MB_YESNO | MB_ICONQUESTION) != 6) {
+    if (Ask(ZMText("ZMOpsConfirmAbort"), MB_YESNO | MB_ICONQUESTION) != 6) {
         if (FDupFinder && btnPauseResume->property("running").toBool())
             FDupFinder->Resume();
         return false;

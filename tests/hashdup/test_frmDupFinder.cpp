@@ -10,6 +10,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "hashdup/uDuplicateManager.h"
+#include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
@@ -283,6 +284,7 @@ TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)
     // "Reset database" asks first; Yes drops the finder.
     FAsked = {{}, {6}};
     Child<QPushButton>("btnScan")->click();
+    EXPECT_EQ(FAsked.Texts, QStringList{ZMText("ZMOpsConfirmAbort")});
     EXPECT_EQ(FWindow->Finder(), nullptr);
     EXPECT_EQ(Child<QPushButton>("btnScan")->text(), QStringLiteral("&Scan"));
 
