@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -1323,6 +1324,10 @@ bool TFrameDiffDir::eventFilter(QObject *watched, QEvent *event)
             OpenFolder(side, first);
         return true;
     }
+    // Entering either path edit offers the folders below what is typed in both.
+    if (side >= 0 && watched == FEdPath[side] && event->type() == QEvent::FocusIn)
+        for (QLineEdit *edit : FEdPath)
+            SetEditAutoComplete(edit, true, QDir::currentPath());
     if ((watched == cbFileMask || watched == cbFileMaskExclude) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {

@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QCompleter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -308,6 +310,25 @@ TEST(FrameDiffDir, MarksBecomeSourceAndDestinationLists)
     const QStringList deletions = f.Frame.BuildDeletionLists().DelL;
     EXPECT_EQ(deletions, QStringList({l + "onlyleft", QString(), l + "onlyleft/deep", QString(), l + "onlyleft/deep/x.txt",
                                       QString(), l + "onlyleft/y.txt", QString()}));
+}
+
+// Entering a path edit offers, in both, the folders below what is typed.
+TEST(FrameDiffDir, PathEditsCompleteFolders)
+{
+    TDirFrameFixture f;
+    QLineEdit *left = f.Frame.PathEdit(0);
+    QLineEdit *right = f.Frame.PathEdit(1);
+    f.Frame.activateWindow();
+    left->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->completer() && right->completer(); }, 5000));
+    left->clear();
+    QTest::keyClicks(left, f.Left + QStringLiteral("/"));
+    const QAbstractItemModel *offered = left->completer()->model();
+    QStringList names;
+    for (int row = 0; row < offered->rowCount(); ++row)
+        names << offered->index(row, 0).data().toString();
+    const QString base = f.Left + QStringLiteral("/");
+    EXPECT_EQ(names, QStringList({base + "changed/", base + "onlyleft/", base + "same/"}));
 }
 
 TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
