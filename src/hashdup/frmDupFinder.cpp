@@ -48,6 +48,8 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -69,6 +71,7 @@ const QString KSection = QStringLiteral("DuplicateFinder");
 constexpr int KColCheck = 6;
 constexpr int KColName = 0;
 constexpr int KColFullPath = 5;
+constexpr int KItemHintMs = 120000;
 constexpr int KRoleItem = Qt::UserRole + 1;  // TDuplicateItem* of an item row
 constexpr int KRoleGroup = Qt::UserRole + 2; // TDuplicateGroup* of every row
 
@@ -232,6 +235,7 @@ void TformDupFinder::BuildUi()
     VTV->setAlternatingRowColors(false);
     VTV->setMouseTracking(true);
     VTV->setContextMenuPolicy(Qt::CustomContextMenu);
+    VTV->viewport()->installEventFilter(this);
     VTV->header()->moveSection(KColCheck, 0);
     // The full path stands beside the name: which folder holds a copy is what
     // decides which copy to keep, and it must not need a scroll to the right.
@@ -1289,6 +1293,24 @@ void TformDupFinder::BrowseFolders()
         btnedFolderList->setText(list);
         ConfirmAbortScan();
     });
+}
+
+// An item row's hint (its group, then every column's caption and text)
+// shows wherever the pointer rests on the row, and stays long enough to be
+// read; group rows have none.
+bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == VTV->viewport() && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QTreeWidgetItem *row = VTV->itemAt(help->pos());
+        if (row && ItemOfRow(row))
+            QToolTip::showText(help->globalPos(), row->toolTip(KColName), VTV->viewport(), VTV->visualItemRect(row),
+                               KItemHintMs);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TformDupFinder::closeEvent(QCloseEvent *event)

@@ -17,6 +17,9 @@
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
 
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -239,6 +242,20 @@ TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
         for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
             EXPECT_FALSE(tree->topLevelItem(g)->child(i)->icon(0).isNull()) << tree->topLevelItem(g)->child(i)->text(0).toStdString();
     }
+    // Resting on an item row anywhere shows its hint: its group, then each
+    // column with its text; a group row has none.
+    const auto hintAt = [&](QTreeWidgetItem *row, int column) {
+        const QPoint pos = tree->visualRect(tree->indexFromItem(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, pos, tree->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(tree->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QTreeWidgetItem *firstItem = tree->topLevelItem(0)->child(0);
+    const QString hint = hintAt(firstItem, 5);
+    EXPECT_TRUE(hint.startsWith(tree->topLevelItem(0)->text(0) + QLatin1Char('\n'))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("\nFull path: ") + firstItem->text(5))) << hint.toStdString();
+    hintAt(tree->topLevelItem(0), 5);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(Child<QToolButton>("btnShowContent")->isChecked());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QToolButton>("btnShowNameSize")->isEnabled(); }, 5000));
     EXPECT_TRUE(FAsked.Texts.isEmpty());
