@@ -49,6 +49,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QHelpEvent>
+#include <QMouseEvent>
 #include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
@@ -1297,7 +1298,8 @@ void TformDupFinder::BrowseFolders()
 
 // An item row's hint (its group, then every column's caption and text)
 // shows wherever the pointer rests on the row, and stays long enough to be
-// read; group rows have none.
+// read; group rows have none. Over the item menu's column the pointer is a
+// hand.
 bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == VTV->viewport() && event->type() == QEvent::ToolTip) {
@@ -1309,6 +1311,13 @@ bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
         else
             QToolTip::hideText();
         return true;
+    }
+    if (watched == VTV->viewport() && event->type() == QEvent::MouseMove) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (VTV->itemAt(pos) && VTV->columnAt(pos.x()) == KColCheck)
+            VTV->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            VTV->viewport()->unsetCursor();
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -254,6 +254,12 @@ TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
     const QString hint = hintAt(firstItem, 5);
     EXPECT_TRUE(hint.startsWith(tree->topLevelItem(0)->text(0) + QLatin1Char('\n'))) << hint.toStdString();
     EXPECT_TRUE(hint.contains(QStringLiteral("\nFull path: ") + firstItem->text(5))) << hint.toStdString();
+    // The item menu's column shows a hand over a row, and only there.
+    const QRect menuCell = tree->visualRect(tree->indexFromItem(firstItem, 6));
+    QTest::mouseMove(tree->viewport(), menuCell.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->cursor().shape() == Qt::PointingHandCursor; }, 5000));
+    QTest::mouseMove(tree->viewport(), tree->visualRect(tree->indexFromItem(firstItem, 0)).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->cursor().shape() != Qt::PointingHandCursor; }, 5000));
     hintAt(tree->topLevelItem(0), 5);
     EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(Child<QToolButton>("btnShowContent")->isChecked());
