@@ -46,11 +46,11 @@ void TFolderTabBar::paintEvent(QPaintEvent *event)
 
 TTabFolder::TTabFolder(QTabBar *tabControl, QObject *parent) : QObject(parent), FTabControl(tabControl)
 {
-    // Every tab's caption is bold; the tabs fit the row until the settings say otherwise.
+    // Every tab's caption is bold.
     QFont font = FTabControl->font();
     font.setBold(true);
     FTabControl->setFont(font);
-    FTabControl->setUsesScrollButtons(false);
+    SetTabAutoFit(FTabAutoFit);
     connect(FTabControl, &QTabBar::currentChanged, this, [this](int index) {
         if (!FMuted && index >= 0)
             emit ActiveTabChanged(index);
