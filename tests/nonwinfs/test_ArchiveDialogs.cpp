@@ -232,6 +232,13 @@ TEST(PasswordDialog, EmptyEachTimeUserKeptLongPathShortened)
     EXPECT_EQ(show->text(), QStringLiteral("&Show password"));
     QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(4, show->height() / 2));
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Normal);
+    // Its buttons: Ok, Help and Cancel.
+    for (const auto &[object, text] : {std::pair{"btnOK", "&Ok"}, {"btnHelp", "&Help"}, {"btnCancel", "&Cancel"}}) {
+        auto *button = dialog.findChild<QPushButton *>(QLatin1String(object));
+        ASSERT_NE(button, nullptr) << object;
+        EXPECT_EQ(button->text(), QLatin1String(text));
+        EXPECT_TRUE(button->isVisible()) << object;
+    }
 }
 
 // A server's login asks in the password dialog with its user field: the
