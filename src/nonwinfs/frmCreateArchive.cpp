@@ -498,6 +498,7 @@ void TformCreateArchive::accept()
     ci.Filter = Filter();
     ci.OneArcByItem = oneByItem;
     ci.ArcFormat = format.ArcType;
+    ci.ArcType = nwtARCZMX;
     ci.ArcPrecedeByTar = chkCreateTarFirst->isEnabled() && chkCreateTarFirst->isChecked();
     ci.CreateSFX = chkCreateSFX->isEnabled() && chkCreateSFX->isChecked();
     ci.secEncrypt = edPwdOri->isEnabled() && !password.isEmpty();

@@ -191,10 +191,7 @@ TEST_F(ExtractDialog, DestinationCompletesFoldersAsTypedAndHelpIsOffered)
     dialog.BaseFolder = Dir;
     dialog.show();
     QLineEdit *edit = dialog.DestinationBox()->lineEdit();
-    const auto proposals = [edit] {
-        const auto *model = edit->completer() ? qobject_cast<QStringListModel *>(edit->completer()->model()) : nullptr;
-        return model ? model->stringList() : QStringList();
-    };
+    const auto proposals = [edit] { return ZMTest::CompletionProposals(edit); };
     edit->clear();
     QTest::keyClicks(edit, Dir + QStringLiteral("alp"));
     EXPECT_EQ(proposals(), (QStringList{Dir + QStringLiteral("alpha1/"), Dir + QStringLiteral("alpha2/")}));

@@ -352,10 +352,7 @@ TEST_F(CreateArchiveDialog, DestinationCompletesFoldersAsTypedAndHelpIsOffered)
     ZMTest::WriteFile(Dir + QStringLiteral("storefile"), "x");
     Show(QStringLiteral("a.txt"), false, false);
     QLineEdit *edit = Dialog->cboDest->lineEdit();
-    const auto proposals = [edit] {
-        const auto *model = edit->completer() ? qobject_cast<QStringListModel *>(edit->completer()->model()) : nullptr;
-        return model ? model->stringList() : QStringList();
-    };
+    const auto proposals = [edit] { return ZMTest::CompletionProposals(edit); };
     edit->clear();
     QTest::keyClicks(edit, Dir + QStringLiteral("sto"));
     EXPECT_EQ(proposals(), (QStringList{Dir + QStringLiteral("store1/"), Dir + QStringLiteral("store2/")}));
