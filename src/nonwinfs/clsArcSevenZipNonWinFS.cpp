@@ -592,7 +592,7 @@ QString TArcSevenZipNonWinFS::GetItemsProperties(bool fullArchive, PArcZMItem it
         unpacked += entry->Extra().UnpSize;
         packed += entry->Extra().PackSize;
     }
-    lines << ZMText("ZMArcPlugInUsed").replace(QLatin1String("%s"), FPluginName) << QString()
+    lines << ZMText("ZMArcPlugInUsed").replace(QLatin1String("%s"), FPluginName)
           << line("ZMArcStatsNbrFolders", count(folders)) << line("ZMArcStatsNbrFiles", count(files))
           << line("ZMArcStatsUnpackSize", bothSizes(unpacked)) << line("ZMArcStatsPackedSize", bothSizes(packed));
     return lines.join(crlf);
