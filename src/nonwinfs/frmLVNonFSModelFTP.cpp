@@ -4,6 +4,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/frmGetPassWord.h"
 #include "fileops/uFileOpTypes.h"
+#include "Utils/libFileUtils.h"
 #include "Utils/libShellNew.h"
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcBaseNonWinFS.h"
@@ -19,7 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -448,10 +448,11 @@ QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
     case FTPColumnType: {
         if (item->IsUpDir)
             return ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP");
+        // The type of the name's extension, as archive entries show theirs.
         if (item->IsFolder)
-            return ZMText("ZMFTPFolderType");
-        static const QMimeDatabase mimes;
-        return mimes.mimeTypeForFile(item->DisplayName, QMimeDatabase::MatchExtension).comment();
+            return GetFileTypeDescription(QString(), ZM_FILE_ATTRIBUTE_DIRECTORY);
+        const qsizetype dot = item->DisplayName.lastIndexOf(u'.');
+        return GetFileTypeDescription(dot <= 0 ? QString() : item->DisplayName.mid(dot), 0);
     }
     case FTPColumnDate: {
         const QDateTime t = FileTimeToUtcDateTime(item->Extra().FileTime);

@@ -117,6 +117,8 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     ASSERT_TRUE(Listed());
     EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("empty"), QStringLiteral("one.txt")}));
+    // Each row's type is its extension's, as an archive entry's.
+    EXPECT_TRUE(Model.QueryText(Model.FindLVIndexByCaption(QStringLiteral("one.txt")), FTPColumnType).startsWith(QStringLiteral("[.txt] ")));
     // The first row goes up, typed as the FTP plug-in's.
     ASSERT_GE(Model.Count(), 1);
     EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
