@@ -125,7 +125,7 @@ TEST(FormDiffs, FolderOptionsWrittenAtCloseAreReadAtTheNextStart)
 TEST(FormDiffs, ToolbarsAndOptionPanelsStayWhereTheUserPutThem)
 {
     InitSettingsPaths();
-    QFile::remove(IniFolder + QStringLiteral("ZMToolBars.ini"));
+    QFile::remove(ToolBarsIniPath());
     // The window in folder mode with what the user can move: the folder
     // frame's two option panels and toolbar, and the window's toolbar.
     struct TParts
