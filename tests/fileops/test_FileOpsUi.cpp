@@ -368,6 +368,8 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
         return window->LabelText("speed").contains(QRegularExpression("[1-9]"));
     }, 10000)) << (window ? window->LabelText("speed").toStdString() : std::string("the window closed"));
     ASSERT_TRUE(window);
+    // Whole kilobytes per second, grouped by thousands: no decimals.
+    EXPECT_FALSE(window->LabelText("speed").contains(QRegularExpression("\\d[.]\\d"))) << window->LabelText("speed").toStdString();
     EXPECT_TRUE(window->LabelText("remaining").contains(':'));
     EXPECT_TRUE(window->LabelText("volToDo").contains("50,331,648"));
     Shoot(window, "progress-window");
