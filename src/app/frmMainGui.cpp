@@ -194,8 +194,15 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
             &TfrmMainGui::ExternalViewerTerminated);
     // The viewers follow the window's skin and language, the embedded Preview too.
     FListerManager->SkinName = TZMSkinManager::Instance().CurrentSkinName();
-    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this,
-            [this] { FListerManager->UpdateSkin(TZMSkinManager::Instance().CurrentSkinName()); });
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
+        const QString skin = TZMSkinManager::Instance().CurrentSkinName();
+        FListerManager->UpdateSkin(skin);
+        // Kept at once, as the language is: the choice survives a crash.
+        if (skin != ZMSettings::LastTheme) {
+            ZMSettings::LastTheme = skin;
+            WriteIniStringRetry(SettingsFilePath, QStringLiteral("General"), QStringLiteral("LastTheme"), skin);
+        }
+    });
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
         const int id = TZMLanguageTable::Instance().CurrentLanguageID();
         FListerManager->UpdateLang(id != 0 ? id : ZMBuiltinLangID);
