@@ -97,6 +97,15 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
         EXPECT_TRUE(dialog->Button(c.Shown.first())->isDefault()); // Enter: the first button offered
         dialog->close();
     }
+    {
+        // Its caption is the application's title, not the program's name before it once more.
+        const QString before = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Zelmarosh 9.8.7"));
+        TfrmConfirmDialog titled;
+        titled.Design(ZMButtons::Ok, dtInformation, QStringLiteral("text"));
+        EXPECT_EQ(titled.windowTitle(), QStringLiteral("Zelmarosh 9.8.7"));
+        QGuiApplication::setApplicationDisplayName(before);
+    }
     // A question may give Enter to another button (No, for deleting for good).
     {
         auto *dialog = new TfrmConfirmDialog;
