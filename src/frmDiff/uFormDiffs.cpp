@@ -75,8 +75,6 @@ const std::vector<TFolderOption> &FolderOptions()
     return options;
 }
 
-QString ToolBarsFile() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
-
 } // namespace
 
 TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), FArguments(arguments)
@@ -418,7 +416,7 @@ void TFormDiffs::ReadSettings()
     for (const TFolderOption &option : FolderOptions())
         (FrameDiffDir1->*option.Set)(ini->ReadBool(SecFolderComparison, QLatin1String(option.Key), option.Default));
 
-    if (const auto bars = OpenIniWithRetry(ToolBarsFile()))
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath()))
         restoreState(QByteArray::fromBase64(bars->ReadString(SecComparison, QStringLiteral("State"), QString()).toLatin1()));
 }
 
@@ -433,7 +431,7 @@ void TFormDiffs::WriteSettings()
             ini->WriteBool(SecFolderComparison, QLatin1String(option.Key), option.Get(*FrameDiffDir1));
         ini->UpdateFile();
     }
-    if (const auto bars = OpenIniWithRetry(ToolBarsFile())) {
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath())) {
         bars->WriteString(SecComparison, QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
         bars->UpdateFile();
     }
