@@ -441,8 +441,9 @@ bool TZMPlaylistManager::LoadFromPLS(const QString &filePath)
 
 bool TZMPlaylistManager::LoadFromMPCPL(const QString &filePath)
 {
-    const QStringList lines = ReadLines(filePath);
-    if (lines.isEmpty() || lines.first() != QLatin1String("MPCPLAYLIST"))
+    // The header is the file's very first line, in capitals.
+    const QStringList lines = DecodeText(ReadWhole(filePath)).split(u'\n');
+    if (TrimControls(lines.first()) != QLatin1String("MPCPLAYLIST"))
         return true;
     QStringList items;
     for (qsizetype i = 1; i < lines.size(); ++i) {

@@ -112,7 +112,8 @@ TEST(Playlists, APlaylistWithoutItemsLeavesTheListAsItWas)
     TZMPlaylistManager list;
     list.AssignList({"/a", "/b"});
     for (const auto &[name, bytes] : {std::pair{"q.asx", QByteArray("<ASX><Entry><Ref href='single.mp3'/></Entry></ASX>")},
-                                      std::pair{"m.mpcpl", QByteArray("mpcplaylist\n1,filename,x.mp3\n")}}) {
+                                      std::pair{"m.mpcpl", QByteArray("mpcplaylist\n1,filename,x.mp3\n")},
+                                      std::pair{"late.mpcpl", QByteArray("\nMPCPLAYLIST\n1,filename,x.mp3\n")}}) {
         list.LoadFromAnyFile(Write(dir, name, bytes));
         EXPECT_EQ(list.FilePathsAsStrings(), (QStringList{"/a", "/b"})) << name;
     }
