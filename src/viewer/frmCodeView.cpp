@@ -445,9 +445,14 @@ void TfrmScintilla::ApplyColors()
     editor->setCaretForegroundColor(FColorForeGroundFoc.isValid() ? FColorForeGroundFoc : FColorForeGround);
     if (FColorForeGroundSel.isValid())
         editor->setSelectionForegroundColor(FColorForeGroundSel);
-    // The selection lies under the text, which takes the selection's text colour.
-    if (FColorBackGroundSel.isValid())
-        editor->setSelectionBackgroundColor(QColor(FColorBackGroundSel.rgb()));
+    // The selection lies under the text, which takes the selection's text
+    // colour: its colour at alpha 125 over the view's background.
+    if (FColorBackGroundSel.isValid()) {
+        const auto over = [](int sel, int back) { return (sel * 125 + back * (255 - 125)) / 255; };
+        editor->setSelectionBackgroundColor(QColor(over(FColorBackGroundSel.red(), FColorBackGround.red()),
+                                                   over(FColorBackGroundSel.green(), FColorBackGround.green()),
+                                                   over(FColorBackGroundSel.blue(), FColorBackGround.blue())));
+    }
     if (FMinimap)
         FMinimap->RefreshStyling();
 }

@@ -256,6 +256,24 @@ TEST(CodeView, LanguageWithoutLexerShowsPlainText)
     EXPECT_STREQ(view.Editor()->lexer()->language(), "Python");
 }
 
+TEST(CodeView, TheSelectionIsItsColourHalfOverTheBackground)
+{
+    TfrmScintilla view;
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.SetColors(Qt::white, Qt::black, QColor(0, 0, 255), Qt::white, Qt::white, Qt::black);
+    OpenAndWait(view, Temp(QStringLiteral("blanks.txt"), "a                    b\n\nc\n"));
+    view.SetSelection(0, 21);
+    QsciScintilla *editor = view.Editor();
+    const int x = int(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, 10L));
+    const int y = int(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, 10L))
+                  + int(editor->SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL)) / 2;
+    // Blue at alpha 125 over white: (130, 130, 255).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->viewport()->grab().toImage().pixelColor(x, y) == QColor(130, 130, 255); }))
+        << editor->viewport()->grab().toImage().pixelColor(x, y).name().toStdString();
+}
+
 TEST(CodeView, MinimapRectangleFollowsTheMainView)
 {
     TfrmScintilla view;
