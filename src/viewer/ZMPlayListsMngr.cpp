@@ -187,6 +187,14 @@ const TZMPlayListItem *TZMPlaylistManager::PlayListItem(int index) const
     return index >= 0 && index < FItems.size() ? &FItems.at(index) : nullptr;
 }
 
+int TZMPlaylistManager::IndexOfItem(const TZMPlayListItem *item) const
+{
+    for (int i = 0; i < FItems.size(); ++i)
+        if (&FItems.at(i) == item)
+            return i;
+    return -1;
+}
+
 void TZMPlaylistManager::SetSelected(int index, bool selected)
 {
     if (index >= 0 && index < FItems.size())
