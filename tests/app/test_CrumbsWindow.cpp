@@ -214,13 +214,24 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
     pane->Views()->setFocus();
     ASSERT_TRUE(TypePath(bar, FLeft + "arc.zip/left/docs", true));
     ASSERT_TRUE(Shows(pane, "arc.zip/left/docs"));
+    // Going up by a segment focuses the folder just left, as Backspace does.
+    const auto focusedName = [&] { return pane->FocusedItem() ? pane->FocusedItem()->DisplayName : QString(); };
     ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
     ASSERT_TRUE(Shows(pane, "arc.zip/left")) << pane->ReturnPath().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("b.txt") && ShownNames(pane).contains("docs"); }, 10000))
         << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_EQ(focusedName(), "docs");
     ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
     ASSERT_TRUE(Shows(pane, "arc.zip")) << pane->ReturnPath().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("right"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_EQ(focusedName(), "left");
+    // Backspace, which the segments follow, focuses the folder left too.
+    ASSERT_TRUE(TypePath(bar, FLeft + "arc.zip/left/docs", true));
+    ASSERT_TRUE(Shows(pane, "arc.zip/left/docs"));
+    backspace("arc.zip/left");
+    EXPECT_EQ(focusedName(), "docs");
+    backspace("arc.zip");
+    EXPECT_EQ(focusedName(), "left");
     // Backspace at its root leaves the archive: the folder holding it is a
     // folder of the disk again, on the bar too.
     backspace(qPrintable(NoSlash(FLeft).section(u'/', -1)));

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ struct MessageCloser
 };
 
 // Presses Ok and waits for the operation it started; false when none started.
-bool ConfirmAndWait(TformFileOp *dialog)
+// The engine's questions are agreed to, their texts kept in `asked`.
+bool ConfirmAndWait(TformFileOp *dialog, QStringList *asked = nullptr)
 {
     TtrdFileOperations *operation = nullptr;
     std::unique_ptr<QSignalSpy> finished;
@@ -59,7 +61,11 @@ bool ConfirmAndWait(TformFileOp *dialog)
         finished = std::make_unique<QSignalSpy>(&op->Job(), &TZMJob::Finished);
         // Confirmations of the engine (creating the folder, deleting for good).
         QObject::connect(&op->Job(), &TZMJob::QuestionAsked, &op->Job(),
-                         [op](const TZMQuestion &q) { op->Job().Answer({q.Buttons & Btn(btYes) ? dmmrYes : dmmrOK, {}}); });
+                         [op, asked](const TZMQuestion &q) {
+                             if (asked)
+                                 *asked << q.Text;
+                             op->Job().Answer({q.Buttons & Btn(btYes) ? dmmrYes : dmmrOK, {}});
+                         });
     });
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     if (!operation)
@@ -172,6 +178,24 @@ TEST(FormFileOp, OnlyAPathThatNamesNothingIsMarkedVirtual)
     ASSERT_EQ(dialog->Items().size(), 3);
     for (const auto &fo : dialog->Items())
         EXPECT_EQ(fo.FOVirtual, fo.FODisplayName == "gone") << fo.FODisplayName.toStdString();
+}
+
+// A destination typed as a location of the desktop's service (a URI): the
+// copy is agreed to, with the count and the destination named, then done.
+TEST(FormFileOp, ADestinationOutsideTheDisksFoldersIsAgreedToFirst)
+{
+    const QString root = ZMTest::NewTempFolder("dlguri");
+    MakeTree(root + "src", {{"a", "file:a"}, {"b", "file:b"}});
+    MakeTree(root + "dst", {});
+    QPointer<TformFileOp> dialog = NewDialog(okCopy, root + "src/", {"a", "b"});
+    dialog->show();
+    const QString uri = QUrl::fromLocalFile(root + "dst/").toString();
+    dialog->Destination()->setEditText(uri);
+    QStringList asked;
+    ASSERT_TRUE(ConfirmAndWait(dialog, &asked));
+    ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Copy of 2 item(s) to ") + uri)) << asked[0].toStdString();
+    EXPECT_EQ(ReadTree(root + "dst"), (TTree{{"a", "file:a"}, {"b", "file:b"}}));
 }
 
 TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
