@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QStringListModel>
+#include <QAbstractItemView>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -50,6 +52,48 @@ TEST(PathCompletion, ProposesEntriesByTheirBytes)
     EXPECT_EQ(Proposals(folders), QList<QByteArray>{"Caf\xE9 dir/"});
     RemoveEditAutoComplete(&folders);
     EXPECT_EQ(folders.completer(), nullptr);
+}
+
+// Lets the calls the box deferred until its key was taken in run first.
+void RunDeferredCalls()
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 5000));
+}
+
+TEST(PathCompletion, TypesTheFirstProposalAheadAndUpOrDownOpensTheList)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("ahead"));
+    for (const char *folder : {"alpha", "alps"})
+        ASSERT_TRUE(ZMPosix::MakePath(root + QLatin1String(folder)));
+    QLineEdit edit;
+    edit.show();
+    SetEditAutoComplete(&edit, true, root);
+    QAbstractItemView *list = edit.completer()->popup();
+
+    QTest::keyClicks(&edit, QStringLiteral("al"));
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alpha/"));
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("pha/")) << "the next key replaces it";
+    QTest::keyClicks(&edit, QStringLiteral("ps"));
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alps/"));
+    // Deleting takes the proposal away and brings none back.
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alps"));
+
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        list->hide();
+        QTest::keyClick(&edit, key);
+        EXPECT_TRUE(list->isVisible()) << key;
+    }
+    // Nothing to propose: the key is left to the box.
+    list->hide();
+    edit.setText(QStringLiteral("zz"));
+    QTest::keyClick(&edit, Qt::Key_Down);
+    EXPECT_FALSE(list->isVisible());
 }
 
 } // namespace
