@@ -123,6 +123,10 @@ TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWin
     AddToFilterHistory(QString(), &history);
     FrameDiffDir1->SetMaskHistory(history);
     ReadSettings();
+    // A skin named after the two paths is this window's (an unknown or
+    // empty name gives the default one); without it the settings' skin stays.
+    if (FArguments.size() > 4)
+        TZMSkinManager::Instance().SetCurrentSkin(FArguments.at(4));
     SetDiffMode(dmFiles);
 }
 
@@ -486,7 +490,8 @@ int RunDiffToolRole(const QStringList &args)
                     const QStringList status = window.DiffMode() == dmFolders ? window.FrameDiffDir1->StatusTexts()
                                                                               : window.FrameDiffTxt1->StatusTexts();
                     facts.write((window.windowTitle() + QLatin1Char('\n') + QString::number(int(window.DiffMode()))
-                                 + QLatin1Char('\n') + status.join(QLatin1Char('|')) + QLatin1Char('\n'))
+                                 + QLatin1Char('\n') + status.join(QLatin1Char('|')) + QLatin1Char('\n')
+                                 + TZMSkinManager::Instance().CurrentSkinName() + QLatin1Char('\n'))
                                     .toUtf8());
                 }
                 window.close();
