@@ -8,6 +8,7 @@
 #include "platform/uPosixFiles.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
@@ -146,7 +147,9 @@ void TypeAhead(QLineEdit *edit)
     edit->setSelection(int(typed.size()), int(first.size() - typed.size()));
 }
 
-// Up or Down in a box whose list is closed opens the list.
+// Up or Down in a box whose list is closed opens the list. The box of an
+// editable combo box gets its keys from the combo, which takes Up and Down
+// for itself: there the combo is watched.
 class TCompletionKeys final : public QObject
 {
 public:
@@ -155,8 +158,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() != QEvent::KeyPress)
+            return false;
         auto *edit = qobject_cast<QLineEdit *>(watched);
-        if (!edit || event->type() != QEvent::KeyPress)
+        if (auto *combo = qobject_cast<QComboBox *>(watched))
+            edit = combo->lineEdit();
+        if (!edit)
             return false;
         const auto *key = static_cast<QKeyEvent *>(event);
         if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) || key->modifiers() != Qt::NoModifier)
@@ -208,7 +215,10 @@ void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &worki
         // Once the box has taken the key in and filtered its list.
         QTimer::singleShot(0, it->AutoCompletion, [edit] { TypeAhead(edit); });
     });
-    edit->installEventFilter(new TCompletionKeys(record.AutoCompletion));
+    auto *keys = new TCompletionKeys(record.AutoCompletion);
+    edit->installEventFilter(keys);
+    if (auto *combo = qobject_cast<QComboBox *>(edit->parentWidget()); combo && combo->lineEdit() == edit)
+        combo->installEventFilter(keys);
     QObject::connect(edit, &QObject::destroyed, edit, [edit] { CompletionRecords().remove(edit); });
     edit->setCompleter(record.AutoCompletion);
     RefreshCompletions(records[edit], edit->text());

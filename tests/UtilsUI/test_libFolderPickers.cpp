@@ -6,6 +6,7 @@
 
 #include "zmTestEnv.h"
 
+#include <QComboBox>
 #include <QCompleter>
 #include <QFile>
 #include <QLineEdit>
@@ -94,6 +95,16 @@ TEST(PathCompletion, TypesTheFirstProposalAheadAndUpOrDownOpensTheList)
     edit.setText(QStringLiteral("zz"));
     QTest::keyClick(&edit, Qt::Key_Down);
     EXPECT_FALSE(list->isVisible());
+
+    // The box of an editable combo box gets its keys through the combo.
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.addItem(QStringLiteral("alps"));
+    combo.show();
+    SetEditAutoComplete(combo.lineEdit(), true, root);
+    combo.lineEdit()->completer()->popup()->hide();
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_TRUE(combo.lineEdit()->completer()->popup()->isVisible());
 }
 
 } // namespace
