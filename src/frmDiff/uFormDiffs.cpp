@@ -75,7 +75,7 @@ const std::vector<TFolderOption> &FolderOptions()
     return options;
 }
 
-QString ToolBarsFile() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
+const QString SecFolderFrameBars = QStringLiteral("ComparisonFolderFrame");
 
 } // namespace
 
@@ -418,8 +418,13 @@ void TFormDiffs::ReadSettings()
     for (const TFolderOption &option : FolderOptions())
         (FrameDiffDir1->*option.Set)(ini->ReadBool(SecFolderComparison, QLatin1String(option.Key), option.Default));
 
-    if (const auto bars = OpenIniWithRetry(ToolBarsFile()))
+    // The text frame has no toolbar of its own; the folder frame's toolbar
+    // and option panels are kept beside the window's.
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath())) {
         restoreState(QByteArray::fromBase64(bars->ReadString(SecComparison, QStringLiteral("State"), QString()).toLatin1()));
+        FrameDiffDir1->RestoreToolbarLayout(
+            QByteArray::fromBase64(bars->ReadString(SecFolderFrameBars, QStringLiteral("State"), QString()).toLatin1()));
+    }
 }
 
 void TFormDiffs::WriteSettings()
@@ -433,8 +438,10 @@ void TFormDiffs::WriteSettings()
             ini->WriteBool(SecFolderComparison, QLatin1String(option.Key), option.Get(*FrameDiffDir1));
         ini->UpdateFile();
     }
-    if (const auto bars = OpenIniWithRetry(ToolBarsFile())) {
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath())) {
         bars->WriteString(SecComparison, QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
+        bars->WriteString(SecFolderFrameBars, QStringLiteral("State"),
+                          QString::fromLatin1(FrameDiffDir1->ToolbarLayout().toBase64()));
         bars->UpdateFile();
     }
 }
