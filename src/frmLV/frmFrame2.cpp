@@ -381,6 +381,7 @@ void TFrame2::ApplyListColors()
                                quarter(background.blue(), odd.blue())));
     FViews->SetColorCompressed(GetSkinColor(skCompressed));
     FViews->RepaintAll();
+    ApplyTreeColors();
     if (FFTPLog && FControler)
         UpdateFTPLog(); // its colours suit the list's background
 }

@@ -322,6 +322,7 @@ private:
     void WatchDragHover();
     TZMContextMenuRequest WithoutUnansweredEntries(TZMContextMenuRequest request) const;
     void ApplyListColors();
+    void ApplyTreeColors();
     void FitAlternativeDock();
     void PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column);
     void AbortDirSize();
