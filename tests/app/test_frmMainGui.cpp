@@ -4,8 +4,10 @@
 #include "zmTestEnv.h"
 #include "zmRecorder.h"
 #include "zmTestProcess.h"
+#include "zmXvfb.h"
 
 #include "Utils/uPIDL.h"
+#include "lang/uLang.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -194,6 +196,71 @@ TEST(MainRoles, APortableCopyDropsWhatOlderVersionsLeftWhenAToolEnds)
     EXPECT_FALSE(QFileInfo::exists(root + "Skins/Dark.skn"));
     EXPECT_FALSE(QFileInfo::exists(root + "Resources/MediaInfo"));
     EXPECT_TRUE(QFileInfo::exists(root + "Skins/Mine.skn"));
+}
+
+// Each role started as the desktop starts it, on a private X server: the
+// name the window system shows for its window (what the taskbar and the
+// window list read) carries the role's title.
+TEST(MainRoles, EachRoleTitlesItsWindowOnX)
+{
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    const QString dir = ZMTest::NewTempFolder("titles");
+    ZMTest::WriteFile(dir + "a.txt", "alpha\n");
+    ZMTest::WriteFile(dir + "b.txt", "beta\n");
+    const QString dash = QStringLiteral(" \u2014 ");
+    const struct
+    {
+        QStringList Args;
+        QString Title;  // the whole name, or its start when AtStart
+        bool AtStart;
+    } cases[] = {
+        // "<folder> - Zelmarosh <version>[ (marks)]"
+        {{"-New", "-ZMLeft", dir}, dir + " - " + ZMText("ZMTitle"), true},
+        {{"-ZMDiff", dir + "a.txt", dir + "b.txt"}, "a.txt <> b.txt" + dash + ZMText("ZMTitleDiff"), false},
+        {{"-ZMHash", dir + "a.txt"}, ZMText("ZMHashCaption") + dash + ZMText("ZMTitleHash"), false},
+        {{"-ZMDupFinder", dir}, ZMText("ZMDupFinderTitle") + dash + ZMText("ZMTitleDupFinder"), false},
+        // The viewer's window is named by the file it shows.
+        {{"-ZMViewer", dir + "a.txt"}, "a.txt", false},
+        // The runner with nothing to run says so in a box of its own title.
+        {{"-ZMOperation", "-"}, ZMText("ZMTitleOperation"), false},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    for (const auto &c : cases) {
+        const QString label = c.Args.join(u' ');
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(ZMTest::ExecutablePath(), c.Args);
+        ASSERT_TRUE(process.waitForStarted(10000)) << qPrintable(label);
+        const QString pid = QString::number(process.processId());
+        // The names of the process's shown windows, once one has the title.
+        QString names;
+        const bool titled = QTest::qWaitFor(
+            [&] {
+                const auto xdotool = [](const QStringList &arguments) {
+                    QProcess xdo;
+                    xdo.start(QStringLiteral("xdotool"), arguments);
+                    return xdo.waitForFinished(10000) ? QString::fromUtf8(xdo.readAllStandardOutput()) : QString();
+                };
+                QStringList lines;
+                for (const QString &window : xdotool({"search", "--pid", pid}).split(u'\n', Qt::SkipEmptyParts))
+                    lines << xdotool({"getwindowname", window}).trimmed();
+                names = lines.join(u'|');
+                return std::any_of(lines.begin(), lines.end(), [&c](const QString &name) {
+                    return c.AtStart ? name.startsWith(c.Title) : name == c.Title;
+                });
+            },
+            20000);
+        EXPECT_TRUE(titled) << qPrintable(label) << ": wanted " << qPrintable(c.Title) << ", shown: " << qPrintable(names);
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
 }
 
 TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
