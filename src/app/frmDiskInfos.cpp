@@ -258,9 +258,12 @@ void TDiskInfos::keyPressEvent(QKeyEvent *e)
 
 bool TDiskInfos::eventFilter(QObject *watched, QEvent *event)
 {
-    // Typing in the volume list changes nothing.
-    if (watched == ComboBoxEx1 && event->type() == QEvent::KeyPress
-        && !static_cast<QKeyEvent *>(event)->text().trimmed().isEmpty())
-        return true;
+    // Typing in the volume list changes nothing; Escape and the other keys
+    // that type no character still reach the dialog.
+    if (watched == ComboBoxEx1 && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint())
+            return true;
+    }
     return QDialog::eventFilter(watched, event);
 }

@@ -134,6 +134,12 @@ TEST_F(DiskInfosTest, ShowsAVolumeAndNeverAnother)
     const int before = dialog.ComboBoxEx1->currentIndex();
     QTest::keyClicks(dialog.ComboBoxEx1, QStringLiteral("s/"));
     EXPECT_EQ(dialog.ComboBoxEx1->currentIndex(), before);
+    // Escape in the list closes the dialog, as anywhere in it.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.ComboBoxEx1->setFocus();
+    QTest::keyClick(dialog.ComboBoxEx1, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 // At the size it opens with, every row of the three panels shows whole:

@@ -210,21 +210,23 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
     ZMTest::WriteFile(dir + "a.txt", "alpha\n");
     ZMTest::WriteFile(dir + "b.txt", "beta\n");
     const QString dash = QStringLiteral(" \u2014 ");
+    const auto whole = [](const QString &title) { return QRegularExpression(u'^' + QRegularExpression::escape(title) + u'$'); };
     const struct
     {
         QStringList Args;
-        QString Title;  // the whole name, or its start when AtStart
-        bool AtStart;
+        QRegularExpression Title;
     } cases[] = {
-        // "<folder> - Zelmarosh <version>[ (marks)]"
-        {{"-New", "-ZMLeft", dir}, dir + " - " + ZMText("ZMTitle"), true},
-        {{"-ZMDiff", dir + "a.txt", dir + "b.txt"}, "a.txt <> b.txt" + dash + ZMText("ZMTitleDiff"), false},
-        {{"-ZMHash", dir + "a.txt"}, ZMText("ZMHashCaption") + dash + ZMText("ZMTitleHash"), false},
-        {{"-ZMDupFinder", dir}, ZMText("ZMDupFinderTitle") + dash + ZMText("ZMTitleDupFinder"), false},
+        // "[<folder> - ]Zelmarosh[ <version>][ (marks)]": the program's own
+        // title, the folder of the focused pane before it once a pane has the keys.
+        {{"-New", "-ZMLeft", dir}, QRegularExpression("^(" + QRegularExpression::escape(dir) + " - )?"
+                                                      + QRegularExpression::escape(ZMText("ZMTitle")) + "( [0-9.]+)?( \\(.*\\))?$")},
+        {{"-ZMDiff", dir + "a.txt", dir + "b.txt"}, whole("a.txt <> b.txt" + dash + ZMText("ZMTitleDiff"))},
+        {{"-ZMHash", dir + "a.txt"}, whole(ZMText("ZMHashCaption") + dash + ZMText("ZMTitleHash"))},
+        {{"-ZMDupFinder", dir}, whole(ZMText("ZMDupFinderTitle") + dash + ZMText("ZMTitleDupFinder"))},
         // The viewer's window is named by the file it shows.
-        {{"-ZMViewer", dir + "a.txt"}, "a.txt", false},
+        {{"-ZMViewer", dir + "a.txt"}, whole("a.txt")},
         // The runner with nothing to run says so in a box of its own title.
-        {{"-ZMOperation", "-"}, ZMText("ZMTitleOperation"), false},
+        {{"-ZMOperation", "-"}, whole(ZMText("ZMTitleOperation"))},
     };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "xcb");
@@ -236,7 +238,7 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
         process.start(ZMTest::ExecutablePath(), c.Args);
         ASSERT_TRUE(process.waitForStarted(10000)) << qPrintable(label);
         const QString pid = QString::number(process.processId());
-        // The names of the process's shown windows, once one has the title.
+        // The names of the process's windows, once one has the title.
         QString names;
         const bool titled = QTest::qWaitFor(
             [&] {
@@ -249,12 +251,10 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
                 for (const QString &window : xdotool({"search", "--pid", pid}).split(u'\n', Qt::SkipEmptyParts))
                     lines << xdotool({"getwindowname", window}).trimmed();
                 names = lines.join(u'|');
-                return std::any_of(lines.begin(), lines.end(), [&c](const QString &name) {
-                    return c.AtStart ? name.startsWith(c.Title) : name == c.Title;
-                });
+                return std::any_of(lines.begin(), lines.end(), [&c](const QString &name) { return c.Title.match(name).hasMatch(); });
             },
             20000);
-        EXPECT_TRUE(titled) << qPrintable(label) << ": wanted " << qPrintable(c.Title) << ", shown: " << qPrintable(names);
+        EXPECT_TRUE(titled) << qPrintable(label) << ": wanted " << qPrintable(c.Title.pattern()) << ", shown: " << qPrintable(names);
         process.terminate();
         if (!process.waitForFinished(10000)) {
             process.kill();
