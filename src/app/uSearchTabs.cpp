@@ -1,6 +1,7 @@
 // Search tabs: one search pane per side, on a tab of its own beside the
 // side's Exploration tab. A second search on that side reuses it.
 #include "app/frmMainGui.h"
+#include "app/uArchivePanes.h"
 
 #include "UtilsUI/uZMCommons.h"
 #include "Utils/uSettings.h"
@@ -96,6 +97,10 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
     TFrmLVModelMakers makers;
     makers.RegisterKinds = [](TLocationRegistry &kinds) { kinds.Register(TFrmSearchFS::Kind()); };
     search->LVInit(SettingsFilePath, std::move(makers));
+    BindArchiveMenuEntries(search, [this, search] {
+        FFocused = search;
+        OperationToPane(okCopy, false);
+    });
     GiveStandardKeysToWindow(search);
     const int index = tabs->addTab(search, ZMText("frmMainSearchTabCaption"));
     tabs->setTabToolTip(index, ZMText("frmMainSearchTabHint"));
