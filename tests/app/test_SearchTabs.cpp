@@ -59,6 +59,19 @@ protected:
         search->SearchPanel()->btnSearch->click();
         return QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000);
     }
+    // "Search items" from the focused left pane, then a lite search for the
+    // mask: the search pane once its search ended (none when it did not).
+    static TFrame2 *SearchFromLeft(TfrmMainGui &window, const QString &mask)
+    {
+        window.Frame21()->setFocus();
+        QApplication::processEvents();
+        window.Action(TActionId::SearchForShellItem)->trigger();
+        TFrame2 *search = window.SearchPaneOn(window.LeftTabs());
+        if (!search)
+            return nullptr;
+        search->SearchPanel()->cboFileMasksLite->setEditText(mask);
+        return RunSearch(search) ? search : nullptr;
+    }
     // The advanced panel set to find the folders named mask (the search is not started).
     static void AskForFolders(TFrame2 *search, const QString &mask)
     {
@@ -117,13 +130,8 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
 TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
 {
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
-    window->Frame21()->setFocus();
-    QApplication::processEvents();
-    window->Action(TActionId::SearchForShellItem)->trigger();
-    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    TFrame2 *search = SearchFromLeft(*window, "deep.txt");
     ASSERT_NE(search, nullptr);
-    search->SearchPanel()->cboFileMasksLite->setEditText("deep.txt");
-    ASSERT_TRUE(RunSearch(search));
     ASSERT_EQ(Found(search), QStringList({FLeft + "sub/deep.txt"}));
     QAbstractItemView *list = search->Views()->CurrentListView();
     ASSERT_TRUE(list->model());
@@ -188,13 +196,8 @@ TEST_F(SearchTabs, ASelectionByDateRightAfterANameSearchSeesEveryFoundFile)
             recent << path;
     }
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
-    window->Frame21()->setFocus();
-    QApplication::processEvents();
-    window->Action(TActionId::SearchForShellItem)->trigger();
-    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    TFrame2 *search = SearchFromLeft(*window, "*.dat");
     ASSERT_NE(search, nullptr);
-    search->SearchPanel()->cboFileMasksLite->setEditText("*.dat");
-    ASSERT_TRUE(RunSearch(search));
     ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 300);
     search->setFocus();
 
