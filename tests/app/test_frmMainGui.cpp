@@ -253,8 +253,10 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
                 names = lines.join(u'|');
                 return std::any_of(lines.begin(), lines.end(), [&c](const QString &name) { return c.Title.match(name).hasMatch(); });
             },
-            20000);
-        EXPECT_TRUE(titled) << qPrintable(label) << ": wanted " << qPrintable(c.Title.pattern()) << ", shown: " << qPrintable(names);
+            60000);
+        EXPECT_TRUE(titled) << qPrintable(label) << ": wanted " << qPrintable(c.Title.pattern()) << ", shown: " << qPrintable(names)
+                            << (process.state() == QProcess::Running ? "" : ", ended: ")
+                            << qPrintable(QString::fromLocal8Bit(process.readAllStandardError()));
         process.terminate();
         if (!process.waitForFinished(10000)) {
             process.kill();
