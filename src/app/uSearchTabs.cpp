@@ -41,6 +41,17 @@ void TfrmMainGui::SearchForShellItem()
 {
     if (!FFocused || !FFocused->Can(&TLocationCapabilities::BrowseFolders))
         return;
+    // An archive's entries are searched in a copy on the disk.
+    const QPointer<TfrmMainGui> self = this;
+    if (ListingCopiedForSearch(FFocused, [self, pane = QPointer<TFrame2>(FFocused)](const QStringList &paths) {
+            if (!self || !pane)
+                return;
+            if (paths.isEmpty())
+                self->ShowError("ZMOpsEndError");
+            else
+                self->SearchInFolder(pane, paths);
+        }))
+        return;
     QStringList paths = FFocused->QuerySelectedFilePathList(false);
     if (paths.isEmpty())
         paths << FFocused->ReturnPath();
