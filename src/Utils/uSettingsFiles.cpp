@@ -102,6 +102,8 @@ TSettingsPaths ComputeSettingsPaths(const QString &exeFolder, const QString &roa
     return paths;
 }
 
+QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
+
 void InitSettingsPaths()
 {
     static bool done = false;

@@ -25,6 +25,9 @@ extern QString IniFolder;
 extern QString SettingsFilePath; // IniFolder + "Zelmarosh.ini"
 extern bool PortableMode;
 
+// Where the windows keep their toolbar layouts, one section per window.
+QString ToolBarsIniPath();
+
 // Fixes the paths above once per process (a second call does nothing).
 void InitSettingsPaths();
 

@@ -148,7 +148,6 @@ QIcon MainWindowIcon()
     return UserIsAdministrator() ? AdminInstanceIcon() : ZMThemeIcon(QStringLiteral("system-file-manager"));
 }
 
-QString ToolBarsIniPath() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
 QString PaneToolBarKey(bool left) { return left ? QStringLiteral("LeftListToolBar") : QStringLiteral("RightListToolBar"); }
 // A settings folder that cannot be written keeps its files as they are.
 bool SettingsFolderWritable()
@@ -1446,6 +1445,8 @@ void TfrmMainGui::FillExternalViewerList(QMenu *menu)
             shown << ZMPathForDisplay(path);
         item->setToolTip(shown.join(u'\n'));
         item->setData(i);
+        connect(item, &QAction::triggered, this,
+                [this, i] { FListerManager->PostMessageToProcessByIndice(QStringLiteral("activate"), QString(), i); });
         // Sorted by caption as the user's language sorts.
         QAction *before = nullptr;
         const QList<QAction *> entries = menu->actions();

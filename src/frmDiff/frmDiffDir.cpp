@@ -4,6 +4,7 @@
 #include "frmDiff/frmDiffText.h"
 #include "frmDiff/uDiffReports.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/uImageLists.h"
 #include "Utils/uSettingsLists.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uZMCommons.h"
@@ -20,7 +21,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -221,7 +224,7 @@ public:
             case colName1:
             case colName2: return item ? item->Name : pair->DisplayName;
             case colSize1:
-            case colSize2: return item && !item->IsFolder ? FormatFileSize(0, item->Size) : QString();
+            case colSize2: return item && !item->IsFolder ? FormatFileSize(ZMSizeFormatDynamic, item->Size) : QString();
             case colDate1:
             case colDate2: return item ? DateText(item->ModDate) : QString();
             default: return {};
@@ -230,8 +233,7 @@ public:
             if (column == colStatus)
                 return StatusIcon(StatusImageIndex(*pair));
             if (column == colName1 || column == colName2) {
-                const QIcon icon = QApplication::style()->standardIcon(pair->IsFolder ? QStyle::SP_DirIcon
-                                                                                       : QStyle::SP_FileIcon);
+                const QIcon icon = TypeIcon(*pair);
                 return item ? icon : QIcon(icon.pixmap(16, 16, QIcon::Disabled));
             }
             return {};
@@ -270,6 +272,19 @@ private:
         if (pair.Existence == esBoth && pair.Modified)
             return FFrame->ColorModified();
         return {};
+    }
+    // The icon of the pair's type (by name, or a folder's), looked up once
+    // per pair; the file is never read.
+    static QIcon TypeIcon(const TFolderDiffItem &pair)
+    {
+        if (pair.IconIndex < 0)
+            pair.IconIndex = GetTypeSystemIconIndex(pair.IsFolder ? QString() : QFileInfo(pair.DisplayName).suffix(),
+                                                    false,
+                                                    pair.IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+        QIcon icon;
+        if (const TZMImageList *list = GetSystemImageListSmall(); !list || !list->ExtractIcon(pair.IconIndex, icon))
+            icon = QApplication::style()->standardIcon(pair.IsFolder ? QStyle::SP_DirIcon : QStyle::SP_FileIcon);
+        return icon;
     }
     static bool IsHatched(const TFolderDiffItem &pair, int side)
     {
@@ -317,8 +332,15 @@ public:
             ToggleIgnoreContent->setText(ZMText(checked ? "ZMYes" : "ZMNo"));
             if (FSettingToggle || !FJob)
                 return;
-            FRestartWanted = true;
-            FJob->Cancel();
+            // Switching restarts the run, so it asks as Cancel does; kept
+            // running, the run keeps its setting and the switch shows it.
+            if (AskAbort()) {
+                FRestartWanted = true;
+            } else {
+                FSettingToggle = true;
+                ToggleIgnoreContent->setChecked(!checked);
+                FSettingToggle = false;
+            }
         });
     }
 
@@ -376,18 +398,23 @@ private:
         prgComparison->setMaximum(int(qMin<qint64>(progress.TotalItems, INT_MAX)));
         prgComparison->setValue(int(qMin<qint64>(progress.DoneItems, INT_MAX)));
     }
-    void AskAbort()
+    // Holds the run while the user answers; true when the answer stops it.
+    // A run the user had paused stays paused when it goes on.
+    bool AskAbort()
     {
         if (!FJob)
-            return;
+            return false;
         QPointer<TZMJob> job = FJob;
+        const bool wasPaused = job->IsPaused();
         job->SetPaused(true);
         const int answer = FAsk ? FAsk(ZMText("ZMOpsConfirmAbort"), MB_YESNO | MB_ICONQUESTION) : 6;
         if (!job)
-            return;
-        if (answer == 6)
+            return false;
+        const bool abort = answer == 6;
+        if (abort)
             job->Cancel();
-        job->SetPaused(false);
+        job->SetPaused(wasPaused && !abort);
+        return abort;
     }
 
     QLabel *lblNumberOfItemsValue, *lblNumberOfItemsComparedValue, *lblIgnoreContent;
@@ -831,7 +858,7 @@ void TFrameDiffDir::ShowStatistics()
     const auto stats = [](const TDirSideTotals &t) {
         return ZMText("ZMListStatsOf")
             .arg(ZMCountText("ZMCountItems", t.Folders + t.Files), ZMCountText("ZMCountFolders", t.Folders),
-                 ZMCountText("ZMCountFiles", t.Files), FormatFileSize(0, t.Bytes));
+                 ZMCountText("ZMCountFiles", t.Files), FormatFileSize(ZMSizeFormatDynamic, t.Bytes));
     };
     stbLblTotalItems->setText(blank + stats(FData->Totals1) + QStringLiteral(" <> ") + stats(FData->Totals2));
 }
@@ -1297,6 +1324,10 @@ bool TFrameDiffDir::eventFilter(QObject *watched, QEvent *event)
             OpenFolder(side, first);
         return true;
     }
+    // Entering either path edit offers the folders below what is typed in both.
+    if (side >= 0 && watched == FEdPath[side] && event->type() == QEvent::FocusIn)
+        for (QLineEdit *edit : FEdPath)
+            SetEditAutoComplete(edit, true, QDir::currentPath());
     if ((watched == cbFileMask || watched == cbFileMaskExclude) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {

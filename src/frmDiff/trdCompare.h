@@ -83,7 +83,7 @@ struct TFolderDiffItem
     QString DisplayName;
     TFolderDiffItem *ParentItem = nullptr;
     std::vector<TFolderDiffItem *> ChildrenItems;
-    int IconIndex = -1;
+    mutable int IconIndex = -1; // of its type, looked up when first drawn
     TFolderItem *FolderItem1 = nullptr;
     TFolderItem *FolderItem2 = nullptr;
     bool IsVisible = true;

@@ -75,8 +75,6 @@ const std::vector<TFolderOption> &FolderOptions()
     return options;
 }
 
-QString ToolBarsFile() { return IniFolder + QStringLiteral("ZMToolBars.ini"); }
-
 } // namespace
 
 TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), FArguments(arguments)
@@ -123,6 +121,10 @@ TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWin
     AddToFilterHistory(QString(), &history);
     FrameDiffDir1->SetMaskHistory(history);
     ReadSettings();
+    // A skin named after the two paths is this window's (an unknown or
+    // empty name gives the default one); without it the settings' skin stays.
+    if (FArguments.size() > 4)
+        TZMSkinManager::Instance().SetCurrentSkin(FArguments.at(4));
     SetDiffMode(dmFiles);
 }
 
@@ -414,7 +416,7 @@ void TFormDiffs::ReadSettings()
     for (const TFolderOption &option : FolderOptions())
         (FrameDiffDir1->*option.Set)(ini->ReadBool(SecFolderComparison, QLatin1String(option.Key), option.Default));
 
-    if (const auto bars = OpenIniWithRetry(ToolBarsFile()))
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath()))
         restoreState(QByteArray::fromBase64(bars->ReadString(SecComparison, QStringLiteral("State"), QString()).toLatin1()));
 }
 
@@ -429,7 +431,7 @@ void TFormDiffs::WriteSettings()
             ini->WriteBool(SecFolderComparison, QLatin1String(option.Key), option.Get(*FrameDiffDir1));
         ini->UpdateFile();
     }
-    if (const auto bars = OpenIniWithRetry(ToolBarsFile())) {
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath())) {
         bars->WriteString(SecComparison, QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
         bars->UpdateFile();
     }
@@ -486,7 +488,8 @@ int RunDiffToolRole(const QStringList &args)
                     const QStringList status = window.DiffMode() == dmFolders ? window.FrameDiffDir1->StatusTexts()
                                                                               : window.FrameDiffTxt1->StatusTexts();
                     facts.write((window.windowTitle() + QLatin1Char('\n') + QString::number(int(window.DiffMode()))
-                                 + QLatin1Char('\n') + status.join(QLatin1Char('|')) + QLatin1Char('\n'))
+                                 + QLatin1Char('\n') + status.join(QLatin1Char('|')) + QLatin1Char('\n')
+                                 + TZMSkinManager::Instance().CurrentSkinName() + QLatin1Char('\n'))
                                     .toUtf8());
                 }
                 window.close();

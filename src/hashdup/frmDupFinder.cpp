@@ -2,6 +2,7 @@
 
 #include "Utils/uWebAddresses.h"
 #include "Utils/libFileUtils.h"
+#include "Utils/uImageLists.h"
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
 #include "Utils/uSettings.h"
@@ -14,6 +15,7 @@
 #include "hashdup/frmDupFoldersCheck.h"
 #include "hashdup/frmDupManage.h"
 #include "lang/uLang.h"
+#include "platform/FindData.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
@@ -27,6 +29,8 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -44,16 +48,31 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QToolButton>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+// The rows of every other group: the list colour moved 25 steps per channel
+// towards the middle (lighter on a dark list, darker on a light one).
+QColor ContrastShiftColor(const QColor &color)
+{
+    const int luminance = qRound(0.299 * color.red() + 0.587 * color.green() + 0.114 * color.blue());
+    const int shift = luminance <= 128 ? 25 : -25;
+    return QColor(std::clamp(color.red() + shift, 0, 255), std::clamp(color.green() + shift, 0, 255),
+                  std::clamp(color.blue() + shift, 0, 255));
+}
 
 const QString KSection = QStringLiteral("DuplicateFinder");
 constexpr int KColCheck = 6;
 constexpr int KColName = 0;
 constexpr int KColFullPath = 5;
+constexpr int KItemHintMs = 120000;
 constexpr int KRoleItem = Qt::UserRole + 1;  // TDuplicateItem* of an item row
 constexpr int KRoleGroup = Qt::UserRole + 2; // TDuplicateGroup* of every row
 
@@ -217,6 +236,7 @@ void TformDupFinder::BuildUi()
     VTV->setAlternatingRowColors(false);
     VTV->setMouseTracking(true);
     VTV->setContextMenuPolicy(Qt::CustomContextMenu);
+    VTV->viewport()->installEventFilter(this);
     VTV->header()->moveSection(KColCheck, 0);
     // The full path stands beside the name: which folder holds a copy is what
     // decides which copy to keep, and it must not need a scroll to the right.
@@ -651,7 +671,7 @@ bool TformDupFinder::ConfirmAbortScan()
         return true;
     if (FDupFinder)
         FDupFinder->Pause();
-    if (Ask(ZMText("ZMDupConfirmAbort"), MB_YESNO | MB_ICONQUESTION) != 6) {
+    if (Ask(ZMText("ZMOpsConfirmAbort"), MB_YESNO | MB_ICONQUESTION) != 6) {
         if (FDupFinder && btnPauseResume->property("running").toBool())
             FDupFinder->Resume();
         return false;
@@ -849,9 +869,25 @@ void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
     {
         const QSignalBlocker block(VTV);
         VTV->setUpdatesEnabled(false);
-        const QColor odd = palette().color(QPalette::Base).lightness() <= 128
-                               ? palette().color(QPalette::Base).lighter(125)
-                               : palette().color(QPalette::Base).darker(110);
+        const QColor odd = ContrastShiftColor(VTV->palette().color(QPalette::Base));
+        // Item rows show the icon of their type; one look-up per extension.
+        QHash<QString, QIcon> typeIcons;
+        const TZMImageList *smallIcons = GetSystemImageListSmall();
+        const bool folders = FCurrentTaskType == ttEmptyFolders;
+        auto typeIcon = [&](const QString &fileName) {
+            const QString extension = folders ? QString() : QFileInfo(fileName).suffix().toLower();
+            auto known = typeIcons.constFind(extension);
+            if (known == typeIcons.constEnd()) {
+                QIcon icon;
+                if (smallIcons)
+                    smallIcons->ExtractIcon(GetTypeSystemIconIndex(extension, false,
+                                                                   folders ? FILE_ATTRIBUTE_DIRECTORY
+                                                                           : FILE_ATTRIBUTE_NORMAL),
+                                            icon);
+                known = typeIcons.insert(extension, icon);
+            }
+            return *known;
+        };
         QList<QTreeWidgetItem *> top;
         for (int g = 0; g < dups->GetGroupCount(); ++g) {
             TDuplicateGroup *group = dups->GetGroup(g);
@@ -873,6 +909,7 @@ void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
                 TDuplicateItem *item = group->Item(i);
                 auto *row = new QTreeWidgetItem(groupRow);
                 row->setText(KColName, item->FileName);
+                row->setIcon(KColName, typeIcon(item->FileName));
                 row->setText(1, FormatFileSize(5, item->FileSize));
                 row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
                 row->setText(2, DateCell(item->LastModified));
@@ -1257,6 +1294,32 @@ void TformDupFinder::BrowseFolders()
         btnedFolderList->setText(list);
         ConfirmAbortScan();
     });
+}
+
+// An item row's hint (its group, then every column's caption and text)
+// shows wherever the pointer rests on the row, and stays long enough to be
+// read; group rows have none. Over the item menu's column the pointer is a
+// hand.
+bool TformDupFinder::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == VTV->viewport() && event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        QTreeWidgetItem *row = VTV->itemAt(help->pos());
+        if (row && ItemOfRow(row))
+            QToolTip::showText(help->globalPos(), row->toolTip(KColName), VTV->viewport(), VTV->visualItemRect(row),
+                               KItemHintMs);
+        else
+            QToolTip::hideText();
+        return true;
+    }
+    if (watched == VTV->viewport() && event->type() == QEvent::MouseMove) {
+        const QPoint pos = static_cast<QMouseEvent *>(event)->position().toPoint();
+        if (VTV->itemAt(pos) && VTV->columnAt(pos.x()) == KColCheck)
+            VTV->viewport()->setCursor(Qt::PointingHandCursor);
+        else
+            VTV->viewport()->unsetCursor();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TformDupFinder::closeEvent(QCloseEvent *event)

@@ -48,6 +48,8 @@ public:
     const TZMMetadataList &Lines() const { return FModel->Lines(); }
     QString ShownPath() const { return FPath; }
     QTreeView *Tree() const { return FTree; }
+    // "Copy selected line" and "Copy all"; the playlist shows it too.
+    QMenu *Popup() const { return FPopup; }
     TZMMapPanel *MapPanel() const { return FMapPanel; }
 
     // The clipboard texts of "Copy selected line" and "Copy all".

@@ -521,6 +521,13 @@ int RunViewerIPCRole(const QStringList &args)
                                      window.FitHost(QSize(size[0].toInt(), size[1].toInt()));
                              } else if (note.ID == QLatin1String("appcommand")) {
                                  frame->AppCommand(note.Values.value(QStringLiteral("value")).toInt());
+                             } else if (note.ID == QLatin1String("activate") && !window.FEmbedded) {
+                                 // Chosen in the main window's list of viewers: to the front.
+                                 if (window.isMinimized())
+                                     window.showNormal();
+                                 window.raise();
+                                 window.activateWindow();
+                                 Trace(QStringLiteral("activated"));
                              } else if (note.ID == QLatin1String("hostactivated")) {
                                  frame->ReloadIfNeeded();
                              } else if (note.ID == QLatin1String("languagechanged")) {

@@ -8,6 +8,7 @@
 #include "Utils/uImageFormats.h"
 #include "Utils/uThumbnails.h"
 #include "Utils/uSettings.h"
+#include "Utils/uSettingsFiles.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
 #include "Utils/uUserQuestions.h"
@@ -71,6 +72,7 @@
 #include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
+#include <QMainWindow>
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
@@ -455,16 +457,34 @@ TFrmViewer::~TFrmViewer()
 
 void TFrmViewer::BuildUi()
 {
-    auto *layout = new QVBoxLayout(this);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    // The toolbars dock on any side of the frame and stay where the user put
+    // them (ZMToolBars.ini); they neither float nor close, which would lose
+    // the commands of an embedded viewer.
+    FBars = new QMainWindow(this);
+    FBars->setWindowFlags(Qt::Widget); // made a window whatever it is given: a part of the frame
+    FBars->setObjectName(QStringLiteral("ViewerToolBars"));
+    FBars->setContextMenuPolicy(Qt::PreventContextMenu);
+    outer->addWidget(FBars);
+    auto *client = new QWidget(FBars);
+    FBars->setCentralWidget(client);
+    auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    FToolBar = new QToolBar(this);
-    layout->addWidget(FToolBar);
-    FHandlersBar = new QToolBar(this);
+    FClientLayout = layout;
+    FToolBar = new QToolBar(FBars);
+    FToolBar->setObjectName(QStringLiteral("tbViewer"));
+    FToolBar->setFloatable(false);
+    FBars->addToolBar(Qt::TopToolBarArea, FToolBar);
+    FBars->addToolBarBreak(Qt::TopToolBarArea);
+    FHandlersBar = new QToolBar(FBars);
+    FHandlersBar->setObjectName(QStringLiteral("tbHandlers"));
+    FHandlersBar->setFloatable(false);
     FHandlersBar->setIconSize(QSize(32, 32));
     FHandlersBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     FHandlersBar->hide();
-    layout->addWidget(FHandlersBar);
+    FBars->addToolBar(Qt::TopToolBarArea, FHandlersBar);
     // The shown path, shortened to the width; a click turns it into an edit
     // to select and copy from, leaving it (or Escape) turns it back.
     FFileLabel = new QLabel(this);
@@ -545,6 +565,11 @@ void TFrmViewer::BuildUi()
     FInfoPane->setMinimumWidth(300); // never squeezed away: "Show/hide info" hides it
     FSplitter->setStretchFactor(2, 0);
     FSplitter->setCollapsible(2, false);
+    // The list's menu is the Info pane's: it copies the shown file's metadata.
+    FPlaylistView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FPlaylistView, &QWidget::customContextMenuRequested, this, [this](const QPoint &p) {
+        FInfoPane->Popup()->popup(FPlaylistView->viewport()->mapToGlobal(p));
+    });
     layout->addWidget(FSplitter, 1);
 
     // The search pane is made the first time it shows, above the status bar.
@@ -940,13 +965,22 @@ void TFrmViewer::EnsureSearchPane()
     });
     FFindValue->lineEdit()->installEventFilter(this);
     FSearchPane->hide();
-    static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(FStatusBar), FSearchPane);
+    FClientLayout->insertWidget(FClientLayout->indexOf(FStatusBar), FSearchPane);
     ApplySearchSettings();
     RememberCaptions();
 }
 
 void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 {
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath(), 0)) {
+        const QString state = bars->ReadString(section, QStringLiteral("State"), QString());
+        // Whether the Open-with bar shows is the shown file's matter, not the layout's.
+        const bool handlersHidden = FHandlersBar->isHidden();
+        if (!state.isEmpty())
+            FBars->restoreState(QByteArray::fromBase64(state.toLatin1()));
+        FHandlersBar->setHidden(handlersHidden);
+        FToolBar->show();
+    }
     FIni.LoadFromIni(fileName, section);
     UpdateViewerSettings();
     // The map tiles cache is pruned about once a week.
@@ -960,6 +994,8 @@ void TFrmViewer::LoadFromIni(const QString &fileName, const QString &section)
 
 void TFrmViewer::SaveToIni(const QString &fileName, const QString &section)
 {
+    WriteIniStringRetry(ToolBarsIniPath(), section, QStringLiteral("State"),
+                        QString::fromLatin1(FBars->saveState().toBase64()));
     FIni.SetInt(QStringLiteral("PlaylistPanelWidth"), FPlaylistPane->width());
     if (FCodeView) {
         FIni.SetBool(QStringLiteral("ShowMinimapOnRight"), FCodeView->MinimapOnRight());
@@ -1304,8 +1340,7 @@ void TFrmViewer::ShowFileEdit(const QPoint *contextMenuAt)
         FFileEdit->setObjectName(QStringLiteral("edCurFile"));
         FFileEdit->setReadOnly(true);
         FFileEdit->installEventFilter(this);
-        auto *frameLayout = static_cast<QBoxLayout *>(layout());
-        frameLayout->insertWidget(frameLayout->indexOf(FFileLabel) + 1, FFileEdit);
+        FClientLayout->insertWidget(FClientLayout->indexOf(FFileLabel) + 1, FFileEdit);
     }
     FFileEdit->setText(FFileLabelText.trimmed());
     FFileLabel->hide();

@@ -30,6 +30,8 @@ class QSplitter;
 class QStackedWidget;
 class QTextBrowser;
 class QTextEdit;
+class QBoxLayout;
+class QMainWindow;
 class QToolBar;
 class QToolButton;
 class TZMATBinHex;
@@ -205,6 +207,7 @@ public:
     QTextBrowser *WebView() const { return FWeb; }
     QLabel *Picture() const { return FPicture; }
     TFrmMetadataPane *InfoPane() const { return FInfoPane; }
+    QListView *PlaylistView() const { return FPlaylistView; }
     TfrmDocumentHost *DocumentHost() const { return FDocHost; }
     TFrmPrevHdlr *PreviewFrame() const { return FPrevHdlr; }
     QAction *InfoAction() const { return FActInfo; }
@@ -220,6 +223,8 @@ public:
     TZMOpenWithMode OpenWithModeOverride = vZMOpenWithAuto;
     TZMOpenWithMode GetOpenWithMode() const;
     QToolBar *HandlersBar() const { return FHandlersBar; }
+    QToolBar *ToolBar() const { return FToolBar; }
+    QMainWindow *ToolBarDock() const { return FBars; }
 
 signals:
     void FileOpened(const QString &path);
@@ -319,6 +324,8 @@ private:
     TZMPlaylistManager &FPlaylist;
     TZMViewerSearch *FSearch = nullptr;
 
+    QMainWindow *FBars = nullptr; // where the toolbars dock, around the rest of the frame
+    QBoxLayout *FClientLayout = nullptr;
     QToolBar *FToolBar = nullptr;
     QToolBar *FHandlersBar = nullptr;
     QMenu *FMenuOpenWith = nullptr;

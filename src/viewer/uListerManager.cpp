@@ -178,6 +178,12 @@ void TZMListerManager::PostMessageToProcessByHost(const QString &message, const 
         Notify(*ProcessList[index], message, value);
 }
 
+void TZMListerManager::PostMessageToProcessByIndice(const QString &message, const QString &value, int index)
+{
+    if (index >= 0 && index < ProcessList.size())
+        Notify(*ProcessList[index], message, value);
+}
+
 void TZMListerManager::EmbeddedOnActivate(const QWidget *host)
 {
     const int index = ContainedChildIdx(host);

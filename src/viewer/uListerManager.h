@@ -65,6 +65,8 @@ public:
     void ResizeHandle(QWidget *host);
     // Tells the host's viewer something ("appcommand" and the command's number, ...).
     void PostMessageToProcessByHost(const QString &message, const QString &value, const QWidget *host);
+    // The same for the viewer at that place of the list; nothing past its end.
+    void PostMessageToProcessByIndice(const QString &message, const QString &value, int index);
     void UpdateSkin(const QString &skinName);
     void UpdateLang(int languageId);
     // Ends the viewers showing the file (an embedded one only lets go of it when asked).

@@ -914,9 +914,11 @@ TEST_F(MainWindow, TheEventLogStaysUnderAThousandLines)
 }
 
 // "View with" on a file starts a viewer window of its own, listed in the
-// viewers menu; a folder starts none; "Close all viewers" ends the viewer.
+// viewers menu, whose entry brings it to the front; a folder starts none;
+// "Close all viewers" ends the viewer.
 TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
 {
+    ZMTest::TViewerTrace trace;
     auto window = NewWindowWithViewers();
     TZMListerManager &viewers = window->ListerManager();
     TFrame2 *left = window->Frame21();
@@ -942,6 +944,9 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     EXPECT_TRUE(entries[0]->isEnabled());
     EXPECT_TRUE(entries[1]->isSeparator());
     EXPECT_EQ(entries[2]->text(), "file.txt");
+    ASSERT_TRUE(trace.WaitFor("shown: " + FLeft + "file.txt")) << qPrintable(trace.Text());
+    entries[2]->trigger();
+    EXPECT_TRUE(trace.WaitFor("activated")) << qPrintable(trace.Text());
 
     entries[0]->trigger(); // "Close all"
     EXPECT_EQ(viewers.Count(), 0);

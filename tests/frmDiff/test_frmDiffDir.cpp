@@ -2,18 +2,23 @@
 // navigation, the status line, marks and the lists the sync dialog gets.
 #include "fileops/uFileOperationService.h"
 #include "frmDiff/frmDiffDir.h"
+#include "Utils/libFileUtils.h"
+#include "platform/FindData.h"
 
 #include "lang/uLang.h"
 #include "zmTestEnv.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QCompleter>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScrollBar>
@@ -101,12 +106,38 @@ struct TDirFrameFixture
 TEST(FrameDiffDir, BothTreesShowEveryPairOnTheSameRow)
 {
     TDirFrameFixture f;
+    f.Write(QStringLiteral("L/kilo.bin"), QByteArray(1536, 'k'));
+    f.Write(QStringLiteral("R/kilo.bin"), QByteArray(1536, 'k'));
     ASSERT_TRUE(f.Compare());
     ASSERT_NE(f.Frame.Comparison(), nullptr);
     EXPECT_EQ(f.Frame.ItemsLeftOnly(), 4); // the folder, its folder and two files
     EXPECT_EQ(f.Frame.ItemsRightOnly(), 1);
     EXPECT_EQ(f.Frame.ItemsModified(), 1);
     EXPECT_TRUE(f.Frame.StatusTexts().at(0).contains(ZMText("ZMDiffLeftOnly") + QStringLiteral(" 4")));
+    // Names carry the icon of their type, ghosted on a side without the item.
+    const TFolderDiffItem *onlyRight = f.Pair(QStringLiteral("onlyright.txt"));
+    const QModelIndex rightName = f.Frame.Tree(1)->model()->index(onlyRight->Row, 4);
+    const QModelIndex leftName = f.Frame.Tree(0)->model()->index(onlyRight->Row, 1);
+    EXPECT_FALSE(rightName.data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(onlyRight->IconIndex, GetTypeSystemIconIndex(QStringLiteral("txt"), false, FILE_ATTRIBUTE_NORMAL));
+    const TFolderDiffItem *folder = f.Pair(QStringLiteral("onlyleft"));
+    EXPECT_FALSE(f.Frame.Tree(0)->model()->index(folder->Row, 1).data(Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_EQ(folder->IconIndex, GetTypeSystemIconIndex(QString(), false, FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_NE(folder->IconIndex, onlyRight->IconIndex);
+    const QImage shown = rightName.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    const QImage ghost = leftName.data(Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+    EXPECT_NE(shown, ghost);
+    // Sizes and the totals take the unit that suits them, not always bytes.
+    const QString kilo = FormatFileSize(ZMSizeFormatDynamic, 1536);
+    ASSERT_NE(kilo, FormatFileSize(0, 1536));
+    for (int column : {2, 5})
+        EXPECT_EQ(f.Frame.Tree(0)->model()->index(f.Pair(QStringLiteral("kilo.bin"))->Row, column).data().toString(),
+                  kilo);
+    qint64 leftBytes = 0;
+    for (const auto &item : f.Frame.Comparison()->Items1)
+        leftBytes += item->IsFolder ? 0 : item->Size;
+    EXPECT_TRUE(f.Frame.StatusTexts().at(3).contains(FormatFileSize(ZMSizeFormatDynamic, leftBytes)))
+        << f.Frame.StatusTexts().at(3).toStdString();
 
     // Scrolling one tree scrolls the other; every pair sits at one height.
     f.Frame.Tree(1)->verticalScrollBar()->setValue(f.Frame.Tree(1)->verticalScrollBar()->maximum());
@@ -281,6 +312,25 @@ TEST(FrameDiffDir, MarksBecomeSourceAndDestinationLists)
                                       QString(), l + "onlyleft/y.txt", QString()}));
 }
 
+// Entering a path edit offers, in both, the folders below what is typed.
+TEST(FrameDiffDir, PathEditsCompleteFolders)
+{
+    TDirFrameFixture f;
+    QLineEdit *left = f.Frame.PathEdit(0);
+    QLineEdit *right = f.Frame.PathEdit(1);
+    f.Frame.activateWindow();
+    left->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->completer() && right->completer(); }, 5000));
+    left->clear();
+    QTest::keyClicks(left, f.Left + QStringLiteral("/"));
+    const QAbstractItemModel *offered = left->completer()->model();
+    QStringList names;
+    for (int row = 0; row < offered->rowCount(); ++row)
+        names << offered->index(row, 0).data().toString();
+    const QString base = f.Left + QStringLiteral("/");
+    EXPECT_EQ(names, QStringList({base + "changed/", base + "onlyleft/", base + "same/"}));
+}
+
 TEST(FrameDiffDir, RootsThatCannotBeComparedAreRefused)
 {
     TDirFrameFixture f;
@@ -368,7 +418,17 @@ TEST(FrameDiffDir, TheProgressSwitchRestartsTheRunWithTheContentCheck)
     auto *toggle = f.Frame.ProgressWindow()->findChild<QCheckBox *>();
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->isChecked()); // content ignored, as the options say
+    // Switching asks first, as Cancel does; No keeps the run, its setting
+    // and its pause.
+    f.Answer = 7;
     toggle->click();
+    EXPECT_EQ(f.Messages, QStringList{ZMText("ZMOpsConfirmAbort")});
+    EXPECT_TRUE(toggle->isChecked());
+    EXPECT_TRUE(f.Frame.CurrentRun()->Job().IsPaused());
+    EXPECT_FALSE(f.Frame.CurrentRun()->Job().IsCancelled());
+    f.Answer = 6;
+    toggle->click();
+    EXPECT_EQ(f.Messages.size(), 2);
     ASSERT_TRUE(compared.wait(10000));
     EXPECT_EQ(compared.count(), 1); // one result, after the restarted run
     EXPECT_FALSE(f.Frame.Options().IgnoreContent);

@@ -75,6 +75,15 @@ TEST(FormDiffs, ComparesTwoFoldersTwoFilesAndNothingElse)
     EXPECT_EQ(files.Facts.at(1), QStringLiteral("0")); // file mode
     EXPECT_TRUE(files.Messages.isEmpty()) << files.Messages.constData();
 
+    // A fourth argument names the window's skin; one that is not known
+    // gives the default skin.
+    for (const auto &[given, taken] : {std::pair{"Dark", "Dark"}, std::pair{"NoSuchSkin", "Default"}}) {
+        const TRun skinned = RunDiffProgram({root + QStringLiteral("one.txt"), root + QStringLiteral("two.txt"),
+                                             QLatin1String(given)});
+        ASSERT_GE(skinned.Facts.size(), 4);
+        EXPECT_EQ(skinned.Facts.at(3), QLatin1String(taken));
+    }
+
     // A file and a folder: the window opens without comparing.
     const TRun mixed = RunDiffProgram({root + QStringLiteral("one.txt"), root + QStringLiteral("A")});
     EXPECT_EQ(mixed.ExitCode, 0);

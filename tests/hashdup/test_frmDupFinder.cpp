@@ -10,12 +10,16 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "hashdup/uDuplicateManager.h"
+#include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
 #include "platform/uTrash.h"
 #include "zmTestEnv.h"
 
+#include <QToolTip>
+#include <QHelpEvent>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -223,6 +227,41 @@ TEST_F(DupFinderWindow, AFinishedScanShowsTheDuplicatesItFound)
     Child<QPushButton>("btnScan")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return tree->topLevelItemCount() == 2; }, 15000));
     EXPECT_EQ(tree->topLevelItem(0)->childCount() + tree->topLevelItem(1)->childCount(), 5);
+    // Every other group is set apart: the list colour 25 steps per channel
+    // towards the middle.
+    const QColor base = tree->palette().color(QPalette::Base);
+    const int towards = 0.299 * base.red() + 0.587 * base.green() + 0.114 * base.blue() <= 128 ? 25 : -25;
+    const QColor odd(std::clamp(base.red() + towards, 0, 255), std::clamp(base.green() + towards, 0, 255),
+                     std::clamp(base.blue() + towards, 0, 255));
+    EXPECT_EQ(tree->topLevelItem(1)->background(0).color(), odd);
+    EXPECT_EQ(tree->topLevelItem(1)->child(0)->background(3).color(), odd);
+    EXPECT_NE(tree->topLevelItem(0)->background(0).color(), odd);
+    // Every item row carries the icon of its type; group rows carry none.
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+        EXPECT_TRUE(tree->topLevelItem(g)->icon(0).isNull());
+        for (int i = 0; i < tree->topLevelItem(g)->childCount(); ++i)
+            EXPECT_FALSE(tree->topLevelItem(g)->child(i)->icon(0).isNull()) << tree->topLevelItem(g)->child(i)->text(0).toStdString();
+    }
+    // Resting on an item row anywhere shows its hint: its group, then each
+    // column with its text; a group row has none.
+    const auto hintAt = [&](QTreeWidgetItem *row, int column) {
+        const QPoint pos = tree->visualRect(tree->indexFromItem(row, column)).center();
+        QHelpEvent help(QEvent::ToolTip, pos, tree->viewport()->mapToGlobal(pos));
+        QApplication::sendEvent(tree->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    QTreeWidgetItem *firstItem = tree->topLevelItem(0)->child(0);
+    const QString hint = hintAt(firstItem, 5);
+    EXPECT_TRUE(hint.startsWith(tree->topLevelItem(0)->text(0) + QLatin1Char('\n'))) << hint.toStdString();
+    EXPECT_TRUE(hint.contains(QStringLiteral("\nFull path: ") + firstItem->text(5))) << hint.toStdString();
+    // The item menu's column shows a hand over a row, and only there.
+    const QRect menuCell = tree->visualRect(tree->indexFromItem(firstItem, 6));
+    QTest::mouseMove(tree->viewport(), menuCell.center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->cursor().shape() == Qt::PointingHandCursor; }, 5000));
+    QTest::mouseMove(tree->viewport(), tree->visualRect(tree->indexFromItem(firstItem, 0)).center());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tree->viewport()->cursor().shape() != Qt::PointingHandCursor; }, 5000));
+    hintAt(tree->topLevelItem(0), 5);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
     EXPECT_TRUE(Child<QToolButton>("btnShowContent")->isChecked());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Child<QToolButton>("btnShowNameSize")->isEnabled(); }, 5000));
     EXPECT_TRUE(FAsked.Texts.isEmpty());
@@ -268,6 +307,7 @@ TEST_F(DupFinderWindow, FolderListEntriesAndQuestions)
     // "Reset database" asks first; Yes drops the finder.
     FAsked = {{}, {6}};
     Child<QPushButton>("btnScan")->click();
+    EXPECT_EQ(FAsked.Texts, QStringList{ZMText("ZMOpsConfirmAbort")});
     EXPECT_EQ(FWindow->Finder(), nullptr);
     EXPECT_EQ(Child<QPushButton>("btnScan")->text(), QStringLiteral("&Scan"));
 

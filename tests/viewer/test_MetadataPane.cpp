@@ -1,6 +1,7 @@
 // The info pane: a photo's groups in display order with their tags, the
 // clipboard texts, one read per file whatever the mode, and a picture turned
 // by its orientation.
+#include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uPathBytes.h"
 #include "platform/uProgramSearch.h"
@@ -16,6 +17,10 @@
 #include "zmTestImages.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QListView>
+#include <QMenu>
 #include <QSignalSpy>
 #include <QFile>
 #include <QImage>
@@ -112,6 +117,38 @@ TEST_F(InfoPane, AFileTheReaderCannotReadGivesTheErrorLine)
     ASSERT_EQ(pane.Lines().size(), 1);
     EXPECT_EQ(pane.Lines()[0].Name, "Unexpected error");
     EXPECT_EQ(pane.Lines()[0].Value, "Error reading from file");
+}
+
+// A right click on the playlist opens the Info pane's menu: its "Copy all"
+// copies the shown file's metadata.
+TEST_F(InfoPane, ThePlaylistSharesTheInfoPanesMenu)
+{
+    const QString folder = ZMTest::NewTempFolder(QStringLiteral("shared"));
+    for (const char *name : {"first.txt", "second.txt"})
+        ZMTest::WriteFile(folder + name, name);
+    TZMQuickViewer window;
+    window.Filelist = {folder + "first.txt", folder + "second.txt"};
+    window.ShowAndOpen();
+    TFrmViewer *frame = window.FrmViewerOut();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return frame->InfoPane()->ShownPath() == folder + "first.txt"; }, 30000));
+    QListView *playlist = frame->PlaylistView();
+    ASSERT_TRUE(playlist->isVisible());
+    const QPoint at = playlist->viewport()->mapTo(&window, playlist->visualRect(playlist->model()->index(1, 0)).center());
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, at);
+    QMenu *menu = frame->InfoPane()->Popup();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activePopupWidget() == menu; }, 5000));
+    QAction *copyAll = nullptr;
+    for (QAction *action : menu->actions())
+        if (action->text() == ZMText("ZMViewMetaCopyAll"))
+            copyAll = action;
+    ASSERT_TRUE(copyAll);
+    QApplication::clipboard()->clear();
+    copyAll->trigger();
+    menu->close();
+    const QString copied = QApplication::clipboard()->text();
+    EXPECT_EQ(copied, frame->InfoPane()->AllLinesText());
+    EXPECT_TRUE(copied.contains("File Name: first.txt\r\n")) << qPrintable(copied);
+    window.close();
 }
 
 // A stand-in exiftool in folder: each request runs onRequest (sh) first,

@@ -1284,6 +1284,33 @@ TEST(ViewerFrame, TheMetadataLanguageFollowsTheInterfaceLanguage)
         EXPECT_EQ(ExifToolLanguageFor(c.Id), QString::fromLatin1(c.Language)) << c.Id;
 }
 
+// The viewer's toolbar put on the left side stays there: closing the window
+// writes where it lies to ZMToolBars.ini, the next viewer starts with it there.
+TEST(ViewerProcess, TheToolbarsPlaceIsKeptInTheToolbarsFile)
+{
+    TFakeQuestions questions;
+    SetUserQuestions(&questions);
+    const QString dir = ZMTest::NewTempFolder();
+    ZMTest::WriteFile(dir + "a.txt", "alpha\n");
+    QFile::remove(ToolBarsIniPath());
+    {
+        TZMQuickViewer first;
+        first.Filelist = {dir + "a.txt"};
+        first.ShowAndOpen();
+        TFrmViewer *frame = first.FrmViewerOut();
+        ASSERT_EQ(frame->ToolBarDock()->toolBarArea(frame->ToolBar()), Qt::TopToolBarArea);
+        frame->ToolBarDock()->addToolBar(Qt::LeftToolBarArea, frame->ToolBar());
+        first.close();
+    }
+    EXPECT_TRUE(ZMTest::ReadFile(ToolBarsIniPath()).contains("[QuickView]"));
+    TZMQuickViewer second;
+    TFrmViewer *frame = second.FrmViewerOut();
+    EXPECT_EQ(frame->ToolBarDock()->toolBarArea(frame->ToolBar()), Qt::LeftToolBarArea);
+    EXPECT_TRUE(frame->ToolBar()->isVisibleTo(frame));
+    EXPECT_FALSE(frame->HandlersBar()->isVisibleTo(frame)) << "the Open-with bar shows with a file, not with the layout";
+    SetUserQuestions(nullptr);
+}
+
 // The skin's colours reach the text view, the picture view and the audio
 // scope: of a player made before the skin changes and of one made after.
 TEST(ViewerProcess, TheSkinsColoursReachTheViewsAndTheAudioScope)
