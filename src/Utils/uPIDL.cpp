@@ -307,6 +307,10 @@ bool PIDLIsReachable(const ItemIdList &absolute)
 {
     if (absolute.IsNone())
         return false;
+    // The Desktop is the root of every location: it is there even when the
+    // home has no desktop folder for its parsing name to point at.
+    if (absolute.IsDesktop())
+        return true;
     const QString name = PIDLToPath(absolute);
     if (!name.startsWith('/'))
         return true;

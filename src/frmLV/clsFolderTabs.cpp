@@ -2,8 +2,11 @@
 
 #include "platform/TZMIniFile.h"
 #include "Utils/uPIDL.h"
+#include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uSkins.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTabBar>
@@ -28,8 +31,26 @@ constexpr int PIDLPieceLength = 1024;
 
 } // namespace
 
+void TFolderTabBar::paintEvent(QPaintEvent *event)
+{
+    QTabBar::paintEvent(event);
+    const int active = currentIndex();
+    if (active < 0)
+        return;
+    QPainter painter(this);
+    painter.setPen(GetSkinColor(skText));
+    painter.setBrush(Qt::NoBrush);
+    // The outline runs along the inner edge of the inset rectangle.
+    painter.drawRect(tabRect(active).adjusted(3, 3, -4, -4));
+}
+
 TTabFolder::TTabFolder(QTabBar *tabControl, QObject *parent) : QObject(parent), FTabControl(tabControl)
 {
+    // Every tab's caption is bold.
+    QFont font = FTabControl->font();
+    font.setBold(true);
+    FTabControl->setFont(font);
+    SetTabAutoFit(FTabAutoFit);
     connect(FTabControl, &QTabBar::currentChanged, this, [this](int index) {
         if (!FMuted && index >= 0)
             emit ActiveTabChanged(index);
@@ -194,6 +215,12 @@ void TTabFolder::RenameTab(int index, const QString &caption)
     UpdateTabItem(index);
 }
 
+void TTabFolder::SetTabAutoFit(bool on)
+{
+    FTabAutoFit = on;
+    FTabControl->setUsesScrollButtons(!on);
+}
+
 void TTabFolder::CloseAllUnlockedPageClick()
 {
     for (int i = Count() - 1; i >= 0 && Count() > 1; --i)
@@ -205,7 +232,7 @@ void TTabFolder::SaveToIni(TZMIniFile &ini, const QString &section) const
 {
     ini.EraseSection(section);
     ini.WriteBool(section, QStringLiteral("Visible"), Visible);
-    ini.WriteBool(section, QStringLiteral("TabAutoFit"), TabAutoFit);
+    ini.WriteBool(section, QStringLiteral("TabAutoFit"), FTabAutoFit);
     ini.WriteInteger(section, QStringLiteral("Count"), Count());
     for (int n = 0; n < Count(); ++n) {
         const TFolderItem &item = FItems[n];
@@ -235,7 +262,7 @@ void TTabFolder::LoadFromIni(const TZMIniFile &ini, const QString &section)
     while (Count() > 0)
         DeleteTab(Count() - 1);
     Visible = ini.ReadBool(section, QStringLiteral("Visible"), true);
-    TabAutoFit = ini.ReadBool(section, QStringLiteral("TabAutoFit"), false);
+    SetTabAutoFit(ini.ReadBool(section, QStringLiteral("TabAutoFit"), false));
     const int count = ini.ReadInteger(section, QStringLiteral("Count"), 0);
     for (int n = 0; n < count && n <= 255; ++n) {
         const QString k = QString::number(n);

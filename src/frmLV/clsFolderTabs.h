@@ -5,10 +5,10 @@
 #include "platform/ItemIdList.h"
 
 #include <QObject>
+#include <QTabBar>
 #include <QString>
 #include <QVector>
 
-class QTabBar;
 class TZMIniFile;
 
 struct TFolderItem
@@ -26,6 +26,17 @@ struct TFolderItem
     quint32 Tag = 0; // stamp of the last activation
 };
 
+// The pane's tab row: the active tab is framed in the skin's text colour, so
+// that it stands out from its neighbours in every skin.
+class TFolderTabBar : public QTabBar
+{
+public:
+    using QTabBar::QTabBar;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
 class TTabFolder : public QObject
 {
     Q_OBJECT
@@ -39,7 +50,10 @@ public:
     int CurrentUsedByClient() const { return FCurrentUsedByClient; }
     int TabUnderPopup = -1;
     bool Visible = true;
-    bool TabAutoFit = false;
+    bool TabAutoFit() const { return FTabAutoFit; }
+    // On: the tabs shrink to share the row; off: they keep their width and
+    // the row scrolls.
+    void SetTabAutoFit(bool on);
 
     void SetTabInfos(int index, const ItemIdList &fullPIDL, const QString &path, const QString &focusedItem,
                      const QString &displayName, int sortCol, int offsetY, bool ascending, int viewStyle, bool thumbs,
@@ -70,5 +84,6 @@ private:
     QVector<TFolderItem> FItems;
     int FCurrentUsedByClient = -1;
     quint32 FHighestTab = 0;
+    bool FTabAutoFit = false;
     bool FMuted = false; // tab bar changes made here are not the user's
 };

@@ -1,6 +1,8 @@
 #include "frmLV/frmFilter.h"
 
 #include "Utils/uPIDL.h"
+#include "Utils/uWebAddresses.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
 #include "Utils/uZMMask.h"
@@ -125,6 +127,7 @@ TfrmFilterSettings::TfrmFilterSettings(QWidget *parent)
     connect(btnOK, &QPushButton::clicked, this, &TfrmFilterSettings::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(btnClear, &QPushButton::clicked, this, &TfrmFilterSettings::btnClearClick);
+    connect(btnHelp, &QPushButton::clicked, this, [] { OpenWebAddress(WebAddress(waDoc)); });
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TfrmFilterSettings::ApplyTexts);
 
     ApplyTexts();
@@ -207,6 +210,8 @@ void TfrmFilterSettings::showEvent(QShowEvent *event)
     case fuSelect: setWindowTitle(ZMText("ZMFilterSelect")); break;
     case fuDeselect: setWindowTitle(ZMText("ZMFilterDeselect")); break;
     }
+    // The skin may have changed since the dialog was last shown: it is kept between uses.
+    ApplySkinToControlTree(this);
     QDialog::showEvent(event);
     if (TntEdFilterName->isEnabled())
         TntEdFilterName->setFocus();

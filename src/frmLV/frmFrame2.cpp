@@ -100,12 +100,11 @@ void TFrame2::BuildWidgets()
     auto *tabRow = new QHBoxLayout(FTabPanel);
     tabRow->setContentsMargins(0, 0, 0, 0);
     tabRow->setSpacing(0);
-    FTabBar = new QTabBar(FTabPanel);
+    FTabBar = new TFolderTabBar(FTabPanel);
     FTabBar->setObjectName(QStringLiteral("TCFolderTabs"));
     FTabBar->setDocumentMode(true);
     FTabBar->setExpanding(false);
     FTabBar->setElideMode(Qt::ElideRight);
-    FTabBar->setUsesScrollButtons(true);
     FTabBar->setContextMenuPolicy(Qt::CustomContextMenu);
     FTabBar->installEventFilter(this);
     FNewTabButton = new QToolButton(FTabPanel);

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -330,6 +331,13 @@ bool TframeShellTree::eventFilter(QObject *watched, QEvent *event)
     if (watched != FTreeView->viewport())
         return QWidget::eventFilter(watched, event);
     switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // A right click only asks for the node's menu: the pane stays where it
+        // is until "Open in list" (or a left click) chooses the node.
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+            return true;
+        return QWidget::eventFilter(watched, event);
     case QEvent::DragEnter:
     case QEvent::DragMove:
         DragOverNode(static_cast<QDragMoveEvent *>(event));

@@ -38,7 +38,13 @@ public:
     TFTPWorker(TZMJob &job, const TFTPOperationRequest &request, const std::function<void(const QString &)> &log)
         : FJob(job), FRequest(request), FClient(request.Connection), FMask(request.Mask)
     {
-        FClient.OnLog = log;
+        // The connection's log goes to the pane and is kept for the question
+        // that ends a failed upload.
+        FClient.OnLog = [this, log](const QString &line) {
+            FLogLines << line;
+            if (log)
+                log(line);
+        };
         FClient.Cancelled = [&job] { return job.IsCancelled(); };
     }
 
@@ -59,6 +65,8 @@ public:
         FClient.Logout();
         if (FJob.IsCancelled() || FStopped)
             return TZMJobResult::Cancelled();
+        if (FFailures > 0 && (FRequest.Kind == okUpload || FRequest.Kind == okCreateFolder))
+            OfferTheLog();
         if (FFailures > 0)
             return TZMJobResult::Error(FTPText("ZMFTPOperationFailures", QString::number(FFailures)) + QStringLiteral("\n")
                                        + FFailureTexts.join(u'\n'),
@@ -96,6 +104,18 @@ private:
             FContinueAll = true;
         else if (answer != dmmrYes)
             FStopped = true;
+    }
+
+    // An upload or a new folder that failed: the user may read the
+    // connection's log before the job ends.
+    void OfferTheLog()
+    {
+        TZMQuestion q;
+        q.Type = dtError;
+        q.Buttons = Btn(btOK) | Btn(btCancel) | Btn(btViewLog);
+        q.Text = ZMText("ZMOpsTrdErrViewLog");
+        q.Title = FLogLines.join(QStringLiteral("\r\n"));
+        FJob.Ask(q);
     }
 
     // Whether an existing target is replaced (Yes, Yes to all) or kept.
@@ -486,6 +506,7 @@ private:
     TZMErrorCause FCause = TZMErrorCause::None;
     int FSkipped = 0;
     QStringList FFailureTexts;
+    QStringList FLogLines;
     bool FStopped = false;
     bool FContinueAll = false;
     bool FOverwriteAll = false;

@@ -206,6 +206,10 @@ TEST_F(PIDLRoutines, NamesAttributesAndLocationTests)
     EXPECT_TRUE(PIDLIsReachable(remote));
     EXPECT_TRUE(PIDLIsReachable(PIDLMyComputer));
     EXPECT_FALSE(PIDLIsReachable(ItemIdList()));
+    // The Desktop, the root of every location, is there also when the home has
+    // no desktop folder for its parsing name to point at (this home has none).
+    ASSERT_FALSE(QFileInfo::exists(PIDLToPath(PIDLDesktop)));
+    EXPECT_TRUE(PIDLIsReachable(PIDLDesktop));
 
     FindData data;
     ASSERT_TRUE(folder->GetFindDataOf(ItemIdList::EntryItem("sub"), data));

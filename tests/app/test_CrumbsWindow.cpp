@@ -16,6 +16,7 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "lang/uLang.h"
 #include "platform/IconRegistry.h"
 
 #include <QAbstractItemView>
@@ -300,8 +301,8 @@ protected:
     std::unique_ptr<ZMFTPKit::TPyFtpd> Server;
 };
 
-// A server opened in a pane that showed an archive takes the columns it
-// fills, as when it is opened from a folder; its segments are its own.
+// A server opened in a pane that showed an archive takes its own columns, as
+// when it is opened from a folder; its segments are its own.
 TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments)
 {
     Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
@@ -317,7 +318,9 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     for (TFrame2 *pane : {left, right})
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
     EXPECT_EQ(ColumnTitles(left), ColumnTitles(right));
-    EXPECT_TRUE(left->Views()->ZMColumnHeaders()->IsDefaultColumns);
+    // A server's own five: name, size, type, date and the permission text.
+    EXPECT_EQ(ColumnTitles(left), (QStringList{ZMText("ZMListColName"), ZMText("ZMListColSize"), ZMText("ZMListColType"),
+                                               ZMText("ZMListColDate"), ZMText("ZMListColAttrs")}));
     const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
     EXPECT_EQ(Captions(left->CrumbBar()), (QStringList{server, "dir"}));
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(0), server + "/");

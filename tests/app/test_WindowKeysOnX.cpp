@@ -12,6 +12,7 @@
 #include "frmLV/frmFilter.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmShellTree.h"
+#include "frmLV/uFramePanelDrives.h"
 #include "frmLV/uFileClipboard.h"
 
 #include <QAbstractButton>
@@ -256,4 +257,20 @@ TEST_F(KeysOnX, BackFromAnotherWindowTheKeysGoToTheFocusedPanesList)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
+}
+
+// The drives view opened with its button takes the keys: a typed digit opens
+// its virtual folder (3 the Trash), as the buttons' hints say.
+TEST_F(KeysOnX, TheDrivesViewOpenedByItsButtonTakesTheKeys)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickThenKeys(left->DrivesButton()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivesPaneOpen(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->DrivePanel()->isAncestorOf(QApplication::focusWidget()); }, 5000));
+    ASSERT_TRUE(PressKeys({"3"}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL() == PIDLRecycleBin && !left->IsRefreshing(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !left->DrivesPaneOpen(); }, 5000)) << "the view closes once it was used";
 }

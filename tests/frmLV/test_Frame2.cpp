@@ -17,6 +17,7 @@
 #include "Utils/uOnlineStorage.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uZMHintWindow.h"
 #include "zmTestEnv.h"
@@ -386,7 +387,7 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
 {
     QTabBar bar;
     const QString file = ZMTest::NewTempFolder(QStringLiteral("tabs")) + QStringLiteral("t.ini");
-    ZMTest::WriteFile(file, "[TabFolder1]\nCount=3\nPath0=ftp://server/pub/x\nSortColIndex0=4\nActive0=0\n"
+    ZMTest::WriteFile(file, "[TabFolder1]\nTabAutoFit=1\nCount=3\nPath0=ftp://server/pub/x\nSortColIndex0=4\nActive0=0\n"
                             "SortColIndex1=7\nPath2=/tmp\nLock2=1\nActive2=1\nAlias2=Tom && Jerry\n");
     TTabFolder tabs(&bar);
     {
@@ -399,6 +400,10 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
     EXPECT_TRUE(tabs.Item(1).Lock);
     EXPECT_EQ(bar.tabText(1), "Tom && Jerry"); // shown with one literal "&"
     EXPECT_EQ(tabs.CurrentUsedByClient(), 1);
+    // Fitted tabs shrink to share the row instead of scrolling it.
+    EXPECT_TRUE(tabs.TabAutoFit());
+    EXPECT_FALSE(bar.usesScrollButtons());
+    EXPECT_TRUE(bar.font().bold());
 
     // A long item-ID list goes in pieces of 1024 characters and comes back whole.
     QString deep = ZMTest::NewTempFolder(QStringLiteral("deep"));
@@ -414,7 +419,10 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
         ini.UpdateFile();
         EXPECT_FALSE(ini.ReadString(QStringLiteral("TabFolder1"), QStringLiteral("FullPIDL2-3"), QString()).isEmpty());
         EXPECT_EQ(ini.ReadString(QStringLiteral("TabFolder1"), QStringLiteral("FullPIDL2-1"), QString()).size(), 1024);
+        EXPECT_TRUE(ini.ReadBool(QStringLiteral("TabFolder1"), QStringLiteral("TabAutoFit"), false));
     }
+    tabs.SetTabAutoFit(false);
+    EXPECT_TRUE(bar.usesScrollButtons());
     TTabFolder again(&bar);
     again.LoadFromIni(TZMIniFile(file), QStringLiteral("TabFolder1"));
     ASSERT_EQ(again.Count(), 3);
@@ -426,6 +434,30 @@ TEST(FolderTabs, SectionEntriesLongListsAndCaptions)
     EXPECT_EQ(again.CurrentUsedByClient(), 0);
     again.CloseAllUnlockedPageClick();
     EXPECT_EQ(again.Count(), 1);
+}
+
+// The active tab carries a frame in the skin's text colour; the others do not.
+TEST(FolderTabs, TheActiveTabIsFramedInTheTextColour)
+{
+    TFolderTabBar bar;
+    TTabFolder tabs(&bar);
+    for (const char *name : {"/tmp", "/usr"})
+        tabs.SetTabInfos(-1, ItemIdList(), QLatin1String(name), QString(), QString(), 0, 0, true, 0, false, true, false, -1);
+    ASSERT_EQ(tabs.CurrentUsedByClient(), 1);
+    bar.resize(bar.sizeHint());
+    const QColor frame = GetSkinColor(skText);
+    const auto frameAt = [&](int index) {
+        const QImage image = bar.grab().toImage();
+        // The frame's pixels run 3 px inside the tab on every side.
+        const QRect inner = bar.tabRect(index).adjusted(3, 3, -3, -3);
+        return image.pixelColor(inner.topLeft()) == frame && image.pixelColor(inner.bottomRight()) == frame
+               && image.pixelColor(inner.center().x(), inner.top()) == frame;
+    };
+    EXPECT_TRUE(frameAt(1));
+    EXPECT_FALSE(frameAt(0));
+    tabs.TabFolderChoose(0);
+    EXPECT_TRUE(frameAt(0));
+    EXPECT_FALSE(frameAt(1));
 }
 
 // Odd lines are a faint stripe, even with the grey the settings give them by

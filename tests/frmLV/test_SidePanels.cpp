@@ -396,6 +396,40 @@ TEST_F(ShellTreeTest, SelectsThroughLevelsFoldersOnlyAndMarks)
     EXPECT_EQ(PIDLToPath(chosen.value(0)), Mount + "filesonly");
 }
 
+// A right click asks for the node's menu and leaves the pane where it is;
+// "Open in list" on that menu chooses the node.
+TEST_F(ShellTreeTest, ARightClickOpensTheMenuWithoutChoosingTheNode)
+{
+    Tree.resize(400, 400);
+    Tree.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Tree));
+    const QPersistentModelIndex a = NodeOf(Mount + "a");
+    const QPersistentModelIndex filesOnly = a.sibling(1, 0);
+    ASSERT_EQ(filesOnly.data().toString(), "filesonly");
+    QList<ItemIdList> chosen;
+    Tree.OnNodeSelect = [&](const ItemIdList &l) { chosen << l; };
+    QModelIndex currentWhileMenuShows;
+    QStringList captions;
+    TShellContextMenu::ChooseForTests() = [&](QMenu *menu) -> QAction * {
+        currentWhileMenuShows = Tree.TreeView()->currentIndex();
+        for (QAction *action : menu->actions())
+            captions << action->text();
+        return menu->actions().value(1); // "Open in list"
+    };
+    QWidget *viewport = Tree.TreeView()->viewport();
+    const QPoint at = Tree.TreeView()->visualRect(filesOnly).center();
+    QTest::mousePress(viewport, Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &request);
+    QTest::mouseRelease(viewport, Qt::RightButton, {}, at);
+    TShellContextMenu::ChooseForTests() = nullptr;
+    EXPECT_EQ(captions.mid(0, 2), (QStringList{ZMText("ZMTreeRefresh"), ZMText("ZMTreeOpenInList")}));
+    EXPECT_EQ(currentWhileMenuShows, a) << "the right click chose no node";
+    EXPECT_EQ(Tree.TreeView()->currentIndex(), filesOnly);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !chosen.isEmpty() && PIDLToPath(chosen.last()) == Mount + "filesonly"; },
+                                TframeShellTree::SelectionRestMs + 5000));
+}
+
 TEST_F(ShellTreeTest, RenameInPlace)
 {
     Tree.resize(300, 400);

@@ -1,7 +1,10 @@
 // The filter dialog: mask check on OK, clearing, showing and reading a rule.
 #include "frmLV/frmFilter.h"
 
+#include "Utils/uWebAddresses.h"
+
 #include <QCheckBox>
+#include <QDesktopServices>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QPushButton>
@@ -19,6 +22,16 @@ public:
 
 protected:
     void ReportInvalidMask() override { ++InvalidReports; }
+};
+
+// Records what the dialog asks the desktop to open.
+class TFilterOpenedUrls : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl &url) { Urls << url; }
 };
 
 // Clicks OK while the dialog runs modally; answers whether it closed with OK.
@@ -104,4 +117,23 @@ TEST(FilterDialog, CaptionFollowsUsage)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Filter settings"));
 }
 
+TEST(FilterDialog, HelpOpensTheDocumentation)
+{
+    TFilterOpenedUrls opened;
+    for (const char *scheme : {"http", "https"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &opened, "Open");
+    TCountingFilterDialog dialog;
+    dialog.FilterUsage = fuSelect;
+    dialog.show();
+    EXPECT_EQ(dialog.btnHelp->text(), QStringLiteral("&Help"));
+    dialog.btnHelp->click();
+    for (const char *scheme : {"http", "https"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    ASSERT_EQ(opened.Urls.size(), 1);
+    EXPECT_EQ(opened.Urls.first(), QUrl(WebAddress(waDoc)));
+    EXPECT_TRUE(dialog.isVisible()) << "help leaves the dialog open";
+}
+
 } // namespace
+
+#include "test_frmFilter.moc"

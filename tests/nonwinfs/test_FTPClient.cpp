@@ -2,6 +2,7 @@
 // sends) and against pyftpdlib on 127.0.0.1: login, listings, transfers,
 // the operations as jobs with their questions answered from a table, FTPS.
 #include "fileops/uFileOpTypes.h"
+#include "lang/uLang.h"
 #include "nonwinfs/trdFTP.h"
 #include "nonwinfs/uFTPClient.h"
 #include "platform/uFileSystem.h"
@@ -298,6 +299,7 @@ struct TOperationRun
 {
     std::deque<int> Answers;
     QStringList Questions;
+    QStringList Logs; // the log each question offers
     QStringList Log;
     bool CancelOnFirstProgress = false;
 
@@ -306,6 +308,7 @@ struct TOperationRun
         TZMJob job;
         QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &q) {
             Questions << q.Text;
+            Logs << q.Title;
             int code = dmmrYes;
             if (!Answers.empty()) {
                 code = Answers.front();
@@ -448,6 +451,36 @@ TEST(FTPOperations, UploadCollisionAnswers)
             EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("tree/deeper/file.txt")), QByteArray("deep"));
         }
     }
+}
+
+// An upload or a new folder refused by the server: after the question for
+// each item, the user is offered the connection's log before the job ends.
+TEST(FTPOperations, AFailedUploadOffersTheConnectionLog)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const QString src = ZMTest::NewTempFolder(QStringLiteral("refused"));
+    ZMTest::WriteFile(src + QStringLiteral("new.txt"), "new");
+    for (const TOperationKind kind : {okUpload, okCreateFolder}) {
+        SCOPED_TRACE(int(kind));
+        TFTPOperationRequest r;
+        r.Kind = kind;
+        r.Connection = Options(server.Port, QString());
+        r.Connection.UserName = QStringLiteral("anonymous"); // may read only
+        r.Local << src + QStringLiteral("new.txt");
+        r.RemoteFolder = QStringLiteral("/");
+        r.NewName = QStringLiteral("made");
+        TOperationRun run;
+        const TZMJobResult result = run.Run(r);
+        EXPECT_EQ(result.Code, TZMJobCode::Error);
+        ASSERT_EQ(run.Questions.size(), 2);
+        EXPECT_TRUE(run.Questions[0].endsWith(ZMText("ZMListConfirmContinueFTPafterErr"))) << run.Questions[0].toStdString();
+        EXPECT_EQ(run.Questions[1], ZMText("ZMOpsTrdErrViewLog"));
+        EXPECT_TRUE(run.Logs[1].contains(QStringLiteral("550"))) << run.Logs[1].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("new.txt")));
+    EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("made")));
 }
 
 TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
