@@ -87,7 +87,9 @@ private:
     }
 
     // A failed item: counted; the user decides whether the rest goes on.
-    void Failed(const QString &what)
+    // The question names the server's reply and the item's path (asked,
+    // when the summary's text says more than the path).
+    void Failed(const QString &what, const QString &asked = {})
     {
         ++FFailures;
         if (FFailureTexts.size() < 20)
@@ -96,9 +98,13 @@ private:
             return;
         TZMQuestion q;
         q.Type = dtError;
-        q.Buttons = Btn(btYes) | Btn(btNo) | Btn(btYesToAll);
-        q.Text = FClient.LastError() + QStringLiteral("\r\n") + what + QStringLiteral("\r\n\r\n")
-                 + ZMText("ZMListConfirmContinueFTPafterErr");
+        // Downloads may go past every later failure at once; changes to the
+        // server are decided item by item.
+        q.Buttons = Btn(btYes) | Btn(btNo);
+        if (FRequest.Kind == okDownload)
+            q.Buttons |= Btn(btYesToAll);
+        q.Text = FClient.LastError() + QStringLiteral("\r\n") + (asked.isEmpty() ? what : asked)
+                 + QStringLiteral("\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr");
         const int answer = FJob.Ask(q).Code;
         if (answer == dmmrYesToAll)
             FContinueAll = true;
@@ -134,7 +140,11 @@ private:
         case dmmrYesToAll: FOverwriteAll = true; return true;
         case dmmrNoToAll: FSkipAll = true; break;
         case dmmrNo: break;
-        default: FStopped = true; break;
+        default:
+            FStopped = true;
+            if (FRequest.Kind == okUpload)
+                Note(ZMText("ZMOpsTrdErrDiskFullCancelTitle"));
+            break;
         }
         ++FSkipped;
         return false;
@@ -322,7 +332,7 @@ private:
             return;
         }
         if (!RemoteFolderExists(remote) && !FClient.MakeDir(remote)) {
-            Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(remote)));
+            Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(remote)), ZMPathForDisplay(remote));
             return;
         }
         FRemoteNames.remove(remote);
@@ -447,7 +457,21 @@ private:
         if (FRequest.ReplacesFile && !ConfirmReplace(ZMPathForDisplay(FRequest.NewName)))
             return;
         if (!FClient.Rename(from, to))
-            Failed(from);
+            RenameFailed(from);
+    }
+
+    // One entry is renamed: its failure is told, with nothing left to go on with.
+    void RenameFailed(const QString &from)
+    {
+        ++FFailures;
+        FFailureTexts << from;
+        if (!Going())
+            return;
+        TZMQuestion q;
+        q.Type = dtError;
+        q.Buttons = Btn(btOK);
+        q.Text = FClient.LastError() + QStringLiteral("\r\n") + from + u'.';
+        FJob.Ask(q);
     }
 
     void MakeDir()
@@ -462,7 +486,7 @@ private:
         for (const QString &part : FRequest.NewName.split(u'/', Qt::SkipEmptyParts)) {
             made = Joined(made, part);
             if (!FClient.ChangeDir(made) && !FClient.MakeDir(made)) {
-                Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(path)));
+                Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(path)), ZMPathForDisplay(made));
                 return;
             }
         }
