@@ -240,6 +240,11 @@ public:
     void spShellTreeClick();
     void spShellDrivesClick();
     void SetTreeOpen(bool open);
+    // The tree as the settings keep it: shown or not, and its width when
+    // shown; restored without taking the focus (the tree follows the
+    // pane's folder once it has one).
+    int TreeOpenedWidth() const { return FTreeOpenedWidth; }
+    void RestoreTree(bool open, int width);
     void ShowDrivesPane();
     void HideDrivesPane();
     // Volumes were mounted or unmounted: the Computer listing, the drives

@@ -165,6 +165,18 @@ void TFrame2::SetTreeOpen(bool open)
     FShellTree->TreeView()->setFocus(Qt::OtherFocusReason);
 }
 
+void TFrame2::RestoreTree(bool open, int width)
+{
+    if (width > 0)
+        FTreeOpenedWidth = width;
+    FSpShellTree->setChecked(open);
+    FSvTree->setVisible(open);
+    if (open) {
+        FSplTree->setSizes({FTreeOpenedWidth, qMax(100, FSplTree->width() - FTreeOpenedWidth)});
+        SidePanelsFollowPath();
+    }
+}
+
 void TFrame2::spShellDrivesClick()
 {
     if (DrivesPaneOpen())

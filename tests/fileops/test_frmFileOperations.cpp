@@ -252,3 +252,41 @@ TEST(FormFileOp, RecentDestinationIsPickedFromThePopUpList)
     ASSERT_TRUE(ConfirmAndWait(dialog));
     EXPECT_EQ(ReadTree(root + "target"), (TTree{{"a", "file:a"}}));
 }
+
+// Leaving the dialog without an operation (Cancel, Escape) keeps its size
+// for the next one, as Ok does.
+TEST(FormFileOp, CancelAndEscapeKeepTheDialogsSize)
+{
+    const QString root = ZMTest::NewTempFolder("dlgsize");
+    MakeTree(root, {{"a", "file:a"}});
+    if (SettingsFilePath.isEmpty())
+        SettingsFilePath = ZMTest::SandboxRoot() + "/Zelmarosh.ini";
+    const struct
+    {
+        const char *How;
+        QSize Size;
+        std::function<void(TformFileOp *)> Leave;
+    } cases[] = {
+        {"Cancel", {640, 520}, [](TformFileOp *d) { QTest::mouseClick(d->CancelButton(), Qt::LeftButton); }},
+        {"Escape", {700, 560}, [](TformFileOp *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+    };
+    for (const auto &c : cases) {
+        QPointer<TformFileOp> dialog = NewDialog(okCopy, root, {"a"});
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->resize(c.Size);
+        ASSERT_EQ(dialog->size(), c.Size) << c.How;
+        const double scale = dialog->logicalDpiX() / 96.0; // stored at 96 dots per inch
+        const QSize stored(qRound(c.Size.width() / scale), qRound(c.Size.height() / scale));
+        c.Leave(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000)) << c.How;
+        TZMIniFile ini(SettingsFilePath);
+        EXPECT_EQ(ini.ReadInteger("FileOp", "FormWidth", 0), stored.width()) << c.How;
+        EXPECT_EQ(ini.ReadInteger("FileOp", "FormHeight", 0), stored.height()) << c.How;
+        QPointer<TformFileOp> next = NewDialog(okCopy, root, {"a"});
+        next->show();
+        EXPECT_NEAR(next->width(), c.Size.width(), 1) << c.How;
+        EXPECT_NEAR(next->height(), c.Size.height(), 1) << c.How;
+        next->reject();
+    }
+}
