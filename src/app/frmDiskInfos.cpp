@@ -6,16 +6,18 @@
 #include "platform/uPaths.h"
 #include "Utils/uImageLists.h"
 #include "Utils/uPIDL.h"
+#include "UtilsUI/uRollPanel.h"
 #include "UtilsUI/uZMCommons.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QGroupBox>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QProgressBar>
+#include <QStyle>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -119,21 +121,34 @@ TDiskInfos::TDiskInfos(QWidget *parent) : QDialog(parent)
     layout->addWidget(ComboBoxEx1);
     QTableWidget **lists[] = {&ValueListEditor1, &ValueListEditor2, &ValueListEditor3};
     for (int i = 0; i < 3; ++i) {
-        FPanels[i] = new QGroupBox(this);
-        auto *panelLayout = new QHBoxLayout(FPanels[i]);
-        *lists[i] = NewValueList(FPanels[i]);
+        FPanels[i] = new TRollPanel(this);
+        FPanels[i]->setObjectName(QStringLiteral("RollPanel%1").arg(i + 1));
+        auto *page = new QWidget(FPanels[i]);
+        auto *panelLayout = new QHBoxLayout(page);
+        *lists[i] = NewValueList(page);
         panelLayout->addWidget(*lists[i], 1);
+        static_cast<QVBoxLayout *>(FPanels[i]->layout())->insertWidget(1, page);
         layout->addWidget(FPanels[i]);
     }
+    FPanels[0]->SetHeaderCaption(ZMText("ZMDriveLetterAndType").arg(QString()));
+    FPanels[1]->SetHeaderCaption(ZMText("ZMDriveSize"));
+    FPanels[2]->SetHeaderCaption(ZMText("ZMDriveFileSystem"));
     Gauge1 = new QProgressBar(FPanels[1]);
     Gauge1->setOrientation(Qt::Vertical);
     Gauge1->setTextVisible(false);
     Gauge1->setFixedWidth(18);
-    FPanels[1]->layout()->addWidget(Gauge1);
+    (*lists[1])->parentWidget()->layout()->addWidget(Gauge1);
+    layout->addStretch(1);
+    // The bottom bar: the volume's picture, then OK.
+    auto *bottom = new QHBoxLayout;
+    FPicture = new QLabel(this);
+    FPicture->setObjectName(QStringLiteral("DrivePicture"));
+    bottom->addWidget(FPicture);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     buttons->button(QDialogButtonBox::Ok)->setToolTip(ZMText("ZMDriveCloseHint"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    bottom->addWidget(buttons, 1);
+    layout->addLayout(bottom);
     OnMessage = [this](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONERROR); };
     FillCombo();
     connect(ComboBoxEx1, &QComboBox::activated, this, &TDiskInfos::ComboBoxEx1Click);
@@ -178,12 +193,12 @@ void TDiskInfos::Populate()
     const TFsFeatures features = FsFeaturesOf(m);
     const ZMPosix::TZMVolumeSpace s = space.value_or(ZMPosix::TZMVolumeSpace{});
 
-    FPanels[0]->setTitle(ZMText("ZMDriveLetterAndType").arg(ShownMountPoint(DiskToAnalyse)));
+    FPanels[0]->SetHeaderCaption(ZMText("ZMDriveLetterAndType").arg(ShownMountPoint(DiskToAnalyse)));
     AddRow(ValueListEditor1, ZMText("ZMDriveName"), facts.Label);
     AddRow(ValueListEditor1, ZMText("ZMDriveSerial"), facts.Uuid);
     AddRow(ValueListEditor1, ZMText("ZMDriveType"), KindText(DriveKindOf(m)));
 
-    FPanels[1]->setTitle(ZMText("ZMDriveSize"));
+    FPanels[1]->SetHeaderCaption(ZMText("ZMDriveSize"));
     const quint64 sectorsPerCluster = facts.SectorSize > 0 ? s.FragmentSize / quint64(facts.SectorSize) : 0;
     AddRow(ValueListEditor2, ZMText("ZMDriveInfosSectorCluster"), FormatDiskNumber(double(sectorsPerCluster), 0));
     AddRow(ValueListEditor2, ZMText("ZMDriveInfosBytesSector"), FormatDiskNumber(facts.SectorSize, 0));
@@ -193,7 +208,7 @@ void TDiskInfos::Populate()
     AddRow(ValueListEditor2, ZMText("ZMDriveFreeBytes"), BytesRow(s.AvailableToUser));
     ApplyGauge(space);
 
-    FPanels[2]->setTitle(ZMText("ZMDriveFileSystem"));
+    FPanels[2]->SetHeaderCaption(ZMText("ZMDriveFileSystem"));
     AddRow(ValueListEditor3, ZMText("ZMDriveFileSystem"), space ? QString::fromUtf8(m.FsType) : QString());
     const std::pair<const char *, bool> flags[] = {
         {"ZMDriveCase", features.CasePreserved},           {"ZMDriveCaseSearch", features.CaseSensitiveSearch},
@@ -202,6 +217,9 @@ void TDiskInfos::Populate()
     for (const auto &[key, value] : flags)
         AddRow(ValueListEditor3, ZMText(key), YesNo(value && space));
     ComboBoxEx1->setCurrentIndex(ComboBoxEx1->findData(DiskToAnalyse));
+    const QIcon picture = ComboBoxEx1->itemIcon(ComboBoxEx1->currentIndex());
+    const int side = 2 * style()->pixelMetric(QStyle::PM_SmallIconSize);
+    FPicture->setPixmap(picture.isNull() ? QPixmap() : picture.pixmap(side, side));
     for (QTableWidget *list : {ValueListEditor1, ValueListEditor2, ValueListEditor3})
         FitToRows(list);
     // The dialog grows to show every row of the volume now shown.
@@ -240,9 +258,12 @@ void TDiskInfos::keyPressEvent(QKeyEvent *e)
 
 bool TDiskInfos::eventFilter(QObject *watched, QEvent *event)
 {
-    // Typing in the volume list changes nothing.
-    if (watched == ComboBoxEx1 && event->type() == QEvent::KeyPress
-        && !static_cast<QKeyEvent *>(event)->text().trimmed().isEmpty())
-        return true;
+    // Typing in the volume list changes nothing; Escape and the other keys
+    // that type no character still reach the dialog.
+    if (watched == ComboBoxEx1 && event->type() == QEvent::KeyPress) {
+        const QString typed = static_cast<QKeyEvent *>(event)->text();
+        if (!typed.isEmpty() && typed.at(0).isPrint())
+            return true;
+    }
     return QDialog::eventFilter(watched, event);
 }

@@ -11,7 +11,8 @@
 class QComboBox;
 class QProgressBar;
 class QTableWidget;
-class QGroupBox;
+class QLabel;
+class TRollPanel;
 
 // A number with the locale's group separators and at most one decimal
 // (mode 0), or scaled to o, Ko, Mo, Go (mode 3; other modes read as 0).
@@ -34,6 +35,7 @@ public:
     QTableWidget *ValueListEditor2 = nullptr; // sizes
     QTableWidget *ValueListEditor3 = nullptr; // file system
     QProgressBar *Gauge1 = nullptr;
+    TRollPanel *Panel(int index) const { return FPanels[index]; }
     // The rows of a list as "title=value" (tests, and a text to copy).
     static QStringList Rows(const QTableWidget *list);
     // Shows a message; a test replaces it.
@@ -49,5 +51,6 @@ private:
     void ApplyGauge(const ZMVolumeSpace::TSpace &space);
 
     QList<TMountEntry> FMounts;
-    QGroupBox *FPanels[3] = {};
+    TRollPanel *FPanels[3] = {}; // drive, sizes, file system: each rolls up
+    QLabel *FPicture = nullptr;
 };

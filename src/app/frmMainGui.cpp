@@ -1714,11 +1714,19 @@ bool TfrmMainGui::event(QEvent *event)
     }
     if (event->type() == QEvent::WindowActivate)
         PreviewsOnActivate();
-    if (event->type() == QEvent::WindowActivate && TfrmFileOpProgr::ProgressWindowCount() == 0)
+    const bool refreshing = event->type() == QEvent::WindowActivate && TfrmFileOpProgr::ProgressWindowCount() == 0;
+    if (refreshing)
         for (TFrame2 *pane : {FFrame21, FFrame22})
             if (pane->Controler())
                 pane->RefreshListIfChangeInFolder();
-    return QMainWindow::event(event);
+    const bool handled = QMainWindow::event(event);
+    // Back in the window, the keys go to the focused pane's list (after the
+    // window has given the focus back where it was), unless a name is being
+    // edited there.
+    if (refreshing && FFocused && !FFocused->Views()->IsEditing())
+        if (QWidget *list = FFocused->Views()->CurrentListView(); list && CanFocusControl(list))
+            list->setFocus(Qt::ActiveWindowFocusReason);
+    return handled;
 }
 
 bool TfrmMainGui::focusNextPrevChild(bool next)

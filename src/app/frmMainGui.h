@@ -362,5 +362,11 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
                                          const std::function<void(const QString &)> &then);
 // Whether the item is a folder, asked of the disk or of the pane's listing.
 bool ItemIsFolder(TFrame2 *pane, const QString &path);
+// Where a search of an archive's or a server's listing looks: its selected
+// entries (else all it lists) copied into a private temporary folder, and that
+// folder too unless a folder is among them (a job that ends later). Calls
+// back with the paths; nothing for another location or when the copy failed.
+// False for a pane that does not show such a listing.
+bool ListingCopiedForSearch(TFrame2 *pane, const std::function<void(const QStringList &)> &then);
 // The caption of every viewer mode, by mode number.
 QStringList AllViewerModeCaptions();

@@ -116,6 +116,40 @@ void ForceFSItemToRealShellAndReturnList(TFrame2 *pane, const QString &path,
     });
 }
 
+bool ListingCopiedForSearch(TFrame2 *pane, const std::function<void(const QStringList &)> &then)
+{
+    TCommonFrmLVModel *archive = ArchiveListing(pane);
+    if (!archive)
+        return false;
+    QStringList selected, all, names;
+    for (PFSItem item : archive->Items())
+        if (!item->IsUpDir) {
+            all << item->FullPath();
+            if (item->Selected) {
+                selected << item->FullPath();
+                names << item->DisplayName;
+            }
+        }
+    ExtractForComparison(archive, selected.isEmpty() ? all : selected, [then, names](const QString &folder) {
+        if (folder.isEmpty()) {
+            then({});
+            return;
+        }
+        QStringList paths;
+        bool folderAmongThem = false;
+        for (const QString &name : names) {
+            paths << folder + u'/' + name;
+            folderAmongThem = folderAmongThem || ZMPosix::IsFolder(paths.last());
+        }
+        // The copied folder stands for the listing's folder: searched when
+        // no folder was selected.
+        if (!folderAmongThem)
+            paths << folder;
+        then(paths);
+    });
+    return true;
+}
+
 bool ItemIsFolder(TFrame2 *pane, const QString &path)
 {
     if (const PFSItem item = ArchiveItemOf(ArchiveListing(pane), path))

@@ -176,12 +176,13 @@ TZMOptions::TZMOptions(QWidget *parent) : QDialog(parent)
         if (rect.left() < desk.left() || rect.right() > desk.right())
             rect.moveLeft(desk.left());
     }
-    resize(rect.size());
-    if (placement.Width > 0)
-        move(rect.topLeft());
     if (QWidget *main = parentWidget() ? parentWidget()->window() : nullptr)
         setFont(main->font());
     FTree->expandAll();
+    RefreshTreeCaptions();
+    resize(rect.size().expandedTo(minimumSizeHint()));
+    if (placement.Width > 0)
+        move(rect.topLeft());
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TZMOptions::RefreshTreeCaptions);
 }
 
@@ -197,7 +198,6 @@ void TZMOptions::BuildFrame()
     FTree->setObjectName(QStringLiteral("TreeView1"));
     FTree->setHeaderHidden(true);
     FTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FTree->setMaximumWidth(200);
     // Roots: General, File exploration (Colors, Files and Folders color, File edition), Thumbnails, Diff, Viewers.
     const int parentOf[PageCount] = {-1, -1, 1, 1, 1, -1, -1, -1};
     QList<QTreeWidgetItem *> nodes;
@@ -290,6 +290,10 @@ void TZMOptions::RefreshTreeCaptions()
 {
     for (QTreeWidgetItemIterator it(FTree); *it; ++it)
         (*it)->setText(0, ZMText(PageCaptionKeys[(*it)->data(0, Qt::UserRole).toInt()]));
+    // Every page's caption shows whole, in any language.
+    FTree->resizeColumnToContents(0);
+    FTree->setFixedWidth(FTree->columnWidth(0) + 2 * FTree->frameWidth()
+                         + FTree->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
     if (QTreeWidgetItem *current = FTree->currentItem())
         FHeader->setText(current->text(0));
 }
@@ -300,6 +304,7 @@ void TZMOptions::showEvent(QShowEvent *event)
     if (event->spontaneous())
         return;
     ApplySkinToControlTree(this);
+    RefreshTreeCaptions(); // the tree takes the width of its captions first
     const auto requested = std::find(PageNames.begin(), PageNames.end(), OptionRequestedPage.toStdString());
     if (!OptionRequestedPage.isEmpty() && requested != PageNames.end()) {
         // One page alone: no tree, the window narrower by its width.

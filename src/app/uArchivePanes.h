@@ -14,6 +14,7 @@ struct TArchivePaneUser;
 TArchivePaneUser ArchivePaneDialogs(QWidget *window);
 // The makers of the models a pane does not build itself.
 TFrmLVModelMakers ArchivePaneMakers(QWidget *window);
-// The archive entries of the pane's item menu: extract (to the other pane, through
-// the extraction dialog) and the entries' properties.
+// The item menu of listings without a shell menu (an archive, search results):
+// "Copy" to the other pane (an archive's entries through the extraction
+// dialog) and the items' properties.
 void BindArchiveMenuEntries(TFrame2 *pane, const std::function<void()> &extract);

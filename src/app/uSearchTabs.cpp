@@ -1,6 +1,7 @@
 // Search tabs: one search pane per side, on a tab of its own beside the
 // side's Exploration tab. A second search on that side reuses it.
 #include "app/frmMainGui.h"
+#include "app/uArchivePanes.h"
 
 #include "UtilsUI/uZMCommons.h"
 #include "Utils/uSettings.h"
@@ -39,6 +40,17 @@ TFrame2 *TfrmMainGui::SearchPaneOn(QTabWidget *tabs) const
 void TfrmMainGui::SearchForShellItem()
 {
     if (!FFocused || !FFocused->Can(&TLocationCapabilities::BrowseFolders))
+        return;
+    // An archive's entries are searched in a copy on the disk.
+    const QPointer<TfrmMainGui> self = this;
+    if (ListingCopiedForSearch(FFocused, [self, pane = QPointer<TFrame2>(FFocused)](const QStringList &paths) {
+            if (!self || !pane)
+                return;
+            if (paths.isEmpty())
+                self->ShowError("ZMOpsEndError");
+            else
+                self->SearchInFolder(pane, paths);
+        }))
         return;
     QStringList paths = FFocused->QuerySelectedFilePathList(false);
     if (paths.isEmpty())
@@ -96,6 +108,10 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
     TFrmLVModelMakers makers;
     makers.RegisterKinds = [](TLocationRegistry &kinds) { kinds.Register(TFrmSearchFS::Kind()); };
     search->LVInit(SettingsFilePath, std::move(makers));
+    BindArchiveMenuEntries(search, [this, search] {
+        FFocused = search;
+        OperationToPane(okCopy, false);
+    });
     GiveStandardKeysToWindow(search);
     const int index = tabs->addTab(search, ZMText("frmMainSearchTabCaption"));
     tabs->setTabToolTip(index, ZMText("frmMainSearchTabHint"));

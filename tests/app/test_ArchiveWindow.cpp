@@ -7,10 +7,16 @@
 #include "frmLV/clsFrmLVControler.h"
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/frmSearchPanel.h"
+#include "platform/uPosixFiles.h"
 
 #include <QAction>
 #include <QLabel>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace {
@@ -90,3 +96,56 @@ TEST_F(ArchiveWindow, KillInsideAnArchiveNamesTheEntriesAndTheStatusBarFollows)
 }
 
 } // namespace
+
+// "Search items" inside an archive searches its entries copied to the disk:
+// a selected file gives its name, the copy's folder is the one searched;
+// with nothing selected the whole listing is.
+TEST_F(ArchiveWindow, SearchItemsInsideAnArchiveSearchesACopyOfItsEntries)
+{
+    ZMTest::WriteFile(FLeft + "pack/top.txt", "top");
+    ZMTest::WriteFile(FLeft + "pack/inner/deep.txt", "deep");
+    QProcess zip;
+    zip.setWorkingDirectory(FLeft + "pack");
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-qr"), FLeft + "b.zip", "top.txt", "inner"});
+    ASSERT_TRUE(zip.waitForFinished(30000) && zip.exitCode() == 0);
+
+    auto window = NewActiveWindow({"-ZMLeft", FLeft + "b.zip", "-ZMRight", FRight});
+    TFrame2 *pane = window->Frame21();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Names(pane).contains(QStringLiteral("top.txt")); }, 20000));
+    pane->setFocus();
+    QApplication::processEvents();
+    const auto searchPane = [&] { return window->SearchPaneOn(window->LeftTabs()); };
+    const auto foundAfterSearch = [&](TFrame2 *search) {
+        search->SearchPanel()->btnSearch->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000));
+        QStringList names;
+        for (PFSItem item : search->Controler()->ModelInUse()->Items())
+            names << item->DisplayName;
+        names.sort();
+        return names;
+    };
+
+    for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+        item->Selected = item->DisplayName == QLatin1String("top.txt");
+    window->Action(TActionId::SearchForShellItem)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searchPane() != nullptr; }, 20000));
+    TFrame2 *search = searchPane();
+    const QString lookIn = search->SearchPanel()->edFolderList->text();
+    EXPECT_FALSE(lookIn.contains(QStringLiteral("b.zip"))) << lookIn.toStdString();
+    EXPECT_TRUE(ZMPosix::IsFolder(lookIn)) << lookIn.toStdString();
+    EXPECT_EQ(search->SearchPanel()->cboFileMasksLite->currentText(), QStringLiteral("top.txt;"));
+    EXPECT_EQ(foundAfterSearch(search), QStringList({"top.txt"}));
+
+    // Nothing selected: every entry, sub-folders included.
+    window->LeftTabs()->setCurrentIndex(0);
+    QApplication::setActiveWindow(window.get());
+    pane->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->FrmLVFocused() == pane; }, 5000));
+    for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+        item->Selected = false;
+    window->Action(TActionId::SearchForShellItem)->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->SearchPanel()->edFolderList->text() != lookIn; }, 20000));
+    search->SearchPanel()->cboFileMasks->setEditText(QStringLiteral("*.txt"));
+    search->SearchPanel()->cboFileMasksLite->setEditText(QStringLiteral("*.txt"));
+    EXPECT_EQ(foundAfterSearch(search), QStringList({"deep.txt", "top.txt"}));
+}

@@ -30,6 +30,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QCheckBox>
 
 #include <gtest/gtest.h>
@@ -109,6 +110,22 @@ TEST_F(Options, OkWithoutChangesWritesNothingAndAnyEditEnablesApply)
     Child<QPushButton>(dialog.get(), "BtnOK")->click();
     EXPECT_TRUE(ZMSettings::RunOnce);
     EXPECT_TRUE(SettingsFile().contains("RunOnce=1"));
+}
+
+// The page tree shows every page's caption whole: indented as deep as its
+// node, after the node's icon.
+TEST_F(Options, ThePageTreeShowsEveryCaptionWhole)
+{
+    auto dialog = Shown();
+    auto *tree = Child<QTreeWidget>(dialog.get(), "TreeView1");
+    for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+        int depth = 1; // the roots' own expansion mark
+        for (QTreeWidgetItem *up = (*it)->parent(); up; up = up->parent())
+            ++depth;
+        const int needed = QFontMetrics((*it)->font(0)).horizontalAdvance((*it)->text(0)) + depth * tree->indentation()
+                           + tree->iconSize().width();
+        EXPECT_LE(needed, tree->viewport()->width()) << (*it)->text(0).toStdString();
+    }
 }
 
 TEST_F(Options, ThemesListDarkThenDefaultFirst)

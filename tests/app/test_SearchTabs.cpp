@@ -2,6 +2,7 @@
 // as a user does it.
 #include "zmMainWindowFixture.h"
 #include "zmXvfb.h"
+#include "zmRecordingOperations.h"
 
 #include "frmLV/frmSearchFS.h"
 #include "frmLV/frmSearchPanel.h"
@@ -12,6 +13,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettingsLists.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "platform/uPaths.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -20,6 +22,7 @@
 #include <QDateEdit>
 #include <QTimeEdit>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -55,6 +58,19 @@ protected:
     {
         search->SearchPanel()->btnSearch->click();
         return QTest::qWaitFor([&] { return !search->SearchPanel()->Searching(); }, 10000);
+    }
+    // "Search items" from the focused left pane, then a lite search for the
+    // mask: the search pane once its search ended (none when it did not).
+    static TFrame2 *SearchFromLeft(TfrmMainGui &window, const QString &mask)
+    {
+        window.Frame21()->setFocus();
+        QApplication::processEvents();
+        window.Action(TActionId::SearchForShellItem)->trigger();
+        TFrame2 *search = window.SearchPaneOn(window.LeftTabs());
+        if (!search)
+            return nullptr;
+        search->SearchPanel()->cboFileMasksLite->setEditText(mask);
+        return RunSearch(search) ? search : nullptr;
     }
     // The advanced panel set to find the folders named mask (the search is not started).
     static void AskForFolders(TFrame2 *search, const QString &mask)
@@ -109,6 +125,37 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
     EXPECT_EQ(tabs->count(), withSearch);
 }
 
+// The item menu of found files: "Copy" copies them to the other pane and
+// "Informations" is offered, as the window's "Copy to" and item properties.
+TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
+{
+    auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
+    TFrame2 *search = SearchFromLeft(*window, "deep.txt");
+    ASSERT_NE(search, nullptr);
+    ASSERT_EQ(Found(search), QStringList({FLeft + "sub/deep.txt"}));
+    QAbstractItemView *list = search->Views()->CurrentListView();
+    ASSERT_TRUE(list->model());
+    const QRect row = list->visualRect(list->model()->index(0, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, row.center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->Controler()->ModelInUse()->GetFSItem(0)->Selected; }, 5000));
+
+    auto *menu = search->findChild<QMenu *>(QStringLiteral("PopupCtxtNonFS"));
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    QAction *copy = menu->findChild<QAction *>(QStringLiteral("NonFSGet"));
+    QAction *infos = menu->findChild<QAction *>(QStringLiteral("NonFSGetInfos"));
+    ASSERT_TRUE(copy && infos);
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_TRUE(infos->isEnabled());
+    QList<TZMOperationRequest> requests;
+    TRecordingOperations operations(requests);
+    copy->trigger();
+    ASSERT_EQ(requests.size(), 1);
+    EXPECT_EQ(requests[0].Kind, okCopy);
+    EXPECT_EQ(requests[0].Sources, QStringList({FLeft + "sub/deep.txt"}));
+    EXPECT_EQ(IncludeTrailingSlash(requests[0].Target), FRight);
+}
+
 // A search by name shows its matches without reading them; the status bar's
 // total still counts every file found, the rows out of sight too.
 TEST_F(SearchTabs, TheTotalOfANameSearchCountsTheRowsOutOfSight)
@@ -149,13 +196,8 @@ TEST_F(SearchTabs, ASelectionByDateRightAfterANameSearchSeesEveryFoundFile)
             recent << path;
     }
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
-    window->Frame21()->setFocus();
-    QApplication::processEvents();
-    window->Action(TActionId::SearchForShellItem)->trigger();
-    TFrame2 *search = window->SearchPaneOn(window->LeftTabs());
+    TFrame2 *search = SearchFromLeft(*window, "*.dat");
     ASSERT_NE(search, nullptr);
-    search->SearchPanel()->cboFileMasksLite->setEditText("*.dat");
-    ASSERT_TRUE(RunSearch(search));
     ASSERT_EQ(search->Controler()->ModelInUse()->Count(), 300);
     search->setFocus();
 

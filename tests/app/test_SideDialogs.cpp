@@ -4,6 +4,8 @@
 
 #include "app/frmCreateItem.h"
 #include "app/frmDiskInfos.h"
+#include "UtilsUI/uRollPanel.h"
+#include "lang/uLang.h"
 #include "frmLV/clsIShellFolderList.h"
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFramePanelDrives.h"
@@ -70,6 +72,31 @@ protected:
 
 } // namespace
 
+// The three groups of facts are panels the user rolls up and down by their
+// header; the drive's header names the volume shown.
+TEST_F(DiskInfosTest, EachGroupOfFactsRollsUpByItsHeader)
+{
+    TDiskInfos dialog;
+    dialog.DiskToAnalyse = QStringLiteral("/");
+    dialog.Populate();
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.Panel(0)->HeaderCaption(), ZMText("ZMDriveLetterAndType").arg(QStringLiteral("/")));
+    EXPECT_EQ(dialog.Panel(1)->HeaderCaption(), ZMText("ZMDriveSize"));
+    EXPECT_EQ(dialog.Panel(2)->HeaderCaption(), ZMText("ZMDriveFileSystem"));
+    TRollPanel *sizes = dialog.Panel(1);
+    ASSERT_TRUE(dialog.Gauge1->isVisibleTo(sizes));
+    const int expanded = sizes->height();
+    QTest::mouseClick(sizes->PanelHeader, Qt::LeftButton, {}, QPoint(10, sizes->PanelHeader->height() / 2));
+    EXPECT_EQ(sizes->RollState(), rsCollapsed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes->IsRolling(); }, 5000));
+    EXPECT_LT(sizes->height(), expanded / 2);
+    QTest::mouseClick(sizes->PanelHeader, Qt::LeftButton, {}, QPoint(10, sizes->PanelHeader->height() / 2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sizes->IsRolling(); }, 5000));
+    EXPECT_EQ(sizes->RollState(), rsExpanded);
+    EXPECT_EQ(sizes->height(), expanded);
+}
+
 TEST_F(DiskInfosTest, ShowsAVolumeAndNeverAnother)
 {
     TDiskInfos dialog;
@@ -107,6 +134,12 @@ TEST_F(DiskInfosTest, ShowsAVolumeAndNeverAnother)
     const int before = dialog.ComboBoxEx1->currentIndex();
     QTest::keyClicks(dialog.ComboBoxEx1, QStringLiteral("s/"));
     EXPECT_EQ(dialog.ComboBoxEx1->currentIndex(), before);
+    // Escape in the list closes the dialog, as anywhere in it.
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.ComboBoxEx1->setFocus();
+    QTest::keyClick(dialog.ComboBoxEx1, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 // At the size it opens with, every row of the three panels shows whole:

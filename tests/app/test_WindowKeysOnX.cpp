@@ -15,6 +15,7 @@
 #include "frmLV/uFramePanelDrives.h"
 #include "frmLV/uFileClipboard.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QClipboard>
@@ -222,6 +223,40 @@ TEST_F(KeysOnX, KeysInTheFolderTreeActOnItsFolderNotOnTheList)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !QDir(trashFiles).entryList({"sub*"}, QDir::Dirs).isEmpty(); }, 5000));
     EXPECT_TRUE(QFile::exists(FLeft + "file.txt"));
     CloseDesktopAlert();
+}
+
+// Back in the window from another one, the keys go to the focused pane's
+// list, wherever they were in the window before.
+TEST_F(KeysOnX, BackFromAnotherWindowTheKeysGoToTheFocusedPanesList)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ZMTest::WriteFile(FRight + "r.txt", "r");
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *right = window->Frame22();
+    ASSERT_TRUE(ClickItem(right, "r.txt"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000));
+    // The keys elsewhere in the window: a button of the window that takes them.
+    QWidget *elsewhere = nullptr;
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>())
+        if (button->isVisible() && button->isEnabled() && (button->focusPolicy() & Qt::TabFocus)) {
+            elsewhere = button;
+            break;
+        }
+    ASSERT_NE(elsewhere, nullptr);
+    elsewhere->setFocus(Qt::OtherFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), elsewhere);
+
+    QLineEdit other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(other.winId())}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow() && !window->isActiveWindow(); }, 10000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())}));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == ListOf(right); }, 5000))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "nothing");
 }
 
 // The drives view opened with its button takes the keys: a typed digit opens

@@ -4,8 +4,10 @@
 #include "zmTestEnv.h"
 #include "zmRecorder.h"
 #include "zmTestProcess.h"
+#include "zmXvfb.h"
 
 #include "Utils/uPIDL.h"
+#include "lang/uLang.h"
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "Utils/uSettingsLists.h"
@@ -196,6 +198,73 @@ TEST(MainRoles, APortableCopyDropsWhatOlderVersionsLeftWhenAToolEnds)
     EXPECT_FALSE(QFileInfo::exists(root + "Skins/Dark.skn"));
     EXPECT_FALSE(QFileInfo::exists(root + "Resources/MediaInfo"));
     EXPECT_TRUE(QFileInfo::exists(root + "Skins/Mine.skn"));
+}
+
+// Each role started as the desktop starts it, on a private X server: the
+// name the window system shows for its window (what the taskbar and the
+// window list read) carries the role's title.
+TEST(MainRoles, EachRoleTitlesItsWindowOnX)
+{
+    ZMTest::TXvfb xvfb;
+    if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        GTEST_SKIP() << "needs Xvfb and xdotool";
+    const QString dir = ZMTest::NewTempFolder("titles");
+    ZMTest::WriteFile(dir + "a.txt", "alpha\n");
+    ZMTest::WriteFile(dir + "b.txt", "beta\n");
+    const QString dash = QStringLiteral(" \u2014 ");
+    const auto whole = [](const QString &title) { return QRegularExpression(u'^' + QRegularExpression::escape(title) + u'$'); };
+    const struct
+    {
+        QStringList Args;
+        QRegularExpression Title;
+    } cases[] = {
+        // "[<folder> - ]Zelmarosh[ <version>][ (marks)]": the program's own
+        // title, the folder of the focused pane before it once a pane has the keys.
+        {{"-New", "-ZMLeft", dir}, QRegularExpression("^(" + QRegularExpression::escape(dir) + " - )?"
+                                                      + QRegularExpression::escape(ZMText("ZMTitle")) + "( [0-9.]+)?( \\(.*\\))?$")},
+        {{"-ZMDiff", dir + "a.txt", dir + "b.txt"}, whole("a.txt <> b.txt" + dash + ZMText("ZMTitleDiff"))},
+        {{"-ZMHash", dir + "a.txt"}, whole(ZMText("ZMHashCaption") + dash + ZMText("ZMTitleHash"))},
+        {{"-ZMDupFinder", dir}, whole(ZMText("ZMDupFinderTitle") + dash + ZMText("ZMTitleDupFinder"))},
+        // The viewer's window is named by the file it shows.
+        {{"-ZMViewer", dir + "a.txt"}, whole("a.txt")},
+        // The runner with nothing to run says so in a box of its own title.
+        {{"-ZMOperation", "-"}, whole(ZMText("ZMTitleOperation"))},
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    for (const auto &c : cases) {
+        const QString label = c.Args.join(u' ');
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(ZMTest::ExecutablePath(), c.Args);
+        ASSERT_TRUE(process.waitForStarted(10000)) << qPrintable(label);
+        const QString pid = QString::number(process.processId());
+        // The names of the process's windows, once one has the title.
+        QString names;
+        const bool titled = QTest::qWaitFor(
+            [&] {
+                const auto xdotool = [](const QStringList &arguments) {
+                    QProcess xdo;
+                    xdo.start(QStringLiteral("xdotool"), arguments);
+                    return xdo.waitForFinished(10000) ? QString::fromUtf8(xdo.readAllStandardOutput()) : QString();
+                };
+                QStringList lines;
+                for (const QString &window : xdotool({"search", "--pid", pid}).split(u'\n', Qt::SkipEmptyParts))
+                    lines << xdotool({"getwindowname", window}).trimmed();
+                names = lines.join(u'|');
+                return std::any_of(lines.begin(), lines.end(), [&c](const QString &name) { return c.Title.match(name).hasMatch(); });
+            },
+            60000);
+        EXPECT_TRUE(titled) << qPrintable(label) << ": wanted " << qPrintable(c.Title.pattern()) << ", shown: " << qPrintable(names)
+                            << (process.state() == QProcess::Running ? "" : ", ended: ")
+                            << qPrintable(QString::fromLocal8Bit(process.readAllStandardError()));
+        process.terminate();
+        if (!process.waitForFinished(10000)) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
 }
 
 TEST(MainRoles, RequestedRoleFollowsTheSwitchTable)
