@@ -261,7 +261,7 @@ QString GetShellItemInfoTip(const ShellFolderPtr &folder, const ItemIdList &chil
 {
     FindData data;
     if (!folder || child.IsNone() || !folder->GetFindDataOf(child, data))
-        return firstLine;
+        return {}; // no tip: the caller builds its own
     const ItemIdList absolute = folder->AbsoluteList().Appended(child);
     QStringList lines;
     lines << Fill("ZMShellTipType", GetShellItemTypeName(absolute, data, false).trimmed());

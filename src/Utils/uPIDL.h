@@ -70,7 +70,8 @@ void InitSpecialFolderPIDLs();
 void FreePIDL(ItemIdList &list);
 QByteArray PIDLToBytes(const ItemIdList &list); // terminator included
 QString PIDLToString(const ItemIdList &list);   // "#n" form; empty for none
-// Reads the "#n" form; none for a malformed text, a value above 255 or a broken count chain.
+// Reads the "#n" form, each number giving its low 8 bits; none for a malformed
+// text or a broken count chain.
 ItemIdList StringToPIDL(const QString &text);
 ItemIdList GetParentPIDL(const ItemIdList &list); // none for none
 // The parent folder of a list (relative to start, else absolute) and its last

@@ -8,16 +8,20 @@
 #include "platform/uPosixFiles.h"
 
 #include <QAbstractItemView>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QStandardPaths>
 #include <QStringListModel>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 // ---------------------------------------------------------------------------
 // Folder picker
@@ -68,6 +72,7 @@ struct TACRecord
     QStringListModel *Strings = nullptr;
     bool FoldersOnly = false;
     QString ListedFolder;           // folder whose entries Strings holds
+    QString Typed;                  // the text as the user last left it
 };
 
 QHash<QLineEdit *, TACRecord> &CompletionRecords()
@@ -112,6 +117,70 @@ void RefreshCompletions(TACRecord &record, const QString &text)
     record.Strings->setStringList(items);
 }
 
+// The text left of a selection that runs to the end: what the user typed.
+QString TypedPart(const QLineEdit *edit)
+{
+    const QString text = edit->text();
+    return edit->hasSelectedText() && edit->selectionEnd() == text.size() ? text.left(edit->selectionStart()) : text;
+}
+
+// Types the rest of the first proposal ahead of the caret, selected, so that
+// the next key replaces it. Only after text was added at the end: deleting
+// never brings the proposal back.
+void TypeAhead(QLineEdit *edit)
+{
+    auto it = CompletionRecords().find(edit);
+    if (it == CompletionRecords().end())
+        return;
+    // A proposal already typed ahead is not part of what the user typed.
+    const QString typed = TypedPart(edit);
+    const QString before = std::exchange(it->Typed, typed);
+    if (edit->hasSelectedText() || typed.size() <= before.size() || !typed.startsWith(before)
+        || edit->cursorPosition() != typed.size())
+        return;
+    QCompleter *completer = it->AutoCompletion;
+    completer->setCompletionPrefix(typed);
+    const QString first = completer->completionModel()->index(0, 0).data(completer->completionRole()).toString();
+    if (first.size() <= typed.size() || !first.startsWith(typed))
+        return;
+    edit->setText(first);
+    edit->setSelection(int(typed.size()), int(first.size() - typed.size()));
+}
+
+// Up or Down in a box whose list is closed opens the list. The box of an
+// editable combo box gets its keys from the combo, which takes Up and Down
+// for itself: there the combo is watched.
+class TCompletionKeys final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *edit = qobject_cast<QLineEdit *>(watched);
+        if (auto *combo = qobject_cast<QComboBox *>(watched))
+            edit = combo->lineEdit();
+        if (!edit)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) || key->modifiers() != Qt::NoModifier)
+            return false;
+        auto it = CompletionRecords().find(edit);
+        if (it == CompletionRecords().end() || it->AutoCompletion->popup()->isVisible())
+            return false;
+        const QString typed = TypedPart(edit);
+        RefreshCompletions(*it, typed);
+        it->AutoCompletion->setCompletionPrefix(typed);
+        if (it->AutoCompletion->completionCount() == 0)
+            return false; // nothing to show: the key does what it does without a list
+        it->AutoCompletion->complete();
+        return true;
+    }
+};
+
 } // namespace
 
 void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &workingFolder)
@@ -134,14 +203,22 @@ void SetEditAutoComplete(QLineEdit *edit, bool foldersOnly, const QString &worki
     record.Strings->setParent(record.AutoCompletion); // goes with the completer
     record.AutoCompletion->setCaseSensitivity(Qt::CaseSensitive);
     record.AutoCompletion->setCompletionMode(QCompleter::PopupCompletion);
+    record.Typed = edit->text();
     records.insert(edit, record);
     // The list must be filled before the completer filters it, so this
     // connection comes before setCompleter's own.
     QObject::connect(edit, &QLineEdit::textEdited, record.AutoCompletion, [edit](const QString &text) {
         auto it = CompletionRecords().find(edit);
-        if (it != CompletionRecords().end())
-            RefreshCompletions(*it, text);
+        if (it == CompletionRecords().end())
+            return;
+        RefreshCompletions(*it, text);
+        // Once the box has taken the key in and filtered its list.
+        QTimer::singleShot(0, it->AutoCompletion, [edit] { TypeAhead(edit); });
     });
+    auto *keys = new TCompletionKeys(record.AutoCompletion);
+    edit->installEventFilter(keys);
+    if (auto *combo = qobject_cast<QComboBox *>(edit->parentWidget()); combo && combo->lineEdit() == edit)
+        combo->installEventFilter(keys);
     QObject::connect(edit, &QObject::destroyed, edit, [edit] { CompletionRecords().remove(edit); });
     edit->setCompleter(record.AutoCompletion);
     RefreshCompletions(records[edit], edit->text());

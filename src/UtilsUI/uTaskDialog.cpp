@@ -315,21 +315,24 @@ QAbstractButton *TZMTaskDialogForm::AddButton(const QString &caption, int result
 
 void TZMTaskDialogForm::BuildButtonRows(const TTaskDialog &dialog, QVBoxLayout *layout)
 {
-    QList<QAbstractButton *> ordered; // left to right
+    // Left to right: the common buttons, then the custom ones, so that the
+    // last custom button sits at the right edge.
+    QList<QAbstractButton *> ordered;
+    for (TCommonButton b : CommonOrder) {
+        if (FOptions.Buttons & CommonButton(b))
+            ordered << AddButton(CommonButtonCaption(b), CommonButtonResult(b), b);
+    }
     if (!(FOptions.Flags & tdfUseCommandLinks)) {
         const QStringList customs = SplitTaskDialogItems(dialog.CustomButtons);
         for (int i = 0; i < customs.size(); ++i)
             ordered << AddButton(ExpandTaskDialogLineBreaks(customs[i]), ZMFirstCustomButtonID + i, -1);
-    }
-    for (TCommonButton b : CommonOrder) {
-        if (FOptions.Buttons & CommonButton(b))
-            ordered << AddButton(CommonButtonCaption(b), CommonButtonResult(b), b);
     }
     if (ordered.isEmpty() && dialog.VerificationText.isEmpty())
         return;
 
     auto *area = new QWidget(this);
     area->setObjectName(QStringLiteral("pnlButtons"));
+    FHasButtonRow = true;
     auto *rows = new QVBoxLayout(area);
     const int margin = Px(FOptions.ClassicStyle ? 10 : 16);
     rows->setContentsMargins(margin, Px(12), margin, Px(12));
@@ -383,10 +386,16 @@ void TZMTaskDialogForm::BuildFooter(const TTaskDialog &dialog, QVBoxLayout *layo
 {
     if (dialog.FooterText.isEmpty())
         return;
-    auto *line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
+    // A line parts the footer from a button row; without one, space does.
+    if (FHasButtonRow) {
+        auto *line = new QFrame(this);
+        line->setObjectName(QStringLiteral("lnFooter"));
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        layout->addWidget(line);
+    } else {
+        layout->addSpacing(Px(16));
+    }
     auto *footer = new QHBoxLayout;
     const int margin = Px(16);
     footer->setContentsMargins(margin, Px(8), margin, Px(10));
@@ -407,7 +416,8 @@ void TZMTaskDialogForm::ChooseDefaultButton()
     QAbstractButton *def = nullptr;
     const bool onlyOk = FOptions.Buttons == CommonButton(cbOK);
     for (const TButtonInfo &info : std::as_const(FButtons)) {
-        if (info.Result == mrCancel || (onlyOk && info.Result == mrOk && FButtons.size() == 1))
+        // OK alone among the common buttons also answers Escape, custom buttons or not.
+        if (info.Result == mrCancel || (onlyOk && info.Result == mrOk))
             FCancelButton = info.Button;
         if (!def && FOptions.DefaultButton != 0 && info.Result == FOptions.DefaultButton)
             def = info.Button;

@@ -139,4 +139,5 @@ private:
     QLabel *FExpandedLabel = nullptr;
     QToolButton *FExpander = nullptr;
     QString FExpandLabel, FCollapseLabel;
+    bool FHasButtonRow = false;
 };

@@ -193,8 +193,15 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
             &TfrmMainGui::ExternalViewerTerminated);
     // The viewers follow the window's skin and language, the embedded Preview too.
     FListerManager->SkinName = TZMSkinManager::Instance().CurrentSkinName();
-    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this,
-            [this] { FListerManager->UpdateSkin(TZMSkinManager::Instance().CurrentSkinName()); });
+    connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, [this] {
+        const QString skin = TZMSkinManager::Instance().CurrentSkinName();
+        FListerManager->UpdateSkin(skin);
+        // Kept at once, as the language is: the choice survives a crash.
+        if (skin != ZMSettings::LastTheme) {
+            ZMSettings::LastTheme = skin;
+            WriteIniStringRetry(SettingsFilePath, QStringLiteral("General"), QStringLiteral("LastTheme"), skin);
+        }
+    });
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
         const int id = TZMLanguageTable::Instance().CurrentLanguageID();
         FListerManager->UpdateLang(id != 0 ? id : ZMBuiltinLangID);
@@ -629,6 +636,7 @@ void TfrmMainGui::GetUserSettings()
         // A stored sort column the list does not have becomes the first one.
         pane->SortList(sortOn[side] < 0 || sortOn[side] > 7 ? 0 : sortOn[side], sortAsc[side], false);
         ApplyColumnSettings(pane, side == 0 ? ColOrderLV1 : ColOrderLV2, side == 0 ? ColumnsWidthLV1 : ColumnsWidthLV2);
+        pane->RestoreTree(side == 0 ? TreeVisibleLV1 : TreeVisibleLV2, side == 0 ? TreeWidthLV1 : TreeWidthLV2);
     }
     Action(TActionId::LVCheckBoxes)->setChecked(ShowCheckBoxes);
     Action(TActionId::LVRectangleMarquee)->setChecked(ShowRectangleMarquee);
@@ -725,6 +733,10 @@ void TfrmMainGui::SetUserSettings()
     SortOrderLV2 = FFrame22->Controler() ? FFrame22->Controler()->SortOrderAsc() : SortOrderLV2;
     CaptureColumnSettings(FFrame21, ColOrderLV1, ColumnsWidthLV1);
     CaptureColumnSettings(FFrame22, ColOrderLV2, ColumnsWidthLV2);
+    TreeVisibleLV1 = FFrame21->TreeOpen();
+    TreeVisibleLV2 = FFrame22->TreeOpen();
+    TreeWidthLV1 = FFrame21->TreeOpenedWidth();
+    TreeWidthLV2 = FFrame22->TreeOpenedWidth();
     CentralToolBarVisible = Action(TActionId::ShowHideCentreBar)->isChecked();
     const int dpi = CurrentSettingsScreen().DPI;
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();

@@ -1104,7 +1104,7 @@ void TfrmRibbonMenus::FillLanguagesMenu(QMenu *menu)
         entry->setData(id);
         entry->setCheckable(true);
         entry->setChecked(id >= 0 && id == ZMSettings::LanguageID);
-        connect(entry, &QAction::triggered, this, [id] { SelectInterfaceLanguage(id); });
+        connect(entry, &QAction::triggered, this, [id = id] { SelectInterfaceLanguage(id); });
     }
 }
 

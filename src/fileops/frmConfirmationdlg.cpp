@@ -10,6 +10,7 @@
 #include "platform/uPosixFiles.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -162,7 +163,10 @@ void TfrmConfirmDialog::Design(TBtnTypes buttons, TDlgType type, const QString &
 {
     if (defaultButton >= 0 && !(buttons & Btn(TBtnType(defaultButton))))
         defaultButton = -1;
-    setWindowTitle(title.isEmpty() ? ZMText("ZMTitle") : title);
+    // The application's title as the window system shows it (with its version),
+    // which is then not added a second time after the caption.
+    const QString application = QGuiApplication::applicationDisplayName();
+    setWindowTitle(!title.isEmpty() ? title : application.isEmpty() ? ZMText("ZMTitle") : application);
     FText->setText(text);
     const QIcon icon = ZMQuestionIcon(type);
     FIcon->setPixmap(icon.isNull() ? QPixmap() : icon.pixmap(32, 32));

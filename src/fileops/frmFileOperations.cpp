@@ -479,6 +479,14 @@ void TformFileOp::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
 }
 
+// Cancel and Escape close the dialog without a close event: its size, its
+// details panel and the recent list are kept then too.
+void TformFileOp::done(int result)
+{
+    SaveSettings();
+    QDialog::done(result);
+}
+
 void OpenFileOperationDialog(const TZMOperationRequest &request)
 {
     auto *dialog = new TformFileOp(MainWindowWidget());

@@ -260,7 +260,7 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
             const qint64 speed = CalcTransfertDebit(p.ElapsedMs - FLastSpeedMs, p.DoneBytes - FLastSpeedVolume);
             FLastSpeedMs = p.ElapsedMs;
             FLastSpeedVolume = p.DoneBytes;
-            FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QLocale().toString(double(speed), 'f', 1)));
+            FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QLocale().toString(speed))); // whole KB/s
             if (speed > 0)
                 FRemaining->setText(Fill("ZMOpsTrdDlgRemainTime",
                                          FormatRemaining((p.TotalBytes - p.DoneBytes) / (speed * 1024))));

@@ -1,6 +1,7 @@
 #include "fileops/frmGetPassWord.h"
 
 #include "Utils/libFileUtils.h"
+#include "Utils/uWebAddresses.h"
 #include "UtilsUI/uDarkStyle.h"
 #include "UtilsUI/uWindowServices.h"
 #include "lang/uLang.h"
@@ -47,11 +48,18 @@ TformGetPassword::TformGetPassword(QWidget *parent) : QDialog(parent)
     fields->addRow(passwordLabel, FPassword);
     fields->addRow(QString(), FShowPassword);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
-    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
+    const auto name = [buttons](QDialogButtonBox::StandardButton which, const char *object, const char *key) {
+        QPushButton *button = buttons->button(which);
+        button->setObjectName(QLatin1String(object));
+        button->setText(ZMText(key));
+    };
+    name(QDialogButtonBox::Ok, "btnOK", "ZMArcPwdOK");
+    name(QDialogButtonBox::Cancel, "btnCancel", "ZMArcPwdCancel");
+    name(QDialogButtonBox::Help, "btnHelp", "ZMArcPwdHelp");
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenWebAddress(WebAddress(waDoc)); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FMessage);

@@ -1585,10 +1585,17 @@ TZMJobResult TtrdFileOperations::RunSystemRoute()
                       transfer && SrcAndDstPopulatedByCaller ? located(ListPaths.value(i + 1)) : QString()});
     std::stable_sort(items.begin(), items.end(),
                      [](const auto &a, const auto &b) { return ParentOf(a.first) < ParentOf(b.first); });
-    if (UseSystemClipboard && !transfer
-        && AskKey(dtConfirmation, ZMButtons::OkCancel, "ZMListConfirmVirtDelete", {QString::number(items.size())})
-               != dmmrOK)
-        return TZMJobResult::Cancelled();
+    // Items or a destination outside the disk's folders: the user agrees to
+    // hand them to the desktop's service first.
+    if (UseSystemClipboard) {
+        const QString count = QString::number(items.size());
+        const int answer = !transfer ? AskKey(dtConfirmation, ZMButtons::OkCancel, "ZMListConfirmVirtDelete", {count})
+                                     : AskKey(dtConfirmation, ZMButtons::OkCancel,
+                                              OperationKind == okCopy ? "ZMListConfirmVirtCopy" : "ZMListConfirmVirtMove",
+                                              {count, dest});
+        if (answer != dmmrOK)
+            return TZMJobResult::Cancelled();
+    }
     FJob->SetTotals(0, items.size());
     const ZMGio::TGioOp op = OperationKind == okCopy    ? ZMGio::TGioOp::Copy
                              : OperationKind == okMove  ? ZMGio::TGioOp::Move

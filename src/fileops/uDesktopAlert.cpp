@@ -36,7 +36,6 @@ constexpr int KCaptionHeight = 12;
 constexpr int KIconColumn = 40;
 constexpr int KCloseSide = 15;
 constexpr int KGripWidth = 50;
-constexpr int KMargin = 8; // from the edge of the work area and between stacked alerts
 constexpr int KUserButtonSide = 21;
 
 QRect WorkArea()
@@ -59,8 +58,8 @@ QPoint CornerOrigin(TDesktopAlertPosition corner, const QRect &area, const QSize
 {
     const bool left = corner == dapTopLeft || corner == dapBottomLeft;
     const bool top = corner == dapTopLeft || corner == dapTopRight;
-    const int x = left ? area.left() + KMargin : area.right() - KMargin - size.width() + 1;
-    const int y = top ? area.top() + KMargin + offset : area.bottom() - KMargin - size.height() + 1 - offset;
+    const int x = left ? area.left() : area.right() - size.width() + 1;
+    const int y = top ? area.top() + offset : area.bottom() - size.height() + 1 - offset;
     return {x, y};
 }
 
@@ -542,8 +541,15 @@ void TZMDesktopAlert::Arrange()
         int &offset = used[key];
         const bool top = corner == dapTopLeft || corner == dapTopRight;
         const QPoint origin = placed.topLeft() + QPoint(0, top ? offset : -offset);
-        offset += alert->height() + KMargin;
-        if (alert->pos() != origin && !alert->underMouse() && !alert->FDragging)
+        if (alert->underMouse() && !alert->FDragging && alert->pos() != origin) {
+            // It keeps its place while the mouse rests on it: the alerts after
+            // it go beyond it, never over it.
+            const int at = top ? alert->y() - placed.y() : placed.y() - alert->y();
+            offset = qMax(offset, at) + alert->height();
+            continue;
+        }
+        offset += alert->height();
+        if (alert->pos() != origin && !alert->FDragging)
             alert->move(origin);
     }
 }

@@ -24,7 +24,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileInfo>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -40,6 +39,8 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -491,24 +492,33 @@ void TFrameDiffDir::BuildActions()
 
 void TFrameDiffDir::BuildControls()
 {
-    auto *layout = new QVBoxLayout(this);
+    // The toolbar and the two option panels dock inside the frame, where the
+    // user may move them; the tool window keeps their layout between runs.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    FDocks = new QMainWindow(this);
+    FDocks->setObjectName(QStringLiteral("FrameDiffDirDocks"));
+    FDocks->setWindowFlags(Qt::Widget);
+    FDocks->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowNestedDocks);
+    outer->addWidget(FDocks);
+    auto *client = new QWidget(FDocks);
+    FDocks->setCentralWidget(client);
+    auto *layout = new QVBoxLayout(client);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
 
-    tbMainDiffDir = new QToolBar(this);
+    tbMainDiffDir = FDocks->addToolBar(QStringLiteral("tbMainDiffDir"));
+    tbMainDiffDir->setObjectName(QStringLiteral("tbMainDiffDir"));
     tbMainDiffDir->setToolButtonStyle(Qt::ToolButtonIconOnly);
     for (TOperationTodo mark : {otCopyLTR, otCopyRTL, otMoveLTR, otMoveRTL, otNone, otDelLeft, otDelRight, otDelBoth})
         tbMainDiffDir->addAction(FActions[mark]);
     tbMainDiffDir->addSeparator();
     tbMainDiffDir->addAction(actSynchronize);
-    lblDiffState = new QLabel(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(tbMainDiffDir);
-    top->addWidget(lblDiffState, 1);
-    layout->addLayout(top);
+    lblDiffState = new QLabel(client);
+    layout->addWidget(lblDiffState);
 
     auto *body = new QHBoxLayout;
-    pnlTrees = new QSplitter(Qt::Horizontal, this);
+    pnlTrees = new QSplitter(Qt::Horizontal, client);
     for (int side = 0; side < 2; ++side) {
         auto *panel = new QWidget(pnlTrees);
         auto *panelLayout = new QVBoxLayout(panel);
@@ -589,14 +599,14 @@ void TFrameDiffDir::BuildControls()
         connect(self, &QTreeView::collapsed, other, [other](const QModelIndex &index) { other->collapse(index); });
     }
     body->addWidget(pnlTrees, 1);
-    body->addWidget(BuildOptionsPanel());
     layout->addLayout(body, 1);
+    BuildOptionsPanels();
 
     auto *status = new QHBoxLayout;
-    stbLblDel = new QLabel(this);
-    stbLblMod = new QLabel(this);
-    stbLblAdd = new QLabel(this);
-    stbLblTotalItems = new QLabel(this);
+    stbLblDel = new QLabel(client);
+    stbLblMod = new QLabel(client);
+    stbLblAdd = new QLabel(client);
+    stbLblTotalItems = new QLabel(client);
     for (QLabel *label : {stbLblDel, stbLblMod, stbLblAdd})
         status->addWidget(label);
     status->addWidget(stbLblTotalItems, 1);
@@ -608,12 +618,24 @@ void TFrameDiffDir::BuildControls()
     });
 }
 
-QWidget *TFrameDiffDir::BuildOptionsPanel()
+namespace {
+// A panel of the frame's dock: moved and floated, never closed (the options
+// would have no way back).
+QWidget *NewDockPanel(QMainWindow *docks, const char *name, const char *captionKey)
 {
-    auto *panel = new QWidget(this);
-    auto *layout = new QVBoxLayout(panel);
-    layout->setContentsMargins(2, 0, 2, 0);
-    auto *compare = new QGroupBox(ZMText("ZMDiffCompareOptions"), panel);
+    auto *dock = new QDockWidget(ZMText(captionKey), docks);
+    dock->setObjectName(QLatin1String(name));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    auto *panel = new QWidget(dock);
+    dock->setWidget(panel);
+    docks->addDockWidget(Qt::RightDockWidgetArea, dock, Qt::Vertical);
+    return panel;
+}
+} // namespace
+
+void TFrameDiffDir::BuildOptionsPanels()
+{
+    QWidget *compare = NewDockPanel(FDocks, "dpCompareOptions", "ZMDiffCompareOptions");
     auto *compareLayout = new QVBoxLayout(compare);
     const auto addOption = [&](QCheckBox *&box, const char *key, bool TDirCompareOptions::*field) {
         box = new QCheckBox(ZMText(key), compare);
@@ -642,9 +664,9 @@ QWidget *TFrameDiffDir::BuildOptionsPanel()
     addMask(cbFileMask, "ZMDiffOptIncludeMask", 0);
     addMask(cbFileMaskExclude, "ZMDiffOptExcludeMask", 1);
     cbFileMask->setEditText(FOptions.Mask);
-    layout->addWidget(compare);
+    compareLayout->addStretch(1);
 
-    auto *display = new QGroupBox(ZMText("ZMDiffResultDisplay"), panel);
+    QWidget *display = NewDockPanel(FDocks, "dpResultDisplay", "ZMDiffResultDisplay");
     auto *displayLayout = new QVBoxLayout(display);
     const char *keys[4] = {"ZMDiffShowDifferent", "ZMDiffShowLeft", "ZMDiffShowRight", "ZMDiffShowSimilar"};
     for (int which : {1, 2, 3, 0}) {
@@ -653,9 +675,17 @@ QWidget *TFrameDiffDir::BuildOptionsPanel()
         connect(FChkShow[which], &QCheckBox::clicked, this, [this, which](bool checked) { SetShow(which, checked); });
         displayLayout->addWidget(FChkShow[which]);
     }
-    layout->addWidget(display);
-    layout->addStretch(1);
-    return panel;
+    displayLayout->addStretch(1);
+}
+
+QByteArray TFrameDiffDir::ToolbarLayout() const
+{
+    return FDocks->saveState();
+}
+
+bool TFrameDiffDir::RestoreToolbarLayout(const QByteArray &layout)
+{
+    return !layout.isEmpty() && FDocks->restoreState(layout);
 }
 
 // --- Roots, options, runs ----------------------------------------------------

@@ -12,6 +12,7 @@
 #include "frmDiff/formDiffOps.h"
 #include "frmDiff/trdCompare.h"
 
+#include <QByteArray>
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
@@ -25,6 +26,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QMainWindow;
 class QSplitter;
 class QToolBar;
 class QTreeView;
@@ -63,6 +65,10 @@ public:
 
     // Compare options: each change compares again.
     const TDirCompareOptions &Options() const { return FOptions; }
+    // Where the toolbar and the option panels are docked, as the tool
+    // window stores it; restoring an empty or foreign layout changes nothing.
+    QByteArray ToolbarLayout() const;
+    bool RestoreToolbarLayout(const QByteArray &layout);
     void SetIgnoreNameCase(bool value);
     void SetIgnoreContent(bool value);
     void SetIgnoreDate(bool value);
@@ -157,7 +163,7 @@ protected:
 
 private:
     void BuildControls();
-    QWidget *BuildOptionsPanel();
+    void BuildOptionsPanels();
     void BuildActions();
     void OpenFolder(int side, const QString &folder);
     void SetCompareOption(bool TDirCompareOptions::*field, QCheckBox *box, bool value);
@@ -198,6 +204,7 @@ private:
     std::array<QTreeView *, 2> FTree{};
     std::array<QLineEdit *, 2> FEdPath{};
     QSplitter *pnlTrees = nullptr;
+    QMainWindow *FDocks = nullptr; // the toolbar and the option panels dock here
     QToolBar *tbMainDiffDir = nullptr;
     QLabel *lblDiffState = nullptr;
     QLabel *stbLblDel = nullptr, *stbLblMod = nullptr, *stbLblAdd = nullptr, *stbLblTotalItems = nullptr;

@@ -545,7 +545,8 @@ void TFrameDiffTxt::PaintRow(QPainter &painter, const QRect &rect, TDiffSide sid
     const TChangeKind kind = RowKind(row);
     const bool ownSide = (kind == ckAdd && side == dsRight) || (kind == ckDelete && side == dsLeft);
     const bool otherSide = (kind == ckAdd && side == dsLeft) || (kind == ckDelete && side == dsRight);
-    QColor textColor = gutter ? FTheme.FocusedText : FTheme.Text;
+    // Gutters and views alike: the theme's text colour on plain rows.
+    QColor textColor = FTheme.Text;
     if (kind == ckModify || ownSide) {
         const QColor fill = kind == ckModify ? FClrModif : kind == ckAdd ? FClrAdd : FClrDel;
         painter.fillRect(rect, fill);

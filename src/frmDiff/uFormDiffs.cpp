@@ -75,6 +75,8 @@ const std::vector<TFolderOption> &FolderOptions()
     return options;
 }
 
+const QString SecFolderFrameBars = QStringLiteral("ComparisonFolderFrame");
+
 } // namespace
 
 TFormDiffs::TFormDiffs(const QStringList &arguments, QWidget *parent) : QMainWindow(parent), FArguments(arguments)
@@ -416,8 +418,13 @@ void TFormDiffs::ReadSettings()
     for (const TFolderOption &option : FolderOptions())
         (FrameDiffDir1->*option.Set)(ini->ReadBool(SecFolderComparison, QLatin1String(option.Key), option.Default));
 
-    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath()))
+    // The text frame has no toolbar of its own; the folder frame's toolbar
+    // and option panels are kept beside the window's.
+    if (const auto bars = OpenIniWithRetry(ToolBarsIniPath())) {
         restoreState(QByteArray::fromBase64(bars->ReadString(SecComparison, QStringLiteral("State"), QString()).toLatin1()));
+        FrameDiffDir1->RestoreToolbarLayout(
+            QByteArray::fromBase64(bars->ReadString(SecFolderFrameBars, QStringLiteral("State"), QString()).toLatin1()));
+    }
 }
 
 void TFormDiffs::WriteSettings()
@@ -433,6 +440,8 @@ void TFormDiffs::WriteSettings()
     }
     if (const auto bars = OpenIniWithRetry(ToolBarsIniPath())) {
         bars->WriteString(SecComparison, QStringLiteral("State"), QString::fromLatin1(saveState().toBase64()));
+        bars->WriteString(SecFolderFrameBars, QStringLiteral("State"),
+                          QString::fromLatin1(FrameDiffDir1->ToolbarLayout().toBase64()));
         bars->UpdateFile();
     }
 }

@@ -422,15 +422,23 @@ bool TCommonFrmLVModel::SetPath(const QString &path, bool silent)
     FollowLocationID();
     if (opened) {
         // Going up focuses the folder we came from.
-        const QString now = FLocation->FolderText();
-        if (before.startsWith(now) && before != now)
-            focus.Caption = before.mid(now.size()).section(u'/', 0, 0, QString::SectionSkipEmpty);
+        focus.Caption = FolderLeftBelow(FLocation->FolderText(), before);
     } else if (!OpenFallbackFolder(focus.Item)) {
         return false;
     } else {
         focus.Exact = false;
     }
     return ListOpenedFolder(focus, silent ? QString() : path);
+}
+
+QString TCommonFrmLVModel::FolderLeftBelow(const QString &folder, const QString &left)
+{
+    // "/a/left" is not below "/a/le": only a whole name continues a path.
+    if (folder.isEmpty() || left.size() <= folder.size() || !left.startsWith(folder))
+        return {};
+    if (!folder.endsWith(u'/') && left[folder.size()] != u'/')
+        return {};
+    return left.mid(folder.size()).section(u'/', 0, 0, QString::SectionSkipEmpty);
 }
 
 bool TCommonFrmLVModel::SetPath(const ItemIdList &list, const ItemIdList &preselected, int selectPosition)

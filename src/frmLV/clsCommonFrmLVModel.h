@@ -79,6 +79,10 @@ public:
     // cannot be shown leaves the list as it was, or shows the folder the
     // location offers instead (false then; told to the user unless silent).
     bool SetPath(const QString &path, bool silent);
+    // The name of the folder below `folder` on the way to `left` (a folder
+    // shown before): what going up from `left` to `folder` focuses. Empty
+    // when `left` is not below `folder`.
+    static QString FolderLeftBelow(const QString &folder, const QString &left);
     // Moves the location to the folder an item-ID list names (a location
     // without item IDs shows its root), focuses the row at selectPosition,
     // then the preselected item (or the file the list names).

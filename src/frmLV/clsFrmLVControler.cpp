@@ -190,9 +190,21 @@ void TFrmLVControler::SetPath(const QString &text, bool)
 {
     // "." segments go and ".." segments are resolved, but a lone ".." still means "up".
     const QString clean = text.startsWith(u'/') ? QDir::cleanPath(text) : text; // locations such as ftp:// stay
+    const QString before = FModel->Path;
     if (FViews)
         FViews->BeginUpdate();
     UpdateModelForThisPath(clean, true);
+    // Up to a folder named by its text (a typed path, a segment of the
+    // address bar): the folder just left is focused, as Backspace does, also
+    // where the location was opened again from its root (an archive).
+    const auto noSlash = [](QString p) {
+        while (p.size() > 1 && p.endsWith(u'/'))
+            p.chop(1);
+        return p;
+    };
+    if (noSlash(FModel->Path) == noSlash(clean))
+        if (const QString left = TCommonFrmLVModel::FolderLeftBelow(clean, before); !left.isEmpty())
+            FModel->SetFocusedByCaption(left);
     // Forcing the archive handlers holds for this navigation only, also when
     // it never reached a file (a folder, an FTP location).
     FForceInArchive = false;

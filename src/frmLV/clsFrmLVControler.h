@@ -116,9 +116,9 @@ public:
     // Starts an operation on items of the file system into a folder of it (a
     // drop on a folder that is not the one shown).
     bool LaunchShellOperation(const ItemIdList &target, const QList<ItemIdList> &items, TOperationKind operation,
-                              Qt::KeyboardModifiers shift, bool backGround)
+                              Qt::KeyboardModifiers shift, bool backGround, const TFileOpCallbacks &callbacks)
     {
-        return FShellModel->LaunchFileOperation(target, {}, items, operation, shift, backGround, false);
+        return FShellModel->LaunchFileOperation(target, callbacks, items, operation, shift, backGround, false);
     }
     // Shows an error text the way the shell model shows its own.
     void ShowShellError(const QString &text)

@@ -837,11 +837,11 @@ QString TIShellFolderList::ItemHint(PFSItem item)
     QString hint = GetShellItemInfoTip(item->ShellFolder(), item->ID(), first);
     if (hint.isEmpty() && item->IsFileSystem && !item->IsFolder)
         hint = first + QStringLiteral("\r\n") + item->TypeName + QStringLiteral("\r\n") + FormatFileSize(5, item->LVSize);
-    // A file the file system keeps compressed: what it takes on the disk.
+    // A file the file system keeps compressed: what it takes on the disk,
+    // whenever the disk tells it.
     if (item->IsFileSystem && !item->IsFolder && (item->FileData.dwFileAttributes & FILE_ATTRIBUTE_COMPRESSED)) {
-        const auto onDisk = GetCompressedSize(item->FullPath());
-        if (onDisk && *onDisk < qint64(item->FileData.nFileSize))
-            hint += QStringLiteral("\r\n") + ZMText("ZMListHintCompressedSize").arg(FormatFileSize(5, *onDisk));
+        if (const auto onDisk = GetCompressedSize(item->FullPath()))
+            hint += QStringLiteral("\r\n") + ZMTextWithName("ZMListCompressedHint", FormatFileSize(5, *onDisk));
     }
     item->ExtraToWrite().sInfoTip = hint;
     return hint;

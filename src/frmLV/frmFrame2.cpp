@@ -193,6 +193,7 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     BindShortcuts();
     new TPaneInput(this); // keys, mouse, selection and drags of the views
     FDropTargets = new TPaneDropTargets(this);
+    FDropTargets->Callbacks = [this] { return FileOpCallbacks(); };
     InitSidePanels();
     FViews->SetViewMode(vmReport);
     BindHeaderMenu();
@@ -298,6 +299,7 @@ void TFrame2::BindModelCallbacks()
     };
     auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
+    dragDrop->Callbacks = [this] { return FileOpCallbacks(); };
     WatchDragHover();
 }
 
@@ -379,6 +381,7 @@ void TFrame2::ApplyListColors()
                                quarter(background.blue(), odd.blue())));
     FViews->SetColorCompressed(GetSkinColor(skCompressed));
     FViews->RepaintAll();
+    ApplyTreeColors();
     if (FFTPLog && FControler)
         UpdateFTPLog(); // its colours suit the list's background
 }

@@ -243,6 +243,11 @@ public:
     void spShellTreeClick();
     void spShellDrivesClick();
     void SetTreeOpen(bool open);
+    // The tree as the settings keep it: shown or not, and its width when
+    // shown; restored without taking the focus (the tree follows the
+    // pane's folder once it has one).
+    int TreeOpenedWidth() const { return FTreeOpenedWidth; }
+    void RestoreTree(bool open, int width);
     void ShowDrivesPane();
     void HideDrivesPane();
     // Volumes were mounted or unmounted: the Computer listing, the drives
@@ -320,6 +325,7 @@ private:
     void WatchDragHover();
     TZMContextMenuRequest WithoutUnansweredEntries(TZMContextMenuRequest request) const;
     void ApplyListColors();
+    void ApplyTreeColors();
     void FitAlternativeDock();
     void PaintOnlineStatus(int index, QPainter *painter, const QRect &cell, int column);
     void AbortDirSize();

@@ -129,13 +129,21 @@ void TFrame2::InitSidePanels()
     FShellTree->OnDropDataNoPIDL = dropData;
     FShellTree->OnSearchInFolder = search;
     FShellTree->OnError = [](const QString &message) { TaskMessageBox(message, MB_OK | MB_ICONINFORMATION); };
-    FShellTree->SetColors(GetSkinColor(skFocusedText), GetSkinColor(skFocusedBackground), GetSkinColor(skCompressed));
+    ApplyTreeColors();
     FShellTree->Model()->SetShowHidden(FShowSystemAndHidden);
     FShellTree->InitShellTree();
 
     // A drag resting on a side button opens its panel.
     FDropTargets->AddSideButton(FSpShellTree, [this] { return TreeOpen(); }, [this] { SetTreeOpen(true); });
     FDropTargets->AddSideButton(FSpShellDrives, [this] { return DrivesPaneOpen(); }, [this] { ShowDrivesPane(); });
+}
+
+// The folder tree shows its current folder and compressed folders in the
+// list's colours, also after a change of skin.
+void TFrame2::ApplyTreeColors()
+{
+    if (FShellTree)
+        FShellTree->SetColors(GetSkinColor(skFocusedText), GetSkinColor(skFocusedBackground), GetSkinColor(skCompressed));
 }
 
 bool TFrame2::TreeOpen() const { return FSvTree && !FSvTree->isHidden(); }
@@ -163,6 +171,18 @@ void TFrame2::SetTreeOpen(bool open)
     FShellTree->SkipNextChange = true;
     FShellTree->SelectNodeByPIDL(FullPIDL());
     FShellTree->TreeView()->setFocus(Qt::OtherFocusReason);
+}
+
+void TFrame2::RestoreTree(bool open, int width)
+{
+    if (width > 0)
+        FTreeOpenedWidth = width;
+    FSpShellTree->setChecked(open);
+    FSvTree->setVisible(open);
+    if (open) {
+        FSplTree->setSizes({FTreeOpenedWidth, qMax(100, FSplTree->width() - FTreeOpenedWidth)});
+        SidePanelsFollowPath();
+    }
 }
 
 void TFrame2::spShellDrivesClick()

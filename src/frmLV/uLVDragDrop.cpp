@@ -138,7 +138,7 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
         model->DoDragLeave();
         int effect = DROPEFFECT_NONE;
         model->DoDrop(e->mimeData(), {e->modifiers(), e->buttons() | Qt::LeftButton}, e->position().toPoint(), effect,
-                       DragDropFromThisApp() || e->source() != nullptr, {});
+                       DragDropFromThisApp() || e->source() != nullptr, Callbacks ? Callbacks() : TFileOpCallbacks());
         const Qt::DropAction action = DropActionOfEffect(effect);
         if (action == Qt::IgnoreAction) {
             e->ignore();

@@ -2,6 +2,7 @@
 // Dropping files, links and contents onto a pane's views (the pane's input
 // starts the drags). The model decides everything (the effect by the keys
 // held, what a drop does); this object only meets Qt's drag events.
+#include "Utils/uOperationService.h"
 #include "platform/ItemIdList.h"
 
 #include <QList>
@@ -26,6 +27,8 @@ public:
 
     // After a drop: the pane refreshes.
     std::function<void()> OnItemsChanged;
+    // The pane's notifications for the operation a drop starts.
+    std::function<TFileOpCallbacks()> Callbacks;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -151,13 +151,16 @@ void TPaneDropTargets::ShowBusyCursor(bool busy)
 
 // ---------------------------------------------------------------- dropping on folders
 
+TFileOpCallbacks TPaneDropTargets::PaneCallbacks() const { return Callbacks ? Callbacks() : TFileOpCallbacks(); }
+
 bool TPaneDropTargets::DropItemsOnTarget(const ItemIdList &target, const QList<ItemIdList> &items, int effect,
                                          Qt::KeyboardModifiers shift)
 {
     const TOperationKind operation = OperationOfEffect(effect);
     if (operation == okNone || items.isEmpty() || target.IsNone() || !FPane->Controler())
         return false;
-    return FPane->Controler()->LaunchShellOperation(target, items, operation, shift, DragDropFromThisApp());
+    return FPane->Controler()->LaunchShellOperation(target, items, operation, shift, DragDropFromThisApp(),
+                                                    PaneCallbacks());
 }
 
 QStringList TPaneDropTargets::DropDataNoPIDLOnTarget(const QMimeData *data, const ItemIdList &target)
@@ -225,7 +228,8 @@ void TPaneDropTargets::CrumbDrop(QDropEvent *e)
             DropItemsOnTarget(target, items, effect);
     } else {
         int done = DROPEFFECT_NONE;
-        FPane->Controler()->ModelInUse()->DoDrop(data, {e->modifiers(), Qt::LeftButton}, QPoint(-1, -1), done, FromThisApp(e), {});
+        FPane->Controler()->ModelInUse()->DoDrop(data, {e->modifiers(), Qt::LeftButton}, QPoint(-1, -1), done, FromThisApp(e),
+                                                 PaneCallbacks());
         AnswerDrag(e, done);
     }
     FPane->RefreshListIfChangeInFolder();

@@ -5,6 +5,7 @@
 // opens a tab for one dragged folder) and the side-panel buttons (hovering
 // opens their panel; nothing is dropped there).
 #include "frmLV/uDroppedData.h"
+#include "Utils/uOperationService.h"
 #include "platform/ItemIdList.h"
 
 #include <QList>
@@ -36,6 +37,10 @@ public:
 
     // A side-panel button: a drag resting on it opens its panel.
     void AddSideButton(QAbstractButton *button, std::function<bool()> panelIsOpen, std::function<void()> openPanel);
+
+    // The pane's notifications for every operation a drop starts (an
+    // operation window made and gone, the selection before it).
+    std::function<TFileOpCallbacks()> Callbacks;
 
     // Items dropped on a folder: the operation of the effect, in the background
     // exactly for drags of this application.
@@ -70,6 +75,7 @@ private:
     void SideButtonLeave(TSideButton &side);
     TSideButton *SideButtonOf(QObject *watched);
     void ShowBusyCursor(bool busy);
+    TFileOpCallbacks PaneCallbacks() const;
 
     TPaneHost *FPane;
     QList<TSideButton> FSideButtons;

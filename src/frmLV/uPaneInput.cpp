@@ -347,10 +347,9 @@ void TPaneInput::BeginDrag()
     if (!data)
         return;
     FDragging = true;
+    // The pane's owner marks the drag as ours for every drop target while it runs.
     FPane->NotifyPane(pcBeginDrag, true);
-    SetDragDropFromThisApp(true);
     const Qt::DropAction done = OnExecDrag(data, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
-    SetDragDropFromThisApp(false);
     FDragging = false;
     if (FPane->Controler()) {
         FPane->Controler()->ModelInUse()->DoDragSourceOnDrop(done);

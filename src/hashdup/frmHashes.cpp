@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSplitter>
+#include <QStyleOptionHeader>
 #include <QStyle>
 #include <QTabWidget>
 #include <QTimer>
@@ -47,6 +48,51 @@
 #include <cstdio>
 
 namespace {
+// The input list's header: sections neither clickable nor movable (a section
+// is the list column of the same index), no section stretched (the rest of
+// the row stays an empty section), captions set in from the section's
+// top-left corner.
+class TInputListHeader : public QHeaderView
+{
+public:
+    static constexpr int CaptionInsetX = 6;
+    static constexpr int CaptionInsetY = 4;
+
+    explicit TInputListHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
+    {
+        setSectionsClickable(false);
+        setSectionsMovable(false);
+        setStretchLastSection(false);
+    }
+    QSize sizeHint() const override
+    {
+        QSize size = QHeaderView::sizeHint();
+        size.setHeight(std::max(size.height(), fontMetrics().height() + 2 * CaptionInsetY));
+        return size;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        initStyleOptionForIndex(&option, logicalIndex);
+        option.rect = rect;
+        const QString caption = option.text;
+        option.text.clear();
+        option.icon = QIcon();
+        painter->save(); // the style leaves its own pen and font behind
+        style()->drawControl(QStyle::CE_Header, &option, painter, this);
+        painter->restore();
+        const QRect textRect = rect.adjusted(CaptionInsetX, CaptionInsetY, -CaptionInsetX, 0);
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                          fontMetrics().elidedText(caption, Qt::ElideRight, textRect.width()));
+        painter->restore();
+    }
+};
+
 
 constexpr int ColumnWidthName = 200, ColumnWidthHash = 200, ColumnWidthVT = 100;
 
@@ -227,6 +273,7 @@ void TformHashes::BuildSettingsPage(QWidget *page)
     auto *layout = new QVBoxLayout(page);
     auto *inputRow = new QHBoxLayout;
     lvInput = new QTreeWidget(page);
+    lvInput->setHeader(new TInputListHeader(lvInput));
     lvInput->setColumnCount(2);
     lvInput->setHeaderLabels({ZMText("ZMHashColName"), ZMText("ZMHashColFullPath")});
     lvInput->setColumnWidth(0, 180);

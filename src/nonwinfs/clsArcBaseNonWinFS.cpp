@@ -312,23 +312,35 @@ void TArcBaseNonWinFS::GetHeaders(THeaderCol &headerCol)
 
 void TArcBaseNonWinFS::SortList(int columnIndex, bool ascending)
 {
-    auto key = [columnIndex](const TFSItem *item) -> QVariant {
+    // The key of each column: the name, its extension, the packed and
+    // unpacked sizes and the CRC (by their low 32 bits), the date, the method
+    // and the attributes; equal keys fall back to the name.
+    const auto extension = [](const TFSItem *item) {
+        const qsizetype dot = item->DisplayName.lastIndexOf(QLatin1Char('.'));
+        return dot < 0 ? QString() : item->DisplayName.mid(dot + 1);
+    };
+    const auto compareKeys = [&](TFSItem *a, TFSItem *b) -> int {
+        const auto low32 = [](qint64 value) { return quint32(value); };
+        const auto numbers = [](auto x, auto y) { return x < y ? -1 : x > y ? 1 : 0; };
         switch (columnIndex) {
-        case 1: return item->Extra().UnpSize;
-        case 3: return item->Extra().PackSize;
-        case 5: return item->Extra().FileTime;
-        default: return item->DisplayName;
+        case 1: return extension(a).compare(extension(b), Qt::CaseInsensitive);
+        case 2: return numbers(low32(a->Extra().PackSize), low32(b->Extra().PackSize));
+        case 3: return numbers(low32(a->Extra().UnpSize), low32(b->Extra().UnpSize));
+        case 4: return numbers(low32(a->Extra().FileCRC), low32(b->Extra().FileCRC));
+        case 5: return numbers(a->Extra().FileTime, b->Extra().FileTime);
+        case 6: return a->Extra().Method.compare(b->Extra().Method, Qt::CaseInsensitive);
+        case 7: return GetItemText(a, 7).compare(GetItemText(b, 7));
+        default: return 0;
         }
     };
-    std::stable_sort(DisplayedArcZMNonWinFSList.begin(), DisplayedArcZMNonWinFSList.end(),
-                     [&](const TFSItem *a, const TFSItem *b) {
-                         if (a->IsFolder != b->IsFolder && columnIndex != 5)
-                             return a->IsFolder;
-                         const int order = QVariant::compare(key(a), key(b)) == QPartialOrdering::Less ? -1
-                                           : QVariant::compare(key(a), key(b)) == QPartialOrdering::Greater ? 1
-                                                                                                             : 0;
-                         return ascending ? order < 0 : order > 0;
-                     });
+    std::stable_sort(DisplayedArcZMNonWinFSList.begin(), DisplayedArcZMNonWinFSList.end(), [&](TFSItem *a, TFSItem *b) {
+        if (a->IsFolder != b->IsFolder && columnIndex != 5)
+            return a->IsFolder; // folders first whatever the direction, but by date alone on the date column
+        int order = compareKeys(a, b);
+        if (order == 0)
+            order = a->DisplayName.compare(b->DisplayName, Qt::CaseInsensitive);
+        return ascending ? order < 0 : order > 0;
+    });
 }
 
 QString TArcBaseNonWinFS::GetItemText(PArcZMItem item, int columnIndex)

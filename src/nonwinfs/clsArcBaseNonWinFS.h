@@ -56,6 +56,10 @@ public:
     bool FolderIsSubfolderOfThisPath(const QString &relativePath) override;
     bool FolderIsSubfolderOfThisArc(const QString &absolutePath) override;
     QString GetPluginName() override { return QStringLiteral("Plugin/") + FPluginName; }
+    // A back-end that tells its files by their content, or has properties to
+    // show, says so; this layer knows neither.
+    bool CanYouHandleThis(const QString &) override { return false; }
+    QString GetItemsProperties(bool, PArcZMItem) override { return {}; }
     bool EnumerateSubFolders(const QString &rootPath, bool onlyFolder, bool sorted, bool showHidden,
                              QStringList &itemList) override;
     bool HasSubFolder(const QString &fullPath) override;

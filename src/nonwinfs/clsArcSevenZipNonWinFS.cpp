@@ -21,19 +21,6 @@ namespace {
 
 constexpr qint64 MaxLinkTarget = 4096;
 
-// The text of an entry's result as the library reports it.
-QString OperationResultText(int result)
-{
-    switch (result) {
-    case arOK: return {};
-    case arUnsupportedMethod: return ZMText("ZMArcErrUnsuppMethod");
-    case arCRCError: case arUnavailable: case arHeadersError: return ZMText("ZMArcErrBadArchive");
-    case arWrongPassword: return ZMText("ZMArcErrWrongPassword");
-    case arEncryptionUnsupported: return ZMText("ZMArcErrRarEncrypted");
-    default: return ZMText("ZMArcErrBadData");
-    }
-}
-
 // Writes the chosen entries beneath the destination: a file whose target
 // does not exist yet is created there exclusively and removed again unless
 // the library reports the entry whole; one that would replace something is
@@ -169,7 +156,7 @@ public:
         if (whole)
             FThread.Job().AddProcessed(0, 1);
         else if (result != arOK && !FThread.Cancelled() && !current.WriteFailed) // a failed write is logged already
-            FTargets.Fail(current.Item->FullPath() + QStringLiteral(" - ") + OperationResultText(result), 0);
+            FTargets.Fail(current.Item->FullPath() + QStringLiteral(" - ") + ArchiveResultText(result), 0);
     }
 
     bool Progress(quint64 done, quint64) override
@@ -294,6 +281,18 @@ bool ListsAsFolder(TArchiveType type)
 }
 
 } // namespace
+
+QString ArchiveResultText(int result)
+{
+    switch (result) {
+    case arOK: return {};
+    case arUnsupportedMethod: return ZMText("ZMArcErrUnsuppMethod");
+    case arCRCError: case arUnavailable: case arIsNotArc: return ZMText("ZMArcErrBadArchive");
+    case arWrongPassword: return ZMText("ZMArcErrWrongPassword");
+    case arEncryptionUnsupported: return ZMText("ZMArcErrRarEncrypted");
+    default: return ZMText("ZMArcErrBadData");
+    }
+}
 
 TArcSevenZipNonWinFS::TArcSevenZipNonWinFS() : TArcBaseNonWinFS(nwtARCZMX) { FRefreshNeedsReopening = true; }
 
@@ -593,7 +592,7 @@ QString TArcSevenZipNonWinFS::GetItemsProperties(bool fullArchive, PArcZMItem it
         unpacked += entry->Extra().UnpSize;
         packed += entry->Extra().PackSize;
     }
-    lines << ZMText("ZMArcPlugInUsed").replace(QLatin1String("%s"), FPluginName) << QString()
+    lines << ZMText("ZMArcPlugInUsed").replace(QLatin1String("%s"), FPluginName)
           << line("ZMArcStatsNbrFolders", count(folders)) << line("ZMArcStatsNbrFiles", count(files))
           << line("ZMArcStatsUnpackSize", bothSizes(unpacked)) << line("ZMArcStatsPackedSize", bothSizes(packed));
     return lines.join(crlf);

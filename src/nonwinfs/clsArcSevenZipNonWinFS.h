@@ -88,3 +88,7 @@ private:
     std::optional<ZMPosix::TZMFileVersion> FReaderVersion;
     QString FDstExtractDirectory;
 };
+
+// The text of one entry's result as the archive library reports it (the
+// library's numbering); empty for success.
+QString ArchiveResultText(int result);

@@ -4,6 +4,7 @@
 
 #include "Utils/uRecentDestinations.h"
 #include "Utils/uSettingsFiles.h"
+#include "Utils/uWebAddresses.h"
 #include "UtilsUI/formSpComboList.h"
 #include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uDarkStyle.h"
@@ -184,11 +185,15 @@ TformCreateArchive::TformCreateArchive(QWidget *parent)
     row(advanced, "ZMArcCreateSplit", cboSplitVolumeSize);
     rpAdvanced = NewPanel(this, "rpAdvanced", "ZMArcCreateAdvanced", advanced);
 
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
+    QPushButton *help = buttons->button(QDialogButtonBox::Help);
+    help->setObjectName(QStringLiteral("btnHelp"));
+    help->setText(ZMText("ZMArcCreateHelp"));
     connect(buttons, &QDialogButtonBox::accepted, this, &TformCreateArchive::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { OpenWebAddress(WebAddress(waDoc)); });
 
     auto *columns = new QHBoxLayout;
     auto *left = new QVBoxLayout;
@@ -422,6 +427,9 @@ void TformCreateArchive::showEvent(QShowEvent *event)
     edPwdOri->clear();
     edConfirmPwd->clear();
     ChkShowPwd->setChecked(false);
+    // Folders complete as they are typed, relative ones from the folder a
+    // relative destination is made under.
+    SetEditAutoComplete(cboDest->lineEdit(), true, BaseFolder.isEmpty() ? QDir::homePath() : BaseFolder);
     ApplySkinToControlTree(this);
     cboDest->setFocus();
     QDialog::showEvent(event);
@@ -490,6 +498,7 @@ void TformCreateArchive::accept()
     ci.Filter = Filter();
     ci.OneArcByItem = oneByItem;
     ci.ArcFormat = format.ArcType;
+    ci.ArcType = nwtARCZMX;
     ci.ArcPrecedeByTar = chkCreateTarFirst->isEnabled() && chkCreateTarFirst->isChecked();
     ci.CreateSFX = chkCreateSFX->isEnabled() && chkCreateSFX->isChecked();
     ci.secEncrypt = edPwdOri->isEnabled() && !password.isEmpty();

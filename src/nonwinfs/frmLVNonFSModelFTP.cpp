@@ -4,6 +4,8 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/frmGetPassWord.h"
 #include "fileops/uFileOpTypes.h"
+#include "Utils/libFileUtils.h"
+#include "Utils/libShellNew.h"
 #include "lang/uLang.h"
 #include "nonwinfs/clsArcBaseNonWinFS.h"
 #include "nonwinfs/frmUnArchive.h"
@@ -18,7 +20,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
-#include <QMimeDatabase>
 #include <QSslSocket>
 #include <QTimer>
 
@@ -77,6 +78,8 @@ TFTPLocation::TFTPLocation()
         return AskFTPLogin(connection, user, password);
     };
     OnError = [](const QString &text) { TaskMessageDlg(text, QString(), CommonButton(cbOK), tiError); };
+    OnInformation = [](const QString &text) { TaskMessageDlg(text, QString(), CommonButton(cbOK), tiInformation); };
+    Beep = [] { QApplication::beep(); };
     AskReconnect = [] {
         return MessageDlgRemembered(QStringLiteral("List_FTPConfirmReconnect"), ZMText("ZMListConfirmReconnectFTP"),
                                     ZMText("ZMMsgRememberChoice"), tiQuestion,
@@ -295,10 +298,24 @@ bool TFTPLocation::OpenFolder(const QString &path)
 TLocationFolderView TFTPLocation::FolderView()
 {
     TLocationFolderView view = TLocationSource::FolderView();
-    // A server's rows fill the default columns; the pane may come from an
-    // archive, whose columns are its own.
-    if (ColumnHeaders && !ColumnHeaders->IsDefaultColumns) {
-        ColumnHeaders->InsertDefaultColumnHeaders();
+    // A server has five columns of its own: name, size, type, date and the
+    // permission text. They are made when the pane comes from another kind
+    // of folder, so widths the user set stay while the server is browsed.
+    if (ColumnHeaders && (ColumnHeaders->IsDefaultColumns || ColumnHeaders->Count() != FTPColumnCount)) {
+        static const struct
+        {
+            const char *Key;
+            Qt::Alignment Alignment;
+            int Width;
+        } columns[FTPColumnCount] = {{"ZMListColName", Qt::AlignLeft, FTPNameColumnWidth},
+                                     {"ZMListColSize", Qt::AlignRight, 50},
+                                     {"ZMListColType", Qt::AlignLeft, 120},
+                                     {"ZMListColDate", Qt::AlignRight, 50},
+                                     {"ZMListColAttrs", Qt::AlignLeft, 120}};
+        ColumnHeaders->ClearList();
+        for (int i = 0; i < FTPColumnCount; ++i)
+            ColumnHeaders->AddColumn(ZMText(columns[i].Key), columns[i].Width, columns[i].Alignment, i, 0);
+        ColumnHeaders->ApplyColumnTitles(true);
         if (OnColumnsChanged)
             OnColumnsChanged();
     }
@@ -421,26 +438,27 @@ TLocationCapabilities TFTPLocation::Capabilities() const
     return caps;
 }
 
-// The pane shows its default columns for a server: name, size, type,
-// modification date and the permission text as the server listed it.
+// The server's columns: name, size, type, modification date and the
+// permission text as the server listed it.
 QString TFTPLocation::ItemText(PFSItem item, int column, int /*sizeFormat*/)
 {
     switch (column) {
-    case dcName: return item->DisplayName;
-    case dcSize: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->Extra().UnpSize), sdDynamic);
-    case dcType: {
+    case FTPColumnName: return item->DisplayName;
+    case FTPColumnSize: return item->IsFolder ? QString() : TArcBaseNonWinFS::ConvertSizeToString(double(item->Extra().UnpSize), sdDynamic);
+    case FTPColumnType: {
         if (item->IsUpDir)
             return ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP");
+        // The type of the name's extension, as archive entries show theirs.
         if (item->IsFolder)
-            return ZMText("ZMFTPFolderType");
-        static const QMimeDatabase mimes;
-        return mimes.mimeTypeForFile(item->DisplayName, QMimeDatabase::MatchExtension).comment();
+            return GetFileTypeDescription(QString(), ZM_FILE_ATTRIBUTE_DIRECTORY);
+        const qsizetype dot = item->DisplayName.lastIndexOf(u'.');
+        return GetFileTypeDescription(dot <= 0 ? QString() : item->DisplayName.mid(dot), 0);
     }
-    case dcModified: {
+    case FTPColumnDate: {
         const QDateTime t = FileTimeToUtcDateTime(item->Extra().FileTime);
         return t.isValid() ? QLocale().toString(t.toLocalTime(), QLocale::ShortFormat) : QString();
     }
-    case dcAttributes: return item->Extra().LVAttrs;
+    case FTPColumnAttrs: return item->Extra().LVAttrs;
     default: return {};
     }
 }
@@ -452,7 +470,9 @@ int TFTPLocation::ItemIconIndex(PFSItem item)
 
 TLocationColumnKind TFTPLocation::ColumnKind(int column)
 {
-    return column == dcSize ? TLocationColumnKind::Size : column == dcModified ? TLocationColumnKind::Date : TLocationColumnKind::Text;
+    return column == FTPColumnSize ? TLocationColumnKind::Size
+           : column == FTPColumnDate ? TLocationColumnKind::Date
+                                     : TLocationColumnKind::Text;
 }
 
 TFTPRemoteItem TFTPLocation::RemoteItemOf(PFSItem item)
@@ -476,12 +496,22 @@ TZMOperationRequest TFTPLocation::OnEntries(TOperationKind kind, const QList<TFT
 TLocationAnswer TFTPLocation::Rename(PFSItem item, const QString &newName)
 {
     const QString oldName = item->FileData.cFileName;
-    if (newName.isEmpty() || newName.compare(oldName, Qt::CaseInsensitive) == 0 || newName.contains(u'/')
-        || !TZMFTPSend::IsSafeArgument(newName))
+    const auto refuse = [this](const QString &reason) {
+        if (OnError)
+            OnError(reason);
+        return TLocationAnswer::Refused(reason);
+    };
+    // The same name, also in other letter case, changes nothing: a beep.
+    if (newName.isEmpty() || newName.compare(oldName, Qt::CaseInsensitive) == 0) {
+        if (Beep)
+            Beep();
         return TLocationAnswer::Refused(FTPText("ZMListCannotRename", item->DisplayName));
+    }
+    if (newName.contains(u'/') || !TZMFTPSend::IsSafeArgument(newName))
+        return refuse(FTPText("ZMListCannotRename", item->DisplayName));
     // A folder of that name is never replaced; a file is, once the user agreed.
     if (FState->FolderNames.contains(newName))
-        return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
+        return refuse(FTPText("ZMOpsTrdErrCreateFileCollision", ZMPathForDisplay(newName)));
     TZMOperationRequest request = OnEntries(okRename, {RemoteItemOf(item)}, {item->FullPath()});
     request.Destinations << FName + FFolder + newName;
     return StartPerformed(request, {});
@@ -492,13 +522,33 @@ TLocationAnswer TFTPLocation::CreateFolder(const QString &name)
     const QString first = name.section(u'/', 0, 0, QString::SectionSkipEmpty);
     if (first.isEmpty() || !TZMFTPSend::IsSafeArgument(name) || name.split(u'/').contains(QStringLiteral("..")))
         return TLocationAnswer::Refused(FTPText("ZMOpsTrdErrCreateDir", name));
-    if (!name.contains(u'/') && FState->Names.contains(name))
+    if (!name.contains(u'/') && FState->Names.contains(name)) {
+        if (OnInformation)
+            OnInformation(ZMText("ZMOpsTrdConfirmDirExists"));
         return TLocationAnswer::Refused(ZMText("ZMOpsTrdConfirmDirExists"));
+    }
     TZMOperationRequest request;
     request.Kind = okCreateFolder;
     request.Target = FolderText();
     request.Destinations << FolderText() + name;
     return StartPerformed(request, {});
+}
+
+TLocationAnswer TFTPLocation::CreateNewItem(int senderTag, const QString &folderPath, const QString &name, QString &made)
+{
+    made.clear();
+    // Only folders are made on a server; a typed "a/b" makes both levels.
+    if (senderTag != ZMNewFolder || folderPath.startsWith(u'/') || name.startsWith(u'/')) {
+        if (OnError)
+            OnError(TLocationSource::NotSupportedText());
+        return TLocationAnswer::Refused(TLocationSource::NotSupportedText());
+    }
+    const QString base = name.isEmpty() ? ZMText("ZMNewFolderName") : name;
+    const QString relative = folderPath.isEmpty() ? base : folderPath + u'/' + base;
+    const TLocationAnswer answer = CreateFolder(relative);
+    if (answer.Ok)
+        made = FolderText() + relative;
+    return answer;
 }
 
 TLocationAnswer TFTPLocation::LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks)

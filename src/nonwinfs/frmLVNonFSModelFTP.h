@@ -27,6 +27,10 @@
 #include <functional>
 #include <memory>
 
+// A server's columns, in order.
+enum TFTPColumn { FTPColumnName, FTPColumnSize, FTPColumnType, FTPColumnDate, FTPColumnAttrs, FTPColumnCount };
+constexpr int FTPNameColumnWidth = 300;
+
 // The connection options of a location's settings.
 TFTPConnectOptions FTPConnectOptionsOf(const TFTPSettings &settings);
 // "ftp://user@host" or "ftps://user@host", with ":port" when it is not 21
@@ -80,6 +84,7 @@ public:
     TLocationAnswer Rename(PFSItem item, const QString &newName) override;
     QString NameForRenaming(PFSItem item) override { return item->DisplayName; }
     TLocationAnswer CreateFolder(const QString &name) override;
+    TLocationAnswer CreateNewItem(int senderTag, const QString &folderPath, const QString &name, QString &made) override;
     TLocationAnswer LaunchOperation(const TLocationOperation &operation, const TFileOpCallbacks &callbacks) override;
     // Items of the folder shown into a folder of this computer, through the
     // download dialog unless silent.
@@ -102,8 +107,11 @@ public:
 
     // The login question: user preset, password empty; false when refused.
     std::function<bool(const QString &connection, QString &user, QString &password)> AskLogin;
-    // Tells the user why a listing failed.
+    // Tells the user why a listing or a change failed, or that a change was
+    // not needed; a change that does nothing beeps.
     std::function<void(const QString &text)> OnError;
+    std::function<void(const QString &text)> OnInformation;
+    std::function<void()> Beep;
     // Yes to reconnect after a loss.
     std::function<bool()> AskReconnect;
     // Yes to close the connection when going up from the root.

@@ -38,7 +38,13 @@ public:
     TFTPWorker(TZMJob &job, const TFTPOperationRequest &request, const std::function<void(const QString &)> &log)
         : FJob(job), FRequest(request), FClient(request.Connection), FMask(request.Mask)
     {
-        FClient.OnLog = log;
+        // The connection's log goes to the pane and is kept for the question
+        // that ends a failed upload.
+        FClient.OnLog = [this, log](const QString &line) {
+            FLogLines << line;
+            if (log)
+                log(line);
+        };
         FClient.Cancelled = [&job] { return job.IsCancelled(); };
     }
 
@@ -59,6 +65,8 @@ public:
         FClient.Logout();
         if (FJob.IsCancelled() || FStopped)
             return TZMJobResult::Cancelled();
+        if (FFailures > 0 && (FRequest.Kind == okUpload || FRequest.Kind == okCreateFolder))
+            OfferTheLog();
         if (FFailures > 0)
             return TZMJobResult::Error(FTPText("ZMFTPOperationFailures", QString::number(FFailures)) + QStringLiteral("\n")
                                        + FFailureTexts.join(u'\n'),
@@ -79,7 +87,9 @@ private:
     }
 
     // A failed item: counted; the user decides whether the rest goes on.
-    void Failed(const QString &what)
+    // The question names the server's reply and the item's path (asked,
+    // when the summary's text says more than the path).
+    void Failed(const QString &what, const QString &asked = {})
     {
         ++FFailures;
         if (FFailureTexts.size() < 20)
@@ -88,14 +98,30 @@ private:
             return;
         TZMQuestion q;
         q.Type = dtError;
-        q.Buttons = Btn(btYes) | Btn(btNo) | Btn(btYesToAll);
-        q.Text = FClient.LastError() + QStringLiteral("\r\n") + what + QStringLiteral("\r\n\r\n")
-                 + ZMText("ZMListConfirmContinueFTPafterErr");
+        // Downloads may go past every later failure at once; changes to the
+        // server are decided item by item.
+        q.Buttons = Btn(btYes) | Btn(btNo);
+        if (FRequest.Kind == okDownload)
+            q.Buttons |= Btn(btYesToAll);
+        q.Text = FClient.LastError() + QStringLiteral("\r\n") + (asked.isEmpty() ? what : asked)
+                 + QStringLiteral("\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr");
         const int answer = FJob.Ask(q).Code;
         if (answer == dmmrYesToAll)
             FContinueAll = true;
         else if (answer != dmmrYes)
             FStopped = true;
+    }
+
+    // An upload or a new folder that failed: the user may read the
+    // connection's log before the job ends.
+    void OfferTheLog()
+    {
+        TZMQuestion q;
+        q.Type = dtError;
+        q.Buttons = Btn(btOK) | Btn(btCancel) | Btn(btViewLog);
+        q.Text = ZMText("ZMOpsTrdErrViewLog");
+        q.Title = FLogLines.join(QStringLiteral("\r\n"));
+        FJob.Ask(q);
     }
 
     // Whether an existing target is replaced (Yes, Yes to all) or kept.
@@ -114,7 +140,11 @@ private:
         case dmmrYesToAll: FOverwriteAll = true; return true;
         case dmmrNoToAll: FSkipAll = true; break;
         case dmmrNo: break;
-        default: FStopped = true; break;
+        default:
+            FStopped = true;
+            if (FRequest.Kind == okUpload)
+                Note(ZMText("ZMOpsTrdErrDiskFullCancelTitle"));
+            break;
         }
         ++FSkipped;
         return false;
@@ -302,7 +332,7 @@ private:
             return;
         }
         if (!RemoteFolderExists(remote) && !FClient.MakeDir(remote)) {
-            Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(remote)));
+            Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(remote)), ZMPathForDisplay(remote));
             return;
         }
         FRemoteNames.remove(remote);
@@ -427,7 +457,21 @@ private:
         if (FRequest.ReplacesFile && !ConfirmReplace(ZMPathForDisplay(FRequest.NewName)))
             return;
         if (!FClient.Rename(from, to))
-            Failed(from);
+            RenameFailed(from);
+    }
+
+    // One entry is renamed: its failure is told, with nothing left to go on with.
+    void RenameFailed(const QString &from)
+    {
+        ++FFailures;
+        FFailureTexts << from;
+        if (!Going())
+            return;
+        TZMQuestion q;
+        q.Type = dtError;
+        q.Buttons = Btn(btOK);
+        q.Text = FClient.LastError() + QStringLiteral("\r\n") + from + u'.';
+        FJob.Ask(q);
     }
 
     void MakeDir()
@@ -442,7 +486,7 @@ private:
         for (const QString &part : FRequest.NewName.split(u'/', Qt::SkipEmptyParts)) {
             made = Joined(made, part);
             if (!FClient.ChangeDir(made) && !FClient.MakeDir(made)) {
-                Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(path)));
+                Failed(FTPText("ZMOpsTrdErrCreateDir", ZMPathForDisplay(path)), ZMPathForDisplay(made));
                 return;
             }
         }
@@ -486,6 +530,7 @@ private:
     TZMErrorCause FCause = TZMErrorCause::None;
     int FSkipped = 0;
     QStringList FFailureTexts;
+    QStringList FLogLines;
     bool FStopped = false;
     bool FContinueAll = false;
     bool FOverwriteAll = false;

@@ -200,6 +200,10 @@ TTrdMultiArc::TTrdMultiArc(QList<TArcToUnarc> arcs, THandlerMaker makeHandler, Q
 TZMJobResult TTrdMultiArc::Execute()
 {
     if (Operation == okPack) {
+        // Archives are created by the built-in handler only: a packer
+        // plug-in writes nothing here.
+        if (CompressionInfos.ArcType != nwtARCZMX)
+            return TZMJobResult::Error(ZMText("ZMErrNonFSPluginUnsupported"), TZMErrorCause::NotSupported);
         std::unique_ptr<TBaseNonWinFS> handler = FMakeHandler ? FMakeHandler(TArcToUnarc{}) : nullptr;
         if (!handler)
             return TZMJobResult::Error(ZMText("ZMArcErrCreateOutArchive"));

@@ -4,6 +4,7 @@
 // (TFormatInfo), and the rules that fill the dialog's lists from the chosen
 // format, level and method. The rules know no widget: each gives the entries
 // of a list with their values and the entry to select.
+#include "nonwinfs/clsBaseNonWinFS.h"
 #include "nonwinfs/uArchiveTypes.h"
 #include "nonwinfs/uSevenZipOut.h"
 
@@ -23,6 +24,7 @@ struct TCompressionInfo
     QString Filter;            // not applied by the handler
     bool OneArcByItem = false;
     TArchiveType ArcFormat = at7z;
+    TNonWinFSType ArcType = nwtARCZMX; // the kind of handler that creates the archive
     bool ArcPrecedeByTar = false;
     bool CreateSFX = false; // not applied by the handler
     bool secEncrypt = false;

@@ -4,6 +4,8 @@
 
 #include <QtEndian>
 
+#include <limits>
+
 namespace {
 
 constexpr int KCountSize = 2;
@@ -254,15 +256,16 @@ ItemIdList ItemIdList::FromText(const QString &text)
         const QStringView run = view.mid(start, end - start);
         if (run.isEmpty())
             return {};
-        uint value = 0;
+        // A decimal number of the integer range; its low 8 bits are the byte.
+        quint64 value = 0;
         for (QChar c : run) {
             if (c < QLatin1Char('0') || c > QLatin1Char('9'))
                 return {};
             value = value * 10 + uint(c.unicode() - '0');
-            if (value > 255)
+            if (value > quint64(std::numeric_limits<qint32>::max()))
                 return {};
         }
-        bytes.append(char(value));
+        bytes.append(char(value & 0xFF));
         start = end + 1;
     }
     return FromBytes(bytes);

@@ -69,8 +69,9 @@ public:
 
     // The "#n" text form: every byte, terminator included, as "#" + decimal value.
     QString ToText() const;
-    // Reads the "#n" form; none when a run is not a decimal number in 0..255 or
-    // the bytes do not form a valid count chain.
+    // Reads the "#n" form, each number giving its low 8 bits (256 is byte 0);
+    // none when a run is not a decimal number or the bytes do not form a valid
+    // count chain.
     static ItemIdList FromText(const QString &text);
 
 private:

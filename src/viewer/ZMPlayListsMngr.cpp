@@ -187,6 +187,14 @@ const TZMPlayListItem *TZMPlaylistManager::PlayListItem(int index) const
     return index >= 0 && index < FItems.size() ? &FItems.at(index) : nullptr;
 }
 
+int TZMPlaylistManager::IndexOfItem(const TZMPlayListItem *item) const
+{
+    for (int i = 0; i < FItems.size(); ++i)
+        if (&FItems.at(i) == item)
+            return i;
+    return -1;
+}
+
 void TZMPlaylistManager::SetSelected(int index, bool selected)
 {
     if (index >= 0 && index < FItems.size())
@@ -441,8 +449,9 @@ bool TZMPlaylistManager::LoadFromPLS(const QString &filePath)
 
 bool TZMPlaylistManager::LoadFromMPCPL(const QString &filePath)
 {
-    const QStringList lines = ReadLines(filePath);
-    if (lines.isEmpty() || lines.first() != QLatin1String("MPCPLAYLIST"))
+    // The header is the file's very first line, in capitals.
+    const QStringList lines = DecodeText(ReadWhole(filePath)).split(u'\n');
+    if (TrimControls(lines.first()) != QLatin1String("MPCPLAYLIST"))
         return true;
     QStringList items;
     for (qsizetype i = 1; i < lines.size(); ++i) {

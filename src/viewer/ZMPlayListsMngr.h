@@ -60,6 +60,8 @@ public:
     int Count() const { return int(FItems.size()); }
     QString PlaylistPath() const { return FPlaylistPath; }
     const TZMPlayListItem *PlayListItem(int index) const;
+    // The position of an item PlayListItem gave; -1 for any other.
+    int IndexOfItem(const TZMPlayListItem *item) const;
     void SetSelected(int index, bool selected);
 
     int AddPlaylistItemPath(const QString &filePath); // -1 for a blank path

@@ -12,6 +12,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QSaveFile>
 #include <QSplitter>
 #include <QStringDecoder>
@@ -75,7 +76,12 @@ TfrmScintilla::TfrmScintilla(QWidget *parent) : TZMCodeView(parent)
     panel->setSpacing(0);
     auto *header = new QHBoxLayout;
     header->setContentsMargins(4, 1, 1, 1);
-    header->addWidget(new QLabel(ZMText("ZMViewDocumentMinimap"), dckpnlDocumentMap), 1);
+    // The caption is the panel's handle: dropped on the other half of the
+    // view, the panel docks on that side.
+    FMinimapCaption = new QLabel(ZMText("ZMViewDocumentMinimap"), dckpnlDocumentMap);
+    FMinimapCaption->setCursor(Qt::SizeAllCursor);
+    FMinimapCaption->installEventFilter(this);
+    header->addWidget(FMinimapCaption, 1);
     auto *close = new QToolButton(dckpnlDocumentMap);
     close->setText(QStringLiteral("\u00D7"));
     close->setAutoRaise(true);
@@ -439,9 +445,14 @@ void TfrmScintilla::ApplyColors()
     editor->setCaretForegroundColor(FColorForeGroundFoc.isValid() ? FColorForeGroundFoc : FColorForeGround);
     if (FColorForeGroundSel.isValid())
         editor->setSelectionForegroundColor(FColorForeGroundSel);
-    // The selection lies under the text, which takes the selection's text colour.
-    if (FColorBackGroundSel.isValid())
-        editor->setSelectionBackgroundColor(QColor(FColorBackGroundSel.rgb()));
+    // The selection lies under the text, which takes the selection's text
+    // colour: its colour at alpha 125 over the view's background.
+    if (FColorBackGroundSel.isValid()) {
+        const auto over = [](int sel, int back) { return (sel * 125 + back * (255 - 125)) / 255; };
+        editor->setSelectionBackgroundColor(QColor(over(FColorBackGroundSel.red(), FColorBackGround.red()),
+                                                   over(FColorBackGroundSel.green(), FColorBackGround.green()),
+                                                   over(FColorBackGroundSel.blue(), FColorBackGround.blue())));
+    }
     if (FMinimap)
         FMinimap->RefreshStyling();
 }
@@ -640,6 +651,19 @@ void TfrmScintilla::SetMinimapOnRight(bool right)
 {
     FMinimapOnRight = right;
     PlaceMinimapPanel();
+}
+
+bool TfrmScintilla::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == FMinimapCaption && event->type() == QEvent::MouseButtonRelease) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (mouse->button() == Qt::LeftButton) {
+            const bool right = mapFromGlobal(mouse->globalPosition().toPoint()).x() >= width() / 2;
+            if (right != FMinimapOnRight)
+                SetMinimapOnRight(right);
+        }
+    }
+    return TZMCodeView::eventFilter(watched, event);
 }
 
 void TfrmScintilla::PlaceMinimapPanel() { FSplitter->insertWidget(FMinimapOnRight ? 1 : 0, dckpnlDocumentMap); }

@@ -120,6 +120,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ApplyColors();
@@ -153,6 +154,7 @@ private:
 
     QSplitter *FSplitter = nullptr;
     QWidget *dckpnlDocumentMap = nullptr;
+    QLabel *FMinimapCaption = nullptr;
     QsciScintilla *editor = nullptr;
     QsciLexer *FLexer = nullptr;
 

@@ -650,14 +650,20 @@ bool TfrmDocumentHost::FollowLink(int page, const QPointF &point)
 void TfrmDocumentHost::NextPage() { ShowPage(FCurrentPage + 1); }
 void TfrmDocumentHost::PrevPage() { ShowPage(FCurrentPage - 1); }
 
+// Like the page commands, the view modes wait for a document: a toggle
+// before it arrives would change how the next one opens.
 void TfrmDocumentHost::AdjustWindow()
 {
+    if (!FLoaded)
+        return;
     FFitPage = !FFitPage;
     ShowPage(FCurrentPage);
 }
 
 void TfrmDocumentHost::Continuous()
 {
+    if (!FLoaded)
+        return;
     FContinuous = !FContinuous;
     ShowPage(FCurrentPage);
 }

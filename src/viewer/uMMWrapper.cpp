@@ -260,6 +260,9 @@ void TBaseMMWrapper::SetFullScreen(bool value)
     FFullScreen = true;
     emit OnMediaChangedFullscreenStatus(this);
     FFullScreenForm->Start();
+    // Modal to the whole program as long as it shows, though nothing waits on it:
+    // its Closed signal ends full screen.
+    FFullScreenForm->setWindowModality(Qt::ApplicationModal);
     FFullScreenForm->showFullScreen();
     VideoWindowChanged();
 }

@@ -220,6 +220,8 @@ TEST_F(PIDLRoutines, NamesAttributesAndLocationTests)
     const QString tip = GetShellItemInfoTip(folder, ItemIdList::EntryItem("report.pdf"), "report.pdf");
     EXPECT_TRUE(tip.startsWith("report.pdf\n")) << tip.toStdString();
     EXPECT_TRUE(tip.contains("\r\nSize: 4")) << tip.toStdString();
+    // An item with no tip gives none, so that the pane's own hint takes over.
+    EXPECT_EQ(GetShellItemInfoTip(folder, ItemIdList::EntryItem("gone.pdf"), "gone.pdf"), QString());
 
     SetIconIndexProvider([](const QString &key) { return key == "folder" ? 7 : 3; });
     EXPECT_EQ(GetSystemIconIndexOfPIDL(sub), 7);

@@ -6,10 +6,13 @@
 
 #include "zmTestEnv.h"
 
+#include <QComboBox>
 #include <QCompleter>
 #include <QFile>
 #include <QLineEdit>
 #include <QStringListModel>
+#include <QAbstractItemView>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -50,6 +53,58 @@ TEST(PathCompletion, ProposesEntriesByTheirBytes)
     EXPECT_EQ(Proposals(folders), QList<QByteArray>{"Caf\xE9 dir/"});
     RemoveEditAutoComplete(&folders);
     EXPECT_EQ(folders.completer(), nullptr);
+}
+
+// Lets the calls the box deferred until its key was taken in run first.
+void RunDeferredCalls()
+{
+    bool ran = false;
+    QTimer::singleShot(0, [&ran] { ran = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&ran] { return ran; }, 5000));
+}
+
+TEST(PathCompletion, TypesTheFirstProposalAheadAndUpOrDownOpensTheList)
+{
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("ahead"));
+    for (const char *folder : {"alpha", "alps"})
+        ASSERT_TRUE(ZMPosix::MakePath(root + QLatin1String(folder)));
+    QLineEdit edit;
+    edit.show();
+    SetEditAutoComplete(&edit, true, root);
+    QAbstractItemView *list = edit.completer()->popup();
+
+    QTest::keyClicks(&edit, QStringLiteral("al"));
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alpha/"));
+    EXPECT_EQ(edit.selectedText(), QStringLiteral("pha/")) << "the next key replaces it";
+    QTest::keyClicks(&edit, QStringLiteral("ps"));
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alps/"));
+    // Deleting takes the proposal away and brings none back.
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    RunDeferredCalls();
+    EXPECT_EQ(edit.text(), QStringLiteral("alps"));
+
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up}) {
+        list->hide();
+        QTest::keyClick(&edit, key);
+        EXPECT_TRUE(list->isVisible()) << key;
+    }
+    // Nothing to propose: the key is left to the box.
+    list->hide();
+    edit.setText(QStringLiteral("zz"));
+    QTest::keyClick(&edit, Qt::Key_Down);
+    EXPECT_FALSE(list->isVisible());
+
+    // The box of an editable combo box gets its keys through the combo.
+    QComboBox combo;
+    combo.setEditable(true);
+    combo.addItem(QStringLiteral("alps"));
+    combo.show();
+    SetEditAutoComplete(combo.lineEdit(), true, root);
+    combo.lineEdit()->completer()->popup()->hide();
+    QTest::keyClick(&combo, Qt::Key_Down);
+    EXPECT_TRUE(combo.lineEdit()->completer()->popup()->isVisible());
 }
 
 } // namespace

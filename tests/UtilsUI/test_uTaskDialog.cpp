@@ -124,6 +124,44 @@ TEST(TaskDialog, SixCommonButtonsWrapOntoTwoRowsInCommonOrder)
     }
 }
 
+TEST(TaskDialog, CustomButtonsSitRightOfTheCommonOnesAndOkAloneAnswersEscape)
+{
+    TTaskDialog desc;
+    desc.BodyText = QStringLiteral("Where to?");
+    desc.CustomButtons = QStringLiteral("Apply\nLater");
+    TTaskDialogOptions options;
+    options.Buttons = CommonButton(cbOK) | CommonButton(cbCancel);
+    {
+        TZMTaskDialogForm form(desc, options);
+        QStringList names;
+        for (int row = form.ButtonRowCount() - 1; row >= 0; --row)
+            for (QAbstractButton *b : form.ButtonRows(row))
+                names << b->objectName();
+        EXPECT_EQ(names.join(u','), QStringLiteral("btn1,btn2,btn100,btn101"));
+    }
+
+    options.Buttons = CommonButton(cbOK);
+    OnTaskDialog([](TZMTaskDialogForm *form) { QTest::keyClick(form, Qt::Key_Escape); });
+    EXPECT_EQ(ShowTaskDialog(desc, options), int(mrOk)) << "OK is the cancel button beside custom buttons too";
+}
+
+TEST(TaskDialog, FooterLineOnlyUnderAButtonRow)
+{
+    TTaskDialog desc;
+    desc.BodyText = QStringLiteral("Pick one");
+    desc.CustomButtons = QStringLiteral("First\nnote\nSecond");
+    desc.FooterText = QStringLiteral("Footer");
+    TTaskDialogOptions options;
+    options.Flags = tdfUseCommandLinks;
+    TZMTaskDialogForm links(desc, options);
+    EXPECT_EQ(links.findChild<QWidget *>(QStringLiteral("pnlButtons")), nullptr);
+    EXPECT_EQ(links.findChild<QWidget *>(QStringLiteral("lnFooter")), nullptr);
+
+    options.Buttons = CommonButton(cbCancel);
+    TZMTaskDialogForm withRow(desc, options);
+    EXPECT_NE(withRow.findChild<QWidget *>(QStringLiteral("lnFooter")), nullptr);
+}
+
 TEST(TaskDialog, InputQueryAndSelectionReturnTheirTexts)
 {
     TTaskDialog desc;

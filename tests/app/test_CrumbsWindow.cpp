@@ -16,6 +16,7 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "lang/uLang.h"
 #include "platform/IconRegistry.h"
 
 #include <QAbstractItemView>
@@ -213,13 +214,24 @@ TEST_F(CrumbsWindow, InsideAnArchiveTheSegmentsFollowBackspaceAndOpenTheirOwnFol
     pane->Views()->setFocus();
     ASSERT_TRUE(TypePath(bar, FLeft + "arc.zip/left/docs", true));
     ASSERT_TRUE(Shows(pane, "arc.zip/left/docs"));
+    // Going up by a segment focuses the folder just left, as Backspace does.
+    const auto focusedName = [&] { return pane->FocusedItem() ? pane->FocusedItem()->DisplayName : QString(); };
     ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
     ASSERT_TRUE(Shows(pane, "arc.zip/left")) << pane->ReturnPath().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("b.txt") && ShownNames(pane).contains("docs"); }, 10000))
         << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_EQ(focusedName(), "docs");
     ASSERT_TRUE(XdoClick(bar->SegmentButton(bar->SegmentCount() - 2)));
     ASSERT_TRUE(Shows(pane, "arc.zip")) << pane->ReturnPath().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("right"); }, 10000)) << ShownNames(pane).join(u' ').toStdString();
+    EXPECT_EQ(focusedName(), "left");
+    // Backspace, which the segments follow, focuses the folder left too.
+    ASSERT_TRUE(TypePath(bar, FLeft + "arc.zip/left/docs", true));
+    ASSERT_TRUE(Shows(pane, "arc.zip/left/docs"));
+    backspace("arc.zip/left");
+    EXPECT_EQ(focusedName(), "docs");
+    backspace("arc.zip");
+    EXPECT_EQ(focusedName(), "left");
     // Backspace at its root leaves the archive: the folder holding it is a
     // folder of the disk again, on the bar too.
     backspace(qPrintable(NoSlash(FLeft).section(u'/', -1)));
@@ -300,8 +312,8 @@ protected:
     std::unique_ptr<ZMFTPKit::TPyFtpd> Server;
 };
 
-// A server opened in a pane that showed an archive takes the columns it
-// fills, as when it is opened from a folder; its segments are its own.
+// A server opened in a pane that showed an archive takes its own columns, as
+// when it is opened from a folder; its segments are its own.
 TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments)
 {
     Server = std::make_unique<ZMFTPKit::TPyFtpd>(Root);
@@ -317,7 +329,9 @@ TEST_F(CrumbsServerWindow, AServerOpenedFromAnArchiveHasItsOwnColumnsAndSegments
     for (TFrame2 *pane : {left, right})
         ASSERT_TRUE(QTest::qWaitFor([&] { return ShownNames(pane).contains("a.txt") && !pane->IsRefreshing(); }, 20000));
     EXPECT_EQ(ColumnTitles(left), ColumnTitles(right));
-    EXPECT_TRUE(left->Views()->ZMColumnHeaders()->IsDefaultColumns);
+    // A server's own five: name, size, type, date and the permission text.
+    EXPECT_EQ(ColumnTitles(left), (QStringList{ZMText("ZMListColName"), ZMText("ZMListColSize"), ZMText("ZMListColType"),
+                                               ZMText("ZMListColDate"), ZMText("ZMListColAttrs")}));
     const QString server = QStringLiteral("ftp://user@127.0.0.1:%1").arg(Server->Port);
     EXPECT_EQ(Captions(left->CrumbBar()), (QStringList{server, "dir"}));
     EXPECT_EQ(left->CrumbBar()->SegmentOpens(0), server + "/");

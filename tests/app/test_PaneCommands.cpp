@@ -47,6 +47,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -858,4 +860,35 @@ TEST_F(PaneCommands, TheLockedTabQuestionBelongsToTheMainWindow)
     EXPECT_TRUE(GBoxes.Texts[0].contains(ZMText("ZMListTabFolderRemoveLocked"))) << qPrintable(GBoxes.Texts[0]);
     EXPECT_EQ(GBoxes.Owners.value(0), Window.get());
     EXPECT_EQ(left->TabFolder()->Count(), 2) << "No keeps the tab";
+}
+
+// A shortcut that cannot be made says which one and why, in a question above
+// the main window: here a file of its name already stands in the other pane's
+// folder, and a link never replaces a file.
+TEST_F(PaneCommands, AShortcutThatCannotBeMadeNamesItselfAndTheCause)
+{
+    ZMTest::WriteFile(FRight + "a.txt", "already here");
+    ASSERT_NO_FATAL_FAILURE(Open());
+    TFrame2 *left = Window->Frame21();
+    FocusList(left);
+    Click(left, "a.txt");
+    ASSERT_TRUE(CentreButton("ActMakeShortcut")->isEnabled());
+    CentreButton("ActMakeShortcut")->click();
+    TformFileOp *dialog = ZMTest::WaitForOperationDialog();
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+
+    QPointer<TfrmConfirmDialog> question = ZMTest::WaitForEngineQuestion();
+    ASSERT_FALSE(question.isNull());
+    const QString text = question->TextLabel()->text();
+    EXPECT_TRUE(text.contains(FRight + "a.txt")) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(EEXIST)))) << qPrintable(text);
+    QWidget *progress = question->parentWidget() ? question->parentWidget()->window() : nullptr;
+    ASSERT_TRUE(progress && progress->windowHandle() && question->windowHandle());
+    EXPECT_EQ(progress->windowHandle()->transientParent(), Window->windowHandle());
+    EXPECT_EQ(question->windowHandle()->transientParent(), progress->windowHandle());
+    QTest::mouseClick(question->Button(btOK), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([] { return ZMTest::OpenEngineQuestion() == nullptr; }, 5000));
+    EXPECT_EQ(ZMTest::ReadFile(FRight + "a.txt"), "already here");
+    CloseDesktopAlert();
 }

@@ -14,6 +14,7 @@
 #include "UtilsUI/uZMHintWindow.h"
 #include "app/frmMainGui.h"
 #include "app/uStartup.h"
+#include "frmLV/frmShellTree.h"
 #include "frmLV/clsFolderTabs.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uMountWatch.h"
@@ -53,6 +54,7 @@
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
 #include <QListView>
+#include <QSplitter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -688,6 +690,7 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     // Stored column settings shorter than the eight columns: the rest keep theirs.
     ZMSettings::ColOrderLV2 = "21";
     ZMSettings::ColumnsWidthLV1 = {300, 26};
+    int treeWidth = 0;
     {
         auto window = NewWindowOnBoth();
         FocusPane(window->Frame22());
@@ -697,6 +700,22 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
         window->setGeometry(40, 50, 900, 600);
         window->SetSplitterPercent(30);
         QApplication::processEvents();
+        // The left pane's folder tree, opened with its button and widened by its splitter.
+        TFrame2 *left = window->Frame21();
+        QTest::mouseClick(left->TreeButton(), Qt::LeftButton);
+        ASSERT_TRUE(left->TreeOpen());
+        QSplitter *splitter = nullptr;
+        for (QSplitter *candidate : left->findChildren<QSplitter *>())
+            if (candidate->isAncestorOf(left->ShellTree()))
+                splitter = candidate;
+        ASSERT_NE(splitter, nullptr);
+        QSplitterHandle *handle = splitter->handle(1);
+        const QPoint grip = handle->rect().center();
+        QTest::mousePress(handle, Qt::LeftButton, {}, grip);
+        QTest::mouseMove(handle, grip + QPoint(40, 0));
+        QTest::mouseRelease(handle, Qt::LeftButton, {}, grip + QPoint(40, 0));
+        treeWidth = left->TreeOpenedWidth();
+        ASSERT_GT(treeWidth, 0);
     }
     EXPECT_EQ(StringToPIDL(ZMSettings::CheminLV1), PathToPIDL(FLeft.chopped(1)));
     LoadSettings(SettingsFilePath);
@@ -713,6 +732,11 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     EXPECT_EQ(ZMSettings::ColumnsWidthLV1[2], 90) << "a width not stored keeps its default";
     // The details view was built in that order, not just the setting kept.
     EXPECT_EQ(window->Frame22()->Views()->ZMColumnHeaders()->GetColumnsArrayAsString(), "21034567");
+    // The left tree comes back open at its width; the right one stays closed.
+    EXPECT_TRUE(window->Frame21()->TreeOpen());
+    EXPECT_TRUE(window->Frame21()->TreeButton()->isChecked());
+    EXPECT_EQ(window->Frame21()->TreeOpenedWidth(), treeWidth);
+    EXPECT_FALSE(window->Frame22()->TreeOpen());
 }
 
 // The window binds exactly the standard keys and Ctrl+Page Down; no control

@@ -9,6 +9,7 @@
 #include "Utils/uSettings.h"
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uSkins.h"
+#include "platform/TZMIniFile.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "app/frmMainGui.h"
 #include "app/frmRibbon.h"
@@ -794,7 +795,12 @@ TEST_F(Ribbon, SkinsLoadFromFiles)
     Menus->FillSkinsMenu(&themes);
     ASSERT_GE(themes.actions().size(), 3);
     EXPECT_EQ(themes.actions().first()->text(), QStringLiteral("Dark"));
+    // A skin chosen is kept in the settings file at once, not only at the end.
+    themes.actions().first()->trigger();
+    EXPECT_EQ(skins.CurrentSkinName(), QStringLiteral("Dark"));
+    EXPECT_EQ(TZMIniFile(SettingsFilePath).ReadString("General", "LastTheme", {}), QStringLiteral("Dark"));
     skins.SetCurrentSkin(QStringLiteral("Default"));
+    EXPECT_EQ(TZMIniFile(SettingsFilePath).ReadString("General", "LastTheme", {}), QStringLiteral("Default"));
 }
 
 } // namespace

@@ -3,7 +3,10 @@
 // the combo's arrow opens the pop-up list, a click on an entry picks it.
 #include "UtilsUI/formSpComboList.h"
 
+#include <QCompleter>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QStringListModel>
 #include <QTest>
 
 namespace ZMTest {
@@ -27,6 +30,13 @@ inline bool ClickPathHistoryEntry(TMyFormSpComboList *list, int row)
         return false;
     QTest::mouseClick(box->viewport(), Qt::LeftButton, {}, box->visualItemRect(box->item(row)).center());
     return QTest::qWaitFor([&] { return !list->isVisible(); }, 5000);
+}
+
+// What a destination edit's folder completion offers for its text now.
+inline QStringList CompletionProposals(const QLineEdit *edit)
+{
+    const auto *model = edit->completer() ? qobject_cast<QStringListModel *>(edit->completer()->model()) : nullptr;
+    return model ? model->stringList() : QStringList();
 }
 
 } // namespace ZMTest

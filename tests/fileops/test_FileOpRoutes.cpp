@@ -8,6 +8,7 @@
 #include "platform/uGioFileOps.h"
 
 #include <QProcess>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -340,4 +341,39 @@ TEST(FileOpSystemRoute, DropRouteConfirmsDeletionsAndTrashesThem)
     EXPECT_EQ(ReadTree(root), TTree{});
     EXPECT_TRUE(ZMGio::IsUri("sftp://host/x"));
     EXPECT_FALSE(ZMGio::IsUri("/tmp/x:y"));
+}
+
+// Copies and moves on the desktop's service for what lies outside the disk's
+// folders are agreed to first, with the count and the destination named.
+TEST(FileOpSystemRoute, DropRouteConfirmsCopiesAndMovesNamingCountAndDestination)
+{
+    const struct
+    {
+        TOperationKind Kind;
+        const char *Start;
+        TTree SourceAfter;
+    } cases[] = {
+        {okCopy, "Copy of 2 item(s) to ", {{"a", "file:a"}, {"b", "file:b"}}},
+        {okMove, "Move of 2 item(s) to ", {}},
+    };
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder("giovirt");
+        MakeTree(root + "src/", {{"a", "file:a"}, {"b", "file:b"}});
+        MakeTree(root + "dst/", {});
+        const QString dest = QUrl::fromLocalFile(root + "dst/").toString();
+        const QStringList sources{root + "src/a", root + "src/b"};
+        TRun run = RunOperation(c.Kind, sources, dest, Always(dmmrCancel),
+                                [](TtrdFileOperations &op) { op.UseSystemClipboard = true; });
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Cancelled) << int(c.Kind);
+        ASSERT_EQ(run.Questions.size(), 1) << int(c.Kind);
+        EXPECT_TRUE(run.Questions[0].Text.startsWith(QString::fromUtf8(c.Start) + dest + QStringLiteral("\r\n")))
+            << run.Questions[0].Text.toStdString();
+        EXPECT_EQ(ReadTree(root + "dst/"), TTree{}) << "nothing moves before the answer";
+
+        run = RunSystem(c.Kind, sources, dest, true);
+        ASSERT_TRUE(run.Result.IsDone()) << run.Result.Text.toStdString();
+        EXPECT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(ReadTree(root + "dst/"), (TTree{{"a", "file:a"}, {"b", "file:b"}})) << int(c.Kind);
+        EXPECT_EQ(ReadTree(root + "src/"), c.SourceAfter) << int(c.Kind);
+    }
 }

@@ -97,6 +97,15 @@ TEST(ConfirmDialog, ShowsTheButtonsOfTheSetAndTurnsTheApplyBoxIntoToAllAnswers)
         EXPECT_TRUE(dialog->Button(c.Shown.first())->isDefault()); // Enter: the first button offered
         dialog->close();
     }
+    {
+        // Its caption is the application's title, not the program's name before it once more.
+        const QString before = QGuiApplication::applicationDisplayName();
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("Zelmarosh 9.8.7"));
+        TfrmConfirmDialog titled;
+        titled.Design(ZMButtons::Ok, dtInformation, QStringLiteral("text"));
+        EXPECT_EQ(titled.windowTitle(), QStringLiteral("Zelmarosh 9.8.7"));
+        QGuiApplication::setApplicationDisplayName(before);
+    }
     // A question may give Enter to another button (No, for deleting for good).
     {
         auto *dialog = new TfrmConfirmDialog;
@@ -368,6 +377,8 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
         return window->LabelText("speed").contains(QRegularExpression("[1-9]"));
     }, 10000)) << (window ? window->LabelText("speed").toStdString() : std::string("the window closed"));
     ASSERT_TRUE(window);
+    // Whole kilobytes per second, grouped by thousands: no decimals.
+    EXPECT_FALSE(window->LabelText("speed").contains(QRegularExpression("\\d[.]\\d"))) << window->LabelText("speed").toStdString();
     EXPECT_TRUE(window->LabelText("remaining").contains(':'));
     EXPECT_TRUE(window->LabelText("volToDo").contains("50,331,648"));
     Shoot(window, "progress-window");
@@ -418,8 +429,35 @@ TEST(DesktopAlert, StacksUpwardsAndClosesAfterItsDuration)
     ASSERT_TRUE(QTest::qWaitFor([&] { return gone.isNull(); }, 3000));
     // The upper alert moves down into the free place, and stays until closed.
     EXPECT_EQ(TZMDesktopAlert::Stack(), QList<TZMDesktopAlert *>{second});
-    EXPECT_EQ(second->geometry().bottom(), QApplication::primaryScreen()->availableGeometry().bottom() - 8);
+    EXPECT_EQ(second->geometry().bottom(), QApplication::primaryScreen()->availableGeometry().bottom()) << "it touches the corner";
     second->close();
+}
+
+// An alert the mouse rests on keeps its place when one below it goes; an
+// alert shown meanwhile goes beyond it, not over it.
+TEST(DesktopAlert, AnAlertUnderTheMouseKeepsItsPlaceAndIsNotCovered)
+{
+    for (TZMDesktopAlert *left : TZMDesktopAlert::Stack())
+        left->close();
+    const auto shown = [](const char *header) {
+        auto *alert = new TZMDesktopAlert;
+        alert->SetHeader(QString::fromLatin1(header));
+        alert->SetDisplayDuration(0);
+        alert->Execute();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(alert)) << header;
+        return alert;
+    };
+    TZMDesktopAlert *lower = shown("lower");
+    TZMDesktopAlert *upper = shown("upper");
+    const QRect upperPlace = upper->geometry();
+    QTest::mouseMove(upper, upper->rect().center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return upper->underMouse(); }, 2000));
+    lower->close();
+    EXPECT_EQ(upper->geometry(), upperPlace) << "it stays under the mouse";
+    TZMDesktopAlert *third = shown("third");
+    EXPECT_FALSE(third->geometry().intersects(upper->geometry()));
+    third->close();
+    upper->close();
 }
 
 // The user drags an alert by its caption strip: it leaves its corner's stack
@@ -514,8 +552,8 @@ TEST(DesktopAlert, TakesTheCustomAndWindowRelativePositions)
     const Case cases[] = {
         {dapCustom, [](const QRect &r) { return r.topLeft() == QPoint(100, 50); }, "at the given place"},
         {dapOwnerFormCenter, [&](const QRect &r) { return (r.center() - form.center()).manhattanLength() <= 2; }, "centred on the owner"},
-        {dapMainFormTopLeft, [&](const QRect &r) { return r.topLeft() == form.topLeft() + QPoint(8, 8); }, "in the main window's corner"},
-        {dapOwnerFormBottomRight, [&](const QRect &r) { return r.bottomRight() == form.bottomRight() - QPoint(8, 8); }, "in the owner's corner"},
+        {dapMainFormTopLeft, [&](const QRect &r) { return r.topLeft() == form.topLeft(); }, "in the main window's corner"},
+        {dapOwnerFormBottomRight, [&](const QRect &r) { return r.bottomRight() == form.bottomRight(); }, "in the owner's corner"},
         {dapDesktopCenter, [&](const QRect &r) { return (r.center() - area.center()).manhattanLength() <= 2; }, "centred on the screen"},
     };
     for (const Case &c : cases) {

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +51,8 @@ struct MessageCloser
 };
 
 // Presses Ok and waits for the operation it started; false when none started.
-bool ConfirmAndWait(TformFileOp *dialog)
+// The engine's questions are agreed to, their texts kept in `asked`.
+bool ConfirmAndWait(TformFileOp *dialog, QStringList *asked = nullptr)
 {
     TtrdFileOperations *operation = nullptr;
     std::unique_ptr<QSignalSpy> finished;
@@ -59,7 +61,11 @@ bool ConfirmAndWait(TformFileOp *dialog)
         finished = std::make_unique<QSignalSpy>(&op->Job(), &TZMJob::Finished);
         // Confirmations of the engine (creating the folder, deleting for good).
         QObject::connect(&op->Job(), &TZMJob::QuestionAsked, &op->Job(),
-                         [op](const TZMQuestion &q) { op->Job().Answer({q.Buttons & Btn(btYes) ? dmmrYes : dmmrOK, {}}); });
+                         [op, asked](const TZMQuestion &q) {
+                             if (asked)
+                                 *asked << q.Text;
+                             op->Job().Answer({q.Buttons & Btn(btYes) ? dmmrYes : dmmrOK, {}});
+                         });
     });
     QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
     if (!operation)
@@ -174,6 +180,24 @@ TEST(FormFileOp, OnlyAPathThatNamesNothingIsMarkedVirtual)
         EXPECT_EQ(fo.FOVirtual, fo.FODisplayName == "gone") << fo.FODisplayName.toStdString();
 }
 
+// A destination typed as a location of the desktop's service (a URI): the
+// copy is agreed to, with the count and the destination named, then done.
+TEST(FormFileOp, ADestinationOutsideTheDisksFoldersIsAgreedToFirst)
+{
+    const QString root = ZMTest::NewTempFolder("dlguri");
+    MakeTree(root + "src", {{"a", "file:a"}, {"b", "file:b"}});
+    MakeTree(root + "dst", {});
+    QPointer<TformFileOp> dialog = NewDialog(okCopy, root + "src/", {"a", "b"});
+    dialog->show();
+    const QString uri = QUrl::fromLocalFile(root + "dst/").toString();
+    dialog->Destination()->setEditText(uri);
+    QStringList asked;
+    ASSERT_TRUE(ConfirmAndWait(dialog, &asked));
+    ASSERT_EQ(asked.size(), 1) << asked.join(u'|').toStdString();
+    EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Copy of 2 item(s) to ") + uri)) << asked[0].toStdString();
+    EXPECT_EQ(ReadTree(root + "dst"), (TTree{{"a", "file:a"}, {"b", "file:b"}}));
+}
+
 TEST(FormFileOp, RelativeDestinationIsCreatedUnderTheItemsFolderAndRemembered)
 {
     const QString root = ZMTest::NewTempFolder("dlgrel");
@@ -251,4 +275,42 @@ TEST(FormFileOp, RecentDestinationIsPickedFromThePopUpList)
     EXPECT_EQ(dialog->Destination()->currentText(), root + "target");
     ASSERT_TRUE(ConfirmAndWait(dialog));
     EXPECT_EQ(ReadTree(root + "target"), (TTree{{"a", "file:a"}}));
+}
+
+// Leaving the dialog without an operation (Cancel, Escape) keeps its size
+// for the next one, as Ok does.
+TEST(FormFileOp, CancelAndEscapeKeepTheDialogsSize)
+{
+    const QString root = ZMTest::NewTempFolder("dlgsize");
+    MakeTree(root, {{"a", "file:a"}});
+    if (SettingsFilePath.isEmpty())
+        SettingsFilePath = ZMTest::SandboxRoot() + "/Zelmarosh.ini";
+    const struct
+    {
+        const char *How;
+        QSize Size;
+        std::function<void(TformFileOp *)> Leave;
+    } cases[] = {
+        {"Cancel", {640, 520}, [](TformFileOp *d) { QTest::mouseClick(d->CancelButton(), Qt::LeftButton); }},
+        {"Escape", {700, 560}, [](TformFileOp *d) { QTest::keyClick(d, Qt::Key_Escape); }},
+    };
+    for (const auto &c : cases) {
+        QPointer<TformFileOp> dialog = NewDialog(okCopy, root, {"a"});
+        dialog->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+        dialog->resize(c.Size);
+        ASSERT_EQ(dialog->size(), c.Size) << c.How;
+        const double scale = dialog->logicalDpiX() / 96.0; // stored at 96 dots per inch
+        const QSize stored(qRound(c.Size.width() / scale), qRound(c.Size.height() / scale));
+        c.Leave(dialog);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 3000)) << c.How;
+        TZMIniFile ini(SettingsFilePath);
+        EXPECT_EQ(ini.ReadInteger("FileOp", "FormWidth", 0), stored.width()) << c.How;
+        EXPECT_EQ(ini.ReadInteger("FileOp", "FormHeight", 0), stored.height()) << c.How;
+        QPointer<TformFileOp> next = NewDialog(okCopy, root, {"a"});
+        next->show();
+        EXPECT_NEAR(next->width(), c.Size.width(), 1) << c.How;
+        EXPECT_NEAR(next->height(), c.Size.height(), 1) << c.How;
+        next->reject();
+    }
 }

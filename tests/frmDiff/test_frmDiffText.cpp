@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -434,6 +435,54 @@ TEST(FrameDiffTxt, ATypedPathIsLoadedOnceItNamesAFile)
 
 TEST(FrameDiffTxt, TextOnColouredRowsContrastsWithTheRow)
 {
+    // Each cell of the fixture pair ("NNNMAMND") painted alone: plain rows
+    // take the theme's text colour in the gutters too (not the focused text
+    // colour), a coloured row the colour that contrasts with its fill.
+    TTextFrameFixture f;
+    f.Frame.OpenFile1(f.Write("left.cpp", LeftText));
+    f.Frame.OpenFile2(f.Write("right.cpp", RightText));
+    ASSERT_TRUE(f.Compare());
+    const QColor text(255, 0, 0), focusedText(0, 160, 0);
+    f.Frame.SetThemeColors({QColor(200, 200, 200), text, QColor(220, 220, 255), focusedText, QColor(0, 0, 90),
+                            QColor(250, 250, 0), QColor(0, 0, 255)});
+    f.Frame.SetColorAdded(QColor(0, 0, 128));    // dark: white text
+    f.Frame.SetColorDeleted(QColor(0, 100, 0));  // dark: white text
+    f.Frame.SetColorModified(QColor(255, 255, 0)); // light: black text
+    const QColor white(Qt::white), black(Qt::black);
+    const struct
+    {
+        TDiffSide Side;
+        bool Gutter;
+        int Row;
+        QColor Expected;
+    } cells[] = {
+        {dsLeft, true, 0, text},   {dsRight, true, 0, text},   {dsLeft, false, 0, text},  {dsRight, false, 0, text},
+        {dsRight, false, 4, white}, {dsRight, true, 4, white}, {dsLeft, false, 7, white}, {dsLeft, true, 7, white},
+        {dsLeft, false, 3, black}, {dsLeft, true, 3, black},  {dsRight, false, 3, black}, {dsRight, true, 3, black},
+    };
+    QFont font = f.Frame.TextView(dsLeft)->font();
+    font.setStyleStrategy(QFont::NoAntialias);
+    for (const auto &cell : cells) {
+        const QRect rect(0, 0, 300, f.Frame.RowHeight());
+        QImage picture(rect.size(), QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.setFont(font);
+        f.Frame.PaintRow(painter, rect, cell.Side, cell.Gutter, cell.Row, false, false);
+        painter.end();
+        int expected = 0, otherText = 0;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                expected += pixel == cell.Expected;
+                otherText += pixel == (cell.Expected == text ? focusedText : text);
+            }
+        const std::string where = std::string(cell.Side == dsLeft ? "left " : "right ")
+                                  + (cell.Gutter ? "gutter" : "view") + " row " + std::to_string(cell.Row);
+        EXPECT_GT(expected, 0) << where;
+        EXPECT_EQ(otherText, 0) << where;
+    }
+
+
     EXPECT_EQ(ContrastTextColor(QColor(0xFF, 0xBB, 0xBB)), QColor(Qt::black));
     EXPECT_EQ(ContrastTextColor(QColor(128, 128, 128)), QColor(Qt::white)); // 384: still dark
     EXPECT_EQ(ContrastTextColor(QColor(128, 128, 129)), QColor(Qt::black));

@@ -2,13 +2,19 @@
 // "-ZMDiff" role on two folders, two files, or a file and a folder; the
 // window reports what it compared and saves its settings when it closes.
 #include "Utils/uSettingsFiles.h"
+#include "frmDiff/frmDiffDir.h"
+#include "frmDiff/uFormDiffs.h"
 #include "platform/TZMIniFile.h"
 #include "zmTestEnv.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QDockWidget>
+#include <QMainWindow>
 #include <QProcess>
+#include <QTest>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -114,4 +120,48 @@ TEST(FormDiffs, FolderOptionsWrittenAtCloseAreReadAtTheNextStart)
     EXPECT_FALSE(after.ReadBool(QStringLiteral("FolderComparison"), QStringLiteral("IgnoreContent"), true))
         << "the content is compared unless the user said otherwise";
     EXPECT_GT(after.ReadInteger(QStringLiteral("Comparison"), QStringLiteral("WinWidth"), 0), 0);
+}
+
+TEST(FormDiffs, ToolbarsAndOptionPanelsStayWhereTheUserPutThem)
+{
+    InitSettingsPaths();
+    QFile::remove(ToolBarsIniPath());
+    // The window in folder mode with what the user can move: the folder
+    // frame's two option panels and toolbar, and the window's toolbar.
+    struct TParts
+    {
+        std::unique_ptr<TFormDiffs> Window = std::make_unique<TFormDiffs>(QStringList());
+        QDockWidget *Display = Window->FrameDiffDir1->findChild<QDockWidget *>(QStringLiteral("dpResultDisplay"));
+        QDockWidget *Options = Window->FrameDiffDir1->findChild<QDockWidget *>(QStringLiteral("dpCompareOptions"));
+        QToolBar *FrameBar = Window->FrameDiffDir1->findChild<QToolBar *>(QStringLiteral("tbMainDiffDir"));
+        QToolBar *WindowBar = Window->findChild<QToolBar *>(QStringLiteral("tbMainDiff"));
+        QMainWindow *Docks = Display ? qobject_cast<QMainWindow *>(Display->parentWidget()) : nullptr;
+        bool Shown()
+        {
+            Window->SetDiffMode(dmFolders);
+            Window->show();
+            return Docks && Options && FrameBar && WindowBar && QTest::qWaitForWindowExposed(Window.get());
+        }
+    };
+    {
+        TParts first;
+        ASSERT_TRUE(first.Shown());
+        EXPECT_EQ(first.Docks->dockWidgetArea(first.Display), Qt::RightDockWidgetArea);
+        EXPECT_EQ(first.Docks->dockWidgetArea(first.Options), Qt::RightDockWidgetArea);
+        EXPECT_EQ(first.Docks->toolBarArea(first.FrameBar), Qt::TopToolBarArea);
+        EXPECT_FALSE(first.Display->features() & QDockWidget::DockWidgetClosable);
+        // What a drag does: the result panel goes left, the frame's toolbar
+        // down, the window's toolbar to the left edge.
+        first.Docks->addDockWidget(Qt::LeftDockWidgetArea, first.Display);
+        first.Docks->addToolBar(Qt::BottomToolBarArea, first.FrameBar);
+        first.Window->addToolBar(Qt::LeftToolBarArea, first.WindowBar);
+        first.Window->close();
+    }
+    TParts again;
+    ASSERT_TRUE(again.Shown());
+    EXPECT_EQ(again.Docks->dockWidgetArea(again.Display), Qt::LeftDockWidgetArea);
+    EXPECT_EQ(again.Docks->dockWidgetArea(again.Options), Qt::RightDockWidgetArea);
+    EXPECT_EQ(again.Docks->toolBarArea(again.FrameBar), Qt::BottomToolBarArea);
+    EXPECT_EQ(again.Window->toolBarArea(again.WindowBar), Qt::LeftToolBarArea);
+    EXPECT_TRUE(again.Display->isVisible() && again.Options->isVisible());
 }

@@ -10,6 +10,7 @@
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/frmShellTree.h"
 #include "lang/uLang.h"
 #include "platform/TZMIniFile.h"
 #include "platform/uDirectoryWatch.h"
@@ -35,6 +36,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
+#include <QTreeView>
 #include <QSignalSpy>
 #include <QTabBar>
 #include <QTest>
@@ -502,6 +504,21 @@ TEST_F(Frame2Test, BreadcrumbTakesTheColoursOfANewSkin)
             const std::string where = std::string(skin) + (active ? " active" : " inactive");
             EXPECT_EQ(shot.pixelColor(shot.width() - 3, shot.height() / 2), background) << where;
         }
+    }
+}
+
+// The folder tree shows its current folder in the list's colours, also
+// after the skin changed under an open tree.
+TEST_F(Frame2Test, FolderTreeTakesTheListColoursOfANewSkin)
+{
+    Pane->SetTreeOpen(true);
+    ASSERT_NE(Pane->ShellTree(), nullptr);
+    TZMSkinManager &skins = TZMSkinManager::Instance();
+    for (const char *skin : {"Dark", "Default"}) {
+        skins.SetCurrentSkin(QString::fromLatin1(skin));
+        const QPalette tree = Pane->ShellTree()->TreeView()->palette();
+        EXPECT_EQ(tree.color(QPalette::Highlight), GetSkinColor(skFocusedBackground)) << skin;
+        EXPECT_EQ(tree.color(QPalette::HighlightedText), GetSkinColor(skFocusedText)) << skin;
     }
 }
 

@@ -125,6 +125,23 @@ protected:
         return {};
     }
 
+    // What the pane hears of an operation a drop started when its window is
+    // made, then gone (pcFileOperation true, then false).
+    QList<bool> PaneHears(const TZMOperationRequest &request)
+    {
+        QList<bool> heard;
+        const auto listening = QObject::connect(Pane, &TFrame2::PropertyChanged, [&](TPropertyChanged name, bool value) {
+            if (name == pcFileOperation)
+                heard << value;
+        });
+        if (request.Callbacks.OnCreated)
+            request.Callbacks.OnCreated(nullptr);
+        if (request.Callbacks.OnDestroyed)
+            request.Callbacks.OnDestroyed(nullptr);
+        QObject::disconnect(listening);
+        return heard;
+    }
+
     QString Root, Here, Out;
     std::unique_ptr<QMainWindow> Window;
     TFrame2 *Pane = nullptr;
@@ -164,6 +181,7 @@ TEST_F(PaneDropsTest, ListDropsFollowKeysAndWhereTheDragBegan)
         EXPECT_EQ(Launched[0].Target, c.OnFolder ? Here + QStringLiteral("target/") : Here);
         EXPECT_EQ(Launched[0].BackGround, c.FromThisApp);
         EXPECT_EQ(Launched[0].Sources, (QStringList{Out + QStringLiteral("o1.txt"), Out + QStringLiteral("o2.txt")}));
+        EXPECT_EQ(PaneHears(Launched[0]), (QList<bool>{true, false}));
     }
     // Items dropped on their own folder: nothing.
     Launched.clear();
@@ -201,6 +219,7 @@ TEST_F(PaneDropsTest, CrumbsDropIntoTheirFolderTheRestOfTheBarIntoTheFolderShown
     EXPECT_EQ(Launched[0].Kind, okCopy);
     EXPECT_EQ(Launched[0].Target, Here);
     EXPECT_FALSE(Launched[0].BackGround);
+    EXPECT_EQ(PaneHears(Launched[0]), (QList<bool>{true, false}));
     EXPECT_FALSE(bar->SegmentButton(bar->SegmentCount() - 2)->isDown()) << "the highlight ends with the drop";
     // A crumb of the folder the item comes from takes nothing; the crumb under
     // the drag shows pressed until the drag leaves.
@@ -222,6 +241,7 @@ TEST_F(PaneDropsTest, CrumbsDropIntoTheirFolderTheRestOfTheBarIntoTheFolderShown
     EXPECT_EQ(Launched[0].Kind, okMove);
     EXPECT_EQ(Launched[0].Target, Here + QStringLiteral("target/"));
     EXPECT_TRUE(Launched[0].BackGround);
+    EXPECT_EQ(PaneHears(Launched[0]), (QList<bool>{true, false}));
 }
 
 TEST_F(PaneDropsTest, EmptyTabStripOpensATabOnlyForOneFolder)
@@ -288,6 +308,7 @@ TEST_F(PaneDropsTest, ATabTakesItemsIntoItsFolder)
     ASSERT_EQ(Launched.size(), 1);
     EXPECT_EQ(Launched[0].Kind, okCreateShortcut);
     EXPECT_EQ(Launched[0].Target, Here);
+    EXPECT_EQ(PaneHears(Launched[0]), (QList<bool>{true, false}));
     EXPECT_EQ(Pane->TabFolder()->Count(), 2);
 }
 

@@ -284,7 +284,8 @@ TEST_F(PaneInputTest, ContextMenuForItemsFolderAndKeyboard)
 TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
 {
     QList<QStringList> dragged;
-    bool fromThisAppDuring = false;
+    bool beginNotedDuring = false;
+    QSignalSpy notes(Pane, &TFrame2::PropertyChanged);
     Input->OnExecDrag = [&](QMimeData *data, Qt::DropActions allowed) {
         EXPECT_EQ(allowed, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
         QStringList paths;
@@ -300,11 +301,11 @@ TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
         sorted.sort();
         EXPECT_EQ(listed, sorted);
         dragged << paths;
-        fromThisAppDuring = DragDropFromThisApp();
+        // The owner learns of the drag before it runs (it marks the drag as ours).
+        beginNotedDuring = !notes.isEmpty() && notes.last().at(0).value<TPropertyChanged>() == pcBeginDrag;
         delete data;
         return Qt::CopyAction;
     };
-    QSignalSpy notes(Pane, &TFrame2::PropertyChanged);
     const QPoint start = At(Index(F(3)));
     const int threshold = QApplication::startDragDistance();
     struct Case
@@ -335,8 +336,7 @@ TEST_F(PaneInputTest, DragStartsPastTheThresholdWithoutKeys)
     ASSERT_EQ(dragged.size(), 1);
     dragged[0].sort();
     EXPECT_EQ(dragged[0], (QStringList{Root + F(3), Root + F(8)}));
-    EXPECT_TRUE(fromThisAppDuring);
-    EXPECT_FALSE(DragDropFromThisApp());
+    EXPECT_TRUE(beginNotedDuring);
     QList<TPropertyChanged> seen;
     for (const auto &args : notes)
         seen << args.at(0).value<TPropertyChanged>();

@@ -398,6 +398,18 @@ TEST_F(ShellFolderList, PathTextsResolveAgainstTheFolderShown)
     Model.SetPath(QStringLiteral("Beta"), false);
     Model.Back();
     EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("Beta"));
+    // Up by a typed path too; a folder whose name only begins like the one
+    // left ("a" beside "ab") is no step on the way back.
+    ASSERT_TRUE(QDir(Root).mkpath(QStringLiteral("a/b")) && QDir(Root).mkpath(QStringLiteral("ab/x")));
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("alpha/inner"), false));
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("alpha"), false));
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("inner"));
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("alpha/inner"), false));
+    ASSERT_TRUE(Model.SetPath(Root, false)); // two levels: the first folder on the way down
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("alpha"));
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("ab/x"), false));
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("a"), false));
+    EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral(".."));
     // A text cut at a NUL; a file shows its folder with the file focused.
     EXPECT_TRUE(Model.SetPath(Root + QStringLiteral("alpha") + QChar(0) + QStringLiteral("garbage"), false));
     EXPECT_EQ(Model.Path, Root + QStringLiteral("alpha/"));
@@ -405,6 +417,29 @@ TEST_F(ShellFolderList, PathTextsResolveAgainstTheFolderShown)
     EXPECT_EQ(Model.Path, Root);
     EXPECT_EQ(Model.GetFSItemFocused()->DisplayName, QStringLiteral("b9.txt"));
     EXPECT_EQ(QDir::currentPath(), cwd); // the process's folder never changes
+}
+
+// The hint of a row: the parent folder's name on "..", and on a file the file
+// system keeps compressed, what it takes on the disk. (A temporary folder
+// compresses nothing: the attribute is set on the record as a compressing
+// file system reports it.)
+TEST_F(ShellFolderList, HintsNameTheParentAndWhatACompressedFileTakesOnTheDisk)
+{
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("alpha"), false));
+    EXPECT_EQ(Model.GetHintText(0), ZMText("ZMListParentFolder") + QStringLiteral(" (") + Model.Item(0)->TypeName + u')');
+    EXPECT_FALSE(Model.Item(0)->TypeName.isEmpty());
+
+    const int plain = IndexOf(QStringLiteral("one.bin"));
+    ASSERT_GT(plain, 0);
+    const QString compressedLine = QStringLiteral("Compressed (Size on disk is %1)")
+                                       .arg(FormatFileSize(5, ZMPosix::EntryStat(Root + QStringLiteral("alpha/one.bin"))->AllocatedBytes));
+    EXPECT_FALSE(Model.GetHintText(plain).contains(QStringLiteral("Compressed")));
+    ASSERT_TRUE(Model.SetPath(Root + QStringLiteral("alpha"), false)); // hints are cached per record
+    const int compressed = IndexOf(QStringLiteral("one.bin"));
+    Model.Item(compressed)->FileData.dwFileAttributes |= FILE_ATTRIBUTE_COMPRESSED;
+    const QString hint = Model.GetHintText(compressed);
+    EXPECT_TRUE(hint.startsWith(QStringLiteral("one.bin"))) << hint.toStdString();
+    EXPECT_TRUE(hint.endsWith(QStringLiteral("\r\n") + compressedLine)) << hint.toStdString();
 }
 
 TEST_F(ShellFolderList, AMissingLocationAnswersFalseAndShowsTheNearestParent)

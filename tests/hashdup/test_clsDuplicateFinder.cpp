@@ -64,7 +64,7 @@ protected:
             {"empty1.txt", {}},            {"sub/empty1.txt", {}},
             {"h/orig.dat", z},             {"h2/z.dat", z},
             {QString::fromUtf8("q/it's \"quoted\" 50%.dat"), w},
-            {QString::fromUtf8("q/\xc3\xbcn\xc3\xafc\xc3\xb8" "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.dat"), w},
+            {QString::fromUtf8("q/\xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.dat"), w},
             {"k/a1024.bin", k},            {"k/b1024.bin", k},
             {"u/gone.bin", x},             {"u/shrunk.bin", x},
         };
@@ -107,7 +107,7 @@ TEST_F(DupFinderTree, EachListGivesExactlyTheExpectedGroups)
               (TGroupSet{{"a/photo.jpg", "b/copy of photo.jpg"},
                          {"k/a1024.bin", "k/b1024.bin"},
                          {QString::fromUtf8("q/it's \"quoted\" 50%.dat"),
-                          QString::fromUtf8("q/\xc3\xbcn\xc3\xafc\xc3\xb8" "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.dat")}}));
+                          QString::fromUtf8("q/\xc3\xbcn\xc3\xaf" "c\xc3\xb8" "d\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac.dat")}}));
     EXPECT_EQ(finder.ScanInfo().FoundDupByContent, 6u);
     EXPECT_EQ(finder.ScanInfo().UnreadableFiles, 2u);
     EXPECT_EQ(finder.ResultList()->GetGroup(0)->Item(0)->Hash.size(), 32);

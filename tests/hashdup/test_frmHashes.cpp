@@ -12,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -89,6 +90,37 @@ TEST_F(HashWindow, DefaultsWithoutSettingsAndChoicesKeptAfterARun)
     auto again = NewWindow();
     EXPECT_TRUE(again->AlgorithmBox(THashAlgo::CRC32)->isChecked());
     EXPECT_FALSE(again->AlgorithmBox(THashAlgo::MD5)->isChecked());
+}
+
+TEST_F(HashWindow, InputListHeaderSetsItsCaptionsInAndOnlyResizes)
+{
+    auto window = NewWindow();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QHeaderView *header = window->InputList()->header();
+    EXPECT_FALSE(header->sectionsClickable());
+    EXPECT_FALSE(header->sectionsMovable());
+    EXPECT_EQ(header->sectionSize(0), 180);
+    EXPECT_EQ(header->sectionSize(1), 400) << "the last section is not stretched";
+
+    // The caption's ink starts 6 pixels right of and 4 below the section's
+    // corner (plus the glyphs' own bearing).
+    QPalette palette = header->palette();
+    palette.setColor(QPalette::ButtonText, QColor(255, 0, 0));
+    header->setPalette(palette);
+    const QImage picture = header->grab().toImage();
+    QRect ink;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < header->sectionSize(0); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.red() > 160 && pixel.green() < 110 && pixel.blue() < 110)
+                ink |= QRect(x, y, 1, 1);
+        }
+    const QString caption = window->InputList()->headerItem()->text(0);
+    const QRect glyphs = header->fontMetrics().tightBoundingRect(caption);
+    ASSERT_FALSE(ink.isEmpty());
+    EXPECT_NEAR(ink.left(), 6 + glyphs.left(), 1);
+    EXPECT_NEAR(ink.top(), 4 + header->fontMetrics().ascent() + glyphs.top(), 1);
 }
 
 TEST_F(HashWindow, ResultsTreeColumnsInTableOrderChildRowsInResultOrder)

@@ -140,6 +140,11 @@ TEST(ArcSevenZip, ListingTextsAndProperties)
     EXPECT_TRUE(handler->GetItemText(text, 7).contains(QLatin1Char('R')));
     const QString properties = handler->GetItemsProperties(true, nullptr);
     EXPECT_TRUE(properties.contains(QStringLiteral("7zdll-zip"))) << properties.toStdString();
+    // The handler's line, then the statistics, a line each.
+    const QStringList lines = properties.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 5) << properties.toStdString();
+    EXPECT_EQ(lines[1], ZMText("ZMArcStatsNbrFolders") + QStringLiteral(" - 1"));
+    EXPECT_EQ(lines[2], ZMText("ZMArcStatsNbrFiles") + QStringLiteral(" - 2"));
     EXPECT_TRUE(properties.contains(QStringLiteral("5,002 B"))) << properties.toStdString();
 
     const struct

@@ -191,10 +191,7 @@ TEST_F(ExtractDialog, DestinationCompletesFoldersAsTypedAndHelpIsOffered)
     dialog.BaseFolder = Dir;
     dialog.show();
     QLineEdit *edit = dialog.DestinationBox()->lineEdit();
-    const auto proposals = [edit] {
-        const auto *model = edit->completer() ? qobject_cast<QStringListModel *>(edit->completer()->model()) : nullptr;
-        return model ? model->stringList() : QStringList();
-    };
+    const auto proposals = [edit] { return ZMTest::CompletionProposals(edit); };
     edit->clear();
     QTest::keyClicks(edit, Dir + QStringLiteral("alp"));
     EXPECT_EQ(proposals(), (QStringList{Dir + QStringLiteral("alpha1/"), Dir + QStringLiteral("alpha2/")}));
@@ -232,6 +229,13 @@ TEST(PasswordDialog, EmptyEachTimeUserKeptLongPathShortened)
     EXPECT_EQ(show->text(), QStringLiteral("&Show password"));
     QTest::mouseClick(show, Qt::LeftButton, {}, QPoint(4, show->height() / 2));
     EXPECT_EQ(dialog.PasswordEdit()->echoMode(), QLineEdit::Normal);
+    // Its buttons: Ok, Help and Cancel.
+    for (const auto &[object, text] : {std::pair{"btnOK", "&Ok"}, {"btnHelp", "&Help"}, {"btnCancel", "&Cancel"}}) {
+        auto *button = dialog.findChild<QPushButton *>(QLatin1String(object));
+        ASSERT_NE(button, nullptr) << object;
+        EXPECT_EQ(button->text(), QLatin1String(text));
+        EXPECT_TRUE(button->isVisible()) << object;
+    }
 }
 
 // A server's login asks in the password dialog with its user field: the

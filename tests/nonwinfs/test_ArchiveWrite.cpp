@@ -160,6 +160,25 @@ TEST(ArchiveWrite, PacksEveryFormatReadableBySevenZip)
 
 // Names that are not UTF-8 are packed with their bytes: `7z x` gives the
 // tree back as it was, byte for byte.
+// Only the built-in handler creates archives: options naming another kind
+// end the job with the reason and write nothing.
+TEST(ArchiveWrite, OnlyTheBuiltInHandlerCreates)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("kind"));
+    const QString src = MakeTree(dir);
+    for (const TNonWinFSType kind : {nwtARCWCX, nwtFTP, nwtNone}) {
+        TCompressionInfo ci = OptionsFor(QStringLiteral("7zip"));
+        ci.ArcType = kind;
+        ci.OriginalItems = {src};
+        ci.DestMask = dir + QStringLiteral("out.7z");
+        const TExtraction outcome = Pack(ci);
+        ASSERT_TRUE(outcome.Started);
+        EXPECT_EQ(outcome.Result.Code, TZMJobCode::Error) << int(kind);
+        EXPECT_EQ(outcome.Result.Text, ZMText("ZMErrNonFSPluginUnsupported"));
+        EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("out.7z")));
+    }
+}
+
 TEST(ArchiveWrite, NamesThatAreNotUtf8KeepTheirBytes)
 {
     for (const char *format : {"Tar", "Zip", "7zip"}) {

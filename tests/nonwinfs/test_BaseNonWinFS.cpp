@@ -1,6 +1,10 @@
 // The contract of non-folder sources, driven through an in-memory back-end
 // the way a pane's archive model drives a real one.
 #include "frmLV/clsCommonFrmLVModel.h"
+#include "lang/uLang.h"
+#include "nonwinfs/clsArcBaseNonWinFS.h"
+#include "nonwinfs/clsArcSevenZipNonWinFS.h"
+#include "nonwinfs/uArchiveReader.h"
 #include "nonwinfs/clsBaseNonWinFS.h"
 #include "zmMemoryNonWinFS.h"
 
@@ -96,6 +100,97 @@ TEST(NonWinFSContract, PaneListsHandlerEntries)
     EXPECT_EQ(big->DisplayName, QStringLiteral("big.iso"));
     EXPECT_TRUE(handler.FolderIsSubfolderOfThisPath(QStringLiteral("docs/")));
     EXPECT_TRUE(handler.FileExistsInArc(QStringLiteral("DOCS/README.TXT")));
+}
+
+// The shared archive layer over a fixed list of entries, as a back-end's
+// open leaves it.
+class TListedArchive : public TArcBaseNonWinFS
+{
+public:
+    TListedArchive() : TArcBaseNonWinFS(nwtARCZMX) {}
+    void Add(const char *path, bool folder, qint64 packed, qint64 unpacked, qint64 crc, quint64 time,
+             const char *method)
+    {
+        auto item = std::make_unique<TFSItem>();
+        item->SetFullPath(QLatin1String(path));
+        item->DisplayName = LastElement(QLatin1String(path));
+        item->IsFolder = folder;
+        item->FileData.dwFileAttributes = folder ? FILE_ATTRIBUTE_DIRECTORY : 0x20;
+        item->ExtraToWrite().PackSize = packed;
+        item->ExtraToWrite().UnpSize = unpacked;
+        item->ExtraToWrite().FileCRC = crc;
+        item->ExtraToWrite().FileTime = time;
+        item->ExtraToWrite().Method = QLatin1String(method);
+        AppendItem(std::move(item));
+    }
+    void ThreadExtract(TTrdNonFS *, const QStringList *, const QString &, const QString &, const QString &) override {}
+    QStringList Shown()
+    {
+        QStringList names;
+        for (int i = 0; i < ItemCount(); ++i)
+            names << GetPArcZMItem(i)->DisplayName;
+        return names;
+    }
+};
+
+// The handler's own sort: by each column's key, folders first whatever the
+// direction except by date, equal keys by name.
+TEST(NonWinFSContract, HandlerSortsByEachColumnsKey)
+{
+    TListedArchive archive;
+    //           path       folder packed unpacked crc              time method
+    archive.Add("b.zip",    false, 30,    300,     7,               20, "LZMA");
+    archive.Add("a.txt",    false, 10,    900,     0x1'0000'0002LL, 30, "Deflate");
+    archive.Add("c.txt",    false, 20,    100,     1,               10, "BZip2");
+    archive.Add("dir",      true,  0,     0,       0,               25, "");
+    archive.OpenNonWinFS(QStringLiteral("/tmp/x.7z"));
+    archive.SetPath(QString());
+    const struct
+    {
+        int Column;
+        bool Ascending;
+        QStringList Order;
+    } cases[] = {
+        {0, true, {"dir", "a.txt", "b.zip", "c.txt"}},
+        {0, false, {"dir", "c.txt", "b.zip", "a.txt"}},
+        {1, true, {"dir", "a.txt", "c.txt", "b.zip"}},  // by extension, then name
+        {2, true, {"dir", "a.txt", "c.txt", "b.zip"}},  // packed size
+        {3, true, {"dir", "c.txt", "b.zip", "a.txt"}},  // unpacked size
+        {4, true, {"dir", "c.txt", "a.txt", "b.zip"}},  // CRC by its low 32 bits: 1, 2, 7
+        {5, true, {"c.txt", "b.zip", "dir", "a.txt"}},  // date alone: the folder among the files
+        {5, false, {"a.txt", "dir", "b.zip", "c.txt"}},
+        {6, true, {"dir", "c.txt", "a.txt", "b.zip"}},  // method
+    };
+    for (const auto &c : cases) {
+        archive.SortList(c.Column, c.Ascending);
+        EXPECT_EQ(archive.Shown(), c.Order) << "column " << c.Column << (c.Ascending ? " up" : " down");
+    }
+    archive.SortList(0, true);
+    EXPECT_EQ(archive.GetItemText(archive.GetPArcZMItem(1), 4), QStringLiteral("00000002"));
+    EXPECT_EQ(archive.GetItemText(archive.GetPArcZMItem(1), 7), QStringLiteral("A"));
+}
+
+// What an entry's result from the archive library says in the log.
+TEST(NonWinFSContract, EntryResultsAreNamed)
+{
+    const struct
+    {
+        int Result;
+        const char *Key; // empty: no text
+    } cases[] = {
+        {arOK, ""},
+        {arUnsupportedMethod, "ZMArcErrUnsuppMethod"},
+        {arDataError, "ZMArcErrBadData"},
+        {arCRCError, "ZMArcErrBadArchive"},
+        {arUnavailable, "ZMArcErrBadArchive"},
+        {arUnexpectedEnd, "ZMArcErrBadData"},
+        {arDataAfterEnd, "ZMArcErrBadData"},
+        {arIsNotArc, "ZMArcErrBadArchive"},
+        {arHeadersError, "ZMArcErrBadData"},
+        {arWrongPassword, "ZMArcErrWrongPassword"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ArchiveResultText(c.Result), *c.Key ? ZMText(c.Key) : QString()) << "result " << c.Result;
 }
 
 } // namespace

@@ -10,8 +10,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStringListModel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -336,6 +341,29 @@ TEST_F(CreateArchiveDialog, RecentDestinationIsPickedFromThePopUpList)
     EXPECT_GE(list->ImageIndex(1), 0);
     ASSERT_TRUE(ZMTest::ClickPathHistoryEntry(list, 1));
     EXPECT_EQ(Dialog->DstPath(), Dir);
+}
+
+// The destination completes folders as they are typed, relative ones from
+// the pane's folder, as the other operation dialogs do; Help is offered.
+TEST_F(CreateArchiveDialog, DestinationCompletesFoldersAsTypedAndHelpIsOffered)
+{
+    for (const char *name : {"store1", "store2"})
+        ASSERT_TRUE(QDir().mkpath(Dir + QLatin1String(name)));
+    ZMTest::WriteFile(Dir + QStringLiteral("storefile"), "x");
+    Show(QStringLiteral("a.txt"), false, false);
+    QLineEdit *edit = Dialog->cboDest->lineEdit();
+    const auto proposals = [edit] { return ZMTest::CompletionProposals(edit); };
+    edit->clear();
+    QTest::keyClicks(edit, Dir + QStringLiteral("sto"));
+    EXPECT_EQ(proposals(), (QStringList{Dir + QStringLiteral("store1/"), Dir + QStringLiteral("store2/")}));
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("store"));
+    EXPECT_EQ(proposals(), (QStringList{QStringLiteral("store1/"), QStringLiteral("store2/")})) << "folders only";
+
+    auto *help = Dialog->findChild<QPushButton *>(QStringLiteral("btnHelp"));
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->text(), QStringLiteral("&Help"));
+    EXPECT_TRUE(help->isVisible());
 }
 
 // Archives are written as one plain file: the self-extractor and volumes are

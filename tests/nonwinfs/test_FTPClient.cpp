@@ -2,6 +2,7 @@
 // sends) and against pyftpdlib on 127.0.0.1: login, listings, transfers,
 // the operations as jobs with their questions answered from a table, FTPS.
 #include "fileops/uFileOpTypes.h"
+#include "lang/uLang.h"
 #include "nonwinfs/trdFTP.h"
 #include "nonwinfs/uFTPClient.h"
 #include "platform/uFileSystem.h"
@@ -298,6 +299,8 @@ struct TOperationRun
 {
     std::deque<int> Answers;
     QStringList Questions;
+    QStringList Logs; // the log each question offers
+    QList<quint32> Buttons;
     QStringList Log;
     bool CancelOnFirstProgress = false;
 
@@ -306,6 +309,8 @@ struct TOperationRun
         TZMJob job;
         QObject::connect(&job, &TZMJob::QuestionAsked, &job, [&](const TZMQuestion &q) {
             Questions << q.Text;
+            Logs << q.Title;
+            Buttons << q.Buttons;
             int code = dmmrYes;
             if (!Answers.empty()) {
                 code = Answers.front();
@@ -421,12 +426,13 @@ TEST(FTPOperations, UploadCollisionAnswers)
         std::deque<int> Answers;
         QByteArray Top;      // top.txt on the server afterwards
         TZMJobCode Code;
+        bool CancelLogged = false; // "Cancel operation" in the connection's log
     };
     const TCase cases[] = {
         {{dmmrNo}, "top", TZMJobCode::Skipped},
         {{dmmrYes}, "new top", TZMJobCode::Done},
         {{dmmrNoToAll}, "top", TZMJobCode::Skipped},
-        {{dmmrCancel}, "top", TZMJobCode::Cancelled},
+        {{dmmrCancel}, "top", TZMJobCode::Cancelled, true},
     };
     for (const TCase &c : cases) {
         ZMTest::WriteFile(tree.Root + QStringLiteral("top.txt"), "top");
@@ -443,11 +449,47 @@ TEST(FTPOperations, UploadCollisionAnswers)
         EXPECT_EQ(result.Code, c.Code) << result.Text.toStdString();
         EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("top.txt")), c.Top);
         EXPECT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Buttons.value(0), Btn(btYes) | Btn(btNo) | Btn(btCancel) | Btn(btNoToAll) | Btn(btYesToAll));
+        EXPECT_EQ(run.Log.contains(QStringLiteral("Cancel operation")), c.CancelLogged) << run.Log.join(u'\n').toStdString();
         if (c.Code != TZMJobCode::Cancelled) {
             EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("b.txt")), QByteArray("b"));
             EXPECT_EQ(ZMTest::ReadFile(tree.Root + QStringLiteral("tree/deeper/file.txt")), QByteArray("deep"));
         }
     }
+}
+
+// An upload or a new folder refused by the server: after the question for
+// each item, the user is offered the connection's log before the job ends.
+TEST(FTPOperations, AFailedUploadOffersTheConnectionLog)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const QString src = ZMTest::NewTempFolder(QStringLiteral("refused"));
+    ZMTest::WriteFile(src + QStringLiteral("new.txt"), "new");
+    for (const TOperationKind kind : {okUpload, okCreateFolder}) {
+        SCOPED_TRACE(int(kind));
+        TFTPOperationRequest r;
+        r.Kind = kind;
+        r.Connection = Options(server.Port, QString());
+        r.Connection.UserName = QStringLiteral("anonymous"); // may read only
+        r.Local << src + QStringLiteral("new.txt");
+        r.RemoteFolder = QStringLiteral("/");
+        r.NewName = QStringLiteral("made");
+        TOperationRun run;
+        const TZMJobResult result = run.Run(r);
+        EXPECT_EQ(result.Code, TZMJobCode::Error);
+        ASSERT_EQ(run.Questions.size(), 2);
+        EXPECT_TRUE(run.Questions[0].endsWith(QStringLiteral("/new.txt\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr"))
+                    || run.Questions[0].endsWith(QStringLiteral("/made\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr")))
+            << run.Questions[0].toStdString();
+        EXPECT_TRUE(run.Questions[0].startsWith(QStringLiteral("550"))) << run.Questions[0].toStdString();
+        EXPECT_EQ(run.Buttons[0], Btn(btYes) | Btn(btNo)); // a change to the server is decided item by item
+        EXPECT_EQ(run.Questions[1], ZMText("ZMOpsTrdErrViewLog"));
+        EXPECT_TRUE(run.Logs[1].contains(QStringLiteral("550"))) << run.Logs[1].toStdString();
+    }
+    EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("new.txt")));
+    EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("made")));
 }
 
 TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
@@ -483,9 +525,26 @@ TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
     r.Remote = {TFTPRemoteItem{QStringLiteral("/missing.txt"), false, false, 0},
                 TFTPRemoteItem{QStringLiteral("/renamed.txt"), false, false, 0}};
     run.Answers = {dmmrYes};
+    run.Questions.clear();
+    run.Buttons.clear();
     const TZMJobResult result = run.Run(r);
     EXPECT_EQ(result.Code, TZMJobCode::Error);
     EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("renamed.txt")));
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(run.Buttons[0], Btn(btYes) | Btn(btNo));
+    EXPECT_TRUE(run.Questions[0].contains(QStringLiteral("\r\n/missing.txt\r\n\r\n"))) << run.Questions[0].toStdString();
+
+    // A refused rename is told with OK: there is nothing left to go on with.
+    r.Kind = okRename;
+    r.Remote = {TFTPRemoteItem{QStringLiteral("/gone.txt"), false, false, 0}};
+    r.NewName = QStringLiteral("other.txt");
+    run.Questions.clear();
+    run.Buttons.clear();
+    EXPECT_EQ(run.Run(r).Code, TZMJobCode::Error);
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_EQ(run.Buttons[0], Btn(btOK));
+    EXPECT_TRUE(run.Questions[0].startsWith(QStringLiteral("550"))) << run.Questions[0].toStdString();
+    EXPECT_TRUE(run.Questions[0].endsWith(QStringLiteral("\r\n/gone.txt."))) << run.Questions[0].toStdString();
 }
 
 TEST(FTPOperations, CancelSendsAbor)

@@ -10,6 +10,7 @@
 #include "nonwinfs/trdFTP.h"
 #include "platform/ShellFolder.h"
 #include "zmFTPKit.h"
+#include "Utils/libShellNew.h"
 #include "zmRecordingOperations.h"
 #include "zmTestEnv.h"
 
@@ -46,6 +47,8 @@ protected:
         QDir().mkpath(Root + QStringLiteral("dir/empty"));
         Model.InitFS(nullptr, nullptr);
         Server->OnError = [this](const QString &text) { Errors << text; };
+        Server->OnInformation = [this](const QString &text) { Informations << text; };
+        Server->Beep = [this] { ++Beeps; };
         Server->AskReconnect = [this] {
             ++ReconnectQuestions;
             return ReconnectAnswer;
@@ -92,7 +95,8 @@ protected:
     TFTPLocation *Server = new TFTPLocation;
     TCommonFrmLVModel Model{std::unique_ptr<TLocationSource>(Server)};
     QStringList Log;
-    QStringList Errors;
+    QStringList Errors, Informations;
+    int Beeps = 0;
     int ReconnectQuestions = 0;
     bool ReconnectAnswer = true;
     int Quits = 0;
@@ -113,11 +117,13 @@ TEST_F(FTPModel, LogsInBrowsesAndKeepsThePasswordOutOfSight)
     ASSERT_TRUE(Listed());
     EXPECT_EQ(Model.Path, name + QStringLiteral("/dir/"));
     EXPECT_EQ(Names(), (QStringList{QStringLiteral("empty"), QStringLiteral("one.txt")}));
+    // Each row's type is its extension's, as an archive entry's.
+    EXPECT_TRUE(Model.QueryText(Model.FindLVIndexByCaption(QStringLiteral("one.txt")), FTPColumnType).startsWith(QStringLiteral("[.txt] ")));
     // The first row goes up, typed as the FTP plug-in's.
     ASSERT_GE(Model.Count(), 1);
     EXPECT_TRUE(Model.GetFSItem(0)->IsUpDir);
     EXPECT_EQ(Model.QueryText(0, dcName), QStringLiteral(".."));
-    EXPECT_EQ(Model.QueryText(0, dcType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
+    EXPECT_EQ(Model.QueryText(0, FTPColumnType), ZMText("ZMListUpDirType") + QStringLiteral(" ZM-FTP"));
     // The connection's own text, typed with a folder, goes there too.
     ASSERT_TRUE(Model.SetPath(name + QStringLiteral("/dir/empty"), false));
     ASSERT_TRUE(Listed());
@@ -242,8 +248,8 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
 
     EXPECT_TRUE(Model.CreateNewDir(QString(), QStringLiteral("made")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1 && Names().contains(QStringLiteral("made")); }, 10000));
-    EXPECT_FALSE(Model.CreateNewDir(QString(), QStringLiteral("made"))); // there already
-    EXPECT_FALSE(Model.LastRefusal.isEmpty());
+    EXPECT_FALSE(Model.CreateNewDir(QString(), QStringLiteral("made"))); // there already: the user is told
+    EXPECT_EQ(Informations, QStringList{ZMText("ZMOpsTrdConfirmDirExists")});
 
     // A local file dropped in: an upload into the folder shown.
     const QString local = ZMTest::NewTempFolder(QStringLiteral("drop")) + QStringLiteral("dropped.txt");
@@ -271,9 +277,31 @@ TEST_F(FTPModel, OperationsRefreshTheListing)
     EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("dir")));
     const int index = Model.FindLVIndexByCaption(QStringLiteral("top.txt"));
     ASSERT_GE(index, 0);
-    EXPECT_FALSE(Model.RenameItem(index, QStringLiteral("TOP.TXT"))); // only the case differs
+    EXPECT_FALSE(Model.RenameItem(index, QStringLiteral("TOP.TXT"))); // only the case differs: a beep
+    EXPECT_EQ(Beeps, 1);
     EXPECT_TRUE(Model.RenameItem(index, QStringLiteral("renamed.txt")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 5 && Names().contains(QStringLiteral("renamed.txt")); }, 10000));
+}
+
+// What the "Create file or folder" dialog asks of a server pane: a folder is
+// made (also two levels at once), a file type is refused and the user told.
+TEST_F(FTPModel, NewItemsAreFolders)
+{
+    TPyFtpd server(Root);
+    ASSERT_TRUE(server.Running());
+    ASSERT_TRUE(Server->Connect(Settings(server.Port), &Log));
+    ASSERT_TRUE(Listed());
+    int ended = 0;
+    AnswerJobs([](const TZMQuestion &) { return dmmrYes; }, ended);
+    EXPECT_FALSE(Model.CreateShortcut(ZMNewFolder, QString(), QStringLiteral("made")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1 && Names().contains(QStringLiteral("made")); }, 10000));
+    EXPECT_FALSE(Model.CreateShortcut(ZMNewFolder, QStringLiteral("two"), QStringLiteral("levels")).isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 2 && Names().contains(QStringLiteral("two")); }, 10000));
+    EXPECT_TRUE(QFileInfo(Root + QStringLiteral("two/levels")).isDir());
+    EXPECT_TRUE(Errors.isEmpty());
+    EXPECT_TRUE(Model.CreateShortcut(ZMNewSimpleFile, QString(), QStringLiteral("file.txt")).isEmpty());
+    EXPECT_EQ(Errors.size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(Root + QStringLiteral("file.txt")));
 }
 
 // The progress window of a download or an upload is titled by what it does.
@@ -396,6 +424,7 @@ TEST_F(FTPModel, RenameOntoAnExistingName)
 
     EXPECT_FALSE(renameTop(QStringLiteral("dir")));
     EXPECT_EQ(Model.LastRefusal, FTPText("ZMOpsTrdErrCreateFileCollision", QStringLiteral("dir")));
+    EXPECT_EQ(Errors, QStringList{Model.LastRefusal}); // and the user is told
 
     ASSERT_TRUE(renameTop(QStringLiteral("other.txt")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended == 1 && !Model.IsListingInProgress(); }, 10000));

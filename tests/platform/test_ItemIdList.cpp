@@ -69,8 +69,9 @@ TEST(ItemIdList, MalformedTextGivesNone)
         {"#0#0", true},
         {"junk#0#0", true},           // characters before the first "#" are ignored
         {"#4#0#3#65#0#0", true},
-        {"#4#0#3#256#0#0", false},    // a value above 255 is refused, not wrapped
-        {"#4#0#3#1000#0#0", false},
+        {"#4#0#3#65#256#0", true},    // a value above 255 keeps its low 8 bits
+        {"#4#0#3#1000#0#0", true},    // 1000 gives byte 232
+        {"#4#0#3#99999999999#0#0", false}, // beyond the integer range
         {"#4#0#3##0#0", false},       // empty run
         {"#4#0#3#x#0#0", false},
         {"#4#0#3# 5#0#0", false},
@@ -86,6 +87,7 @@ TEST(ItemIdList, MalformedTextGivesNone)
     };
     for (const Case &c : cases)
         EXPECT_EQ(!ItemIdList::FromText(QString::fromLatin1(c.text)).IsNone(), c.valid) << c.text;
+    EXPECT_EQ(ItemIdList::FromText("#4#0#3#65#256#0"), ItemIdList::FromText("#4#0#3#65#0#0"));
 }
 
 TEST(ItemIdList, FromBytesChecksTheChain)

@@ -232,6 +232,14 @@ TEST_F(DocumentFrame, AMissingOrBrokenFileShowsWhy)
     EXPECT_EQ(Host.PageCount(), 0);
     Host.NextPage(); // nothing to page through: no effect
     EXPECT_EQ(Host.CurrentPage(), 0);
+    // The view modes too wait for a document: the next one opens as before.
+    Host.resize(500, 300); // a whole page would be far narrower than the window here
+    Host.Continuous();
+    Host.AdjustWindow();
+    EXPECT_FALSE(Host.IsContinuous());
+    ASSERT_TRUE(OpenAndWait(MakePdf("after.pdf")));
+    EXPECT_FALSE(Host.IsContinuous());
+    EXPECT_NEAR(ShownPage().width(), Host.ScrollArea()->viewport()->width(), 60); // the width, not the whole page
 }
 
 TEST_F(DocumentFrame, PrintsEveryPageToAPdfFile)

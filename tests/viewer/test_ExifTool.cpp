@@ -241,6 +241,22 @@ TEST(ExifToolAnswers, AMissingProgramFailsEveryRequest)
     EXPECT_EQ(list[0].Value, "Error reading from file");
 }
 
+TEST(ExifToolAnswers, ASharedExiftoolHandedToAClientRunningItsOwnIsRefusedWithAWarning)
+{
+    TExifToolStayOpen client; // manages its own pipes
+    static QStringList logged;
+    logged.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    const bool taken = client.SetPipeToWriteTo(1) || client.SetPipeToReadFrom(0) || client.SetProcessFromOutside(1);
+    qInstallMessageHandler(previous);
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(logged, QStringList({"Cannot assign pipes if ManagePipes is true", "Cannot assign pipes if ManagePipes is true",
+                                   "Cannot assign process if ManagePipes is true"}));
+    EXPECT_TRUE(client.ManagePipes());
+    EXPECT_EQ(client.InternalProcess(), 0);
+}
+
 TEST_F(ExifToolReader, TwoReadersShareOneExiftoolWithoutMixingAnswers)
 {
     const QString folder = ZMTest::NewTempFolder(QStringLiteral("shared"));

@@ -112,7 +112,8 @@ TEST(Playlists, APlaylistWithoutItemsLeavesTheListAsItWas)
     TZMPlaylistManager list;
     list.AssignList({"/a", "/b"});
     for (const auto &[name, bytes] : {std::pair{"q.asx", QByteArray("<ASX><Entry><Ref href='single.mp3'/></Entry></ASX>")},
-                                      std::pair{"m.mpcpl", QByteArray("mpcplaylist\n1,filename,x.mp3\n")}}) {
+                                      std::pair{"m.mpcpl", QByteArray("mpcplaylist\n1,filename,x.mp3\n")},
+                                      std::pair{"late.mpcpl", QByteArray("\nMPCPLAYLIST\n1,filename,x.mp3\n")}}) {
         list.LoadFromAnyFile(Write(dir, name, bytes));
         EXPECT_EQ(list.FilePathsAsStrings(), (QStringList{"/a", "/b"})) << name;
     }
@@ -168,8 +169,13 @@ TEST(Playlists, ItemsKeepTheirNamesAndStreamFlags)
     EXPECT_EQ(list.FileNamesAsStrings(), (QStringList{"a.mp3", "http://h/s"}));
     EXPECT_TRUE(list.PlayListItem(1)->IsMMProtocol);
     EXPECT_EQ(list.PlayListItem(2), nullptr);
+    EXPECT_EQ(list.IndexOfItem(list.PlayListItem(1)), 1);
+    const TZMPlayListItem stranger = *list.PlayListItem(1); // equal, but not the list's
+    EXPECT_EQ(list.IndexOfItem(&stranger), -1);
+    EXPECT_EQ(list.IndexOfItem(nullptr), -1);
     list.RemovePlaylistItem(0);
     EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.IndexOfItem(list.PlayListItem(0)), 0);
     list.RemovePlaylistItem(5);
     EXPECT_EQ(list.Count(), 1);
 }

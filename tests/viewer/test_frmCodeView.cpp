@@ -19,6 +19,7 @@
 
 #include <QMenu>
 #include <QRegularExpression>
+#include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -255,6 +256,24 @@ TEST(CodeView, LanguageWithoutLexerShowsPlainText)
     EXPECT_STREQ(view.Editor()->lexer()->language(), "Python");
 }
 
+TEST(CodeView, TheSelectionIsItsColourHalfOverTheBackground)
+{
+    TfrmScintilla view;
+    view.resize(400, 200);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    view.SetColors(Qt::white, Qt::black, QColor(0, 0, 255), Qt::white, Qt::white, Qt::black);
+    OpenAndWait(view, Temp(QStringLiteral("blanks.txt"), "a                    b\n\nc\n"));
+    view.SetSelection(0, 21);
+    QsciScintilla *editor = view.Editor();
+    const int x = int(editor->SendScintilla(Sci::SCI_POINTXFROMPOSITION, 0UL, 10L));
+    const int y = int(editor->SendScintilla(Sci::SCI_POINTYFROMPOSITION, 0UL, 10L))
+                  + int(editor->SendScintilla(Sci::SCI_TEXTHEIGHT, 0UL)) / 2;
+    // Blue at alpha 125 over white: (130, 130, 255).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->viewport()->grab().toImage().pixelColor(x, y) == QColor(130, 130, 255); }))
+        << editor->viewport()->grab().toImage().pixelColor(x, y).name().toStdString();
+}
+
 TEST(CodeView, MinimapRectangleFollowsTheMainView)
 {
     TfrmScintilla view;
@@ -300,6 +319,28 @@ TEST(CodeView, MinimapRectangleFollowsTheMainView)
     EXPECT_EQ(small->SendScintilla(Sci::SCI_GETZOOM), TZMSciMinimap::MinimapZoom);
     QTest::keyClick(small, Qt::Key_Plus, Qt::ControlModifier);
     EXPECT_EQ(small->SendScintilla(Sci::SCI_GETZOOM), TZMSciMinimap::MinimapZoom);
+
+    // Its caption dropped on the other half of the view docks the panel on that side.
+    QLabel *caption = nullptr;
+    for (QLabel *label : view.findChildren<QLabel *>())
+        if (label->text() == QLatin1String("Document Minimap"))
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    const auto dragCaptionTo = [&](int x) {
+        QTest::mousePress(caption, Qt::LeftButton, {}, QPoint(5, 5));
+        QTest::mouseRelease(caption, Qt::LeftButton, {}, caption->mapFrom(&view, QPoint(x, view.height() / 2)));
+    };
+    const auto mapIsLeftOfEditor = [&] { return map->mapTo(&view, QPoint()).x() < editor->mapTo(&view, QPoint()).x(); };
+    ASSERT_TRUE(view.MinimapOnRight());
+    EXPECT_FALSE(mapIsLeftOfEditor());
+    dragCaptionTo(view.width() - 10); // dropped on its own side: it stays
+    EXPECT_TRUE(view.MinimapOnRight());
+    dragCaptionTo(10);
+    EXPECT_FALSE(view.MinimapOnRight());
+    EXPECT_TRUE(QTest::qWaitFor(mapIsLeftOfEditor));
+    dragCaptionTo(view.width() - 10);
+    EXPECT_TRUE(view.MinimapOnRight());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !mapIsLeftOfEditor(); }));
 
     // Closing it from its panel says so.
     QSignalSpy closed(&view, &TfrmScintilla::CloseMinimap);

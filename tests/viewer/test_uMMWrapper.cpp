@@ -8,6 +8,7 @@
 #include "zmMediaFixtures.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QBoxLayout>
 #include <QElapsedTimer>
 #include <QTest>
@@ -214,6 +215,8 @@ TEST(MediaFullScreen, EntersOnceLeavesOnceAndPutsTheControlsBack)
     EXPECT_EQ(video->window(), form);
     EXPECT_EQ(panel->parentWidget(), video);
     EXPECT_EQ(panel->geometry(), QRect(form->width() / 4, form->height() - 40, form->width() / 2, 40));
+    EXPECT_EQ(form->geometry(), window.screen()->geometry());
+    EXPECT_EQ(QApplication::activeModalWidget(), form) << "the program's other windows wait while it shows";
 
     // Any key closes the form; the controls come back without a nested loop.
     QTest::keyClick(form, Qt::Key_Space);
@@ -223,6 +226,7 @@ TEST(MediaFullScreen, EntersOnceLeavesOnceAndPutsTheControlsBack)
     EXPECT_EQ(panel->parentWidget(), &window);
     EXPECT_EQ(layout->indexOf(video), 0);
     EXPECT_EQ(layout->indexOf(panel), 1);
+    EXPECT_TRUE(ZMMediaTest::WaitFor([] { return QApplication::activeModalWidget() == nullptr; }, 2000));
     TMMWrapperFactory::Instance().FreeAll();
 }
 
