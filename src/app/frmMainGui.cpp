@@ -274,6 +274,7 @@ TfrmMainGui::TfrmMainGui(const QStringList &commandLine, QWidget *parent)
     FRibbonMenus = new TfrmRibbonMenus(this);
     AttachOpenWithDropDowns(this);
     BuildTray();
+    BuildListSelectionMenu();
 
     connect(FSplitter, &QSplitter::splitterMoved, this, [this] {
         const QList<int> sizes = FSplitter->sizes();
@@ -582,6 +583,22 @@ void TfrmMainGui::BuildToolBars()
     FSplitter->setStretchFactor(0, 1);
     FSplitter->setStretchFactor(1, 0);
     FSplitter->setStretchFactor(2, 1);
+}
+
+// A right click on an item's check box: the selection commands, which act on
+// the pane the click focused.
+void TfrmMainGui::BuildListSelectionMenu()
+{
+    auto *menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("popListSelection"));
+    for (TActionId id : {TActionId::SelAllItems, TActionId::SelOnlyFiles, TActionId::DeselAll, TActionId::InvertSel,
+                         TActionId::RestoreSelection})
+        menu->addAction(Action(id));
+    menu->addSeparator();
+    menu->addAction(Action(TActionId::FilterSelection));
+    menu->addAction(Action(TActionId::FilterDeselection));
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        pane->SetListsCheckBoxPopup(menu);
 }
 
 void TfrmMainGui::BuildTray()

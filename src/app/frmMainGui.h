@@ -208,6 +208,7 @@ private:
     bool FocusPaneOfToolBar(bool left);
     void UpdatePaneToolBar(TFrame2 *pane, const TItemCapabilities &caps);
     void BuildTray();
+    void BuildListSelectionMenu();
     // The actions of every command of the table, with their texts and icons.
     void MakeActions();
     // What a command (or its variant) runs when triggered.

@@ -39,6 +39,7 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
         return TaskMessageBox(text + QStringLiteral("\n\n") + log.join(u'\n'), MB_OKCANCEL | MB_ICONINFORMATION) == mrOk;
     };
     user.Error = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONERROR); };
+    user.Warning = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONWARNING); };
     user.Information = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONINFORMATION); };
     user.AskExtraction = [owner](const TExtractChoice &preset, bool /*severalArchives*/,
                                  std::function<void(const TExtractChoice &)> accepted, std::function<void()> cancelled) {

@@ -1233,6 +1233,10 @@ void TFrame2::SetViewMode(TLVViewMode mode)
     Notify(pcViewStyleWithThumb, mode == vmReportLarge || mode == vmThumbs);
 }
 
+QMenu *TFrame2::ListsCheckBoxPopup() const { return FViews->CheckBoxPopupMenu(); }
+
+void TFrame2::SetListsCheckBoxPopup(QMenu *menu) { FViews->SetCheckBoxPopupMenu(menu); }
+
 void TFrame2::SetShowSystemAndHidden(bool value)
 {
     if (value == FShowSystemAndHidden)

@@ -130,6 +130,9 @@ public:
     void SetViewMode(TLVViewMode mode);
     bool ShowSystemAndHidden() const { return FShowSystemAndHidden; }
     void SetShowSystemAndHidden(bool value);
+    // The menu a right click on an item's check box opens (owned by the caller).
+    QMenu *ListsCheckBoxPopup() const;
+    void SetListsCheckBoxPopup(QMenu *menu);
     void SortList(int columnIndex, bool ascending, bool applyImmediately);
     void SortListItems(int column);
     void LVQueryHeaderClick(int column, Qt::MouseButton button);

@@ -609,6 +609,13 @@ TLocationAnswer TNonFSFolderList::Tell(const QString &text)
     return TLocationAnswer::Refused(text);
 }
 
+TLocationAnswer TNonFSFolderList::Warn(const QString &text)
+{
+    if (User.Warning)
+        User.Warning(text);
+    return TLocationAnswer::Refused(text);
+}
+
 QString TNonFSFolderList::NameForRenaming(PFSItem item) { return item->FullPath(); }
 
 TLocationAnswer TNonFSFolderList::Rename(PFSItem item, const QString &newName)
@@ -743,7 +750,7 @@ TLocationAnswer TNonFSFolderList::ExtractFilesSelected(const QString &destinatio
 {
     const QStringList paths = SelectedFullPaths(focusedFileOnly);
     if (paths.isEmpty())
-        return silent ? Refused(ZMText("ZMErrNoItemSelected")) : Tell(ZMText("ZMErrNoItemSelected"));
+        return silent ? Refused(ZMText("ZMErrNoItemSelected")) : Warn(ZMText("ZMErrNoItemSelected"));
     return ExtractItems(paths, destination, silent, backGround, performFinalAction, callbacks);
 }
 

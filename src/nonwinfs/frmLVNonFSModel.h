@@ -58,6 +58,7 @@ struct TArchivePaneUser
     // Some items cannot be handled: go on with the others (true) or not.
     std::function<bool(const QString &text, const QStringList &log)> ConfirmWithLog;
     std::function<void(const QString &text)> Error;
+    std::function<void(const QString &text)> Warning;
     std::function<void(const QString &text)> Information;
     // The extraction dialog, filled from preset; exactly one of accepted and
     // cancelled runs, later, on the UI thread.
@@ -223,6 +224,7 @@ private:
     QMimeData *EntriesMimeData(const QList<PFSItem> &items, bool cut, bool ask);
     TLocationAnswer Refused(const QString &text);
     TLocationAnswer Tell(const QString &text);
+    TLocationAnswer Warn(const QString &text);
     // Run after a change of the archive: the archive read again, then more,
     // then the final action (the pane follows the change).
     TActionToEnd AfterChange(std::function<void()> then = {});

@@ -56,6 +56,7 @@ struct TArchivePane
     TCommonFrmLVModel *ArchiveModel = nullptr; // the pane's model showing it
     std::unique_ptr<TFrmLVControler> Controler;
     QStringList Errors;
+    QStringList Warnings;
     QStringList OpenedFiles;
     int Beeps = 0;
     QString PasswordGiven;
@@ -73,6 +74,7 @@ struct TArchivePane
             Archive = location.get();
             TArchivePaneUser &user = location->User;
             user.Error = [this](const QString &text) { Errors << text; };
+            user.Warning = [this](const QString &text) { Warnings << text; };
             user.Beep = [this] { ++Beeps; };
             user.AskPassword = [this](const QString &, QString &password) {
                 ++PasswordAsked;
@@ -302,6 +304,11 @@ TEST_F(ArchivePane, ExtractsTheSelectionThroughTheDialog)
     pane.Select({});
     pane.Focus(QStringLiteral(".."));
     EXPECT_EQ(pane.Launch(ListOf(Out), okCopy, true).Text, ZMText("ZMErrNoItemSelected"));
+    EXPECT_TRUE(pane.Warnings.isEmpty()) << "silent";
+    // Not silent: a warning, not an error.
+    EXPECT_EQ(pane.Launch(ListOf(Out), okCopy, false).Text, ZMText("ZMErrNoItemSelected"));
+    EXPECT_EQ(pane.Warnings, QStringList{ZMText("ZMErrNoItemSelected")});
+    EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
 }
 
 TEST_F(ArchivePane, ExtractsWholeArchivesEachIntoAFolder)
