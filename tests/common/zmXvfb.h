@@ -31,8 +31,11 @@ public:
         if (pipe(fds) != 0)
             return;
         const QByteArray wanted = qgetenv("ZM_TEST_XVFB_DISPLAY");
-        QStringList arguments{QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-screen"),
-                              QStringLiteral("0"), QStringLiteral("800x600x24")};
+        // -noreset: by default the server resets when its last client leaves, and
+        // a program started in that moment cannot connect (a test that starts
+        // several programs one after another met it).
+        QStringList arguments{QStringLiteral("-nolisten"), QStringLiteral("tcp"), QStringLiteral("-noreset"),
+                              QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")};
         // The server writes its number to fd 3, where the child puts the pipe's end.
         if (wanted.isEmpty())
             arguments << QStringLiteral("-displayfd") << QStringLiteral("3");
