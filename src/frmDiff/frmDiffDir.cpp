@@ -12,6 +12,7 @@
 #include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 
 #include <QAbstractItemModel>
@@ -21,9 +22,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
-#include <QDir>
 #include <QDragEnterEvent>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -279,7 +278,7 @@ private:
     static QIcon TypeIcon(const TFolderDiffItem &pair)
     {
         if (pair.IconIndex < 0)
-            pair.IconIndex = GetTypeSystemIconIndex(pair.IsFolder ? QString() : QFileInfo(pair.DisplayName).suffix(),
+            pair.IconIndex = GetTypeSystemIconIndex(pair.IsFolder ? QString() : ExtensionOf(pair.DisplayName),
                                                     false,
                                                     pair.IsFolder ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
         QIcon icon;
@@ -1357,7 +1356,7 @@ bool TFrameDiffDir::eventFilter(QObject *watched, QEvent *event)
     // Entering either path edit offers the folders below what is typed in both.
     if (side >= 0 && watched == FEdPath[side] && event->type() == QEvent::FocusIn)
         for (QLineEdit *edit : FEdPath)
-            SetEditAutoComplete(edit, true, QDir::currentPath());
+            SetEditAutoComplete(edit, true, ZMPosix::CurrentFolder());
     if ((watched == cbFileMask || watched == cbFileMaskExclude) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {

@@ -17,6 +17,7 @@
 #include "lang/uLang.h"
 #include "platform/FindData.h"
 #include "platform/TZMIniFile.h"
+#include "platform/uPaths.h"
 #include "platform/uPosixFiles.h"
 #include "platform/uSQLiteLibrary.h"
 #include "UtilsUI/uOpenWithMenu.h"
@@ -30,7 +31,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QHash>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -875,7 +875,7 @@ void TformDupFinder::LoadDuplicatesToTree(TDuplicateGroups *dups)
         const TZMImageList *smallIcons = GetSystemImageListSmall();
         const bool folders = FCurrentTaskType == ttEmptyFolders;
         auto typeIcon = [&](const QString &fileName) {
-            const QString extension = folders ? QString() : QFileInfo(fileName).suffix().toLower();
+            const QString extension = folders ? QString() : ExtensionOf(fileName).toLower();
             auto known = typeIcons.constFind(extension);
             if (known == typeIcons.constEnd()) {
                 QIcon icon;

@@ -29,3 +29,12 @@ inline QString ParentFolderOf(const QString &path)
 
 // The path's last component: "/a/b" -> "b", "a" -> "a", "/" and "/a/" -> "".
 inline QString LastComponentOf(const QString &path) { return path.mid(path.lastIndexOf(u'/') + 1); }
+
+// What follows the last dot of the last component: "/a/b.tar.gz" -> "gz",
+// "/a.d/b" -> "", ".profile" -> "profile".
+inline QString ExtensionOf(const QString &path)
+{
+    const QString name = LastComponentOf(path);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}

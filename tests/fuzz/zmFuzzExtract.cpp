@@ -40,11 +40,11 @@ void ExtractAll(TArcSevenZipNonWinFS &handler, const QString &destination)
                          [thread](const TZMQuestion &) { thread->Job().Answer(TZMAnswer{dmmrCancel, {}}); });
         QObject::connect(&thread->Job(), &TZMJob::Finished, thread, [&finished](const TZMJobResult &) { finished = true; });
     };
+    // The job's end reaches the handler after the job's own signal: wait for both.
     if (handler.GetFiles(paths, handler.CurrentFileDealingWith, destination, {}, {}, {}, true, true)
-        && !QTest::qWaitFor([&finished] { return finished; }, 600000))
+        && !QTest::qWaitFor([&] { return finished && !handler.IsOperationThreadRunning(); }, 600000))
         std::abort(); // an extraction that never ends
     handler.OnOperationStarted = {};
-    QTest::qWait(0); // the job's end reaches the handler
 }
 
 } // namespace
