@@ -112,6 +112,22 @@ private:
             FStopped = true;
     }
 
+    // A file to upload that is gone since it was chosen: told as not found,
+    // with the connection's log at hand. OK goes on without it, Cancel stops.
+    void SourceGone(const QString &local)
+    {
+        ++FSkipped;
+        TZMQuestion q;
+        q.Type = dtError;
+        q.Buttons = Btn(btOK) | Btn(btCancel) | Btn(btViewLog);
+        q.Text = ZMText("ZMErrFileNotFound") + QStringLiteral("\r\n") + ZMPathForDisplay(local);
+        q.Title = FLogLines.join(QStringLiteral("\r\n"));
+        if (FJob.Ask(q).Code != dmmrOK) {
+            FStopped = true;
+            Note(ZMText("ZMOpsTrdErrDiskFullCancelTitle"));
+        }
+    }
+
     // An upload or a new folder that failed: the user may read the
     // connection's log before the job ends.
     void OfferTheLog()
@@ -302,6 +318,8 @@ private:
                 UploadFolder(local, Joined(FRequest.RemoteFolder, LastName(local)));
             else if (entry.IsFile())
                 UploadFile(local, FRequest.RemoteFolder, LastName(local), entry.St.st_size);
+            else if (!entry.Exists)
+                SourceGone(local);
             else
                 Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
             FJob.AddProcessed(0, 1);
@@ -374,7 +392,10 @@ private:
         }
         const int fd = ZMFs::OpenRead(local);
         if (fd < 0) {
-            Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
+            if (errno == ENOENT)
+                SourceGone(local);
+            else
+                Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
             return;
         }
         TrackTransfer();
