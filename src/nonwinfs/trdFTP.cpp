@@ -98,13 +98,19 @@ private:
             return;
         TZMQuestion q;
         q.Type = dtError;
+        q.Text = FClient.LastError() + QStringLiteral("\r\n") + (asked.isEmpty() ? what : asked);
+        // The last file of a download leaves nothing to go on with: it is told.
+        if (FLastEntry) {
+            q.Buttons = Btn(btOK);
+            FJob.Ask(q);
+            return;
+        }
         // Downloads may go past every later failure at once; changes to the
         // server are decided item by item.
         q.Buttons = Btn(btYes) | Btn(btNo);
         if (FRequest.Kind == okDownload)
             q.Buttons |= Btn(btYesToAll);
-        q.Text = FClient.LastError() + QStringLiteral("\r\n") + (asked.isEmpty() ? what : asked)
-                 + QStringLiteral("\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr");
+        q.Text += QStringLiteral("\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr");
         const int answer = FJob.Ask(q).Code;
         if (answer == dmmrYesToAll)
             FContinueAll = true;
@@ -197,10 +203,13 @@ private:
             if (!Going())
                 break;
             // A link the user chose is followed; links met below are not.
-            if (item.IsFolder)
+            if (item.IsFolder) {
                 DownloadFolder(item.Path, LastName(item.Path));
-            else if (Wanted(item.Path))
+            } else if (Wanted(item.Path)) {
+                FLastEntry = &item == &FRequest.Remote.last();
                 DownloadFile(item.Path, LastName(item.Path), item.Size, item.Modified);
+                FLastEntry = false;
+            }
             FJob.AddProcessed(0, 1);
         }
     }
@@ -554,6 +563,7 @@ private:
     QStringList FLogLines;
     bool FStopped = false;
     bool FContinueAll = false;
+    bool FLastEntry = false; // the file downloaded is the last one chosen
     bool FOverwriteAll = false;
     bool FSkipAll = false;
 };

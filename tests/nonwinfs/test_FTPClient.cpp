@@ -583,6 +583,39 @@ TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
     EXPECT_TRUE(run.Questions[0].endsWith(QStringLiteral("\r\n/gone.txt."))) << run.Questions[0].toStdString();
 }
 
+// A chosen file that cannot be downloaded: while others follow, the question
+// asks whether to go on; for the last one there is nothing to go on with.
+TEST(FTPOperations, ADownloadFailureAsksToGoOnUnlessItIsTheLastFile)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const TFTPRemoteItem missing{QStringLiteral("/missing.txt"), false, false, 1};
+    const TFTPRemoteItem top{QStringLiteral("/top.txt"), false, false, 3};
+    const struct
+    {
+        QList<TFTPRemoteItem> Remote;
+        quint32 Buttons;
+        bool AsksToGoOn;
+    } cases[] = {{{missing, top}, Btn(btYes) | Btn(btNo) | Btn(btYesToAll), true}, {{top, missing}, Btn(btOK), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.AsksToGoOn);
+        const QString dst = ZMTest::NewTempFolder(QStringLiteral("dlfail"));
+        TFTPOperationRequest r;
+        r.Kind = okDownload;
+        r.Connection = Options(server.Port);
+        r.Remote = c.Remote;
+        r.LocalFolder = dst;
+        TOperationRun run;
+        EXPECT_EQ(run.Run(r).Code, TZMJobCode::Error);
+        ASSERT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Buttons.first(), c.Buttons);
+        EXPECT_TRUE(run.Questions.first().contains(QStringLiteral("\r\n/missing.txt"))) << run.Questions.first().toStdString();
+        EXPECT_EQ(run.Questions.first().contains(ZMText("ZMListConfirmContinueFTPafterErr")), c.AsksToGoOn);
+        EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
+    }
+}
+
 TEST(FTPOperations, CancelSendsAbor)
 {
     TServerTree tree;
