@@ -1,6 +1,7 @@
 // The player frame and the viewer's media mode with the real engines on tiny
 // media: the time label, end of media and Repeat, stream menus, a list
-// played on, and a file no engine plays ending in a message and the bytes.
+// played on, and a file no engine plays ending in a message and the bytes;
+// on X, the picture drawn into the window after full screen.
 #include "viewer/frmMediaPlayer.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/frmViewer.h"
@@ -11,9 +12,16 @@
 
 #include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
+#include "zmXvfb.h"
+
+#include "lang/uLang.h"
+#include "viewer/frmFullScreen.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QLabel>
+#include <QScreen>
+#include <QToolButton>
 #include <QTest>
 #include <QMenu>
 #include <QSlider>
@@ -51,7 +59,90 @@ struct TViewerRun
     }
 };
 
+// The share of the area's pixels in the colour bars' blue.
+double BlueShareOnScreen(const QRect &globalArea)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, globalArea.x(), globalArea.y(), globalArea.width(), globalArea.height())
+                            .toImage();
+    if (shot.isNull())
+        return 0;
+    qint64 blue = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            blue += c.blue() > 140 && c.red() < 90 && c.green() < 90;
+        }
+    return double(blue) / (qint64(shot.width()) * shot.height());
+}
+
 } // namespace
+
+// On X, the picture drawn by the engine into the player's window: a picture
+// paused in full screen is shown whole once full screen is left, not the
+// full-screen picture cut to the window until it plays again. The colour
+// bars' blue stands at the picture's right: the upper right quarter of the
+// window holds it only when the whole picture is shown.
+TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    MMOutputs().NullAudio = true;
+    MMOutputs().NullVideo = false;
+    const QString bars = MediaFile(Bars);
+    ASSERT_FALSE(bars.isEmpty());
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *player = new TfrmMMPlayer;
+    layout->addWidget(player);
+    window.resize(420, 400); // half the screen: a full-screen picture cut to it loses its right side
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    player->MMFramework = mmselDS;
+    ASSERT_TRUE(player->Open(ItemOf(bars))) << qPrintable(player->LastError);
+    ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPlaying && player->Engine()->HasVideo(); }));
+
+    QToolButton *fullScreen = nullptr, *play = nullptr;
+    for (QToolButton *b : player->findChildren<QToolButton *>()) {
+        const QString text = b->defaultAction() ? b->defaultAction()->text() : QString();
+        if (text == ZMText("ZMViewMMFullscreen"))
+            fullScreen = b;
+        else if (text == ZMText("ZMViewMMPlay"))
+            play = b;
+    }
+    ASSERT_NE(fullScreen, nullptr);
+    ASSERT_NE(play, nullptr);
+    // Once playing, Play gives way to Pause and the buttons after it move: click after that.
+    ASSERT_TRUE(WaitFor([&] { return fullScreen->isEnabled() && fullScreen->isVisible() && !play->isVisible(); }));
+    ASSERT_TRUE(ZMTest::XdoClickInto(fullScreen));
+    ASSERT_TRUE(WaitFor([&] { return player->PlayingFullScreen(); }));
+    const QRect screen = player->window()->screen()->geometry();
+    const QRect upperRight(screen.center().x(), screen.top(), screen.width() / 2, screen.height() / 2);
+    ASSERT_TRUE(WaitFor([&] { return BlueShareOnScreen(upperRight) > 0.1; }, 15000))
+        << "the bars fill the screen while playing in full screen";
+
+    // A click on the picture pauses; Escape leaves full screen.
+    ASSERT_TRUE(ZMTest::XdoClickInto(player->VideoPanel()));
+    ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPaused; }));
+    TFullScreenForm *form = player->Engine()->FullScreenForm();
+    ASSERT_NE(form, nullptr);
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"),
+              {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form->winId()),
+               QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    ASSERT_TRUE(WaitFor([&] { return !player->PlayingFullScreen(); }));
+    EXPECT_EQ(player->PlaybackState(), mmsPaused);
+
+    QWidget *video = player->VideoPanel();
+    const QPoint origin = video->mapToGlobal(QPoint(0, 0));
+    const QRect windowUpperRight(origin.x() + video->width() / 2, origin.y(), video->width() / 2, video->height() / 2);
+    EXPECT_TRUE(WaitFor([&] { return BlueShareOnScreen(windowUpperRight) > 0.05; }, 15000))
+        << "the paused picture is shown whole in the window (blue share "
+        << BlueShareOnScreen(windowUpperRight) << ")";
+    delete player;
+    TMMWrapperFactory::Instance().FreeAll();
+}
 
 TEST(MediaPlayerTime, HoursGoOnPastADay)
 {
