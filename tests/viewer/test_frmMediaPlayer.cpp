@@ -76,40 +76,78 @@ double BlueShareOnScreen(const QRect &globalArea)
     return double(blue) / (qint64(shot.width()) * shot.height());
 }
 
+// A player frame in a window of its own on X, the picture drawn by the
+// engine, the sound sent nowhere.
+struct TPlayerOnX
+{
+    QWidget Window;
+    TfrmMMPlayer *Player = new TfrmMMPlayer;
+    explicit TPlayerOnX(QSize size)
+    {
+        MMOutputs().NullAudio = true;
+        MMOutputs().NullVideo = false;
+        (new QVBoxLayout(&Window))->addWidget(Player);
+        Window.resize(size);
+        Window.show();
+    }
+    ~TPlayerOnX()
+    {
+        delete Player;
+        TMMWrapperFactory::Instance().FreeAll();
+    }
+    // Opens the colour bars in the engine of that kind and waits for them to play.
+    bool PlayBars(int kind)
+    {
+        const QString bars = MediaFile(Bars);
+        if (bars.isEmpty() || !QTest::qWaitForWindowExposed(&Window))
+            return false;
+        Player->MMFramework = kind;
+        return Player->Open(ItemOf(bars))
+               && WaitFor([&] { return Player->PlaybackState() == mmsPlaying && Player->Engine()->HasVideo(); });
+    }
+    QToolButton *Button(const char *key) const
+    {
+        for (QToolButton *b : Player->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->text() == ZMText(key))
+                return b;
+        return nullptr;
+    }
+};
+
 } // namespace
 
-// On X, the picture drawn by the engine into the player's window: a picture
-// paused in full screen is shown whole once full screen is left, not the
-// full-screen picture cut to the window until it plays again. The colour
-// bars' blue stands at the picture's right: the upper right quarter of the
-// window holds it only when the whole picture is shown.
+// On X, a click on the picture pauses and the next one plays on, whichever
+// engine draws it (one that let the click through to the panel below paused
+// and played again at once).
+TEST(MediaPlayerOnX, AClickOnThePicturePausesAndTheNextPlaysOn)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (int kind = 0; kind <= MMHighestKind; ++kind) {
+        SCOPED_TRACE(qPrintable(MMFrameworkName(kind)));
+        TPlayerOnX x(QSize(420, 400));
+        ASSERT_TRUE(x.PlayBars(kind)) << qPrintable(x.Player->LastError);
+        ASSERT_TRUE(ZMTest::XdoClickInto(x.Player->VideoPanel()));
+        EXPECT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPaused; }));
+        ASSERT_TRUE(ZMTest::XdoClickInto(x.Player->VideoPanel()));
+        EXPECT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPlaying; }));
+    }
+}
+
+// On X: a picture paused in full screen is shown whole once full screen is
+// left, not the full-screen picture cut to the window until it plays again.
+// The colour bars' blue stands at the picture's right: the upper right
+// quarter of the window holds it only when the whole picture is shown.
 TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
 {
     if (!ZMTest::RunCurrentTestOnX())
         return;
-    MMOutputs().NullAudio = true;
-    MMOutputs().NullVideo = false;
-    const QString bars = MediaFile(Bars);
-    ASSERT_FALSE(bars.isEmpty());
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    auto *player = new TfrmMMPlayer;
-    layout->addWidget(player);
-    window.resize(420, 400); // half the screen: a full-screen picture cut to it loses its right side
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    player->MMFramework = mmselDS;
-    ASSERT_TRUE(player->Open(ItemOf(bars))) << qPrintable(player->LastError);
-    ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPlaying && player->Engine()->HasVideo(); }));
-
-    QToolButton *fullScreen = nullptr, *play = nullptr;
-    for (QToolButton *b : player->findChildren<QToolButton *>()) {
-        const QString text = b->defaultAction() ? b->defaultAction()->text() : QString();
-        if (text == ZMText("ZMViewMMFullscreen"))
-            fullScreen = b;
-        else if (text == ZMText("ZMViewMMPlay"))
-            play = b;
-    }
+    // Half the screen: a full-screen picture cut to it loses its right side.
+    TPlayerOnX x(QSize(420, 400));
+    TfrmMMPlayer *player = x.Player;
+    ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(player->LastError);
+    QToolButton *fullScreen = x.Button("ZMViewMMFullscreen");
+    QToolButton *play = x.Button("ZMViewMMPlay");
     ASSERT_NE(fullScreen, nullptr);
     ASSERT_NE(play, nullptr);
     // Once playing, Play gives way to Pause and the buttons after it move: click after that.
@@ -140,8 +178,6 @@ TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
     EXPECT_TRUE(WaitFor([&] { return BlueShareOnScreen(windowUpperRight) > 0.05; }, 15000))
         << "the paused picture is shown whole in the window (blue share "
         << BlueShareOnScreen(windowUpperRight) << ")";
-    delete player;
-    TMMWrapperFactory::Instance().FreeAll();
 }
 
 TEST(MediaPlayerTime, HoursGoOnPastADay)
