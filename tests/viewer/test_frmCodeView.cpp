@@ -275,6 +275,19 @@ TEST(CodeView, TheSelectionIsItsColourHalfOverTheBackground)
         << editor->viewport()->grab().toImage().pixelColor(x, y).name().toStdString();
 }
 
+namespace {
+// The code view shown with its minimap; none when it did not show.
+TZMSciMinimap *ShownWithMinimap(TfrmScintilla &view)
+{
+    view.resize(700, 400);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return nullptr;
+    view.SetMinimapVisible(true);
+    return view.Minimap();
+}
+} // namespace
+
 // On X, with the mouse: the map of a long document shows only part of it,
 // and its rectangle dragged to the panel's bottom still takes the main view
 // to the last page (dragging by the map's own lines stopped at the last line
@@ -284,11 +297,7 @@ TEST(CodeView, TheMinimapsRectangleDraggedToTheBottomShowsTheLastPage)
     if (!ZMTest::RunCurrentTestOnX())
         return;
     TfrmScintilla view;
-    view.resize(700, 400);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.SetMinimapVisible(true);
-    TZMSciMinimap *map = view.Minimap();
+    TZMSciMinimap *map = ShownWithMinimap(view);
     ASSERT_NE(map, nullptr);
     OpenAndWait(view, Temp(QStringLiteral("drag.txt"), Lines(3000).toUtf8()));
     ASSERT_TRUE(QTest::qWaitFor([&] { return map->isVisible() && map->VisibleAreaRect().height() > 0; }));
@@ -312,11 +321,7 @@ TEST(CodeView, TheMinimapsRectangleDraggedToTheBottomShowsTheLastPage)
 TEST(CodeView, MinimapRectangleFollowsTheMainView)
 {
     TfrmScintilla view;
-    view.resize(700, 400);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.SetMinimapVisible(true);
-    TZMSciMinimap *map = view.Minimap();
+    TZMSciMinimap *map = ShownWithMinimap(view);
     ASSERT_NE(map, nullptr);
     QsciScintillaBase *small = map->Minimap();
 
