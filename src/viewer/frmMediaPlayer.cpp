@@ -137,6 +137,7 @@ void TfrmMMPlayer::BuildUi()
     // A visualiser that cannot draw leaves the album picture in its place.
     connect(FVisualiser, &TZMVisualiserHost::OnVisualiserFailed, this, [this] { SetAudioVisualType(vtAlbumCover); });
     root->addWidget(FPnlVideoOut, 1);
+    FPnlVideoOut->installEventFilter(this);
 
     FPnlControls = new QWidget(this);
     FPnlControls->setObjectName(QStringLiteral("pnlControls"));
@@ -736,9 +737,18 @@ void TfrmMMPlayer::RenderScope()
 void TfrmMMPlayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FImgAlbumCoverVis->setGeometry(FPnlVideoOut->rect());
-    FVisualiser->setGeometry(FPnlVideoOut->rect());
-    ShowCover();
     if (FMMWrapper)
         FMMWrapper->AdjustAspectRatio();
+}
+
+bool TfrmMMPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The cover and the visualiser fill the video panel at every size, also
+    // the screen's when the panel moves into full screen and back.
+    if (watched == FPnlVideoOut && event->type() == QEvent::Resize) {
+        FImgAlbumCoverVis->setGeometry(FPnlVideoOut->rect());
+        FVisualiser->setGeometry(FPnlVideoOut->rect());
+        ShowCover();
+    }
+    return QWidget::eventFilter(watched, event);
 }

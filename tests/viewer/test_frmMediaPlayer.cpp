@@ -16,6 +16,7 @@
 
 #include "lang/uLang.h"
 #include "viewer/frmFullScreen.h"
+#include "viewer/uVisualiserHost.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -27,6 +28,8 @@
 #include <QSlider>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -132,6 +135,36 @@ TEST(MediaPlayerOnX, AClickOnThePicturePausesAndTheNextPlaysOn)
         ASSERT_TRUE(ZMTest::XdoClickInto(x.Player->VideoPanel()));
         EXPECT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPlaying; }));
     }
+}
+
+// On X: the visualiser of a song fills the video panel in full screen (the
+// whole screen) and again after it, as does the album picture in its place.
+TEST(MediaPlayerOnX, TheVisualisationFillsThePanelInAndAfterFullScreen)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TPlayerOnX x(QSize(420, 400));
+    TfrmMMPlayer *player = x.Player;
+    player->MMFramework = mmselDS;
+    ASSERT_TRUE(player->Open(ItemOf(MediaFile(Song)))) << qPrintable(player->LastError);
+    QToolButton *fullScreen = x.Button("ZMViewMMFullscreen");
+    QToolButton *play = x.Button("ZMViewMMPlay");
+    ASSERT_TRUE(fullScreen && play);
+    ASSERT_TRUE(WaitFor([&] { return fullScreen->isEnabled() && fullScreen->isVisible() && !play->isVisible(); }));
+    QWidget *panel = player->VideoPanel();
+    const auto filled = [&] {
+        return player->Visualiser()->geometry() == panel->rect()
+               && std::ranges::all_of(panel->findChildren<QLabel *>(Qt::FindDirectChildrenOnly),
+                                      [&](QLabel *cover) { return cover->geometry() == panel->rect(); });
+    };
+    ASSERT_TRUE(ZMTest::XdoClickInto(fullScreen));
+    ASSERT_TRUE(WaitFor([&] { return player->PlayingFullScreen(); }));
+    EXPECT_TRUE(WaitFor([&] { return panel->size() == panel->screen()->size() && filled(); }))
+        << "visualiser " << player->Visualiser()->width() << "x" << player->Visualiser()->height();
+    player->PlayNormalScreen();
+    ASSERT_TRUE(WaitFor([&] { return !player->PlayingFullScreen(); }));
+    EXPECT_TRUE(WaitFor([&] { return panel->width() < panel->screen()->size().width() && filled(); }))
+        << "visualiser " << player->Visualiser()->width() << "x" << player->Visualiser()->height();
 }
 
 // On X: a picture paused in full screen is shown whole once full screen is
