@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QStyle>
 #include <QToolBar>
@@ -44,6 +45,20 @@ QString MMText(const char *key, const QStringList &args)
 }
 
 namespace {
+// A press on the seek bar's groove takes the bar to that place (and goes on
+// as a drag), not a page toward it.
+class TSeekBarStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 // A click on a label (the cover picture, the scope).
 class TClickFilter : public QObject
 {
@@ -156,6 +171,9 @@ void TfrmMMPlayer::BuildUi()
     FSeekBar->setAccessibleName(ZMText("ZMViewMMSeek"));
     FSeekBar->setRange(0, 100);
     FSeekBar->setPageStep(10);
+    auto *seekStyle = new TSeekBarStyle;
+    seekStyle->setParent(FSeekBar);
+    FSeekBar->setStyle(seekStyle);
     FLblTrackAlbum = new QLabel(FPnlControls);
     FLblTrackAlbum->setAlignment(Qt::AlignCenter);
     FLblTrackTime = new QLabel(FPnlControls);

@@ -137,6 +137,27 @@ TEST(MediaPlayerOnX, AClickOnThePicturePausesAndTheNextPlaysOn)
     }
 }
 
+// On X: a click on the seek bar takes the media to that place (a page
+// toward it, a second and a half, was all a click did).
+TEST(MediaPlayerOnX, AClickOnTheSeekBarGoesToThatPlace)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TPlayerOnX x(QSize(420, 400));
+    ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(x.Player->LastError);
+    QSlider *seek = x.Player->SeekBar();
+    ASSERT_TRUE(WaitFor([&] { return seek->isEnabled() && x.Player->Engine()->MediaDurationMSec() > 0; }));
+    const qint64 duration = x.Player->Engine()->MediaDurationMSec();
+    const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    EXPECT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }))
+        << x.Player->Engine()->MediaPositionMSec() << " of " << duration;
+    EXPECT_LT(x.Player->Engine()->MediaPositionMSec(), duration * 9 / 10);
+}
+
 // On X: the visualiser of a song fills the video panel in full screen (the
 // whole screen) and again after it, as does the album picture in its place.
 TEST(MediaPlayerOnX, TheVisualisationFillsThePanelInAndAfterFullScreen)
