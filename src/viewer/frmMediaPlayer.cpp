@@ -181,6 +181,13 @@ void TfrmMMPlayer::BuildUi()
     for (QWidget *w : {static_cast<QWidget *>(FLblTrackArtistTitle), static_cast<QWidget *>(FSeekBar),
                        static_cast<QWidget *>(FLblTrackAlbum), static_cast<QWidget *>(FLblTrackTime)})
         tags->addWidget(w);
+    // The song's picture, square at the left of its texts.
+    FImgAlbumCover = new QLabel(FPnlControls);
+    FImgAlbumCover->setAlignment(Qt::AlignCenter);
+    FImgAlbumCover->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    FImgAlbumCover->installEventFilter(this);
+    upper->addSpacing(32);
+    upper->addWidget(FImgAlbumCover);
     upper->addLayout(tags, 1);
     FPnlOscillo = new QWidget(FPnlControls);
     auto *oscillo = new QVBoxLayout(FPnlOscillo);
@@ -418,6 +425,7 @@ void TfrmMMPlayer::EngineOpened()
     FSeekBar->setEnabled(FMMWrapper->CanSeek());
     FVolumeBar->setEnabled(true);
     FMMWrapper->SetMediaVolume10(FVolumeBar->value());
+    ShowCover();
     TimerTick();
     FTimerMM.start();
     if (PauseWhenOpened) {
@@ -568,6 +576,7 @@ void TfrmMMPlayer::Close(bool freeVisualiser)
     FLblTrackTime->clear();
     FImgAlbumCoverVis->hide();
     FCover = QImage();
+    FImgAlbumCover->clear();
     for (QAction *a : FTbCtrls->actions())
         a->setEnabled(false);
     FSeekBar->setEnabled(false);
@@ -637,6 +646,17 @@ void TfrmMMPlayer::ShowCover()
         ? QIcon::fromTheme(QStringLiteral("audio-x-generic")).pixmap(qMin(128, qMin(box.width(), box.height())))
         : QPixmap::fromImage(FCover.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     FImgAlbumCoverVis->setPixmap(picture);
+    // The small one: the cover, else the picture of its kind for a song
+    // known to have no picture of its own.
+    if (!FImgAlbumCover)
+        return;
+    const int side = qMax(16, FImgAlbumCover->height());
+    if (!FCover.isNull())
+        FImgAlbumCover->setPixmap(QPixmap::fromImage(FCover.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    else if (FEngineOpened && FMMWrapper && !FMMWrapper->HasVideo())
+        FImgAlbumCover->setPixmap(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        FImgAlbumCover->clear();
 }
 
 void TfrmMMPlayer::SetAudioVisualType(TVisualType type)
@@ -763,6 +783,12 @@ bool TfrmMMPlayer::eventFilter(QObject *watched, QEvent *event)
 {
     // The cover and the visualiser fill the video panel at every size, also
     // the screen's when the panel moves into full screen and back.
+    // Its width follows its height.
+    if (watched == FImgAlbumCover && event->type() == QEvent::Resize
+        && FImgAlbumCover->width() != FImgAlbumCover->height()) {
+        FImgAlbumCover->setFixedWidth(FImgAlbumCover->height());
+        ShowCover();
+    }
     if (watched == FPnlVideoOut && event->type() == QEvent::Resize) {
         FImgAlbumCoverVis->setGeometry(FPnlVideoOut->rect());
         FVisualiser->setGeometry(FPnlVideoOut->rect());
