@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QSlider>
 #include <QStyle>
@@ -56,6 +57,25 @@ public:
         if (hint == SH_Slider_AbsoluteSetButtons)
             return Qt::LeftButton;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A line of the song's texts: centred, cut with an ellipsis at its end when
+// it is wider than the panel, which it never widens.
+class TZMElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 };
 
@@ -161,7 +181,7 @@ void TfrmMMPlayer::BuildUi()
     controls->setContentsMargins(4, 2, 4, 2);
     auto *upper = new QHBoxLayout;
     auto *tags = new QVBoxLayout;
-    FLblTrackArtistTitle = new QLabel(FPnlControls);
+    FLblTrackArtistTitle = new TZMElidedLabel(FPnlControls);
     QFont bold = FLblTrackArtistTitle->font();
     bold.setBold(true);
     bold.setPixelSize(16);
@@ -174,9 +194,9 @@ void TfrmMMPlayer::BuildUi()
     auto *seekStyle = new TSeekBarStyle;
     seekStyle->setParent(FSeekBar);
     FSeekBar->setStyle(seekStyle);
-    FLblTrackAlbum = new QLabel(FPnlControls);
+    FLblTrackAlbum = new TZMElidedLabel(FPnlControls);
     FLblTrackAlbum->setAlignment(Qt::AlignCenter);
-    FLblTrackTime = new QLabel(FPnlControls);
+    FLblTrackTime = new TZMElidedLabel(FPnlControls);
     FLblTrackTime->setAlignment(Qt::AlignCenter);
     for (QWidget *w : {static_cast<QWidget *>(FLblTrackArtistTitle), static_cast<QWidget *>(FSeekBar),
                        static_cast<QWidget *>(FLblTrackAlbum), static_cast<QWidget *>(FLblTrackTime)})

@@ -20,6 +20,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QFile>
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
@@ -282,6 +283,27 @@ TEST(MediaPlayerFrame, ShowsTheTimeAndTellsTheEndOnce)
         EXPECT_EQ(player.PlaybackState(), mmsStopped);
         player.Close(true);
         EXPECT_TRUE(player.TimeLabel()->text().isEmpty());
+    }
+    TMMWrapperFactory::Instance().FreeAll();
+}
+
+// A song's long name is cut with an ellipsis in its label: the label keeps
+// the whole text, and the player does not widen for it.
+TEST(MediaPlayerFrame, ALongSongNameDoesNotWidenThePlayer)
+{
+    UseNullOutputs();
+    const QString name = QString(200, u'n') + QStringLiteral(".ogg");
+    const QString song = ZMTest::NewTempFolder() + name;
+    ASSERT_TRUE(QFile::copy(MediaFile(Tone), song));
+    {
+        TfrmMMPlayer player;
+        player.resize(480, 320);
+        player.show();
+        player.MMFramework = mmselDS;
+        ASSERT_TRUE(player.Open(ItemOf(song))) << qPrintable(player.LastError);
+        EXPECT_EQ(player.TitleLabel()->text(), name);
+        EXPECT_LE(player.minimumSizeHint().width(), 480);
+        EXPECT_LE(player.TitleLabel()->geometry().right(), player.width());
     }
     TMMWrapperFactory::Instance().FreeAll();
 }
