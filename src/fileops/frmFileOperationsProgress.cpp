@@ -292,6 +292,12 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     FBarAll->setToolTip(windowTitle());
 }
 
+void TfrmFileOpProgr::SetFirstRefresh(int ms)
+{
+    if (!isVisible())
+        FTimer->setInterval(ms);
+}
+
 void TfrmFileOpProgr::OnTimer()
 {
     if (!FJob || FJob->IsFinished())
