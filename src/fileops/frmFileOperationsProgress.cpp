@@ -4,6 +4,7 @@
 #include "Utils/uMainWindowServices.h"
 #include "UtilsUI/uFormPlacement.h"
 #include "UtilsUI/uDarkStyle.h"
+#include "UtilsUI/uElidedLabel.h"
 #include "UtilsUI/uSkins.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uWindowServices.h"
@@ -14,6 +15,7 @@
 #include "fileops/uDesktopAlert.h"
 #include "fileops/uElevatedReplay.h"
 #include "lang/uLang.h"
+#include "lang/uLangDirection.h"
 #include "platform/uTaskbarProgress.h"
 
 #include <QApplication>
@@ -112,13 +114,13 @@ TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *pare
     }
     auto *status = new QGroupBox(ZMText("ZMOpsProgrStatus"), this);
     auto *grid = new QGridLayout(status);
-    FItemsToDo = new QLabel(status);
-    FItemsDone = new QLabel(status);
-    FSpeed = new QLabel(status);
-    FRemaining = new QLabel(status);
-    FVolToDo = new QLabel(status);
-    FVolDone = new QLabel(status);
-    FCurSize = new QLabel(status);
+    FItemsToDo = new TZMElidedLabel(status);
+    FItemsDone = new TZMElidedLabel(status);
+    FSpeed = new TZMElidedLabel(status);
+    FRemaining = new TZMElidedLabel(status);
+    FVolToDo = new TZMElidedLabel(status);
+    FVolDone = new TZMElidedLabel(status);
+    FCurSize = new TZMElidedLabel(status);
     const QList<QLabel *> left{FItemsToDo, FItemsDone, FSpeed, FRemaining};
     const QList<QLabel *> right{FVolToDo, FVolDone, FCurSize};
     for (int i = 0; i < left.size(); ++i)
@@ -160,7 +162,9 @@ TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *pare
     });
     connect(FCancel, &QPushButton::clicked, this, &TfrmFileOpProgr::RequestCancel);
     // A language chosen while the operation runs renames it at once.
+    FollowReadingDirection();
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this, status] {
+        FollowReadingDirection();
         status->setTitle(ZMText("ZMOpsProgrStatus"));
         FPause->setText(ZMText("ZMOpsProgrPause"));
         FResume->setText(ZMText("ZMOpsProgrResume"));
@@ -184,6 +188,13 @@ TfrmFileOpProgr::~TfrmFileOpProgr()
 {
     if (FCounted)
         WindowCount() = qMax(0, WindowCount() - 1);
+}
+
+// The window reads the way the chosen language reads.
+void TfrmFileOpProgr::FollowReadingDirection()
+{
+    setLayoutDirection(LanguageReadsRightToLeft(TZMLanguageTable::Instance().CurrentLanguageID()) ? Qt::RightToLeft
+                                                                                                   : Qt::LeftToRight);
 }
 
 void TfrmFileOpProgr::SetOperation(TtrdFileOperations *operation) { FOperation = operation; }

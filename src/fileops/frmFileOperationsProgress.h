@@ -68,6 +68,7 @@ private:
     void OpenDiskFullQuestion(const QString &text);
     void OnFinished(const TZMJobResult &result);
     void SetPausedUi(bool paused);
+    void FollowReadingDirection();
     QString SizeText(qint64 bytes) const;
 
     QPointer<TZMJob> FJob;

@@ -10,6 +10,7 @@
 #include "fileops/frmFileOperationsProgress.h"
 #include "fileops/uFileOperationService.h"
 #include "fileops/uDesktopAlert.h"
+#include "UtilsUI/uElidedLabel.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "platform/uFileSystem.h"
 #include "UtilsUI/uZMCommons.h"
@@ -26,10 +27,12 @@
 #include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QLocale>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QTimer>
 #include <QMouseEvent>
@@ -407,6 +410,39 @@ TEST(ProgressWindow, TheCaptionFollowsTheLanguageAtOnce)
     TZMLanguageTable::Instance().SetLanguageTexts({{"ZMOpsTrdCopy", "Kopieren"}, {"ZMOpsProgrPause", "&Anhalten"}});
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kopieren 50%"));
     EXPECT_EQ(window.PauseButton()->text(), QStringLiteral("&Anhalten"));
+}
+
+// A status line longer than its column is cut at its end, never widening the
+// window; and the window reads right to left in a language written so.
+TEST(ProgressWindow, StatusLinesAreCutAtTheirEndAndTheLayoutFollowsTheLanguage)
+{
+    TZMJob job;
+    TfrmFileOpProgr window(&job, okCopy);
+    window.show();
+    window.layout()->activate();
+    const int width = window.width();
+    const auto builtin = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+    TZMLanguageTable::Instance().SetLanguageTexts({{"ZMOpsTrdDlgVolToDo", QString(300, u'W') + " %s"}});
+    window.layout()->activate();
+    EXPECT_EQ(window.width(), width) << "a long status line widened the window";
+    const TZMElidedLabel *line = nullptr;
+    for (QLabel *label : window.findChildren<QLabel *>())
+        if (label->text().startsWith(QStringLiteral("WWW")))
+            line = dynamic_cast<const TZMElidedLabel *>(label);
+    ASSERT_TRUE(line) << "the volume line is an elided label";
+    EXPECT_TRUE(line->ShownText().endsWith(QChar(0x2026))) << line->ShownText().toStdString();
+    EXPECT_LT(line->ShownText().size(), line->text().size());
+    EXPECT_EQ(window.layoutDirection(), Qt::LeftToRight);
+
+    const QString folder = ZMTest::NewTempFolder("lng");
+    QFile file(folder + "arabic.lng");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[Language]\nID=1025\nName=Arabic\n[Texts]\nZMOpsProgrPause=Pause\n");
+    file.close();
+    ASSERT_TRUE(TZMLanguageTable::Instance().LoadLanguageFile(file.fileName()));
+    EXPECT_EQ(window.layoutDirection(), Qt::RightToLeft);
+    TZMLanguageTable::Instance().ResetToBuiltin();
+    EXPECT_EQ(window.layoutDirection(), Qt::LeftToRight);
 }
 
 TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)

@@ -1,4 +1,5 @@
 #include "lang/uLang.h"
+#include "lang/uLangDirection.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -160,4 +161,17 @@ TEST(LanguageTable, BuiltinFilesDefineEachKeyOnce)
         }
     }
     EXPECT_TRUE(definedAt.contains(QStringLiteral("ZMTitle"))) << "the files were read as key lines";
+}
+
+// The reading direction of a language file's language, from its identifier.
+TEST(LanguageTable, RightToLeftLanguagesAreKnownByTheirIdentifier)
+{
+    const struct
+    {
+        int id;
+        bool rightToLeft;
+    } cases[] = {{1025, true},  {2049, true},  {1037, true},  {1065, true}, {1056, true}, {1033, false},
+                 {1036, false}, {2052, false}, {1049, false}, {0, false},   {-1, false}};
+    for (const auto &c : cases)
+        EXPECT_EQ(LanguageReadsRightToLeft(c.id), c.rightToLeft) << c.id;
 }
