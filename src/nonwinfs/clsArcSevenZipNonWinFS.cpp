@@ -97,7 +97,7 @@ public:
                 FCurrent = {};
                 if (FTargets.RefusedForLink(item->FullPath(), error))
                     return TSinkAnswer::Skip;
-                FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + dst + relative, error);
+                FTargets.FailWithReason(T7zStream::CreateErrorText(dst + relative, error), error);
                 return TSinkAnswer::Abort;
             }
         }
@@ -135,7 +135,7 @@ public:
             if (whole && FDestination.MakeLink(linkTarget, current.Relative, &error))
                 FWritten.insert(EntryKey(current.Entry->Path), current.Relative); // a hard link may name it
             else if (whole && !FTargets.RefusedForLink(current.Item->FullPath(), error))
-                FTargets.Fail(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
+                FTargets.FailWithReason(T7zStream::CreateErrorText(target, error), error);
         } else if (whole) {
             FWritten.insert(EntryKey(current.Entry->Path), current.Relative);
             const qint64 mtime = TArcBaseNonWinFS::UnixNsOfFileTime(current.Item->Extra().FileTime);
@@ -237,7 +237,7 @@ private:
             FWritten.insert(EntryKey(entry.Path), relative);
             FThread.Job().AddProcessed(0, 1);
         } else if (!FTargets.RefusedForLink(item.FullPath(), error))
-            FTargets.FailEntry(ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + target, error);
+            FTargets.FailEntryWithReason(T7zStream::CreateErrorText(target, error), error);
     }
 
     struct TCurrent

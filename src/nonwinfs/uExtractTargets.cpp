@@ -68,17 +68,29 @@ bool TExtractTargets::RefusedForLink(const QString &path, int error)
     return true;
 }
 
-void TExtractTargets::Fail(const QString &text, int error) { Record(text, error, error != 0); }
+QString TExtractTargets::LineWithReason(const QString &text, int error)
+{
+    return error ? text + QStringLiteral("\r\n") + ErrorReasonText(error) : text;
+}
+
+void TExtractTargets::Fail(const QString &text, int error) { Record(LineWithReason(text, error), error, error != 0); }
 
 void TExtractTargets::FailEntry(const QString &text, int error)
 {
-    const bool destinationWide = error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
-    Record(text, error, destinationWide);
+    Record(LineWithReason(text, error), error, StopsEveryEntry(error));
 }
 
-void TExtractTargets::Record(const QString &text, int error, bool stops)
+void TExtractTargets::FailWithReason(const QString &line, int error) { Record(line, error, error != 0); }
+
+void TExtractTargets::FailEntryWithReason(const QString &line, int error) { Record(line, error, StopsEveryEntry(error)); }
+
+bool TExtractTargets::StopsEveryEntry(int error)
 {
-    const QString line = error ? text + QStringLiteral("\r\n") + ErrorReasonText(error) : text;
+    return error == ENOSPC || error == EDQUOT || error == EROFS || error == EIO;
+}
+
+void TExtractTargets::Record(const QString &line, int error, bool stops)
+{
     if (FirstError.isEmpty())
         FirstError = line;
     if (error && FThread.FailureCause == TZMErrorCause::None)

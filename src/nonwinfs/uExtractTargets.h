@@ -33,6 +33,9 @@ public:
     // means that no later entry can be written either (no space, a
     // read-only or failing medium).
     void FailEntry(const QString &text, int error);
+    // The same two, for a text that already names the system's reason.
+    void FailWithReason(const QString &line, int error);
+    void FailEntryWithReason(const QString &line, int error);
     bool Stopped() const { return FStopped; }
 
     // What the extraction reports at its end: the first failure, else the
@@ -43,7 +46,9 @@ public:
     int Refused = 0;
 
 private:
-    void Record(const QString &text, int error, bool stops);
+    void Record(const QString &line, int error, bool stops);
+    static bool StopsEveryEntry(int error);
+    static QString LineWithReason(const QString &text, int error);
 
     TTrdNonFS &FThread;
     TZMBeneathFolder &FDestination;

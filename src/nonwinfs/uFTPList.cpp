@@ -134,7 +134,10 @@ const std::vector<TListFormat> &ListFormats()
                          return ReadUnix(m.captured(1), m.captured(2), t, m.captured(8), e);
                      }});
         // The pane's own short form: perms, three ignored characters, size,
-        // time|year, day, month name (up to five characters), name.
+        // time|year, day, month name (up to five characters), name. Tried
+        // after the ls forms: first, it would read an ls line with a numeric
+        // owner and group ("1 1000 1000 12 Jan 05 10:30 x") as a year-1000
+        // date before a file named "05 10:30 x".
         f.push_back({"short", QRegularExpression(QStringLiteral("^([-dl][rwxsStT-]{9}) +.{3}(\\d+) +")
                                                  + TimeOrYear + QStringLiteral(" +(\\d{1,2}) +(\\S{3,5}) +(.+)$")),
                      [](const QRegularExpressionMatch &m, const QDateTime &now, TFTPListEntry &e) {
@@ -328,7 +331,8 @@ TFTPListing ParseLIST(const QByteArray &data, const QDateTime &now)
             listing.Unread << text;
     }
     // Lines of a minority format are noise (a banner, a stray line) read by
-    // a lenient pattern: the format that read the most wins.
+    // a lenient pattern: the format that read the most wins, the first of
+    // the table on a tie.
     const int winner = int(std::max_element(counts.begin(), counts.end()) - counts.begin());
     for (qsizetype i = 0; i < read.size(); ++i) {
         if (read[i].Format != winner) {

@@ -324,6 +324,16 @@ QStringList T7zStream::PartNames(const QString &archivePath)
     return names;
 }
 
+QString T7zStream::OpenErrorText(const QString &fileName, int error)
+{
+    return ZMText("ZMArcErrOpenFile").arg(ZMPathForDisplay(fileName), ZMPosix::ErrorText(error));
+}
+
+QString T7zStream::CreateErrorText(const QString &fileName, int error)
+{
+    return ZMText("ZMArcErrCreateFile").arg(ZMPathForDisplay(fileName), ZMPosix::ErrorText(error));
+}
+
 T7zStream::T7zStream(const QString &archivePath)
 {
     for (const QString &name : PartNames(archivePath)) {
@@ -332,7 +342,7 @@ T7zStream::T7zStream(const QString &archivePath)
         if (!ZMPosix::OpenFile(*file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, &error)) {
             // A part that cannot be read ends the archive before it.
             if (FParts.empty())
-                throw E7zLibraryError(ZMText("ZMArcErrOpenFile").arg(ZMPathForDisplay(name), ZMPosix::ErrorText(error)));
+                throw E7zLibraryError(OpenErrorText(name, error));
             break;
         }
         const qint64 size = file->size();

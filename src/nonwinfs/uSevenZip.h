@@ -106,6 +106,10 @@ public:
 
     // The names of the parts a split archive's first part brings along.
     static QStringList PartNames(const QString &archivePath);
+    // What a file that could not be opened or created for the library is
+    // told with: its name and the system's reason for errno.
+    static QString OpenErrorText(const QString &fileName, int error);
+    static QString CreateErrorText(const QString &fileName, int error);
 
 private:
     struct TPart

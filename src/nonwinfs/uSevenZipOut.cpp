@@ -551,8 +551,7 @@ bool T7zOutArchive::UpdateToFile(const T7zBatchList &batch, const QString &fileN
     TZMAtomicFile file;
     int code = 0;
     if (!file.Open(fileName, &code)) {
-        error = ZMText("ZMArcErrECreate") + QStringLiteral("\r\n") + fileName + QStringLiteral("\r\n")
-                + ZMFs::ErrorText(code);
+        error = T7zStream::CreateErrorText(fileName, code);
         return false;
     }
     if (!WriteTo(file.Fd(), batch, error))

@@ -809,6 +809,25 @@ TEST(ArcSevenZip, FullDiskAndCancelLeaveNoPartialNewFiles)
     }
 }
 
+// A target that cannot be created is named in quotes with the system's
+// reason; the entries before it are extracted.
+TEST(ArcSevenZip, ATargetThatCannotBeCreatedIsNamedWithTheReason)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("create"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir in && printf one > in/alpha.txt && printf two > in/zulu.txt"
+                                        " && cd in && 7z a -bd ../s.7z alpha.txt zulu.txt >/dev/null")),
+              0);
+    const QString out = ZMTest::NewTempFolder(QStringLiteral("o"));
+    auto handler = OpenArchive(dir + QStringLiteral("s.7z"));
+    const TExtraction run = ExtractAllWithFault(*handler, out, {ZMFs::TFsOp::Open, EACCES, 0, 1, QStringLiteral("/zulu.txt")});
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    const QString told = QStringLiteral("Cannot create file \"%1\". %2").arg(out + QStringLiteral("zulu.txt"), ZMPosix::ErrorText(EACCES));
+    EXPECT_TRUE(run.Result.Text.startsWith(told)) << run.Result.Text.toStdString();
+    EXPECT_TRUE(run.Log.contains(told)) << run.Log.toStdString();
+    EXPECT_EQ(ZMTest::ReadFile(out + QStringLiteral("alpha.txt")), QByteArray("one"));
+    EXPECT_FALSE(QFileInfo::exists(out + QStringLiteral("zulu.txt")));
+}
+
 // The job extracts the archive file as it is when the job starts: one
 // replaced or rewritten since the pane listed it is read again.
 TEST(ArcSevenZip, ExtractionReadsTheArchiveAsItIsNow)

@@ -273,6 +273,25 @@ TEST(ArchiveWrite, ExistingArchiveIsAskedAboutAndKeptOnNo)
     EXPECT_TRUE(Tests(dir + QStringLiteral("out.7z")));
 }
 
+// An archive file that cannot be created is named in quotes with the
+// system's reason.
+TEST(ArchiveWrite, AnArchiveThatCannotBeCreatedIsNamedWithTheReason)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("nocreate"));
+    const QString src = MakeTree(dir);
+    TCompressionInfo ci = OptionsFor(QStringLiteral("7zip"));
+    ci.OriginalItems = {src};
+    ci.DestMask = dir + QStringLiteral("out.7z");
+    ZMFs::SetFaults({{ZMFs::TFsOp::Open, EACCES, 0, 1, QStringLiteral("/out.7z"), 0}});
+    const TExtraction run = Pack(ci);
+    ZMFs::ClearFaults();
+    EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
+    const QString told = QStringLiteral("Cannot create file \"%1\". %2").arg(dir + QStringLiteral("out.7z"), ZMFs::ErrorText(EACCES));
+    EXPECT_TRUE(run.Result.Text.contains(told) || run.Log.contains(told))
+        << run.Result.Text.toStdString() << " | " << run.Log.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("out.7z")));
+}
+
 // Tar's method is its header form: a name longer than 100 bytes is written
 // in a GNU long-name entry or in a POSIX extended header, as chosen.
 TEST(ArchiveWrite, TarWritesLongNamesInTheChosenForm)

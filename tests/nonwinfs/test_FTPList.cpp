@@ -43,6 +43,12 @@ TEST(FTPList, ListFormats)
          QDateTime(QDate(2020, 1, 2), QTime(1, 5))},
         {"-rw-r--r--    1 ftp      ftp             1 Mar 01 00:00  leading space", " leading space", false, 1,
          QDateTime(QDate(2026, 3, 1), QTime(0, 0))},
+        // Numeric owner and group: an ls line, not the short form with a year.
+        {"-rw-r--r--    1 1000     1000           12 Jan 05 10:30 ids.txt", "ids.txt", false, 12,
+         QDateTime(QDate(2026, 1, 5), QTime(10, 30))},
+        // The short form: perms, three ignored characters, size, time or year, day, month name.
+        {"drwxr-xr-x abc4096 10:30 05 jan projects", "projects", true, 0, QDateTime(QDate(2026, 1, 5), QTime(10, 30))},
+        {"-rw-r--r--   x  77 2021 03 déc old notes", "old notes", false, 77, QDateTime(QDate(2021, 12, 3), QTime(0, 0))},
     };
     for (const TCase &c : cases) {
         const TFTPListing listing = ParseLIST(QByteArray(c.Line) + "\r\n", Now);
@@ -90,6 +96,13 @@ TEST(FTPList, MinorityFormatIsDropped)
     const TFTPListing listing = ParseLIST(data, Now);
     ASSERT_EQ(listing.Entries.size(), 2);
     EXPECT_EQ(listing.Unread.size(), 1);
+    // On a tie the format tried first wins: the ls form before the short one.
+    const TFTPListing tie = ParseLIST("-rw-r--r-- 1 ftp ftp 2 Jan 01 10:00 long.txt\r\n"
+                                      "-rw-r--r-- abc7 10:30 05 jan short.txt\r\n",
+                                      Now);
+    ASSERT_EQ(tie.Entries.size(), 1);
+    EXPECT_EQ(tie.Entries.first().Name, QStringLiteral("long.txt"));
+    EXPECT_EQ(tie.Unread, QStringList{QStringLiteral("-rw-r--r-- abc7 10:30 05 jan short.txt")});
 }
 
 TEST(FTPList, MLSDFacts)
@@ -122,7 +135,7 @@ TEST(FTPList, MonthNames)
 {
     const std::pair<const char *, int> cases[] = {
         {"Jan", 1}, {"feb", 2}, {"DEC", 12}, {"janv.", 1}, {"fév", 2}, {"févr.", 2}, {"mars", 3}, {"avr.", 4},
-        {"mai", 5}, {"juin", 6}, {"jui", 6}, {"juil.", 7}, {"août", 8}, {"aoû", 8}, {"sept.", 9}, {"déc.", 12},
+        {"mai", 5}, {"juin", 6}, {"jui", 6}, {"juil.", 7}, {"jul", 7}, {"août", 8}, {"aoû", 8}, {"sept.", 9}, {"déc.", 12},
         {"xyz", 0}, {"", 0},
     };
     for (const auto &[name, month] : cases)
