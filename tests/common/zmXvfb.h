@@ -2,6 +2,8 @@
 // A private X server for tests that need real X11 windows: Xvfb on the display
 // number in $ZM_TEST_XVFB_DISPLAY, or on one it finds free itself. $DISPLAY
 // points at it while the object lives.
+#include "zmTimeLimits.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -109,7 +111,7 @@ inline int RunThisTestOnX(std::string &output)
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
                                                              QString::fromLatin1(info->name()))});
-    const bool ended = child.waitForFinished(240000);
+    const bool ended = child.waitForFinished(TimeLimit(240000));
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);

@@ -25,6 +25,7 @@
 
 #include "zmDwgFixture.h"
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 #include "zmViewerTrace.h"
 #include "zmXvfb.h"
 
@@ -890,7 +891,7 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     QProcessEnvironment env = SnapshotViewerEnv(dir);
     p.setProcessEnvironment(env);
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
     EXPECT_EQ(p.exitCode(), 0);
     const QString facts = QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt"));
     EXPECT_TRUE(facts.startsWith("a.txt\n0\n")) << qPrintable(facts);
@@ -899,7 +900,7 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     env.insert("ZM_EXIT_AFTER_INIT", "1");
     p.setProcessEnvironment(env);
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "missing.txt"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
     EXPECT_NE(p.exitCode(), 0);
 }
 
@@ -930,7 +931,7 @@ TEST(ViewerProcess, WithoutAFileTheViewerAsksForOne)
     const QString title = ZMText("ZMDialogOpenSelectFile");
     // The chooser's window, focused as a click on it would: its X id.
     const auto focusChooser = [&title](QString &window) {
-        const bool found = QTest::qWaitFor([&] { return Xdo({"search", "--onlyvisible", "--name", '^' + title + '$'}, &window); }, 20000);
+        const bool found = QTest::qWaitFor([&] { return Xdo({"search", "--onlyvisible", "--name", '^' + title + '$'}, &window); }, ZMTest::TimeLimit(20000));
         window = window.section(u'\n', 0, 0);
         return found && Xdo({"windowfocus", "--sync", window});
     };
@@ -955,7 +956,7 @@ TEST(ViewerProcess, WithoutAFileTheViewerAsksForOne)
         } else {
             ASSERT_TRUE(Xdo({"key", "Escape"}));
         }
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
     }
@@ -1035,7 +1036,7 @@ TEST(ViewerProcess, SigtermClosesTheViewerCleanly)
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
     ASSERT_TRUE(trace.WaitFor("shown: " + dir + "a.txt")) << qPrintable(trace.Text());
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(10000)));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by closing";
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -1056,16 +1057,16 @@ TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePa
         const qsizetype before = trace.Lines().size();
         p.setProcessEnvironment(env);
         p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-        return QTest::qWaitFor([&] { return trace.Since(before).contains("shown: " + dir + "a.txt"); }, 15000);
+        return QTest::qWaitFor([&] { return trace.Since(before).contains("shown: " + dir + "a.txt"); }, ZMTest::TimeLimit(15000));
     };
     const auto endViewer = [](QProcess &p) {
         ::kill(pid_t(p.processId()), SIGTERM);
-        return p.waitForFinished(10000);
+        return p.waitForFinished(ZMTest::TimeLimit(10000));
     };
 
     QProcess shown;
     ASSERT_TRUE(startViewer(shown)) << qPrintable(trace.Text());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.Text().contains("info: exiftool "); }, 15000)) << qPrintable(trace.Text());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.Text().contains("info: exiftool "); }, ZMTest::TimeLimit(15000))) << qPrintable(trace.Text());
     const QString info = trace.Lines().filter("info: exiftool ").first();
     EXPECT_TRUE(info.endsWith(" read the file")) << qPrintable(info);
     const pid_t exiftool = pid_t(info.section(u' ', 2, 2).toLongLong());
@@ -1099,7 +1100,7 @@ TEST(ViewerProcess, TextViewerStartsWithoutImageReaders)
     env.insert("ZM_VIEWER_NO_PICTURE", "1");
     p.setProcessEnvironment(env);
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt")).contains("alpha"));
     const QString log = QString::fromUtf8(p.readAllStandardError());
@@ -1126,7 +1127,7 @@ public:
         env.insert("QT_QPA_PLATFORM", "xcb");
         FProcess.setProcessEnvironment(env);
         FProcess.start(ZMTest::ExecutablePath(), {"-ZMViewer", file});
-        if (!QTest::qWaitFor([this] { return !FTrace.Lines().filter(QRegularExpression("^view: ")).isEmpty(); }, 30000))
+        if (!QTest::qWaitFor([this] { return !FTrace.Lines().filter(QRegularExpression("^view: ")).isEmpty(); }, ZMTest::TimeLimit(30000)))
             return;
         const QStringList view = FTrace.Lines().filter(QRegularExpression("^view: ")).first().split(u' ');
         Window = view.value(1);
@@ -1139,7 +1140,7 @@ public:
         if (FProcess.state() == QProcess::NotRunning)
             return;
         ::kill(pid_t(FProcess.processId()), SIGTERM);
-        if (!FProcess.waitForFinished(10000))
+        if (!FProcess.waitForFinished(ZMTest::TimeLimit(10000)))
             FProcess.kill(), FProcess.waitForFinished(5000);
     }
     bool Ready() const { return FReady; }
@@ -1169,7 +1170,7 @@ public:
                         return true;
                 return false;
             },
-            15000);
+            ZMTest::TimeLimit(15000));
     }
     QString Trace() const { return FTrace.Text(); }
 
