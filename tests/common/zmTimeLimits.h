@@ -2,9 +2,10 @@
 // How long a test waits for a process it started (the program, a viewer, a
 // tool) or for what such a process shows or writes. The numbers written in
 // the tests are for the normal build. Built with AddressSanitizer, the test
-// and every process it starts run several times slower (each allocation
-// records its stack, each access is checked), so every such limit grows here
-// by one factor. The tests still wait for their conditions and go on the
+// and every process it starts run slower (each allocation records its whole
+// stack, each access is checked, a leak check runs at the end): a viewer
+// takes about ten times as long from start to end. So every such limit grows
+// here by one factor. The tests still wait for their conditions and go on the
 // moment they hold: only the point where they give up moves.
 
 namespace ZMTest {
@@ -18,7 +19,7 @@ namespace ZMTest {
 #endif
 
 #ifdef ZM_TEST_UNDER_ASAN
-inline constexpr int TimeLimitFactor = 4;
+inline constexpr int TimeLimitFactor = 8;
 #else
 inline constexpr int TimeLimitFactor = 1;
 #endif
