@@ -1115,7 +1115,11 @@ namespace {
 
 // A viewer started as the program starts it, on a private X server, driven
 // by the pointer and the keyboard through the server (xdotool); it reports
-// where its text view lies and its status bar after each caret move.
+// where its text view lies and its status bar after each caret move. Its
+// applications are offered as one "Open with" button: the full bar of them
+// appears once they are read, off the UI thread, and on a slow run that can
+// come after the view's place was reported, moving the text from under the
+// pointer.
 class TViewerOnX
 {
 public:
@@ -1123,6 +1127,7 @@ public:
     {
         if (!FServer.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             return;
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithCompact));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         FProcess.setProcessEnvironment(env);
@@ -1137,11 +1142,12 @@ public:
     }
     ~TViewerOnX()
     {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(FProcess.processId()), SIGTERM);
-        if (!FProcess.waitForFinished(ZMTest::TimeLimit(10000)))
-            FProcess.kill(), FProcess.waitForFinished(5000);
+        if (FProcess.state() != QProcess::NotRunning) {
+            ::kill(pid_t(FProcess.processId()), SIGTERM);
+            if (!FProcess.waitForFinished(ZMTest::TimeLimit(10000)))
+                FProcess.kill(), FProcess.waitForFinished(5000);
+        }
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithAuto));
     }
     bool Ready() const { return FReady; }
     quint32 WindowId() const { return Window.toUInt(); }
@@ -1234,7 +1240,7 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
         GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
     qsizetype before = viewer.StatusCount();
     ASSERT_TRUE(viewer.Xdo(viewer.At(7, 0) << "click" << "1"));
-    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Selection length: 0"})) << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 8|", "Selection length: 0"})) << qPrintable(viewer.Trace());
     before = viewer.StatusCount();
     ASSERT_TRUE(viewer.Xdo({"key", "ctrl+f"}));
     ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Offset: 11 ", "Selection length: 4"}))
