@@ -7,6 +7,7 @@
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/frmShellTree.h"
 #include "frmLV/uDragHoverOpen.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uPaneDropTargets.h"
@@ -136,6 +137,10 @@ void TFrame2::BuildWidgets()
     FFTPLog->setObjectName(QStringLiteral("spTBXlbFTPLog"));
     FFTPLog->setUniformItemSizes(true);
     FFTPLog->setFocusPolicy(Qt::NoFocus);
+    // The log keeps no keys of its own: a click on it enters its pane as a
+    // click on the list does, so the window's commands and the list's keys
+    // (F5, Enter, ...) then act on the server, not on the other pane.
+    FFTPLog->viewport()->installEventFilter(this);
     FFTPLog->hide();
     split->addWidget(FFTPLog);
     split->addWidget(FViews);
@@ -184,6 +189,10 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FControler->SetFolderMustBeSorted(ZMSettings::SortFolders);
     FControler->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
     FControler->OnMessage = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
+    FControler->OnPathUnreachable = [](const QString &text) {
+        TaskMessageDlg(text, ZMText("ZMListCannotBrowseTitle"), CommonButton(cbOK), tiError);
+        QApplication::beep();
+    };
     FControler->OnFTPLogChanged = [this] { UpdateFTPLog(); };
     ApplyListColors();
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, &TFrame2::ApplyListColors);
@@ -1246,6 +1255,9 @@ void TFrame2::SetShowSystemAndHidden(bool value)
         return;
     FControler->SetShowHiddenAndSystem(value);
     FCrumbBar->ShowHidden = value;
+    // The folder tree lists the same folders as the list.
+    if (FShellTree)
+        FShellTree->SetShowHidden(value);
     FControler->SetPath(FControler->ModelInUse()->FullPIDL, ItemIdList(), 0);
     UpdateAfterPathChange();
 }
@@ -1680,6 +1692,8 @@ bool TFrame2::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FDirSizeBanner && event->type() == QEvent::FocusOut)
         QTimer::singleShot(0, this, &TFrame2::AbortDirSize);
+    if (event->type() == QEvent::MouseButtonPress && watched->parent() == FFTPLog)
+        FocusList(); // the log's viewport
     if (watched == FTabBar && FTabFolder) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());
