@@ -54,7 +54,8 @@ TAppBarHost::TAppBarHost(
         FAppBar->SetBigIcons(ZMSettings::DisplayAppBarWithBigIcons);
     });
     big->setChecked(ZMSettings::DisplayAppBarWithBigIcons);
-    addAction(TActionId::AppBarAddPrograms, [this] { ShowAddPrograms(); });
+    addAction(TActionId::AppBarAddPrograms, [this] { ShowAddPrograms(); })
+        ->setToolTip(ZMText("AppBarAddProgramsHint"));
 }
 
 bool TAppBarHost::Save()
@@ -108,6 +109,7 @@ bool TAppBarHost::DropOnBar(const QMimeData *data, const QPoint &pos, Qt::Keyboa
             if (FAppBar->InsertIntoBar(item, index))
                 ++index;
         Save();
+        KeepFocusedSelectionAside();
         return true;
     }
     QStringList files;
@@ -122,7 +124,16 @@ bool TAppBarHost::DropOnBar(const QMimeData *data, const QPoint &pos, Qt::Keyboa
         request.Target = folder.endsWith(u'/') ? folder : folder + u'/';
         OperationService()->StartOperation(request);
     }
+    KeepFocusedSelectionAside();
     return true;
+}
+
+void TAppBarHost::KeepFocusedSelectionAside()
+{
+    // As after an operation the pane starts itself: "Restore selection"
+    // brings the selection back.
+    if (TFrame2 *pane = FWindow->FrmLVFocused(); pane && pane->Controler())
+        pane->SaveCurrentSelection();
 }
 
 bool TAppBarHost::eventFilter(QObject *watched, QEvent *event)
@@ -161,6 +172,7 @@ void TAppBarHost::BuildMenu()
 {
     FMenu = new QMenu(FBar);
     FMenu->setObjectName(QStringLiteral("TntPopupAppBar"));
+    FMenu->setToolTipsVisible(true); // each entry says what it does
     auto add = [this](const char *name, const char *key, const char *hintKey, std::function<void()> run) {
         QAction *item = FMenu->addAction(ZMText(key));
         item->setObjectName(QLatin1String(name));
