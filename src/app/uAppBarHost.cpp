@@ -85,15 +85,23 @@ Qt::DropAction TAppBarHost::DropHitTest(const QPoint &pos, Qt::KeyboardModifiers
 
 int TAppBarHost::InsertionIndexAt(const QPoint &pos) const
 {
-    // After the last button left of the point; before the first when none is.
-    int index = 0;
+    // After the last button left of the point.
+    int index = -1;
     for (QAction *action : FBar->actions()) {
         const int at = FAppBar->IndexOfButton(action);
         const QRect place = FBar->actionGeometry(action);
         if (at >= 0 && (place.right() < pos.x() || (place.bottom() < pos.y())))
             index = at + 1;
     }
-    return index;
+    if (index >= 0)
+        return index;
+    // None to the left: before a button a few pixels to the right (or a
+    // little higher), else at the end.
+    for (int step = 1; step <= 6; ++step)
+        for (const QPoint near : {pos + QPoint(step, 0), pos + QPoint(step, -2)})
+            if (const int at = FAppBar->IndexOfButton(FBar->actionAt(near)); at >= 0)
+                return at;
+    return FAppBar->Count();
 }
 
 bool TAppBarHost::DropOnBar(const QMimeData *data, const QPoint &pos, Qt::KeyboardModifiers modifiers)

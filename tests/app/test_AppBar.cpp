@@ -248,6 +248,21 @@ TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)
     saved.LoadFromIni();
     EXPECT_EQ(Paths(saved), Paths(bar));
 
+    // Left of every button: before the first when it is a few pixels on,
+    // else at the end.
+    MakeProgram(FPrograms + "three");
+    std::unique_ptr<QMimeData> three(Drag({FPrograms + "three"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Bar()->actionAt(On(bar, 0)) == bar.ButtonOf(0); }, 5000));
+    const QRect first = bar.Bar()->actionGeometry(bar.ButtonOf(0));
+    ASSERT_GE(first.left(), 11) << "the bar's handle lies left of its buttons";
+    ASSERT_TRUE(host->DropOnBar(three.get(), QPoint(first.left() - 10, first.center().y()), Qt::NoModifier));
+    EXPECT_EQ(Paths(bar), (QStringList{FPrograms + "one", FPrograms + "two", FPrograms + "three"}));
+    bar.RemoveAppFromBar(2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Bar()->actionAt(On(bar, 1)) == bar.ButtonOf(1); }, 5000));
+    ASSERT_TRUE(host->DropOnBar(three.get(), QPoint(first.left() - 3, first.center().y()), Qt::NoModifier));
+    EXPECT_EQ(Paths(bar), (QStringList{FPrograms + "three", FPrograms + "one", FPrograms + "two"}));
+    bar.RemoveAppFromBar(0, true);
+
     // Files dropped on a desktop program: each one argument, however it is named.
     const QString out = FPrograms + "args.txt";
     const QString entry = FPrograms + "rec.desktop";
