@@ -1057,12 +1057,14 @@ QWidget *TZMOptions::BuildFileEditionPage()
     connect(FDefaultEditor, &QLineEdit::textEdited, this, &TZMOptions::SimpleApplyEnable);
     connect(add, &QPushButton::clicked, this, &TZMOptions::AddEditor);
     connect(FEditors, &QTreeWidget::itemChanged, this, &TZMOptions::SimpleApplyEnable);
-    connect(FEditors, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int column) {
-        if (column == 0)
-            return; // the mask cell is edited in place
+    // A mask is edited in place by a click on the selected row (or F2); a
+    // double click takes the whole row back into the edits.
+    FEditors->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    connect(FEditors, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         FEditMasks->setText(item->text(0));
         FEditCommand->setText(item->text(1));
         delete item;
+        FEditors->setCurrentItem(nullptr); // no in-place edit follows the first click
         SimpleApplyEnable();
     });
     return page;

@@ -340,6 +340,15 @@ TEST_F(Options, EditorsNeedBothFieldsAndAnExistingProgram)
     EXPECT_EQ(ZMSettings::EditFiles[1].ExtensionMask, "*.txt");
     EXPECT_EQ(ZMSettings::EditFiles[1].AppForEdition, "/bin/sh -c %1");
     EXPECT_EQ(ZMSettings::EditFiles[2].ExtensionMask, "*.c");
+
+    // A double click on a row, on its mask as well, takes it back into the edits.
+    const QRect maskCell = rows->visualRect(rows->model()->index(0, 0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, maskCell.center());
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, maskCell.center());
+    EXPECT_EQ(masks->text().trimmed(), "*.txt");
+    EXPECT_EQ(command->text(), "/bin/sh -c %1");
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0), "*.c");
 }
 
 // The list offers the language compiled in and every language file; a choice
