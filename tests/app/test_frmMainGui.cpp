@@ -456,6 +456,25 @@ TEST_F(MainWindow, OptionActionsStoreTheirSettings)
     EXPECT_EQ(QApplication::clipboard()->text(), "file.txt");
 }
 
+// Up from the Desktop leads nowhere: Backspace there beeps and the Desktop stays.
+TEST_F(MainWindow, BackspaceAtTheDesktopBeeps)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    int beeps = 0;
+    left->Controler()->ShellLocation()->Beep = [&] { ++beeps; };
+    left->ChangePath(quint8(1)); // the Desktop
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return left->Controler()->ModelInUse()->FullPIDL.IsDesktop() && !left->IsRefreshing();
+    }, 15000));
+    EXPECT_EQ(beeps, 0);
+    left->Views()->setFocus(); // the keys go to the list, as after a click into it
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(left->Controler()->ModelInUse()->FullPIDL.IsDesktop());
+}
+
 TEST_F(MainWindow, CtrlRightOpensTheLeftFolderInTheRightPane)
 {
     auto window = NewWindowOnBoth();
