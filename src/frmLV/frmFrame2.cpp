@@ -309,6 +309,9 @@ void TFrame2::BindModelCallbacks()
     auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     dragDrop->Callbacks = [this] { return FileOpCallbacks(); };
+    dragDrop->OnDropTakenOver = [this](QObject *source) {
+        return OnQueryDropFromOwnDrag && OnQueryDropFromOwnDrag(source);
+    };
     WatchDragHover();
 }
 

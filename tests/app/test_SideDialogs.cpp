@@ -1,6 +1,7 @@
 // The disk properties and create-item dialogs, and the side-panel commands of
 // the main window.
 #include "zmMainWindowFixture.h"
+#include "zmMountNamespace.h"
 
 #include "app/frmCreateItem.h"
 #include "app/frmDiskInfos.h"
@@ -21,6 +22,11 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTableWidget>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 TEST(DiskInfos, NumbersUnitsAndGaugeColours)
 {
@@ -341,4 +347,29 @@ TEST_F(TMainWindowFixture, ShowHiddenItemsShowsHiddenFoldersInTheTree)
     EXPECT_TRUE(treeShowsHidden());
     showHidden->trigger();
     EXPECT_FALSE(treeShowsHidden());
+}
+
+// A volume mounted while the window runs joins the drives panel by itself,
+// and leaves it when it is unmounted.
+TEST_F(TMainWindowFixture, AVolumeMountedWhileTheWindowRunsComesAndGoes)
+{
+    if (!ZMTest::RunCurrentTestInOwnMountNamespace())
+        return;
+    TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
+    TFrame2 *left = window.Frame21();
+    window.Action(TActionId::ShowHideDrivePane, TActionSide::Left)->trigger();
+    ASSERT_TRUE(left->DrivesPaneOpen());
+    const QString point = ZMTest::NewTempFolder("volume");
+    const auto shown = [&] {
+        for (const TZMspTBXButton *button : left->DrivePanel()->Buttons())
+            if (button->FBtnProperties.DrivePath == point)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(shown());
+    const QByteArray target = point.chopped(1).toUtf8();
+    ASSERT_EQ(::mount("zmtest", target.constData(), "tmpfs", 0, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(QTest::qWaitFor(shown, 15000)) << "the mounted volume is offered";
+    ASSERT_EQ(::umount(target.constData()), 0) << std::strerror(errno);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 15000)) << "the unmounted volume is gone";
 }

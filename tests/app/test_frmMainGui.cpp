@@ -52,6 +52,7 @@
 #include "nonwinfs/frmCreateArchive.h"
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -825,6 +826,30 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     EXPECT_TRUE(window->Frame21()->TreeButton()->isChecked());
     EXPECT_EQ(window->Frame21()->TreeOpenedWidth(), treeWidth);
     EXPECT_FALSE(window->Frame22()->TreeOpen());
+}
+
+// The file keeps the window's place at 96 DPI: on a screen of twice that
+// density the window opens at twice the stored place and size, and closing it
+// stores them as they were.
+TEST_F(MainWindow, ThePlacementFollowsTheScreensScale)
+{
+    OverrideSettingsScreen(TSettingsScreen{192, QRect(0, 0, 1600, 1200), QRect(0, 0, 1600, 1200)});
+    const auto restore = qScopeGuard([] { OverrideSettingsScreen(std::nullopt); });
+    {
+        TZMIniFile ini(SettingsFilePath);
+        for (auto [key, value] : {std::pair{"WinLeft", 20}, {"WinTop", 10}, {"WinWidth", 300}, {"WinHeight", 200}})
+            ini.WriteInteger(QStringLiteral("General"), QLatin1String(key), value);
+        ini.WriteBool(QStringLiteral("General"), QStringLiteral("WinMaximized"), false);
+        ini.UpdateFile();
+    }
+    LoadSettings(SettingsFilePath);
+    {
+        auto window = NewWindow();
+        EXPECT_EQ(window->normalGeometry(), QRect(40, 20, 600, 400));
+    }
+    TZMIniFile ini(SettingsFilePath);
+    for (auto [key, value] : {std::pair{"WinLeft", 20}, {"WinTop", 10}, {"WinWidth", 300}, {"WinHeight", 200}})
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("General"), QLatin1String(key), -1), value) << key;
 }
 
 // The window binds exactly the standard keys and Ctrl+Page Down; no control
