@@ -1,6 +1,8 @@
 #include "UtilsUI/uFirstPaint.h"
 
+#include <QAbstractButton>
 #include <QEvent>
+#include <QIcon>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -42,4 +44,18 @@ void ZMAfterFirstPaint(QWidget *widget, std::function<void()> work)
         QTimer::singleShot(0, widget, std::move(work));
     else
         new TFirstPaintWatch(widget, std::move(work));
+}
+
+void ZMReadButtonIconsBeforeFirstPaint(QWidget *window)
+{
+    const qreal ratio = window->devicePixelRatioF();
+    for (QAbstractButton *button : window->findChildren<QAbstractButton *>()) {
+        const QIcon icon = button->icon();
+        if (icon.isNull() || !button->isVisible())
+            continue;
+        // The mode and state the style draws the button in while the mouse is elsewhere.
+        const QIcon::Mode mode = button->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QIcon::State state = button->isChecked() ? QIcon::On : QIcon::Off;
+        icon.pixmap(button->iconSize(), ratio, mode, state);
+    }
 }

@@ -1901,6 +1901,7 @@ int RunMainWindowRole(const QStringList &args)
     });
     fileManager.RegisterOnSessionBus();
     window.show();
+    ZMReadButtonIconsBeforeFirstPaint(&window);
     window.Frame21()->setFocus();
     window.ShowItemsOfStart();
     window.StartWebServices();

@@ -268,6 +268,12 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     }
 }
 
+void TfrmFileOpProgr::SetFirstRefresh(int ms)
+{
+    if (!isVisible())
+        FTimer->setInterval(ms);
+}
+
 void TfrmFileOpProgr::OnTimer()
 {
     if (!FJob || FJob->IsFinished())

@@ -29,6 +29,9 @@ public:
     // Archive and server jobs count their items as they go: the number of
     // items to do reads at least 1 from the start.
     void SetItemsToDoAtLeastOne(bool value);
+    // The window shows, and first refreshes, this long after the start
+    // (1 s unless set); then every 500 ms.
+    void SetFirstRefresh(int ms);
     // The operation behind the job: when it hands its rest over to an
     // elevated process, the end shows no alert and starts that process.
     void SetOperation(TtrdFileOperations *operation);

@@ -87,7 +87,12 @@ bool ShowLocatedProgress(TZMJob &job, const TZMOperationRequest &request)
 {
     auto *window = new TfrmFileOpProgr(&job, request.Kind, request.ProgressOwner);
     window->setWindowFlag(Qt::WindowStaysOnTopHint, request.ProgressOnTop);
-    window->ShowDesktopAlert = request.Start != TZMOperationStart::Silent;
+    // Renaming and deleting entries of an archive or a server end without an
+    // alert, and their window comes after 100 ms: they are short and awaited.
+    const bool entryChange = request.Kind == okRename || request.Kind == okKill || request.Kind == okRecycle;
+    window->ShowDesktopAlert = request.Start != TZMOperationStart::Silent && !entryChange;
+    if (entryChange)
+        window->SetFirstRefresh(100);
     window->SetItemsToDoAtLeastOne(true);
     return true;
 }

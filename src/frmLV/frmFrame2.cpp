@@ -136,6 +136,10 @@ void TFrame2::BuildWidgets()
     FFTPLog->setObjectName(QStringLiteral("spTBXlbFTPLog"));
     FFTPLog->setUniformItemSizes(true);
     FFTPLog->setFocusPolicy(Qt::NoFocus);
+    // The log keeps no keys of its own: a click on it enters its pane as a
+    // click on the list does, so the window's commands and the list's keys
+    // (F5, Enter, ...) then act on the server, not on the other pane.
+    FFTPLog->viewport()->installEventFilter(this);
     FFTPLog->hide();
     split->addWidget(FFTPLog);
     split->addWidget(FViews);
@@ -1680,6 +1684,8 @@ bool TFrame2::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == FDirSizeBanner && event->type() == QEvent::FocusOut)
         QTimer::singleShot(0, this, &TFrame2::AbortDirSize);
+    if (event->type() == QEvent::MouseButtonPress && watched->parent() == FFTPLog)
+        FocusList(); // the log's viewport
     if (watched == FTabBar && FTabFolder) {
         if (event->type() == QEvent::MouseButtonDblClick) {
             const int under = FTabBar->tabAt(static_cast<QMouseEvent *>(event)->position().toPoint());

@@ -29,8 +29,9 @@ QString ParentOf(const QString &path)
     return slash < 0 ? QString() : path.left(slash + 1);
 }
 
-// The progress of a write reaches the job; a source that vanished is told and
-// passed over.
+// The progress of a write reaches the job. A source that vanished since it
+// was listed is put to the user as an error: OK passes over it (the job ends
+// naming it), Cancel ends the write and leaves every archive as it was.
 void BindWriter(T7zOutArchive &writer, TTrdNonFS *thread, const T7zBatchList &batch)
 {
     TZMJob &job = thread->Job();
@@ -48,8 +49,12 @@ void BindWriter(T7zOutArchive &writer, TTrdNonFS *thread, const T7zBatchList &ba
         thread->Job().AddProcessed(0, 1);
     };
     writer.Callbacks.SourceFailed = [thread](const T7zBatchItem &item, int) {
-        thread->LastOperOnError = true;
-        thread->AppendLog(ZMText("ZMErrFileNotFound") + QStringLiteral("\r\n") + item.FileName);
+        const QString text = ZMText("ZMErrFileNotFound") + QStringLiteral("\r\n") + item.FileName;
+        if (thread->DisplayMessage(msgError, item.FileName, {}, nullptr, text) == dmmrCancel) {
+            thread->Job().Cancel();
+            return false;
+        }
+        thread->NoteSkipped(text);
         return true;
     };
 }
@@ -383,8 +388,8 @@ void ApplyOptions(I7zOutArchive &writer, const TCompressionInfo &ci)
     const QString prefix = sevenZip ? QStringLiteral("0") : QString();
     if (ci.optComprLvl != OptionUnset)
         writer.SetProperty(QStringLiteral("x"), ci.optComprLvl);
-    // The library writes tar in its own way: it takes no method.
-    if (ci.optComprMthd != OptionUnset && ci.ArcFormat != atTar)
+    // For tar the method is the header form: GNU or POSIX.
+    if (ci.optComprMthd != OptionUnset)
         writer.SetProperty(sevenZip ? QStringLiteral("0") : QStringLiteral("m"),
                            MethodPropertyText(NCompressMethodID(ci.optComprMthd)));
     if (ci.optDictSize != OptionUnset)
@@ -392,9 +397,9 @@ void ApplyOptions(I7zOutArchive &writer, const TCompressionInfo &ci)
                            QString::number(ci.optDictSize) + u'B');
     if (ci.optOrder != OptionUnset)
         writer.SetProperty(prefix + (ppmd ? QStringLiteral("o") : QStringLiteral("fb")), ci.optOrder);
+    // A block of 0 bytes holds one file: the archive is not solid.
     if (ci.optSolidBlockSize != SolidUnset)
-        writer.SetProperty(QStringLiteral("s"), ci.optSolidBlockSize == 0 ? QStringLiteral("off")
-                                                                         : QString::number(ci.optSolidBlockSize) + u'B');
+        writer.SetProperty(QStringLiteral("s"), QString::number(ci.optSolidBlockSize) + u'B');
     if (ci.optNbrThread != OptionUnset)
         writer.SetProperty(QStringLiteral("mt"), ci.optNbrThread);
     if (ci.secEncrypt && !ci.secEncryptMode.isEmpty())

@@ -98,18 +98,40 @@ private:
             return;
         TZMQuestion q;
         q.Type = dtError;
+        q.Text = FClient.LastError() + QStringLiteral("\r\n") + (asked.isEmpty() ? what : asked);
+        // The last file of a download leaves nothing to go on with: it is told.
+        if (FLastEntry) {
+            q.Buttons = Btn(btOK);
+            FJob.Ask(q);
+            return;
+        }
         // Downloads may go past every later failure at once; changes to the
         // server are decided item by item.
         q.Buttons = Btn(btYes) | Btn(btNo);
         if (FRequest.Kind == okDownload)
             q.Buttons |= Btn(btYesToAll);
-        q.Text = FClient.LastError() + QStringLiteral("\r\n") + (asked.isEmpty() ? what : asked)
-                 + QStringLiteral("\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr");
+        q.Text += QStringLiteral("\r\n\r\n") + ZMText("ZMListConfirmContinueFTPafterErr");
         const int answer = FJob.Ask(q).Code;
         if (answer == dmmrYesToAll)
             FContinueAll = true;
         else if (answer != dmmrYes)
             FStopped = true;
+    }
+
+    // A file to upload that is gone since it was chosen: told as not found,
+    // with the connection's log at hand. OK goes on without it, Cancel stops.
+    void SourceGone(const QString &local)
+    {
+        ++FSkipped;
+        TZMQuestion q;
+        q.Type = dtError;
+        q.Buttons = Btn(btOK) | Btn(btCancel) | Btn(btViewLog);
+        q.Text = ZMText("ZMErrFileNotFound") + QStringLiteral("\r\n") + ZMPathForDisplay(local);
+        q.Title = FLogLines.join(QStringLiteral("\r\n"));
+        if (FJob.Ask(q).Code != dmmrOK) {
+            FStopped = true;
+            Note(ZMText("ZMOpsTrdErrDiskFullCancelTitle"));
+        }
     }
 
     // An upload or a new folder that failed: the user may read the
@@ -181,10 +203,13 @@ private:
             if (!Going())
                 break;
             // A link the user chose is followed; links met below are not.
-            if (item.IsFolder)
+            if (item.IsFolder) {
                 DownloadFolder(item.Path, LastName(item.Path));
-            else if (Wanted(item.Path))
+            } else if (Wanted(item.Path)) {
+                FLastEntry = &item == &FRequest.Remote.last();
                 DownloadFile(item.Path, LastName(item.Path), item.Size, item.Modified);
+                FLastEntry = false;
+            }
             FJob.AddProcessed(0, 1);
         }
     }
@@ -302,6 +327,8 @@ private:
                 UploadFolder(local, Joined(FRequest.RemoteFolder, LastName(local)));
             else if (entry.IsFile())
                 UploadFile(local, FRequest.RemoteFolder, LastName(local), entry.St.st_size);
+            else if (!entry.Exists)
+                SourceGone(local);
             else
                 Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
             FJob.AddProcessed(0, 1);
@@ -374,7 +401,10 @@ private:
         }
         const int fd = ZMFs::OpenRead(local);
         if (fd < 0) {
-            Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
+            if (errno == ENOENT)
+                SourceGone(local);
+            else
+                Failed(FTPText("ZMOpsTrdErrCopyItem", ZMPathForDisplay(local)));
             return;
         }
         TrackTransfer();
@@ -533,6 +563,7 @@ private:
     QStringList FLogLines;
     bool FStopped = false;
     bool FContinueAll = false;
+    bool FLastEntry = false; // the file downloaded is the last one chosen
     bool FOverwriteAll = false;
     bool FSkipAll = false;
 };

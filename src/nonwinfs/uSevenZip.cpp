@@ -319,7 +319,7 @@ T7zStream::T7zStream(const QString &archivePath)
         if (!ZMPosix::OpenFile(*file, name, QIODevice::ReadOnly | QIODevice::Unbuffered, &error)) {
             // A part that cannot be read ends the archive before it.
             if (FParts.empty())
-                throw E7zLibraryError(ZMPosix::ErrorText(error));
+                throw E7zLibraryError(ZMText("ZMArcErrOpenFile").arg(ZMPathForDisplay(name), ZMPosix::ErrorText(error)));
             break;
         }
         const qint64 size = file->size();
@@ -387,7 +387,7 @@ HRESULT T7zStream::Seek(qint64 offset, quint32 seekOrigin, quint64 *newPosition)
 HRESULT T7zStream::GetSize(quint64 *size)
 {
     *size = quint64(FSize);
-    return S_OK;
+    return FSize > 0 ? S_OK : S_FALSE; // an empty file is no archive
 }
 
 // --- T7zInArchive -----------------------------------------------------------

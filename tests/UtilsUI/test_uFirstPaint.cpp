@@ -1,10 +1,15 @@
 // Work held until a window's first paint: not before it, once after it, and
-// at once for a window painted already.
+// at once for a window painted already; the buttons' icons read before it.
 #include "UtilsUI/uFirstPaint.h"
 
+#include <QIconEngine>
 #include <QLabel>
 #include <QMainWindow>
+#include <QPainter>
+#include <QSet>
 #include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +38,79 @@ TEST(FirstPaint, WorkRunsOnceAfterTheFirstPaintAndAtOnceForAPaintedWindow)
     ZMAfterFirstPaint(&window, [&] { ++later; });
     EXPECT_EQ(later, 0) << "from the event loop, not inside the call";
     ASSERT_TRUE(QTest::qWaitFor([&] { return later == 1; }, 10000));
+}
+
+// An icon that notes each picture asked of it: its size, mode and state.
+class TIconRequestLog : public QIconEngine
+{
+public:
+    explicit TIconRequestLog(QStringList *log, const QString &name) : FLog(log), FName(name) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return scaledPixmap(size, mode, state, 1.0);
+    }
+    QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state, qreal) override
+    {
+        *FLog << QStringLiteral("%1 %2x%3 %4 %5")
+                     .arg(FName)
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(mode == QIcon::Disabled ? "disabled" : mode == QIcon::Normal ? "normal" : "other")
+                     .arg(state == QIcon::On ? "on" : "off");
+        QPixmap picture(size);
+        picture.fill(Qt::red);
+        return picture;
+    }
+    QIconEngine *clone() const override { return new TIconRequestLog(FLog, FName); }
+
+private:
+    QStringList *FLog;
+    QString FName;
+};
+
+TEST(FirstPaint, TheIconsOfTheShownButtonsAreReadBeforeTheFirstPaintAsItDrawsThem)
+{
+    QStringList read;
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *hiddenBar = new QWidget(&window);
+    hiddenBar->hide();
+    const auto button = [&](QWidget *parent, const QString &name, bool enabled, bool checked) {
+        auto *b = new QToolButton(parent);
+        b->setIcon(QIcon(new TIconRequestLog(&read, name)));
+        b->setIconSize(QSize(16, 16));
+        b->setFixedSize(40, 40);
+        b->setCheckable(checked);
+        b->setChecked(checked);
+        b->setEnabled(enabled);
+        return b;
+    };
+    layout->addWidget(button(&window, QStringLiteral("plain"), true, false));
+    layout->addWidget(button(&window, QStringLiteral("checked"), true, true));
+    layout->addWidget(button(&window, QStringLiteral("disabled"), false, false));
+    layout->addWidget(hiddenBar);
+    button(hiddenBar, QStringLiteral("hidden"), true, false);
+    layout->addWidget(new QToolButton(&window)); // no icon
+
+    window.show();
+    ZMReadButtonIconsBeforeFirstPaint(&window);
+    const QSet<QString> early(read.cbegin(), read.cend());
+    QStringList asked = early.values();
+    asked.sort();
+    EXPECT_EQ(asked.join(u'|').toStdString(), "checked 16x16 normal on|disabled 16x16 disabled off|plain 16x16 normal off");
+
+    // The first paint asks for those same pictures, and no others.
+    read.clear();
+    bool painted = false;
+    ZMAfterFirstPaint(&window, [&] { painted = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return painted; }, 10000));
+    ASSERT_FALSE(read.isEmpty()) << "the buttons were drawn";
+    for (const QString &request : std::as_const(read))
+        EXPECT_TRUE(early.contains(request)) << qPrintable(request);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include "zmTestEnv.h"
 #include "zmXvfb.h"
 
+#include "../nonwinfs/zmFTPKit.h"
+
 #include "Utils/uSettings.h"
 #include "app/frmMainGui.h"
 #include "frmLV/clsFrmLVControler.h"
@@ -24,6 +26,7 @@
 #include <QPushButton>
 #include <QDir>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMimeData>
 #include <QScopeGuard>
@@ -88,8 +91,9 @@ class KeysOnX : public TMainWindowFixture
 protected:
     // The window as the program's start makes it: under the splash, shown,
     // the left pane given the keys; then both panes listed.
-    std::unique_ptr<TfrmMainGui> StartWindow(const QString &left, const QString &right)
+    std::unique_ptr<TfrmMainGui> StartWindow(const QString &left, const QString &right, const QString &rightShown = {})
     {
+        const QString rightPath = rightShown.isEmpty() ? right : rightShown;
         auto window = BuildMainWindowUnderSplash({"zelmarosh", "-New", "-ZMLeft", left, "-ZMRight", right});
         window->show();
         window->Frame21()->setFocus();
@@ -98,7 +102,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return WithEndSlash(window->Frame21()->ReturnPath()) == WithEndSlash(left) && !window->Frame21()->IsRefreshing() &&
-                   WithEndSlash(window->Frame22()->ReturnPath()) == WithEndSlash(right) && !window->Frame22()->IsRefreshing();
+                   WithEndSlash(window->Frame22()->ReturnPath()) == WithEndSlash(rightPath) && !window->Frame22()->IsRefreshing();
         }, 15000));
         // The ribbon's sheet takes its height once the window is idle, and the
         // window grows to hold it, which moves the panes: points on them are
@@ -397,4 +401,41 @@ TEST_F(KeysOnX, ThePointerRestingOnAnItemFocusesItOnlyInTheActiveMainWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(MovePointerTo(on + QPoint(2, 0)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == c; }, 10000)) << model->FocusedIndex;
+}
+
+// A click on a server pane's log enters that pane, as a click on its list
+// does: its list takes the keys, the window's commands aim at the server,
+// and F5 then re-lists the server rather than the local pane the keys were in.
+TEST_F(KeysOnX, AClickOnTheServerLogEntersItsPaneAndF5RelistsTheServer)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    const QString root = ZMTest::NewTempFolder(QStringLiteral("keysftp"));
+    ZMTest::WriteFile(root + QStringLiteral("listed.txt"), "listed");
+    ZMFTPKit::TPyFtpd server(root);
+    ASSERT_TRUE(server.Running());
+    const QString shown = QStringLiteral("ftp://user@127.0.0.1:%1/").arg(server.Port);
+    auto window = StartWindow(FLeft, QStringLiteral("ftp://user:secret@127.0.0.1:%1/").arg(server.Port), shown);
+    TFrame2 *left = window->Frame21();
+    TFrame2 *right = window->Frame22();
+    const auto lists = [right](const QString &name) {
+        return right->Controler()->ModelInUse()->FindLVIndexByFileName(name) >= 0;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lists(QStringLiteral("listed.txt")); }, 10000));
+    ASSERT_TRUE(ClickItem(left, "file.txt"));
+    ASSERT_EQ(window->FrmLVFocused(), left);
+
+    ASSERT_TRUE(right->FTPLogList()->isVisible());
+    ASSERT_TRUE(ClickThenKeys(right->FTPLogList()));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return window->FrmLVFocused() == right && QApplication::focusWidget() == ListOf(right);
+    }, 5000)) << "the click left the keys in the other pane";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().startsWith(shown); }, 5000))
+        << window->windowTitle().toStdString();
+
+    // Another client adds a file: only a new listing shows it.
+    ZMTest::WriteFile(root + QStringLiteral("added.txt"), "added");
+    ASSERT_TRUE(PressKeys({QStringLiteral("F5")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lists(QStringLiteral("added.txt")); }, 20000))
+        << "F5 did not re-list the server";
 }

@@ -7,10 +7,12 @@
 #include "nonwinfs/uSevenZip.h"
 #include "platform/uFileSystem.h"
 #include "platform/uPathBytes.h"
+#include "platform/uPosixFiles.h"
 #include "zmArchiveKit.h"
 #include "zmTestEnv.h"
 
 #include <QFileInfo>
+#include <cerrno>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -190,6 +192,20 @@ TEST(ArcSevenZip, SplitArchiveSpansItsParts)
     EXPECT_EQ(read, 200u);
     EXPECT_EQ(got, all.mid(100 * 1024 - 100, 200));
     stream->Release();
+
+    // An archive that cannot be opened says which and why; an empty one has no size.
+    const QString missing = dir + QStringLiteral("none.7z");
+    try {
+        T7zStream gone(missing);
+        ADD_FAILURE() << "a missing archive opened";
+    } catch (const E7zLibraryError &e) {
+        EXPECT_EQ(e.Text(), ZMText("ZMArcErrOpenFile").arg(missing, ZMPosix::ErrorText(ENOENT)));
+    }
+    ZMTest::WriteFile(dir + QStringLiteral("empty.7z"), "");
+    auto *empty = new T7zStream(dir + QStringLiteral("empty.7z"));
+    empty->AddRef();
+    EXPECT_EQ(empty->GetSize(&size), Z7::S_FALSE);
+    empty->Release();
 }
 
 TEST(ArcSevenZip, SingleEntryArchivesTakeTheArchiveName)

@@ -86,7 +86,8 @@ TCompressionInfo OptionsFor(const QString &formatName, int level = 5, int method
 }
 
 // Creates archives as the program does: on an archive job.
-TExtraction Pack(const TCompressionInfo &ci, QList<TZMAnswer> answers = {})
+TExtraction Pack(const TCompressionInfo &ci, QList<TZMAnswer> answers = {},
+                 const std::function<void(TTrdNonFS &)> &prepare = {})
 {
     TArcSevenZipNonWinFS starter;
     return RunJob(starter, [&] {
@@ -96,7 +97,7 @@ TExtraction Pack(const TCompressionInfo &ci, QList<TZMAnswer> answers = {})
         if (starter.OnOperationStarted)
             starter.OnOperationStarted(thread);
         return thread->Start();
-    }, std::move(answers));
+    }, std::move(answers), prepare);
 }
 
 QString MakeTree(const QString &dir)
@@ -270,6 +271,105 @@ TEST(ArchiveWrite, ExistingArchiveIsAskedAboutAndKeptOnNo)
     TExtraction yes = Pack(ci, {TZMAnswer{dmmrYes, {}}});
     ASSERT_TRUE(yes.Result.IsDone());
     EXPECT_TRUE(Tests(dir + QStringLiteral("out.7z")));
+}
+
+// Tar's method is its header form: a name longer than 100 bytes is written
+// in a GNU long-name entry or in a POSIX extended header, as chosen.
+TEST(ArchiveWrite, TarWritesLongNamesInTheChosenForm)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("tarform"));
+    const QString name = QString(120, u'n');
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir src && printf long > src/") + name), 0);
+    const struct
+    {
+        NCompressMethodID Method;
+        QByteArray Marker, NotThere;
+    } cases[] = {{NCompressMethodID::kGnu, "././@LongLink", "path="},
+                 {NCompressMethodID::kPosix, "path=src/" + name.toLatin1(), "././@LongLink"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Marker.constData());
+        TCompressionInfo ci = OptionsFor(QStringLiteral("Tar"), 0);
+        ci.OriginalItems = {dir + QStringLiteral("src")};
+        ci.DestMask = dir + QStringLiteral("out%1.tar").arg(int(c.Method));
+        ci.optComprMthd = quint32(c.Method);
+        ASSERT_TRUE(Pack(ci).Result.IsDone());
+        const QByteArray bytes = ZMTest::ReadFile(ci.DestMask);
+        EXPECT_TRUE(bytes.contains(c.Marker));
+        EXPECT_FALSE(bytes.contains(c.NotThere));
+        EXPECT_TRUE(PathsIn(ListOf(ci.DestMask)).contains(QStringLiteral("src/") + name));
+    }
+}
+
+// The solid block choice reaches the library: "Non solid" packs every file
+// in a block of its own, a size packs files together up to it (two files of
+// 40,000 bytes a block), "Solid" (left to the library) packs them all in one.
+TEST(ArchiveWrite, SolidBlockChoiceDecidesTheBlocks)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("solid"));
+    ASSERT_EQ(Shell(dir, QStringLiteral("mkdir src && for i in 1 2 3 4; do head -c 40000 /dev/urandom > src/f$i; done")), 0);
+    const struct
+    {
+        const char *Name;
+        quint64 Bytes;
+        const char *Solid, *Blocks;
+    } cases[] = {{"non solid", 0, "Solid = -", "Blocks = 4"},
+                 {"blocks of 100,000 bytes", 100000, "Solid = +", "Blocks = 2"},
+                 {"solid", SolidUnset, "Solid = +", "Blocks = 1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TCompressionInfo ci = OptionsFor(QStringLiteral("7zip"));
+        ci.OriginalItems = {dir + QStringLiteral("src")};
+        ci.DestMask = dir + QStringLiteral("out%1.7z").arg(&c - cases);
+        ci.optSolidBlockSize = c.Bytes;
+        ASSERT_TRUE(Pack(ci).Result.IsDone());
+        const QString listing = ListOf(ci.DestMask);
+        EXPECT_TRUE(listing.contains(QLatin1String(c.Solid))) << listing.toStdString();
+        EXPECT_TRUE(listing.contains(QLatin1String(c.Blocks))) << listing.toStdString();
+    }
+}
+
+// A source deleted after the items were listed and before the library reads
+// it: the user is asked with the file's name; OK writes the archive without
+// it and the job ends naming it, Cancel writes nothing.
+TEST(ArchiveWrite, ASourceGoneBeforeItIsReadIsAskedAbout)
+{
+    const struct
+    {
+        const char *Name;
+        int Answer;
+    } cases[] = {{"OK passes over it", dmmrOK}, {"Cancel ends the write", dmmrCancel}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString dir = ZMTest::NewTempFolder(QStringLiteral("gone"));
+        const QString src = MakeTree(dir);
+        // The archive exists: its question comes after the items were listed.
+        ASSERT_EQ(Shell(dir, QStringLiteral("printf old > out.7z")), 0);
+        TCompressionInfo ci = OptionsFor(QStringLiteral("7zip"));
+        ci.OriginalItems = {src};
+        ci.DestMask = dir + QStringLiteral("out.7z");
+        const QString gone = src + QStringLiteral("/a.txt");
+        const TExtraction outcome = Pack(ci, {TZMAnswer{dmmrYes, {}}, TZMAnswer{c.Answer, {}}}, [&](TTrdNonFS &thread) {
+            QObject::connect(&thread.Job(), &TZMJob::QuestionAsked, &thread, [gone] { QFile::remove(gone); });
+        });
+        ASSERT_FALSE(QFileInfo::exists(gone));
+        ASSERT_EQ(outcome.Questions.size(), 2);
+        const TZMQuestion &asked = outcome.Questions.at(1);
+        EXPECT_EQ(asked.Type, dtError);
+        EXPECT_EQ(asked.Text, ZMText("ZMErrFileNotFound") + QStringLiteral("\r\n") + gone);
+        EXPECT_TRUE(asked.Buttons & Btn(btCancel));
+        if (c.Answer == dmmrOK) {
+            EXPECT_EQ(outcome.Result.Code, TZMJobCode::Skipped);
+            EXPECT_TRUE(outcome.Result.Text.contains(gone)) << outcome.Result.Text.toStdString();
+            const QStringList paths = PathsIn(ListOf(dir + QStringLiteral("out.7z")));
+            EXPECT_TRUE(paths.contains(QStringLiteral("src/sub/big.bin"))) << paths.join(u' ').toStdString();
+            EXPECT_FALSE(paths.contains(QStringLiteral("src/a.txt")));
+            EXPECT_TRUE(Tests(dir + QStringLiteral("out.7z")));
+        } else {
+            EXPECT_EQ(outcome.Result.Code, TZMJobCode::Cancelled);
+            EXPECT_EQ(Digest(dir + QStringLiteral("out.7z")), QCryptographicHash::hash("old", QCryptographicHash::Sha256));
+        }
+        EXPECT_TRUE(Leftovers(dir).isEmpty());
+    }
 }
 
 // ---------------------------------------------------------------- changes of an open archive

@@ -458,6 +458,42 @@ TEST(FTPOperations, UploadCollisionAnswers)
     }
 }
 
+// A file chosen for upload and gone before it is read: the question names it
+// as not found; OK sends the rest, Cancel stops there.
+TEST(FTPOperations, AnUploadSourceGoneIsAskedAboutAsNotFound)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const QString src = ZMTest::NewTempFolder(QStringLiteral("upgone"));
+    ZMTest::WriteFile(src + QStringLiteral("b.txt"), "b");
+    const struct
+    {
+        int Answer;
+        TZMJobCode Code;
+        bool RestSent;
+    } cases[] = {{dmmrOK, TZMJobCode::Skipped, true}, {dmmrCancel, TZMJobCode::Cancelled, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Answer);
+        QFile::remove(tree.Root + QStringLiteral("b.txt"));
+        TFTPOperationRequest r;
+        r.Kind = okUpload;
+        r.Connection = Options(server.Port);
+        r.Local << src + QStringLiteral("gone.txt") << src + QStringLiteral("b.txt");
+        r.RemoteFolder = QStringLiteral("/");
+        TOperationRun run;
+        run.Answers = {c.Answer};
+        const TZMJobResult result = run.Run(r);
+        EXPECT_EQ(result.Code, c.Code) << result.Text.toStdString();
+        ASSERT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Questions.first(), ZMText("ZMErrFileNotFound") + QStringLiteral("\r\n") + src + QStringLiteral("gone.txt"));
+        EXPECT_EQ(run.Buttons.first(), Btn(btOK) | Btn(btCancel) | Btn(btViewLog));
+        EXPECT_TRUE(run.Logs.first().contains(QStringLiteral("PASS <hidden>"))) << run.Logs.first().toStdString();
+        EXPECT_EQ(QFileInfo::exists(tree.Root + QStringLiteral("b.txt")), c.RestSent);
+        EXPECT_FALSE(QFileInfo::exists(tree.Root + QStringLiteral("gone.txt")));
+    }
+}
+
 // An upload or a new folder refused by the server: after the question for
 // each item, the user is offered the connection's log before the job ends.
 TEST(FTPOperations, AFailedUploadOffersTheConnectionLog)
@@ -545,6 +581,39 @@ TEST(FTPOperations, DeleteRenameMakeDirAndFailuresCount)
     EXPECT_EQ(run.Buttons[0], Btn(btOK));
     EXPECT_TRUE(run.Questions[0].startsWith(QStringLiteral("550"))) << run.Questions[0].toStdString();
     EXPECT_TRUE(run.Questions[0].endsWith(QStringLiteral("\r\n/gone.txt."))) << run.Questions[0].toStdString();
+}
+
+// A chosen file that cannot be downloaded: while others follow, the question
+// asks whether to go on; for the last one there is nothing to go on with.
+TEST(FTPOperations, ADownloadFailureAsksToGoOnUnlessItIsTheLastFile)
+{
+    TServerTree tree;
+    TPyFtpd server(tree.Root);
+    ASSERT_TRUE(server.Running());
+    const TFTPRemoteItem missing{QStringLiteral("/missing.txt"), false, false, 1};
+    const TFTPRemoteItem top{QStringLiteral("/top.txt"), false, false, 3};
+    const struct
+    {
+        QList<TFTPRemoteItem> Remote;
+        quint32 Buttons;
+        bool AsksToGoOn;
+    } cases[] = {{{missing, top}, Btn(btYes) | Btn(btNo) | Btn(btYesToAll), true}, {{top, missing}, Btn(btOK), false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.AsksToGoOn);
+        const QString dst = ZMTest::NewTempFolder(QStringLiteral("dlfail"));
+        TFTPOperationRequest r;
+        r.Kind = okDownload;
+        r.Connection = Options(server.Port);
+        r.Remote = c.Remote;
+        r.LocalFolder = dst;
+        TOperationRun run;
+        EXPECT_EQ(run.Run(r).Code, TZMJobCode::Error);
+        ASSERT_EQ(run.Questions.size(), 1);
+        EXPECT_EQ(run.Buttons.first(), c.Buttons);
+        EXPECT_TRUE(run.Questions.first().contains(QStringLiteral("\r\n/missing.txt"))) << run.Questions.first().toStdString();
+        EXPECT_EQ(run.Questions.first().contains(ZMText("ZMListConfirmContinueFTPafterErr")), c.AsksToGoOn);
+        EXPECT_EQ(ZMTest::ReadFile(dst + QStringLiteral("top.txt")), QByteArray("top"));
+    }
 }
 
 TEST(FTPOperations, CancelSendsAbor)

@@ -67,16 +67,17 @@ QSet<QWidget *> TopLevels()
 }
 
 // Each change of an open archive, and an extraction, shows a window titled by
-// what it does and ends with the alert that names it.
+// what it does; all but a rename and a deletion end with the alert that
+// names them (those two are short, and their window comes after 100 ms).
 TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
 {
     const struct
     {
         const char *Title;  // key of the operation's name in the window's title
-        const char *Header; // the end alert's
+        const char *Header; // the end alert's; none for a rename and a deletion
         std::function<bool(TOpenArchive &, const QString &dir)> Act;
     } cases[] = {
-        {"ZMOpsTrdRename", "Rename finished",
+        {"ZMOpsTrdRename", nullptr,
          [](TOpenArchive &a, const QString &) { return a.Model.RenameItem(a.IndexOf(QStringLiteral("a.txt")), QStringLiteral("b.txt")); }},
         {"ZMOpsTrdCreateDir", "Folder creation finished",
          [](TOpenArchive &a, const QString &) { return a.Model.CreateNewDir(QString(), QStringLiteral("new")); }},
@@ -85,7 +86,7 @@ TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
              return a.Model.LaunchFileOperation(a.Model.FullPIDL, {}, {AbsoluteListOfPath(dir + QStringLiteral("add.txt"))},
                                                 okCopy, {}, true, false);
          }},
-        {"ZMOpsTrdKill", "Delete finished",
+        {"ZMOpsTrdKill", nullptr,
          [](TOpenArchive &a, const QString &) {
              a.Select(QStringLiteral("a.txt"));
              return a.Model.LaunchFileOperation(ItemIdList(), {}, okRecycle, true, false, false);
@@ -97,7 +98,7 @@ TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
          }},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.Header);
+        SCOPED_TRACE(c.Title);
         const QString dir = ZMTest::NewTempFolder(QStringLiteral("alert"));
         ASSERT_EQ(Shell(dir, QStringLiteral("mkdir out && printf a > a.txt && printf add > add.txt"
                                             " && 7z a -bd -tzip z.zip a.txt >/dev/null")), 0);
@@ -112,6 +113,13 @@ TEST(NonFSProgress, EachArchiveOperationIsTitledAndAnnouncedAsWhatItDoes)
         QString title;
         QObject::connect(window->Job(), &TZMJob::Finished, window, [&title, window] { title = window->windowTitle(); });
         QSignalSpy alerts(window, &TfrmFileOpProgr::AlertShown);
+        if (!c.Header) {
+            // The window's own end (and any alert) comes before this test's.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !title.isEmpty(); }, 60000));
+            EXPECT_TRUE(title.startsWith(ZMText(c.Title))) << title.toStdString();
+            EXPECT_EQ(alerts.count(), 0);
+            continue;
+        }
         ASSERT_TRUE(alerts.wait(60000));
         EXPECT_TRUE(title.startsWith(ZMText(c.Title))) << title.toStdString();
         auto *alert = qobject_cast<TZMDesktopAlert *>(alerts.at(0).at(0).value<QWidget *>());
