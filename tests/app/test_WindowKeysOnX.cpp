@@ -120,6 +120,9 @@ protected:
     static QAbstractItemView *ListOf(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
 
     // A click on the item's row of the pane's list (which focuses and selects it).
+    // The panes may still move while the window takes its last sizes: the
+    // point is read when the row is under it, and read again when the click
+    // met the window while it moved.
     static bool ClickItem(TFrame2 *pane, const QString &name)
     {
         TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
@@ -127,13 +130,22 @@ protected:
         QAbstractItemView *list = ListOf(pane);
         if (index < 0 || !list->model())
             return false;
-        // Scrolled to first, as a user does in a list too short to show it.
-        pane->Views()->MakeVisible(index, false);
-        const QRect row = list->visualRect(list->model()->index(index, 0));
-        const QPoint at = list->viewport()->mapToGlobal(row.center());
-        return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                    QStringLiteral("1")}) &&
-               QTest::qWaitFor([&] { return model->FocusedIndex == index; }, 5000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QPoint at;
+            const bool placed = QTest::qWaitFor([&] {
+                // Scrolled to first, as a user does in a list too short to show it.
+                pane->Views()->MakeVisible(index, false);
+                const QRect row = list->visualRect(list->model()->index(index, 0));
+                at = list->viewport()->mapToGlobal(row.center());
+                return !row.isEmpty() && QApplication::widgetAt(at) == list->viewport()
+                       && pane->Views()->GetItemAt(list->viewport()->mapFromGlobal(at)) == index;
+            }, 5000);
+            if (placed && RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                      QStringLiteral("click"), QStringLiteral("1")})
+                && QTest::qWaitFor([&] { return model->FocusedIndex == index; }, 3000))
+                return true;
+        }
+        return false;
     }
 
     // The filter dialog that keypad + or - opened, answered with the mask.

@@ -162,6 +162,8 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     QStringList seen;
     ChooseWhenShown(QString(), QStringLiteral("cmd_rename"), QStringLiteral("menu-on-file"), &seen);
     RightClick(view, at);
+    // The menu stays open after the click: the answer comes once it has closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activePopupWidget(); }, 10000));
     for (const char *key : {"ZMCtxtOpen", "ZMCtxtCopy", "ZMCtxtRename", "ZMCtxtProperties"})
         EXPECT_TRUE(seen.contains(ZMText(key))) << key << " in " << seen.join(u'|').toStdString();
     EXPECT_EQ(seen.first(), ZMText("ZMViewWithZM")); // the program's command on top
@@ -182,9 +184,10 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     ChooseWhenShown(QStringLiteral("menuNew"), QStringLiteral("cmd_new:%1").arg(ZMNewFolder),
                     QStringLiteral("menu-new-folder"), &seen);
     RightClick(view, empty);
-    EXPECT_TRUE(seen.contains(ZMText("ZMListCreateItem")));
     const QString created = root + ZMText("ZMNewFolderName");
-    EXPECT_TRUE(QFileInfo(created).isDir());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activePopupWidget(); }, 10000));
+    EXPECT_TRUE(seen.contains(ZMText("ZMListCreateItem")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(created).isDir(); }, 5000));
     WaitForEditor(window.Frame());
     ASSERT_TRUE(window.Frame()->IsEditing());
     QTest::qWait(50);
