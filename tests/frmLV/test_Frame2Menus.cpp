@@ -367,14 +367,16 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
 TEST_F(Frame2MenuTest, OpenContainingAndSearchAreChosenFromTheMenu)
 {
     QAbstractItemView *view = Pane->Views()->CurrentListView();
+    QStringList seen;
     const auto rightClick = [&](const QString &name) {
         const int row = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
         ASSERT_GE(row, 0) << qPrintable(name);
         RightClick(view, QPoint(60, Pane->Views()->GetDisplayRect(row).center().y()));
+        // The menu stays open after the click: it is answered once shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activePopupWidget(); }, 10000));
     };
     const QString containing = ZMText("ZMCtxtOpenContaining");
     const QString search = ZMText("ZMCtxtSearch");
-    QStringList seen;
     ChooseWhenShown(QString(), QStringLiteral("cmd_find"), QString(), &seen);
     ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("b.txt")));
     EXPECT_FALSE(seen.contains(containing)) << "a plain file has no target";
@@ -385,7 +387,7 @@ TEST_F(Frame2MenuTest, OpenContainingAndSearchAreChosenFromTheMenu)
     ChooseWhenShown(QString(), QStringLiteral("cmd_find"), QString(), &seen);
     ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("alpha")));
     EXPECT_TRUE(seen.contains(search));
-    ASSERT_EQ(searches.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searches.count() == 1; }, 5000)) << searches.count();
     const QStringList asked = searches.first().first().toStringList();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(QDir(asked.first()).absolutePath(), QDir(Root + "alpha").absolutePath());
