@@ -6,6 +6,10 @@
 //        zmbench_search ROOT name MASK      (masks ignore case, as find -iname)
 //        zmbench_search ROOT content PHRASE (case-sensitive, as grep -rlF)
 // Prints on stderr: matches, longest UI stall (ms).
+// The content search is timed beside grep on the same tree, e.g.
+//   zmbench_search --make DIR 200000
+//   zmbench_search DIR content needle  vs  grep -rlF needle DIR
+// (4,000 files hold the phrase; every file is under 500 bytes, one read).
 #include "frmLV/frmFrame2.h"
 #include "frmLV/frmSearchFS.h"
 #include "Utils/uPIDL.h"

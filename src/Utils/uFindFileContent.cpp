@@ -76,6 +76,8 @@ public:
     // Appends mapped units; returns true once an occurrence counts.
     bool Feed(const TUnit *units, size_t count, bool atEnd)
     {
+        if (!FWholeWord)
+            return FeedAnywhere(units, count);
         FWindow.insert(FWindow.end(), units, units + count);
         const size_t len = FPhrase.size();
         while (FFrom + len <= FWindow.size()) {
@@ -101,6 +103,42 @@ public:
 
 private:
     static constexpr size_t NotFound = size_t(-1);
+
+    // Any occurrence counts: the block is searched where it lies, and only
+    // its last units, the start of an occurrence across the next edge, are
+    // kept (most files are one block, which so is never copied).
+    bool FeedAnywhere(const TUnit *units, size_t count)
+    {
+        const size_t keep = FPhrase.size() - 1;
+        if (!FWindow.empty()) {
+            // The units kept before this block, then this block's start.
+            FWindow.insert(FWindow.end(), units, units + std::min(count, keep));
+            if (Find(0) != NotFound)
+                return true;
+        }
+        if (count >= FPhrase.size() && FindIn(units, count) != nullptr)
+            return true;
+        if (count >= keep) {
+            FWindow.assign(units + count - keep, units + count);
+        } else {
+            if (FWindow.empty())
+                FWindow.assign(units, units + count);
+            if (FWindow.size() > keep)
+                FWindow.erase(FWindow.begin(), FWindow.end() - qsizetype(keep));
+        }
+        return false;
+    }
+
+    const TUnit *FindIn(const TUnit *begin, size_t size) const
+    {
+        if constexpr (sizeof(TUnit) == 1) {
+            return static_cast<const TUnit *>(memmem(begin, size, FPhrase.data(), FPhrase.size()));
+        } else {
+            const TUnit *end = begin + size;
+            const TUnit *hit = std::search(begin, end, FPhrase.begin(), FPhrase.end());
+            return hit == end ? nullptr : hit;
+        }
+    }
     // Units kept before a candidate for the test of the character before it,
     // and read after it for the test of the one after.
     static constexpr size_t Context = sizeof(TUnit) == 1 ? 4 : 1;
@@ -108,16 +146,8 @@ private:
 
     size_t Find(size_t from) const
     {
-        const TUnit *begin = FWindow.data() + from;
-        const size_t size = FWindow.size() - from;
-        if constexpr (sizeof(TUnit) == 1) {
-            const void *hit = memmem(begin, size, FPhrase.data(), FPhrase.size());
-            return hit ? size_t(static_cast<const TUnit *>(hit) - FWindow.data()) : NotFound;
-        } else {
-            const TUnit *end = begin + size;
-            const TUnit *hit = std::search(begin, end, FPhrase.begin(), FPhrase.end());
-            return hit == end ? NotFound : size_t(hit - FWindow.data());
-        }
+        const TUnit *hit = FindIn(FWindow.data() + from, FWindow.size() - from);
+        return hit ? size_t(hit - FWindow.data()) : NotFound;
     }
 
     bool DelimitedBefore(size_t at) const
@@ -281,7 +311,10 @@ bool FileContainsPhrase(const TContentReader &read, const TStringVariants &phras
 {
     if (readError)
         *readError = false;
-    auto block = std::make_unique_for_overwrite<char[]>(ContentBlockSize);
+    // One block per thread, kept: a search reads many small files, one after the other.
+    thread_local std::unique_ptr<char[]> block;
+    if (!block)
+        block = std::make_unique_for_overwrite<char[]>(ContentBlockSize);
     qint64 got = 0;
     if (!ReadBlock(read, block.get(), got, readError))
         return false;

@@ -260,6 +260,9 @@ struct TFindFileW::TWalk
     bool IgnoreTargetLinks = false;
     bool DatesSet = false;
     bool MatchesMayStayUnread = false;
+    // Only the content decides beyond name and kind: a regular file is read
+    // first, and only a file that holds the phrase has its entry read.
+    bool ContentBeforeEntry = false;
     quint32 SubfolderOffAttrs = 0;
     QList<TTargetPath> Targets;
     std::vector<TZMMask> Masks; // one per target
@@ -290,14 +293,17 @@ namespace {
 // Attribute bits only the entry itself gives (its mode, owner and flags).
 constexpr quint32 EntryOnlyAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_COMPRESSED | FILE_ATTRIBUTE_NORMAL;
 
-// Whether the criteria decide a plain file or folder by its name and kind alone.
-bool DecidedByNameAndKind(const TSearchCriteria &c)
+// Whether the criteria decide a plain file or folder by its name, its kind
+// and its content (when one is asked for): nothing of its entry.
+bool DecidedWithoutEntry(const TSearchCriteria &c)
 {
     const TAttributesCriteria &a = c.Attributes;
     const quint32 asked = a.OnAttributes | a.OffAttributes | a.AnyOnAttributes | a.AnyOffAttributes;
-    return (asked & EntryOnlyAttributes) == 0 && c.Size.Min == 0 && c.Size.Max == 0 && c.TimeStamp.IsEmpty()
-           && c.Content.IsEmpty();
+    return (asked & EntryOnlyAttributes) == 0 && c.Size.Min == 0 && c.Size.Max == 0 && c.TimeStamp.IsEmpty();
 }
+
+// Whether the criteria decide a plain file or folder by its name and kind alone.
+bool DecidedByNameAndKind(const TSearchCriteria &c) { return DecidedWithoutEntry(c) && c.Content.IsEmpty(); }
 
 // The find data of a plain file or folder as far as its name and kind give it.
 void FillFromNameAndKind(const char *name, bool folder, FindData &data)
@@ -358,6 +364,7 @@ TZMJob::TWork TFindFileW::WalkWork()
     walk->IgnoreTargetLinks = IgnoreTargetLinks;
     walk->DatesSet = !Criteria.TimeStamp.IsEmpty();
     walk->MatchesMayStayUnread = TakesUnreadMatches() && DecidedByNameAndKind(Criteria);
+    walk->ContentBeforeEntry = !Criteria.Content.IsEmpty() && DecidedWithoutEntry(Criteria);
     // Hidden, system, device, temporary, offline, encrypted and virtual
     // folders that must not match are not entered either.
     walk->SubfolderOffAttrs = Criteria.Attributes.OffAttributes & 0x15146;
@@ -558,13 +565,17 @@ std::vector<QByteArray> TFindFileW::VisitFolder(TWalk &walk, TFolderVisit &visit
             const QByteArray rawName = QByteArray::fromRawData(name, qsizetype(strlen(name)));
             const bool plain = kind == TZMFolderScan::ekFile || kind == TZMFolderScan::ekFolder;
             visit.MatchRead = statted || !walk.MatchesMayStayUnread || !plain;
-            if (visit.Masks.MatchesBytes(rawName) && (visit.MatchRead ? statted || folder.Stat(name, data) : true)) {
-                if (visit.MatchRead)
+            // Most files a content search reads do not hold the phrase: the
+            // entry of one that does is read after its content.
+            const bool readLater = !statted && walk.ContentBeforeEntry && kind == TZMFolderScan::ekFile;
+            const bool readNow = visit.MatchRead && !readLater;
+            if (visit.Masks.MatchesBytes(rawName) && (readNow ? statted || folder.Stat(name, data) : true)) {
+                if (readNow)
                     statted = true;
                 else
                     FillFromNameAndKind(name, kind == TZMFolderScan::ekFolder, data);
                 data.cFileName = ZMPathFromBytes(rawName);
-                if (AcceptsFile(walk, visit, folder, name, data))
+                if (AcceptsFile(walk, visit, folder, name, data) && (!readLater || folder.Stat(name, data)))
                     ReportMatch(walk, visit, rawName, data);
             }
         }
@@ -595,11 +606,12 @@ bool TFindFileW::AcceptsFile(TWalk &walk, const TFolderVisit &visit, TZMFolderSc
         return false;
     if (c.Content.IsEmpty())
         return true;
+    TZMReadFile file; // outlives the reader, which so needs no allocation
     return c.Content.Matches([&](TContentReader &reader) {
-        auto file = std::make_shared<TZMReadFile>(folder.OpenFile(name));
-        if (!file->IsOpen())
+        file = folder.OpenFile(name);
+        if (!file.IsOpen())
             return false;
-        reader = [file](char *buffer, qint64 size) { return file->Read(buffer, size); };
+        reader = [&file](char *buffer, qint64 size) { return file.Read(buffer, size); };
         return true;
     });
 }

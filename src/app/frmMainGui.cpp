@@ -407,6 +407,7 @@ TFrame2 *TfrmMainGui::CreatePane(QTabWidget *tabs, const QString &name)
         if (TFrame2 *other = pane == FFrame21 ? FFrame22 : FFrame21)
             other->HideDrivesPane();
     });
+    pane->OnQueryDropFromOwnDrag = [this, pane](QObject *source) { return DropSourceDrop(pane, source); };
     // "Hashes" of the item menu: the hash tool on that pane's selection.
     connect(pane, &TFrame2::QueryHashVT, this, [this, pane] {
         if (CanFocusControl(pane))
@@ -645,14 +646,15 @@ void TfrmMainGui::GetUserSettings()
     Action(TActionId::FolderTabBottom)->setChecked(DisplayFolderTabAtBottom);
     SetFolderTabsAtBottom(DisplayFolderTabAtBottom);
 
-    // Placement at 96 DPI; a zero size is three quarters of the screen.
+    // The settings hold the placement in the screen's pixels (the file keeps
+    // it at 96 DPI and the settings scale it when read and written); a zero
+    // size is three quarters of the screen.
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry()
                                                           : QRect(0, 0, 1280, 800);
-    const int dpi = CurrentSettingsScreen().DPI;
-    const int width = WinWidth > 0 ? ScaleFrom96Dpi(WinWidth, dpi) : screen.width() * 3 / 4;
-    const int height = WinHeight > 0 ? ScaleFrom96Dpi(WinHeight, dpi) : screen.height() * 3 / 4;
-    const int left = WinWidth > 0 ? ScaleFrom96Dpi(WinLeft, dpi) : screen.x() + (screen.width() - width) / 2;
-    const int top = WinHeight > 0 ? ScaleFrom96Dpi(WinTop, dpi) : screen.y() + (screen.height() - height) / 2;
+    const int width = WinWidth > 0 ? WinWidth : screen.width() * 3 / 4;
+    const int height = WinHeight > 0 ? WinHeight : screen.height() * 3 / 4;
+    const int left = WinWidth > 0 ? WinLeft : screen.x() + (screen.width() - width) / 2;
+    const int top = WinHeight > 0 ? WinTop : screen.y() + (screen.height() - height) / 2;
     setGeometry(left, top, width, height);
     if (WinMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
@@ -738,13 +740,13 @@ void TfrmMainGui::SetUserSettings()
     TreeWidthLV1 = FFrame21->TreeOpenedWidth();
     TreeWidthLV2 = FFrame22->TreeOpenedWidth();
     CentralToolBarVisible = Action(TActionId::ShowHideCentreBar)->isChecked();
-    const int dpi = CurrentSettingsScreen().DPI;
+    // In pixels: writing the settings stores them at 96 DPI.
     const QRect normal = normalGeometry().isValid() ? normalGeometry() : geometry();
     WinMaximized = isMaximized();
-    WinLeft = ScaleTo96Dpi(normal.x(), dpi);
-    WinTop = ScaleTo96Dpi(normal.y(), dpi);
-    WinWidth = ScaleTo96Dpi(normal.width(), dpi);
-    WinHeight = ScaleTo96Dpi(normal.height(), dpi);
+    WinLeft = normal.x();
+    WinTop = normal.y();
+    WinWidth = normal.width();
+    WinHeight = normal.height();
     ZMSettings::SplitterPercent = SplitterPercent();
     LastTheme = TZMSkinManager::Instance().CurrentSkinName();
 }
@@ -1802,6 +1804,26 @@ void TfrmMainGui::FrameQueryMoreDiskInfos(TFrame2 *pane)
     dialog.DiskToAnalyse = mount ? mount->MountPoint : QStringLiteral("/");
     dialog.Populate();
     dialog.exec();
+}
+
+bool TfrmMainGui::DropSourceDrop(TFrame2 *target, QObject *source)
+{
+    // A drag from an archive or a server pane dropped on a pane of local
+    // files: the source pane copies its items into that pane's folder as its
+    // own operation (the extraction or download, with its dialog and
+    // progress), rather than the drop fetching them through a temporary
+    // folder while the window waits. Any other drop is the list's own.
+    auto *widget = qobject_cast<QWidget *>(source);
+    TFrame2 *from = nullptr;
+    for (TFrame2 *pane : {FFrame21, FFrame22})
+        if (widget && pane != target && pane->isAncestorOf(widget))
+            from = pane;
+    if (!from || !from->Controler() || !target->Controler() || from->Can(&TLocationCapabilities::LocalPaths)
+        || !target->Can(&TLocationCapabilities::LocalPaths) || target->ReturnIsPathVirtual())
+        return false;
+    auto pane = std::make_shared<TFrame2OperationPane>(from);
+    pane->QueryFileOpFromOuterFrame(target->FullPIDL(), okCopy, {.BackGround = true}, [pane](const TZMJobResult &) {});
+    return true;
 }
 
 void TfrmMainGui::HandleDriveChange()

@@ -156,6 +156,9 @@ protected:
     // -1 shortcut, 0.. templates) and the disk properties of its volume.
     void FrameQueryShellNew(TFrame2 *pane, int typeIndex);
     void FrameQueryMoreDiskInfos(TFrame2 *pane);
+    // A drop on a pane of a drag started in the other pane; true when the
+    // window ran it (from an archive or a server into local files).
+    bool DropSourceDrop(TFrame2 *target, QObject *source);
 
 private:
     TFrame2 *CreatePane(QTabWidget *tabs, const QString &name);

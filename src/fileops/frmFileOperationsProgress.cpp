@@ -14,6 +14,7 @@
 #include "fileops/uDesktopAlert.h"
 #include "fileops/uElevatedReplay.h"
 #include "lang/uLang.h"
+#include "platform/uTaskbarProgress.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,6 +47,8 @@ QString Fill(const char *key, const QString &value)
 }
 
 QString Thousands(qint64 value) { return QLocale().toString(value); }
+
+TTaskbarProgress &Taskbar() { return TTaskbarProgress::Instance(); }
 
 const char *EndKey(TOperationKind kind)
 {
@@ -88,6 +91,7 @@ TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *pare
     : QWidget(parent, Qt::Window), FJob(job), FKind(kind)
 {
     ++WindowCount();
+    Taskbar().SetState(TTaskbarProgressState::Normal);
     FOrigin = parent ? parent->window() : QApplication::activeWindow();
     // A menu that just closed is no owner: the main window is.
     if (!FOrigin || FOrigin->windowType() == Qt::Popup || FOrigin->windowType() == Qt::ToolTip)
@@ -155,6 +159,14 @@ TfrmFileOpProgr::TfrmFileOpProgr(TZMJob *job, TOperationKind kind, QWidget *pare
             FJob->SetPaused(false);
     });
     connect(FCancel, &QPushButton::clicked, this, &TfrmFileOpProgr::RequestCancel);
+    // A language chosen while the operation runs renames it at once.
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this, status] {
+        status->setTitle(ZMText("ZMOpsProgrStatus"));
+        FPause->setText(ZMText("ZMOpsProgrPause"));
+        FResume->setText(ZMText("ZMOpsProgrResume"));
+        FCancel->setText(ZMText("ZMOpsProgrCancel"));
+        RefreshProgress(true);
+    });
 
     FTimer = new QTimer(this);
     FTimer->start(1000);
@@ -236,7 +248,17 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
     const QString percent = QStringLiteral(" %1%").arg(overall);
     const QString title = KindTitle(FKind);
     // Gathering until something is done: deletions count items, not bytes.
-    if (p.DoneBytes == 0 && p.DoneItems == 0) {
+    const bool gathering = p.DoneBytes == 0 && p.DoneItems == 0;
+    // The task bar's bar runs without a value while the list is gathered
+    // (shortcuts gather nothing); a question or a pause keeps its own state.
+    if (isVisible() && FKind != okCreateShortcut) {
+        const TTaskbarProgressState state = Taskbar().State();
+        if (gathering && state == TTaskbarProgressState::Normal)
+            Taskbar().SetState(TTaskbarProgressState::Indeterminate);
+        else if (!gathering && state == TTaskbarProgressState::Indeterminate)
+            Taskbar().SetState(TTaskbarProgressState::Normal);
+    }
+    if (gathering) {
         setWindowTitle(ZMText("ZMOpsTrdDlgGather"));
         FSpeed->setText(Fill("ZMOpsTrdDlgAvgSpeed", QStringLiteral("0")));
         FRemaining->setText(Fill("ZMOpsTrdDlgRemainTime", QStringLiteral("?")));
@@ -266,6 +288,8 @@ void TfrmFileOpProgr::RefreshProgress(bool force)
                                          FormatRemaining((p.TotalBytes - p.DoneBytes) / (speed * 1024))));
         }
     }
+    // The overall bar's hint names the operation and how far it is.
+    FBarAll->setToolTip(windowTitle());
 }
 
 void TfrmFileOpProgr::SetFirstRefresh(int ms)
@@ -283,6 +307,12 @@ void TfrmFileOpProgr::OnTimer()
         FTimer->setInterval(500);
     }
     RefreshProgress();
+    // Every running operation's window writes its share to the one button.
+    if (WindowCount() == 0) {
+        WindowCount() = 1;
+        Taskbar().SetState(TTaskbarProgressState::Normal);
+    }
+    Taskbar().SetValue(FBarAll->value() / WindowCount());
 }
 
 void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
@@ -316,13 +346,18 @@ void TfrmFileOpProgr::OnQuestion(const TZMQuestion &question)
         OpenDiskFullQuestion(question.Text);
         return;
     }
+    const bool error = question.Type == dtError;
+    if (error)
+        Taskbar().SetState(TTaskbarProgressState::Error);
     auto *dialog = new TfrmConfirmDialog(this);
     dialog->SetLog(question.Title);
     dialog->SetFileToRename(question.FileToRenameIfNeeded);
     dialog->SetReplacingFile(question.ReplacingFile);
     dialog->Design(TBtnTypes(question.Buttons), TDlgType(question.Type), question.Text, {}, question.DefaultButton);
     // A window closed without a button is a Cancel.
-    connect(dialog, &QDialog::finished, this, [this, dialog](int code) {
+    connect(dialog, &QDialog::finished, this, [this, dialog, error](int code) {
+        if (error)
+            Taskbar().SetState(TTaskbarProgressState::Normal);
         if (FJob)
             FJob->Answer({code == 0 ? int(dmmrCancel) : code, code == dmmrRename ? dialog->RenamedPath() : QString()});
     });
@@ -356,6 +391,7 @@ void TfrmFileOpProgr::SetPausedUi(bool paused)
 {
     FPause->setVisible(!paused);
     FResume->setVisible(paused);
+    Taskbar().SetState(paused ? TTaskbarProgressState::Paused : TTaskbarProgressState::Normal);
     RefreshProgress(true);
 }
 
@@ -365,6 +401,8 @@ void TfrmFileOpProgr::RequestCancel()
         return;
     const bool wasPaused = FJob->IsPaused();
     FJob->SetPaused(true);
+    // The question is no pause of the user's: the button shows the plain bar.
+    Taskbar().SetState(TTaskbarProgressState::Normal);
     auto *confirm = new TfrmConfirmDialog(this);
     confirm->Design(Btn(btYes) | Btn(btNo), dtConfirmation, ZMText("ZMOpsConfirmAbort"));
     confirm->ApplyToAll()->parentWidget()->hide();
@@ -374,6 +412,7 @@ void TfrmFileOpProgr::RequestCancel()
         if (code == dmmrYes || code == dmmrYesToAll)
             FJob->Cancel();
         FJob->SetPaused(wasPaused && !FJob->IsCancelled());
+        Taskbar().SetState(FJob->IsPaused() ? TTaskbarProgressState::Paused : TTaskbarProgressState::Normal);
     });
     FQuestion = confirm;
     confirm->open();
@@ -428,6 +467,10 @@ void TfrmFileOpProgr::OnFinished(const TZMJobResult &result)
         FQuestion->close();
     WindowCount() = qMax(0, WindowCount() - 1);
     FCounted = false;
+    if (WindowCount() == 0) {
+        Taskbar().SetState(TTaskbarProgressState::None);
+        Taskbar().SetValue(0);
+    }
     if (FOperation && FOperation->HandedToElevation()) {
         ShowDesktopAlert = false;
         RelaunchElevated(FOperation->OperationKind, FOperation->ElevationCommand(),

@@ -199,7 +199,7 @@ QString TtrdFileOperations::OperationName(TOperationKind kind)
 // --- Questions --------------------------------------------------------------
 
 int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed,
-                            const QString &replacing)
+                            const QString &replacing, const QString &title)
 {
     if (FJob->IsCancelled())
         return dmmrCancel;
@@ -212,6 +212,7 @@ int TtrdFileOperations::Ask(TDlgType type, TBtnTypes buttons, const QString &tex
     if (renamed)
         q.FileToRenameIfNeeded = *renamed;
     q.ReplacingFile = replacing;
+    q.Title = title;
     const TZMAnswer answer = FJob->Ask(q);
     if (answer.Code == dmmrTryElevated && (q.Buttons & Btn(btElevate))) {
         FElevate = true;
@@ -677,7 +678,7 @@ int TtrdFileOperations::EnsureParentFolder(QString &dst)
 
 // --- Attribute questions and locks -------------------------------------------
 
-bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path)
+bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path, const QString &title)
 {
     struct TCheck
     {
@@ -694,7 +695,7 @@ bool TtrdFileOperations::ConfirmReadOnlySystemHidden(const QString &path)
             continue;
         if (*c.Policy == aqSilent)
             return false;
-        switch (AskKey(dtConfirmation, ZMButtons::YesNoCancelAll, c.Key, {path})) {
+        switch (Ask(dtConfirmation, ZMButtons::YesNoCancelAll, FormatPercentS(ZMText(c.Key), {path}), nullptr, {}, title)) {
         case dmmrYes: break;
         case dmmrYesToAll: *c.Policy = aqConfirmOnce; break;
         case dmmrNoToAll: *c.Policy = aqSilent; return false;
@@ -1183,7 +1184,8 @@ TOperationStatus TtrdFileOperations::MoveOneItem(const QString &src, QString dst
     if (!se.Exists)
         return quick ? osPending : SkipItem(0);
     if (!quick) {
-        const bool go = ConfirmReadOnlySystemHidden(src);
+        // The source goes once the item is moved: the questions say so.
+        const bool go = ConfirmReadOnlySystemHidden(src, ZMText("ZMOpsTrdDeleteSrcFile"));
         if (Stopped())
             return osErrorCancel;
         if (!go) {

@@ -98,9 +98,10 @@ public:
 
 private:
     struct TAsk;
-    // replacing: an overwrite question's source, shown beside the file it would replace.
+    // replacing: an overwrite question's source, shown beside the file it would replace;
+    // title: the line the question's log box shows.
     int Ask(TDlgType type, TBtnTypes buttons, const QString &text, QString *renamed = nullptr,
-            const QString &replacing = {});
+            const QString &replacing = {}, const QString &title = {});
     int AskKey(TDlgType type, TBtnTypes buttons, const char *key, const QStringList &args,
                QString *renamed = nullptr, const QString &replacing = {});
     bool Stopped() const;
@@ -199,7 +200,8 @@ private:
     int CreateDstFolder(const QString &path, QString &created);
     int EnsureParentFolder(QString &dst);
     // false = leave the item alone; Stopped() tells a cancel.
-    bool ConfirmReadOnlySystemHidden(const QString &path);
+    // title: what the questions are asked for (a move's source to delete).
+    bool ConfirmReadOnlySystemHidden(const QString &path, const QString &title = {});
     // After an access failed because the file is busy: which processes hold
     // it, and what the user wants done (a skip is noted here).
     enum class TLockOutcome { NotLocked, TryAgain, Skip, Cancel };

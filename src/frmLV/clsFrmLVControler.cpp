@@ -160,6 +160,15 @@ int TFrmLVControler::Tell(const QString &text, unsigned flags)
     return OnMessage ? OnMessage(text, flags) : 7;
 }
 
+void TFrmLVControler::TellUnreachable(const QString &location)
+{
+    const QString text = ZMText("ZMListCannotBrowseCaption").arg(location);
+    if (OnPathUnreachable)
+        OnPathUnreachable(text);
+    else
+        Tell(text, MB_OK | MB_ICONERROR);
+}
+
 template <typename F> void TFrmLVControler::ForEachListModel(F f)
 {
     f(*FShellModel);
@@ -328,7 +337,7 @@ void TFrmLVControler::UpdateModelForThisPath(const QString &textIn, bool goToPat
     if (target.startsWith(u'/') && QFileInfo::exists(target)) {
         const ItemIdList list = AbsoluteListOfPath(QDir::cleanPath(target), true);
         if (list.IsNone()) {
-            Tell(ZMText("ZMListCannotBrowseCaption").arg(text), MB_OK | MB_ICONERROR);
+            TellUnreachable(text);
             return;
         }
         ItemIdListRoute(list, inner, -1, goToPath);
@@ -358,7 +367,7 @@ bool TFrmLVControler::OpenFTP(const QString &text)
     }
     const auto settings = ParseFTPLocation(text);
     if (!settings) {
-        Tell(ZMText("ZMListCannotBrowseCaption").arg(LocationWithoutPassword(text)), MB_OK | MB_ICONERROR);
+        TellUnreachable(LocationWithoutPassword(text));
         return false;
     }
     FTPLog.clear();

@@ -156,6 +156,9 @@ public:
 
     // Tells the user something (message-box flags) and asks (answers 6 Yes, 7 No).
     std::function<int(const QString &text, unsigned flags)> OnMessage;
+    // A location text that cannot be shown (the text for the user): told as
+    // "Path unreachable". Unset: told through OnMessage.
+    std::function<void(const QString &text)> OnPathUnreachable;
     TOnFTPConnectionStatusChange OnFTPConnectAction;
     QStringList FTPLog;
     // Lines were added to FTPLog.
@@ -173,6 +176,7 @@ private:
     void ItemIdListRoute(const ItemIdList &list, const QString &innerPath, int openIndex, bool goToPath);
     void UseModel(TCommonFrmLVModel *model);
     int Tell(const QString &text, unsigned flags);
+    void TellUnreachable(const QString &location);
     void InitModel(TCommonFrmLVModel &model);
     template <typename F> void ForEachListModel(F f);
 

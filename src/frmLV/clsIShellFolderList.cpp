@@ -19,6 +19,7 @@
 #include "Utils/uThumbnails.h"
 #include "Utils/uZMJob.h"
 #include "UtilsUI/uZMCommons.h"
+#include <QApplication>
 #include <QGuiApplication>
 
 #include <QDir>
@@ -249,7 +250,8 @@ public:
 };
 
 TIShellFolderList::TIShellFolderList()
-    : FNotifier(std::make_unique<QObject>()), FDirSizeRun(std::make_unique<TDirSizeRun>())
+    : Beep([] { QApplication::beep(); }), FNotifier(std::make_unique<QObject>()),
+      FDirSizeRun(std::make_unique<TDirSizeRun>())
 {
 }
 
@@ -358,7 +360,7 @@ bool TIShellFolderList::OpenFolder(const QString &path)
         text.truncate(nul);
     const QString resolved = ResolvePathText(text);
     ItemIdList focus;
-    if (const ItemIdList list = ListOfPathText(resolved); !list.IsNone() && OpenFolderID(list, focus)) {
+    if (const ItemIdList list = ListOfPathText(resolved); !list.IsNone() && OpenFolderIDQuietly(list, focus)) {
         FOpenedFor = focus;
         return true;
     }
@@ -379,6 +381,22 @@ bool TIShellFolderList::OpenFolder(const QString &path)
 }
 
 bool TIShellFolderList::OpenFolderID(const ItemIdList &list, ItemIdList &focus)
+{
+    if (OpenFolderIDQuietly(list, focus))
+        return true;
+    if (Beep)
+        Beep();
+    return false;
+}
+
+void TIShellFolderList::LeaveRoot()
+{
+    if (Beep)
+        Beep();
+}
+
+// A text that names no folder climbs to one that exists (OpenFolder): no bell there.
+bool TIShellFolderList::OpenFolderIDQuietly(const ItemIdList &list, ItemIdList &focus)
 {
     ItemIdList work = list.IsNone() ? ComputerList() : list;
     ItemIdList file;

@@ -40,8 +40,11 @@ public:
     // the folder shown ("..", "sub/dir"), "~/..." or a virtual "::{GUID}"; a
     // file's path names its folder, with the file focused.
     bool OpenFolder(const QString &path) override;
-    // A file's list names its folder, with the file focused.
+    // A file's list names its folder, with the file focused. A folder that
+    // cannot be bound (gone meanwhile) beeps and leaves the folder shown.
     bool OpenFolderID(const ItemIdList &list, ItemIdList &focus) override;
+    // Up from the Desktop: there is nothing above it, the user hears so.
+    void LeaveRoot() override;
     ItemIdList FolderID() const override { return FFolderID; }
     bool OpenFallbackFolder(ItemIdList &focus) override;
     TLocationFolderView FolderView() override;
@@ -173,6 +176,8 @@ public:
     std::function<void(const QString &path)> OnOpenFile;
     // Renaming failed: the error text for the user.
     std::function<void(const QString &)> OnRenameError;
+    // The bell of a move that goes nowhere (the desktop's bell by default).
+    std::function<void()> Beep;
 
     ShellFolderPtr FIShellFolder;
     ShellFolderPtr FIParentFolder;
@@ -192,6 +197,7 @@ private:
     // Binds the folder a list names and makes it the one shown; false when it cannot be bound.
     bool MoveTo(const ItemIdList &list);
     static ItemIdList ListOfPathText(const QString &text);
+    bool OpenFolderIDQuietly(const ItemIdList &list, ItemIdList &focus);
     // The work that reads a file-system folder in parts, side by side.
     TZMJob::TWork FolderReadingWork(const ShellFolderPtr &folder, const ItemIdList &list, TLocationBatchSink sink);
     PFSItem AddShellItem(const ShellFolderPtr &parent, const ItemIdList &child, const FindData &data,

@@ -7,6 +7,7 @@
 #include "frmLV/frmItemProperties.h"
 #include "frmLV/frmLVSyncsManager.h"
 #include "frmLV/frmPaneStatusBar.h"
+#include "frmLV/frmShellTree.h"
 #include "frmLV/uDragHoverOpen.h"
 #include "frmLV/uLVDragDrop.h"
 #include "frmLV/uPaneDropTargets.h"
@@ -188,6 +189,10 @@ void TFrame2::LVInit(const QString &settingsFile, TFrmLVModelMakers makers)
     FControler->SetFolderMustBeSorted(ZMSettings::SortFolders);
     FControler->SetSortWithLogicalOrder(ZMSettings::SortWithLogicalOrder);
     FControler->OnMessage = [](const QString &text, unsigned flags) { return TaskMessageBox(text, flags); };
+    FControler->OnPathUnreachable = [](const QString &text) {
+        TaskMessageDlg(text, ZMText("ZMListCannotBrowseTitle"), CommonButton(cbOK), tiError);
+        QApplication::beep();
+    };
     FControler->OnFTPLogChanged = [this] { UpdateFTPLog(); };
     ApplyListColors();
     connect(&TZMSkinManager::Instance(), &TZMSkinManager::SkinChanged, this, &TFrame2::ApplyListColors);
@@ -304,6 +309,9 @@ void TFrame2::BindModelCallbacks()
     auto *dragDrop = new TLVDragDrop(FViews, [this] { return FControler ? FControler->ModelInUse() : nullptr; }, this);
     dragDrop->OnItemsChanged = [this] { tbToolRefreshClick(true); };
     dragDrop->Callbacks = [this] { return FileOpCallbacks(); };
+    dragDrop->OnDropTakenOver = [this](QObject *source) {
+        return OnQueryDropFromOwnDrag && OnQueryDropFromOwnDrag(source);
+    };
     WatchDragHover();
 }
 
@@ -1250,6 +1258,9 @@ void TFrame2::SetShowSystemAndHidden(bool value)
         return;
     FControler->SetShowHiddenAndSystem(value);
     FCrumbBar->ShowHidden = value;
+    // The folder tree lists the same folders as the list.
+    if (FShellTree)
+        FShellTree->SetShowHidden(value);
     FControler->SetPath(FControler->ModelInUse()->FullPIDL, ItemIdList(), 0);
     UpdateAfterPathChange();
 }

@@ -257,6 +257,10 @@ public:
     // The keys of the list the pane's owner binds to its commands (going up,
     // refreshing, renaming, ...): the owner runs the command and answers true.
     std::function<bool(QKeyCombination)> OnCommandKey;
+    // A drop on the list of a drag this program started (dragSource: the
+    // widget it started from): the owner answers true when it handled it
+    // itself, and the list then drops nothing.
+    std::function<bool(QObject *dragSource)> OnQueryDropFromOwnDrag;
 
 signals:
     void PropertyChanged(TPropertyChanged name, bool value);

@@ -53,6 +53,8 @@ void TFrame2::LanguageChanged()
     FDirSizeBanner->setText(ZMText("ZMListCalcDirSizeBanner"));
     FNewTabButton->setToolTip(ZMText("ZMTabNewTabHint"));
     FStatusBars->ViewModeButton()->setToolTip(ZMText("ZMViewModeHint"));
+    if (FSearchPanel)
+        FSearchPanel->ApplyMaskHints();
     if (!FControler)
         return;
     FControler->ModelInUse()->LanguageHasChanged();

@@ -168,6 +168,10 @@ void TFrame2::SetTreeOpen(bool open)
     }
     FSvTree->show();
     FSplTree->setSizes({FTreeOpenedWidth, qMax(100, FSplTree->width() - FTreeOpenedWidth)});
+    // Read again from the top: folders made or removed while it was closed show as they are.
+    const QModelIndex top = FShellTree->Model()->RootIndex();
+    FShellTree->RefreshNode(top);
+    FShellTree->TreeView()->expand(top);
     FShellTree->SkipNextChange = true;
     FShellTree->SelectNodeByPIDL(FullPIDL());
     FShellTree->TreeView()->setFocus(Qt::OtherFocusReason);

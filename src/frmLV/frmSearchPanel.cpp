@@ -224,6 +224,7 @@ TfrmSearchPanel::TfrmSearchPanel(QWidget *parent) : QWidget(parent)
     button(btnSaveSearch, "btnSaveSearch", "ZMSearchSave", "ZMSearchSaveHint");
     button(btnSearch, "btnSearch", "ZMListFindSearch", nullptr);
     layout->addWidget(FButtons);
+    ApplyMaskHints();
 
     connect(btnExit, &QPushButton::clicked, this, &TfrmSearchPanel::btnExitClick);
     connect(btnSearch, &QPushButton::clicked, this, &TfrmSearchPanel::btnSearchClick);
@@ -380,6 +381,9 @@ QWidget *TfrmSearchPanel::BuildDateTimePage()
         TDateRow &r = DateRows[size_t(k)];
         r.Check = new QCheckBox(ZMText(checks[k][1]), page);
         r.Check->setObjectName(Key(checks[k][0]));
+        QFont bold = r.Check->font();
+        bold.setBold(true);
+        r.Check->setFont(bold);
         r.Pickers = new QWidget(page);
         auto *line = new QHBoxLayout(r.Pickers);
         line->setContentsMargins(0, 0, 0, 0);
@@ -560,6 +564,12 @@ void TfrmSearchPanel::ResetCriteria()
     }
     ResetDefaultAttributes();
     UpdateEnabledStates();
+}
+
+void TfrmSearchPanel::ApplyMaskHints()
+{
+    for (QComboBox *box : {cboFileMasksLite, cboFileMasks})
+        box->setToolTip(ZMText("ZMCommMaskHint"));
 }
 
 void TfrmSearchPanel::SearchShow(const QStringList *itemMasks, const QStringList *baseDirs, TSearchLiteSetting lite)

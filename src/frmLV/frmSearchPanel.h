@@ -75,6 +75,9 @@ public:
     void btnSearchClick();
     // The keys entered the panel (true) or left it.
     void SetEntered(bool entered);
+    // The hint of both name-mask boxes (how masks are written), in the
+    // language of the moment.
+    void ApplyMaskHints();
     void btnExitClick();
     void btnAdvSearchClick();
     void btnSaveSearchClick();

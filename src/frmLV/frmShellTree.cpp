@@ -128,7 +128,8 @@ void TframeShellTree::SetShowHidden(bool value)
     const ItemIdList selected = GetFullPIDL();
     FModel->SetShowHidden(value);
     FTreeView->expand(FModel->RootIndex());
-    SkipNextChange = true;
+    // The node chosen before is chosen again, which moves nothing.
+    SkipNextChange = !selected.IsNone();
     SelectNodeByPIDL(selected);
 }
 

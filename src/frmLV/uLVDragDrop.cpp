@@ -136,6 +136,11 @@ bool TLVDragDrop::eventFilter(QObject *watched, QEvent *event)
     case QEvent::Drop: {
         auto *e = static_cast<QDropEvent *>(event);
         model->DoDragLeave();
+        if (e->source() && OnDropTakenOver && OnDropTakenOver(e->source())) {
+            e->setDropAction(Qt::IgnoreAction);
+            e->ignore();
+            return true;
+        }
         int effect = DROPEFFECT_NONE;
         model->DoDrop(e->mimeData(), {e->modifiers(), e->buttons() | Qt::LeftButton}, e->position().toPoint(), effect,
                        DragDropFromThisApp() || e->source() != nullptr, Callbacks ? Callbacks() : TFileOpCallbacks());

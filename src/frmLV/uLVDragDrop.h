@@ -29,6 +29,10 @@ public:
     std::function<void()> OnItemsChanged;
     // The pane's notifications for the operation a drop starts.
     std::function<TFileOpCallbacks()> Callbacks;
+    // Asked first on a drop of a drag this program started (source: the
+    // widget it started from): true when the pane's owner took the drop over;
+    // the views then drop nothing and the drag's source hears of no drop.
+    std::function<bool(QObject *source)> OnDropTakenOver;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

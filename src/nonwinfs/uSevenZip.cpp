@@ -25,24 +25,36 @@ QString FromBstr(BSTR text)
 // unchanged.
 QByteArray NameBytesOfBstr(BSTR text)
 {
-    QByteArray bytes;
-    auto appendUtf8 = [&bytes](char32_t c) {
+    qsizetype units = 0;
+    while (text && text[units])
+        ++units;
+    // Written in place, at most 4 bytes a unit, then cut to what was written:
+    // an archive lists every entry's name, and appending byte by byte cost
+    // more than the library's reading of them.
+    QByteArray bytes(units * 4, Qt::Uninitialized);
+    char *out = bytes.data();
+    auto appendUtf8 = [&out](char32_t c) {
         if (c < 0x80) {
-            bytes.append(char(c));
+            *out++ = char(c);
         } else if (c < 0x800) {
-            bytes.append(char(0xC0 | (c >> 6))).append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xC0 | (c >> 6));
+            *out++ = char(0x80 | (c & 0x3F));
         } else if (c < 0x10000) {
-            bytes.append(char(0xE0 | (c >> 12))).append(char(0x80 | ((c >> 6) & 0x3F))).append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xE0 | (c >> 12));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         } else {
-            bytes.append(char(0xF0 | (c >> 18))).append(char(0x80 | ((c >> 12) & 0x3F)));
-            bytes.append(char(0x80 | ((c >> 6) & 0x3F))).append(char(0x80 | (c & 0x3F)));
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
         }
     };
-    for (qsizetype i = 0; text && text[i]; ++i) {
+    for (qsizetype i = 0; i < units; ++i) {
         const auto c = char32_t(text[i]);
         const auto next = char32_t(text[i + 1]);
         if (c >= 0xEF80 && c <= 0xEFFF) {
-            bytes.append(char(c & 0xFF)); // an escaped byte
+            *out++ = char(c & 0xFF); // an escaped byte
         } else if (c >= 0xD800 && c < 0xDC00 && next >= 0xDC00 && next < 0xE000) {
             appendUtf8(0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00));
             ++i;
@@ -52,6 +64,7 @@ QByteArray NameBytesOfBstr(BSTR text)
             appendUtf8(c);
         }
     }
+    bytes.truncate(out - bytes.constData());
     return bytes;
 }
 

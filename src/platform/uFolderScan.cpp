@@ -13,6 +13,8 @@ TZMReadFile &TZMReadFile::operator=(TZMReadFile &&other) noexcept
         if (FFd >= 0)
             close(FFd);
         FFd = other.FFd;
+        FSizeAtOpen = other.FSizeAtOpen;
+        FOffset = other.FOffset;
         other.FFd = -1;
     }
     return *this;
@@ -37,6 +39,9 @@ qint64 TZMReadFile::Read(char *buffer, qint64 size)
         if (n == 0)
             break;
         got += n;
+        FOffset += n;
+        if (got < size && FSizeAtOpen > 0 && FOffset >= FSizeAtOpen)
+            break;
     }
     return got;
 }
@@ -120,5 +125,5 @@ TZMReadFile TZMFolderScan::OpenFile(const char *name) const
     }
     // O_NONBLOCK stays: reads of a regular file ignore it, and a search
     // opens many small files, where every system call saved counts.
-    return TZMReadFile(fd);
+    return TZMReadFile(fd, st.st_size);
 }

@@ -17,19 +17,30 @@ class TZMReadFile
 {
 public:
     TZMReadFile() = default;
-    explicit TZMReadFile(int fd) : FFd(fd) {}
-    TZMReadFile(TZMReadFile &&other) noexcept : FFd(other.FFd) { other.FFd = -1; }
+    // sizeAtOpen: the file's size when opened; 0 when it tells nothing (the
+    // files of /proc say 0 and still hold text).
+    TZMReadFile(int fd, qint64 sizeAtOpen) : FFd(fd), FSizeAtOpen(sizeAtOpen) {}
+    TZMReadFile(TZMReadFile &&other) noexcept
+        : FFd(other.FFd), FSizeAtOpen(other.FSizeAtOpen), FOffset(other.FOffset)
+    {
+        other.FFd = -1;
+    }
     TZMReadFile &operator=(TZMReadFile &&other) noexcept;
     TZMReadFile(const TZMReadFile &) = delete;
     TZMReadFile &operator=(const TZMReadFile &) = delete;
     ~TZMReadFile();
 
     bool IsOpen() const { return FFd >= 0; }
-    // Fills buffer up to size bytes; fewer only at the end of the file. -1 on a read error.
+    // Fills buffer up to size bytes; fewer only at the end of the file. -1 on
+    // a read error. A short read that reaches the size the file had when
+    // opened counts as its end: most files a search reads are small, and
+    // asking again for the empty read that says so would double their reads.
     qint64 Read(char *buffer, qint64 size);
 
 private:
     int FFd = -1;
+    qint64 FSizeAtOpen = 0;
+    qint64 FOffset = 0;
 };
 
 class TZMFolderScan

@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QProxyStyle>
 #include <QSlider>
 #include <QStyle>
 #include <QToolBar>
@@ -44,6 +46,39 @@ QString MMText(const char *key, const QStringList &args)
 }
 
 namespace {
+// A press on the seek bar's groove takes the bar to that place (and goes on
+// as a drag), not a page toward it.
+class TSeekBarStyle : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption *option, const QWidget *widget,
+                  QStyleHintReturn *returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+// A line of the song's texts: centred, cut with an ellipsis at its end when
+// it is wider than the panel, which it never widens.
+class TZMElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+};
+
 // A click on a label (the cover picture, the scope).
 class TClickFilter : public QObject
 {
@@ -137,6 +172,7 @@ void TfrmMMPlayer::BuildUi()
     // A visualiser that cannot draw leaves the album picture in its place.
     connect(FVisualiser, &TZMVisualiserHost::OnVisualiserFailed, this, [this] { SetAudioVisualType(vtAlbumCover); });
     root->addWidget(FPnlVideoOut, 1);
+    FPnlVideoOut->installEventFilter(this);
 
     FPnlControls = new QWidget(this);
     FPnlControls->setObjectName(QStringLiteral("pnlControls"));
@@ -145,7 +181,7 @@ void TfrmMMPlayer::BuildUi()
     controls->setContentsMargins(4, 2, 4, 2);
     auto *upper = new QHBoxLayout;
     auto *tags = new QVBoxLayout;
-    FLblTrackArtistTitle = new QLabel(FPnlControls);
+    FLblTrackArtistTitle = new TZMElidedLabel(FPnlControls);
     QFont bold = FLblTrackArtistTitle->font();
     bold.setBold(true);
     bold.setPixelSize(16);
@@ -155,13 +191,23 @@ void TfrmMMPlayer::BuildUi()
     FSeekBar->setAccessibleName(ZMText("ZMViewMMSeek"));
     FSeekBar->setRange(0, 100);
     FSeekBar->setPageStep(10);
-    FLblTrackAlbum = new QLabel(FPnlControls);
+    auto *seekStyle = new TSeekBarStyle;
+    seekStyle->setParent(FSeekBar);
+    FSeekBar->setStyle(seekStyle);
+    FLblTrackAlbum = new TZMElidedLabel(FPnlControls);
     FLblTrackAlbum->setAlignment(Qt::AlignCenter);
-    FLblTrackTime = new QLabel(FPnlControls);
+    FLblTrackTime = new TZMElidedLabel(FPnlControls);
     FLblTrackTime->setAlignment(Qt::AlignCenter);
     for (QWidget *w : {static_cast<QWidget *>(FLblTrackArtistTitle), static_cast<QWidget *>(FSeekBar),
                        static_cast<QWidget *>(FLblTrackAlbum), static_cast<QWidget *>(FLblTrackTime)})
         tags->addWidget(w);
+    // The song's picture, square at the left of its texts.
+    FImgAlbumCover = new QLabel(FPnlControls);
+    FImgAlbumCover->setAlignment(Qt::AlignCenter);
+    FImgAlbumCover->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    FImgAlbumCover->installEventFilter(this);
+    upper->addSpacing(32);
+    upper->addWidget(FImgAlbumCover);
     upper->addLayout(tags, 1);
     FPnlOscillo = new QWidget(FPnlControls);
     auto *oscillo = new QVBoxLayout(FPnlOscillo);
@@ -399,6 +445,7 @@ void TfrmMMPlayer::EngineOpened()
     FSeekBar->setEnabled(FMMWrapper->CanSeek());
     FVolumeBar->setEnabled(true);
     FMMWrapper->SetMediaVolume10(FVolumeBar->value());
+    ShowCover();
     TimerTick();
     FTimerMM.start();
     if (PauseWhenOpened) {
@@ -549,6 +596,7 @@ void TfrmMMPlayer::Close(bool freeVisualiser)
     FLblTrackTime->clear();
     FImgAlbumCoverVis->hide();
     FCover = QImage();
+    FImgAlbumCover->clear();
     for (QAction *a : FTbCtrls->actions())
         a->setEnabled(false);
     FSeekBar->setEnabled(false);
@@ -618,6 +666,17 @@ void TfrmMMPlayer::ShowCover()
         ? QIcon::fromTheme(QStringLiteral("audio-x-generic")).pixmap(qMin(128, qMin(box.width(), box.height())))
         : QPixmap::fromImage(FCover.scaled(box, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     FImgAlbumCoverVis->setPixmap(picture);
+    // The small one: the cover, else the picture of its kind for a song
+    // known to have no picture of its own.
+    if (!FImgAlbumCover)
+        return;
+    const int side = qMax(16, FImgAlbumCover->height());
+    if (!FCover.isNull())
+        FImgAlbumCover->setPixmap(QPixmap::fromImage(FCover.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    else if (FEngineOpened && FMMWrapper && !FMMWrapper->HasVideo())
+        FImgAlbumCover->setPixmap(picture.scaled(side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    else
+        FImgAlbumCover->clear();
 }
 
 void TfrmMMPlayer::SetAudioVisualType(TVisualType type)
@@ -736,9 +795,24 @@ void TfrmMMPlayer::RenderScope()
 void TfrmMMPlayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    FImgAlbumCoverVis->setGeometry(FPnlVideoOut->rect());
-    FVisualiser->setGeometry(FPnlVideoOut->rect());
-    ShowCover();
     if (FMMWrapper)
         FMMWrapper->AdjustAspectRatio();
+}
+
+bool TfrmMMPlayer::eventFilter(QObject *watched, QEvent *event)
+{
+    // The cover and the visualiser fill the video panel at every size, also
+    // the screen's when the panel moves into full screen and back.
+    // Its width follows its height.
+    if (watched == FImgAlbumCover && event->type() == QEvent::Resize
+        && FImgAlbumCover->width() != FImgAlbumCover->height()) {
+        FImgAlbumCover->setFixedWidth(FImgAlbumCover->height());
+        ShowCover();
+    }
+    if (watched == FPnlVideoOut && event->type() == QEvent::Resize) {
+        FImgAlbumCoverVis->setGeometry(FPnlVideoOut->rect());
+        FVisualiser->setGeometry(FPnlVideoOut->rect());
+        ShowCover();
+    }
+    return QWidget::eventFilter(watched, event);
 }

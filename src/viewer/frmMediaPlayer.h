@@ -90,6 +90,7 @@ public:
     QLabel *TitleLabel() const { return FLblTrackArtistTitle; }
     QLabel *AlbumLabel() const { return FLblTrackAlbum; }
     QImage Cover() const { return FCover; }
+    QLabel *SmallCover() const { return FImgAlbumCover; }
     QSlider *SeekBar() const { return FSeekBar; }
     QSlider *VolumeBar() const { return FVolumeBar; }
     QMenu *AudioMenu() const { return FMenuAudio; }
@@ -112,6 +113,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void BuildUi();
@@ -144,6 +146,7 @@ private:
 
     QWidget *FPnlVideoOut = nullptr;
     QLabel *FImgAlbumCoverVis = nullptr;
+    QLabel *FImgAlbumCover = nullptr; // the small cover beside the song's texts
     QImage FCover; // the song's first cover; null when it has none
     TZMVisualiserHost *FVisualiser = nullptr;
     QWidget *FPnlControls = nullptr;

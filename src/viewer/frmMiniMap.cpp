@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace {
 
 using Sci = QsciScintillaBase;
@@ -195,6 +197,7 @@ void TZMSciMinimap::MousePress(const QPoint &pos)
     if (area.contains(pos)) {
         FDragging = true;
         FDragOffsetY = pos.y() - s - area.top();
+        FGrabY = pos.y() - area.top();
         return;
     }
     // Elsewhere: the rectangle centres on the point.
@@ -205,8 +208,28 @@ void TZMSciMinimap::MousePress(const QPoint &pos)
 
 void TZMSciMinimap::MouseMove(const QPoint &pos)
 {
-    if (FDragging)
+    if (!FDragging)
+        return;
+    const int g = TextHeight(FMinimap);
+    const int H = FMinimap->height();
+    const long shown = Send(FMinimap, Sci::SCI_VISIBLEFROMDOCLINE, Send(FMinimap, Sci::SCI_GETLINECOUNT));
+    const long capacity = qMax(1, H / g);
+    if (shown <= capacity) {
         ScrollMainViewTo(pos.y() - FDragOffsetY);
+        return;
+    }
+    // The map shows only part of a long document, and the rectangle cannot
+    // be dragged past the panel: its place between the panel's top and
+    // bottom stands for the main view's between the document's start and
+    // its last page, and the map scrolls alike, so the rectangle stays under
+    // the mouse.
+    const int r = FVisibleRect->height();
+    const double share = std::clamp(double(pos.y() - FGrabY) / qMax(1, H - r), 0.0, 1.0);
+    const long mainShown = Send(FMainView, Sci::SCI_VISIBLEFROMDOCLINE, Send(FMainView, Sci::SCI_GETLINECOUNT));
+    const long mainLast = qMax(0L, mainShown - Send(FMainView, Sci::SCI_LINESONSCREEN));
+    Send(FMinimap, Sci::SCI_SETFIRSTVISIBLELINE, qRound64(share * (shown - capacity)));
+    Send(FMainView, Sci::SCI_SETFIRSTVISIBLELINE, qRound64(share * mainLast));
+    UpdateRectangle();
 }
 
 void TZMSciMinimap::Wheel(int lines)

@@ -54,4 +54,5 @@ private:
     QWidget *FInvisibleRect = nullptr;
     bool FDragging = false;
     int FDragOffsetY = 0;
+    int FGrabY = 0; // where in the rectangle the drag took it
 };

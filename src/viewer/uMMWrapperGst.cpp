@@ -366,6 +366,10 @@ private:
                 gst_element_set_state(sink, GST_STATE_NULL);
                 g_object_set(sink, "force-aspect-ratio", TRUE, nullptr);
                 FVideoOverlay = GST_VIDEO_OVERLAY(sink);
+                GstPad *pad = gst_element_get_static_pad(sink, "sink");
+                gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_EVENT_UPSTREAM, &TGstMMWrapper::OnSinkAsksNewSize, this,
+                                  nullptr);
+                gst_object_unref(pad);
                 return sink;
             }
         }
@@ -386,6 +390,36 @@ private:
             connect(FSurface, &TZMVideoSurface::Exposed, this, &TGstMMWrapper::AdjustAspectRatio);
         }
         gst_video_overlay_set_window_handle(FVideoOverlay, FSurface->Handle());
+    }
+
+    // The sink's thread: a sink that does not scale (ximagesink) asks for
+    // pictures of its window's new size once it sees the window resized. A
+    // paused pipeline decodes none, so the picture kept would stay at the old
+    // size, cut off in a smaller window (as after leaving full screen) or
+    // small in a larger one, until it plays again.
+    static GstPadProbeReturn OnSinkAsksNewSize(GstPad *, GstPadProbeInfo *info, gpointer data)
+    {
+        if (GST_EVENT_TYPE(GST_PAD_PROBE_INFO_EVENT(info)) == GST_EVENT_RECONFIGURE) {
+            auto *self = static_cast<TGstMMWrapper *>(data);
+            const quint64 generation = self->FGeneration;
+            QMetaObject::invokeMethod(
+                self, [self, generation] { self->RedrawStill(generation); }, Qt::QueuedConnection);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Decodes the paused picture again where it stands, for the sink's present size.
+    void RedrawStill(quint64 generation)
+    {
+        if (generation != FGeneration || !FPipeline || FCurrentMediaPath.isEmpty())
+            return;
+        GstState state = GST_STATE_NULL, pending = GST_STATE_VOID_PENDING;
+        gint64 position = 0;
+        if (gst_element_get_state(FPipeline, &state, &pending, 0) != GST_STATE_CHANGE_SUCCESS
+            || state != GST_STATE_PAUSED || !gst_element_query_position(FPipeline, GST_FORMAT_TIME, &position))
+            return;
+        gst_element_seek_simple(FPipeline, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                position);
     }
 
     // Streaming thread: the decoded sound for the tap.

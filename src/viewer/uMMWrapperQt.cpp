@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QUrl>
 #include <QVideoSink>
+#include <QMouseEvent>
 #include <QVideoWidget>
 
 void ZMChooseQtMediaBackend()
@@ -164,14 +165,29 @@ protected:
         const QEvent::Type type = event->type();
         if (type == QEvent::Resize && watched == FDestControl && FVideo)
             FVideo->setGeometry(FDestControl->rect());
-        else if (type == QEvent::MouseButtonRelease && watched == FVideo)
-            emit OnClick(this);
-        else if (type == QEvent::MouseMove && watched == FVideo)
+        else if (watched == FVideo && IsLeftButton(event)) {
+            // A left press and its release on the picture are its click. Both
+            // stay here: the panel below would otherwise take them for a
+            // click of its own, and the second pause or play undo the first.
+            const bool pressed = FPressed;
+            FPressed = type != QEvent::MouseButtonRelease;
+            if (pressed && !FPressed && FVideo->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint()))
+                emit OnClick(this);
+            return true;
+        } else if (type == QEvent::MouseMove && watched == FVideo)
             VideoMouseMove();
         return TBaseMMWrapper::eventFilter(watched, event);
     }
 
 private:
+    static bool IsLeftButton(QEvent *event)
+    {
+        const QEvent::Type type = event->type();
+        return (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+                || type == QEvent::MouseButtonRelease)
+               && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    }
+
     // Sets the source (the FFmpeg back-end opens a file before this returns)
     // and plays it; false with FLastError when it cannot be played here.
     bool StartPlaying(const QUrl &url)
@@ -275,6 +291,7 @@ private:
     bool FAlreadyOpen = false;
     bool FOpening = false;
     bool FEndTold = false; // this play's end was told
+    bool FPressed = false; // the left button went down on the picture
 };
 
 } // namespace

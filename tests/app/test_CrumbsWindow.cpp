@@ -262,6 +262,24 @@ TEST_F(CrumbsWindow, TheEditBoxCompletesTypedPaths)
     ASSERT_TRUE(Shows(pane, "completion-target")) << pane->ReturnPath().toStdString();
 }
 
+// A typed location that names no place that can be reached (a server on
+// port 0): "Path unreachable" names it, and the pane stays where it was.
+TEST_F(CrumbsWindow, ATypedLocationThatCannotBeReachedIsToldUnreachable)
+{
+    ZM_RUN_ON_X_SERVER();
+    auto window = Window(FLeft);
+    TFrame2 *pane = window->Frame21();
+    AnswerBoxes();
+    ASSERT_TRUE(TypePath(pane->CrumbBar(), QStringLiteral("ftp://nowhere.invalid:0/pub"), true));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes.isEmpty(); }, 20000)) << "a message shows";
+    const QStringList lines = Boxes.first().split(u'\n');
+    EXPECT_TRUE(lines.contains(ZMText("ZMListCannotBrowseTitle"))) << Boxes.first().toStdString();
+    EXPECT_TRUE(Boxes.first().contains(QStringLiteral("Cannot navigate into ftp://nowhere.invalid:0/pub")))
+        << Boxes.first().toStdString();
+    EXPECT_EQ(pane->Controler()->ModelInUse(), pane->Controler()->ModelInUseForThisFS());
+    EXPECT_EQ(NoSlash(pane->ReturnPath()), NoSlash(FLeft));
+}
+
 // An archive whose names are encrypted, its password refused: the pane
 // stays on the folder, every row of it shown.
 TEST_F(CrumbsWindow, AnArchiveThatDoesNotOpenLeavesTheFolderListed)

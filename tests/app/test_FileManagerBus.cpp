@@ -1,6 +1,7 @@
 // The desktop's file manager interface (org.freedesktop.FileManager1) on a
 // session bus of the test's own, called with gdbus as other programs call it.
 #include "zmMainWindowFixture.h"
+#include "zmPrivateBus.h"
 #include "zmTestProcess.h"
 
 #include "Utils/uSettings.h"
@@ -19,47 +20,7 @@
 
 namespace {
 
-// A private session bus: dbus-daemon on a socket of the sandbox, which
-// starts services from the given folder only.
-class TPrivateBus
-{
-public:
-    explicit TPrivateBus(const QString &serviceFolder = QString())
-    {
-        const QString folder = ZMTest::NewTempFolder("bus");
-        QByteArray config = "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-                            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
-                            "<listen>unix:dir=" + folder.toUtf8() + "</listen><auth>EXTERNAL</auth>";
-        if (!serviceFolder.isEmpty())
-            config += "<servicedir>" + serviceFolder.toUtf8() + "</servicedir>";
-        config += "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                  "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
-        ZMTest::WriteFile(folder + "bus.conf", config);
-        FDaemon.start("dbus-daemon", {"--config-file=" + folder + "bus.conf", "--nofork", "--nopidfile", "--print-address=1"});
-        if (!FDaemon.waitForStarted(10000))
-            return;
-        if (!QTest::qWaitFor([this] { return FDaemon.canReadLine(); }, 10000))
-            return;
-        FAddress = QString::fromUtf8(FDaemon.readLine()).trimmed();
-    }
-    ~TPrivateBus()
-    {
-        if (!FConnectionName.isEmpty())
-            QDBusConnection::disconnectFromBus(FConnectionName);
-        FDaemon.terminate();
-        FDaemon.waitForFinished(5000);
-    }
-    QString Address() const { return FAddress; }
-    QDBusConnection Connect(const QString &name)
-    {
-        FConnectionName = name;
-        return QDBusConnection::connectToBus(FAddress, name);
-    }
-
-private:
-    QProcess FDaemon;
-    QString FAddress, FConnectionName;
-};
+using ZMTest::TPrivateBus;
 
 struct TBusCall
 {
@@ -95,7 +56,7 @@ QString FileUri(const QString &path) { return QUrl::fromLocalFile(path).toString
 
 bool BusToolsAvailable()
 {
-    return !QStandardPaths::findExecutable("dbus-daemon").isEmpty() && !QStandardPaths::findExecutable("gdbus").isEmpty();
+    return ZMTest::BusDaemonAvailable() && !QStandardPaths::findExecutable("gdbus").isEmpty();
 }
 
 QStringList SelectedNames(TFrame2 *pane)

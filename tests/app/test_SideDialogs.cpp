@@ -1,6 +1,7 @@
 // The disk properties and create-item dialogs, and the side-panel commands of
 // the main window.
 #include "zmMainWindowFixture.h"
+#include "zmMountNamespace.h"
 
 #include "app/frmCreateItem.h"
 #include "app/frmDiskInfos.h"
@@ -21,6 +22,11 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QTableWidget>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/mount.h>
 
 TEST(DiskInfos, NumbersUnitsAndGaugeColours)
 {
@@ -283,4 +289,87 @@ TEST_F(TMainWindowFixture, SidePanelCommandsAndKeys)
     window.HandleDriveChange();
     EXPECT_TRUE(before.isNull());
     EXPECT_FALSE(left->DrivePanel()->Buttons().isEmpty());
+}
+
+// The folder tree opened again reads its folders anew: one made while it
+// was closed has its node.
+TEST_F(TMainWindowFixture, TheTreeOpenedAgainShowsAFolderMadeMeanwhile)
+{
+    TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
+    TFrame2 *left = window.Frame21();
+    QAction *treeButton = window.Action(TActionId::ShowHideTree, TActionSide::Left);
+    treeButton->trigger();
+    ASSERT_TRUE(left->TreeOpen());
+    TframeShellTree *tree = left->ShellTree();
+    const auto treeShows = [&](const ItemIdList &node) {
+        tree->SkipNextChange = true; // a look, as the pane's own: no navigation follows
+        tree->SelectNodeByPIDL(node);
+        return tree->GetFullPIDL() == node;
+    };
+    ASSERT_TRUE(treeShows(PathToPIDL(FLeft + "sub"))) << "the pane's folder has been read";
+    treeButton->trigger();
+    ASSERT_FALSE(left->TreeOpen());
+    ASSERT_TRUE(QDir().mkdir(FLeft + "made"));
+    const ItemIdList made = PathToPIDL(FLeft + "made");
+    ASSERT_FALSE(made.IsNone());
+    treeButton->trigger();
+    ASSERT_TRUE(left->TreeOpen());
+    EXPECT_EQ(PIDLToPath(tree->GetFullPIDL()) + u'/', FLeft) << "it opens on the pane's folder";
+    EXPECT_TRUE(treeShows(made));
+}
+
+// "Show hidden items" reaches the open folder tree as well as the list: a
+// hidden folder gets its node, and loses it again when switched off.
+TEST_F(TMainWindowFixture, ShowHiddenItemsShowsHiddenFoldersInTheTree)
+{
+    ASSERT_TRUE(QDir().mkdir(FLeft + ".hid"));
+    TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
+    TFrame2 *left = window.Frame21();
+    window.Action(TActionId::ShowHideTree, TActionSide::Left)->trigger();
+    ASSERT_TRUE(left->TreeOpen());
+    TframeShellTree *tree = left->ShellTree();
+    // Choosing a folder the tree has no node for chooses its nearest shown parent.
+    const ItemIdList hidden = PathToPIDL(FLeft + ".hid");
+    ASSERT_FALSE(hidden.IsNone());
+    const auto treeShowsHidden = [&] {
+        tree->SkipNextChange = true; // a look, as the pane's own: no navigation follows
+        tree->SelectNodeByPIDL(hidden);
+        return tree->GetFullPIDL() == hidden;
+    };
+    ASSERT_FALSE(ZMSettings::ShowHiddenSystem);
+    EXPECT_FALSE(treeShowsHidden());
+    QAction *showHidden = ActionNamed(&window, "ActShowHideHiddenItems");
+    ASSERT_TRUE(showHidden);
+    showHidden->trigger();
+    ASSERT_TRUE(ZMSettings::ShowHiddenSystem);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->SetFocusedByFileName(".hid"); }, 15000))
+        << "the list shows it";
+    EXPECT_TRUE(treeShowsHidden());
+    showHidden->trigger();
+    EXPECT_FALSE(treeShowsHidden());
+}
+
+// A volume mounted while the window runs joins the drives panel by itself,
+// and leaves it when it is unmounted.
+TEST_F(TMainWindowFixture, AVolumeMountedWhileTheWindowRunsComesAndGoes)
+{
+    if (!ZMTest::RunCurrentTestInOwnMountNamespace())
+        return;
+    TfrmMainGui window({QStringLiteral("zelmarosh"), QStringLiteral("-ZMLeft"), FLeft});
+    TFrame2 *left = window.Frame21();
+    window.Action(TActionId::ShowHideDrivePane, TActionSide::Left)->trigger();
+    ASSERT_TRUE(left->DrivesPaneOpen());
+    const QString point = ZMTest::NewTempFolder("volume");
+    const auto shown = [&] {
+        for (const TZMspTBXButton *button : left->DrivePanel()->Buttons())
+            if (button->FBtnProperties.DrivePath == point)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(shown());
+    const QByteArray target = point.chopped(1).toUtf8();
+    ASSERT_EQ(::mount("zmtest", target.constData(), "tmpfs", 0, nullptr), 0) << std::strerror(errno);
+    EXPECT_TRUE(QTest::qWaitFor(shown, 15000)) << "the mounted volume is offered";
+    ASSERT_EQ(::umount(target.constData()), 0) << std::strerror(errno);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(); }, 15000)) << "the unmounted volume is gone";
 }

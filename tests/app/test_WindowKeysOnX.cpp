@@ -16,6 +16,7 @@
 #include "frmLV/frmShellTree.h"
 #include "frmLV/uFramePanelDrives.h"
 #include "frmLV/uFileClipboard.h"
+#include "nonwinfs/frmUnArchive.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -24,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
@@ -413,6 +415,83 @@ TEST_F(KeysOnX, ThePointerRestingOnAnItemFocusesItOnlyInTheActiveMainWindow)
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(MovePointerTo(on + QPoint(2, 0)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == c; }, 10000)) << model->FocusedIndex;
+}
+
+// The mouse wheel scrolls the list under the pointer, not the one that has
+// the keys.
+TEST_F(KeysOnX, TheWheelScrollsTheListUnderThePointer)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (int i = 0; i < 200; ++i) {
+        ZMTest::WriteFile(FLeft + QStringLiteral("l%1.txt").arg(i, 3, 10, QLatin1Char('0')), "l");
+        ZMTest::WriteFile(FRight + QStringLiteral("r%1.txt").arg(i, 3, 10, QLatin1Char('0')), "r");
+    }
+    auto window = StartWindow(FLeft, FRight);
+    QAbstractItemView *left = ListOf(window->Frame21());
+    QAbstractItemView *right = ListOf(window->Frame22());
+    // The window starts with the keys in the left list.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == left; }, 5000));
+    const int leftAt = left->verticalScrollBar()->value();
+    const int rightAt = right->verticalScrollBar()->value();
+    ASSERT_LT(rightAt, right->verticalScrollBar()->maximum()) << "the right list can scroll down";
+    const QPoint over = right->viewport()->mapToGlobal(right->viewport()->rect().center());
+    // Button 5 is the wheel turned down.
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y()),
+                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("5")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return right->verticalScrollBar()->value() > rightAt; }, 5000));
+    EXPECT_EQ(left->verticalScrollBar()->value(), leftAt) << "the focused list stays where it was";
+    EXPECT_EQ(QApplication::focusWidget(), left) << "the wheel moves no focus";
+}
+
+// An archive's entry dragged from its pane onto the other pane's files is
+// extracted there by the archive's pane, through its extraction dialog, which
+// offers the other pane's folder. The archive opens with Ctrl+Page Down.
+TEST_F(KeysOnX, AnEntryDraggedOutOfAnArchiveIsExtractedIntoTheOtherPane)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    ASSERT_TRUE(PackZip(FLeft + "pack.zip", "inner.txt", "from the archive"));
+    ZMSettings::ThumbFlowLV1Visible = false; // the list's rows stay where they were laid out
+    auto window = StartWindow(FLeft, FRight);
+    TFrame2 *left = window->Frame21();
+    ASSERT_TRUE(ClickItem(left, "pack.zip"));
+    ASSERT_TRUE(PressKeys({"ctrl+Next"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return !left->Can(&TLocationCapabilities::LocalPaths) && !left->IsRefreshing()
+               && left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt") >= 0;
+    }, 15000)) << "the archive opens in the pane";
+    // The keys, not a click: the pane lays itself out anew for the archive.
+    const int index = left->Controler()->ModelInUse()->FindLVIndexByFileName("inner.txt");
+    ASSERT_TRUE(PressKeys({"End"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return left->Controler()->ModelInUse()->FocusedIndex == index; }, 5000));
+    QAbstractItemView *list = ListOf(left);
+    const QPoint from = list->viewport()->mapToGlobal(list->visualRect(list->model()->index(index, 0)).center());
+    QAbstractItemView *target = ListOf(window->Frame22());
+    const QPoint to = target->viewport()->mapToGlobal(target->viewport()->rect().center());
+    const auto move = [](QPoint p) {
+        return QStringList{QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())};
+    };
+    // The drag as a hand makes it, step by step, while the window runs: the
+    // drag's own loop must see the pointer arrive over the other list.
+    const QStringList pause{QStringLiteral("sleep"), QStringLiteral("0.2")};
+    QProcess drag;
+    drag.start(QStringLiteral("xdotool"), move(from) + QStringList{QStringLiteral("mousedown"), QStringLiteral("1")} + pause
+                                              + move(from + QPoint(30, 4)) + pause + move(from + QPoint(60, 8)) + pause
+                                              + move(to - QPoint(10, 0)) + pause + move(to) + pause
+                                              + QStringList{QStringLiteral("mouseup"), QStringLiteral("1")});
+    TformExtractArchive *dialog = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *shown = qobject_cast<TformExtractArchive *>(top); shown && shown->isVisible())
+                dialog = shown;
+        return dialog != nullptr;
+    }, 20000)) << "the drop opens the archive's extraction dialog";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drag.state() == QProcess::NotRunning; }, 10000));
+    EXPECT_EQ(WithEndSlash(dialog->DstPath()), FRight);
+    dialog->accept();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ZMTest::ReadFile(FRight + "inner.txt") == "from the archive"; }, 15000));
+    CloseDesktopAlert();
 }
 
 // A click on a server pane's log enters that pane, as a click on its list

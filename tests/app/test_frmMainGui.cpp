@@ -52,6 +52,7 @@
 #include "nonwinfs/frmCreateArchive.h"
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QShortcut>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -456,6 +457,25 @@ TEST_F(MainWindow, OptionActionsStoreTheirSettings)
     EXPECT_EQ(QApplication::clipboard()->text(), "file.txt");
 }
 
+// Up from the Desktop leads nowhere: Backspace there beeps and the Desktop stays.
+TEST_F(MainWindow, BackspaceAtTheDesktopBeeps)
+{
+    auto window = NewWindowOnBoth();
+    TFrame2 *left = window->Frame21();
+    int beeps = 0;
+    left->Controler()->ShellLocation()->Beep = [&] { ++beeps; };
+    left->ChangePath(quint8(1)); // the Desktop
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return left->Controler()->ModelInUse()->FullPIDL.IsDesktop() && !left->IsRefreshing();
+    }, 15000));
+    EXPECT_EQ(beeps, 0);
+    left->Views()->setFocus(); // the keys go to the list, as after a click into it
+    QApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+    EXPECT_EQ(beeps, 1);
+    EXPECT_TRUE(left->Controler()->ModelInUse()->FullPIDL.IsDesktop());
+}
+
 TEST_F(MainWindow, CtrlRightOpensTheLeftFolderInTheRightPane)
 {
     auto window = NewWindowOnBoth();
@@ -806,6 +826,30 @@ TEST_F(MainWindow, WindowPanesAndTabsSurviveARestart)
     EXPECT_TRUE(window->Frame21()->TreeButton()->isChecked());
     EXPECT_EQ(window->Frame21()->TreeOpenedWidth(), treeWidth);
     EXPECT_FALSE(window->Frame22()->TreeOpen());
+}
+
+// The file keeps the window's place at 96 DPI: on a screen of twice that
+// density the window opens at twice the stored place and size, and closing it
+// stores them as they were.
+TEST_F(MainWindow, ThePlacementFollowsTheScreensScale)
+{
+    OverrideSettingsScreen(TSettingsScreen{192, QRect(0, 0, 1600, 1200), QRect(0, 0, 1600, 1200)});
+    const auto restore = qScopeGuard([] { OverrideSettingsScreen(std::nullopt); });
+    {
+        TZMIniFile ini(SettingsFilePath);
+        for (auto [key, value] : {std::pair{"WinLeft", 20}, {"WinTop", 10}, {"WinWidth", 300}, {"WinHeight", 200}})
+            ini.WriteInteger(QStringLiteral("General"), QLatin1String(key), value);
+        ini.WriteBool(QStringLiteral("General"), QStringLiteral("WinMaximized"), false);
+        ini.UpdateFile();
+    }
+    LoadSettings(SettingsFilePath);
+    {
+        auto window = NewWindow();
+        EXPECT_EQ(window->normalGeometry(), QRect(40, 20, 600, 400));
+    }
+    TZMIniFile ini(SettingsFilePath);
+    for (auto [key, value] : {std::pair{"WinLeft", 20}, {"WinTop", 10}, {"WinWidth", 300}, {"WinHeight", 200}})
+        EXPECT_EQ(ini.ReadInteger(QStringLiteral("General"), QLatin1String(key), -1), value) << key;
 }
 
 // The window binds exactly the standard keys and Ctrl+Page Down; no control

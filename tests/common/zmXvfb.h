@@ -2,6 +2,8 @@
 // A private X server for tests that need real X11 windows: Xvfb on the display
 // number in $ZM_TEST_XVFB_DISPLAY, or on one it finds free itself. $DISPLAY
 // points at it while the object lives.
+#include "zmRerunTest.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -100,23 +102,9 @@ inline int RunThisTestOnX(std::string &output)
     TXvfb xvfb;
     if (!xvfb.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         return -1;
-    const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromLatin1(info->test_suite_name()),
-                                                             QString::fromLatin1(info->name()))});
-    const bool ended = child.waitForFinished(240000);
-    if (!ended) {
-        child.kill();
-        child.waitForFinished(5000);
-    }
-    const QByteArray text = child.readAll();
-    output = text.toStdString();
-    return ended && child.exitCode() == 0 && text.contains("[  PASSED  ] 1 test.") ? 1 : 0;
+    return RunThisTestAgain(env, output) ? 1 : 0;
 }
 
 // For a test that needs a real X server: true when this process is on one

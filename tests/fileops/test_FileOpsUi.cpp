@@ -2,6 +2,7 @@
 // progress window driving a real operation (questions, pause, cancel), the
 // desktop alert, and the locked-file query against a real child process.
 #include "zmFileOpsTestKit.h"
+#include "zmPrivateBus.h"
 #include "zmTestEnv.h"
 
 #include "fileops/FormLockingProcess.h"
@@ -14,12 +15,15 @@
 #include "UtilsUI/uZMCommons.h"
 #include "lang/uLang.h"
 #include "platform/uProcessLocks.h"
+#include "platform/uTaskbarProgress.h"
 #include "Utils/libFileUtils.h"
 #include "Utils/uSettings.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCommandLinkButton>
+#include <QDBusArgument>
+#include <QDBusMessage>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
@@ -31,6 +35,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScopeGuard>
@@ -45,6 +50,36 @@
 #include <unistd.h>
 
 using namespace ZMFileOpsTest;
+
+// What the task bar hears: the launcher-entry signals on the test's bus.
+class TLauncherEntryListener : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TLauncherEntryListener(QDBusConnection connection)
+    {
+        connection.connect(QString(), QString(), QLatin1String(TTaskbarProgress::Interface), QStringLiteral("Update"),
+                           this, SLOT(Heard(QDBusMessage)));
+    }
+    QList<QVariantMap> Heard() const { return FHeard; }
+    QStringList Uris() const { return FUris; }
+    // The last properties heard; empty before the first signal.
+    QVariantMap Last() const { return FHeard.isEmpty() ? QVariantMap() : FHeard.last(); }
+
+private slots:
+    void Heard(const QDBusMessage &message)
+    {
+        const QList<QVariant> args = message.arguments();
+        if (args.size() != 2)
+            return;
+        FUris << args[0].toString();
+        FHeard << qdbus_cast<QVariantMap>(args[1]);
+    }
+
+private:
+    QList<QVariantMap> FHeard;
+    QStringList FUris;
+};
 
 namespace {
 
@@ -354,6 +389,26 @@ TEST(ProgressWindow, VolumeToDoWhileGatheringForEveryKind)
     }
 }
 
+// The caption names the operation and how far it is, also as the overall
+// bar's hint; a language chosen meanwhile renames the operation at once, and
+// the buttons with it.
+TEST(ProgressWindow, TheCaptionFollowsTheLanguageAtOnce)
+{
+    TZMJob job;
+    TfrmFileOpProgr window(&job, okCopy);
+    job.SetTotals(100, 1);
+    job.AddProcessed(50, 0);
+    window.RefreshProgress(true);
+    EXPECT_EQ(window.windowTitle(), ZMText("ZMOpsTrdCopy") + " 50%");
+    const QList<QProgressBar *> bars = window.findChildren<QProgressBar *>();
+    ASSERT_EQ(bars.size(), 2);
+    EXPECT_EQ(bars.last()->toolTip(), window.windowTitle());
+    const auto builtin = qScopeGuard([] { TZMLanguageTable::Instance().ResetToBuiltin(); });
+    TZMLanguageTable::Instance().SetLanguageTexts({{"ZMOpsTrdCopy", "Kopieren"}, {"ZMOpsProgrPause", "&Anhalten"}});
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Kopieren 50%"));
+    EXPECT_EQ(window.PauseButton()->text(), QStringLiteral("&Anhalten"));
+}
+
 TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
 {
     const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
@@ -406,6 +461,75 @@ TEST(ProgressWindow, ShowsSpeedPausesAndCancelsASlowCopy)
     EXPECT_EQ(alert->Message(), QStringLiteral("The operation has been aborted or has encountered a problem."));
     EXPECT_EQ(ReadTree(dst), TTree{});
     alert->close();
+}
+
+// The task bar's button shows the operations' progress through the
+// launcher-entry signal: each window's share while two run, the pause, an
+// error question asking for attention, and no bar once the last one ended.
+TEST(ProgressWindow, MirrorsTheProgressOnTheTaskBarButton)
+{
+    if (!ZMTest::BusDaemonAvailable())
+        GTEST_SKIP() << "needs dbus-daemon";
+    ZMTest::TPrivateBus bus;
+    ASSERT_FALSE(bus.Address().isEmpty());
+    const QString oldDesktopName = QGuiApplication::desktopFileName();
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zelmarosh.Zelmarosh"));
+    TTaskbarProgress &taskbar = TTaskbarProgress::Instance();
+    taskbar.SetConnection(bus.Connect("zmtest-taskbar-sender"));
+    const auto restore = qScopeGuard([&] {
+        taskbar.SetConnection(QDBusConnection(QString()));
+        QGuiApplication::setDesktopFileName(oldDesktopName);
+    });
+    TLauncherEntryListener listener(bus.Connect("zmtest-taskbar-listener"));
+    const auto heard = [&](double progress, bool visible, bool urgent) {
+        return QTest::qWaitFor([&] {
+            const QVariantMap last = listener.Last();
+            return !last.isEmpty() && qAbs(last.value("progress").toDouble() - progress) < 0.001
+                   && last.value("progress-visible").toBool() == visible && last.value("urgent").toBool() == urgent;
+        }, 10000);
+    };
+
+    // Two operations at once: each window writes its own share.
+    struct TOp
+    {
+        TZMJob Job;
+        QPointer<TfrmFileOpProgr> Window;
+    };
+    TOp first, second;
+    for (auto [op, done] : {std::pair{&first, 80}, {&second, 40}}) {
+        op->Job.SetTotals(100, 1);
+        op->Job.AddProcessed(done, 0);
+        op->Window = new TfrmFileOpProgr(&op->Job, okCopy);
+        op->Window->ShowDesktopAlert = false;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.Window->isVisible() && second.Window->isVisible(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return taskbar.Value() == 40 || taskbar.Value() == 20; }, 5000))
+        << taskbar.Value() << ": 80 % or 40 % of two running operations";
+    ASSERT_TRUE(heard(taskbar.Value() / 100.0, true, false));
+    EXPECT_EQ(listener.Uris().last(), QStringLiteral("application://org.zelmarosh.Zelmarosh.desktop"));
+    second.Job.Finish(TZMJobResult());
+    EXPECT_TRUE(heard(0.8, true, false)) << "one left: its whole progress";
+
+    first.Window->PauseButton()->click();
+    EXPECT_EQ(taskbar.State(), TTaskbarProgressState::Paused);
+    first.Window->ResumeButton()->click();
+    EXPECT_EQ(taskbar.State(), TTaskbarProgressState::Normal);
+    first.Job.Finish(TZMJobResult());
+    EXPECT_TRUE(heard(0, false, false)) << "no bar once the last operation ended";
+
+    // An error question asks for attention until it is answered.
+    const QString root = ZMTest::NewTempFolder("loop");
+    MakeTree(root, {{"a/f", "file:x"}});
+    QPointer<TfrmFileOpProgr> window = StartWithWindow(okCopy, {root + "a"}, root + "a/");
+    auto *question = WaitForChild<TfrmConfirmDialog>(window);
+    ASSERT_TRUE(question);
+    EXPECT_EQ(taskbar.State(), TTaskbarProgressState::Error);
+    EXPECT_TRUE(heard(0, true, true));
+    question->Button(btCancel)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+    EXPECT_TRUE(heard(0, false, false));
+    for (TZMDesktopAlert *alert : TZMDesktopAlert::Stack())
+        alert->close();
 }
 
 TEST(DesktopAlert, StacksUpwardsAndClosesAfterItsDuration)
@@ -833,3 +957,5 @@ TEST(LockedFile, EndingAProcessReportsHowItWent)
 }
 
 } // namespace
+
+#include "test_FileOpsUi.moc"

@@ -4,6 +4,7 @@
 #include "zmFileOpsTestKit.h"
 #include "zmTestEnv.h"
 
+#include "lang/uLang.h"
 #include "platform/uTrash.h"
 
 #include <QDeadlineTimer>
@@ -241,6 +242,22 @@ TEST(FileOpsEngine, MoveAcrossDevicesCompletesOrLeavesTheSourceWhole)
     EXPECT_FALSE(QFileInfo::exists(dst + "top/sub/b.bin"));
     EXPECT_TRUE(QFileInfo::exists(dst + "top/a.txt"));
     EXPECT_TRUE(PartFiles(dst).isEmpty());
+}
+
+// A move across devices asks about a hidden source before it deletes it, and
+// says so in the question's log line; No leaves the source where it is.
+TEST(FileOpsEngine, AMovesHiddenSourceIsAskedAboutAsTheSourceToDelete)
+{
+    FaultGuard guard;
+    const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+    MakeTree(src, {{".hidden", "file:h"}});
+    ZMFs::SetFaults({{TFsOp::Rename, EXDEV, 0, -1, src}});
+    const TRun run = RunOperation(okMove, {src + ".hidden"}, dst, Always(dmmrNo));
+    ASSERT_EQ(run.Questions.size(), 1);
+    EXPECT_TRUE(run.Questions[0].Text.contains(".hidden"));
+    EXPECT_EQ(run.Questions[0].Title, ZMText("ZMOpsTrdDeleteSrcFile"));
+    EXPECT_EQ(ReadTree(src), (TTree{{".hidden", "file:h"}}));
+    EXPECT_EQ(ReadTree(dst), TTree{});
 }
 
 // An existing destination under every failure the copy can meet, answered

@@ -27,6 +27,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -370,6 +372,29 @@ TEST_F(Frame2Test, SearchPaneNeitherLoadsNorSavesTheFilePanesTabs)
     search->ChangePath(Root + QStringLiteral("beta"));
     window.reset();
     EXPECT_EQ(ZMTest::ReadFile(Settings), saved);
+}
+
+// A search pane's two name-mask boxes say how masks are written, in the
+// language of the moment; its three date switches stand out in bold.
+TEST_F(Frame2Test, SearchPaneMaskHintsFollowTheLanguage)
+{
+    auto window = std::make_unique<QMainWindow>();
+    auto *search = new TFrame2(window.get());
+    search->setObjectName(QStringLiteral("Frame22"));
+    search->SetSearchMode();
+    search->LVInit(Settings);
+    const QStringList dirs{Root};
+    search->SearchShow(nullptr, &dirs, slsForceAdvanced);
+    TfrmSearchPanel *panel = search->SearchPanel();
+    ASSERT_NE(panel, nullptr);
+    for (QComboBox *box : {panel->cboFileMasks, panel->cboFileMasksLite})
+        EXPECT_EQ(box->toolTip(), ZMText("ZMCommMaskHint")) << box->objectName().toStdString();
+    TZMLanguageTable::Instance().SetLanguageTexts({{"ZMCommMaskHint", "Masken"}});
+    for (QComboBox *box : {panel->cboFileMasks, panel->cboFileMasksLite})
+        EXPECT_EQ(box->toolTip(), "Masken") << box->objectName().toStdString();
+    TZMLanguageTable::Instance().ResetToBuiltin();
+    for (const auto &row : panel->DateRows)
+        EXPECT_TRUE(row.Check->font().bold()) << row.Check->objectName().toStdString();
 }
 
 // A tab of a folder inside an archive is named after that folder, a server's after its address.

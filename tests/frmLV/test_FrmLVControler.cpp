@@ -105,6 +105,9 @@ TEST_F(FrmLVControler, EachLocationGoesToItsModel)
             ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFS());
             EXPECT_EQ(Archive->Source, Root + "pack.zip");
             EXPECT_EQ(Archive->Visited.last(), c.Text.endsWith("dir") ? QStringLiteral("inner/dir") : QStringLiteral("<root>"));
+            // The model left keeps its folder and rows for the way back.
+            EXPECT_EQ(Ctl->ModelInUseForThisFS()->Path, Root + "sub/");
+            EXPECT_GT(Ctl->ModelInUseForThisFS()->Count(), 0);
             break;
         case Ftp:
             ASSERT_EQ(Ctl->ModelInUse(), Ctl->ModelInUseForNonWinFSFTP());

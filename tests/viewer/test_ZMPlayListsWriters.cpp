@@ -405,12 +405,20 @@ TEST_F(SongsFolder, ThePlayerShowsTheSongsTagsAndCoverAsItOpensIt)
     EXPECT_EQ(player.TitleLabel()->text(), "Ann -- Song");
     EXPECT_EQ(player.AlbumLabel()->text(), "Album: Disc");
     EXPECT_EQ(player.Cover().width(), 10);
+    // The small cover beside the texts shows it too, square.
+    const auto smallCoverCentre = [&] {
+        const QImage shown = player.SmallCover()->pixmap().toImage();
+        return shown.isNull() ? QColor() : shown.pixelColor(shown.width() / 2, shown.height() / 2);
+    };
+    EXPECT_EQ(smallCoverCentre(), QColor(Qt::red));
+    EXPECT_EQ(player.SmallCover()->width(), player.SmallCover()->height());
 
     list.SetCurrentIndex(1);
     player.Open(*list.PlayListItem(1));
     EXPECT_EQ(player.TitleLabel()->text(), "player.wav");
     EXPECT_TRUE(player.AlbumLabel()->text().isEmpty());
     EXPECT_TRUE(player.Cover().isNull());
+    EXPECT_NE(smallCoverCentre(), QColor(Qt::red));
     player.Close(true);
 }
 

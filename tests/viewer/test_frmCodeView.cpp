@@ -13,6 +13,7 @@
 #include "zmFakeQuestions.h"
 
 #include "zmTestEnv.h"
+#include "zmXvfb.h"
 
 #include <Qsci/qscilexer.h>
 #include <Qsci/qsciscintilla.h>
@@ -274,14 +275,53 @@ TEST(CodeView, TheSelectionIsItsColourHalfOverTheBackground)
         << editor->viewport()->grab().toImage().pixelColor(x, y).name().toStdString();
 }
 
+namespace {
+// The code view shown with its minimap; none when it did not show.
+TZMSciMinimap *ShownWithMinimap(TfrmScintilla &view)
+{
+    view.resize(700, 400);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view))
+        return nullptr;
+    view.SetMinimapVisible(true);
+    return view.Minimap();
+}
+} // namespace
+
+// On X, with the mouse: the map of a long document shows only part of it,
+// and its rectangle dragged to the panel's bottom still takes the main view
+// to the last page (dragging by the map's own lines stopped at the last line
+// the panel showed).
+TEST(CodeView, TheMinimapsRectangleDraggedToTheBottomShowsTheLastPage)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TfrmScintilla view;
+    TZMSciMinimap *map = ShownWithMinimap(view);
+    ASSERT_NE(map, nullptr);
+    OpenAndWait(view, Temp(QStringLiteral("drag.txt"), Lines(3000).toUtf8()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return map->isVisible() && map->VisibleAreaRect().height() > 0; }));
+    const QPoint grab = map->VisibleAreaRect().center();
+    const QPoint from = map->mapToGlobal(grab), middle = map->mapToGlobal(QPoint(grab.x(), map->height() / 2)),
+                 to = map->mapToGlobal(QPoint(grab.x(), map->height() - 1));
+    QStringList drag{"mousemove", QString::number(from.x()), QString::number(from.y()), "mousedown", "1"};
+    for (const QPoint &at : {middle, to})
+        drag << "mousemove" << QString::number(at.x()) << QString::number(at.y());
+    drag << "mouseup" << "1";
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), drag);
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    QsciScintilla *editor = view.Editor();
+    const long last = 3000 - editor->SendScintilla(QsciScintillaBase::SCI_LINESONSCREEN);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) == last; }))
+        << editor->SendScintilla(QsciScintillaBase::SCI_GETFIRSTVISIBLELINE) << " of " << last;
+    EXPECT_LE(map->VisibleAreaRect().bottom(), map->height());
+}
+
 TEST(CodeView, MinimapRectangleFollowsTheMainView)
 {
     TfrmScintilla view;
-    view.resize(700, 400);
-    view.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
-    view.SetMinimapVisible(true);
-    TZMSciMinimap *map = view.Minimap();
+    TZMSciMinimap *map = ShownWithMinimap(view);
     ASSERT_NE(map, nullptr);
     QsciScintillaBase *small = map->Minimap();
 

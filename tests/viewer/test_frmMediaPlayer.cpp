@@ -1,6 +1,7 @@
 // The player frame and the viewer's media mode with the real engines on tiny
 // media: the time label, end of media and Repeat, stream menus, a list
-// played on, and a file no engine plays ending in a message and the bytes.
+// played on, and a file no engine plays ending in a message and the bytes;
+// on X, the picture drawn into the window after full screen.
 #include "viewer/frmMediaPlayer.h"
 #include "viewer/frmQuickViewer.h"
 #include "viewer/frmViewer.h"
@@ -11,14 +12,25 @@
 
 #include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
+#include "zmXvfb.h"
+
+#include "lang/uLang.h"
+#include "viewer/frmFullScreen.h"
+#include "viewer/uVisualiserHost.h"
 
 #include <QAction>
+#include <QBoxLayout>
+#include <QFile>
 #include <QLabel>
+#include <QScreen>
+#include <QToolButton>
 #include <QTest>
 #include <QMenu>
 #include <QSlider>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <memory>
 
@@ -51,7 +63,177 @@ struct TViewerRun
     }
 };
 
+// The share of the area's pixels in the colour bars' blue.
+double BlueShareOnScreen(const QRect &globalArea)
+{
+    const QImage shot = QGuiApplication::primaryScreen()
+                            ->grabWindow(0, globalArea.x(), globalArea.y(), globalArea.width(), globalArea.height())
+                            .toImage();
+    if (shot.isNull())
+        return 0;
+    qint64 blue = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            blue += c.blue() > 140 && c.red() < 90 && c.green() < 90;
+        }
+    return double(blue) / (qint64(shot.width()) * shot.height());
+}
+
+// A player frame in a window of its own on X, the picture drawn by the
+// engine, the sound sent nowhere.
+struct TPlayerOnX
+{
+    QWidget Window;
+    TfrmMMPlayer *Player = new TfrmMMPlayer;
+    explicit TPlayerOnX(QSize size)
+    {
+        MMOutputs().NullAudio = true;
+        MMOutputs().NullVideo = false;
+        (new QVBoxLayout(&Window))->addWidget(Player);
+        Window.resize(size);
+        Window.show();
+    }
+    ~TPlayerOnX()
+    {
+        delete Player;
+        TMMWrapperFactory::Instance().FreeAll();
+    }
+    // Opens the colour bars in the engine of that kind and waits for them to play.
+    bool PlayBars(int kind)
+    {
+        const QString bars = MediaFile(Bars);
+        if (bars.isEmpty() || !QTest::qWaitForWindowExposed(&Window))
+            return false;
+        Player->MMFramework = kind;
+        return Player->Open(ItemOf(bars))
+               && WaitFor([&] { return Player->PlaybackState() == mmsPlaying && Player->Engine()->HasVideo(); });
+    }
+    QToolButton *Button(const char *key) const
+    {
+        for (QToolButton *b : Player->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->text() == ZMText(key))
+                return b;
+        return nullptr;
+    }
+};
+
 } // namespace
+
+// On X, a click on the picture pauses and the next one plays on, whichever
+// engine draws it (one that let the click through to the panel below paused
+// and played again at once).
+TEST(MediaPlayerOnX, AClickOnThePicturePausesAndTheNextPlaysOn)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (int kind = 0; kind <= MMHighestKind; ++kind) {
+        SCOPED_TRACE(qPrintable(MMFrameworkName(kind)));
+        TPlayerOnX x(QSize(420, 400));
+        ASSERT_TRUE(x.PlayBars(kind)) << qPrintable(x.Player->LastError);
+        ASSERT_TRUE(ZMTest::XdoClickInto(x.Player->VideoPanel()));
+        EXPECT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPaused; }));
+        ASSERT_TRUE(ZMTest::XdoClickInto(x.Player->VideoPanel()));
+        EXPECT_TRUE(WaitFor([&] { return x.Player->PlaybackState() == mmsPlaying; }));
+    }
+}
+
+// On X: a click on the seek bar takes the media to that place (a page
+// toward it, a second and a half, was all a click did).
+TEST(MediaPlayerOnX, AClickOnTheSeekBarGoesToThatPlace)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TPlayerOnX x(QSize(420, 400));
+    ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(x.Player->LastError);
+    QSlider *seek = x.Player->SeekBar();
+    ASSERT_TRUE(WaitFor([&] { return seek->isEnabled() && x.Player->Engine()->MediaDurationMSec() > 0; }));
+    const qint64 duration = x.Player->Engine()->MediaDurationMSec();
+    const QPoint at = seek->mapToGlobal(QPoint(seek->width() * 3 / 4, seek->height() / 2));
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                          QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    EXPECT_TRUE(WaitFor([&] { return x.Player->Engine()->MediaPositionMSec() > duration * 6 / 10; }))
+        << x.Player->Engine()->MediaPositionMSec() << " of " << duration;
+    EXPECT_LT(x.Player->Engine()->MediaPositionMSec(), duration * 9 / 10);
+}
+
+// On X: the visualiser of a song fills the video panel in full screen (the
+// whole screen) and again after it, as does the album picture in its place.
+TEST(MediaPlayerOnX, TheVisualisationFillsThePanelInAndAfterFullScreen)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TPlayerOnX x(QSize(420, 400));
+    TfrmMMPlayer *player = x.Player;
+    player->MMFramework = mmselDS;
+    ASSERT_TRUE(player->Open(ItemOf(MediaFile(Song)))) << qPrintable(player->LastError);
+    QToolButton *fullScreen = x.Button("ZMViewMMFullscreen");
+    QToolButton *play = x.Button("ZMViewMMPlay");
+    ASSERT_TRUE(fullScreen && play);
+    ASSERT_TRUE(WaitFor([&] { return fullScreen->isEnabled() && fullScreen->isVisible() && !play->isVisible(); }));
+    QWidget *panel = player->VideoPanel();
+    const auto filled = [&] {
+        return player->Visualiser()->geometry() == panel->rect()
+               && std::ranges::all_of(panel->findChildren<QLabel *>(Qt::FindDirectChildrenOnly),
+                                      [&](QLabel *cover) { return cover->geometry() == panel->rect(); });
+    };
+    ASSERT_TRUE(ZMTest::XdoClickInto(fullScreen));
+    ASSERT_TRUE(WaitFor([&] { return player->PlayingFullScreen(); }));
+    EXPECT_TRUE(WaitFor([&] { return panel->size() == panel->screen()->size() && filled(); }))
+        << "visualiser " << player->Visualiser()->width() << "x" << player->Visualiser()->height();
+    player->PlayNormalScreen();
+    ASSERT_TRUE(WaitFor([&] { return !player->PlayingFullScreen(); }));
+    EXPECT_TRUE(WaitFor([&] { return panel->width() < panel->screen()->size().width() && filled(); }))
+        << "visualiser " << player->Visualiser()->width() << "x" << player->Visualiser()->height();
+}
+
+// On X: a picture paused in full screen is shown whole once full screen is
+// left, not the full-screen picture cut to the window until it plays again.
+// The colour bars' blue stands at the picture's right: the upper right
+// quarter of the window holds it only when the whole picture is shown.
+TEST(MediaPlayerOnX, APicturePausedInFullScreenIsShownWholeAfterwards)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    // Half the screen: a full-screen picture cut to it loses its right side.
+    TPlayerOnX x(QSize(420, 400));
+    TfrmMMPlayer *player = x.Player;
+    ASSERT_TRUE(x.PlayBars(mmselDS)) << qPrintable(player->LastError);
+    QToolButton *fullScreen = x.Button("ZMViewMMFullscreen");
+    QToolButton *play = x.Button("ZMViewMMPlay");
+    ASSERT_NE(fullScreen, nullptr);
+    ASSERT_NE(play, nullptr);
+    // Once playing, Play gives way to Pause and the buttons after it move: click after that.
+    ASSERT_TRUE(WaitFor([&] { return fullScreen->isEnabled() && fullScreen->isVisible() && !play->isVisible(); }));
+    ASSERT_TRUE(ZMTest::XdoClickInto(fullScreen));
+    ASSERT_TRUE(WaitFor([&] { return player->PlayingFullScreen(); }));
+    const QRect screen = player->window()->screen()->geometry();
+    const QRect upperRight(screen.center().x(), screen.top(), screen.width() / 2, screen.height() / 2);
+    ASSERT_TRUE(WaitFor([&] { return BlueShareOnScreen(upperRight) > 0.1; }, 15000))
+        << "the bars fill the screen while playing in full screen";
+
+    // A click on the picture pauses; Escape leaves full screen.
+    ASSERT_TRUE(ZMTest::XdoClickInto(player->VideoPanel()));
+    ASSERT_TRUE(WaitFor([&] { return player->PlaybackState() == mmsPaused; }));
+    TFullScreenForm *form = player->Engine()->FullScreenForm();
+    ASSERT_NE(form, nullptr);
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"),
+              {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(form->winId()),
+               QStringLiteral("key"), QStringLiteral("Escape")});
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    ASSERT_TRUE(WaitFor([&] { return !player->PlayingFullScreen(); }));
+    EXPECT_EQ(player->PlaybackState(), mmsPaused);
+
+    QWidget *video = player->VideoPanel();
+    const QPoint origin = video->mapToGlobal(QPoint(0, 0));
+    const QRect windowUpperRight(origin.x() + video->width() / 2, origin.y(), video->width() / 2, video->height() / 2);
+    EXPECT_TRUE(WaitFor([&] { return BlueShareOnScreen(windowUpperRight) > 0.05; }, 15000))
+        << "the paused picture is shown whole in the window (blue share "
+        << BlueShareOnScreen(windowUpperRight) << ")";
+}
 
 TEST(MediaPlayerTime, HoursGoOnPastADay)
 {
@@ -101,6 +283,27 @@ TEST(MediaPlayerFrame, ShowsTheTimeAndTellsTheEndOnce)
         EXPECT_EQ(player.PlaybackState(), mmsStopped);
         player.Close(true);
         EXPECT_TRUE(player.TimeLabel()->text().isEmpty());
+    }
+    TMMWrapperFactory::Instance().FreeAll();
+}
+
+// A song's long name is cut with an ellipsis in its label: the label keeps
+// the whole text, and the player does not widen for it.
+TEST(MediaPlayerFrame, ALongSongNameDoesNotWidenThePlayer)
+{
+    UseNullOutputs();
+    const QString name = QString(200, u'n') + QStringLiteral(".ogg");
+    const QString song = ZMTest::NewTempFolder() + name;
+    ASSERT_TRUE(QFile::copy(MediaFile(Tone), song));
+    {
+        TfrmMMPlayer player;
+        player.resize(480, 320);
+        player.show();
+        player.MMFramework = mmselDS;
+        ASSERT_TRUE(player.Open(ItemOf(song))) << qPrintable(player.LastError);
+        EXPECT_EQ(player.TitleLabel()->text(), name);
+        EXPECT_LE(player.minimumSizeHint().width(), 480);
+        EXPECT_LE(player.TitleLabel()->geometry().right(), player.width());
     }
     TMMWrapperFactory::Instance().FreeAll();
 }

@@ -70,6 +70,11 @@ QString MediaFile(TMedia kind, QString *error)
                                    "videotestsrc num-buffers=75 ! video/x-raw,width=160,height=120,framerate=25/1 ! theoraenc keyframe-force=5 ! m. "
                                    "audiotestsrc num-buffers=130 freq=440 ! audioconvert ! vorbisenc ! m.").arg(path), error);
         break;
+    case Bars:
+        path = dir + QStringLiteral("bars.mkv");
+        ok = Launch(QStringLiteral("videotestsrc num-buffers=200 pattern=smpte ! video/x-raw,width=160,height=120,framerate=10/1 "
+                                   "! theoraenc ! matroskamux ! filesink location=%1").arg(path), error);
+        break;
     case Clip:
         path = dir + QStringLiteral("clip.mkv");
         ok = Launch(QStringLiteral("matroskamux name=m ! filesink location=%1 %2 ! theoraenc ! m. "

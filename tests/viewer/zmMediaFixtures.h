@@ -18,6 +18,7 @@ enum TMedia {
     Corrupt,     // random bytes named .mp4
     LongTone,    // 3 s of a picture and 440 Hz, for positions and seeking
     Song,        // 3 s of 440 Hz in Ogg Vorbis, sound only
+    Bars,        // 20 s of the colour bars alone (blue at the right), for pictures read off the screen
 };
 
 // The file of that kind; empty (with the reason in *error) when it could not be made.
