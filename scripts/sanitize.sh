@@ -7,6 +7,8 @@
 # fails or a sanitizer reports, or when the probe shows the run would miss
 # a report (a leak of ours below Qt GUI, one in a child process).
 #   ZM_SANITIZE_JOBS  parallel compile jobs (default 3: the build is large)
+#   ZM_SANITIZE_PARALLEL  test executables run at once (default 1; each is
+#                     still run whole, as one process)
 #   ZM_SANITIZE_ONLY  a regular expression: run only the test executables it matches
 #   Further arguments go to every test executable (e.g. --gtest_filter=...).
 set -uo pipefail
@@ -14,6 +16,7 @@ cd "$(dirname "$0")/.."
 root=$PWD
 build=$(realpath -m "${ZM_SANITIZE_DIR:-build-asan}")
 jobs=${ZM_SANITIZE_JOBS:-3}
+parallel=${ZM_SANITIZE_PARALLEL:-1}
 
 bash scripts/deps.sh || exit 1
 if [[ ! -f "$build/build.ninja" ]]; then
@@ -81,14 +84,27 @@ summarise() {
     cat "$log" "$log.d"/* 2>/dev/null | grep -E "^\[  FAILED  \]|$report|SUMMARY:" | sort | uniq -c | head -40
   fi
 }
+# One test executable whole; its exit code and findings go to $log.result.
+run_executable() {
+  local exe=$1 log=$2 start=$SECONDS
+  shift 2
+  run_logged "$log" "$exe" "$@"
+  echo "$rc $findings $((SECONDS - start))" >"$log.result"
+  printf '%-28s exit %3d  findings %3d  %4ds\n' "$(basename "$exe")" "$rc" "$findings" "$((SECONDS - start))"
+}
 cd "$build/tests" || exit 1
+names=()
 for exe in "$build"/bin/zmtests_*; do
   name=$(basename "$exe")
   [[ -n ${ZM_SANITIZE_ONLY:-} && ! $name =~ $ZM_SANITIZE_ONLY ]] && continue
+  names+=("$name")
+  while (($(jobs -rp | wc -l) >= parallel)); do wait -n; done
+  run_executable "$exe" "$logs/$name.log" "$@" &
+done
+wait
+for name in "${names[@]}"; do
   log=$logs/$name.log
-  start=$SECONDS
-  run_logged "$log" "$exe" "$@"
-  printf '%-28s exit %3d  findings %3d  %4ds\n' "$name" "$rc" "$findings" "$((SECONDS - start))"
+  read -r rc findings _ <"$log.result" 2>/dev/null || rc=1 findings=0
   summarise "$name" "$log"
 done
 # The tests of what permissions refuse, as the plain user (root only: the

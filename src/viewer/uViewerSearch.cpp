@@ -7,6 +7,7 @@
 
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -262,7 +263,7 @@ void TZMViewerSearch::SetViewerObject(TfrmDocumentHost *document)
     FDocument = document;
     FViewer = nullptr;
     FCodeView = nullptr;
-    FStarted = false;
+    NewSequence();
     // The document searches on its own worker and marks what it finds.
     if (document)
         connect(document, &TfrmDocumentHost::FindResult, this, &TZMViewerSearch::FindResult);
@@ -283,7 +284,7 @@ void TZMViewerSearch::SetHighlightAll(bool on)
 void TZMViewerSearch::SetSearchValue(const QString &value)
 {
     if (value != FSearchValue)
-        FStarted = false;
+        NewSequence();
     FSearchValue = value;
 }
 
@@ -313,7 +314,7 @@ void TZMViewerSearch::SetValueIsHexa(bool on)
 
 void TZMViewerSearch::RefreshResults()
 {
-    FStarted = false;
+    NewSequence();
     FLastMatch = -1;
     if (FSearchRan && !FSearchValue.isEmpty())
         Start(false);
@@ -335,7 +336,7 @@ QString SelectedFirstLine(QString text)
 
 void TZMViewerSearch::Init()
 {
-    FStarted = false;
+    NewSequence();
     FSearchRan = false;
     if (FCodeView) {
         InitCodeView();
@@ -444,32 +445,41 @@ bool TZMViewerSearch::Start(bool backward)
     }
     if (!FViewer || !FViewer->File() || FSearchValue.isEmpty())
         return false;
-    QByteArray needle;
-    if (!BuildNeedle(needle))
+    TZMSearchRequest request;
+    if (!BuildNeedle(request.Needle))
         return false;
+    request.Backward = backward;
+    request.CaseSensitive = FCaseSensitive || FHexa;
+    request.WholeWord = FWholeWord && !FHexa;
+    request.Unit = FViewer->IsUnicodeMode() && !FHexa ? 2 : 1;
+    request.BigEndian = FViewer->UnicodeBigEndian();
+    // Asked again before the running search of the sequence has answered
+    // (Enter pressed right after Find): the step goes on from that answer's
+    // match once it arrives. Started over from the caret instead, it would
+    // find the same match again and the key would seem lost.
+    if (FJob && FJobOfSequence && FFile == FViewer->File() && SameSearch(request, FRequest)) {
+        ++FStepsAhead;
+        return true;
+    }
     if (FJob) {
         FJob->Cancel();
         FJob->deleteLater();
         FJob = nullptr;
     }
+    FStepsAhead = 0;
     // A sequence continues from its last match in its own direction; a new one
     // starts at the caret (or the selection start).
     const bool continuing = FStarted && FLastBackward == backward && FLastMatch >= 0;
     FLastBackward = backward;
     FLastValueUsed = FSearchValue;
-    FRequest = {};
-    FRequest.Needle = needle;
-    FRequest.Backward = backward;
-    FRequest.CaseSensitive = FCaseSensitive || FHexa;
-    FRequest.WholeWord = FWholeWord && !FHexa;
-    FRequest.Unit = FViewer->IsUnicodeMode() && !FHexa ? 2 : 1;
-    FRequest.BigEndian = FViewer->UnicodeBigEndian();
     if (continuing)
-        FRequest.From = backward ? FLastMatch : FLastMatch + FRequest.Unit;
+        request.From = backward ? FLastMatch : FLastMatch + request.Unit;
     else
-        FRequest.From = FViewer->SelLength() > 0 ? FViewer->SelStart() : FViewer->PosOffset();
+        request.From = FViewer->SelLength() > 0 ? FViewer->SelStart() : FViewer->PosOffset();
+    FRequest = request;
     FFile = FViewer->File();
     FWrappedNow = false;
+    FJobOfSequence = true;
     RunJob(FRequest, backward, true);
     return true;
 }
@@ -498,7 +508,7 @@ void TZMViewerSearch::OnJobFinished(qint64 found, bool backward, bool mayWrap)
     if (found == ZMFindCancelled)
         return;
     if (found == ZMFindFileShrank) {
-        FStarted = false;
+        NewSequence();
         FLastMatch = -1;
         emit FileShrank();
         return;
@@ -519,14 +529,32 @@ void TZMViewerSearch::OnJobFinished(qint64 found, bool backward, bool mayWrap)
     FStarted = found >= 0;
     FLastMatch = found;
     // The result belongs to the file it was searched in.
-    if (found >= 0 && FViewer && FViewer->File() == FFile)
+    const bool shown = found >= 0 && FViewer && FViewer->File() == FFile;
+    if (shown)
         FViewer->SetSelection(found, FRequest.Needle.size());
     emit FindResult(found >= 0, FWrappedNow);
+    // The steps asked while it ran go on from this match, one at a time.
+    const int stepsAhead = std::exchange(FStepsAhead, 0);
+    if (stepsAhead > 0 && shown && Start(backward))
+        FStepsAhead = stepsAhead - 1;
+}
+
+bool TZMViewerSearch::SameSearch(const TZMSearchRequest &a, const TZMSearchRequest &b)
+{
+    return a.Needle == b.Needle && a.Backward == b.Backward && a.CaseSensitive == b.CaseSensitive
+           && a.WholeWord == b.WholeWord && a.Unit == b.Unit && a.BigEndian == b.BigEndian;
+}
+
+void TZMViewerSearch::NewSequence()
+{
+    FStarted = false;
+    FJobOfSequence = false;
+    FStepsAhead = 0;
 }
 
 void TZMViewerSearch::CloseSearch()
 {
-    FStarted = false;
+    NewSequence();
     FSearchRan = false;
     if (FCodeView)
         FCodeView->ClearHighlights();

@@ -103,6 +103,9 @@ private:
     void RunJob(const TZMSearchRequest &request, bool backward, bool mayWrap);
     void OnJobFinished(qint64 found, bool backward, bool mayWrap);
     bool BuildNeedle(QByteArray &needle);
+    static bool SameSearch(const TZMSearchRequest &a, const TZMSearchRequest &b);
+    // Forgets the sequence under way: the next search starts at the caret.
+    void NewSequence();
     // The code view holds its whole text: searched at once, to its end.
     bool SearchInCodeView(bool backward);
     void InitCodeView();
@@ -123,6 +126,8 @@ private:
     TZMSearchRequest FRequest;
     std::shared_ptr<const TZMMappedFile> FFile;
     TZMJob *FJob = nullptr;
+    bool FJobOfSequence = false; // the running job belongs to the sequence under way
+    int FStepsAhead = 0;         // repeats asked while it ran, taken from its match
     quint64 FGeneration = 0;
     bool FWrappedNow = false;
 };

@@ -2,6 +2,7 @@
 #include "zmMainWindowFixture.h"
 #include "zmViewerTrace.h"
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 #include "zmRecorder.h"
 #include "zmTestProcess.h"
 #include "zmXvfb.h"
@@ -97,7 +98,7 @@ TRoleRun RunRole(const QStringList &args, const QString &exe = ZMTest::Executabl
     process.setStandardInputFile(QProcess::nullDevice());
     process.start(exe, args);
     TRoleRun run;
-    if (!process.waitForFinished(15000)) {
+    if (!process.waitForFinished(ZMTest::TimeLimit(15000))) {
         run.TimedOut = true;
         process.kill();
         process.waitForFinished(2000);
@@ -239,7 +240,7 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
         process.setProcessEnvironment(env);
         process.setStandardInputFile(QProcess::nullDevice());
         process.start(ZMTest::ExecutablePath(), c.Args);
-        ASSERT_TRUE(process.waitForStarted(10000)) << qPrintable(label);
+        ASSERT_TRUE(process.waitForStarted(ZMTest::TimeLimit(10000))) << qPrintable(label);
         const QString pid = QString::number(process.processId());
         // The names of the process's windows, once one has the title.
         QString names;
@@ -256,12 +257,12 @@ TEST(MainRoles, EachRoleTitlesItsWindowOnX)
                 names = lines.join(u'|');
                 return std::any_of(lines.begin(), lines.end(), [&c](const QString &name) { return c.Title.match(name).hasMatch(); });
             },
-            60000);
+            ZMTest::TimeLimit(60000));
         EXPECT_TRUE(titled) << qPrintable(label) << ": wanted " << qPrintable(c.Title.pattern()) << ", shown: " << qPrintable(names)
                             << (process.state() == QProcess::Running ? "" : ", ended: ")
                             << qPrintable(QString::fromLocal8Bit(process.readAllStandardError()));
         process.terminate();
-        if (!process.waitForFinished(10000)) {
+        if (!process.waitForFinished(ZMTest::TimeLimit(10000))) {
             process.kill();
             process.waitForFinished(5000);
         }
@@ -1002,7 +1003,7 @@ TEST_F(MainWindow, ViewWithStartsAnExternalViewerThatCloseAllEnds)
     EXPECT_EQ(viewers.Process(0)->FileList, QStringList{FLeft + "file.txt"});
     EXPECT_FALSE(viewers.Process(0)->EmbedParent);
     QProcess *viewer = viewers.Process(0)->JvProcess.get();
-    ASSERT_TRUE(viewer->waitForStarted(10000));
+    ASSERT_TRUE(viewer->waitForStarted(ZMTest::TimeLimit(10000)));
     QSignalSpy finished(viewer, &QProcess::finished);
 
     QMenu menu;
@@ -1093,7 +1094,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     EXPECT_EQ(viewers.Count(), 1) << "\"Close all viewers\" leaves the Preview's viewer";
     const qsizetype open = trace.Lines().size();
     emit viewers.OnEmbeddedProcessCloseQuery(preview); // what the manager raises when the viewer asks
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(open).contains("cleared"); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(open).contains("cleared"); }, ZMTest::TimeLimit(10000)));
     EXPECT_EQ(right->currentIndex(), 0);
     EXPECT_EQ(process->state(), QProcess::Running);
 
@@ -1101,7 +1102,7 @@ TEST_F(MainWindow, ThePreviewFollowsTheOtherPanesFocusAndLetsGoOfARenamedFile)
     ASSERT_TRUE(left->Controler()->ModelInUse()->SetFocusedByFileName("renamed.txt"));
     const qsizetype again = trace.Lines().size();
     right->setCurrentIndex(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(again).contains("shown: " + FLeft + "renamed.txt"); }, 10000))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(again).contains("shown: " + FLeft + "renamed.txt"); }, ZMTest::TimeLimit(10000)))
         << qPrintable(trace.Text());
 
     // The viewer ending by itself gives the side its pane back.
@@ -1134,7 +1135,7 @@ TEST_F(MainWindow, EscapeClosesThePreviewThenTheSearchTab)
     FocusPane(left);
     QTest::keyClick(left->Views()->CurrentListView(), Qt::Key_Escape);
     EXPECT_EQ(right->currentIndex(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(shown).contains("cleared"); }, 10000)) << qPrintable(trace.Text());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return trace.Since(shown).contains("cleared"); }, ZMTest::TimeLimit(10000))) << qPrintable(trace.Text());
 
     // A search pane on the left, the right Preview showing again.
     window->SearchInFolder(left, {FLeft});

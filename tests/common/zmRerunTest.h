@@ -2,6 +2,8 @@
 // The running test again, whole, in a process of its own: this executable
 // filtered to the test, started through program with its arguments first
 // (empty: the executable itself), in the given environment.
+#include "zmTimeLimits.h"
+
 #include <QCoreApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -26,7 +28,7 @@ inline bool RunThisTestAgain(const QProcessEnvironment &env, std::string &output
         child.start(QCoreApplication::applicationFilePath(), {filter});
     else
         child.start(program, programArguments + QStringList{QCoreApplication::applicationFilePath(), filter});
-    const bool ended = child.waitForFinished(240000);
+    const bool ended = child.waitForFinished(TimeLimit(240000));
     if (!ended) {
         child.kill();
         child.waitForFinished(5000);

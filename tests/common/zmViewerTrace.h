@@ -4,6 +4,7 @@
 #pragma once
 
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 
 #include <QStringList>
 #include <QTest>
@@ -17,9 +18,10 @@ struct TViewerTrace
     ~TViewerTrace() { qunsetenv("ZM_VIEWER_TRACE"); }
     QStringList Lines() const { return QString::fromUtf8(ReadFile(Path)).split('\n', Qt::SkipEmptyParts); }
     QString Text() const { return Lines().join('\n'); }
+    // Up to timeoutMs as the normal build counts it (TimeLimit).
     bool WaitFor(const QString &line, int timeoutMs = 15000) const
     {
-        return QTest::qWaitFor([&] { return Lines().contains(line); }, timeoutMs);
+        return QTest::qWaitFor([&] { return Lines().contains(line); }, TimeLimit(timeoutMs));
     }
     // Lines after the first n.
     QStringList Since(qsizetype n) const { return Lines().mid(n); }

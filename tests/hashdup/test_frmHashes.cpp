@@ -9,6 +9,7 @@
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -407,7 +408,7 @@ TEST(HashToolRole, RunsWithAPathAndAloneStartsTheMainWindow)
             env.insert("ZM_EXIT_AFTER_INIT", "1");
         process.setProcessEnvironment(env);
         process.start(ZMTest::ExecutablePath(), withPath ? QStringList{"-zmhash", folder + "f.txt"} : QStringList{"-ZMHash"});
-        ASSERT_TRUE(process.waitForFinished(15000));
+        ASSERT_TRUE(process.waitForFinished(ZMTest::TimeLimit(15000)));
         EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
         EXPECT_EQ(QFile::exists(folder + "shot.png"), withPath);
         QFile::remove(folder + "shot.png");

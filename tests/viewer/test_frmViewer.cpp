@@ -25,6 +25,7 @@
 
 #include "zmDwgFixture.h"
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 #include "zmViewerTrace.h"
 #include "zmXvfb.h"
 
@@ -890,7 +891,7 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     QProcessEnvironment env = SnapshotViewerEnv(dir);
     p.setProcessEnvironment(env);
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
     EXPECT_EQ(p.exitCode(), 0);
     const QString facts = QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt"));
     EXPECT_TRUE(facts.startsWith("a.txt\n0\n")) << qPrintable(facts);
@@ -899,7 +900,7 @@ TEST(ViewerProcess, StandAloneViewerShowsTheFileAndRefusesAMissingOne)
     env.insert("ZM_EXIT_AFTER_INIT", "1");
     p.setProcessEnvironment(env);
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "missing.txt"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
     EXPECT_NE(p.exitCode(), 0);
 }
 
@@ -930,7 +931,7 @@ TEST(ViewerProcess, WithoutAFileTheViewerAsksForOne)
     const QString title = ZMText("ZMDialogOpenSelectFile");
     // The chooser's window, focused as a click on it would: its X id.
     const auto focusChooser = [&title](QString &window) {
-        const bool found = QTest::qWaitFor([&] { return Xdo({"search", "--onlyvisible", "--name", '^' + title + '$'}, &window); }, 20000);
+        const bool found = QTest::qWaitFor([&] { return Xdo({"search", "--onlyvisible", "--name", '^' + title + '$'}, &window); }, ZMTest::TimeLimit(20000));
         window = window.section(u'\n', 0, 0);
         return found && Xdo({"windowfocus", "--sync", window});
     };
@@ -955,7 +956,7 @@ TEST(ViewerProcess, WithoutAFileTheViewerAsksForOne)
         } else {
             ASSERT_TRUE(Xdo({"key", "Escape"}));
         }
-        ASSERT_TRUE(p.waitForFinished(20000));
+        ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 0);
     }
@@ -1035,7 +1036,7 @@ TEST(ViewerProcess, SigtermClosesTheViewerCleanly)
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
     ASSERT_TRUE(trace.WaitFor("shown: " + dir + "a.txt")) << qPrintable(trace.Text());
     ASSERT_EQ(::kill(pid_t(p.processId()), SIGTERM), 0);
-    ASSERT_TRUE(p.waitForFinished(10000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(10000)));
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << "ended by the signal, not by closing";
     EXPECT_EQ(p.exitCode(), 0);
 }
@@ -1056,16 +1057,16 @@ TEST(ViewerProcess, TheInfoPanesExiftoolStartsAheadAtALowerPriorityOnlyWhenThePa
         const qsizetype before = trace.Lines().size();
         p.setProcessEnvironment(env);
         p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-        return QTest::qWaitFor([&] { return trace.Since(before).contains("shown: " + dir + "a.txt"); }, 15000);
+        return QTest::qWaitFor([&] { return trace.Since(before).contains("shown: " + dir + "a.txt"); }, ZMTest::TimeLimit(15000));
     };
     const auto endViewer = [](QProcess &p) {
         ::kill(pid_t(p.processId()), SIGTERM);
-        return p.waitForFinished(10000);
+        return p.waitForFinished(ZMTest::TimeLimit(10000));
     };
 
     QProcess shown;
     ASSERT_TRUE(startViewer(shown)) << qPrintable(trace.Text());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.Text().contains("info: exiftool "); }, 15000)) << qPrintable(trace.Text());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return trace.Text().contains("info: exiftool "); }, ZMTest::TimeLimit(15000))) << qPrintable(trace.Text());
     const QString info = trace.Lines().filter("info: exiftool ").first();
     EXPECT_TRUE(info.endsWith(" read the file")) << qPrintable(info);
     const pid_t exiftool = pid_t(info.section(u' ', 2, 2).toLongLong());
@@ -1099,7 +1100,7 @@ TEST(ViewerProcess, TextViewerStartsWithoutImageReaders)
     env.insert("ZM_VIEWER_NO_PICTURE", "1");
     p.setProcessEnvironment(env);
     p.start(ZMTest::ExecutablePath(), {"-ZMViewer", dir + "a.txt"});
-    ASSERT_TRUE(p.waitForFinished(20000));
+    ASSERT_TRUE(p.waitForFinished(ZMTest::TimeLimit(20000)));
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_TRUE(QString::fromUtf8(ZMTest::ReadFile(dir + "shot.txt")).contains("alpha"));
     const QString log = QString::fromUtf8(p.readAllStandardError());
@@ -1114,7 +1115,11 @@ namespace {
 
 // A viewer started as the program starts it, on a private X server, driven
 // by the pointer and the keyboard through the server (xdotool); it reports
-// where its text view lies and its status bar after each caret move.
+// where its text view lies and its status bar after each caret move. Its
+// applications are offered as one "Open with" button: the full bar of them
+// appears once they are read, off the UI thread, and on a slow run that can
+// come after the view's place was reported, moving the text from under the
+// pointer.
 class TViewerOnX
 {
 public:
@@ -1122,11 +1127,12 @@ public:
     {
         if (!FServer.Running() || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             return;
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithCompact));
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "xcb");
         FProcess.setProcessEnvironment(env);
         FProcess.start(ZMTest::ExecutablePath(), {"-ZMViewer", file});
-        if (!QTest::qWaitFor([this] { return !FTrace.Lines().filter(QRegularExpression("^view: ")).isEmpty(); }, 30000))
+        if (!QTest::qWaitFor([this] { return !FTrace.Lines().filter(QRegularExpression("^view: ")).isEmpty(); }, ZMTest::TimeLimit(30000)))
             return;
         const QStringList view = FTrace.Lines().filter(QRegularExpression("^view: ")).first().split(u' ');
         Window = view.value(1);
@@ -1136,11 +1142,12 @@ public:
     }
     ~TViewerOnX()
     {
-        if (FProcess.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(FProcess.processId()), SIGTERM);
-        if (!FProcess.waitForFinished(10000))
-            FProcess.kill(), FProcess.waitForFinished(5000);
+        if (FProcess.state() != QProcess::NotRunning) {
+            ::kill(pid_t(FProcess.processId()), SIGTERM);
+            if (!FProcess.waitForFinished(ZMTest::TimeLimit(10000)))
+                FProcess.kill(), FProcess.waitForFinished(5000);
+        }
+        WriteIniStringRetry(SettingsFilePath, "QuickView", "OpenWithMode", QString::number(vZMOpenWithAuto));
     }
     bool Ready() const { return FReady; }
     quint32 WindowId() const { return Window.toUInt(); }
@@ -1169,7 +1176,7 @@ public:
                         return true;
                 return false;
             },
-            15000);
+            ZMTest::TimeLimit(15000));
     }
     QString Trace() const { return FTrace.Text(); }
 
@@ -1233,7 +1240,7 @@ TEST(ViewerProcess, FindStartsWithTheWordAtTheCaretAndEnterFindsOn)
         GTEST_SKIP() << qPrintable(viewer.Skipped()) << "\n" << qPrintable(viewer.Trace());
     qsizetype before = viewer.StatusCount();
     ASSERT_TRUE(viewer.Xdo(viewer.At(7, 0) << "click" << "1"));
-    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Selection length: 0"})) << qPrintable(viewer.Trace());
+    ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Column: 8|", "Selection length: 0"})) << qPrintable(viewer.Trace());
     before = viewer.StatusCount();
     ASSERT_TRUE(viewer.Xdo({"key", "ctrl+f"}));
     ASSERT_TRUE(viewer.WaitForStatus(before, {"Row: 1|", "Offset: 11 ", "Selection length: 4"}))

@@ -117,6 +117,39 @@ TEST(ViewerSearch, SearchingOnAfterTheLastMatchWrapsToTheFirst)
     EXPECT_EQ(invalid.count(), 1);
 }
 
+// Find next asked again before the running search has answered (Enter
+// pressed right after Find) goes on from that search's match, each step
+// answering; another value asked meanwhile starts over at the caret.
+TEST(ViewerSearch, AStepAskedBeforeTheAnswerGoesOnFromItsMatch)
+{
+    const QString path = ZMTest::NewTempFolder() + "f.txt";
+    ZMTest::WriteFile(path, "one needle two needle three needle");
+    const struct
+    {
+        const char *Name;
+        QStringList Values; // searched one after another without waiting
+        qint64 SelStart;
+        int Answers;
+    } cases[] = {
+        {"two steps", {"needle", "needle"}, 15, 2},
+        {"three steps", {"needle", "needle", "needle"}, 28, 3},
+        {"another value meanwhile", {"needle", "two"}, 11, 1},
+    };
+    for (const auto &c : cases) {
+        TSearchFixture f(path);
+        for (const QString &value : c.Values) {
+            f.Search.SetSearchValue(value);
+            ASSERT_TRUE(f.Search.SearchNext()) << c.Name;
+        }
+        ASSERT_EQ(f.Results.count(), 0) << c.Name << ": asked before any answer";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !f.Search.IsSearching(); }, 20000)) << c.Name;
+        EXPECT_EQ(f.View.SelStart(), c.SelStart) << c.Name;
+        EXPECT_EQ(f.Results.count(), c.Answers) << c.Name;
+        ASSERT_FALSE(f.Results.isEmpty()) << c.Name;
+        EXPECT_TRUE(f.Results.last().at(0).toBool()) << c.Name;
+    }
+}
+
 TEST(ViewerSearch, AMatchPastFourGiBInASparseFileIsFoundAndShown)
 {
     const QString path = ZMTest::NewTempFolder() + "sparse.bin";

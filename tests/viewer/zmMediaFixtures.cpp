@@ -3,6 +3,7 @@
 #include "viewer/uMMWrapper.h"
 
 #include "zmTestEnv.h"
+#include "zmTimeLimits.h"
 
 #include <QFile>
 #include <QHash>
@@ -130,6 +131,6 @@ TZMPlayListItem ItemOf(const QString &path)
     return item;
 }
 
-bool WaitFor(const std::function<bool()> &condition, int ms) { return QTest::qWaitFor(condition, ms); }
+bool WaitFor(const std::function<bool()> &condition, int ms) { return QTest::qWaitFor(condition, ZMTest::TimeLimit(ms)); }
 
 } // namespace ZMMediaTest

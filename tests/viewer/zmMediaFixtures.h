@@ -27,7 +27,8 @@ QString MediaFile(TMedia kind, QString *error = nullptr);
 void UseNullOutputs();
 // A playlist item of a file.
 TZMPlayListItem ItemOf(const QString &path);
-// Spins the event loop until the condition holds, at most `ms`.
+// Spins the event loop until the condition holds, at most `ms` as the normal
+// build counts it (a helper process or the player is slower under the sanitizer).
 bool WaitFor(const std::function<bool()> &condition, int ms = 8000);
 
 } // namespace ZMMediaTest
