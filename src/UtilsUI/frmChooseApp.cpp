@@ -2,6 +2,7 @@
 
 #include "Utils/libShellExecute.h"
 #include "Utils/uAssocHandlers.h"
+#include "Utils/uSettings.h"
 #include "Utils/uUserQuestions.h"
 #include "Utils/uZMJob.h"
 #include "lang/uLang.h"
@@ -264,6 +265,8 @@ void TfrmChooseApp::BrowseClicked()
     auto *dialog = new QFileDialog(this, ZMText("ZMDialogOpenSelectFile"), QStringLiteral("/usr/bin"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
+    if (ZMSettings::ShowHiddenSystem)
+        dialog->setFilter(dialog->filter() | QDir::Hidden);
     connect(dialog, &QFileDialog::fileSelected, this, [this](const QString &file) {
         if (QFileInfo(file).isFile())
             AddBrowsed(file);

@@ -3,6 +3,7 @@
 #include "Utils/libFileUtils.h"
 #include "Utils/uPIDL.h"
 #include "Utils/uSettings.h"
+#include "UtilsUI/libFolderPickers.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "lang/uLang.h"
 #include "platform/uPosixFiles.h"
@@ -205,6 +206,10 @@ void TformAppBarParams::BuildControls(QAction *bigIcons)
     FRunAs->setToolTip(ZMText("frmAppBarChkRunAsHint"));
     form->addRow(FRunAs);
     layout->addLayout(form);
+    // The three path boxes complete what is typed from the file system.
+    SetEditAutoComplete(FPath, false, QStringLiteral("/"));
+    SetEditAutoComplete(FStartDir, true, QStringLiteral("/"));
+    SetEditAutoComplete(FIconPath, false, QStringLiteral("/"));
     FDetailEditors << FParams << FStartDir << FWindowMode << FIconPath << FIconIndex << FPersonalHint << FRunAs;
 
     auto *buttons = new QDialogButtonBox(this);

@@ -47,7 +47,9 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QStackedWidget>
+#include <QPainter>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -111,6 +113,25 @@ private:
 };
 
 namespace {
+
+// The colour preview's rows with the pane lists' grid lines under them: drawn
+// over the row, so that each row keeps the background it previews.
+class TColorPreviewGridDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool Grid = false;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (!Grid)
+            return;
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        painter->restore();
+    }
+};
 
 const char *const PageCaptionKeys[] = {"ZMPrefsPageGeneral", "ZMPrefsPageExploration", "ZMPrefsPageColors",
                                        "ZMPrefsPageFileColors", "ZMPrefsPageFileEdition", "ZMPrefsPageThumbs",
@@ -184,6 +205,11 @@ TZMOptions::TZMOptions(QWidget *parent) : QDialog(parent)
     if (placement.Width > 0)
         move(rect.topLeft());
     connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, &TZMOptions::RefreshTreeCaptions);
+    // The mask boxes explain masks in the language in force.
+    connect(&TZMLanguageTable::Instance(), &TZMLanguageTable::LanguageChanged, this, [this] {
+        for (QLineEdit *mask : {FColorMask, FEditMasks, FModeMask})
+            mask->setToolTip(ZMText("ZMCommMaskHint"));
+    });
 }
 
 TZMOptions::~TZMOptions() = default;
@@ -282,8 +308,10 @@ void TZMOptions::SelectPage(TPage page)
 
 void TZMOptions::SimpleApplyEnable()
 {
-    if (!FLoading)
-        FBtnApply->setEnabled(true);
+    if (FLoading)
+        return;
+    FChangePending = true;
+    FBtnApply->setEnabled(true);
 }
 
 void TZMOptions::RefreshTreeCaptions()
@@ -347,7 +375,9 @@ bool TZMOptions::BeginPageLoad(TPage page)
 void TZMOptions::EndPageLoad(bool disableApply)
 {
     FLoading = false;
-    if (disableApply)
+    // A page shown for the first time never takes back a change made on
+    // another one: OK would then close without writing it.
+    if (disableApply && !FChangePending)
         FBtnApply->setEnabled(false);
 }
 
@@ -506,6 +536,8 @@ bool TZMOptions::ApplyGeneral(bool &restart)
         restart = name.compare(GUIFont, Qt::CaseInsensitive) != 0 || size != GUIFontSize;
     }
     if (restart && TaskMessageBox(ZMText("ZMPrefsNeedARestart"), MB_OKCANCEL | MB_ICONWARNING) != mrOk) {
+        // Nothing is written: every page stays as it was before Apply.
+        FChangePending = false;
         FVisited[pgGeneral] = false;
         ShowGeneral();
         return false;
@@ -694,6 +726,7 @@ QWidget *TZMOptions::BuildColorsPage()
     FColorPreview->setRootIsDecorated(false);
     FColorPreview->setSelectionMode(QAbstractItemView::NoSelection);
     FColorPreview->setFocusPolicy(Qt::NoFocus);
+    FColorPreview->setItemDelegate(new TColorPreviewGridDelegate(FColorPreview));
     for (int row = 0; row < 6; ++row)
         new QTreeWidgetItem(FColorPreview);
     layout->addWidget(FColorPreview, 1);
@@ -773,8 +806,7 @@ void TZMOptions::RepaintColorPreview()
     const QColor odd = scheme == 1 && FOddLine->isChecked() ? ColorWordToQColor(FColorEdits[7]->Color()) : QColor();
     const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon);
     const QIcon file = style()->standardIcon(QStyle::SP_FileIcon);
-    FColorPreview->setStyleSheet(FGrid && FGrid->isChecked() ? QStringLiteral("QTreeView::item { border-bottom: 1px solid gray; }")
-                                                            : QString());
+    static_cast<TColorPreviewGridDelegate *>(FColorPreview->itemDelegate())->Grid = FGrid && FGrid->isChecked();
     for (int row = 0; row < 6; ++row) {
         QTreeWidgetItem *item = FColorPreview->topLevelItem(row);
         const int kind = rowKind[row];
@@ -789,6 +821,7 @@ void TZMOptions::RepaintColorPreview()
         font.setBold(kind == Selected && (scheme == 1 || FSelectedBold->isChecked()));
         item->setFont(0, font);
     }
+    FColorPreview->viewport()->update();
 }
 
 void TZMOptions::ApplyColors()
@@ -1024,12 +1057,14 @@ QWidget *TZMOptions::BuildFileEditionPage()
     connect(FDefaultEditor, &QLineEdit::textEdited, this, &TZMOptions::SimpleApplyEnable);
     connect(add, &QPushButton::clicked, this, &TZMOptions::AddEditor);
     connect(FEditors, &QTreeWidget::itemChanged, this, &TZMOptions::SimpleApplyEnable);
-    connect(FEditors, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item, int column) {
-        if (column == 0)
-            return; // the mask cell is edited in place
+    // A mask is edited in place by a click on the selected row (or F2); a
+    // double click takes the whole row back into the edits.
+    FEditors->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    connect(FEditors, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) {
         FEditMasks->setText(item->text(0));
         FEditCommand->setText(item->text(1));
         delete item;
+        FEditors->setCurrentItem(nullptr); // no in-place edit follows the first click
         SimpleApplyEnable();
     });
     return page;
@@ -1475,6 +1510,7 @@ bool TZMOptions::BtnApplyClick()
     if (CallBackRefreshLists)
         CallBackRefreshLists(this);
     SaveSettings(SettingsFilePath);
+    FChangePending = false;
     FBtnApply->setEnabled(false);
     raise();
     if (restart && RestartProgram)

@@ -117,6 +117,7 @@ private:
 
     std::array<bool, PageCount> FVisited{};
     bool FLoading = false;
+    bool FChangePending = false; // an edit Apply has not written yet
     bool FTreeHidden = false;
     int FWidthWithTree = 0;
 

@@ -20,16 +20,19 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFileIconProvider>
+#include <QFontMetrics>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QToolBar>
+#include <QToolTip>
 
 namespace {
 
 constexpr int SmallIcon = 16;
 constexpr QChar LineBreakMark(0x0001); // a line break of a personal hint in the INI file
+constexpr int HintPathWidth = 500; // pixels a path may take in a button's tooltip
 
 bool IsDesktopEntry(const QString &path)
 {
@@ -143,6 +146,12 @@ bool TAppBar::LoadIconFromDiskAndApply(TRecAppBar &rec) const
     const QString small = SmallIconFolder() + name, large = LargeIconFolder() + name;
     if (!QFileInfo::exists(small) || !QFileInfo::exists(large)) {
         ExtractAndSaveIcon(rec);
+        return !rec.Icon.isNull();
+    }
+    // A button with its target's own icon shows that icon as it is now (the
+    // theme or the file's type may have changed), never the cached copy.
+    if (rec.IconFilePath.trimmed().isEmpty()) {
+        rec.Icon = AppBarTargetIcon(rec.Path, QString());
         return !rec.Icon.isNull();
     }
     QIcon icon;
@@ -295,15 +304,20 @@ int TAppBar::IndexOfButton(const QAction *button) const
     return button && button->property("zmAppBarIndex").isValid() ? button->property("zmAppBarIndex").toInt() : -1;
 }
 
-QString TAppBar::CreateHint(const TRecAppBar &rec)
+QString TAppBar::CreateHint(const TRecAppBar &rec, bool shortenPaths)
 {
-    QString hint = rec.Hint;
+    QString hint = rec.Hint.isEmpty() ? GetPIDLDisplayName(rec.FullPidl) : rec.Hint;
     if (!rec.PersonalHint.isEmpty())
         hint += u'\n' + rec.PersonalHint;
     if (rec.Path.startsWith(u'/')) {
-        hint += QStringLiteral("\n\n") + ZMText("frmAppBarPath") + u' ' + ZMPathForDisplay(rec.Path);
+        // On the bar a long path is cut in its middle to fit a tooltip.
+        const auto shown = [shortenPaths](const QString &path) {
+            const QString text = ZMPathForDisplay(path);
+            return shortenPaths ? QFontMetrics(QToolTip::font()).elidedText(text, Qt::ElideMiddle, HintPathWidth) : text;
+        };
+        hint += QStringLiteral("\n\n") + ZMText("frmAppBarPath") + u' ' + shown(rec.Path);
         hint += u'\n' + ZMText("frmAppBarParams") + u' ' + rec.Parameters;
-        hint += u'\n' + ZMText("frmAppBarStartDir") + u' ' + ZMPathForDisplay(rec.StartDir);
+        hint += u'\n' + ZMText("frmAppBarStartDir") + u' ' + shown(rec.StartDir);
     }
     if (rec.RunAs)
         hint += u'\n' + ZMText("frmAppBarRunAs");
@@ -327,7 +341,7 @@ void TAppBar::RebuildToolbar()
         button->setData(i);
         button->setProperty("zmAppBarIndex", i);
         button->setObjectName(QStringLiteral("appbar%1").arg(i));
-        button->setToolTip(CreateHint(rec));
+        button->setToolTip(CreateHint(rec, true));
         connect(button, &QAction::triggered, this, [this, i] { ExecuteApp(i); });
     }
     emit BarChanged();

@@ -106,8 +106,9 @@ public:
     // separator); an existing file or folder, else a separator.
     static TRecAppBar RecordFor(const ItemIdList &pidl);
     static TRecAppBar RecordForPath(const QString &path);
-    // A button's tooltip: its description, info-tip, target and parameters.
-    static QString CreateHint(const TRecAppBar &rec);
+    // A button's tooltip: its description, info-tip, target and parameters;
+    // shortenPaths: long paths cut to fit a tooltip (the bar's own buttons).
+    static QString CreateHint(const TRecAppBar &rec, bool shortenPaths = false);
 
 signals:
     void BarChanged();

@@ -54,7 +54,8 @@ TAppBarHost::TAppBarHost(
         FAppBar->SetBigIcons(ZMSettings::DisplayAppBarWithBigIcons);
     });
     big->setChecked(ZMSettings::DisplayAppBarWithBigIcons);
-    addAction(TActionId::AppBarAddPrograms, [this] { ShowAddPrograms(); });
+    addAction(TActionId::AppBarAddPrograms, [this] { ShowAddPrograms(); })
+        ->setToolTip(ZMText("AppBarAddProgramsHint"));
 }
 
 bool TAppBarHost::Save()
@@ -84,15 +85,23 @@ Qt::DropAction TAppBarHost::DropHitTest(const QPoint &pos, Qt::KeyboardModifiers
 
 int TAppBarHost::InsertionIndexAt(const QPoint &pos) const
 {
-    // After the last button left of the point; before the first when none is.
-    int index = 0;
+    // After the last button left of the point.
+    int index = -1;
     for (QAction *action : FBar->actions()) {
         const int at = FAppBar->IndexOfButton(action);
         const QRect place = FBar->actionGeometry(action);
         if (at >= 0 && (place.right() < pos.x() || (place.bottom() < pos.y())))
             index = at + 1;
     }
-    return index;
+    if (index >= 0)
+        return index;
+    // None to the left: before a button a few pixels to the right (or a
+    // little higher), else at the end.
+    for (int step = 1; step <= 6; ++step)
+        for (const QPoint near : {pos + QPoint(step, 0), pos + QPoint(step, -2)})
+            if (const int at = FAppBar->IndexOfButton(FBar->actionAt(near)); at >= 0)
+                return at;
+    return FAppBar->Count();
 }
 
 bool TAppBarHost::DropOnBar(const QMimeData *data, const QPoint &pos, Qt::KeyboardModifiers modifiers)
@@ -108,6 +117,7 @@ bool TAppBarHost::DropOnBar(const QMimeData *data, const QPoint &pos, Qt::Keyboa
             if (FAppBar->InsertIntoBar(item, index))
                 ++index;
         Save();
+        KeepFocusedSelectionAside();
         return true;
     }
     QStringList files;
@@ -122,7 +132,16 @@ bool TAppBarHost::DropOnBar(const QMimeData *data, const QPoint &pos, Qt::Keyboa
         request.Target = folder.endsWith(u'/') ? folder : folder + u'/';
         OperationService()->StartOperation(request);
     }
+    KeepFocusedSelectionAside();
     return true;
+}
+
+void TAppBarHost::KeepFocusedSelectionAside()
+{
+    // As after an operation the pane starts itself: "Restore selection"
+    // brings the selection back.
+    if (TFrame2 *pane = FWindow->FrmLVFocused(); pane && pane->Controler())
+        pane->SaveCurrentSelection();
 }
 
 bool TAppBarHost::eventFilter(QObject *watched, QEvent *event)
@@ -161,6 +180,7 @@ void TAppBarHost::BuildMenu()
 {
     FMenu = new QMenu(FBar);
     FMenu->setObjectName(QStringLiteral("TntPopupAppBar"));
+    FMenu->setToolTipsVisible(true); // each entry says what it does
     auto add = [this](const char *name, const char *key, const char *hintKey, std::function<void()> run) {
         QAction *item = FMenu->addAction(ZMText(key));
         item->setObjectName(QLatin1String(name));

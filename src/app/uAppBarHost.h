@@ -49,6 +49,7 @@ protected:
 private:
     void BuildMenu();
     int InsertionIndexAt(const QPoint &pos) const;
+    void KeepFocusedSelectionAside();
 
     TfrmMainGui *FWindow;
     QToolBar *FBar;

@@ -4,6 +4,7 @@
 #include "Utils/uSettingsFiles.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "UtilsUI/uZMCommons.h"
+#include "fileops/frmConfirmationdlg.h"
 #include "fileops/frmGetPassWord.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
@@ -35,8 +36,16 @@ TArchivePaneUser ArchivePaneDialogs(QWidget *window)
                                     CommonButton(cbYes) | CommonButton(cbNo))
                == mrYes;
     };
-    user.ConfirmWithLog = [](const QString &text, const QStringList &log) {
-        return TaskMessageBox(text + QStringLiteral("\n\n") + log.join(u'\n'), MB_OKCANCEL | MB_ICONINFORMATION) == mrOk;
+    user.ConfirmWithLog = [owner](const QString &text, const QStringList &log, std::function<void(bool)> answered) {
+        // The failures wait behind "View log"; only OK goes on.
+        auto *dialog = new TfrmConfirmDialog(owner);
+        dialog->setObjectName(QStringLiteral("frmConfirmWhenErrors"));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->Design(Btn(btOK) | Btn(btCancel) | Btn(btViewLog), dtInformation, text);
+        dialog->SetLog(log.join(u'\n'));
+        QObject::connect(dialog, &QDialog::finished, dialog,
+                         [answered = std::move(answered)](int code) { answered(code == dmmrOK); });
+        dialog->open();
     };
     user.Error = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONERROR); };
     user.Warning = [](const QString &text) { TaskMessageBox(text, MB_OK | MB_ICONWARNING); };

@@ -4,6 +4,7 @@
 #include "app/frmMainGui.h"
 #include "frmLV/frmFrame2.h"
 #include "lang/uLang.h"
+#include "platform/uPosixFiles.h"
 #include "platform/uThemeIcon.h"
 #include "UtilsUI/uZMCommons.h"
 
@@ -23,8 +24,15 @@ TFavoritesBar::TFavoritesBar(
     TfrmMainGui *window, const TActionBinder &addAction)
     : QObject(window), FWindow(window)
 {
+    const bool firstStart = !ZMPosix::Exists(FavoritesIniPath());
     FList.LoadFromIni(FavoritesIniPath(), KSection);
     FList.SortList();
+    // The defaults of a first start are kept at once: the application bar
+    // may write the file before the favourites ever change, and a file that
+    // exists gives no defaults again. Not told when it fails, as nothing the
+    // user made is lost.
+    if (firstStart && FList.Count() > 0)
+        FList.SaveToIni(FavoritesIniPath(), KSection);
     FBar = new QToolBar(ZMText("tbFavTabs"), window);
     FBar->setObjectName(QStringLiteral("tbFavTabs"));
     FBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);

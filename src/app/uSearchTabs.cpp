@@ -10,7 +10,9 @@
 #include "lang/uLang.h"
 #include "platform/uPosixFiles.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QTabWidget>
 
 namespace {
@@ -23,6 +25,28 @@ void FocusMaskBox(TFrame2 *pane)
     QWidget *box = panel->IsLite() ? static_cast<QWidget *>(panel->cboFileMasksLite) : panel->cboFileMasks;
     if (box->isVisible() && box->isEnabled())
         box->setFocus();
+}
+
+// The found items' menu stands for the window's commands: each entry shows the
+// picture of the command it does.
+void PictureFoundItemsMenu(const TfrmMainGui &window, TFrame2 *search)
+{
+    const struct
+    {
+        const char *Entry;
+        TActionId Command;
+    } entries[] = {
+        {"NonFSGoToParent", TActionId::GoUpDir},       {"NonFSGet", TActionId::CopyToOtherList},
+        {"NonFSRename", TActionId::Rename},            {"NonFSDelete", TActionId::Recycle},
+        {"NonFSCutToClipBoard", TActionId::CutItems},  {"NonFSCopyToClipBoard", TActionId::CopyItems},
+        {"NonFSPasteFromClipBoard", TActionId::PasteItems}, {"NonFSCopyPathToClipBoard", TActionId::CopyFilePathList},
+        {"NonFSQuickView", TActionId::QuickViewOut},   {"NonFSGetInfos", TActionId::ShowPropItem},
+    };
+    QMenu *menu = search->PopupCtxtNonFS();
+    for (const auto &e : entries)
+        if (QAction *entry = menu->findChild<QAction *>(QLatin1String(e.Entry)))
+            if (const QAction *command = window.Action(e.Command); command && !command->icon().isNull())
+                entry->setIcon(command->icon());
 }
 
 } // namespace
@@ -112,6 +136,15 @@ void TfrmMainGui::SearchInFolder(TFrame2 *pane, const QStringList &paths)
         FFocused = search;
         OperationToPane(okCopy, false);
     });
+    PictureFoundItemsMenu(*this, search);
+    // "View" of found files is the window's "External viewer".
+    if (QAction *view = search->PopupCtxtNonFS()->findChild<QAction *>(QStringLiteral("NonFSQuickView"))) {
+        disconnect(view, &QAction::triggered, this, nullptr);
+        connect(view, &QAction::triggered, this, [this, search] {
+            FFocused = search;
+            StartExternalViewer();
+        });
+    }
     GiveStandardKeysToWindow(search);
     const int index = tabs->addTab(search, ZMText("frmMainSearchTabCaption"));
     tabs->setTabToolTip(index, ZMText("frmMainSearchTabHint"));

@@ -62,15 +62,23 @@ void TShellCtxtMenuManager::ShowMenuAsApp(int x, int y)
     CreatedPath.clear();
     if (FPidlArray.isEmpty())
         return;
-    {
-        TShellContextMenu host(nullptr, ParentWindow);
-        if (host.Init(FPidlArray)) {
-            host.ItemStringsToAdd = StringsToAdd;
-            FLastResult = host.Popup(x, y, NoRenameInMenu);
-            CreatedPath = host.CreatedPath;
-        }
+    const quint64 serial = ++FMenuSerial;
+    auto *host = new TShellContextMenu(this, ParentWindow);
+    const auto ended = [this, host, serial](int result) {
+        host->deleteLater();
+        // A menu asked for since owns the manager now.
+        if (serial != FMenuSerial)
+            return;
+        FLastResult = result;
+        CreatedPath = host->CreatedPath;
+        if (OnShellCtxtMenuReturned)
+            OnShellCtxtMenuReturned(this);
+        Clear();
+    };
+    if (!host->Init(FPidlArray)) {
+        ended(ZMCtxtCmdNone);
+        return;
     }
-    if (OnShellCtxtMenuReturned)
-        OnShellCtxtMenuReturned(this);
-    Clear();
+    host->ItemStringsToAdd = StringsToAdd;
+    host->Popup(x, y, NoRenameInMenu, ended);
 }

@@ -6,7 +6,8 @@
 //
 // Calling order: GetShellCtxtMenuManager, Clear, set OnShellCtxtMenuReturned,
 // add the items, optionally the captions and NoRenameInMenu, ShowMenu. The
-// callback reads LastResult; ShowMenu returns after it.
+// callback reads LastResult. ShowMenu returns while the menu is shown; the
+// callback comes when it has closed (no event loop of its own runs meanwhile).
 #include "frmLV/uContextMenuRequest.h"
 
 #include <QObject>
@@ -52,4 +53,5 @@ private:
     QList<ItemIdList> FPidlArray;
     int FLastResult = ZMCtxtCmdNone;
     QPoint FTopLeft;
+    quint64 FMenuSerial = 0;
 };

@@ -11,6 +11,8 @@
 #include <QStyle>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace {
 
 QString Doubled(QString text) { return text.replace(u'&', QStringLiteral("&&")); }
@@ -30,6 +32,13 @@ QString CaptionOfPath(const QString &path)
 constexpr int PIDLPieceLength = 1024;
 
 } // namespace
+
+QSize TFolderTabBar::minimumSizeHint() const
+{
+    const QSize least = QTabBar::minimumSizeHint();
+    const QSize all = sizeHint();
+    return {std::min(least.width(), all.width()), least.height()};
+}
 
 void TFolderTabBar::paintEvent(QPaintEvent *event)
 {

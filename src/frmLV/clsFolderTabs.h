@@ -32,6 +32,9 @@ class TFolderTabBar : public QTabBar
 {
 public:
     using QTabBar::QTabBar;
+    // No wider than the tabs while they fit: the tab bar keeps room for its
+    // scroll arrows even when it shows none, a blank before the "+" button.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -24,6 +24,10 @@
 #include <QIcon>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -199,13 +203,33 @@ int TShellContextMenu::ResultOf(QAction *chosen)
     return id;
 }
 
-int TShellContextMenu::Popup(int x, int y, bool noRename)
+void TShellContextMenu::Popup(int x, int y, bool noRename, std::function<void(int result)> done)
 {
-    if (FItems.isEmpty())
-        return ZMCtxtCmdNone;
-    std::unique_ptr<QMenu> menu(BuildMenu(noRename));
-    QAction *chosen = ChooseForTests() ? ChooseForTests()(menu.get()) : menu->exec(QPoint(x, y));
-    return ResultOf(chosen);
+    if (FItems.isEmpty()) {
+        done(ZMCtxtCmdNone);
+        return;
+    }
+    QMenu *menu = BuildMenu(noRename);
+    if (ChooseForTests()) {
+        QAction *chosen = ChooseForTests()(menu);
+        const int result = ResultOf(chosen);
+        delete menu;
+        done(result);
+        return;
+    }
+    // The menu hides before the entry chosen triggers (a submenu's entry
+    // triggers on its parent menus too): the answer is read once both had
+    // their turn; no entry by then means the menu was dismissed.
+    auto chosen = std::make_shared<QPointer<QAction>>();
+    connect(menu, &QMenu::triggered, this, [chosen](QAction *action) { *chosen = action; });
+    connect(menu, &QMenu::aboutToHide, this, [this, menu, chosen, done = std::move(done)] {
+        QTimer::singleShot(0, this, [this, menu, chosen, done] {
+            const int result = ResultOf(*chosen);
+            menu->deleteLater();
+            done(result);
+        });
+    }, Qt::SingleShotConnection);
+    menu->popup(QPoint(x, y));
 }
 
 bool TShellContextMenu::ExecuteCommand(const QString &verb)

@@ -31,8 +31,10 @@ public:
     bool Init(const ItemIdList &fullPidl);
     bool Init(const QList<ItemIdList> &pidlList);
 
-    // Shows the menu at the screen point; the result code (uContextMenuRequest.h).
-    int Popup(int x, int y, bool noRename);
+    // Shows the menu at the screen point and returns at once; done gets the
+    // result code (uContextMenuRequest.h) once the menu has closed, after the
+    // command chosen ran.
+    void Popup(int x, int y, bool noRename, std::function<void(int result)> done);
     // Runs a verb ("open", "cut", "copy", "paste", "link", "delete", "properties",
     // "openwith:<desktop id>", "new:<choice>", "restore" and "emptytrash" for
     // the Trash) on the items without a menu.

@@ -117,7 +117,7 @@ void TFrame2::BuildMenus()
     // Items of locations without a shell menu (archives, FTP, search results).
     FPopupCtxtNonFS = new QMenu(this);
     FPopupCtxtNonFS->setObjectName(QStringLiteral("PopupCtxtNonFS"));
-    connect(AddEntry(FPopupCtxtNonFS, "NonFSGoToParent", "ZMMenuGoToParent"), &QAction::triggered, this,
+    connect(AddEntry(FPopupCtxtNonFS, "NonFSGoToParent", "ZMListParentFolder"), &QAction::triggered, this,
             &TFrame2::NonFSGoToParentClick);
     AddEntry(FPopupCtxtNonFS, "NonFSGet", "ZMCtxtCopy");
     FPopupCtxtNonFS->addSeparator();

@@ -7,6 +7,7 @@
 #include "frmLV/frmLVVTVSync.h"
 #include "frmLV/frmSmartViewSync.h"
 #include "platform/IconRegistry.h"
+#include "Utils/uMainWindowServices.h"
 #include "Utils/uSettings.h"
 
 #include <QAction>
@@ -83,6 +84,8 @@ TfrmLVSyncsManager::TfrmLVSyncsManager(QWidget *parent) : QWidget(parent)
     FLabelEdit->installEventFilter(this);
 
     FHoverTimer.setSingleShot(true);
+    FHoverTimer.setObjectName(QStringLiteral("tmHotTrackSelect"));
+    FHoverTimer.setParent(this);
     connect(&FHoverTimer, &QTimer::timeout, this, &TfrmLVSyncsManager::HoverTimerFired);
     FVTVSync->ApplyViewMode(vmReport);
 }
@@ -578,11 +581,19 @@ bool TfrmLVSyncsManager::ViewMouseUp(QMouseEvent *e)
     return handled;
 }
 
+// Resting on an item focuses it only while the program's main window is the
+// active one (a frame shown outside it: while its own window is).
+bool TfrmLVSyncsManager::MainWindowIsActive() const
+{
+    const QWidget *main = MainWindowWidget();
+    return main ? main->isActiveWindow() : isActiveWindow();
+}
+
 void TfrmLVSyncsManager::HoverTimerFired()
 {
     const QPoint pos = CurrentListView()->viewport()->mapFromGlobal(QCursor::pos());
     const int item = GetItemAt(pos.x(), pos.y());
-    if (item < 0 || item != FHotTrackToSelect || !QApplication::activeWindow())
+    if (item < 0 || item != FHotTrackToSelect || !MainWindowIsActive())
         return;
     if (CurrentListView()->focusPolicy() != Qt::NoFocus)
         CurrentListView()->setFocus();

@@ -201,6 +201,7 @@ private:
     int CheckBoxHit(const QPoint &pos) const;
     bool CheckBoxClick(const QPoint &pos, Qt::KeyboardModifiers mods);
     void HoverTimerFired();
+    bool MainWindowIsActive() const;
     bool TypeAhead(const QString &text);
     void EditorAccept();
     void EditorAbort();

@@ -927,6 +927,22 @@ TLocationAnswer TNonFSFolderList::StartExtraction(const QStringList &fullPaths, 
     return answer.Ok ? answer : Tell(answer.Reason);
 }
 
+TLocationAnswer TNonFSFolderList::StartUnArchiving(const QList<TArcToUnarc> &archives, const QString &destination,
+                                                    const TExtractChoice &choice, const TFileOpCallbacks &callbacks)
+{
+    TZMOperationRequest request;
+    request.Kind = okExtract;
+    for (const TArcToUnarc &arc : archives)
+        request.Sources << arc.ArcPath;
+    request.Target = WithSlash(destination);
+    TArchiveRequestOptions options;
+    options.WholeArchives = true;
+    options.FolderPerArchive = choice.FolderPerArchive;
+    options.Password = choice.Password;
+    request.LocationOptions = QVariant::fromValue(options);
+    return StartPerformed(request, callbacks);
+}
+
 TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,
                                                   const TFileOpCallbacks &callbacks)
 {
@@ -949,23 +965,23 @@ TLocationAnswer TNonFSFolderList::UnArchiveFiles(const QStringList &archives, co
 
     auto start = [this, found, errors, destination, silent](const TExtractChoice &choice,
                                                             const TFileOpCallbacks &callbacks) {
-        if (!errors.isEmpty() && !silent && User.ConfirmWithLog
-            && !User.ConfirmWithLog(ZMText("ZMConfirmContinueWhenErrors"), errors)) {
-            if (callbacks.OnFinished)
-                callbacks.OnFinished(TZMJobResult::Refused());
-            return TLocationAnswer::Done();
-        }
-        TZMOperationRequest request;
-        request.Kind = okExtract;
-        for (const TArcToUnarc &arc : found)
-            request.Sources << arc.ArcPath;
-        request.Target = WithSlash(choice.Destination.isEmpty() ? destination : choice.Destination);
-        TArchiveRequestOptions options;
-        options.WholeArchives = true;
-        options.FolderPerArchive = choice.FolderPerArchive;
-        options.Password = choice.Password;
-        request.LocationOptions = QVariant::fromValue(options);
-        return StartPerformed(request, callbacks);
+        auto launch = [this, found, destination, choice, callbacks] {
+            return StartUnArchiving(found, choice.Destination.isEmpty() ? destination : choice.Destination, choice,
+                                    callbacks);
+        };
+        if (errors.isEmpty() || silent || !User.ConfirmWithLog)
+            return launch();
+        // The items that failed are listed first; nothing starts before OK.
+        User.ConfirmWithLog(ZMText("ZMConfirmContinueWhenErrors"), errors, [launch, callbacks](bool goOn) {
+            if (!goOn) {
+                if (callbacks.OnFinished)
+                    callbacks.OnFinished(TZMJobResult::Refused());
+                return;
+            }
+            if (const TLocationAnswer answer = launch(); !answer.Ok && callbacks.OnFinished)
+                callbacks.OnFinished(TZMJobResult::Error(answer.Reason));
+        });
+        return TLocationAnswer::Done();
     };
     TExtractChoice preset;
     preset.Destination = destination;
@@ -1006,8 +1022,12 @@ TLocationAnswer TNonFSFolderList::LaunchOperation(const TLocationOperation &oper
             request.Kind = okKill;
             request.Sources = SelectedFullPaths(false);
             request.BackGround = operation.BackGround;
-            if (request.Sources.isEmpty())
+            if (request.Sources.isEmpty()) {
+                // Nothing chosen and ".." focused: only a beep.
+                if (User.Beep)
+                    User.Beep();
                 return Refused(ZMText("ZMErrNoItemSelected"));
+            }
             return StartPerformed(request, callbacks);
         }
         default:
@@ -1219,7 +1239,15 @@ QMimeData *TNonFSFolderList::EntriesMimeData(const QList<PFSItem> &items, bool c
         if (!User.ConfirmRemembered(QStringLiteral("List_ArcConfirmCopyCut"), text))
             return nullptr;
     }
-    return new TArchiveEntriesMimeData(FCurrentNonWinFSName, FHandler->Password, paths, FHandler->Path(), cut);
+    // The folder is made now: when it cannot be, the user hears it here and
+    // nothing is offered, rather than a drop or a paste that silently brings nothing.
+    const QString folder = CreateUniqueTempFolder();
+    if (folder.isEmpty()) {
+        Warn(ZMText("ZMOpsMngrErrTmpFolderFailed"));
+        return nullptr;
+    }
+    return new TArchiveEntriesMimeData(FCurrentNonWinFSName, FHandler->Password, paths, FHandler->Path(), cut,
+                                       WithSlash(folder));
 }
 
 QMimeData *TNonFSFolderList::ClipboardData(const QList<PFSItem> &items, bool cut)
@@ -1230,8 +1258,10 @@ QMimeData *TNonFSFolderList::DragData(const QList<PFSItem> &items) { return Entr
 bool TNonFSFolderList::DragEnded(Qt::DropAction) { return true; } // the data was made when asked for
 
 TArchiveEntriesMimeData::TArchiveEntriesMimeData(const QString &archive, const QString &password,
-                                                 const QStringList &fullPaths, const QString &rootOfOrigin, bool cut)
-    : FArchive(archive), FPassword(password), FRootOfOrigin(rootOfOrigin), FFullPaths(fullPaths), FCut(cut)
+                                                 const QStringList &fullPaths, const QString &rootOfOrigin, bool cut,
+                                                 const QString &folder)
+    : FArchive(archive), FPassword(password), FRootOfOrigin(rootOfOrigin), FFullPaths(fullPaths), FCut(cut),
+      FFolder(folder)
 {
 }
 
@@ -1246,11 +1276,7 @@ void TArchiveEntriesMimeData::Extract() const
 {
     if (FFilled || FFailed)
         return;
-    FFolder = CreateUniqueTempFolder();
-    if (!FFolder.isEmpty())
-        FFolder = WithSlash(FFolder);
-    const TZMJobResult result = FFolder.isEmpty() ? TZMJobResult::Error({})
-                                                  : ExtractAndWait(FArchive, FPassword, FFullPaths, FRootOfOrigin, FFolder);
+    const TZMJobResult result = ExtractAndWait(FArchive, FPassword, FFullPaths, FRootOfOrigin, FFolder);
     // Entries left out on purpose (device nodes) leave the rest whole.
     if (!result.IsDone() && result.Code != TZMJobCode::Skipped) {
         FFailed = true;

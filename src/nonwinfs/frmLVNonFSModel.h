@@ -55,8 +55,9 @@ struct TArchivePaneUser
     std::function<bool(const QString &archive, QString &password)> AskPassword;
     // A Yes/No question whose answer may be remembered under key.
     std::function<bool(const QString &key, const QString &text)> ConfirmRemembered;
-    // Some items cannot be handled: go on with the others (true) or not.
-    std::function<bool(const QString &text, const QStringList &log)> ConfirmWithLog;
+    // Some items cannot be handled: go on with the others (answered true) or
+    // not. Asked without waiting: the answer comes back later.
+    std::function<void(const QString &text, const QStringList &log, std::function<void(bool)> answered)> ConfirmWithLog;
     std::function<void(const QString &text)> Error;
     std::function<void(const QString &text)> Warning;
     std::function<void(const QString &text)> Information;
@@ -188,6 +189,8 @@ public:
     // the dialog says so).
     TLocationAnswer UnArchiveFiles(const QStringList &archives, const QString &destination, bool silent,
                                    const TFileOpCallbacks &callbacks = {});
+    TLocationAnswer StartUnArchiving(const QList<TArcToUnarc> &archives, const QString &destination,
+                                     const TExtractChoice &choice, const TFileOpCallbacks &callbacks);
     // The entries as they will land: the chosen entry paths, those below a
     // chosen folder kept only when they match mask.
     QStringList EntriesMatching(const QStringList &fullPaths, const QString &mask) const;
@@ -266,12 +269,13 @@ class TArchiveEntriesMimeData : public QMimeData
 {
     Q_OBJECT
 public:
+    // folder: a fresh private folder the entries are extracted into when asked.
     TArchiveEntriesMimeData(const QString &archive, const QString &password, const QStringList &fullPaths,
-                            const QString &rootOfOrigin, bool cut);
+                            const QString &rootOfOrigin, bool cut, const QString &folder);
     QStringList formats() const override;
     bool hasFormat(const QString &mimeType) const override;
-    // The folder the entries went to (empty until asked, or when it failed).
     QString Folder() const { return FFolder; }
+    bool Extracted() const { return FFilled != nullptr; }
     bool Failed() const { return FFailed; }
 
 protected:
@@ -283,7 +287,7 @@ private:
     QString FArchive, FPassword, FRootOfOrigin;
     QStringList FFullPaths;
     bool FCut;
-    mutable QString FFolder;
+    QString FFolder;
     mutable bool FFailed = false;
     mutable std::unique_ptr<QMimeData> FFilled;
 };

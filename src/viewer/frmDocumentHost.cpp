@@ -1,5 +1,6 @@
 #include "viewer/frmDocumentHost.h"
 
+#include "Utils/uSettings.h"
 #include "lang/uLang.h"
 #include "platform/uPathBytes.h"
 #include "platform/uPosixFiles.h"
@@ -29,6 +30,7 @@ constexpr int PageGap = 8;       // pixels between pages and around them
 constexpr int KeptPages = 24;    // pictures kept beyond the ones in view
 constexpr double MinScale = 0.05, MaxScale = 8.0;
 constexpr int KeptTexts = 4096;  // pages whose words the worker keeps for the next search
+constexpr int PdfModeContinuous = 4; // "Continuous", then "Continuous facing" and "Continuous book view"
 
 struct TFindRequest
 {
@@ -396,6 +398,10 @@ bool TfrmDocumentHost::open(const QString &path)
         ShowMessage(FError);
         return false;
     }
+    // A document opens in the display mode chosen in the options; the
+    // continuous ones show the pages one under another (facing and book
+    // views have no layout here and show single pages).
+    FContinuous = ZMSettings::SumatraPDFDefaultDisplayMode >= PdfModeContinuous;
     const quint64 generation = ++FGeneration;
     FWorker->Wanted = generation;
     if (!FThread->isRunning())

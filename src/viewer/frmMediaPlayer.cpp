@@ -182,7 +182,11 @@ void TfrmMMPlayer::BuildUi()
     auto *upper = new QHBoxLayout;
     auto *tags = new QVBoxLayout;
     FLblTrackArtistTitle = new TZMElidedLabel(FPnlControls);
+    // "Segoe UI" is rarely installed here: the font matcher's nearest sans
+    // face stands in for it.
     QFont bold = FLblTrackArtistTitle->font();
+    bold.setFamilies({QStringLiteral("Segoe UI")});
+    bold.setStyleHint(QFont::SansSerif);
     bold.setBold(true);
     bold.setPixelSize(16);
     FLblTrackArtistTitle->setFont(bold);
@@ -202,13 +206,20 @@ void TfrmMMPlayer::BuildUi()
                        static_cast<QWidget *>(FLblTrackAlbum), static_cast<QWidget *>(FLblTrackTime)})
         tags->addWidget(w);
     // The song's picture, square at the left of its texts.
-    FImgAlbumCover = new QLabel(FPnlControls);
+    FPnlTags = new QWidget(FPnlControls);
+    FPnlTags->setObjectName(QStringLiteral("pnlTags"));
+    // Its width is set from the frame's on every resize, never from its texts.
+    FPnlTags->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto *tagsPanel = new QHBoxLayout(FPnlTags);
+    tagsPanel->setContentsMargins(32, 0, 0, 0);
+    FImgAlbumCover = new QLabel(FPnlTags);
     FImgAlbumCover->setAlignment(Qt::AlignCenter);
     FImgAlbumCover->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     FImgAlbumCover->installEventFilter(this);
-    upper->addSpacing(32);
-    upper->addWidget(FImgAlbumCover);
-    upper->addLayout(tags, 1);
+    tagsPanel->addWidget(FImgAlbumCover);
+    tagsPanel->addLayout(tags, 1);
+    upper->addWidget(FPnlTags, 1);
+    upper->addStretch(0);
     FPnlOscillo = new QWidget(FPnlControls);
     auto *oscillo = new QVBoxLayout(FPnlOscillo);
     oscillo->setContentsMargins(0, 0, 0, 0);
@@ -795,6 +806,7 @@ void TfrmMMPlayer::RenderScope()
 void TfrmMMPlayer::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    FPnlTags->setMaximumWidth(width() * 2 / 5);
     if (FMMWrapper)
         FMMWrapper->AdjustAspectRatio();
 }

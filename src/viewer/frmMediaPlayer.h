@@ -91,6 +91,7 @@ public:
     QLabel *AlbumLabel() const { return FLblTrackAlbum; }
     QImage Cover() const { return FCover; }
     QLabel *SmallCover() const { return FImgAlbumCover; }
+    QWidget *TagsPanel() const { return FPnlTags; }
     QSlider *SeekBar() const { return FSeekBar; }
     QSlider *VolumeBar() const { return FVolumeBar; }
     QMenu *AudioMenu() const { return FMenuAudio; }
@@ -150,6 +151,7 @@ private:
     QImage FCover; // the song's first cover; null when it has none
     TZMVisualiserHost *FVisualiser = nullptr;
     QWidget *FPnlControls = nullptr;
+    QWidget *FPnlTags = nullptr; // the cover and the song's texts, 2/5 of the frame's width
     QLabel *FLblTrackArtistTitle = nullptr;
     QLabel *FLblTrackAlbum = nullptr;
     QLabel *FLblTrackTime = nullptr;

@@ -1,4 +1,5 @@
 #include "zmMainWindowFixture.h"
+#include "zmPathHistory.h"
 
 #include "app/frmAppBarParams.h"
 #include "app/uAppBar.h"
@@ -7,6 +8,7 @@
 #include "Utils/libShellExecute.h"
 #include "Utils/uOperationService.h"
 #include "UtilsUI/frmChooseApp.h"
+#include "Utils/uSettings.h"
 #include "UtilsUI/uTaskDialog.h"
 #include "frmLV/uFileClipboard.h"
 #include "lang/uLang.h"
@@ -16,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QImageWriter>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,7 +173,41 @@ TEST_F(AppBar, IconsAreCachedByTheDigestOfPathAndIconPath)
     }
     bar.LoadFromIni();
     EXPECT_FALSE(QFile::exists(TAppBar::SmallIconFolder() + name));
-    EXPECT_TRUE(QFile::exists(TAppBar::SmallIconFolder() + TAppBar::GetIconCacheName(bar.Record(0)) + ".ico"));
+    const QString renamed = TAppBar::GetIconCacheName(bar.Record(0)) + ".ico";
+    EXPECT_TRUE(QFile::exists(TAppBar::SmallIconFolder() + renamed));
+
+    // A button with its target's own icon never shows a cached copy of it: a
+    // stale one in the cache is passed over.
+    QImage red(32, 32, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.scaled(16, 16).save(TAppBar::SmallIconFolder() + renamed, "ICO"));
+    ASSERT_TRUE(red.save(TAppBar::LargeIconFolder() + renamed, "ICO"));
+    bar.LoadFromIni();
+    ASSERT_EQ(bar.Count(), 1);
+    const QImage shown = bar.Record(0).Icon.pixmap(16).toImage();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown.pixelColor(8, 8), QColor(Qt::red));
+}
+
+// A button's tooltip names its target: the description (else the item's
+// name), and on the bar a path too long for a tooltip cut in its middle,
+// whole in the dialog's preview.
+TEST_F(AppBar, HintsNameTheTargetAndShortenLongPathsOnTheBar)
+{
+    QString deep = FPrograms;
+    for (int i = 0; i < 12; ++i)
+        deep += QStringLiteral("a-rather-long-folder-name-%1/").arg(i);
+    MakeProgram(deep + "tool");
+    QToolBar toolbar;
+    TAppBar bar(&toolbar);
+    ASSERT_TRUE(bar.AppendAppToBar(PathToPIDL(deep + "tool")));
+    bar.Record(0).Hint.clear();
+    bar.RebuildToolbar();
+    const QString onBar = bar.ButtonOf(0)->toolTip();
+    EXPECT_TRUE(onBar.startsWith(QStringLiteral("tool"))) << onBar.toStdString();
+    EXPECT_FALSE(onBar.contains(deep + "tool")) << onBar.toStdString();
+    EXPECT_TRUE(onBar.contains(QStringLiteral("tool\n"))) << "the path keeps its end: " << onBar.toStdString();
+    EXPECT_TRUE(TAppBar::CreateHint(bar.Record(0)).contains(deep + "tool"));
 }
 
 TEST_F(AppBar, ClickRunsProgramsWithTheirParametersInTheirFolder)
@@ -211,6 +248,21 @@ TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)
     saved.LoadFromIni();
     EXPECT_EQ(Paths(saved), Paths(bar));
 
+    // Left of every button: before the first when it is a few pixels on,
+    // else at the end.
+    MakeProgram(FPrograms + "three");
+    std::unique_ptr<QMimeData> three(Drag({FPrograms + "three"}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Bar()->actionAt(On(bar, 0)) == bar.ButtonOf(0); }, 5000));
+    const QRect first = bar.Bar()->actionGeometry(bar.ButtonOf(0));
+    ASSERT_GE(first.left(), 11) << "the bar's handle lies left of its buttons";
+    ASSERT_TRUE(host->DropOnBar(three.get(), QPoint(first.left() - 10, first.center().y()), Qt::NoModifier));
+    EXPECT_EQ(Paths(bar), (QStringList{FPrograms + "one", FPrograms + "two", FPrograms + "three"}));
+    bar.RemoveAppFromBar(2, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar.Bar()->actionAt(On(bar, 1)) == bar.ButtonOf(1); }, 5000));
+    ASSERT_TRUE(host->DropOnBar(three.get(), QPoint(first.left() - 3, first.center().y()), Qt::NoModifier));
+    EXPECT_EQ(Paths(bar), (QStringList{FPrograms + "three", FPrograms + "one", FPrograms + "two"}));
+    bar.RemoveAppFromBar(0, true);
+
     // Files dropped on a desktop program: each one argument, however it is named.
     const QString out = FPrograms + "args.txt";
     const QString entry = FPrograms + "rec.desktop";
@@ -238,6 +290,26 @@ TEST_F(AppBar, DropsAddButtonsRunProgramsAndFillFolders)
     EXPECT_EQ(operations.Requests[0].Kind, okMove);
     EXPECT_EQ(operations.Requests[0].Target, FRight);
     EXPECT_EQ(operations.Requests[0].Sources, files);
+
+    // The focused pane keeps its selection aside, as when it starts an
+    // operation itself: "Restore selection" brings it back.
+    TFrame2 *pane = window->FrmLVFocused();
+    ASSERT_NE(pane, nullptr);
+    const auto selected = [pane] {
+        int count = 0;
+        for (PFSItem item : pane->Controler()->ModelInUse()->Items())
+            count += item->Selected && !item->IsUpDir;
+        return count;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pane->Controler()->ModelInUse()->Count() >= 3; }, 5000));
+    pane->Controler()->ModelInUse()->SelectAll(true);
+    const int before = selected();
+    ASSERT_GE(before, 2);
+    ASSERT_TRUE(host->DropOnBar(fileDrag.get(), On(bar, 3), Qt::NoModifier));
+    EXPECT_EQ(operations.Requests.size(), 2);
+    EXPECT_EQ(selected(), 0);
+    pane->RestoreSelection();
+    EXPECT_EQ(selected(), before);
 }
 
 // A bar with nothing on it starts with the desktop's terminal, text editor
@@ -297,8 +369,31 @@ TEST_F(AppBar, AddProgramsListsInstalledOnesAndAddsTheChecked)
     ASSERT_EQ(dialog->AppList().size(), 2);
     EXPECT_TRUE(dialog->AppList()[0].PreSelected) << "Alpha is on the bar";
     dialog->SetCheckedAt(1, true);
+
+    // "&Browse" shows hidden files when the panes do; the program chosen is
+    // added at the end, checked.
+    const bool showHidden = ZMSettings::ShowHiddenSystem;
+    ZMSettings::ShowHiddenSystem = true;
+    MakeProgram(FPrograms + ".hidden-tool");
+    QPushButton *browse = nullptr;
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+        if (button->text() == ZMText("frmChooseAppBrowse"))
+            browse = button;
+    ASSERT_NE(browse, nullptr);
+    browse->click();
+    ZMSettings::ShowHiddenSystem = showHidden;
+    auto *picker = dialog->findChild<QFileDialog *>();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->filter() & QDir::Hidden);
+    picker->selectFile(FPrograms + ".hidden-tool");
+    static_cast<QDialog *>(picker)->accept(); // as its Open button does
+    ASSERT_EQ(dialog->AppList().size(), 3);
+    EXPECT_EQ(dialog->AppList()[2].AppPath, FPrograms + ".hidden-tool");
+    EXPECT_TRUE(dialog->AppList()[2].Checked);
+
     dialog->accept();
-    EXPECT_EQ(Paths(host->AppBar()), (QStringList{apps + "alpha.desktop", apps + "beta.desktop"}));
+    EXPECT_EQ(Paths(host->AppBar()),
+              (QStringList{apps + "alpha.desktop", apps + "beta.desktop", FPrograms + ".hidden-tool"}));
     TAppBar saved(new QToolBar(window.get()));
     saved.LoadFromIni();
     EXPECT_EQ(Paths(saved), Paths(host->AppBar()));
@@ -470,6 +565,29 @@ TEST_F(AppBarParams, EditsReachTheBarAsStoredFields)
     loaded.LoadFromIni();
     EXPECT_EQ(Paths(loaded), Paths(*FBar));
     EXPECT_EQ(loaded.Record(0).PersonalHint, "a\nb");
+}
+
+// The target, start folder and icon boxes complete what is typed; the start
+// folder's offers folders only.
+TEST_F(AppBarParams, PathBoxesCompleteFromTheFileSystem)
+{
+    ASSERT_TRUE(QDir().mkpath(FPrograms + "tools"));
+    FDialog->ShowFor(0);
+    FDialog->show();
+    const struct
+    {
+        const char *Box;
+        QStringList Proposals;
+    } cases[] = {{"SpTBXBEdPath", {FPrograms + "one", FPrograms + "tools/", FPrograms + "two"}},
+                 {"TntEdStartDir", {FPrograms + "tools/"}},
+                 {"TntEdIconPath", {FPrograms + "one", FPrograms + "tools/", FPrograms + "two"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Box);
+        QLineEdit *box = Edit(c.Box);
+        box->clear();
+        QTest::keyClicks(box, FPrograms + "t");
+        EXPECT_EQ(ZMTest::CompletionProposals(box), c.Proposals);
+    }
 }
 
 TEST_F(AppBarParams, RefusesMissingTargetsAndIconsAndKeepsTheRecord)

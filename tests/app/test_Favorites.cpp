@@ -1,6 +1,7 @@
 #include "zmMainWindowFixture.h"
 
 #include "app/frmFavorites.h"
+#include "app/uAppBarHost.h"
 #include "app/uFavoritesBar.h"
 #include "app/uZMFavList.h"
 #include "UtilsUI/uTaskDialog.h"
@@ -186,6 +187,27 @@ TEST_F(Favorites, ManagerEditsRemovesAndListsSystemFolders)
         paths << folder.Path;
     EXPECT_EQ(paths.size(), QSet<QString>(paths.begin(), paths.end()).size()) << "each path once";
     EXPECT_TRUE(paths.contains(QDir::tempPath()));
+}
+
+// The favourites a first start gives are kept: a save of the application bar,
+// which makes the file, does not leave the next start without them.
+TEST_F(Favorites, TheFirstStartsDefaultsOutliveASaveOfTheApplicationBar)
+{
+    ASSERT_FALSE(QFile::exists(FavoritesIniPath()));
+    const QStringList panes{QStringLiteral("-ZMLeft"), FLeft, QStringLiteral("-ZMRight"), FRight};
+    const auto hasDesktop = [](const TZMFavList &list) {
+        for (int i = 0; i < list.Count(); ++i)
+            if (list.GetPIDL(i).IsDesktop())
+                return true;
+        return false;
+    };
+    {
+        auto window = NewActiveWindow(panes);
+        ASSERT_TRUE(hasDesktop(window->Favorites()->List()));
+        ASSERT_TRUE(window->AppBarHost()->Save());
+    }
+    auto again = NewActiveWindow(panes);
+    EXPECT_TRUE(hasDesktop(again->Favorites()->List()));
 }
 
 TEST_F(Favorites, WindowAddsFromAPaneShowsTheBarAndOpensAFavorite)

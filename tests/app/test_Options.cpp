@@ -128,6 +128,31 @@ TEST_F(Options, ThePageTreeShowsEveryCaptionWhole)
     }
 }
 
+// A change on one page survives the first showing of another: OK still
+// writes it. The colour preview keeps each row's colours under grid lines.
+TEST_F(Options, AnotherPageShownKeepsAChangeAndThePreviewKeepsItsColoursUnderGridLines)
+{
+    ZMSettings::UserColor = true;
+    ZMSettings::ImmersiveSkin = false;
+    ZMSettings::ColorBackgrSelection = 0x00FF00;
+    ZMSettings::GridLine = false;
+    auto dialog = Shown();
+    dialog->SelectPage(TZMOptions::pgExploration);
+    Child<QCheckBox>(dialog.get(), "ZMPrefsGrid")->click();
+    dialog->SelectPage(TZMOptions::pgColors);
+    EXPECT_TRUE(dialog->ApplyButton()->isEnabled());
+
+    auto *preview = Child<QTreeWidget>(dialog.get(), "lvColorPreview");
+    ASSERT_TRUE(preview);
+    const QRect selectedRow = preview->visualItemRect(preview->topLevelItem(1));
+    const QImage shown = preview->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(selectedRow.right() - 4, selectedRow.center().y()), QColor(0, 255, 0));
+
+    Child<QPushButton>(dialog.get(), "BtnOK")->click();
+    EXPECT_TRUE(ZMSettings::GridLine);
+    EXPECT_TRUE(SettingsFile().contains("GridLine=1"));
+}
+
 TEST_F(Options, ThemesListDarkThenDefaultFirst)
 {
     auto dialog = Shown();
@@ -315,14 +340,24 @@ TEST_F(Options, EditorsNeedBothFieldsAndAnExistingProgram)
     EXPECT_EQ(ZMSettings::EditFiles[1].ExtensionMask, "*.txt");
     EXPECT_EQ(ZMSettings::EditFiles[1].AppForEdition, "/bin/sh -c %1");
     EXPECT_EQ(ZMSettings::EditFiles[2].ExtensionMask, "*.c");
+
+    // A double click on a row, on its mask as well, takes it back into the edits.
+    const QRect maskCell = rows->visualRect(rows->model()->index(0, 0));
+    QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, maskCell.center());
+    QTest::mouseDClick(rows->viewport(), Qt::LeftButton, {}, maskCell.center());
+    EXPECT_EQ(masks->text().trimmed(), "*.txt");
+    EXPECT_EQ(command->text(), "/bin/sh -c %1");
+    ASSERT_EQ(rows->topLevelItemCount(), 1);
+    EXPECT_EQ(rows->topLevelItem(0)->text(0), "*.c");
 }
 
 // The list offers the language compiled in and every language file; a choice
-// switches the texts at once and is what the settings keep, the built-in one too.
+// switches the texts at once (the mask boxes' hints too) and is what the
+// settings keep, the built-in one too.
 TEST_F(Options, LanguagesListTheBuiltInOneAndEachFileAndTheChoiceIsKept)
 {
     const QString folder = ZMTest::NewTempFolder("lang");
-    ZMTest::WriteFile(folder + "Testisch.lng", "[Language]\nID=1031\nName=Testisch\n[Texts]\nZMPrefsRunOnce=Nur eine\n");
+    ZMTest::WriteFile(folder + "Testisch.lng", "[Language]\nID=1031\nName=Testisch\n[Texts]\nZMPrefsRunOnce=Nur eine\nZMCommMaskHint=Masken\n");
     TZMLanguageTable::Instance().RegisterLanguageFiles(folder);
     SelectInterfaceLanguage(ZMBuiltinLangID);
     const QString builtinText = ZMText("ZMPrefsRunOnce");
@@ -340,6 +375,8 @@ TEST_F(Options, LanguagesListTheBuiltInOneAndEachFileAndTheChoiceIsKept)
     EXPECT_EQ(list->currentData().toInt(), ZMBuiltinLangID);
     choose(list, 1031);
     EXPECT_EQ(ZMText("ZMPrefsRunOnce"), "Nur eine");
+    for (const char *mask : {"edFileColorMask", "edEditMasks", "edForcedMask"})
+        EXPECT_EQ(Child<QLineEdit>(dialog.get(), mask)->toolTip(), "Masken") << mask;
     Child<QPushButton>(dialog.get(), "BtnOK")->click();
     EXPECT_TRUE(SettingsFile().contains("LanguageID=1031"));
 

@@ -430,7 +430,8 @@ TEST_F(PaneCommands, ACutLastsUntilItsMoveHasMovedTheFile)
         QContextMenuEvent request(QContextMenuEvent::Mouse, empty, List(right)->viewport()->mapToGlobal(empty));
         QApplication::sendEvent(List(right)->viewport(), &request);
         QTest::mouseRelease(List(right)->viewport(), Qt::RightButton, {}, empty);
-        ASSERT_TRUE(chosen);
+        // The menu stays open after the click; Paste is chosen from it later.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return chosen; }, 10000));
     }));
 
     QFile::remove(FRight + "a.txt");

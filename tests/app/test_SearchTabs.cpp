@@ -14,6 +14,7 @@
 #include "Utils/uSettingsLists.h"
 #include "frmLV/frmPaneStatusBar.h"
 #include "platform/uPaths.h"
+#include "lang/uLang.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -126,7 +127,8 @@ TEST_F(SearchTabs, ALiteSearchFindsFilesAndASecondRequestReusesTheTab)
 }
 
 // The item menu of found files: "Copy" copies them to the other pane and
-// "Informations" is offered, as the window's "Copy to" and item properties.
+// "Informations" is offered, as the window's "Copy to" and item properties;
+// each entry shows the picture of the window's command it stands for.
 TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
 {
     auto window = NewActiveWindow({"-ZMLeft", FLeft, "-ZMRight", FRight});
@@ -145,6 +147,28 @@ TEST_F(SearchTabs, TheFoundItemsMenuCopiesToTheOtherPane)
     QAction *copy = menu->findChild<QAction *>(QStringLiteral("NonFSGet"));
     QAction *infos = menu->findChild<QAction *>(QStringLiteral("NonFSGetInfos"));
     ASSERT_TRUE(copy && infos);
+    QAction *parent = menu->findChild<QAction *>(QStringLiteral("NonFSGoToParent"));
+    ASSERT_NE(parent, nullptr);
+    EXPECT_TRUE(parent->isVisible());
+    EXPECT_EQ(parent->text(), ZMText("ZMListParentFolder"));
+    ASSERT_FALSE(window->Action(TActionId::GoUpDir)->icon().isNull());
+    const struct
+    {
+        const char *Entry;
+        TActionId Command;
+    } pictures[] = {{"NonFSGoToParent", TActionId::GoUpDir},       {"NonFSGet", TActionId::CopyToOtherList},
+                    {"NonFSRename", TActionId::Rename},            {"NonFSDelete", TActionId::Recycle},
+                    {"NonFSCutToClipBoard", TActionId::CutItems},  {"NonFSCopyToClipBoard", TActionId::CopyItems},
+                    {"NonFSPasteFromClipBoard", TActionId::PasteItems}, {"NonFSQuickView", TActionId::QuickViewOut}};
+    for (const auto &p : pictures) {
+        const QAction *entry = menu->findChild<QAction *>(QLatin1String(p.Entry));
+        ASSERT_NE(entry, nullptr) << p.Entry;
+        const QIcon picture = window->Action(p.Command)->icon(); // none where the icon theme lacks it
+        if (picture.isNull())
+            EXPECT_TRUE(entry->icon().isNull()) << p.Entry;
+        else
+            EXPECT_EQ(entry->icon().cacheKey(), picture.cacheKey()) << p.Entry;
+    }
     EXPECT_TRUE(copy->isEnabled());
     EXPECT_TRUE(infos->isEnabled());
     QList<TZMOperationRequest> requests;

@@ -29,8 +29,12 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMimeData>
+#include <QScopeGuard>
+#include <QTimer>
 #include <QProcess>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QTest>
 #include <QTreeView>
@@ -102,12 +106,25 @@ protected:
             return WithEndSlash(window->Frame21()->ReturnPath()) == WithEndSlash(left) && !window->Frame21()->IsRefreshing() &&
                    WithEndSlash(window->Frame22()->ReturnPath()) == WithEndSlash(rightPath) && !window->Frame22()->IsRefreshing();
         }, 15000));
+        // The ribbon's sheet takes its height once the window is idle, and the
+        // window grows to hold it, which moves the panes: points on them are
+        // read once the window has the size it asked the X server for.
+        auto *sheets = window->findChild<QStackedWidget *>(QStringLiteral("tcRibbonSheets"));
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            const bool sheetPlaced = !sheets || !sheets->isVisible() || !sheets->currentWidget()
+                                     || sheets->height() >= sheets->currentWidget()->sizeHint().height();
+            const QSize least = window->minimumSizeHint();
+            return sheetPlaced && window->width() >= least.width() && window->height() >= least.height();
+        }, 10000));
         return window;
     }
 
     static QAbstractItemView *ListOf(TFrame2 *pane) { return pane->Views()->CurrentListView(); }
 
     // A click on the item's row of the pane's list (which focuses and selects it).
+    // The panes may still move while the window takes its last sizes: the
+    // point is read when the row is under it, and read again when the click
+    // met the window while it moved.
     static bool ClickItem(TFrame2 *pane, const QString &name)
     {
         TCommonFrmLVModel *model = pane->Controler()->ModelInUse();
@@ -115,11 +132,22 @@ protected:
         QAbstractItemView *list = ListOf(pane);
         if (index < 0 || !list->model())
             return false;
-        const QRect row = list->visualRect(list->model()->index(index, 0));
-        const QPoint at = list->viewport()->mapToGlobal(row.center());
-        return RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-                    QStringLiteral("1")}) &&
-               QTest::qWaitFor([&] { return model->FocusedIndex == index; }, 5000);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            QPoint at;
+            const bool placed = QTest::qWaitFor([&] {
+                // Scrolled to first, as a user does in a list too short to show it.
+                pane->Views()->MakeVisible(index, false);
+                const QRect row = list->visualRect(list->model()->index(index, 0));
+                at = list->viewport()->mapToGlobal(row.center());
+                return !row.isEmpty() && QApplication::widgetAt(at) == list->viewport()
+                       && pane->Views()->GetItemAt(list->viewport()->mapFromGlobal(at)) == index;
+            }, 5000);
+            if (placed && RunXdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                                      QStringLiteral("click"), QStringLiteral("1")})
+                && QTest::qWaitFor([&] { return model->FocusedIndex == index; }, 3000))
+                return true;
+        }
+        return false;
     }
 
     // The filter dialog that keypad + or - opened, answered with the mask.
@@ -279,6 +307,114 @@ TEST_F(KeysOnX, TheDrivesViewOpenedByItsButtonTakesTheKeys)
     ASSERT_TRUE(PressKeys({"3"}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return left->FullPIDL() == PIDLRecycleBin && !left->IsRefreshing(); }, 10000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !left->DrivesPaneOpen(); }, 5000)) << "the view closes once it was used";
+}
+
+namespace {
+
+bool MovePointerTo(const QPoint &global)
+{
+    return RunXdotool({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+
+// The middle of an item's check box, or of its name, on the screen.
+QPoint CheckBoxOf(TFrame2 *pane, int index)
+{
+    TfrmLVSyncsManager *views = pane->Views();
+    return views->CurrentListView()->viewport()->mapToGlobal(views->CheckBoxRect(views->GetDisplayRect(index)).center());
+}
+
+QPoint NameOf(TFrame2 *pane, int index)
+{
+    TfrmLVSyncsManager *views = pane->Views();
+    const QRect row = views->GetDisplayRect(index);
+    return views->CurrentListView()->viewport()->mapToGlobal(QPoint(row.left() + 60, row.center().y()));
+}
+
+QMenu *VisibleMenuNamed(const QString &name)
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible() && menu->objectName() == name)
+            return menu;
+    return nullptr;
+}
+
+} // namespace
+
+// With check boxes on, the item under the real pointer is the hot one; a right
+// click on its box opens the selection menu, whose entries act on the pane,
+// while a right click on its name opens the item's own menu.
+TEST_F(KeysOnX, ARightClickOnAnItemsCheckBoxOpensTheSelectionMenu)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        ZMTest::WriteFile(FRight + name, name);
+    auto window = StartWindow(FLeft, FRight);
+    ZMSettings::ShowCheckBoxes = true;
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    ASSERT_TRUE(ClickItem(right, "a.txt")); // the focus off ".."
+    const int b = model->FindLVIndexByFileName("b.txt");
+    ASSERT_GE(b, 0);
+
+    // On the name: the item's menu, not the selection menu.
+    ASSERT_TRUE(MovePointerTo(NameOf(right, b)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->Views()->HotItem() == b; }, 5000)) << right->Views()->HotItem();
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("3")}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return VisibleMenuNamed(QStringLiteral("ZMShellContextMenu")) != nullptr; }, 5000));
+    EXPECT_EQ(VisibleMenuNamed(QStringLiteral("popListSelection")), nullptr);
+    ASSERT_TRUE(PressKeys({QStringLiteral("Escape")}));
+    ASSERT_TRUE(QTest::qWaitFor([] { return VisibleMenuNamed(QStringLiteral("ZMShellContextMenu")) == nullptr; }, 5000));
+
+    // On the box: the selection menu; its "Select all" selects the pane's items.
+    ASSERT_TRUE(MovePointerTo(CheckBoxOf(right, b)));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->Views()->HotItem() == b; }, 5000));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("click"), QStringLiteral("3")}));
+    QMenu *menu = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = VisibleMenuNamed(QStringLiteral("popListSelection"))) != nullptr; }, 5000));
+    const QPoint all = menu->mapToGlobal(menu->actionGeometry(window->Action(TActionId::SelAllItems)).center());
+    ASSERT_TRUE(RunXdotool({QStringLiteral("mousemove"), QString::number(all.x()), QString::number(all.y()),
+                            QStringLiteral("click"), QStringLiteral("1")}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return SelectedNamesOf(right) == QStringList({"a.txt", "b.txt", "c.txt"}); }, 5000))
+        << SelectedNamesOf(right).join(u',').toStdString();
+    EXPECT_TRUE(SelectedNamesOf(window->Frame21()).isEmpty()) << "the other pane is left alone";
+}
+
+// Hot tracking: resting the pointer on an item focuses it, but only while
+// the main window is the active one.
+TEST_F(KeysOnX, ThePointerRestingOnAnItemFocusesItOnlyInTheActiveMainWindow)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"})
+        ZMTest::WriteFile(FRight + name, name);
+    auto window = StartWindow(FLeft, FRight);
+    ZMSettings::HotTrackAndSingleClick = true;
+    const auto restore = qScopeGuard([] { ZMSettings::HotTrackAndSingleClick = false; });
+    TFrame2 *right = window->Frame22();
+    TCommonFrmLVModel *model = right->Controler()->ModelInUse();
+    const int c = model->FindLVIndexByFileName("c.txt");
+    ASSERT_GE(c, 0);
+    auto *hover = right->Views()->findChild<QTimer *>(QStringLiteral("tmHotTrackSelect"));
+    ASSERT_NE(hover, nullptr);
+
+    QLineEdit other;
+    other.setWindowTitle(QStringLiteral("another window"));
+    other.setGeometry(0, 560, 120, 24); // clear of the right pane's rows
+    other.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+    ASSERT_TRUE(RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(other.winId())}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return other.isActiveWindow() && !window->isActiveWindow(); }, 10000));
+    const QPoint on = NameOf(right, c);
+    ASSERT_TRUE(MovePointerTo(on));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return right->Views()->HotItem() == c; }, 5000)) << right->Views()->HotItem();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hover->isActive(); }, 10000)); // its time has passed
+    EXPECT_NE(model->FocusedIndex, c) << "focused while another window was active";
+
+    ASSERT_TRUE(RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(window->winId())}));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(MovePointerTo(on + QPoint(2, 0)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->FocusedIndex == c; }, 10000)) << model->FocusedIndex;
 }
 
 // The mouse wheel scrolls the list under the pointer, not the one that has

@@ -487,6 +487,36 @@ TEST(FolderTabs, TheActiveTabIsFramedInTheTextColour)
     EXPECT_FALSE(frameAt(1));
 }
 
+// The "+" button stands right after the last tab while the tabs fit, with the
+// row scrolling by arrows (fit off) or the tabs shrinking (fit on); tabs that
+// do not fit keep the arrows' room and scroll.
+TEST_F(Frame2Test, TheNewTabButtonFollowsTheLastTab)
+{
+    QTabBar *bar = Pane->TabBar();
+    auto *plus = Pane->findChild<QToolButton *>(QStringLiteral("SpTBXSpeedButton1"));
+    ASSERT_NE(plus, nullptr);
+    const auto gapBeforePlus = [&] {
+        return plus->geometry().left() - (bar->geometry().left() + bar->tabRect(bar->count() - 1).right() + 1);
+    };
+    for (bool fit : {false, true}) {
+        SCOPED_TRACE(fit ? "fit on" : "fit off");
+        Pane->TabFolder()->SetTabAutoFit(fit);
+        for (int tabs = 1; tabs <= 3; ++tabs) {
+            while (Pane->TabFolder()->Count() < tabs)
+                Pane->TabFolder()->SetTabInfos(-1, ItemIdList(), Root, QString(), QString(), 0, 0, true, 0, false, true, true, -1);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return gapBeforePlus() == 0; }, 5000))
+                << tabs << " tabs: " << gapBeforePlus() << " px before the button";
+        }
+    }
+    // Far more tabs than the row holds: the arrows scroll them.
+    Pane->TabFolder()->SetTabAutoFit(false);
+    for (int i = 0; i < 40; ++i)
+        Pane->TabFolder()->SetTabInfos(-1, ItemIdList(), Root, QString(), QString(), 0, 0, true, 0, false, true, true, -1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->width() < bar->sizeHint().width(); }, 5000));
+    EXPECT_GE(bar->width(), bar->minimumSizeHint().width());
+    EXPECT_LE(plus->geometry().right(), Pane->width());
+}
+
 // Odd lines are a faint stripe, even with the grey the settings give them by
 // default: a full grey line reads as a selection.
 TEST_F(Frame2Test, OddLinesAreAFaintStripe)

@@ -162,6 +162,8 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     QStringList seen;
     ChooseWhenShown(QString(), QStringLiteral("cmd_rename"), QStringLiteral("menu-on-file"), &seen);
     RightClick(view, at);
+    // The menu stays open after the click: the answer comes once it has closed.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activePopupWidget(); }, 10000));
     for (const char *key : {"ZMCtxtOpen", "ZMCtxtCopy", "ZMCtxtRename", "ZMCtxtProperties"})
         EXPECT_TRUE(seen.contains(ZMText(key))) << key << " in " << seen.join(u'|').toStdString();
     EXPECT_EQ(seen.first(), ZMText("ZMViewWithZM")); // the program's command on top
@@ -182,9 +184,10 @@ TEST(Frame2Menus, RightClickRenameAndNewFolderAsANewUserWould)
     ChooseWhenShown(QStringLiteral("menuNew"), QStringLiteral("cmd_new:%1").arg(ZMNewFolder),
                     QStringLiteral("menu-new-folder"), &seen);
     RightClick(view, empty);
-    EXPECT_TRUE(seen.contains(ZMText("ZMListCreateItem")));
     const QString created = root + ZMText("ZMNewFolderName");
-    EXPECT_TRUE(QFileInfo(created).isDir());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activePopupWidget(); }, 10000));
+    EXPECT_TRUE(seen.contains(ZMText("ZMListCreateItem")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo(created).isDir(); }, 5000));
     WaitForEditor(window.Frame());
     ASSERT_TRUE(window.Frame()->IsEditing());
     QTest::qWait(50);
@@ -364,14 +367,16 @@ TEST_F(Frame2MenuTest, DeleteFromTheMenuRecyclesOrWithShiftKills)
 TEST_F(Frame2MenuTest, OpenContainingAndSearchAreChosenFromTheMenu)
 {
     QAbstractItemView *view = Pane->Views()->CurrentListView();
+    QStringList seen;
     const auto rightClick = [&](const QString &name) {
         const int row = Pane->Controler()->ModelInUse()->FindLVIndexByFileName(name);
         ASSERT_GE(row, 0) << qPrintable(name);
         RightClick(view, QPoint(60, Pane->Views()->GetDisplayRect(row).center().y()));
+        // The menu stays open after the click: it is answered once shown.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !seen.isEmpty() && !QApplication::activePopupWidget(); }, 10000));
     };
     const QString containing = ZMText("ZMCtxtOpenContaining");
     const QString search = ZMText("ZMCtxtSearch");
-    QStringList seen;
     ChooseWhenShown(QString(), QStringLiteral("cmd_find"), QString(), &seen);
     ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("b.txt")));
     EXPECT_FALSE(seen.contains(containing)) << "a plain file has no target";
@@ -382,7 +387,7 @@ TEST_F(Frame2MenuTest, OpenContainingAndSearchAreChosenFromTheMenu)
     ChooseWhenShown(QString(), QStringLiteral("cmd_find"), QString(), &seen);
     ASSERT_NO_FATAL_FAILURE(rightClick(QStringLiteral("alpha")));
     EXPECT_TRUE(seen.contains(search));
-    ASSERT_EQ(searches.count(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return searches.count() == 1; }, 5000)) << searches.count();
     const QStringList asked = searches.first().first().toStringList();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(QDir(asked.first()).absolutePath(), QDir(Root + "alpha").absolutePath());

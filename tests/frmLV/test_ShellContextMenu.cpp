@@ -40,6 +40,14 @@ QStringList Entries(QMenu *menu)
     return names;
 }
 
+// The result a host's menu gives (the choice made by the test's hook).
+int PopupResult(TShellContextMenu &host, bool noRename = false)
+{
+    int result = -2;
+    host.Popup(0, 0, noRename, [&result](int r) { result = r; });
+    return result;
+}
+
 QAction *Find(QMenu *menu, const QString &name)
 {
     for (QAction *a : menu->actions()) {
@@ -116,14 +124,14 @@ TEST_F(ShellContextMenu, ResultsAndHandedBackCommands)
     };
     for (const Case &c : cases) {
         TShellContextMenu::ChooseForTests() = [&](QMenu *m) { return c.Action.isEmpty() ? nullptr : Find(m, c.Action); };
-        EXPECT_EQ(host.Popup(0, 0, false), c.Result) << c.Action.toStdString();
+        EXPECT_EQ(PopupResult(host), c.Result) << c.Action.toStdString();
     }
     EXPECT_TRUE(QFile::exists(Root + "one.txt"));
     EXPECT_TRUE(QFile::exists(Root + "two words.txt"));
 
     ASSERT_TRUE(host.Init(L("one.txt")));
     TShellContextMenu::ChooseForTests() = [](QMenu *m) { return Find(m, "cmd_rename"); };
-    EXPECT_EQ(host.Popup(0, 0, false), ZMCtxtCmdRename);
+    EXPECT_EQ(PopupResult(host), ZMCtxtCmdRename);
     EXPECT_FALSE(ExecuteContextMenuVerb(nullptr, nullptr, QStringLiteral("open"), {}));
 }
 
@@ -219,6 +227,57 @@ TEST_F(ShellContextMenu, TheManagerShowsInProcessAndReportsThroughItsCallback)
     EXPECT_EQ(manager->TopLeft(), QPoint(20, 30));
     EXPECT_TRUE(manager->PidlArray().isEmpty()); // cleared after the menu
     EXPECT_EQ(manager->LastResult(), ZMCtxtCmdNone);
+}
+
+// The menu as a user meets it: ShowMenu returns while it is open (no event
+// loop of its own), and its answer comes through the callback once it has
+// closed: an entry chosen with the keys, or -1 when Escape dismissed it.
+TEST_F(ShellContextMenu, TheMenuAnswersAfterItClosesWithoutWaitingInShowMenu)
+{
+    const auto openMenu = [] {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (auto *menu = qobject_cast<QMenu *>(top); menu && menu->isVisible() && menu->objectName() == "ZMShellContextMenu")
+                return menu;
+        return static_cast<QMenu *>(nullptr);
+    };
+    TShellCtxtMenuManager *manager = GetShellCtxtMenuManager(qApp, nullptr);
+    struct Case
+    {
+        const char *Entry; // nullptr: Escape
+        int Result;
+    };
+    for (const Case &c : {Case{"program0", ZMCtxtCmdProgram0}, Case{"cmd_rename", ZMCtxtCmdRename}, Case{nullptr, ZMCtxtCmdNone}}) {
+        SCOPED_TRACE(c.Entry ? c.Entry : "Escape");
+        int calls = 0;
+        int seen = -2;
+        manager->Clear();
+        manager->OnShellCtxtMenuReturned = [&](TShellCtxtMenuManager *m) {
+            ++calls;
+            seen = m->LastResult();
+        };
+        TZMContextMenuRequest request;
+        request.Items << L("one.txt");
+        request.StringsToAdd[0] = QStringLiteral("View");
+        manager->AddRequest(request);
+        manager->ShowMenu(20, 30);
+        EXPECT_EQ(calls, 0) << "answered before the menu closed";
+        QMenu *menu = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return (menu = openMenu()) != nullptr; }, 5000));
+        if (c.Entry) {
+            QAction *entry = Find(menu, QString::fromLatin1(c.Entry));
+            ASSERT_NE(entry, nullptr);
+            menu->setActiveAction(entry);
+            QTest::keyClick(menu, Qt::Key_Return);
+        } else {
+            QTest::keyClick(menu, Qt::Key_Escape);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return calls > 0; }, 5000));
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seen, c.Result);
+        EXPECT_TRUE(manager->PidlArray().isEmpty()); // cleared after the menu
+        EXPECT_TRUE(QFile::exists(Root + "one.txt")); // a handed-back command ran nothing
+    }
+    manager->OnShellCtxtMenuReturned = nullptr;
 }
 
 TEST_F(ShellContextMenu, PropertiesOfAFileAndOfAFolderWithTotalsFromAWorker)

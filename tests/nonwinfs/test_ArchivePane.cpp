@@ -23,6 +23,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -311,28 +312,73 @@ TEST_F(ArchivePane, ExtractsTheSelectionThroughTheDialog)
     EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
 }
 
+// Archives among items that are none: the failures are shown first, and the
+// answer, which comes after the call returned, decides whether anything starts.
 TEST_F(ArchivePane, ExtractsWholeArchivesEachIntoAFolder)
 {
     QDir().mkpath(Dir + QStringLiteral("afolder"));
     ZMTest::WriteFile(Dir + QStringLiteral("plain.txt"), "not an archive");
     TArchivePane pane;
     QStringList log;
+    bool goOn = false;
     pane.Controler->SetPath(Dir + QStringLiteral("a.zip"), false); // the archive model exists from here
-    pane.Archive->User.ConfirmWithLog = [&](const QString &, const QStringList &lines) {
+    pane.Archive->User.ConfirmWithLog = [&](const QString &text, const QStringList &lines, std::function<void(bool)> answered) {
+        EXPECT_EQ(text, ZMText("ZMConfirmContinueWhenErrors"));
         log = lines;
-        return true;
+        QTimer::singleShot(0, [&goOn, answered] { answered(goOn); });
     };
     pane.DialogAnswer = TExtractChoice{QString(), QStringLiteral("*.*"), {}, true};
     QList<ItemIdList> items;
     for (const char *name : {"a.zip", "b.7z", "c.tar", "afolder", "plain.txt"})
         items << ListOf(Dir + QString::fromLatin1(name));
+
+    // Cancel: nothing is extracted.
+    const TZMJobResult refused = pane.Launch(ListOf(Out), okExtract, false, items);
+    EXPECT_EQ(refused.Code, TZMJobCode::Cancelled) << refused.Text.toStdString();
+    EXPECT_EQ(log.size(), 2); // the folder and the plain file
+    EXPECT_TRUE(TreeOf(Out).isEmpty()) << TreeOf(Out).join(u' ').toStdString();
+
+    goOn = true;
+    log.clear();
     const TZMJobResult result = pane.Launch(ListOf(Out), okExtract, false, items);
     EXPECT_TRUE(result.IsDone()) << result.Text.toStdString();
-    EXPECT_EQ(log.size(), 2); // the folder and the plain file
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].startsWith(QStringLiteral("afolder -- "))) << log[0].toStdString();
+    EXPECT_TRUE(log[1].endsWith(QStringLiteral("plain.txt -- ") + ZMText("ZMArcUnkFormatCaption"))) << log[1].toStdString();
     for (const char *folder : {"a", "b", "c"})
         EXPECT_EQ(ZMTest::ReadFile(Out + QString::fromLatin1(folder) + QStringLiteral("/docs/notes.txt")),
                   QByteArray("notes"))
             << folder;
+}
+
+// No private folder to extract into: a drag or a copy warns at once and
+// offers nothing.
+TEST_F(ArchivePane, NoTemporaryFolderWarnsAndOffersNothing)
+{
+    TArchivePane pane;
+    pane.Controler->SetPath(Dir + QStringLiteral("a.zip/docs"), false);
+    ASSERT_TRUE(pane.InArchive());
+    pane.Select({QStringLiteral("notes.txt")});
+    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray tmp = qgetenv("TMPDIR");
+    const auto restore = qScopeGuard([&] {
+        qputenv("XDG_RUNTIME_DIR", runtime);
+        qputenv("TMPDIR", tmp);
+    });
+    // A file where the temporary folder should be: nothing can be made in
+    // it, whoever runs the test.
+    ZMTest::WriteFile(Dir + QStringLiteral("not-a-folder"), "x");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(Dir + QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(CreateUniqueTempFolder().isEmpty());
+    for (bool drag : {false, true}) {
+        SCOPED_TRACE(drag ? "drag" : "clipboard");
+        pane.Warnings.clear();
+        std::unique_ptr<QMimeData> data(drag ? pane.Controler->ModelInUse()->BeginDrag()
+                                             : pane.Controler->ModelInUse()->CopyItemsToClipboard());
+        EXPECT_FALSE(data);
+        EXPECT_EQ(pane.Warnings, QStringList{ZMText("ZMOpsMngrErrTmpFolderFailed")});
+    }
 }
 
 TEST_F(ArchivePane, ClipboardAndDragDataIsExtractedWhenFirstAsked)
@@ -347,7 +393,8 @@ TEST_F(ArchivePane, ClipboardAndDragDataIsExtractedWhenFirstAsked)
         ASSERT_TRUE(data);
         auto *entries = qobject_cast<TArchiveEntriesMimeData *>(data.get());
         ASSERT_TRUE(entries);
-        EXPECT_TRUE(entries->Folder().isEmpty()) << "extracted before anybody asked";
+        EXPECT_FALSE(entries->Extracted()) << "extracted before anybody asked";
+        EXPECT_TRUE(TreeOf(entries->Folder()).isEmpty());
         const TZMClipFiles files = ReadFileMimeData(data.get());
         ASSERT_EQ(files.Paths.size(), 2);
         EXPECT_FALSE(files.Cut);
@@ -457,6 +504,13 @@ TEST_F(ArchivePane, CapabilitiesAndRefusals)
     EXPECT_FALSE(onUp.Copiable || onUp.Deletable || onUp.Renamable);
     EXPECT_TRUE(onEntry.Copiable);
     EXPECT_FALSE(onEntry.Recyclable);
+    // Delete with nothing chosen and ".." focused: a beep, and the archive untouched.
+    pane.Select({});
+    pane.Focus(QStringLiteral(".."));
+    EXPECT_FALSE(pane.ArchiveModel->LaunchFileOperation(ItemIdList(), {}, okKill, true, false, false));
+    EXPECT_EQ(pane.Beeps, 1);
+    EXPECT_TRUE(pane.Errors.isEmpty()) << pane.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(pane.Find(QStringLiteral("readme.txt")));
     // A format the library reads only: no changes offered.
     TArchivePane iso;
     ASSERT_EQ(Shell(Dir, QStringLiteral("printf 'src/readme.txt\\n' | cpio -o -H newc > x.cpio 2>/dev/null")), 0);

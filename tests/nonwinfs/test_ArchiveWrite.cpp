@@ -673,3 +673,31 @@ TEST(ArchiveWrite, KilledUpdateLeavesTheArchiveWhole)
 }
 
 } // namespace
+
+// A file above 4 GiB is counted at its full size, alone and in a folder's
+// batch (a sparse file: nothing of it is written to the disk).
+TEST(ArchiveWrite, AFileAboveFourGiBKeepsItsFullSizeInTheBatch)
+{
+    const QString dir = ZMTest::NewTempFolder(QStringLiteral("bigsrc"));
+    const quint64 big = (quint64(5) << 30) + 7;
+    {
+        QFile file(dir + QStringLiteral("big.bin"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        if (!file.resize(qint64(big)))
+            GTEST_SKIP() << "this file system holds no file above 4 GiB";
+    }
+    QFile small(dir + QStringLiteral("small.txt"));
+    ASSERT_TRUE(small.open(QIODevice::WriteOnly));
+    ASSERT_EQ(small.write("abc"), 3);
+    small.close();
+
+    T7zBatchList one;
+    T7zOutArchive::AddFileTo(dir + QStringLiteral("big.bin"), QStringLiteral("big.bin"), one);
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(one[0].Size, big);
+
+    T7zBatchList folder;
+    T7zOutArchive::AddFilesTo(dir, QStringLiteral("in"), QStringLiteral("*"), false, folder);
+    ASSERT_EQ(folder.size(), 2u);
+    EXPECT_EQ(T7zOutArchive::VolumeOf(folder), big + 3);
+}

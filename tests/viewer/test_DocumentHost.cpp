@@ -2,6 +2,7 @@
 // the document frame paging through them, replacing one by another, refusing
 // a missing or broken file, printing to a PDF file, finding and copying text
 // in every format, and following links inside a book.
+#include "Utils/uSettings.h"
 #include "platform/uPathBytes.h"
 #include "viewer/frmDocumentHost.h"
 #include "viewer/frmViewer.h"
@@ -215,6 +216,26 @@ TEST_F(DocumentFrame, PagesThroughAPdfAndReplacesItByAComic)
     EXPECT_EQ(Host.PageCount(), 3);
     EXPECT_EQ(Host.CurrentPage(), 0);
     EXPECT_TRUE(SameColour(ShownPage().pixelColor(3, 3), Qt::red));
+}
+
+// A document opens in the display mode the options chose: the continuous
+// ones show the pages one under another, the others page by page.
+TEST_F(DocumentFrame, ADocumentOpensInTheDisplayModeOfTheOptions)
+{
+    const int saved = ZMSettings::SumatraPDFDefaultDisplayMode;
+    const QString pdf = MakePdf("modes.pdf");
+    const struct
+    {
+        int Mode;
+        bool Continuous;
+    } cases[] = {{0, false}, {1, false}, {3, false}, {4, true}, {6, true}, {0, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Mode);
+        ZMSettings::SumatraPDFDefaultDisplayMode = c.Mode;
+        ASSERT_TRUE(OpenAndWait(pdf));
+        EXPECT_EQ(Host.IsContinuous(), c.Continuous);
+    }
+    ZMSettings::SumatraPDFDefaultDisplayMode = saved;
 }
 
 TEST_F(DocumentFrame, AMissingOrBrokenFileShowsWhy)

@@ -28,6 +28,8 @@
 #include <QMenu>
 #include <QSlider>
 
+#include <QFontInfo>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -304,6 +306,37 @@ TEST(MediaPlayerFrame, ALongSongNameDoesNotWidenThePlayer)
         EXPECT_EQ(player.TitleLabel()->text(), name);
         EXPECT_LE(player.minimumSizeHint().width(), 480);
         EXPECT_LE(player.TitleLabel()->geometry().right(), player.width());
+    }
+    TMMWrapperFactory::Instance().FreeAll();
+}
+
+// The cover and the song's texts take 2/5 of the frame's width at every
+// size, however long the texts; the title is bold, 16 pixels high, in
+// "Segoe UI" or the nearest face the machine has.
+TEST(MediaPlayerFrame, TheSongsTextsTakeTwoFifthsOfTheWidthInTheTitleFont)
+{
+    UseNullOutputs();
+    const QString song = ZMTest::NewTempFolder() + QString(120, u'w') + QStringLiteral(".ogg");
+    ASSERT_TRUE(QFile::copy(MediaFile(Tone), song));
+    {
+        TfrmMMPlayer player;
+        player.resize(480, 320);
+        player.show();
+        player.MMFramework = mmselDS;
+        ASSERT_TRUE(player.Open(ItemOf(song))) << qPrintable(player.LastError);
+        for (const int width : {1001, 800, 479, 1600}) {
+            player.resize(width, 320);
+            ASSERT_TRUE(WaitFor([&] { return player.TagsPanel()->width() == width * 2 / 5; }))
+                << width << ": " << player.TagsPanel()->width();
+            EXPECT_TRUE(player.TagsPanel()->isAncestorOf(player.TitleLabel()));
+            EXPECT_TRUE(player.TagsPanel()->isAncestorOf(player.SmallCover()));
+        }
+        const QFont title = player.TitleLabel()->font();
+        EXPECT_EQ(title.families().value(0), QStringLiteral("Segoe UI"));
+        EXPECT_TRUE(title.bold());
+        EXPECT_EQ(title.pixelSize(), 16);
+        EXPECT_FALSE(QFontInfo(title).family().isEmpty()) << "some face stands in";
+        EXPECT_NE(player.TimeLabel()->font().families(), title.families()) << "only the title asks for it";
     }
     TMMWrapperFactory::Instance().FreeAll();
 }

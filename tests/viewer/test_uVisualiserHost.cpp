@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QMenu>
+#include <QProcess>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,16 @@ struct TFakeHelper
 };
 
 bool ProcessGone(qint64 pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0; }
+
+// Gone, or ended and waiting for whoever took it over to collect it.
+bool HelperEnded(qint64 pid)
+{
+    if (ProcessGone(pid))
+        return true;
+    const QByteArray stat = ZMTest::ReadFile(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 || stat.mid(close + 2, 1) == "Z";
+}
 
 class TFakeOutputs : public TAudioDevicesWatcher
 {
@@ -136,7 +147,30 @@ TEST(VisualiserFakeHelper, Child)
         if (message == "quit")
             QCoreApplication::quit();
     });
-    QObject::connect(channel.get(), &TZMChannelConnection::Closed, qApp, &QCoreApplication::quit);
+    // "stays" outlives its channel: only the end of the process that started it ends it.
+    if (mode != "stays")
+        QObject::connect(channel.get(), &TZMChannelConnection::Closed, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// A viewer's stand-in: starts the fake helper, writes its process id to the
+// file named by ZM_FAKE_VIEWER_PIDFILE and runs until it is killed.
+TEST(VisualiserFakeViewer, Child)
+{
+    const QString pidFile = qEnvironmentVariable("ZM_FAKE_VIEWER_PIDFILE");
+    if (pidFile.isEmpty())
+        GTEST_SKIP() << "the visualiser tests run this as a viewer";
+    qputenv(FakeRuntime, qgetenv("XDG_RUNTIME_DIR")); // this process's channel folder
+    TFakeDevices devices;
+    TZMVisualiserHost host;
+    host.SetHelperCommand(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VisualiserFakeHelper.Child")});
+    ASSERT_TRUE(host.Open()) << host.LastError().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return host.HelperWindow() != 0; }));
+    QFile out(pidFile + QStringLiteral(".part"));
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray::number(host.HelperPid()));
+    out.close();
+    ASSERT_TRUE(out.rename(pidFile));
     QCoreApplication::exec();
 }
 
@@ -212,6 +246,26 @@ TEST(Visualiser, TellsClicksFailuresAndAHelperThatDied)
         EXPECT_NE(host.HelperPid(), pid);
         host.Close();
     }
+}
+
+// However the viewer ends, even killed, the helper it started ends with it,
+// also a helper that would run on without its channel.
+TEST(Visualiser, TheHelperEndsWithTheViewerThatStartedIt)
+{
+    TFakeHelper fake("stays");
+    const QString pidFile = ZMTest::NewTempFolder(QStringLiteral("visviewer")) + QStringLiteral("helper.pid");
+    TEnvSetting pidPath("ZM_FAKE_VIEWER_PIDFILE", QFile::encodeName(pidFile));
+    QProcess viewer;
+    viewer.setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=VisualiserFakeViewer.Child")});
+    ASSERT_TRUE(viewer.waitForStarted());
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(pidFile) || viewer.state() == QProcess::NotRunning; }, 20000));
+    const qint64 helper = ZMTest::ReadFile(pidFile).toLongLong();
+    ASSERT_GT(helper, 0);
+    EXPECT_FALSE(HelperEnded(helper)) << "it runs while the viewer does";
+    ::kill(pid_t(viewer.processId()), SIGKILL);
+    ASSERT_TRUE(viewer.waitForFinished());
+    EXPECT_TRUE(WaitFor([&] { return HelperEnded(helper); }, 10000)) << "helper " << helper << " outlived its viewer";
 }
 
 TEST(Visualiser, AMissingHelperIsToldAndANewDefaultOutputRestartsIt)
