@@ -940,11 +940,18 @@ TEST(ViewerProcess, WithoutAFileTheViewerAsksForOne)
         SCOPED_TRACE(choose ? "a file chosen" : "the chooser closed");
         QProcess p;
         p.setProcessEnvironment(env);
+        // Started from the file's folder, the chooser opens there and the name
+        // is typed as a user would type it beside the list that shows it. A
+        // whole path typed from elsewhere races the chooser's name completer:
+        // its list, still filled for an earlier prefix (a folder the path
+        // passes through), takes the Return and the chooser goes into that
+        // folder instead (seen on a slow build).
+        p.setWorkingDirectory(dir);
         p.start(ZMTest::ExecutablePath(), {"-ZMViewer"});
         QString window;
         ASSERT_TRUE(focusChooser(window)) << qPrintable(QString::fromUtf8(p.readAllStandardError()));
         if (choose) {
-            ASSERT_TRUE(Xdo({"type", "--delay", "20", dir + "chosen.txt"}));
+            ASSERT_TRUE(Xdo({"type", "--delay", "20", QStringLiteral("chosen.txt")}));
             ASSERT_TRUE(Xdo({"key", "Return"}));
             // The name completer's list, when it was still open, takes the first Return.
             QString still;
