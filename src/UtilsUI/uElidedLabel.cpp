@@ -8,13 +8,6 @@ QString TZMElidedLabel::ShownText() const
     return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width());
 }
 
-QSize TZMElidedLabel::minimumSizeHint() const
-{
-    // As narrow as an ellipsis: the layout, not the text, decides the width.
-    const QSize full = QLabel::minimumSizeHint();
-    return {fontMetrics().horizontalAdvance(QStringLiteral("…")), full.height()};
-}
-
 void TZMElidedLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

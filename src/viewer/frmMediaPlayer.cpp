@@ -3,6 +3,7 @@
 #include "viewer/uDisplayRender.h"
 #include "viewer/uVisualiserHost.h"
 
+#include "UtilsUI/uElidedLabel.h"
 #include "lang/uLang.h"
 #include "platform/uOSServices.h"
 #include "platform/uPathBytes.h"
@@ -57,25 +58,6 @@ public:
         if (hint == SH_Slider_AbsoluteSetButtons)
             return Qt::LeftButton;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
-
-// A line of the song's texts: centred, cut with an ellipsis at its end when
-// it is wider than the panel, which it never widens.
-class TZMElidedLabel : public QLabel
-{
-public:
-    using QLabel::QLabel;
-    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
-    QSize sizeHint() const override { return {0, QLabel::sizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        const QRect area = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
-        style()->drawItemText(&painter, area, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
     }
 };
 

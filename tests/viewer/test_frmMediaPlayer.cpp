@@ -65,6 +65,21 @@ struct TViewerRun
     }
 };
 
+// The tone copied under a name of the caller's, played by a shown player
+// (480 x 320) with the first engine.
+::testing::AssertionResult OpensASongNamed(TfrmMMPlayer &player, const QString &fileName)
+{
+    const QString song = ZMTest::NewTempFolder() + fileName;
+    if (!QFile::copy(MediaFile(Tone), song))
+        return ::testing::AssertionFailure() << "cannot copy the tone to " << song.toStdString();
+    player.resize(480, 320);
+    player.show();
+    player.MMFramework = mmselDS;
+    if (!player.Open(ItemOf(song)))
+        return ::testing::AssertionFailure() << player.LastError.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
 // The share of the area's pixels in the colour bars' blue.
 double BlueShareOnScreen(const QRect &globalArea)
 {
@@ -295,14 +310,9 @@ TEST(MediaPlayerFrame, ALongSongNameDoesNotWidenThePlayer)
 {
     UseNullOutputs();
     const QString name = QString(200, u'n') + QStringLiteral(".ogg");
-    const QString song = ZMTest::NewTempFolder() + name;
-    ASSERT_TRUE(QFile::copy(MediaFile(Tone), song));
     {
         TfrmMMPlayer player;
-        player.resize(480, 320);
-        player.show();
-        player.MMFramework = mmselDS;
-        ASSERT_TRUE(player.Open(ItemOf(song))) << qPrintable(player.LastError);
+        ASSERT_TRUE(OpensASongNamed(player, name));
         EXPECT_EQ(player.TitleLabel()->text(), name);
         EXPECT_LE(player.minimumSizeHint().width(), 480);
         EXPECT_LE(player.TitleLabel()->geometry().right(), player.width());
@@ -316,14 +326,9 @@ TEST(MediaPlayerFrame, ALongSongNameDoesNotWidenThePlayer)
 TEST(MediaPlayerFrame, TheSongsTextsTakeTwoFifthsOfTheWidthInTheTitleFont)
 {
     UseNullOutputs();
-    const QString song = ZMTest::NewTempFolder() + QString(120, u'w') + QStringLiteral(".ogg");
-    ASSERT_TRUE(QFile::copy(MediaFile(Tone), song));
     {
         TfrmMMPlayer player;
-        player.resize(480, 320);
-        player.show();
-        player.MMFramework = mmselDS;
-        ASSERT_TRUE(player.Open(ItemOf(song))) << qPrintable(player.LastError);
+        ASSERT_TRUE(OpensASongNamed(player, QString(120, u'w') + QStringLiteral(".ogg")));
         for (const int width : {1001, 800, 479, 1600}) {
             player.resize(width, 320);
             ASSERT_TRUE(WaitFor([&] { return player.TagsPanel()->width() == width * 2 / 5; }))
