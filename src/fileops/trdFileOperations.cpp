@@ -304,9 +304,9 @@ TZMJobResult TtrdFileOperations::Run(TZMJob &job)
         return FJob->IsCancelled() ? TZMJobResult::Cancelled() : TZMJobResult::Refused();
 
     if ((OperationKind == okCopy || OperationKind == okMove || OperationKind == okCreateShortcut) && !RestoreFromTrash) {
-        if (!CheckDestination())
-            return Stopped() ? TZMJobResult::Cancelled()
-                             : TZMJobResult::Error(ZMText("ZMErrDestPathCannotCreate"), TZMErrorCause::NotFound);
+        QString refusal;
+        if (!CheckDestination(refusal))
+            return Stopped() ? TZMJobResult::Cancelled() : TZMJobResult::Error(refusal, TZMErrorCause::NotFound);
     }
     HoldRequestFolders(walk);
     if (OperationKind == okCreateShortcut) {
@@ -347,16 +347,18 @@ TZMJobResult TtrdFileOperations::MakeResult() const
     return TZMJobResult::Done();
 }
 
-bool TtrdFileOperations::CheckDestination()
+bool TtrdFileOperations::CheckDestination(QString &refusal)
 {
-    if (DestPath.trimmed().isEmpty()) {
-        AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathNotSet", {});
+    // The end report says what the user was told, not one reason for all.
+    const auto refuse = [&](const char *key) {
+        refusal = ZMText(key);
+        AskKey(dtError, ZMButtons::Ok, key, {});
         return false;
-    }
-    if (DestPath.startsWith(QLatin1String("::{")) || ZMGio::IsUri(DestPath)) {
-        AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathVirtual", {});
-        return false;
-    }
+    };
+    if (DestPath.trimmed().isEmpty())
+        return refuse("ZMErrDestPathNotSet");
+    if (DestPath.startsWith(QLatin1String("::{")) || ZMGio::IsUri(DestPath))
+        return refuse("ZMErrDestPathVirtual");
     FDest = Absolute(DestPath);
     if (QFileInfo(FDest).isDir())
         return true;
@@ -366,8 +368,7 @@ bool TtrdFileOperations::CheckDestination()
     }
     if (MakePath(FDest))
         return true;
-    AskKey(dtError, ZMButtons::Ok, "ZMErrDestPathCannotCreate", {});
-    return false;
+    return refuse("ZMErrDestPathCannotCreate");
 }
 
 void TtrdFileOperations::QuickPass()

@@ -401,14 +401,30 @@ TEST(FileOpsEngine, RelativeDestinationResolvesAgainstTheRequestsFolder)
     EXPECT_EQ(QDir::currentPath(), cwd);
 }
 
+// A destination that is not set, not a folder of the file system, or cannot be
+// made: the operation ends untouched, and its end report names the refusal
+// the user was shown.
 TEST(FileOpsEngine, EmptyOrVirtualDestinationEndsWithoutTouchingAnything)
 {
     const QString root = ZMTest::NewTempFolder("nodst");
     MakeTree(root, {{"f", "file:1"}});
-    for (const QString dest : {QStringLiteral("  "), QStringLiteral("::{20D04FE0}")}) {
-        const TRun run = RunOperation(okMove, {root + "f"}, dest, Always(dmmrOK));
-        EXPECT_EQ(run.Result.Code, TZMJobCode::Error);
-        EXPECT_EQ(run.Questions.size(), 1);
+    const struct
+    {
+        QString Dest;
+        int Questions;
+        const char *Refusal;
+    } cases[] = {
+        {QStringLiteral("  "), 1, "ZMErrDestPathNotSet"},
+        {QStringLiteral("::{20D04FE0}"), 1, "ZMErrDestPathVirtual"},
+        // Asked whether to make it, then told it cannot be made (a file is in its way).
+        {root + "f/new", 2, "ZMErrDestPathCannotCreate"},
+    };
+    for (const auto &c : cases) {
+        const TRun run = RunOperation(okMove, {root + "f"}, c.Dest, Always(dmmrOK));
+        EXPECT_EQ(run.Result.Code, TZMJobCode::Error) << c.Refusal;
+        ASSERT_EQ(run.Questions.size(), c.Questions) << c.Refusal;
+        EXPECT_EQ(run.Questions.last().Text, ZMText(c.Refusal));
+        EXPECT_EQ(run.Result.Text, ZMText(c.Refusal));
         EXPECT_EQ(ReadTree(root), (TTree{{"f", "file:1"}}));
     }
 }
