@@ -260,6 +260,52 @@ TEST(FileOpsEngine, AMovesHiddenSourceIsAskedAboutAsTheSourceToDelete)
     EXPECT_EQ(ReadTree(dst), TTree{});
 }
 
+// Deleting asks about a read-only item first, then about a hidden one (both
+// for an item that is both), and each answer does what it says: No leaves
+// the item, No to all and Yes to all answer the rest of that question
+// without asking, Cancel stops. Permissions do not stop root: a plain user's test.
+TEST(FileOpsEngine, ReadOnlyAndHiddenItemsAreAskedAboutInTurn)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "read-only does not hold for root; run again as a plain user";
+    // The questions' words after the item's path.
+    const QString ro = ZMText("ZMOpsTrdConfirmReadOnly").section("%s", 1).trimmed();
+    const QString hid = ZMText("ZMOpsTrdConfirmSystemHidden").section("%s", 1).trimmed();
+    const struct
+    {
+        QList<int> Answers;
+        QStringList Asked; // "name kind" in the order asked
+        QByteArrayList Left;
+    } cases[] = {
+        {{dmmrNo, dmmrNo, dmmrNo}, {"r1 ro", "r2 ro", ".h ro"}, {".h", "r1", "r2"}},
+        // ".h" is read-only too: left as the answer for read-only items says.
+        {{dmmrNoToAll}, {"r1 ro"}, {".h", "r1", "r2"}},
+        {{dmmrYesToAll, dmmrYes}, {"r1 ro", ".h hid"}, {}},
+        {{dmmrYes, dmmrYes, dmmrYes, dmmrNo}, {"r1 ro", "r2 ro", ".h ro", ".h hid"}, {".h"}},
+        {{dmmrCancel}, {"r1 ro"}, {".h", "r1", "r2", "w"}},
+    };
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder("attrs");
+        MakeTree(root, {{"r1", "file:1"}, {"r2", "file:2"}, {".h", "file:3"}, {"w", "file:4"}});
+        for (const char *name : {"r1", "r2", ".h"})
+            ASSERT_EQ(::chmod(QFile::encodeName(root + name).constData(), 0444), 0);
+        QList<int> answers = c.Answers;
+        QStringList asked;
+        const TRun run = RunOperation(okKill, {root + "r1", root + "r2", root + ".h", root + "w"}, {},
+                                      [&](const TZMQuestion &q, TZMJob &) {
+                                          const QString name = q.Text.section('/', -1).section('\r', 0, 0).section('\n', 0, 0);
+                                          asked << name + (q.Text.contains(ro) ? " ro" : q.Text.contains(hid) ? " hid" : " ?");
+                                          return TZMAnswer{answers.isEmpty() ? int(dmmrCancel) : answers.takeFirst(), {}};
+                                      });
+        EXPECT_EQ(asked, c.Asked) << asked.join(", ").toStdString();
+        QByteArrayList left = ReadTree(root).keys();
+        for (const char *name : {"r1", "r2", ".h"})
+            ::chmod(QFile::encodeName(root + name).constData(), 0644);
+        EXPECT_EQ(left, c.Left) << left.join(", ").toStdString();
+        EXPECT_EQ(run.Result.Code, c.Answers.last() == dmmrCancel ? TZMJobCode::Cancelled : c.Left.isEmpty() ? TZMJobCode::Done : TZMJobCode::Skipped);
+    }
+}
+
 // An existing destination under every failure the copy can meet, answered
 // each way: it keeps every byte, and no partial file is left.
 TEST(FileOpsEngine, NoInjectedFailureTouchesAnExistingDestination)
