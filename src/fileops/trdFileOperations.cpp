@@ -481,6 +481,13 @@ bool TtrdFileOperations::CheckFreeSpace()
 {
     if ((OperationKind != okCopy && OperationKind != okMove) || FItems.size() < 2)
         return true;
+    // A share's or a disc's free space is not the volume's own to judge by:
+    // each file that does not fit is asked about as it is copied.
+    if (const auto mount = MountOfPath(CurrentMounts(), FDest)) {
+        const TDriveKind kind = DriveKindOf(*mount);
+        if (kind == TDriveKind::Network || kind == TDriveKind::Optical)
+            return true;
+    }
     const auto space = ZMPosix::VolumeSpace(FDest);
     if (!space || space->AvailableToUser >= FVolTotal || space->AvailableToUser >= DataVolume())
         return true;

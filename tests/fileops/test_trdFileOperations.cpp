@@ -5,12 +5,14 @@
 #include "zmTestEnv.h"
 
 #include "lang/uLang.h"
+#include "platform/uMounts.h"
 #include "platform/uTrash.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -472,6 +474,43 @@ TEST(FileOpsEngine, EmptyOrVirtualDestinationEndsWithoutTouchingAnything)
         EXPECT_EQ(run.Questions.last().Text, ZMText(c.Refusal));
         EXPECT_EQ(run.Result.Text, ZMText(c.Refusal));
         EXPECT_EQ(ReadTree(root), (TTree{{"f", "file:1"}}));
+    }
+}
+
+// Too little space for more than one entry is asked about before anything is
+// written, on a local volume only: a share's free space is not judged in
+// advance, and a single file is asked about as it is copied.
+TEST(FileOpsEngine, TooLittleSpaceIsAskedFirstOnlyForSeveralEntriesOnALocalVolume)
+{
+    const auto restore = qScopeGuard([] {
+        ZMFs::ClearFaults();
+        SetMountTableOverride(std::nullopt);
+    });
+    const struct
+    {
+        QByteArray FsType;
+        bool Several;
+        bool Asked;
+    } cases[] = {{"ext4", true, true}, {"tmpfs", true, true}, {"nfs4", true, false},
+                 {"iso9660", true, false}, {"ext4", false, false}};
+    for (const auto &c : cases) {
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"a", "file:" + QByteArray(8192, 'a')}, {"b", "file:" + QByteArray(8192, 'b')}});
+        SetMountTableOverride(std::nullopt);
+        QList<TMountEntry> mounts = CurrentMounts();
+        mounts.append({dst, QStringLiteral("server:/share"), c.FsType, 0, false});
+        SetMountTableOverride(mounts);
+        ZMFs::SetAvailableSpaceLimit(4096);
+        const QStringList paths = c.Several ? QStringList{src + "a", src + "b"} : QStringList{src + "a"};
+        const TRun run = RunOperation(okCopy, paths, dst, Always(dmmrCancel));
+        const bool asked = std::any_of(run.Questions.cbegin(), run.Questions.cend(),
+                                       [](const TZMQuestion &q) { return q.Type == dtDiskFull; });
+        EXPECT_EQ(asked, c.Asked) << c.FsType.constData() << " " << c.Several;
+        if (asked)
+            EXPECT_EQ(ReadTree(dst), TTree{}) << "cancelled before anything is written";
+        else
+            EXPECT_EQ(ReadTree(dst), c.Several ? ReadTree(src) : (TTree{{"a", ReadTree(src)["a"]}}))
+                << c.FsType.constData();
     }
 }
 
