@@ -32,7 +32,9 @@ using namespace ZMFs;
 
 namespace {
 
-constexpr size_t KCopyChunk = 16 * 1024 * 1024; // copy_file_range step: cancel and progress between
+// copy_file_range step: progress and Cancel between steps, so at least every
+// 5,000,000 bytes of a large file.
+constexpr size_t KCopyChunk = 4 * 1024 * 1024;
 constexpr size_t KBufferSize = 1024 * 1024;     // read/write fallback buffer
 // Space is reserved only for files this big: a small file is written in one
 // step, and the reservation would cost two more system calls per file.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <thread>
 #include <fcntl.h>
@@ -511,6 +512,40 @@ TEST(FileOpsEngine, TooLittleSpaceIsAskedFirstOnlyForSeveralEntriesOnALocalVolum
         else
             EXPECT_EQ(ReadTree(dst), c.Several ? ReadTree(src) : (TTree{{"a", ReadTree(src)["a"]}}))
                 << c.FsType.constData();
+    }
+}
+
+// A large file's copy reports how far it is, and looks at Cancel, at least
+// every 5,000,000 bytes, whichever way the data is copied.
+TEST(FileOpsEngine, ALargeFileReportsItsProgressAtLeastEveryFiveMillionBytes)
+{
+    constexpr qint64 KSize = 12000000;
+    constexpr qint64 KMostBetween = 5000000;
+    const QList<QList<TFsFault>> routes = {
+        {{TFsOp::Clone, EOPNOTSUPP, 0, -1}},                                       // the kernel's range copy
+        {{TFsOp::Clone, EOPNOTSUPP, 0, -1}, {TFsOp::CopyRange, EXDEV, 0, -1}},     // reads and writes
+    };
+    for (const QList<TFsFault> &faults : routes) {
+        FaultGuard guard;
+        const QString src = ZMTest::NewTempFolder("src"), dst = ZMTest::NewTempFolder("dst");
+        MakeTree(src, {{"big", "file:" + QByteArray(KSize, 'z')}});
+        ZMFs::SetFaults(faults);
+        QList<qint64> seen{0};
+        std::mutex lock;
+        const TRun run = RunOperation(okCopy, {src + "big"}, dst, Always(dmmrCancel), [&](TtrdFileOperations &op) {
+            TZMJob *job = &op.Job();
+            QObject::connect(job, &TZMJob::ProgressChanged, job, [&, job] {
+                const std::lock_guard<std::mutex> held(lock);
+                seen << job->Progress().DoneBytes;
+            }, Qt::DirectConnection);
+        });
+        ASSERT_EQ(run.Result.Code, TZMJobCode::Done) << faults.size();
+        seen << run.Progress.DoneBytes;
+        EXPECT_EQ(seen.last(), KSize);
+        for (qsizetype i = 1; i < seen.size(); ++i)
+            EXPECT_LE(seen[i] - seen[i - 1], KMostBetween) << "route " << faults.size() << ": " << seen[i - 1]
+                                                            << " -> " << seen[i];
+        EXPECT_EQ(ZMTest::ReadFile(dst + "big").size(), KSize);
     }
 }
 
