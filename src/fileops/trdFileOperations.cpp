@@ -375,6 +375,12 @@ bool TtrdFileOperations::CheckDestination(QString &refusal)
 
 void TtrdFileOperations::QuickPass()
 {
+    // While the chosen items are renamed or sent to the Trash, they are what
+    // there is to do (an item sent to the Trash counts one), so the window
+    // shows how many of them are done.
+    const qint64 chosen = FPaths.size();
+    FJob->SetTotals(OperationKind == okRecycle ? chosen : 0, chosen);
+    const auto counted = qScopeGuard([this] { FJob->SetTotals(FVolTotal, FQuickItems + FPaths.size()); });
     for (int i = FPaths.size() - 1; i >= 0; --i) {
         if (!FJob->CheckPoint() || Stopped())
             return;
@@ -458,7 +464,6 @@ void TtrdFileOperations::CountQuickItem(qint64 volume)
 {
     FVolTotal += volume;
     ++FQuickItems;
-    FJob->SetTotals(FVolTotal, FQuickItems);
 }
 
 void TtrdFileOperations::GatherFolder(const QString &srcFolder, const QString &dstFolder)

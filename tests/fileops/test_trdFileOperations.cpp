@@ -414,6 +414,37 @@ TEST(FileOpsEngine, RecycleGoesToTheTrashAndAFailureIsNotCountedDone)
     EXPECT_EQ(trashed, (QList<QByteArray>{"file one", "folder"}));
 }
 
+// Items renamed or sent to the Trash whole, before any gathering, count
+// against the number chosen: the window shows how many of them are left, and
+// for the Trash the overall bar moves with them.
+TEST(FileOpsEngine, ChosenItemsDoneWholeCountAgainstTheNumberChosen)
+{
+    for (const TOperationKind kind : {okRecycle, okMove}) {
+        const QString root = ZMTest::NewTempFolder("quick"), dst = ZMTest::NewTempFolder("to");
+        MakeTree(root, {{"a", "file:1"}, {"b", "file:22"}, {"c", "dir"}, {"c/d", "file:333"}});
+        QList<TZMJobProgress> seen;
+        std::mutex lock;
+        const TRun run = RunOperation(kind, {root + "a", root + "b", root + "c"}, dst, Always(dmmrCancel),
+                                      [&](TtrdFileOperations &op) {
+                                          TZMJob *job = &op.Job();
+                                          QObject::connect(job, &TZMJob::ProgressChanged, job, [&, job] {
+                                              const std::lock_guard<std::mutex> held(lock);
+                                              seen << job->Progress();
+                                          }, Qt::DirectConnection);
+                                      });
+        ASSERT_EQ(run.Result.Code, TZMJobCode::Done) << int(kind);
+        EXPECT_EQ(ReadTree(root), TTree{}) << int(kind);
+        const auto midway = std::find_if(seen.cbegin(), seen.cend(),
+                                         [](const TZMJobProgress &p) { return p.DoneItems == 1; });
+        ASSERT_NE(midway, seen.cend()) << int(kind);
+        EXPECT_EQ(midway->TotalItems, 3) << int(kind);
+        if (kind == okRecycle)
+            EXPECT_EQ(midway->TotalBytes, 3) << "one for each item";
+        EXPECT_EQ(run.Progress.DoneItems, run.Progress.TotalItems) << int(kind);
+        EXPECT_EQ(run.Progress.DoneBytes, run.Progress.TotalBytes) << int(kind);
+    }
+}
+
 // Names are the raw bytes of the disk: one that is not valid UTF-8 is
 // copied, moved, recycled and deleted under its own name.
 TEST(FileOpsEngine, NamesThatAreNotUtf8AreHandledLikeAnyOther)
