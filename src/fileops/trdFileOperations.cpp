@@ -385,6 +385,7 @@ void TtrdFileOperations::QuickPass()
         if (!FJob->CheckPoint() || Stopped())
             return;
         const QString path = FPaths[i];
+        FJob->SetCurrent(path, OperationKind == okRecycle ? ZMText("ZMOpsTrdRecycleBin") : DestinationOf(path));
         TOperationStatus status;
         if (OperationKind == okMove) {
             status = MoveOneItem(path, DestinationOf(path), true);

@@ -415,8 +415,8 @@ TEST(FileOpsEngine, RecycleGoesToTheTrashAndAFailureIsNotCountedDone)
 }
 
 // Items renamed or sent to the Trash whole, before any gathering, count
-// against the number chosen: the window shows how many of them are left, and
-// for the Trash the overall bar moves with them.
+// against the number chosen: the window shows how many of them are left and
+// which one goes where, and for the Trash the overall bar moves with them.
 TEST(FileOpsEngine, ChosenItemsDoneWholeCountAgainstTheNumberChosen)
 {
     for (const TOperationKind kind : {okRecycle, okMove}) {
@@ -440,6 +440,10 @@ TEST(FileOpsEngine, ChosenItemsDoneWholeCountAgainstTheNumberChosen)
         EXPECT_EQ(midway->TotalItems, 3) << int(kind);
         if (kind == okRecycle)
             EXPECT_EQ(midway->TotalBytes, 3) << "one for each item";
+        // The window names the item on its way and where it goes.
+        const QString shown = midway->CurrentItem.mid(root.size());
+        EXPECT_TRUE(shown == "a" || shown == "b" || shown == "c") << shown.toStdString();
+        EXPECT_EQ(midway->CurrentTarget, kind == okRecycle ? ZMText("ZMOpsTrdRecycleBin") : dst + shown);
         EXPECT_EQ(run.Progress.DoneItems, run.Progress.TotalItems) << int(kind);
         EXPECT_EQ(run.Progress.DoneBytes, run.Progress.TotalBytes) << int(kind);
     }
