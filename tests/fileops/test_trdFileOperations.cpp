@@ -263,6 +263,45 @@ TEST(FileOpsEngine, AMovesHiddenSourceIsAskedAboutAsTheSourceToDelete)
     EXPECT_EQ(ReadTree(dst), TTree{});
 }
 
+// Deleting a chosen folder that is not empty asks first, while the list is
+// gathered; an empty one and a file are not asked about. No leaves the folder
+// whole, No to all every later one too, Yes to all asks no more, and Cancel
+// stops before anything is deleted.
+TEST(FileOpsEngine, EachAnswerAboutDeletingAFolderThatIsNotEmpty)
+{
+    const struct
+    {
+        QList<int> Answers;
+        QStringList Asked;
+        TTree Left;
+        TZMJobCode Code;
+    } cases[] = {
+        {{dmmrYes, dmmrYes}, {"A", "B"}, {}, TZMJobCode::Done},
+        {{dmmrNo, dmmrYes}, {"A", "B"}, {{"A", "dir"}, {"A/a", "file:a"}}, TZMJobCode::Skipped},
+        {{dmmrNoToAll}, {"A"}, {{"A", "dir"}, {"A/a", "file:a"}, {"B", "dir"}, {"B/b", "file:b"}}, TZMJobCode::Skipped},
+        {{dmmrYesToAll}, {"A"}, {}, TZMJobCode::Done},
+        {{dmmrYes, dmmrCancel}, {"A", "B"},
+         {{"A", "dir"}, {"A/a", "file:a"}, {"B", "dir"}, {"B/b", "file:b"}, {"C", "dir"}, {"f", "file:f"}},
+         TZMJobCode::Cancelled},
+    };
+    const QString asks = ZMText("ZMOpsTrdDeleteNonEmptyDir").section("%s", 1).trimmed();
+    for (const auto &c : cases) {
+        const QString root = ZMTest::NewTempFolder("nonempty");
+        MakeTree(root, {{"A", "dir"}, {"A/a", "file:a"}, {"B", "dir"}, {"B/b", "file:b"}, {"C", "dir"}, {"f", "file:f"}});
+        QList<int> answers = c.Answers;
+        QStringList asked;
+        const TRun run = RunOperation(okKill, {root + "A", root + "B", root + "C", root + "f"}, {},
+                                      [&](const TZMQuestion &q, TZMJob &) {
+                                          EXPECT_TRUE(q.Text.contains(asks)) << q.Text.toStdString();
+                                          asked << q.Text.section('/', -1).section('\r', 0, 0).section('\n', 0, 0);
+                                          return TZMAnswer{answers.isEmpty() ? int(dmmrCancel) : answers.takeFirst(), {}};
+                                      });
+        EXPECT_EQ(asked, c.Asked) << asked.join(", ").toStdString();
+        EXPECT_EQ(ReadTree(root), c.Left) << c.Asked.join(", ").toStdString();
+        EXPECT_EQ(run.Result.Code, c.Code);
+    }
+}
+
 // Deleting asks about a read-only item first, then about a hidden one (both
 // for an item that is both), and each answer does what it says: No leaves
 // the item, No to all and Yes to all answer the rest of that question
