@@ -67,6 +67,15 @@ void RunStep(const std::function<bool(const TFileOpCallbacks &)> &launch, TStepD
         end->Report(ok ? TZMJobResult::Done() : TZMJobResult::Error({}));
 }
 
+// Has a pane's model make the request's job, as a step.
+void RunRequest(TCommonFrmLVModel *model, TLocationRequest request, TStepDone done)
+{
+    RunStep([&](const TFileOpCallbacks &callbacks) {
+        request.Callbacks = callbacks;
+        return model && model->MakeJob(request);
+    }, std::move(done));
+}
+
 } // namespace
 
 bool TControlerOperationPane::InNonFSModel() const { return !FControler->Can(&TLocationCapabilities::LocalPaths); }
@@ -130,15 +139,14 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(TOperationPane &target, 
 {
     // Into an archive or a server, the target's model takes the files.
     if (!InNonFSModel() && !target.Capabilities().LocalPaths && target.Controler()) {
-        const QList<ItemIdList> items = SelectedItems(options.SrcIsParentFolder);
-        TCommonFrmLVModel *model = target.Controler()->ModelInUse();
-        const ItemIdList folder = target.Folder();
-        RunStep([&](const TFileOpCallbacks &callbacks) {
-            return !items.isEmpty()
-                   && model->LaunchFileOperation(folder, callbacks, items, operation,
-                                                 QGuiApplication::queryKeyboardModifiers(), options.BackGround,
-                                                 options.PartOfSerie);
-        }, std::move(done));
+        TLocationRequest request;
+        request.Kind = operation;
+        request.Target = target.Folder();
+        request.Items = SelectedItems(options.SrcIsParentFolder);
+        request.Shift = QGuiApplication::queryKeyboardModifiers();
+        request.BackGround = options.BackGround;
+        request.Silent = options.PartOfSerie;
+        RunRequest(request.Items.isEmpty() ? nullptr : target.Controler()->ModelInUse(), request, std::move(done));
         return;
     }
     QueryFileOpFromOuterFrame(target.Folder(), operation, options, std::move(done));
@@ -177,10 +185,13 @@ void TControlerOperationPane::QueryFileOpFromOuterFrame(const ItemIdList &target
             return;
         }
     }
-    RunStep([&](const TFileOpCallbacks &callbacks) {
-        return model->LaunchFileOperation(target, callbacks, operation, options.BackGround, options.PartOfSerie,
-                                          options.SrcIsParentFolder);
-    }, std::move(done));
+    TLocationRequest request;
+    request.Kind = operation;
+    request.Target = target;
+    request.BackGround = options.BackGround;
+    request.Silent = options.PartOfSerie;
+    request.SourceIsParentFolder = options.SrcIsParentFolder;
+    RunRequest(model, request, std::move(done));
 }
 
 void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<ItemIdList> &items,
@@ -201,11 +212,13 @@ void TControlerOperationPane::ArchiveStep(const ItemIdList &target, const QList<
             packer = model;
         }
     }
-    RunStep([&](const TFileOpCallbacks &callbacks) {
-        return packer && !items.isEmpty()
-               && packer->LaunchFileOperation(target, callbacks, items, operation, Qt::NoModifier, options.BackGround,
-                                              options.PartOfSerie);
-    }, std::move(done));
+    TLocationRequest request;
+    request.Kind = operation;
+    request.Target = target;
+    request.Items = items;
+    request.BackGround = options.BackGround;
+    request.Silent = options.PartOfSerie;
+    RunRequest(items.isEmpty() ? nullptr : packer, request, std::move(done));
 }
 
 void TControlerOperationPane::DoArchiveSelected(const ItemIdList &target, const TStepOptions &options,
