@@ -352,7 +352,7 @@ protected:
     {
         std::optional<bool> done;
         const int askedBefore = StepQuestions(source) + StepQuestions(target);
-        DispatchPaneOperation(source.Pane, target.Pane, false, operation, user.User(),
+        DispatchPaneOperation({.Source = source.Pane, .Target = target.Pane, .Kind = operation}, user.User(),
                               [&done](bool result) { done = result; });
         EXPECT_EQ(StepQuestions(source) + StepQuestions(target), askedBefore);
         EXPECT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 5000)) << "the route never ended";
