@@ -196,11 +196,16 @@ public:
         const bool drawVideo = !MMOutputs().NullVideo && ZMCanDrawVideo();
         if (FDetectedMediaType == dmtAudio && drawVideo)
             FLib->libvlc_media_add_option(media, ":audio-visual=goom");
+        // Each media gets a player and a picture window of its own: nothing of
+        // the previous one's video output (its window, its size, its last
+        // picture) carries over.
+        ReleasePlayer();
+        delete FSurface;
         MakePlayer();
         FLib->libvlc_media_player_set_media(FPlayer, media);
         FLib->libvlc_media_release(media);
         if (drawVideo) {
-            AttachSurface();
+            MakeSurface();
             FLib->libvlc_media_player_set_xwindow(FPlayer, uint32_t(FSurface->Handle()));
         }
         if (FLib->libvlc_media_player_play(FPlayer) != 0) {
@@ -273,8 +278,12 @@ public:
     }
     void Pause() override
     {
-        if (FPlayer)
-            FLib->libvlc_media_player_set_pause(FPlayer, 1);
+        if (!FPlayer)
+            return;
+        // libvlc pauses on a thread of its own: waited for as a stop is, so
+        // whoever asks the state right after hears paused, not playing.
+        FLib->libvlc_media_player_set_pause(FPlayer, 1);
+        WaitWhilePlaying();
     }
     void Stop() override
     {
@@ -381,8 +390,6 @@ private:
 
     void MakePlayer()
     {
-        if (FPlayer)
-            return;
         FPlayer = FLib->libvlc_media_player_new(FInstance);
         // The window takes the mouse; the player pauses and full screen sees moves.
         FLib->libvlc_video_set_mouse_input(FPlayer, 0);
@@ -409,20 +416,22 @@ private:
         if (!FPlayer)
             return;
         FLib->libvlc_media_player_stop(FPlayer);
+        WaitWhilePlaying();
+    }
+
+    void WaitWhilePlaying()
+    {
         QElapsedTimer waited;
         waited.start();
         while (FLib->libvlc_media_player_get_state(FPlayer) == libvlc_Playing && waited.elapsed() < StopWaitMs)
             QThread::msleep(10);
     }
 
-    void AttachSurface()
+    void MakeSurface()
     {
-        if (!FSurface || FSurface->parentWidget() != FDestControl) {
-            delete FSurface;
-            FSurface = new TZMVideoSurface(FDestControl);
-            connect(FSurface, &TZMVideoSurface::Clicked, this, [this] { emit OnClick(this); });
-            connect(FSurface, &TZMVideoSurface::MouseMoved, this, &TBaseMMWrapper::VideoMouseMove);
-        }
+        FSurface = new TZMVideoSurface(FDestControl);
+        connect(FSurface, &TZMVideoSurface::Clicked, this, [this] { emit OnClick(this); });
+        connect(FSurface, &TZMVideoSurface::MouseMoved, this, &TBaseMMWrapper::VideoMouseMove);
         FSurface->show();
     }
 
