@@ -4,6 +4,7 @@
 
 #include "lang/uLang.h"
 #include "platform/uLocalChannel.h"
+#include "platform/uWindowControl.h"
 
 #include <QCoreApplication>
 #include <QCursor>
@@ -57,6 +58,9 @@ bool TZMVisualiserHost::Open()
 {
     if (Loaded())
         return false;
+    // A helper may take the foreground as it starts; the user's window gets
+    // it back once the helper's window is in the frame.
+    FForegroundAtOpen = ZMWindowControl::ForegroundWindow();
     FLastError.clear();
     FFailureTold = false;
     if (!QFileInfo(FProgram).isExecutable()) {
@@ -177,8 +181,11 @@ void TZMVisualiserHost::Embed(quintptr window)
     setAttribute(Qt::WA_NativeWindow);
     FContainer = QWidget::createWindowContainer(foreign, this);
     FContainer->setFocusPolicy(Qt::NoFocus);
+    FContainer->setAttribute(Qt::WA_ShowWithoutActivating);
     layout()->addWidget(FContainer);
     FContainer->show();
+    if (FForegroundAtOpen)
+        ZMWindowControl::GiveForegroundTo(FForegroundAtOpen);
     FMouseTimer.start();
 }
 

@@ -97,6 +97,7 @@ private:
     QPointer<TZMChannelConnection> FChannel;
     QWidget *FContainer = nullptr;
     quintptr FHelperWindow = 0;
+    quint32 FForegroundAtOpen = 0; // the window the user worked in when the helper was started
     bool FPresetNameShowing = false;
     bool FFailureTold = false; // this run's failure was raised
     TAudioDevicesWatcher *FDeviceWatcher = nullptr;

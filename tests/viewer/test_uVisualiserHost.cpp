@@ -9,6 +9,7 @@
 #include "viewer/uVisualiserHost.h"
 
 #include "platform/uLocalChannel.h"
+#include "platform/uWindowControl.h"
 
 #include "zmMediaFixtures.h"
 #include "zmTestEnv.h"
@@ -20,6 +21,11 @@
 #include <QMenu>
 #include <QProcess>
 #include <QTimer>
+#include <QGuiApplication>
+#include <QResizeEvent>
+#include <QTest>
+#include <QVBoxLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +87,18 @@ bool HelperEnded(qint64 pid)
     return close < 0 || stat.mid(close + 2, 1) == "Z";
 }
 
+// The "grabs" helper's window: it logs each size the X server gives it.
+class TFakeHelperWindow : public QWindow
+{
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFile log(QFile::decodeName(qgetenv(FakeLog)));
+        if (log.open(QIODevice::Append))
+            log.write(QStringLiteral("size %1x%2\n").arg(event->size().width()).arg(event->size().height()).toUtf8());
+    }
+};
+
 class TFakeOutputs : public TAudioDevicesWatcher
 {
 public:
@@ -128,7 +146,19 @@ TEST(VisualiserFakeHelper, Child)
         send("failed no OpenGL here");
         return;
     }
-    send("window 4242");
+    // "grabs" shows a window of its own and takes the keyboard focus, as a
+    // program starting may, and says what size it is given.
+    std::unique_ptr<QWindow> window;
+    if (mode == "grabs") {
+        window = std::make_unique<TFakeHelperWindow>();
+        window->resize(120, 90);
+        window->show();
+        window->requestActivate();
+        ASSERT_TRUE(WaitFor([&] { return QGuiApplication::focusWindow() == window.get(); }));
+        send("window " + QByteArray::number(window->winId()));
+    } else {
+        send("window 4242");
+    }
     if (mode == "clicks")
         send("clicked");
     if (mode == "dies")
@@ -246,6 +276,43 @@ TEST(Visualiser, TellsClicksFailuresAndAHelperThatDied)
         EXPECT_NE(host.HelperPid(), pid);
         host.Close();
     }
+}
+
+// On X: a helper that takes the keyboard focus as it starts gives it back to
+// the window the user worked in once its window is in the frame; that window
+// then follows the frame's size.
+TEST(VisualiserOnX, TheUsersWindowKeepsTheForegroundAndTheHelpersWindowFollowsTheFrame)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TFakeDevices devices;
+    TFakeHelper fake("grabs");
+    QWidget window;
+    auto *host = new TZMVisualiserHost;
+    (new QVBoxLayout(&window))->addWidget(host);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const auto users = quint32(window.winId());
+    QProcess xdo;
+    xdo.start(QStringLiteral("xdotool"), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(users)});
+    ASSERT_TRUE(xdo.waitForFinished(30000) && xdo.exitCode() == 0);
+    ASSERT_EQ(ZMWindowControl::ForegroundWindow(), users);
+
+    fake.Use(*host);
+    ASSERT_TRUE(host->Open()) << host->LastError().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return host->Embedded(); }));
+    EXPECT_TRUE(WaitFor([&] { return ZMWindowControl::ForegroundWindow() == users; }))
+        << "the foreground is " << ZMWindowControl::ForegroundWindow() << ", not the user's window " << users;
+
+    const auto hasSizeOfFrame = [&] {
+        const QString size = QStringLiteral("size %1x%2").arg(host->width()).arg(host->height());
+        return fake.Received().contains(size);
+    };
+    EXPECT_TRUE(WaitFor(hasSizeOfFrame)) << fake.Received().join(u' ').toStdString();
+    window.resize(420, 330);
+    EXPECT_TRUE(WaitFor([&] { return host->width() > 300 && hasSizeOfFrame(); })) << fake.Received().join(u' ').toStdString();
+    host->Close();
 }
 
 // However the viewer ends, even killed, the helper it started ends with it,
