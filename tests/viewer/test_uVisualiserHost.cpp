@@ -437,3 +437,46 @@ TEST(Visualiser, TheRealHelperDrawsUnderXvfb)
     host.Close();
     EXPECT_TRUE(ProcessGone(pid));
 }
+
+// On X: the frame's own window ends with a window it was moved into (closed
+// while the frame was in it), and the helper's window inside with it; once
+// the frame is back in a window of its own, a new helper shows in it, sized
+// to it (the frame stayed black, its helper drawing into a window gone).
+TEST(VisualiserOnX, AFrameWhoseWindowWasMadeAnewShowsAHelperAgain)
+{
+    if (!ZMTest::RunCurrentTestOnX())
+        return;
+    TFakeDevices devices;
+    TFakeHelper fake("grabs");
+    QWidget window;
+    auto *host = new TZMVisualiserHost;
+    (new QVBoxLayout(&window))->addWidget(host);
+    window.resize(300, 200);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    fake.Use(*host);
+    ASSERT_TRUE(host->Open()) << host->LastError().toStdString();
+    ASSERT_TRUE(WaitFor([&] { return host->Embedded(); }));
+    const qint64 first = host->HelperPid();
+
+    {
+        QWidget other;
+        host->setParent(&other);
+        host->setGeometry(0, 0, 400, 300);
+        host->show();
+        other.resize(400, 300);
+        other.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
+        other.close(); // its native windows end, the frame's among them
+        QFile::remove(fake.Log);
+        window.layout()->addWidget(host);
+        host->show();
+    }
+    EXPECT_TRUE(WaitFor([&] { return host->Embedded() && host->HelperPid() != first && host->HelperPid() != 0; }))
+        << "helper " << host->HelperPid() << ", embedded " << host->Embedded();
+    EXPECT_TRUE(WaitFor([&] { return ProcessGone(first); }));
+    EXPECT_TRUE(WaitFor([&] {
+        return fake.Received().contains(QStringLiteral("size %1x%2").arg(host->width()).arg(host->height()));
+    })) << fake.Received().join(u' ').toStdString();
+    host->Close();
+}
